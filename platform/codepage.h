@@ -1,0 +1,29 @@
+#pragma once
+// Windows-1252, the narrow code page of files, win.ini and the search engine.
+// Text inside the suite is UTF-8; these functions convert at the boundary.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Every byte maps to one code point. The five bytes Windows-1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value, as Windows does.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// Converts UTF-8 to Windows-1252; nullopt when the text is not valid UTF-8 or holds a
+// character that Windows-1252 cannot represent.
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
+
+// As Utf8ToCp1252, but every character that cannot be represented (and every
+// invalid UTF-8 sequence) becomes `replacement`.
+std::string Utf8ToCp1252Lossy(std::string_view utf8, char replacement = '?');
+
+bool IsRepresentableInCp1252(std::string_view utf8);
+bool IsValidUtf8(std::string_view text);
+
+// The Unicode code point of one Windows-1252 byte.
+char32_t Cp1252ToCodePoint(unsigned char byte);
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void SetError(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+}
+
+bool IsWritableFolder(const std::filesystem::path& folder) {
+  return !folder.empty() && std::filesystem::is_directory(folder) && ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& folder, std::string_view name) {
+  std::error_code ec;
+  const auto exact = folder / std::string(name);
+  if (std::filesystem::exists(exact, ec)) return exact;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (EqualNoCase(it->path().filename().string(), name)) return it->path();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    SetError(error, "cannot open " + file.string() + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) {
+    SetError(error, "cannot read " + file.string());
+    return std::nullopt;
+  }
+  return std::move(buffer).str();
+}
+
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+  const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  std::string tmpl = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    SetError(error, "cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  // Keep the permissions of the file being replaced; new files get the usual 0644 less umask.
+  struct stat st {};
+  if (ok && ::stat(file.c_str(), &st) == 0) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else if (ok) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  const int savedErrno = errno;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) return true;
+  SetError(error, "cannot write " + file.string() + ": " + std::strerror(ok ? errno : savedErrno));
+  ::unlink(tmpl.c_str());
+  return false;
+}
+
+std::filesystem::path ResolveWorkingFolder(const std::filesystem::path& programFolder) {
+  if (const char* dir = std::getenv("TOLVAN_WORKING_DIR"); dir != nullptr && *dir != '\0') {
+    return std::filesystem::path(dir);
+  }
+  if (IsWritableFolder(programFolder)) return programFolder;
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::filesystem::path(home ? home : ".") / ".local" / "share";
+  }
+  const auto folder = base / "tolvan";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
+
+std::filesystem::path ProgramFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+}  // namespace platform

@@ -1,0 +1,306 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kMaxValueChars = 4095;
+
+std::string_view Trim(std::string_view s) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// One line of the file, classified. Line texts are UTF-8 without their line end.
+struct Line {
+  enum Kind { kOther, kSection, kEntry } kind = kOther;
+  std::string text;
+  std::string name;   // section or key name, trimmed
+  std::string value;  // entry value, trimmed
+};
+
+std::vector<Line> ParseLines(std::string_view content) {
+  std::vector<Line> lines;
+  size_t pos = 0;
+  while (pos < content.size()) {
+    size_t end = content.find('\n', pos);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view raw = content.substr(pos, end - pos);
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    pos = end + 1;
+
+    Line line;
+    line.text = std::string(raw);
+    const std::string_view t = Trim(raw);
+    if (!t.empty() && t.front() == '[') {
+      const size_t close = t.find(']');
+      line.kind = Line::kSection;
+      line.name = std::string(Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+    } else if (!t.empty() && t.front() != ';') {
+      const size_t eq = t.find('=');
+      line.kind = Line::kEntry;
+      line.name = std::string(Trim(t.substr(0, eq)));
+      if (eq != std::string_view::npos) line.value = std::string(Trim(t.substr(eq + 1)));
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string DecodeFile(std::string bytes) {
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  if (IsValidUtf8(bytes)) return bytes;
+  return Cp1252ToUtf8(bytes);
+}
+
+std::string EncodeFile(const std::vector<Line>& lines) {
+  std::string utf8;
+  for (const Line& line : lines) {
+    utf8 += line.text;
+    utf8 += "\r\n";
+  }
+  if (auto narrow = Utf8ToCp1252(utf8)) return *narrow;
+  return utf8;  // keeps characters Windows-1252 cannot hold; readers accept UTF-8
+}
+
+// Parsed files, reused while the file's identity, size and time stay the same.
+struct CachedFile {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{};
+  std::vector<Line> lines;
+};
+
+std::mutex g_cacheMutex;
+std::map<std::string, CachedFile> g_cache;
+
+std::vector<Line> LoadLines(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  std::lock_guard lock(g_cacheMutex);
+  CachedFile& cached = g_cache[path.string()];
+  if (cached.size == st.st_size && cached.dev == st.st_dev && cached.ino == st.st_ino &&
+      cached.mtime.tv_sec == st.st_mtim.tv_sec && cached.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    return cached.lines;
+  }
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return {};
+  cached = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ParseLines(DecodeFile(std::move(*bytes)))};
+  return cached.lines;
+}
+
+// Index of the first section header named `section`, or -1.
+long FindSection(const std::vector<Line>& lines, std::string_view section) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind == Line::kSection && EqualNoCase(lines[i].name, section)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+// One past the last line that belongs to the section starting at `header`.
+size_t SectionEnd(const std::vector<Line>& lines, size_t header) {
+  size_t i = header + 1;
+  while (i < lines.size() && lines[i].kind != Line::kSection) ++i;
+  return i;
+}
+
+const Line* FindEntry(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  const long header = FindSection(lines, Trim(section));
+  if (header < 0) return nullptr;
+  const size_t end = SectionEnd(lines, static_cast<size_t>(header));
+  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    if (lines[i].kind == Line::kEntry && EqualNoCase(lines[i].name, Trim(key))) return &lines[i];
+  }
+  return nullptr;
+}
+
+std::string CutToChars(std::string_view utf8, size_t maxChars) {
+  size_t chars = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+      if (chars == maxChars) return std::string(utf8.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(utf8);
+}
+
+// Holds an exclusive lock on a hidden lock file beside the profile for a read-modify-write.
+class ProfileLock {
+ public:
+  explicit ProfileLock(const std::filesystem::path& file) {
+    const auto lockPath = file.parent_path() / ("." + file.filename().string() + ".lock");
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ProfileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  ProfileLock(const ProfileLock&) = delete;
+  ProfileLock& operator=(const ProfileLock&) = delete;
+  bool locked() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+template <class Edit>
+bool ModifyFile(const std::filesystem::path& path, Edit edit) {
+  std::error_code ec;
+  if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
+  ProfileLock lock(path);
+  if (!lock.locked()) return false;
+  std::vector<Line> lines;
+  if (auto bytes = ReadWholeFile(path)) lines = ParseLines(DecodeFile(std::move(*bytes)));
+  if (!edit(lines)) return true;  // nothing to change
+  return WriteFileAtomically(path, EncodeFile(lines));
+}
+
+}  // namespace
+
+int32_t ParseProfileInt(std::string_view text) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10u + static_cast<uint32_t>(c - '0');
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+Profile::Profile(std::filesystem::path file) : path_(std::move(file)) {}
+
+std::string Profile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
+  const auto lines = LoadLines(path_);
+  const Line* entry = FindEntry(lines, section, key);
+  std::string_view value = entry ? std::string_view(entry->value) : Trim(def);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return CutToChars(value, kMaxValueChars);
+}
+
+int32_t Profile::GetInt(std::string_view section, std::string_view key, int32_t def) const {
+  const auto lines = LoadLines(path_);
+  const Line* entry = FindEntry(lines, section, key);
+  if (entry == nullptr || entry->value.empty()) return def;
+  return ParseProfileInt(entry->value);
+}
+
+bool Profile::HasKey(std::string_view section, std::string_view key) const {
+  return FindEntry(LoadLines(path_), section, key) != nullptr;
+}
+
+bool Profile::HasSection(std::string_view section) const { return FindSection(LoadLines(path_), Trim(section)) >= 0; }
+
+std::vector<std::string> Profile::SectionNames() const {
+  std::vector<std::string> names;
+  for (const Line& line : LoadLines(path_)) {
+    if (line.kind == Line::kSection) names.push_back(line.name);
+  }
+  return names;
+}
+
+std::vector<std::string> Profile::KeyNames(std::string_view section) const {
+  const auto lines = LoadLines(path_);
+  std::vector<std::string> names;
+  const long header = FindSection(lines, Trim(section));
+  if (header < 0) return names;
+  const size_t end = SectionEnd(lines, static_cast<size_t>(header));
+  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    if (lines[i].kind == Line::kEntry) names.push_back(lines[i].name);
+  }
+  return names;
+}
+
+bool Profile::WriteString(std::string_view section, std::string_view key, std::optional<std::string_view> value) {
+  const std::string sectionName(Trim(section));
+  const std::string keyName(Trim(key));
+  return ModifyFile(path_, [&](std::vector<Line>& lines) {
+    long header = FindSection(lines, sectionName);
+    if (header < 0) {
+      if (!value) return false;
+      if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{});
+      lines.push_back(Line{Line::kSection, "[" + sectionName + "]", sectionName, {}});
+      header = static_cast<long>(lines.size()) - 1;
+    }
+    const size_t end = SectionEnd(lines, static_cast<size_t>(header));
+    size_t lastEntry = static_cast<size_t>(header);
+    for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+      if (lines[i].kind != Line::kEntry) continue;
+      if (EqualNoCase(lines[i].name, keyName)) {
+        if (!value) {
+          lines.erase(lines.begin() + static_cast<long>(i));
+        } else {
+          lines[i] = Line{Line::kEntry, lines[i].name + "=" + std::string(*value), lines[i].name,
+                          std::string(Trim(*value))};
+        }
+        return true;
+      }
+      lastEntry = i;
+    }
+    if (!value) return false;
+    lines.insert(lines.begin() + static_cast<long>(lastEntry) + 1,
+                 Line{Line::kEntry, keyName + "=" + std::string(*value), keyName, std::string(Trim(*value))});
+    return true;
+  });
+}
+
+bool Profile::WriteInt(std::string_view section, std::string_view key, int32_t value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool Profile::DeleteSection(std::string_view section) {
+  const std::string sectionName(Trim(section));
+  return ModifyFile(path_, [&](std::vector<Line>& lines) {
+    const long header = FindSection(lines, sectionName);
+    if (header < 0) return false;
+    const size_t end = SectionEnd(lines, static_cast<size_t>(header));
+    lines.erase(lines.begin() + header, lines.begin() + static_cast<long>(end));
+    return true;
+  });
+}
+
+std::filesystem::path WinIniPath() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+    return std::filesystem::path(xdg) / "win.ini";
+  }
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : ".") / ".config" / "win.ini";
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// INI profiles with the semantics of the Windows profile functions
+// (GetPrivateProfileString/Int, WritePrivateProfileString), which every settings
+// record and the shared win.ini depend on:
+//  - section and key names are compared without case, after trimming; the first match wins;
+//  - texts are trimmed, cut to 4095 characters, and lose one pair of surrounding quotes;
+//  - integers are an optional sign and digits, read up to the first other character,
+//    wrapping modulo 2^32 ("42A" -> 42, "B" -> 0);
+//  - files are read as UTF-8 when valid, else as Windows-1252; written as Windows-1252
+//    (UTF-8 when some text cannot be represented there, so nothing is lost);
+//  - every write is a read-modify-write under an exclusive lock, replacing the file
+//    atomically, so programs writing the same profile at once lose nothing.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Profile {
+ public:
+  explicit Profile(std::filesystem::path file);
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Missing key (or file): `def`. Values are UTF-8.
+  std::string GetString(std::string_view section, std::string_view key, std::string_view def) const;
+  int32_t GetInt(std::string_view section, std::string_view key, int32_t def) const;
+  bool HasKey(std::string_view section, std::string_view key) const;
+  bool HasSection(std::string_view section) const;
+  std::vector<std::string> SectionNames() const;
+  std::vector<std::string> KeyNames(std::string_view section) const;
+
+  // A null value deletes the key. New keys go at the end of their section, new sections
+  // at the end of the file. Returns false when the file could not be written.
+  bool WriteString(std::string_view section, std::string_view key, std::optional<std::string_view> value);
+  bool WriteInt(std::string_view section, std::string_view key, int32_t value);
+  bool DeleteSection(std::string_view section);
+
+ private:
+  std::filesystem::path path_;
+};
+
+// ${XDG_CONFIG_HOME:-$HOME/.config}/win.ini: one file per user, shared by every program.
+std::filesystem::path WinIniPath();
+
+// Parses a profile integer the way the Windows profile functions do.
+int32_t ParseProfileInt(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// Helpers for tests: temporary folders and the public reference spectra beside the repository.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// ../shared/data/massbank (or $TOLVAN_SHARED_DATA_DIR/massbank); nullopt when the file
+// named is not there, so that tests can skip with a clear message.
+std::optional<std::filesystem::path> MassbankFile(const std::string& name);
+
+void WriteTextFile(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace testing_support
+
+// Skips the current test when a MassBank file is missing.
+#define REQUIRE_MASSBANK_FILE(var, name)                                                   \
+  const auto var##_opt = ::testing_support::MassbankFile(name);                           \
+  if (!var##_opt) GTEST_SKIP() << "public spectra not found: " name " (../shared/data/massbank)"; \
+  const std::filesystem::path var = *var##_opt

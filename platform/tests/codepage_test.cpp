@@ -1,0 +1,60 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+namespace {
+
+// glibc's CP1252 table as the outside reference; nullopt for the bytes it leaves undefined.
+std::optional<std::string> IconvCp1252ToUtf8(unsigned char byte) {
+  iconv_t cd = iconv_open("UTF-8", "CP1252");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  char in[1] = {static_cast<char>(byte)};
+  char out[8] = {};
+  char* inp = in;
+  char* outp = out;
+  size_t inLeft = 1, outLeft = sizeof out;
+  const size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) return std::nullopt;
+  return std::string(out, sizeof out - outLeft);
+}
+
+TEST(CodePage, EveryByteMatchesIconvAndRoundTrips) {
+  int undefined = 0;
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string utf8 = platform::Cp1252ToUtf8(byte);
+    if (auto reference = IconvCp1252ToUtf8(static_cast<unsigned char>(b))) {
+      EXPECT_EQ(utf8, *reference) << "byte " << b;
+    } else {
+      // Undefined in Windows-1252: Windows maps these bytes to the C1 control of that value.
+      ++undefined;
+      EXPECT_EQ(static_cast<uint32_t>(platform::Cp1252ToCodePoint(static_cast<unsigned char>(b))), static_cast<uint32_t>(b));
+    }
+    EXPECT_EQ(platform::Utf8ToCp1252(utf8), byte) << "byte " << b;
+  }
+  EXPECT_EQ(undefined, 5);
+}
+
+TEST(CodePage, TextOutsideTheCodePageIsNotRepresentable) {
+  struct Case {
+    const char* utf8;
+    bool representable;
+    const char* lossy;
+  } cases[] = {
+      {"Caf\xC3\xA9 \xE2\x82\xAC", true, "Caf\xE9 \x80"},     // é and the euro sign
+      {"\xD0\x96ir", false, "?ir"},                          // Cyrillic Zhe
+      {"\xCE\xB1-pinene", false, "?-pinene"},                 // Greek alpha
+      {"bad \xC3", false, "bad ?"},                          // truncated sequence
+      {"\xC0\x80", false, "??"},                             // overlong NUL
+      {"\xED\xA0\x80", false, "???"},                        // surrogate
+      {"", true, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::IsRepresentableInCp1252(c.utf8), c.representable) << c.utf8;
+    EXPECT_EQ(platform::Utf8ToCp1252Lossy(c.utf8), c.lossy) << c.utf8;
+  }
+}
+
+}  // namespace

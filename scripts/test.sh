@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the suite and runs every test. Under CI=true the build uses
+# AddressSanitizer and UndefinedBehaviorSanitizer and warnings are errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+if [ "${CI:-}" = "true" ]; then
+  build_dir=build-ci
+  config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAN_SANITIZE=ON -DTOLVAN_WERROR=ON)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  build_dir=build
+  config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+
+cmake -S . -B "$build_dir" -G Ninja "${config[@]}"
+cmake --build "$build_dir"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
