@@ -227,10 +227,16 @@ class ListenerThread : public QThread {
     pending += client->readAll();
     while (pending.size() >= 4) {
       const quint32 size = qFromBigEndian<quint32>(pending.constData());
-      if (size > static_cast<quint32>(kMaxInstanceFrameBytes)) return Drop(client, pending);
+      if (size > static_cast<quint32>(kMaxInstanceFrameBytes)) {
+        Drop(client, pending);
+        return;
+      }
       if (pending.size() < static_cast<qsizetype>(4 + size)) return;
       auto batch = DecodeInstanceFrameBody(pending.mid(4, static_cast<qsizetype>(size)));
-      if (!batch) return Drop(client, pending);
+      if (!batch) {
+        Drop(client, pending);
+        return;
+      }
       pending.remove(0, static_cast<qsizetype>(4 + size));
       onBatch_(std::move(*batch));
       client->write(&kAck, 1);
@@ -345,6 +351,7 @@ bool SingleInstance::Listen(std::string* error) {
 
 void SingleInstance::StartDelivery(Handler handler) {
   impl_->handler = std::move(handler);
+  if (impl_->deliveryContext) return;  // already delivering: only the handler changes
   impl_->deliveryContext = std::make_unique<QObject>();
   impl_->delivering.store(true, std::memory_order_release);
   Impl* impl = impl_.get();

@@ -68,7 +68,8 @@ class SingleInstance {
 
   // First instance: opens the listener, replacing a socket left by a crashed instance.
   bool Listen(std::string* error = nullptr);
-  // From now on queued and later messages go to `handler`, one at a time, in arrival order.
+  // From now on queued and later messages go to `handler`, one at a time, in arrival
+  // order, on the calling thread (which runs a Qt event loop). Call it from that thread only.
   void StartDelivery(Handler handler);
 
   // Later start: hands the batch over. While the first instance holds the lock but does

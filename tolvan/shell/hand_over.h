@@ -49,10 +49,13 @@ std::optional<std::vector<int32_t>> ParseRegistryNumbers(std::string_view data);
 class HandOverTarget {
  public:
   virtual ~HandOverTarget() = default;
+  // The start flags become `flags`; the hit log and the reset of the library-search
+  // options then follow them (HitLogForStartFlags, StartFlagsResetSearchOptions).
   virtual void ReplaceStartFlags(int32_t flags) = 0;
   virtual void LoadStructureFile(const std::string& path) = 0;
-  // Runs the automation request when the start flags ask for one, else brings the main
-  // window to the front (restoring it when minimised).
+  // Runs the automation request when the start flags ask for one, else restores the main
+  // window when minimised and brings it to the front (a later start cannot raise another
+  // process's window here, so the running program does it itself).
   virtual void ActivateOrRunAutomation() = 0;
   virtual void RunMolecularWeightRequest(int32_t molecularWeight) = 0;
   virtual void ShowArchiveSpectrum(int32_t spectrumNumber) = 0;

@@ -1,6 +1,11 @@
 #include "tolvan/shell/command_line.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/testing/test_support.h"
 
 namespace {
 
@@ -45,6 +50,21 @@ TEST(CommandLine, StartFlagsDecideHitLogAndOptionReset) {
   EXPECT_TRUE(StartFlagsResetSearchOptions(kStartResetOptions));
   EXPECT_FALSE(StartFlagsResetSearchOptions(kStartResetOptions | kStartKeepOptions));
   EXPECT_FALSE(StartFlagsResetSearchOptions(kStartKeepOptions));
+}
+
+TEST(CommandLine, WorkingFolderKeepsItsCase) {
+  testing_support::TempDir dir;
+  const auto folder = dir / "Mixed Case Work";
+  std::filesystem::create_directory(folder);
+  const char* old = std::getenv("TOLVAN_WORKING_DIR");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("TOLVAN_WORKING_DIR", folder.c_str(), 1);
+  EXPECT_EQ(platform::ResolveWorkingFolder(dir.path()), folder);
+  if (saved) {
+    ::setenv("TOLVAN_WORKING_DIR", saved->c_str(), 1);
+  } else {
+    ::unsetenv("TOLVAN_WORKING_DIR");
+  }
 }
 
 }  // namespace
