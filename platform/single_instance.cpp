@@ -375,4 +375,17 @@ SingleInstance::HandOverResult SingleInstance::HandOver(const std::vector<Instan
   }
 }
 
+SingleInstance::StartRole SingleInstance::StartOrHandOver(const std::vector<InstanceMessage>& request, int timeoutMs,
+                                                         std::string* error) {
+  if (!TryBecomePrimary()) {
+    switch (HandOver(request, timeoutMs)) {
+      case HandOverResult::kDelivered: return StartRole::kHandedOver;
+      case HandOverResult::kFailed: return StartRole::kHandOverFailed;
+      case HandOverResult::kNoInstance: break;
+    }
+  }
+  Listen(error);
+  return StartRole::kFirst;
+}
+
 }  // namespace platform

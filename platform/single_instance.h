@@ -76,6 +76,14 @@ class SingleInstance {
   // not listen yet it is retried until `timeoutMs` has passed.
   HandOverResult HandOver(const std::vector<InstanceMessage>& messages, int timeoutMs = 5000);
 
+  // The start-up gate: the first instance takes the lock and listens (kFirst, also when
+  // the running one went away meanwhile); a later start hands `request` over
+  // (kHandedOver) or gives up (kHandOverFailed) and then ends. `error` tells why a first
+  // instance could not listen; it runs on without taking hand-overs.
+  enum class StartRole { kFirst, kHandedOver, kHandOverFailed };
+  StartRole StartOrHandOver(const std::vector<InstanceMessage>& request, int timeoutMs = 5000,
+                            std::string* error = nullptr);
+
   std::filesystem::path lockPath() const;
   std::filesystem::path socketPath() const;
 

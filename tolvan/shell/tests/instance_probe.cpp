@@ -5,8 +5,8 @@
 //       delay as a long start-up would, then writes one line per request to <log> until a
 //       "probe-quit" message arrives.
 //   instance_probe start <folder> <command-line arguments...>
-//       a later start: exit 0 handed over, 10 became the first instance, 11 the first
-//       instance went away while waiting, 12 the hand-over failed.
+//       the program's start-up gate: exit 0 handed over, 10 this is (or became, when the
+//       running one went away) the first instance, 12 the hand-over failed.
 //   instance_probe send <folder> archive <n> | registry <text> | quit
 //       another program's request: exit 0 when confirmed, 12 otherwise.
 
@@ -72,11 +72,10 @@ int RunFirst(QCoreApplication& app, const std::string& folder, const std::string
 int RunStart(const std::string& folder, const std::vector<std::string>& args) {
   const CommandLine line = ReadCommandLineSwitches(args);
   platform::SingleInstance instance(std::string(kMainWindowClass), folder);
-  if (instance.TryBecomePrimary()) return 10;
-  switch (instance.HandOver(BuildHandOver(line), 20000)) {
-    case platform::SingleInstance::HandOverResult::kDelivered: return 0;
-    case platform::SingleInstance::HandOverResult::kNoInstance: return 11;
-    case platform::SingleInstance::HandOverResult::kFailed: return 12;
+  switch (instance.StartOrHandOver(BuildHandOver(line), 20000)) {
+    case platform::SingleInstance::StartRole::kHandedOver: return 0;
+    case platform::SingleInstance::StartRole::kFirst: return 10;
+    case platform::SingleInstance::StartRole::kHandOverFailed: return 12;
   }
   return 12;
 }

@@ -179,20 +179,26 @@ TEST_F(SingleInstanceProcesses, MalformedRequestsAreRefusedAndLoseNothing) {
 }
 
 TEST_F(SingleInstanceProcesses, KilledInstanceDoesNotBlockTheNextStart) {
+  const auto socket = platform::InstanceSocketPath(dir_.path(), kMainWindowClass);
   QProcess* crashed = StartFirst();
   crashed->kill();  // SIGKILL: no clean-up runs
   ASSERT_TRUE(crashed->waitForFinished(10000));
-  ASSERT_TRUE(std::filesystem::exists(platform::InstanceSocketPath(dir_.path(), kMainWindowClass)));
+  ASSERT_TRUE(std::filesystem::exists(socket));
   ASSERT_TRUE(std::filesystem::exists(platform::InstanceLockPath(dir_.path(), kMainWindowClass)));
-
-  // A start finds the stale socket but no lock holder: it is the first instance.
-  EXPECT_EQ(Start({"/MW=180"}), 10);
 
   // A new first instance replaces the stale socket and takes requests.
   QProcess* first = StartFirst();
   EXPECT_EQ(Start({"/MW=44"}), 0);
   EXPECT_EQ(FinishFirst(first), (std::vector<std::string>{"flags 0", "mw 44", "activate", "quit"}));
-  EXPECT_FALSE(std::filesystem::exists(platform::InstanceSocketPath(dir_.path(), kMainWindowClass)));
+  EXPECT_FALSE(std::filesystem::exists(socket));  // a clean exit leaves nothing behind
+
+  // A start that meets a stale socket and no lock holder is the first instance at once.
+  crashed = StartFirst();
+  crashed->kill();
+  ASSERT_TRUE(crashed->waitForFinished(10000));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(Start({"/MW=180"}), 10);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 }
 
 TEST_F(SingleInstanceProcesses, StartWaitingForAVanishedInstanceTakesOver) {
@@ -202,7 +208,7 @@ TEST_F(SingleInstanceProcesses, StartWaitingForAVanishedInstanceTakesOver) {
   EXPECT_FALSE(later->waitForFinished(700));  // still waiting for a listener
   stuck->kill();
   ASSERT_TRUE(later->waitForFinished(30000));
-  EXPECT_EQ(later->exitCode(), 11);
+  EXPECT_EQ(later->exitCode(), 10);  // it runs as the first instance: its request is not lost
 }
 
 }  // namespace
