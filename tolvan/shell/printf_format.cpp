@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kMaxFieldWidth = 1024;  // wider fields in a message text are a mistake, not a layout
 
-struct Spec {
+struct Directive {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -27,9 +27,9 @@ const char* KindName(const FormatArg::Value& v) {
 
 bool IsInteger(const FormatArg::Value& v) { return v.index() == 0 || v.index() == 1; }
 
-// printf of one already-checked value with a spec built here from parsed parts only.
+// printf of one already-checked value with a format built here from parsed parts only.
 template <class T>
-std::string CFormat(const Spec& s, const char* lengthAndConversion, T value) {
+std::string CFormat(const Directive& s, const char* lengthAndConversion, T value) {
   std::string fmt = "%" + s.flags;
   if (s.width >= 0) fmt += std::to_string(s.width);
   if (s.precision >= 0) fmt += "." + std::to_string(s.precision);
@@ -58,7 +58,7 @@ std::string_view Utf8Prefix(std::string_view s, size_t chars) {
   return s;
 }
 
-std::string Pad(const Spec& s, std::string_view text) {
+std::string Pad(const Directive& s, std::string_view text) {
   const size_t len = Utf8Length(text);
   if (s.width < 0 || len >= static_cast<size_t>(s.width)) return std::string(text);
   const std::string fill(static_cast<size_t>(s.width) - len, ' ');
@@ -115,7 +115,7 @@ class Formatter {
  private:
   // Parses and renders the conversion starting at `start` (a '%'); returns the index after it.
   size_t Conversion(size_t start) {
-    Spec s;
+    Directive s;
     size_t i = start + 1;
     const auto at = [&](size_t k) { return k < format_.size() ? format_[k] : '\0'; };
     while (std::string_view("-+ #0").find(at(i)) != std::string_view::npos && at(i) != '\0') s.flags += format_[i++];
@@ -206,7 +206,7 @@ class Formatter {
     return true;
   }
 
-  void Render(const Spec& s) {
+  void Render(const Directive& s) {
     const size_t index = conversionIndex_++;
     const std::string label = std::string(s.source);
     const std::string_view known = "diuoxXcsfFeEgGaA";

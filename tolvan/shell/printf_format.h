@@ -28,6 +28,7 @@ class FormatArg {
   FormatArg(std::string_view text) : value_(std::string(text)) {}
   FormatArg(const std::string& text) : value_(text) {}
   FormatArg(const char* text) : value_(std::string(text ? text : "(null)")) {}
+  FormatArg(char* text) : FormatArg(static_cast<const char*>(text)) {}
   // Other pointers would print an address or crash printf; they are refused at compile time.
   template <class T>
   FormatArg(T*) = delete;
