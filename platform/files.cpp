@@ -7,9 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 namespace platform {
 namespace {
@@ -36,28 +33,41 @@ bool IsWritableFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& folder, std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   std::error_code ec;
   const auto exact = folder / std::string(name);
   if (std::filesystem::exists(exact, ec)) return exact;
+  // Of several spellings, the first in byte order, so the answer does not depend on the
+  // order in which the folder lists its entries.
+  std::optional<std::filesystem::path> found;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (EqualNoCase(it->path().filename().string(), name)) return it->path();
+    const std::string entry = it->path().filename().string();
+    if (EqualNoCase(entry, name) && (!found || entry < found->filename().string())) found = it->path();
   }
-  return std::nullopt;
+  return found;
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     SetError(error, "cannot open " + file.string() + ": " + std::strerror(errno));
     return std::nullopt;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    SetError(error, "cannot read " + file.string());
-    return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
-  return std::move(buffer).str();
+  ::close(fd);
+  return bytes;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
@@ -93,7 +103,14 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   ok = ok && ::fsync(fd) == 0;
   const int savedErrno = errno;
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) return true;
+  if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) {
+    // Make the rename itself durable.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
   SetError(error, "cannot write " + file.string() + ": " + std::strerror(ok ? errno : savedErrno));
   ::unlink(tmpl.c_str());
   return false;
