@@ -21,6 +21,17 @@ int CodePointToCp1252(long cp) {
   return -1;
 }
 
+char32_t FoldCase(char32_t c) {
+  if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+  switch (c) {
+    case 0x0152: return 0x0153;  // Œ
+    case 0x0160: return 0x0161;  // Š
+    case 0x017D: return 0x017E;  // Ž
+    case 0x0178: return 0x00FF;  // Ÿ
+    default: return c;
+  }
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -123,6 +134,21 @@ bool IsValidUtf8(std::string_view text) {
     if (DecodeUtf8At(text, i) < 0) return false;
   }
   return true;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const size_t i0 = i, j0 = j;
+    const long x = DecodeUtf8At(a, i);
+    const long y = DecodeUtf8At(b, j);
+    if (x < 0 || y < 0) {
+      if (a.substr(i0, i - i0) != b.substr(j0, j - j0)) return false;  // invalid bytes compare as they are
+    } else if (FoldCase(static_cast<char32_t>(x)) != FoldCase(static_cast<char32_t>(y))) {
+      return false;
+    }
+  }
+  return i == a.size() && j == b.size();
 }
 
 }  // namespace platform

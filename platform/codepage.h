@@ -34,4 +34,9 @@ long DecodeUtf8At(std::string_view text, size_t& i);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// Compares two UTF-8 names without regard to the case of the letters Windows-1252 holds
+// (A-Z, the accented Latin-1 letters, Š, Œ, Ž, Ÿ), as names in profiles and file names
+// that other programs write are compared.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 }  // namespace platform

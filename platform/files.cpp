@@ -8,19 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/codepage.h"
+
 namespace platform {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 void SetError(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
@@ -91,9 +82,12 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     p += n;
     left -= static_cast<size_t>(n);
   }
-  // Keep the permissions of the file being replaced; new files get the usual 0644 less umask.
+  // Keep the owner, group and permissions of the file being replaced as far as this user
+  // may (the group matters in shared folders); new files get 0666 less the umask.
   struct stat st {};
   if (ok && ::stat(file.c_str(), &st) == 0) {
+    [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    [[maybe_unused]] const int ownerKept = ::fchown(fd, st.st_uid, static_cast<gid_t>(-1));
     ::fchmod(fd, st.st_mode & 07777);
   } else if (ok) {
     const mode_t mask = ::umask(0);

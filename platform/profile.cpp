@@ -31,17 +31,6 @@ std::string_view Trim(std::string_view s) {
   return TrimRight(s);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // One line of the file, classified. Line texts are UTF-8 without their line end.
 struct Line {
   enum Kind { kOther, kSection, kEntry } kind = kOther;

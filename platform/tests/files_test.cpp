@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,20 @@ TEST(Files, AtomicReplaceWritesTheNewContentsAndKeepsThePermissions) {
   const auto file = dir / "state.bin";
   WriteTextFile(file, "old contents");
   ::chmod(file.c_str(), 0640);
+  // When the tests run as root, the file belongs to someone else, as a shared file may.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  }
   ASSERT_TRUE(platform::WriteFileAtomically(file, std::string("new\0contents", 12)));
   EXPECT_EQ(platform::ReadWholeFile(file), std::string("new\0contents", 12));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"state.bin"});
 }
 

@@ -38,7 +38,9 @@ const std::string kSettings =
     "[settings]\r\n"
     "Other=1\r\n"
     "[ Spaced Section ]\r\n"
-    "Key=v\n";  // a line end without CR, as other editors write
+    "Key=v\n"  // a line end without CR, as other editors write
+    "[Donn\xC3\xA9" "es]\r\n"
+    "Cl\xC3\xA9=1\r\n";
 
 TEST(Profile, ReadsTextsAsTheWindowsFunctionsDo) {
   TempDir dir;
@@ -61,12 +63,13 @@ TEST(Profile, ReadsTextsAsTheWindowsFunctionsDo) {
       {"Settings", "Missing", "\"q\"", "q"},
       {"Settings", "Other", "d", "d"},                 // only the first [Settings] counts
       {"Spaced Section", "key", "d", "v"},
+      {"DONN\xC3\x89" "ES", "CL\xC3\x89", "d", "1"},  // accented letters fold as well
       {"Nowhere", "Key", "d", "d"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(profile.GetString(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
   }
-  EXPECT_EQ(profile.SectionNames(), (std::vector<std::string>{"Settings", "settings", "Spaced Section"}));
+  EXPECT_EQ(profile.SectionNames(), (std::vector<std::string>{"Settings", "settings", "Spaced Section", "Donn\xC3\xA9" "es"}));
   EXPECT_TRUE(profile.HasKey("SETTINGS", "bare"));
   EXPECT_FALSE(profile.HasKey("Settings", "Other"));
 }
@@ -109,6 +112,13 @@ TEST(Profile, ReadsUtf8AndWindows1252AndWritesWindows1252) {
   ASSERT_TRUE(utf8.WriteString("S", "Euro", "\xE2\x82\xAC 5"));
   EXPECT_EQ(ReadBack(dir / "utf8.ini"), "[S]\r\nWord=caf\xE9\r\nEuro=\x80 5\r\n");
   EXPECT_EQ(utf8.GetString("S", "Euro", ""), "\xE2\x82\xAC 5");
+
+  // Text Windows-1252 cannot hold is not replaced by "?": the file is then kept in UTF-8,
+  // which every reader accepts.
+  ASSERT_TRUE(utf8.WriteString("S", "Name", "\xD0\x96"));
+  EXPECT_EQ(ReadBack(dir / "utf8.ini"), "[S]\r\nWord=caf\xC3\xA9\r\nEuro=\xE2\x82\xAC 5\r\nName=\xD0\x96\r\n");
+  EXPECT_EQ(utf8.GetString("S", "Word", ""), "caf\xC3\xA9");
+  EXPECT_EQ(utf8.GetString("S", "Name", ""), "\xD0\x96");
 }
 
 TEST(Profile, WritesKeysAndSectionsInPlace) {

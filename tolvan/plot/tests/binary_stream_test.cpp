@@ -229,6 +229,15 @@ TEST(BinaryStream, FailedElementReadLeavesTheRestOfTheArrayEmpty) {
   }
 }
 
+TEST(BinaryStream, CutOffByteArrayKeepsTheOldValue) {
+  const std::string data = Int32Bytes(4) + "\x01\x02";
+  InStream in(data);
+  std::vector<uint8_t> bytes{9};
+  ReadStreamByteArray(in, bytes);
+  EXPECT_TRUE(in.failed());
+  EXPECT_EQ(bytes, std::vector<uint8_t>{9});
+}
+
 TEST(BinaryStream, TruncatedStreamKeepsOldValues) {
   OutStream out;
   out.WriteInt32(5).WriteByte(1).WriteByte(2);  // six bytes: the double after them is cut off
