@@ -88,7 +88,8 @@ InStream& ReadStreamStringArray(InStream& in, std::vector<std::string>& items);
 OutStream& WriteStringArrayAppCP(OutStream& out, const std::vector<std::string>& items);
 InStream& ReadStringArrayAppCP(InStream& in, std::vector<std::string>& items);
 
-// Byte arrays are capped at 4096 items when written.
+// Byte arrays are capped at 4096 items when written; an array cut off by the end of the
+// stream leaves the target unchanged.
 OutStream& WriteStreamByteArray(OutStream& out, const std::vector<uint8_t>& bytes);
 InStream& ReadStreamByteArray(InStream& in, std::vector<uint8_t>& bytes);
 
