@@ -151,4 +151,35 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+std::string LowerCaseNoCase(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t start = i;
+    const long cp = DecodeUtf8At(utf8, i);
+    if (cp < 0) {
+      out.append(utf8.substr(start, i - start));
+    } else {
+      AppendUtf8(out, FoldCase(static_cast<char32_t>(cp)));
+    }
+  }
+  return out;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const size_t i0 = i, j0 = j;
+    const long x = DecodeUtf8At(a, i);
+    const long y = DecodeUtf8At(b, j);
+    // Invalid bytes order by their byte value, after every valid character of the same lead.
+    const long fx = x < 0 ? 0x110000 + static_cast<unsigned char>(a[i0]) : static_cast<long>(FoldCase(static_cast<char32_t>(x)));
+    const long fy = y < 0 ? 0x110000 + static_cast<unsigned char>(b[j0]) : static_cast<long>(FoldCase(static_cast<char32_t>(y)));
+    if (fx != fy) return fx < fy ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
 }  // namespace platform

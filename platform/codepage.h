@@ -39,4 +39,11 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // that other programs write are compared.
 bool EqualNoCase(std::string_view a, std::string_view b);
 
+// The text with those letters in lower case (other characters and invalid bytes unchanged).
+std::string LowerCaseNoCase(std::string_view utf8);
+
+// Orders two UTF-8 texts by code point after case folding as EqualNoCase does:
+// negative, 0 or positive.
+int CompareNoCase(std::string_view a, std::string_view b);
+
 }  // namespace platform
