@@ -1,23 +1,11 @@
 #include "tolvan/engine_client/spectrum_stream.h"
 
-#include <new>
-
 namespace {
 
 // Smallest stream size of one entry: bounds a count by the bytes left.
 constexpr size_t kPeakBytes = 8;
 constexpr size_t kAnnotationBytes = 12;  // three empty strings
 constexpr size_t kRiValueBytes = 16;
-
-template <class T, class ReadOne>
-InStream& ReadBoundedVector(InStream& in, std::vector<T>& items, ReadOne readOne, size_t minBytes) {
-  try {
-    ReadRecordVector(in, items, readOne, minBytes);
-  } catch (const std::bad_alloc&) {
-    in.SetFailed();
-  }
-  return in;
-}
 
 OutStream& WriteLocatorBytes(OutStream& out, int32_t id, uint8_t b1, uint8_t b2) {
   out.WriteInt32(id);
@@ -53,7 +41,7 @@ OutStream& WritePeakList(OutStream& out, const std::vector<SpectrumPeak>& peaks)
 }
 
 InStream& ReadPeakList(InStream& in, std::vector<SpectrumPeak>& peaks) {
-  return ReadBoundedVector(in, peaks, [](InStream& i, SpectrumPeak& p) {
+  return ReadRecordVector(in, peaks, [](InStream& i, SpectrumPeak& p) {
     i.ReadInt32(p.mz);
     i.ReadInt32(p.abundance);
   }, kPeakBytes);
@@ -68,7 +56,7 @@ OutStream& WritePeakAnnotations(OutStream& out, const std::vector<PeakAnnotation
 }
 
 InStream& ReadPeakAnnotations(InStream& in, std::vector<PeakAnnotation>& annotations) {
-  return ReadBoundedVector(in, annotations, [](InStream& i, PeakAnnotation& a) {
+  return ReadRecordVector(in, annotations, [](InStream& i, PeakAnnotation& a) {
     ReadStreamString(i, a.mz);
     ReadStreamString(i, a.abundance);
     ReadStreamString(i, a.text);
@@ -85,7 +73,7 @@ OutStream& WriteRiValues(OutStream& out, const std::vector<SpectrumRiValue>& val
 }
 
 InStream& ReadRiValues(InStream& in, std::vector<SpectrumRiValue>& values) {
-  return ReadBoundedVector(in, values, [](InStream& i, SpectrumRiValue& v) {
+  return ReadRecordVector(in, values, [](InStream& i, SpectrumRiValue& v) {
     i.ReadInt32(v.column);
     i.ReadInt32(v.index);
     i.ReadInt32(v.deviation);

@@ -6,7 +6,8 @@
 //
 // Reading never throws: a failure shows as the stream's failed flag, and the spectrum keeps
 // the values read before it and its old values for the rest. A vector count that is negative
-// or larger than the bytes left fails the stream with the vector unchanged.
+// or larger than the bytes left fails the stream with the vector unchanged; so does a
+// shortage of memory while sizing it.
 
 #include <vector>
 
