@@ -13,9 +13,7 @@
 
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/spectrum_locator.h"
-#include "tolvan/engine_client/spectrum_structure_holder.h"
-
-using SpectrumStructure = PlaceholderMoleculeRef;
+#include "tolvan/shell/molecule_ref.h"
 
 struct SpectrumPeak {
   int32_t mz = 0;
@@ -62,7 +60,7 @@ struct Spectrum {
   std::vector<std::string> ExtraFields;     // "$:NN" and the value
   uint32_t OtherDbFlags = 0;
   int32_t RecordStamp = 0;                  // checked when a stored hit is read back
-  SpectrumStructure Structure;
+  MoleculeRef Structure;                    // the shared empty structure when there is none
   std::vector<PeakAnnotation> Annotations;
   uint32_t PrecursorMz = 0;                 // packed mass
   uint32_t ExactMass = 0;                   // packed mass

@@ -65,7 +65,7 @@ void SetSpectrumNameFormulaMW(SpectrumRef& ref, std::optional<std::string_view> 
   if (nominalMW) s.NominalMW = *nominalMW;
 }
 
-void SetSpectrumStructure(SpectrumRef& ref, const StructureLocator& locator, const SpectrumStructure& structure) {
+void SetSpectrumStructure(SpectrumRef& ref, const StructureLocator& locator, const MoleculeRef& structure) {
   Spectrum& s = ref.Mutable();
   s.StructureLocator = locator;
   s.Structure = structure;

@@ -65,4 +65,4 @@ void ResetSpectrumRef(SpectrumRef& ref);
 void SetSpectrumNameFormulaMW(SpectrumRef& ref, std::optional<std::string_view> name,
                               std::optional<std::string_view> formula, std::optional<int32_t> nominalMW);
 // Sets the structure locator and makes the spectrum share `structure`.
-void SetSpectrumStructure(SpectrumRef& ref, const StructureLocator& locator, const SpectrumStructure& structure);
+void SetSpectrumStructure(SpectrumRef& ref, const StructureLocator& locator, const MoleculeRef& structure);

@@ -1,5 +1,7 @@
 #include "tolvan/engine_client/spectrum_stream.h"
 
+#include "tolvan/plot/molecule.h"
+
 namespace {
 
 // Smallest stream size of one entry: bounds a count by the bytes left.
@@ -142,6 +144,6 @@ InStream& ReadSpectrumFromStream(InStream& in, Spectrum& s) {
   ReadInt8(in, s.SpareByte1);
   ReadInt8(in, s.SpareByte2);
   ReadInt8(in, s.Charge);
-  ReadStructure(s.Structure, in);
+  s.Structure.ReadStructure(in);
   return in;
 }

@@ -22,8 +22,8 @@ TEST(Spectrum, NewSpectrumDefaults) {
   EXPECT_EQ(s.IonMode, 'P');
   EXPECT_EQ(s.Charge, 1);
   EXPECT_EQ(s.SpareByte1, 0);
-  EXPECT_TRUE(s.Structure.SharesWith(SpectrumStructure()));
-  EXPECT_TRUE(s.Structure.molecule().points.empty());
+  EXPECT_TRUE(s.Structure.IsEmptyNode());
+  EXPECT_TRUE(s.Structure.empty());
 }
 
 TEST(SpectrumRef, CopyOnWriteLeavesOtherHoldersAlone) {
@@ -46,7 +46,7 @@ TEST(SpectrumRef, CopyOnWriteLeavesOtherHoldersAlone) {
   EXPECT_EQ(second->Formula, "C9H12O");
   EXPECT_EQ(second->NominalMW, 95);
   // The copy shares the structure holder instead of copying the drawing.
-  EXPECT_TRUE(second->Structure.SharesWith(first->Structure));
+  EXPECT_TRUE(second->Structure.SharesNodeWith(first->Structure));
 
   // A reference held alone changes in place.
   const Spectrum* before = &second.get();
@@ -91,15 +91,16 @@ TEST(SpectrumRef, AssigningTheSameNodeChangesNoCount) {
 TEST(SpectrumRef, SetStructureDetachesAndSharesTheHolder) {
   SpectrumRef a = NewSpectrumCopy(Spectrum());
   SpectrumRef b = a;
-  PlaceholderMolecule molecule;
+  Molecule molecule;
   molecule.points = {{1, 2}, {3, 4}};
-  const SpectrumStructure holder(molecule);
+  const MoleculeRef holder = MakeTestStructure(molecule);
   const StructureLocator locator{77, 65, -3};
   SetSpectrumStructure(b, locator, holder);
-  EXPECT_TRUE(b->Structure.SharesWith(holder));
+  EXPECT_TRUE(b->Structure.SharesNodeWith(holder));
+  EXPECT_EQ(holder.references(), 2);
   EXPECT_EQ(b->StructureLocator.id, 77);
   EXPECT_EQ(b->StructureLocator.index, -3);
-  EXPECT_TRUE(a->Structure.molecule().points.empty());
+  EXPECT_TRUE(a->Structure.IsEmptyNode());
   EXPECT_EQ(a->StructureLocator.id, 0);
 }
 

@@ -107,9 +107,9 @@ TEST(SpectrumStream, ReadingIntoASharedStructureLeavesTheOtherHolderAlone) {
 
   SpectrumRef first = NewSpectrumCopy(Spectrum());
   SpectrumRef second = first;
-  PlaceholderMolecule kept;
+  Molecule kept;
   kept.points = {{9, 9}};
-  SetSpectrumStructure(first, StructureLocator{}, SpectrumStructure(kept));
+  SetSpectrumStructure(first, StructureLocator{}, MakeTestStructure(kept));
   second = first;
   InStream in(out.bytes());
   ReadSpectrumFromStream(in, second.Mutable());

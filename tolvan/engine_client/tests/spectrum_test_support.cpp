@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/packed_mass.h"
+#include "tolvan/plot/binary_stream.h"
 
 void ExpectSameSpectrum(const Spectrum& e, const Spectrum& a, bool withStructure) {
   EXPECT_EQ(e.Locator, a.Locator);
@@ -82,15 +83,25 @@ Spectrum RichSpectrum() {
   s.SpareByte1 = -2;
   s.SpareByte2 = 9;
   s.Charge = -1;
-  PlaceholderMolecule molecule;
-  molecule.mode = -3;
+  Molecule molecule;
+  molecule.mode = 0x00070000;
   molecule.points = {{10, 20}, {30, 40}, {30, 40}, {50, 60}};
   molecule.ringCentres = {{25, 35}};
   molecule.labels = {{50, 60, "OH"}};
   molecule.bondCodes = {0, 1};
   molecule.labelPoints = {3};
-  s.Structure = SpectrumStructure(molecule);
+  s.Structure = MakeTestStructure(molecule);
   return s;
+}
+
+MoleculeRef MakeTestStructure(const Molecule& molecule) {
+  OutStream out;
+  WriteMolecule(out, molecule);
+  InStream in(out.bytes());
+  MoleculeRef ref;
+  ref.ReadStructure(in);
+  EXPECT_TRUE(in.good());
+  return ref;
 }
 
 RecordWithBuffers::RecordWithBuffers(size_t stringListSize, size_t annotationSize, size_t lineCapacity)

@@ -9,12 +9,16 @@
 
 #include "common/engine_spectrum_record.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/plot/molecule.h"
 
 // Every field but the structure; `withStructure` compares the structures' content too.
 void ExpectSameSpectrum(const Spectrum& expected, const Spectrum& actual, bool withStructure = true);
 
 // A spectrum whose every field holds a distinct non-default value.
 Spectrum RichSpectrum();
+
+// A holder of its own for `molecule` (through the holder's stream reader).
+MoleculeRef MakeTestStructure(const Molecule& molecule);
 
 // A zero-filled record carrying a string-list buffer, an annotation buffer and line array of
 // the sizes callers attach.
