@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/structure_record.h"
 
@@ -335,15 +336,47 @@ static_assert(offsetof(EngineRequest, analysis) == 1629 + 26 * kPointerGrowth);
 static_assert(offsetof(EngineRequest, hitValues16) == 1637 + 28 * kPointerGrowth);
 static_assert(sizeof(EngineRequest) == 1645 + 29 * kPointerGrowth);
 
+// An int32 inside a packed block at an address that need not be aligned, read and written
+// byte-wise (a plain int32_t* or reference there would be a misaligned access).
+class PackedInt32 {
+ public:
+  explicit PackedInt32(void* at) : at_(static_cast<char*>(at)) {}
+  operator int32_t() const {
+    int32_t v;
+    std::memcpy(&v, at_, sizeof v);
+    return v;
+  }
+  PackedInt32& operator=(int32_t v) {
+    std::memcpy(at_, &v, sizeof v);
+    return *this;
+  }
+  PackedInt32& operator=(const PackedInt32& other) { return *this = static_cast<int32_t>(other); }
+  PackedInt32(const PackedInt32&) = default;
+
+ private:
+  char* at_;
+};
+
+class PackedInt32Array {
+ public:
+  explicit PackedInt32Array(void* at) : at_(static_cast<char*>(at)) {}
+  PackedInt32 operator[](int i) const { return PackedInt32(at_ + 4 * i); }
+
+ private:
+  char* at_;
+};
+
 // int32 answers of the peak-search commands: one per condition, from four bytes into
 // `position`; room for kMaxPerConditionCounts conditions.
 inline constexpr int kMaxPerConditionCounts = 11;
-inline int32_t* PerConditionCounts(EngineRequest& r) {
-  return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(&r.position) + 4);
+static_assert(offsetof(EngineRequest, option) - (offsetof(EngineRequest, position) + 4) ==
+              kMaxPerConditionCounts * sizeof(int32_t));
+inline PackedInt32Array PerConditionCounts(EngineRequest& r) {
+  return PackedInt32Array(reinterpret_cast<char*>(&r) + offsetof(EngineRequest, position) + 4);
 }
 // The int32 answer that several commands leave four bytes into `position` (offset 1567 of the
-// original layout).
-inline int32_t& PositionAnswer(EngineRequest& r) { return PerConditionCounts(r)[0]; }
+// fixed layout).
+inline PackedInt32 PositionAnswer(EngineRequest& r) { return PerConditionCounts(r)[0]; }
 
 // The result block of the analysis commands (zero-filled by the caller).
 #pragma pack(push, 1)

@@ -86,7 +86,7 @@ void ReadAnnotations(const EngineSpectrumRecord& r, Spectrum& s) {
   if (r.annotationBufferSize <= 0 || r.annotationLineCapacity <= 0) return;
   const char* begin = r.annotationBuffer;
   const char* end = begin + r.annotationBufferSize;
-  const int32_t count = std::min(r.annotationLineCount, r.annotationLineCapacity);
+  const int32_t count = std::min(int32_t{r.annotationLineCount}, int32_t{r.annotationLineCapacity});
   for (int32_t i = 0; i < count; ++i) {
     const char* line = r.annotationLines[i];
     if (line == nullptr || line < begin || line >= end) break;  // a damaged array ends the list
@@ -143,7 +143,7 @@ void SpectrumFromEngineRecord(Spectrum& s, const EngineSpectrumRecord& r) {
   s.Formula = ReadField(r.formula);
   (r.textIsContributor != 0 ? s.Contributor : s.Comment) = ReadField(r.text);
 
-  const int32_t peakCount = std::clamp(r.peakCount, 0, kEngineMaxPeaks);
+  const int32_t peakCount = std::clamp(int32_t{r.peakCount}, 0, kEngineMaxPeaks);
   s.Peaks.resize(static_cast<size_t>(peakCount));
   for (int32_t i = 0; i < peakCount; ++i) {
     s.Peaks[static_cast<size_t>(i)] = SpectrumPeak{r.peakMz[i], r.peakAbundance[i]};
@@ -245,7 +245,7 @@ void PackRiValues(const Spectrum& s, EngineSpectrumRecord& r) {
 }
 
 std::vector<SpectrumLocator> RelatedSpectraOfRecord(const EngineSpectrumRecord& r) {
-  const int32_t count = std::clamp(r.relatedCount, 0, kEngineMaxRelated);
+  const int32_t count = std::clamp(int32_t{r.relatedCount}, 0, kEngineMaxRelated);
   std::vector<SpectrumLocator> related(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     related[static_cast<size_t>(i)].id = r.related[i].id;

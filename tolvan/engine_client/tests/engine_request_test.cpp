@@ -12,9 +12,10 @@ namespace {
 
 // Every byte of the block is zero except the status procedure and the two progress bytes.
 void ExpectClearBlock(const EngineRequest& request, EngineStatusProc proc) {
-  EXPECT_EQ(request.statusProc, proc);
-  EXPECT_EQ(request.progressFrom, 0xFF);
-  EXPECT_EQ(request.progressTo, 0xFF);
+  const EngineStatusProc stored = request.statusProc;  // packed fields are read by value
+  EXPECT_EQ(stored, proc);
+  EXPECT_EQ(+request.progressFrom, 0xFF);
+  EXPECT_EQ(+request.progressTo, 0xFF);
   const auto* bytes = reinterpret_cast<const unsigned char*>(&request);
   const size_t procAt = offsetof(EngineRequest, statusProc);
   const size_t fromAt = offsetof(EngineRequest, progressFrom);
@@ -47,7 +48,7 @@ TEST(CallEngine, WritesTheCodeAndReachesTheEngine) {
   request->code = 7;
   // An unknown command proves the call went through with the code written first.
   EXPECT_EQ(CallEngine(*request, 12345), kEngineUnknownCommand);
-  EXPECT_EQ(request->code, 12345);
+  EXPECT_EQ(+request->code, 12345);
 }
 
 // Hooks that try to send a command while the engine is still working.
@@ -65,6 +66,20 @@ TEST(CallEngine, RefusedFromInsideAStatusProcedure) {
   EngineStatus status{};
   DefaultEngineCallback(&status);
   EXPECT_EQ(hooks.result, kEngineCallFromStatusProcedure);
+}
+
+TEST(EngineRequest, PerConditionAnswersSitAfterThePositionWord) {
+  EngineRequestPtr request = MakeEngineRequest();
+  for (int i = 0; i < kMaxPerConditionCounts; ++i) PerConditionCounts(*request)[i] = 100 + i;
+  EXPECT_EQ(PositionAnswer(*request), 100);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(request.get());
+  const size_t first = offsetof(EngineRequest, position) + 4;
+  int32_t last = 0;
+  std::memcpy(&last, bytes + first + 4 * (kMaxPerConditionCounts - 1), 4);
+  EXPECT_EQ(last, 110);
+  EXPECT_EQ(+request->option, 0);  // the last answer ends right before `option`
+  PositionAnswer(*request) = -5;
+  EXPECT_EQ(static_cast<int32_t>(PerConditionCounts(*request)[0]), -5);
   EXPECT_FALSE(InsideEngineStatusProcedure());
 }
 
