@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <set>
-#include <regex>
 #include <sstream>
 
 #include "platform/testing/test_support.h"
 
 namespace {
+
+// digits, "-", two digits, "-", one digit
+bool HasCasForm(const std::string& text) {
+  const size_t first = text.find('-');
+  if (first == 0 || first == std::string::npos || text.size() != first + 5) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool hyphen = i == first || i == first + 3;
+    if (hyphen != (text[i] == '-') || (!hyphen && !std::isdigit(static_cast<unsigned char>(text[i])))) return false;
+  }
+  return true;
+}
 
 TEST(CasNumbers, TextOfNumber) {
   const struct {
@@ -68,7 +79,6 @@ TEST(CasNumbers, CheckDigit) {
 TEST(CasNumbers, PublicLibraryNumbers) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   std::ifstream in(msp);
-  const std::regex casForm(R"(\d+-\d\d-\d)");
   std::string line;
   int checked = 0, tooLong = 0;
   std::set<std::string> failing;
@@ -78,7 +88,7 @@ TEST(CasNumbers, PublicLibraryNumbers) {
     std::istringstream numbers(line.substr(6));
     std::string text;
     while (numbers >> text) {
-      if (!std::regex_match(text, casForm)) continue;  // e.g. an EC number in the CAS field
+      if (!HasCasForm(text)) continue;  // e.g. an EC number in the CAS field
       const int32_t cas = corvash::TextToCas(text);
       std::string digits = text;
       std::erase(digits, '-');

@@ -34,18 +34,20 @@ void CopySymbol(std::string_view utf8, char (&slot)[2]) {
 // Lines go to the engine as Windows text lines.
 std::string WindowsLines(std::string_view text) { return LineBreaksTo(text, "\r\n"); }
 
-void CountRange(const CountConstraint& c, int32_t& low, int32_t& high) {
-  if (!c.active) {
-    low = kIntMin;
-    high = kIntMax;
-  } else if (c.mode == 0) {
-    low = high = ParseLeadingInt(c.exact);
-  } else {
-    const int32_t a = ParseLeadingInt(c.low);
-    const int32_t b = ParseLeadingInt(c.high);
-    low = std::min(a, b);
-    high = std::max(a, b);
+struct CountBounds {
+  int32_t low;
+  int32_t high;
+};
+
+CountBounds CountRange(const CountConstraint& c) {
+  if (!c.active) return {kIntMin, kIntMax};
+  if (c.mode == 0) {
+    const int32_t exact = ParseLeadingInt(c.exact);
+    return {exact, exact};
   }
+  const int32_t a = ParseLeadingInt(c.low);
+  const int32_t b = ParseLeadingInt(c.high);
+  return {std::min(a, b), std::max(a, b)};
 }
 
 }  // namespace
@@ -98,9 +100,16 @@ void ConstraintsToEngineBlock(int32_t type, const SearchConstraints& c, EngineCo
   if (c.tagsActive && !c.tags.empty()) CopyText(WindowsLines(c.tags), block.tags, sizeof block.tags);
   if (c.peptideActive && !c.peptide.empty()) CopyText(WindowsLines(c.peptide), block.peptide, sizeof block.peptide);
 
-  CountRange(c.proton, block.protonMin, block.protonMax);
-  CountRange(c.charge, block.chargeMin, block.chargeMax);
-  CountRange(c.residue, block.residueMin, block.residueMax);
+  // Packed fields are assigned, never bound to references (they may sit unaligned).
+  const CountBounds proton = CountRange(c.proton);
+  const CountBounds charge = CountRange(c.charge);
+  const CountBounds residue = CountRange(c.residue);
+  block.protonMin = proton.low;
+  block.protonMax = proton.high;
+  block.chargeMin = charge.low;
+  block.chargeMax = charge.high;
+  block.residueMin = residue.low;
+  block.residueMax = residue.high;
 
   block.exactMassIsotopes = 0;
   block.exactMassLow = 0;
