@@ -4,6 +4,7 @@
 
 #include "common/mass_query.h"
 #include "tolvan/engine_client/mass_tolerance.h"
+#include "tolvan/engine_client/option_text.h"
 #include "tolvan/engine_client/profile_fields.h"
 #include "tolvan/engine_client/record_stream.h"
 

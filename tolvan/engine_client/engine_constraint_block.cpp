@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/codepage.h"
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/engine_client/option_text.h"
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_type.h"
 

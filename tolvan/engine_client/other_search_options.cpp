@@ -1,6 +1,7 @@
 #include "tolvan/engine_client/other_search_options.h"
 
 #include "corvash/corvash.h"
+#include "tolvan/engine_client/option_text.h"
 #include "tolvan/engine_client/profile_fields.h"
 
 void InitOtherSearchOptions(OtherSearchOptions& options) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "corvash/corvash.h"
+#include "tolvan/engine_client/option_text.h"
 #include "tolvan/engine_client/profile_fields.h"
 #include "tolvan/engine_client/record_stream.h"
 #include "tolvan/engine_client/search_type.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "tolvan/engine_client/option_text.h"
 #include "tolvan/engine_client/profile_fields.h"
 #include "tolvan/engine_client/tests/test_profile.h"
 
