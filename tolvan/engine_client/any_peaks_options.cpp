@@ -5,7 +5,7 @@
 #include "common/mass_query.h"
 #include "tolvan/engine_client/mass_tolerance.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/shell/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
 namespace {
@@ -35,8 +35,8 @@ void InitPeakCondition(PeakCondition& condition) { condition = PeakCondition{}; 
 
 void LoadAnyPeaksOptions(AnyPeaksOptions& o, const platform::Profile& p) {
   o.minMatched = p.GetInt(kSection, "Other", 0);
-  o.hitListSize = ReadRangedInt(p, kSection, "Hitlist size", 100, 1, 1000, 100);
-  const int32_t count = ReadRangedInt(p, kSection, "Peaks", 0, 0, kMaxPeakConditions, 0);
+  o.hitListSize = ReadProfileIntChecked(p, kSection, "Hitlist size", 100, 1, 1000, 100);
+  const int32_t count = ReadProfileIntChecked(p, kSection, "Peaks", 0, 0, kMaxPeakConditions, 0);
   o.conditions.clear();
   for (int32_t i = 0; i < count; ++i) {
     PeakCondition condition;

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/shell/profile_values.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ void LoadDerivativeOptions(DerivativeOptions& o, const platform::Profile& p) {
   o.oximation = Flag(p, "Oximation");
   o.otherMonodentate = Flag(p, "Mondendate");
   o.bidentate = Flag(p, "Bidentate");
-  o.silylationVariant = ReadRangedInt(p, kSection, "Silylation Selected", 0, 0, 1, 0);
-  o.acylationVariant = ReadRangedInt(p, kSection, "Acylation Selected", 0, 0, 5, 0);
-  o.oximationVariant = ReadRangedInt(p, kSection, "Oximation Selected", 0, 0, 2, 0);
-  o.monodentateVariant = ReadRangedInt(p, kSection, "Mondendate Selected", 0, 0, 2, 0);
-  o.bidentateVariant = ReadRangedInt(p, kSection, "Bidentate Selected", 0, 0, 5, 0);
+  o.silylationVariant = ReadProfileIntChecked(p, kSection, "Silylation Selected", 0, 0, 1, 0);
+  o.acylationVariant = ReadProfileIntChecked(p, kSection, "Acylation Selected", 0, 0, 5, 0);
+  o.oximationVariant = ReadProfileIntChecked(p, kSection, "Oximation Selected", 0, 0, 2, 0);
+  o.monodentateVariant = ReadProfileIntChecked(p, kSection, "Mondendate Selected", 0, 0, 2, 0);
+  o.bidentateVariant = ReadProfileIntChecked(p, kSection, "Bidentate Selected", 0, 0, 5, 0);
 }
 
 bool SaveDerivativeOptions(const DerivativeOptions& o, platform::Profile& p) {

@@ -1,7 +1,7 @@
 #include "tolvan/engine_client/exact_mass_options.h"
 
 #include "common/mass_query.h"
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/shell/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
 namespace {
@@ -11,15 +11,15 @@ constexpr int32_t kGain = 0;
 void InitExactMassOptions(ExactMassOptions& options) { options = ExactMassOptions{}; }
 
 void LoadExactMassOptions(std::string_view s, ExactMassOptions& o, const platform::Profile& p) {
-  o.valueKind = ReadRangedInt(p, s, "ExMass Type", 0, 0, 2, 0);
+  o.valueKind = ReadProfileIntChecked(p, s, "ExMass Type", 0, 0, 2, 0);
   o.value = p.GetString(s, "ExMass Value", "");
-  o.units = ReadRangedInt(p, s, "ExMass Units", 0, 0, 1, 0);
+  o.units = ReadProfileIntChecked(p, s, "ExMass Units", 0, 0, 1, 0);
   o.tolerance = p.GetString(s, "ExMass Tolerance", "");
-  o.gainKind = ReadRangedInt(p, s, "ExMass Gain Type", 0, 0, 1, 0);
+  o.gainKind = ReadProfileIntChecked(p, s, "ExMass Gain Type", 0, 0, 1, 0);
   o.gainFormula = p.GetString(s, "ExMass Gain Value", "");
   o.charge = p.GetInt(s, "ExMass Charge", 1);
   o.noElectronMass = ReadProfileFlag(p, s, "ExMass Correction", false);
-  o.isotopeMatching = ReadRangedInt(p, s, "ExMass Precursor Type", 0, 0, 1, 0);
+  o.isotopeMatching = ReadProfileIntChecked(p, s, "ExMass Precursor Type", 0, 0, 1, 0);
   o.isotopeIndex = p.GetInt(s, "ExMass Peaks", 1);
 }
 

@@ -1,20 +1,12 @@
 #pragma once
-// Small text readers and writers of the option records: numbers the way the profile and
-// scanf formats read them, line-break conversions, and single wide characters (kind
-// letters, comparisons) in UTF-8 and Windows-1252.
+// Small text readers and writers of the option records: integers the way a scanf format
+// reads them, line-break conversions, and single wide characters (kind letters,
+// comparisons) in UTF-8 and Windows-1252. Leading numbers and "%g" reals are in
+// tolvan/shell/number_text.h.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// "%g" in the C locale: 1.6 -> "1.6", 0 -> "0", 1e-7 -> "1e-07".
-std::string FormatRealG(double value);
-// The longest leading decimal number (leading blanks skipped, optional sign, fraction and
-// exponent); 0 when the text does not start with one.
-double ParseLeadingReal(std::string_view text);
-// The leading decimal integer the way atoi reads it (blanks, sign, digits up to the first
-// other character; 0 when there are none), saturated to the 32-bit range.
-int32_t ParseLeadingInt(std::string_view text);
 
 // Reads one decimal integer at `pos` after skipping blanks, as the "%d" of a scanf format
 // does; false when no digit is there or the value does not fit 32 bits.

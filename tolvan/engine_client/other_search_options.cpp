@@ -2,7 +2,7 @@
 
 #include "corvash/corvash.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/shell/profile_values.h"
 
 void InitOtherSearchOptions(OtherSearchOptions& options) {
   const int32_t hitListSize = options.sequentialHitListSize;  // set by the load only
@@ -14,11 +14,11 @@ void LoadOtherSearchOptions(OtherSearchOptions& o, const platform::Profile& p) {
   const char* s = kOtherSearchesSection;
   o.casText = p.GetString(s, "CAS", "");
   if (!o.casText.empty() && corvash::TextToCas(o.casText) < 0) o.casText.clear();
-  o.mw = ReadRangedInt(p, s, "MW", 1, 1, 2000, 1);
+  o.mw = ReadProfileIntChecked(p, s, "MW", 1, 1, 2000, 1);
   o.idText = p.GetString(s, "ID", "");
   o.registryText = p.GetString(s, "EPA", "");
   o.formulaText = p.GetString(s, "Formula", "");
-  o.sequentialHitListSize = ReadRangedInt(p, s, "Seq Hitlist size", 100, 1, 1000, 100);
+  o.sequentialHitListSize = ReadProfileIntChecked(p, s, "Seq Hitlist size", 100, 1, 1000, 100);
 }
 
 bool SaveOtherSearchOptions(const OtherSearchOptions& o, platform::Profile& p) {

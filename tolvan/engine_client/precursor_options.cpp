@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "common/mass_query.h"
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/shell/profile_values.h"
 
 namespace {
 
@@ -18,20 +18,20 @@ void InitPrecursorOptions(PrecursorOptions& options) { options = PrecursorOption
 void LoadPrecursorOptions(std::string_view s, PrecursorOptions& o, const platform::Profile& p) {
   const bool separateKeys = p.HasKey(s, kMatchPolarityKey) || p.HasKey(s, kIsotopeMatchingKey);
   if (separateKeys) {
-    o.valueKind = ReadRangedInt(p, s, "Type", 0, 0, 2, 0);
-    o.polarity = ReadRangedInt(p, s, "Polarity", 0, 0, 1, 0);
+    o.valueKind = ReadProfileIntChecked(p, s, "Type", 0, 0, 2, 0);
+    o.polarity = ReadProfileIntChecked(p, s, "Polarity", 0, 0, 1, 0);
     o.matchPolarity = ReadProfileFlag(p, s, kMatchPolarityKey, true);
-    o.isotopeMatching = ReadRangedInt(p, s, kIsotopeMatchingKey, 0, 0, 1, 0);
+    o.isotopeMatching = ReadProfileIntChecked(p, s, kIsotopeMatchingKey, 0, 0, 1, 0);
   } else {
     // An older profile: "Type" and "Polarity" hold the fields written last to them; the
     // value kind and the polarity were not kept and take their defaults.
     o.valueKind = kValueMass;
     o.polarity = 0;
     o.matchPolarity = ReadProfileFlag(p, s, "Polarity", true);
-    o.isotopeMatching = ReadRangedInt(p, s, "Type", 0, 0, 1, 0);
+    o.isotopeMatching = ReadProfileIntChecked(p, s, "Type", 0, 0, 1, 0);
   }
   o.value = p.GetString(s, "Value", "");
-  o.units = ReadRangedInt(p, s, "Units", 0, 0, 1, 0);
+  o.units = ReadProfileIntChecked(p, s, "Units", 0, 0, 1, 0);
   o.tolerance = p.GetString(s, "Tolerance", "");
   o.charge = p.GetInt(s, "Charge", 1);
   o.protonation = ReadProfileFlag(p, s, "Protonation", false);

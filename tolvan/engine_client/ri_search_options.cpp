@@ -1,6 +1,6 @@
 #include "tolvan/engine_client/ri_search_options.h"
 
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/shell/profile_values.h"
 
 namespace {
 int32_t Flag(const platform::Profile& p, std::string_view s, std::string_view key, bool def) {
@@ -15,7 +15,7 @@ void LoadRiSearchOptions(std::string_view s, RiSearchOptions& o, const platform:
   o.useOtherNonPolar = Flag(p, s, "Use Other NonPolar", true);
   o.unspecifiedAsSelected = Flag(p, s, "Library Uncpecified", true);
   o.window = p.GetInt(s, "Window", 0);
-  o.penaltyRate = ReadRangedInt(p, s, "Slope", 0, 0, 5, 2);
+  o.penaltyRate = ReadProfileIntChecked(p, s, "Slope", 0, 0, 5, 2);
 }
 
 bool SaveRiSearchOptions(const RiSearchOptions& o, std::string_view s, platform::Profile& p) {

@@ -5,7 +5,8 @@
 
 #include "corvash/corvash.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/shell/number_text.h"
+#include "tolvan/shell/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 #include "tolvan/engine_client/search_type.h"
 
@@ -29,7 +30,7 @@ std::string Indexed(const char* key, size_t index) { return key + std::to_string
 
 void LoadCount(CountConstraint& c, const CountKeys& keys, const platform::Profile& p) {
   c.active = ReadProfileFlag(p, kSection, keys.active, false);
-  c.mode = ReadRangedInt(p, kSection, keys.mode, 0, 0, 1, 0);
+  c.mode = ReadProfileIntChecked(p, kSection, keys.mode, 0, 0, 1, 0);
   c.low = p.GetString(kSection, keys.low, "");
   c.high = p.GetString(kSection, keys.high, "");
   c.exact = p.GetString(kSection, keys.exact, "");
@@ -96,19 +97,19 @@ void LoadSearchConstraints(SearchConstraints& c, const platform::Profile& p) {
   c.useInExactMassSearch = ReadProfileFlag(p, kSection, "Exact MW ON", false);
   c.useInPrecursorSearch = ReadProfileFlag(p, kSection, "Precursor ON", false);
   c.mwActive = ReadProfileFlag(p, kSection, "Active MW", false);
-  c.mwMin = ReadRangedInt(p, kSection, "MINMW", 1, 1, 2000, 1);
-  c.mwMax = ReadRangedInt(p, kSection, "MAXMW", 2000, 1, 2000, 2000);
+  c.mwMin = ReadProfileIntChecked(p, kSection, "MINMW", 1, 1, 2000, 1);
+  c.mwMax = ReadProfileIntChecked(p, kSection, "MAXMW", 2000, 1, 2000, 2000);
   c.nameActive = ReadProfileFlag(p, kSection, "Active Name", false);
   c.nameFragment = p.GetString(kSection, "Name Fragment", "");
   c.elementCountsActive = ReadProfileFlag(p, kSection, "Elements Value", false);
   c.elementsPresentActive = ReadProfileFlag(p, kSection, "Elements Present", false);
-  c.elementsMode = ReadRangedInt(p, kSection, "Mode Elements", 0, 0, 1, 0);
+  c.elementsMode = ReadProfileIntChecked(p, kSection, "Mode Elements", 0, 0, 1, 0);
 
-  const int32_t elementCount = ReadRangedInt(p, kSection, "Num Elements", 0, 0, kMaxConstraintItems, 0);
+  const int32_t elementCount = ReadProfileIntChecked(p, kSection, "Num Elements", 0, 0, kMaxConstraintItems, 0);
   c.elements.clear();
   for (int32_t i = 0; i < elementCount; ++i) c.elements.push_back(p.GetString(kSection, Indexed("Elements", static_cast<size_t>(i)), ""));
 
-  const int32_t conditionCount = ReadRangedInt(p, kSection, "Num Compare Elements", 0, 0, kMaxConstraintItems, 0);
+  const int32_t conditionCount = ReadProfileIntChecked(p, kSection, "Num Compare Elements", 0, 0, kMaxConstraintItems, 0);
   c.elementCounts.clear();
   for (int32_t i = 0; i < conditionCount; ++i) {
     ElementCondition condition;
@@ -118,8 +119,8 @@ void LoadSearchConstraints(SearchConstraints& c, const platform::Profile& p) {
   }
 
   c.peaksActive = ReadProfileFlag(p, kSection, "Active Peaks", false);
-  c.peaksMode = ReadRangedInt(p, kSection, "Mode Peaks", 1, 0, 1, 1);
-  const int32_t peakCount = ReadRangedInt(p, kSection, "Num AnyPeaks", 0, 0, kMaxConstraintItems, 0);
+  c.peaksMode = ReadProfileIntChecked(p, kSection, "Mode Peaks", 1, 0, 1, 1);
+  const int32_t peakCount = ReadProfileIntChecked(p, kSection, "Num AnyPeaks", 0, 0, kMaxConstraintItems, 0);
   c.peaks.clear();
   for (int32_t i = 0; i < peakCount; ++i) {
     PeakConstraint peak;

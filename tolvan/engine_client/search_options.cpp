@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tolvan/engine_client/profile_fields.h"
+#include "tolvan/shell/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
 namespace {
@@ -18,42 +18,42 @@ constexpr const char* kSearchTypeNames[] = {
 void InitSearchOptions(SearchOptions& options) { options = SearchOptions{}; }
 
 void LoadSearchOptions(SearchOptions& o, const platform::Profile& p) {
-  o.searchType = ReadRangedInt(p, kSection, "Type", 1, 0, 8, 1);
+  o.searchType = ReadProfileIntChecked(p, kSection, "Type", 1, 0, 8, 1);
   o.precursorMwFromSpectrum = ReadProfileFlag(p, kSection, "As MW", true);
-  o.precursorMw = ReadRangedInt(p, kSection, "MW", 1, 1, 2000, 1);
+  o.precursorMw = ReadProfileIntChecked(p, kSection, "MW", 1, 1, 2000, 1);
   o.reverse = ReadProfileFlag(p, kSection, "Reverse", false);
   o.penalize = ReadProfileFlag(p, kSection, "Penalize", false);
-  o.presearchMw = ReadRangedInt(p, kSection, "Search with MW", 1, 1, 2000, 1);
-  o.presearch = ReadRangedInt(p, kSection, "Preasearch", 0, 0, 4, 0);
+  o.presearchMw = ReadProfileIntChecked(p, kSection, "Search with MW", 1, 1, 2000, 1);
+  o.presearch = ReadProfileIntChecked(p, kSection, "Preasearch", 0, 0, 4, 0);
   o.applyLimits = ReadProfileFlag(p, kSection, "Apply Limits", false);
-  o.minMzMode = ReadRangedInt(p, kSection, "Min Mass Type", 0, 0, 2, 0);
-  o.minMz = ReadRangedInt(p, kSection, "Min Mass", 1, -2000, 2000, 0);
-  o.maxMzOn = ReadRangedInt(p, kSection, "Max Mass ON", 0, 0, 1, 0);
-  o.maxMz = ReadRangedInt(p, kSection, "Max Mass", 2000, std::abs(o.minMz), 2000, 0);
-  o.minAbundanceOn = ReadRangedInt(p, kSection, "Min Abund ON", 0, 0, 1, 0);
-  o.minAbundance = ReadRangedInt(p, kSection, "Min Abund", 1, 1, 999, 1);
+  o.minMzMode = ReadProfileIntChecked(p, kSection, "Min Mass Type", 0, 0, 2, 0);
+  o.minMz = ReadProfileIntChecked(p, kSection, "Min Mass", 1, -2000, 2000, 0);
+  o.maxMzOn = ReadProfileIntChecked(p, kSection, "Max Mass ON", 0, 0, 1, 0);
+  o.maxMz = ReadProfileIntChecked(p, kSection, "Max Mass", 2000, std::abs(o.minMz), 2000, 0);
+  o.minAbundanceOn = ReadProfileIntChecked(p, kSection, "Min Abund ON", 0, 0, 1, 0);
+  o.minAbundance = ReadProfileIntChecked(p, kSection, "Min Abund", 1, 1, 999, 1);
   o.automaticSearch = ReadProfileFlag(p, kSection, "Automatic", false);
   o.autoReport = ReadProfileFlag(p, kSection, "Printing", false);
   o.returnFocus = ReadProfileFlag(p, kSection, "Return Focus", false);
-  o.hitsToPrint = ReadRangedInt(p, kSection, "Hits to Print", 2, 0, 1000, 2);
+  o.hitsToPrint = ReadProfileIntChecked(p, kSection, "Hits to Print", 2, 0, 1000, 2);
   o.printSpectra = ReadProfileFlag(p, kSection, "Print Spectra", true);
   o.printStructure = ReadProfileFlag(p, kSection, "Print Structure", true);
   o.applyMaxLength = ReadProfileFlag(p, kSection, "Apply MaxLength", false);
-  o.maxLength = ReadRangedInt(p, kSection, "MaxLength", 2000, 0, 2000, 2000);
-  o.structureSortMode = ReadRangedInt(p, kSection, "Sort Mode", 0, 0, 1, 0);
+  o.maxLength = ReadProfileIntChecked(p, kSection, "MaxLength", 2000, 0, 2000, 2000);
+  o.structureSortMode = ReadProfileIntChecked(p, kSection, "Sort Mode", 0, 0, 1, 0);
   o.matchClusters = ReadProfileFlag(p, kSection, "Match Clusters", true);
   o.matchRings = ReadProfileFlag(p, kSection, "Match Rings", true);
   o.showHomologues = ReadProfileFlag(p, kSection, "Show Struct Homolog", true);
   o.weighting = p.GetInt(kSection, "Weighting", 0);
   o.precursorFromSpectrum = ReadProfileFlag(p, kSection, "Use Specified Parent", false);
-  o.parentMass = ReadProfileReal(p, kSection, "Parent Mass", "");
-  o.precursorTolerance = ReadProfileReal(p, kSection, "Precursor Tolerance", "1.6");
-  o.productTolerance = ReadProfileReal(p, kSection, "Ions Tolerance", "0.8");
+  o.parentMass = ReadProfileReal(p, kSection, "Parent Mass", 0.0);
+  o.precursorTolerance = ReadProfileReal(p, kSection, "Precursor Tolerance", 1.6);
+  o.productTolerance = ReadProfileReal(p, kSection, "Ions Tolerance", 0.8);
   o.ignorePrecursor = ReadProfileFlag(p, kSection, "Ignore Precursor", false);
   o.peptideScoring = ReadProfileFlag(p, kSection, "Peptide Search", true);
   o.precursorToleranceUnits = p.GetInt(kSection, "Precursor Tolerance Units", 0);
   o.productToleranceUnits = p.GetInt(kSection, "Ions Tolerance Units", 0);
-  o.ignoreTolerance = ReadProfileReal(p, kSection, "Ignore Precursor Tolerance", "1.6");
+  o.ignoreTolerance = ReadProfileReal(p, kSection, "Ignore Precursor Tolerance", 1.6);
   o.ignoreToleranceUnits = p.GetInt(kSection, "Ignore Precursor Tolerance Units", 0);
   o.inchiKey = p.GetString(kSection, "INCHIKEY", "");
   o.matchIonMode = ReadProfileFlag(p, kSection, "Ion Mode", false);

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <functional>
 
-#include "tolvan/engine_client/option_text.h"
-#include "tolvan/engine_client/profile_fields.h"
 #include "tolvan/engine_client/tests/test_profile.h"
 
 namespace {
@@ -157,14 +155,6 @@ TEST(SearchOptions, ProfileRoundTripUnderTheTraditionalKeys) {
                            "Precursor Tolerance=0.01", "INCHIKEY=LFQSCWFLJHTTHZ-UHFFFAOYSA-N", "Ion Mode=1"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
-}
-
-TEST(SearchOptions, RealsAreWrittenAsPercentG) {
-  const struct {
-    double value;
-    const char* text;
-  } cases[] = {{1.6, "1.6"}, {0, "0"}, {1e-7, "1e-07"}, {123456789, "1.23457e+08"}, {-0.5, "-0.5"}, {100, "100"}};
-  for (const auto& c : cases) EXPECT_EQ(FormatRealG(c.value), c.text);
 }
 
 TEST(SearchOptions, DescriptionLine) {
