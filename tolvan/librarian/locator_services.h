@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tolvan/librarian/library_list.h"
-#include "tolvan/librarian/locator.h"
+#include "tolvan/engine_client/spectrum_locator.h"
 
 // Library index of spectra taken from the Librarian's spectrum list.
 inline constexpr int8_t kLocatorSpecList = -4;

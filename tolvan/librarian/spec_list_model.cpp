@@ -6,21 +6,21 @@
 #include "tolvan/plot/name_codec.h"
 #include "tolvan/shell/string_table.h"
 
-SpecListEntry::SpecListEntry(const SpecListSpectrum& spectrum, int32_t runningNumber)
-    : name(spectrum.name),
-      formula(spectrum.formula),
-      locator(spectrum.locator),
-      structureLocator(spectrum.structureLocator),
-      casOrRegistry(spectrum.casNumber != 0 ? spectrum.casNumber : -spectrum.registryNumber),
+SpecListEntry::SpecListEntry(const Spectrum& spectrum, int32_t runningNumber)
+    : name(spectrum.Name),
+      formula(spectrum.Formula),
+      locator(spectrum.Locator),
+      structureLocator(spectrum.StructureLocator),
+      casOrRegistry(spectrum.CasNumber != 0 ? spectrum.CasNumber : -spectrum.RegistryNumber),
       number(runningNumber) {}
 
-void SpecListModel::Append(const SpecListSpectrum& spectrum) {
+void SpecListModel::Append(const Spectrum& spectrum) {
   ++counter_;
   entries_.emplace_back(spectrum, counter_);
 }
 
-bool SpecListModel::Prepend(const SpecListSpectrum& spectrum) {
-  if (Find(spectrum.locator) >= 0) return false;
+bool SpecListModel::Prepend(const Spectrum& spectrum) {
+  if (Find(spectrum.Locator) >= 0) return false;
   for (SpecListEntry& e : entries_) ++e.number;
   entries_.emplace_front(spectrum, 1);
   ++counter_;

@@ -9,27 +9,18 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/librarian/locator.h"
-
-// What the list takes of a spectrum.
-struct SpecListSpectrum {
-  std::string name;  // library letter codes not decoded
-  std::string formula;
-  SpectrumLocator locator;
-  StructureLocator structureLocator{};
-  int32_t casNumber = 0;
-  int32_t registryNumber = 0;
-};
+#include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_locator.h"
 
 struct SpecListEntry {
-  std::string name;
+  std::string name;  // library letter codes not decoded
   std::string formula;
   SpectrumLocator locator;
   StructureLocator structureLocator{};
   int32_t casOrRegistry = 0;  // the CAS number, else the registry number negated, else 0
   int32_t number = 0;         // the running number shown in the number column
 
-  SpecListEntry(const SpecListSpectrum& spectrum, int32_t runningNumber);
+  SpecListEntry(const Spectrum& spectrum, int32_t runningNumber);
   // The entry lists the spectrum the locator names (same id and library index).
   bool Matches(const SpectrumLocator& other) const {
     return locator.id == other.id && locator.library == other.library;
@@ -52,10 +43,10 @@ class SpecListModel {
 
   // Adds the spectrum at the end with the next running number; no duplicate test (rebuilds
   // a stored list in its order).
-  void Append(const SpecListSpectrum& spectrum);
+  void Append(const Spectrum& spectrum);
   // Adds the spectrum at the front as number 1, moving every other number up by one; false,
   // changing nothing, when the spectrum is already listed.
-  bool Prepend(const SpecListSpectrum& spectrum);
+  bool Prepend(const Spectrum& spectrum);
   void Clear();
   // Index of the first entry listing the spectrum; -1 when none.
   int Find(const SpectrumLocator& locator) const;

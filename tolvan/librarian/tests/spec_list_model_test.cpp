@@ -7,14 +7,15 @@
 
 #include "platform/codepage.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/engine_client/tests/msp_test_reader.h"
 
 namespace {
 
-SpecListSpectrum Spectrum(std::string name, int32_t id, int8_t library = 0) {
-  SpecListSpectrum s;
-  s.name = std::move(name);
-  s.locator.id = id;
-  s.locator.library = library;
+Spectrum MakeSpectrum(std::string name, int32_t id, int8_t library = 0) {
+  Spectrum s;
+  s.Name = std::move(name);
+  s.Locator.id = id;
+  s.Locator.library = library;
   return s;
 }
 
@@ -29,33 +30,33 @@ std::string Rows(const SpecListModel& model) {
 
 TEST(SpecListModel, PrependNumbersNewestFirstAndRefusesDuplicates) {
   SpecListModel model;
-  EXPECT_TRUE(model.Prepend(Spectrum("X", 1)));
-  EXPECT_TRUE(model.Prepend(Spectrum("Y", 2)));
-  EXPECT_TRUE(model.Prepend(Spectrum("Z", 3)));
+  EXPECT_TRUE(model.Prepend(MakeSpectrum("X", 1)));
+  EXPECT_TRUE(model.Prepend(MakeSpectrum("Y", 2)));
+  EXPECT_TRUE(model.Prepend(MakeSpectrum("Z", 3)));
   EXPECT_EQ(Rows(model), "Z:1 Y:2 X:3");
 
-  SpecListSpectrum again = Spectrum("Y renamed", 2);
-  again.locator.extra = 77;  // the engine's byte and the spare bytes play no part
-  again.locator.padding[1] = 5;
+  Spectrum again = MakeSpectrum("Y renamed", 2);
+  again.Locator.extra = 77;  // the engine's byte and the spare bytes play no part
+  again.Locator.padding[1] = 5;
   EXPECT_FALSE(model.Prepend(again));
   EXPECT_EQ(Rows(model), "Z:1 Y:2 X:3");
   EXPECT_EQ(model.counter(), 3);
 
   // Same id, other source: a different spectrum.
-  EXPECT_TRUE(model.Prepend(Spectrum("Y in memory", 2, -1)));
-  EXPECT_TRUE(model.Prepend(Spectrum("Y elsewhere", 2, 4)));
+  EXPECT_TRUE(model.Prepend(MakeSpectrum("Y in memory", 2, -1)));
+  EXPECT_TRUE(model.Prepend(MakeSpectrum("Y elsewhere", 2, 4)));
   EXPECT_EQ(model.size(), 5);
-  EXPECT_EQ(model.Find(Spectrum("", 2, -1).locator), 1);
-  EXPECT_EQ(model.Find(Spectrum("", 2, 0).locator), 3);
-  EXPECT_EQ(model.Find(Spectrum("", 9, 0).locator), -1);
+  EXPECT_EQ(model.Find(MakeSpectrum("", 2, -1).Locator), 1);
+  EXPECT_EQ(model.Find(MakeSpectrum("", 2, 0).Locator), 3);
+  EXPECT_EQ(model.Find(MakeSpectrum("", 9, 0).Locator), -1);
 }
 
 TEST(SpecListModel, RemovalLeavesGapsUntilCleared) {
   SpecListModel model;
-  for (int id : {1, 2, 3}) model.Prepend(Spectrum("s" + std::to_string(id), id));
+  for (int id : {1, 2, 3}) model.Prepend(MakeSpectrum("s" + std::to_string(id), id));
   model.RemoveAt(1);
   EXPECT_EQ(Rows(model), "s3:1 s1:3");
-  model.Prepend(Spectrum("s4", 4));
+  model.Prepend(MakeSpectrum("s4", 4));
   EXPECT_EQ(Rows(model), "s4:1 s3:2 s1:4");
   EXPECT_EQ(model.counter(), 4);
 
@@ -67,26 +68,26 @@ TEST(SpecListModel, RemovalLeavesGapsUntilCleared) {
   EXPECT_EQ(model.counter(), 0);
   EXPECT_EQ(model.sortColumn(), 0);
   EXPECT_TRUE(model.descending());
-  model.Append(Spectrum("after", 9));
+  model.Append(MakeSpectrum("after", 9));
   EXPECT_EQ(Rows(model), "after:1");
 }
 
 TEST(SpecListModel, AppendRestoresAStoredListInOrder) {
   SpecListModel model;
-  model.Append(Spectrum("a", 1));
-  model.Append(Spectrum("b", 2));
-  model.Append(Spectrum("a again", 1));  // no duplicate test here
+  model.Append(MakeSpectrum("a", 1));
+  model.Append(MakeSpectrum("b", 2));
+  model.Append(MakeSpectrum("a again", 1));  // no duplicate test here
   EXPECT_EQ(Rows(model), "a:1 b:2 a again:3");
-  EXPECT_TRUE(model.Prepend(Spectrum("c", 3)));
+  EXPECT_TRUE(model.Prepend(MakeSpectrum("c", 3)));
   EXPECT_EQ(Rows(model), "c:1 a:2 b:3 a again:4");
 }
 
 TEST(SpecListModel, EntriesKeepWhatTheViewsShow) {
-  SpecListSpectrum s = Spectrum("\xC3\xA1-carotene", 42, 3);  // "á" stands for beta in library names
-  s.formula = "C40H56";
-  s.structureLocator = StructureLocator{77, 6, 3};
-  s.casNumber = 7235407;
-  s.registryNumber = 12;
+  Spectrum s = MakeSpectrum("\xC3\xA1-carotene", 42, 3);  // "á" stands for beta in library names
+  s.Formula = "C40H56";
+  s.StructureLocator = StructureLocator{77, 6, 3};
+  s.CasNumber = 7235407;
+  s.RegistryNumber = 12;
   SpecListModel model;
   model.Prepend(s);
   const SpecListEntry& e = model.entry(0);
@@ -99,19 +100,19 @@ TEST(SpecListModel, EntriesKeepWhatTheViewsShow) {
   EXPECT_EQ(e.name, "\xC3\xA1-carotene");
   EXPECT_EQ(model.GetDisplayName(0), "\xCE\xB2-carotene");
 
-  s.casNumber = 0;
-  s.locator.id = 43;
+  s.CasNumber = 0;
+  s.Locator.id = 43;
   model.Prepend(s);
   EXPECT_EQ(model.entry(0).casOrRegistry, -12);
-  s.registryNumber = 0;
-  s.locator.id = 44;
+  s.RegistryNumber = 0;
+  s.Locator.id = 44;
   model.Prepend(s);
   EXPECT_EQ(model.entry(0).casOrRegistry, 0);
 }
 
 TEST(SpecListModel, HeaderClicksSortAndReverse) {
   SpecListModel model;
-  for (const char* name : {"beta", "Alpha", "gamma", "delta"}) model.Prepend(Spectrum(name, model.size() + 1));
+  for (const char* name : {"beta", "Alpha", "gamma", "delta"}) model.Prepend(MakeSpectrum(name, model.size() + 1));
   EXPECT_EQ(Rows(model), "delta:1 gamma:2 Alpha:3 beta:4");
 
   struct Step {
@@ -148,7 +149,7 @@ TEST(SpecListModel, HeaderClicksSortAndReverse) {
 
 TEST(SpecListModel, SelectionFollowsItsEntry) {
   SpecListModel model;
-  for (int id = 1; id <= 6; ++id) model.Prepend(Spectrum("n" + std::to_string(7 - id), id));
+  for (int id = 1; id <= 6; ++id) model.Prepend(MakeSpectrum("n" + std::to_string(7 - id), id));
   for (int start = 0; start < model.size(); ++start) {
     for (int column : {1, 3}) {
       int selected = start;
@@ -163,10 +164,10 @@ TEST(SpecListModel, SelectionFollowsItsEntry) {
 
 TEST(SpecListModel, EqualNamesKeepOrderAscendingAndSwapDescending) {
   SpecListModel model;
-  model.Prepend(Spectrum("Same", 1));
-  model.Prepend(Spectrum("other", 2));
-  model.Prepend(Spectrum("SAME", 3));
-  model.Prepend(Spectrum("same", 4));
+  model.Prepend(MakeSpectrum("Same", 1));
+  model.Prepend(MakeSpectrum("other", 2));
+  model.Prepend(MakeSpectrum("SAME", 3));
+  model.Prepend(MakeSpectrum("same", 4));
   bool descending = false;
   int selected = 0;
   model.SortByColumn(descending, 3, selected);  // ascending
@@ -175,41 +176,20 @@ TEST(SpecListModel, EqualNamesKeepOrderAscendingAndSwapDescending) {
   EXPECT_EQ(Rows(model), "Same:4 SAME:2 same:1 other:3");
 }
 
-// The first `count` spectra of a MassBank MSP file: name, formula and CAS number.
-std::vector<SpecListSpectrum> ReadMspSpectra(const std::filesystem::path& file, int count) {
-  std::vector<SpecListSpectrum> spectra;
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("Name: ", 0) == 0) {
-      if (static_cast<int>(spectra.size()) == count) break;
-      spectra.push_back(Spectrum(line.substr(6), static_cast<int32_t>(spectra.size()) + 1));
-    } else if (!spectra.empty() && line.rfind("Formula: ", 0) == 0) {
-      spectra.back().formula = line.substr(9);
-    } else if (!spectra.empty() && line.rfind("CAS#: ", 0) == 0) {
-      std::string digits;
-      for (char c : line.substr(6)) {
-        if (c >= '0' && c <= '9') digits += c;
-      }
-      if (!digits.empty() && digits.size() < 10) spectra.back().casNumber = std::stoi(digits);
-    }
-  }
-  return spectra;
-}
-
 TEST(SpecListModel, SortsRealSpectraByName) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
-  const std::vector<SpecListSpectrum> spectra = ReadMspSpectra(msp, 600);
-  ASSERT_EQ(spectra.size(), 600u);
+  MspTestFile file = ReadMspForTests(msp);
+  ASSERT_GE(file.spectra.size(), 600u);
+  std::vector<Spectrum> spectra(file.spectra.begin(), file.spectra.begin() + 600);
+  for (size_t i = 0; i < spectra.size(); ++i) spectra[i].Locator.id = static_cast<int32_t>(i) + 1;
   SpecListModel model;
-  for (const SpecListSpectrum& s : spectra) ASSERT_TRUE(model.Prepend(s));
-  for (const SpecListSpectrum& s : spectra) EXPECT_FALSE(model.Prepend(s));
+  for (const Spectrum& s : spectra) ASSERT_TRUE(model.Prepend(s));
+  for (const Spectrum& s : spectra) EXPECT_FALSE(model.Prepend(s));
 
   // Expected: names without case, equal names in list order (newest first) ascending.
   std::vector<int> ids;
   for (int i = 0; i < model.size(); ++i) ids.push_back(model.GetLocator(i).id);
-  auto nameOf = [&](int id) { return platform::LowerCaseNoCase(spectra[static_cast<size_t>(id - 1)].name); };
+  auto nameOf = [&](int id) { return platform::LowerCaseNoCase(spectra[static_cast<size_t>(id - 1)].Name); };
   std::vector<int> ascending = ids;
   std::stable_sort(ascending.begin(), ascending.end(), [&](int a, int b) { return nameOf(a) < nameOf(b); });
   bool hasEqualNames = false;
