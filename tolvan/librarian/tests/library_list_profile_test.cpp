@@ -63,8 +63,8 @@ TEST(LibraryListProfile, StartUpWithARepeatedLibraryInASavedOrder) {
   saved.CopySearchOrderTo(current);
   LibrarySelection s;
   ASSERT_EQ(current.FillSelection(s, 8), 2);
-  EXPECT_EQ(s.positions[0], 1);  // mylib first
-  EXPECT_EQ(s.positions[1], 0);  // then the main library
+  EXPECT_EQ(int32_t{s.positions[0]}, 1);  // mylib first
+  EXPECT_EQ(int32_t{s.positions[1]}, 0);  // then the main library
   EXPECT_EQ(current.ListSelectedNames(1), std::vector<std::string>{"baseref"});
   EXPECT_TRUE(current.ListSelectedNames(2).empty());
 }

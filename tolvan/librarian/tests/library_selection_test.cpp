@@ -11,6 +11,11 @@ namespace {
 
 using namespace librarian_testing;
 
+// Fields of the packed selection, read by value (a reference to them may be misaligned).
+const char* Paths(const LibrarySelection& s) { return s.paths; }
+const char* Extra(const LibrarySelection& s) { return s.extra; }
+int32_t Count(const LibrarySelection& s) { return s.count; }
+
 // "index:kind" for each filled position, then the count.
 std::string Slots(const LibrarySelection& s) {
   std::string text;
@@ -51,10 +56,10 @@ TEST(LibrarySelection, EachSearchTypeGetsItsOrder) {
     std::memset(&s, 0xAB, sizeof s);  // whatever was there before
     const int n = list.FillSelection(s, t);
     EXPECT_EQ(Slots(s), expected[t - 1]) << "type " << t;
-    EXPECT_EQ(n, s.count);
+    EXPECT_EQ(n, Count(s));
     EXPECT_TRUE(RestIsZero(s, n)) << "type " << t;
-    EXPECT_EQ(s.paths, nullptr);
-    EXPECT_EQ(s.extra, nullptr);
+    EXPECT_EQ(Paths(s), nullptr);
+    EXPECT_EQ(Extra(s), nullptr);
   }
   LibrarySelection none;
   EXPECT_EQ(list.FillSelection(none, 13), 0);
@@ -97,10 +102,10 @@ TEST(LibrarySelection, FullListFillsPositions1To127) {
   list.SetSelectionFromNames(names, 3);
   LibrarySelection s;
   EXPECT_EQ(list.FillSelection(s, 3), 127);
-  EXPECT_EQ(s.positions[0], 126);
-  EXPECT_EQ(s.positions[126], 0);
+  EXPECT_EQ(int32_t{s.positions[0]}, 126);
+  EXPECT_EQ(int32_t{s.positions[126]}, 0);
   EXPECT_EQ(s.kinds[126], kLibraryKindMain);
-  EXPECT_EQ(s.positions[127], 0);  // the last slot stays empty
+  EXPECT_EQ(int32_t{s.positions[127]}, 0);  // the last slot stays empty
   EXPECT_EQ(s.kinds[127], 0);
 }
 
@@ -117,16 +122,16 @@ TEST(LibraryRegistration, PathsAndWorkingFolderAsNarrowTexts) {
   EXPECT_TRUE(texts.complete());
   EXPECT_EQ(Slots(s), "0:1 1:4 2:2 n=3");
   EXPECT_TRUE(RestIsZero(s, 3));
-  ASSERT_NE(s.paths, nullptr);
-  ASSERT_NE(s.extra, nullptr);
-  EXPECT_EQ(s.paths, texts.paths());
-  EXPECT_EQ(s.extra, texts.workingFolder());
+  ASSERT_NE(Paths(s), nullptr);
+  ASSERT_NE(Extra(s), nullptr);
+  EXPECT_EQ(Paths(s), texts.paths());
+  EXPECT_EQ(Extra(s), texts.workingFolder());
   EXPECT_STREQ(s.paths, "/libs/BASEREF\r/libs/twinref\r/libs/caf\xE9\r");
   EXPECT_STREQ(s.extra, "/work/d\xE9j\xE0");
 
   // The owner can be moved to whoever sends the request; the texts stay where they are.
   RegistrationTexts moved = std::move(texts);
-  EXPECT_EQ(moved.paths(), s.paths);
+  EXPECT_EQ(moved.paths(), Paths(s));
   EXPECT_STREQ(s.paths, "/libs/BASEREF\r/libs/twinref\r/libs/caf\xE9\r");
 }
 
@@ -134,7 +139,7 @@ TEST(LibraryRegistration, EmptyListAndUnrepresentablePaths) {
   LibraryList empty;
   LibrarySelection s;
   RegistrationTexts texts = empty.FillRegistrationRequest(s, "/work");
-  EXPECT_EQ(s.count, 0);
+  EXPECT_EQ(Count(s), 0);
   EXPECT_STREQ(s.paths, "");
   EXPECT_STREQ(s.extra, "/work");
 
@@ -147,7 +152,7 @@ TEST(LibraryRegistration, EmptyListAndUnrepresentablePaths) {
   EXPECT_EQ(partial.unrepresentable, (std::vector<std::string>{"zhe", "broken"}));
   EXPECT_STREQ(s.paths, "/libs/?\r/libs/line?break\r/libs/fine\r");  // still one line per library
   EXPECT_STREQ(s.extra, "/work/\x80");
-  EXPECT_EQ(s.count, 3);
+  EXPECT_EQ(Count(s), 3);
 }
 
 }  // namespace
