@@ -172,9 +172,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     const size_t i0 = i, j0 = j;
     const long x = DecodeUtf8At(a, i);
     const long y = DecodeUtf8At(b, j);
-    // Invalid bytes order by their byte value, after every valid character of the same lead.
-    const long fx = x < 0 ? 0x110000 + static_cast<unsigned char>(a[i0]) : static_cast<long>(FoldCase(static_cast<char32_t>(x)));
-    const long fy = y < 0 ? 0x110000 + static_cast<unsigned char>(b[j0]) : static_cast<long>(FoldCase(static_cast<char32_t>(y)));
+    const long fx = x < 0 ? static_cast<unsigned char>(a[i0]) : static_cast<long>(FoldCase(static_cast<char32_t>(x)));
+    const long fy = y < 0 ? static_cast<unsigned char>(b[j0]) : static_cast<long>(FoldCase(static_cast<char32_t>(y)));
     if (fx != fy) return fx < fy ? -1 : 1;
   }
   if (i < a.size()) return 1;

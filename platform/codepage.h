@@ -42,8 +42,9 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // The text with those letters in lower case (other characters and invalid bytes unchanged).
 std::string LowerCaseNoCase(std::string_view utf8);
 
-// Orders two UTF-8 texts by code point after case folding as EqualNoCase does:
-// negative, 0 or positive.
+// Orders two UTF-8 names by their code points with those letters folded to lower case
+// (so "Alpha" < "beta" and "_x" < "a"); negative, 0 or positive. Invalid bytes compare as
+// their byte values.
 int CompareNoCase(std::string_view a, std::string_view b);
 
 }  // namespace platform

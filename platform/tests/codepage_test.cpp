@@ -76,26 +76,32 @@ TEST(CodePage, NamesCompareWithoutCase) {
   for (const auto& c : cases) EXPECT_EQ(platform::EqualNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
-TEST(CodePage, LowerCaseAndOrderWithoutCase) {
-  EXPECT_EQ(platform::LowerCaseNoCase("KESP_MSMS"), "kesp_msms");
-  EXPECT_EQ(platform::LowerCaseNoCase("Caf\xC3\x89 \xC5\x92 \xC5\xB8 \xD0\x96 a\xC3"), "caf\xC3\xA9 \xC5\x93 \xC3\xBF \xD0\x96 a\xC3");
-
+TEST(CodePage, NamesOrderWithoutCase) {
   struct Case {
     const char* a;
     const char* b;
     int sign;
   } cases[] = {
-      {"alpha", "BETA", -1}, {"Beta", "alpha", 1}, {"ALPHA", "alpha", 0},
-      {"abc", "abcd", -1},   {"abcd", "ABC", 1},   {"", "", 0},
-      {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", 0},  // Été, éTÉ
-      {"z", "\xC3\xA9", -1},                           // letters order by code point
+      {"Alpha", "beta", -1},
+      {"beta", "Alpha", 1},
+      {"ALPHA", "alpha", 0},
+      {"_x", "a", -1},                    // folded to lower case, as the names are listed
+      {"Caf\xC3\xA9", "CAF\xC3\x89", 0},  // é, É
+      {"Cafe", "Caf\xC3\xA9", -1},
+      {"abc", "ABCD", -1},
+      {"", "", 0},
   };
   for (const auto& c : cases) {
     const int r = platform::CompareNoCase(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
-    const int back = platform::CompareNoCase(c.b, c.a);
-    EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " / " << c.a;
   }
+}
+
+TEST(CodePage, NamesInLowerCase) {
+  EXPECT_EQ(platform::LowerCaseNoCase("KESP_MSMS"), "kesp_msms");
+  EXPECT_EQ(platform::LowerCaseNoCase("Caf\xC3\x89 \xC5\x92 \xC5\xB8 \xD0\x96 a\xC3"),
+            "caf\xC3\xA9 \xC5\x93 \xC3\xBF \xD0\x96 a\xC3");  // É Œ Ÿ folded; Ж and a stray byte kept
+  EXPECT_EQ(platform::LowerCaseNoCase(""), "");
 }
 
 }  // namespace

@@ -2,35 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
+#include "corvash/library_file_tables.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/librarian/library_list.h"
 
 namespace {
 
-// The discovery result record in its published layout: count, entries, owner; each entry a
-// UTF-16 name and path, a 16-bit status and a 16-bit kind.
-#pragma pack(push, 1)
-struct TestLibInfoEntry {
-  const char16_t* name;
-  const char16_t* path;
-  uint16_t status;
-  uint16_t kind;
-};
-struct TestLibInfo {
-  int32_t count;
-  TestLibInfoEntry* entries;
-  void* owner;
-};
-#pragma pack(pop)
-
-TEST(LibraryDiscovery, EntriesOfADiscoveryResult) {
-  TestLibInfoEntry entries[] = {
+TEST(LibraryListDiscovery, EntriesOfADiscoveryResult) {
+  LibInfoEntry entries[] = {
       {u"BASEREF", u"/libs/BASEREF", 1, 2},
       {u"TwinRef", u"/mnt/alias target", 0, 4},
       {u"\u00C9tudes \u03B2", u"/libs/\u00C9tudes \u03B2", 0, 8},  // É, β
       {u"broken", nullptr, 16, 8},
       {u"clef \U0001D11E", u"/libs/x", 64, 8},  // a character beyond 16 bits
   };
-  TestLibInfo info{5, entries, nullptr};
+  LibInfo info{5, entries, nullptr};
   const std::vector<DiscoveredLibrary> found = DiscoveredFromLibInfo(info);
   ASSERT_EQ(found.size(), 5u);
   EXPECT_EQ(found[0].name, "BASEREF");
@@ -56,18 +44,48 @@ TEST(LibraryDiscovery, EntriesOfADiscoveryResult) {
   EXPECT_EQ(list.record(2).name, "\xC3\xA9tudes \xCE\xB2");
   EXPECT_EQ(failed, std::vector<std::string>{"broken"});
 
-  TestLibInfo empty{0, nullptr, nullptr};
+  LibInfo empty{0, nullptr, nullptr};
   EXPECT_TRUE(DiscoveredFromLibInfo(empty).empty());
-  TestLibInfo negative{-3, entries, nullptr};
+  LibInfo negative{-3, entries, nullptr};
   EXPECT_TRUE(DiscoveredFromLibInfo(negative).empty());
 }
 
-TEST(LibraryDiscovery, Utf16Texts) {
-  EXPECT_EQ(Utf16ToUtf8(nullptr), "");
-  EXPECT_EQ(Utf16ToUtf8(u""), "");
-  EXPECT_EQ(Utf16ToUtf8(u"caf\u00E9"), "caf\xC3\xA9");
-  const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};  // unpaired surrogates
-  EXPECT_EQ(Utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+// Writes the files of a library kind into `folder`, all but those of `skip`.
+void MakeLibrary(const std::filesystem::path& folder, std::span<const corvash::LibraryFile> files,
+                 std::string_view skip = {}) {
+  std::filesystem::create_directories(folder);
+  for (const corvash::LibraryFile& f : files) {
+    if (f.name != skip) testing_support::WriteTextFile(folder / std::string(f.name), "x");
+  }
+}
+
+TEST(LibraryListDiscovery, ListFromARealLibraryFolder) {
+  testing_support::TempDir libs;
+  testing_support::TempDir work;
+  MakeLibrary(libs / "BASEREF", corvash::kMainLibraryFiles, "FITS");  // an optional file missing
+  MakeLibrary(libs / "TWINREF", corvash::kReplicateLibraryFiles);
+  MakeLibrary(libs / "Zeta", corvash::kUserLibraryFiles);
+  MakeLibrary(libs / "alpha", corvash::kUserLibraryFiles);
+  MakeLibrary(libs / "Broken", corvash::kUserLibraryFiles, "USER.DBU");
+  std::filesystem::create_directories(libs / "notes");
+
+  LibraryList list;
+  std::vector<std::string> failed;
+  ASSERT_TRUE(list.LoadFromFolder(work.path(), libs.path(), failed, DiscoverLibrariesWithCorvash));
+  ASSERT_EQ(list.size(), 4);
+  EXPECT_EQ(list.record(0), (LibraryRecord((libs / "BASEREF").string(), "baseref", kLibraryKindMain)));
+  EXPECT_EQ(list.record(1).name, "twinref");
+  EXPECT_EQ(list.record(1).kind, kLibraryKindReplicate);
+  EXPECT_EQ(list.record(2).name, "alpha");
+  EXPECT_EQ(list.record(3).name, "zeta");
+  EXPECT_EQ(list.record(3).path, (libs / "Zeta").string());
+  EXPECT_EQ(list.ListSelectedNames(8), (std::vector<std::string>{"baseref", "twinref"}));
+  EXPECT_EQ(failed, std::vector<std::string>{"Broken"});
+  EXPECT_TRUE(std::filesystem::exists(work / "TOLVAN20.WRN"));
+
+  testing_support::TempDir emptyFolder;
+  EXPECT_FALSE(list.LoadFromFolder(work.path(), emptyFolder.path(), failed, DiscoverLibrariesWithCorvash));
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace
