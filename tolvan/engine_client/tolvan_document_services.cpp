@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "tolvan/engine_client/spectrum.h"
 #include "tolvan/plot/molecule.h"
 
 namespace {
@@ -80,6 +81,10 @@ bool StartProgram(const SendToLaunch& launch) {
   for (const std::string& argument : launch.arguments) arguments << QString::fromStdString(argument);
   return QProcess::startDetached(QString::fromStdString(launch.program), arguments,
                                  QString::fromStdString(launch.workingFolder.string()));
+}
+
+StructureFileSource StructureSourceOf(const Spectrum& spectrum) {
+  return StructureFileSource{spectrum.Name, spectrum.Comment, spectrum.StructureLocator, &spectrum.Structure.molecule()};
 }
 
 bool EngineHoldsStructure(const StructureLocator& locator) {

@@ -12,6 +12,7 @@
 #include "common/engine_interface.h"
 
 struct Molecule;
+struct Spectrum;
 
 // One line of the user's send-to list: the menu text, the program to start and its
 // argument template, in which "%1" stands for the structure file.
@@ -59,6 +60,10 @@ struct StructureFileSource {
   StructureLocator locator{};
   const Molecule* molecule = nullptr;  // the spectrum's own drawing, when it has one
 };
+
+// A spectrum's name, comment, structure locator and drawing; the source refers to the
+// spectrum's drawing and lives no longer than the spectrum.
+StructureFileSource StructureSourceOf(const Spectrum& spectrum);
 
 // The engine's writers of MOL files.
 class StructureFileEngine {

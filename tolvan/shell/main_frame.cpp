@@ -26,7 +26,7 @@ CKespWorkSheet* AsSheet(QMdiSubWindow* window) { return qobject_cast<CKespWorkSh
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMdiArea(this)) {
-  setObjectName(QString::fromLatin1(kMainFrameClassName));
+  setObjectName(ToQString(kMainWindowClass));  // how other programs and a later start find it
   workbook_->setViewMode(QMdiArea::TabbedView);
   workbook_->setTabsClosable(true);
   workbook_->setDocumentMode(true);

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include "tolvan/shell/document_window_kind.h"
+#include "tolvan/shell/hand_over.h"
 #include "tolvan/shell/main_frame_messages.h"
 
 class CKespWorkSheet;
@@ -20,9 +21,6 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
-
-// Other programs and a later start find the running program by this name.
-inline constexpr char kMainFrameClassName[] = "Tolvan 2.0";
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT

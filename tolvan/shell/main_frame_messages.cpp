@@ -9,7 +9,7 @@ int DocumentWindowEvents::RemoveDeletedSpectrum(const SpectrumLocator&) { return
 void DocumentWindowEvents::RestartNameSearch() {}
 void DocumentWindowEvents::InsertSpecListRows(int, int) {}
 void DocumentWindowEvents::RemoveSpecListRow(int) {}
-void DocumentWindowEvents::RunLibrarySearchOnList(const SpectrumLocator*, std::size_t, int) {}
+void DocumentWindowEvents::RunLibrarySearchOnList(const std::vector<SpectrumLocator>&, int) {}
 
 void MainFrameMessageHub::SetWindow(DocumentWindowKind kind, DocumentWindowEvents* window) {
   windows_[static_cast<std::size_t>(kind)] = window;
@@ -71,12 +71,12 @@ void MainFrameMessageHub::SpecListRowRemoved(int row) {
   }
 }
 
-void MainFrameMessageHub::SearchSpectra(const SpectrumLocator* locators, std::size_t count, bool structureSimilarity) {
-  if (locators == nullptr || count == 0) return;
-  if (services_.addToSpecList) services_.addToSpecList(locators, count);
+void MainFrameMessageHub::SearchSpectra(const std::vector<SpectrumLocator>* locators, bool structureSimilarity) {
+  if (locators == nullptr || locators->empty()) return;
+  if (services_.addToSpecList) services_.addToSpecList(*locators);
   if (services_.activateWindow) services_.activateWindow(DocumentWindowKind::LibSearch);
   if (DocumentWindowEvents* search = Window(DocumentWindowKind::LibSearch)) {
-    search->RunLibrarySearchOnList(locators, count,
+    search->RunLibrarySearchOnList(*locators,
                                    structureSimilarity ? kSearchTypeStructureSimilarity : kSearchTypeLibrarySpectrum);
   }
 }

@@ -17,10 +17,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tolvan/engine_client/spectrum_locator.h"
 #include "tolvan/shell/document_window_kind.h"
-
-struct SpectrumLocator;
 
 enum class MainFrameMessage : uint32_t {
   StatusText = 0x8011,
@@ -53,7 +53,7 @@ class DocumentWindowEvents {
   virtual void RestartNameSearch();
   virtual void InsertSpecListRows(int first, int count);
   virtual void RemoveSpecListRow(int row);
-  virtual void RunLibrarySearchOnList(const SpectrumLocator* locators, std::size_t count, int searchType);
+  virtual void RunLibrarySearchOnList(const std::vector<SpectrumLocator>& locators, int searchType);
 };
 
 // What the hub asks of the rest of the program. Unset services are skipped.
@@ -65,7 +65,7 @@ struct MainFrameServices {
   // The library whose names the names list shows.
   std::function<std::string()> namesListLibrary;
   // Adds spectra to the Spec List without reporting those already listed.
-  std::function<void(const SpectrumLocator* locators, std::size_t count)> addToSpecList;
+  std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
   std::function<void(DocumentWindowKind kind)> activateWindow;
 };
 
@@ -85,7 +85,8 @@ class MainFrameMessageHub {
   void SpectrumDeletedFromLibrary(const SpectrumLocator& locator);                              // 0x8016
   void SpecListRowsInserted(int first, int count);                                              // 0x8017
   void SpecListRowRemoved(int row);                                                             // 0x8018
-  void SearchSpectra(const SpectrumLocator* locators, std::size_t count, bool structureSimilarity);  // 0x8019
+  // Null or empty: nothing happens.
+  void SearchSpectra(const std::vector<SpectrumLocator>* locators, bool structureSimilarity);  // 0x8019
 
  private:
   void LibraryContentChanged(const SpectrumLocator& locator);

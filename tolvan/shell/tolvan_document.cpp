@@ -56,21 +56,21 @@ std::optional<bool> CTolvanDocument::IsCommandEnabled(unsigned id) const {
   return environment.replicateOptionsAvailable && environment.replicateOptionsAvailable();
 }
 
-bool CTolvanDocument::CopyStructureToClipboard(const StructureFileSource& spectrum) {
-  return ::CopyStructureToClipboard(Environment(), spectrum);
+bool CTolvanDocument::CopyStructureToClipboard(const Spectrum& spectrum) {
+  return ::CopyStructureToClipboard(Environment(), StructureSourceOf(spectrum));
 }
 
-bool CTolvanDocument::OpenStructureExternally(const StructureFileSource& spectrum) {
-  return ::OpenStructureExternally(Environment(), spectrum);
+bool CTolvanDocument::OpenStructureExternally(const Spectrum& spectrum) {
+  return ::OpenStructureExternally(Environment(), StructureSourceOf(spectrum));
 }
 
-bool CTolvanDocument::SendStructureToProgram(const StructureFileSource& spectrum, std::size_t entry) {
-  return ::SendStructureToProgram(Environment(), spectrum, entry);
+bool CTolvanDocument::SendStructureToProgram(const Spectrum& spectrum, std::size_t entry) {
+  return ::SendStructureToProgram(Environment(), StructureSourceOf(spectrum), entry);
 }
 
-bool CTolvanDocument::WriteStructureFile(const std::filesystem::path& path, const StructureFileSource& spectrum) {
+bool CTolvanDocument::WriteStructureFile(const std::filesystem::path& path, const Spectrum& spectrum) {
   DocumentEnvironment& environment = Environment();
-  return environment.engine != nullptr && ::WriteStructureFile(path, spectrum, *environment.engine);
+  return environment.engine != nullptr && ::WriteStructureFile(path, StructureSourceOf(spectrum), *environment.engine);
 }
 
 bool CTolvanDocument::AnyLibrariesForSearchType(int searchType) {

@@ -19,6 +19,7 @@ class QRect;
 class QWidget;
 class SpectrumRef;
 struct PlotRange;
+struct Spectrum;
 
 class CTolvanDocument : public CDocument {
  public:
@@ -47,10 +48,10 @@ class CTolvanDocument : public CDocument {
   std::optional<bool> IsCommandEnabled(unsigned id) const override;
 
   // Services for the derived documents' command handlers.
-  static bool CopyStructureToClipboard(const StructureFileSource& spectrum);
-  static bool OpenStructureExternally(const StructureFileSource& spectrum);
-  static bool SendStructureToProgram(const StructureFileSource& spectrum, std::size_t entry);
-  static bool WriteStructureFile(const std::filesystem::path& path, const StructureFileSource& spectrum);
+  static bool CopyStructureToClipboard(const Spectrum& spectrum);
+  static bool OpenStructureExternally(const Spectrum& spectrum);
+  static bool SendStructureToProgram(const Spectrum& spectrum, std::size_t entry);
+  static bool WriteStructureFile(const std::filesystem::path& path, const Spectrum& spectrum);
   static bool AnyLibrariesForSearchType(int searchType);
 
   // What the documents need of the program; set up once at start.

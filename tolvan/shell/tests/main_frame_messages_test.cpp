@@ -9,11 +9,6 @@
 #include "tolvan/shell/show_message.h"
 #include "tolvan/shell/sheet_cycle.h"
 
-// The hub only passes locators on; a stand-in with an identity is enough here.
-struct SpectrumLocator {
-  int id = 0;
-};
-
 namespace {
 
 // A document window that writes down what reached it and answers with set counts.
@@ -42,9 +37,9 @@ class RecordingWindow : public DocumentWindowEvents {
     Note("insert " + std::to_string(first) + " " + std::to_string(count));
   }
   void RemoveSpecListRow(int row) override { Note("remove " + std::to_string(row)); }
-  void RunLibrarySearchOnList(const SpectrumLocator* locators, std::size_t count, int searchType) override {
+  void RunLibrarySearchOnList(const std::vector<SpectrumLocator>& locators, int searchType) override {
     std::string ids;
-    for (std::size_t i = 0; i < count; ++i) ids += " " + std::to_string(locators[i].id);
+    for (const SpectrumLocator& locator : locators) ids += " " + std::to_string(locator.id);
     Note("search " + std::to_string(searchType) + ids);
   }
 
@@ -71,13 +66,20 @@ struct HubFixture : ::testing::Test {
     hub.Services().activateWindow = [this](DocumentWindowKind kind) {
       log.push_back("activate " + std::string(InfoOf(kind).label));
     };
-    hub.Services().addToSpecList = [this](const SpectrumLocator*, std::size_t count) {
-      log.push_back("spec list +" + std::to_string(count));
+    hub.Services().addToSpecList = [this](const std::vector<SpectrumLocator>& locators) {
+      log.push_back("spec list +" + std::to_string(locators.size()));
     };
   }
 };
 
 using Log = std::vector<std::string>;
+
+SpectrumLocator Locator(int32_t id, int8_t library = 2) {
+  SpectrumLocator locator;
+  locator.id = id;
+  locator.library = library;
+  return locator;
+}
 
 TEST_F(HubFixture, LibraryRemovedAsksTheFourListsInOrderAndSumsTheirCounts) {
   libSearch.removedOnLibrary = 2;
@@ -95,7 +97,7 @@ TEST_F(HubFixture, SpectrumDeletedAsksTheHitListsAndCompareOnly) {
   otherSearch.removedOnSpectrum = 2;
   compare.removedOnSpectrum = 3;
   names.removedOnSpectrum = 50;
-  EXPECT_EQ(hub.SpectrumDeleted(SpectrumLocator{42}), 6);
+  EXPECT_EQ(hub.SpectrumDeleted(Locator(42)), 6);
   EXPECT_EQ(log, (Log{"lib: spectrum 42", "other: spectrum 42", "compare: spectrum 42"}));
 }
 
@@ -104,7 +106,7 @@ TEST_F(HubFixture, MissingDocumentsAreSkipped) {
   hub.SetWindow(DocumentWindowKind::Librarian, nullptr);
   compare.removedOnSpectrum = 9;
   libSearch.removedOnSpectrum = 1;
-  EXPECT_EQ(hub.SpectrumDeleted(SpectrumLocator{5}), 1);
+  EXPECT_EQ(hub.SpectrumDeleted(Locator(5)), 1);
   hub.SpecListRowsInserted(0, 3);
   EXPECT_EQ(log, (Log{"lib: spectrum 5", "other: spectrum 5", "lib: insert 0 3"}));
 }
@@ -128,24 +130,25 @@ TEST_F(HubFixture, ContentChangeRestartsTheNamesSearchOnlyForTheLibraryItShows) 
   hub.Services().libraryDisplayName = [](const SpectrumLocator& locator) {
     return std::string(locator.id == 1 ? "USERLIB" : "mainlib");
   };
-  hub.SpectrumAddedOrReplaced(SpectrumLocator{1});      // same library, other case
-  hub.SpectrumDeletedFromLibrary(SpectrumLocator{2});   // another library
-  hub.SpectrumDeletedFromLibrary(SpectrumLocator{1});
+  hub.SpectrumAddedOrReplaced(Locator(1));      // same library, other case
+  hub.SpectrumDeletedFromLibrary(Locator(2));   // another library
+  hub.SpectrumDeletedFromLibrary(Locator(1));
   EXPECT_EQ(log, (Log{"names: restart", "names: restart"}));
 }
 
 TEST_F(HubFixture, SearchListAddsToSpecListActivatesAndSearchesWithTheType) {
-  const std::vector<SpectrumLocator> spectra{{11}, {12}};
-  hub.SearchSpectra(spectra.data(), spectra.size(), false);
-  hub.SearchSpectra(spectra.data(), 1, true);
+  const std::vector<SpectrumLocator> spectra{Locator(11), Locator(12, -1)};
+  const std::vector<SpectrumLocator> one{Locator(11)};
+  hub.SearchSpectra(&spectra, false);
+  hub.SearchSpectra(&one, true);
   EXPECT_EQ(log, (Log{"spec list +2", "activate Lib. Search", "lib: search 8 11 12", "spec list +1",
                       "activate Lib. Search", "lib: search 9 11"}));
 }
 
 TEST_F(HubFixture, EmptySearchListDoesNothing) {
   const std::vector<SpectrumLocator> none;
-  hub.SearchSpectra(none.data(), 0, false);
-  hub.SearchSpectra(nullptr, 3, true);
+  hub.SearchSpectra(&none, false);
+  hub.SearchSpectra(nullptr, true);
   EXPECT_TRUE(log.empty());
 }
 
@@ -165,7 +168,7 @@ TEST_F(HubFixture, DroppedReferencesAreReportedOnceAsOneWarning) {
   libSearch.removedOnLibrary = 2;
   compare.removedOnLibrary = 3;
   ReportDeadReferences(hub.LibraryRemoved("USERLIB"));
-  ReportDeadReferences(hub.SpectrumDeleted(SpectrumLocator{1}));  // nobody referred to it
+  ReportDeadReferences(hub.SpectrumDeleted(Locator(1)));  // nobody referred to it
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].id, 4208u);
   EXPECT_EQ(sink.messages[0].kind, MessageKind::Warning);
