@@ -10,15 +10,19 @@
 CKespWorkSheet::CKespWorkSheet(DocumentWindowKind kind, QWidget* parent) : QMdiSubWindow(parent), kind_(kind) {
   setWindowTitle(QString::fromUtf8(InfoOf(kind).label.data(), static_cast<qsizetype>(InfoOf(kind).label.size())));
   // A parked window that gets activated (its tab, the Window menu) comes back.
-  connect(this, &QMdiSubWindow::aboutToActivate, this, [this] {
-    if (isHidden()) show();
-  });
+  connect(this, &QMdiSubWindow::aboutToActivate, this, [this] { Unpark(); });
 }
 
 CKespWorkSheet::~CKespWorkSheet() = default;
 
+void CKespWorkSheet::Unpark() {
+  if (!parked_) return;
+  parked_ = false;
+  show();
+}
+
 void CKespWorkSheet::Activate() {
-  if (isHidden()) show();
+  Unpark();
   if (QMdiArea* workbook = mdiArea()) workbook->setActiveSubWindow(this);
 }
 
@@ -31,10 +35,14 @@ bool CKespWorkSheet::ParkAndActivateNext() {
   if (self < 0) return false;
   std::vector<bool> visible;
   visible.reserve(static_cast<std::size_t>(sheets.size()));
-  for (QMdiSubWindow* sheet : sheets) visible.push_back(!sheet->isHidden());
+  for (QMdiSubWindow* sheet : sheets) {
+    const auto* own = qobject_cast<const CKespWorkSheet*>(sheet);
+    visible.push_back(own != nullptr ? !own->IsParked() : !sheet->isHidden());
+  }
   const std::optional<std::size_t> next = NextVisibleSheet(visible, static_cast<std::size_t>(self));
   if (!next) return false;
   workbook->setActiveSubWindow(sheets[static_cast<qsizetype>(*next)]);
+  parked_ = true;
   hide();
   return true;
 }

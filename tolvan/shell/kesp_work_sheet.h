@@ -23,7 +23,8 @@ class CKespWorkSheet : public QMdiSubWindow {
   CDocument* GetDocument() const { return document_; }
   void SetDocument(CDocument* document) { document_ = document; }
 
-  bool IsParked() const { return isHidden(); }
+  // Put away by its close box and not brought back since.
+  bool IsParked() const { return parked_; }
   // Brings the window back when it was put away and makes it the active sheet.
   void Activate();
   // What the close box does: put the window away and activate the next visible sheet.
@@ -39,6 +40,9 @@ class CKespWorkSheet : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void Unpark();
+
   DocumentWindowKind kind_;
   CDocument* document_ = nullptr;
+  bool parked_ = false;
 };
