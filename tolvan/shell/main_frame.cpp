@@ -54,6 +54,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
   }
 
   connect(workbook_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (onActivation_) onActivation_(state == Qt::ApplicationActive);
+  });
   // The workbook greys out the tab of a hidden sheet and will not show it again; a parked
   // document window keeps a live tab that brings it back.
   if (QTabBar* tabs = workbook_->findChild<QTabBar*>()) {

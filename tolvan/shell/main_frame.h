@@ -65,6 +65,10 @@ class CMainFrame : public QMainWindow {
   // What closing saves (settings, layouts, the session); runs while "Saving..." shows.
   void SetSaveOnClose(std::function<void()> save) { saveOnClose_ = std::move(save); }
 
+  // Runs when the program becomes the active application (true) or stops being it (false):
+  // the automation check and the Names window's typing timer follow it.
+  void SetOnApplicationActivation(std::function<void(bool active)> react) { onActivation_ = std::move(react); }
+
   QToolBar* MainToolbar() const { return toolbar_; }
   QMenu* MenuAt(int index) const;
 
@@ -90,5 +94,6 @@ class CMainFrame : public QMainWindow {
   };
   std::map<unsigned, Handler> handlers_;
   std::function<void()> saveOnClose_;
+  std::function<void(bool)> onActivation_;
   MainFrameMessageHub messages_;
 };

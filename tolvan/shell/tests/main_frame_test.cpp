@@ -175,6 +175,14 @@ TEST_F(MainFrameFixture, ClosingShowsSavingBeforeTheSettingsAreWritten) {
   EXPECT_EQ(seen, "Saving...");
 }
 
+TEST_F(MainFrameFixture, ApplicationActivationIsPassedOn) {
+  std::vector<bool> seen;
+  frame.SetOnApplicationActivation([&seen](bool active) { seen.push_back(active); });
+  emit app.applicationStateChanged(Qt::ApplicationInactive);
+  emit app.applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
 TEST_F(MainFrameFixture, WithoutOnlineServiceTheOptionsMenuLosesZovOptions) {
   QMenu* options = frame.MenuAt(kOptionsMenuIndex);
   const qsizetype before = options->actions().size();
