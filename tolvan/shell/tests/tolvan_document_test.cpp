@@ -11,6 +11,8 @@
 #include <QMimeData>
 
 #include "platform/testing/test_support.h"
+#include "tolvan/engine_client/spectrum.h"
+#include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/structure_clipboard.h"
 #include "tolvan/shell/tests/gui_test_app.h"
@@ -140,6 +142,51 @@ TEST_F(DocumentFixture, MolFileGoesToTheClipboardAsMolfileAndText) {
   testing_support::WriteTextFile(dir / "empty.mol", "");
   EXPECT_FALSE(PutMolFileOnClipboard(dir / "empty.mol"));
   EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text().toStdString(), *mol) << "a failure leaves the clipboard";
+}
+
+// Writes the structure it holds for a locator as the engine does: a MOL file.
+class MolWritingEngine : public StructureFileEngine {
+ public:
+  explicit MolWritingEngine(std::string mol) : mol_(std::move(mol)) {}
+  std::vector<std::string> titles;
+
+  bool WriteStructureByLocator(const fs::path& path, const std::string& name, const std::string&,
+                               StructureLocator&) override {
+    titles.push_back(name);
+    testing_support::WriteTextFile(path, mol_);
+    return true;
+  }
+  bool WriteStructureRecord(const fs::path&, const StructureRecord&, const std::string&, const std::string&) override {
+    return false;
+  }
+
+ private:
+  std::string mol_;
+};
+
+TEST_F(DocumentFixture, CopyStructureCommandPutsTheSpectrumsStructureOnTheClipboard) {
+  const auto mol = FirstPublicMolBlock();
+  if (!mol) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  testing_support::TempDir dir;
+  MolWritingEngine engine(*mol);
+  DocumentEnvironment& environment = CTolvanDocument::Environment();
+  environment.workFolder = dir.path();
+  environment.engine = &engine;
+  InstallDesktopDocumentServices(environment);
+
+  Spectrum spectrum;
+  spectrum.Name = "1-NITROPYRENE";
+  spectrum.StructureLocator.id = 4711;
+  spectrum.StructureLocator.source = 28;
+  ASSERT_TRUE(CTolvanDocument::CopyStructureToClipboard(spectrum));
+  EXPECT_EQ(engine.titles, (std::vector<std::string>{"1-NITROPYRENE"}));
+  EXPECT_TRUE(fs::exists(dir / "clipboard.mol"));
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->data(kMolFileMimeType).toStdString(), *mol);
+
+  Spectrum withoutStructure;
+  EXPECT_FALSE(CTolvanDocument::CopyStructureToClipboard(withoutStructure));
 }
 
 }  // namespace
