@@ -71,6 +71,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
 }
 
 CMainFrame::~CMainFrame() {
+  CloseSplash();
   // The workbook and its sheets outlive this part of the window; they must not call back.
   for (QMdiSubWindow* sheet : workbook_->subWindowList()) disconnect(sheet, nullptr, this, nullptr);
   disconnect(workbook_, nullptr, this, nullptr);
@@ -247,6 +248,19 @@ void CMainFrame::FillWindowMenu() {
 void CMainFrame::ForwardToOtherSearch(unsigned id) {
   if (!ActivateWindow(DocumentWindowKind::OtherSearch)) return;
   Sheet(DocumentWindowKind::OtherSearch)->OnCommand(id);
+}
+
+void CMainFrame::CreateSplash(int startFlags) {
+  constexpr int kInstrumentStart = 1;
+  constexpr int kAutomationStart = 2;
+  if ((startFlags & (kInstrumentStart | kAutomationStart)) != 0 || splash_ != nullptr) return;
+  splash_ = ::CreateSplash(this, 0);
+}
+
+void CMainFrame::CloseSplash() {
+  if (splash_ == nullptr) return;
+  ::CloseSplash(splash_);
+  splash_ = nullptr;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+#include "corvash/corvash_ui.h"
 #include "tolvan/shell/document_window_kind.h"
 #include "tolvan/shell/hand_over.h"
 #include "tolvan/shell/main_frame_messages.h"
@@ -62,6 +63,12 @@ class CMainFrame : public QMainWindow {
   // Without the online service the Options menu loses "ZOV options".
   void RemoveZovOptionsItem();
 
+  // The splash window over this frame while the program starts; none when the start flags
+  // ask for an instrument (1) or automation (2) start. Start-up closes it.
+  void CreateSplash(int startFlags);
+  void CloseSplash();
+  bool HasSplash() const { return splash_ != nullptr; }
+
   // What closing saves (settings, layouts, the session); runs while "Saving..." shows.
   void SetSaveOnClose(std::function<void()> save) { saveOnClose_ = std::move(save); }
 
@@ -95,5 +102,6 @@ class CMainFrame : public QMainWindow {
   std::map<unsigned, Handler> handlers_;
   std::function<void()> saveOnClose_;
   std::function<void(bool)> onActivation_;
+  CorvashWindow splash_ = nullptr;
   MainFrameMessageHub messages_;
 };

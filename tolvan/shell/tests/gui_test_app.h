@@ -1,5 +1,6 @@
 #pragma once
-// One QApplication for all GUI tests of a test program.
+// One QApplication for all GUI tests of a test program. It is never destroyed: at exit the
+// libraries' own statics may already be gone, and the process ends anyway.
 
 #include <QApplication>
 
@@ -7,6 +8,6 @@ inline QApplication& GuiTestApp() {
   static int argc = 1;
   static char name[] = "tolvan_gui_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }

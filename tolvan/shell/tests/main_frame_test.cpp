@@ -175,6 +175,29 @@ TEST_F(MainFrameFixture, ClosingShowsSavingBeforeTheSettingsAreWritten) {
   EXPECT_EQ(seen, "Saving...");
 }
 
+int VisibleSplashWindows() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QSplashScreen") && widget->isVisible()) ++count;
+  }
+  return count;
+}
+
+TEST_F(MainFrameFixture, SplashOnlyForAnOrdinaryStart) {
+  for (int flags : {1, 2, 3}) {
+    frame.CreateSplash(flags);
+    EXPECT_FALSE(frame.HasSplash()) << flags;
+  }
+  EXPECT_EQ(VisibleSplashWindows(), 0);
+  frame.CreateSplash(4);  // logging on: an ordinary start
+  ASSERT_TRUE(frame.HasSplash());
+  EXPECT_EQ(VisibleSplashWindows(), 1);
+  frame.CloseSplash();
+  EXPECT_FALSE(frame.HasSplash());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(VisibleSplashWindows(), 0);
+}
+
 TEST_F(MainFrameFixture, ApplicationActivationIsPassedOn) {
   std::vector<bool> seen;
   frame.SetOnApplicationActivation([&seen](bool active) { seen.push_back(active); });
