@@ -74,19 +74,20 @@ CMainFrame::~CMainFrame() {
   CloseSplash();
   // The workbook and its sheets outlive this part of the window; they must not call back.
   for (QMdiSubWindow* sheet : workbook_->subWindowList()) disconnect(sheet, nullptr, this, nullptr);
+  if (QTabBar* tabs = workbook_->findChild<QTabBar*>()) disconnect(tabs, nullptr, this, nullptr);
   disconnect(workbook_, nullptr, this, nullptr);
 }
 
 void CMainFrame::CreateMenus() {
-  for (const MenuSpec& spec : MainMenuBar()) {
-    QMenu* menu = menuBar()->addMenu(ToQString(spec.title));
+  for (const MenuEntry& entry : MainMenuBar()) {
+    QMenu* menu = menuBar()->addMenu(ToQString(entry.title));
     menus_.push_back(menu);
-    if (spec.title == kWindowMenuTitle) {
+    if (entry.title == kWindowMenuTitle) {
       windowMenu_ = menu;
       connect(menu, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
       continue;
     }
-    for (const MenuItemSpec& item : spec.items) {
+    for (const MenuItemEntry& item : entry.items) {
       if (item.id == 0) {
         menu->addSeparator();
         continue;
@@ -110,7 +111,7 @@ void CMainFrame::CreateToolbar() {
   toolbar_->setObjectName(QStringLiteral("Main Toolbar"));
   toolbar_->setAllowedAreas(Qt::AllToolBarAreas);
   toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  for (const ToolButtonSpec& button : MainToolbarButtons()) {
+  for (const ToolButtonEntry& button : MainToolbarButtons()) {
     QAction* action = CommandAction(button.id);
     if (action == nullptr) continue;
     action->setIconText(ToQString(button.tip));
@@ -122,7 +123,7 @@ void CMainFrame::CreateToolbar() {
 void CMainFrame::CreateStatusBar() {
   messagePane_ = new QLabel(this);
   statusBar()->addWidget(messagePane_, 1);
-  for (const StatusPaneSpec& pane : StatusIndicatorPanes()) {
+  for (const StatusPaneEntry& pane : StatusIndicatorPanes()) {
     auto* indicator = new QLabel(this);
     indicator->setObjectName(QStringLiteral("Indicator%1").arg(pane.id));
     indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(ToQString(pane.sizingText)) + 8);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr MenuItemSpec kFile[] = {
+constexpr MenuItemEntry kFile[] = {
     {command::kFileOpen, "&Open...\tCtrl+O"},
     {0, ""},
     {32958, "Save Configuration"},
@@ -17,7 +17,7 @@ constexpr MenuItemSpec kFile[] = {
     {command::kExit, "E&xit"},
 };
 
-constexpr MenuItemSpec kEdit[] = {
+constexpr MenuItemEntry kEdit[] = {
     {command::kEditCut, "Cu&t\tCtrl+X"},
     {command::kEditCopy, "&Copy\tCtrl+C"},
     {command::kEditPaste, "&Paste\tCtrl+V"},
@@ -26,7 +26,7 @@ constexpr MenuItemSpec kEdit[] = {
     {32964, "Insert Clipboard Structure"},
 };
 
-constexpr MenuItemSpec kView[] = {
+constexpr MenuItemEntry kView[] = {
     {command::kViewToolBar, "&Toolbar"},
     {command::kViewStatusBar, "&Status Bar"},
     {0, ""},
@@ -35,7 +35,7 @@ constexpr MenuItemSpec kView[] = {
     {32969, "m/z Range"},
 };
 
-constexpr MenuItemSpec kSearch[] = {
+constexpr MenuItemEntry kSearch[] = {
     {command::kNameSearch, "Na&me"},
     {0, ""},
     {32771, "Formula"},
@@ -49,7 +49,7 @@ constexpr MenuItemSpec kSearch[] = {
     {32772, "ID Number"},
 };
 
-constexpr MenuItemSpec kOptions[] = {
+constexpr MenuItemEntry kOptions[] = {
     {32908, "Library &Search Options"},
     {33022, "Set search constraints"},
     {33026, "Match number of rings"},
@@ -60,7 +60,7 @@ constexpr MenuItemSpec kOptions[] = {
     {command::kZovOptions, "ZOV options"},
 };
 
-constexpr MenuItemSpec kTools[] = {
+constexpr MenuItemEntry kTools[] = {
     {32870, "&Brenzik"},
     {32871, "&Wendo"},
     {32831, "Isotope Calculator"},
@@ -75,7 +75,7 @@ constexpr MenuItemSpec kTools[] = {
     {33054, "Update List of Libraries"},
 };
 
-constexpr MenuItemSpec kHelp[] = {
+constexpr MenuItemEntry kHelp[] = {
     {command::kHelpFinder, "&Help Topics"},
     {command::kUpdateWebsite, "&Go to Update Website"},
     {command::kDownloadLibraries, "Dowload &Libraries"},
@@ -83,7 +83,7 @@ constexpr MenuItemSpec kHelp[] = {
     {command::kAbout, "&About tolvan..."},
 };
 
-constexpr std::array<MenuSpec, 8> kMenuBar = {{
+constexpr std::array<MenuEntry, 8> kMenuBar = {{
     {"&File", kFile},
     {"&Edit", kEdit},
     {"&View", kView},
@@ -94,7 +94,7 @@ constexpr std::array<MenuSpec, 8> kMenuBar = {{
     {"&Help", kHelp},
 }};
 
-constexpr ToolButtonSpec kToolbar[] = {
+constexpr ToolButtonEntry kToolbar[] = {
     {command::kEditCut, "Cut"},
     {command::kEditCopy, "Copy"},
     {command::kEditPaste, "Paste"},
@@ -108,7 +108,7 @@ constexpr ToolButtonSpec kToolbar[] = {
     {command::kAbout, "About"},
 };
 
-constexpr StatusPaneSpec kIndicators[] = {
+constexpr StatusPaneEntry kIndicators[] = {
     {32936, "Neutral Loss\\ Joback"},
     {32931, "                          "},
     {32932, "Rev  "},
@@ -118,17 +118,17 @@ constexpr StatusPaneSpec kIndicators[] = {
 
 }  // namespace
 
-std::span<const MenuSpec> MainMenuBar() { return kMenuBar; }
+std::span<const MenuEntry> MainMenuBar() { return kMenuBar; }
 
-std::span<const ToolButtonSpec> MainToolbarButtons() { return kToolbar; }
+std::span<const ToolButtonEntry> MainToolbarButtons() { return kToolbar; }
 
 std::string_view MainMenuText(unsigned id) {
-  for (const MenuSpec& menu : kMenuBar) {
-    for (const MenuItemSpec& item : menu.items) {
+  for (const MenuEntry& menu : kMenuBar) {
+    for (const MenuItemEntry& item : menu.items) {
       if (item.id == id) return item.text;
     }
   }
   return {};
 }
 
-std::span<const StatusPaneSpec> StatusIndicatorPanes() { return kIndicators; }
+std::span<const StatusPaneEntry> StatusIndicatorPanes() { return kIndicators; }

@@ -31,36 +31,36 @@ inline constexpr unsigned kSendToFirstProgram = 32990;  // one per send-to entry
 inline constexpr unsigned kCopyStructure = 32965;
 }  // namespace command
 
-struct MenuItemSpec {
+struct MenuItemEntry {
   unsigned id;            // 0: separator
   std::string_view text;  // "&" marks the mnemonic, "\t" precedes the shortcut
 };
 
-struct MenuSpec {
+struct MenuEntry {
   std::string_view title;
-  std::span<const MenuItemSpec> items;  // empty for the Window menu, which lists the sheets
+  std::span<const MenuItemEntry> items;  // empty for the Window menu, which lists the sheets
 };
 
 // The popups of the main menu bar in order; "&Options" is the fifth (index 4).
-std::span<const MenuSpec> MainMenuBar();
+std::span<const MenuEntry> MainMenuBar();
 inline constexpr int kOptionsMenuIndex = 4;
 inline constexpr std::string_view kWindowMenuTitle = "&Window";
 
-struct ToolButtonSpec {
+struct ToolButtonEntry {
   unsigned id;
   std::string_view tip;
 };
 
 // The "Main Toolbar" buttons in order.
-std::span<const ToolButtonSpec> MainToolbarButtons();
+std::span<const ToolButtonEntry> MainToolbarButtons();
 
 // The menu text of a command of the main menu bar; empty when it has none there.
 std::string_view MainMenuText(unsigned id);
 
 // Status bar: the message pane, then five indicator panes that are always disabled and so
 // stay empty; each is as wide as its sizing text.
-struct StatusPaneSpec {
+struct StatusPaneEntry {
   unsigned id;
   std::string_view sizingText;
 };
-std::span<const StatusPaneSpec> StatusIndicatorPanes();
+std::span<const StatusPaneEntry> StatusIndicatorPanes();
