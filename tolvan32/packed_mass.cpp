@@ -18,6 +18,17 @@ double UnpackMassValue(uint32_t p) {
   return static_cast<double>(p) / 100.0;
 }
 
+uint32_t PackMassValue(double mass) {
+  if (!(mass > 1.0 && mass < 16777215.875)) return 0;
+  uint64_t bits;
+  std::memcpy(&bits, &mass, sizeof bits);
+  const auto high = static_cast<uint32_t>(bits >> 32);
+  const auto b = static_cast<uint32_t>((bits >> 24) & 0xFF);
+  uint32_t packed = ((high + 0x900000u) << 7) | (b >> 1);
+  if (b & 1) ++packed;
+  return packed;
+}
+
 }  // namespace tolvan32
 
 extern "C" double UnpackEngineMass(int32_t packed) {

@@ -7,6 +7,8 @@
 namespace tolvan32 {
 
 double UnpackMassValue(uint32_t packed);
+// 0 unless 1 < mass < 16777215.875.
+uint32_t PackMassValue(double mass);
 
 // The nominal (rounded) value of a peak m/z as a record carries it: plain integers below
 // 0x3C000000 are nominal already; packed masses are rounded.
