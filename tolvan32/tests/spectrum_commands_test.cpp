@@ -113,9 +113,9 @@ TEST_F(EngineTest, AddedSpectrumReadsBackWithEveryField) {
     EXPECT_EQ(out->locatorId, 1);
     EXPECT_EQ(out->locatorLibrary, 1);
     EXPECT_EQ(out->recordStamp, in->recordStamp);
-    EXPECT_EQ(out->structureId, 1);
-    EXPECT_EQ(out->structureSource, 28);
-    EXPECT_EQ(out->structureIndex, 1);
+    EXPECT_EQ(int32_t{out->structureId}, 1);
+    EXPECT_EQ(int{out->structureSource}, 28);
+    EXPECT_EQ(int{out->structureIndex}, 1);
     EXPECT_EQ(out->stringListCount, static_cast<int32_t>(want.strings.size()));
     EXPECT_EQ(out->annotationLineCount, 3);
     EXPECT_STREQ(out->annotationLines[0], "57\t999\tC4H9+");
@@ -184,8 +184,8 @@ TEST_F(EngineTest, RelatedSpectraShareTheInchiKeySkeletonUpToTheCapacity) {
     ASSERT_EQ(Read(0, 1, *out), kEngineOk);
     EXPECT_EQ(out->relatedCount, c.found) << c.capacity;
     if (c.found > 0) {
-      EXPECT_EQ(out->related[0].id, 2);
-      EXPECT_EQ(out->related[0].library, 0);
+      EXPECT_EQ(int32_t{out->related[0].id}, 2);
+      EXPECT_EQ(int{out->related[0].library}, 0);
     }
   }
   Record other;
