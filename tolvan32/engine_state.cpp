@@ -28,6 +28,7 @@ int32_t Engine::Register(const std::vector<std::filesystem::path>& folders, Stat
     }
     Registered r;
     r.folder = folders[i];
+    if (status) status->Text("Opening library " + r.folder.filename().string());
     for (const auto& old : registered_)
       if (old.library && old.folder == r.folder) r.library = old.library;
     for (const auto& done : next)

@@ -304,7 +304,7 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
       case LibraryPart::kStore:
       case LibraryPart::kCount: break;
     }
-    if (!w.Write(folder / std::string(f.name), error)) return kEngineIoError;
+    if (!w.Write(LibraryFilePath(folder, f.name), error)) return kEngineIoError;
   }
   if (status) status->Percent(100);
   return kEngineOk;

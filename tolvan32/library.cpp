@@ -82,12 +82,14 @@ int32_t Library::RebuildIndex(StatusReporter* status, std::string* error) {
 
 int32_t Library::Index(std::shared_ptr<const LibraryIndex>* out, StatusReporter* status) {
   if (!IndexFresh()) {
-    if (readOnly()) return kEngineDamagedLibrary;  // a read-only store does not change under us
-    int32_t r = RebuildIndex(status);
-    if (r != kEngineOk) return r;
+    // Another process may have rebuilt the files already; else they are built here.
     std::shared_ptr<const LibraryIndex> fresh;
-    r = LibraryIndex::Load(folder_, kind(), store_->generation(), &fresh);
-    if (r != kEngineOk) return r;
+    int32_t r = LibraryIndex::Load(folder_, kind(), store_->generation(), &fresh);
+    if (r != kEngineOk) {
+      if (readOnly()) return kEngineDamagedLibrary;
+      if ((r = RebuildIndex(status)) != kEngineOk) return r;
+      if ((r = LibraryIndex::Load(folder_, kind(), store_->generation(), &fresh)) != kEngineOk) return r;
+    }
     index_ = std::move(fresh);
     indexGeneration_ = store_->generation();
     indexSize_ = index_->size();
@@ -138,7 +140,7 @@ int32_t Library::RemoveFiles() {
   std::error_code ec;
   int32_t r = kEngineOk;
   for (const auto& f : LibraryFiles(k)) {
-    const auto p = folder_ / std::string(f.name);
+    const auto p = LibraryFilePath(folder_, f.name);
     if (std::filesystem::exists(p, ec) && !std::filesystem::remove(p, ec)) r = kEngineIoError;
   }
   std::filesystem::remove(folder_ / (std::string(StoreFileName(k)) + "-journal"), ec);

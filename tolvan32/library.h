@@ -49,7 +49,10 @@ class Library {
 
  private:
   Library() = default;
-  bool IndexFresh() const { return index_ && index_->size() == indexSize_ && indexGeneration_ == store_->generation(); }
+  bool IndexFresh() {
+    if (store_->Refresh() != 0) return false;
+    return index_ && index_->size() == indexSize_ && indexGeneration_ == store_->generation();
+  }
 
   std::filesystem::path folder_;
   std::unique_ptr<SpectrumStore> store_;

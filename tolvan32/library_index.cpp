@@ -11,7 +11,7 @@ int32_t LibraryIndex::Load(const std::filesystem::path& folder, LibraryKind kind
   for (const auto& f : LibraryFiles(kind)) {
     if (f.part == LibraryPart::kStore) continue;
     IndexFile::Status status;
-    auto file = IndexFile::Open(folder / std::string(f.name), PartTag(f.part), static_cast<int64_t>(generation), &status);
+    auto file = IndexFile::Open(LibraryFilePath(folder, f.name), PartTag(f.part), static_cast<int64_t>(generation), &status);
     if (!file) {
       if (bad) *bad = std::string(f.name);
       return kEngineDamagedLibrary;

@@ -83,6 +83,11 @@ std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder) {
   return std::nullopt;
 }
 
+std::filesystem::path LibraryFilePath(const std::filesystem::path& folder, std::string_view name) {
+  if (auto found = platform::FindFileNoCase(folder, name)) return *found;
+  return folder / std::string(name);
+}
+
 uint32_t PartTag(LibraryPart part) { return kTags[static_cast<size_t>(part)]; }
 
 }  // namespace tolvan32

@@ -65,6 +65,10 @@ std::optional<std::string_view> LibraryFileName(LibraryKind kind, LibraryPart pa
 // The store's file name for `kind` ("USER.DBU", "KESP.DB", "KESP.DBR").
 std::string_view StoreFileName(LibraryKind kind);
 
+// Where the file `name` of a library is: the existing entry of `folder` with that name in any
+// case, else `folder`/`name` as written.
+std::filesystem::path LibraryFilePath(const std::filesystem::path& folder, std::string_view name);
+
 // The kind of the store found in `folder` (by its file name), nullopt when there is none.
 std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder);
 

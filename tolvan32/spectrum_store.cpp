@@ -194,7 +194,7 @@ int32_t SpectrumStore::Open(const std::filesystem::path& file, bool readOnly, st
   }
   sqlite3_busy_timeout(s->db_, 2000);
   sqlite3_exec(s->db_, readOnly ? "PRAGMA query_only=1;" : "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
-  int32_t r = s->LoadMeta();
+  int32_t r = s->Refresh();
   if (r == kEngineOk) r = s->Prepare();
   if (r != kEngineOk) {
     if (error) *error = std::string("store cannot be read: ") + sqlite3_errmsg(s->db_);
@@ -275,10 +275,24 @@ int32_t SpectrumStore::NextStamp(int32_t* stamp) {
   return SetMeta("last_stamp", s);
 }
 
+int32_t SpectrumStore::Refresh() {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
+  int64_t version = -1;
+  if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  if (version < 0) return SqliteError(rc);
+  if (version == dataVersion_) return kEngineOk;
+  dataVersion_ = version;
+  return LoadMeta();
+}
+
 int32_t SpectrumStore::Begin() {
   if (readOnly_) return kEngineReadOnlyLibrary;
   if (inBulk_) return kEngineBadArgument;
-  const int32_t r = SqliteError(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+  int32_t r = SqliteError(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+  // With the write lock held, the counters are those another process may have moved on.
+  if (r == kEngineOk && (r = LoadMeta()) != kEngineOk) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   if (r == kEngineOk) inBulk_ = true;
   return r;
 }

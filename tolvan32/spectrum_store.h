@@ -37,6 +37,8 @@ class SpectrumStore {
   LibraryKind kind() const { return kind_; }
   bool readOnly() const { return readOnly_; }
   uint64_t generation() const { return generation_; }
+  // Re-reads the counters when another connection (another process) changed the store.
+  int32_t Refresh();
   const std::filesystem::path& file() const { return file_; }
 
   // Stores a new spectrum. With `keepId` a positive s.id is kept (refused when taken);
@@ -85,6 +87,7 @@ class SpectrumStore {
   uint64_t generation_ = 0;
   int64_t nextId_ = 1;
   int64_t lastStamp_ = 0;
+  int64_t dataVersion_ = -1;
   struct Statements;
   std::unique_ptr<Statements> st_;
 };

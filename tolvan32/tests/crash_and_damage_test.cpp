@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "tolvan32/library.h"
 #include "tolvan32/tests/engine_fixture.h"
 
 namespace tolvan32::testing {
@@ -141,6 +142,44 @@ TEST_F(EngineTest, DamagedReferenceLibrariesGiveErrorCodesNotCrashes) {
     Record out;
     EXPECT_NE(Read(1, 1, *out), kEngineOk);
   }
+}
+
+TEST_F(EngineTest, AFolderThatIsNoLibraryKeepsItsPositionWithAnError) {
+  const auto good = CreateUserLibrary("good");
+  const auto empty = dir_ / "empty";
+  std::filesystem::create_directories(empty);
+  EXPECT_EQ(Register({dir_ / "missing", good, empty}), kEngineNotFound);
+  int32_t n = -1;
+  EXPECT_EQ(Count(0, &n), kEngineNotFound);
+  EXPECT_EQ(Count(1, &n), kEngineOk);
+  EXPECT_EQ(Count(2, &n), kEngineNotFound);
+}
+
+TEST_F(EngineTest, ChangesMadeByAnotherProcessAreSeen) {
+  auto sample = Sample(3);
+  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto lib = CreateUserLibrary("shared");
+  ASSERT_EQ(Register({lib}), kEngineOk);
+  // A second connection to the same folder, as another program of the suite would hold.
+  std::unique_ptr<Library> other;
+  ASSERT_EQ(Library::Open(lib, &other), kEngineOk);
+  StoredSpectrum s = sample[0];
+  ASSERT_EQ(other->Add(s), kEngineOk);
+  EXPECT_EQ(s.id, 1);
+  int32_t n = -1;
+  ASSERT_EQ(Count(0, &n), kEngineOk);
+  EXPECT_EQ(n, 1);
+  // Identifiers continue after the other connection's, never colliding with them.
+  Record in;
+  FillRecord(sample[1], in);
+  ASSERT_EQ(Add(0, *in), kEngineOk);
+  EXPECT_EQ(RecordIdentifier(*in), 2);
+  StoredSpectrum t = sample[2];
+  ASSERT_EQ(other->Add(t), kEngineOk);
+  EXPECT_EQ(t.id, 3);
+  std::shared_ptr<const LibraryIndex> index;
+  ASSERT_EQ(other->Index(&index), kEngineOk);
+  EXPECT_EQ(index->size(), 3u);
 }
 
 TEST_F(EngineTest, ARecordDamagedInsideTheStoreIsReportedWhenRead) {

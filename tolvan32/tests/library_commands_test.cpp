@@ -227,6 +227,7 @@ TEST_F(EngineTest, RegistrationReportsProgressInItsRangeAndStopsWhenCancelled) {
   }
   EXPECT_EQ(log.percents.back(), 60);
   EXPECT_GT(log.queries, 0);
+  EXPECT_EQ(log.texts, 2);  // one per library
   EXPECT_EQ(log.userValue, 0x5150);
 
   // Cancelled: the command stops and the previous registration stays.
