@@ -11,32 +11,44 @@
 
 namespace {
 
+using namespace tolvan32;
+
+struct Handler {
+  int32_t code;
+  int32_t (*run)(EngineRequest&);
+};
+
+// Every command the engine knows, with its handler.
+constexpr Handler kHandlers[] = {
+    {ENGINE_OPEN, CmdOpen},
+    {ENGINE_CLOSE, CmdClose},
+    {ENGINE_REGISTER_LIBRARIES, CmdRegisterLibraries},
+    {ENGINE_END_REGISTRATION, CmdEndRegistration},
+    {ENGINE_COUNT_SPECTRA, CmdCountSpectra},
+    {ENGINE_GET_FIRST_ID, CmdFirstId},
+    {ENGINE_GET_LAST_ID, CmdLastId},
+    {ENGINE_CREATE_LIBRARY, CmdCreateLibrary},
+    {ENGINE_DELETE_LIBRARY, CmdDeleteLibrary},
+    {ENGINE_QUERY_LIBRARY_FILES, CmdQueryLibraryFiles},
+    {ENGINE_CHECK_STRUCTURES, CmdCheckStructures},
+    {ENGINE_CONVERT_NAME, CmdConvertName},
+    {ENGINE_READ_SPECTRUM, CmdReadSpectrum},
+    {ENGINE_READ_HIT, CmdReadSpectrum},
+    {ENGINE_READ_HIT_FOR_QUERY, CmdReadSpectrum},
+    {ENGINE_ADD_SPECTRUM, CmdAddSpectrum},
+    {ENGINE_DELETE_SPECTRUM, CmdDeleteSpectrum},
+};
+
 std::recursive_mutex gEngineMutex;
 int gDepth = 0;  // > 0 while a command runs: a status procedure must not start another
 
 int32_t Dispatch(EngineRequest& r, int32_t code) {
-  using namespace tolvan32;
-  if (code == ENGINE_OPEN) return CmdOpen(r);
-  if (!Engine::Instance().isOpen()) return kEngineNotOpen;
-  switch (code) {
-    case ENGINE_CLOSE: return CmdClose(r);
-    case ENGINE_REGISTER_LIBRARIES: return CmdRegisterLibraries(r);
-    case ENGINE_END_REGISTRATION: return CmdEndRegistration(r);
-    case ENGINE_COUNT_SPECTRA: return CmdCountSpectra(r);
-    case ENGINE_GET_FIRST_ID: return CmdFirstId(r);
-    case ENGINE_GET_LAST_ID: return CmdLastId(r);
-    case ENGINE_CREATE_LIBRARY: return CmdCreateLibrary(r);
-    case ENGINE_DELETE_LIBRARY: return CmdDeleteLibrary(r);
-    case ENGINE_QUERY_LIBRARY_FILES: return CmdQueryLibraryFiles(r);
-    case ENGINE_CHECK_STRUCTURES: return CmdCheckStructures(r);
-    case ENGINE_CONVERT_NAME: return CmdConvertName(r);
-    case ENGINE_READ_SPECTRUM:
-    case ENGINE_READ_HIT:
-    case ENGINE_READ_HIT_FOR_QUERY: return CmdReadSpectrum(r);
-    case ENGINE_ADD_SPECTRUM: return CmdAddSpectrum(r);
-    case ENGINE_DELETE_SPECTRUM: return CmdDeleteSpectrum(r);
-    default: return kEngineUnknownCommand;
+  for (const Handler& h : kHandlers) {
+    if (h.code != code) continue;
+    if (code != ENGINE_OPEN && !Engine::Instance().isOpen()) return kEngineNotOpen;
+    return h.run(r);
   }
+  return kEngineUnknownCommand;  // whatever the engine's state
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ void IndexBuilder::Add(const StoredSpectrum& s) {
   cas_.push_back(s.casNumber);
   registry_.push_back(s.registryNumber);
   inchi_.push_back(MakeFixed<28>(s.InchiKey()));
-  exact_.push_back(s.exactMass ? UnpackMassValue(s.exactMass) : 0.0);
-  precursor_.push_back(s.precursorMz ? UnpackMassValue(s.precursorMz) : 0.0);
+  exact_.push_back(s.exactMass ? UnpackMass(s.exactMass) : 0.0);
+  precursor_.push_back(s.precursorMz ? UnpackMass(s.precursorMz) : 0.0);
   for (const auto& p : s.peaks) {
     mz_.push_back(p.mz);
     abundance_.push_back(p.abundance);

@@ -70,7 +70,7 @@ std::vector<StoredSpectrum> ReadMspSample(const std::filesystem::path& file, siz
     else if (key == "Synon") s.strings.push_back(value.substr(0, 1023));
     else if (key == "Formula") s.formula = value.substr(0, 23);
     else if (key == "MW") s.nominalMW = std::atoi(value.c_str());
-    else if (key == "ExactMass") s.exactMass = PackMassValue(std::atof(value.c_str()));
+    else if (key == "ExactMass") s.exactMass = PackMass(std::atof(value.c_str()));
     else if (key == "CAS#") s.casNumber = CasNumber(value);
     else if (key == "InChIKey" && !value.empty()) s.strings.insert(s.strings.begin(), "$:28" + value);
     else if (key == "Comments") s.text = value.substr(0, 2047);

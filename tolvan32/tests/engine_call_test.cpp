@@ -36,6 +36,8 @@ TEST(EngineCall, EveryCommandOnAClosedEngineIsRefused) {
     std::strcpy(r.r.text, "3");
     EXPECT_EQ(r.Call(), kEngineNotOpen) << "command " << code;
   }
+  Request unknown(12345);
+  EXPECT_EQ(unknown.Call(), kEngineUnknownCommand);
 }
 
 // A status procedure that tries to start another command while the engine works.

@@ -151,8 +151,8 @@ TEST_F(EngineTest, QueryLibraryFilesAnswersPerRegisteredLibrary) {
   // A tandem spectrum with a precursor and accurate m/z makes the user library qualify.
   StoredSpectrum tandem;
   tandem.name = "tandem";
-  tandem.precursorMz = PackMassValue(195.0877);
-  tandem.peaks = {{static_cast<int32_t>(PackMassValue(138.0662)), 999}};
+  tandem.precursorMz = PackMass(195.0877);
+  tandem.peaks = {{static_cast<int32_t>(PackMass(138.0662)), 999}};
   Record rec;
   FillRecord(tandem, rec);
   ASSERT_EQ(Add(1, *rec), kEngineOk);

@@ -26,7 +26,7 @@ StoredSpectrum RichSpectrum(StoredSpectrum s) {
   s.spareByte1 = 3;
   s.spareByte2 = -4;
   s.charge = 2;
-  s.precursorMz = PackMassValue(248.0706);
+  s.precursorMz = PackMass(248.0706);
   s.riCountByte = 0x2 << 4 | 0x5;  // two values; the low nibble is kept
   s.riColumns = {'N', 'P', 0};
   s.riValues = {1234u | 5u << 14 | 12u << 22, 2100u | 1u << 14 | 3u << 22, 0};
