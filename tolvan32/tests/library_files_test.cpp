@@ -115,6 +115,27 @@ TEST_F(EngineTest, TheReadAccessGivesEverySpectrumAsCompactArrays) {
   EXPECT_EQ(before->size(), 0u);
 }
 
+TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
+  auto sample = Sample(4);
+  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto lib = CreateUserLibrary("user");
+  ASSERT_EQ(Register({lib}), kEngineOk);
+  for (const auto& s : sample) {
+    Record in;
+    FillRecord(s, in);
+    ASSERT_EQ(Add(0, *in), kEngineOk);
+  }
+  Request close(ENGINE_CLOSE);
+  ASSERT_EQ(close.Call(), kEngineOk);
+  std::unique_ptr<SpectrumStore> store;
+  ASSERT_EQ(SpectrumStore::Open(lib / "USER.DBU", true, &store), kEngineOk);
+  std::shared_ptr<const LibraryIndex> index;
+  ASSERT_EQ(LibraryIndex::Load(lib, LibraryKind::kUser, store->generation(), &index), kEngineOk);
+  EXPECT_EQ(index->size(), sample.size());
+  Request open(ENGINE_OPEN);
+  ASSERT_EQ(open.Call(), kEngineOk);  // for the fixture's own close
+}
+
 // Cancels at the first cancel query.
 void CancelAtOnce(EngineStatus* s) { s->reply = s->kind == kEngineStatusCancelQuery ? 1 : 0; }
 
