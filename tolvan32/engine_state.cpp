@@ -35,7 +35,10 @@ int32_t Engine::Register(const std::vector<std::filesystem::path>& folders, Stat
       if (done.library && done.folder == r.folder) r.library = done.library;
     if (!r.library) {
       std::unique_ptr<tolvan32::Library> lib;
-      r.error = tolvan32::Library::Open(r.folder, &lib, &r.message, status);
+      StatusReporter step = status ? status->Step(static_cast<int>(i * 100 / folders.size()),
+                                                  static_cast<int>((i + 1) * 100 / folders.size()))
+                                   : StatusReporter();
+      r.error = tolvan32::Library::Open(r.folder, &lib, &r.message, &step);
       if (r.error == kEngineCancelled) return r.error;
       r.library = std::move(lib);
     }

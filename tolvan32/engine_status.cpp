@@ -32,9 +32,18 @@ bool StatusReporter::Cancelled() {
   return cancelled_;
 }
 
+StatusReporter StatusReporter::Step(int from, int to) const {
+  StatusReporter step = *this;
+  from = std::clamp(from, 0, 100);
+  to = std::clamp(to, from, 100);
+  step.stepFrom_ = stepFrom_ + (stepTo_ - stepFrom_) * from / 100;
+  step.stepTo_ = stepFrom_ + (stepTo_ - stepFrom_) * to / 100;
+  return step;
+}
+
 void StatusReporter::Percent(int percent) {
   if (!proc_) return;
-  percent = std::clamp(percent, 0, 100);
+  percent = stepFrom_ + (stepTo_ - stepFrom_) * std::clamp(percent, 0, 100) / 100;
   int value = percent;
   if (!(from_ == kProgressNotSet && to_ == kProgressNotSet)) {
     // A range of 0..0 (index builds) or one open end leaves the whole bar to this command.

@@ -27,6 +27,10 @@ class StatusReporter {
   }
   bool cancelled() const { return cancelled_; }
 
+  // A reporter for one step of this command: its 0..100 % cover `from`..`to` % of this one,
+  // so that nested work keeps the bar moving forward.
+  StatusReporter Step(int from, int to) const;
+
  private:
   void Send(EngineStatus& status);
 
@@ -34,6 +38,8 @@ class StatusReporter {
   intptr_t userValue_ = 0;
   uint8_t from_ = kProgressNotSet;
   uint8_t to_ = kProgressNotSet;
+  int stepFrom_ = 0;
+  int stepTo_ = 100;
   int lastPercent_ = -1;
   bool cancelled_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,7 @@ void LogStatus(EngineStatus* s) {
 TEST_F(EngineTest, RegistrationReportsProgressInItsRangeAndStopsWhenCancelled) {
   const auto a = CreateUserLibrary("a");
   const auto b = CreateUserLibrary("b");
+  std::filesystem::remove(b / "PEAK.INU");  // so that opening b rebuilds its files, with progress
   StatusLog log;
   gLog = &log;
   Request reg(ENGINE_REGISTER_LIBRARIES);
@@ -226,6 +228,8 @@ TEST_F(EngineTest, RegistrationReportsProgressInItsRangeAndStopsWhenCancelled) {
     EXPECT_LE(p, 60);
   }
   EXPECT_EQ(log.percents.back(), 60);
+  EXPECT_TRUE(std::is_sorted(log.percents.begin(), log.percents.end()));
+  EXPECT_GT(log.percents.size(), 3u);
   EXPECT_GT(log.queries, 0);
   EXPECT_EQ(log.texts, 2);  // one per library
   EXPECT_EQ(log.userValue, 0x5150);
