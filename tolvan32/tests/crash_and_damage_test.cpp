@@ -144,6 +144,26 @@ TEST_F(EngineTest, DamagedReferenceLibrariesGiveErrorCodesNotCrashes) {
   }
 }
 
+TEST_F(EngineTest, OneChangedByteInAnyDerivedFileOfAReferenceLibraryIsDetected) {
+  auto sample = Sample(25);
+  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto original = BuildLibrary("BASEREF", LibraryKind::kMain, sample);
+  for (const auto& f : LibraryFiles(LibraryKind::kMain)) {
+    if (f.part == LibraryPart::kStore) continue;
+    SCOPED_TRACE(std::string(f.name));
+    const auto damaged = dir_ / ("flip-" + std::string(f.name));
+    std::filesystem::copy(original, damaged);
+    const auto file = damaged / std::string(f.name);
+    const auto at = std::filesystem::file_size(file) - 3;  // inside the last section
+    std::string byte = ReadAll(file).substr(at, 1);
+    byte[0] = static_cast<char>(byte[0] ^ 0x10);
+    Overwrite(file, at, byte);
+    EXPECT_EQ(Register({damaged}), kEngineDamagedLibrary);
+    int32_t n = 0;
+    EXPECT_EQ(Count(0, &n), kEngineDamagedLibrary);
+  }
+}
+
 TEST_F(EngineTest, AFolderThatIsNoLibraryKeepsItsPositionWithAnError) {
   const auto good = CreateUserLibrary("good");
   const auto empty = dir_ / "empty";
