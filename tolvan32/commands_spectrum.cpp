@@ -21,7 +21,7 @@ int32_t CmdReadSpectrum(EngineRequest& r) {
   if ((e = lib->Read(r.spectrumId, &s)) != kEngineOk) return e;
   const int capacity = std::clamp(record->relatedCount, 0, kEngineMaxRelated);
   std::vector<int32_t> related;
-  if (capacity > 0 && (e = lib->store().Related(s, capacity, &related)) != kEngineOk) return e;
+  if (capacity > 0 && (e = lib->Related(s, capacity, &related)) != kEngineOk) return e;
   SpectrumToRecord(s, {lib->kind(), static_cast<int8_t>(position)}, record);
   record->relatedCount = static_cast<int32_t>(related.size());
   for (size_t i = 0; i < related.size(); ++i)
@@ -39,7 +39,7 @@ static bool ReplacesStored(const EngineSpectrumRecord& rec, int position, int32_
   const auto kindByte = static_cast<uint8_t>(static_cast<uint32_t>(rec.idExtension) >> 24);
   if (kindByte & (static_cast<uint8_t>(LibraryKind::kMain) | static_cast<uint8_t>(LibraryKind::kReplicate))) return false;
   if (rec.locatorId != 0 && rec.locatorLibrary != position) return false;
-  return lib.store().Exists(id);
+  return lib.Exists(id);
 }
 
 int32_t CmdAddSpectrum(EngineRequest& r) {

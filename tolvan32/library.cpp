@@ -26,6 +26,8 @@ int32_t Library::Open(const std::filesystem::path& folder, std::unique_ptr<Libra
   lib->folder_ = folder;
   int32_t r = SpectrumStore::Open(storeFile, readOnly, &lib->store_, error);
   if (r != kEngineOk) return r;
+  lib->kind_ = *kind;
+  lib->readOnly_ = readOnly;
   if (lib->store_->kind() != *kind) {
     if (error) *error = "store of another kind in " + folder.string();
     return kEngineDamagedLibrary;
@@ -70,6 +72,7 @@ int32_t Library::Create(const std::filesystem::path& folder, LibraryKind kind, s
 }
 
 int32_t Library::RebuildIndex(StatusReporter* status, std::string* error) {
+  if (!store_) return kEngineNotFound;
   IndexBuilder builder(kind());
   int32_t r = store_->ForEach([&](const StoredSpectrum& s) {
     builder.Add(s);
@@ -81,6 +84,7 @@ int32_t Library::RebuildIndex(StatusReporter* status, std::string* error) {
 }
 
 int32_t Library::Index(std::shared_ptr<const LibraryIndex>* out, StatusReporter* status) {
+  if (!store_) return kEngineNotFound;
   if (!IndexFresh()) {
     // Another process may have rebuilt the files already; else they are built here.
     std::shared_ptr<const LibraryIndex> fresh;
@@ -103,7 +107,7 @@ int32_t Library::Count(int64_t* count) {
     *count = static_cast<int64_t>(index_->size());
     return kEngineOk;
   }
-  return store_->Count(count);
+  return store_ ? store_->Count(count) : kEngineNotFound;
 }
 
 int32_t Library::IdRange(int32_t* first, int32_t* last) {
@@ -113,27 +117,29 @@ int32_t Library::IdRange(int32_t* first, int32_t* last) {
     *last = ids.empty() ? 0 : ids.back();
     return kEngineOk;
   }
-  return store_->IdRange(first, last);
+  return store_ ? store_->IdRange(first, last) : kEngineNotFound;
 }
 
 int32_t Library::Add(StoredSpectrum& s) {
   if (readOnly()) return kEngineReadOnlyLibrary;
+  if (!store_) return kEngineNotFound;
   s.id = 0;
   return store_->Add(s);
 }
 
 int32_t Library::Replace(StoredSpectrum& s) {
   if (readOnly()) return kEngineReadOnlyLibrary;
-  return store_->Replace(s);
+  return store_ ? store_->Replace(s) : kEngineNotFound;
 }
 
 int32_t Library::Delete(int32_t id) {
   if (readOnly()) return kEngineReadOnlyLibrary;
-  return store_->Delete(id);
+  return store_ ? store_->Delete(id) : kEngineNotFound;
 }
 
 int32_t Library::RemoveFiles() {
   if (readOnly()) return kEngineReadOnlyLibrary;
+  if (!store_) return kEngineNotFound;
   const LibraryKind k = kind();
   index_.reset();
   store_.reset();

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "tolvan32/engine_errors.h"
 #include "tolvan32/engine_status.h"
 #include "tolvan32/library_index.h"
 #include "tolvan32/spectrum_store.h"
@@ -27,10 +29,9 @@ class Library {
   static int32_t Create(const std::filesystem::path& folder, LibraryKind kind, std::unique_ptr<Library>* out,
                         std::string* error = nullptr);
 
-  LibraryKind kind() const { return store_->kind(); }
-  bool readOnly() const { return store_->readOnly(); }
+  LibraryKind kind() const { return kind_; }
+  bool readOnly() const { return readOnly_; }
   const std::filesystem::path& folder() const { return folder_; }
-  SpectrumStore& store() { return *store_; }
 
   // The current snapshot of the derived files (rebuilt first when the store is newer).
   int32_t Index(std::shared_ptr<const LibraryIndex>* out, StatusReporter* status = nullptr);
@@ -39,22 +40,30 @@ class Library {
 
   int32_t Count(int64_t* count);
   int32_t IdRange(int32_t* first, int32_t* last);
-  int32_t Read(int32_t id, StoredSpectrum* out) { return store_->Read(id, out); }
+  bool Exists(int32_t id) { return store_ && store_->Exists(id); }
+  int32_t Read(int32_t id, StoredSpectrum* out) { return store_ ? store_->Read(id, out) : kEngineNotFound; }
+  // Other spectra of the compound of `s` in this library (see SpectrumStore::Related).
+  int32_t Related(const StoredSpectrum& s, int limit, std::vector<int32_t>* ids) {
+    return store_ ? store_->Related(s, limit, ids) : kEngineNotFound;
+  }
   int32_t Add(StoredSpectrum& s);       // next identifier
   int32_t Replace(StoredSpectrum& s);   // s.id must exist
   int32_t Delete(int32_t id);
 
-  // Deletes every file of the library (the folder stays). The object is unusable afterwards.
+  // Deletes every file of the library (the folder stays). Every call on the object then
+  // answers kEngineNotFound.
   int32_t RemoveFiles();
 
  private:
   Library() = default;
   bool IndexFresh() {
-    if (store_->Refresh() != 0) return false;
+    if (!store_ || store_->Refresh() != 0) return false;
     return index_ && index_->size() == indexSize_ && indexGeneration_ == store_->generation();
   }
 
   std::filesystem::path folder_;
+  LibraryKind kind_ = LibraryKind::kUser;
+  bool readOnly_ = true;
   std::unique_ptr<SpectrumStore> store_;
   std::shared_ptr<const LibraryIndex> index_;
   uint64_t indexGeneration_ = 0;

@@ -49,6 +49,17 @@ int32_t LibraryIndex::Load(const std::filesystem::path& folder, LibraryKind kind
     if (!ok) break;
     const IndexFile* file = index->File(f.part);
     if (!file) continue;
+    // Offset tables start at 0, run forward and end where the data they index ends.
+    for (const auto& [offsetsTag, dataTag] : {std::pair{kSecStart, kSecData}, std::pair{kSecStart, kSecLoss},
+                                              std::pair{kSecOffsets, kSecText}}) {
+      bool hasOffsets = false, hasData = false;
+      const auto offsets = file->Section<uint64_t>(offsetsTag, &hasOffsets);
+      file->Section<unsigned char>(dataTag, &hasData);
+      if (!hasOffsets || !hasData) continue;
+      if (offsets.empty() || offsets.front() != 0 || !std::is_sorted(offsets.begin(), offsets.end()) ||
+          offsets.back() != file->Count(dataTag))
+        ok = false;
+    }
     bool hasRows = false;
     const auto rows = file->Section<uint32_t>(kSecRow, &hasRows);
     if (!hasRows) continue;

@@ -114,8 +114,14 @@ TEST_F(EngineTest, CreateAndDeleteLibraries) {
   EXPECT_EQ(del.Call(), kEngineReadOnlyLibrary);
   EXPECT_TRUE(std::filesystem::exists(main / "KESP.DB"));
 
+  std::shared_ptr<Library> held;  // as search code might still hold it
+  ASSERT_EQ(Engine::Instance().Library(0, &held), kEngineOk);
   del.At(0);
   ASSERT_EQ(del.Call(), kEngineOk);
+  int64_t heldCount = 0;
+  std::shared_ptr<const LibraryIndex> heldIndex;
+  EXPECT_EQ(held->Count(&heldCount), kEngineNotFound);
+  EXPECT_EQ(held->Index(&heldIndex), kEngineNotFound);
   EXPECT_FALSE(std::filesystem::exists(lib / "USER.DBU"));
   EXPECT_FALSE(std::filesystem::exists(lib / "PEAK.DBU"));
   int32_t n = 0;
