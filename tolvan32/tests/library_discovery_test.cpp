@@ -26,9 +26,9 @@ TEST_F(EngineTest, TheLibraryTestFindsEveryLibraryTheEngineMakes) {
     SCOPED_TRACE(lib.name);
     if (lib.name == "BASEREF") {
       EXPECT_EQ(lib.kind, corvash::kMainLibrary);
-      EXPECT_EQ(lib.status, corvash::kLibraryPartial);  // optional files only
+      EXPECT_EQ(lib.status, kLibraryPartial);  // optional files only
     } else {
-      EXPECT_EQ(lib.status, corvash::kLibraryComplete);
+      EXPECT_EQ(lib.status, kLibraryComplete);
     }
   }
   EXPECT_EQ(log.find("error:"), std::string::npos) << log;
