@@ -2,6 +2,7 @@
 
 #include "common/engine_interface.h"
 #include "tolvan32/engine_errors.h"
+#include "tolvan32/import_commands.h"
 
 #include <new>
 
@@ -9,6 +10,10 @@ extern "C" int32_t EngineCall(EngineRequest* request, int32_t code) {
   if (request == nullptr || request->code != code) return kEngineBadArgument;
   try {
     switch (code) {
+      case ENGINE_SCAN_IMPORT_FILE: return tolvan32::ScanImportFile(*request);
+      case ENGINE_READ_IMPORT_ITEM: return tolvan32::ReadImportItem(*request);
+      case ENGINE_WRITE_MSP: return tolvan32::WriteMspFile(*request);
+      case ENGINE_WRITE_JCAMP: return tolvan32::WriteJcampFile(*request);
       default:
         return kEngineUnknownCommand;
     }
