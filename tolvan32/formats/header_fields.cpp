@@ -233,9 +233,18 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
       return;
     case FieldKey::kCasNumber: {
       if (fromComment && s.casNumber != 0) return;
-      const int32_t cas = ParseCasNumber(value);
+      // Several numbers ("50-23-7 80562-38-5"): the first is the compound's, the others
+      // stay in the comment.
+      std::string_view first = value, rest;
+      if (const size_t sep = value.find_first_of(" \t,;"); sep != std::string_view::npos) {
+        first = value.substr(0, sep);
+        rest = Trim(value.substr(sep + 1));
+        while (!rest.empty() && (rest.front() == ',' || rest.front() == ';')) rest = Trim(rest.substr(1));
+      }
+      const int32_t cas = ParseCasNumber(first);
       if (cas > 0) s.casNumber = cas;
-      else if (!fromComment && !value.empty()) state.unknownItems.push_back("CAS#=" + QuoteItemValue(value));
+      else rest = value;
+      if (!fromComment && !rest.empty()) state.unknownItems.push_back("CAS#=" + QuoteItemValue(rest));
       return;
     }
     case FieldKey::kNistNumber:
@@ -370,18 +379,22 @@ void FinishFields(ImportedSpectrum& s, HeaderState& state) {
 }
 
 int32_t ParseCasNumber(std::string_view text) {
+  // "NNNNNNN-NN-N" or the same digits without dashes; the last digit checks the others.
   text = Trim(text);
-  int64_t n = 0;
-  int digits = 0;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      n = n * 10 + (c - '0');
-      if (++digits > 10) return 0;
-    } else if (c != '-') {
-      return 0;
-    }
+  std::string digits;
+  int dashes = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') digits += c;
+    else if (c == '-' && ((dashes == 0 && i + 5 == text.size()) || (dashes == 1 && i + 2 == text.size()))) ++dashes;
+    else return 0;
   }
-  if (digits < 3 || n > INT32_MAX) return 0;
+  if ((dashes != 0 && dashes != 2) || digits.size() < 5 || digits.size() > 10) return 0;
+  int sum = 0;
+  for (size_t k = 1; k < digits.size(); ++k) sum += static_cast<int>(k) * (digits[digits.size() - 1 - k] - '0');
+  if (sum % 10 != digits.back() - '0') return 0;
+  const int64_t n = std::stoll(digits);
+  if (n <= 0 || n > INT32_MAX) return 0;
   return static_cast<int32_t>(n);
 }
 

@@ -52,8 +52,8 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
     }
     const auto t = Trim(l->text);
     if (IsRecordEnd(l->text) || (mol.size() >= 3 && t.rfind('>', 0) == 0 && !DataItemLabel(t).empty())) break;
-    TakeLine(line);
     anyText = anyText || !t.empty();
+    TakeLine(line);
     mol.push_back(std::move(line.text));
     if (mol.size() > 4 && mol.back().rfind("M  END", 0) == 0) {
       molEnded = true;
@@ -105,9 +105,9 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
     bool first = true;
     while (const TextLine* l = Peek()) {
       if (l->binary || l->truncated) break;
-      const auto v = Trim(l->text);
-      if (v.empty() || IsRecordEnd(v)) break;
+      if (Trim(l->text).empty() || IsRecordEnd(Trim(l->text))) break;
       TakeLine(line);
+      const auto v = Trim(line.text);
       if (info.key == FieldKey::kPeaks) {
         std::string error;
         if (!ParsePeakLine(v, out.peaks, error)) {
