@@ -6,7 +6,7 @@
 
 namespace tolvan32 {
 
-uint32_t PackMassValue(double mass) {
+uint32_t PackedFromMass(double mass) {
   if (!(mass > 1.0 && mass < 16777215.875)) return 0;
   uint64_t bits;
   std::memcpy(&bits, &mass, sizeof bits);
@@ -17,7 +17,7 @@ uint32_t PackMassValue(double mass) {
   return packed;
 }
 
-double UnpackMassValue(uint32_t p) {
+double MassFromPacked(uint32_t p) {
   if (p >= 0x3C000000u && p <= 0xFFFFFFFEu) {
     const uint64_t high = static_cast<uint64_t>((p >> 7) + 0x3F700000u);
     const uint64_t low = static_cast<uint64_t>(p & 0x7F) << 25;
@@ -38,10 +38,10 @@ std::string FixedText(double value, int decimals) {
 }
 
 std::string PackedMassText(uint32_t packed) {
-  const double v = UnpackMassValue(packed);
+  const double v = MassFromPacked(packed);
   for (int d = 1; d <= 11; ++d) {
     std::string t = FixedText(v, d);
-    if (PackMassValue(std::strtod(t.c_str(), nullptr)) == packed) return t;
+    if (PackedFromMass(std::strtod(t.c_str(), nullptr)) == packed) return t;
   }
   return FixedText(v, 11);
 }

@@ -8,8 +8,8 @@
 
 namespace tolvan32 {
 
-uint32_t PackMassValue(double mass);     // 0 unless 1 < mass < 16777215.875
-double UnpackMassValue(uint32_t packed); // the hundredths form below 0x3C000000 and at 0xFFFFFFFF
+uint32_t PackedFromMass(double mass);     // 0 unless 1 < mass < 16777215.875
+double MassFromPacked(uint32_t packed); // the hundredths form below 0x3C000000 and at 0xFFFFFFFF
 bool PackedHoldsMass(uint32_t packed);   // at least 0x40000000 and not 0xFFFFFFFF
 
 // The shortest fixed-point text (at least one decimal) that packs back to `packed`.

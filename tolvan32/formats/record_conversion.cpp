@@ -128,7 +128,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   r.casNumber = s.casNumber;
   r.registryNumber = s.registryNumber;
   r.nominalMW = s.nominalMW;
-  r.exactMass = PackMassValue(s.exactMass);
+  r.exactMass = PackedFromMass(s.exactMass);
   std::string text = s.comment;
   r.textIsContributor = 0;
   if (text.empty()) {
@@ -148,7 +148,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   const bool tandem = s.precursorMz > 0;
   double precursor = s.precursorMz;
   if (tandem && o.precursorDecimals >= 0) precursor = std::strtod(FixedText(precursor, o.precursorDecimals).c_str(), nullptr);
-  r.precursorMz = tandem ? PackMassValue(precursor) : 0;
+  r.precursorMz = tandem ? PackedFromMass(precursor) : 0;
 
   // String list: extra fields first, then synonyms.
   if (r.stringList != nullptr && r.stringListSize > 0) {

@@ -88,7 +88,7 @@ RecordView View(const EngineSpectrumRecord& r) {
   }
   if (PrecursorIsSet(r.precursorMz))
     v.precursor = r.precursorMz >= 0x3C000000u && r.precursorMz != 0xFFFFFFFFu ? PackedMassText(r.precursorMz)
-                                                                              : FixedText(UnpackMassValue(r.precursorMz), 2);
+                                                                              : FixedText(MassFromPacked(r.precursorMz), 2);
   if (PackedHoldsMass(r.exactMass)) v.exactMass = PackedMassText(r.exactMass);
   const int ri = std::min(r.riCountByte >> 4, kEngineMaxRiValues);
   for (int i = 0; i < ri; ++i) {
