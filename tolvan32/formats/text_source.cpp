@@ -8,7 +8,7 @@
 namespace tolvan32 {
 namespace {
 
-constexpr size_t kBufferSize = 1 << 20;
+constexpr size_t kBufferSize = 64 * 1024;
 
 bool IsAscii(std::string_view s) {
   for (unsigned char c : s)
