@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/codepage.h"
+#include "common/packed_mass.h"
 #include "tolvan32/formats/mass_text.h"
 
 namespace tolvan32 {
@@ -128,7 +129,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   r.casNumber = s.casNumber;
   r.registryNumber = s.registryNumber;
   r.nominalMW = s.nominalMW;
-  r.exactMass = PackedFromMass(s.exactMass);
+  r.exactMass = PackMass(s.exactMass);
   std::string text = s.comment;
   r.textIsContributor = 0;
   if (text.empty()) {
@@ -148,7 +149,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   const bool tandem = s.precursorMz > 0;
   double precursor = s.precursorMz;
   if (tandem && o.precursorDecimals >= 0) precursor = std::strtod(FixedText(precursor, o.precursorDecimals).c_str(), nullptr);
-  r.precursorMz = tandem ? PackedFromMass(precursor) : 0;
+  r.precursorMz = tandem ? PackMass(precursor) : 0;
 
   // String list: extra fields first, then synonyms.
   if (r.stringList != nullptr && r.stringListSize > 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tolvan32/formats/header_fields.h"
+#include "common/packed_mass.h"
 #include "tolvan32/formats/mass_text.h"
 #include "tolvan32/formats/record_conversion.h"
 
@@ -88,7 +89,7 @@ RecordView View(const EngineSpectrumRecord& r) {
   }
   if (PrecursorIsSet(r.precursorMz))
     v.precursor = r.precursorMz >= 0x3C000000u && r.precursorMz != 0xFFFFFFFFu ? PackedMassText(r.precursorMz)
-                                                                              : FixedText(MassFromPacked(r.precursorMz), 2);
+                                                                              : FixedText(UnpackMass(r.precursorMz), 2);
   if (PackedHoldsMass(r.exactMass)) v.exactMass = PackedMassText(r.exactMass);
   const int ri = std::min(r.riCountByte >> 4, kEngineMaxRiValues);
   for (int i = 0; i < ri; ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/test_support.h"
+#include "common/packed_mass.h"
 #include "tolvan32/formats/mass_text.h"
 #include "tolvan32/formats/tests/engine_calls.h"
 
@@ -84,7 +85,7 @@ TEST_F(ImportCommands, TandemSpectraUseProductAndPrecursorDecimals) {
             (std::vector<std::string>{"133.0648\t200", "161.0597\t999", "179.0703\t300"}));
   EXPECT_EQ(RecordPeaks(), (Peaks{{133, 200}, {161, 999}, {179, 300}}));
   EXPECT_EQ(RecordStrings(record.record), (std::vector<std::string>{"$:04179.07", "$:03[M+H]+"}));
-  EXPECT_NEAR(MassFromPacked(record.record.precursorMz), 179.07, 1e-5);
+  EXPECT_NEAR(UnpackMass(record.record.precursorMz), 179.07, 1e-5);
 }
 
 TEST_F(ImportCommands, CalibrationAndThresholds) {
