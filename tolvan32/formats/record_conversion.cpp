@@ -1,6 +1,7 @@
 #include "tolvan32/formats/record_conversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -213,7 +214,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
       if (decimals >= 0) w.mzText = FixedText(mz, decimals);
       else if (identity && !p.mzText.empty()) w.mzText = p.mzText;
       else w.mzText = FixedText(mz, DecimalsOfText(p.mzText));
-      w.mz = std::strtod(w.mzText.c_str(), nullptr);
+      std::from_chars(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
     }
     peaks.push_back(std::move(w));
   }
@@ -285,11 +286,12 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
       total >= static_cast<size_t>(std::max(r.annotationBufferSize, 0))) {
     note("the " + std::to_string(lines.size()) + " accurate m/z lines do not fit the record");
   } else {
-    std::memset(r.annotationBuffer, 0, static_cast<size_t>(r.annotationBufferSize));
+    // Each line ends with its zero byte; the rest of the buffer is left as it was.
     size_t used = 0;
     for (const auto& l : lines) {
       r.annotationLines[r.annotationLineCount++] = r.annotationBuffer + used;
       std::memcpy(r.annotationBuffer + used, l.data(), l.size());
+      r.annotationBuffer[used + l.size()] = '\0';
       used += l.size() + 1;
     }
   }
