@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
   gTerminal = ::isatty(STDERR_FILENO) != 0;
   const std::filesystem::path folder = args[0];
 
+  std::error_code ec;
+  const bool folderExisted = std::filesystem::exists(folder, ec);
   std::string error;
   auto target = tolvan32::LibraryTarget::Create(folder, kind, &error);
   if (!target) {
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
     EndLine();
   }
   target.reset();  // without Finish the folder keeps no library
+  if (!written && !folderExisted) std::filesystem::remove(folder, ec);  // only when left empty
 
   const size_t files = args.size() - 1;
   std::printf("%lld spectra read from %zu file%s: %lld stored, %lld refused.\n", static_cast<long long>(c.read), files,
