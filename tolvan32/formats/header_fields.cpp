@@ -1,5 +1,7 @@
 #include "tolvan32/formats/header_fields.h"
 
+#include "corvash/corvash.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -379,30 +381,11 @@ void FinishFields(ImportedSpectrum& s, HeaderState& state) {
 }
 
 int32_t ParseCasNumber(std::string_view text) {
-  // "NNNNNNN-NN-N" or the same digits without dashes; the last digit checks the others.
-  text = Trim(text);
-  std::string digits;
-  int dashes = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') digits += c;
-    else if (c == '-' && ((dashes == 0 && i + 5 == text.size()) || (dashes == 1 && i + 2 == text.size()))) ++dashes;
-    else return 0;
-  }
-  if ((dashes != 0 && dashes != 2) || digits.size() < 5 || digits.size() > 10) return 0;
-  int sum = 0;
-  for (size_t k = 1; k < digits.size(); ++k) sum += static_cast<int>(k) * (digits[digits.size() - 1 - k] - '0');
-  if (sum % 10 != digits.back() - '0') return 0;
-  const int64_t n = std::stoll(digits);
-  if (n <= 0 || n > INT32_MAX) return 0;
-  return static_cast<int32_t>(n);
+  const int32_t cas = corvash::TextToCas(Trim(text));
+  return cas > 0 && corvash::IsCasCorrect(cas) ? cas : 0;
 }
 
-std::string FormatCasNumber(int32_t cas) {
-  std::string d = std::to_string(cas);
-  if (d.size() < 3) return d;
-  return d.substr(0, d.size() - 3) + "-" + d.substr(d.size() - 3, 2) + "-" + d.substr(d.size() - 1);
-}
+std::string FormatCasNumber(int32_t cas) { return corvash::CasToText(cas); }
 
 std::optional<double> LeadingNumber(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {

@@ -62,8 +62,9 @@ void ApplyField(ImportedSpectrum& s, HeaderState& state, std::string_view key, s
 void FinishFields(ImportedSpectrum& s, HeaderState& state);
 
 // Field parsers, exposed for the writers' round trips and for tests.
-int32_t ParseCasNumber(std::string_view text);          // "50-00-0" -> 50000; 0 when not a CAS number
-std::string FormatCasNumber(int32_t cas);                // 50000 -> "50-00-0"
+// "50-00-0" -> 50000; 0 when the text is not a CAS number with a correct check digit.
+int32_t ParseCasNumber(std::string_view text);
+std::string FormatCasNumber(int32_t cas);  // 50000 -> "50-00-0"
 bool ParseRetentionIndexText(std::string_view text, std::vector<ImportedRiValue>& out);
 std::optional<double> LeadingNumber(std::string_view text);  // the first number in a text
 std::string_view Trim(std::string_view s);
