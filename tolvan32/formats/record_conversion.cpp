@@ -282,8 +282,9 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   }
   size_t total = 0;
   for (const auto& l : lines) total += l.size() + 1;
-  if (lines.size() > static_cast<size_t>(std::max(r.annotationLineCapacity, 0)) ||
-      total >= static_cast<size_t>(std::max(r.annotationBufferSize, 0))) {
+  const int32_t lineCapacity = r.annotationLineCapacity, bufferSize = r.annotationBufferSize;  // packed fields
+  if (lines.size() > static_cast<size_t>(std::max(lineCapacity, 0)) ||
+      total >= static_cast<size_t>(std::max(bufferSize, 0))) {
     note("the " + std::to_string(lines.size()) + " accurate m/z lines do not fit the record");
   } else {
     // Each line ends with its zero byte; the rest of the buffer is left as it was.
@@ -315,8 +316,9 @@ std::vector<std::string> RecordStrings(const EngineSpectrumRecord& r) {
 std::vector<std::string> RecordAnnotationLines(const EngineSpectrumRecord& r) {
   std::vector<std::string> out;
   if (r.annotationBuffer == nullptr || r.annotationLines == nullptr || r.annotationLineCount <= 0) return out;
-  const int n = r.annotationLineCapacity > 0 ? std::min(r.annotationLineCount, r.annotationLineCapacity) : r.annotationLineCount;
-  const char* bufEnd = r.annotationBuffer + std::max(r.annotationBufferSize, 0);
+  const int32_t count = r.annotationLineCount, capacity = r.annotationLineCapacity, size = r.annotationBufferSize;
+  const int n = capacity > 0 ? std::min(count, capacity) : count;
+  const char* bufEnd = r.annotationBuffer + std::max(size, 0);
   for (int i = 0; i < n; ++i) {
     const char* p = r.annotationLines[i];
     if (p == nullptr) continue;

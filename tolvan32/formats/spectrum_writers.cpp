@@ -83,7 +83,8 @@ RecordView View(const EngineSpectrumRecord& r) {
     }
   }
   if (!v.hasAnnotations) {
-    const int n = std::clamp(r.peakCount, 0, kEngineMaxPeaks);
+    const int32_t count = r.peakCount;  // a packed field: read by value
+    const int n = std::clamp(count, 0, kEngineMaxPeaks);
     for (int i = 0; i < n; ++i)
       v.peaks.push_back({std::to_string(r.peakMz[i]), std::to_string(r.peakAbundance[i]), {}});
   }
@@ -91,7 +92,7 @@ RecordView View(const EngineSpectrumRecord& r) {
     v.precursor = r.precursorMz >= 0x3C000000u && r.precursorMz != 0xFFFFFFFFu ? PackedMassText(r.precursorMz)
                                                                               : FixedText(UnpackMass(r.precursorMz), 2);
   if (PackedHoldsMass(r.exactMass)) v.exactMass = PackedMassText(r.exactMass);
-  const int ri = std::min(r.riCountByte >> 4, kEngineMaxRiValues);
+  const int ri = std::min(static_cast<int>(r.riCountByte >> 4), kEngineMaxRiValues);
   for (int i = 0; i < ri; ++i) {
     const uint32_t w = r.riValues[i];
     const char col = static_cast<char>(r.riColumns[i]);

@@ -10,6 +10,12 @@
 namespace tolvan32 {
 namespace {
 
+// Packed record fields are read by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 const std::string kGood1 = "Name: Good one\nNum Peaks: 2\n41 999\n43 100\n\n";
 const std::string kGood2 = "Name: Good two\nNum Peaks: 1\n57 999\n\n";
 
@@ -109,7 +115,7 @@ TEST(BadInput, TheScanNamesTheFileAndTheRecordAndListsTheGoodOnes) {
   EngineSession engine;
   std::string listing;
   ASSERT_EQ(engine.Scan(file, dir / "TOLVAN20.TMP", &listing), 0);
-  EXPECT_EQ(engine.request.itemCount, 2);
+  EXPECT_EQ(V(engine.request.itemCount), 2);
   EXPECT_EQ(listing, "Good one 1\r\nGood two 3\r\n");
   EXPECT_TRUE(engine.Said("damaged.msp, record 2 \"Huge\" (line 6): the record ends after 1 of 2000000000"))
       << (engine.messages.empty() ? "" : engine.messages[0]);
@@ -129,7 +135,7 @@ TEST(BadInput, EmptyMissingAndGarbageFilesAreRefusedByName) {
   EngineSession engine;
   testing_support::WriteTextFile(dir / "empty.msp", "");
   EXPECT_NE(engine.Scan(dir / "empty.msp", dir / "t.tmp", nullptr), 0);
-  EXPECT_EQ(engine.request.itemCount, 0);
+  EXPECT_EQ(V(engine.request.itemCount), 0);
   EXPECT_TRUE(engine.Said("empty.msp: no spectra found"));
   engine.messages.clear();
   EXPECT_NE(engine.Scan(dir / "missing.msp", dir / "t.tmp", nullptr), 0);

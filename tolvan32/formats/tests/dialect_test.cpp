@@ -10,6 +10,12 @@
 namespace tolvan32 {
 namespace {
 
+// Packed record fields are read by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 struct DialectCase {
   const char* title;
   const char* fileName;
@@ -158,8 +164,8 @@ const std::vector<DialectCase>& Cases() {
          EXPECT_EQ(s.casNumber, 67561);
          EXPECT_EQ(Pairs(s), (P{{29, 640}, {31, 999}, {32, 660}}));
          ASSERT_TRUE(s.structure);
-         EXPECT_EQ(s.structure->pointCount, 2);
-         EXPECT_EQ(s.structure->labelCount, 1);
+         EXPECT_EQ(V(s.structure->pointCount), 2);
+         EXPECT_EQ(V(s.structure->labelCount), 1);
          EXPECT_STREQ(s.structure->labelText, "OH");
        }},
   };

@@ -10,6 +10,12 @@
 namespace tolvan32 {
 namespace {
 
+// Packed record fields are read by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 const char* kFile =
     "Name: Item with  several blanks\nSynon: Other name\nRI: 1234\nNum Peaks: 4\n41.02 1000\n42.04 40\n43.06 4\n85.1234 500\n\n"
     "Name: Mellein\nSynon: Ochracin\nPrecursorMZ: 179.06974\nPrecursor_type: [M+H]+\nNum Peaks: 3\n"
@@ -52,7 +58,7 @@ constexpr int32_t kInSource = 1 << 25;
 constexpr int32_t kAccurate = 1 << 26;
 
 TEST_F(ImportCommands, ScanListsNameBlankNumber) {
-  EXPECT_EQ(engine.request.itemCount, 2);
+  EXPECT_EQ(V(engine.request.itemCount), 2);
   EXPECT_EQ(listing, "Item with  several blanks 1\r\nMellein 2\r\n");
 }
 
@@ -62,8 +68,8 @@ TEST_F(ImportCommands, NominalByDefaultWithoutSynonyms) {
   EXPECT_EQ(RecordPeaks(), (Peaks{{41, 999}, {42, 40}, {43, 4}, {85, 500}}));
   EXPECT_EQ(RecordAnnotationLines(record.record).size(), 0u);
   EXPECT_EQ(RecordStrings(record.record), std::vector<std::string>{"$:291234"});
-  EXPECT_EQ(record.record.riCountByte >> 4, 1);
-  EXPECT_EQ(record.record.riColumns[0], 'U');
+  EXPECT_EQ(V(record.record.riCountByte) >> 4, 1);
+  EXPECT_EQ(V(record.record.riColumns[0]), 'U');
   EXPECT_EQ(record.record.ionMode, 'P');
   EXPECT_EQ(record.record.charge, 1);
 }
@@ -103,9 +109,9 @@ TEST_F(ImportCommands, CalibrationAndThresholds) {
 
 TEST_F(ImportCommands, UnspecifiedRetentionIndexTakesTheColumnTypeOfTheFlags) {
   ASSERT_EQ(ReadWith(1, 0, 0, 0, 0, 0, 0x02), 0);
-  EXPECT_EQ(record.record.riColumns[0], 'N');
+  EXPECT_EQ(V(record.record.riColumns[0]), 'N');
   ASSERT_EQ(ReadWith(1, 0, 0, 0, 0, 0, 0x04), 0);
-  EXPECT_EQ(record.record.riColumns[0], 'P');
+  EXPECT_EQ(V(record.record.riColumns[0]), 'P');
   EXPECT_EQ(record.record.riValues[0] & 0x3FFF, 1234u);
 }
 
@@ -137,9 +143,9 @@ TEST_F(ImportCommands, SdItemsCarryTheirStructure) {
       "M  END\n>  <MASS SPECTRAL PEAKS>\n17 200\n18 999\n\n$$$$\n");
   engine.Reset();
   ASSERT_EQ(engine.Read(dir / "one.sdf", 1, record), 0);
-  EXPECT_EQ(record.record.structure.pointCount, 1);
+  EXPECT_EQ(V(record.record.structure.pointCount), 1);
   EXPECT_STREQ(record.record.structure.labelText, "OH2");
-  EXPECT_EQ(record.record.peakCount, 2);
+  EXPECT_EQ(V(record.record.peakCount), 2);
 }
 
 TEST_F(ImportCommands, ExportsAppendOneSpectrumPerCall) {

@@ -13,6 +13,12 @@
 namespace tolvan32 {
 namespace {
 
+// Packed record fields are read by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 struct FileTally {
   int64_t items = 0;
   int64_t problems = 0;
@@ -133,9 +139,9 @@ TEST(MassbankImport, TandemMspKeepsEveryRecordAndField) {
   OwnedEngineRecord owned;
   ImportedToEngineRecord(mellein, ImportOptions{}, owned.record);
   const auto& r = owned.record;
-  EXPECT_EQ(r.peakCount, 5);
-  EXPECT_EQ(r.peakMz[0], 133);
-  EXPECT_EQ(r.peakAbundance[3], 999);  // 161.0597 is the base peak
+  EXPECT_EQ(V(r.peakCount), 5);
+  EXPECT_EQ(V(r.peakMz[0]), 133);
+  EXPECT_EQ(V(r.peakAbundance[3]), 999);  // 161.0597 is the base peak
   const auto lines = RecordAnnotationLines(r);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "133.0648\t227");
@@ -157,10 +163,10 @@ TEST(MassbankImport, EiSdfImportsStructuresAndPeaks) {
   EXPECT_EQ(first.peaks.size(), 75u);
   ASSERT_TRUE(first.structure);
   const StructureRecord& s = *first.structure;
-  EXPECT_EQ(s.bondEndCount, 44);  // 22 bonds
-  EXPECT_EQ(s.pointCount, 44);
+  EXPECT_EQ(V(s.bondEndCount), 44);  // 22 bonds
+  EXPECT_EQ(V(s.pointCount), 44);
   // Labels: O-, N+ and O; the carbons have none.
-  ASSERT_EQ(s.labelCount, 3);
+  ASSERT_EQ(V(s.labelCount), 3);
   EXPECT_STREQ(std::string(s.labelText, 6).c_str(), "O-");
   EXPECT_STREQ(std::string(s.labelText + 6, 6).c_str(), "N+");
   EXPECT_STREQ(std::string(s.labelText + 12, 6).c_str(), "O");

@@ -11,6 +11,12 @@
 namespace tolvan32 {
 namespace {
 
+// Packed record fields are read by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 // Options that keep everything the file says: synonyms, accurate m/z as written.
 void KeepEverything(EngineRequest& r) { r.option = (1 << 24) | (1 << 26); }
 
@@ -22,7 +28,7 @@ std::string RoundTrip(const std::filesystem::path& source, int limit, bool withS
   EngineSession engine;
   std::string listing;
   EXPECT_EQ(engine.Scan(source, dir / "scan.tmp", &listing), 0) << (engine.messages.empty() ? "" : engine.messages[0]);
-  const int count = std::min(engine.request.itemCount, limit);
+  const int count = std::min<int32_t>(V(engine.request.itemCount), limit);
   std::vector<std::unique_ptr<OwnedEngineRecord>> originals;
   for (int i = 1; i <= count; ++i) {
     auto rec = std::make_unique<OwnedEngineRecord>();
@@ -36,7 +42,7 @@ std::string RoundTrip(const std::filesystem::path& source, int limit, bool withS
   for (const char* name : {"out.msp", "out.jdx"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(engine.Scan(dir / name, dir / "scan.tmp", nullptr), 0) << (engine.messages.empty() ? "" : engine.messages[0]);
-    EXPECT_EQ(engine.request.itemCount, count);
+    EXPECT_EQ(V(engine.request.itemCount), count);
     OwnedEngineRecord back;
     int differing = 0;
     for (int i = 1; i <= count; ++i) {

@@ -9,6 +9,12 @@
 namespace tolvan32 {
 namespace {
 
+// Packed record fields are read by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 struct Atom {
   double x, y;
   const char* symbol;
@@ -95,23 +101,23 @@ TEST(MolfileStructure, BondsArePointPairsThenLoneAtomsScaledAndTurned) {
   const auto mol = Molfile({{0, 0, "C"}, {1.5, 0, "C"}, {2.25, 1.3, "O"}, {5, 5, "Na", 3}},
                            {{1, 2, 1}, {2, 3, 1, 1}});
   const StructureRecord r = Convert(mol);
-  EXPECT_EQ(r.bondEndCount, 4);
-  EXPECT_EQ(r.pointCount, 5);
+  EXPECT_EQ(V(r.bondEndCount), 4);
+  EXPECT_EQ(V(r.pointCount), 5);
   // Average bond length 1.5 becomes 20 units; y grows downwards from the topmost atom.
-  EXPECT_EQ(r.pointX[0], 0);
-  EXPECT_EQ(r.pointX[1], 20);
-  EXPECT_EQ(r.pointX[2], 20);   // bond 2 starts where bond 1 ended
-  EXPECT_EQ(r.pointY[3], std::lround((5 - 1.3) * 20 / 1.5));
-  EXPECT_EQ(r.pointY[0], std::lround(5 * 20 / 1.5));
-  EXPECT_EQ(r.pointX[4], std::lround(5 * 20 / 1.5));  // the sodium
-  EXPECT_EQ(r.pointY[4], 0);
-  EXPECT_EQ(r.bondType[0], 0);
-  EXPECT_EQ(r.bondStereo[1], 1);  // wedge, narrow end at the bond's first point
+  EXPECT_EQ(V(r.pointX[0]), 0);
+  EXPECT_EQ(V(r.pointX[1]), 20);
+  EXPECT_EQ(V(r.pointX[2]), 20);   // bond 2 starts where bond 1 ended
+  EXPECT_EQ(V(r.pointY[3]), std::lround((5 - 1.3) * 20 / 1.5));
+  EXPECT_EQ(V(r.pointY[0]), std::lround(5 * 20 / 1.5));
+  EXPECT_EQ(V(r.pointX[4]), std::lround(5 * 20 / 1.5));  // the sodium
+  EXPECT_EQ(V(r.pointY[4]), 0);
+  EXPECT_EQ(V(r.bondType[0]), 0);
+  EXPECT_EQ(V(r.bondStereo[1]), 1);  // wedge, narrow end at the bond's first point
   EXPECT_EQ(Labels(r), (L{"OH", "Na+"}));
-  EXPECT_EQ(r.labelPoint[0], 3);
-  EXPECT_EQ(r.labelPoint[1], 4);
-  EXPECT_EQ(r.labelX[1], r.pointX[4]);
-  EXPECT_EQ(r.mode, 10);
+  EXPECT_EQ(V(r.labelPoint[0]), 3);
+  EXPECT_EQ(V(r.labelPoint[1]), 4);
+  EXPECT_EQ(V(r.labelX[1]), V(r.pointX[4]));
+  EXPECT_EQ(V(r.mode), 10);
 }
 
 TEST(MolfileStructure, MoleculesTooLargeForTheRecordAreRefused) {
@@ -122,7 +128,7 @@ TEST(MolfileStructure, MoleculesTooLargeForTheRecordAreRefused) {
   std::string error;
   const StructureRecord r = Convert(Molfile(atoms, bonds), &error);
   EXPECT_EQ(error, "the structure has 128 bonds, more than the 127 a record holds");
-  EXPECT_EQ(r.pointCount, 0);
+  EXPECT_EQ(V(r.pointCount), 0);
 }
 
 TEST(MolfileStructure, UnreadableMolfilesSayWhy) {

@@ -13,6 +13,12 @@
 namespace tolvan32 {
 namespace {
 
+// Packed record fields are read by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 class BuiltLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -142,7 +148,7 @@ TEST_F(BuiltLibrary, TandemSpectraAndStructuresKeepAccurateMassesAndDrawings) {
     ForgetLocation(back.record);
     EXPECT_EQ(RecordDifference(want, back.record), "") << "spectrum " << id;
   }
-  EXPECT_EQ(back.record.structure.pointCount, 1);
+  EXPECT_EQ(V(back.record.structure.pointCount), 1);
 }
 
 }  // namespace
