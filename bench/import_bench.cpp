@@ -11,6 +11,12 @@
 #include "tolvan32/formats/tests/gunzip.h"
 #include "tolvan32/tools/library_build.h"
 
+// TODO(lead): unconditional once the engine core (library writer) is merged.
+#if __has_include("tolvan32/library_writer.h")
+#include "tolvan32/tools/library_target.h"
+#define TOLVAN_BENCH_WRITER 1
+#endif
+
 namespace {
 
 // The unpacked file, made once per run.
@@ -65,6 +71,28 @@ void BM_ParseAndConvertTandemMsp(benchmark::State& state) {
   state.counters["stored"] = static_cast<double>(stored);
 }
 BENCHMARK(BM_ParseAndConvertTandemMsp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef TOLVAN_BENCH_WRITER
+// The whole build of a user library, as tolvan-libbuild does it: reading, conversion, the
+// store's transaction and the derived index files.
+void BM_BuildTandemLibrary(benchmark::State& state) {
+  const auto* file = TandemFile();
+  if (!file) return state.SkipWithError("msms.msp.gz not found");
+  int64_t stored = 0;
+  for (auto _ : state) {
+    testing_support::TempDir dir;
+    std::string error;
+    auto target = tolvan32::LibraryTarget::Create(dir / "lib", tolvan32::LibraryKind::kUser, &error);
+    if (!target) return state.SkipWithError(error.c_str());
+    tolvan32::LibraryBuild build(*target);
+    build.AddFile(*file, &error);
+    if (!target->Finish(nullptr, &error)) return state.SkipWithError(error.c_str());
+    stored = build.counts().stored;
+  }
+  state.counters["stored"] = static_cast<double>(stored);
+}
+BENCHMARK(BM_BuildTandemLibrary)->Unit(benchmark::kMillisecond)->Iterations(2);
+#endif
 
 }  // namespace
 
