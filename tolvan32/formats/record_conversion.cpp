@@ -165,8 +165,15 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
       if (field == kFieldPrecursorMz && tandem && o.precursorDecimals >= 0) v = FixedText(precursor, o.precursorDecimals);
       AppendString(r, used, tag + v, full);
     }
-    if (o.includeSynonyms)
-      for (const auto& syn : s.synonyms) AppendString(r, used, syn, full);
+    if (o.includeSynonyms) {
+      int unrepresentable = 0;
+      for (const auto& syn : s.synonyms) {
+        // A synonym in a script Windows-1252 cannot hold would be only question marks.
+        if (platform::IsRepresentableInCp1252(syn)) AppendString(r, used, syn, full);
+        else ++unrepresentable;
+      }
+      if (unrepresentable) note(std::to_string(unrepresentable) + " synonyms outside Windows-1252 left out");
+    }
     if (full) note("synonyms and fields beyond 4600 bytes left out");
   }
 

@@ -82,6 +82,12 @@ class EngineSession {
     return false;
   }
 
+  // The answer to the engine's cancel queries (false: go on).
+  static bool& CancelAnswer() {
+    static bool cancel = false;
+    return cancel;
+  }
+
   EngineRequest request;
   std::vector<std::string> messages;
 
@@ -93,6 +99,7 @@ class EngineSession {
   static void Collect(EngineStatus* status) {
     status->reply = 0;
     if (status->kind == kEngineStatusText && Current()) Current()->push_back(status->text);
+    if (status->kind == kEngineStatusCancelQuery) status->reply = CancelAnswer() ? 1 : 0;
   }
   std::string source_, target_;
 };

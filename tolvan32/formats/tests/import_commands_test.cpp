@@ -2,6 +2,8 @@
 // READ_IMPORT_ITEM applies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/testing/test_support.h"
 #include "common/packed_mass.h"
 #include "tolvan32/formats/mass_text.h"
@@ -17,7 +19,7 @@ T V(T value) {
 }
 
 const char* kFile =
-    "Name: Item with  several blanks\nSynon: Other name\nRI: 1234\nNum Peaks: 4\n41.02 1000\n42.04 40\n43.06 4\n85.1234 500\n\n"
+    "Name: Item with  several blanks\nSynon: Other name\nSynon: \xE6\x9D\x80\xE8\x99\xAB\nRI: 1234\nNum Peaks: 4\n41.02 1000\n42.04 40\n43.06 4\n85.1234 500\n\n"
     "Name: Mellein\nSynon: Ochracin\nPrecursorMZ: 179.06974\nPrecursor_type: [M+H]+\nNum Peaks: 3\n"
     "133.06482 200\n161.05974 1000\n179.07031 300\n\n";
 
@@ -79,6 +81,7 @@ TEST_F(ImportCommands, AccurateTypesUseTheirDecimalsAndSynonymsComeWithTheirBit)
   ASSERT_EQ(ReadWith(1, kSynonyms | kInSource | (3 << 16) | 6), 0);
   EXPECT_EQ(RecordAnnotationLines(record.record),
             (std::vector<std::string>{"41.02\t999", "42.04\t40", "43.06\t4", "85.12\t500"}));
+  // The synonym in Chinese script cannot be held in Windows-1252 and is left out.
   EXPECT_EQ(RecordStrings(record.record), (std::vector<std::string>{"$:291234", "Other name"}));
   // Accurate m/z as written (decimal bytes 0 keep the file's text).
   ASSERT_EQ(ReadWith(1, kAccurate), 0);
@@ -146,6 +149,21 @@ TEST_F(ImportCommands, SdItemsCarryTheirStructure) {
   EXPECT_EQ(V(record.record.structure.pointCount), 1);
   EXPECT_STREQ(record.record.structure.labelText, "OH2");
   EXPECT_EQ(V(record.record.peakCount), 2);
+}
+
+TEST_F(ImportCommands, ACancelledScanKeepsTheItemsListedSoFar) {
+  std::string big;
+  for (int i = 1; i <= 1500; ++i) big += "Name: S" + std::to_string(i) + "\nNum Peaks: 1\n41 1\n\n";
+  testing_support::WriteTextFile(dir / "big.msp", big);
+  EngineSession::CancelAnswer() = true;
+  std::string scanned;
+  const int32_t rc = engine.Scan(dir / "big.msp", dir / "t.tmp", &scanned);
+  EngineSession::CancelAnswer() = false;
+  EXPECT_EQ(rc, 0);
+  const int32_t listed = V(engine.request.itemCount);
+  EXPECT_GT(listed, 0);
+  EXPECT_LT(listed, 1500);
+  EXPECT_EQ(static_cast<int32_t>(std::count(scanned.begin(), scanned.end(), '\n')), listed);
 }
 
 TEST_F(ImportCommands, ExportsAppendOneSpectrumPerCall) {
