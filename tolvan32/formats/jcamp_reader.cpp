@@ -119,8 +119,9 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
         return true;
       }
       TakeLine(line);
-      const auto t = Trim(line.text);
-      if (t.rfind("$$", 0) == 0 || t.empty()) continue;
+      auto t = Trim(line.text);
+      if (const size_t c = t.find("$$"); c != std::string_view::npos) t = Trim(t.substr(0, c));  // a comment
+      if (t.empty()) continue;
       if (!SplitLabel(t, ll)) {
         // Continuation of the label before.
         if (dataKind == "PEAKTABLE" || dataKind == "XYDATA") {

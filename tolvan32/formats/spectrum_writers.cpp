@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,12 @@ std::string OneLine(std::string s) {
   for (char& c : s)
     if (c == '\r' || c == '\n') c = ' ';
   return s;
+}
+
+bool IsNumber(const std::string& t) {
+  double v;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && p == t.data() + t.size() && v >= 0;
 }
 
 struct RecordView {
@@ -76,9 +83,13 @@ RecordView View(const EngineSpectrumRecord& r) {
       }
       const size_t t2 = line.find('\t', t1 + 1);
       RecordView::Peak p;
-      p.mz = line.substr(0, t1);
-      p.abundance = t2 == std::string::npos ? line.substr(t1 + 1) : line.substr(t1 + 1, t2 - t1 - 1);
+      p.mz = std::string(Trim(line.substr(0, t1)));
+      p.abundance = std::string(Trim(t2 == std::string::npos ? line.substr(t1 + 1) : line.substr(t1 + 1, t2 - t1 - 1)));
       if (t2 != std::string::npos) p.annotation = OneLine(line.substr(t2 + 1));
+      // Only numbers go into the peak list: a line whose m/z is not one is left out, an
+      // abundance text such as "Tr" (a trace) is written as 0.
+      if (!IsNumber(p.mz)) continue;
+      if (!IsNumber(p.abundance)) p.abundance = "0";
       v.peaks.push_back(std::move(p));
     }
   }

@@ -123,7 +123,7 @@ const std::vector<DialectCase>& Cases() {
       {"JCAMP-DX peak table with names, formula with blanks, CAS and a peak assignment", "j.jdx",
        "##TITLE=Benzene\n##JCAMP-DX=4.24\n##DATA TYPE=MASS SPECTRUM\n##NAMES=Benzol\nCyclohexatriene\n"
        "##MOLFORM=C 6 H 6\n##CAS REGISTRY NO=71-43-2\n##MW=78\n##$PRECURSOR TYPE=[M]+\n##XUNITS=M/Z\n"
-       "##NPOINTS=3\n##PEAK TABLE=(XY..XY)\n51,150 52,190\n78,999\n##PEAK ASSIGNMENTS=(XYA)\n(78,999,<M+>)\n##END=\n",
+       "##NPOINTS=3\n##PEAK TABLE=(XY..XY)\n51,150 52,190 $$ two peaks\n$$ a comment line\n78,999\n##PEAK ASSIGNMENTS=(XYA)\n(78,999,<M+>)\n##END=\n",
        1,
        [](const auto& v) {
          const auto& s = v[0];

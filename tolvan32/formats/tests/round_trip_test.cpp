@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "tolvan32/formats/tests/engine_calls.h"
 #include "tolvan32/formats/tests/gunzip.h"
@@ -90,6 +91,48 @@ TEST(RoundTrip, EveryFieldOfTheDialectsSurvivesBothFormats) {
                            "12 37 \"C+\"\r\n", "PrecursorMZ: 179.0697\r\n", "Contributor: Somebody, Somewhere\r\n",
                            "133.0648 227\r\n133.1012 4\r\n161.0597 999 \"loss of water\"\r\n", "Ion_mode: N\r\n"})
     EXPECT_NE(msp.find(line), std::string::npos) << line << "\n" << msp;
+}
+
+TEST(RoundTrip, RecordsMadeByTheClientExportAsReadableFiles) {
+  // A record as the client fills it: texts with line breaks, a trace abundance "Tr", an
+  // annotation line whose m/z is not a number, a record with neither string list nor lines.
+  OwnedEngineRecord rec;
+  std::strcpy(rec.record.name, "Two\nlines");
+  rec.record.peakCount = 2;
+  rec.record.peakMz[0] = 57;
+  rec.record.peakAbundance[0] = 999;
+  rec.record.peakMz[1] = 58;
+  rec.record.peakAbundance[1] = 0;
+  const char lines[] = "57\t999\tC4H9+\0" "58\tTr\0" "n/a\t5\0";
+  std::memcpy(rec.record.annotationBuffer, lines, sizeof lines);
+  rec.record.annotationLines[0] = rec.record.annotationBuffer;
+  rec.record.annotationLines[1] = rec.record.annotationBuffer + 13;
+  rec.record.annotationLines[2] = rec.record.annotationBuffer + 19;
+  rec.record.annotationLineCount = 3;
+  EngineSpectrumRecord bare;
+  std::memset(&bare, 0, sizeof bare);
+  std::strcpy(bare.name, "Bare");
+  bare.peakCount = 1;
+  bare.peakMz[0] = 18;
+  bare.peakAbundance[0] = 999;
+
+  testing_support::TempDir dir;
+  EngineSession engine;
+  for (const char* name : {"c.msp", "c.jdx"}) {
+    SCOPED_TRACE(name);
+    const bool msp = name[2] == 'm';
+    ASSERT_EQ(engine.Write(dir / name, rec.record, msp), 0);
+    ASSERT_EQ(engine.Write(dir / name, bare, msp), 0);
+    const auto items = ReadFile(dir / name);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].problem, "");
+    EXPECT_EQ(items[0].name, "Two lines");
+    ASSERT_EQ(items[0].peaks.size(), 2u);
+    EXPECT_EQ(items[0].peaks[0].annotation, "C4H9+");
+    EXPECT_EQ(items[0].peaks[1].abundance, 0);
+    EXPECT_EQ(items[1].problem, "");
+    EXPECT_EQ(items[1].peaks.size(), 1u);
+  }
 }
 
 TEST(RoundTrip, ElectronIonisationSpectraFromMassbank) {
