@@ -10,12 +10,7 @@
 #include "tolvan32/formats/spectrum_file_reader.h"
 #include "tolvan32/formats/tests/gunzip.h"
 #include "tolvan32/tools/library_build.h"
-
-// TODO(lead): unconditional once the engine core (library writer) is merged.
-#if __has_include("tolvan32/library_writer.h")
 #include "tolvan32/tools/library_target.h"
-#define TOLVAN_BENCH_WRITER 1
-#endif
 
 namespace {
 
@@ -72,7 +67,6 @@ void BM_ParseAndConvertTandemMsp(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndConvertTandemMsp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-#ifdef TOLVAN_BENCH_WRITER
 // The whole build of a user library, as tolvan-libbuild does it: reading, conversion, the
 // store's transaction and the derived index files.
 void BM_BuildTandemLibrary(benchmark::State& state) {
@@ -92,7 +86,6 @@ void BM_BuildTandemLibrary(benchmark::State& state) {
   state.counters["stored"] = static_cast<double>(stored);
 }
 BENCHMARK(BM_BuildTandemLibrary)->Unit(benchmark::kMillisecond)->Iterations(2);
-#endif
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "tolvan32/engine_errors.h"
+#include "tolvan32/engine_status.h"
 #include "tolvan32/formats/record_conversion.h"
 #include "tolvan32/formats/spectrum_file_reader.h"
 #include "tolvan32/formats/spectrum_writers.h"
@@ -21,34 +22,8 @@ namespace {
 constexpr size_t kMaxListedNameBytes = 4000;  // the caller reads lines of up to 4095 characters
 constexpr int kCancelCheckInterval = 500;
 
-// --- Status reports -----------------------------------------------------------------
-
-void Report(const EngineRequest& r, int32_t kind, std::string_view text, int percent, int32_t* reply) {
-  if (r.statusProc == nullptr) return;
-  EngineStatus status;
-  std::memset(&status, 0, sizeof status);
-  status.kind = kind;
-  const std::string bytes = platform::Utf8ToCp1252Lossy(text);
-  std::memcpy(status.text, bytes.data(), std::min(bytes.size(), sizeof status.text - 1));
-  status.percent = static_cast<int8_t>(percent);
-  status.userValue = r.userValue.handle;
-  r.statusProc(&status);
-  if (reply) *reply = status.reply;
-}
-
-void ReportText(const EngineRequest& r, std::string_view text) { Report(r, kEngineStatusText, text, 0, nullptr); }
-
-bool CancelRequested(const EngineRequest& r) {
-  int32_t reply = 0;
-  Report(r, kEngineStatusCancelQuery, {}, 0, &reply);
-  return reply != 0;
-}
-
-void ReportPercent(const EngineRequest& r, int percent) {
-  if (r.progressFrom != kProgressNotSet && r.progressTo != kProgressNotSet)
-    percent = r.progressFrom + (r.progressTo - r.progressFrom) * percent / 100;
-  Report(r, kEngineStatusPercent, {}, percent, nullptr);
-}
+// Status texts go out in Windows-1252, like every engine text.
+void ReportText(StatusReporter& status, std::string_view utf8) { status.Text(platform::Utf8ToCp1252Lossy(utf8)); }
 
 // --- Item index of the file scanned last --------------------------------------------
 
@@ -113,7 +88,8 @@ int32_t WriteRecord(EngineRequest& request, bool msp) {
   const std::string text = msp ? RecordToMsp(*request.record) : RecordToJcamp(*request.record);
   std::string error;
   if (!AppendToFile(*target, text, &error)) {
-    ReportText(request, "cannot write " + target->string() + ": " + error);
+    StatusReporter status(request);
+    ReportText(status, "cannot write " + target->string() + ": " + error);
     return kEngineIoError;
   }
   return kEngineOk;
@@ -126,27 +102,27 @@ int32_t ScanImportFile(EngineRequest& request) {
   const auto source = RequestPath(request.sourcePath);
   const auto target = RequestPath(request.targetPath);
   if (!source || !target) return kEngineBadArgument;
+  StatusReporter status(request);
   std::string error;
   auto reader = SpectrumFileReader::Open(*source, &error);
   if (!reader) {
-    ReportText(request, "cannot open " + source->string() + ": " + error);
+    ReportText(status, "cannot open " + source->string() + ": " + error);
     return kEngineIoError;
   }
   std::FILE* out = std::fopen(target->c_str(), "wb");
   if (out == nullptr) {
-    ReportText(request, "cannot write " + target->string() + ": " + std::strerror(errno));
+    ReportText(status, "cannot write " + target->string() + ": " + std::strerror(errno));
     return kEngineIoError;
   }
   ItemIndex index = NewIndex(*source);
   ImportedSpectrum item;
   int32_t listed = 0, refused = 0;
-  int lastPercent = -1;
   bool writeFailed = false;
   while (reader->Next(item)) {
     index.items.push_back({item.offset, item.line, item.itemNumber});
     if (!item.problem.empty()) {
       ++refused;
-      ReportText(request, DescribeItem(*source, item) + ": " + item.problem);
+      ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
     } else if (listed < INT32_MAX) {
       std::string name = platform::Utf8ToCp1252Lossy(item.name);
       for (char& c : name)
@@ -157,18 +133,17 @@ int32_t ScanImportFile(EngineRequest& request) {
       ++listed;
     }
     if (index.items.size() % kCancelCheckInterval == 0) {
-      const int percent = reader->size() ? static_cast<int>(reader->position() * 100 / reader->size()) : 0;
-      if (percent != lastPercent) ReportPercent(request, lastPercent = percent);
-      if (CancelRequested(request)) break;
+      status.Fraction(reader->position(), reader->size());
+      if (status.Cancelled()) break;
     }
   }
   writeFailed = std::fclose(out) != 0 || writeFailed;
   if (writeFailed) {
-    ReportText(request, "cannot write " + target->string());
+    ReportText(status, "cannot write " + target->string());
     return kEngineIoError;
   }
   if (reader->readFailed()) {
-    ReportText(request, "read error in " + source->string());
+    ReportText(status, "read error in " + source->string());
     return kEngineIoError;
   }
   {
@@ -177,7 +152,7 @@ int32_t ScanImportFile(EngineRequest& request) {
   }
   request.itemCount = listed;
   if (listed == 0) {
-    ReportText(request, refused ? source->filename().string() + ": no item could be read"
+    ReportText(status, refused ? source->filename().string() + ": no item could be read"
                                 : source->filename().string() + ": no spectra found");
     return kEngineBadFormat;
   }
@@ -195,10 +170,11 @@ int32_t ReadImportItem(EngineRequest& request) {
   ImportOptions options;
   if (!ImportOptions::FromRequest(request, options)) return kEngineBadArgument;
 
+  StatusReporter status(request);
   std::string error;
   auto reader = SpectrumFileReader::Open(*source, &error);
   if (!reader) {
-    ReportText(request, "cannot open " + source->string() + ": " + error);
+    ReportText(status, "cannot open " + source->string() + ": " + error);
     return kEngineIoError;
   }
   // Go straight to the item when the file is the one scanned last; otherwise read up to it.
@@ -220,7 +196,7 @@ int32_t ReadImportItem(EngineRequest& request) {
     } while (item.itemNumber < number);
   }
   if (!item.problem.empty()) {
-    ReportText(request, DescribeItem(*source, item) + ": " + item.problem);
+    ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
     return kEngineBadFormat;
   }
   ClearRecordKeepingBuffers(*request.record);
