@@ -267,8 +267,13 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
 
   // Annotation lines: every accurate peak, or every peak when the file annotated some.
   r.annotationLineCount = 0;
-  bool anyAnnotation = false;
-  for (const auto& p : merged) anyAnnotation = anyAnnotation || !p.annotation.empty();
+  bool anyAnnotation = false, anyDecimals = false;
+  for (const auto& p : merged) {
+    anyAnnotation = anyAnnotation || !p.annotation.empty();
+    anyDecimals = anyDecimals || p.mzText.find('.') != std::string::npos;
+  }
+  // Whole-number m/z values say nothing the integer peaks do not.
+  if (accurate && !anyDecimals) accurate = false;
   if (!(accurate || anyAnnotation) || r.annotationBuffer == nullptr || r.annotationLines == nullptr) {
     r.trailingByte = 0x20;
     return;

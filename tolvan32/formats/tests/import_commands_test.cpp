@@ -88,6 +88,15 @@ TEST_F(ImportCommands, AccurateTypesUseTheirDecimalsAndSynonymsComeWithTheirBit)
   EXPECT_EQ(RecordAnnotationLines(record.record)[3], "85.1234\t500");
 }
 
+TEST_F(ImportCommands, WholeNumberMzValuesNeedNoAccurateLines) {
+  testing_support::WriteTextFile(dir / "ei.msp", "Name: EI\nNum Peaks: 2\n41 999\n43 100\n");
+  engine.Reset();
+  engine.request.option = kAccurate;
+  ASSERT_EQ(engine.Read(dir / "ei.msp", 1, record), 0);
+  EXPECT_EQ(V(record.record.peakCount), 2);
+  EXPECT_TRUE(RecordAnnotationLines(record.record).empty());
+}
+
 TEST_F(ImportCommands, TandemSpectraUseProductAndPrecursorDecimals) {
   ASSERT_EQ(ReadWith(2, (4 + 1) + (2 + 1) * 256), 0);
   EXPECT_EQ(RecordAnnotationLines(record.record),
