@@ -86,7 +86,7 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
                                request.searchType != kAlgorithmHybrid && request.searchType != kAlgorithmNeutralLoss;
   if (withProbability) request.values2 = buffers.probability.data();
   const int32_t rows = twoPasses ? kTwoPassRows : kOnePassRows;
-  if (request.searchType == kAlgorithmMsMs) {
+  if (options.searchType == kAlgorithmMsMs) {
     // As long as the hit array: the engine is given no separate capacity for it.
     buffers.tandem.assign(kSearchHitCapacity, 0);
     request.hitValues16 = buffers.tandem.data();
@@ -106,7 +106,7 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
   }
   // 5. First pass.
   if (options.presearch == kPresearchOff || options.presearch == kPresearchByInchiKey ||
-      request.searchType == kAlgorithmMsMs) {
+      options.searchType == kAlgorithmMsMs) {
     request.constraints = const_cast<EngineConstraintBlock*>(constraints);  // the engine only reads it
     request.maxHits = rows;
   }

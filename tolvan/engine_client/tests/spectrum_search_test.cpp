@@ -151,6 +151,18 @@ TEST_F(SpectrumSearch, OnePassModesNarrowTheFirstPassAndKeep400) {
   }
 }
 
+TEST_F(SpectrumSearch, HiResWithPresearchRefinesInASecondPass) {
+  options.searchType = kAlgorithmHiRes;
+  ASSERT_TRUE(Search());
+  EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{78, 16, 20}));
+  const EngineRequest& first = engine.Sent(ENGINE_SEARCH_SPECTRUM);
+  EXPECT_EQ(first.searchType, kAlgorithmMsMs);
+  EXPECT_EQ(first.constraints, nullptr);
+  EXPECT_EQ(first.maxHits, 6000);
+  EXPECT_EQ(first.hitValues16, nullptr);
+  EXPECT_EQ(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints, &block);
+}
+
 TEST_F(SpectrumSearch, ProgressZeroToZeroUsesTheWholeBarForBothPasses) {
   ASSERT_TRUE(Search(0, 0, 0));
   for (int32_t code : {ENGINE_SEARCH_SPECTRUM, ENGINE_SEARCH_SPECTRUM_REFINE}) {
