@@ -69,7 +69,7 @@ int32_t GetLibraryCountAndIdRange(EngineRequest& request, int32_t position, uint
   };
   ask(ENGINE_GET_FIRST_ID, lowest);
   ask(ENGINE_GET_LAST_ID, highest);
-  return count;
+  return std::max(count, 0);
 }
 
 bool EngineSearchMW(EngineRequest& request, int32_t mw, const EngineConstraintBlock* constraints,
@@ -208,7 +208,8 @@ bool EngineSearchSequential(EngineRequest& request, SequentialSearchProgress& pr
         kept += request.hitCount;
       }
       progress.libraryPosition = positions[lib];
-      progress.percent = expectedSpectra > 0 ? static_cast<int32_t>(totalRead * 100 / expectedSpectra) : 0;
+      progress.percent =
+          expectedSpectra > 0 ? static_cast<int32_t>(std::min<int64_t>(totalRead * 100 / expectedSpectra, 100)) : 0;
       progress.scanned += pageCount;
       progress.hitsKept = kept;
       if (ShowSequentialSearchProgress(progress)) return true;
