@@ -11,11 +11,9 @@
 #include <string>
 #include <string_view>
 
-#if defined(CORVASH_BUILDING)
-#define CORVASH_API __attribute__((visibility("default")))
-#else
-#define CORVASH_API
-#endif
+#include "corvash/corvash_export.h"
+#include "corvash/corvash_library_info.h"
+#include "corvash/corvash_ui.h"
 
 extern "C" {
 
