@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/engine_constraints.h"
-#include "common/peak_explanation_block.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_status_procs.h"
@@ -107,5 +106,5 @@ void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const
   }
   match = std::min(match, kMaxScore);
   reverseMatch = std::min(reverseMatch, kMaxScore);
-  if (!block.empty()) explanations = ReadPeakExplanations(block);
+  if (!block.empty()) explanations = PeakExplanationsOfBlock(block);
 }

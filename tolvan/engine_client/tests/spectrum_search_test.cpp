@@ -18,6 +18,31 @@
 
 namespace {
 
+// Lays explanations out in a block as the engine does: kinds, values and text references after
+// the header, then the texts. `texts[i]` empty: `refs[i]` is taken as it stands.
+void FillExplanations(uint8_t* block, const std::vector<int32_t>& values, const std::vector<int8_t>& kinds,
+                      const std::vector<int32_t>& refs, const std::vector<std::string>& texts) {
+  const auto put = [&](size_t at, int32_t v) { std::memcpy(block + at, &v, 4); };
+  const size_t n = values.size();
+  const size_t kindsAt = kPeakExplanationHeaderSize, valuesAt = kindsAt + 8, refsAt = valuesAt + 4 * n;
+  size_t textAt = refsAt + 4 * n;
+  for (size_t i = 0; i < n; ++i) {
+    block[kindsAt + i] = static_cast<uint8_t>(kinds[i]);
+    put(valuesAt + 4 * i, values[i]);
+    if (texts[i].empty()) {
+      put(refsAt + 4 * i, refs[i]);
+    } else {
+      put(refsAt + 4 * i, kPeakExplanationTextInBlock + static_cast<int32_t>(textAt));
+      std::memcpy(block + textAt, texts[i].c_str(), texts[i].size() + 1);
+      textAt += texts[i].size() + 1;
+    }
+  }
+  put(kPeakExplanationKindsAt, static_cast<int32_t>(kindsAt));
+  put(kPeakExplanationValuesAt, static_cast<int32_t>(valuesAt));
+  put(kPeakExplanationTextRefsAt, static_cast<int32_t>(refsAt));
+  put(kPeakExplanationCountAt, static_cast<int32_t>(n));
+}
+
 // One scripted hit: id, match, reverse, probability, value of the first extra column.
 struct ScriptedHit {
   int32_t id, match, reverse, probability;
@@ -355,13 +380,12 @@ TEST_F(Runner, ComparisonCapsScoresAndReadsTypedExplanations) {
     auto* explanationBlock = reinterpret_cast<uint8_t*>(r.intOut);
     EXPECT_NE(explanationBlock, nullptr);
     if (explanationBlock == nullptr) return 0;
-    PeakExplanationHeader h;
-    std::memcpy(&h, explanationBlock, sizeof h);
-    EXPECT_EQ(h.size, PeakExplanationBlockSize(3));  // three peaks, no annotations
-    EXPECT_EQ(h.capacity, 7);
-    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 77, -3, 4006));
-    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 51, 2, 0, "loss of C2H2"));
-    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 78, 1, 0));
+    int32_t size = 0, capacity = 0;
+    std::memcpy(&size, explanationBlock + kPeakExplanationSizeAt, 4);
+    std::memcpy(&capacity, explanationBlock + kPeakExplanationCapacityAt, 4);
+    EXPECT_EQ(size, PeakExplanationBlockSize(3));  // three peaks, no annotations
+    EXPECT_EQ(capacity, 7);
+    FillExplanations(explanationBlock, {77, 51, 78}, {-3, 2, 1}, {4006, 0, 0}, {"", "loss of C\xB2H2", ""});
     return 0;
   });
   int32_t match = -1, reverse = -1;
@@ -374,7 +398,7 @@ TEST_F(Runner, ComparisonCapsScoresAndReadsTypedExplanations) {
   EXPECT_EQ(explanations[0].kind, -3);
   EXPECT_EQ(explanations[0].stringNumber, 4006);
   EXPECT_EQ(explanations[0].text, "search failed with error code: %d. ");
-  EXPECT_EQ(explanations[1], (PeakExplanation{51, 2, 0, "loss of C2H2"}));
+  EXPECT_EQ(explanations[1], (PeakExplanation{51, 2, 0, "loss of C\xC2\xB2H2"}));  // from Windows-1252
   EXPECT_EQ(explanations[2], (PeakExplanation{78, 1, 0, ""}));
 }
 
@@ -402,34 +426,40 @@ TEST_F(Runner, ComparisonWithoutExplanationsAndOnFailure) {
   EXPECT_EQ(reverse, 0);
 }
 
-TEST(PeakExplanations, DamagedBlocksGiveOnlyWhatLiesInside) {
+TEST(PeakExplanations, DamagedBlocksGiveNoEntries) {
   std::vector<uint8_t> block = MakePeakExplanationBlock(2);  // capacity 5, 138 bytes
-  ASSERT_TRUE(AppendPeakExplanation(block.data(), 1, 0, 0, "inside"));
-  // The writer refuses what does not fit.
-  EXPECT_FALSE(AppendPeakExplanation(block.data(), 2, 0, 0, std::string(200, 'x')));
-  const auto write = [&](size_t at, int32_t v) { std::memcpy(block.data() + at, &v, 4); };
-  const size_t entry1 = PeakExplanationEntriesOffset() + sizeof(PeakExplanationEntry);
-  const size_t entry2 = entry1 + sizeof(PeakExplanationEntry);
-  // Entry 1: a text offset past the block; entry 2: a string number out of range.
-  block[entry1 + 5] = kExplanationBlockText;
-  write(entry1 + 8, 100000);
-  block[entry2 + 5] = kExplanationStringNumber;
-  write(entry2 + 8, 70000);
-  write(8, 1000);  // the count claims far more entries than the capacity
-  std::vector<PeakExplanation> read = ReadPeakExplanations(block);
-  ASSERT_EQ(read.size(), 5u);  // no more than the capacity
-  EXPECT_EQ(read[0].text, "inside");
-  EXPECT_EQ(read[1].text, "");
-  EXPECT_EQ(read[2].text, "");
-  EXPECT_EQ(read[2].stringNumber, 0);
-  // A text that runs to the end of the block without a terminator is not read.
-  const size_t last = block.size() - 4;
-  std::memset(block.data() + last, 'y', 4);
-  block[entry1 + 5] = kExplanationBlockText;
-  write(entry1 + 8, static_cast<int32_t>(last));
-  EXPECT_EQ(ReadPeakExplanations(block)[1].text, "");
-  // A size larger than the block and a short block.
-  write(0, 1 << 30);
-  EXPECT_EQ(ReadPeakExplanations(block).size(), 5u);
-  EXPECT_TRUE(ReadPeakExplanations(std::vector<uint8_t>(8, 0)).empty());
+  FillExplanations(block.data(), {1, 2}, {0, 0}, {0, 0}, {"inside", "also"});
+  ASSERT_EQ(PeakExplanationsOfBlock(block).size(), 2u);
+  const auto put = [&](size_t at, int32_t v) { std::memcpy(block.data() + at, &v, 4); };
+  const struct {
+    const char* what;
+    size_t at;
+    int32_t value;
+  } damages[] = {
+      {"a count beyond the block", kPeakExplanationCountAt, 1000},
+      {"a negative count", kPeakExplanationCountAt, -1},
+      {"values outside", kPeakExplanationValuesAt, 1 << 20},
+      {"kinds inside the header", kPeakExplanationKindsAt, 4},
+  };
+  for (const auto& d : damages) {
+    std::vector<uint8_t> damaged = block;
+    std::memcpy(damaged.data() + d.at, &d.value, 4);
+    EXPECT_TRUE(PeakExplanationsOfBlock(damaged).empty()) << d.what;
+  }
+  // A text reference past the block, and a text running to the block's end unterminated.
+  std::vector<uint8_t> damaged = block;
+  int32_t refsAt = 0;
+  std::memcpy(&refsAt, block.data() + kPeakExplanationTextRefsAt, 4);
+  std::memcpy(damaged.data() + refsAt, &kPeakExplanationTextInBlock, 4);
+  const int32_t past = kPeakExplanationTextInBlock + 5000;
+  std::memcpy(damaged.data() + refsAt + 4, &past, 4);
+  EXPECT_TRUE(PeakExplanationsOfBlock(damaged).empty());
+  damaged = block;
+  std::memset(damaged.data() + damaged.size() - 6, 'y', 6);
+  const int32_t last = kPeakExplanationTextInBlock + static_cast<int32_t>(damaged.size()) - 6;
+  std::memcpy(damaged.data() + refsAt + 4, &last, 4);
+  EXPECT_TRUE(PeakExplanationsOfBlock(damaged).empty());
+  put(0, 0);  // the size word is the caller's; the reader goes by the block it was given
+  EXPECT_EQ(PeakExplanationsOfBlock(block).size(), 2u);
+  EXPECT_TRUE(PeakExplanationsOfBlock(std::vector<uint8_t>(8, 0)).empty());
 }
