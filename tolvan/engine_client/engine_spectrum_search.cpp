@@ -40,11 +40,13 @@ struct SearchBuffers {
   ~SearchBuffers() {
     request.hits = nullptr;
     request.hitCapacity = 0;
-    request.values1 = request.values2 = request.values3 = nullptr;
+    request.values1 = nullptr;
+    request.values2 = nullptr;
+    request.values3 = nullptr;
     request.hitValues16 = nullptr;
     request.record = nullptr;
     request.constraints = nullptr;
-    for (float*& column : request.extraColumns) column = nullptr;
+    for (int i = 0; i < kExtraColumnCount; ++i) request.extraColumns[i] = nullptr;
   }
   EngineRequest& request;
   std::vector<EngineHit> hits = std::vector<EngineHit>(kSearchHitCapacity, EngineHit{});
@@ -80,7 +82,8 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
   // 3. Arrays.
   request.hits = buffers.hits.data();
   request.record = &query;
-  request.hitCapacity = request.maxHits = kSearchHitCapacity;
+  request.hitCapacity = kSearchHitCapacity;
+  request.maxHits = kSearchHitCapacity;
   request.values1 = buffers.match.data();
   request.values3 = buffers.reverse.data();
   const bool withProbability = !options.reverse && request.searchType != kAlgorithmSimple &&
@@ -174,8 +177,10 @@ bool EngineCompareSpectra(EngineRequest& request, const SearchOptions& options, 
   SetRiSearchParams(request, ri);
   const int32_t result = CallEngine(request, ENGINE_COMPARE_SPECTRA);
   request.intOut = nullptr;
-  request.record = request.record2 = nullptr;
-  request.values1 = request.values3 = nullptr;
+  request.record = nullptr;
+  request.record2 = nullptr;
+  request.values1 = nullptr;
+  request.values3 = nullptr;
   return result == 0;
 }
 

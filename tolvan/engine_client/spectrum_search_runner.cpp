@@ -93,8 +93,8 @@ void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const
   std::vector<uint8_t> block;
   const int32_t type = setup.options->searchType;
   if (type == kAlgorithmMsMsHybrid || type == kAlgorithmHybrid) {
-    int32_t n = second.record().annotationLineCount;
-    if (type == kAlgorithmHybrid) n = std::max<int32_t>(n, second.record().peakCount);
+    int32_t n = int32_t{second.record().annotationLineCount};
+    if (type == kAlgorithmHybrid) n = std::max(n, int32_t{second.record().peakCount});
     block = MakePeakExplanationBlock(std::clamp<int32_t>(n, 0, kAnnotationLineCapacity));
   }
   EngineRequestPtr request = MakeEngineRequest();

@@ -15,6 +15,7 @@
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/tests/msp_test_reader.h"
+#include "tolvan/engine_client/tests/recording_engine.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ TEST_F(WrappersOnEngine, StoredSpectraAreCountedAndReadBack) {
     ASSERT_TRUE(EngineReadHit(*request, hit, record.record(), nullptr, false, nullptr)) << i;
     Spectrum back;
     SpectrumFromEngineRecord(back, record.record());
-    EXPECT_EQ(back.Name, file.spectra[i].Name);
-    EXPECT_EQ(back.Formula, file.spectra[i].Formula);
+    EXPECT_EQ(Val(back.Name), Val(file.spectra[i].Name));
+    EXPECT_EQ(Val(back.Formula), Val(file.spectra[i].Formula));
     EXPECT_EQ(back.Peaks.size(), file.spectra[i].Peaks.size());
   }
 
