@@ -238,6 +238,18 @@ TEST_F(Commands, LocatingNamingResettingAndPairs) {
     EXPECT_TRUE(SameLocator(StructureLocator{r.structureId, r.structureSource, r.structureIndex}, want[i])) << i;
   }
 
+  engine.On(ENGINE_RESOLVE_STRUCTURE, [](EngineRequest& r) {
+    r.structureId = 600;
+    r.structureSource = 28;
+    return r.structureIndex == 9 ? -1 : 0;
+  });
+  loc = Loc(5, 63, 1);
+  ASSERT_TRUE(EngineResolveStructureLocator(*request, loc));
+  EXPECT_TRUE(SameLocator(loc, Loc(600, 28, 1)));
+  loc = Loc(5, 63, 9);
+  EXPECT_FALSE(EngineResolveStructureLocator(*request, loc));
+  EXPECT_TRUE(SameLocator(loc, Loc(5, 63, 9)));  // replaced only on success
+
   EXPECT_FALSE(EngineFindStructureByCas(-1, *request, loc, 71432));
   EXPECT_EQ(engine.Count(ENGINE_FIND_STRUCTURE_BY_CAS), 0);
   EXPECT_TRUE(EngineFindStructureByCas(0, *request, loc, 71432));
