@@ -1,0 +1,435 @@
+// The library spectrum search, the spectrum comparison and the search runner against the
+// recording engine.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+#include "common/engine_constraints.h"
+#include "common/peak_explanation_block.h"
+#include "tolvan/engine_client/engine_record_holder.h"
+#include "tolvan/engine_client/engine_spectrum_search.h"
+#include "tolvan/engine_client/engine_status_procs.h"
+#include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/shell/message_sink.h"
+
+namespace {
+
+// One scripted hit: id, match, reverse, probability, value of the first extra column.
+struct ScriptedHit {
+  int32_t id, match, reverse, probability;
+  float extra;
+};
+
+class SpectrumSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.On(ENGINE_SEARCH_SPECTRUM_SETUP, [](EngineRequest& r) {
+      std::strcpy(r.extraColumnNames[0], "Score A");
+      std::strcpy(r.extraColumnNames[4], "Packed");
+      r.extraColumnKinds[0] = 2;
+      r.extraColumnKinds[4] = kScoreColumnPackedInteger - 10;
+      return 0;
+    });
+    engine.On(ENGINE_SEARCH_SPECTRUM, [this](EngineRequest& r) { return Answer(r); });
+    engine.On(ENGINE_SEARCH_MW, [this](EngineRequest& r) { return Answer(r); });
+    engine.On(ENGINE_SEARCH_SPECTRUM_REFINE, [this](EngineRequest& r) {
+      refined = true;
+      return Answer(r);
+    });
+  }
+
+  int32_t Answer(EngineRequest& r) {
+    for (size_t i = 0; i < script.size(); ++i) {
+      const ScriptedHit& h = script[i];
+      r.hits[i] = EngineHit{h.id, 1, 0};
+      r.values1[i] = h.match;
+      r.values3[i] = h.reverse;
+      if (r.values2) r.values2[i] = h.probability;
+      if (r.extraColumns[0]) r.extraColumns[0][i] = h.extra;
+      if (r.extraColumns[4]) r.extraColumns[4][i] = h.extra;
+      if (r.hitValues16) r.hitValues16[i] = static_cast<int16_t>(h.id * 2);
+    }
+    r.hitCount = claimedCount.value_or(static_cast<int32_t>(script.size()));
+    r.searchInfo = 555;
+    return firstPassResult;
+  }
+
+  bool Search(intptr_t userValue = 0, int from = 0, int to = 0) {
+    return EngineSearchSpectrum(info, query.record(), *request, options, ri, &block, userValue, from, to, hits,
+                                scores, columns);
+  }
+
+  RecordingEngine engine;
+  RecordingMessageSink sink;
+  ScopedMessageSink scoped{sink};
+  EngineRequestPtr request = MakeEngineRequest();
+  EngineRecordHolder query;
+  SearchOptions options;
+  RiSearchOptions ri;
+  EngineConstraintBlock block{};
+  std::vector<ScriptedHit> script{{11, 900, 950, 80, 3.5f}, {12, 0, 0, 5, 1.0f}, {13, 1200, 1001, 2, 16385.7f}};
+  std::optional<int32_t> claimedCount;  // the hit count the engine claims (default: the script's)
+  int32_t firstPassResult = 0;
+  bool refined = false;
+  int32_t info = 0;
+  std::vector<SpectrumLocator> hits;
+  std::vector<HitScores> scores;
+  std::vector<ScoreColumn> columns;
+};
+
+}  // namespace
+
+TEST_F(SpectrumSearch, TwoPassesWithSplitProgressScoresAndColumns) {
+  ASSERT_TRUE(Search(0, 20, 81));
+  EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{78, 16, 20}));
+  const EngineRequest& first = engine.Sent(ENGINE_SEARCH_SPECTRUM);
+  EXPECT_EQ(first.progressFrom, 20);
+  EXPECT_EQ(first.progressTo, 50);
+  EXPECT_EQ(first.constraints, nullptr);  // the presearch pass is not narrowed
+  EXPECT_EQ(first.maxHits, 6000);
+  EXPECT_EQ(first.record, &query.record());
+  EXPECT_NE(first.values2, nullptr);
+  EXPECT_NE(first.extraColumns[0], nullptr);
+  EXPECT_EQ(first.extraColumns[1], nullptr);  // unnamed columns get no array
+  const EngineRequest& second = engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE);
+  EXPECT_EQ(second.progressFrom, 50);
+  EXPECT_EQ(second.progressTo, 81);
+  EXPECT_EQ(second.constraints, &block);
+  EXPECT_EQ(second.maxHits, 100);
+  EXPECT_EQ(info, 555);
+
+  ASSERT_EQ(columns.size(), 9u);
+  EXPECT_EQ(columns[0], (ScoreColumn{12, "Score A"}));
+  EXPECT_EQ(columns[4].kind, kScoreColumnPackedInteger);
+  // The hit without any match is dropped; scores are capped at 999.
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].id, 11);
+  EXPECT_EQ(hits[1].id, 13);
+  EXPECT_EQ(scores[0].match, 900);
+  EXPECT_EQ(scores[0].probability, 80);
+  EXPECT_EQ(scores[0].extra[0], 3.5f);
+  EXPECT_EQ(scores[1].match, 999);
+  EXPECT_EQ(scores[1].reverse, 999);
+  EXPECT_EQ(scores[1].extra[4], 1.0f);  // 16385 in its low 14 bits
+  EXPECT_EQ(scores[1].extra[1], 0.0f);
+  EXPECT_EQ(scores[1].tandemValue, 0);
+  // Nothing of the search stays attached to the caller's block.
+  EXPECT_EQ(request->hits, nullptr);
+  EXPECT_EQ(request->extraColumns[0], nullptr);
+  EXPECT_EQ(request->record, nullptr);
+}
+
+TEST_F(SpectrumSearch, OnePassModesNarrowTheFirstPassAndKeep400) {
+  const struct {
+    int32_t type, presearch;
+  } modes[] = {{kAlgorithmIdent, kPresearchOff}, {kAlgorithmIdent, kPresearchByInchiKey}, {kAlgorithmMsMs, kPresearchDefault}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(std::to_string(m.type) + "/" + std::to_string(m.presearch));
+    RecordingEngine local;  // a fresh record of calls, same answers
+    local.On(ENGINE_SEARCH_SPECTRUM, [this](EngineRequest& r) { return Answer(r); });
+    options.searchType = m.type;
+    options.presearch = m.presearch;
+    hits.clear();
+    scores.clear();
+    ASSERT_TRUE(Search());
+    EXPECT_EQ(local.Count(ENGINE_SEARCH_SPECTRUM_REFINE), 0);
+    const EngineRequest& sent = local.Sent(ENGINE_SEARCH_SPECTRUM);
+    EXPECT_EQ(sent.constraints, &block);
+    EXPECT_EQ(sent.maxHits, 400);
+    EXPECT_EQ(sent.progressFrom, 0);
+    EXPECT_EQ(sent.progressTo, 0xFF);
+    // With the InChIKey presearch the hit without a match stays.
+    EXPECT_EQ(hits.size(), m.presearch == kPresearchByInchiKey ? 3u : 2u);
+    if (m.type == kAlgorithmMsMs) {
+      EXPECT_NE(sent.hitValues16, nullptr);
+      EXPECT_EQ(scores[0].tandemValue, 22);
+    }
+  }
+}
+
+TEST_F(SpectrumSearch, HiResWithPresearchRefinesInASecondPass) {
+  options.searchType = kAlgorithmHiRes;
+  ASSERT_TRUE(Search());
+  EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{78, 16, 20}));
+  const EngineRequest& first = engine.Sent(ENGINE_SEARCH_SPECTRUM);
+  EXPECT_EQ(first.searchType, kAlgorithmMsMs);
+  EXPECT_EQ(first.constraints, nullptr);
+  EXPECT_EQ(first.maxHits, 6000);
+  EXPECT_EQ(first.hitValues16, nullptr);
+  EXPECT_EQ(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints, &block);
+}
+
+TEST_F(SpectrumSearch, ProgressZeroToZeroUsesTheWholeBarForBothPasses) {
+  ASSERT_TRUE(Search(0, 0, 0));
+  for (int32_t code : {ENGINE_SEARCH_SPECTRUM, ENGINE_SEARCH_SPECTRUM_REFINE}) {
+    EXPECT_EQ(engine.Sent(code).progressFrom, 0);
+    EXPECT_EQ(engine.Sent(code).progressTo, 0xFF);
+  }
+}
+
+TEST_F(SpectrumSearch, MwPresearchSendsTheMwSearchWithItsText) {
+  options.presearch = kPresearchByMw;
+  options.presearchMw = 178;
+  ASSERT_TRUE(Search());
+  EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{78, 9, 20}));
+  EXPECT_STREQ(engine.Sent(ENGINE_SEARCH_MW).text, "178");
+}
+
+TEST_F(SpectrumSearch, ProbabilityOnlyForForwardSearchesOfTheRightTypes) {
+  const struct {
+    int32_t type;
+    bool reverse, probability;
+  } cases[] = {{1, false, true}, {1, true, false}, {2, false, false}, {3, false, false}, {4, false, false},
+               {5, false, true}, {0, false, true}};
+  for (const auto& c : cases) {
+    RecordingEngine local;
+    local.On(ENGINE_SEARCH_SPECTRUM, [this](EngineRequest& r) { return Answer(r); });
+    options.searchType = c.type;
+    options.reverse = c.reverse;
+    options.precursorMwFromSpectrum = false;
+    scores.clear();
+    hits.clear();
+    ASSERT_TRUE(Search());
+    EXPECT_EQ(local.Sent(ENGINE_SEARCH_SPECTRUM).values2 != nullptr, c.probability) << c.type;
+    EXPECT_EQ(scores[0].probability, c.probability ? 80 : -1);
+  }
+}
+
+TEST_F(SpectrumSearch, HitCountBeyondTheRowsIsCut) {
+  claimedCount = 6000;  // the engine claims a full array in a two-pass search
+  script.assign(150, ScriptedHit{1, 500, 500, 1, 0.0f});
+  ASSERT_TRUE(Search());
+  EXPECT_EQ(hits.size(), 100u);
+  claimedCount = -40;
+  hits.clear();
+  ASSERT_TRUE(Search());
+  EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(SpectrumSearch, TooManySimilarKeepsTheHitsAndWarnsOnlyWithAProgressWindow) {
+  firstPassResult = kEngineTooManySimilar;
+  ASSERT_TRUE(Search(0));
+  EXPECT_TRUE(sink.messages.empty());
+  EXPECT_EQ(hits.size(), 2u);
+  hits.clear();
+  ASSERT_TRUE(Search(1234));
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].id, 4215u);
+  EXPECT_EQ(hits.size(), 2u);
+}
+
+TEST_F(SpectrumSearch, AnyOtherEngineErrorIsReportedNotTakenForNoHits) {
+  firstPassResult = -17;
+  EXPECT_FALSE(Search(1234));
+  EXPECT_TRUE(hits.empty());
+  EXPECT_TRUE(scores.empty());
+  EXPECT_EQ(engine.Count(ENGINE_SEARCH_SPECTRUM_REFINE), 0);
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].id, 4006u);
+  EXPECT_NE(sink.messages[0].text.find("-17"), std::string::npos);
+}
+
+// ---- The runner ----
+
+namespace {
+
+class Runner : public SpectrumSearch {
+ protected:
+  void SetUp() override {
+    SpectrumSearch::SetUp();
+    Spectrum s;
+    s.Name = "Benzene";
+    s.NominalMW = 78;
+    s.Peaks = {{51, 150}, {77, 200}, {78, 999}};
+    spectrum = NewSpectrumCopy(s);
+    setup.libraries = {{0, kSelectionKindMain}, {2, kSelectionKindUser}};
+    setup.options = &options;
+    setup.ri = &ri;
+    setup.constraints = &constraints;
+  }
+  SpectrumRef spectrum;
+  SearchConstraints constraints;
+  LibrarySearchSetup setup;
+};
+
+}  // namespace
+
+TEST_F(Runner, ResultOfASearch) {
+  engine.On(ENGINE_SEARCH_SPECTRUM, [this](EngineRequest& r) {
+    EXPECT_EQ(r.record->nominalMW, 78);
+    EXPECT_EQ(r.record->peakCount, 3);
+    EXPECT_EQ(r.statusProc, &ProgressEngineCallback);
+    return Answer(r);
+  });
+  auto result = RunSpectrumSearch(setup, &spectrum, 321, 10, 90);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->searchType, 8);
+  EXPECT_EQ(result->title, "Benzene");
+  EXPECT_EQ(result->query, &spectrum);
+  EXPECT_EQ(result->searchOptions, &options);
+  EXPECT_EQ(result->riOptions, &ri);
+  EXPECT_EQ(result->constraintsUsed, nullptr);  // "Library ON" is off
+  EXPECT_EQ(result->total, 555);
+  EXPECT_EQ(result->hits.size(), 2u);
+  EXPECT_EQ(result->hitScores->size(), 2u);
+  EXPECT_EQ(result->scoreColumns->size(), 9u);
+  const EngineRequest& sent = engine.Sent(ENGINE_SEARCH_SPECTRUM);
+  EXPECT_EQ(sent.selection.count, 2);
+  EXPECT_EQ(sent.selection.positions[1], 2);
+  EXPECT_EQ(sent.selection.kinds[1], kSelectionKindUser);
+  EXPECT_EQ(sent.userValue.handle, 321);
+  EXPECT_EQ(sent.constraints, nullptr);
+  EXPECT_EQ(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints, nullptr);
+  DestroySearchResult(*result);
+  EXPECT_TRUE(result->hits.empty());
+  EXPECT_EQ(result->hitScores, nullptr);
+}
+
+TEST_F(Runner, ConstraintBlockOnlyWhenLibraryOnAndSomethingIsActive) {
+  constraints.useInLibrarySearch = true;  // on, but nothing active
+  auto result = RunSpectrumSearch(setup, &spectrum, 0, 0, 0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->constraintsUsed, nullptr);
+  EXPECT_EQ(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints, nullptr);
+
+  constraints.mwActive = true;
+  constraints.mwMin = 70;
+  constraints.mwMax = 90;
+  engine.On(ENGINE_SEARCH_SPECTRUM_REFINE, [this](EngineRequest& r) {
+    EXPECT_NE(r.constraints, nullptr);
+    if (r.constraints) {
+      EXPECT_EQ(r.constraints->mwMin, 70);
+      EXPECT_EQ(r.constraints->mwMax, 90);
+    }
+    return Answer(r);
+  });
+  result = RunSpectrumSearch(setup, &spectrum, 0, 0, 0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->constraintsUsed, &constraints);
+}
+
+TEST_F(Runner, NoLibrariesNoHitsAndFailures) {
+  setup.libraries.clear();
+  EXPECT_EQ(RunSpectrumSearch(setup, &spectrum, 0, 0, 0), nullptr);
+  ASSERT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.messages[0].id, 4005u);
+  EXPECT_EQ(engine.Count(ENGINE_SEARCH_SPECTRUM), 0);
+
+  setup.libraries = {{0, kSelectionKindMain}};
+  script.clear();
+  auto result = RunSpectrumSearch(setup, &spectrum, 0, 0, 0);
+  ASSERT_NE(result, nullptr);  // a search without hits is a result
+  EXPECT_EQ(result->searchType, 8);
+  EXPECT_EQ(result->title, "Benzene");
+  EXPECT_TRUE(result->hits.empty());
+  EXPECT_TRUE(result->hitScores->empty());
+
+  firstPassResult = -2;
+  EXPECT_EQ(RunSpectrumSearch(setup, &spectrum, 0, 0, 0), nullptr);
+  EXPECT_EQ(sink.messages.back().id, 4006u);
+
+  // A spectrum the record cannot take is refused with a message, before the engine.
+  Spectrum big;
+  big.Name = "too long";
+  for (int i = 1; i <= kEngineMaxPeaks + 1; ++i) big.Peaks.push_back({i, 10});
+  const SpectrumRef bigRef = NewSpectrumCopy(big);
+  const int searches = engine.Count(ENGINE_SEARCH_SPECTRUM);
+  EXPECT_EQ(RunSpectrumSearch(setup, &bigRef, 0, 0, 0), nullptr);
+  EXPECT_EQ(engine.Count(ENGINE_SEARCH_SPECTRUM), searches);
+  EXPECT_NE(sink.messages.back().text.find("801 peaks"), std::string::npos);
+}
+
+// ---- Comparison ----
+
+TEST_F(Runner, ComparisonCapsScoresAndReadsTypedExplanations) {
+  options.searchType = kAlgorithmHybrid;
+  engine.On(ENGINE_COMPARE_SPECTRA, [](EngineRequest& r) {
+    *r.values1 = 1200;
+    *r.values3 = 640;
+    EXPECT_EQ(r.record->peakCount, 3);
+    EXPECT_EQ(r.record2->peakCount, 3);
+    auto* explanationBlock = reinterpret_cast<uint8_t*>(r.intOut);
+    EXPECT_NE(explanationBlock, nullptr);
+    if (explanationBlock == nullptr) return 0;
+    PeakExplanationHeader h;
+    std::memcpy(&h, explanationBlock, sizeof h);
+    EXPECT_EQ(h.size, PeakExplanationBlockSize(3));  // three peaks, no annotations
+    EXPECT_EQ(h.capacity, 7);
+    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 77, -3, 4006));
+    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 51, 2, 0, "loss of C2H2"));
+    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 78, 1, 0));
+    return 0;
+  });
+  int32_t match = -1, reverse = -1;
+  std::vector<PeakExplanation> explanations{PeakExplanation{}};
+  CompareSpectra(setup, spectrum, spectrum, match, reverse, explanations);
+  EXPECT_EQ(match, 999);
+  EXPECT_EQ(reverse, 640);
+  ASSERT_EQ(explanations.size(), 3u);
+  EXPECT_EQ(explanations[0].value, 77);
+  EXPECT_EQ(explanations[0].kind, -3);
+  EXPECT_EQ(explanations[0].stringNumber, 4006);
+  EXPECT_EQ(explanations[0].text, "search failed with error code: %d. ");
+  EXPECT_EQ(explanations[1], (PeakExplanation{51, 2, 0, "loss of C2H2"}));
+  EXPECT_EQ(explanations[2], (PeakExplanation{78, 1, 0, ""}));
+}
+
+TEST_F(Runner, ComparisonWithoutExplanationsAndOnFailure) {
+  options.searchType = kAlgorithmIdent;
+  engine.On(ENGINE_COMPARE_SPECTRA, [](EngineRequest& r) {
+    EXPECT_EQ(r.intOut, nullptr);
+    *r.values1 = 800;
+    *r.values3 = 810;
+    return 0;
+  });
+  int32_t match = 0, reverse = 0;
+  std::vector<PeakExplanation> explanations{PeakExplanation{}};
+  CompareSpectra(setup, spectrum, spectrum, match, reverse, explanations);
+  EXPECT_EQ(match, 800);
+  EXPECT_EQ(reverse, 810);
+  EXPECT_TRUE(explanations.empty());
+
+  engine.On(ENGINE_COMPARE_SPECTRA, [](EngineRequest& r) {
+    *r.values1 = 800;
+    return -4;
+  });
+  CompareSpectra(setup, spectrum, spectrum, match, reverse, explanations);
+  EXPECT_EQ(match, 0);
+  EXPECT_EQ(reverse, 0);
+}
+
+TEST(PeakExplanations, DamagedBlocksGiveOnlyWhatLiesInside) {
+  std::vector<uint8_t> block = MakePeakExplanationBlock(2);  // capacity 5, 138 bytes
+  ASSERT_TRUE(AppendPeakExplanation(block.data(), 1, 0, 0, "inside"));
+  // The writer refuses what does not fit.
+  EXPECT_FALSE(AppendPeakExplanation(block.data(), 2, 0, 0, std::string(200, 'x')));
+  const auto write = [&](size_t at, int32_t v) { std::memcpy(block.data() + at, &v, 4); };
+  const size_t entry1 = PeakExplanationEntriesOffset() + sizeof(PeakExplanationEntry);
+  const size_t entry2 = entry1 + sizeof(PeakExplanationEntry);
+  // Entry 1: a text offset past the block; entry 2: a string number out of range.
+  block[entry1 + 5] = kExplanationBlockText;
+  write(entry1 + 8, 100000);
+  block[entry2 + 5] = kExplanationStringNumber;
+  write(entry2 + 8, 70000);
+  write(8, 1000);  // the count claims far more entries than the capacity
+  std::vector<PeakExplanation> read = ReadPeakExplanations(block);
+  ASSERT_EQ(read.size(), 5u);  // no more than the capacity
+  EXPECT_EQ(read[0].text, "inside");
+  EXPECT_EQ(read[1].text, "");
+  EXPECT_EQ(read[2].text, "");
+  EXPECT_EQ(read[2].stringNumber, 0);
+  // A text that runs to the end of the block without a terminator is not read.
+  const size_t last = block.size() - 4;
+  std::memset(block.data() + last, 'y', 4);
+  block[entry1 + 5] = kExplanationBlockText;
+  write(entry1 + 8, static_cast<int32_t>(last));
+  EXPECT_EQ(ReadPeakExplanations(block)[1].text, "");
+  // A size larger than the block and a short block.
+  write(0, 1 << 30);
+  EXPECT_EQ(ReadPeakExplanations(block).size(), 5u);
+  EXPECT_TRUE(ReadPeakExplanations(std::vector<uint8_t>(8, 0)).empty());
+}
