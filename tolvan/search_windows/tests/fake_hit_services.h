@@ -54,3 +54,10 @@ class FakeHitServices : public HitListServices {
   std::map<int32_t, std::string> mols;       // by structure id
   std::vector<std::string> importedMols;
 };
+
+// Skips the test when the MassBank spectra are not there.
+#define REQUIRE_MASSBANK_SPECTRA()                                                              \
+  if (MassbankEiSpectra().size() < 100) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)"
+
+// Record i of the MassBank EI file.
+inline const Spectrum& Ei(size_t i) { return MassbankEiSpectra().at(i); }
