@@ -1,0 +1,36 @@
+#pragma once
+// Hit probabilities and the in-library factor.
+//
+// The hits of one compound (same InChIKey skeleton; a spectrum without a key is a compound
+// of its own) are one candidate answer, scored by its best match factor M. Besides the
+// compounds in the hit list there is one more answer: "the compound is not in the
+// library", scored by a fixed match factor M0. The probability of a compound is
+//   P(c) = exp(M_c / T) / (exp(M0 / T) + sum over listed compounds exp(M_c' / T))
+// over the best kProbabilityDepth hits, so it does not depend on how many hits are asked
+// for. Every hit carries the probability of its compound, in percent times 100.
+// The in-library factor is 999 * (1 - P(not in library)).
+// T and M0 were fitted by maximum likelihood on leave-one-out searches of the MassBank EI
+// spectra, where a query whose compound has no other spectrum is "not in the library"
+// (figures in bench/README.md).
+
+#include <cstdint>
+#include <vector>
+
+#include "tolvan32/search/library_search.h"
+
+namespace tolvan32::search {
+
+inline constexpr int kProbabilityDepth = 25;
+
+struct ProbabilityModel {
+  double temperature = 28.0;
+  double notInLibraryMatch = 760.0;
+};
+
+ProbabilityModel DefaultProbabilityModel();
+
+// hits: ranked, best first. Writes each hit's probability and returns the in-library factor.
+int32_t AssignProbabilities(std::vector<SearchHit>& hits, const SearchIndex& index,
+                            const ProbabilityModel& model = DefaultProbabilityModel());
+
+}  // namespace tolvan32::search
