@@ -27,15 +27,14 @@ PresearchSize PresearchSizeFor(SearchType type, PresearchKind kind) {
 constexpr int kRarePenalty = 50;   // match points taken from rare compounds when penalizing
 constexpr size_t kScanChunk = 8192;
 
-const WeightTable& WeightTableFor(SearchType type) {
-  static const WeightTable quick(ScoringParamsFor(SearchType::kQuick));
-  static const WeightTable ident(ScoringParamsFor(SearchType::kIdent));
-  static const WeightTable simple(ScoringParamsFor(SearchType::kSimple));
-  switch (type) {
-    case SearchType::kQuick: return quick;
-    case SearchType::kSimple: return simple;
-    default: return ident;
-  }
+// The weights of a search type: the stored ones when the index holds them, else derived
+// from the stored relative abundances (tables built once per type).
+WeightTable WeightTableFor(SearchType type, const SearchIndex& index) {
+  const ScoringParams params = ScoringParamsFor(type);
+  if (params.SameWeights(index.storedWeights())) return WeightTable(params, true);
+  static const WeightTable simple(ScoringParamsFor(SearchType::kSimple), false);
+  if (type == SearchType::kSimple) return simple;
+  return WeightTable(params, false);
 }
 
 // Ranking: primary score, then the other score, then the finer dot product, then the
@@ -90,8 +89,7 @@ struct Scorer {
   bool keepZero;
 
   bool Score(uint32_t s, SearchHit& hit) const {
-    const PairScore p =
-        ScorePair(dense, index.mz(s), index.relative(s), index.peakCount(s), table, limits);
+    const PairScore p = ScorePair(dense, index.spectrum(s), table, limits);
     if (!keepZero && p.match == 0 && p.reverseMatch == 0) return false;
     hit.spectrum = s;
     hit.match = p.match;
@@ -111,8 +109,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
                                           const PeakLimits& limits, PresearchSize size,
                                           SearchScratch& scratch) {
   // The presearch always looks at identity weights, whatever the search type scores with.
-  const PreparedSpectrum q =
-      PrepareQuery(query, index.identityWeights().params(), limits);
+  const PreparedSpectrum q = PrepareQuery(query, index.storedWeights(), limits);
   std::vector<std::pair<float, uint16_t>> strongest;
   for (size_t i = 0; i < q.mz.size(); ++i) strongest.emplace_back(q.weight[i], q.mz[i]);
   const size_t take = std::min(size.queryPeaks, strongest.size());
@@ -177,7 +174,7 @@ SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query
   }
   SearchScratch localScratch;
   SearchScratch& scratch = scratchIn != nullptr ? *scratchIn : localScratch;
-  const WeightTable& table = WeightTableFor(type);
+  const WeightTable table = WeightTableFor(type, index);
   const PeakLimits limits = LimitsOf(request, query);
   const PreparedSpectrum prepared = PrepareQuery(query, table.params(), limits);
   if (request.progress && request.progress(0)) {

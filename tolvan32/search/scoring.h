@@ -31,7 +31,15 @@ struct ScoringParams {
   double abundanceExponent = 1;
   double noiseFloor = 0;         // peaks below this fraction of the base peak are dropped
   bool ratioTerm = false;        // composite with the peak-ratio term
+  double ratioFloor = 0;         // only peaks above this fraction of the base peak in both
+                                 // spectra take part in the ratio term
+  double ratioWeight = 1;        // weight of the ratio term against the dot term
+  double reverseBlend = 0;       // share of the reverse score in the match factor
   bool squaredDot = true;        // dot term is cos^2 (true) or cos
+  bool alignLowMass = false;     // compare only above the higher of the two lowest m/z
+  bool SameWeights(const ScoringParams& o) const {
+    return mzExponent == o.mzExponent && abundanceExponent == o.abundanceExponent;
+  }
 };
 
 ScoringParams ScoringParamsFor(SearchType type);
@@ -42,6 +50,7 @@ ScoringParams ScoringParamsFor(SearchType type);
 struct PreparedSpectrum {
   std::vector<uint16_t> mz;
   std::vector<float> weight;
+  std::vector<float> relative;  // abundance against the base peak, 0..1
   bool empty() const { return mz.empty(); }
 };
 
@@ -59,22 +68,26 @@ PreparedSpectrum PrepareQuery(const QuerySpectrum& query, const ScoringParams& p
                               const PeakLimits& limits);
 
 // The query spread over all m/z values, so that a library spectrum is scored by one pass
-// over its own peaks.
+// over its own peaks; a bit set answers "does the query have this m/z" from the L1 cache.
 class DenseQuery {
  public:
   DenseQuery();
   void Load(const PreparedSpectrum& query);
+  bool has(uint16_t mz) const { return (present_[mz >> 6] >> (mz & 63)) & 1u; }
   float at(uint16_t mz) const { return weight_[mz]; }
-  int peakCount() const { return peakCount_; }
-  int lowMz() const { return lowMz_; }
-  int highMz() const { return highMz_; }
+  float relativeAt(uint16_t mz) const { return relative_[mz]; }
+  int peakCount() const { return static_cast<int>(mz_.size()); }
+  int lowMz() const { return mz_.empty() ? 0 : mz_.front(); }
+  // Sum of squared weights and number of query peaks at m/z >= from.
+  double squaresFrom(int from) const;
+  int peaksFrom(int from) const;
 
  private:
   std::vector<float> weight_;
-  std::vector<uint16_t> loaded_;
-  int peakCount_ = 0;
-  int lowMz_ = 0;
-  int highMz_ = 0;
+  std::vector<float> relative_;
+  std::vector<uint64_t> present_;
+  std::vector<uint16_t> mz_;
+  std::vector<double> suffixSquares_;  // suffixSquares_[i]: sum over peaks i..end
 };
 
 // Everything one comparison yields; match factors on 0..999.
@@ -87,28 +100,41 @@ struct PairScore {
   float ratio = 0;        // peak-ratio term, 0..1
 };
 
-// Library peaks are stored as m/z and relative abundance in 1/65535 of the base peak
-// (at least 1), so one stored form serves every search type: a WeightTable turns them into
-// the weights of one type by two lookups.
+// Stored library peaks: m/z, the weight under the index's identity weighting (quantized
+// against the spectrum's largest weight, at least 1) and the relative abundance in
+// 1/65535 of the base peak (at least 1). Search types with other weights derive theirs
+// from the relative abundance through a WeightTable.
+struct StoredSpectrum {
+  const uint16_t* mz = nullptr;
+  const uint16_t* weight = nullptr;
+  const uint16_t* relative = nullptr;
+  size_t count = 0;
+};
+
 uint16_t QuantizeRelativeAbundance(double relative);
 
 class WeightTable {
  public:
-  explicit WeightTable(const ScoringParams& params);
+  // storedWeights: the weights stored with the peaks are this table's weights.
+  WeightTable(const ScoringParams& params, bool storedWeights);
   const ScoringParams& params() const { return params_; }
+  bool storedWeights() const { return stored_; }
   uint16_t floor() const { return floor_; }
+  uint16_t ratioFloor() const { return ratioFloor_; }
   float weight(uint16_t mz, uint16_t relative) const { return mzFactor_[mz] * abundanceFactor_[relative]; }
 
  private:
   ScoringParams params_;
+  bool stored_;
   std::vector<float> mzFactor_;
   std::vector<float> abundanceFactor_;
   uint16_t floor_ = 0;
+  uint16_t ratioFloor_ = 0;
 };
 
 // Scores one stored library spectrum against a loaded query. Library peaks outside
 // [limits.minMz, limits.maxMz] and below the noise floor are left out.
-PairScore ScorePair(const DenseQuery& query, const uint16_t* mz, const uint16_t* relative,
-                    size_t count, const WeightTable& table, const PeakLimits& limits);
+PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
+                    const WeightTable& table, const PeakLimits& limits);
 
 }  // namespace tolvan32::search

@@ -28,8 +28,9 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
                                                 const IndexOptions& options,
                                                 const ProgressCallback& progress) {
   std::unique_ptr<SearchIndex> index(new SearchIndex);
-  index->identity_ = std::make_unique<WeightTable>(ScoringParamsFor(SearchType::kIdent));
-  const WeightTable& table = *index->identity_;
+  index->weights_ = options.weights;
+  const ScoringParams& weights = options.weights;
+  const uint16_t floor = WeightTable(weights, true).floor();
   const size_t n = (library.peakStart == nullptr) ? 0 : library.spectrumCount;
   const size_t k = static_cast<size_t>(std::clamp(options.postingsPerSpectrum, 1, 64));
   const uint64_t totalPeaks = n == 0 ? 0 : library.peakStart[n] - library.peakStart[0];
@@ -38,6 +39,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
   index->start_.push_back(0);
   index->mz_.reserve(totalPeaks);
   index->relative_.reserve(totalPeaks);
+  index->weight_.reserve(totalPeaks);
   if (library.nominalMw != nullptr) index->mw_.assign(library.nominalMw, library.nominalMw + n);
   if (library.inchiKeys != nullptr) index->key_.resize(n);
   if (library.inOtherDatabases != nullptr) {
@@ -62,18 +64,33 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     float base = 0;
     for (const auto& pk : peaks) base = std::max(base, pk.second);
     strongest.clear();
-    double sumSq = 0;
+    double sumSq = 0, maxWeight = 0;
+    const size_t first = index->mz_.size();
     for (size_t p = 0; p < peaks.size(); ++p) {
       if (p + 1 < peaks.size() && peaks[p + 1].first == peaks[p].first) continue;  // keep the largest
-      const uint16_t q = QuantizeRelativeAbundance(peaks[p].second / base);
+      const double rel = peaks[p].second / base;
+      const uint16_t q = QuantizeRelativeAbundance(rel);
+      const double w = std::pow(static_cast<double>(peaks[p].first), weights.mzExponent) *
+                       std::pow(rel, weights.abundanceExponent);
       index->mz_.push_back(peaks[p].first);
       index->relative_.push_back(q);
-      if (q >= table.floor()) {
-        const float w = table.weight(peaks[p].first, q);
-        sumSq += static_cast<double>(w) * w;
-        strongest.emplace_back(w, peaks[p].first);
+      strongest.emplace_back(static_cast<float>(w), peaks[p].first);  // weights for now
+      if (q >= floor) {
+        sumSq += w * w;
+        maxWeight = std::max(maxWeight, w);
       }
     }
+    // Stored weights: against the largest, at least 1 so that no kept peak vanishes.
+    for (size_t p = 0; p < strongest.size(); ++p) {
+      const double w = maxWeight > 0 ? strongest[p].first / maxWeight : 0.0;
+      index->weight_.push_back(static_cast<uint16_t>(std::clamp(std::lround(w * 65535.0), 1L, 65535L)));
+    }
+    // Presearch candidates of this spectrum: its strongest weights above the noise floor.
+    size_t kept = 0;
+    for (size_t p = 0; p < strongest.size(); ++p) {
+      if (index->relative_[first + p] >= floor) strongest[kept++] = strongest[p];
+    }
+    strongest.resize(kept);
     index->start_.push_back(index->mz_.size());
     if (!index->key_.empty()) index->key_[i] = CompoundKeyOf(KeyText(library, i));
     if (strongest.empty() || !(sumSq > 0)) continue;
@@ -152,7 +169,7 @@ std::vector<uint32_t> SearchIndex::spectraWithMw(int32_t mw) const {
 
 size_t SearchIndex::memoryBytes() const {
   return start_.capacity() * sizeof(uint64_t) + mz_.capacity() * 2 + relative_.capacity() * 2 +
-         mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
+         weight_.capacity() * 2 + mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
          postingStart_.capacity() * 8 + postingSpectra_.capacity() * 4 +
          postingWeights_.capacity() + byKey_.capacity() * sizeof(byKey_[0]) +
          byMw_.capacity() * sizeof(byMw_[0]);

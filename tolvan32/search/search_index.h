@@ -21,6 +21,7 @@ using ProgressCallback = std::function<bool(int percent)>;
 
 struct IndexOptions {
   int postingsPerSpectrum = 8;  // strongest weighted peaks of each spectrum in the index
+  ScoringParams weights = ScoringParamsFor(SearchType::kIdent);  // the stored weights
 };
 
 class SearchIndex {
@@ -34,8 +35,10 @@ class SearchIndex {
 
   size_t spectrumCount() const { return start_.empty() ? 0 : start_.size() - 1; }
   size_t peakCount(size_t spectrum) const { return start_[spectrum + 1] - start_[spectrum]; }
-  const uint16_t* mz(size_t spectrum) const { return mz_.data() + start_[spectrum]; }
-  const uint16_t* relative(size_t spectrum) const { return relative_.data() + start_[spectrum]; }
+  StoredSpectrum spectrum(size_t s) const {
+    const uint64_t b = start_[s];
+    return {mz_.data() + b, weight_.data() + b, relative_.data() + b, start_[s + 1] - b};
+  }
   int32_t nominalMw(size_t spectrum) const { return mw_.empty() ? 0 : mw_[spectrum]; }
   uint64_t compoundKey(size_t spectrum) const { return key_.empty() ? 0 : key_[spectrum]; }
   bool isRare(size_t spectrum) const { return !rare_.empty() && rare_[spectrum] != 0; }
@@ -52,13 +55,15 @@ class SearchIndex {
   std::vector<uint32_t> spectraWithKey(uint64_t key) const;
   std::vector<uint32_t> spectraWithMw(int32_t mw) const;
 
-  const WeightTable& identityWeights() const { return *identity_; }
+  // The weighting the stored weights and the presearch lists use.
+  const ScoringParams& storedWeights() const { return weights_; }
   size_t memoryBytes() const;
 
  private:
   SearchIndex() = default;
   std::vector<uint64_t> start_;
   std::vector<uint16_t> mz_;
+  std::vector<uint16_t> weight_;
   std::vector<uint16_t> relative_;
   std::vector<int32_t> mw_;
   std::vector<uint64_t> key_;
@@ -68,7 +73,7 @@ class SearchIndex {
   std::vector<uint8_t> postingWeights_;
   std::vector<std::pair<uint64_t, uint32_t>> byKey_;
   std::vector<std::pair<int32_t, uint32_t>> byMw_;
-  std::unique_ptr<WeightTable> identity_;
+  ScoringParams weights_;
 };
 
 }  // namespace tolvan32::search
