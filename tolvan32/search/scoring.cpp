@@ -245,7 +245,8 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   const double frd = params.squaredDot ? rdot * rdot : rdot;
   double match = fd, reverse = frd;
   if (kRatio) {
-    const double fr = ratioPeaks > 0 ? ratioSum / ratioPeaks : 0.0;
+    // Mean over the ratioPeaks - 1 neighbour pairs; a single peak has no pairs.
+    const double fr = ratioPeaks > 1 ? ratioSum / (ratioPeaks - 1) : 0.0;
     const double nr = params.ratioWeight * ratioPeaks;
     s.ratio = static_cast<float>(fr);
     match = (queryPeaks * fd + nr * fr) / (queryPeaks + nr);
