@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/structure_record.h"
 
@@ -278,15 +279,104 @@ struct EngineRequest {
 
 #pragma pack(pop)
 
+// Every data field sits where the fixed 32-bit layout puts it, moved on only by the growth
+// of the pointers before it (none on a 32-bit build).
+inline constexpr size_t kPointerGrowth = sizeof(void*) - 4;
+static_assert(offsetof(LibrarySelection, positions) == 4 + 1 * kPointerGrowth);
+static_assert(offsetof(LibrarySelection, kinds) == 516 + 1 * kPointerGrowth);
+static_assert(offsetof(LibrarySelection, extra) == 648 + 1 * kPointerGrowth);
+static_assert(offsetof(LibrarySelection, count) == 652 + 2 * kPointerGrowth);
+static_assert(sizeof(LibrarySelection) == 656 + 2 * kPointerGrowth);
+
+static_assert(offsetof(EngineStatus, text) == 4);
+static_assert(offsetof(EngineStatus, percent) == 127);
+static_assert(offsetof(EngineStatus, userValue) == 128);
+static_assert(offsetof(EngineStatus, reply) == 132 + kPointerGrowth);
+static_assert(sizeof(EngineStatus) == 136 + kPointerGrowth);
+
+static_assert(offsetof(EngineRequest, text) == 4);
+static_assert(offsetof(EngineRequest, constraints) == 516);
+static_assert(offsetof(EngineRequest, rangeLow) == 520 + 1 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, peakKind) == 536 + 1 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, record) == 548 + 1 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, searchType) == 552 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, mwEstimated) == 584 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, riWindow) == 588 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, precursorTol) == 596 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, precursorMz) == 608 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, mwPresearchKind) == 621 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, ionMode) == 627 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, inchiKey) == 630 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, result) == 662 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, spectrumId) == 666 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, spectrumLibrary) == 671 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, structureId) == 672 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, structureIndex) == 677 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, hits) == 678 + 2 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, searchInfo) == 686 + 4 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, extraColumns) == 698 + 6 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, extraColumnNames) == 734 + 15 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, extraColumnKinds) == 842 + 15 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, selection) == 851 + 15 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, textBuffer) == 1507 + 17 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, hitCapacity) == 1519 + 18 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, hitCount) == 1531 + 20 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, itemCount) == 1547 + 23 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, combinedCount) == 1559 + 25 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, position) == 1563 + 25 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, userValue) == 1571 + 25 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, relThreshold) == 1579 + 25 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, absThreshold) == 1587 + 25 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, option) == 1611 + 25 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, maxHits) == 1615 + 25 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, statusProc) == 1623 + 25 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, progressFrom) == 1627 + 26 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, progressTo) == 1628 + 26 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, analysis) == 1629 + 26 * kPointerGrowth);
+static_assert(offsetof(EngineRequest, hitValues16) == 1637 + 28 * kPointerGrowth);
+static_assert(sizeof(EngineRequest) == 1645 + 29 * kPointerGrowth);
+
+// An int32 inside a packed block at an address that need not be aligned, read and written
+// byte-wise (a plain int32_t* or reference there would be a misaligned access).
+class PackedInt32 {
+ public:
+  explicit PackedInt32(void* at) : at_(static_cast<char*>(at)) {}
+  operator int32_t() const {
+    int32_t v;
+    std::memcpy(&v, at_, sizeof v);
+    return v;
+  }
+  PackedInt32& operator=(int32_t v) {
+    std::memcpy(at_, &v, sizeof v);
+    return *this;
+  }
+  PackedInt32& operator=(const PackedInt32& other) { return *this = static_cast<int32_t>(other); }
+  PackedInt32(const PackedInt32&) = default;
+
+ private:
+  char* at_;
+};
+
+class PackedInt32Array {
+ public:
+  explicit PackedInt32Array(void* at) : at_(static_cast<char*>(at)) {}
+  PackedInt32 operator[](int i) const { return PackedInt32(at_ + 4 * i); }
+
+ private:
+  char* at_;
+};
+
 // int32 answers of the peak-search commands: one per condition, from four bytes into
 // `position`; room for kMaxPerConditionCounts conditions.
 inline constexpr int kMaxPerConditionCounts = 11;
-inline int32_t* PerConditionCounts(EngineRequest& r) {
-  return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(&r.position) + 4);
+static_assert(offsetof(EngineRequest, option) - (offsetof(EngineRequest, position) + 4) ==
+              kMaxPerConditionCounts * sizeof(int32_t));
+inline PackedInt32Array PerConditionCounts(EngineRequest& r) {
+  return PackedInt32Array(reinterpret_cast<char*>(&r) + offsetof(EngineRequest, position) + 4);
 }
 // The int32 answer that several commands leave four bytes into `position` (offset 1567 of the
-// original layout).
-inline int32_t& PositionAnswer(EngineRequest& r) { return PerConditionCounts(r)[0]; }
+// fixed layout).
+inline PackedInt32 PositionAnswer(EngineRequest& r) { return PerConditionCounts(r)[0]; }
 
 // The result block of the analysis commands (zero-filled by the caller).
 #pragma pack(push, 1)
@@ -304,7 +394,7 @@ struct EngineAnalysisResult {
   int32_t mwScores[5];
   uint8_t reserved700[24];
   int32_t substructureValues[541];
-  uint8_t reserved5088[5052 - 724 - 541 * 4];
+  uint8_t reserved2888[5052 - 724 - 541 * 4];
 };
 #pragma pack(pop)
 static_assert(offsetof(EngineAnalysisResult, probability) == 644);

@@ -86,7 +86,10 @@ struct EngineSpectrumRecord {
 
 #pragma pack(pop)
 
-// The data layout up to the first pointer is the fixed one.
+// Every data field sits where the fixed 32-bit layout puts it, moved on only by the growth
+// of the pointers before it (none on a 32-bit build).
+inline constexpr size_t kRecordPointerGrowth = sizeof(void*) - 4;
+static_assert(sizeof(EngineRelatedSpectrum) == 6);
 static_assert(offsetof(EngineSpectrumRecord, name) == 24);
 static_assert(offsetof(EngineSpectrumRecord, formula) == 536);
 static_assert(offsetof(EngineSpectrumRecord, peakCount) == 560);
@@ -96,3 +99,27 @@ static_assert(offsetof(EngineSpectrumRecord, otherDbFlags) == 6964);
 static_assert(offsetof(EngineSpectrumRecord, locatorId) == 6968);
 static_assert(offsetof(EngineSpectrumRecord, structureId) == 6974);
 static_assert(offsetof(EngineSpectrumRecord, stringList) == 6980);
+static_assert(offsetof(EngineSpectrumRecord, stringListSize) == 6984 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, stringListCount) == 6988 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, related) == 6992 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, relatedCount) == 7052 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, readOption) == 7056 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, text) == 7060 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, textIsContributor) == 9108 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, structure) == 9112 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, ionMode) == 17260 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, recordStamp) == 17264 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, annotationBuffer) == 17268 + 1 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, annotationBufferSize) == 17272 + 2 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, annotationLines) == 17276 + 2 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, annotationLineCapacity) == 17280 + 3 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, annotationLineCount) == 17284 + 3 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, precursorMz) == 17292 + 3 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, splitText) == 17296 + 3 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, splitTextSize) == 17300 + 4 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, exactMass) == 17308 + 4 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, riCountByte) == 17312 + 4 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, riColumns) == 17313 + 4 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, riValues) == 17316 + 4 * kRecordPointerGrowth);
+static_assert(offsetof(EngineSpectrumRecord, trailingByte) == 17328 + 4 * kRecordPointerGrowth);
+static_assert(sizeof(EngineSpectrumRecord) == 17329 + 4 * kRecordPointerGrowth);

@@ -5,6 +5,7 @@
 // coordinates; labels sit at their atom's coordinates. No pointers: the layout is the
 // same on every platform and is asserted below.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,3 +51,44 @@ static_assert(offsetof(StructureRecord, labelCount) == 6362);
 static_assert(offsetof(StructureRecord, mode) == 6366);
 static_assert(offsetof(StructureRecord, labelPoint) == 6370);
 static_assert(offsetof(StructureRecord, labelText) == 6624);
+
+// Label slot width in bytes selected by the mode word: bits 16-23 count units of 6 bytes;
+// 0 there means the default 6-byte slot.
+constexpr int StructureLabelSlotWidth(int32_t mode) {
+  const int units = (mode >> 16) & 0xFF;
+  return units == 0 ? kStructureLabelSlot : kStructureLabelSlot * units;
+}
+
+// How many labels fit the label area at a slot width (and the 254 label positions).
+constexpr int StructureLabelCapacity(int slotWidth) {
+  return slotWidth <= 0 ? 0 : std::min(kStructureMaxLabels, kStructureLabelArea / slotWidth);
+}
+
+// The counts of a record bounded to what its arrays hold. Records come from the engine and
+// from other programs and carry no check of their own, so every reader goes through this
+// before indexing. `damaged` is set when any count had to be cut back.
+struct StructureRecordCounts {
+  int points = 0;
+  int bonds = 0;           // bond i uses points 2i and 2i+1, so never more than points / 2
+  int rings = 0;
+  int labels = 0;
+  int labelSlotWidth = kStructureLabelSlot;
+  bool damaged = false;
+};
+
+inline StructureRecordCounts CheckedStructureCounts(const StructureRecord& record) {
+  StructureRecordCounts c;
+  const auto bound = [&c](int32_t value, int limit) {
+    const int kept = std::clamp<int32_t>(value, 0, limit);
+    if (kept != value) c.damaged = true;
+    return kept;
+  };
+  c.points = bound(record.pointCount, kStructureMaxPoints);
+  // An odd end-point count is not damage: the bond count is half of it, truncated.
+  c.bonds = bound(record.bondEndCount / 2, std::min(kStructureMaxBonds, c.points / 2));
+  if (record.bondEndCount < 0) c.damaged = true;
+  c.rings = bound(record.ringCount, kStructureMaxRings);
+  c.labelSlotWidth = StructureLabelSlotWidth(record.mode);
+  c.labels = bound(record.labelCount, StructureLabelCapacity(c.labelSlotWidth));
+  return c;
+}

@@ -12,6 +12,28 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+int CodePointToCp1252(long cp) {
+  if (cp < 0) return -1;
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (size_t k = 0; k < kHighControls.size(); ++k) {
+    if (kHighControls[k] == cp) return static_cast<int>(0x80 + k);
+  }
+  return -1;
+}
+
+char32_t FoldCase(char32_t c) {
+  if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+  switch (c) {
+    case 0x0152: return 0x0153;  // Œ
+    case 0x0160: return 0x0161;  // Š
+    case 0x017D: return 0x017E;  // Ž
+    case 0x0178: return 0x00FF;  // Ÿ
+    default: return c;
+  }
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -30,9 +52,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Decodes one UTF-8 sequence at text[i]; advances i. Returns -1 for an invalid sequence
-// (overlong forms, surrogates and values above U+10FFFF included), advancing by one byte.
-long DecodeUtf8(std::string_view text, size_t& i) {
+long DecodeUtf8At(std::string_view text, size_t& i) {
   const auto b0 = static_cast<unsigned char>(text[i]);
   if (b0 < 0x80) {
     ++i;
@@ -74,17 +94,6 @@ long DecodeUtf8(std::string_view text, size_t& i) {
   return static_cast<long>(cp);
 }
 
-int CodePointToCp1252(long cp) {
-  if (cp < 0) return -1;
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  for (size_t k = 0; k < kHighControls.size(); ++k) {
-    if (kHighControls[k] == cp) return static_cast<int>(0x80 + k);
-  }
-  return -1;
-}
-
-}  // namespace
-
 char32_t Cp1252ToCodePoint(unsigned char byte) {
   if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
   return byte;
@@ -101,7 +110,7 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    const int b = CodePointToCp1252(DecodeUtf8(utf8, i));
+    const int b = CodePointToCp1252(DecodeUtf8At(utf8, i));
     if (b < 0) return std::nullopt;
     out += static_cast<char>(b);
   }
@@ -112,7 +121,7 @@ std::string Utf8ToCp1252Lossy(std::string_view utf8, char replacement) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    const int b = CodePointToCp1252(DecodeUtf8(utf8, i));
+    const int b = CodePointToCp1252(DecodeUtf8At(utf8, i));
     out += b < 0 ? replacement : static_cast<char>(b);
   }
   return out;
@@ -122,9 +131,24 @@ bool IsRepresentableInCp1252(std::string_view utf8) { return Utf8ToCp1252(utf8).
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    if (DecodeUtf8(text, i) < 0) return false;
+    if (DecodeUtf8At(text, i) < 0) return false;
   }
   return true;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const size_t i0 = i, j0 = j;
+    const long x = DecodeUtf8At(a, i);
+    const long y = DecodeUtf8At(b, j);
+    if (x < 0 || y < 0) {
+      if (a.substr(i0, i - i0) != b.substr(j0, j - j0)) return false;  // invalid bytes compare as they are
+    } else if (FoldCase(static_cast<char32_t>(x)) != FoldCase(static_cast<char32_t>(y))) {
+      return false;
+    }
+  }
+  return i == a.size() && j == b.size();
 }
 
 }  // namespace platform

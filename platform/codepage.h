@@ -26,4 +26,17 @@ bool IsValidUtf8(std::string_view text);
 // The Unicode code point of one Windows-1252 byte.
 char32_t Cp1252ToCodePoint(unsigned char byte);
 
+// Decodes the UTF-8 sequence at text[i] and advances i past it. An invalid sequence
+// (overlong forms, surrogates and values above U+10FFFF included) gives -1 and advances
+// i by one byte, so a loop over a text always ends.
+long DecodeUtf8At(std::string_view text, size_t& i);
+
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Compares two UTF-8 names without regard to the case of the letters Windows-1252 holds
+// (A-Z, the accented Latin-1 letters, Š, Œ, Ž, Ÿ), as names in profiles and file names
+// that other programs write are compared.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 }  // namespace platform

@@ -7,23 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
+
+#include "platform/codepage.h"
 
 namespace platform {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 void SetError(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
@@ -36,28 +24,41 @@ bool IsWritableFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& folder, std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
   std::error_code ec;
   const auto exact = folder / std::string(name);
   if (std::filesystem::exists(exact, ec)) return exact;
+  // Of several spellings, the first in byte order, so the answer does not depend on the
+  // order in which the folder lists its entries.
+  std::optional<std::filesystem::path> found;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (EqualNoCase(it->path().filename().string(), name)) return it->path();
+    const std::string entry = it->path().filename().string();
+    if (EqualNoCase(entry, name) && (!found || entry < found->filename().string())) found = it->path();
   }
-  return std::nullopt;
+  return found;
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     SetError(error, "cannot open " + file.string() + ": " + std::strerror(errno));
     return std::nullopt;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    SetError(error, "cannot read " + file.string());
-    return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
-  return std::move(buffer).str();
+  ::close(fd);
+  return bytes;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
@@ -81,9 +82,12 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     p += n;
     left -= static_cast<size_t>(n);
   }
-  // Keep the permissions of the file being replaced; new files get the usual 0644 less umask.
+  // Keep the owner, group and permissions of the file being replaced as far as this user
+  // may (the group matters in shared folders); new files get 0666 less the umask.
   struct stat st {};
   if (ok && ::stat(file.c_str(), &st) == 0) {
+    [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    [[maybe_unused]] const int ownerKept = ::fchown(fd, st.st_uid, static_cast<gid_t>(-1));
     ::fchmod(fd, st.st_mode & 07777);
   } else if (ok) {
     const mode_t mask = ::umask(0);
@@ -93,7 +97,14 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   ok = ok && ::fsync(fd) == 0;
   const int savedErrno = errno;
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) return true;
+  if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) {
+    // Make the rename itself durable.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
   SetError(error, "cannot write " + file.string() + ": " + std::strerror(ok ? errno : savedErrno));
   ::unlink(tmpl.c_str());
   return false;

@@ -9,8 +9,8 @@
 
 namespace platform {
 
-// The entry of `folder` whose name equals `name` without regard to ASCII case; an exact
-// match wins over other spellings. nullopt when there is none.
+// The entry of `folder` whose name equals `name` without regard to case (EqualNoCase in
+// platform/codepage.h); an exact match wins over other spellings. nullopt when there is none.
 std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path& folder,
                                                     std::string_view name);
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -17,31 +19,54 @@ namespace {
 
 constexpr size_t kMaxValueChars = 4095;
 
-std::string_view Trim(std::string_view s) {
-  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return TrimRight(s);
 }
 
 // One line of the file, classified. Line texts are UTF-8 without their line end.
 struct Line {
   enum Kind { kOther, kSection, kEntry } kind = kOther;
   std::string text;
-  std::string name;   // section or key name, trimmed
-  std::string value;  // entry value, trimmed
+  std::string name;       // section or key name, trimmed
+  std::string value;      // entry value, trimmed
+  bool hasValue = false;  // the entry line holds "="
 };
+
+Line MakeEntry(std::string name, std::string value) {
+  Line line{Line::kEntry, name + "=" + value, std::move(name), std::move(value), true};
+  return line;
+}
+
+Line ParseLine(std::string_view raw) {
+  Line line;
+  line.text = std::string(raw);
+  const std::string_view t = Trim(raw);
+  if (t.empty() || t.front() == ';') return line;
+  if (t.front() == '[') {
+    // The name runs to the last "]"; a header without one is read as a key, as Windows does.
+    if (const size_t close = t.rfind(']'); close != std::string_view::npos) {
+      line.kind = Line::kSection;
+      line.name = std::string(Trim(t.substr(1, close - 1)));
+      return line;
+    }
+  }
+  line.kind = Line::kEntry;
+  const size_t eq = t.find('=');
+  line.name = std::string(Trim(t.substr(0, eq)));
+  if (eq != std::string_view::npos) {
+    line.value = std::string(Trim(t.substr(eq + 1)));
+    line.hasValue = true;
+  }
+  return line;
+}
 
 std::vector<Line> ParseLines(std::string_view content) {
   std::vector<Line> lines;
@@ -52,21 +77,7 @@ std::vector<Line> ParseLines(std::string_view content) {
     std::string_view raw = content.substr(pos, end - pos);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     pos = end + 1;
-
-    Line line;
-    line.text = std::string(raw);
-    const std::string_view t = Trim(raw);
-    if (!t.empty() && t.front() == '[') {
-      const size_t close = t.find(']');
-      line.kind = Line::kSection;
-      line.name = std::string(Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
-    } else if (!t.empty() && t.front() != ';') {
-      const size_t eq = t.find('=');
-      line.kind = Line::kEntry;
-      line.name = std::string(Trim(t.substr(0, eq)));
-      if (eq != std::string_view::npos) line.value = std::string(Trim(t.substr(eq + 1)));
-    }
-    lines.push_back(std::move(line));
+    lines.push_back(ParseLine(raw));
   }
   return lines;
 }
@@ -87,14 +98,19 @@ std::string EncodeFile(const std::vector<Line>& lines) {
   return utf8;  // keeps characters Windows-1252 cannot hold; readers accept UTF-8
 }
 
-// Parsed files, reused while the file's identity, size and time stay the same.
+// Parsed files, reused while the file's identity, size and times stay the same. A file
+// changed within the last two seconds is not cached: a later change within the same
+// clock tick could leave all of these unchanged.
 struct CachedFile {
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = -1;
   timespec mtime{};
+  timespec ctime{};
   std::vector<Line> lines;
 };
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 std::mutex g_cacheMutex;
 std::map<std::string, CachedFile> g_cache;
@@ -103,15 +119,22 @@ std::vector<Line> LoadLines(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   std::lock_guard lock(g_cacheMutex);
-  CachedFile& cached = g_cache[path.string()];
-  if (cached.size == st.st_size && cached.dev == st.st_dev && cached.ino == st.st_ino &&
-      cached.mtime.tv_sec == st.st_mtim.tv_sec && cached.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-    return cached.lines;
+  const std::string key = path.string();
+  if (auto it = g_cache.find(key); it != g_cache.end()) {
+    const CachedFile& cached = it->second;
+    if (cached.size == st.st_size && cached.dev == st.st_dev && cached.ino == st.st_ino &&
+        SameTime(cached.mtime, st.st_mtim) && SameTime(cached.ctime, st.st_ctim)) {
+      return cached.lines;
+    }
+    g_cache.erase(it);
   }
   auto bytes = ReadWholeFile(path);
   if (!bytes) return {};
-  cached = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ParseLines(DecodeFile(std::move(*bytes)))};
-  return cached.lines;
+  auto lines = ParseLines(DecodeFile(std::move(*bytes)));
+  if (st.st_ctim.tv_sec + 2 < std::time(nullptr)) {
+    g_cache[key] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, lines};
+  }
+  return lines;
 }
 
 // Index of the first section header named `section`, or -1.
@@ -150,13 +173,25 @@ std::string CutToChars(std::string_view utf8, size_t maxChars) {
   return std::string(utf8);
 }
 
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// Names and values that would not read back as themselves are refused rather than
+// written, so that no value can add lines, keys or sections to the file.
+bool IsStorableSection(std::string_view name) { return !name.empty() && !HasLineBreak(name); }
+
+bool IsStorableKey(std::string_view name) {
+  return !name.empty() && !HasLineBreak(name) && name.find('=') == std::string_view::npos &&
+         name.front() != '[' && name.front() != ';';
+}
+
 // Holds an exclusive lock on a hidden lock file beside the profile for a read-modify-write.
 class ProfileLock {
  public:
   explicit ProfileLock(const std::filesystem::path& file) {
     const auto lockPath = file.parent_path() / ("." + file.filename().string() + ".lock");
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
       ::close(fd_);
       fd_ = -1;
     }
@@ -172,15 +207,30 @@ class ProfileLock {
   int fd_ = -1;
 };
 
+// The file a write goes to: a profile that is a symbolic link is written through the link.
+std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  auto target = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : target;
+}
+
+// Reads, edits and atomically replaces the file under the lock. `edit` returns false when
+// it changes nothing; the file is then left alone (and not created).
 template <class Edit>
-bool ModifyFile(const std::filesystem::path& path, Edit edit) {
+bool ModifyFile(const std::filesystem::path& profile, Edit edit) {
+  const auto path = WriteTarget(profile);
   std::error_code ec;
   if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
   ProfileLock lock(path);
   if (!lock.locked()) return false;
   std::vector<Line> lines;
-  if (auto bytes = ReadWholeFile(path)) lines = ParseLines(DecodeFile(std::move(*bytes)));
-  if (!edit(lines)) return true;  // nothing to change
+  if (std::filesystem::exists(path, ec)) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) return false;  // never replace a file we could not read
+    lines = ParseLines(DecodeFile(std::move(*bytes)));
+  }
+  if (!edit(lines)) return true;
   return WriteFileAtomically(path, EncodeFile(lines));
 }
 
@@ -207,7 +257,8 @@ Profile::Profile(std::filesystem::path file) : path_(std::move(file)) {}
 std::string Profile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
   const auto lines = LoadLines(path_);
   const Line* entry = FindEntry(lines, section, key);
-  std::string_view value = entry ? std::string_view(entry->value) : Trim(def);
+  // The default loses trailing blanks only, as on Windows.
+  std::string_view value = entry != nullptr && entry->hasValue ? std::string_view(entry->value) : TrimRight(def);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
@@ -215,10 +266,10 @@ std::string Profile::GetString(std::string_view section, std::string_view key, s
 }
 
 int32_t Profile::GetInt(std::string_view section, std::string_view key, int32_t def) const {
-  const auto lines = LoadLines(path_);
-  const Line* entry = FindEntry(lines, section, key);
-  if (entry == nullptr || entry->value.empty()) return def;
-  return ParseProfileInt(entry->value);
+  // As on Windows, the integer is read from the text value, quotes removed.
+  const std::string text = GetString(section, key, "");
+  if (text.empty()) return def;
+  return ParseProfileInt(text);
 }
 
 bool Profile::HasKey(std::string_view section, std::string_view key) const {
@@ -250,12 +301,18 @@ std::vector<std::string> Profile::KeyNames(std::string_view section) const {
 bool Profile::WriteString(std::string_view section, std::string_view key, std::optional<std::string_view> value) {
   const std::string sectionName(Trim(section));
   const std::string keyName(Trim(key));
+  if (!IsStorableSection(sectionName) || !IsStorableKey(keyName)) return false;
+  std::optional<std::string> text;
+  if (value) {
+    if (HasLineBreak(*value)) return false;
+    text = std::string(Trim(*value));
+  }
   return ModifyFile(path_, [&](std::vector<Line>& lines) {
     long header = FindSection(lines, sectionName);
     if (header < 0) {
-      if (!value) return false;
+      if (!text) return false;
       if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{});
-      lines.push_back(Line{Line::kSection, "[" + sectionName + "]", sectionName, {}});
+      lines.push_back(Line{Line::kSection, "[" + sectionName + "]", sectionName, {}, false});
       header = static_cast<long>(lines.size()) - 1;
     }
     const size_t end = SectionEnd(lines, static_cast<size_t>(header));
@@ -263,19 +320,17 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::o
     for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
       if (lines[i].kind != Line::kEntry) continue;
       if (EqualNoCase(lines[i].name, keyName)) {
-        if (!value) {
+        if (!text) {
           lines.erase(lines.begin() + static_cast<long>(i));
         } else {
-          lines[i] = Line{Line::kEntry, lines[i].name + "=" + std::string(*value), lines[i].name,
-                          std::string(Trim(*value))};
+          lines[i] = MakeEntry(lines[i].name, *text);  // keeps the key's spelling in the file
         }
         return true;
       }
       lastEntry = i;
     }
-    if (!value) return false;
-    lines.insert(lines.begin() + static_cast<long>(lastEntry) + 1,
-                 Line{Line::kEntry, keyName + "=" + std::string(*value), keyName, std::string(Trim(*value))});
+    if (!text) return false;
+    lines.insert(lines.begin() + static_cast<long>(lastEntry) + 1, MakeEntry(keyName, *text));
     return true;
   });
 }
@@ -301,6 +356,14 @@ std::filesystem::path WinIniPath() {
   }
   const char* home = std::getenv("HOME");
   return std::filesystem::path(home ? home : ".") / ".config" / "win.ini";
+}
+
+std::filesystem::path ProgramProfilePath(const std::filesystem::path& workingFolder, std::string_view programName) {
+  std::string file(programName);
+  for (char& c : file) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return workingFolder / (file + ".ini");
 }
 
 }  // namespace platform

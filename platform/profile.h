@@ -3,9 +3,10 @@
 // (GetPrivateProfileString/Int, WritePrivateProfileString), which every settings
 // record and the shared win.ini depend on:
 //  - section and key names are compared without case, after trimming; the first match wins;
-//  - texts are trimmed, cut to 4095 characters, and lose one pair of surrounding quotes;
+//  - texts are trimmed, cut to 4095 characters, and lose one pair of surrounding quotes
+//    (double or single); a line without "=" names a key that has no value;
 //  - integers are an optional sign and digits, read up to the first other character,
-//    wrapping modulo 2^32 ("42A" -> 42, "B" -> 0);
+//    wrapping modulo 2^32 ("42A" -> 42, "B" -> 0); an empty or missing value gives the default;
 //  - files are read as UTF-8 when valid, else as Windows-1252; written as Windows-1252
 //    (UTF-8 when some text cannot be represented there, so nothing is lost);
 //  - every write is a read-modify-write under an exclusive lock, replacing the file
@@ -35,7 +36,9 @@ class Profile {
   std::vector<std::string> KeyNames(std::string_view section) const;
 
   // A null value deletes the key. New keys go at the end of their section, new sections
-  // at the end of the file. Returns false when the file could not be written.
+  // at the end of the file. Returns false, changing nothing, when the file could not be
+  // read or written, or when a name or value would not read back as itself (a line
+  // break anywhere, an empty name, "=" in a key, a key starting with "[" or ";").
   bool WriteString(std::string_view section, std::string_view key, std::optional<std::string_view> value);
   bool WriteInt(std::string_view section, std::string_view key, int32_t value);
   bool DeleteSection(std::string_view section);
@@ -46,6 +49,10 @@ class Profile {
 
 // ${XDG_CONFIG_HOME:-$HOME/.config}/win.ini: one file per user, shared by every program.
 std::filesystem::path WinIniPath();
+
+// A program's own profile: <program name>.ini in its working folder (Tolvan: tolvan.ini).
+std::filesystem::path ProgramProfilePath(const std::filesystem::path& workingFolder,
+                                         std::string_view programName);
 
 // Parses a profile integer the way the Windows profile functions do.
 int32_t ParseProfileInt(std::string_view text);

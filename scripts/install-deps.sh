@@ -14,7 +14,8 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [ "$status" != "install ok installed" ]; then
     missing+=("$p")
   fi
 done
@@ -24,11 +25,24 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-# A fresh machine may have no package lists at all.
-if ! "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: sudo is not available; as root, run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+# sudo drops the environment, so the setting goes on the command line.
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+install=("${apt[@]}" install -y --no-install-recommends "${missing[@]}")
+
+# A fresh machine may have no package lists at all; stale lists fail the install, and a
+# refresh then fixes them.
+if ! compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
+  "${apt[@]}" update
+fi
+if ! "${install[@]}"; then
+  "${apt[@]}" update
+  "${install[@]}"
 fi

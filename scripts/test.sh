@@ -15,6 +15,11 @@ else
   config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
 
+# The public spectra sit beside the repository; another place can be named in the environment.
+if [ -n "${TOLVAN_SHARED_DATA_DIR:-}" ]; then
+  config+=(-DTOLVAN_SHARED_DATA_DIR="$TOLVAN_SHARED_DATA_DIR")
+fi
+
 cmake -S . -B "$build_dir" -G Ninja "${config[@]}"
 cmake --build "$build_dir"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

@@ -1,6 +1,11 @@
 #include "platform/testing/test_support.h"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 
@@ -29,6 +34,25 @@ void WriteTextFile(const std::filesystem::path& file, const std::string& bytes) 
   std::ofstream out(file, std::ios::binary);
   out << bytes;
   if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+int RunInChildProcess(const std::function<int()>& body, bool unprivileged) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (unprivileged && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(254);
+    int result = 255;
+    try {
+      result = body();
+    } catch (...) {
+    }
+    ::_exit(result);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testing_support

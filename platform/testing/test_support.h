@@ -2,6 +2,7 @@
 // Helpers for tests: temporary folders and the public reference spectra beside the repository.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,12 @@ class TempDir {
 std::optional<std::filesystem::path> MassbankFile(const std::string& name);
 
 void WriteTextFile(const std::filesystem::path& file, const std::string& bytes);
+
+// Runs `body` in a forked child process and returns its result (0..255), or -1 when the
+// child did not end normally. With `unprivileged`, a child running as root first switches
+// to the user and group "nobody" (65534), so that file permissions apply to it; folders
+// the child needs must be open to others.
+int RunInChildProcess(const std::function<int()>& body, bool unprivileged = false);
 
 }  // namespace testing_support
 

@@ -57,4 +57,23 @@ TEST(CodePage, TextOutsideTheCodePageIsNotRepresentable) {
   }
 }
 
+TEST(CodePage, NamesCompareWithoutCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"Settings", "sETTINGS", true},
+      {"Caf\xC3\xA9", "CAF\xC3\x89", true},               // é, É
+      {"\xC5\x92uvre \xC5\xB8", "\xC5\x93UVRE \xC3\xBF", true},  // Œ œ, Ÿ ÿ
+      {"\xC3\x97", "\xC3\xB7", false},                    // × and ÷ are not a letter pair
+      {"\xD0\x96", "\xD0\xB6", false},                    // outside Windows-1252: exact only
+      {"abc", "abcd", false},
+      {"a\xC3", "A\xC3", true},                            // invalid bytes compare as they are
+      {"a\xC3", "A\xC4", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::EqualNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
 }  // namespace

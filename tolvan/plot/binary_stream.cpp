@@ -142,8 +142,7 @@ InStream& ReadStreamByteArray(InStream& in, std::vector<uint8_t>& bytes) {
   uint32_t n = 0;
   if (!ReadLimitedCount(in, n)) return in;
   std::vector<uint8_t> tmp(n);
-  in.ReadBytes(tmp.data(), n);
-  bytes = std::move(tmp);
+  if (in.ReadBytes(tmp.data(), n)) bytes = std::move(tmp);  // a cut-off array is not made up with zeros
   return in;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,7 +88,8 @@ InStream& ReadStreamStringArray(InStream& in, std::vector<std::string>& items);
 OutStream& WriteStringArrayAppCP(OutStream& out, const std::vector<std::string>& items);
 InStream& ReadStringArrayAppCP(InStream& in, std::vector<std::string>& items);
 
-// Byte arrays are capped at 4096 items when written.
+// Byte arrays are capped at 4096 items when written; an array cut off by the end of the
+// stream leaves the target unchanged.
 OutStream& WriteStreamByteArray(OutStream& out, const std::vector<uint8_t>& bytes);
 InStream& ReadStreamByteArray(InStream& in, std::vector<uint8_t>& bytes);
 
@@ -103,13 +105,20 @@ OutStream& WriteRecordVector(OutStream& out, const std::vector<T>& items, WriteO
   return out;
 }
 
-// vector of records: count (checked), resize, then `readOne(in, item)` while the stream is good.
+// vector of records: count (checked), resize, then `readOne(in, item)` while the stream is
+// good. `minRecordSize` is the fewest bytes one record takes on the stream; a shortage of
+// memory while sizing the vector fails the stream instead of throwing.
 template <class T, class ReadOne>
 InStream& ReadRecordVector(InStream& in, std::vector<T>& items, ReadOne readOne, size_t minRecordSize = 1) {
   int32_t count = 0;
   if (!ReadRecordCount(in, count, minRecordSize)) return in;
-  items.clear();
-  items.resize(static_cast<size_t>(count));
+  try {
+    items.clear();
+    items.resize(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    in.SetFailed();
+    return in;
+  }
   for (T& item : items) {
     if (!in.good()) break;
     readOne(in, item);

@@ -1,0 +1,391 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QtEndian>
+
+namespace platform {
+namespace {
+
+constexpr char kAck = 'K';
+constexpr auto kRetryPause = std::chrono::milliseconds(50);
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::string SafeFileName(std::string_view name) {
+  std::string safe;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '_' || c == '-';
+    safe += plain ? c : '_';
+  }
+  return safe + "-" + std::to_string(::getuid());
+}
+
+// A folder (not a link) owned by this user. With `tighten`, group and other access is
+// removed; without, such access disqualifies the folder.
+bool IsPrivateFolderOfUser(const std::filesystem::path& folder, bool tighten, std::string* error) {
+  struct stat st {};
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = folder.string() + ": " + why;
+    return false;
+  };
+  if (::lstat(folder.c_str(), &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return fail("not a folder");
+  if (st.st_uid != ::getuid()) return fail("belongs to another user");
+  if ((st.st_mode & 077) != 0) {
+    if (!tighten) return fail("open to other users");
+    if (::chmod(folder.c_str(), 0700) != 0) return fail(std::strerror(errno));
+  }
+  return true;
+}
+
+bool PeerIsThisUser(qintptr descriptor) {
+  ucred cred {};
+  socklen_t size = sizeof cred;
+  if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return false;
+  return cred.uid == ::getuid();
+}
+
+QString ToQString(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+enum class SendOutcome { kNotConnected, kConfirmed, kRefused };
+
+// One attempt: connect, write the frame, wait for the confirmation byte.
+SendOutcome SendOnce(const QString& socket, const QByteArray& frame, Clock::time_point deadline) {
+  QLocalSocket client;
+  client.connectToServer(socket);
+  if (!client.waitForConnected(MillisecondsLeft(deadline))) return SendOutcome::kNotConnected;
+  client.write(frame);
+  while (client.bytesToWrite() > 0) {
+    if (!client.waitForBytesWritten(MillisecondsLeft(deadline))) return SendOutcome::kRefused;
+  }
+  while (client.bytesAvailable() < 1) {
+    if (!client.waitForReadyRead(MillisecondsLeft(deadline))) return SendOutcome::kRefused;
+  }
+  char answer = 0;
+  client.read(&answer, 1);
+  client.disconnectFromServer();
+  return answer == kAck ? SendOutcome::kConfirmed : SendOutcome::kRefused;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> UserRuntimeFolder(std::string* error) {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/') {
+    if (IsPrivateFolderOfUser(xdg, false, nullptr)) return std::filesystem::path(xdg);
+  }
+  const std::filesystem::path folder = "/tmp/tolvan-" + std::to_string(::getuid());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (error != nullptr) *error = folder.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!IsPrivateFolderOfUser(folder, true, error)) return std::nullopt;
+  return folder;
+}
+
+std::filesystem::path InstanceLockPath(const std::filesystem::path& folder, std::string_view name) {
+  return folder / (SafeFileName(name) + ".lock");
+}
+
+std::filesystem::path InstanceSocketPath(const std::filesystem::path& folder, std::string_view name) {
+  return folder / (SafeFileName(name) + ".socket");
+}
+
+QByteArray EncodeInstanceFrame(const std::vector<InstanceMessage>& messages) {
+  QCborArray batch;
+  for (const InstanceMessage& m : messages) {
+    QCborMap item;
+    item.insert(QStringLiteral("msg"), QString::fromStdString(m.name));
+    item.insert(QStringLiteral("w"), static_cast<qint64>(m.wParam));
+    item.insert(QStringLiteral("l"), static_cast<qint64>(m.lParam));
+    item.insert(QStringLiteral("data"), QByteArray(m.data.data(), static_cast<qsizetype>(m.data.size())));
+    batch.append(item);
+  }
+  const QByteArray body = QCborValue(batch).toCbor();
+  QByteArray frame(4, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(body.size()), frame.data());
+  return frame + body;
+}
+
+std::optional<std::vector<InstanceMessage>> DecodeInstanceFrameBody(const QByteArray& body) {
+  QCborParserError parseError;
+  const QCborValue value = QCborValue::fromCbor(body, &parseError);
+  if (parseError.error != QCborError::NoError || parseError.offset != body.size() || !value.isArray()) {
+    return std::nullopt;
+  }
+  std::vector<InstanceMessage> messages;
+  for (const QCborValue& itemValue : value.toArray()) {
+    if (!itemValue.isMap()) return std::nullopt;
+    const QCborMap item = itemValue.toMap();
+    const QCborValue name = item.value(QStringLiteral("msg"));
+    const QCborValue w = item.value(QStringLiteral("w"));
+    const QCborValue l = item.value(QStringLiteral("l"));
+    const QCborValue data = item.value(QStringLiteral("data"));
+    if (!name.isString() || !w.isInteger() || !l.isInteger() || !data.isByteArray()) return std::nullopt;
+    const qint64 wValue = w.toInteger();
+    const qint64 lValue = l.toInteger();
+    if (wValue < 0 || wValue > std::numeric_limits<uint32_t>::max() ||
+        lValue < std::numeric_limits<int32_t>::min() || lValue > std::numeric_limits<int32_t>::max()) {
+      return std::nullopt;
+    }
+    const QByteArray bytes = data.toByteArray();
+    messages.push_back(InstanceMessage{name.toString().toStdString(), static_cast<uint32_t>(wValue),
+                                       static_cast<int32_t>(lValue),
+                                       std::string(bytes.constData(), static_cast<size_t>(bytes.size()))});
+  }
+  return messages;
+}
+
+bool SendToInstance(const std::filesystem::path& folder, std::string_view name,
+                    const std::vector<InstanceMessage>& messages, int timeoutMs) {
+  const QByteArray frame = EncodeInstanceFrame(messages);
+  const QString socket = ToQString(InstanceSocketPath(folder, name));
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    switch (SendOnce(socket, frame, deadline)) {
+      case SendOutcome::kConfirmed: return true;
+      case SendOutcome::kRefused: return false;
+      case SendOutcome::kNotConnected: break;
+    }
+    if (MillisecondsLeft(deadline) == 0) return false;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+// The listener's thread: owns the server and its connections, queues every confirmed batch.
+class ListenerThread : public QThread {
+ public:
+  using OnBatch = std::function<void(std::vector<InstanceMessage>)>;
+  ListenerThread(QString socket, OnBatch onBatch) : socket_(std::move(socket)), onBatch_(std::move(onBatch)) {}
+
+  // Starts the thread and waits until the server listens; the error text when it cannot.
+  std::string StartListening() {
+    std::future<std::string> result = started_.get_future();
+    start();
+    std::string error = result.get();
+    if (!error.empty()) wait();
+    return error;
+  }
+
+ protected:
+  void run() override {
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    // Only the holder of the lock gets here, so a socket file left behind belongs to a
+    // crashed instance and can go.
+    QLocalServer::removeServer(socket_);
+    if (!server.listen(socket_)) {
+      started_.set_value(server.errorString().toStdString() + " (" + socket_.toStdString() + ")");
+      return;
+    }
+    QObject::connect(&server, &QLocalServer::newConnection, &server, [this, &server] {
+      while (QLocalSocket* client = server.nextPendingConnection()) Accept(client);
+    });
+    started_.set_value({});
+    exec();
+  }
+
+ private:
+  void Accept(QLocalSocket* client) {
+    QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    if (!PeerIsThisUser(client->socketDescriptor())) {
+      client->abort();
+      return;
+    }
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(client, &QLocalSocket::readyRead, client, [this, client, pending] { Read(client, *pending); });
+  }
+
+  void Read(QLocalSocket* client, QByteArray& pending) {
+    pending += client->readAll();
+    while (pending.size() >= 4) {
+      const quint32 size = qFromBigEndian<quint32>(pending.constData());
+      if (size > static_cast<quint32>(kMaxInstanceFrameBytes)) {
+        Drop(client, pending);
+        return;
+      }
+      if (pending.size() < static_cast<qsizetype>(4 + size)) return;
+      auto batch = DecodeInstanceFrameBody(pending.mid(4, static_cast<qsizetype>(size)));
+      if (!batch) {
+        Drop(client, pending);
+        return;
+      }
+      pending.remove(0, static_cast<qsizetype>(4 + size));
+      onBatch_(std::move(*batch));
+      client->write(&kAck, 1);
+      client->flush();
+    }
+  }
+
+  static void Drop(QLocalSocket* client, QByteArray& pending) {
+    pending.clear();
+    client->abort();
+  }
+
+  QString socket_;
+  OnBatch onBatch_;
+  std::promise<std::string> started_;
+};
+
+struct SingleInstance::Impl {
+  std::string name;
+  std::filesystem::path folder;
+  int lockFd = -1;
+  bool primary = false;
+
+  std::unique_ptr<ListenerThread> listener;
+  std::mutex queueMutex;
+  std::deque<InstanceMessage> queue;
+  std::atomic<bool> delivering{false};
+  std::unique_ptr<QObject> deliveryContext;  // lives on the thread that delivers
+  Handler handler;
+  bool draining = false;
+
+  void Enqueue(std::vector<InstanceMessage> batch) {
+    {
+      std::lock_guard lock(queueMutex);
+      for (InstanceMessage& m : batch) queue.push_back(std::move(m));
+    }
+    if (delivering.load(std::memory_order_acquire)) {
+      QMetaObject::invokeMethod(deliveryContext.get(), [this] { Drain(); }, Qt::QueuedConnection);
+    }
+  }
+
+  // Hands queued messages to the handler one at a time. A handler that runs a nested
+  // event loop does not start a second drain; the outer one carries on in order.
+  void Drain() {
+    if (draining) return;
+    draining = true;
+    for (;;) {
+      InstanceMessage next;
+      {
+        std::lock_guard lock(queueMutex);
+        if (queue.empty()) break;
+        next = std::move(queue.front());
+        queue.pop_front();
+      }
+      try {
+        handler(next);
+      } catch (...) {
+        draining = false;
+        throw;
+      }
+    }
+    draining = false;
+  }
+};
+
+SingleInstance::SingleInstance(std::string name, std::filesystem::path folder) : impl_(std::make_unique<Impl>()) {
+  impl_->name = std::move(name);
+  impl_->folder = std::move(folder);
+}
+
+SingleInstance::~SingleInstance() {
+  // The socket goes before the lock, so that a successor never loses its fresh socket.
+  if (impl_->listener) {
+    impl_->listener->quit();
+    impl_->listener->wait();
+  }
+  if (impl_->lockFd >= 0) ::close(impl_->lockFd);
+}
+
+std::filesystem::path SingleInstance::lockPath() const { return InstanceLockPath(impl_->folder, impl_->name); }
+std::filesystem::path SingleInstance::socketPath() const { return InstanceSocketPath(impl_->folder, impl_->name); }
+
+bool SingleInstance::TryBecomePrimary() {
+  if (impl_->primary) return true;
+  if (impl_->lockFd < 0) {
+    impl_->lockFd = ::open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
+  // Without a lock file there is nothing to coordinate with: run as the first instance.
+  impl_->primary = impl_->lockFd < 0 || ::flock(impl_->lockFd, LOCK_EX | LOCK_NB) == 0;
+  return impl_->primary;
+}
+
+bool SingleInstance::IsPrimary() const { return impl_->primary; }
+
+bool SingleInstance::Listen(std::string* error) {
+  if (!impl_->primary || impl_->lockFd < 0) {
+    if (error != nullptr) *error = "the instance lock is not held (" + lockPath().string() + ")";
+    return false;
+  }
+  if (impl_->listener) return true;
+  Impl* impl = impl_.get();
+  auto listener = std::make_unique<ListenerThread>(ToQString(socketPath()),
+                                                   [impl](std::vector<InstanceMessage> b) { impl->Enqueue(std::move(b)); });
+  const std::string failure = listener->StartListening();
+  if (!failure.empty()) {
+    if (error != nullptr) *error = failure;
+    return false;
+  }
+  impl_->listener = std::move(listener);
+  return true;
+}
+
+void SingleInstance::StartDelivery(Handler handler) {
+  impl_->handler = std::move(handler);
+  if (impl_->deliveryContext) return;  // already delivering: only the handler changes
+  impl_->deliveryContext = std::make_unique<QObject>();
+  impl_->delivering.store(true, std::memory_order_release);
+  Impl* impl = impl_.get();
+  QMetaObject::invokeMethod(impl_->deliveryContext.get(), [impl] { impl->Drain(); }, Qt::QueuedConnection);
+}
+
+SingleInstance::HandOverResult SingleInstance::HandOver(const std::vector<InstanceMessage>& messages, int timeoutMs) {
+  const QByteArray frame = EncodeInstanceFrame(messages);
+  const QString socket = ToQString(socketPath());
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    switch (SendOnce(socket, frame, deadline)) {
+      case SendOutcome::kConfirmed: return HandOverResult::kDelivered;
+      case SendOutcome::kRefused: return HandOverResult::kFailed;
+      case SendOutcome::kNotConnected: break;
+    }
+    // Nobody listens: either the first instance is still starting, or it has gone.
+    if (TryBecomePrimary()) return HandOverResult::kNoInstance;
+    if (MillisecondsLeft(deadline) == 0) return HandOverResult::kFailed;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+SingleInstance::StartRole SingleInstance::StartOrHandOver(const std::vector<InstanceMessage>& request, int timeoutMs,
+                                                         std::string* error) {
+  if (!TryBecomePrimary()) {
+    switch (HandOver(request, timeoutMs)) {
+      case HandOverResult::kDelivered: return StartRole::kHandedOver;
+      case HandOverResult::kFailed: return StartRole::kHandOverFailed;
+      case HandOverResult::kNoInstance: break;
+    }
+  }
+  Listen(error);
+  return StartRole::kFirst;
+}
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#include "platform/files.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/testing/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Files, FindsFilesOtherProgramsWroteWithoutRegardToCase) {
+  TempDir dir;
+  WriteTextFile(dir / "AutoImp.msd", "x");
+  WriteTextFile(dir / "srcready.txt", "lower");
+  WriteTextFile(dir / "SRCREADY.TXT", "upper");
+  WriteTextFile(dir / "Locator.TXT", "a");
+  WriteTextFile(dir / "LOCATOR.txt", "b");
+  struct Case {
+    const char* name;
+    const char* found;  // nullptr: none
+  } cases[] = {
+      {"AUTOIMP.MSD", "AutoImp.msd"},
+      {"SRCREADY.TXT", "SRCREADY.TXT"},  // the exact spelling wins
+      {"srcready.txt", "srcready.txt"},
+      {"locator.txt", "LOCATOR.txt"},    // of several other spellings, the first in byte order
+      {"AUTOIMP.MS", nullptr},
+      {"../AutoImp.msd", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto found = platform::FindFileNoCase(dir.path(), c.name);
+    if (c.found == nullptr) {
+      EXPECT_FALSE(found.has_value()) << c.name;
+    } else {
+      ASSERT_TRUE(found.has_value()) << c.name;
+      EXPECT_EQ(*found, dir / c.found) << c.name;
+    }
+  }
+  EXPECT_FALSE(platform::FindFileNoCase(dir / "absent", "AutoImp.msd").has_value());
+}
+
+TEST(Files, AtomicReplaceWritesTheNewContentsAndKeepsThePermissions) {
+  TempDir dir;
+  const auto file = dir / "state.bin";
+  WriteTextFile(file, "old contents");
+  ::chmod(file.c_str(), 0640);
+  // When the tests run as root, the file belongs to someone else, as a shared file may.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_TRUE(platform::WriteFileAtomically(file, std::string("new\0contents", 12)));
+  EXPECT_EQ(platform::ReadWholeFile(file), std::string("new\0contents", 12));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"state.bin"});
+}
+
+// A write that fails half-way (here the file-size limit) leaves the old file as it was
+// and no temporary file behind.
+TEST(Files, AtomicReplaceKeepsTheOldFileWhenTheWriteFails) {
+  TempDir dir;
+  const auto file = dir / "tolvan.ini";
+  const std::string before = "[Settings]\r\nKeep=1\r\n";
+  WriteTextFile(file, before);
+  const int result = testing_support::RunInChildProcess([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    std::string error;
+    const bool ok = platform::WriteFileAtomically(file, std::string(100000, 'x'), &error);
+    return ok ? 1 : (error.empty() ? 3 : 0);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(platform::ReadWholeFile(file), before);
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"tolvan.ini"});
+}
+
+TEST(Files, AtomicReplaceFailsCleanlyWhenTheRenameFails) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "target" / "inside");
+  std::string error;
+  EXPECT_FALSE(platform::WriteFileAtomically(dir / "target", "bytes", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "target" / "inside"));
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"target"});
+  EXPECT_FALSE(platform::WriteFileAtomically(dir / "missing" / "file", "bytes", &error));
+}
+
+TEST(Files, ReadWholeFileReportsWhatFailed) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(platform::ReadWholeFile(dir / "absent", &error).has_value());
+  EXPECT_NE(error.find("absent"), std::string::npos);
+  EXPECT_FALSE(platform::ReadWholeFile(dir.path(), &error).has_value());  // a folder
+}
+
+// The working folder rule, with the environment set for each case and restored afterwards.
+class WorkingFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"TOLVAN_WORKING_DIR", "XDG_DATA_HOME", "HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    // Open to the unprivileged child of the unwritable case.
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  TempDir dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(WorkingFolder, EnvironmentVariableWinsOverEverything) {
+  ::setenv("TOLVAN_WORKING_DIR", (dir_ / "work").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  EXPECT_EQ(platform::ResolveWorkingFolder(dir_.path()), dir_ / "work");
+}
+
+TEST_F(WorkingFolder, WritableProgramFolderComesNext) {
+  ::setenv("TOLVAN_WORKING_DIR", "", 1);  // set but empty counts as not set
+  ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  EXPECT_EQ(platform::ResolveWorkingFolder(dir_.path()), dir_.path());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data"));
+}
+
+TEST_F(WorkingFolder, UnwritableProgramFolderFallsBackToTheDataFolder) {
+  ::unsetenv("TOLVAN_WORKING_DIR");
+  const auto program = dir_ / "program";
+  std::filesystem::create_directories(program);
+  ::chmod(program.c_str(), 0555);
+  std::filesystem::create_directories(dir_ / "data");
+  std::filesystem::create_directories(dir_ / "home");
+  std::filesystem::permissions(dir_ / "data", std::filesystem::perms::all);
+  std::filesystem::permissions(dir_ / "home", std::filesystem::perms::all);
+  struct Case {
+    std::optional<std::string> xdgDataHome;  // nullopt: unset
+    std::filesystem::path expected;
+  } cases[] = {
+      {(dir_ / "data").string(), dir_ / "data" / "tolvan"},
+      {std::nullopt, dir_ / "home" / ".local" / "share" / "tolvan"},
+      {"", dir_ / "home" / ".local" / "share" / "tolvan"},
+  };
+  ::setenv("HOME", (dir_ / "home").c_str(), 1);
+  for (const auto& c : cases) {
+    if (c.xdgDataHome) {
+      ::setenv("XDG_DATA_HOME", c.xdgDataHome->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    // In a child process that the program folder's permissions apply to (tests may run as root).
+    const int matched = testing_support::RunInChildProcess(
+        [&] {
+          const auto folder = platform::ResolveWorkingFolder(program);
+          return folder == c.expected && std::filesystem::is_directory(folder) ? 0 : 1;
+        },
+        /*unprivileged=*/true);
+    EXPECT_EQ(matched, 0) << c.xdgDataHome.value_or("(unset)");
+  }
+}
+
+}  // namespace

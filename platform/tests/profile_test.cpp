@@ -1,0 +1,255 @@
+#include "platform/profile.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+std::string ReadBack(const std::filesystem::path& file) { return platform::ReadWholeFile(file).value_or("<missing>"); }
+
+const std::string kSettings =
+    "; settings written by hand\r\n"
+    "[Settings]\r\n"
+    "  Name  =  Value with spaces  \r\n"
+    "Quoted=\"  padded  \"\r\n"
+    "Single='x'\r\n"
+    "HalfQuote=\"abc\r\n"
+    "Number=42A\r\n"
+    "Negative=-1\r\n"
+    "Letters=B12\r\n"
+    "Plus=+7\r\n"
+    "Wraps=4294967297\r\n"
+    "Overflows=2147483648\r\n"
+    "QuotedNumber=\"12\"\r\n"
+    "Empty=\r\n"
+    "Bare\r\n"
+    "name=second\r\n"
+    "\r\n"
+    "[settings]\r\n"
+    "Other=1\r\n"
+    "[ Spaced Section ]\r\n"
+    "Key=v\n"  // a line end without CR, as other editors write
+    "[Donn\xC3\xA9" "es]\r\n"
+    "Cl\xC3\xA9=1\r\n";
+
+TEST(Profile, ReadsTextsAsTheWindowsFunctionsDo) {
+  TempDir dir;
+  WriteTextFile(dir / "test.ini", kSettings);
+  const platform::Profile profile(dir / "test.ini");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* def;
+    const char* expected;
+  } cases[] = {
+      {"settings", "NAME", "d", "Value with spaces"},  // case-insensitive, trimmed; the first match wins
+      {"  Settings ", " name ", "d", "Value with spaces"},
+      {"Settings", "Quoted", "d", "  padded  "},       // quotes removed, the blanks inside kept
+      {"Settings", "Single", "d", "x"},
+      {"Settings", "HalfQuote", "d", "\"abc"},
+      {"Settings", "Empty", "d", ""},                  // present but empty: not the default
+      {"Settings", "Bare", "d", "d"},                  // a key without "=" has no value
+      {"Settings", "Missing", "  def  ", "  def"},     // the default loses trailing blanks only
+      {"Settings", "Missing", "\"q\"", "q"},
+      {"Settings", "Other", "d", "d"},                 // only the first [Settings] counts
+      {"Spaced Section", "key", "d", "v"},
+      {"DONN\xC3\x89" "ES", "CL\xC3\x89", "d", "1"},  // accented letters fold as well
+      {"Nowhere", "Key", "d", "d"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(profile.GetString(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(profile.SectionNames(), (std::vector<std::string>{"Settings", "settings", "Spaced Section", "Donn\xC3\xA9" "es"}));
+  EXPECT_TRUE(profile.HasKey("SETTINGS", "bare"));
+  EXPECT_FALSE(profile.HasKey("Settings", "Other"));
+}
+
+TEST(Profile, ReadsIntegersAsTheWindowsFunctionsDo) {
+  TempDir dir;
+  WriteTextFile(dir / "test.ini", kSettings);
+  const platform::Profile profile(dir / "test.ini");
+  struct Case {
+    const char* key;
+    int32_t expected;
+  } cases[] = {
+      {"Number", 42},      {"Negative", -1},         {"Letters", 0},  // not the default
+      {"Plus", 7},         {"Wraps", 1},             {"Overflows", INT32_MIN},
+      {"QuotedNumber", 12}, {"Name", 0},
+      {"Empty", 99},       {"Bare", 99},             {"Missing", 99},
+  };
+  for (const auto& c : cases) EXPECT_EQ(profile.GetInt("Settings", c.key, 99), c.expected) << c.key;
+  EXPECT_EQ(platform::Profile(dir / "absent.ini").GetInt("Settings", "Number", 5), 5);
+}
+
+TEST(Profile, CutsLongTextsTo4095Characters) {
+  TempDir dir;
+  // 5000 characters, each two bytes in UTF-8: the cut counts characters, not bytes.
+  std::string value;
+  for (int i = 0; i < 5000; ++i) value += "\xC3\xA9";
+  WriteTextFile(dir / "test.ini", "[S]\r\nLong=" + value + "\r\n");
+  const std::string read = platform::Profile(dir / "test.ini").GetString("S", "Long", "");
+  EXPECT_EQ(read, value.substr(0, 2 * 4095));
+}
+
+TEST(Profile, ReadsUtf8AndWindows1252AndWritesWindows1252) {
+  TempDir dir;
+  WriteTextFile(dir / "ansi.ini", "[S]\r\nWord=caf\xE9\r\n");
+  WriteTextFile(dir / "utf8.ini", "\xEF\xBB\xBF[S]\r\nWord=caf\xC3\xA9\r\n");
+  EXPECT_EQ(platform::Profile(dir / "ansi.ini").GetString("S", "Word", ""), "caf\xC3\xA9");
+  EXPECT_EQ(platform::Profile(dir / "utf8.ini").GetString("S", "Word", ""), "caf\xC3\xA9");
+
+  platform::Profile utf8(dir / "utf8.ini");
+  ASSERT_TRUE(utf8.WriteString("S", "Euro", "\xE2\x82\xAC 5"));
+  EXPECT_EQ(ReadBack(dir / "utf8.ini"), "[S]\r\nWord=caf\xE9\r\nEuro=\x80 5\r\n");
+  EXPECT_EQ(utf8.GetString("S", "Euro", ""), "\xE2\x82\xAC 5");
+
+  // Text Windows-1252 cannot hold is not replaced by "?": the file is then kept in UTF-8,
+  // which every reader accepts.
+  ASSERT_TRUE(utf8.WriteString("S", "Name", "\xD0\x96"));
+  EXPECT_EQ(ReadBack(dir / "utf8.ini"), "[S]\r\nWord=caf\xC3\xA9\r\nEuro=\xE2\x82\xAC 5\r\nName=\xD0\x96\r\n");
+  EXPECT_EQ(utf8.GetString("S", "Word", ""), "caf\xC3\xA9");
+  EXPECT_EQ(utf8.GetString("S", "Name", ""), "\xD0\x96");
+}
+
+TEST(Profile, WritesKeysAndSectionsInPlace) {
+  TempDir dir;
+  const auto file = dir / "test.ini";
+  WriteTextFile(file, "[A]\r\nk1=1\r\n\r\n[B]\r\nx=1\r\ny=2\r\n");
+  platform::Profile profile(file);
+
+  ASSERT_TRUE(profile.WriteString("a", "k2", "two"));        // new key: end of its section
+  ASSERT_TRUE(profile.WriteString(" A ", "K1", "  one "));   // existing key keeps its spelling
+  ASSERT_TRUE(profile.WriteInt("C", "z", -3));                // new section: end of the file
+  ASSERT_TRUE(profile.WriteString("B", "x", std::nullopt));  // null value deletes the key
+  ASSERT_TRUE(profile.WriteString("B", "gone", std::nullopt));
+  ASSERT_TRUE(profile.WriteString("Nowhere", "gone", std::nullopt));
+  EXPECT_EQ(ReadBack(file), "[A]\r\nk1=one\r\nk2=two\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=-3\r\n");
+  EXPECT_EQ(profile.GetInt("c", "Z", 0), -3);
+
+  ASSERT_TRUE(profile.DeleteSection("a"));
+  EXPECT_EQ(ReadBack(file), "[B]\r\ny=2\r\n\r\n[C]\r\nz=-3\r\n");
+  EXPECT_EQ(profile.KeyNames("B"), std::vector<std::string>{"y"});
+}
+
+TEST(Profile, DeletingFromAMissingFileCreatesNothing) {
+  TempDir dir;
+  platform::Profile profile(dir / "sub" / "new.ini");
+  EXPECT_TRUE(profile.WriteString("S", "k", std::nullopt));
+  EXPECT_TRUE(profile.DeleteSection("S"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "new.ini"));
+  ASSERT_TRUE(profile.WriteString("S", "k", "v"));  // the folder is made when missing
+  EXPECT_EQ(ReadBack(dir / "sub" / "new.ini"), "[S]\r\nk=v\r\n");
+}
+
+TEST(Profile, RefusesNamesAndValuesThatWouldNotReadBack) {
+  TempDir dir;
+  const auto file = dir / "test.ini";
+  const std::string before = "[S]\r\nk=v\r\n";
+  WriteTextFile(file, before);
+  platform::Profile profile(file);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"S", "k", "v\r\n[Injected]\r\nx=1"},
+      {"S", "k", "v\nw"},
+      {"S", "a=b", "v"},
+      {"S", "", "v"},
+      {"S", "[T]", "v"},
+      {"S", ";note", "v"},
+      {"", "k", "v"},
+      {"S\n[T", "k", "v"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(profile.WriteString(c.section, c.key, c.value)) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(ReadBack(file), before);
+}
+
+TEST(Profile, NeverReplacesAFileItCannotRead) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  const auto file = dir / "locked.ini";
+  const std::string before = "[S]\r\nkeep=1\r\n";
+  WriteTextFile(file, before);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write);
+  const int written = testing_support::RunInChildProcess(
+      [&] { return platform::Profile(file).WriteString("S", "new", "2") ? 1 : 0; }, /*unprivileged=*/true);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(ReadBack(file), before);
+}
+
+TEST(Profile, WritesThroughASymbolicLink) {
+  TempDir dir;
+  WriteTextFile(dir / "real.ini", "[S]\r\na=1\r\n");
+  std::filesystem::create_symlink(dir / "real.ini", dir / "link.ini");
+  ASSERT_TRUE(platform::Profile(dir / "link.ini").WriteString("S", "b", "2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+  EXPECT_EQ(ReadBack(dir / "real.ini"), "[S]\r\na=1\r\nb=2\r\n");
+}
+
+// Several processes writing the same profile at once: every key each one wrote is there.
+TEST(Profile, ConcurrentWritersFromSeveralProcessesLoseNoKey) {
+  TempDir dir;
+  const auto file = dir / "win.ini";
+  constexpr int kProcesses = 3;
+  constexpr int kKeys = 60;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      platform::Profile profile(file);
+      int failures = 0;
+      for (int k = 0; k < kKeys; ++k) {
+        // Alternate between a section of its own and one every process writes to.
+        const std::string section = k % 2 == 0 ? "Shared" : "Process" + std::to_string(p);
+        if (!profile.WriteInt(section, "p" + std::to_string(p) + "k" + std::to_string(k), k)) ++failures;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const platform::Profile profile(file);
+  int missing = 0;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int k = 0; k < kKeys; ++k) {
+      const std::string section = k % 2 == 0 ? "Shared" : "Process" + std::to_string(p);
+      if (profile.GetInt(section, "p" + std::to_string(p) + "k" + std::to_string(k), -1) != k) ++missing;
+    }
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(profile.SectionNames().size(), 1u + kProcesses);
+}
+
+TEST(Profile, WinIniAndProgramProfileLocations) {
+  const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = savedXdg ? savedXdg : "";
+  ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+  EXPECT_EQ(platform::WinIniPath(), std::filesystem::path("/tmp/cfg/win.ini"));
+  ::unsetenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(platform::WinIniPath(), std::filesystem::path(home ? home : ".") / ".config" / "win.ini");
+  if (savedXdg) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+
+  EXPECT_EQ(platform::ProgramProfilePath("/opt/work", "Tolvan"), std::filesystem::path("/opt/work/tolvan.ini"));
+}
+
+}  // namespace

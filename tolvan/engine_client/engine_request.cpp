@@ -1,0 +1,30 @@
+#include "tolvan/engine_client/engine_request.h"
+
+#include <cstring>
+
+#include "tolvan/engine_client/engine_status_procs.h"
+
+EngineRequest* AllocEngineRequest(EngineStatusProc proc) {
+  auto* request = new EngineRequest;
+  std::memset(request, 0, sizeof *request);
+  request->statusProc = proc != nullptr ? proc : DefaultEngineCallback;
+  request->progressFrom = kProgressNotSet;
+  request->progressTo = kProgressNotSet;
+  return request;
+}
+
+void FreeEngineRequest(EngineRequest* request) { delete request; }
+
+void ClearEngineRequest(EngineRequest& request) {
+  const EngineStatusProc proc = request.statusProc;
+  std::memset(&request, 0, sizeof request);
+  request.statusProc = proc;
+  request.progressFrom = kProgressNotSet;
+  request.progressTo = kProgressNotSet;
+}
+
+int32_t CallEngine(EngineRequest& request, int32_t code) {
+  if (InsideEngineStatusProcedure()) return kEngineCallFromStatusProcedure;
+  request.code = code;
+  return EngineCall(&request, code);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Allocation and re-use of the engine request block.
+
+#include <memory>
+
+#include "common/engine_interface.h"
+
+// A zero-filled block whose status procedure is `proc` (DefaultEngineCallback when null) and
+// whose progress range is unset (0xFF, 0xFF). The caller owns it; FreeEngineRequest frees it.
+EngineRequest* AllocEngineRequest(EngineStatusProc proc = nullptr);
+void FreeEngineRequest(EngineRequest* request);
+
+// Clears a block between two commands sent on it: every byte zero except the status
+// procedure, which is kept, and the progress range, which becomes unset again.
+void ClearEngineRequest(EngineRequest& request);
+
+// Returned by CallEngine when a status procedure tries to start a command while the engine
+// is still working on another; the engine is not called.
+inline constexpr int32_t kEngineCallFromStatusProcedure = -1001;
+
+// Writes `code` into the block and runs the command: 0 or an engine error code.
+int32_t CallEngine(EngineRequest& request, int32_t code);
+
+struct EngineRequestDeleter {
+  void operator()(EngineRequest* request) const { FreeEngineRequest(request); }
+};
+using EngineRequestPtr = std::unique_ptr<EngineRequest, EngineRequestDeleter>;
+
+inline EngineRequestPtr MakeEngineRequest(EngineStatusProc proc = nullptr) {
+  return EngineRequestPtr(AllocEngineRequest(proc));
+}

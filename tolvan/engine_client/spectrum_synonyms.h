@@ -1,0 +1,10 @@
+#pragma once
+// The synonyms of a spectrum as they are shown: library name codes decoded.
+
+#include <string>
+#include <vector>
+
+class SpectrumRef;
+
+// Empties `out`, then fills it with each synonym decoded, in order; returns the count.
+int GetSynonyms(const SpectrumRef& ref, std::vector<std::string>& out);

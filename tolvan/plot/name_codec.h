@@ -1,0 +1,20 @@
+#pragma once
+// Compound names in the spectral libraries are narrow texts in which a few Latin-1
+// letters stand for Greek letters and symbols ("á-carotene" is β-carotene). Names are
+// decoded before they are shown, printed or copied, and encoded before a typed name is
+// stored. All texts here are UTF-8.
+
+#include <string>
+#include <string_view>
+
+// Every library character of the code table replaced by the character it stands for.
+std::string DecodeNameCodes(std::string_view name);
+
+// Removes every zero-width space (U+200B), then replaces every character of the code
+// table by its library character.
+void EncodeNameCodes(std::string& name);
+
+// True when the name survives conversion to the configured code page and back, one byte
+// per character. Callers that store a typed name encode it first and refuse it when this
+// is false.
+bool IsRepresentableInAppCodePage(std::string_view name);

@@ -1,0 +1,100 @@
+#include "tolvan/plot/name_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/testing/test_support.h"
+
+namespace {
+
+// Library character and meaning, as UTF-8.
+const std::pair<const char*, const char*> kCodes[] = {
+    {"\xC3\xA0", "\xCE\xB1"}, {"\xC3\xA1", "\xCE\xB2"}, {"\xC3\xA7", "\xCE\xB3"}, {"\xC3\xAB", "\xCE\xB4"},
+    {"\xC3\xAE", "\xCE\xB5"}, {"\xC3\xA3", "\xCF\x80"}, {"\xC3\xA5", "\xCF\x83"}, {"\xC3\xA6", "\xCE\xBC"},
+    {"\xC3\xB1", "\xC2\xB1"}, {"\xC3\xBC", "\xCE\xB7"}, {"\xC3\xAA", "\xCF\x89"}, {"\x7F", "\xCE\x94"},
+};
+
+TEST(NameCodec, EveryCodeDecodesAndEncodesBack) {
+  for (const auto& [library, meaning] : kCodes) {
+    const std::string name = std::string("1-") + library + "-x";
+    const std::string decoded = DecodeNameCodes(name);
+    EXPECT_EQ(decoded, std::string("1-") + meaning + "-x") << library;
+    std::string encoded = decoded;
+    EncodeNameCodes(encoded);
+    EXPECT_EQ(encoded, name) << meaning;
+    EXPECT_TRUE(IsRepresentableInAppCodePage(encoded)) << meaning;
+  }
+}
+
+TEST(NameCodec, NamesFromTheLibraryAndFromTheUser) {
+  struct Case {
+    const char* input;
+    const char* decoded;  // DecodeNameCodes(input)
+    const char* encoded;  // EncodeNameCodes(input)
+  } cases[] = {
+      // á-carotene is β-carotene; the Greek form encodes back to the library form.
+      {"\xC3\xA1-carotene", "\xCE\xB2-carotene", "\xC3\xA1-carotene"},
+      {"\xCE\xB2-carotene", "\xCE\xB2-carotene", "\xC3\xA1-carotene"},
+      // A real à cannot be told from α in the library form.
+      {"cr\xC3\xA8me \xC3\xA0 la", "cr\xC3\xA8me \xCE\xB1 la", "cr\xC3\xA8me \xC3\xA0 la"},
+      // Zero-width spaces go when encoding; ö and other letters stay.
+      {"Gl\xC3\xB6\xE2\x80\x8B" "ckner", "Gl\xC3\xB6\xE2\x80\x8B" "ckner", "Gl\xC3\xB6" "ckner"},
+      {"\xE2\x80\x8B\xE2\x80\x8B", "\xE2\x80\x8B\xE2\x80\x8B", ""},
+      {"5\xCE\x94-ene, 3\xC2\xB1" "0.1", "5\xCE\x94-ene, 3\xC2\xB1" "0.1", "5\x7F-ene, 3\xC3\xB1" "0.1"},
+      {"", "", ""},
+      {"bad \xC3 byte", "bad \xC3 byte", "bad \xC3 byte"},  // invalid UTF-8 passes unchanged
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeNameCodes(c.input), c.decoded) << c.input;
+    std::string encoded = c.input;
+    EncodeNameCodes(encoded);
+    EXPECT_EQ(encoded, c.encoded) << c.input;
+  }
+  // NUL characters inside a name are kept, not taken for the end of the name.
+  std::string withNul("a\0\xCE\xB1", 4);
+  EncodeNameCodes(withNul);
+  EXPECT_EQ(withNul, std::string("a\0\xC3\xA0", 4));
+}
+
+TEST(NameCodec, RepresentableInTheConfiguredCodePage) {
+  struct Case {
+    const char* name;
+    bool representable;
+  } cases[] = {
+      {"\xC3\xA1-carotene", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC", true},        // é and the euro sign are in Windows-1252
+      {"\xD0\x96-acid", false},                  // Cyrillic
+      {"\xCE\xB2-carotene", false},              // not encoded first
+      {"\xE2\x80\x8B", false},                   // zero-width space
+      {"bad \xC3 byte", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRepresentableInAppCodePage(c.name), c.representable) << c.name;
+}
+
+// The public spectra's names: all but one are plain ASCII and pass through both ways
+// unchanged; one holds a full-width letter that the library form cannot store.
+TEST(NameCodec, PublicSpectraNames) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  std::ifstream in(msp);
+  std::string line;
+  int names = 0;
+  std::vector<std::string> refused;
+  while (std::getline(in, line)) {
+    if (line.rfind("Name: ", 0) != 0) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string name = line.substr(6);
+    ++names;
+    std::string encoded = name;
+    EncodeNameCodes(encoded);
+    if (!IsRepresentableInAppCodePage(encoded)) {
+      refused.push_back(name);
+      continue;
+    }
+    EXPECT_EQ(DecodeNameCodes(encoded), name);
+  }
+  EXPECT_GT(names, 10000);
+  EXPECT_EQ(refused, std::vector<std::string>{"(4-(((\xEF\xBC\xA4iphenylsilyl)methyl)thio)butyl)trimethylsilane"});
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Program-wide settings kept in the profile: the main window's placement, the profile's
+// identification, the start-up library warning, the web permissions, the printed report's
+// options and the five remembered file-dialog records.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/profile.h"
+#include "tolvan/shell/imp_exp.h"
+#include "tolvan/shell/window_placement.h"
+
+// Options of the printed search report (section "REPORT").
+struct ReportSettings {
+  bool tenLargestPeaks = true;
+  bool compoundInfo = true;
+  bool massIntensityList = true;
+  bool synonyms = true;
+  bool plot = true;
+  bool structure = true;
+  bool firstHitsOnly = true;
+  int32_t firstHitsNumber = 3;  // 0..1000
+  bool includeUnknown = false;  // print the search spectrum too
+  bool retentionIndex = false;
+
+  void Load(const platform::Profile& profile);
+  bool Save(platform::Profile& profile) const;
+  bool operator==(const ReportSettings&) const = default;
+};
+
+// Answers to the data-sending permission question.
+enum WebPermission : int32_t { kWebAskEachTime = 0, kWebAlwaysAllow = 1, kWebNeverSend = 2 };
+
+struct AppSettings {
+  WindowPlacement mainPlacement;
+  std::string program;         // identifies the profile; a saved configuration must say "Tolvan"
+  std::string version;         // carried through unchanged
+  std::string wrongLibraries;  // libraries that failed at the last start, each followed by "|"
+  int32_t activeFrame = 0;     // position of the active document window when saved
+  int32_t activeShow = 0;      // its show state (3 maximised)
+  bool displayWarning = false; // show the library warning again
+  int32_t webPermission = kWebAskEachTime;
+  int32_t webZovPermission = kWebAskEachTime;
+  ReportSettings report;
+  CImpExp substructureExport;
+  CImpExp substructureImport;
+  CImpExp structureImport;
+  CImpExpSpect exportSpectra;
+  CImpExpSpect importSpectra;
+
+  // Every value is replaced: missing keys take their defaults, out-of-range permissions 0.
+  void Load(const platform::Profile& profile, int32_t captionHeight = kDefaultCaptionHeight);
+  // False when some key could not be written.
+  bool Save(platform::Profile& profile) const;
+  bool operator==(const AppSettings&) const = default;
+};
