@@ -2,6 +2,7 @@
 
 #include "common/engine_interface.h"
 #include "tolvan32/engine_errors.h"
+#include "tolvan32/spectrum_search_commands.h"
 
 #include <new>
 
@@ -9,6 +10,10 @@ extern "C" int32_t EngineCall(EngineRequest* request, int32_t code) {
   if (request == nullptr || request->code != code) return kEngineBadArgument;
   try {
     switch (code) {
+      case ENGINE_SEARCH_SPECTRUM_SETUP:
+        return tolvan32::SetUpSpectrumSearch(*request);
+      case ENGINE_COMPARE_SPECTRA:
+        return tolvan32::CompareSpectraCommand(*request);
       default:
         return kEngineUnknownCommand;
     }

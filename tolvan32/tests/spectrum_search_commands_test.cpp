@@ -1,0 +1,257 @@
+#include "tolvan32/spectrum_search_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench/msp_lite.h"
+#include "common/peak_explanation_block.h"
+#include "platform/testing/test_support.h"
+#include "tolvan32/engine_errors.h"
+#include "tolvan32/search/spectrum_compare.h"
+
+namespace tolvan32 {
+namespace {
+
+struct Blocks {
+  EngineRequest request{};
+  std::unique_ptr<EngineSpectrumRecord> a = std::make_unique<EngineSpectrumRecord>();
+  std::unique_ptr<EngineSpectrumRecord> b = std::make_unique<EngineSpectrumRecord>();
+  int32_t match = -1, reverse = -1;
+  Blocks() {
+    std::memset(&request, 0, sizeof request);
+    std::memset(a.get(), 0, sizeof *a);
+    std::memset(b.get(), 0, sizeof *b);
+    request.searchType = 1;
+    request.minAbundance = 1;
+    request.record = a.get();
+    request.record2 = b.get();
+    request.values1 = &match;
+    request.values3 = &reverse;
+    request.progressFrom = request.progressTo = kProgressNotSet;
+  }
+};
+
+void Fill(EngineSpectrumRecord& r, const bench::MspSpectrum& s) {
+  r.peakCount = static_cast<int32_t>(std::min<size_t>(s.mz.size(), kEngineMaxPeaks));
+  for (int i = 0; i < r.peakCount; ++i) {
+    r.peakMz[i] = s.mz[static_cast<size_t>(i)];
+    r.peakAbundance[i] = s.abundance[static_cast<size_t>(i)];
+  }
+  r.nominalMW = s.nominalMw;
+}
+
+const std::vector<bench::MspSpectrum>* Spectra() {
+  static const auto spectra = []() -> std::unique_ptr<std::vector<bench::MspSpectrum>> {
+    const auto file = testing_support::MassbankFile("ei.msp");
+    if (!file) return nullptr;
+    auto all = bench::ReadMsp(*file);
+    all.resize(std::min<size_t>(all.size(), 50));
+    return std::make_unique<std::vector<bench::MspSpectrum>>(std::move(all));
+  }();
+  return spectra.get();
+}
+
+int32_t Call(EngineRequest& r, int32_t code) {
+  r.code = code;
+  return EngineCall(&r, code);
+}
+
+TEST(SpectrumSearchSetup, NamesTheExtraColumnsOfTheEiTypes) {
+  for (int32_t type : {0, 1, 2}) {
+    Blocks blk;
+    blk.request.searchType = type;
+    std::memset(blk.request.extraColumnNames, 'x', sizeof blk.request.extraColumnNames);
+    ASSERT_EQ(Call(blk.request, ENGINE_SEARCH_SPECTRUM_SETUP), kEngineOk);
+    EXPECT_STREQ(blk.request.extraColumnNames[0], "Match no RI");
+    EXPECT_EQ(blk.request.extraColumnKinds[0], 12);  // hit-list column 22
+    EXPECT_STREQ(blk.request.extraColumnNames[1], "NumMP");
+    EXPECT_EQ(blk.request.extraColumnKinds[1], 5);   // hit-list column 15
+    for (int c = 2; c < kExtraColumnCount; ++c) EXPECT_EQ(blk.request.extraColumnNames[c][0], '\0');
+  }
+  Blocks tandem;
+  tandem.request.searchType = 6;  // not served yet: no columns, an error
+  EXPECT_EQ(Call(tandem.request, ENGINE_SEARCH_SPECTRUM_SETUP), kEngineBadArgument);
+}
+
+TEST(CompareSpectraCommand, GivesTheSearchScoresAndExplanationsInsideTheBlock) {
+  const auto* spectra = Spectra();
+  if (spectra == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp";
+  Blocks blk;
+  Fill(*blk.a, (*spectra)[1]);  // 2,5-dichlorophenol
+  Fill(*blk.b, (*spectra)[2]);  // 2,6-dichlorophenol
+  const int32_t n = blk.b->peakCount;
+  std::vector<int32_t> block(static_cast<size_t>(PeakExplanationBlockSize(n) + 64) / 4, 0x5A5A5A5A);
+  std::memset(block.data(), 0, static_cast<size_t>(PeakExplanationBlockSize(n)));
+  block[0] = PeakExplanationBlockSize(n);
+  block[1] = PeakExplanationCapacity(n);
+  blk.request.intOut = block.data();
+  ASSERT_EQ(Call(blk.request, ENGINE_COMPARE_SPECTRA), kEngineOk);
+
+  search::SearchRequest options;
+  const search::Comparison expected = search::CompareSpectra(
+      bench::QueryOf((*spectra)[1]), bench::QueryOf((*spectra)[2]), options, 1000);
+  EXPECT_EQ(blk.match, expected.match);
+  EXPECT_EQ(blk.reverse, expected.reverseMatch);
+  EXPECT_GT(blk.match, 0);
+
+  const auto entries = ReadPeakExplanations(block.data(), static_cast<size_t>(block[0]));
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), std::min<size_t>(expected.explanations.size(), static_cast<size_t>(block[1])));
+  for (size_t i = 0; i < entries->size(); ++i) {
+    EXPECT_EQ((*entries)[i].value, expected.explanations[i].value);
+    EXPECT_EQ((*entries)[i].kind, static_cast<int8_t>(expected.explanations[i].kind));
+    EXPECT_EQ((*entries)[i].text, expected.explanations[i].text);
+  }
+  // Nothing written past the block.
+  for (size_t i = static_cast<size_t>(block[0]) / 4 + 1; i < block.size(); ++i) EXPECT_EQ(block[i], 0x5A5A5A5A);
+}
+
+TEST(CompareSpectraCommand, SmallBlocksAndMissingInputsAreSafe) {
+  const auto* spectra = Spectra();
+  if (spectra == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp";
+  for (int32_t size : {0, 20, 32, 45, 80}) {
+    Blocks blk;
+    Fill(*blk.a, (*spectra)[3]);
+    Fill(*blk.b, (*spectra)[3]);
+    std::vector<unsigned char> block(static_cast<size_t>(size) + 64, 0xA5);
+    std::memset(block.data(), 0, static_cast<size_t>(std::max(size, 12)));
+    std::memcpy(block.data(), &size, 4);
+    const int32_t capacity = 1000;
+    std::memcpy(block.data() + 4, &capacity, 4);
+    blk.request.intOut = reinterpret_cast<int32_t*>(block.data());
+    ASSERT_EQ(Call(blk.request, ENGINE_COMPARE_SPECTRA), kEngineOk) << size;
+    EXPECT_GE(blk.match, 990);
+    for (size_t i = static_cast<size_t>(std::max(size, 12)); i < block.size(); ++i) {
+      ASSERT_EQ(block[i], 0xA5) << "size " << size << " byte " << i;
+    }
+    if (size >= 32) {
+      EXPECT_TRUE(ReadPeakExplanations(block.data(), static_cast<size_t>(size)).has_value());
+    }
+  }
+  Blocks none;
+  none.request.record2 = nullptr;
+  EXPECT_EQ(Call(none.request, ENGINE_COMPARE_SPECTRA), kEngineBadArgument);
+  Blocks noOut;
+  noOut.request.values3 = nullptr;
+  EXPECT_EQ(Call(noOut.request, ENGINE_COMPARE_SPECTRA), kEngineBadArgument);
+  Blocks odd;  // a damaged peak count and no peaks at all
+  odd.a->peakCount = 100000;
+  odd.b->peakCount = -4;
+  EXPECT_EQ(Call(odd.request, ENGINE_COMPARE_SPECTRA), kEngineOk);
+  EXPECT_EQ(odd.match, 0);
+  EXPECT_EQ(odd.reverse, 0);
+}
+
+TEST(SearchRequestFromEngine, MapsTheLibrarySearchFieldsAndReportsThroughTheStatusProcedure) {
+  struct Case {
+    int32_t off;
+    uint8_t fast, inchi;
+    search::PresearchKind kind;
+  };
+  for (const Case& c : {Case{0, 0, 0, search::PresearchKind::kDefault}, Case{0, 1, 0, search::PresearchKind::kFast},
+                        Case{1, 0, 0, search::PresearchKind::kOff}, Case{1, 0, 1, search::PresearchKind::kByInchiKey}}) {
+    Blocks blk;
+    blk.request.presearchOff = c.off;
+    blk.request.presearchFast = c.fast;
+    blk.request.inchiKeyPresearch = c.inchi;
+    std::strcpy(blk.request.inchiKey, "RANCECPPZPIPNO-UHFFFAOYSA-N");
+    EXPECT_EQ(SearchRequestFromEngine(blk.request).presearch, c.kind);
+  }
+  Blocks blk;
+  blk.request.searchType = 0;
+  blk.request.reverse = 1;
+  blk.request.minMass = -50;
+  blk.request.maxMass = 300;
+  blk.request.minAbundance = 20;
+  blk.request.hitCapacity = 6000;
+  blk.request.maxHits = 100;
+  const search::SearchRequest r = SearchRequestFromEngine(blk.request);
+  EXPECT_EQ(r.type, search::SearchType::kQuick);
+  EXPECT_TRUE(r.reverse);
+  EXPECT_EQ(r.minMass, -50);
+  EXPECT_EQ(r.maxMass, 300);
+  EXPECT_EQ(r.minAbundance, 20);
+  EXPECT_EQ(r.maxHits, 100);
+  EXPECT_FALSE(r.progress);  // no status procedure
+
+  static std::vector<std::pair<int32_t, int>> seen;
+  seen.clear();
+  blk.request.statusProc = [](EngineStatus* s) {
+    seen.emplace_back(s->kind, s->percent);
+    s->reply = (s->kind == kEngineStatusCancelQuery && seen.size() > 2) ? 1 : 0;
+  };
+  blk.request.progressFrom = 50;
+  blk.request.progressTo = 100;
+  const search::SearchRequest withProgress = SearchRequestFromEngine(blk.request);
+  ASSERT_TRUE(withProgress.progress);
+  EXPECT_FALSE(withProgress.progress(0));
+  EXPECT_TRUE(withProgress.progress(50));
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], (std::pair<int32_t, int>{kEngineStatusPercent, 50}));
+  EXPECT_EQ(seen[1].first, kEngineStatusCancelQuery);
+  EXPECT_EQ(seen[2], (std::pair<int32_t, int>{kEngineStatusPercent, 75}));
+}
+
+TEST(WriteSearchAnswer, FillsTheCallersArraysWithinTheirCapacity) {
+  search::SearchOutcome outcome;
+  for (uint32_t i = 0; i < 5; ++i) {
+    search::SearchHit h;
+    h.spectrum = 10 + i;
+    h.match = 900 - static_cast<int32_t>(i);
+    h.reverseMatch = 950 - static_cast<int32_t>(i);
+    h.probability = 1000 * static_cast<int32_t>(i);
+    h.commonPeaks = 20 + static_cast<int32_t>(i);
+    outcome.hits.push_back(h);
+  }
+  outcome.inLibraryFactor = 321;
+  auto locator = [](uint32_t s) { return EngineHit{static_cast<int32_t>(s * 2), 7, 3}; };
+  for (int32_t maxHits : {0, 2}) {
+    Blocks blk;
+    std::vector<EngineHit> hits(4, EngineHit{-1, 0, 0});
+    std::vector<int32_t> v1(4, -1), v2(4, -1), v3(4, -1);
+    std::vector<float> c0(4, -1), c1(4, -1);
+    blk.request.hits = hits.data();
+    blk.request.hitCapacity = 3;
+    blk.request.maxHits = maxHits;
+    blk.request.values1 = v1.data();
+    blk.request.values2 = v2.data();
+    blk.request.values3 = v3.data();
+    blk.request.extraColumns[0] = c0.data();
+    blk.request.extraColumns[1] = c1.data();
+    ASSERT_EQ(WriteSearchAnswer(blk.request, outcome, locator), kEngineOk);
+    const int32_t n = maxHits == 0 ? 3 : 2;
+    EXPECT_EQ(blk.request.hitCount, n);
+    EXPECT_EQ(blk.request.searchInfo, 321);
+    for (int32_t i = 0; i < 4; ++i) {
+      const auto k = static_cast<size_t>(i);
+      if (i < n) {
+        EXPECT_EQ(hits[k].id, static_cast<int32_t>(2 * (10 + i)));
+        EXPECT_EQ(hits[k].library, 3);
+        EXPECT_EQ(v1[k], 900 - i);
+        EXPECT_EQ(v2[k], 1000 * i);
+        EXPECT_EQ(v3[k], 950 - i);
+        EXPECT_EQ(c0[k], static_cast<float>(900 - i));
+        EXPECT_EQ(c1[k], static_cast<float>(20 + i));
+      } else {
+        EXPECT_EQ(hits[k].id, -1);
+        EXPECT_EQ(v1[k], -1);
+        EXPECT_EQ(c1[k], -1.0f);
+      }
+    }
+  }
+  Blocks noArray;
+  EXPECT_EQ(WriteSearchAnswer(noArray.request, outcome, locator), kEngineBadArgument);
+  outcome.status = search::SearchStatus::kCancelled;
+  Blocks cancelled;
+  std::vector<EngineHit> hits(5);
+  cancelled.request.hits = hits.data();
+  cancelled.request.hitCapacity = 5;
+  EXPECT_EQ(WriteSearchAnswer(cancelled.request, outcome, locator), kEngineCancelled);
+  EXPECT_EQ(cancelled.request.hitCount, 5);
+}
+
+}  // namespace
+}  // namespace tolvan32
