@@ -24,7 +24,8 @@ search::QuerySpectrum RecordQuery::query() const {
 
 RecordQuery QueryOfRecord(const EngineSpectrumRecord& record) {
   RecordQuery q;
-  const int32_t count = std::clamp(record.peakCount, 0, kEngineMaxPeaks);
+  const int32_t stored = record.peakCount;  // packed record: read by value
+  const int32_t count = std::clamp(stored, 0, kEngineMaxPeaks);
   q.mz.assign(record.peakMz, record.peakMz + count);
   q.abundance.assign(record.peakAbundance, record.peakAbundance + count);
   q.nominalMw = record.nominalMW;
@@ -47,8 +48,10 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   r.minAbundance = request.minAbundance;
   r.minMass = request.minMass;
   r.maxMass = request.maxMass;
-  int32_t limit = request.maxHits > 0 ? request.maxHits : request.hitCapacity;
-  if (request.hitCapacity > 0) limit = std::min(limit, request.hitCapacity);
+  // Fields of the packed request are read by value, never bound to references.
+  const int32_t maxHits = request.maxHits, capacity = request.hitCapacity;
+  int32_t limit = maxHits > 0 ? maxHits : capacity;
+  if (capacity > 0) limit = std::min(limit, capacity);
   r.maxHits = std::max(limit, 0);
   r.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   if (request.statusProc != nullptr) {
@@ -168,14 +171,14 @@ int32_t CompareSpectraCommand(EngineRequest& request) {
   const RecordQuery b = QueryOfRecord(*request.record2);
   search::SearchRequest options = SearchRequestFromEngine(request);
   options.progress = nullptr;
-  const size_t capacity = request.intOut != nullptr
-                              ? static_cast<size_t>(std::max<int32_t>(PackedInt32(request.intOut + 1), 0))
-                              : 0;
+  int32_t* const block = request.intOut;
+  const int32_t blockCapacity = block != nullptr ? static_cast<int32_t>(PackedInt32(block + 1)) : 0;
+  const size_t capacity = static_cast<size_t>(std::max(blockCapacity, 0));
   const search::Comparison c = search::CompareSpectra(a.query(), b.query(), options, capacity);
   if (c.status != search::SearchStatus::kOk) return kEngineBadArgument;
   *request.values1 = c.match;
   *request.values3 = c.reverseMatch;
-  if (request.intOut != nullptr) WriteExplanations(request.intOut, c.explanations);
+  if (block != nullptr) WriteExplanations(block, c.explanations);
   return kEngineOk;
 }
 
@@ -183,8 +186,9 @@ int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& o
                           const std::function<EngineHit(uint32_t spectrum)>& locatorOf) {
   request.hitCount = 0;
   if (request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
-  size_t n = std::min(outcome.hits.size(), static_cast<size_t>(request.hitCapacity));
-  if (request.maxHits > 0) n = std::min(n, static_cast<size_t>(request.maxHits));
+  const int32_t capacity = request.hitCapacity, maxHits = request.maxHits;
+  size_t n = std::min(outcome.hits.size(), static_cast<size_t>(capacity));
+  if (maxHits > 0) n = std::min(n, static_cast<size_t>(maxHits));
   const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
   for (size_t i = 0; i < n; ++i) {
     const SearchHit& h = outcome.hits[i];

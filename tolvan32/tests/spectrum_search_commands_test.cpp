@@ -223,12 +223,12 @@ TEST(WriteSearchAnswer, FillsTheCallersArraysWithinTheirCapacity) {
     blk.request.extraColumns[1] = c1.data();
     ASSERT_EQ(WriteSearchAnswer(blk.request, outcome, locator), kEngineOk);
     const int32_t n = maxHits == 0 ? 3 : 2;
-    EXPECT_EQ(blk.request.hitCount, n);
-    EXPECT_EQ(blk.request.searchInfo, 321);
+    EXPECT_EQ(static_cast<int32_t>(blk.request.hitCount), n);
+    EXPECT_EQ(static_cast<int32_t>(blk.request.searchInfo), 321);
     for (int32_t i = 0; i < 4; ++i) {
       const auto k = static_cast<size_t>(i);
       if (i < n) {
-        EXPECT_EQ(hits[k].id, static_cast<int32_t>(2 * (10 + i)));
+        EXPECT_EQ(static_cast<int32_t>(hits[k].id), static_cast<int32_t>(2 * (10 + i)));
         EXPECT_EQ(hits[k].library, 3);
         EXPECT_EQ(v1[k], 900 - i);
         EXPECT_EQ(v2[k], 1000 * i);
@@ -236,7 +236,7 @@ TEST(WriteSearchAnswer, FillsTheCallersArraysWithinTheirCapacity) {
         EXPECT_EQ(c0[k], static_cast<float>(900 - i));
         EXPECT_EQ(c1[k], static_cast<float>(20 + i));
       } else {
-        EXPECT_EQ(hits[k].id, -1);
+        EXPECT_EQ(static_cast<int32_t>(hits[k].id), -1);
         EXPECT_EQ(v1[k], -1);
         EXPECT_EQ(c1[k], -1.0f);
       }
@@ -250,7 +250,7 @@ TEST(WriteSearchAnswer, FillsTheCallersArraysWithinTheirCapacity) {
   cancelled.request.hits = hits.data();
   cancelled.request.hitCapacity = 5;
   EXPECT_EQ(WriteSearchAnswer(cancelled.request, outcome, locator), kEngineCancelled);
-  EXPECT_EQ(cancelled.request.hitCount, 5);
+  EXPECT_EQ(static_cast<int32_t>(cancelled.request.hitCount), 5);
 }
 
 }  // namespace
