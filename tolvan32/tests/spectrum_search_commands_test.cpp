@@ -249,6 +249,8 @@ TEST(WriteSearchAnswer, FillsTheCallersArraysWithinTheirCapacity) {
   std::vector<EngineHit> hits(5);
   cancelled.request.hits = hits.data();
   cancelled.request.hitCapacity = 5;
+  cancelled.request.values1 = nullptr;  // score arrays are optional
+  cancelled.request.values3 = nullptr;
   EXPECT_EQ(WriteSearchAnswer(cancelled.request, outcome, locator), kEngineCancelled);
   EXPECT_EQ(static_cast<int32_t>(cancelled.request.hitCount), 5);
 }
