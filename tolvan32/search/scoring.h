@@ -10,8 +10,10 @@
 
 namespace tolvan32::search {
 
-// Library search types that this scoring core serves. The tandem, hybrid and neutral-loss
-// types add their own PeakScorer variants later; the request carries the type through.
+// Library search types. Quick, Ident and Simple are served here; the hybrid, neutral-loss
+// and tandem types bring their own ScoringParams and scoring passes later (the request and
+// the hit already carry what they need: type, target MW, per-hit columns), and the search
+// refuses them until then.
 enum class SearchType : int32_t {
   kQuick = 0,
   kIdent = 1,
