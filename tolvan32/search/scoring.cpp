@@ -35,8 +35,9 @@ namespace tolvan32::search {
 // Tried and left out: comparing only above the higher of the two lowest m/z (scan ranges
 // differ between sources; -0.6), blending in the reverse score (-0.2..-0.6), ratio pairs
 // restricted to close m/z (-1..-7), leaving out library peaks above the query's highest
-// m/z (-0.9..-1.5), raising the peak ratios to a power before comparing them (±0.2). Most remaining misses are positional isomers
-// (o/m/p-substituted rings, branched chains) whose EI spectra are near-identical, and
+// m/z (-0.9..-1.5), raising the peak ratios to a power before comparing them (±0.2).
+// Most remaining misses are positional isomers (o/m/p-substituted rings, branched
+// chains) whose EI spectra are near-identical, and
 // records whose spectrum is of a derivative of the named compound.
 // "Quick" scores the same way on a smaller presearch candidate set (400 instead of 2,000):
 // the dot term alone would have been cheaper per pair but gives 77.3, more than the two
