@@ -29,7 +29,7 @@ namespace tolvan32::search {
 //   weighted cosine m/z^1.3·A^0.53 alone               77.4 / 77.2 / 77.3 top-1
 //   + ratio term as published (no floors, weight 1)    78.0 / 76.7 / 77.4
 //   + noise floor 0.5%, ratio floor 1%, weight 2       79.8 / —    / —
-//   + abundance exponent 0.45 (chosen)                 80.1 / 77.7 / 78.9, top-5 90.3
+//   + abundance exponent 0.45 (chosen)                 80.1 / 77.8 / 78.9, top-5 90.3
 // Exponents 1.0..1.6 and 0.40..0.50 all lie within 0.4 points on the tuning half, so the
 // published m/z exponent was kept; exponent 3 (the older weighting) loses 4..6 points.
 // Tried and left out: comparing only above the higher of the two lowest m/z (scan ranges
@@ -37,8 +37,8 @@ namespace tolvan32::search {
 // restricted to close m/z (-1..-7), leaving out library peaks above the query's highest
 // m/z (-0.9..-1.5), raising the peak ratios to a power before comparing them (±0.2).
 // Most remaining misses are positional isomers (o/m/p-substituted rings, branched
-// chains) whose EI spectra are near-identical, and
-// records whose spectrum is of a derivative of the named compound.
+// chains) whose EI spectra are near-identical, and records whose spectrum is of a
+// derivative of the named compound.
 // "Quick" scores the same way on a smaller presearch candidate set (400 instead of 2,000):
 // the dot term alone would have been cheaper per pair but gives 77.3, more than the two
 // points under "Ident" that "Quick" may lose; the composite costs little per pair, so the
