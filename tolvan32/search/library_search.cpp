@@ -191,7 +191,8 @@ SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query
   const Scorer scorer{index, scratch.dense, table, limits, request.penalize &&
                       (type == SearchType::kQuick || type == SearchType::kIdent), byKey};
   const HitOrder order{request.reverse};
-  const size_t keep = std::max<size_t>(static_cast<size_t>(request.maxHits), kProbabilityDepth);
+  const size_t keep = std::min(std::max<size_t>(static_cast<size_t>(request.maxHits), kProbabilityDepth),
+                               index.spectrumCount());
   TopHits top(keep, order);
 
   if (request.presearch == PresearchKind::kOff) {

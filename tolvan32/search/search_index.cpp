@@ -33,7 +33,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
   const uint16_t floor = WeightTable(weights, true).floor();
   const size_t n = (library.peakStart == nullptr) ? 0 : library.spectrumCount;
   const size_t k = static_cast<size_t>(std::clamp(options.postingsPerSpectrum, 1, 64));
-  const uint64_t totalPeaks = n == 0 ? 0 : library.peakStart[n] - library.peakStart[0];
+  const uint64_t totalPeaks =
+      (n == 0 || library.peakStart[n] < library.peakStart[0]) ? 0 : library.peakStart[n] - library.peakStart[0];
 
   index->start_.reserve(n + 1);
   index->start_.push_back(0);
@@ -55,7 +56,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     if (progress && (i % 8192) == 0 && progress(static_cast<int>(i * 90 / n))) return nullptr;
     peaks.clear();
     const uint64_t b = library.peakStart[i], e = library.peakStart[i + 1];
-    for (uint64_t p = b; p < e && e >= b; ++p) {
+    const bool havePeaks = library.mz != nullptr && library.abundance != nullptr;
+    for (uint64_t p = b; havePeaks && p < e; ++p) {
       const float a = library.abundance[p];
       if (library.mz[p] == 0 || !(a > 0) || !std::isfinite(a)) continue;
       peaks.emplace_back(library.mz[p], a);

@@ -152,6 +152,12 @@ TEST(LibrarySearch, OddQueriesAndEmptyLibrariesGiveCleanAnswers) {
   const auto empty = SearchIndex::Build(emptyFlat.arrays());
   const LibraryArrays none;  // no arrays at all
   const auto nothing = SearchIndex::Build(none);
+  const uint64_t offsets[4] = {0, 5, 3, 9};  // peaks promised but no peak arrays, offsets going back
+  LibraryArrays hollow;
+  hollow.spectrumCount = 3;
+  hollow.peakStart = offsets;
+  const auto noPeaks = SearchIndex::Build(hollow);
+  EXPECT_EQ(noPeaks->spectrumCount(), 3u);
   for (const Case& c : cases) {
     for (PresearchKind kind : {PresearchKind::kDefault, PresearchKind::kOff, PresearchKind::kByMw, PresearchKind::kByInchiKey}) {
       SearchRequest request;
@@ -162,7 +168,7 @@ TEST(LibrarySearch, OddQueriesAndEmptyLibrariesGiveCleanAnswers) {
       if (kind == PresearchKind::kDefault || kind == PresearchKind::kOff) {
         EXPECT_EQ(!out.hits.empty(), c.hits) << c.name;
       }
-      for (const auto& index : {empty.get(), nothing.get()}) {
+      for (const auto& index : {empty.get(), nothing.get(), noPeaks.get()}) {
         const SearchOutcome o = SearchLibrary(*index, Query(c.mz, c.ab), request);
         EXPECT_EQ(o.status, SearchStatus::kOk) << c.name;
         EXPECT_TRUE(o.hits.empty()) << c.name;
