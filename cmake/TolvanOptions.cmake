@@ -20,9 +20,9 @@ function(tolvan_add_gtest name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/platform/testing/lsan_suppressions.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tolvan_test_support GTest::gtest GTest::gmock GTest::gtest_main tolvan_build_flags)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLVAN_SHARED_DATA_DIR=${TOLVAN_SHARED_DATA_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -151,4 +151,19 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+int CompareNoCase(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const size_t i0 = i, j0 = j;
+    const long x = DecodeUtf8At(a, i);
+    const long y = DecodeUtf8At(b, j);
+    const long fx = x < 0 ? static_cast<unsigned char>(a[i0]) : static_cast<long>(FoldCase(static_cast<char32_t>(x)));
+    const long fy = y < 0 ? static_cast<unsigned char>(b[j0]) : static_cast<long>(FoldCase(static_cast<char32_t>(y)));
+    if (fx != fy) return fx < fy ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
 }  // namespace platform

@@ -17,4 +17,7 @@ enum EngineError : int32_t {
   kEngineCancelled = -9,         // stopped by the status procedure; results so far are kept
   kEngineBadFormat = -10,        // an import file or item that cannot be read
   kEngineOutOfMemory = -11,
+  kEngineLibraryExists = -12,    // ENGINE_CREATE_LIBRARY on a folder that already holds a library
+  kEngineBusy = -13,             // EngineCall re-entered from a status procedure
+  kEngineLibraryFull = -14,      // no identifier left in the library's range
 };

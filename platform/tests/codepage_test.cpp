@@ -76,4 +76,25 @@ TEST(CodePage, NamesCompareWithoutCase) {
   for (const auto& c : cases) EXPECT_EQ(platform::EqualNoCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
+TEST(CodePage, NamesOrderWithoutCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"Alpha", "beta", -1},
+      {"beta", "Alpha", 1},
+      {"ALPHA", "alpha", 0},
+      {"_x", "a", -1},                    // folded to lower case, as the names are listed
+      {"Caf\xC3\xA9", "CAF\xC3\x89", 0},  // é, É
+      {"Cafe", "Caf\xC3\xA9", -1},
+      {"abc", "ABCD", -1},
+      {"", "", 0},
+  };
+  for (const auto& c : cases) {
+    const int r = platform::CompareNoCase(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+  }
+}
+
 }  // namespace

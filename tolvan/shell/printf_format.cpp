@@ -1,5 +1,7 @@
 #include "tolvan/shell/printf_format.h"
 
+#include "platform/codepage.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -68,21 +70,7 @@ std::string Pad(const Directive& s, std::string_view text) {
 std::string CodePointToUtf8(uint64_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return "?";
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  platform::AppendUtf8(out, static_cast<char32_t>(cp));
   return out;
 }
 

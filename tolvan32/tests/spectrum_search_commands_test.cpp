@@ -11,6 +11,7 @@
 #include "platform/testing/test_support.h"
 #include "tolvan32/engine_errors.h"
 #include "tolvan32/search/spectrum_compare.h"
+#include "tolvan32/tests/engine_fixture.h"
 
 namespace tolvan32 {
 namespace {
@@ -54,12 +55,15 @@ const std::vector<bench::MspSpectrum>* Spectra() {
   return spectra.get();
 }
 
+// The commands run on an open engine.
+using SearchCommands = testing::EngineTest;
+
 int32_t Call(EngineRequest& r, int32_t code) {
   r.code = code;
   return EngineCall(&r, code);
 }
 
-TEST(SpectrumSearchSetup, NamesTheExtraColumnsOfTheEiTypes) {
+TEST_F(SearchCommands, SetUpNamesTheExtraColumnsOfTheEiTypes) {
   for (int32_t type : {0, 1, 2}) {
     Blocks blk;
     blk.request.searchType = type;
@@ -76,7 +80,7 @@ TEST(SpectrumSearchSetup, NamesTheExtraColumnsOfTheEiTypes) {
   EXPECT_EQ(Call(tandem.request, ENGINE_SEARCH_SPECTRUM_SETUP), kEngineBadArgument);
 }
 
-TEST(CompareSpectraCommand, GivesTheSearchScoresAndExplanationsInsideTheBlock) {
+TEST_F(SearchCommands, CompareGivesTheSearchScoresAndExplanationsInsideTheBlock) {
   const auto* spectra = Spectra();
   if (spectra == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp";
   Blocks blk;
@@ -109,7 +113,7 @@ TEST(CompareSpectraCommand, GivesTheSearchScoresAndExplanationsInsideTheBlock) {
   for (size_t i = static_cast<size_t>(block[0]) / 4 + 1; i < block.size(); ++i) EXPECT_EQ(block[i], 0x5A5A5A5A);
 }
 
-TEST(CompareSpectraCommand, SmallBlocksAndMissingInputsAreSafe) {
+TEST_F(SearchCommands, CompareWithSmallBlocksAndMissingInputsIsSafe) {
   const auto* spectra = Spectra();
   if (spectra == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp";
   for (int32_t size : {0, 20, 32, 45, 80}) {

@@ -1,0 +1,139 @@
+#include "corvash/library_discovery.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <unordered_set>
+
+#include "corvash/corvash_library_info.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace corvash {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Log lines are written as narrow Windows text: Windows-1252, CR LF.
+void AppendLog(std::string* log, std::string_view utf8) {
+  if (log == nullptr) return;
+  for (char c : platform::Utf8ToCp1252Lossy(utf8)) {
+    if (c == '\n') log->push_back('\r');
+    log->push_back(c);
+  }
+}
+
+// The names of the files (anything but folders) in `folder`, listed once so that each
+// table file is looked up without another pass over the folder.
+class FolderListing {
+ public:
+  explicit FolderListing(const std::string& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path("/") : fs::path(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+      std::error_code typeError;
+      if (it->is_directory(typeError)) continue;
+      names_.push_back(it->path().filename().string());
+      exact_.insert(names_.back());
+    }
+  }
+
+  // Files that other programs write may come in either case.
+  bool Has(std::string_view name) const {
+    if (exact_.count(std::string(name)) != 0) return true;
+    return std::any_of(names_.begin(), names_.end(),
+                       [name](const std::string& entry) { return platform::EqualNoCase(entry, name); });
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> exact_;
+};
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+int SortRank(uint16_t status) { return status == kLibraryPartial ? int{kLibraryComplete} : int{status}; }
+
+}  // namespace
+
+std::optional<std::string> ReadAliasFolder(const fs::path& aliasFile) {
+  std::ifstream in(aliasFile, std::ios::binary);
+  if (!in) return std::nullopt;
+  constexpr size_t kMaxLineBytes = 255;
+  std::string line;
+  char c = 0;
+  while (line.size() < kMaxLineBytes && in.get(c)) {
+    if (c == '\0') break;
+    line.push_back(c);
+    if (c == '\n') break;
+  }
+  // A trailing '/' is dropped like a trailing backslash, so the path never ends in a separator.
+  const auto end = line.find_last_not_of(" \t\r\n\\/");
+  line.erase(end == std::string::npos ? 0 : end + 1);
+  return platform::Cp1252ToUtf8(line);
+}
+
+uint16_t TestLibraryFolder(const std::string& name, LibraryKind kind, const std::string& folder, std::string* log) {
+  if (!platform::IsRepresentableInCp1252(name)) return kLibraryUnnamable;
+  const auto files = LibraryFilesOf(kind);
+  const FolderListing listing(folder);
+  const auto present = std::count_if(files.begin(), files.end(),
+                                     [&listing](const LibraryFile& file) { return listing.Has(file.name); });
+  if (present <= kMaxFilesOfNonLibrary) {
+    AppendLog(log, "Folder \"" + name + "\" is not a library\n");
+    return kLibraryNotALibrary;
+  }
+  AppendLog(log, "Testing library \"" + name + "\":\n");
+  uint16_t status = kLibraryComplete;
+  for (const LibraryFile& file : files) {
+    if (listing.Has(file.name)) continue;
+    AppendLog(log, std::string(file.required ? "error" : "warning") + ": file is missed: " +
+                       JoinPath(folder, std::string(file.name)) + ",\n");
+    status = std::max<uint16_t>(status, file.required ? kLibraryFailed : kLibraryPartial);
+  }
+  switch (status) {
+    case kLibraryComplete: AppendLog(log, "The library is completely functional.\n\n"); break;
+    case kLibraryPartial: AppendLog(log, "The library is partly functional. Some searches may fail.\n\n"); break;
+    default: AppendLog(log, "Test failed, the library is ignored.\n\n"); break;
+  }
+  return status;
+}
+
+void SortLibraries(std::vector<DiscoveredLibrary>& libraries) {
+  std::sort(libraries.begin(), libraries.end(), [](const DiscoveredLibrary& a, const DiscoveredLibrary& b) {
+    if (SortRank(a.status) != SortRank(b.status)) return SortRank(a.status) < SortRank(b.status);
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (const int c = platform::CompareNoCase(a.name, b.name); c != 0) return c < 0;
+    return a.name < b.name;  // names differing only in case: a fixed order all the same
+  });
+}
+
+std::vector<DiscoveredLibrary> DiscoverLibraries(const fs::path& libraryFolder, std::string* log) {
+  std::vector<std::string> subfolders;
+  std::error_code ec;
+  for (fs::directory_iterator it(libraryFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) subfolders.push_back(it->path().filename().string());
+  }
+
+  std::vector<DiscoveredLibrary> libraries;
+  libraries.reserve(subfolders.size());
+  for (const std::string& name : subfolders) {
+    DiscoveredLibrary library;
+    library.name = name;
+    library.kind = LibraryKindOfFolder(name);
+    const fs::path subfolder = libraryFolder / name;
+    std::optional<std::string> alias;
+    if (const auto aliasFile = platform::FindFileNoCase(subfolder, kAliasFileName)) alias = ReadAliasFolder(*aliasFile);
+    library.path = alias ? *alias : JoinPath(libraryFolder.string(), name);
+    library.status = TestLibraryFolder(name, library.kind, library.path, log);
+    libraries.push_back(std::move(library));
+  }
+  SortLibraries(libraries);
+  return libraries;
+}
+
+}  // namespace corvash

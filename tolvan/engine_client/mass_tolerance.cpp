@@ -1,0 +1,6 @@
+#include "tolvan/engine_client/mass_tolerance.h"
+
+std::string FormatToleranceSuffix(const std::string& tolerance, int32_t units, bool massValue) {
+  if (tolerance.empty()) return {};
+  return " \xC2\xB1" + tolerance + (units == kUnitsPpm ? " ppm" : massValue ? " mmu" : " mmu/z");
+}

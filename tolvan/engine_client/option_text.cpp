@@ -1,0 +1,80 @@
+#include "tolvan/engine_client/option_text.h"
+
+#include <charconv>
+
+#include "platform/codepage.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool ScanInt(std::string_view text, size_t& pos, int32_t& value) {
+  size_t p = pos;
+  while (p < text.size() && IsBlank(text[p])) ++p;
+  const size_t start = p;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+  if (p == text.size() || !IsDigit(text[p])) return false;
+  while (p < text.size() && IsDigit(text[p])) ++p;
+  std::string_view number = text.substr(start, p - start);
+  if (number.front() == '+') number.remove_prefix(1);
+  int32_t parsed = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+  if (ec != std::errc() || end != number.data() + number.size()) return false;
+  value = parsed;
+  pos = p;
+  return true;
+}
+
+std::string LineBreaksTo(std::string_view text, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // the "\n" follows
+    if (text[i] == '\n') {
+      out += separator;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string ToLineBreaks(std::string_view text, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
+      out += '\n';
+      i += separator.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+void AppendUtf16Unit(std::string& out, char16_t unit) {
+  if (unit >= 0xD800 && unit <= 0xDFFF) {
+    out += '?';
+  } else {
+    platform::AppendUtf8(out, unit);
+  }
+}
+
+char16_t FirstUtf16Unit(std::string_view text, size_t& length) {
+  length = 0;
+  if (text.empty()) return 0;
+  size_t i = 0;
+  const long codePoint = platform::DecodeUtf8At(text, i);
+  if (codePoint < 0 || codePoint > 0xFFFF) return 0;
+  length = i;
+  return static_cast<char16_t>(codePoint);
+}
+
+char Utf16UnitToCp1252(char16_t unit) {
+  std::string utf8;
+  AppendUtf16Unit(utf8, unit);
+  const std::string narrow = platform::Utf8ToCp1252Lossy(utf8);
+  return narrow.size() == 1 ? narrow[0] : '?';
+}

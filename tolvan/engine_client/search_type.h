@@ -1,0 +1,19 @@
+#pragma once
+// The search types: the number passed to library selection, constraints and option
+// sheets, and stored in a search result.
+
+#include <cstdint>
+
+enum SearchType : int32_t {
+  kSearchFormula = 2,
+  kSearchIdNumber = 3,
+  kSearchNominalMw = 4,
+  kSearchAnyPeaks = 5,
+  kSearchCas = 6,
+  kSearchSequential = 7,
+  kSearchLibrarySpectrum = 8,
+  kSearchStructureSimilarity = 9,
+  kSearchRegistryNumber = 10,
+  kSearchExactMass = 11,
+  kSearchPrecursorMz = 12,
+};
