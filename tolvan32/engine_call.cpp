@@ -40,6 +40,9 @@ constexpr Handler kHandlers[] = {
     {ENGINE_DELETE_SPECTRUM, CmdDeleteSpectrum},
     {ENGINE_SEARCH_SPECTRUM_SETUP, SetUpSpectrumSearch},
     {ENGINE_COMPARE_SPECTRA, CompareSpectraCommand},
+    {ENGINE_SEARCH_SPECTRUM, CmdSearchSpectrum},
+    {ENGINE_SEARCH_SPECTRUM_REFINE, CmdSearchSpectrum},
+    {ENGINE_SEARCH_MW, CmdSearchMw},
 };
 
 std::recursive_mutex gEngineMutex;

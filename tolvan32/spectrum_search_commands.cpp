@@ -1,11 +1,16 @@
 #include "tolvan32/spectrum_search_commands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "common/peak_explanation_block.h"
 #include "tolvan32/engine_errors.h"
+#include "tolvan32/engine_state.h"
+#include "tolvan32/engine_status.h"
 #include "tolvan32/search/spectrum_compare.h"
 
 namespace tolvan32 {
@@ -55,25 +60,10 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   r.maxHits = std::max(limit, 0);
   r.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   if (request.statusProc != nullptr) {
-    const EngineStatusProc proc = request.statusProc;
-    const intptr_t user = request.userValue.handle;
-    int from = 0, to = 100;
-    if (request.progressFrom != kProgressNotSet && request.progressTo != kProgressNotSet &&
-        request.progressFrom <= request.progressTo && request.progressTo <= 100) {
-      from = request.progressFrom;
-      to = request.progressTo;
-    }
-    r.progress = [proc, user, from, to](int percent) {
-      EngineStatus status{};
-      status.kind = kEngineStatusPercent;
-      status.percent = static_cast<int8_t>(from + (to - from) * std::clamp(percent, 0, 100) / 100);
-      status.userValue = user;
-      proc(&status);
-      EngineStatus ask{};
-      ask.kind = kEngineStatusCancelQuery;
-      ask.userValue = user;
-      proc(&ask);
-      return ask.reply != 0;
+    auto status = std::make_shared<StatusReporter>(request);
+    r.progress = [status](int percent) {
+      status->Percent(percent);
+      return status->Cancelled();
     };
   }
   return r;
@@ -183,7 +173,7 @@ int32_t CompareSpectraCommand(EngineRequest& request) {
 }
 
 int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& outcome,
-                          const std::function<EngineHit(uint32_t spectrum)>& locatorOf) {
+                          const std::function<EngineHit(const search::SearchHit&)>& locatorOf) {
   request.hitCount = 0;
   if (request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
   const int32_t capacity = request.hitCapacity, maxHits = request.maxHits;
@@ -192,7 +182,7 @@ int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& o
   const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
   for (size_t i = 0; i < n; ++i) {
     const SearchHit& h = outcome.hits[i];
-    request.hits[i] = locatorOf(h.spectrum);
+    request.hits[i] = locatorOf(h);
     if (request.values1 != nullptr) request.values1[i] = h.match;
     if (request.values2 != nullptr) request.values2[i] = h.probability;
     if (request.values3 != nullptr) request.values3[i] = h.reverseMatch;
@@ -208,6 +198,117 @@ int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& o
     case search::SearchStatus::kBadRequest: return kEngineBadArgument;
   }
   return kEngineBadArgument;
+}
+
+namespace {
+
+// Search indexes of the registered libraries, built from a library's derived files on the
+// first search and kept while that snapshot of the files is current. The cache holds
+// neither the library nor the mapped files open.
+struct CachedIndex {
+  std::weak_ptr<Library> library;
+  std::weak_ptr<const LibraryIndex> snapshot;
+  std::unique_ptr<search::SearchIndex> index;
+};
+
+std::map<const Library*, CachedIndex>& IndexCache() {
+  static std::map<const Library*, CachedIndex> cache;
+  return cache;
+}
+
+// Selected libraries with their search indexes; the first error of a library ends it.
+struct SelectedLibraries {
+  std::vector<int32_t> positions;
+  std::vector<std::shared_ptr<const LibraryIndex>> snapshots;
+  std::vector<const search::SearchIndex*> indexes;
+};
+
+int32_t SelectLibraries(const EngineRequest& request, SelectedLibraries* out) {
+  const int32_t count = request.selection.count;
+  if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
+  auto& cache = IndexCache();
+  for (auto it = cache.begin(); it != cache.end();) {
+    it = it->second.library.expired() ? cache.erase(it) : std::next(it);
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t position = request.selection.positions[k];
+    std::shared_ptr<Library> library;
+    if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+    std::shared_ptr<const LibraryIndex> snapshot;
+    if (const int32_t e = library->Index(&snapshot); e != kEngineOk) return e;
+    CachedIndex& entry = cache[library.get()];
+    if (entry.snapshot.lock() != snapshot || !entry.index) {
+      search::LibraryArrays arrays;
+      arrays.spectrumCount = snapshot->size();
+      arrays.peakStart = snapshot->peakStart().data();
+      arrays.mz32 = snapshot->allPeakMz().data();
+      arrays.abundance32 = snapshot->allPeakAbundance().data();
+      arrays.nominalMw = snapshot->nominalMW().data();
+      arrays.inchiKeys = reinterpret_cast<const char*>(snapshot->inchiKeys().data());
+      arrays.inchiKeyStride = sizeof(InchiKeyText);
+      entry.library = library;
+      entry.snapshot = snapshot;
+      entry.index = search::SearchIndex::Build(arrays);
+    }
+    out->positions.push_back(position);
+    out->snapshots.push_back(snapshot);
+    out->indexes.push_back(entry.index.get());
+  }
+  return kEngineOk;
+}
+
+int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options) {
+  if (request.record == nullptr || request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  SelectedLibraries selected;
+  if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) {
+    request.hitCount = 0;
+    return e;
+  }
+  const RecordQuery query = QueryOfRecord(*request.record);
+  const search::SearchOutcome outcome = search::SearchLibraries(selected.indexes, query.query(), options);
+  return WriteSearchAnswer(request, outcome, [&selected](const search::SearchHit& h) {
+    return EngineHit{selected.snapshots[h.library]->ids()[h.spectrum], 0,
+                     static_cast<int8_t>(selected.positions[h.library])};
+  });
+}
+
+}  // namespace
+
+int32_t CmdSearchSpectrum(EngineRequest& request) {
+  return RunLibrarySearch(request, SearchRequestFromEngine(request));
+}
+
+int32_t CmdSearchMw(EngineRequest& request) {
+  int32_t mw = 0;
+  const char* text = request.text;
+  const char* end = text + strnlen(text, sizeof request.text);
+  while (text < end && *text == ' ') ++text;
+  const auto parsed = std::from_chars(text, end, mw);
+  if (parsed.ec != std::errc() || mw <= 0) return kEngineBadArgument;
+  if (request.record != nullptr) {  // the library search with its presearch by MW
+    search::SearchRequest options = SearchRequestFromEngine(request);
+    options.presearch = PresearchKind::kByMw;
+    options.presearchMw = mw;
+    return RunLibrarySearch(request, options);
+  }
+  // The plain search: every spectrum of that nominal MW, library by library.
+  if (request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  SelectedLibraries selected;
+  request.hitCount = 0;
+  if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
+  int32_t limit = request.hitCapacity;
+  if (const int32_t m = request.maxHits; m > 0) limit = std::min(limit, m);
+  int32_t n = 0;
+  for (size_t k = 0; k < selected.snapshots.size() && n < limit; ++k) {
+    const auto keys = selected.snapshots[k]->byMW();
+    const auto [b, e] = keys.Range(mw, mw);
+    for (size_t i = b; i < e && n < limit; ++i) {
+      request.hits[n++] = EngineHit{selected.snapshots[k]->ids()[keys.rows[i]], 0,
+                                    static_cast<int8_t>(selected.positions[k])};
+    }
+  }
+  request.hitCount = n;
+  return kEngineOk;
 }
 
 }  // namespace tolvan32

@@ -3,8 +3,7 @@
 // library-search fields as a search request, the query record as peaks, the set-up of the
 // extra score columns (ENGINE_SEARCH_SPECTRUM_SETUP), the comparison of two spectra
 // (ENGINE_COMPARE_SPECTRA), and the writing of a finished search into the caller's hit and
-// score arrays. The searches themselves (16, 20, 9) run on a library's SearchIndex once the
-// library store hands one out.
+// score arrays, and the searches themselves on the registered libraries.
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +44,15 @@ int32_t CompareSpectraCommand(EngineRequest& request);  // ENGINE_COMPARE_SPECTR
 // Writes hits (through `locatorOf`), match, probability, reverse match, the named extra
 // columns, the in-library factor and hitCount; never more than hitCapacity or maxHits.
 int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& outcome,
-                          const std::function<EngineHit(uint32_t spectrum)>& locatorOf);
+                          const std::function<EngineHit(const search::SearchHit&)>& locatorOf);
+
+// ENGINE_SEARCH_SPECTRUM and ENGINE_SEARCH_SPECTRUM_REFINE: the query record searched in
+// every selected library, hits ranked across them. The refining pass runs the same search
+// with its own hit limit (the search is deterministic, so its hits are the first pass's
+// best ones).
+int32_t CmdSearchSpectrum(EngineRequest& request);
+// ENGINE_SEARCH_MW: with a query record, the library search with its presearch by the MW
+// in `text`; without one, every spectrum of that nominal MW in the selected libraries.
+int32_t CmdSearchMw(EngineRequest& request);
 
 }  // namespace tolvan32

@@ -10,13 +10,20 @@ ProbabilityModel DefaultProbabilityModel() { return ProbabilityModel{}; }
 
 int32_t AssignProbabilities(std::vector<SearchHit>& hits, const SearchIndex& index,
                             const ProbabilityModel& model) {
+  return AssignProbabilities(
+      hits, [&index](const SearchHit& h) { return index.compoundKey(h.spectrum); }, model);
+}
+
+int32_t AssignProbabilities(std::vector<SearchHit>& hits,
+                            const std::function<uint64_t(const SearchHit&)>& compoundKeyOf,
+                            const ProbabilityModel& model) {
   const size_t depth = std::min<size_t>(hits.size(), kProbabilityDepth);
   // Best match per compound among the first `depth` hits; compounds in rank order.
   std::vector<int32_t> groupBest;
   std::vector<size_t> groupOf(hits.size(), SIZE_MAX);
   std::unordered_map<uint64_t, size_t> groupOfKey;
   for (size_t i = 0; i < depth; ++i) {
-    const uint64_t key = index.compoundKey(hits[i].spectrum);
+    const uint64_t key = compoundKeyOf(hits[i]);
     size_t g;
     if (key == 0) {
       g = groupBest.size();

@@ -17,6 +17,7 @@
 // compound is in the library from the others with an ROC area of 0.84.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tolvan32/search/library_search.h"
@@ -33,6 +34,10 @@ struct ProbabilityModel {
 ProbabilityModel DefaultProbabilityModel();
 
 // hits: ranked, best first. Writes each hit's probability and returns the in-library factor.
+// compoundKeyOf gives a hit's compound key (0: a compound of its own).
+int32_t AssignProbabilities(std::vector<SearchHit>& hits,
+                            const std::function<uint64_t(const SearchHit&)>& compoundKeyOf,
+                            const ProbabilityModel& model = DefaultProbabilityModel());
 int32_t AssignProbabilities(std::vector<SearchHit>& hits, const SearchIndex& index,
                             const ProbabilityModel& model = DefaultProbabilityModel());
 

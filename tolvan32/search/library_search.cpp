@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <mutex>
 #include <thread>
 
 #include "tolvan32/search/hit_probability.h"
@@ -47,6 +46,7 @@ struct HitOrder {
     const int sa = reverse ? a.match : a.reverseMatch, sb = reverse ? b.match : b.reverseMatch;
     if (sa != sb) return sa > sb;
     if (a.dot != b.dot) return a.dot > b.dot;
+    if (a.library != b.library) return a.library < b.library;
     return a.spectrum < b.spectrum;
   }
 };
@@ -160,49 +160,34 @@ PeakLimits LimitsOf(const SearchRequest& request, const QuerySpectrum& query) {
   return limits;
 }
 
-SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
-                            const SearchRequest& request, SearchScratch* scratchIn) {
-  SearchOutcome out;
+namespace {
+
+// Scores one index into `top` (hits tagged with `library`). Progress goes out as 0..99
+// within [from, to) of the whole search.
+SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySpectrum& query,
+                       const SearchRequest& request, SearchScratch& scratch, int from, int to,
+                       TopHits& top, size_t keep, size_t& scored) {
   const auto type = request.type;
-  if (type != SearchType::kQuick && type != SearchType::kIdent && type != SearchType::kSimple) {
-    out.status = SearchStatus::kBadRequest;
-    return out;
-  }
-  if (request.maxHits < 0 || query.mz.size() != query.abundance.size()) {
-    out.status = SearchStatus::kBadRequest;
-    return out;
-  }
-  SearchScratch localScratch;
-  SearchScratch& scratch = scratchIn != nullptr ? *scratchIn : localScratch;
   const WeightTable table = WeightTableFor(type, index);
   const PeakLimits limits = LimitsOf(request, query);
   const PreparedSpectrum prepared = PrepareQuery(query, table.params(), limits);
-  if (request.progress && request.progress(0)) {
-    out.status = SearchStatus::kCancelled;
-    return out;
-  }
-  if (prepared.empty() || index.spectrumCount() == 0) {
-    if (request.progress) request.progress(100);
-    return out;
-  }
+  if (prepared.empty() || index.spectrumCount() == 0) return SearchStatus::kOk;
   scratch.dense.Load(prepared);
 
   const bool byKey = request.presearch == PresearchKind::kByInchiKey;
   const Scorer scorer{index, scratch.dense, table, limits, request.penalize &&
                       (type == SearchType::kQuick || type == SearchType::kIdent), byKey};
   const HitOrder order{request.reverse};
-  const size_t keep = std::min(std::max<size_t>(static_cast<size_t>(request.maxHits), kProbabilityDepth),
-                               index.spectrumCount());
-  TopHits top(keep, order);
+  keep = std::min(keep, index.spectrumCount());
 
   if (request.presearch == PresearchKind::kOff) {
     const size_t n = index.spectrumCount();
     const size_t chunks = (n + kScanChunk - 1) / kScanChunk;
     std::atomic<size_t> next{0}, done{0};
     std::atomic<bool> stop{false};
-    std::mutex merge;
     auto work = [&](TopHits& local, bool caller) {
       SearchHit hit;
+      hit.library = library;
       int lastPercent = -1;
       for (;;) {
         if (stop.load(std::memory_order_relaxed)) return;
@@ -214,10 +199,10 @@ SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query
         }
         const size_t finished = done.fetch_add(1) + 1;
         if (caller && request.progress) {
-          const int percent = static_cast<int>(finished * 99 / chunks);
+          const int percent = from + static_cast<int>(static_cast<int64_t>(finished) * (to - from) / static_cast<int64_t>(chunks));
           if (percent != lastPercent) {
             lastPercent = percent;
-            if (request.progress(percent)) stop = true;
+            if (request.progress(std::min(percent, 99))) stop = true;
           }
         }
       }
@@ -231,34 +216,71 @@ SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query
     work(locals[0], true);
     for (auto& w : workers) w.join();
     for (const TopHits& l : locals) top.Merge(l);
-    out.spectraScored = n;
-    if (stop) out.status = SearchStatus::kCancelled;
-  } else {
-    std::vector<uint32_t> candidates;
-    switch (request.presearch) {
-      case PresearchKind::kByMw:
-        candidates = index.spectraWithMw(request.presearchMw);
-        break;
-      case PresearchKind::kByInchiKey:
-        candidates = index.spectraWithKey(
-            CompoundKeyOf(request.inchiKey.empty() ? query.inchiKey : std::string_view(request.inchiKey)));
-        break;
-      default:
-        candidates = PresearchCandidates(index, query, limits,
-                                         PresearchSizeFor(type, request.presearch), scratch);
-        break;
-    }
-    SearchHit hit;
-    for (uint32_t s : candidates) {
-      if (scorer.Score(s, hit)) top.Offer(hit);
-    }
-    out.spectraScored = candidates.size();
+    scored += n;
+    return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
   }
+  std::vector<uint32_t> candidates;
+  switch (request.presearch) {
+    case PresearchKind::kByMw:
+      candidates = index.spectraWithMw(request.presearchMw);
+      break;
+    case PresearchKind::kByInchiKey:
+      candidates = index.spectraWithKey(
+          CompoundKeyOf(request.inchiKey.empty() ? query.inchiKey : std::string_view(request.inchiKey)));
+      break;
+    default:
+      candidates = PresearchCandidates(index, query, limits, PresearchSizeFor(type, request.presearch), scratch);
+      break;
+  }
+  SearchHit hit;
+  hit.library = library;
+  for (uint32_t s : candidates) {
+    if (scorer.Score(s, hit)) top.Offer(hit);
+  }
+  scored += candidates.size();
+  return SearchStatus::kOk;
+}
 
+}  // namespace
+
+SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
+                            const SearchRequest& request, SearchScratch* scratch) {
+  const SearchIndex* const one[] = {&index};
+  return SearchLibraries(one, query, request, scratch);
+}
+
+SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const QuerySpectrum& query,
+                              const SearchRequest& request, SearchScratch* scratchIn) {
+  SearchOutcome out;
+  const auto type = request.type;
+  if (type != SearchType::kQuick && type != SearchType::kIdent && type != SearchType::kSimple) {
+    out.status = SearchStatus::kBadRequest;
+    return out;
+  }
+  if (request.maxHits < 0 || query.mz.size() != query.abundance.size() ||
+      std::find(indexes.begin(), indexes.end(), nullptr) != indexes.end()) {
+    out.status = SearchStatus::kBadRequest;
+    return out;
+  }
+  SearchScratch localScratch;
+  SearchScratch& scratch = scratchIn != nullptr ? *scratchIn : localScratch;
+  if (request.progress && request.progress(0)) {
+    out.status = SearchStatus::kCancelled;
+    return out;
+  }
+  const HitOrder order{request.reverse};
+  const size_t keep = std::max<size_t>(static_cast<size_t>(request.maxHits), kProbabilityDepth);
+  TopHits top(keep, order);
+  const int count = static_cast<int>(indexes.size());
+  for (int k = 0; k < count && out.status == SearchStatus::kOk; ++k) {
+    out.status = SearchOne(*indexes[static_cast<size_t>(k)], static_cast<uint32_t>(k), query, request, scratch,
+                           k * 100 / count, (k + 1) * 100 / count, top, keep, out.spectraScored);
+  }
   out.hits = std::move(top).Sorted();
-  const bool withProbability = !request.reverse && type != SearchType::kSimple;
-  if (withProbability) {
-    out.inLibraryFactor = AssignProbabilities(out.hits, index);
+  if (!request.reverse && type != SearchType::kSimple) {
+    out.inLibraryFactor = AssignProbabilities(out.hits, [&indexes](const SearchHit& h) {
+      return indexes[h.library]->compoundKey(h.spectrum);
+    });
   }
   if (out.hits.size() > static_cast<size_t>(request.maxHits)) out.hits.resize(static_cast<size_t>(request.maxHits));
   if (request.progress && out.status == SearchStatus::kOk && request.progress(100)) {

@@ -7,6 +7,7 @@
 // callbacks run on the caller's thread only.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ inline constexpr int32_t kNoProbability = -1;
 
 struct SearchHit {
   uint32_t spectrum = 0;     // position in the library arrays
+  uint32_t library = 0;      // which of the searched indexes (SearchLibraries)
   int32_t match = 0;         // 0..999
   int32_t reverseMatch = 0;  // 0..999
   int32_t probability = kNoProbability;  // percent times 100 (0..10000), or -1
@@ -70,6 +72,11 @@ class SearchScratch {
 
 SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
                             const SearchRequest& request, SearchScratch* scratch = nullptr);
+
+// Several libraries in one ranking (ties go to the earlier library); probabilities and the
+// in-library factor over the merged hits.
+SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const QuerySpectrum& query,
+                              const SearchRequest& request, SearchScratch* scratch = nullptr);
 
 // The limits a request puts on peaks (shared by search and comparison).
 PeakLimits LimitsOf(const SearchRequest& request, const QuerySpectrum& query);

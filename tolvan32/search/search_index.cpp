@@ -56,11 +56,18 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     if (progress && (i % 8192) == 0 && progress(static_cast<int>(i * 90 / n))) return nullptr;
     peaks.clear();
     const uint64_t b = library.peakStart[i], e = library.peakStart[i + 1];
-    const bool havePeaks = library.mz != nullptr && library.abundance != nullptr;
-    for (uint64_t p = b; havePeaks && p < e; ++p) {
-      const float a = library.abundance[p];
-      if (library.mz[p] == 0 || !(a > 0) || !std::isfinite(a)) continue;
-      peaks.emplace_back(library.mz[p], a);
+    if (library.mz != nullptr && library.abundance != nullptr) {
+      for (uint64_t p = b; p < e; ++p) {
+        const float a = library.abundance[p];
+        if (library.mz[p] == 0 || !(a > 0) || !std::isfinite(a)) continue;
+        peaks.emplace_back(library.mz[p], a);
+      }
+    } else if (library.mz32 != nullptr && library.abundance32 != nullptr) {
+      for (uint64_t p = b; p < e; ++p) {
+        const int32_t m = library.mz32[p], a = library.abundance32[p];
+        if (m < 1 || m > kMaxMz || a <= 0) continue;
+        peaks.emplace_back(static_cast<uint16_t>(m), static_cast<float>(a));
+      }
     }
     std::sort(peaks.begin(), peaks.end());
     float base = 0;

@@ -13,8 +13,11 @@ namespace tolvan32::search {
 struct LibraryArrays {
   size_t spectrumCount = 0;
   const uint64_t* peakStart = nullptr;  // spectrumCount + 1 offsets into mz/abundance
-  const uint16_t* mz = nullptr;         // nominal m/z, ascending within a spectrum
+  const uint16_t* mz = nullptr;         // nominal m/z, any order within a spectrum
   const float* abundance = nullptr;     // any scale (999, 100, raw counts)
+  // The same as int32 arrays (the store's peak files); used when mz is null.
+  const int32_t* mz32 = nullptr;
+  const int32_t* abundance32 = nullptr;
   const int32_t* nominalMw = nullptr;   // optional; 0 = unknown
   // Optional InChIKeys: spectrumCount fixed slots of inchiKeyStride bytes, each a
   // NUL-terminated or slot-filling text; empty = none.

@@ -211,7 +211,7 @@ TEST(WriteSearchAnswer, FillsTheCallersArraysWithinTheirCapacity) {
     outcome.hits.push_back(h);
   }
   outcome.inLibraryFactor = 321;
-  auto locator = [](uint32_t s) { return EngineHit{static_cast<int32_t>(s * 2), 7, 3}; };
+  auto locator = [](const search::SearchHit& h) { return EngineHit{static_cast<int32_t>(h.spectrum * 2), 7, 3}; };
   for (int32_t maxHits : {0, 2}) {
     Blocks blk;
     std::vector<EngineHit> hits(4, EngineHit{-1, 0, 0});
@@ -261,3 +261,157 @@ TEST(WriteSearchAnswer, FillsTheCallersArraysWithinTheirCapacity) {
 
 }  // namespace
 }  // namespace tolvan32
+
+namespace tolvan32::testing {
+namespace {
+
+// Library searches through EngineCall on library folders the engine made from real spectra.
+class LibrarySearchCommands : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    spectra_ = Sample(400);
+    if (spectra_.empty()) GTEST_SKIP() << "public spectra not found: ei.msp";
+    std::vector<StoredSpectrum> first(spectra_.begin(), spectra_.begin() + 250);
+    std::vector<StoredSpectrum> second(spectra_.begin() + 250, spectra_.end());
+    const auto a = BuildLibrary("first", LibraryKind::kUser, first);
+    const auto b = BuildLibrary("second", LibraryKind::kUser, second);
+    ASSERT_EQ(Register({a, b}), kEngineOk);
+  }
+
+  // One search of `code` with the query spectrum `s`, both libraries selected.
+  struct Answer {
+    int32_t result = 0;
+    std::vector<EngineHit> hits;
+    std::vector<int32_t> match, probability, reverse;
+    std::vector<float> matchNoRi, matched;
+    int32_t inLibrary = 0;
+  };
+  Answer Search(int32_t code, const StoredSpectrum& s, int32_t maxHits, const char* text = "") {
+    Record query;
+    FillRecord(s, query);
+    Request req(code);
+    req.r.selection.count = 2;
+    req.r.selection.positions[0] = 0;
+    req.r.selection.positions[1] = 1;
+    req.r.selection.kinds[0] = req.r.selection.kinds[1] = kSelectionKindUser;
+    req.r.record = query.rec.get();
+    req.r.searchType = 1;
+    req.r.minAbundance = 1;
+    std::strcpy(req.r.text, text);
+    Answer a;
+    a.hits.assign(6000, EngineHit{});
+    a.match.assign(6000, -7);
+    a.probability.assign(6000, -7);
+    a.reverse.assign(6000, -7);
+    a.matchNoRi.assign(6000, -7);
+    a.matched.assign(6000, -7);
+    req.r.hits = a.hits.data();
+    req.r.hitCapacity = 6000;
+    req.r.maxHits = maxHits;
+    req.r.values1 = a.match.data();
+    req.r.values2 = a.probability.data();
+    req.r.values3 = a.reverse.data();
+    req.r.extraColumns[0] = a.matchNoRi.data();
+    req.r.extraColumns[1] = a.matched.data();
+    a.result = req.Call();
+    a.hits.resize(static_cast<size_t>(static_cast<int32_t>(req.r.hitCount)));
+    a.inLibrary = req.r.searchInfo;
+    return a;
+  }
+
+  std::vector<StoredSpectrum> spectra_;
+};
+
+TEST_F(LibrarySearchCommands, FindsTheQueryInItsLibraryWithScoresInEveryArray) {
+  for (size_t i : {size_t{3}, size_t{120}, size_t{260}, size_t{399}}) {
+    const Answer a = Search(ENGINE_SEARCH_SPECTRUM, spectra_[i], 6000);
+    ASSERT_EQ(a.result, kEngineOk);
+    ASSERT_FALSE(a.hits.empty());
+    // Stored in order from identifier 1, the first 250 in library 0, the rest in 1.
+    const int8_t library = i < 250 ? 0 : 1;
+    const int32_t id = static_cast<int32_t>(i < 250 ? i + 1 : i - 249);
+    const auto own = std::find_if(a.hits.begin(), a.hits.end(), [&](const EngineHit& h) {
+      return static_cast<int32_t>(h.id) == id && h.library == library;
+    });
+    ASSERT_NE(own, a.hits.end()) << i;
+    const size_t k = static_cast<size_t>(own - a.hits.begin());
+    EXPECT_GE(a.match[k], 990);
+    EXPECT_EQ(a.match[0], a.match[k]);  // first, or tied with an identical spectrum
+    for (size_t h = 0; h < a.hits.size(); ++h) {
+      EXPECT_TRUE(a.hits[h].library == 0 || a.hits[h].library == 1);
+      EXPECT_GE(a.probability[h], 0);
+      EXPECT_LE(a.probability[h], 10000);
+      EXPECT_GE(a.reverse[h], 0);
+      EXPECT_EQ(a.matchNoRi[h], static_cast<float>(a.match[h]));
+      EXPECT_GT(a.matched[h], 0.0f);
+      if (h > 0) {
+        EXPECT_GE(a.match[h - 1], a.match[h]);
+      }
+    }
+    EXPECT_EQ(a.match[a.hits.size()], -7);  // nothing past the hits
+    EXPECT_GT(a.inLibrary, 0);
+  }
+}
+
+TEST_F(LibrarySearchCommands, TheRefiningPassKeepsTheBestHitsOfTheFirst) {
+  const Answer first = Search(ENGINE_SEARCH_SPECTRUM, spectra_[42], 6000);
+  const Answer refined = Search(ENGINE_SEARCH_SPECTRUM_REFINE, spectra_[42], 100);
+  ASSERT_EQ(refined.result, kEngineOk);
+  ASSERT_LE(refined.hits.size(), 100u);
+  ASSERT_LE(refined.hits.size(), first.hits.size());
+  for (size_t h = 0; h < refined.hits.size(); ++h) {
+    EXPECT_EQ(static_cast<int32_t>(refined.hits[h].id), static_cast<int32_t>(first.hits[h].id));
+    EXPECT_EQ(refined.match[h], first.match[h]);
+    EXPECT_EQ(refined.probability[h], first.probability[h]);
+  }
+}
+
+TEST_F(LibrarySearchCommands, MwSearchWithAndWithoutAQuery) {
+  const StoredSpectrum& s = spectra_[1];  // 2,5-dichlorophenol, MW 162
+  const Answer withQuery = Search(ENGINE_SEARCH_MW, s, 6000, "162");
+  ASSERT_EQ(withQuery.result, kEngineOk);
+  ASSERT_FALSE(withQuery.hits.empty());
+  size_t expected = 0;
+  for (const StoredSpectrum& x : spectra_) expected += x.nominalMW == 162 ? 1 : 0;
+  EXPECT_LE(withQuery.hits.size(), expected);
+
+  Request plain(ENGINE_SEARCH_MW);
+  std::vector<EngineHit> hits(6000);
+  plain.r.hits = hits.data();
+  plain.r.hitCapacity = plain.r.maxHits = 6000;
+  plain.r.selection.count = 2;
+  plain.r.selection.positions[1] = 1;
+  std::strcpy(plain.r.text, "162");
+  ASSERT_EQ(plain.Call(), kEngineOk);
+  EXPECT_EQ(static_cast<size_t>(static_cast<int32_t>(plain.r.hitCount)), expected);
+  std::strcpy(plain.r.text, "abc");
+  EXPECT_EQ(plain.Call(), kEngineBadArgument);
+}
+
+TEST_F(LibrarySearchCommands, BadSelectionsAndMissingBuffersAreRefused) {
+  Record query;
+  FillRecord(spectra_[0], query);
+  std::vector<EngineHit> hits(10);
+  Request req(ENGINE_SEARCH_SPECTRUM);
+  req.r.record = query.rec.get();
+  req.r.hits = hits.data();
+  req.r.hitCapacity = 10;
+  req.r.searchType = 1;
+  req.r.selection.count = 1;
+  req.r.selection.positions[0] = 7;  // not registered
+  EXPECT_EQ(req.Call(), kEngineBadLibrary);
+  req.r.selection.count = 0;
+  EXPECT_EQ(req.Call(), kEngineBadArgument);
+  req.r.selection.count = 1;
+  req.r.selection.positions[0] = 0;
+  req.r.hits = nullptr;
+  EXPECT_EQ(req.Call(), kEngineBadArgument);
+  req.r.hits = hits.data();
+  req.r.searchType = 6;  // tandem: not served yet
+  EXPECT_EQ(req.Call(), kEngineBadArgument);
+  EXPECT_EQ(static_cast<int32_t>(req.r.hitCount), 0);
+}
+
+}  // namespace
+}  // namespace tolvan32::testing
