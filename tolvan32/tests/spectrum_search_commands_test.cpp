@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "bench/msp_lite.h"
 #include "common/peak_explanation_block.h"
 #include "platform/testing/test_support.h"
 #include "tolvan32/engine_errors.h"
@@ -35,25 +34,22 @@ struct Blocks {
   }
 };
 
-void Fill(EngineSpectrumRecord& r, const bench::MspSpectrum& s) {
-  r.peakCount = static_cast<int32_t>(std::min<size_t>(s.mz.size(), kEngineMaxPeaks));
-  for (int i = 0; i < r.peakCount; ++i) {
-    r.peakMz[i] = s.mz[static_cast<size_t>(i)];
-    r.peakAbundance[i] = s.abundance[static_cast<size_t>(i)];
+// The query of a stored spectrum, as the search API takes it.
+struct StoredQuery {
+  std::vector<int32_t> mz, abundance;
+  explicit StoredQuery(const StoredSpectrum& s) {
+    for (const auto& p : s.peaks) {
+      mz.push_back(p.mz);
+      abundance.push_back(p.abundance);
+    }
   }
-  r.nominalMW = s.nominalMw;
-}
-
-const std::vector<bench::MspSpectrum>* Spectra() {
-  static const auto spectra = []() -> std::unique_ptr<std::vector<bench::MspSpectrum>> {
-    const auto file = testing_support::MassbankFile("ei.msp");
-    if (!file) return nullptr;
-    auto all = bench::ReadMsp(*file);
-    all.resize(std::min<size_t>(all.size(), 50));
-    return std::make_unique<std::vector<bench::MspSpectrum>>(std::move(all));
-  }();
-  return spectra.get();
-}
+  search::QuerySpectrum query() const {
+    search::QuerySpectrum q;
+    q.mz = mz;
+    q.abundance = abundance;
+    return q;
+  }
+};
 
 // The commands run on an open engine.
 using SearchCommands = testing::EngineTest;
@@ -81,12 +77,16 @@ TEST_F(SearchCommands, SetUpNamesTheExtraColumnsOfTheEiTypes) {
 }
 
 TEST_F(SearchCommands, CompareGivesTheSearchScoresAndExplanationsInsideTheBlock) {
-  const auto* spectra = Spectra();
-  if (spectra == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp";
+  const auto spectra = Sample(3);
+  if (spectra.empty()) GTEST_SKIP() << "public spectra not found: ei.msp";
+  testing::Record a, b;
+  testing::FillRecord(spectra[1], a);  // 2,5-dichlorophenol
+  testing::FillRecord(spectra[2], b);  // 2,6-dichlorophenol
   Blocks blk;
-  Fill(*blk.a, (*spectra)[1]);  // 2,5-dichlorophenol
-  Fill(*blk.b, (*spectra)[2]);  // 2,6-dichlorophenol
-  const int32_t n = blk.b->peakCount;
+  blk.request.record = a.rec.get();
+  blk.request.record2 = b.rec.get();
+  blk.b.reset();
+  const int32_t n = b->peakCount;
   std::vector<int32_t> block(static_cast<size_t>(PeakExplanationBlockSize(n) + 64) / 4, 0x5A5A5A5A);
   std::memset(block.data(), 0, static_cast<size_t>(PeakExplanationBlockSize(n)));
   block[0] = PeakExplanationBlockSize(n);
@@ -96,7 +96,7 @@ TEST_F(SearchCommands, CompareGivesTheSearchScoresAndExplanationsInsideTheBlock)
 
   search::SearchRequest options;
   const search::Comparison expected = search::CompareSpectra(
-      bench::QueryOf((*spectra)[1]), bench::QueryOf((*spectra)[2]), options, 1000);
+      StoredQuery(spectra[1]).query(), StoredQuery(spectra[2]).query(), options, 1000);
   EXPECT_EQ(blk.match, expected.match);
   EXPECT_EQ(blk.reverse, expected.reverseMatch);
   EXPECT_GT(blk.match, 0);
@@ -114,12 +114,14 @@ TEST_F(SearchCommands, CompareGivesTheSearchScoresAndExplanationsInsideTheBlock)
 }
 
 TEST_F(SearchCommands, CompareWithSmallBlocksAndMissingInputsIsSafe) {
-  const auto* spectra = Spectra();
-  if (spectra == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp";
+  const auto spectra = Sample(4);
+  if (spectra.empty()) GTEST_SKIP() << "public spectra not found: ei.msp";
   for (int32_t size : {0, 20, 32, 45, 80}) {
+    testing::Record one;
+    testing::FillRecord(spectra[3], one);
     Blocks blk;
-    Fill(*blk.a, (*spectra)[3]);
-    Fill(*blk.b, (*spectra)[3]);
+    blk.request.record = one.rec.get();
+    blk.request.record2 = one.rec.get();
     std::vector<unsigned char> block(static_cast<size_t>(size) + 64, 0xA5);
     std::memset(block.data(), 0, static_cast<size_t>(std::max(size, 12)));
     std::memcpy(block.data(), &size, 4);
@@ -127,7 +129,7 @@ TEST_F(SearchCommands, CompareWithSmallBlocksAndMissingInputsIsSafe) {
     std::memcpy(block.data() + 4, &capacity, 4);
     blk.request.intOut = reinterpret_cast<int32_t*>(block.data());
     ASSERT_EQ(Call(blk.request, ENGINE_COMPARE_SPECTRA), kEngineOk) << size;
-    EXPECT_GE(blk.match, 990);
+    EXPECT_EQ(blk.match, 999);
     for (size_t i = static_cast<size_t>(std::max(size, 12)); i < block.size(); ++i) {
       ASSERT_EQ(block[i], 0xA5) << "size " << size << " byte " << i;
     }

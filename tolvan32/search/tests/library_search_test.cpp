@@ -45,7 +45,7 @@ TEST(LibrarySearch, FindsTheSpectrumItselfFirstWithEveryTypeAndPresearch) {
       request.presearch = kind;
       request.maxHits = 10;
       for (size_t i = 0; i < lib->spectra.size(); i += 997) {
-        const SearchOutcome out = SearchLibrary(*lib->index, bench::QueryOf(lib->spectra[i]), request);
+        const SearchOutcome out = SearchLibrary(*lib->index, lib->spectra[i].query(), request);
         ASSERT_EQ(out.status, SearchStatus::kOk);
         ASSERT_FALSE(out.hits.empty());
         // The query carries its abundances rounded to the 999 scale, the library its own
@@ -53,7 +53,7 @@ TEST(LibrarySearch, FindsTheSpectrumItselfFirstWithEveryTypeAndPresearch) {
         // very same peaks and come first.
         const auto own = std::find_if(out.hits.begin(), out.hits.end(),
                                       [&](const SearchHit& h) { return h.spectrum == i; });
-        ASSERT_NE(own, out.hits.end()) << lib->spectra[i].accession << " type " << static_cast<int>(type);
+        ASSERT_NE(own, out.hits.end()) << lib->spectra[i].name << " type " << static_cast<int>(type);
         EXPECT_GE(own->match, 990);
         EXPECT_EQ(out.hits[0].match, own->match);
         for (size_t h = 1; h < out.hits.size(); ++h) EXPECT_GE(out.hits[h - 1].match, out.hits[h].match);
@@ -73,10 +73,10 @@ TEST(LibrarySearch, PresearchKeepsTheBestHitOfTheFullScan) {
   SearchScratch scratch;
   for (size_t i = 0; i < lib->spectra.size(); i += 41) {
     // Perturb the query so that it is not simply found as itself.
-    bench::MspSpectrum s = lib->spectra[i];
+    search_test::TestSpectrum s = lib->spectra[i];
     for (size_t p = 0; p < s.abundance.size(); ++p) s.abundance[p] = s.abundance[p] * (p % 3 == 0 ? 7 : 10) / 10;
-    const SearchOutcome a = SearchLibrary(*lib->index, bench::QueryOf(s), full, &scratch);
-    const SearchOutcome b = SearchLibrary(*lib->index, bench::QueryOf(s), presearch, &scratch);
+    const SearchOutcome a = SearchLibrary(*lib->index, s.query(), full, &scratch);
+    const SearchOutcome b = SearchLibrary(*lib->index, s.query(), presearch, &scratch);
     if (a.hits.empty()) continue;
     ++total;
     same += (!b.hits.empty() && b.hits[0].spectrum == a.hits[0].spectrum) ? 1 : 0;
@@ -91,10 +91,10 @@ TEST(LibrarySearch, ResultsDoNotDependOnTheNumberOfThreads) {
   request.maxHits = 50;
   for (size_t i = 5; i < lib->spectra.size(); i += 1511) {
     request.threads = 1;
-    const SearchOutcome one = SearchLibrary(*lib->index, bench::QueryOf(lib->spectra[i]), request);
+    const SearchOutcome one = SearchLibrary(*lib->index, lib->spectra[i].query(), request);
     for (int threads : {2, 3, 8}) {
       request.threads = threads;
-      EXPECT_TRUE(SameHits(one, SearchLibrary(*lib->index, bench::QueryOf(lib->spectra[i]), request)))
+      EXPECT_TRUE(SameHits(one, SearchLibrary(*lib->index, lib->spectra[i].query(), request)))
           << threads << " threads, query " << i;
     }
   }
@@ -113,7 +113,7 @@ TEST(LibrarySearch, ProgressRunsOnTheCallersThreadAndCanStopTheSearch) {
     seen.push_back(percent);
     return false;
   };
-  const SearchOutcome done = SearchLibrary(*lib->index, bench::QueryOf(lib->spectra[0]), request);
+  const SearchOutcome done = SearchLibrary(*lib->index, lib->spectra[0].query(), request);
   EXPECT_EQ(done.status, SearchStatus::kOk);
   EXPECT_FALSE(foreign);
   ASSERT_GE(seen.size(), 2u);
@@ -122,7 +122,7 @@ TEST(LibrarySearch, ProgressRunsOnTheCallersThreadAndCanStopTheSearch) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 
   request.progress = [](int percent) { return percent > 0; };
-  const SearchOutcome stopped = SearchLibrary(*lib->index, bench::QueryOf(lib->spectra[0]), request);
+  const SearchOutcome stopped = SearchLibrary(*lib->index, lib->spectra[0].query(), request);
   EXPECT_EQ(stopped.status, SearchStatus::kCancelled);
 }
 
@@ -147,9 +147,10 @@ TEST(LibrarySearch, OddQueriesAndEmptyLibrariesGiveCleanAnswers) {
       {"800 peaks", manyMz, manyAb, true},
       {"one peak", {43}, {999}, true},
   };
-  bench::FlatLibrary emptyFlat;
-  emptyFlat.start.push_back(0);
-  const auto empty = SearchIndex::Build(emptyFlat.arrays());
+  const uint64_t noOffsets[1] = {0};
+  LibraryArrays emptyArrays;
+  emptyArrays.peakStart = noOffsets;
+  const auto empty = SearchIndex::Build(emptyArrays);
   const LibraryArrays none;  // no arrays at all
   const auto nothing = SearchIndex::Build(none);
   const uint64_t offsets[4] = {0, 5, 3, 9};  // peaks promised but no peak arrays, offsets going back
@@ -190,18 +191,18 @@ TEST(LibrarySearch, OddQueriesAndEmptyLibrariesGiveCleanAnswers) {
 
 TEST(LibrarySearch, InchiKeyAndMwPresearchesScoreOnlyTheirSpectra) {
   REQUIRE_LIBRARY(lib);
-  const bench::MspSpectrum& s = lib->spectra[1];  // 2,5-dichlorophenol
+  const search_test::TestSpectrum& s = lib->spectra[1];  // 2,5-dichlorophenol
   SearchRequest request;
   request.presearch = PresearchKind::kByInchiKey;
   request.inchiKey = "HOLHYSJJBXSLMV-UHFFFAOYSA-N";  // 2,6-dichlorophenol
-  const SearchOutcome byKey = SearchLibrary(*lib->index, bench::QueryOf(s), request);
+  const SearchOutcome byKey = SearchLibrary(*lib->index, s.query(), request);
   ASSERT_FALSE(byKey.hits.empty());
   for (const SearchHit& h : byKey.hits) {
     EXPECT_EQ(lib->spectra[h.spectrum].inchiKey.substr(0, 14), "HOLHYSJJBXSLMV");
   }
   request.presearch = PresearchKind::kByMw;
   request.presearchMw = 162;
-  const SearchOutcome byMw = SearchLibrary(*lib->index, bench::QueryOf(s), request);
+  const SearchOutcome byMw = SearchLibrary(*lib->index, s.query(), request);
   ASSERT_FALSE(byMw.hits.empty());
   for (const SearchHit& h : byMw.hits) EXPECT_EQ(lib->spectra[h.spectrum].nominalMw, 162);
 }
@@ -210,7 +211,7 @@ TEST(LibrarySearch, ProbabilitiesAndInLibraryFactor) {
   REQUIRE_LIBRARY(lib);
   SearchRequest request;
   request.maxHits = 3;
-  const SearchOutcome out = SearchLibrary(*lib->index, bench::QueryOf(lib->spectra[1]), request);
+  const SearchOutcome out = SearchLibrary(*lib->index, lib->spectra[1].query(), request);
   ASSERT_EQ(out.hits.size(), 3u);
   // Hits of one compound share its probability; different compounds together stay within 100%.
   std::map<std::string, int32_t> byCompound;
@@ -231,14 +232,14 @@ TEST(LibrarySearch, ProbabilitiesAndInLibraryFactor) {
 
   // The probability does not depend on how many hits are asked for.
   request.maxHits = 100;
-  EXPECT_EQ(SearchLibrary(*lib->index, bench::QueryOf(lib->spectra[1]), request).hits[0].probability,
+  EXPECT_EQ(SearchLibrary(*lib->index, lib->spectra[1].query(), request).hits[0].probability,
             out.hits[0].probability);
 
   // Reverse and similarity searches give none.
   for (bool reverse : {true, false}) {
     request.reverse = reverse;
     request.type = reverse ? SearchType::kIdent : SearchType::kSimple;
-    const SearchOutcome o = SearchLibrary(*lib->index, bench::QueryOf(lib->spectra[1]), request);
+    const SearchOutcome o = SearchLibrary(*lib->index, lib->spectra[1].query(), request);
     ASSERT_FALSE(o.hits.empty());
     EXPECT_EQ(o.hits[0].probability, kNoProbability);
     if (reverse) {
@@ -249,25 +250,25 @@ TEST(LibrarySearch, ProbabilitiesAndInLibraryFactor) {
 
 TEST(LibrarySearch, MassLimitsAndAbundanceLimitApplyToTheQuery) {
   REQUIRE_LIBRARY(lib);
-  const bench::MspSpectrum& s = lib->spectra[1];  // peaks from 51 to 166
+  const search_test::TestSpectrum& s = lib->spectra[1];  // peaks from 51 to 166
   SearchRequest request;
   request.maxMass = 50;
-  EXPECT_TRUE(SearchLibrary(*lib->index, bench::QueryOf(s), request).hits.empty());
+  EXPECT_TRUE(SearchLibrary(*lib->index, s.query(), request).hits.empty());
   request.maxMass = 0;
   request.minMass = 167;
-  EXPECT_TRUE(SearchLibrary(*lib->index, bench::QueryOf(s), request).hits.empty());
+  EXPECT_TRUE(SearchLibrary(*lib->index, s.query(), request).hits.empty());
   // A negative minimum is never above the query's MW.
   request.minMass = -500;
-  bench::MspSpectrum withMw = s;
+  search_test::TestSpectrum withMw = s;
   withMw.nominalMw = 162;
-  const SearchOutcome relative = SearchLibrary(*lib->index, bench::QueryOf(withMw), request);
+  const SearchOutcome relative = SearchLibrary(*lib->index, withMw.query(), request);
   ASSERT_FALSE(relative.hits.empty());
-  EXPECT_EQ(LimitsOf(request, bench::QueryOf(withMw)).minMz, 162);
+  EXPECT_EQ(LimitsOf(request, withMw.query()).minMz, 162);
   // A limit of 999 keeps only the base peak of the query (m/z 63).
   request.minMass = 0;
   request.minAbundance = 999;
   request.maxHits = 20;
-  const SearchOutcome basePeak = SearchLibrary(*lib->index, bench::QueryOf(s), request);
+  const SearchOutcome basePeak = SearchLibrary(*lib->index, s.query(), request);
   SearchRequest plain;
   plain.maxHits = 20;
   EXPECT_TRUE(SameHits(basePeak, SearchLibrary(*lib->index, Query({63}, {999}), plain)));

@@ -10,22 +10,22 @@ namespace {
 TEST(CompareSpectra, GivesTheScoresOfTheSearchAndTypedExplanations) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
   if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp";
-  const bench::MspSpectrum& a = lib->spectra[1];  // 2,5-dichlorophenol
-  const bench::MspSpectrum& b = lib->spectra[2];  // 2,6-dichlorophenol
+  const search_test::TestSpectrum& a = lib->spectra[1];  // 2,5-dichlorophenol
+  const search_test::TestSpectrum& b = lib->spectra[2];  // 2,6-dichlorophenol
   for (SearchType type : {SearchType::kQuick, SearchType::kIdent, SearchType::kSimple}) {
     SearchRequest request;
     request.type = type;
     request.presearch = PresearchKind::kOff;
     request.maxHits = 20000;
-    const SearchOutcome search = SearchLibrary(*lib->index, bench::QueryOf(a), request);
+    const SearchOutcome search = SearchLibrary(*lib->index, a.query(), request);
     const auto hit = std::find_if(search.hits.begin(), search.hits.end(),
                                   [](const SearchHit& h) { return h.spectrum == 2; });
     ASSERT_NE(hit, search.hits.end());
-    const Comparison c = CompareSpectra(bench::QueryOf(a), bench::QueryOf(b), request, 1000);
+    const Comparison c = CompareSpectra(a.query(), b.query(), request, 1000);
     ASSERT_EQ(c.status, SearchStatus::kOk);
     EXPECT_EQ(c.match, hit->match);
     EXPECT_EQ(c.reverseMatch, hit->reverseMatch);
-    EXPECT_EQ(CompareSpectra(bench::QueryOf(a), bench::QueryOf(a), request).match, 999);
+    EXPECT_EQ(CompareSpectra(a.query(), a.query(), request).match, 999);
     // One entry per m/z of either spectrum, ascending, kinds agreeing with the peaks.
     int matched = 0;
     for (size_t i = 0; i < c.explanations.size(); ++i) {
