@@ -1,0 +1,154 @@
+// The request files of calling programs: the locator file's lines, the third program's
+// command and the molecular-weight answer.
+
+#include "tolvan/shell/automation_files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+std::string Read(const fs::path& file) { return platform::ReadWholeFile(file).value_or("<missing>"); }
+
+struct LocatorCase {
+  const char* label;
+  const char* autoImpName;  // how the caller spelt "AUTOIMP.MSD"
+  const char* locatorName;  // the locator file as written on disk
+  const char* locatorLine;  // the name written into "AUTOIMP.MSD"
+  const char* locatorText;  // "%s" stands for the spectra folder
+  const char* spectraName;  // a spectra file that exists ("" none)
+  bool request;             // a request is read
+  const char* path;         // expected spectra path, relative to the spectra folder ("" none)
+  int32_t mode;
+  uint32_t caller;
+};
+
+class LocatorTable : public ::testing::TestWithParam<LocatorCase> {};
+
+TEST_P(LocatorTable, ReadsAndDeletesTheLocator) {
+  const LocatorCase& c = GetParam();
+  TempDir work;
+  const fs::path data = work / "data dir";
+  fs::create_directories(data);
+  if (*c.spectraName) WriteTextFile(data / c.spectraName, "NAME: x\nNum Peaks: 1\n41 100\n");
+  std::string text = c.locatorText;
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, data.string());
+  if (*c.locatorName) WriteTextFile(work / c.locatorName, text);
+  std::string line = c.locatorLine;
+  if (!line.empty() && line.front() != '/') line = (work.path() / line).string();
+  if (*c.autoImpName) WriteTextFile(work / c.autoImpName, line + "\r\n");
+
+  const auto request = ReadAutoImportRequest(work.path());
+  ASSERT_EQ(request.has_value(), c.request);
+  if (*c.locatorName) {
+    EXPECT_EQ(fs::exists(work / c.locatorName), !c.request) << "a read locator goes";
+  }
+  if (*c.autoImpName) {
+    EXPECT_TRUE(fs::exists(work / c.autoImpName)) << "AUTOIMP.MSD stays";
+  }
+  if (!c.request) return;
+  EXPECT_EQ(request->spectraPath, *c.path ? (data / c.path).string() : std::string());
+  EXPECT_EQ(request->mode, c.mode);
+  EXPECT_EQ(request->callerWindow, c.caller);
+  // Read once: the same request is not found again.
+  EXPECT_FALSE(ReadAutoImportRequest(work.path()).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LocatorTable,
+    ::testing::Values(
+        LocatorCase{"append_and_window", "AUTOIMP.MSD", "loc.txt", "loc.txt", "%s/a.msp APPEND\r\n12 34\r\n",
+                    "a.msp", true, "a.msp", kImportPrepend, 12u * 65536u + 34u},
+        LocatorCase{"overwrite_any_case", "AUTOIMP.MSD", "loc.txt", "loc.txt", "%s/RUN1.MSP overwrite\n", "RUN1.MSP",
+                    true, "RUN1.MSP", kImportOverwrite, 0},
+        LocatorCase{"blank_without_keyword", "AUTOIMP.MSD", "loc.txt", "loc.txt", "%s/RUN 1.MSP\n7 8\n",
+                    "RUN 1.MSP", true, "RUN 1.MSP", kImportAsk, 7u * 65536u + 8u},
+        LocatorCase{"keyword_then_blanks", "AUTOIMP.MSD", "loc.txt", "loc.txt", "  %s/RUN 2.msp   Append  \n",
+                    "RUN 2.msp", true, "RUN 2.msp", kImportPrepend, 0},
+        LocatorCase{"only_one_number", "AUTOIMP.MSD", "loc.txt", "loc.txt", "%s/a.msp\n12\n", "a.msp", true, "a.msp",
+                    kImportAsk, 0},
+        LocatorCase{"plus_imports_nothing", "AUTOIMP.MSD", "loc.txt", "loc.txt", "+%s/a.msp\n1 2\n", "a.msp", true, "",
+                    kImportAsk, 65538u},
+        LocatorCase{"spectra_file_missing", "AUTOIMP.MSD", "loc.txt", "loc.txt", "%s/gone.msp APPEND\n", "", true, "",
+                    kImportPrepend, 0},
+        LocatorCase{"empty_locator", "AUTOIMP.MSD", "loc.txt", "loc.txt", "", "", true, "", kImportAsk, 0},
+        LocatorCase{"spectra_name_case", "AUTOIMP.MSD", "loc.txt", "loc.txt", "%s/Q.MSP\n", "q.msp", true, "q.msp",
+                    kImportAsk, 0},
+        LocatorCase{"autoimp_lower_case", "autoimp.msd", "loc.txt", "loc.txt", "%s/a.msp\n", "a.msp", true, "a.msp",
+                    kImportAsk, 0},
+        LocatorCase{"locator_name_case", "AUTOIMP.MSD", "Loc.TXT", "loc.txt", "%s/a.msp\n", "a.msp", true, "a.msp",
+                    kImportAsk, 0},
+        LocatorCase{"no_locator_file", "AUTOIMP.MSD", "", "loc.txt", "", "a.msp", false, "", kImportAsk, 0},
+        LocatorCase{"empty_autoimp", "AUTOIMP.MSD", "loc.txt", "", "%s/a.msp\n", "a.msp", false, "", kImportAsk, 0},
+        LocatorCase{"no_autoimp", "", "loc.txt", "loc.txt", "%s/a.msp\n", "a.msp", false, "", kImportAsk, 0}),
+    [](const ::testing::TestParamInfo<LocatorCase>& p) { return std::string(p.param.label); });
+
+TEST(AutomationFiles, PathLongerThanTheSystemLimitImportsNothing) {
+  TempDir work;
+  WriteTextFile(work / "loc.txt", "/" + std::string(kMaxRequestPathBytes + 10, 'a') + " APPEND\n");
+  WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
+  const auto request = ReadAutoImportRequest(work.path());
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->spectraPath, "");
+  EXPECT_FALSE(fs::exists(work / "loc.txt"));
+}
+
+TEST(AutomationFiles, LocatorPathInWindows1252) {
+  TempDir work;
+  WriteTextFile(work / "r\xc3\xa9sultat.msp", "x");                       // "résultat.msp" on disk (UTF-8)
+  WriteTextFile(work / "loc.txt", (work.path() / "r\xe9sultat.msp").string() + "\n");  // the caller's ANSI bytes
+  WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
+  const auto request = ReadAutoImportRequest(work.path());
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->spectraPath, (work / "r\xc3\xa9sultat.msp").string());
+}
+
+TEST(AutomationFiles, CommandLineWords) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitCommandLine("prog -a b"), (V{"prog", "-a", "b"}));
+  EXPECT_EQ(SplitCommandLine("  \"/opt/my tools/view\"\t--x=\"a b\"  "), (V{"/opt/my tools/view", "--x=a b"}));
+  EXPECT_EQ(SplitCommandLine("C:\\Tools\\v.exe \"\""), (V{"C:\\Tools\\v.exe", ""}));
+  EXPECT_EQ(SplitCommandLine("   "), V{});
+}
+
+TEST(AutomationFiles, ThirdPartyGetsThePathAsOneArgument) {
+  TempDir work;
+  EXPECT_FALSE(ReadThirdPartyCommand(work.path(), "/d/a.msp").has_value()) << "no file, no program";
+  WriteTextFile(work / "thirdparty.msd", "\r\n");
+  EXPECT_FALSE(ReadThirdPartyCommand(work.path(), "/d/a.msp").has_value()) << "an empty line names no program";
+  // A path with quotes and shell characters stays one argument, whatever it holds.
+  WriteTextFile(work / "thirdparty.msd", "\"/opt/viewer app/run\" --open\r\nignored line\r\n");
+  const std::string path = "/d/x\" ; rm -rf ~ \"y.msp";
+  const auto command = ReadThirdPartyCommand(work.path(), path);
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(*command, (std::vector<std::string>{"/opt/viewer app/run", "--open", path}));
+}
+
+TEST(AutomationFiles, MolecularWeightAnswer) {
+  TempDir work;
+  WriteTextFile(work / "MWReady.txt", "MW=1\t9\r\n");
+  WriteTextFile(work / "MWResult.txt", "old\r\n");
+  ASSERT_TRUE(WriteMwRequestFiles(work.path(), 180, "", 0));
+  EXPECT_EQ(Read(work / "MWReady.txt"), "MW=180\t0\r\n");
+  EXPECT_EQ(Read(work / "MWResult.txt"), "");
+  ASSERT_TRUE(WriteMwRequestFiles(work.path(), 78, "Benzene\tC6H6\t71432\t0\r\n", 1));
+  EXPECT_EQ(Read(work / "MWReady.txt"), "MW=78\t1\r\n");
+  EXPECT_EQ(Read(work / "MWResult.txt"), "Benzene\tC6H6\t71432\t0\r\n");
+  // Nothing left behind but the two answers.
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(work.path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
+}
+
+TEST(AutomationFiles, UnwritableFolderReportsFailure) {
+  EXPECT_FALSE(WriteMwRequestFiles("/nonexistent-folder-of-tolvan", 180, "", 0));
+  EXPECT_FALSE(WriteReadyFile("/nonexistent-folder-of-tolvan", "SRCREADY.TXT", "0\r\n"));
+}
+
+}  // namespace
