@@ -1,5 +1,6 @@
 #include "tolvan/engine_client/memory_spectra.h"
 
+#include <algorithm>
 #include <limits>
 
 int32_t MemorySpectra::Add(SpectrumRef& spectrum, int8_t source) {
@@ -24,4 +25,10 @@ const SpectrumRef* MemorySpectra::Find(int32_t id) const {
 void MemorySpectra::Clear() {
   spectra_.clear();
   last_ = 0;
+}
+
+void MemorySpectra::DropExcept(const std::vector<int32_t>& keep) {
+  std::erase_if(spectra_, [&](const auto& entry) {
+    return std::find(keep.begin(), keep.end(), entry.first) == keep.end();
+  });
 }

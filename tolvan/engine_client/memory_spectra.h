@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
 
@@ -20,6 +21,9 @@ class MemorySpectra {
 
   // The spectrum stored under `id`, or null.
   const SpectrumRef* Find(int32_t id) const;
+
+  // Drops every spectrum whose identifier is not in `keep`.
+  void DropExcept(const std::vector<int32_t>& keep);
 
   // Drops every spectrum and starts the numbering again from 1.
   void Clear();

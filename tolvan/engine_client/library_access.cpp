@@ -1,0 +1,223 @@
+#include "tolvan/engine_client/library_access.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "tolvan/engine_client/engine_hit_searches.h"
+#include "tolvan/engine_client/engine_file_commands.h"
+#include "tolvan/engine_client/engine_record_holder.h"
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/engine_request_fields.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_record_conversion.h"
+#include "tolvan/librarian/locator_services.h"
+#include "tolvan/shell/main_frame_messages.h"
+#include "tolvan/shell/show_message.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kMsgCannotCreateLibrary = 4031;
+constexpr unsigned kMsgCannotAddSpectrum = 4032;
+constexpr unsigned kMsgCannotDeleteSpectrum = 4033;
+constexpr unsigned kMsgCannotDeleteLibrary = 4034;
+
+bool ValidLibraryIndex(const SearchContext& context, int index) {
+  return index >= 0 && index < context.libraries.size();
+}
+
+// Reads a library spectrum into `record` with ENGINE_READ_SPECTRUM.
+bool EngineReadSpectrum(const SpectrumLocator& locator, EngineSpectrumRecord& record) {
+  EngineRequestPtr request = MakeEngineRequest();
+  SetRequestSpectrumLocator(*request, locator);
+  request->record2 = &record;
+  const bool read = CallEngine(*request, ENGINE_READ_SPECTRUM) == 0;
+  request->record2 = nullptr;
+  return read;
+}
+
+void NotifyLibraryListChanged(MainFrameMessageHub* hub, const std::string& name) {
+  if (hub != nullptr) hub->LibraryListChanged(0, reinterpret_cast<intptr_t>(name.c_str()));
+}
+
+}  // namespace
+
+int32_t AddMemorySpectrum(SpectrumRef& spectrum, SearchContext& context, int8_t source) {
+  return context.memorySpectra.Add(spectrum, source);
+}
+
+void DropUnusedMemorySpectra(SearchContext& context, const std::vector<int32_t>& inUse) {
+  context.memorySpectra.DropExcept(inUse);
+}
+
+bool ReadSpectrum(SearchContext& context, const SpectrumLocator& locator, SpectrumRef& spectrum,
+                  const ReadSpectrumOptions& options) {
+  spectrum = SpectrumRef();
+  if (locator.InMemory()) {
+    const SpectrumRef* stored = context.memorySpectra.Find(locator.id);
+    if (stored == nullptr || stored->get().Locator.library != locator.library) return false;
+    spectrum = *stored;
+    return true;
+  }
+  if (!context.engineReady || !ValidLibraryIndex(context, locator.library)) return false;
+  EngineRecordHolder holder(options.synonyms ? kStringListBufferSize : 0);
+  if (!EngineReadSpectrum(locator, holder.record())) return false;
+  SpectrumFromEngineRecord(spectrum.Mutable(), holder.record());
+  return true;
+}
+
+bool IsInUserLibrary(const SpectrumLocator& locator, const SearchContext& context) {
+  return locator.id > 0 && ValidLibraryIndex(context, locator.library) &&
+         context.libraries.record(locator.library).kind == kLibraryKindUser;
+}
+
+bool FindSpectrumById(const std::string& libraryName, SearchContext& context, int32_t id, SpectrumLocator& found) {
+  const int index = context.libraries.FindByName(libraryName);
+  if (index < 0 || !context.engineReady) return false;
+  EngineRequestPtr request = MakeEngineRequest();
+  return EngineFindId(*request, index, context.libraries.record(index).kind, id, found);
+}
+
+std::vector<SpectrumLocator> GetRelatedSpectra(SearchContext& context, const SpectrumLocator& locator) {
+  std::vector<SpectrumLocator> related;
+  if (locator.InMemory() || !context.engineReady || !ValidLibraryIndex(context, locator.library)) return related;
+  EngineRecordHolder holder;
+  holder.record().relatedCount = kEngineMaxRelated;
+  if (!EngineReadSpectrum(locator, holder.record())) return related;
+  const int count = std::clamp(holder.record().relatedCount, 0, kEngineMaxRelated);
+  for (int i = 0; i < count; ++i) {
+    const EngineRelatedSpectrum& r = holder.record().related[i];
+    SpectrumLocator l;
+    l.id = r.id;
+    l.extra = r.extra;
+    l.library = r.library;
+    if (!(l.id == locator.id && l.library == locator.library)) related.push_back(l);
+  }
+  return related;
+}
+
+bool GetLibraryStatistics(const std::string& libraryName, SearchContext& context, int32_t& count, int32_t& first,
+                          int32_t& last) {
+  const int index = context.libraries.FindByName(libraryName);
+  if (index < 0 || !context.engineReady) return false;
+  EngineRequestPtr request = MakeEngineRequest();
+  count = GetLibraryCountAndIdRange(*request, index, context.libraries.record(index).kind, &first, &last);
+  return true;
+}
+
+bool IsPlainLibraryName(std::string_view name) {
+  if (name.empty() || name.front() == '.') return false;  // also "." and ".."
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+}
+
+bool CreateLibrary(SearchContext& context, const std::string& name, MainFrameMessageHub* hub) {
+  if (context.libraries.FindByName(name) >= 0) return false;
+  if (!IsPlainLibraryName(name) || context.settings.libraryFolder.empty()) {
+    ShowMessage(kMsgCannotCreateLibrary, name);
+    return false;
+  }
+  const fs::path folder = fs::path(context.settings.libraryFolder) / name;
+  std::error_code ec;
+  if (!fs::create_directory(folder, ec)) {  // an existing folder is not taken over
+    ShowMessage(kMsgCannotCreateLibrary, name);
+    return false;
+  }
+  const auto enginePath = EnginePath(folder.string(), kRequestTextMax);
+  EngineRequestPtr request = MakeEngineRequest();
+  if (!enginePath || !SetRequestTextBytes(*request, *enginePath) || CallEngine(*request, ENGINE_CREATE_LIBRARY) != 0) {
+    fs::remove_all(folder, ec);
+    ShowMessage(kMsgCannotCreateLibrary, name);
+    return false;
+  }
+  if (!context.libraries.AddLibrary(folder.string(), name, kLibraryKindUser)) return false;
+  if (!RegisterLibraries(context).ok) return false;
+  NotifyLibraryListChanged(hub, name);
+  return true;
+}
+
+bool DeleteLibrary(SearchContext& context, const std::string& name) {
+  const int index = context.libraries.FindByName(name);
+  if (index < 0) return false;
+  const LibraryRecord record = context.libraries.record(index);
+  // The folder removed is the library folder's own child of that name, never a link.
+  std::error_code ec;
+  const fs::path libraryFolder = fs::weakly_canonical(fs::path(context.settings.libraryFolder), ec);
+  const fs::path folder = libraryFolder / record.name;
+  const bool safe = !ec && IsPlainLibraryName(record.name) && record.kind == kLibraryKindUser &&
+                    !context.settings.libraryFolder.empty() && fs::is_directory(fs::symlink_status(folder, ec)) &&
+                    fs::weakly_canonical(fs::path(record.path), ec) == folder;
+  if (!safe) {
+    ShowMessage(kMsgCannotDeleteLibrary, name);
+    return false;
+  }
+  EngineRequestPtr request = MakeEngineRequest();
+  SelectOneLibrary(*request, index, record.kind);
+  if (!context.engineReady || CallEngine(*request, ENGINE_DELETE_LIBRARY) != 0) {
+    ShowMessage(kMsgCannotDeleteLibrary, name);
+    return false;
+  }
+  fs::remove_all(folder, ec);  // links inside are removed, not followed
+  context.libraries.RemoveByName(name);
+  RegisterLibraries(context);
+  return true;
+}
+
+bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const std::string& libraryName,
+                          bool withSynonyms, MainFrameMessageHub* hub) {
+  const int index = context.libraries.FindByName(libraryName);
+  if (index < 0) return false;
+  EngineRecordHolder holder(withSynonyms ? kStringListBufferSize : 0);
+  EngineRequestPtr request = MakeEngineRequest();
+  if (!context.engineReady || SpectrumToEngineRecord(spectrum.get(), holder.record(), -1) != kSpectrumRecordOk ||
+      !EngineAddSpectrum(*request, index, context.libraries.record(index).kind, holder.record(),
+                         context.settings.unspecifiedRiType)) {
+    ShowMessage(kMsgCannotAddSpectrum, libraryName);
+    return false;
+  }
+  SpectrumLocator added;
+  if (!FindSpectrumById(libraryName, context, holder.record().locatorId, added)) {
+    added.id = holder.record().locatorId;  // the engine's own answer names it
+    added.library = static_cast<int8_t>(index);
+  }
+  SpectrumRef readBack;
+  if (ReadSpectrum(context, added, readBack, {withSynonyms})) spectrum = readBack;
+  if (hub != nullptr) hub->SpectrumAddedOrReplaced(added);
+  return true;
+}
+
+bool DeleteSpectrumFromLibrary(SearchContext& context, const SpectrumRef& spectrum, MainFrameMessageHub* hub) {
+  const SpectrumLocator locator = spectrum.get().Locator;
+  const std::string display = GetLibraryDisplayName(context.libraries, locator);
+  EngineRecordHolder holder;
+  EngineRequestPtr request = MakeEngineRequest();
+  if (!context.engineReady || !ValidLibraryIndex(context, locator.library) ||
+      SpectrumToEngineRecord(spectrum.get(), holder.record(), -1) != kSpectrumRecordOk) {
+    ShowMessage(kMsgCannotDeleteSpectrum, display);
+    return false;
+  }
+  SelectOneLibrary(*request, locator.library, context.libraries.record(locator.library).kind);
+  request->record = &holder.record();
+  const int32_t result = CallEngine(*request, ENGINE_DELETE_SPECTRUM);
+  request->record = nullptr;
+  if (result != 0) {
+    ShowMessage(kMsgCannotDeleteSpectrum, display);
+    return false;
+  }
+  if (hub != nullptr) hub->SpectrumDeletedFromLibrary(locator);
+  return true;
+}
+
+bool RescanLibraries(SearchContext& context, MainFrameMessageHub* hub) {
+  LibraryList scanned;
+  std::vector<std::string> failed;
+  if (!scanned.LoadFromFolder(context.workFolder, context.settings.libraryFolder, failed)) return false;
+  const std::vector<std::string> added = context.libraries.AddNewUserLibraries(scanned);
+  if (added.empty()) return true;
+  if (!RegisterLibraries(context).ok) return false;
+  for (const std::string& name : added) NotifyLibraryListChanged(hub, name);
+  return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Reading and changing library contents through the engine connection: spectra by locator
+// (from a library or from the in-memory spectra), related spectra, library statistics,
+// creating and deleting user libraries, adding and deleting library spectra, and the
+// rescan of the library folder. Edits are announced through the main frame's hub.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/engine_client/spectrum_ref.h"
+
+struct SearchContext;
+class MainFrameMessageHub;
+
+// ---- in-memory spectra
+
+// Registers `spectrum` as an in-memory spectrum of `source` (kLocatorEdited, kLocatorImported,
+// kLocatorHistory); its locator takes the new identifier. Returns the identifier.
+int32_t AddMemorySpectrum(SpectrumRef& spectrum, SearchContext& context, int8_t source);
+// Forgets every in-memory spectrum whose identifier is not in `inUse`.
+void DropUnusedMemorySpectra(SearchContext& context, const std::vector<int32_t>& inUse);
+
+// ---- reading
+
+struct ReadSpectrumOptions {
+  bool synonyms = false;  // the synonyms travel along (a 4600-byte list)
+};
+
+// The spectrum a locator names; false (and the shared empty spectrum) when it cannot be read.
+bool ReadSpectrum(SearchContext& context, const SpectrumLocator& locator, SpectrumRef& spectrum,
+                  const ReadSpectrumOptions& options = {});
+// A spectrum of a user library: a positive identifier in a library of kind 2.
+bool IsInUserLibrary(const SpectrumLocator& locator, const SearchContext& context);
+// The locator of spectrum number `id` of a library; false when the library or the number is unknown.
+bool FindSpectrumById(const std::string& libraryName, SearchContext& context, int32_t id, SpectrumLocator& found);
+// Replicates of a library spectrum (the spectrum itself left out); empty for in-memory ones.
+std::vector<SpectrumLocator> GetRelatedSpectra(SearchContext& context, const SpectrumLocator& locator);
+// Number of spectra and identifier range of a library; false when the name is unknown.
+bool GetLibraryStatistics(const std::string& libraryName, SearchContext& context, int32_t& count, int32_t& first,
+                          int32_t& last);
+
+// ---- library edits (messages 4031..4034 on failure)
+
+// Whether `name` may name a library folder: not empty, no separator, not "." or "..", no
+// leading dot, no control character.
+bool IsPlainLibraryName(std::string_view name);
+
+// Makes a user library folder `name` in the library folder and registers it; nothing for a
+// name already listed. `hub` (may be null) hears 0x8012.
+bool CreateLibrary(SearchContext& context, const std::string& name, MainFrameMessageHub* hub);
+// Deletes a user library: only a plain name, whose folder is a direct child of the library
+// folder and no link; when the engine refuses, nothing is removed.
+bool DeleteLibrary(SearchContext& context, const std::string& name);
+// Adds the spectrum to the named library (or replaces the library spectrum it was read from)
+// and reads it back into `spectrum`; `hub` hears 0x8014 with its locator.
+bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const std::string& libraryName,
+                          bool withSynonyms, MainFrameMessageHub* hub);
+// Deletes the spectrum from its library; `hub` hears 0x8016.
+bool DeleteSpectrumFromLibrary(SearchContext& context, const SpectrumRef& spectrum, MainFrameMessageHub* hub);
+// Lists the user libraries added to the library folder since the start and registers them;
+// `hub` hears 0x8012 once per new library. False when the folder or the registration fails.
+bool RescanLibraries(SearchContext& context, MainFrameMessageHub* hub);
