@@ -1,0 +1,28 @@
+#pragma once
+// Spectrum files coming in: the engine lists the items of a file into the working folder's
+// "TOLVAN20.TMP", and each chosen item is read into a Spectrum that is then held in memory.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tolvan/engine_client/engine_import_scan.h"
+#include "tolvan/engine_client/spectrum_ref.h"
+
+struct SearchContext;
+class CImpExpSpect;
+
+inline constexpr const char* kImportListFile = "TOLVAN20.TMP";
+
+// The items of a spectrum file; returns their number (0 after the engine's message when the
+// file cannot be listed).
+int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, std::vector<ImportFileItem>& items);
+
+// Keeps the items at `positions` (indexes into `items`), in that order; false when none is left.
+bool KeepChosenItems(std::vector<ImportFileItem>& items, const std::vector<int>& positions);
+
+// Reads item `itemNumber` of the file with the import options. With `addToMemory` the spectrum
+// becomes an in-memory spectrum imported from a file (library index -2). False, leaving the
+// shared empty spectrum, when the engine cannot read it.
+bool ReadImportedSpectrum(SearchContext& context, const std::string& path, int32_t itemNumber,
+                          const CImpExpSpect& options, bool addToMemory, SpectrumRef& spectrum);

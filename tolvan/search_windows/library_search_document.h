@@ -1,0 +1,80 @@
+#pragma once
+// What the "Lib. Search" window holds, without its windows: the hit list of the last search,
+// the history of earlier hit lists, the unknown (the query of the hit list shown), the
+// selected hit's spectrum and the Spec List spectrum, and the two hit-list toggles. The
+// frame and its views hang on through LibrarySearchViews; the search driver fills it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/search_windows/search_history.h"
+
+struct SearchContext;
+class SpecListModel;
+class HitListServices;
+
+// What the window's frame does when the document changes; every step is optional.
+class LibrarySearchViews {
+ public:
+  virtual ~LibrarySearchViews() = default;
+  virtual void FillHistoryBox(const History& history) { (void)history; }
+  // Both hit-list views reload their rows, the caption follows the hit list.
+  virtual void RefreshHitLists() {}
+  virtual void SelectHitRow(int32_t row) { (void)row; }
+  virtual void RefreshUnknownPanes() {}
+  virtual void ClearHitDisplay() {}
+  // The unknown pane leaves its "Spec List" tab for the tab shown before.
+  virtual void LeaveSpecListTab() {}
+  virtual void UpdateCompareDisplays() {}
+  virtual void InsertUnknownRows(int count) { (void)count; }
+  virtual void RedrawAllViews() {}
+  virtual void ShowStatusText(const std::string& text) { (void)text; }
+  virtual void PrintAutoReport(const CHitsCB& hits) { (void)hits; }
+  virtual void SendHitsToCompare(const CHitsCB& hits) { (void)hits; }
+  // The progress window of an interactive search (none in automation).
+  virtual intptr_t OpenProgress(const std::string& title, const std::string& line1, const std::string& line2,
+                                const std::string& line4) {
+    (void)title, (void)line1, (void)line2, (void)line4;
+    return 0;
+  }
+  virtual void SetProgressLine3(intptr_t window, const std::string& text) { (void)window, (void)text; }
+  virtual bool ProgressCancelled(intptr_t window) { (void)window; return false; }
+  virtual void CloseProgress(intptr_t window) { (void)window; }
+  // Message 543 "No hits found." after an interactive run without a result.
+  virtual void ReportNoHits();
+};
+
+class LibrarySearchDocument {
+ public:
+  LibrarySearchDocument(SearchContext& context, SpecListModel& specList, HitListServices& services);
+
+  // Reads the history of the working folder and shows its newest hit list.
+  void OnNewDocument(bool quiet);
+  // Shows history entry `index` (newest 0); false when there is none or it cannot be read.
+  bool SelectHistoryEntry(size_t index, bool quiet);
+  // After an import: `count` new unknowns lead the Spec List.
+  void ShowImportedUnknowns(int count);
+  // "Library Search", or the hit list's description once it has a type.
+  void UpdateTitle();
+
+  SearchContext& context;
+  SpecListModel& specList;
+  HitListServices& services;
+  LibrarySearchViews* views = &noViews_;
+
+  CHitsCB hitList{8};
+  SearchHistory history;
+  SpectrumRef unknown;
+  SpectrumRef hitSpectrum;
+  SpectrumRef specListSpectrum;
+  bool replicates = false;   // "Replicates"
+  bool exactMatch = false;   // "Exact Match"
+  bool neutralLoss = false;  // "Neutral Loss" of "Library Display"
+  std::string title = "Library Search";
+
+ private:
+  LibrarySearchViews noViews_;
+};

@@ -1,0 +1,184 @@
+#include "tolvan/search_windows/library_search_driver.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_result.h"
+#include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/search_windows/hit_list_file.h"
+#include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/search_windows/hit_list_text.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/automation_files.h"
+#include "tolvan/shell/show_message.h"
+#include "tolvan/shell/string_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kStringPrecursorMw = 590;
+constexpr unsigned kStringPrecursorIonMw = 591;
+
+// What the search reads of the engine connection for type 8.
+LibrarySearchSetup SpectrumSearchSetup(SearchContext& context) {
+  LibrarySearchSetup setup;
+  for (const int index : context.libraries.SearchOrder(kSearchLibrarySpectrum)) {
+    setup.libraries.push_back({index, context.libraries.record(index).kind});
+  }
+  setup.options = &context.settings.searchOptions;
+  setup.ri = &context.settings.riSearch;
+  setup.constraints = &context.settings.constraints;
+  return setup;
+}
+
+std::string ProgressLine1(const SearchOptions& options, int searchType) {
+  if (searchType == kSearchStructureSimilarity) return "Search type: Structure similarity";
+  std::string line = "Search type: " + GetSearchTypeName(options);
+  if (!options.precursorMwFromSpectrum && options.searchType >= kAlgorithmHybrid &&
+      options.searchType <= kAlgorithmMsMsInEi) {
+    line += ", " + std::string(AppString(options.searchType == kAlgorithmMsMsInEi ? kStringPrecursorIonMw
+                                                                                   : kStringPrecursorMw));
+    line += "=" + std::to_string(options.precursorMw);
+  }
+  switch (options.presearch) {
+    case kPresearchFast: line += ", Presearch: Fast"; break;
+    case kPresearchOff: line += ", Presearch: Off"; break;
+    case kPresearchByMw: line += ", Presearch: MW=" + std::to_string(options.presearchMw); break;
+    default: break;
+  }
+  return line;
+}
+
+std::string ProgressLine2(const LibraryList& libraries) {
+  const std::vector<std::string> names = libraries.ListSelectedNames(kSearchLibrarySpectrum);
+  if (names.empty()) return {};
+  std::string line = "Searching in\"" + names.front() + "\" ";
+  if (names.size() >= 2) {
+    line += "and " + std::to_string(names.size() - 1) + " other " + (names.size() == 2 ? "library" : "libraries");
+  }
+  return line;
+}
+
+std::string WorkFile(const SearchContext& context, unsigned stringId) {
+  return (context.workFolder / std::string(AppString(stringId))).string();
+}
+
+// Installs the automation run's log for the run's lifetime.
+class RunMessages {
+ public:
+  explicit RunMessages(const LibrarySearchRun& run) : installed_(run.automation && run.automationMessages != nullptr) {
+    if (installed_) previous_ = SetMessageSink(run.automationMessages);
+  }
+  ~RunMessages() {
+    if (installed_) SetMessageSink(previous_);
+  }
+  RunMessages(const RunMessages&) = delete;
+  RunMessages& operator=(const RunMessages&) = delete;
+
+ private:
+  bool installed_;
+  MessageSink* previous_ = nullptr;
+};
+
+}  // namespace
+
+int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, const std::vector<SpectrumLocator>& locators,
+                     int searchType, const LibrarySearchRun& run) {
+  (void)standardWeights;  // for the structure similarity runner
+  if (locators.empty()) return 0;
+  RunMessages messages(run);
+  SearchContext& context = document.context;
+  LibrarySearchViews& views = *document.views;
+  const SearchOptions& options = context.settings.searchOptions;
+
+  if (run.automation) {
+    std::error_code ec;
+    fs::remove(WorkFile(context, kStringResultFile), ec);
+    fs::remove(WorkFile(context, kStringResultReadyFile), ec);
+  }
+  intptr_t progress = 0;
+  if (!run.automation) {
+    const std::string constraints =
+        DescribeSearchConstraints(context.settings.constraints, searchType, options.searchType, options.presearch, {});
+    progress = views.OpenProgress(searchType == kSearchStructureSimilarity ? "Structure search" : "MS library search",
+                                  ProgressLine1(options, searchType),
+                                  searchType == kSearchLibrarySpectrum ? ProgressLine2(context.libraries) : "",
+                                  constraints.empty() ? "" : "CONSTRAINTS BEING USED:\n" + constraints);
+  }
+
+  const LibrarySearchSetup setup = SpectrumSearchSetup(context);
+  const int n = static_cast<int>(locators.size());
+  int results = 0;
+  for (int i = 0; i < n; ++i) {
+    const int lo = i * 100 / n;
+    const int hi = (i * 100 + 100) / n;
+    SpectrumRef query;
+    if (!ReadSpectrum(context, locators[static_cast<size_t>(i)], query, {true})) continue;
+    if (progress != 0) views.SetProgressLine3(progress, document.services.ConvertName(query->Name));
+
+    std::unique_ptr<SearchResult> result;
+    if (searchType == kSearchLibrarySpectrum && (!query->Peaks.empty() || options.presearch == kPresearchByInchiKey)) {
+      // Null when the search failed: its error went to the message sink, and it is no result.
+      result = RunSpectrumSearch(setup, &query, progress, lo, hi);
+    }
+    if (progress != 0 && views.ProgressCancelled(progress)) break;
+    if (!result) continue;
+    ++results;
+
+    document.hitList.SetFromSearchResult(*result, document.services);
+    const std::string fileName = NewHitListFileName(context.workFolder);
+    if (WriteHitListFile(document.hitList, context.workFolder, fileName, document.services)) {
+      document.history.Add(fileName, result->title);
+    }
+    views.FillHistoryBox(document.history.entries());
+    if (document.exactMatch) document.hitList.ShowBestMatchingOnly();
+    if (document.replicates) document.hitList.OpenAllReplicates();
+    document.UpdateTitle();
+    if (document.hitList.rows > 0) views.SelectHitRow(0);
+    if (!document.unknown.SharesWith(document.hitList.query)) document.unknown = document.hitList.query;
+    views.RefreshUnknownPanes();
+    if (document.hitList.rows == 0) views.ClearHitDisplay();
+
+    std::string block;
+    if (run.hitLog && document.hitList.WriteResult(block, true, document.services)) {
+      AppendToFile(WorkFile(context, kStringHitLogFile), block);
+    }
+    if (run.automation) {
+      block.clear();
+      if (document.hitList.WriteResult(block, false, document.services)) {
+        AppendToFile(WorkFile(context, kStringResultFile), block);
+      }
+    }
+    if (options.autoReport) views.PrintAutoReport(document.hitList);
+    views.SendHitsToCompare(document.hitList);
+    DestroySearchResult(*result);
+  }
+
+  views.ShowStatusText("");
+  if (run.automation) {
+    WriteReadyFile(context.workFolder, AppString(kStringResultReadyFile), std::to_string(results) + "\r\n");
+  } else {
+    views.CloseProgress(progress);
+    views.RedrawAllViews();
+    if (results == 0) views.ReportNoHits();
+  }
+  if (results > 0) {
+    document.neutralLoss = searchType == kSearchLibrarySpectrum && options.searchType == kAlgorithmNeutralLoss;
+  }
+  views.LeaveSpecListTab();
+  views.UpdateCompareDisplays();
+  return results;
+}
+
+int SearchImportedSpectra(LibrarySearchDocument& document, int n, bool structures, const LibrarySearchRun& run) {
+  if (!document.context.settings.searchOptions.automaticSearch || n <= 0) return -1;
+  std::vector<SpectrumLocator> locators;
+  for (int i = 0; i < n && i < document.specList.size(); ++i) locators.push_back(document.specList.GetLocator(i));
+  return RunLibrarySearch(true, document, locators,
+                          structures ? kSearchStructureSimilarity : kSearchLibrarySpectrum, run);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The library search of the "Lib. Search" window: one query after the other, each result
+// made into the hit list, stored as a hit-list file and history entry, appended to the hit
+// log and, in an automation run, to the result file "SRCRESLT.TXT"; an automation run ends
+// with the number of queries that produced a result in "SRCREADY.TXT", which callers wait
+// for (it appears whole).
+//
+// A query whose search fails produces no result: it writes no block, does not count and its
+// error goes to the message sink, which in automation runs is a log, never a modal box.
+
+#include <cstdint>
+#include <vector>
+
+#include "tolvan/engine_client/spectrum_locator.h"
+
+class LibrarySearchDocument;
+class MessageSink;
+
+struct LibrarySearchRun {
+  bool automation = false;  // the request came through the automation files
+  bool hitLog = false;      // append every result to "DUROVOR.TXT"
+  // Automation runs: where messages go while the run lasts (a log; null keeps the current sink).
+  MessageSink* automationMessages = nullptr;
+};
+
+// Searches the spectra of `locators` with type 8 (library spectrum search) or 9 (structure
+// similarity, which needs the structure runner: its queries produce no result here). Returns
+// the number of queries that produced a result.
+int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, const std::vector<SpectrumLocator>& locators,
+                     int searchType, const LibrarySearchRun& run);
+
+// After an import: with the "Automatic" option on and n above 0, searches the first n Spec
+// List entries (type 9 for structures, else 8). Returns what RunLibrarySearch returns, or -1
+// when no search ran.
+int SearchImportedSpectra(LibrarySearchDocument& document, int n, bool structures, const LibrarySearchRun& run);
