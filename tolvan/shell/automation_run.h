@@ -1,0 +1,70 @@
+#pragma once
+// The running program's side of the automation files: a spectra file handed over through
+// "AUTOIMP.MSD" is imported into the Spec List (and searched, with "Automatic" on), the
+// caller can be given the focus back, and the program of "THIRDPARTY.MSD" is started with
+// the spectra path; a molecular-weight request is answered in "MWResult.txt" and
+// "MWReady.txt". While an automation request runs, messages go to a log: no modal box may
+// wait for a person while a calling program waits for its files.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tolvan/shell/spectrum_import.h"
+
+struct SearchContext;
+class SpecListModel;
+class LibrarySearchDocument;
+class MessageSink;
+struct AppSettings;
+
+// What the automation asks of the program's windows and of the system.
+class AutomationHost {
+ public:
+  virtual ~AutomationHost() = default;
+  virtual void SetWaitCursor(bool on) { (void)on; }
+  // An interactive request: the main window is restored and "Lib. Search" comes to the front.
+  virtual void ShowLibrarySearchWindow() {}
+  // "Switch to Caller": the caller's window comes to the front.
+  virtual void SwitchToCaller(uint32_t callerWindow) { (void)callerWindow; }
+  // Starts a program with its arguments (no shell); the outcome is not looked at.
+  virtual void StartProgram(const std::vector<std::string>& programAndArguments) { (void)programAndArguments; }
+  // The interactive import's dialogs (selection, overwrite question, progress).
+  virtual SpectrumImportUi& ImportUi() { return defaultUi_; }
+  // The Librarian window's part of an import.
+  virtual void ClearLibrarianRows() {}
+  virtual void SelectFirstLibrarianEntry() {}
+
+ private:
+  SpectrumImportUi defaultUi_;
+};
+
+class TolvanAutomation {
+ public:
+  TolvanAutomation(SearchContext& context, SpecListModel& specList, LibrarySearchDocument& libSearch,
+                   const AppSettings& settings, AutomationHost& host, MessageSink& log);
+
+  // The automation check: runs once after each activation of the program, and when the start
+  // flags hold the automation flag (2), which it clears.
+  void RunAutoImport();
+  // Answers a molecular-weight request.
+  void RunMwRequest(int32_t molecularWeight);
+  // The import of a spectra file into the Spec List with the windows' part (the Lib. Search
+  // window searches the new spectra when "Automatic" is on).
+  int ImportSpectraFile(const std::string& path, bool allItems, int32_t mode);
+
+  int32_t startFlags = 0;
+  bool activated = false;
+  bool hitLog = false;
+  uint32_t callerWindow = 0;
+
+ private:
+  bool AutomationFlag() const { return (startFlags & 2) != 0; }
+
+  SearchContext& context_;
+  SpecListModel& specList_;
+  LibrarySearchDocument& libSearch_;
+  const AppSettings& settings_;
+  AutomationHost& host_;
+  MessageSink& log_;
+};
