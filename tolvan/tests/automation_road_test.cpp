@@ -1,0 +1,239 @@
+// The road of one request, end to end: a calling program hands a file of spectra over
+// through "AUTOIMP.MSD" and a locator file, starts Tolvan (a real process, offscreen) with
+// /PAR=2, waits for "SRCREADY.TXT" and reads "SRCRESLT.TXT". The library is built from the
+// public EI spectra by tolvan-libbuild; the queries are spectra of compounds that have
+// replicate spectra in the same data, and each best hit must be the query's compound
+// (same first 14 characters of the InChIKey). Then a second start hands a new request to
+// the running program, and a third asks for the compounds of a molecular weight.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+struct MspRecord {
+  std::string text;  // the record as it stands in the file
+  std::string name;
+  std::string inchiKey14;
+};
+
+std::vector<MspRecord> ReadRecords(const fs::path& file) {
+  const std::string all = platform::ReadWholeFile(file).value_or("");
+  std::vector<MspRecord> records;
+  std::istringstream in(all);
+  std::string line;
+  MspRecord current;
+  auto flush = [&] {
+    if (!current.text.empty()) records.push_back(current);
+    current = {};
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      flush();
+      continue;
+    }
+    current.text += line + "\n";
+    if (line.rfind("Name: ", 0) == 0) current.name = line.substr(6);
+    if (line.rfind("InChIKey: ", 0) == 0 && line.size() >= 24) current.inchiKey14 = line.substr(10, 14);
+  }
+  flush();
+  return records;
+}
+
+// The first hit's name of each "Unknown:" block, with the unknown's name.
+struct ResultBlock {
+  std::string unknown;
+  std::string bestHit;  // empty when the block has no hit
+};
+
+std::vector<ResultBlock> ParseResultFile(const std::string& bytes) {
+  std::vector<ResultBlock> blocks;
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Unknown: ", 0) == 0) {
+      std::string name = line.substr(9, 60);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      blocks.push_back({name, ""});
+    } else if (line.rfind("Hit 1  : <<", 0) == 0 && !blocks.empty()) {
+      const size_t end = line.find(">>", 11);
+      blocks.back().bestHit = line.substr(11, end - 11);
+    }
+  }
+  return blocks;
+}
+
+bool WaitForFile(const fs::path& file, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (fs::exists(file)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+class AutomationRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto msp = testing_support::MassbankFile("ei.msp");
+    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    records_ = ReadRecords(*msp);
+    fs::create_directories(work_);
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(config_);
+    fs::create_directories(data_);
+
+    QProcess build;
+    build.start(TOLVAN_LIBBUILD_PATH, {"--kind", "main", QString::fromStdString((work_ / "Library" / "BASEREF").string()),
+                                       QString::fromStdString(msp->string())});
+    ASSERT_TRUE(build.waitForFinished(300000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
+
+    WriteTextFile(work_ / "tolvan.ini", "[MAIN]\r\nLibrary Directory=" + (work_ / "Library").string() +
+                                            "/\r\n[Search Options]\r\nAutomatic=1\r\nHits to Print=3\r\n");
+    // The third program records the arguments it was started with.
+    const fs::path script = root_ / "third party.sh";
+    WriteTextFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/third-args.txt\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    WriteTextFile(work_ / "THIRDPARTY.MSD", "\"" + script.string() + "\" --from-tolvan\r\n");
+  }
+
+  void TearDown() override {
+    if (first_.state() != QProcess::NotRunning) {
+      first_.terminate();
+      if (!first_.waitForFinished(10000)) first_.kill();
+      first_.waitForFinished(5000);
+    }
+  }
+
+  void Start(QProcess& process, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TOLVAN_WORKING_DIR", QString::fromStdString(work_.string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config_.string()));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(work_.string()));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(TOLVAN_PROGRAM_PATH, arguments);
+    ASSERT_TRUE(process.waitForStarted(10000));
+  }
+
+  // Writes the request as a calling program does: the spectra file, the locator file and
+  // "AUTOIMP.MSD" naming it.
+  void WriteRequest(const std::vector<MspRecord>& queries, const std::string& spectraName, const std::string& keyword,
+                    const std::string& locatorName) {
+    std::string text;
+    for (const auto& q : queries) text += q.text + "\n";
+    WriteTextFile(data_ / spectraName, text);
+    WriteTextFile(work_ / locatorName,
+                  (data_ / spectraName).string() + (keyword.empty() ? "" : " " + keyword) + "\r\n0 4711\r\n");
+    WriteTextFile(work_ / "AUTOIMP.MSD", (work_ / locatorName).string() + "\r\n");
+  }
+
+  // Every query's block, in query order, with the right compound first.
+  void ExpectRightBestHits(const std::vector<MspRecord>& queries) {
+    std::multimap<std::string, std::string> keysOfName;
+    for (const auto& r : records_) keysOfName.emplace(r.name, r.inchiKey14);
+    ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(180))) << "no SRCREADY.TXT";
+    EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), std::to_string(queries.size()) + "\r\n");
+    const auto blocks = ParseResultFile(platform::ReadWholeFile(work_ / "SRCRESLT.TXT").value_or(""));
+    ASSERT_EQ(blocks.size(), queries.size());
+    for (size_t i = 0; i < queries.size(); ++i) {
+      EXPECT_EQ(blocks[i].unknown, queries[i].name.substr(0, 60));
+      const auto [from, to] = keysOfName.equal_range(blocks[i].bestHit);
+      std::set<std::string> keys;
+      for (auto it = from; it != to; ++it) keys.insert(it->second);
+      EXPECT_TRUE(keys.count(queries[i].inchiKey14) == 1)
+          << queries[i].name << " (" << queries[i].inchiKey14 << "): best hit " << blocks[i].bestHit;
+    }
+  }
+
+  TempDir root_;
+  fs::path work_ = root_ / "work";
+  fs::path runtime_ = root_ / "run";
+  fs::path config_ = root_ / "config";
+  fs::path data_ = root_ / "instrument data";  // a blank in the path the caller hands over
+  std::vector<MspRecord> records_;
+  QProcess first_;
+};
+
+TEST_F(AutomationRoad, CallerHandsSpectraOverAndReadsTheHits) {
+  // Queries: one spectrum of each of 12 compounds that have replicate spectra in the data.
+  std::map<std::string, int> perCompound;
+  for (const auto& r : records_) {
+    if (!r.inchiKey14.empty()) ++perCompound[r.inchiKey14];
+  }
+  std::vector<MspRecord> queries;
+  std::set<std::string> taken;
+  for (size_t i = 0; i < records_.size() && queries.size() < 12; i += 97) {
+    const MspRecord& r = records_[i];
+    if (r.inchiKey14.empty() || perCompound[r.inchiKey14] < 2 || !taken.insert(r.inchiKey14).second) continue;
+    queries.push_back(r);
+  }
+  ASSERT_EQ(queries.size(), 12u);
+
+  WriteRequest(queries, "run 1.msp", "APPEND", "locator1.txt");
+  Start(first_, {"/PAR=2"});
+  ExpectRightBestHits(queries);
+  EXPECT_FALSE(fs::exists(work_ / "locator1.txt")) << "the locator file is deleted once read";
+  size_t hitListFiles = 0;
+  for (const auto& e : fs::directory_iterator(work_)) hitListFiles += e.path().extension() == ".HLM" ? 1 : 0;
+  EXPECT_EQ(hitListFiles, queries.size()) << "one hit-list file per search";
+  const std::string history = platform::ReadWholeFile(work_ / "Library.his").value_or("");
+  EXPECT_EQ(static_cast<size_t>(std::count(history.begin(), history.end(), '\n')), queries.size());
+  ASSERT_TRUE(WaitForFile(root_ / "third-args.txt", std::chrono::seconds(20)));
+  EXPECT_EQ(platform::ReadWholeFile(root_ / "third-args.txt").value_or(""),
+            "--from-tolvan\n" + (data_ / "run 1.msp").string() + "\n");
+
+  // A second start hands the next request to the running program and ends.
+  fs::remove(work_ / "SRCREADY.TXT");
+  const std::vector<MspRecord> second(queries.begin(), queries.begin() + 3);
+  WriteRequest(second, "run 2.msp", "overwrite", "locator2.txt");
+  QProcess later;
+  Start(later, {"/PAR=2"});
+  ASSERT_TRUE(later.waitForFinished(30000));
+  EXPECT_EQ(later.exitCode(), 0);
+  ExpectRightBestHits(second);
+  EXPECT_EQ(first_.state(), QProcess::Running);
+
+  // A molecular-weight request: the compounds of 1-nitropyrene's weight.
+  QProcess mw;
+  Start(mw, {"/MW=247"});
+  ASSERT_TRUE(mw.waitForFinished(30000));
+  ASSERT_TRUE(WaitForFile(work_ / "MWReady.txt", std::chrono::seconds(60)));
+  const std::string ready = platform::ReadWholeFile(work_ / "MWReady.txt").value_or("");
+  const std::string result = platform::ReadWholeFile(work_ / "MWResult.txt").value_or("");
+  const size_t lines = static_cast<size_t>(std::count(result.begin(), result.end(), '\n'));
+  EXPECT_GT(lines, 0u);
+  EXPECT_EQ(ready, "MW=247\t" + std::to_string(lines) + "\r\n");
+  EXPECT_NE(result.find("1-NITROPYRENE\tC16H9NO2\t"), std::string::npos) << result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
