@@ -1,0 +1,304 @@
+// The Spec List import and the library search driver against the real engine on a library
+// built from the public EI spectra: file order of imported spectra, one result block per
+// query, and the failure paths of an automation run (a failed search, no library chosen).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/testing/test_support.h"
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/search_windows/context_hit_services.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/search_windows/library_search_driver.h"
+#include "tolvan/shell/imp_exp.h"
+#include "tolvan/shell/spectrum_import.h"
+#include "common/engine_interface.h"
+#include "tolvan32/library_writer.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+std::string Read(const fs::path& file) { return platform::ReadWholeFile(file).value_or("<missing>"); }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The first `n` records of an MSP file as they stand, with their names.
+std::pair<std::string, std::vector<std::string>> FirstRecords(const fs::path& file, size_t n) {
+  std::ifstream in(file);
+  std::string line, text;
+  std::vector<std::string> names;
+  bool inRecord = false;
+  while (names.size() <= n && std::getline(in, line)) {
+    if (line.rfind("Name: ", 0) == 0) {
+      if (names.size() == n) break;
+      names.push_back(line.substr(6));
+      inRecord = true;
+    }
+    if (inRecord) text += line + "\n";
+  }
+  return {text, names};
+}
+
+// Fails the search command from the `failAt`-th call on; every other command goes to the engine.
+int gSearchCalls = 0;
+int gFailAt = 0;
+int32_t FailingSearchEngine(EngineRequest* request, int32_t code) {
+  if (code == ENGINE_SEARCH_SPECTRUM && ++gSearchCalls >= gFailAt) return -2;
+  return EngineCall(request, code);
+}
+
+class ImportedSpectra : public SpectrumImportWindows {
+ public:
+  void ClearSpecListRows() override { ++clears; }
+  void SpectraImported(int count) override { imported.push_back(count); }
+  int clears = 0;
+  std::vector<int> imported;
+};
+
+class LibrarySearchRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto msp = testing_support::MassbankFile("ei.msp");
+    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    fs::create_directories(work_);
+    fs::create_directories(libs_);
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
+        << error;
+    for (auto& s : tolvan32::testing::ReadMspSample(*msp, 300)) ASSERT_EQ(writer->Add(s), 0);
+    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+
+    auto [text, names] = FirstRecords(*msp, 3);
+    names_ = names;
+    WriteTextFile(queries_, text);
+
+    platform::Profile profile(work_ / "tolvan.ini");
+    profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");
+    profile.WriteString("Search Options", "Automatic", "1");
+    InitSearchContext(context_);
+    std::vector<std::string> failed;
+    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
+                                  [](std::string_view, const std::string&) { return std::optional<std::string>(); })
+                    .ok);
+    ASSERT_EQ(context_.libraries.size(), 1);
+  }
+  void TearDown() override {
+    CloseSearchContext(context_);
+    ClearPendingFatalExit();
+  }
+
+  int Import(int32_t mode, SpectrumImportUi& ui) {
+    return ImportSpectraFile(context_, specList_, options_, {queries_.string(), true, mode}, ui, windows_);
+  }
+
+  std::vector<SpectrumLocator> SpecListLocators() const {
+    std::vector<SpectrumLocator> l;
+    for (int i = 0; i < specList_.size(); ++i) l.push_back(specList_.GetLocator(i));
+    return l;
+  }
+
+  size_t HitListFiles() const {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(work_)) n += e.path().extension() == ".HLM" ? 1 : 0;
+    return n;
+  }
+
+  TempDir root_;
+  fs::path work_ = root_ / "work";
+  fs::path libs_ = root_ / "libs";
+  fs::path queries_ = root_ / "queries.msp";
+  std::vector<std::string> names_;
+  SearchContext context_;
+  SpecListModel specList_;
+  CImpExpSpect options_;
+  ImportedSpectra windows_;
+  RecordingMessageSink log_;
+};
+
+TEST_F(LibrarySearchRoad, ImportedSpectraLeadTheSpecListInFileOrder) {
+  SpectrumRef older;
+  older.Mutable().Name = "older entry";
+  AddMemorySpectrum(older, context_, kLocatorEdited);
+  specList_.Prepend(older.get());
+
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ASSERT_EQ(specList_.size(), 4);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(specList_.entry(i).name, names_[static_cast<size_t>(i)]);
+    EXPECT_EQ(specList_.GetLocator(i).library, kLocatorImported);
+    SpectrumRef read;
+    ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(i), read));
+    EXPECT_EQ(read->Name, names_[static_cast<size_t>(i)]);
+    EXPECT_FALSE(read->Peaks.empty());
+  }
+  EXPECT_EQ(specList_.entry(3).name, "older entry");
+  EXPECT_EQ(windows_.imported, std::vector<int>{3});
+
+  // Idle processing forgets what nothing lists any more.
+  DropUnusedMemorySpectra(context_, {specList_.GetLocator(0).id});
+  EXPECT_EQ(context_.memorySpectra.size(), 1u);
+  SpectrumRef gone;
+  EXPECT_FALSE(ReadSpectrum(context_, specList_.GetLocator(1), gone));
+}
+
+TEST_F(LibrarySearchRoad, OverwriteAndTheQuestion) {
+  struct Answer : SpectrumImportUi {
+    int answer = 3;
+    int asked = 0;
+    int AskOverwriteOrPrepend() override { return ++asked, answer; }
+  } ui;
+  ASSERT_EQ(Import(2, ui), 3);
+  EXPECT_EQ(ui.asked, 0) << "an empty list asks nothing";
+  EXPECT_EQ(Import(2, ui), 0) << "Cancel adds nothing";
+  EXPECT_EQ(specList_.size(), 3);
+  ui.answer = 1;
+  EXPECT_EQ(Import(2, ui), 3);
+  EXPECT_EQ(specList_.size(), 3) << "Overwrite empties the list first";
+  EXPECT_EQ(windows_.clears, 1);
+  EXPECT_EQ(Import(0, ui), 3);
+  EXPECT_EQ(specList_.size(), 6);
+  // A file the engine cannot list adds nothing.
+  WriteTextFile(queries_, "no spectra here\n");
+  EXPECT_EQ(Import(0, ui), 0);
+  EXPECT_EQ(specList_.size(), 6);
+}
+
+TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  LibrarySearchRun run{true, true, &log_};
+  WriteTextFile(work_ / "SRCRESLT.TXT", "left from an earlier run\r\n");
+  ASSERT_EQ(SearchImportedSpectra(document, 3, false, run), 3);
+
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "3\r\n");
+  const std::string result = Read(work_ / "SRCRESLT.TXT");
+  EXPECT_EQ(Count(result, "Unknown: "), 3u);
+  EXPECT_EQ(result.find("earlier run"), std::string::npos);
+  for (const auto& name : names_) EXPECT_NE(result.find("Hit 1  : <<" + name + ">>"), std::string::npos) << name;
+  EXPECT_EQ(Count(Read(work_ / "DUROVOR.TXT"), "Unknown: "), 3u);
+  EXPECT_EQ(HitListFiles(), 3u);
+  ASSERT_EQ(document.history.entries().size(), 3u);
+  EXPECT_EQ(document.history.entries()[0].title, names_[2]) << "the last query's entry first";
+  EXPECT_EQ(document.unknown->Name, names_[2]);
+  EXPECT_GT(document.hitList.rows, 0);
+  EXPECT_TRUE(log_.messages.empty());
+
+  // The log is appended to, never truncated; the result files start afresh.
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, run), 1);
+  EXPECT_EQ(Count(Read(work_ / "DUROVOR.TXT"), "Unknown: "), 4u);
+  EXPECT_EQ(Count(Read(work_ / "SRCRESLT.TXT"), "Unknown: "), 1u);
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "1\r\n");
+}
+
+TEST_F(LibrarySearchRoad, FailedSearchIsLoggedAndNotCounted) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  RecordingMessageSink screen;
+  ScopedMessageSink onScreen(screen);
+  gSearchCalls = 0;
+  gFailAt = 3;
+  {
+    ScopedEngineEntry failing(FailingSearchEngine);
+    EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, false, &log_}), 2);
+  }
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "2\r\n");
+  const std::string result = Read(work_ / "SRCRESLT.TXT");
+  EXPECT_EQ(Count(result, "Unknown: "), 2u);
+  EXPECT_EQ(result.find("*No Hits found*"), std::string::npos);
+  EXPECT_EQ(result.find(names_[2]), std::string::npos);
+  EXPECT_EQ(HitListFiles(), 2u);
+  ASSERT_EQ(log_.messages.size(), 1u);
+  EXPECT_EQ(log_.messages[0].id, 4006u);
+  EXPECT_TRUE(screen.messages.empty()) << "nothing waits on a box in an automation run";
+}
+
+TEST_F(LibrarySearchRoad, NoLibraryChosenWritesZero) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  context_.libraries.SetSelectionFromNames({}, 8);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  RecordingMessageSink screen;
+  ScopedMessageSink onScreen(screen);
+  EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, false, &log_}), 0);
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "0\r\n");
+  EXPECT_FALSE(fs::exists(work_ / "SRCRESLT.TXT"));
+  ASSERT_EQ(log_.messages.size(), 3u);
+  EXPECT_EQ(log_.messages[0].id, 4005u);
+  EXPECT_TRUE(screen.messages.empty());
+
+  // An empty list changes nothing and writes nothing.
+  fs::remove(work_ / "SRCREADY.TXT");
+  EXPECT_EQ(RunLibrarySearch(true, document, {}, 8, {true, false, &log_}), 0);
+  EXPECT_FALSE(fs::exists(work_ / "SRCREADY.TXT"));
+}
+
+TEST_F(LibrarySearchRoad, LibraryEditsAndTheFoldersADeleteMayRemove) {
+  RecordingMessageSink messages;
+  ScopedMessageSink installed(messages);
+  ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+  EXPECT_FALSE(CreateLibrary(context_, "mine", nullptr)) << "an existing name does nothing";
+  ASSERT_TRUE(fs::is_directory(libs_ / "mine"));
+
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  SpectrumRef spectrum;
+  ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(0), spectrum));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, spectrum, "mine", false, nullptr));
+  EXPECT_TRUE(IsInUserLibrary(spectrum->Locator, context_));
+  EXPECT_EQ(spectrum->Name, names_[0]);
+  int32_t count = 0, first = 0, last = 0;
+  ASSERT_TRUE(GetLibraryStatistics("mine", context_, count, first, last));
+  EXPECT_EQ(count, 1);
+  ASSERT_TRUE(DeleteSpectrumFromLibrary(context_, spectrum, nullptr));
+  ASSERT_TRUE(GetLibraryStatistics("mine", context_, count, first, last));
+  EXPECT_EQ(count, 0);
+
+  // Names and folders a delete refuses, removing nothing.
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(outside / "keep");
+  fs::create_directory_symlink(outside, libs_ / "linked");
+  context_.libraries.AddLibrary((libs_ / "linked").string(), "linked", kLibraryKindUser);
+  context_.libraries.AddLibrary(outside.string(), "elsewhere", kLibraryKindUser);
+  context_.libraries.AddLibrary((libs_ / "..").string(), "..", kLibraryKindUser);
+  for (const char* name : {"linked", "elsewhere", "..", "BASEREF"}) {
+    EXPECT_FALSE(DeleteLibrary(context_, name)) << name;
+  }
+  EXPECT_TRUE(fs::exists(outside / "keep"));
+  EXPECT_TRUE(fs::exists(libs_ / "BASEREF"));
+  EXPECT_EQ(std::count_if(messages.messages.begin(), messages.messages.end(),
+                          [](const auto& m) { return m.id == 4034u; }),
+            4);
+  for (const char* bad : {"", ".hidden", "a/b", "..", "x\\y"}) EXPECT_FALSE(IsPlainLibraryName(bad)) << bad;
+
+  context_.libraries.RemoveByName("linked");
+  context_.libraries.RemoveByName("elsewhere");
+  context_.libraries.RemoveByName("..");
+  ASSERT_TRUE(DeleteLibrary(context_, "mine"));
+  EXPECT_FALSE(fs::exists(libs_ / "mine"));
+  EXPECT_LT(context_.libraries.FindByName("mine"), 0);
+}
+
+}  // namespace
