@@ -32,6 +32,8 @@ class LibraryList {
   bool empty() const { return records_.empty(); }
   const std::vector<LibraryRecord>& records() const { return records_; }
   const LibraryRecord& record(int index) const { return records_[static_cast<size_t>(index)]; }
+  // For flags the engine reports at registration; ranks are changed only through the
+  // operations below, which keep the orders whole.
   LibraryRecord& record(int index) { return records_[static_cast<size_t>(index)]; }
   void Clear() { records_.clear(); }
 
@@ -43,7 +45,8 @@ class LibraryList {
   // library is searched by the spectrum search after the main library. True when the list
   // holds a library afterwards.
   bool LoadFromFolder(const std::filesystem::path& workingFolder, const std::filesystem::path& libraryFolder,
-                      std::vector<std::string>& failedNames, const LibraryDiscovery& discover);
+                      std::vector<std::string>& failedNames,
+                      const LibraryDiscovery& discover = DiscoverLibrariesWithCorvash);
   // Appends a new record; false, changing nothing, when the list is full.
   bool AddLibrary(std::string_view path, std::string_view name, uint8_t kind);
   // Appends copies of the user libraries of `scanned` whose names this list lacks (while

@@ -71,7 +71,7 @@ TEST(LibraryListDiscovery, ListFromARealLibraryFolder) {
 
   LibraryList list;
   std::vector<std::string> failed;
-  ASSERT_TRUE(list.LoadFromFolder(work.path(), libs.path(), failed, DiscoverLibrariesWithCorvash));
+  ASSERT_TRUE(list.LoadFromFolder(work.path(), libs.path(), failed));  // the program's discovery
   ASSERT_EQ(list.size(), 4);
   EXPECT_EQ(list.record(0), (LibraryRecord((libs / "BASEREF").string(), "baseref", kLibraryKindMain)));
   EXPECT_EQ(list.record(1).name, "twinref");
