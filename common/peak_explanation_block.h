@@ -1,87 +1,83 @@
 #pragma once
-// The block in which the engine explains the peaks of a spectrum comparison (command 73,
-// passed in the request's `intOut`). The caller allocates it zero-filled and writes its size
-// and entry capacity; the engine writes the entries and their texts. Nothing in it is an
-// address: an entry's text is either a string number of the program or an offset, from the
-// block's start, of a NUL-terminated text inside the block.
+// The peak explanations that the spectrum comparison (ENGINE_COMPARE_SPECTRA) writes into a
+// block the caller allocates: n * 42 + 54 bytes for a second spectrum of n peaks or
+// annotation lines, zero-filled, with its size and a capacity of 2n + 1 entries written
+// first. The engine lays three arrays out inside the block and says where by offsets from
+// the block's start, never by addresses, so a reader checks every offset against the size.
 //
-// Layout (little-endian, packed): the 16-byte header, `capacity` entries of 12 bytes, then
-// the text area up to `size`.
+// Entry i: kind (int8) at kindsOffset + i, value (int32) at valuesOffset + 4i, and a text
+// reference (int32) at textRefsOffset + 4i. A text reference r (after adding textBase) is
+//   0            no text,
+//   1..65535     a string resource number of the program,
+//   65536 and up a NUL-terminated text at r - 65536 bytes from the block's start.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
+#include <optional>
+#include <string>
 #include <vector>
 
-#pragma pack(push, 1)
-struct PeakExplanationHeader {
-  int32_t size;      // bytes of the whole block (caller)
-  int32_t capacity;  // entries the block holds (caller)
-  int32_t count;     // entries filled (engine)
-  int32_t textUsed;  // bytes of the text area used so far (engine)
-};
+inline constexpr int32_t kPeakExplanationHeaderSize = 32;
+inline constexpr int32_t kPeakExplanationTextInBlock = 65536;
 
-enum PeakExplanationTextKind : uint8_t {
-  kExplanationNoText = 0,
-  kExplanationStringNumber = 1,  // `text` is a string number of the program (1..65535)
-  kExplanationBlockText = 2,     // `text` is the offset of a NUL-terminated text in the block
-};
+// Header fields, byte offsets from the block's start (int32, little-endian).
+inline constexpr size_t kPeakExplanationSizeAt = 0;
+inline constexpr size_t kPeakExplanationCapacityAt = 4;
+inline constexpr size_t kPeakExplanationCountAt = 8;
+inline constexpr size_t kPeakExplanationKindsAt = 16;
+inline constexpr size_t kPeakExplanationValuesAt = 20;
+inline constexpr size_t kPeakExplanationTextRefsAt = 24;
+inline constexpr size_t kPeakExplanationTextBaseAt = 28;
+
+inline int32_t PeakExplanationBlockSize(int32_t n) { return n * 42 + 54; }
+inline int32_t PeakExplanationCapacity(int32_t n) { return 2 * n + 1; }
 
 struct PeakExplanationEntry {
-  int32_t value;
-  int8_t kind;
-  uint8_t textKind;  // PeakExplanationTextKind
-  uint8_t reserved[2];
-  int32_t text;
+  int32_t value = 0;
+  int8_t kind = 0;
+  int32_t stringId = 0;  // nonzero: a string resource of the program
+  std::string text;      // used when stringId is 0
 };
-#pragma pack(pop)
-static_assert(sizeof(PeakExplanationHeader) == 16);
-static_assert(sizeof(PeakExplanationEntry) == 12);
 
-// Size and capacity for explanations of a spectrum of n peaks or annotation lines.
-inline constexpr int32_t PeakExplanationBlockSize(int32_t n) { return n * 42 + 54; }
-inline constexpr int32_t PeakExplanationCapacity(int32_t n) { return 2 * n + 1; }
-inline constexpr size_t PeakExplanationEntriesOffset() { return sizeof(PeakExplanationHeader); }
-inline constexpr size_t PeakExplanationTextOffset(int32_t capacity) {
-  return sizeof(PeakExplanationHeader) + static_cast<size_t>(capacity) * sizeof(PeakExplanationEntry);
-}
-
-// A zero-filled block for n elements with its size and capacity written.
-inline std::vector<uint8_t> MakePeakExplanationBlock(int32_t n) {
-  std::vector<uint8_t> block(static_cast<size_t>(PeakExplanationBlockSize(n)), 0);
-  PeakExplanationHeader header{PeakExplanationBlockSize(n), PeakExplanationCapacity(n), 0, 0};
-  std::memcpy(block.data(), &header, sizeof header);
-  return block;
-}
-
-// Writer side (the engine): appends one entry with a string number (0: no text) or with a
-// text copied into the block. False, with the block unchanged, when the entry or its text
-// does not fit, or the header is not sound.
-inline bool AppendPeakExplanation(uint8_t* block, int32_t value, int8_t kind, uint16_t stringNumber,
-                                  std::string_view text = {}) {
-  PeakExplanationHeader h;
-  std::memcpy(&h, block, sizeof h);
-  if (h.size < static_cast<int32_t>(sizeof h) || h.capacity < 0 || h.count < 0 || h.count >= h.capacity ||
-      h.textUsed < 0)
-    return false;
-  const size_t textStart = PeakExplanationTextOffset(h.capacity);
-  if (textStart > static_cast<size_t>(h.size)) return false;
-  PeakExplanationEntry e{value, kind, kExplanationNoText, {0, 0}, 0};
-  if (stringNumber != 0) {
-    e.textKind = kExplanationStringNumber;
-    e.text = stringNumber;
-  } else if (!text.empty()) {
-    const size_t at = textStart + static_cast<size_t>(h.textUsed);
-    if (at + text.size() + 1 > static_cast<size_t>(h.size)) return false;
-    std::memcpy(block + at, text.data(), text.size());
-    block[at + text.size()] = 0;
-    e.textKind = kExplanationBlockText;
-    e.text = static_cast<int32_t>(at);
-    h.textUsed += static_cast<int32_t>(text.size() + 1);
+// Reads the entries of a filled block; nullopt when an offset, count or text lies outside
+// the block.
+inline std::optional<std::vector<PeakExplanationEntry>> ReadPeakExplanations(const void* block,
+                                                                             size_t blockBytes) {
+  const auto* b = static_cast<const unsigned char*>(block);
+  auto i32 = [&](size_t at) {
+    int32_t v;
+    std::memcpy(&v, b + at, 4);
+    return v;
+  };
+  if (block == nullptr || blockBytes < static_cast<size_t>(kPeakExplanationHeaderSize)) return std::nullopt;
+  const int32_t count = i32(kPeakExplanationCountAt);
+  const int64_t kinds = i32(kPeakExplanationKindsAt), values = i32(kPeakExplanationValuesAt),
+                refs = i32(kPeakExplanationTextRefsAt), base = i32(kPeakExplanationTextBaseAt);
+  const auto inside = [&](int64_t at, int64_t bytes) {
+    return at >= kPeakExplanationHeaderSize && bytes >= 0 && at + bytes <= static_cast<int64_t>(blockBytes);
+  };
+  if (count < 0) return std::nullopt;
+  std::vector<PeakExplanationEntry> out;
+  if (count == 0) return out;
+  if (!inside(kinds, count) || !inside(values, 4LL * count) || !inside(refs, 4LL * count)) return std::nullopt;
+  for (int32_t i = 0; i < count; ++i) {
+    PeakExplanationEntry e;
+    e.kind = static_cast<int8_t>(b[kinds + i]);
+    e.value = i32(static_cast<size_t>(values + 4LL * i));
+    const int64_t ref = static_cast<int64_t>(i32(static_cast<size_t>(refs + 4LL * i))) + base;
+    if (ref > 0 && ref < kPeakExplanationTextInBlock) {
+      e.stringId = static_cast<int32_t>(ref);
+    } else if (ref >= kPeakExplanationTextInBlock) {
+      const int64_t at = ref - kPeakExplanationTextInBlock;
+      if (!inside(at, 1)) return std::nullopt;
+      const void* end = std::memchr(b + at, '\0', blockBytes - static_cast<size_t>(at));
+      if (end == nullptr) return std::nullopt;
+      e.text.assign(reinterpret_cast<const char*>(b + at), static_cast<const unsigned char*>(end) - (b + at));
+    } else if (ref < 0) {
+      return std::nullopt;
+    }
+    out.push_back(std::move(e));
   }
-  std::memcpy(block + PeakExplanationEntriesOffset() + static_cast<size_t>(h.count) * sizeof e, &e, sizeof e);
-  ++h.count;
-  std::memcpy(block, &h, sizeof h);
-  return true;
+  return out;
 }

@@ -95,7 +95,7 @@ std::string EngineEstimateClBr(EngineRequest& request, const EngineSpectrumRecor
   } else if (brProbability >= 0) {
     text += FormatPrintfArgs(AppString(kStrBrPresence), brProbability).text;
   }
-  const int lines = std::clamp(a.lineCount, 0, kMaxClBrLines);
+  const int lines = std::clamp(int32_t{a.lineCount}, 0, kMaxClBrLines);
   for (int i = 0; i < lines; ++i) text += SlotText(a.lines[i], sizeof a.lines[i]) + "\n";
   return text;
 }

@@ -121,7 +121,7 @@ bool EngineSplitText(EngineRequest& request, int8_t libraryIndex, std::string_vi
   record->splitText = nullptr;
   if (result != 0) return false;
   // The engine may have changed the count; no more strings than the size given can hold.
-  const int32_t filled = std::min(record->splitTextCount, size);
+  const int32_t filled = std::min(int32_t{record->splitTextCount}, size);
   SplitNulSeparatedStrings(buffer.data(), buffer.size(), strings, filled);
   return filled > 0;
 }

@@ -40,7 +40,7 @@ bool NamesPage(EngineRequest& request, int32_t code, int32_t pageSize, int32_t l
   request.values1 = nullptr;
   request.values2 = nullptr;
   if (result != 0) return false;
-  const int32_t count = std::clamp(request.hitCount, 0, pageSize);
+  const int32_t count = std::clamp(int32_t{request.hitCount}, 0, pageSize);
   for (int32_t i = 0; i < count; ++i) {
     entries.push_back(NameEntry{SlotText(names.data() + static_cast<size_t>(i) * kNameSlotSize, kNameSlotSize),
                                 ids[i], indexes[i]});

@@ -51,7 +51,7 @@ void SelectOneLibrary(EngineRequest& request, int32_t position, uint8_t kind) {
 
 int32_t CheckedHitCount(const EngineRequest& request) {
   if (request.hits == nullptr) return 0;
-  return std::clamp(request.hitCount, 0, std::max(request.hitCapacity, 0));
+  return std::clamp(int32_t{request.hitCount}, 0, std::max(int32_t{request.hitCapacity}, 0));
 }
 
 void CopyEngineHits(const EngineRequest& request, std::vector<SpectrumLocator>& hits) {

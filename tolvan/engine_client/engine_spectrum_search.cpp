@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/peak_explanation_block.h"
+#include "platform/codepage.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/library_search_params.h"
@@ -39,11 +40,13 @@ struct SearchBuffers {
   ~SearchBuffers() {
     request.hits = nullptr;
     request.hitCapacity = 0;
-    request.values1 = request.values2 = request.values3 = nullptr;
+    request.values1 = nullptr;
+    request.values2 = nullptr;
+    request.values3 = nullptr;
     request.hitValues16 = nullptr;
     request.record = nullptr;
     request.constraints = nullptr;
-    for (float*& column : request.extraColumns) column = nullptr;
+    for (int i = 0; i < kExtraColumnCount; ++i) request.extraColumns[i] = nullptr;
   }
   EngineRequest& request;
   std::vector<EngineHit> hits = std::vector<EngineHit>(kSearchHitCapacity, EngineHit{});
@@ -79,7 +82,8 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
   // 3. Arrays.
   request.hits = buffers.hits.data();
   request.record = &query;
-  request.hitCapacity = request.maxHits = kSearchHitCapacity;
+  request.hitCapacity = kSearchHitCapacity;
+  request.maxHits = kSearchHitCapacity;
   request.values1 = buffers.match.data();
   request.values3 = buffers.reverse.data();
   const bool withProbability = !options.reverse && request.searchType != kAlgorithmSimple &&
@@ -173,32 +177,36 @@ bool EngineCompareSpectra(EngineRequest& request, const SearchOptions& options, 
   SetRiSearchParams(request, ri);
   const int32_t result = CallEngine(request, ENGINE_COMPARE_SPECTRA);
   request.intOut = nullptr;
-  request.record = request.record2 = nullptr;
-  request.values1 = request.values3 = nullptr;
+  request.record = nullptr;
+  request.record2 = nullptr;
+  request.values1 = nullptr;
+  request.values3 = nullptr;
   return result == 0;
 }
 
-std::vector<PeakExplanation> ReadPeakExplanations(const std::vector<uint8_t>& block) {
+std::vector<uint8_t> MakePeakExplanationBlock(int32_t n) {
+  n = std::max(n, 0);
+  std::vector<uint8_t> block(static_cast<size_t>(PeakExplanationBlockSize(n)), 0);
+  const int32_t size = PeakExplanationBlockSize(n);
+  const int32_t capacity = PeakExplanationCapacity(n);
+  std::memcpy(block.data() + kPeakExplanationSizeAt, &size, sizeof size);
+  std::memcpy(block.data() + kPeakExplanationCapacityAt, &capacity, sizeof capacity);
+  return block;
+}
+
+std::vector<PeakExplanation> PeakExplanationsOfBlock(const std::vector<uint8_t>& block) {
   std::vector<PeakExplanation> out;
-  if (block.size() < sizeof(PeakExplanationHeader)) return out;
-  PeakExplanationHeader h;
-  std::memcpy(&h, block.data(), sizeof h);
-  const size_t size = std::min<size_t>(block.size(), h.size > 0 ? static_cast<size_t>(h.size) : 0);
-  const size_t room = size > PeakExplanationEntriesOffset()
-                          ? (size - PeakExplanationEntriesOffset()) / sizeof(PeakExplanationEntry)
-                          : 0;
-  const size_t count = std::min({static_cast<size_t>(std::max(h.count, 0)), static_cast<size_t>(std::max(h.capacity, 0)), room});
-  for (size_t i = 0; i < count; ++i) {
-    PeakExplanationEntry e;
-    std::memcpy(&e, block.data() + PeakExplanationEntriesOffset() + i * sizeof e, sizeof e);
+  const auto entries = ReadPeakExplanations(block.data(), block.size());
+  if (!entries) return out;
+  for (const PeakExplanationEntry& e : *entries) {
     PeakExplanation x;
     x.value = e.value;
     x.kind = e.kind;
-    if (e.textKind == kExplanationStringNumber && e.text > 0 && e.text < kStringNumberLimit) {
-      x.stringNumber = e.text;
-      x.text = std::string(AppString(static_cast<unsigned>(e.text)));
-    } else if (e.textKind == kExplanationBlockText && e.text >= 0 && static_cast<size_t>(e.text) < size) {
-      x.text = TerminatedText(reinterpret_cast<const char*>(block.data()) + e.text, size - e.text).value_or("");
+    if (e.stringId > 0 && e.stringId < kStringNumberLimit) {
+      x.stringNumber = e.stringId;
+      x.text = std::string(AppString(static_cast<unsigned>(e.stringId)));
+    } else {
+      x.text = platform::Cp1252ToUtf8(e.text);
     }
     out.push_back(std::move(x));
   }

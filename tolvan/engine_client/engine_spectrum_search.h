@@ -51,7 +51,7 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
 std::pair<uint8_t, uint8_t> PassProgressRange(int from, int to);
 
 // Match and reverse match of two spectra (both set to 0 first); `explanations`, when given, is
-// a block made by MakePeakExplanationBlock.
+// a block made by MakePeakExplanationBlock, which the engine fills.
 bool EngineCompareSpectra(EngineRequest& request, const SearchOptions& options, EngineSpectrumRecord& first,
                           EngineSpectrumRecord& second, const RiSearchOptions& ri, int32_t& match, int32_t& reverse,
                           std::vector<uint8_t>* explanations);
@@ -65,10 +65,13 @@ struct PeakExplanation {
   bool operator==(const PeakExplanation&) const = default;
 };
 
-// The entries the engine filled, each checked: no more than the capacity and the block hold,
-// string numbers within 1..65535, texts inside the block and terminated (an entry whose text
-// is not is kept with an empty text).
-std::vector<PeakExplanation> ReadPeakExplanations(const std::vector<uint8_t>& block);
+// A zero-filled explanation block for a second spectrum of n peaks or annotation lines, with
+// its size and entry capacity written.
+std::vector<uint8_t> MakePeakExplanationBlock(int32_t n);
+
+// The entries the engine filled, string numbers turned into the program's texts. A block
+// whose count, offsets or texts do not lie inside it gives no entries at all.
+std::vector<PeakExplanation> PeakExplanationsOfBlock(const std::vector<uint8_t>& block);
 
 // Reads a hit's spectrum into `record` (command 99 after a search with a query, else 82).
 // With `ri` and `riValue` given, the record's RI value under those options is asked for too

@@ -141,7 +141,7 @@ int32_t EngineListStructures(std::vector<StructureListEntry>& entries, int32_t p
   ShowStatus("");
   position = request.position.intValue;
   if (result != 0) return 0;
-  const int32_t count = std::clamp(request.hitCount, 0, pageSize);
+  const int32_t count = std::clamp(int32_t{request.hitCount}, 0, pageSize);
   for (int32_t i = 0; i < count; ++i) {
     const std::string slot = SlotText(slots.data() + static_cast<size_t>(i) * kStructureSlotSize, kStructureSlotSize);
     const size_t cr = slot.find('\r');

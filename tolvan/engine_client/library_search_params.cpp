@@ -22,9 +22,9 @@ int32_t SpectrumPrecursorMw(EngineRequest& request, const EngineSpectrumRecord& 
   EngineRequestPtr estimate = MakeEngineRequest();
   estimate->record = const_cast<EngineSpectrumRecord*>(&query);  // read only
   if (CallEngine(*estimate, ENGINE_ESTIMATE_MW) == 0 && estimate->result != 0) return estimate->result;
-  const int32_t peaks = std::clamp<int32_t>(query.peakCount, 0, kEngineMaxPeaks);
+  const int32_t peaks = std::clamp(int32_t{query.peakCount}, 0, kEngineMaxPeaks);
   int32_t highest = 0;
-  for (int32_t i = 0; i < peaks; ++i) highest = std::max<int32_t>(highest, query.peakMz[i]);
+  for (int32_t i = 0; i < peaks; ++i) highest = std::max(highest, int32_t{query.peakMz[i]});
   return highest;
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/engine_constraints.h"
-#include "common/peak_explanation_block.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_status_procs.h"
@@ -94,8 +93,8 @@ void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const
   std::vector<uint8_t> block;
   const int32_t type = setup.options->searchType;
   if (type == kAlgorithmMsMsHybrid || type == kAlgorithmHybrid) {
-    int32_t n = second.record().annotationLineCount;
-    if (type == kAlgorithmHybrid) n = std::max<int32_t>(n, second.record().peakCount);
+    int32_t n = int32_t{second.record().annotationLineCount};
+    if (type == kAlgorithmHybrid) n = std::max(n, int32_t{second.record().peakCount});
     block = MakePeakExplanationBlock(std::clamp<int32_t>(n, 0, kAnnotationLineCapacity));
   }
   EngineRequestPtr request = MakeEngineRequest();
@@ -107,5 +106,5 @@ void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const
   }
   match = std::min(match, kMaxScore);
   reverseMatch = std::min(reverseMatch, kMaxScore);
-  if (!block.empty()) explanations = ReadPeakExplanations(block);
+  if (!block.empty()) explanations = PeakExplanationsOfBlock(block);
 }

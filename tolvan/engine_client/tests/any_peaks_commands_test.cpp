@@ -59,24 +59,24 @@ TEST_F(AnyPeaks, ConditionsRangesAndTheRun) {
   ASSERT_TRUE(EngineSearchAnyPeaks(*request, conditions, 3, &block, 50, hits));
   EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{17, 18, 103, 18, 104, 18, 88, 18, 14, 19, 15}));
   const EngineRequest& n = engine.Sent(ENGINE_ANYPEAKS_ADD, 0);
-  EXPECT_EQ(n.rangeLow, 77);
-  EXPECT_EQ(n.rangeHigh, 100);
-  EXPECT_EQ(n.peakValue, 999);
-  EXPECT_EQ(n.peakKind, static_cast<uint32_t>('N'));
+  EXPECT_EQ(Val(n.rangeLow), 77);
+  EXPECT_EQ(Val(n.rangeHigh), 100);
+  EXPECT_EQ(Val(n.peakValue), 999);
+  EXPECT_EQ(Val(n.peakKind), static_cast<uint32_t>('N'));
   const EngineRequest& a = engine.Sent(ENGINE_ANYPEAKS_ADD, 1);
-  EXPECT_EQ(a.rangeLow, 1000);
-  EXPECT_EQ(a.rangeHigh, 2000);
-  EXPECT_EQ(a.peakValue, 5 | (900 << 16));
-  EXPECT_EQ(a.peakKind, 'A' | 0x20000u);
+  EXPECT_EQ(Val(a.rangeLow), 1000);
+  EXPECT_EQ(Val(a.rangeHigh), 2000);
+  EXPECT_EQ(Val(a.peakValue), 5 | (900 << 16));
+  EXPECT_EQ(Val(a.peakKind), 'A' | 0x20000u);
   EXPECT_FALSE(std::string(engine.Sent(ENGINE_MASS_RANGE_OF_MZ_TEXT).text).empty());
-  EXPECT_EQ(engine.Sent(ENGINE_ANYPEAKS_ADD, 2).peakKind, 'D' | 0x10000u);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_ANYPEAKS_ADD, 2).peakKind), 'D' | 0x10000u);
   const EngineRequest& e = engine.Sent(ENGINE_ANYPEAKS_ADD, 3);
-  EXPECT_EQ(e.rangeLow, 77);  // the stored range, unchanged
-  EXPECT_EQ(e.peakValue, 900);
-  EXPECT_EQ(engine.Sent(ENGINE_ANYPEAKS_RUN).minConditions, 3);
-  EXPECT_EQ(engine.Sent(ENGINE_ANYPEAKS_RUN).hitCapacity, 6000);
-  EXPECT_EQ(engine.Sent(ENGINE_APPLY_CONSTRAINTS).maxHits, 50);
-  EXPECT_EQ(engine.Sent(ENGINE_APPLY_CONSTRAINTS).constraints, &block);
+  EXPECT_EQ(Val(e.rangeLow), 77);  // the stored range, unchanged
+  EXPECT_EQ(Val(e.peakValue), 900);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_ANYPEAKS_RUN).minConditions), 3);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_ANYPEAKS_RUN).hitCapacity), 6000);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_APPLY_CONSTRAINTS).maxHits), 50);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_APPLY_CONSTRAINTS).constraints), &block);
   EXPECT_EQ(hits.size(), 1u);
 }
 
@@ -88,7 +88,7 @@ TEST_F(AnyPeaks, NoConditionsAndErrorsAlwaysEndTheQuery) {
   EXPECT_FALSE(EngineSearchAnyPeaks(*request, {Normal(77, 1, 999)}, 1, nullptr, 10, hits));
   EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{17, 18, 15}));
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].id, 4006u);
+  EXPECT_EQ(Val(sink.messages[0].id), 4006u);
 
   engine.Fail(ENGINE_ANYPEAKS_ADD, 0);
   engine.Fail(ENGINE_ANYPEAKS_RUN, -10);

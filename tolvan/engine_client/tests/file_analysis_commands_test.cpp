@@ -36,7 +36,7 @@ TEST_F(FileCommands, ImportScanReadsWholeLinesAndSplitsAtTheLastBlank) {
   engine.On(ENGINE_SCAN_IMPORT_FILE, [&](EngineRequest& r) {
     EXPECT_STREQ(r.targetPath, temp.c_str());
     EXPECT_STREQ(r.sourcePath, "/data/spectra.msp");
-    EXPECT_EQ(r.position.intValue, 0);
+    EXPECT_EQ(Val(r.position.intValue), 0);
     std::ofstream out(r.targetPath, std::ios::binary);
     out << "Benzene, methyl- 1\r\n"
         << "no-number-line\r\n"
@@ -50,13 +50,13 @@ TEST_F(FileCommands, ImportScanReadsWholeLinesAndSplitsAtTheLastBlank) {
   std::vector<ImportFileItem> items{ImportFileItem{}};
   EXPECT_EQ(EngineScanImportFile(temp.string(), *request, "/data/spectra.msp", items), 3);
   ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0].name, "Benzene, methyl-");
-  EXPECT_EQ(items[0].number, 1);
-  EXPECT_EQ(items[1].name, longName);
-  EXPECT_EQ(items[1].number, 3);
-  EXPECT_EQ(items[1].position, 1);
-  EXPECT_EQ(items[2].name, "2-Butanone");
-  EXPECT_EQ(items[2].position, 2);
+  EXPECT_EQ(Val(items[0].name), "Benzene, methyl-");
+  EXPECT_EQ(Val(items[0].number), 1);
+  EXPECT_EQ(Val(items[1].name), longName);
+  EXPECT_EQ(Val(items[1].number), 3);
+  EXPECT_EQ(Val(items[1].position), 1);
+  EXPECT_EQ(Val(items[2].name), "2-Butanone");
+  EXPECT_EQ(Val(items[2].position), 2);
   EXPECT_FALSE(std::filesystem::exists(temp));  // the temporary file is removed
   EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "status:Retrieving names 50%"), hooks.calls.end());
   EXPECT_EQ(hooks.calls.back(), "status:");
@@ -81,15 +81,15 @@ TEST_F(FileCommands, ImportScanFailures) {
   });
   EXPECT_EQ(EngineScanImportFile(temp, *request, "/data/x.msp", items), 0);
   ASSERT_EQ(sink.messages.size(), 3u);
-  EXPECT_EQ(sink.messages[0].id, 4020u);
+  EXPECT_EQ(Val(sink.messages[0].id), 4020u);
   EXPECT_NE(sink.messages[0].text.find("/data/x.msp"), std::string::npos);
-  EXPECT_EQ(sink.messages[1].id, 4020u);
-  EXPECT_EQ(sink.messages[2].id, 4019u);
+  EXPECT_EQ(Val(sink.messages[1].id), 4020u);
+  EXPECT_EQ(Val(sink.messages[2].id), 4019u);
   // A source path longer than 259 characters is not cut to another file's name.
   const int sent = engine.Count(ENGINE_SCAN_IMPORT_FILE);
   EXPECT_EQ(EngineScanImportFile(temp, *request, "/" + std::string(259, 'p'), items), 0);
   EXPECT_EQ(engine.Count(ENGINE_SCAN_IMPORT_FILE), sent);
-  EXPECT_EQ(sink.messages.back().id, 4020u);
+  EXPECT_EQ(Val(sink.messages.back().id), 4020u);
 }
 
 TEST_F(FileCommands, ImportItemOptionsAndRefusedPaths) {
@@ -107,13 +107,13 @@ TEST_F(FileCommands, ImportItemOptionsAndRefusedPaths) {
   ASSERT_TRUE(EngineReadImportItem(*request, record.record(), "/data/x.msp", 12, options));
   const EngineRequest& sent = engine.Sent(ENGINE_READ_IMPORT_ITEM);
   EXPECT_STREQ(sent.text, "12");
-  EXPECT_EQ(sent.option, 4 + 5 * 256 + 2 * 65536 + (1 << 24) + (1 << 26));
-  EXPECT_DOUBLE_EQ(sent.position.realValue, 1.05 - 1.0);
-  EXPECT_DOUBLE_EQ(sent.userValue.realValue, -0.5);
-  EXPECT_DOUBLE_EQ(sent.relThreshold, 0.025);
-  EXPECT_DOUBLE_EQ(sent.absThreshold, 0.0);
-  EXPECT_EQ(sent.riFlags, 0x01);
-  EXPECT_EQ(sent.record, &record.record());
+  EXPECT_EQ(Val(sent.option), 4 + 5 * 256 + 2 * 65536 + (1 << 24) + (1 << 26));
+  EXPECT_DOUBLE_EQ(Val(sent.position.realValue), 1.05 - 1.0);
+  EXPECT_DOUBLE_EQ(Val(sent.userValue.realValue), -0.5);
+  EXPECT_DOUBLE_EQ(Val(sent.relThreshold), 0.025);
+  EXPECT_DOUBLE_EQ(Val(sent.absThreshold), 0.0);
+  EXPECT_EQ(Val(sent.riFlags), 0x01);
+  EXPECT_EQ(Val(sent.record), &record.record());
   options.ms1AccurateMass = 1;
   options.synonyms = false;
   EXPECT_EQ(ImportItemOptionWord(options) >> 24, 2);
@@ -123,24 +123,29 @@ TEST_F(FileCommands, ImportItemOptionsAndRefusedPaths) {
   EXPECT_FALSE(EngineExportRecord(*request, true, record.record(), "/" + std::string(300, 'q')));
   EXPECT_FALSE(EngineExportRecord(*request, true, record.record(), ""));
   EXPECT_EQ(engine.Count(ENGINE_WRITE_MSP), 0);
+  engine.On(ENGINE_WRITE_JCAMP, [](EngineRequest& r) {
+    EXPECT_STREQ(r.targetPath, "/tmp/out.jdx");  // the path lives only during the call
+    return -1;  // not looked at
+  });
   EXPECT_TRUE(EngineExportRecord(*request, false, record.record(), "/tmp/out.jdx"));
-  EXPECT_STREQ(engine.Sent(ENGINE_WRITE_JCAMP).targetPath, "/tmp/out.jdx");
+  EXPECT_EQ(engine.Count(ENGINE_WRITE_JCAMP), 1);
+  EXPECT_EQ(Val(request->targetPath), nullptr);
 }
 
 TEST_F(FileCommands, StoringASpectrumAndTheRiIndex) {
   const uint8_t bits[] = {0x02, 0x01, 0x04, 0x00};
   for (int type = 0; type < 4; ++type) {
     ASSERT_TRUE(EngineAddSpectrum(*request, 3, kSelectionKindUser, record.record(), type));
-    EXPECT_EQ(engine.Sent(ENGINE_ADD_SPECTRUM, type).riFlags, bits[type]);
+    EXPECT_EQ(Val(engine.Sent(ENGINE_ADD_SPECTRUM, type).riFlags), bits[type]);
   }
-  EXPECT_EQ(engine.Sent(ENGINE_ADD_SPECTRUM).selection.positions[0], 3);
-  EXPECT_EQ(engine.Sent(ENGINE_ADD_SPECTRUM).record, &record.record());
+  EXPECT_EQ(Val(engine.Sent(ENGINE_ADD_SPECTRUM).selection.positions[0]), 3);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_ADD_SPECTRUM).record), &record.record());
   EXPECT_EQ(EngineBuildRiIndex(*request, 55, 2), 0);
   const EngineRequest& sent = engine.Sent(ENGINE_BUILD_RI_INDEX);
-  EXPECT_EQ(sent.progressFrom, 0);
-  EXPECT_EQ(sent.progressTo, 0);
-  EXPECT_EQ(sent.userValue.handle, 55);
-  EXPECT_EQ(sent.riFlags, 0x04);
+  EXPECT_EQ(Val(sent.progressFrom), 0);
+  EXPECT_EQ(Val(sent.progressTo), 0);
+  EXPECT_EQ(Val(sent.userValue.handle), 55);
+  EXPECT_EQ(Val(sent.riFlags), 0x04);
   engine.Fail(ENGINE_BUILD_RI_INDEX, -8);
   EXPECT_EQ(EngineBuildRiIndex(*request, 55, 2), 1);
 }
@@ -148,7 +153,7 @@ TEST_F(FileCommands, StoringASpectrumAndTheRiIndex) {
 TEST_F(FileCommands, SplitTextTrustsNoSizeOrCount) {
   engine.On(ENGINE_SPLIT_TEXT_SIZE, [](EngineRequest& r) {
     EXPECT_STREQ(r.record2->text, "a;b");
-    EXPECT_EQ(r.record2->locatorLibrary, 2);
+    EXPECT_EQ(Val(r.record2->locatorLibrary), 2);
     r.record2->splitTextCount = 2;
     r.record2->splitTextSize = 4;
     return 0;
@@ -161,7 +166,7 @@ TEST_F(FileCommands, SplitTextTrustsNoSizeOrCount) {
   std::vector<std::string> strings;
   ASSERT_TRUE(EngineSplitText(*request, 2, "a;b", strings));
   EXPECT_EQ(strings, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(request->record2, nullptr);
+  EXPECT_EQ(Val(request->record2), nullptr);
   // Sizes that cannot be believed are refused before anything is allocated.
   for (int32_t size : {-1, 0, 1 << 30}) {
     engine.On(ENGINE_SPLIT_TEXT_SIZE, [size](EngineRequest& r) {
@@ -210,14 +215,14 @@ TEST_F(FileCommands, ReadingAHitAndItsRiValue) {
   ASSERT_TRUE(EngineReadHit(*request, hit, record.record(), &ri, true, &riValue));
   EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{99, 94}));
   const EngineRequest& read = engine.Sent(ENGINE_READ_HIT_FOR_QUERY);
-  EXPECT_EQ(read.spectrumId, 77);
-  EXPECT_EQ(read.spectrumExtra, 3);
-  EXPECT_EQ(read.spectrumLibrary, 1);
-  EXPECT_EQ(read.record2, &record.record());
+  EXPECT_EQ(Val(read.spectrumId), 77);
+  EXPECT_EQ(Val(read.spectrumExtra), 3);
+  EXPECT_EQ(Val(read.spectrumLibrary), 1);
+  EXPECT_EQ(Val(read.record2), &record.record());
   const EngineRequest& value = engine.Sent(ENGINE_GET_RI_VALUE);
-  EXPECT_EQ(value.searchType, 1);
+  EXPECT_EQ(Val(value.searchType), 1);
   EXPECT_EQ(value.riFlags & 0x41, 0x41);
-  EXPECT_EQ(value.spectrumId, 0);  // a cleared block
+  EXPECT_EQ(Val(value.spectrumId), 0);  // a cleared block
   EXPECT_EQ(riValue, 1234);
   EXPECT_TRUE(EngineReadHit(*request, hit, record.record(), nullptr, false, nullptr));
   EXPECT_EQ(engine.Codes().back(), ENGINE_READ_HIT);
@@ -237,10 +242,10 @@ TEST_F(FileCommands, ReadingAHitAndItsRiValue) {
 
 TEST_F(FileCommands, AnalysesOfASpectrum) {
   engine.On(ENGINE_ESTIMATE_MW_FROM_HITS, [](EngineRequest& r) {
-    EXPECT_EQ(r.hitCount, 2);  // the shortest of the three inputs
-    EXPECT_EQ(r.values1[1], 700);
+    EXPECT_EQ(Val(r.hitCount), 2);  // the shortest of the three inputs
+    EXPECT_EQ(Val(r.values1[1]), 700);
     EXPECT_EQ(static_cast<int32_t*>(r.aux)[1], 710);
-    EXPECT_EQ(r.hits[1].id, 9);
+    EXPECT_EQ(Val(r.hits[1].id), 9);
     const int32_t mws[5] = {78, 92, 0, 106, 120}, scores[5] = {80, 40, 0, 10, 0};
     std::memcpy(r.analysis->mwCandidates, mws, sizeof mws);
     std::memcpy(r.analysis->mwScores, scores, sizeof scores);
@@ -254,7 +259,7 @@ TEST_F(FileCommands, AnalysesOfASpectrum) {
             78);
   EXPECT_EQ(mws, (std::vector<int32_t>{78, 92, 106}));
   EXPECT_EQ(scores, (std::vector<int32_t>{80, 40, 10}));
-  EXPECT_EQ(request->analysis, nullptr);
+  EXPECT_EQ(Val(request->analysis), nullptr);
 
   engine.On(ENGINE_ESTIMATE_CL_BR, [](EngineRequest& r) {
     r.analysis->chlorineCount = 2;

@@ -44,18 +44,18 @@ TEST_F(HitSearches, MwSearchSendsItsTextAndTheHitArrayThenNarrowsByConstraints) 
   ASSERT_TRUE(EngineSearchMW(*request, 128, &block, hits));
   const EngineRequest& sent = engine.Sent(ENGINE_SEARCH_MW);
   EXPECT_STREQ(sent.text, "128");
-  EXPECT_EQ(sent.hitCapacity, 6000);
-  EXPECT_EQ(sent.maxHits, 6000);
-  EXPECT_NE(sent.hits, nullptr);
-  EXPECT_EQ(engine.Sent(ENGINE_APPLY_CONSTRAINTS).constraints, &block);
+  EXPECT_EQ(Val(sent.hitCapacity), 6000);
+  EXPECT_EQ(Val(sent.maxHits), 6000);
+  EXPECT_NE(Val(sent.hits), nullptr);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_APPLY_CONSTRAINTS).constraints), &block);
   ASSERT_EQ(hits.size(), 2u);
-  EXPECT_EQ(hits[1].id, 2);
-  EXPECT_EQ(hits[1].extra, 7);
-  EXPECT_EQ(hits[1].library, 2);
+  EXPECT_EQ(Val(hits[1].id), 2);
+  EXPECT_EQ(Val(hits[1].extra), 7);
+  EXPECT_EQ(Val(hits[1].library), 2);
   EXPECT_TRUE(sink.messages.empty());
   // No buffer of the wrapper stays attached to the caller's block.
-  EXPECT_EQ(request->hits, nullptr);
-  EXPECT_EQ(request->constraints, nullptr);
+  EXPECT_EQ(Val(request->hits), nullptr);
+  EXPECT_EQ(Val(request->constraints), nullptr);
 }
 
 TEST_F(HitSearches, ErrorsZeroHitsAndTheFormulaException) {
@@ -78,17 +78,17 @@ TEST_F(HitSearches, ErrorsZeroHitsAndTheFormulaException) {
     engine.On(ENGINE_SEARCH_MW, answer);
     engine.On(ENGINE_SEARCH_EXACT_MASS, answer);
     engine.On(ENGINE_SEARCH_PRECURSOR, answer);
-    EXPECT_EQ(EngineSearchMW(*request, 100, nullptr, hits), c.want);
-    EXPECT_EQ(EngineSearchExactMass(*request, "100.05", 2, nullptr, hits), c.want);
-    EXPECT_EQ(EngineSearchPrecursor(*request, "301.1", nullptr, hits), c.want);
+    EXPECT_EQ(EngineSearchMW(*request, 100, nullptr, hits), Val(c.want));
+    EXPECT_EQ(EngineSearchExactMass(*request, "100.05", 2, nullptr, hits), Val(c.want));
+    EXPECT_EQ(EngineSearchPrecursor(*request, "301.1", nullptr, hits), Val(c.want));
     EXPECT_EQ(hits.size(), static_cast<size_t>(3 * c.count));
     ASSERT_EQ(sink.messages.size(), c.message ? 3u : 0u);
     for (const auto& m : sink.messages) {
-      EXPECT_EQ(m.id, c.message);
+      EXPECT_EQ(Val(m.id), Val(c.message));
       EXPECT_NE(m.text.find("error code: -12"), std::string::npos) << m.text;
     }
   }
-  EXPECT_EQ(engine.Sent(ENGINE_SEARCH_EXACT_MASS).option, 2);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_SEARCH_EXACT_MASS).option), 2);
   // A formula search without hits is a success.
   engine.On(ENGINE_SEARCH_FORMULA, WriteHits(0, 0));
   EXPECT_TRUE(EngineSearchFormula(*request, "C6H6", nullptr, hits));
@@ -98,7 +98,7 @@ TEST_F(HitSearches, PrecursorSearchWarnsOfTooManySimilarSpectra) {
   engine.Fail(ENGINE_SEARCH_PRECURSOR, kEngineTooManySimilar);
   EXPECT_FALSE(EngineSearchPrecursor(*request, "301.1", nullptr, hits));
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].id, 4215u);
+  EXPECT_EQ(Val(sink.messages[0].id), 4215u);
 }
 
 TEST_F(HitSearches, HitCountsBeyondTheArrayAreNotBelieved) {
@@ -110,7 +110,7 @@ TEST_F(HitSearches, HitCountsBeyondTheArrayAreNotBelieved) {
     hits.clear();
     engine.On(ENGINE_SEARCH_FORMULA, WriteHits(6000, c.claimed));
     EngineSearchFormula(*request, "C6H6", nullptr, hits);
-    EXPECT_EQ(hits.size(), c.kept) << c.claimed;
+    EXPECT_EQ(hits.size(), Val(c.kept)) << c.claimed;
   }
   // Identifier searches have room for 1000.
   hits.clear();
@@ -118,16 +118,16 @@ TEST_F(HitSearches, HitCountsBeyondTheArrayAreNotBelieved) {
   ASSERT_TRUE(EngineSearchId(*request, 3, kSelectionKindUser, "5-9000", hits));
   EXPECT_EQ(hits.size(), 1000u);
   const EngineRequest& sent = engine.Sent(ENGINE_FIND_BY_ID);
-  EXPECT_EQ(sent.hitCapacity, 1000);
+  EXPECT_EQ(Val(sent.hitCapacity), 1000);
   EXPECT_STREQ(sent.text, "5-9000");
-  EXPECT_EQ(sent.selection.count, 1);
-  EXPECT_EQ(sent.selection.positions[0], 3);
-  EXPECT_EQ(sent.selection.kinds[0], kSelectionKindUser);
+  EXPECT_EQ(Val(sent.selection.count), 1);
+  EXPECT_EQ(Val(sent.selection.positions[0]), 3);
+  EXPECT_EQ(Val(sent.selection.kinds[0]), kSelectionKindUser);
 }
 
 TEST_F(HitSearches, FindIdAnswersInTheLocatorFields) {
   engine.On(ENGINE_FIND_BY_ID, [](EngineRequest& r) {
-    EXPECT_EQ(r.hits, nullptr);
+    EXPECT_EQ(Val(r.hits), nullptr);
     r.spectrumId = 4242;
     r.spectrumExtra = 9;
     r.spectrumLibrary = 1;
@@ -136,24 +136,24 @@ TEST_F(HitSearches, FindIdAnswersInTheLocatorFields) {
   SpectrumLocator found;
   ASSERT_TRUE(EngineFindId(*request, 1, kSelectionKindMain, 4242, found));
   EXPECT_STREQ(engine.Sent(ENGINE_FIND_BY_ID).text, "4242");
-  EXPECT_EQ(found.id, 4242);
-  EXPECT_EQ(found.extra, 9);
-  EXPECT_EQ(found.library, 1);
+  EXPECT_EQ(Val(found.id), 4242);
+  EXPECT_EQ(Val(found.extra), 9);
+  EXPECT_EQ(Val(found.library), 1);
   engine.Fail(ENGINE_FIND_BY_ID, -3);
   SpectrumLocator untouched;
   untouched.id = 77;
   EXPECT_FALSE(EngineFindId(*request, 1, kSelectionKindMain, 1, untouched));
-  EXPECT_EQ(untouched.id, 77);
+  EXPECT_EQ(Val(untouched.id), 77);
 }
 
 TEST_F(HitSearches, CasSearchCommandByScopeAndItsError) {
   engine.On(ENGINE_FIND_CAS_ONE_LIBRARY, WriteHits(2, 2));
   ASSERT_TRUE(EngineSearchCas(*request, "71-43-2", true, hits));
-  EXPECT_EQ(engine.Sent(ENGINE_FIND_CAS_ONE_LIBRARY).hitCapacity, 5000);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_FIND_CAS_ONE_LIBRARY).hitCapacity), 5000);
   engine.Fail(ENGINE_SEARCH_CAS, -7);
   EXPECT_FALSE(EngineSearchCas(*request, "71-43-2", false, hits));
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].id, 4006u);
+  EXPECT_EQ(Val(sink.messages[0].id), 4006u);
   // Registry searches report only by their result.
   engine.Fail(ENGINE_FIND_BY_REGISTRY_NUMBER, -7);
   EXPECT_FALSE(EngineSearchRegistryNumber(*request, "123", hits));
@@ -162,8 +162,8 @@ TEST_F(HitSearches, CasSearchCommandByScopeAndItsError) {
 
 TEST_F(HitSearches, RegistryNamesAreReadOnlyFromInsideTheBuffer) {
   engine.On(ENGINE_FIND_BY_REGISTRY_NUMBER, [](EngineRequest& r) {
-    EXPECT_EQ(r.bufferSize, 650000);
-    EXPECT_EQ(r.hitCapacity, 5000);
+    EXPECT_EQ(Val(r.bufferSize), 650000);
+    EXPECT_EQ(Val(r.hitCapacity), 5000);
     auto* offsets = static_cast<int32_t*>(r.aux);
     std::strcpy(r.textBuffer2, "Benzene\tC6H6");
     std::strcpy(r.textBuffer2 + 100, "Toluene");
@@ -181,8 +181,8 @@ TEST_F(HitSearches, RegistryNamesAreReadOnlyFromInsideTheBuffer) {
   const std::vector<std::string> want{"Benzene C6H6", "Toluene", "", "", "", "", "Toluene"};
   EXPECT_EQ(names, want);
   EXPECT_EQ(hits.size(), 7u);
-  EXPECT_EQ(request->textBuffer2, nullptr);
-  EXPECT_EQ(request->aux, nullptr);
+  EXPECT_EQ(Val(request->textBuffer2), nullptr);
+  EXPECT_EQ(Val(request->aux), nullptr);
 }
 
 TEST_F(HitSearches, LibraryCountAndIdentifierRange) {
@@ -225,14 +225,14 @@ TEST_F(HitSearches, SequentialListingPagesLimitsAndProgress) {
   ASSERT_TRUE(EngineSearchSequential(*request, progress, 12010, nullptr, {0, 3},
                                      {kSelectionKindMain, kSelectionKindUser}, 0, hits));
   EXPECT_TRUE(hits.empty());  // a limit of 0 keeps nothing ...
-  EXPECT_EQ(progress.hitsFound, 12010);  // ... but every library is read
+  EXPECT_EQ(Val(progress.hitsFound), 12010);  // ... but every library is read
   EXPECT_EQ(engine.Count(ENGINE_LIST_SEQUENTIAL), 4);
   EXPECT_STREQ(engine.Sent(ENGINE_LIST_SEQUENTIAL, 0).text, "0");
   EXPECT_STREQ(engine.Sent(ENGINE_LIST_SEQUENTIAL, 1).text, "");
   EXPECT_STREQ(engine.Sent(ENGINE_LIST_SEQUENTIAL, 3).text, "0");
-  EXPECT_EQ(engine.Sent(ENGINE_LIST_SEQUENTIAL, 3).selection.positions[0], 3);
-  EXPECT_EQ(progress.percent, 100);
-  EXPECT_EQ(progress.scanned, 10);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_LIST_SEQUENTIAL, 3).selection.positions[0]), 3);
+  EXPECT_EQ(Val(progress.percent), 100);
+  EXPECT_EQ(Val(progress.scanned), 10);
   EXPECT_NE(std::find(hooks.calls.begin(), hooks.calls.end(), "line3-900:Progress: 10"), hooks.calls.end());
 
   // A limit of 7000 keeps 6000 + 1000; a cancelled window stops after the first page.
@@ -253,5 +253,5 @@ TEST_F(HitSearches, SequentialListingPagesLimitsAndProgress) {
   engine.Fail(ENGINE_LIST_SEQUENTIAL, -20);
   EXPECT_FALSE(EngineSearchSequential(*request, second, 0, nullptr, {0}, {kSelectionKindMain}, 10, hits));
   ASSERT_FALSE(sink.messages.empty());
-  EXPECT_EQ(sink.messages.back().id, 4006u);
+  EXPECT_EQ(Val(sink.messages.back().id), 4006u);
 }

@@ -69,21 +69,21 @@ TEST(LibrarySearchParams, EveryAlgorithmUnderEveryPresearchKind) {
     options.inchiKey = "BSYNRYMUTXBXSQ-UHFFFAOYSA-N";
     auto request = Fresh();
     SetLibrarySearchParams(*request, options, query.record());
-    EXPECT_EQ(request->searchType, row.sentType);
-    EXPECT_EQ(request->presearchOff, row.presearchOff);
-    EXPECT_EQ(request->presearchFast, row.presearchFast);
-    EXPECT_EQ(request->tandemPresearch, row.tandemPresearch);
-    EXPECT_EQ(request->tandemMode, row.tandemMode);
-    EXPECT_EQ(request->mwPresearchKind, row.mwPresearchKind);
-    EXPECT_EQ(request->inchiKeyPresearch, row.inchiKeyPresearch);
+    EXPECT_EQ(Val(request->searchType), Val(row.sentType));
+    EXPECT_EQ(Val(request->presearchOff), Val(row.presearchOff));
+    EXPECT_EQ(Val(request->presearchFast), Val(row.presearchFast));
+    EXPECT_EQ(Val(request->tandemPresearch), Val(row.tandemPresearch));
+    EXPECT_EQ(Val(request->tandemMode), Val(row.tandemMode));
+    EXPECT_EQ(Val(request->mwPresearchKind), Val(row.mwPresearchKind));
+    EXPECT_EQ(Val(request->inchiKeyPresearch), Val(row.inchiKeyPresearch));
     EXPECT_STREQ(request->inchiKey, row.inchiKeyPresearch ? "BSYNRYMUTXBXSQ-UHFFFAOYSA-N" : "");
     // The constant bytes of every library search.
-    EXPECT_EQ(request->const615, 1);
-    EXPECT_EQ(request->const616, 1);
-    EXPECT_EQ(request->const619, 1);
-    EXPECT_EQ(request->const622, 1);
-    EXPECT_EQ(request->const626, 2);
-    EXPECT_EQ(request->const658, 0);
+    EXPECT_EQ(Val(request->const615), 1);
+    EXPECT_EQ(Val(request->const616), 1);
+    EXPECT_EQ(Val(request->const619), 1);
+    EXPECT_EQ(Val(request->const622), 1);
+    EXPECT_EQ(Val(request->const626), 2);
+    EXPECT_EQ(Val(request->const658), 0);
   }
 }
 
@@ -101,12 +101,12 @@ TEST(LibrarySearchParams, WhatEachAlgorithmAddsToTheRequest) {
     options.precursorToleranceUnits = options.productToleranceUnits = options.ignoreToleranceUnits = 1;
     auto request = Fresh();
     SetLibrarySearchParams(*request, options, query.record());
-    EXPECT_EQ(request->penalize, row.penalize);
-    EXPECT_EQ(request->targetMW, row.targetMW);
-    EXPECT_EQ(request->productTol > 0.0f, row.productTol);
-    EXPECT_EQ(request->precursorMz, row.precursorMz ? static_cast<int32_t>(PackMass(250.5)) : 0);
-    EXPECT_EQ(request->tandemFlags, row.tandemFlags);
-    EXPECT_EQ(request->mwEstimated, 0);
+    EXPECT_EQ(Val(request->penalize), Val(row.penalize));
+    EXPECT_EQ(Val(request->targetMW), Val(row.targetMW));
+    EXPECT_EQ(request->productTol > 0.0f, Val(row.productTol));
+    EXPECT_EQ(Val(request->precursorMz), row.precursorMz ? static_cast<int32_t>(PackMass(250.5)) : 0);
+    EXPECT_EQ(Val(request->tandemFlags), Val(row.tandemFlags));
+    EXPECT_EQ(Val(request->mwEstimated), 0);
   }
 }
 
@@ -134,9 +134,9 @@ TEST(LibrarySearchParams, LimitsOnlyWhenApplied) {
     options.minAbundance = c.abund;
     auto request = Fresh();
     SetLibrarySearchParams(*request, options, query.record());
-    EXPECT_EQ(request->minMass, c.wantMin);
-    EXPECT_EQ(request->maxMass, c.wantMax);
-    EXPECT_EQ(request->minAbundance, c.wantAbund);
+    EXPECT_EQ(Val(request->minMass), Val(c.wantMin));
+    EXPECT_EQ(Val(request->maxMass), Val(c.wantMax));
+    EXPECT_EQ(Val(request->minAbundance), Val(c.wantAbund));
   }
 }
 
@@ -154,9 +154,9 @@ TEST(LibrarySearchParams, TolerancesAreRaisedToTheNextSingleValue) {
   EngineRecordHolder query;
   auto request = Fresh();
   SetLibrarySearchParams(*request, options, query.record());
-  EXPECT_EQ(request->precursorTol, EngineTolerance(2.5));
-  EXPECT_EQ(request->productTol, EngineTolerance(0.4));
-  EXPECT_EQ(request->ignorePrecursorTol, 0.0f);
+  EXPECT_EQ(Val(request->precursorTol), EngineTolerance(2.5));
+  EXPECT_EQ(Val(request->productTol), EngineTolerance(0.4));
+  EXPECT_EQ(Val(request->ignorePrecursorTol), 0.0f);
 }
 
 TEST(LibrarySearchParams, ParentMassOutsideThePackableRangeOrTakenFromTheSpectrumIsZero) {
@@ -174,7 +174,7 @@ TEST(LibrarySearchParams, ParentMassOutsideThePackableRangeOrTakenFromTheSpectru
     options.precursorFromSpectrum = c.fromSpectrum;
     auto request = Fresh();
     SetLibrarySearchParams(*request, options, query.record());
-    EXPECT_EQ(request->precursorMz, c.want) << c.mass;
+    EXPECT_EQ(Val(request->precursorMz), Val(c.want)) << c.mass;
   }
 }
 
@@ -192,20 +192,20 @@ TEST(LibrarySearchParams, PrecursorMwFromTheSpectrumItsEstimateOrItsHighestPeak)
   query.record().nominalMW = 136;
   auto request = Fresh();
   SetLibrarySearchParams(*request, options, query.record());
-  EXPECT_EQ(request->targetMW, 136);
-  EXPECT_EQ(request->mwEstimated, 0);
+  EXPECT_EQ(Val(request->targetMW), 136);
+  EXPECT_EQ(Val(request->mwEstimated), 0);
   EXPECT_EQ(engine.Count(ENGINE_ESTIMATE_MW), 0);
 
   query.record().nominalMW = 0;
   engine.On(ENGINE_ESTIMATE_MW, [&](EngineRequest& r) {
-    EXPECT_EQ(r.record, &query.record());
+    EXPECT_EQ(Val(r.record), &query.record());
     r.result = 134;
     return 0;
   });
   request = Fresh();
   SetLibrarySearchParams(*request, options, query.record());
-  EXPECT_EQ(request->targetMW, 134);
-  EXPECT_EQ(request->mwEstimated, 1);
+  EXPECT_EQ(Val(request->targetMW), 134);
+  EXPECT_EQ(Val(request->mwEstimated), 1);
 
   engine.On(ENGINE_ESTIMATE_MW, [](EngineRequest& r) {
     r.result = 0;
@@ -213,11 +213,11 @@ TEST(LibrarySearchParams, PrecursorMwFromTheSpectrumItsEstimateOrItsHighestPeak)
   });
   request = Fresh();
   SetLibrarySearchParams(*request, options, query.record());
-  EXPECT_EQ(request->targetMW, 120);
-  EXPECT_EQ(request->mwEstimated, 1);
+  EXPECT_EQ(Val(request->targetMW), 120);
+  EXPECT_EQ(Val(request->mwEstimated), 1);
   // The estimate went out on a block of its own, never on the caller's.
-  EXPECT_NE(engine.Sent(ENGINE_ESTIMATE_MW).statusProc, nullptr);
-  EXPECT_EQ(engine.Sent(ENGINE_ESTIMATE_MW).progressFrom, kProgressNotSet);
+  EXPECT_NE(Val(engine.Sent(ENGINE_ESTIMATE_MW).statusProc), nullptr);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_ESTIMATE_MW).progressFrom), kProgressNotSet);
 }
 
 TEST(LibrarySearchParams, InchiKeyIsCutToItsField) {
@@ -228,7 +228,7 @@ TEST(LibrarySearchParams, InchiKeyIsCutToItsField) {
   auto request = Fresh();
   SetLibrarySearchParams(*request, options, query.record());
   EXPECT_EQ(std::string(request->inchiKey), std::string(27, 'K'));
-  EXPECT_EQ(request->inchiKey[27], '\0');
+  EXPECT_EQ(Val(request->inchiKey[27]), '\0');
 }
 
 TEST(RiSearchParams, FlagsWindowAndSlope) {
@@ -248,9 +248,9 @@ TEST(RiSearchParams, FlagsWindowAndSlope) {
   for (const Case& c : cases) {
     auto request = Fresh();
     SetRiSearchParams(*request, c.ri);
-    EXPECT_EQ(request->riFlags, c.flags) << c.ri.penaltyRate;
-    EXPECT_EQ(request->riWindow, c.window);
-    EXPECT_EQ(request->riSlope, c.slope);
-    EXPECT_EQ(request->riFlag2, 1);
+    EXPECT_EQ(Val(request->riFlags), Val(c.flags)) << c.ri.penaltyRate;
+    EXPECT_EQ(Val(request->riWindow), Val(c.window));
+    EXPECT_EQ(Val(request->riSlope), Val(c.slope));
+    EXPECT_EQ(Val(request->riFlag2), 1);
   }
 }

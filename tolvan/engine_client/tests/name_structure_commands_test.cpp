@@ -27,7 +27,7 @@ bool SameLocator(const StructureLocator& a, const StructureLocator& b) {
 
 TEST_F(Commands, NameKeyIsReturnedEvenOnFailure) {
   engine.On(ENGINE_MAKE_NAME_KEY, [](EngineRequest& r) {
-    EXPECT_EQ(r.slotSize, 19);
+    EXPECT_EQ(Val(r.slotSize), 19);
     std::memset(r.textBuffer, 'K', 19);  // a full key, as long as the slot
     std::strcpy(r.text, "BENZENE, 1-METHYL-");
     return 0;
@@ -36,7 +36,7 @@ TEST_F(Commands, NameKeyIsReturnedEvenOnFailure) {
   ASSERT_TRUE(EngineMakeNameKey(*request, text, false, key));
   EXPECT_EQ(key, std::string(19, 'K'));
   EXPECT_EQ(text, "BENZENE, 1-METHYL-");
-  EXPECT_EQ(engine.Sent(ENGINE_MAKE_NAME_KEY).option, 1);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_MAKE_NAME_KEY).option), 1);
   EXPECT_STREQ(engine.Sent(ENGINE_MAKE_NAME_KEY).text, "Benz\xE8ne, 1-methyl-");  // Windows-1252
 
   engine.On(ENGINE_MAKE_NAME_KEY, [](EngineRequest& r) {
@@ -47,7 +47,7 @@ TEST_F(Commands, NameKeyIsReturnedEvenOnFailure) {
   EXPECT_FALSE(EngineMakeNameKey(*request, text, true, key));
   EXPECT_EQ(key, "ABC");
   EXPECT_EQ(text, "x");
-  EXPECT_EQ(engine.Sent(ENGINE_MAKE_NAME_KEY, 1).option, 0);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_MAKE_NAME_KEY, 1).option), 0);
 }
 
 TEST_F(Commands, NamesPagesFieldsAndACountBeyondThePage) {
@@ -67,30 +67,30 @@ TEST_F(Commands, NamesPagesFieldsAndACountBeyondThePage) {
   int32_t position = 0;
   ASSERT_TRUE(EngineNamesPageFromText(*request, 4, 2, kSelectionKindUser, "benz", true, entries, position, 88));
   ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[3].name, "Name 3");
-  EXPECT_EQ(entries[3].id, 103);
-  EXPECT_EQ(entries[3].listIndex, 10);
+  EXPECT_EQ(Val(entries[3].name), "Name 3");
+  EXPECT_EQ(Val(entries[3].id), 103);
+  EXPECT_EQ(Val(entries[3].listIndex), 10);
   EXPECT_EQ(position, 4711);
   const EngineRequest& sent = engine.Sent(ENGINE_NAMES_PAGE_FROM_TEXT);
   EXPECT_STREQ(sent.text, "benz");
-  EXPECT_EQ(sent.slotSize, 180);
-  EXPECT_EQ(sent.maxHits, 4);
-  EXPECT_EQ(sent.option, 0);
-  EXPECT_EQ(sent.userValue.handle, 88);
-  EXPECT_EQ(sent.selection.positions[0], 2);
+  EXPECT_EQ(Val(sent.slotSize), 180);
+  EXPECT_EQ(Val(sent.maxHits), 4);
+  EXPECT_EQ(Val(sent.option), 0);
+  EXPECT_EQ(Val(sent.userValue.handle), 88);
+  EXPECT_EQ(Val(sent.selection.positions[0]), 2);
 
   entries.clear();
   ASSERT_TRUE(EngineNamesPageFromPosition(*request, 3, 2, kSelectionKindUser, 250, false, entries, position));
   EXPECT_EQ(entries.size(), 3u);
   EXPECT_STREQ(engine.Sent(ENGINE_NAMES_PAGE_FROM_POSITION).text, "\r250");
-  EXPECT_EQ(engine.Sent(ENGINE_NAMES_PAGE_FROM_POSITION).option, 1);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_NAMES_PAGE_FROM_POSITION).option), 1);
 }
 
 TEST_F(Commands, StructureListSplitsNameAndCommentAndTrustsNoCount) {
   RecordingUiHooks hooks;
   engine.On(ENGINE_LIST_STRUCTURES, [](EngineRequest& r) {
-    EXPECT_EQ(r.slotSize, -162);
-    EXPECT_EQ(r.bufferSize, r.hitCapacity * 162);
+    EXPECT_EQ(Val(r.slotSize), -162);
+    EXPECT_EQ(Val(r.bufferSize), r.hitCapacity * 162);
     std::strcpy(r.textBuffer, "Benzene  \rfrom the MOL file \t");
     std::strcpy(r.textBuffer + 162, "Toluene ");
     std::memset(r.textBuffer + 324, 'z', 162);  // a full slot: no terminator
@@ -106,16 +106,16 @@ TEST_F(Commands, StructureListSplitsNameAndCommentAndTrustsNoCount) {
   int32_t position = 12;
   const std::string text = "ben";
   EXPECT_EQ(EngineListStructures(entries, 3, *request, &text, position), 3);
-  EXPECT_EQ(engine.Sent(ENGINE_LIST_STRUCTURES).position.intValue, 12);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_LIST_STRUCTURES).position.intValue), 12);
   EXPECT_STREQ(engine.Sent(ENGINE_LIST_STRUCTURES).text, "ben");
   EXPECT_EQ(position, 30);
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].name, "Benzene");
-  EXPECT_EQ(entries[0].comment, "from the MOL file");
-  EXPECT_EQ(entries[1].name, "Toluene");
-  EXPECT_EQ(entries[1].comment, "");
-  EXPECT_EQ(entries[2].name, std::string(162, 'z'));
-  EXPECT_EQ(entries[2].value, 20);
+  EXPECT_EQ(Val(entries[0].name), "Benzene");
+  EXPECT_EQ(Val(entries[0].comment), "from the MOL file");
+  EXPECT_EQ(Val(entries[1].name), "Toluene");
+  EXPECT_EQ(Val(entries[1].comment), "");
+  EXPECT_EQ(Val(entries[2].name), std::string(162, 'z'));
+  EXPECT_EQ(Val(entries[2].value), 20);
   EXPECT_TRUE(SameLocator(entries[2].locator, Loc(3, 28, 2)));
   EXPECT_EQ(hooks.calls.back(), "status:");  // the status text is cleared
 }
@@ -136,21 +136,21 @@ TEST_F(Commands, StructureTitlesAndTheTextsOfCommand45) {
   StructureLocator loc = Loc(5, kStructureSourceFileItem, 0);
   ASSERT_TRUE(EngineStoreStructure(*request, &handle, "", "", loc));
   EXPECT_STREQ(engine.Sent(ENGINE_WRITE_STRUCTURE).text, "-1");
-  EXPECT_EQ(engine.Sent(ENGINE_WRITE_STRUCTURE).aux, &handle);
-  EXPECT_EQ(engine.Sent(ENGINE_WRITE_STRUCTURE).structureId, 5);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_WRITE_STRUCTURE).aux), &handle);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_WRITE_STRUCTURE).structureId), 5);
   EXPECT_TRUE(SameLocator(loc, Loc(900, 63, -101)));
 
   loc = Loc(5, kStructureSourceFileItem, 0);
   ASSERT_TRUE(EngineWriteStructureByLocator(*request, "/tmp/out.mol", "Benzene", "", loc));
   EXPECT_STREQ(engine.Sent(ENGINE_WRITE_STRUCTURE, 1).text, "\"/tmp/out.mol\"\"Benzene\"");
-  EXPECT_EQ(engine.Sent(ENGINE_WRITE_STRUCTURE, 1).aux, nullptr);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_WRITE_STRUCTURE, 1).aux), nullptr);
 
   StructureRecord record{};
   StructureLocator out{};
   ASSERT_TRUE(EngineWriteStructureRecord(*request, record, "/tmp/r.mol", "", "", out));
-  EXPECT_EQ(engine.Sent(ENGINE_WRITE_STRUCTURE, 2).structureSource, 'A');
-  EXPECT_EQ(engine.Sent(ENGINE_WRITE_STRUCTURE, 2).structure, &record);
-  EXPECT_EQ(out.id, 900);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_WRITE_STRUCTURE, 2).structureSource), 'A');
+  EXPECT_EQ(Val(engine.Sent(ENGINE_WRITE_STRUCTURE, 2).structure), &record);
+  EXPECT_EQ(Val(out.id), 900);
 }
 
 TEST_F(Commands, PathsThatDoNotFitAreRefusedBeforeTheEngine) {
@@ -175,14 +175,14 @@ TEST_F(Commands, PathsThatDoNotFitAreRefusedBeforeTheEngine) {
 
 TEST_F(Commands, MolFileHandleAndStructureFromPath) {
   engine.On(ENGINE_OPEN_MOL_FILE, [](EngineRequest& r) {
-    EXPECT_NE(r.aux, nullptr);
+    EXPECT_NE(Val(r.aux), nullptr);
     return 0;
   });
   auto handle = EngineOpenMolFile(*request, "/tmp/a.sdf");
   ASSERT_NE(handle, nullptr);
-  EXPECT_EQ(engine.Sent(ENGINE_OPEN_MOL_FILE).aux, handle.get());
+  EXPECT_EQ(Val(engine.Sent(ENGINE_OPEN_MOL_FILE).aux), handle.get());
   EngineCloseMolFile(*request, *handle);
-  EXPECT_EQ(engine.Sent(ENGINE_CLOSE_MOL_FILE).aux, handle.get());
+  EXPECT_EQ(Val(engine.Sent(ENGINE_CLOSE_MOL_FILE).aux), handle.get());
   engine.Fail(ENGINE_OPEN_MOL_FILE, -1);
   EXPECT_EQ(EngineOpenMolFile(*request, "/tmp/a.sdf"), nullptr);
 
@@ -195,7 +195,7 @@ TEST_F(Commands, MolFileHandleAndStructureFromPath) {
   });
   StructureLocator loc{};
   EXPECT_EQ(EngineStructureFromMolPath(*request, "/tmp/a.sdf", 2, handle.get(), loc), 3);
-  EXPECT_EQ(engine.Sent(ENGINE_STRUCTURE_FROM_MOL_PATH).structureId, 2);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_STRUCTURE_FROM_MOL_PATH).structureId), 2);
   EXPECT_TRUE(SameLocator(loc, Loc(17, 64, 0)));
 }
 
@@ -212,15 +212,15 @@ TEST_F(Commands, LocatingNamingResettingAndPairs) {
   StructureLocator loc{};
   int32_t position = 0, answer = 0;
   ASSERT_TRUE(EngineLocateUserLibStructure(*request, "Benzene", 3, record, loc, position, answer));
-  EXPECT_EQ(engine.Sent(ENGINE_LOCATE_STRUCTURE).selection.kinds[0], kSelectionKindUser);
-  EXPECT_EQ(engine.Sent(ENGINE_LOCATE_STRUCTURE).selection.positions[0], 3);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_LOCATE_STRUCTURE).selection.kinds[0]), kSelectionKindUser);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_LOCATE_STRUCTURE).selection.positions[0]), 3);
   EXPECT_EQ(position, 12);
   EXPECT_EQ(answer, 1);
   ClearEngineRequest(*request);
   ASSERT_TRUE(EngineLocateTempStructure(*request, "x", record, loc, position, answer));
-  EXPECT_EQ(engine.Sent(ENGINE_LOCATE_STRUCTURE, 1).selection.kinds[0], kSelectionKindTempStructures);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_LOCATE_STRUCTURE, 1).selection.kinds[0]), kSelectionKindTempStructures);
   ASSERT_TRUE(EngineLocateFileStructure(*request, "x", record, loc, position, answer));
-  EXPECT_EQ(engine.Sent(ENGINE_LOCATE_STRUCTURE, 2).selection.kinds[0], kSelectionKindStructureFile);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_LOCATE_STRUCTURE, 2).selection.kinds[0]), kSelectionKindStructureFile);
 
   engine.On(ENGINE_GET_STRUCTURE_NAME, [](EngineRequest& r) {
     std::memset(r.textBuffer, 'N', 81);  // no terminator: read only up to the slot's end
@@ -238,14 +238,26 @@ TEST_F(Commands, LocatingNamingResettingAndPairs) {
     EXPECT_TRUE(SameLocator(StructureLocator{r.structureId, r.structureSource, r.structureIndex}, want[i])) << i;
   }
 
+  engine.On(ENGINE_RESOLVE_STRUCTURE, [](EngineRequest& r) {
+    r.structureId = 600;
+    r.structureSource = 28;
+    return r.structureIndex == 9 ? -1 : 0;
+  });
+  loc = Loc(5, 63, 1);
+  ASSERT_TRUE(EngineResolveStructureLocator(*request, loc));
+  EXPECT_TRUE(SameLocator(loc, Loc(600, 28, 1)));
+  loc = Loc(5, 63, 9);
+  EXPECT_FALSE(EngineResolveStructureLocator(*request, loc));
+  EXPECT_TRUE(SameLocator(loc, Loc(5, 63, 9)));  // replaced only on success
+
   EXPECT_FALSE(EngineFindStructureByCas(-1, *request, loc, 71432));
   EXPECT_EQ(engine.Count(ENGINE_FIND_STRUCTURE_BY_CAS), 0);
   EXPECT_TRUE(EngineFindStructureByCas(0, *request, loc, 71432));
   EXPECT_STREQ(engine.Sent(ENGINE_FIND_STRUCTURE_BY_CAS).text, "71432");
-  EXPECT_EQ(engine.Sent(ENGINE_FIND_STRUCTURE_BY_CAS).selection.kinds[0], kSelectionKindMain);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_FIND_STRUCTURE_BY_CAS).selection.kinds[0]), kSelectionKindMain);
 
   engine.On(ENGINE_READ_STRUCTURE_PAIR, [](EngineRequest& r) {
-    EXPECT_EQ(r.bufferSize, 256);
+    EXPECT_EQ(Val(r.bufferSize), 256);
     std::strcpy(r.textBuffer2, "pair");
     r.userValue.intValue = 6;
     r.option = 1;
@@ -261,8 +273,8 @@ TEST_F(Commands, LocatingNamingResettingAndPairs) {
   EXPECT_EQ(EngineReadStructurePair(value, *request, pair, Loc(1, 28, 0), text), 0);
 
   engine.On(ENGINE_PROCESS_STRUCTURE, [](EngineRequest& r) {
-    EXPECT_EQ(r.option, 16);
-    EXPECT_EQ(r.bufferSize, 128);
+    EXPECT_EQ(Val(r.option), 16);
+    EXPECT_EQ(Val(r.bufferSize), 128);
     std::strcpy(r.textBuffer, "C6H6");
     return 0;
   });

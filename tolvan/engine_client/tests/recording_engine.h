@@ -11,6 +11,13 @@
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/engine_request.h"
 
+// A field of a packed block by value: the test macros take their arguments by reference,
+// which must not be bound to a field at an unaligned offset.
+template <class T>
+T Val(T value) {
+  return value;
+}
+
 class RecordingEngine {
  public:
   using Answer = std::function<int32_t(EngineRequest&)>;

@@ -18,6 +18,31 @@
 
 namespace {
 
+// Lays explanations out in a block as the engine does: kinds, values and text references after
+// the header, then the texts. `texts[i]` empty: `refs[i]` is taken as it stands.
+void FillExplanations(uint8_t* block, const std::vector<int32_t>& values, const std::vector<int8_t>& kinds,
+                      const std::vector<int32_t>& refs, const std::vector<std::string>& texts) {
+  const auto put = [&](size_t at, int32_t v) { std::memcpy(block + at, &v, 4); };
+  const size_t n = values.size();
+  const size_t kindsAt = kPeakExplanationHeaderSize, valuesAt = kindsAt + 8, refsAt = valuesAt + 4 * n;
+  size_t textAt = refsAt + 4 * n;
+  for (size_t i = 0; i < n; ++i) {
+    block[kindsAt + i] = static_cast<uint8_t>(kinds[i]);
+    put(valuesAt + 4 * i, values[i]);
+    if (texts[i].empty()) {
+      put(refsAt + 4 * i, refs[i]);
+    } else {
+      put(refsAt + 4 * i, kPeakExplanationTextInBlock + static_cast<int32_t>(textAt));
+      std::memcpy(block + textAt, texts[i].c_str(), texts[i].size() + 1);
+      textAt += texts[i].size() + 1;
+    }
+  }
+  put(kPeakExplanationKindsAt, static_cast<int32_t>(kindsAt));
+  put(kPeakExplanationValuesAt, static_cast<int32_t>(valuesAt));
+  put(kPeakExplanationTextRefsAt, static_cast<int32_t>(refsAt));
+  put(kPeakExplanationCountAt, static_cast<int32_t>(n));
+}
+
 // One scripted hit: id, match, reverse, probability, value of the first extra column.
 struct ScriptedHit {
   int32_t id, match, reverse, probability;
@@ -87,40 +112,40 @@ TEST_F(SpectrumSearch, TwoPassesWithSplitProgressScoresAndColumns) {
   ASSERT_TRUE(Search(0, 20, 81));
   EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{78, 16, 20}));
   const EngineRequest& first = engine.Sent(ENGINE_SEARCH_SPECTRUM);
-  EXPECT_EQ(first.progressFrom, 20);
-  EXPECT_EQ(first.progressTo, 50);
-  EXPECT_EQ(first.constraints, nullptr);  // the presearch pass is not narrowed
-  EXPECT_EQ(first.maxHits, 6000);
-  EXPECT_EQ(first.record, &query.record());
-  EXPECT_NE(first.values2, nullptr);
-  EXPECT_NE(first.extraColumns[0], nullptr);
-  EXPECT_EQ(first.extraColumns[1], nullptr);  // unnamed columns get no array
+  EXPECT_EQ(Val(first.progressFrom), 20);
+  EXPECT_EQ(Val(first.progressTo), 50);
+  EXPECT_EQ(Val(first.constraints), nullptr);  // the presearch pass is not narrowed
+  EXPECT_EQ(Val(first.maxHits), 6000);
+  EXPECT_EQ(Val(first.record), &query.record());
+  EXPECT_NE(Val(first.values2), nullptr);
+  EXPECT_NE(Val(first.extraColumns[0]), nullptr);
+  EXPECT_EQ(Val(first.extraColumns[1]), nullptr);  // unnamed columns get no array
   const EngineRequest& second = engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE);
-  EXPECT_EQ(second.progressFrom, 50);
-  EXPECT_EQ(second.progressTo, 81);
-  EXPECT_EQ(second.constraints, &block);
-  EXPECT_EQ(second.maxHits, 100);
+  EXPECT_EQ(Val(second.progressFrom), 50);
+  EXPECT_EQ(Val(second.progressTo), 81);
+  EXPECT_EQ(Val(second.constraints), &block);
+  EXPECT_EQ(Val(second.maxHits), 100);
   EXPECT_EQ(info, 555);
 
   ASSERT_EQ(columns.size(), 9u);
   EXPECT_EQ(columns[0], (ScoreColumn{12, "Score A"}));
-  EXPECT_EQ(columns[4].kind, kScoreColumnPackedInteger);
+  EXPECT_EQ(Val(columns[4].kind), kScoreColumnPackedInteger);
   // The hit without any match is dropped; scores are capped at 999.
   ASSERT_EQ(hits.size(), 2u);
-  EXPECT_EQ(hits[0].id, 11);
-  EXPECT_EQ(hits[1].id, 13);
-  EXPECT_EQ(scores[0].match, 900);
-  EXPECT_EQ(scores[0].probability, 80);
-  EXPECT_EQ(scores[0].extra[0], 3.5f);
-  EXPECT_EQ(scores[1].match, 999);
-  EXPECT_EQ(scores[1].reverse, 999);
-  EXPECT_EQ(scores[1].extra[4], 1.0f);  // 16385 in its low 14 bits
-  EXPECT_EQ(scores[1].extra[1], 0.0f);
-  EXPECT_EQ(scores[1].tandemValue, 0);
+  EXPECT_EQ(Val(hits[0].id), 11);
+  EXPECT_EQ(Val(hits[1].id), 13);
+  EXPECT_EQ(Val(scores[0].match), 900);
+  EXPECT_EQ(Val(scores[0].probability), 80);
+  EXPECT_EQ(Val(scores[0].extra[0]), 3.5f);
+  EXPECT_EQ(Val(scores[1].match), 999);
+  EXPECT_EQ(Val(scores[1].reverse), 999);
+  EXPECT_EQ(Val(scores[1].extra[4]), 1.0f);  // 16385 in its low 14 bits
+  EXPECT_EQ(Val(scores[1].extra[1]), 0.0f);
+  EXPECT_EQ(Val(scores[1].tandemValue), 0);
   // Nothing of the search stays attached to the caller's block.
-  EXPECT_EQ(request->hits, nullptr);
-  EXPECT_EQ(request->extraColumns[0], nullptr);
-  EXPECT_EQ(request->record, nullptr);
+  EXPECT_EQ(Val(request->hits), nullptr);
+  EXPECT_EQ(Val(request->extraColumns[0]), nullptr);
+  EXPECT_EQ(Val(request->record), nullptr);
 }
 
 TEST_F(SpectrumSearch, OnePassModesNarrowTheFirstPassAndKeep400) {
@@ -138,15 +163,15 @@ TEST_F(SpectrumSearch, OnePassModesNarrowTheFirstPassAndKeep400) {
     ASSERT_TRUE(Search());
     EXPECT_EQ(local.Count(ENGINE_SEARCH_SPECTRUM_REFINE), 0);
     const EngineRequest& sent = local.Sent(ENGINE_SEARCH_SPECTRUM);
-    EXPECT_EQ(sent.constraints, &block);
-    EXPECT_EQ(sent.maxHits, 400);
-    EXPECT_EQ(sent.progressFrom, 0);
-    EXPECT_EQ(sent.progressTo, 0xFF);
+    EXPECT_EQ(Val(sent.constraints), &block);
+    EXPECT_EQ(Val(sent.maxHits), 400);
+    EXPECT_EQ(Val(sent.progressFrom), 0);
+    EXPECT_EQ(Val(sent.progressTo), 0xFF);
     // With the InChIKey presearch the hit without a match stays.
     EXPECT_EQ(hits.size(), m.presearch == kPresearchByInchiKey ? 3u : 2u);
     if (m.type == kAlgorithmMsMs) {
-      EXPECT_NE(sent.hitValues16, nullptr);
-      EXPECT_EQ(scores[0].tandemValue, 22);
+      EXPECT_NE(Val(sent.hitValues16), nullptr);
+      EXPECT_EQ(Val(scores[0].tandemValue), 22);
     }
   }
 }
@@ -156,18 +181,18 @@ TEST_F(SpectrumSearch, HiResWithPresearchRefinesInASecondPass) {
   ASSERT_TRUE(Search());
   EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{78, 16, 20}));
   const EngineRequest& first = engine.Sent(ENGINE_SEARCH_SPECTRUM);
-  EXPECT_EQ(first.searchType, kAlgorithmMsMs);
-  EXPECT_EQ(first.constraints, nullptr);
-  EXPECT_EQ(first.maxHits, 6000);
-  EXPECT_EQ(first.hitValues16, nullptr);
-  EXPECT_EQ(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints, &block);
+  EXPECT_EQ(Val(first.searchType), kAlgorithmMsMs);
+  EXPECT_EQ(Val(first.constraints), nullptr);
+  EXPECT_EQ(Val(first.maxHits), 6000);
+  EXPECT_EQ(Val(first.hitValues16), nullptr);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints), &block);
 }
 
 TEST_F(SpectrumSearch, ProgressZeroToZeroUsesTheWholeBarForBothPasses) {
   ASSERT_TRUE(Search(0, 0, 0));
   for (int32_t code : {ENGINE_SEARCH_SPECTRUM, ENGINE_SEARCH_SPECTRUM_REFINE}) {
-    EXPECT_EQ(engine.Sent(code).progressFrom, 0);
-    EXPECT_EQ(engine.Sent(code).progressTo, 0xFF);
+    EXPECT_EQ(Val(engine.Sent(code).progressFrom), 0);
+    EXPECT_EQ(Val(engine.Sent(code).progressTo), 0xFF);
   }
 }
 
@@ -194,8 +219,8 @@ TEST_F(SpectrumSearch, ProbabilityOnlyForForwardSearchesOfTheRightTypes) {
     scores.clear();
     hits.clear();
     ASSERT_TRUE(Search());
-    EXPECT_EQ(local.Sent(ENGINE_SEARCH_SPECTRUM).values2 != nullptr, c.probability) << c.type;
-    EXPECT_EQ(scores[0].probability, c.probability ? 80 : -1);
+    EXPECT_EQ(local.Sent(ENGINE_SEARCH_SPECTRUM).values2 != nullptr, Val(c.probability)) << c.type;
+    EXPECT_EQ(Val(scores[0].probability), c.probability ? 80 : -1);
   }
 }
 
@@ -218,7 +243,7 @@ TEST_F(SpectrumSearch, TooManySimilarKeepsTheHitsAndWarnsOnlyWithAProgressWindow
   hits.clear();
   ASSERT_TRUE(Search(1234));
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].id, 4215u);
+  EXPECT_EQ(Val(sink.messages[0].id), 4215u);
   EXPECT_EQ(hits.size(), 2u);
 }
 
@@ -229,7 +254,7 @@ TEST_F(SpectrumSearch, AnyOtherEngineErrorIsReportedNotTakenForNoHits) {
   EXPECT_TRUE(scores.empty());
   EXPECT_EQ(engine.Count(ENGINE_SEARCH_SPECTRUM_REFINE), 0);
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].id, 4006u);
+  EXPECT_EQ(Val(sink.messages[0].id), 4006u);
   EXPECT_NE(sink.messages[0].text.find("-17"), std::string::npos);
 }
 
@@ -260,30 +285,30 @@ class Runner : public SpectrumSearch {
 
 TEST_F(Runner, ResultOfASearch) {
   engine.On(ENGINE_SEARCH_SPECTRUM, [this](EngineRequest& r) {
-    EXPECT_EQ(r.record->nominalMW, 78);
-    EXPECT_EQ(r.record->peakCount, 3);
-    EXPECT_EQ(r.statusProc, &ProgressEngineCallback);
+    EXPECT_EQ(Val(r.record->nominalMW), 78);
+    EXPECT_EQ(Val(r.record->peakCount), 3);
+    EXPECT_EQ(Val(r.statusProc), &ProgressEngineCallback);
     return Answer(r);
   });
   auto result = RunSpectrumSearch(setup, &spectrum, 321, 10, 90);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->searchType, 8);
-  EXPECT_EQ(result->title, "Benzene");
-  EXPECT_EQ(result->query, &spectrum);
-  EXPECT_EQ(result->searchOptions, &options);
-  EXPECT_EQ(result->riOptions, &ri);
-  EXPECT_EQ(result->constraintsUsed, nullptr);  // "Library ON" is off
-  EXPECT_EQ(result->total, 555);
+  EXPECT_EQ(Val(result->searchType), 8);
+  EXPECT_EQ(Val(result->title), "Benzene");
+  EXPECT_EQ(Val(result->query), &spectrum);
+  EXPECT_EQ(Val(result->searchOptions), &options);
+  EXPECT_EQ(Val(result->riOptions), &ri);
+  EXPECT_EQ(Val(result->constraintsUsed), nullptr);  // "Library ON" is off
+  EXPECT_EQ(Val(result->total), 555);
   EXPECT_EQ(result->hits.size(), 2u);
   EXPECT_EQ(result->hitScores->size(), 2u);
   EXPECT_EQ(result->scoreColumns->size(), 9u);
   const EngineRequest& sent = engine.Sent(ENGINE_SEARCH_SPECTRUM);
-  EXPECT_EQ(sent.selection.count, 2);
-  EXPECT_EQ(sent.selection.positions[1], 2);
-  EXPECT_EQ(sent.selection.kinds[1], kSelectionKindUser);
-  EXPECT_EQ(sent.userValue.handle, 321);
-  EXPECT_EQ(sent.constraints, nullptr);
-  EXPECT_EQ(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints, nullptr);
+  EXPECT_EQ(Val(sent.selection.count), 2);
+  EXPECT_EQ(Val(sent.selection.positions[1]), 2);
+  EXPECT_EQ(Val(sent.selection.kinds[1]), kSelectionKindUser);
+  EXPECT_EQ(Val(sent.userValue.handle), 321);
+  EXPECT_EQ(Val(sent.constraints), nullptr);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints), nullptr);
   DestroySearchResult(*result);
   EXPECT_TRUE(result->hits.empty());
   EXPECT_EQ(result->hitScores, nullptr);
@@ -293,44 +318,44 @@ TEST_F(Runner, ConstraintBlockOnlyWhenLibraryOnAndSomethingIsActive) {
   constraints.useInLibrarySearch = true;  // on, but nothing active
   auto result = RunSpectrumSearch(setup, &spectrum, 0, 0, 0);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->constraintsUsed, nullptr);
-  EXPECT_EQ(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints, nullptr);
+  EXPECT_EQ(Val(result->constraintsUsed), nullptr);
+  EXPECT_EQ(Val(engine.Sent(ENGINE_SEARCH_SPECTRUM_REFINE).constraints), nullptr);
 
   constraints.mwActive = true;
   constraints.mwMin = 70;
   constraints.mwMax = 90;
   engine.On(ENGINE_SEARCH_SPECTRUM_REFINE, [this](EngineRequest& r) {
-    EXPECT_NE(r.constraints, nullptr);
+    EXPECT_NE(Val(r.constraints), nullptr);
     if (r.constraints) {
-      EXPECT_EQ(r.constraints->mwMin, 70);
-      EXPECT_EQ(r.constraints->mwMax, 90);
+      EXPECT_EQ(Val(r.constraints->mwMin), 70);
+      EXPECT_EQ(Val(r.constraints->mwMax), 90);
     }
     return Answer(r);
   });
   result = RunSpectrumSearch(setup, &spectrum, 0, 0, 0);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->constraintsUsed, &constraints);
+  EXPECT_EQ(Val(result->constraintsUsed), &constraints);
 }
 
 TEST_F(Runner, NoLibrariesNoHitsAndFailures) {
   setup.libraries.clear();
   EXPECT_EQ(RunSpectrumSearch(setup, &spectrum, 0, 0, 0), nullptr);
   ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].id, 4005u);
+  EXPECT_EQ(Val(sink.messages[0].id), 4005u);
   EXPECT_EQ(engine.Count(ENGINE_SEARCH_SPECTRUM), 0);
 
   setup.libraries = {{0, kSelectionKindMain}};
   script.clear();
   auto result = RunSpectrumSearch(setup, &spectrum, 0, 0, 0);
   ASSERT_NE(result, nullptr);  // a search without hits is a result
-  EXPECT_EQ(result->searchType, 8);
-  EXPECT_EQ(result->title, "Benzene");
+  EXPECT_EQ(Val(result->searchType), 8);
+  EXPECT_EQ(Val(result->title), "Benzene");
   EXPECT_TRUE(result->hits.empty());
   EXPECT_TRUE(result->hitScores->empty());
 
   firstPassResult = -2;
   EXPECT_EQ(RunSpectrumSearch(setup, &spectrum, 0, 0, 0), nullptr);
-  EXPECT_EQ(sink.messages.back().id, 4006u);
+  EXPECT_EQ(Val(sink.messages.back().id), 4006u);
 
   // A spectrum the record cannot take is refused with a message, before the engine.
   Spectrum big;
@@ -350,18 +375,17 @@ TEST_F(Runner, ComparisonCapsScoresAndReadsTypedExplanations) {
   engine.On(ENGINE_COMPARE_SPECTRA, [](EngineRequest& r) {
     *r.values1 = 1200;
     *r.values3 = 640;
-    EXPECT_EQ(r.record->peakCount, 3);
-    EXPECT_EQ(r.record2->peakCount, 3);
+    EXPECT_EQ(Val(r.record->peakCount), 3);
+    EXPECT_EQ(Val(r.record2->peakCount), 3);
     auto* explanationBlock = reinterpret_cast<uint8_t*>(r.intOut);
     EXPECT_NE(explanationBlock, nullptr);
     if (explanationBlock == nullptr) return 0;
-    PeakExplanationHeader h;
-    std::memcpy(&h, explanationBlock, sizeof h);
-    EXPECT_EQ(h.size, PeakExplanationBlockSize(3));  // three peaks, no annotations
-    EXPECT_EQ(h.capacity, 7);
-    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 77, -3, 4006));
-    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 51, 2, 0, "loss of C2H2"));
-    EXPECT_TRUE(AppendPeakExplanation(explanationBlock, 78, 1, 0));
+    int32_t size = 0, capacity = 0;
+    std::memcpy(&size, explanationBlock + kPeakExplanationSizeAt, 4);
+    std::memcpy(&capacity, explanationBlock + kPeakExplanationCapacityAt, 4);
+    EXPECT_EQ(size, PeakExplanationBlockSize(3));  // three peaks, no annotations
+    EXPECT_EQ(capacity, 7);
+    FillExplanations(explanationBlock, {77, 51, 78}, {-3, 2, 1}, {4006, 0, 0}, {"", "loss of C\xB2H2", ""});
     return 0;
   });
   int32_t match = -1, reverse = -1;
@@ -370,18 +394,18 @@ TEST_F(Runner, ComparisonCapsScoresAndReadsTypedExplanations) {
   EXPECT_EQ(match, 999);
   EXPECT_EQ(reverse, 640);
   ASSERT_EQ(explanations.size(), 3u);
-  EXPECT_EQ(explanations[0].value, 77);
-  EXPECT_EQ(explanations[0].kind, -3);
-  EXPECT_EQ(explanations[0].stringNumber, 4006);
-  EXPECT_EQ(explanations[0].text, "search failed with error code: %d. ");
-  EXPECT_EQ(explanations[1], (PeakExplanation{51, 2, 0, "loss of C2H2"}));
+  EXPECT_EQ(Val(explanations[0].value), 77);
+  EXPECT_EQ(Val(explanations[0].kind), -3);
+  EXPECT_EQ(Val(explanations[0].stringNumber), 4006);
+  EXPECT_EQ(Val(explanations[0].text), "search failed with error code: %d. ");
+  EXPECT_EQ(explanations[1], (PeakExplanation{51, 2, 0, "loss of C\xC2\xB2H2"}));  // from Windows-1252
   EXPECT_EQ(explanations[2], (PeakExplanation{78, 1, 0, ""}));
 }
 
 TEST_F(Runner, ComparisonWithoutExplanationsAndOnFailure) {
   options.searchType = kAlgorithmIdent;
   engine.On(ENGINE_COMPARE_SPECTRA, [](EngineRequest& r) {
-    EXPECT_EQ(r.intOut, nullptr);
+    EXPECT_EQ(Val(r.intOut), nullptr);
     *r.values1 = 800;
     *r.values3 = 810;
     return 0;
@@ -402,34 +426,40 @@ TEST_F(Runner, ComparisonWithoutExplanationsAndOnFailure) {
   EXPECT_EQ(reverse, 0);
 }
 
-TEST(PeakExplanations, DamagedBlocksGiveOnlyWhatLiesInside) {
+TEST(PeakExplanations, DamagedBlocksGiveNoEntries) {
   std::vector<uint8_t> block = MakePeakExplanationBlock(2);  // capacity 5, 138 bytes
-  ASSERT_TRUE(AppendPeakExplanation(block.data(), 1, 0, 0, "inside"));
-  // The writer refuses what does not fit.
-  EXPECT_FALSE(AppendPeakExplanation(block.data(), 2, 0, 0, std::string(200, 'x')));
-  const auto write = [&](size_t at, int32_t v) { std::memcpy(block.data() + at, &v, 4); };
-  const size_t entry1 = PeakExplanationEntriesOffset() + sizeof(PeakExplanationEntry);
-  const size_t entry2 = entry1 + sizeof(PeakExplanationEntry);
-  // Entry 1: a text offset past the block; entry 2: a string number out of range.
-  block[entry1 + 5] = kExplanationBlockText;
-  write(entry1 + 8, 100000);
-  block[entry2 + 5] = kExplanationStringNumber;
-  write(entry2 + 8, 70000);
-  write(8, 1000);  // the count claims far more entries than the capacity
-  std::vector<PeakExplanation> read = ReadPeakExplanations(block);
-  ASSERT_EQ(read.size(), 5u);  // no more than the capacity
-  EXPECT_EQ(read[0].text, "inside");
-  EXPECT_EQ(read[1].text, "");
-  EXPECT_EQ(read[2].text, "");
-  EXPECT_EQ(read[2].stringNumber, 0);
-  // A text that runs to the end of the block without a terminator is not read.
-  const size_t last = block.size() - 4;
-  std::memset(block.data() + last, 'y', 4);
-  block[entry1 + 5] = kExplanationBlockText;
-  write(entry1 + 8, static_cast<int32_t>(last));
-  EXPECT_EQ(ReadPeakExplanations(block)[1].text, "");
-  // A size larger than the block and a short block.
-  write(0, 1 << 30);
-  EXPECT_EQ(ReadPeakExplanations(block).size(), 5u);
-  EXPECT_TRUE(ReadPeakExplanations(std::vector<uint8_t>(8, 0)).empty());
+  FillExplanations(block.data(), {1, 2}, {0, 0}, {0, 0}, {"inside", "also"});
+  ASSERT_EQ(PeakExplanationsOfBlock(block).size(), 2u);
+  const auto put = [&](size_t at, int32_t v) { std::memcpy(block.data() + at, &v, 4); };
+  const struct {
+    const char* what;
+    size_t at;
+    int32_t value;
+  } damages[] = {
+      {"a count beyond the block", kPeakExplanationCountAt, 1000},
+      {"a negative count", kPeakExplanationCountAt, -1},
+      {"values outside", kPeakExplanationValuesAt, 1 << 20},
+      {"kinds inside the header", kPeakExplanationKindsAt, 4},
+  };
+  for (const auto& d : damages) {
+    std::vector<uint8_t> damaged = block;
+    std::memcpy(damaged.data() + d.at, &d.value, 4);
+    EXPECT_TRUE(PeakExplanationsOfBlock(damaged).empty()) << d.what;
+  }
+  // A text reference past the block, and a text running to the block's end unterminated.
+  std::vector<uint8_t> damaged = block;
+  int32_t refsAt = 0;
+  std::memcpy(&refsAt, block.data() + kPeakExplanationTextRefsAt, 4);
+  std::memcpy(damaged.data() + refsAt, &kPeakExplanationTextInBlock, 4);
+  const int32_t past = kPeakExplanationTextInBlock + 5000;
+  std::memcpy(damaged.data() + refsAt + 4, &past, 4);
+  EXPECT_TRUE(PeakExplanationsOfBlock(damaged).empty());
+  damaged = block;
+  std::memset(damaged.data() + damaged.size() - 6, 'y', 6);
+  const int32_t last = kPeakExplanationTextInBlock + static_cast<int32_t>(damaged.size()) - 6;
+  std::memcpy(damaged.data() + refsAt + 4, &last, 4);
+  EXPECT_TRUE(PeakExplanationsOfBlock(damaged).empty());
+  put(0, 0);  // the size word is the caller's; the reader goes by the block it was given
+  EXPECT_EQ(PeakExplanationsOfBlock(block).size(), 2u);
+  EXPECT_TRUE(PeakExplanationsOfBlock(std::vector<uint8_t>(8, 0)).empty());
 }
