@@ -84,10 +84,11 @@ void AddHistoryEntry(History& history, const std::string& fileName, const std::s
   if (history.size() > kMaxHistoryEntries) history.pop_back();
 }
 
-std::vector<std::string> FormatHistoryItems(const History& history, std::string (*convertName)(const std::string&)) {
+std::vector<std::string> FormatHistoryItems(const History& history,
+                                            const std::function<std::string(const std::string&)>& convertName) {
   std::vector<std::string> items;
   for (size_t i = 0; i < history.size(); ++i) {
-    const std::string title = convertName != nullptr ? convertName(history[i].title) : history[i].title;
+    const std::string title = convertName ? convertName(history[i].title) : history[i].title;
     items.push_back(CFormat("%d. %s", static_cast<int>(i + 1), title.c_str()));
   }
   return items;
