@@ -325,4 +325,37 @@ TEST_F(HitListFileTest, FileNamesAreReversedTimeDigits) {
   EXPECT_EQ(second, HitListFileNameForTime(1765650001));
 }
 
+// Every cut and a run of single-byte changes of a file: the reader never fails otherwise
+// than by its messages, and an invalid file always leaves an empty list.
+TEST_F(HitListFileTest, EveryTruncationAndByteChangeIsHandled) {
+  options.searchType = kAlgorithmIdent;
+  MakeHitList(list, services, kSearchLibrarySpectrum,
+              {{500, FakeHitServices::kMain, 1, {900, 800, 100, 0, {}}}, {501, FakeHitServices::kUser, 2, {}},
+               {502, FakeHitServices::kReplicate, 3, {}}},
+              options, {{23, "RI"}});
+  list.query = NewSpectrumCopy(Ei(503));
+  list.constrained = true;
+  const std::string good = SerializeHitList(list, services);
+  auto check = [&](const std::string& bytes) {
+    testing_support::WriteTextFile(dir / "x.HLM", bytes);
+    CHitsCB back(0);
+    const bool read = ReadHitListFile(back, dir / "x.HLM", true, services);
+    if (!read) {
+      EXPECT_TRUE(back.hits.empty());
+      EXPECT_EQ(back.rows, 0);
+    }
+    EXPECT_LE(back.hits.size(), 3u);
+    EXPECT_EQ(back.rows, CountVisibleRows(back.hits));
+  };
+  for (size_t n = 0; n < good.size(); ++n) check(good.substr(0, n));
+  uint32_t seed = 12345;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::string bytes = good;
+    bytes[(seed >> 8) % bytes.size()] = static_cast<char>(seed >> 24);
+    check(bytes);
+  }
+  EXPECT_TRUE(sink.messages.empty());  // quiet throughout
+}
+
 }  // namespace
