@@ -38,6 +38,7 @@ void LoadSearchSettings(const platform::Profile& profile, bool readFolder, Searc
 }
 
 bool SaveSearchSettings(const SearchSettings& s, const LibraryList& libraries, platform::Profile& profile) {
+  platform::ProfileBatch batch(profile.path());  // one rewrite of the file for the whole group
   bool ok = profile.WriteString(kMainSection, kLibraryFolderKey, s.libraryFolder);
   ok = libraries.SaveToProfile(profile) && ok;
   ok = SaveAnyPeaksOptions(s.anyPeaks, profile) && ok;
@@ -53,5 +54,5 @@ bool SaveSearchSettings(const SearchSettings& s, const LibraryList& libraries, p
   ok = WriteProfileFlag(profile, kInchiSection, "Stereo", s.inchiStereo) && ok;
   ok = WriteProfileFlag(profile, kInchiSection, "Derivative", s.inchiDerivative) && ok;
   ok = profile.WriteInt(kRiSection, kUnspecifiedRiKey, s.unspecifiedRiType) && ok;
-  return ok;
+  return batch.Commit() && ok;
 }

@@ -263,6 +263,7 @@ void LibraryList::LoadFromProfile(const platform::Profile& profile) {
 }
 
 bool LibraryList::SaveToProfile(platform::Profile& profile) const {
+  platform::ProfileBatch batch(profile.path());  // one rewrite of the file for the whole group
   bool ok = true;
   for (int i = 0; i < kLibraryListCapacity; ++i) {
     const std::string_view name = i < size() ? std::string_view(record(i).name) : std::string_view();
@@ -273,5 +274,5 @@ bool LibraryList::SaveToProfile(platform::Profile& profile) const {
     for (int index : SearchOrder(t)) numbers.push_back(index + 1);
     ok = WriteProfileIntList(profile, kLibrariesSection, LibraryKey("Order_", t - 1), numbers) && ok;
   }
-  return ok;
+  return batch.Commit() && ok;
 }
