@@ -389,6 +389,21 @@ TEST_F(SearchContextTest, NoLibraryTheEngineCanOpenIsFatal) {
   EXPECT_EQ(result.message.exitCode, 3);
   EXPECT_EQ(MessageIds(messages_), std::vector<unsigned>{4303});
   EXPECT_EQ(PendingFatalExit(), std::optional<int>(3));
+  EXPECT_NE(ReadText(work_ / "TOLVAN20.WRN").find("Opening library \"twinref\""), std::string::npos);
+}
+
+TEST_F(SearchContextTest, ALibraryPathOutsideTheEnginesCodePageIsNotHandedToIt) {
+  // The engine takes Windows-1252 paths: a folder named with a Greek letter cannot be given.
+  libs_ = dir_ / "libs \xCE\xB2";  // "libs β"
+  Build("mine", LibraryKind::kUser, Spectra(0, 3));
+  SetLibraryFolder(libs_.string());
+  const ConnectionResult result = Open();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(MessageIds(messages_), std::vector<unsigned>{4303});
+  EXPECT_EQ(failed_, std::vector<std::string>{});
+  EXPECT_NE(ReadText(work_ / "TOLVAN20.WRN").find("error: the library's path cannot be given to the search engine,\r\n"),
+            std::string::npos);
+  EXPECT_EQ(EngineCount(0), kEngineBadLibrary);  // nothing was registered under a substitute name
 }
 
 // Gives a folder and everything in it the same permissions (folders also searchable).
