@@ -14,6 +14,8 @@ struct StringEntry {
 constexpr StringEntry kStrings[] = {
     {132, "Unsupported charactrer(s)."},
     {211, "TOLVAN20.WRN"},
+    {256, "TOLVAN20.TMP"},
+    {257, "Select Tolvan Database Directory"},
     {259, "DUROVOR.TXT"},
     {260, "SRCRESLT.TXT"},
     {261, "SRCREADY.TXT"},
@@ -140,6 +142,7 @@ constexpr StringEntry kStrings[] = {
     {4400, "This search type requires a %s value"},
     {4401, "Please enter value between %d and %d"},
     {4405, "Please enter m/z greater than 3"},
+    {4406, "kesp_ri"},
     {57344, "Tolvan 2.3"},
 };
 
