@@ -6,6 +6,7 @@
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/librarian/library_list.h"
 
@@ -89,4 +90,17 @@ std::string EngineHitListServices::ExportStructureMol(const StructureLocator& lo
 
 void EngineHitListServices::ImportStructureMol(SpectrumRef& spectrum, std::string_view mol) {
   if (importStructureMol) importStructureMol(spectrum, mol);
+}
+
+std::unique_ptr<EngineHitListServices> MakeHitListServices(SearchContext& context) {
+  auto services =
+      std::make_unique<EngineHitListServices>(context.libraries, context.settings.riSearch, context.workFolder);
+  MemorySpectra* memory = &context.memorySpectra;
+  services->readMemorySpectrum = [memory](const SpectrumLocator& locator, SpectrumRef& spectrum) {
+    const SpectrumRef* found = memory->Find(locator.id);
+    if (found == nullptr || (*found)->Locator.library != locator.library) return false;
+    spectrum = *found;
+    return true;
+  };
+  return services;
 }

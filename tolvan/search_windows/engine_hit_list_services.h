@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "common/engine_interface.h"
@@ -52,3 +53,10 @@ class EngineHitListServices : public HitListServices {
 
 // The file the query structures pass through.
 inline constexpr const char* kHistoryStructureFile = "$hist$.mol";
+
+struct SearchContext;
+
+// The services of the program's engine connection: its library list, RI options and working
+// folder; spectra held in memory are read from its map, and MOL text loaded back becomes a
+// spectrum of that map.
+std::unique_ptr<EngineHitListServices> MakeHitListServices(SearchContext& context);

@@ -10,6 +10,7 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_result.h"
 #include "tolvan/librarian/library_list.h"
 #include "tolvan/search_windows/engine_hit_list_services.h"
@@ -136,3 +137,26 @@ TEST_F(EngineHitList, SearchResultBecomesHitListFileResultBlockAndHistoryEntry) 
 }
 
 }  // namespace
+
+// Spectra held only in memory come from the connection's map, under their source.
+TEST(EngineHitListServicesTest, MemorySpectraAreReadFromTheConnection) {
+  REQUIRE_MASSBANK_SPECTRA();
+  SearchContext context;
+  SpectrumRef pasted = NewSpectrumCopy(Ei(8));
+  const int32_t id = context.memorySpectra.Add(pasted, kLocatorEdited);
+  std::unique_ptr<EngineHitListServices> services = MakeHitListServices(context);
+
+  SearchResult result;
+  result.searchType = kSearchCas;
+  SpectrumLocator memory;
+  memory.id = id;
+  memory.library = kLocatorEdited;
+  SpectrumLocator wrongSource = memory;
+  wrongSource.library = kLocatorImported;
+  result.hits = {memory, wrongSource};
+  CHitsCB list(0);
+  list.SetFromSearchResult(result, *services);
+  ASSERT_EQ(list.hits.size(), 1u);
+  EXPECT_EQ(list.hits[0]->compounds[0].name, Ei(8).Name);
+  EXPECT_EQ(list.GetCellText(0, 2, true, false, context.libraries), "Spec. Edit");
+}
