@@ -13,14 +13,25 @@ struct StringEntry {
 // Kept sorted by identifier (checked below); add new texts in their place.
 constexpr StringEntry kStrings[] = {
     {132, "Unsupported charactrer(s)."},
+    {211, "TOLVAN20.WRN"},
+    {256, "TOLVAN20.TMP"},
+    {257, "Select Tolvan Database Directory"},
+    {532, "  #  "},
     {543, "No hits found."},
     {571, "No groups found."},
     {572, "Unknown error detected: %d"},
+    {573, "Text File"},
+    {574, "Spec. Edit"},
+    {575, "History"},
     {578, "Cl=%d, Br=%d Probability=%d%%\n"},
     {579, "Probability of presence of Cl=%d%%, of Br=%d%%\n"},
     {580, "Probability of presence of Cl=%d%%\n"},
     {581, "Probability of presence of Br=%d%%\n"},
+    {606, "Name"},
+    {608, "Spec. List"},
     {703, "Only first structure will be exported"},
+    {711, "Source"},
+    {712, "Src."},
     {738, "Enter positive value or zero"},
     {739, "Please Enter charge value"},
     {742, "Enter positive value"},
@@ -118,6 +129,7 @@ constexpr StringEntry kStrings[] = {
     {4400, "This search type requires a %s value"},
     {4401, "Please enter value between %d and %d"},
     {4405, "Please enter m/z greater than 3"},
+    {4406, "kesp_ri"},
     {57344, "Tolvan 2.3"},
 };
 

@@ -1,0 +1,269 @@
+#include "tolvan/engine_client/tolvan_document_services.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/testing/test_support.h"
+#include "tolvan/plot/molecule.h"
+#include "tolvan/plot/tests/v2000_test_reader.h"
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+namespace {
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What the engine is asked to write; it writes a small file the way the engine would.
+class RecordingEngine : public StructureFileEngine {
+ public:
+  bool byLocatorSucceeds = true;
+  std::vector<std::string> calls;
+  int recordBonds = -1;
+  bool fileExistedAtCall = false;
+
+  bool WriteStructureByLocator(const fs::path& path, const std::string& name, const std::string& comment,
+                               StructureLocator& locator) override {
+    calls.push_back("locator " + std::to_string(locator.id) + " " + name + "|" + comment);
+    fileExistedAtCall = fs::exists(path);
+    if (!byLocatorSucceeds) return false;
+    WriteTextFile(path, "from engine\n");
+    return true;
+  }
+  bool WriteStructureRecord(const fs::path& path, const StructureRecord& record, const std::string& name,
+                            const std::string& comment) override {
+    calls.push_back("record " + name + "|" + comment);
+    fileExistedAtCall = fs::exists(path);
+    recordBonds = CheckedStructureCounts(record).bonds;
+    WriteTextFile(path, "from record\n");
+    return true;
+  }
+};
+
+// The first structure of the public EI set, as the spectrum's own drawing.
+std::optional<Molecule> FirstPublicMolecule() {
+  const auto sdf = testing_support::MassbankFile("ei.sdf");
+  if (!sdf) return std::nullopt;
+  std::ifstream in(*sdf, std::ios::binary);
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    text += line + "\n";
+    if (line.rfind("$$$$", 0) == 0) break;
+  }
+  const std::vector<TestMolfile> mols = ReadTestSdFile(text);
+  if (mols.empty()) return std::nullopt;
+  const std::optional<StructureRecord> record = BuildTestStructureRecord(mols[0]);
+  if (!record) return std::nullopt;
+  return MoleculeFromStructureRecord(*record);
+}
+
+StructureLocator Locator(int32_t id, uint8_t source) {
+  StructureLocator locator{};
+  locator.id = id;
+  locator.source = source;
+  return locator;
+}
+
+TEST(WriteStructureFile, EngineStructureFirstThenTheDrawingThenNothing) {
+  const auto molecule = FirstPublicMolecule();
+  if (!molecule) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  TempDir dir;
+  const fs::path path = dir / "tolvan.mol";
+
+  RecordingEngine engine;
+  StructureFileSource source{"1-NITROPYRENE", "", Locator(7, 28), &*molecule};
+  ASSERT_TRUE(WriteStructureFile(path, source, engine));
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"locator 7 1-NITROPYRENE|"}));
+  EXPECT_EQ(ReadFile(path), "from engine\n");
+
+  // The engine fails: the spectrum's drawing goes as a structure record instead.
+  engine.calls.clear();
+  engine.byLocatorSucceeds = false;
+  ASSERT_TRUE(WriteStructureFile(path, source, engine));
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"locator 7 1-NITROPYRENE|", "record 1-NITROPYRENE|"}));
+  EXPECT_EQ(engine.recordBonds, 22);
+  EXPECT_FALSE(engine.fileExistedAtCall) << "the old file goes before anything is written";
+
+  // An imported spectrum: a drawing but no engine source.
+  engine.calls.clear();
+  source.locator = Locator(0, 0);
+  source.comment = "imported";
+  ASSERT_TRUE(WriteStructureFile(path, source, engine));
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"record 1-NITROPYRENE|imported"}));
+
+  // Neither: false, and the old file is gone all the same.
+  engine.calls.clear();
+  const Molecule empty;
+  source.molecule = &empty;
+  EXPECT_FALSE(WriteStructureFile(path, source, engine));
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(WriteStructureFile, EngineSourceKinds) {
+  for (uint8_t kind : {27, 28, 63, 64}) EXPECT_TRUE(EngineHoldsStructure(Locator(1, kind))) << int(kind);
+  for (uint8_t kind : {0, 26, 29, 62, 65}) EXPECT_FALSE(EngineHoldsStructure(Locator(1, kind))) << int(kind);
+}
+
+// A file that cannot be deleted is left alone and nothing is written or started.
+TEST(WriteStructureFile, UndeletableOldFileGivesFalse) {
+  TempDir dir;
+  const fs::path folder = dir / "locked";
+  fs::create_directory(folder);
+  WriteTextFile(folder / "tolvan.mol", "old\n");
+  fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const int result = testing_support::RunInChildProcess(
+      [&folder] {
+        RecordingEngine engine;
+        DocumentEnvironment environment;
+        environment.workFolder = folder;
+        environment.engine = &engine;
+        environment.readSendToList = [](const fs::path&) {
+          return std::vector<SendToEntry>{{"Draw", "/bin/true", "%1"}};
+        };
+        int started = 0;
+        environment.startProgram = [&started](const SendToLaunch&) { return ++started > 0; };
+        const StructureFileSource source{"x", "", Locator(1, 28), nullptr};
+        if (SendStructureToProgram(environment, source, 0)) return 1;
+        if (started != 0 || !engine.calls.empty()) return 2;
+        return 0;
+      },
+      /*unprivileged=*/true);
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(folder / "tolvan.mol"), "old\n");
+}
+
+TEST(SendToLaunch, TemplateBecomesAnArgumentListWithThePathInPlace) {
+  struct Case {
+    std::string program, arguments;
+    std::vector<std::string> expected;
+    std::string trimmedProgram, folder;
+  };
+  const std::string path = "/data/my \"work\" dir/tolvan.mol";
+  const Case cases[] = {
+      {"  /opt/draw/bin/draw  ", "  %1  ", {path}, "/opt/draw/bin/draw", "/opt/draw/bin"},
+      {"/opt/draw", "-f %1", {"-f", path}, "/opt/draw", "/opt"},
+      {"draw", "\"%1\" -x", {path, "-x"}, "draw", ""},
+      {"draw", "--in=%1 --copy=%1", {"--in=" + path, "--copy=" + path}, "draw", ""},
+      {"draw", "-t \"two words\" \"\" %1", {"-t", "two words", "", path}, "draw", ""},
+      {"draw", "say \\\"hi\\\" %1", {"say", "\"hi\"", path}, "draw", ""},
+  };
+  for (const Case& c : cases) {
+    const SendToLaunch launch = BuildSendToLaunch({"menu", c.program, c.arguments}, path);
+    EXPECT_EQ(launch.program, c.trimmedProgram);
+    EXPECT_EQ(launch.arguments, c.expected) << c.arguments;
+    EXPECT_EQ(launch.workingFolder, fs::path(c.folder)) << c.program;
+  }
+}
+
+bool WaitForFile(const fs::path& file) {
+  for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the writer finish
+  return fs::exists(file);
+}
+
+// A real program gets the structure file as one argument, however many blanks and quotes
+// its path holds, and runs in its own folder.
+TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
+  TempDir dir;
+  const fs::path work = dir / "work dir \"quoted\" it's";
+  const fs::path tools = dir / "tools";
+  fs::create_directories(work);
+  fs::create_directories(tools);
+  const fs::path script = tools / "show-args";
+  WriteTextFile(script, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > args.tmp\n"
+                        "mv args.tmp args.txt\n");
+  fs::permissions(script, fs::perms::owner_all);
+
+  RecordingEngine engine;
+  DocumentEnvironment environment;
+  environment.workFolder = work;
+  environment.engine = &engine;
+  int reads = 0;
+  environment.readSendToList = [&](const fs::path& folder) {
+    ++reads;
+    EXPECT_EQ(folder, work);
+    return std::vector<SendToEntry>{{"Viewer", "/bin/false", "%1"},
+                                    {"Show", " " + script.string() + " ", " -f  %1 \"two words\" %1 "}};
+  };
+  const StructureFileSource source{"Benzene", "", Locator(3, 63), nullptr};
+
+  const fs::path before = fs::current_path();
+  EXPECT_FALSE(SendStructureToProgram(environment, source, 2)) << "only two entries";
+  ASSERT_TRUE(SendStructureToProgram(environment, source, 1));
+  ASSERT_TRUE(WaitForFile(tools / "args.txt"));
+  const std::string mol = (work / "tolvan.mol").string();
+  EXPECT_EQ(ReadFile(tools / "args.txt"),
+            tools.string() + "\n[-f]\n[" + mol + "]\n[two words]\n[" + mol + "]\n");
+  EXPECT_EQ(ReadFile(work / "tolvan.mol"), "from engine\n");
+  EXPECT_EQ(fs::current_path(), before) << "the program's folder is its own, not this process's";
+  EXPECT_EQ(reads, 1);
+}
+
+TEST(SendStructureToProgram, MissingProgramOrStructureGivesFalse) {
+  TempDir dir;
+  RecordingEngine engine;
+  DocumentEnvironment environment;
+  environment.workFolder = dir.path();
+  environment.engine = &engine;
+  environment.readSendToList = [&dir](const fs::path&) {
+    return std::vector<SendToEntry>{{"Nothing", (dir / "no such program").string(), "%1"}};
+  };
+  EXPECT_FALSE(SendStructureToProgram(environment, {"x", "", Locator(1, 27), nullptr}, 0));
+  const StructureFileSource noStructure{"x", "", Locator(1, 0), nullptr};
+  EXPECT_FALSE(SendStructureToProgram(environment, noStructure, 0));
+  EXPECT_EQ(engine.calls.size(), 1u) << "no engine call for a spectrum without a structure";
+}
+
+// The list is read once a run: a list that appears later is not seen, nor one that was
+// missing at first.
+TEST(SendToTable, ReadOnFirstUseOnly) {
+  int reads = 0;
+  std::vector<SendToEntry> onDisk;
+  const SendToTable::Reader reader = [&](const fs::path&) {
+    ++reads;
+    return onDisk;
+  };
+  SendToTable table;
+  EXPECT_TRUE(table.Entries("/w", reader).empty());
+  onDisk = {{"A", "a", "%1"}};
+  EXPECT_TRUE(table.Entries("/w", reader).empty());
+  EXPECT_EQ(reads, 1);
+
+  SendToTable other;
+  onDisk = {{"A", "a", "%1"}, {"B", "b", "%1"}, {"C", "c", "%1"}, {"D", "d", "%1"}};
+  EXPECT_EQ(other.Entries("/w", reader).size(), SendToTable::kMaxEntries);
+}
+
+TEST(CopyStructureToClipboard, WritesClipboardMolAndHandsItOver) {
+  TempDir dir;
+  RecordingEngine engine;
+  DocumentEnvironment environment;
+  environment.workFolder = dir.path();
+  environment.engine = &engine;
+  std::vector<fs::path> handed;
+  environment.putStructureOnClipboard = [&handed](const fs::path& file) {
+    handed.push_back(file);
+    return true;
+  };
+  ASSERT_TRUE(CopyStructureToClipboard(environment, {"x", "", Locator(1, 64), nullptr}));
+  EXPECT_EQ(handed, (std::vector<fs::path>{dir / "clipboard.mol"}));
+  environment.putStructureOnClipboard = [](const fs::path&) { return false; };  // clipboard busy
+  EXPECT_FALSE(CopyStructureToClipboard(environment, {"x", "", Locator(1, 64), nullptr}));
+  EXPECT_FALSE(CopyStructureToClipboard(environment, {"x", "", Locator(1, 0), nullptr}));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "tolvan/engine_client/tolvan_document_services.h"
+
+#include <memory>
+#include <system_error>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "tolvan/engine_client/spectrum.h"
+#include "tolvan/plot/molecule.h"
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  constexpr const char* kBlanks = " \t\r\n\v\f";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> SplitArguments(const std::string& text) {
+  std::vector<std::string> arguments;
+  std::string current;
+  bool inArgument = false;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+      current += '"';
+      inArgument = true;
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+      inArgument = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inArgument) arguments.push_back(current);
+      current.clear();
+      inArgument = false;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) arguments.push_back(current);
+  return arguments;
+}
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+}
+
+}  // namespace
+
+const std::vector<SendToEntry>& SendToTable::Entries(const std::filesystem::path& workFolder, const Reader& reader) {
+  if (!read_) {
+    read_ = true;
+    if (reader) {
+      entries_ = reader(workFolder);
+      if (entries_.size() > kMaxEntries) entries_.resize(kMaxEntries);
+    }
+  }
+  return entries_;
+}
+
+SendToLaunch BuildSendToLaunch(const SendToEntry& entry, const std::string& structureFile) {
+  SendToLaunch launch;
+  launch.program = Trimmed(entry.program);
+  launch.arguments = SplitArguments(Trimmed(entry.arguments));
+  for (std::string& argument : launch.arguments) ReplaceAll(argument, "%1", structureFile);
+  launch.workingFolder = std::filesystem::path(launch.program).parent_path();
+  return launch;
+}
+
+bool StartProgram(const SendToLaunch& launch) {
+  if (launch.program.empty()) return false;
+  QStringList arguments;
+  for (const std::string& argument : launch.arguments) arguments << QString::fromStdString(argument);
+  return QProcess::startDetached(QString::fromStdString(launch.program), arguments,
+                                 QString::fromStdString(launch.workingFolder.string()));
+}
+
+StructureFileSource StructureSourceOf(const Spectrum& spectrum) {
+  return StructureFileSource{spectrum.Name, spectrum.Comment, spectrum.StructureLocator, &spectrum.Structure.molecule()};
+}
+
+bool EngineHoldsStructure(const StructureLocator& locator) {
+  switch (locator.source) {
+    case 27:
+    case 28:
+    case 63:
+    case 64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool WriteStructureFile(const std::filesystem::path& path, const StructureFileSource& source,
+                        StructureFileEngine& engine) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (error || std::filesystem::exists(std::filesystem::symlink_status(path, error))) return false;
+
+  if (EngineHoldsStructure(source.locator)) {
+    StructureLocator locator = source.locator;
+    if (engine.WriteStructureByLocator(path, source.name, source.comment, locator)) return true;
+  }
+  if (source.molecule == nullptr || source.molecule->empty()) return false;
+  auto record = std::make_unique<StructureRecord>();  // 8148 bytes: not on the stack
+  MoleculeToStructureRecord(*source.molecule, *record);
+  return engine.WriteStructureRecord(path, *record, source.name, source.comment);
+}
+
+namespace {
+
+bool WriteWorkFile(DocumentEnvironment& environment, const char* name, const StructureFileSource& source,
+                   std::filesystem::path& path) {
+  if (environment.engine == nullptr) return false;
+  path = environment.workFolder / name;
+  return WriteStructureFile(path, source, *environment.engine);
+}
+
+}  // namespace
+
+bool CopyStructureToClipboard(DocumentEnvironment& environment, const StructureFileSource& source) {
+  std::filesystem::path path;
+  if (!WriteWorkFile(environment, kClipboardStructureFile, source, path)) return false;
+  return environment.putStructureOnClipboard && environment.putStructureOnClipboard(path);
+}
+
+bool OpenStructureExternally(DocumentEnvironment& environment, const StructureFileSource& source) {
+  std::filesystem::path path;
+  if (!WriteWorkFile(environment, kSendToStructureFile, source, path)) return false;
+  return environment.openFile && environment.openFile(path);
+}
+
+bool SendStructureToProgram(DocumentEnvironment& environment, const StructureFileSource& source, std::size_t index) {
+  const std::vector<SendToEntry>& entries = environment.sendTo.Entries(environment.workFolder,
+                                                                       environment.readSendToList);
+  if (index >= entries.size()) return false;
+  std::filesystem::path path;
+  if (!WriteWorkFile(environment, kSendToStructureFile, source, path)) return false;
+  const SendToLaunch launch = BuildSendToLaunch(entries[index], path.string());
+  return environment.startProgram && environment.startProgram(launch);
+}

@@ -1,0 +1,273 @@
+#include "tolvan/shell/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+
+#include "tolvan/shell/document.h"
+#include "tolvan/shell/kesp_work_sheet.h"
+#include "tolvan/shell/main_frame_commands.h"
+
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+CKespWorkSheet* AsSheet(QMdiSubWindow* window) { return qobject_cast<CKespWorkSheet*>(window); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMdiArea(this)) {
+  setObjectName(ToQString(kMainWindowClass));  // how other programs and a later start find it
+  workbook_->setViewMode(QMdiArea::TabbedView);
+  workbook_->setTabsClosable(true);
+  workbook_->setDocumentMode(true);
+  setCentralWidget(workbook_);
+
+  CreateMenus();
+  CreateToolbar();
+  CreateStatusBar();
+
+  messages_.Services().showStatusText = [this](const std::string& text) {
+    SetStatusText(QString::fromStdString(text));
+  };
+  messages_.Services().activateWindow = [this](DocumentWindowKind kind) { ActivateWindow(kind); };
+
+  SetCommandHandler(command::kExit, [this] { close(); });
+  SetCommandHandler(command::kViewToolBar, [this] { toolbar_->setVisible(toolbar_->isHidden()); });
+  SetCommandHandler(command::kViewStatusBar, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
+  SetCommandHandler(
+      command::kNameSearch, [this] { ActivateWindow(DocumentWindowKind::Names); },
+      [this] { return Sheet(DocumentWindowKind::Names) != nullptr; });
+  for (unsigned id = command::kFormulaSearch; id <= command::kExactMassSearch; ++id) {
+    SetCommandHandler(
+        id, [this, id] { ForwardToOtherSearch(id); },
+        [this] { return Sheet(DocumentWindowKind::OtherSearch) != nullptr; });
+  }
+
+  connect(workbook_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (onActivation_) onActivation_(state == Qt::ApplicationActive);
+  });
+  // The workbook greys out the tab of a hidden sheet and will not show it again; a parked
+  // document window keeps a live tab that brings it back.
+  if (QTabBar* tabs = workbook_->findChild<QTabBar*>()) {
+    connect(tabs, &QTabBar::currentChanged, this, [this, tabs](int index) {
+      for (int i = 0; i < tabs->count(); ++i) tabs->setTabEnabled(i, true);
+      const QList<QMdiSubWindow*> sheets = workbook_->subWindowList(QMdiArea::CreationOrder);
+      if (index < 0 || index >= sheets.size()) return;
+      if (CKespWorkSheet* sheet = AsSheet(sheets[index]); sheet != nullptr && sheet->IsParked()) sheet->Activate();
+    });
+  }
+  UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame() {
+  CloseSplash();
+  // The workbook and its sheets outlive this part of the window; they must not call back.
+  for (QMdiSubWindow* sheet : workbook_->subWindowList()) disconnect(sheet, nullptr, this, nullptr);
+  if (QTabBar* tabs = workbook_->findChild<QTabBar*>()) disconnect(tabs, nullptr, this, nullptr);
+  disconnect(workbook_, nullptr, this, nullptr);
+}
+
+void CMainFrame::CreateMenus() {
+  for (const MenuEntry& entry : MainMenuBar()) {
+    QMenu* menu = menuBar()->addMenu(ToQString(entry.title));
+    menus_.push_back(menu);
+    if (entry.title == kWindowMenuTitle) {
+      windowMenu_ = menu;
+      connect(menu, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
+      continue;
+    }
+    for (const MenuItemEntry& item : entry.items) {
+      if (item.id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      const QString full = ToQString(item.text);
+      const qsizetype tab = full.indexOf(QLatin1Char('\t'));
+      QAction* action = menu->addAction(tab < 0 ? full : full.left(tab));
+      if (tab >= 0) action->setShortcut(QKeySequence(full.mid(tab + 1)));
+      action->setData(item.id);
+      const unsigned id = item.id;
+      connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+      actions_[id] = action;
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+  }
+  for (unsigned id : {command::kViewToolBar, command::kViewStatusBar}) actions_.at(id)->setCheckable(true);
+}
+
+void CMainFrame::CreateToolbar() {
+  toolbar_ = addToolBar(QStringLiteral("Main Toolbar"));
+  toolbar_->setObjectName(QStringLiteral("Main Toolbar"));
+  toolbar_->setAllowedAreas(Qt::AllToolBarAreas);
+  toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (const ToolButtonEntry& button : MainToolbarButtons()) {
+    QAction* action = CommandAction(button.id);
+    if (action == nullptr) continue;
+    action->setIconText(ToQString(button.tip));
+    action->setToolTip(ToQString(button.tip));
+    toolbar_->addAction(action);
+  }
+}
+
+void CMainFrame::CreateStatusBar() {
+  messagePane_ = new QLabel(this);
+  statusBar()->addWidget(messagePane_, 1);
+  for (const StatusPaneEntry& pane : StatusIndicatorPanes()) {
+    auto* indicator = new QLabel(this);
+    indicator->setObjectName(QStringLiteral("Indicator%1").arg(pane.id));
+    indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(ToQString(pane.sizingText)) + 8);
+    indicator->setEnabled(false);  // these panes stay empty
+    statusBar()->addPermanentWidget(indicator);
+  }
+}
+
+void CMainFrame::AddSheet(CKespWorkSheet* sheet) {
+  if (sheet == nullptr) return;
+  sheet->setWindowTitle(GetSheetLabel(sheet));
+  workbook_->addSubWindow(sheet);
+  DocumentWindowEvents* events = dynamic_cast<DocumentWindowEvents*>(sheet->GetDocument());
+  if (events == nullptr) events = dynamic_cast<DocumentWindowEvents*>(sheet);
+  if (events != nullptr) messages_.SetWindow(sheet->Kind(), events);
+  const DocumentWindowKind kind = sheet->Kind();
+  connect(sheet, &QObject::destroyed, this, [this, kind, events] {
+    if (messages_.Window(kind) == events) messages_.SetWindow(kind, nullptr);
+  });
+  sheet->show();
+  UpdateCommandStates();
+}
+
+void CMainFrame::RemoveSheet(CKespWorkSheet* sheet) {
+  if (sheet == nullptr) return;
+  messages_.SetWindow(sheet->Kind(), nullptr);
+  workbook_->removeSubWindow(sheet);
+  UpdateCommandStates();
+}
+
+CKespWorkSheet* CMainFrame::Sheet(DocumentWindowKind kind) const {
+  for (QMdiSubWindow* window : workbook_->subWindowList(QMdiArea::CreationOrder)) {
+    CKespWorkSheet* sheet = AsSheet(window);
+    if (sheet != nullptr && sheet->Kind() == kind) return sheet;
+  }
+  return nullptr;
+}
+
+bool CMainFrame::ActivateWindow(DocumentWindowKind kind) {
+  CKespWorkSheet* sheet = Sheet(kind);
+  if (sheet == nullptr) return false;
+  sheet->Activate();
+  return true;
+}
+
+QString CMainFrame::GetSheetLabel(const CKespWorkSheet* sheet) {
+  return sheet != nullptr ? ToQString(InfoOf(sheet->Kind()).label) : QString();
+}
+
+void CMainFrame::SetStatusText(const QString& text) {
+  messagePane_->setText(text);
+  messagePane_->repaint();  // seen at once, also inside a long operation
+}
+
+QString CMainFrame::StatusText() const { return messagePane_->text(); }
+
+void CMainFrame::SetCommandHandler(unsigned id, std::function<void()> handler, std::function<bool()> enabled) {
+  if (handler) {
+    handlers_[id] = Handler{std::move(handler), std::move(enabled)};
+  } else {
+    handlers_.erase(id);
+  }
+  UpdateCommandStates();
+}
+
+bool CMainFrame::RunCommand(unsigned id) {
+  if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow()); sheet != nullptr && !sheet->IsParked()) {
+    if (sheet->IsCommandEnabled(id).has_value()) {
+      return sheet->IsCommandEnabled(id).value() && sheet->OnCommand(id);
+    }
+  }
+  const auto found = handlers_.find(id);
+  if (found == handlers_.end()) return false;
+  if (found->second.enabled && !found->second.enabled()) return false;
+  found->second.run();
+  return true;
+}
+
+bool CMainFrame::IsCommandEnabled(unsigned id) const {
+  if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow()); sheet != nullptr && !sheet->IsParked()) {
+    if (const std::optional<bool> enabled = sheet->IsCommandEnabled(id)) return *enabled;
+  }
+  const auto found = handlers_.find(id);
+  if (found == handlers_.end()) return false;
+  return !found->second.enabled || found->second.enabled();
+}
+
+QAction* CMainFrame::CommandAction(unsigned id) const {
+  const auto found = actions_.find(id);
+  return found != actions_.end() ? found->second : nullptr;
+}
+
+void CMainFrame::UpdateCommandStates() {
+  for (const auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
+  if (toolbar_ != nullptr) actions_.at(command::kViewToolBar)->setChecked(!toolbar_->isHidden());
+  actions_.at(command::kViewStatusBar)->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::RemoveZovOptionsItem() {
+  QMenu* options = MenuAt(kOptionsMenuIndex);
+  QAction* zov = CommandAction(command::kZovOptions);
+  if (options != nullptr && zov != nullptr) options->removeAction(zov);
+}
+
+QMenu* CMainFrame::MenuAt(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < menus_.size() ? menus_[static_cast<std::size_t>(index)]
+                                                                         : nullptr;
+}
+
+void CMainFrame::FillWindowMenu() {
+  windowMenu_->clear();
+  QMdiSubWindow* current = workbook_->currentSubWindow();
+  for (QMdiSubWindow* window : workbook_->subWindowList(QMdiArea::CreationOrder)) {
+    CKespWorkSheet* sheet = AsSheet(window);
+    if (sheet == nullptr) continue;
+    QAction* action = windowMenu_->addAction(GetSheetLabel(sheet));
+    action->setCheckable(true);
+    action->setChecked(sheet == current && !sheet->IsParked());
+    connect(action, &QAction::triggered, sheet, [sheet] { sheet->Activate(); });
+  }
+}
+
+void CMainFrame::ForwardToOtherSearch(unsigned id) {
+  if (!ActivateWindow(DocumentWindowKind::OtherSearch)) return;
+  Sheet(DocumentWindowKind::OtherSearch)->OnCommand(id);
+}
+
+void CMainFrame::CreateSplash(int startFlags) {
+  constexpr int kInstrumentStart = 1;
+  constexpr int kAutomationStart = 2;
+  if ((startFlags & (kInstrumentStart | kAutomationStart)) != 0 || splash_ != nullptr) return;
+  splash_ = ::CreateSplash(this, 0);
+}
+
+void CMainFrame::CloseSplash() {
+  if (splash_ == nullptr) return;
+  ::CloseSplash(splash_);
+  splash_ = nullptr;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SetStatusText(QStringLiteral("Saving..."));
+  if (saveOnClose_) saveOnClose_();
+  QApplication::restoreOverrideCursor();
+  QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,134 @@
+#include "tolvan/shell/main_frame_commands.h"
+
+#include <array>
+
+namespace {
+
+constexpr MenuItemEntry kFile[] = {
+    {command::kFileOpen, "&Open...\tCtrl+O"},
+    {0, ""},
+    {32958, "Save Configuration"},
+    {32959, "Restore Configuration"},
+    {command::kRecentConfiguration, "Recent Configurations"},
+    {0, ""},
+    {32956, "Print Report"},
+    {command::kPrintSetup, "P&rint Setup..."},
+    {0, ""},
+    {command::kExit, "E&xit"},
+};
+
+constexpr MenuItemEntry kEdit[] = {
+    {command::kEditCut, "Cu&t\tCtrl+X"},
+    {command::kEditCopy, "&Copy\tCtrl+C"},
+    {command::kEditPaste, "&Paste\tCtrl+V"},
+    {0, ""},
+    {33035, "Insert Clipboard Spectra"},
+    {32964, "Insert Clipboard Structure"},
+};
+
+constexpr MenuItemEntry kView[] = {
+    {command::kViewToolBar, "&Toolbar"},
+    {command::kViewStatusBar, "&Status Bar"},
+    {0, ""},
+    {32918, "Default Layout"},
+    {32878, "Change Layout"},
+    {32969, "m/z Range"},
+};
+
+constexpr MenuItemEntry kSearch[] = {
+    {command::kNameSearch, "Na&me"},
+    {0, ""},
+    {32771, "Formula"},
+    {32773, "MW (Nominal Mass)"},
+    {32778, "Exact Mass"},
+    {command::kPrecursorSearch, "MS/MS Precursor m/z"},
+    {32774, "Any Peaks"},
+    {32776, "Sequential Method"},
+    {32775, "CAS Number"},
+    {32777, "Kesp Number"},
+    {32772, "ID Number"},
+};
+
+constexpr MenuItemEntry kOptions[] = {
+    {32908, "Library &Search Options"},
+    {33022, "Set search constraints"},
+    {33026, "Match number of rings"},
+    {33017, "Comment fields options"},
+    {command::kSetReplicateOptions, "Set replicates display options"},
+    {33036, "Spectrum Import Options"},
+    {33047, "Pubchem search options"},
+    {command::kZovOptions, "ZOV options"},
+};
+
+constexpr MenuItemEntry kTools[] = {
+    {32870, "&Brenzik"},
+    {32871, "&Wendo"},
+    {32831, "Isotope Calculator"},
+    {32938, "Switch to Caller"},
+    {0, ""},
+    {33006, "&Rebuild Structure Search Databases"},
+    {33038, "(Re)Index Exact Mass"},
+    {33049, "(Re)Index Accurate m/z"},
+    {33065, "(Re)Index EI Hybrid Search"},
+    {33067, "(Re)Index InChIKey"},
+    {33046, "(Re)Index RI"},
+    {33054, "Update List of Libraries"},
+};
+
+constexpr MenuItemEntry kHelp[] = {
+    {command::kHelpFinder, "&Help Topics"},
+    {command::kUpdateWebsite, "&Go to Update Website"},
+    {command::kDownloadLibraries, "Dowload &Libraries"},
+    {0, ""},
+    {command::kAbout, "&About tolvan..."},
+};
+
+constexpr std::array<MenuEntry, 8> kMenuBar = {{
+    {"&File", kFile},
+    {"&Edit", kEdit},
+    {"&View", kView},
+    {"&Search", kSearch},
+    {"&Options", kOptions},
+    {"&Tools", kTools},
+    {kWindowMenuTitle, {}},
+    {"&Help", kHelp},
+}};
+
+constexpr ToolButtonEntry kToolbar[] = {
+    {command::kEditCut, "Cut"},
+    {command::kEditCopy, "Copy"},
+    {command::kEditPaste, "Paste"},
+    {32956, "Print Report"},
+    {32870, "Brenzik"},
+    {32871, "Wendo"},
+    {32918, "Default Layout"},
+    {32878, "Change Layout"},
+    {32969, "m/z Range"},
+    {32938, "Switch to Caller"},
+    {command::kAbout, "About"},
+};
+
+constexpr StatusPaneEntry kIndicators[] = {
+    {32936, "Neutral Loss\\ Joback"},
+    {32931, "                          "},
+    {32932, "Rev  "},
+    {32933, "9999"},
+    {32935, "Penalize"},
+};
+
+}  // namespace
+
+std::span<const MenuEntry> MainMenuBar() { return kMenuBar; }
+
+std::span<const ToolButtonEntry> MainToolbarButtons() { return kToolbar; }
+
+std::string_view MainMenuText(unsigned id) {
+  for (const MenuEntry& menu : kMenuBar) {
+    for (const MenuItemEntry& item : menu.items) {
+      if (item.id == id) return item.text;
+    }
+  }
+  return {};
+}
+
+std::span<const StatusPaneEntry> StatusIndicatorPanes() { return kIndicators; }

@@ -1,0 +1,66 @@
+#pragma once
+// The main window's menu bar and "Main Toolbar": command numbers and texts.
+
+#include <span>
+#include <string_view>
+
+// Framework commands the main window carries.
+namespace command {
+inline constexpr unsigned kFileOpen = 57601;
+inline constexpr unsigned kPrintSetup = 57606;
+inline constexpr unsigned kRecentConfiguration = 57616;  // first of 57616-57631
+inline constexpr unsigned kEditCopy = 57634;
+inline constexpr unsigned kEditCut = 57635;
+inline constexpr unsigned kEditPaste = 57637;
+inline constexpr unsigned kAbout = 57664;
+inline constexpr unsigned kExit = 57665;
+inline constexpr unsigned kHelpFinder = 57667;
+inline constexpr unsigned kViewToolBar = 59392;
+inline constexpr unsigned kViewStatusBar = 59393;
+
+inline constexpr unsigned kFormulaSearch = 32771;       // first of the identifier searches 32771-32778
+inline constexpr unsigned kExactMassSearch = 32778;     // last one the main window forwards
+inline constexpr unsigned kPrecursorSearch = 32779;     // the Other Search window's own
+inline constexpr unsigned kNameSearch = 32780;
+inline constexpr unsigned kSetReplicateOptions = 33008;
+inline constexpr unsigned kUpdateWebsite = 33009;
+inline constexpr unsigned kZovOptions = 33048;
+inline constexpr unsigned kDownloadLibraries = 33051;
+inline constexpr unsigned kSendToDrawingProgram = 32989;
+inline constexpr unsigned kSendToFirstProgram = 32990;  // one per send-to entry
+inline constexpr unsigned kCopyStructure = 32965;
+}  // namespace command
+
+struct MenuItemEntry {
+  unsigned id;            // 0: separator
+  std::string_view text;  // "&" marks the mnemonic, "\t" precedes the shortcut
+};
+
+struct MenuEntry {
+  std::string_view title;
+  std::span<const MenuItemEntry> items;  // empty for the Window menu, which lists the sheets
+};
+
+// The popups of the main menu bar in order; "&Options" is the fifth (index 4).
+std::span<const MenuEntry> MainMenuBar();
+inline constexpr int kOptionsMenuIndex = 4;
+inline constexpr std::string_view kWindowMenuTitle = "&Window";
+
+struct ToolButtonEntry {
+  unsigned id;
+  std::string_view tip;
+};
+
+// The "Main Toolbar" buttons in order.
+std::span<const ToolButtonEntry> MainToolbarButtons();
+
+// The menu text of a command of the main menu bar; empty when it has none there.
+std::string_view MainMenuText(unsigned id);
+
+// Status bar: the message pane, then five indicator panes that are always disabled and so
+// stay empty; each is as wide as its sizing text.
+struct StatusPaneEntry {
+  unsigned id;
+  std::string_view sizingText;
+};
+std::span<const StatusPaneEntry> StatusIndicatorPanes();

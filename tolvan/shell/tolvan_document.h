@@ -1,0 +1,59 @@
+#pragma once
+// The base of Tolvan's six window documents. Views and frames talk to any of them through
+// the virtual operations below without knowing its class; the base answers with nothing.
+// It also puts the send-to entries into context menus and offers the structure-file
+// services behind "Copy Structure to Clipboard" and "Send to drawing program".
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "tolvan/engine_client/tolvan_document_services.h"
+#include "tolvan/shell/document.h"
+
+class MoleculeRef;
+class QMenu;
+class QPainter;
+class QRect;
+class QWidget;
+class SpectrumRef;
+struct PlotRange;
+struct Spectrum;
+
+class CTolvanDocument : public CDocument {
+ public:
+  CTolvanDocument() = default;
+  ~CTolvanDocument() override;
+
+  virtual void SelectItem(QWidget* view, int index);
+  virtual void UpdateCompareDisplays(int32_t value);
+  virtual void OnDisplayRangeChanged(QWidget* pane, const PlotRange& range);
+  virtual void GetDisplayRanges(PlotRange& range1, PlotRange& range2, int32_t& anchor);
+  virtual bool HasCompareDisplays();
+  // Display 1 or 2; null when it shows no spectrum.
+  virtual SpectrumRef* GetDisplaySpectrum(int display);
+  virtual void DrawDisplay(int display, QPainter& painter, const QRect& rect);
+  virtual void EnsureHitVisible(int hit);
+  virtual int PasteSpectra(int transferList);
+  virtual void RefreshCompareDisplays();
+  // Inserts the send-to entries (commands 32990 onward) after "Send to drawing program"
+  // (32989) in the first submenu that holds it. Menu items carry their command in data().
+  virtual void PrepareContextMenu(QMenu& menu);
+  virtual MoleculeRef* GetExtraStructure(const SpectrumRef& spectrum);
+  virtual int GetDerivativeFlags();
+
+  // "Set replicates display options" (33008), enabled while the InChIKey database is open.
+  bool OnCommand(unsigned id) override;
+  std::optional<bool> IsCommandEnabled(unsigned id) const override;
+
+  // Services for the derived documents' command handlers.
+  static bool CopyStructureToClipboard(const Spectrum& spectrum);
+  static bool OpenStructureExternally(const Spectrum& spectrum);
+  static bool SendStructureToProgram(const Spectrum& spectrum, std::size_t entry);
+  static bool WriteStructureFile(const std::filesystem::path& path, const Spectrum& spectrum);
+  static bool AnyLibrariesForSearchType(int searchType);
+
+  // What the documents need of the program; set up once at start.
+  static DocumentEnvironment& Environment();
+};
