@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "common/engine_constraints.h"
+#include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_status_procs.h"
+#include "tolvan/engine_client/exact_mass_options.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/shell/show_message.h"
@@ -30,6 +33,27 @@ bool FillRecord(const Spectrum& spectrum, EngineSpectrumRecord& record) {
 }
 
 }  // namespace
+
+LibrarySearchSetup LibrarySearchSetupOf(const SearchContext& context) {
+  LibrarySearchSetup setup;
+  LibrarySelection selection{};
+  const int count = context.libraries.FillSelection(selection, kSearchLibrarySpectrum);
+  for (int i = 0; i < count && i < kSelectionCapacity; ++i) {
+    setup.libraries.push_back(SelectedLibrary{selection.positions[i], selection.kinds[i]});
+  }
+  setup.options = &context.settings.searchOptions;
+  setup.ri = &context.settings.riSearch;
+  setup.constraints = &context.settings.constraints;
+  setup.exactMassRange = [](const ExactMassOptions& options, uint32_t& low, uint32_t& high) {
+    EngineRequestPtr request = MakeEngineRequest();
+    int32_t packedLow = 0, packedHigh = 0;
+    if (EngineMassRangeOfText(*request, FormatExactMassQuery(options), packedLow, packedHigh) != 0) return false;
+    low = static_cast<uint32_t>(packedLow);
+    high = static_cast<uint32_t>(packedHigh);
+    return true;
+  };
+  return setup;
+}
 
 int32_t FillLibrarySelection(EngineRequest& request, const std::vector<SelectedLibrary>& libraries) {
   std::memset(request.selection.positions, 0, sizeof request.selection.positions);
@@ -107,4 +131,14 @@ void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const
   match = std::min(match, kMaxScore);
   reverseMatch = std::min(reverseMatch, kMaxScore);
   if (!block.empty()) explanations = PeakExplanationsOfBlock(block);
+}
+
+std::unique_ptr<SearchResult> RunSpectrumSearch(const SearchContext& context, const SpectrumRef* query,
+                                                intptr_t progressWindow, int progressStart, int progressEnd) {
+  return RunSpectrumSearch(LibrarySearchSetupOf(context), query, progressWindow, progressStart, progressEnd);
+}
+
+void CompareSpectra(const SearchContext& context, const SpectrumRef& a, const SpectrumRef& b, int32_t& match,
+                    int32_t& reverseMatch, std::vector<PeakExplanation>& explanations) {
+  CompareSpectra(LibrarySearchSetupOf(context), a, b, match, reverseMatch, explanations);
 }

@@ -11,6 +11,7 @@
 #include "tolvan/engine_client/search_result.h"
 
 class SpectrumRef;
+struct SearchContext;
 
 // One library chosen for a search: its position in the library list (and the engine's
 // registration) and its kind byte.
@@ -29,6 +30,10 @@ struct LibrarySearchSetup {
   ExactMassRangeFn exactMassRange;                  // for the exact-mass constraint
 };
 
+// What the connection gives the library search: the libraries chosen for it in their search
+// order, its option records and an exact-mass window computed by the engine.
+LibrarySearchSetup LibrarySearchSetupOf(const SearchContext& context);
+
 // Fills the request's selection with up to 128 libraries; returns how many were selected.
 int32_t FillLibrarySelection(EngineRequest& request, const std::vector<SelectedLibrary>& libraries);
 
@@ -43,4 +48,10 @@ std::unique_ptr<SearchResult> RunSpectrumSearch(const LibrarySearchSetup& setup,
 // Match and reverse match of b against a (capped at 999; both 0 on failure) with the engine's
 // explanations of the peaks when the search type gives them (Hybrid and MS/MS Hybrid).
 void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const SpectrumRef& b, int32_t& match,
+                    int32_t& reverseMatch, std::vector<PeakExplanation>& explanations);
+
+// The same on the engine connection's libraries and settings.
+std::unique_ptr<SearchResult> RunSpectrumSearch(const SearchContext& context, const SpectrumRef* query,
+                                                intptr_t progressWindow, int progressStart, int progressEnd);
+void CompareSpectra(const SearchContext& context, const SpectrumRef& a, const SpectrumRef& b, int32_t& match,
                     int32_t& reverseMatch, std::vector<PeakExplanation>& explanations);

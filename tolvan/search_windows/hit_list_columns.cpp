@@ -174,6 +174,7 @@ std::string CHitsCB::GetCellText(int32_t row, int32_t column, bool plain, bool l
     case kColumnDistance:
     case kColumnDotProduct: return CFormat("%3d", hit.reverseMatch) + suffix;
     case kColumnProbability: {
+      if (hit.probability < 0) return {};  // the search gave none
       const double p = hit.probability / 100.0;
       return FormatRealC(hit.probability >= 1000 ? "%4.1f" : "%4.2f", p) + (plain ? "" : "P");
     }

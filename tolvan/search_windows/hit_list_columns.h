@@ -13,6 +13,6 @@ class CHitsCB;
 // for numbers that are no column.
 void GetHitColumnCaption(std::string& caption, const CHitsCB& hits, int32_t column, bool shortLibrary);
 
-// A score value as its cell shows it (`subTypeDeltaMass`: the DeltaMass form of tandem
-// hybrid lists).
+// A score value as its cell shows it; `deltaMassDecimals` gives "DeltaMass" the decimals of
+// tandem hybrid lists.
 std::string FormatScoreCell(int32_t kind, double value, bool deltaMassDecimals, bool plain);

@@ -199,7 +199,7 @@ void AddHitRecord(HitVector& hits, const SpectrumLocator& locator, int32_t match
   hit->stamp = stamp;
   if (readRi) {
     hit->extraScores[0] = static_cast<float>(retentionIndex);
-    if (queryMw != nullptr) hit->extraScores[1] = static_cast<float>(*queryMw - s.NominalMW);
+    if (queryMw != nullptr) hit->extraScores[1] = static_cast<float>(int64_t{*queryMw} - s.NominalMW);
   }
   hit->otherDbCount = std::popcount(s.OtherDbFlags & kOtherDbBits);
 

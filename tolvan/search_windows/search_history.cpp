@@ -8,13 +8,13 @@
 
 namespace {
 
-// Reads up to `delimiter` (consumed), at most `limit` characters. False when nothing was
-// read before the end, or `limit` characters came without the delimiter.
-bool ReadField(std::istream& in, char delimiter, size_t limit, std::string& field, bool emptyAtEndIsField) {
+// Reads up to `delimiter` (consumed), at most `limit` characters. False when `limit`
+// characters came without the delimiter, or the end came first and `endEndsField` is false.
+bool ReadField(std::istream& in, char delimiter, size_t limit, std::string& field, bool endEndsField) {
   field.clear();
   for (;;) {
     const int c = in.get();
-    if (c == std::char_traits<char>::eof()) return !field.empty() || emptyAtEndIsField;
+    if (c == std::char_traits<char>::eof()) return endEndsField;
     if (c == delimiter) return true;
     if (field.size() == limit) return false;
     field.push_back(static_cast<char>(c));
@@ -38,6 +38,7 @@ void ReadHistoryEntries(std::istream& in, History& history) {
   std::string name;
   std::string title;
   while (in.good()) {
+    // A name needs its blank; the last title may end with the file.
     if (!ReadField(in, ' ', kMaxHistoryFileNameLength, name, false)) break;
     if (!ReadField(in, '\n', kMaxHistoryTitleLength, title, true)) break;
     if (!title.empty() && title.back() == '\r') title.pop_back();
@@ -83,10 +84,11 @@ void AddHistoryEntry(History& history, const std::string& fileName, const std::s
   if (history.size() > kMaxHistoryEntries) history.pop_back();
 }
 
-std::vector<std::string> FormatHistoryItems(const History& history, std::string (*convertName)(const std::string&)) {
+std::vector<std::string> FormatHistoryItems(const History& history,
+                                            const std::function<std::string(const std::string&)>& convertName) {
   std::vector<std::string> items;
   for (size_t i = 0; i < history.size(); ++i) {
-    const std::string title = convertName != nullptr ? convertName(history[i].title) : history[i].title;
+    const std::string title = convertName ? convertName(history[i].title) : history[i].title;
     items.push_back(CFormat("%d. %s", static_cast<int>(i + 1), title.c_str()));
   }
   return items;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ bool WriteHistoryFile(const History& history, const std::filesystem::path& folde
 void AddHistoryEntry(History& history, const std::string& fileName, const std::string& title);
 // The items of the history box: "%d. %s" with the position from 1 and the converted title.
 std::vector<std::string> FormatHistoryItems(const History& history,
-                                            std::string (*convertName)(const std::string&) = nullptr);
+                                            const std::function<std::string(const std::string&)>& convertName = {});
 
 // A window's history bound to its file.
 class SearchHistory {

@@ -11,6 +11,7 @@
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/engine_status_procs.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/engine_client/tests/recording_engine.h"
@@ -366,6 +367,44 @@ TEST_F(Runner, NoLibrariesNoHitsAndFailures) {
   EXPECT_EQ(RunSpectrumSearch(setup, &bigRef, 0, 0, 0), nullptr);
   EXPECT_EQ(engine.Count(ENGINE_SEARCH_SPECTRUM), searches);
   EXPECT_NE(sink.messages.back().text.find("801 peaks"), std::string::npos);
+}
+
+TEST_F(Runner, OnTheConnectionsLibrariesAndSettings) {
+  SearchContext context;
+  ASSERT_TRUE(context.libraries.AddLibrary("/libs/mainlib", "mainlib", kSelectionKindMain));
+  ASSERT_TRUE(context.libraries.AddLibrary("/libs/mine", "mine", kSelectionKindUser));
+  ASSERT_TRUE(context.libraries.AddLibrary("/libs/other", "other", kSelectionKindUser));
+  context.libraries.SetSelectionFromNames({"other", "mainlib"}, kSearchLibrarySpectrum);
+  context.settings.searchOptions.reverse = true;
+  context.settings.constraints.useInLibrarySearch = true;
+  context.settings.constraints.exactMassActive = true;
+  context.settings.constraints.exactMass.value = "78.047";
+  // The exact-mass window comes from the engine's range of the query text.
+  engine.On(ENGINE_MASS_RANGE_OF_TEXT, [](EngineRequest& r) {
+    EXPECT_NE(std::string(r.text).find("78.047"), std::string::npos) << r.text;
+    r.rangeLow = 1000;
+    r.rangeHigh = 2000;
+    return 0;
+  });
+  engine.On(ENGINE_SEARCH_SPECTRUM_REFINE, [this](EngineRequest& r) {
+    EXPECT_NE(r.constraints, nullptr);
+    if (r.constraints) {
+      EXPECT_EQ(Val(r.constraints->exactMassLow), 1000u);
+      EXPECT_EQ(Val(r.constraints->exactMassHigh), 2000u);
+    }
+    return Answer(r);
+  });
+  auto result = RunSpectrumSearch(context, &spectrum, 0, 0, 0);
+  ASSERT_NE(result, nullptr);
+  const EngineRequest& sent = engine.Sent(ENGINE_SEARCH_SPECTRUM);
+  EXPECT_EQ(Val(sent.selection.count), 2);
+  EXPECT_EQ(Val(sent.selection.positions[0]), 2);  // the search order: "other" first
+  EXPECT_EQ(Val(sent.selection.kinds[0]), kSelectionKindUser);
+  EXPECT_EQ(Val(sent.selection.positions[1]), 0);
+  EXPECT_EQ(Val(sent.reverse), 1);
+  EXPECT_EQ(result->searchOptions, &context.settings.searchOptions);
+  EXPECT_EQ(result->riOptions, &context.settings.riSearch);
+  EXPECT_EQ(result->constraintsUsed, &context.settings.constraints);
 }
 
 // ---- Comparison ----

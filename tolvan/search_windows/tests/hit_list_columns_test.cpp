@@ -84,6 +84,9 @@ TEST_F(HitListColumnsTest, FixedColumnsOfFirstAndReplicateRows) {
   EXPECT_EQ(Cell(0, kColumnProbability), "9.99");
   EXPECT_EQ(Cell(0, kColumnProbability, false), "9.99P");
   EXPECT_EQ(Cell(3, kColumnProbability), "10.0");
+  list.hits[1]->probability = -1;
+  EXPECT_EQ(Cell(3, kColumnProbability, false), "");  // none given
+  list.hits[1]->probability = 1000;
   EXPECT_EQ(Cell(0, kColumnSynonyms), "3");
   EXPECT_EQ(Cell(0, kColumnOtherDbs), "2");
   EXPECT_EQ(Cell(0, kColumnRi), "-");
