@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   run("Ident, presearch Default", SearchType::kIdent, PresearchKind::kDefault, 1, queryCount);
   run("Ident, presearch Fast", SearchType::kIdent, PresearchKind::kFast, 1, queryCount);
   run("Quick, presearch Default", SearchType::kQuick, PresearchKind::kDefault, 1, queryCount);
+  if (std::getenv("SPEED_PRESEARCH_ONLY")) return 0;  // for profiling the presearch
   run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
   run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, std::min<size_t>(queryCount, 100));
 
