@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     queries.push_back(Perturbed(real[q], 0xC0FFEEull + q));
   }
   SearchScratch scratch;
+  // Best hit of each query, to compare the presearches with the full scan.
   auto run = [&](const char* name, SearchType type, PresearchKind presearch, int thr, size_t n) {
+    std::vector<int64_t> best;
     SearchRequest request;
     request.type = type;
     request.presearch = presearch;
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
       const SearchOutcome out = SearchLibrary(*index, bench::QueryOf(queries[i]), request, &scratch);
       times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       scored += out.spectraScored;
+      best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
     }
     std::sort(times.begin(), times.end());
     std::printf("%-34s threads %d: median %7.2f ms, 90th percentile %7.2f ms, max %7.2f ms per query "
@@ -128,12 +131,21 @@ int main(int argc, char** argv) {
                 name, thr, Median(times), times[times.size() * 9 / 10], times.back(), times.size(),
                 static_cast<double>(scored) / times.size());
     std::fflush(stdout);
+    return best;
   };
-  run("Ident, presearch Default", SearchType::kIdent, PresearchKind::kDefault, 1, queryCount);
-  run("Ident, presearch Fast", SearchType::kIdent, PresearchKind::kFast, 1, queryCount);
+  const auto byDefault = run("Ident, presearch Default", SearchType::kIdent, PresearchKind::kDefault, 1, queryCount);
+  const auto byFast = run("Ident, presearch Fast", SearchType::kIdent, PresearchKind::kFast, 1, queryCount);
   run("Quick, presearch Default", SearchType::kQuick, PresearchKind::kDefault, 1, queryCount);
-  run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
+  if (std::getenv("SPEED_PRESEARCH_ONLY")) return 0;  // for profiling the presearch
+  const auto byScan = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
   run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, std::min<size_t>(queryCount, 100));
+  size_t sameDefault = 0, sameFast = 0;
+  for (size_t i = 0; i < byScan.size(); ++i) {
+    sameDefault += byDefault[i] == byScan[i] ? 1 : 0;
+    sameFast += byFast[i] == byScan[i] ? 1 : 0;
+  }
+  std::printf("best hit of the full scan found first by presearch Default in %zu, Fast in %zu of %zu queries\n",
+              sameDefault, sameFast, byScan.size());
 
   // The same hits for any number of threads.
   size_t differ = 0;

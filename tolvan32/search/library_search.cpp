@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "tolvan32/search/hit_probability.h"
@@ -130,16 +132,26 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
       acc[s] += qw * list.weights[p];
     }
   }
-  auto better = [&acc](uint32_t a, uint32_t b) {
-    return acc[a] != acc[b] ? acc[a] > acc[b] : a < b;
-  };
-  if (touched.size() > size.candidates) {
-    std::nth_element(touched.begin(), touched.begin() + size.candidates, touched.end(), better);
+  // Best partial dot first, then the lower position: one 64-bit key per spectrum found
+  // (the bits of a positive float order as the float does), selected without indirection.
+  std::vector<uint64_t>& keys = scratch.keys;
+  keys.clear();
+  keys.reserve(touched.size());
+  for (uint32_t s : touched) {
+    uint32_t bits;
+    std::memcpy(&bits, &acc[s], sizeof bits);
+    keys.push_back((uint64_t{bits} << 32) | (0xFFFFFFFFu - s));
+    acc[s] = 0.0f;
   }
-  std::vector<uint32_t> candidates(touched.begin(),
-                                   touched.begin() + std::min(size.candidates, touched.size()));
-  for (uint32_t s : touched) acc[s] = 0.0f;
   touched.clear();
+  if (keys.size() > size.candidates) {
+    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size.candidates), keys.end(),
+                     std::greater<uint64_t>());
+    keys.resize(size.candidates);
+  }
+  std::vector<uint32_t> candidates;
+  candidates.reserve(keys.size());
+  for (uint64_t k : keys) candidates.push_back(0xFFFFFFFFu - static_cast<uint32_t>(k & 0xFFFFFFFFu));
   std::sort(candidates.begin(), candidates.end());
   return candidates;
 }

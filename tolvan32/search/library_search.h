@@ -68,6 +68,7 @@ class SearchScratch {
   DenseQuery dense;
   std::vector<float> accumulator;
   std::vector<uint32_t> touched;
+  std::vector<uint64_t> keys;
 };
 
 SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
