@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "corvash/corvash_ui.h"
@@ -130,6 +131,8 @@ void QtTolvanShell::ShowMainFrame(MainWindowShow show) {
     frame_->setAttribute(Qt::WA_ShowWithoutActivating);
     frame_->showMinimized();
   } else {
+    // Where no window manager maximises windows, the window still covers the screen.
+    if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
   }
 }

@@ -14,10 +14,21 @@
 
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/engine_client/engine_request.h"
 #include "tolvan/shell/show_message.h"
 #include "tolvan32/engine_errors.h"
 #include "tolvan32/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
+
+// Whether the engine still answers: a command on a closed engine is refused.
+inline bool EngineOpen() {
+  EngineRequestPtr request = MakeEngineRequest();
+  int32_t count = 0;
+  request->selection.positions[0] = 0;
+  request->selection.count = 1;
+  request->intOut = &count;
+  return CallEngine(*request, ENGINE_COUNT_SPECTRA) != kEngineNotOpen;
+}
 
 class StartupFixture : public ::testing::Test {
  protected:

@@ -12,7 +12,6 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "tolvan/engine_client/engine_request.h"
 #include "tolvan/shell/tests/startup_fixture.h"
 
 namespace {
@@ -33,16 +32,6 @@ std::vector<unsigned> MessageIds(const RecordingMessageSink& sink) {
   std::vector<unsigned> ids;
   for (const auto& m : sink.messages) ids.push_back(m.id);
   return ids;
-}
-
-// Whether the engine still answers: a command on a closed engine is refused.
-bool EngineOpen() {
-  EngineRequestPtr request = MakeEngineRequest();
-  int32_t count = 0;
-  request->selection.positions[0] = 0;
-  request->selection.count = 1;
-  request->intOut = &count;
-  return CallEngine(*request, ENGINE_COUNT_SPECTRA) != kEngineNotOpen;
 }
 
 class TolvanAppTest : public StartupFixture {
