@@ -14,6 +14,7 @@
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/qt_window_placement.h"
 #include "tolvan/shell/tolvan_document.h"
 
 namespace {
@@ -119,7 +120,11 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
   frame_ = std::make_unique<CMainFrame>();
   frame_->setUpdatesEnabled(false);
   frame_->setWindowTitle(QString());
-  frame_->SetSaveOnClose([this] { app_.SaveSettings(); });
+  frame_->SetSaveOnClose([this] {
+    // A window that was never shown (an automation run) keeps the placement it was given.
+    if (frame_->isVisible() || frame_->isMinimized()) app_.Settings().mainPlacement = CaptureWindowPlacement(*frame_);
+    app_.SaveSettings();
+  });
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());
   return true;

@@ -82,6 +82,11 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
   const platform::Profile ini(Ini());
   EXPECT_EQ(ini.GetString("MAIN", "Library Directory", ""), libs_.string() + "/");
   EXPECT_TRUE(ini.HasKey("MAIN", "Display Warning"));
+  WindowPlacement placement;
+  ASSERT_TRUE(LoadWindowPlacement(ini, "MAIN", placement));
+  EXPECT_EQ(placement.showCmd, 3) << "maximised";
+  EXPECT_GT(placement.right - placement.left, 100);
+  EXPECT_GT(placement.bottom - placement.top, 100);
 
   app.ExitInstance();
   EXPECT_FALSE(EngineOpen());
