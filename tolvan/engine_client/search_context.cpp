@@ -95,7 +95,7 @@ std::vector<RefusedLibrary> FindRefusedLibraries(const LibraryList& libraries) {
 // Adds the refused libraries to the library test log of the working folder, in the log's
 // own form (Windows-1252, CR LF), so that the start-up warning explains them.
 void LogRefusedLibraries(const fs::path& workFolder, const std::vector<RefusedLibrary>& refused) {
-  if (workFolder.empty()) return;
+  if (workFolder.empty() || refused.empty()) return;
   const fs::path log = workFolder / std::string(AppString(kStringLibraryTestLog));
   std::string text;
   for (const RefusedLibrary& library : refused) {
@@ -247,11 +247,11 @@ ConnectionResult RegisterLibraries(SearchContext& context, std::vector<std::stri
     }
     if (result != 0) refused = FindRefusedLibraries(libraries);
     if (result == 0 && refused.empty()) break;
+    LogRefusedLibraries(context.workFolder, refused);
     // An error that names no library, or no library left: nothing to search with.
     if (refused.empty() || refused.size() >= static_cast<size_t>(libraries.size())) {
       return Fatal(kMessageLibrariesCannotOpen);
     }
-    LogRefusedLibraries(context.workFolder, refused);
     for (const RefusedLibrary& library : refused) {
       libraries.RemoveByName(library.name);
       if (refusedNames != nullptr) refusedNames->push_back(library.name);

@@ -87,7 +87,8 @@ void InitSearchContext(SearchContext& context);
 // error 4213 and `chooseFolder` ask for another one, and Cancel is fatal 4302), carries the
 // search orders of `savedLibraries` over, registers the libraries and opens the databases
 // beside them. `failedNames` receives the libraries that failed the library test or that the
-// engine refused; both are in the working folder's library test log.
+// engine refused; both are in the working folder's library test log. A null chooser answers
+// as Cancel.
 // An engine that did not open gives fatal 4301 and sends nothing.
 // May run again on an open connection (a rescan): the in-memory spectra start afresh.
 ConnectionResult OpenSearchContext(SearchContext& context, const std::filesystem::path& workFolder,
@@ -97,9 +98,10 @@ ConnectionResult OpenSearchContext(SearchContext& context, const std::filesystem
 
 // Registers every library of the list with the engine (record i at engine position i), marks
 // the libraries the engine keeps read-only and sets their search capabilities. A library the
-// engine cannot open is taken out of the list, named in `refusedNames` and in the library test
-// log, and the rest are registered again; only when no library is left, or the engine refuses
-// the registration as a whole, is it fatal 4303. Sends nothing when the engine is not ready.
+// engine cannot open (or whose path the engine's code page cannot carry) is named in the
+// library test log, taken out of the list and `refusedNames`, and the rest are registered
+// again; only when no library is left, or the engine refuses the registration as a whole, is
+// it fatal 4303. Sends nothing when the engine is not ready.
 ConnectionResult RegisterLibraries(SearchContext& context, std::vector<std::string>* refusedNames = nullptr);
 
 // Reads the substructure list of the main library (its file "SUBINFO", when "BINSUB", "FITS",

@@ -389,6 +389,66 @@ TEST_F(SearchContextTest, NoLibraryTheEngineCanOpenIsFatal) {
   EXPECT_EQ(result.message.exitCode, 3);
   EXPECT_EQ(MessageIds(messages_), std::vector<unsigned>{4303});
   EXPECT_EQ(PendingFatalExit(), std::optional<int>(3));
+  EXPECT_NE(ReadText(work_ / "TOLVAN20.WRN").find("Opening library \"twinref\""), std::string::npos);
+}
+
+TEST_F(SearchContextTest, ALibraryPathOutsideTheEnginesCodePageIsNotHandedToIt) {
+  // The engine takes Windows-1252 paths: a folder named with a Greek letter cannot be given.
+  libs_ = dir_ / "libs \xCE\xB2";  // "libs β"
+  Build("mine", LibraryKind::kUser, Spectra(0, 3));
+  SetLibraryFolder(libs_.string());
+  const ConnectionResult result = Open();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(MessageIds(messages_), std::vector<unsigned>{4303});
+  EXPECT_EQ(failed_, std::vector<std::string>{});
+  EXPECT_NE(ReadText(work_ / "TOLVAN20.WRN").find("error: the library's path cannot be given to the search engine,\r\n"),
+            std::string::npos);
+  EXPECT_EQ(EngineCount(0), kEngineBadLibrary);  // nothing was registered under a substitute name
+}
+
+// Gives a folder and everything in it the same permissions (folders also searchable).
+void SetPermissionsTree(const fs::path& folder, fs::perms files, fs::perms folders) {
+  fs::permissions(folder, folders);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    fs::permissions(entry.path(), entry.is_directory() ? folders : files);
+  }
+}
+
+TEST_F(SearchContextTest, UserLibrariesTheEngineKeepsReadOnlyAreMarked) {
+  Build("mine", LibraryKind::kUser, Spectra(0, 3));
+  Build("KESP_MSMS", LibraryKind::kUser, Spectra(3, 6));  // the tandem library, its name in capitals
+  testing_support::WriteTextFile(libs_ / "KESP_MSMS" / "tree.txt", "root\r\n");
+  SetLibraryFolder(libs_.string());
+  // Everything open to every user, except the tandem library, which nobody may write.
+  using fs::perms;
+  const perms all = perms::owner_all | perms::group_all | perms::others_all;
+  const perms readAll = perms::owner_read | perms::group_read | perms::others_read;
+  const perms searchAll = readAll | perms::owner_exec | perms::group_exec | perms::others_exec;
+  fs::permissions(dir_.path(), searchAll);
+  fs::permissions(libs_, searchAll);
+  SetPermissionsTree(work_, all, all);
+  SetPermissionsTree(libs_ / "mine", all, all);
+  SetPermissionsTree(libs_ / "KESP_MSMS", readAll, searchAll);
+
+  // In a process of an unprivileged user, for whom the permissions hold.
+  const int flags = testing_support::RunInChildProcess(
+      [&] {
+        SearchContext context;
+        InitSearchContext(context);
+        std::vector<std::string> failed;
+        const ConnectionResult opened = OpenSearchContext(context, work_, LibraryList(), profile_, "", failed, nullptr);
+        if (!opened.ok) return 200;
+        const int tandem = context.libraries.FindByName("kesp_msms");
+        const int mine = context.libraries.FindByName("mine");
+        if (tandem < 0 || mine < 0) return 201;
+        const int marks = kLibraryReadOnly | kLibraryMsMsTree;
+        const int result = (context.libraries.record(tandem).flags & marks) * 16 + (context.libraries.record(mine).flags & marks);
+        CloseSearchContext(context);
+        return result;
+      },
+      /*unprivileged=*/true);
+  SetPermissionsTree(libs_, all, all);
+  EXPECT_EQ(flags, (kLibraryReadOnly | kLibraryMsMsTree) * 16 + 0);
 }
 
 TEST_F(SearchContextTest, RetentionIndexDatabaseComesFromTheMainLibraryElseFromKespRi) {
