@@ -73,8 +73,8 @@ bool CTolvanApp::InitInstance(std::span<const std::string> args) {
 
   const bool automation = (startFlags_ & kStartAutomation) != 0;
   const MainWindowShow show = automation ? MainWindowShow::MinimizedWithoutActivation : MainWindowShow::Maximized;
-  onlineService_ = platform::FindFileNoCase(workingFolder_, kOnlineServiceFile).has_value() &&
-                   platform::ReadWholeFile(workingFolder_ / kOnlineServiceFile).has_value();
+  const std::optional<fs::path> onlineFile = platform::FindFileNoCase(workingFolder_, kOnlineServiceFile);
+  onlineService_ = onlineFile && platform::ReadWholeFile(*onlineFile).has_value();
 
   if (services_.createDocumentTemplates) services_.createDocumentTemplates();
   if (services_.createMainFrame && !services_.createMainFrame(startFlags_)) return false;
