@@ -17,6 +17,7 @@
 int main(int argc, char* argv[]) {
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tolvan"));
+  QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
 
   CTolvanApp app(TolvanAppServices{}, platform::ProgramFolder());
   // Automation runs must never wait on a box that nobody closes: their messages go to the log.

@@ -124,6 +124,9 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
     // A window that was never shown (an automation run) keeps the placement it was given.
     if (frame_->isVisible() || frame_->isMinimized()) app_.Settings().mainPlacement = CaptureWindowPlacement(*frame_);
     app_.SaveSettings();
+    // The program ends with its main window, not with whichever window happens to close
+    // last (in an automation run the main window may never have been shown).
+    QCoreApplication::exit(0);
   });
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());

@@ -256,6 +256,7 @@ void CTolvanApp::RunMolecularWeightRequest(int32_t molecularWeight) {
 
 void CTolvanApp::ShowArchiveSpectrum(int32_t spectrumNumber) {
   if (services_.showArchiveSpectrum) services_.showArchiveSpectrum(spectrumNumber);
+  if (services_.activateMainWindow) services_.activateMainWindow(false);
 }
 
 void CTolvanApp::ReceiveRegistryNumbers(std::vector<int32_t> numbers) {

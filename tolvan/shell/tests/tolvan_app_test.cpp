@@ -73,6 +73,9 @@ class TolvanAppTest : public StartupFixture {
     s.runAutomation = [note] { note("automation"); };
     s.loadMolFile = [note](const std::string& path) { note("mol " + path); };
     s.runMolecularWeightRequest = [note](int32_t mw) { note("mw " + std::to_string(mw)); };
+    s.activateMainWindow = [note](bool insist) { note(insist ? "activate insisting" : "activate"); };
+    s.showArchiveSpectrum = [note](int32_t n) { note("archive " + std::to_string(n)); };
+    s.runCompareHandOver = [note] { note("compare"); };
     s.displayLibraryWarning = [this, note](const fs::path& log, bool flag) {
       note("warning " + log.filename().string() + (flag ? " 1" : " 0"));
       return warningAnswer_;
@@ -277,6 +280,51 @@ TEST_F(TolvanAppTest, FailedLibrariesAreReportedOnceUntilTheSetChanges) {
   self = &app;
   ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
   EXPECT_NE(std::find(events_.begin(), events_.end(), "warning TOLVAN20.WRN 0"), events_.end()) << "a new set";
+  app.ExitInstance();
+}
+
+TEST_F(TolvanAppTest, HandOversActOnTheRunningProgram) {
+  CTolvanApp* self = nullptr;
+  CTolvanApp app(TolvanAppServices{}, program_);
+  app.Services() = Recording(self);
+  self = &app;
+  ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
+  SearchOptions& options = app.GetSearchContext()->settings.searchOptions;
+  auto disturb = [&options] {
+    options.structureSortMode = 1;
+    options.matchRings = false;
+    options.matchClusters = true;
+    options.weighting = 1;
+  };
+  struct Case {
+    int32_t flags;
+    bool reset;
+    bool hitLog;
+    const char* activation;  // what request 3 does
+  } cases[] = {
+      {0x20, true, false, "activate"},
+      {0x30, false, false, "activate"},
+      {0x04, false, true, "activate"},
+      {0x0C, false, false, "activate"},  // log off wins
+      {0x01, false, false, "activate insisting"},
+      {0x02, false, false, "automation"},
+  };
+  for (const Case& c : cases) {
+    disturb();
+    events_.clear();
+    ASSERT_TRUE(DispatchHandOver(platform::InstanceMessage{std::string(kHandOverMessage), kHandOverStartFlags, c.flags, {}},
+                                 app));
+    ASSERT_TRUE(DispatchHandOver(platform::InstanceMessage{std::string(kHandOverMessage), kHandOverActivate, 0, {}}, app));
+    EXPECT_EQ(app.StartFlags(), c.flags);
+    EXPECT_EQ(app.HitLog(), c.hitLog) << c.flags;
+    EXPECT_EQ(options.structureSortMode == 0 && !options.matchClusters && options.weighting == 0, c.reset) << c.flags;
+    EXPECT_EQ(events_, (std::vector<std::string>{c.activation})) << c.flags;
+  }
+  events_.clear();
+  ASSERT_TRUE(DispatchHandOver(MakeArchiveMessage(4711), app));
+  ASSERT_TRUE(DispatchHandOver(MakeRegistryNumbersMessage("12 34 x 56"), app));
+  EXPECT_EQ(events_, (std::vector<std::string>{"archive 4711", "activate", "compare"}));
+  EXPECT_EQ(app.RegistryNumbers(), (std::vector<int32_t>{12, 34}));
   app.ExitInstance();
 }
 
