@@ -1,0 +1,91 @@
+#include "tolvan/shell/qt_automation.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/search_windows/context_hit_services.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/command_line.h"
+#include "tolvan/shell/tolvan_app.h"
+
+void QtAutomationHost::SetWaitCursor(bool on) {
+  if (on) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtAutomationHost::ShowLibrarySearchWindow() {
+  if (showMainWindow) showMainWindow();
+}
+
+void QtAutomationHost::StartProgram(const std::vector<std::string>& programAndArguments) {
+  if (programAndArguments.empty()) return;
+  QStringList arguments;
+  for (size_t i = 1; i < programAndArguments.size(); ++i) arguments << QString::fromStdString(programAndArguments[i]);
+  QProcess::startDetached(QString::fromStdString(programAndArguments.front()), arguments);
+}
+
+QtAutomation::QtAutomation(CTolvanApp& app, MessageSink& log) : app_(app), log_(log) {
+  app_.Services().runAutomation = [this] { RunAutoImport(); };
+  app_.Services().runMolecularWeightRequest = [this](int32_t molecularWeight) {
+    if (TolvanAutomation* automation = Automation()) automation->RunMwRequest(molecularWeight);
+  };
+  host_.showMainWindow = [this] {
+    if (app_.Services().activateMainWindow) app_.Services().activateMainWindow(false);
+  };
+  // After each activation of the program, idle processing looks for a request once.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive || !automation_) return;
+    automation_->activated = true;
+    QTimer::singleShot(0, this, [this] { RunAutoImport(); });
+  });
+}
+
+QtAutomation::~QtAutomation() = default;
+
+TolvanAutomation* QtAutomation::Automation() {
+  SearchContext* context = app_.GetSearchContext();
+  SpecListModel* specList = app_.GetSpecList();
+  if (context == nullptr || specList == nullptr) return nullptr;
+  if (!automation_) {
+    services_ = std::make_unique<ContextHitServices>(*context);
+    libSearch_ = std::make_unique<LibrarySearchDocument>(*context, *specList, *services_);
+    libSearch_->OnNewDocument((app_.StartFlags() & kStartAutomation) != 0);
+    automation_ = std::make_unique<TolvanAutomation>(*context, *specList, *libSearch_, app_.Settings(), host_, log_);
+  }
+  return automation_.get();
+}
+
+void QtAutomation::RunAutoImport() {
+  TolvanAutomation* automation = Automation();
+  if (automation == nullptr) return;
+  automation->startFlags = app_.StartFlags();
+  automation->hitLog = app_.HitLog();
+  automation->RunAutoImport();
+  // One request per automation start: the flag goes once it ran.
+  if (automation->startFlags != app_.StartFlags()) app_.ReplaceStartFlags(automation->startFlags);
+  DropUnusedMemorySpectra();
+}
+
+void QtAutomation::DropUnusedMemorySpectra() {
+  SearchContext* context = app_.GetSearchContext();
+  SpecListModel* specList = app_.GetSpecList();
+  if (context == nullptr || specList == nullptr || !libSearch_) return;
+  std::vector<int32_t> inUse;
+  for (int i = 0; i < specList->size(); ++i) {
+    if (specList->GetLocator(i).InMemory()) inUse.push_back(specList->GetLocator(i).id);
+  }
+  for (const SpectrumRef* s : {&libSearch_->unknown, &libSearch_->hitSpectrum, &libSearch_->specListSpectrum,
+                               &libSearch_->hitList.query}) {
+    if ((*s)->Locator.InMemory()) inUse.push_back((*s)->Locator.id);
+  }
+  ::DropUnusedMemorySpectra(*context, inUse);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The automation requests of calling programs in the running program: the application's
+// "run the automation" and "molecular-weight request" services, the check after each
+// activation of the program, and the desktop side of the requests (wait cursor, main
+// window, starting the program of "THIRDPARTY.MSD" with an argument list, never through a
+// shell). The Spec List import and the Lib. Search window's searches are bound to the
+// application's engine connection once start-up has opened it.
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+#include "tolvan/shell/automation_run.h"
+
+class CTolvanApp;
+class ContextHitServices;
+class LibrarySearchDocument;
+class MessageSink;
+
+class QtAutomationHost : public AutomationHost {
+ public:
+  void SetWaitCursor(bool on) override;
+  void ShowLibrarySearchWindow() override;
+  void StartProgram(const std::vector<std::string>& programAndArguments) override;
+
+  std::function<void()> showMainWindow;  // restores and raises the main window
+};
+
+class QtAutomation : public QObject {
+ public:
+  // Sets the application's services; `log` takes the messages of automation runs.
+  QtAutomation(CTolvanApp& app, MessageSink& log);
+  ~QtAutomation() override;
+
+  QtAutomationHost& Host() { return host_; }
+  // Null until start-up has opened the engine connection.
+  LibrarySearchDocument* LibrarySearch() const { return libSearch_.get(); }
+
+ private:
+  TolvanAutomation* Automation();
+  void RunAutoImport();
+  void DropUnusedMemorySpectra();
+
+  CTolvanApp& app_;
+  MessageSink& log_;
+  QtAutomationHost host_;
+  std::unique_ptr<ContextHitServices> services_;
+  std::unique_ptr<LibrarySearchDocument> libSearch_;
+  std::unique_ptr<TolvanAutomation> automation_;
+};
