@@ -6,6 +6,7 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
+#include "tolvan/librarian/library_record.h"
 
 int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, std::vector<ImportFileItem>& items) {
   items.clear();
@@ -36,4 +37,32 @@ bool ReadImportedSpectrum(SearchContext& context, const std::string& path, int32
   if (addToMemory) AddMemorySpectrum(read, context, kLocatorImported);
   spectrum = read;
   return true;
+}
+
+bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool withStrings, const std::string& path,
+                    int format) {
+  if (!context.engineReady || (format != kExportMsp && format != kExportJcamp)) return false;
+  const int8_t library = spectrum->Locator.library;
+  const bool reference = library >= 0 && library < context.libraries.size() &&
+                         (context.libraries.record(library).kind & (kLibraryKindMain | kLibraryKindReplicate)) != 0;
+  EngineRecordHolder holder(kStringListBufferSize);
+  if (SpectrumToEngineRecord(spectrum.get(), holder.record(), withStrings && reference ? 10 : -1) !=
+      kSpectrumRecordOk) {
+    return false;
+  }
+  EngineRequestPtr request = MakeEngineRequest();
+  return EngineExportRecord(*request, format == kExportMsp, holder.record(), path);
+}
+
+int ExportSpectra(SearchContext& context, const std::string& path, const std::vector<SpectrumLocator>& locators,
+                  int format) {
+  if (path.empty()) return 0;
+  int exported = 0;
+  for (const SpectrumLocator& locator : locators) {
+    SpectrumRef spectrum;
+    if (!ReadSpectrum(context, locator, spectrum, {format != kExportMol})) continue;
+    if (ExportSpectrum(context, spectrum, format != kExportMol, path, format)) ++exported;
+    if (format == kExportMol && exported > 0) break;
+  }
+  return exported;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/engine_import_scan.h"
+#include "tolvan/engine_client/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
 struct SearchContext;
@@ -26,3 +27,16 @@ bool KeepChosenItems(std::vector<ImportFileItem>& items, const std::vector<int>&
 // shared empty spectrum, when the engine cannot read it.
 bool ReadImportedSpectrum(SearchContext& context, const std::string& path, int32_t itemNumber,
                           const CImpExpSpect& options, bool addToMemory, SpectrumRef& spectrum);
+
+// Export formats.
+enum SpectrumExportFormat : int { kExportMsp = 1, kExportJcamp = 2, kExportMol = 3, kExportSdf = 4 };
+
+// Appends one spectrum to an MSP or JCAMP-DX file; with `withStrings` the synonyms go along
+// (only ten for a spectrum of a main or replicate library). Structure formats need the
+// engine's structure writer and export nothing here. False when nothing was written.
+bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool withStrings, const std::string& path,
+                    int format);
+// Exports the spectra of `locators` in order; a spectrum that cannot be read is skipped.
+// Returns the number exported (0 for an empty path).
+int ExportSpectra(SearchContext& context, const std::string& path, const std::vector<SpectrumLocator>& locators,
+                  int format);

@@ -12,6 +12,7 @@
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/command_line.h"
+#include "tolvan/shell/message_sink.h"
 #include "tolvan/shell/tolvan_app.h"
 
 void QtAutomationHost::SetWaitCursor(bool on) {
@@ -58,7 +59,13 @@ TolvanAutomation* QtAutomation::Automation() {
   if (!automation_) {
     services_ = std::make_unique<ContextHitServices>(*context);
     libSearch_ = std::make_unique<LibrarySearchDocument>(*context, *specList, *services_);
-    libSearch_->OnNewDocument((app_.StartFlags() & kStartAutomation) != 0);
+    const bool automation = (app_.StartFlags() & kStartAutomation) != 0;
+    if (automation) {
+      ScopedMessageSink logged(log_);  // an unreadable hit-list file must not stop a caller
+      libSearch_->OnNewDocument(true);
+    } else {
+      libSearch_->OnNewDocument(false);
+    }
     automation_ = std::make_unique<TolvanAutomation>(*context, *specList, *libSearch_, app_.Settings(), host_, log_);
   }
   return automation_.get();

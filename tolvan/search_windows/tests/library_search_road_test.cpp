@@ -18,6 +18,10 @@
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/search_windows/library_search_driver.h"
+#include "tolvan/engine_client/import_items.h"
+#include "tolvan/shell/app_settings.h"
+#include "tolvan/shell/automation_run.h"
+#include "tolvan/shell/command_line.h"
 #include "tolvan/shell/imp_exp.h"
 #include "tolvan/shell/spectrum_import.h"
 #include "common/engine_interface.h"
@@ -299,6 +303,92 @@ TEST_F(LibrarySearchRoad, LibraryEditsAndTheFoldersADeleteMayRemove) {
   ASSERT_TRUE(DeleteLibrary(context_, "mine"));
   EXPECT_FALSE(fs::exists(libs_ / "mine"));
   EXPECT_LT(context_.libraries.FindByName("mine"), 0);
+}
+
+TEST_F(LibrarySearchRoad, ExportedSpectraReadBackAlike) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  std::vector<SpectrumLocator> locators = SpecListLocators();
+  locators.insert(locators.begin() + 1, SpectrumLocator{999, 0, kLocatorImported, {0, 0}});  // not there: skipped
+  const fs::path out = root_ / "exported.msp";
+  EXPECT_EQ(ExportSpectra(context_, "", locators, kExportMsp), 0);
+  ASSERT_EQ(ExportSpectra(context_, out.string(), locators, kExportMsp), 3);
+  queries_ = out;
+  specList_.Clear();
+  ASSERT_EQ(Import(0, automation), 3);
+  for (int i = 0; i < 3; ++i) {
+    SpectrumRef before;
+    SpectrumRef after;
+    ASSERT_TRUE(ReadSpectrum(context_, locators[static_cast<size_t>(i == 0 ? 0 : i + 1)], before));
+    ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(i), after));
+    EXPECT_EQ(after->Name, before->Name);
+    EXPECT_EQ(after->Peaks.size(), before->Peaks.size());
+  }
+}
+
+// The program's side: what the automation asked of the desktop.
+class RecordingHost : public AutomationHost {
+ public:
+  struct Ui : SpectrumImportUi {
+    int asked = 0;
+    int AskOverwriteOrPrepend() override { return ++asked, 2; }
+  } ui;
+  void SetWaitCursor(bool on) override { calls.push_back(on ? "wait on" : "wait off"); }
+  void ShowLibrarySearchWindow() override { calls.push_back("lib search"); }
+  void SwitchToCaller(uint32_t window) override { calls.push_back("caller " + std::to_string(window)); }
+  void StartProgram(const std::vector<std::string>& argv) override { started.push_back(argv); }
+  SpectrumImportUi& ImportUi() override { return ui; }
+  std::vector<std::string> calls;
+  std::vector<std::vector<std::string>> started;
+};
+
+TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  AppSettings settings;
+  settings.importSpectra.addToSpecList = 2;
+  RecordingHost host;
+  TolvanAutomation automation(context_, specList_, document, settings, host, log_);
+  auto request = [&](const std::string& keyword) {
+    WriteTextFile(work_ / "loc.txt", queries_.string() + keyword + "\r\n0 4711\r\n");
+    WriteTextFile(work_ / "AUTOIMP.MSD", (work_ / "loc.txt").string() + "\r\n");
+  };
+  WriteTextFile(work_ / "THIRDPARTY.MSD", "viewer --x\r\n");
+
+  // A start with the automation flag: prepended without a question, searched, the third
+  // program started, the flag cleared.
+  request("");
+  automation.startFlags = kStartInstrument | kStartAutomation;
+  automation.RunAutoImport();
+  EXPECT_EQ(specList_.size(), 3);
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "3\r\n");
+  EXPECT_EQ(automation.callerWindow, 4711u);
+  EXPECT_EQ(automation.startFlags, kStartInstrument);
+  EXPECT_EQ(host.ui.asked, 0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"wait on", "wait off"}));
+  ASSERT_EQ(host.started.size(), 1u);
+  EXPECT_EQ(host.started[0], (std::vector<std::string>{"viewer", "--x", queries_.string()}));
+
+  // Nothing new: neither a run nor an activation does anything.
+  automation.RunAutoImport();
+  automation.activated = true;
+  automation.RunAutoImport();
+  EXPECT_EQ(specList_.size(), 3);
+  EXPECT_EQ(host.started.size(), 1u);
+  EXPECT_FALSE(automation.activated);
+
+  // An activation with a new request: import mode 2 and no keyword ask the user; with
+  // "Return Focus" an instrument start gives the focus back; no automation files.
+  fs::remove(work_ / "SRCREADY.TXT");
+  context_.settings.searchOptions.returnFocus = true;
+  request("");
+  automation.activated = true;
+  automation.RunAutoImport();
+  EXPECT_EQ(host.ui.asked, 1);
+  EXPECT_EQ(specList_.size(), 6);
+  EXPECT_FALSE(fs::exists(work_ / "SRCREADY.TXT"));
+  EXPECT_EQ(host.calls.back(), "caller 4711");
+  EXPECT_EQ(host.calls[host.calls.size() - 2], "lib search");
 }
 
 }  // namespace
