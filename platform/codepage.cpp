@@ -151,6 +151,21 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+std::string LowerCaseNoCase(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t start = i;
+    const long cp = DecodeUtf8At(utf8, i);
+    if (cp < 0) {
+      out.append(utf8.substr(start, i - start));
+    } else {
+      AppendUtf8(out, FoldCase(static_cast<char32_t>(cp)));
+    }
+  }
+  return out;
+}
+
 int CompareNoCase(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {

@@ -39,6 +39,9 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // that other programs write are compared.
 bool EqualNoCase(std::string_view a, std::string_view b);
 
+// The text with those letters in lower case (other characters and invalid bytes unchanged).
+std::string LowerCaseNoCase(std::string_view utf8);
+
 // Orders two UTF-8 names by their code points with those letters folded to lower case
 // (so "Alpha" < "beta" and "_x" < "a"); negative, 0 or positive. Invalid bytes compare as
 // their byte values.

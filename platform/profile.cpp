@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/codepage.h"
@@ -115,7 +116,30 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 std::mutex g_cacheMutex;
 std::map<std::string, CachedFile> g_cache;
 
+class ProfileLock;
+using ProfileLockHandle = ProfileLock;
+
+// Open write batches by profile path: while one is open, reads and writes of that profile
+// in this process go to its lines, and the file is written once when the batch ends.
+struct BatchState {
+  std::unique_ptr<ProfileLockHandle> lock;
+  std::filesystem::path target;
+  std::vector<Line> lines;
+  bool changed = false;
+  bool failed = false;
+};
+
+std::mutex g_batchMutex;
+std::map<std::string, BatchState*> g_batches;
+
+BatchState* FindBatch(const std::filesystem::path& path) {
+  std::lock_guard lock(g_batchMutex);
+  auto it = g_batches.find(path.string());
+  return it == g_batches.end() ? nullptr : it->second;
+}
+
 std::vector<Line> LoadLines(const std::filesystem::path& path) {
+  if (const BatchState* batch = FindBatch(path)) return batch->lines;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   std::lock_guard lock(g_cacheMutex);
@@ -217,19 +241,31 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path) {
 
 // Reads, edits and atomically replaces the file under the lock. `edit` returns false when
 // it changes nothing; the file is then left alone (and not created).
+// Reads the file's lines while the caller holds its lock; false when it exists but cannot be read.
+bool ReadLockedLines(const std::filesystem::path& path, std::vector<Line>& lines) {
+  std::error_code ec;
+  lines.clear();
+  if (!std::filesystem::exists(path, ec)) return true;
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return false;  // never replace a file we could not read
+  lines = ParseLines(DecodeFile(std::move(*bytes)));
+  return true;
+}
+
 template <class Edit>
 bool ModifyFile(const std::filesystem::path& profile, Edit edit) {
+  if (BatchState* batch = FindBatch(profile)) {
+    if (batch->failed) return false;
+    if (edit(batch->lines)) batch->changed = true;
+    return true;
+  }
   const auto path = WriteTarget(profile);
   std::error_code ec;
   if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
   ProfileLock lock(path);
   if (!lock.locked()) return false;
   std::vector<Line> lines;
-  if (std::filesystem::exists(path, ec)) {
-    auto bytes = ReadWholeFile(path);
-    if (!bytes) return false;  // never replace a file we could not read
-    lines = ParseLines(DecodeFile(std::move(*bytes)));
-  }
+  if (!ReadLockedLines(path, lines)) return false;
   if (!edit(lines)) return true;
   return WriteFileAtomically(path, EncodeFile(lines));
 }
@@ -348,6 +384,33 @@ bool Profile::DeleteSection(std::string_view section) {
     lines.erase(lines.begin() + header, lines.begin() + static_cast<long>(end));
     return true;
   });
+}
+
+ProfileBatch::ProfileBatch(const std::filesystem::path& file) : path_(file) {
+  if (FindBatch(file) != nullptr) return;  // an outer batch of the same profile does the writing
+  auto state = std::make_unique<BatchState>();
+  state->target = WriteTarget(file);
+  std::error_code ec;
+  if (!state->target.parent_path().empty()) std::filesystem::create_directories(state->target.parent_path(), ec);
+  state->lock = std::make_unique<ProfileLock>(state->target);
+  state->failed = !state->lock->locked() || !ReadLockedLines(state->target, state->lines);
+  std::lock_guard lock(g_batchMutex);
+  g_batches[file.string()] = state.get();
+  state_ = state.release();
+}
+
+ProfileBatch::~ProfileBatch() { Commit(); }
+
+bool ProfileBatch::Commit() {
+  if (state_ == nullptr) return ok_;
+  std::unique_ptr<BatchState> state(static_cast<BatchState*>(state_));
+  state_ = nullptr;
+  {
+    std::lock_guard lock(g_batchMutex);
+    g_batches.erase(path_.string());
+  }
+  ok_ = !state->failed && (!state->changed || WriteFileAtomically(state->target, EncodeFile(state->lines)));
+  return ok_;
 }
 
 std::filesystem::path WinIniPath() {

@@ -47,6 +47,26 @@ class Profile {
   std::filesystem::path path_;
 };
 
+// Groups many writes to one profile into one locked read-modify-write: from construction to
+// Commit (or destruction) every Profile of this path in this process reads and writes the
+// batch's copy, and the file is replaced once at the end. Other processes wait for the lock
+// meanwhile, so a batch should be short (saving a settings group). A batch opened while
+// another of the same path is open does nothing of its own.
+class ProfileBatch {
+ public:
+  explicit ProfileBatch(const std::filesystem::path& file);
+  ~ProfileBatch();
+  ProfileBatch(const ProfileBatch&) = delete;
+  ProfileBatch& operator=(const ProfileBatch&) = delete;
+  // Writes the changes; false when the file could not be read at the start or written now.
+  bool Commit();
+
+ private:
+  std::filesystem::path path_;
+  void* state_ = nullptr;
+  bool ok_ = true;
+};
+
 // ${XDG_CONFIG_HOME:-$HOME/.config}/win.ini: one file per user, shared by every program.
 std::filesystem::path WinIniPath();
 

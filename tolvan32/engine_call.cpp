@@ -8,6 +8,7 @@
 #include "tolvan32/engine_commands.h"
 #include "tolvan32/engine_errors.h"
 #include "tolvan32/engine_state.h"
+#include "tolvan32/import_commands.h"
 #include "tolvan32/spectrum_search_commands.h"
 
 namespace {
@@ -38,6 +39,10 @@ constexpr Handler kHandlers[] = {
     {ENGINE_READ_HIT_FOR_QUERY, CmdReadSpectrum},
     {ENGINE_ADD_SPECTRUM, CmdAddSpectrum},
     {ENGINE_DELETE_SPECTRUM, CmdDeleteSpectrum},
+    {ENGINE_SCAN_IMPORT_FILE, ScanImportFile},
+    {ENGINE_READ_IMPORT_ITEM, ReadImportItem},
+    {ENGINE_WRITE_MSP, WriteMspFile},
+    {ENGINE_WRITE_JCAMP, WriteJcampFile},
     {ENGINE_SEARCH_SPECTRUM_SETUP, SetUpSpectrumSearch},
     {ENGINE_COMPARE_SPECTRA, CompareSpectraCommand},
     {ENGINE_SEARCH_SPECTRUM, CmdSearchSpectrum},

@@ -97,4 +97,11 @@ TEST(CodePage, NamesOrderWithoutCase) {
   }
 }
 
+TEST(CodePage, NamesInLowerCase) {
+  EXPECT_EQ(platform::LowerCaseNoCase("KESP_MSMS"), "kesp_msms");
+  EXPECT_EQ(platform::LowerCaseNoCase("Caf\xC3\x89 \xC5\x92 \xC5\xB8 \xD0\x96 a\xC3"),
+            "caf\xC3\xA9 \xC5\x93 \xC3\xBF \xD0\x96 a\xC3");  // É Œ Ÿ folded; Ж and a stray byte kept
+  EXPECT_EQ(platform::LowerCaseNoCase(""), "");
+}
+
 }  // namespace

@@ -239,6 +239,52 @@ TEST(Profile, ConcurrentWritersFromSeveralProcessesLoseNoKey) {
   EXPECT_EQ(profile.SectionNames().size(), 1u + kProcesses);
 }
 
+TEST(Profile, BatchWritesOnceAndReadsItsOwnChanges) {
+  TempDir dir;
+  const auto file = dir / "batch.ini";
+  WriteTextFile(file, "[A]\r\nkept=1\r\n");
+  platform::Profile profile(file);
+  {
+    platform::ProfileBatch batch(file);
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(profile.WriteInt("Many", "Key" + std::to_string(i), i));
+    EXPECT_TRUE(profile.WriteString("A", "kept", std::nullopt));
+    // Reads inside the batch see its changes; the file itself is still the old one.
+    EXPECT_EQ(profile.GetInt("Many", "key49", -1), 49);
+    EXPECT_FALSE(profile.HasKey("A", "kept"));
+    EXPECT_EQ(*platform::ReadWholeFile(file), "[A]\r\nkept=1\r\n");
+    {
+      platform::ProfileBatch inner(file);  // nested: the outer batch writes
+      EXPECT_TRUE(profile.WriteInt("Many", "Inner", 7));
+    }
+    EXPECT_EQ(*platform::ReadWholeFile(file), "[A]\r\nkept=1\r\n");
+    EXPECT_TRUE(batch.Commit());
+  }
+  const auto text = *platform::ReadWholeFile(file);
+  EXPECT_EQ(text.find("kept"), std::string::npos);
+  EXPECT_NE(text.find("Key0=0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Inner=7\r\n"), std::string::npos);
+  EXPECT_EQ(platform::Profile(file).GetInt("many", "KEY17", -1), 17);
+}
+
+TEST(Profile, BatchOnAFileItCannotReadChangesNothing) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  const auto file = dir / "locked.ini";
+  const std::string before = "[S]\r\nkeep=1\r\n";
+  WriteTextFile(file, before);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write);
+  const int committed = testing_support::RunInChildProcess(
+      [&] {
+        platform::ProfileBatch batch(file);
+        platform::Profile(file).WriteString("S", "new", "2");
+        return batch.Commit() ? 1 : 0;
+      },
+      /*unprivileged=*/true);
+  EXPECT_EQ(committed, 0);
+  EXPECT_EQ(ReadBack(file), before);
+}
+
 TEST(Profile, WinIniAndProgramProfileLocations) {
   const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = savedXdg ? savedXdg : "";

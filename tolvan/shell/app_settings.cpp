@@ -21,6 +21,7 @@ void ReportSettings::Load(const platform::Profile& profile) {
 }
 
 bool ReportSettings::Save(platform::Profile& profile) const {
+  platform::ProfileBatch batch(profile.path());  // one rewrite of the file for the whole group
   bool ok = WriteProfileFlag(profile, kReport, "Ten Largest Peaks", tenLargestPeaks);
   ok = WriteProfileFlag(profile, kReport, "Compound Info", compoundInfo) && ok;
   ok = WriteProfileFlag(profile, kReport, "Mass Intensity List", massIntensityList) && ok;
@@ -31,7 +32,7 @@ bool ReportSettings::Save(platform::Profile& profile) const {
   ok = profile.WriteInt(kReport, "First Hits Number", firstHitsNumber) && ok;
   ok = WriteProfileFlag(profile, kReport, "Unknown", includeUnknown) && ok;
   ok = WriteProfileFlag(profile, kReport, "RI", retentionIndex) && ok;
-  return ok;
+  return batch.Commit() && ok;
 }
 
 void AppSettings::Load(const platform::Profile& profile, int32_t captionHeight) {
@@ -53,6 +54,7 @@ void AppSettings::Load(const platform::Profile& profile, int32_t captionHeight) 
 }
 
 bool AppSettings::Save(platform::Profile& profile) const {
+  platform::ProfileBatch batch(profile.path());  // one rewrite of the file for the whole group
   bool ok = SaveWindowPlacement(profile, kMain, mainPlacement);
   ok = profile.WriteString(kMain, "Program", program) && ok;
   ok = profile.WriteString(kMain, "Version", version) && ok;
@@ -68,5 +70,5 @@ bool AppSettings::Save(platform::Profile& profile) const {
   ok = structureImport.Save(profile, "Structure Import") && ok;
   ok = exportSpectra.Save(profile, "Export") && ok;
   ok = importSpectra.Save(profile, "Import") && ok;
-  return ok;
+  return batch.Commit() && ok;
 }

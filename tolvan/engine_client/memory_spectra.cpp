@@ -1,0 +1,27 @@
+#include "tolvan/engine_client/memory_spectra.h"
+
+#include <limits>
+
+int32_t MemorySpectra::Add(SpectrumRef& spectrum, int8_t source) {
+  // After the last identifier the numbering starts again; the spectrum stored there goes.
+  last_ = last_ == std::numeric_limits<int32_t>::max() ? 1 : last_ + 1;
+  Spectrum& own = spectrum.Mutable();
+  own.Locator.id = last_;
+  own.Locator.library = source;
+  if (own.Contributor.empty()) {
+    own.Contributor = std::move(own.Comment);
+    own.Comment.clear();
+  }
+  spectra_.insert_or_assign(last_, spectrum);
+  return last_;
+}
+
+const SpectrumRef* MemorySpectra::Find(int32_t id) const {
+  const auto it = spectra_.find(id);
+  return it == spectra_.end() ? nullptr : &it->second;
+}
+
+void MemorySpectra::Clear() {
+  spectra_.clear();
+  last_ = 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Spectra that live in no library: imported from files, pasted, edited or read back from a
+// structure history. Each gets an identifier of its own, counted from 1 for every opening of
+// the engine connection, and its locator carries that identifier with a negative library
+// index naming where it came from (kLocatorEdited, kLocatorImported, kLocatorHistory).
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+#include "tolvan/engine_client/spectrum_ref.h"
+
+class MemorySpectra {
+ public:
+  // Gives `spectrum` the next identifier and `source` as its library index (the locator's
+  // extra byte is kept), makes it this map's own copy, moves its second comment text into an
+  // empty first one, and stores it under that identifier, replacing what was there.
+  // Returns the identifier.
+  int32_t Add(SpectrumRef& spectrum, int8_t source);
+
+  // The spectrum stored under `id`, or null.
+  const SpectrumRef* Find(int32_t id) const;
+
+  // Drops every spectrum and starts the numbering again from 1.
+  void Clear();
+
+  size_t size() const { return spectra_.size(); }
+  bool empty() const { return spectra_.empty(); }
+  int32_t lastIdentifier() const { return last_; }
+
+ private:
+  std::map<int32_t, SpectrumRef> spectra_;
+  int32_t last_ = 0;
+};

@@ -1,0 +1,59 @@
+// Spectra held only in memory: their identifiers, sources and comment texts.
+
+#include "tolvan/engine_client/memory_spectra.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SpectrumRef MakeSpectrum(const std::string& name, const std::string& contributor, const std::string& comment) {
+  Spectrum s;
+  s.Name = name;
+  s.Contributor = contributor;
+  s.Comment = comment;
+  s.Locator.id = 777;
+  s.Locator.extra = 0x5A;
+  s.Locator.library = 3;
+  return NewSpectrumCopy(s);
+}
+
+TEST(MemorySpectra, NumberedFromOneWithTheirSourceAndOwnCopy) {
+  MemorySpectra memory;
+  SpectrumRef imported = MakeSpectrum("imported", "", "from the file");
+  const SpectrumRef otherHolder = imported;  // e.g. a library window still showing it
+  EXPECT_EQ(memory.Add(imported, kLocatorImported), 1);
+
+  // The other holder keeps what it had; the map holds the registered spectrum.
+  EXPECT_EQ(otherHolder->Locator.id, 777);
+  EXPECT_EQ(otherHolder->Comment, "from the file");
+  const SpectrumRef* stored = memory.Find(1);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_TRUE(stored->SharesWith(imported));
+  EXPECT_EQ((*stored)->Locator.id, 1);
+  EXPECT_EQ((*stored)->Locator.library, kLocatorImported);
+  EXPECT_EQ((*stored)->Locator.extra, 0x5A);  // carried unchanged
+  // The only comment text becomes the first one.
+  EXPECT_EQ((*stored)->Contributor, "from the file");
+  EXPECT_EQ((*stored)->Comment, "");
+
+  SpectrumRef edited = MakeSpectrum("edited", "by hand", "second text");
+  EXPECT_EQ(memory.Add(edited, kLocatorEdited), 2);
+  EXPECT_EQ(memory.Find(2)->get().Contributor, "by hand");  // both texts kept
+  EXPECT_EQ(memory.Find(2)->get().Comment, "second text");
+  EXPECT_EQ(memory.Find(2)->get().Locator.library, kLocatorEdited);
+  EXPECT_EQ(memory.Find(3), nullptr);
+  EXPECT_EQ(memory.size(), 2u);
+
+  // The shared empty spectrum is never changed by registering it.
+  SpectrumRef empty;
+  EXPECT_EQ(memory.Add(empty, kLocatorHistory), 3);
+  EXPECT_EQ(GetEmptySpectrum()->Locator.id, 0);
+  EXPECT_EQ(memory.Find(3)->get().Locator.library, kLocatorHistory);
+
+  memory.Clear();
+  EXPECT_TRUE(memory.empty());
+  EXPECT_EQ(memory.Find(1), nullptr);
+  EXPECT_EQ(memory.Add(edited, kLocatorEdited), 1);  // numbering starts again
+}
+
+}  // namespace

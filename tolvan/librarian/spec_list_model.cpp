@@ -1,0 +1,102 @@
+#include "tolvan/librarian/spec_list_model.h"
+
+#include <algorithm>
+
+#include "common/name_codec.h"
+#include "platform/codepage.h"
+#include "tolvan/shell/string_table.h"
+
+SpecListEntry::SpecListEntry(const Spectrum& spectrum, int32_t runningNumber)
+    : name(spectrum.Name),
+      formula(spectrum.Formula),
+      locator(spectrum.Locator),
+      structureLocator(spectrum.StructureLocator),
+      casOrRegistry(spectrum.CasNumber != 0 ? spectrum.CasNumber : -spectrum.RegistryNumber),
+      number(runningNumber) {}
+
+void SpecListModel::Append(const Spectrum& spectrum) {
+  ++counter_;
+  entries_.emplace_back(spectrum, counter_);
+}
+
+bool SpecListModel::Prepend(const Spectrum& spectrum) {
+  if (Find(spectrum.Locator) >= 0) return false;
+  for (SpecListEntry& e : entries_) ++e.number;
+  entries_.emplace_front(spectrum, 1);
+  ++counter_;
+  return true;
+}
+
+void SpecListModel::Clear() {
+  entries_.clear();
+  counter_ = 0;
+  sortColumn_ = 0;
+  descending_ = true;
+}
+
+int SpecListModel::Find(const SpectrumLocator& locator) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].Matches(locator)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void SpecListModel::RemoveAt(int index) { entries_.erase(entries_.begin() + index); }
+
+std::string SpecListModel::GetDisplayName(int index) const { return DecodeNameCodes(entry(index).name); }
+
+bool SpecListModel::SortByColumn(bool& descendingOut, int columnKind, int& selected) {
+  if (entries_.empty()) return false;
+  if (columnKind != kSpecListColumnNumber && columnKind != kSpecListColumnName) return false;
+  if (selected < 0 || selected >= size()) selected = 0;
+  const bool descending = columnKind == sortColumn_ ? !descending_ : columnKind != kSpecListColumnName;
+  const SpectrumLocator remembered = entry(selected).locator;
+
+  // Descending sorts put equal keys in the reverse of their previous order: reverse first,
+  // then sort stably by a strict "greater".
+  if (descending) std::reverse(entries_.begin(), entries_.end());
+  if (columnKind == kSpecListColumnNumber) {
+    std::stable_sort(entries_.begin(), entries_.end(), [descending](const SpecListEntry& a, const SpecListEntry& b) {
+      return descending ? b.number < a.number : a.number < b.number;
+    });
+  } else {
+    std::vector<std::pair<std::string, SpecListEntry>> keyed;
+    keyed.reserve(entries_.size());
+    for (SpecListEntry& e : entries_) keyed.emplace_back(DecodeNameCodes(e.name), std::move(e));
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+      const int c = platform::CompareNoCase(a.first, b.first);
+      return descending ? c > 0 : c < 0;
+    });
+    entries_.clear();
+    for (auto& [key, e] : keyed) entries_.push_back(std::move(e));
+  }
+
+  descending_ = descending;
+  sortColumn_ = columnKind;
+  selected = Find(remembered);
+  descendingOut = descending;
+  return true;
+}
+
+bool SpecListViewColumns::Shows(int kind) const {
+  return std::find(optionalColumns.begin(), optionalColumns.end(), kind) != optionalColumns.end();
+}
+
+int GetSpecListColumnKind(const SpecListViewColumns& view, int position) {
+  int next = 0;
+  for (int kind : {kSpecListColumnNumber, kSpecListColumnSource}) {
+    if (!view.Shows(kind)) continue;
+    if (position == next) return kind;
+    ++next;
+  }
+  return position == next ? kSpecListColumnName : 0;
+}
+
+std::string GetSpecListColumnCaption(int kind, const SpecListViewColumns& view) {
+  switch (kind) {
+    case kSpecListColumnNumber: return std::string(AppString(532));
+    case kSpecListColumnSource: return std::string(AppString(view.shortCaptions ? 712 : 711));
+    case kSpecListColumnName: return std::string(AppString(606));
+    default: return {};
+  }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A V2000 molfile (connection table) turned into the structure drawing record: bonds as
+// point pairs in the order of the bond block, atoms without bonds after them, labels for
+// every atom that is not a plain carbon (symbol, attached hydrogens, radical, charge), y
+// pointing down, scaled to an average bond length of 20 drawing units.
+
+#include <string>
+#include <vector>
+
+#include "common/structure_record.h"
+
+namespace tolvan32 {
+
+struct MolAtom {
+  double x = 0, y = 0;
+  std::string symbol;
+  int charge = 0;
+  int radical = 0;      // 0 none, 1 singlet, 2 doublet, 3 triplet
+  int massDiff = 0;     // from the atom block
+  int isotope = 0;      // absolute mass from "M  ISO", 0 when not given
+  int valence = 0;      // 0 default, 15 zero valence, else the stated valence
+};
+
+struct MolBond {
+  int first = 0, second = 0;  // 1-based atom numbers
+  int type = 1;
+  int stereo = 0;
+};
+
+struct ParsedMolecule {
+  std::string name;
+  std::vector<MolAtom> atoms;
+  std::vector<MolBond> bonds;
+};
+
+// Parses the lines of one molfile (header to "M  END"). False with the reason in `error`.
+bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, std::string& error);
+
+// Fills `record` (zeroed first). False with the reason when the molecule does not fit the
+// record (more than 127 bonds, 254 points or 254 labels); the record is then all zeros.
+bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& record, std::string& error);
+
+// Hydrogens an atom carries implicitly, from its element, charge, radical and bond orders.
+int ImplicitHydrogens(const MolAtom& atom, int bondOrderSum);
+
+// The label text of an atom ("OH", "NH2", "N+", "D"); empty for a plain carbon.
+std::string AtomLabel(const MolAtom& atom, int hydrogens, bool hasBonds);
+
+}  // namespace tolvan32

@@ -1,0 +1,148 @@
+// Molfiles into the structure drawing record: point order, labels, scale, limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "tolvan32/formats/molfile_structure.h"
+
+namespace tolvan32 {
+namespace {
+
+// Packed record fields are read by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
+struct Atom {
+  double x, y;
+  const char* symbol;
+  int chargeCode = 0;
+  int massDiff = 0;
+};
+struct Bond {
+  int a, b, type, stereo = 0;
+};
+
+std::vector<std::string> Molfile(const std::vector<Atom>& atoms, const std::vector<Bond>& bonds,
+                                 const std::vector<std::string>& properties = {}) {
+  std::vector<std::string> lines = {"name", "  test", ""};
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000", atoms.size(), bonds.size());
+  lines.push_back(buf);
+  for (const auto& a : atoms) {
+    std::snprintf(buf, sizeof buf, "%10.4f%10.4f%10.4f %-3s%2d%3d  0  0  0  0  0  0  0  0  0  0", a.x, a.y, 0.0, a.symbol,
+                  a.massDiff, a.chargeCode);
+    lines.push_back(buf);
+  }
+  for (const auto& b : bonds) {
+    std::snprintf(buf, sizeof buf, "%3d%3d%3d%3d", b.a, b.b, b.type, b.stereo);
+    lines.push_back(buf);
+  }
+  for (const auto& p : properties) lines.push_back(p);
+  lines.push_back("M  END");
+  return lines;
+}
+
+std::vector<std::string> Labels(const StructureRecord& r) {
+  std::vector<std::string> out;
+  for (int i = 0; i < r.labelCount; ++i) out.emplace_back(std::string(r.labelText + 6 * i, 6).c_str());
+  return out;
+}
+
+StructureRecord Convert(const std::vector<std::string>& lines, std::string* error = nullptr) {
+  ParsedMolecule mol;
+  std::string why;
+  StructureRecord r{};
+  EXPECT_TRUE(ParseMolfile(lines, mol, why)) << why;
+  const bool ok = MoleculeToStructure(mol, r, why);
+  if (error) *error = ok ? "" : why;
+  return r;
+}
+
+using L = std::vector<std::string>;
+
+TEST(MolfileStructure, LabelsFollowElementHydrogensRadicalAndCharge) {
+  struct Case {
+    const char* title;
+    std::vector<std::string> mol;
+    L labels;
+  };
+  const std::vector<Case> cases = {
+      {"methanol: the oxygen carries its hydrogen, the carbon has no label",
+       Molfile({{0, 0, "C"}, {1.5, 0, "O"}}, {{1, 2, 1}}), {"OH"}},
+      {"a lone carbon is labelled with its hydrogens", Molfile({{0, 0, "C"}}, {}), {"CH4"}},
+      {"ammonium: N+ with four bonds", Molfile({{0, 0, "N", 3}, {1, 0, "C"}, {-1, 0, "C"}, {0, 1, "C"}, {0, -1, "C"}},
+                                               {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}, {1, 5, 1}}),
+       {"N+"}},
+      {"charge and radical from property lines override the atom block",
+       Molfile({{0, 0, "C"}, {1.5, 0, "O"}}, {{1, 2, 1}}, {"M  CHG  1   2  -1", "M  RAD  1   1   2"}), {"CH2.", "O-"}},
+      {"deuterium and tritium", Molfile({{0, 0, "C"}, {1, 0, "H", 0, 1}, {-1, 0, "H"}}, {{1, 2, 1}, {1, 3, 1}},
+                                        {"M  ISO  1   3   3"}),
+       {"D", "T"}},
+      {"pyridine with aromatic bonds: only the nitrogen is labelled, without hydrogen",
+       Molfile({{0, 1, "N"}, {0.87, 0.5, "C"}, {0.87, -0.5, "C"}, {0, -1, "C"}, {-0.87, -0.5, "C"}, {-0.87, 0.5, "C"}},
+               {{1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 5, 4}, {5, 6, 4}, {6, 1, 4}}),
+       {"N"}},
+      {"sulfur and chlorine take their lowest fitting valence",
+       Molfile({{0, 0, "S"}, {1, 0, "O"}, {-1, 0, "O"}, {0, 1, "Cl"}}, {{1, 2, 2}, {1, 3, 2}, {1, 4, 1}}),
+       {"SH", "O", "O", "Cl"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const StructureRecord r = Convert(c.mol);
+    EXPECT_EQ(Labels(r), c.labels);
+  }
+}
+
+TEST(MolfileStructure, BondsArePointPairsThenLoneAtomsScaledAndTurned) {
+  // Ethanol plus a sodium ion: two bonds, then the lone atom.
+  const auto mol = Molfile({{0, 0, "C"}, {1.5, 0, "C"}, {2.25, 1.3, "O"}, {5, 5, "Na", 3}},
+                           {{1, 2, 1}, {2, 3, 1, 1}});
+  const StructureRecord r = Convert(mol);
+  EXPECT_EQ(V(r.bondEndCount), 4);
+  EXPECT_EQ(V(r.pointCount), 5);
+  // Average bond length 1.5 becomes 20 units; y grows downwards from the topmost atom.
+  EXPECT_EQ(V(r.pointX[0]), 0);
+  EXPECT_EQ(V(r.pointX[1]), 20);
+  EXPECT_EQ(V(r.pointX[2]), 20);   // bond 2 starts where bond 1 ended
+  EXPECT_EQ(V(r.pointY[3]), std::lround((5 - 1.3) * 20 / 1.5));
+  EXPECT_EQ(V(r.pointY[0]), std::lround(5 * 20 / 1.5));
+  EXPECT_EQ(V(r.pointX[4]), std::lround(5 * 20 / 1.5));  // the sodium
+  EXPECT_EQ(V(r.pointY[4]), 0);
+  EXPECT_EQ(V(r.bondType[0]), 0);
+  EXPECT_EQ(V(r.bondStereo[1]), 1);  // wedge, narrow end at the bond's first point
+  EXPECT_EQ(Labels(r), (L{"OH", "Na+"}));
+  EXPECT_EQ(V(r.labelPoint[0]), 3);
+  EXPECT_EQ(V(r.labelPoint[1]), 4);
+  EXPECT_EQ(V(r.labelX[1]), V(r.pointX[4]));
+  EXPECT_EQ(V(r.mode), 10);
+}
+
+TEST(MolfileStructure, MoleculesTooLargeForTheRecordAreRefused) {
+  std::vector<Atom> atoms;
+  std::vector<Bond> bonds;
+  for (int i = 0; i < 129; ++i) atoms.push_back({i * 1.5, 0, "C"});
+  for (int i = 1; i < 129; ++i) bonds.push_back({i, i + 1, 1});
+  std::string error;
+  const StructureRecord r = Convert(Molfile(atoms, bonds), &error);
+  EXPECT_EQ(error, "the structure has 128 bonds, more than the 127 a record holds");
+  EXPECT_EQ(V(r.pointCount), 0);
+}
+
+TEST(MolfileStructure, UnreadableMolfilesSayWhy) {
+  ParsedMolecule mol;
+  std::string why;
+  auto v3000 = Molfile({{0, 0, "C"}}, {});
+  v3000[3] = "  0  0  0     0  0            999 V3000";
+  EXPECT_FALSE(ParseMolfile(v3000, mol, why));
+  EXPECT_EQ(why, "V3000 molfiles are not read");
+  auto shortFile = Molfile({{0, 0, "C"}, {1, 0, "C"}}, {{1, 2, 1}});
+  shortFile.resize(5);
+  EXPECT_FALSE(ParseMolfile(shortFile, mol, why));
+  EXPECT_EQ(why, "the molfile ends before its 2 atoms and 1 bonds");
+}
+
+}  // namespace
+}  // namespace tolvan32

@@ -1,0 +1,146 @@
+// tolvan-libbuild: makes a library folder (main, replicate or user) from MSP, JCAMP-DX and
+// SD files. Shows a progress line on a terminal, ends with a summary of what was read,
+// stored and refused (with file, record number and reason), and exits with status 1 when
+// nothing could be stored, 2 on a usage error.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/engine_interface.h"
+#include "tolvan32/tools/library_build.h"
+#include "tolvan32/tools/library_target.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tolvan-libbuild [--kind main|replicate|user] LIBRARY_FOLDER FILE...\n"
+    "Makes a new library in LIBRARY_FOLDER from MSP, JCAMP-DX or SD files (default kind: main).\n";
+
+bool gTerminal = false;
+std::chrono::steady_clock::time_point gLastLine;
+size_t gLineLength = 0;
+
+void ShowLine(const std::string& text, bool force) {
+  if (!gTerminal) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - gLastLine < std::chrono::milliseconds(100)) return;
+  gLastLine = now;
+  std::string line = text.substr(0, 110);
+  const size_t shown = line.size();
+  if (line.size() < gLineLength) line.append(gLineLength - line.size(), ' ');
+  gLineLength = shown;
+  std::fprintf(stderr, "\r%s", line.c_str());
+  std::fflush(stderr);
+}
+
+void EndLine() {
+  if (gTerminal && gLineLength > 0) std::fputc('\n', stderr);
+  gLineLength = 0;
+}
+
+// Progress of the derived files, from the library writer.
+void WriterStatus(EngineStatus* status) {
+  status->reply = 0;
+  if (status->kind == kEngineStatusText) ShowLine(std::string(status->text), true);
+  if (status->kind == kEngineStatusPercent) ShowLine("writing the library " + std::to_string(status->percent) + "%", false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tolvan32::LibraryKind kind = tolvan32::LibraryKind::kMain;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--kind" || a.rfind("--kind=", 0) == 0) {
+      std::string value = a.size() > 6 && a[6] == '=' ? a.substr(7) : (i + 1 < argc ? argv[++i] : "");
+      if (value == "main") kind = tolvan32::LibraryKind::kMain;
+      else if (value == "replicate") kind = tolvan32::LibraryKind::kReplicate;
+      else if (value == "user") kind = tolvan32::LibraryKind::kUser;
+      else {
+        std::fprintf(stderr, "tolvan-libbuild: unknown library kind \"%s\"\n%s", value.c_str(), kUsage);
+        return 2;
+      }
+      continue;
+    }
+    if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "tolvan-libbuild: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+    args.push_back(a);
+  }
+  if (args.size() < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  gTerminal = ::isatty(STDERR_FILENO) != 0;
+  const std::filesystem::path folder = args[0];
+
+  std::error_code ec;
+  const bool folderExisted = std::filesystem::exists(folder, ec);
+  std::string error;
+  auto target = tolvan32::LibraryTarget::Create(folder, kind, &error);
+  if (!target) {
+    std::fprintf(stderr, "tolvan-libbuild: %s\n", error.c_str());
+    return 1;
+  }
+  tolvan32::LibraryBuild build(*target, [](const tolvan32::BuildProgress& p) {
+    const int percent = p.size ? static_cast<int>(p.position * 100 / p.size) : 100;
+    ShowLine(p.file.filename().string() + "  " + std::to_string(percent) + "%  read " + std::to_string(p.counts.read) +
+                 ", stored " + std::to_string(p.counts.stored) + ", refused " + std::to_string(p.counts.refused),
+             percent == 100);
+  });
+  std::vector<std::string> unreadable;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string why;
+    if (!build.AddFile(args[i], &why)) unreadable.push_back(args[i] + ": " + why);
+  }
+  EndLine();
+
+  const auto& c = build.counts();
+  bool written = false;
+  if (c.stored > 0) {
+    EngineRequest status;
+    std::memset(&status, 0, sizeof status);
+    status.statusProc = &WriterStatus;
+    status.progressFrom = status.progressTo = kProgressNotSet;
+    written = target->Finish(&status, &error);
+    EndLine();
+  }
+  target.reset();  // without Finish the folder keeps no library
+  if (!written && !folderExisted) std::filesystem::remove(folder, ec);  // only when left empty
+
+  const size_t files = args.size() - 1;
+  std::printf("%lld spectra read from %zu file%s: %lld stored, %lld refused.\n", static_cast<long long>(c.read), files,
+              files == 1 ? "" : "s", static_cast<long long>(c.stored), static_cast<long long>(c.refused));
+  for (const auto& u : unreadable) std::printf("cannot read %s\n", u.c_str());
+  if (!build.refusals().empty()) {
+    std::printf("Refused:\n");
+    for (const auto& r : build.refusals()) std::printf("  %s: %s\n", r.item.c_str(), r.text.c_str());
+  }
+  if (!build.shortenings().empty()) {
+    std::printf("Stored with changes (%lld):\n", static_cast<long long>(c.shortened));
+    for (const auto& s : build.shortenings()) std::printf("  %s: %s\n", s.item.c_str(), s.text.c_str());
+  }
+  if (c.stored == 0) {
+    std::printf("Nothing could be stored; no library was made in %s.\n", folder.string().c_str());
+    return 1;
+  }
+  if (!written) {
+    std::printf("The library could not be written: %s\n", error.c_str());
+    return 1;
+  }
+  const char* kindName = kind == tolvan32::LibraryKind::kMain ? "main" : kind == tolvan32::LibraryKind::kUser ? "user" : "replicate";
+  std::printf("Library written: %s (%s library, %lld spectra).\n", folder.string().c_str(), kindName,
+              static_cast<long long>(c.stored));
+  return 0;
+}

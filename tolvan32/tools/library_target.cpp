@@ -1,0 +1,39 @@
+#include "tolvan32/tools/library_target.h"
+
+#include "tolvan32/engine_errors.h"
+#include "tolvan32/engine_status.h"
+#include "tolvan32/library_writer.h"
+#include "tolvan32/stored_spectrum.h"
+
+namespace tolvan32 {
+
+std::unique_ptr<LibraryTarget> LibraryTarget::Create(const std::filesystem::path& folder, LibraryKind kind,
+                                                     std::string* error) {
+  std::unique_ptr<LibraryWriter> writer;
+  if (LibraryWriter::Create(folder, kind, &writer, error) != kEngineOk) return nullptr;
+  return std::unique_ptr<LibraryTarget>(new LibraryTarget(std::move(writer)));
+}
+
+LibraryTarget::LibraryTarget(std::unique_ptr<LibraryWriter> writer) : writer_(std::move(writer)) {}
+
+LibraryTarget::~LibraryTarget() = default;
+
+bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
+  StoredSpectrum s;
+  if (!SpectrumFromRecord(record, &s, why)) return false;
+  const int32_t rc = writer_->Add(s);
+  if (rc != kEngineOk) {
+    if (why) *why = "the library did not take it (engine error " + std::to_string(rc) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool LibraryTarget::Finish(const EngineRequest* status, std::string* error) {
+  StatusReporter reporter = status ? StatusReporter(*status) : StatusReporter();
+  const int32_t rc = writer_->Finish(&reporter, error);
+  if (rc != kEngineOk && error && error->empty()) *error = "engine error " + std::to_string(rc);
+  return rc == kEngineOk;
+}
+
+}  // namespace tolvan32

@@ -1,0 +1,34 @@
+#pragma once
+// A new library folder as the target of a build: each spectrum goes into the library
+// writer's transaction; Finish commits it and writes the derived files. A target dropped
+// before Finish leaves no library behind.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/engine_interface.h"
+#include "tolvan32/library_layout.h"
+#include "tolvan32/tools/library_build.h"
+
+namespace tolvan32 {
+
+class LibraryWriter;
+
+class LibraryTarget : public BuildTarget {
+ public:
+  // nullptr with the reason when the folder cannot take a new library (it holds one already,
+  // it cannot be created).
+  static std::unique_ptr<LibraryTarget> Create(const std::filesystem::path& folder, LibraryKind kind, std::string* error);
+  ~LibraryTarget() override;
+
+  bool Add(const EngineSpectrumRecord& record, std::string* why) override;
+  // Commits and writes the derived files, reporting through `status` (may be null).
+  bool Finish(const EngineRequest* status, std::string* error);
+
+ private:
+  explicit LibraryTarget(std::unique_ptr<LibraryWriter> writer);
+  std::unique_ptr<LibraryWriter> writer_;
+};
+
+}  // namespace tolvan32
