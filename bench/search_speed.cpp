@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/msp_lite.h"
+#include "bench/massbank_spectra.h"
 #include "tolvan32/search/library_search.h"
 
 using namespace tolvan32::search;
