@@ -251,18 +251,19 @@ TEST_F(TolvanAppTest, FailedLibrariesAreReportedOnceUntilTheSetChanges) {
   for (const char* file : {"FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU"}) {
     testing_support::WriteTextFile(broken / file, "");
   }
-  auto start = [this] {
+  auto start = [this](std::vector<std::string> args = {}) {
     events_.clear();
     CTolvanApp* self = nullptr;
     CTolvanApp app(TolvanAppServices{}, program_);
     app.Services() = Recording(self);
     self = &app;
-    EXPECT_TRUE(app.InitInstance(std::vector<std::string>{}));
+    EXPECT_TRUE(app.InitInstance(args));
     EXPECT_EQ(app.Settings().wrongLibraries, "broken|");
     app.SaveSettings();
     app.ExitInstance();
     return std::count_if(events_.begin(), events_.end(), [](const std::string& e) { return e.starts_with("warning"); });
   };
+  EXPECT_EQ(start({"/PAR=2"}), 0) << "nobody watches an automation run";
   warningAnswer_ = false;  // "Do not repeat this warning"
   EXPECT_EQ(start(), 1);
   EXPECT_NE(std::find(events_.begin(), events_.end(), "warning TOLVAN20.WRN 1"), events_.end());
