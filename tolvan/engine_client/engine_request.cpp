@@ -23,8 +23,18 @@ void ClearEngineRequest(EngineRequest& request) {
   request.progressTo = kProgressNotSet;
 }
 
+namespace {
+EngineEntry g_engineEntry = &EngineCall;
+}
+
+EngineEntry SetEngineEntry(EngineEntry entry) {
+  const EngineEntry previous = g_engineEntry;
+  g_engineEntry = entry != nullptr ? entry : &EngineCall;
+  return previous;
+}
+
 int32_t CallEngine(EngineRequest& request, int32_t code) {
   if (InsideEngineStatusProcedure()) return kEngineCallFromStatusProcedure;
   request.code = code;
-  return EngineCall(&request, code);
+  return g_engineEntry(&request, code);
 }

@@ -21,6 +21,24 @@ inline constexpr int32_t kEngineCallFromStatusProcedure = -1001;
 // Writes `code` into the block and runs the command: 0 or an engine error code.
 int32_t CallEngine(EngineRequest& request, int32_t code);
 
+// The function CallEngine hands each command to: the engine's EngineCall unless a test has
+// put a double in its place. SetEngineEntry returns the previous entry; null restores the
+// engine's.
+using EngineEntry = int32_t (*)(EngineRequest* request, int32_t code);
+EngineEntry SetEngineEntry(EngineEntry entry);
+
+// Puts `entry` in place for one scope.
+class ScopedEngineEntry {
+ public:
+  explicit ScopedEngineEntry(EngineEntry entry) : previous_(SetEngineEntry(entry)) {}
+  ~ScopedEngineEntry() { SetEngineEntry(previous_); }
+  ScopedEngineEntry(const ScopedEngineEntry&) = delete;
+  ScopedEngineEntry& operator=(const ScopedEngineEntry&) = delete;
+
+ private:
+  EngineEntry previous_;
+};
+
 struct EngineRequestDeleter {
   void operator()(EngineRequest* request) const { FreeEngineRequest(request); }
 };

@@ -22,6 +22,10 @@ class EngineUiHooks {
   virtual bool IsProgressCancelled(intptr_t window) = 0;
   virtual void SetProgressPosition(intptr_t window, int percent) = 0;
   virtual void SetProgressLine3(intptr_t window, const std::string& utf8) = 0;
+  // Any of the window's three text lines (1..3); line 3 is SetProgressLine3.
+  virtual void SetProgressLine(intptr_t window, int line, const std::string& utf8) {
+    if (line == 3) SetProgressLine3(window, utf8);
+  }
 
   // The names edit of the names list: dispatches its queued key events so that typing goes
   // on while the engine reads, and tells whether its contents were modified.

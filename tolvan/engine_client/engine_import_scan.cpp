@@ -1,0 +1,88 @@
+#include "tolvan/engine_client/engine_import_scan.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/codepage.h"
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/engine_request_fields.h"
+#include "tolvan/engine_client/engine_ui_hooks.h"
+#include "tolvan/shell/show_message.h"
+
+namespace {
+
+constexpr unsigned kMsgCannotReadTemp = 4019;
+constexpr unsigned kMsgNotALibrary = 4020;
+
+void ShowStatus(const std::string& text) {
+  if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText(text);
+}
+
+// One item line: the name, a blank, the decimal item number; false for a line without one.
+bool ParseItemLine(const std::string& line, ImportFileItem& item) {
+  const size_t blank = line.rfind(' ');
+  if (blank == std::string::npos) return false;
+  const std::string number = line.substr(blank + 1);
+  char* end = nullptr;
+  const long value = std::strtol(number.c_str(), &end, 10);
+  item.number = static_cast<int32_t>(value);
+  item.name = platform::Cp1252ToUtf8(line.substr(0, blank));
+  return true;
+}
+
+}  // namespace
+
+int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, std::string_view sourcePath,
+                             std::vector<ImportFileItem>& items) {
+  items.clear();
+  const std::optional<std::string> source = EnginePath(sourcePath, kEnginePathMax);
+  const std::optional<std::string> target = EnginePath(tempPath, kEnginePathMax);
+  if (!source || !target) {
+    ShowMessage(source ? kMsgCannotReadTemp : kMsgNotALibrary, std::string(source ? tempPath : sourcePath));
+    return 0;
+  }
+  request.sourcePath = source->c_str();
+  request.targetPath = target->c_str();
+  // From the list position up to the option word.
+  std::memset(reinterpret_cast<char*>(&request) + offsetof(EngineRequest, position), 0,
+              offsetof(EngineRequest, option) - offsetof(EngineRequest, position));
+  const int32_t result = CallEngine(request, ENGINE_SCAN_IMPORT_FILE);
+  request.sourcePath = nullptr;
+  request.targetPath = nullptr;
+  const int32_t itemCount = request.itemCount;
+  if (result != 0 || itemCount <= 0) {
+    ShowMessage(kMsgNotALibrary, std::string(sourcePath));
+    return 0;
+  }
+  const std::filesystem::path tempFile{std::string(tempPath)};
+  std::ifstream in(tempFile, std::ios::binary);
+  if (!in) {
+    ShowMessage(kMsgCannotReadTemp, std::string(tempPath));
+    return 0;
+  }
+  // Whole lines: a name of any length stays one item.
+  std::string line;
+  int lastPercent = -1;
+  for (int32_t index = 0; index < itemCount && std::getline(in, line); ++index) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ImportFileItem item;
+    if (ParseItemLine(line, item)) {
+      item.position = static_cast<int32_t>(items.size());
+      items.push_back(std::move(item));
+    }
+    const int percent = static_cast<int>(static_cast<int64_t>(index) * 100 / itemCount);
+    if (percent > lastPercent) {
+      lastPercent = percent;
+      ShowStatus("Retrieving names " + std::to_string(percent) + "%");
+    }
+  }
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(tempFile, ignored);
+  ShowStatus("");
+  return static_cast<int32_t>(items.size());
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The item list of an import file: the engine scans the file and writes one line per item
+// ("name number", the last blank separating them) into a temporary file, which is read back
+// here.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/engine_interface.h"
+
+struct ImportFileItem {
+  int32_t number = 0;    // item number in the file
+  std::string name;
+  std::string second;    // left empty
+  int32_t position = 0;  // place in the list
+};
+
+// Empties `items` and fills it; returns the number of items. Shows 4020 when the engine
+// cannot list the file (or its path cannot be passed) and 4019 when the temporary file
+// cannot be read.
+int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, std::string_view sourcePath,
+                             std::vector<ImportFileItem>& items);

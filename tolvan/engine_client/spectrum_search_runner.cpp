@@ -1,0 +1,144 @@
+#include "tolvan/engine_client/spectrum_search_runner.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/engine_constraints.h"
+#include "tolvan/engine_client/engine_file_commands.h"
+#include "tolvan/engine_client/engine_record_holder.h"
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/engine_status_procs.h"
+#include "tolvan/engine_client/exact_mass_options.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_record_conversion.h"
+#include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/shell/show_message.h"
+#include "tolvan/shell/string_table.h"
+
+namespace {
+
+constexpr unsigned kMsgNoLibraries = 4005;
+constexpr int32_t kMaxScore = 999;
+
+// The record of a spectrum, or false after showing why it cannot be sent.
+bool FillRecord(const Spectrum& spectrum, EngineSpectrumRecord& record) {
+  const SpectrumRecordResult result = SpectrumToEngineRecord(spectrum, record, -1);
+  if (result == kSpectrumRecordOk) return true;
+  MessageBoxRequest box;
+  box.kind = MessageKind::Error;
+  box.caption = std::string(AppString(kStringAppTitle));
+  box.text = std::string(AppString(kStringErrorPrefix)) + SpectrumRecordErrorText(result, spectrum);
+  CurrentMessageSink().Show(box);
+  return false;
+}
+
+}  // namespace
+
+LibrarySearchSetup LibrarySearchSetupOf(const SearchContext& context) {
+  LibrarySearchSetup setup;
+  LibrarySelection selection{};
+  const int count = context.libraries.FillSelection(selection, kSearchLibrarySpectrum);
+  for (int i = 0; i < count && i < kSelectionCapacity; ++i) {
+    setup.libraries.push_back(SelectedLibrary{selection.positions[i], selection.kinds[i]});
+  }
+  setup.options = &context.settings.searchOptions;
+  setup.ri = &context.settings.riSearch;
+  setup.constraints = &context.settings.constraints;
+  setup.exactMassRange = [](const ExactMassOptions& options, uint32_t& low, uint32_t& high) {
+    EngineRequestPtr request = MakeEngineRequest();
+    int32_t packedLow = 0, packedHigh = 0;
+    if (EngineMassRangeOfText(*request, FormatExactMassQuery(options), packedLow, packedHigh) != 0) return false;
+    low = static_cast<uint32_t>(packedLow);
+    high = static_cast<uint32_t>(packedHigh);
+    return true;
+  };
+  return setup;
+}
+
+int32_t FillLibrarySelection(EngineRequest& request, const std::vector<SelectedLibrary>& libraries) {
+  std::memset(request.selection.positions, 0, sizeof request.selection.positions);
+  std::memset(request.selection.kinds, 0, sizeof request.selection.kinds);
+  const int32_t count = static_cast<int32_t>(std::min<size_t>(libraries.size(), kSelectionCapacity));
+  for (int32_t i = 0; i < count; ++i) {
+    request.selection.positions[i] = libraries[i].position;
+    request.selection.kinds[i] = libraries[i].kind;
+  }
+  request.selection.count = count;
+  return count;
+}
+
+std::unique_ptr<SearchResult> RunSpectrumSearch(const LibrarySearchSetup& setup, const SpectrumRef* query,
+                                                intptr_t progressWindow, int progressStart, int progressEnd) {
+  if (setup.options == nullptr || setup.ri == nullptr || query == nullptr) return nullptr;
+  EngineRequestPtr request = MakeEngineRequest(ProgressEngineCallback);
+  if (FillLibrarySelection(*request, setup.libraries) == 0) {
+    ShowMessage(kMsgNoLibraries);
+    return nullptr;
+  }
+  auto result = std::make_unique<SearchResult>();
+  result->hitScores = std::make_unique<std::vector<HitScores>>();
+  result->scoreColumns = std::make_unique<std::vector<ScoreColumn>>();
+
+  std::unique_ptr<EngineConstraintBlock> block;
+  if (setup.constraints != nullptr && setup.constraints->useInLibrarySearch &&
+      HasActiveConstraints(*setup.constraints, kSearchLibrarySpectrum, setup.exactMassRange)) {
+    block = std::make_unique<EngineConstraintBlock>();
+    ConstraintsToEngineBlock(kSearchLibrarySpectrum, *setup.constraints, *block, setup.exactMassRange);
+  }
+
+  EngineRecordHolder record;
+  if (!FillRecord(query->get(), record.record())) return nullptr;
+  if (!EngineSearchSpectrum(result->total, record.record(), *request, *setup.options, *setup.ri, block.get(),
+                            progressWindow, progressStart, progressEnd, result->hits, *result->hitScores,
+                            *result->scoreColumns)) {
+    return nullptr;
+  }
+  result->searchType = kSearchLibrarySpectrum;
+  result->searchOptions = setup.options;
+  result->riOptions = setup.ri;
+  result->query = query;
+  if (block) result->constraintsUsed = setup.constraints;
+  result->title = query->get().Name;
+  return result;
+}
+
+void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const SpectrumRef& b, int32_t& match,
+                    int32_t& reverseMatch, std::vector<PeakExplanation>& explanations) {
+  explanations.clear();
+  match = 0;
+  reverseMatch = 0;
+  if (setup.options == nullptr || setup.ri == nullptr) return;
+  EngineRecordHolder first(kStringListBufferSize);
+  EngineRecordHolder second(kStringListBufferSize);
+  if (SpectrumToEngineRecord(a.get(), first.record(), -1) != kSpectrumRecordOk ||
+      SpectrumToEngineRecord(b.get(), second.record(), -1) != kSpectrumRecordOk) {
+    return;
+  }
+  std::vector<uint8_t> block;
+  const int32_t type = setup.options->searchType;
+  if (type == kAlgorithmMsMsHybrid || type == kAlgorithmHybrid) {
+    int32_t n = int32_t{second.record().annotationLineCount};
+    if (type == kAlgorithmHybrid) n = std::max(n, int32_t{second.record().peakCount});
+    block = MakePeakExplanationBlock(std::clamp<int32_t>(n, 0, kAnnotationLineCapacity));
+  }
+  EngineRequestPtr request = MakeEngineRequest();
+  if (!EngineCompareSpectra(*request, *setup.options, first.record(), second.record(), *setup.ri, match, reverseMatch,
+                            block.empty() ? nullptr : &block)) {
+    match = 0;
+    reverseMatch = 0;
+    return;
+  }
+  match = std::min(match, kMaxScore);
+  reverseMatch = std::min(reverseMatch, kMaxScore);
+  if (!block.empty()) explanations = PeakExplanationsOfBlock(block);
+}
+
+std::unique_ptr<SearchResult> RunSpectrumSearch(const SearchContext& context, const SpectrumRef* query,
+                                                intptr_t progressWindow, int progressStart, int progressEnd) {
+  return RunSpectrumSearch(LibrarySearchSetupOf(context), query, progressWindow, progressStart, progressEnd);
+}
+
+void CompareSpectra(const SearchContext& context, const SpectrumRef& a, const SpectrumRef& b, int32_t& match,
+                    int32_t& reverseMatch, std::vector<PeakExplanation>& explanations) {
+  CompareSpectra(LibrarySearchSetupOf(context), a, b, match, reverseMatch, explanations);
+}
