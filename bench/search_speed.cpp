@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/msp_lite.h"
+#include "bench/massbank_spectra.h"
 #include "tolvan32/search/library_search.h"
 
 using namespace tolvan32::search;
@@ -139,13 +139,18 @@ int main(int argc, char** argv) {
   if (std::getenv("SPEED_PRESEARCH_ONLY")) return 0;  // for profiling the presearch
   const auto byScan = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
   run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, std::min<size_t>(queryCount, 100));
-  size_t sameDefault = 0, sameFast = 0;
+  // Copies of one real spectrum sit real.size() positions apart.
+  auto source = [&](int64_t s) { return s < 0 ? s : s % static_cast<int64_t>(real.size()); };
+  size_t sameDefault = 0, sameFast = 0, sourceDefault = 0, sourceFast = 0;
   for (size_t i = 0; i < byScan.size(); ++i) {
     sameDefault += byDefault[i] == byScan[i] ? 1 : 0;
     sameFast += byFast[i] == byScan[i] ? 1 : 0;
+    sourceDefault += source(byDefault[i]) == source(byScan[i]) ? 1 : 0;
+    sourceFast += source(byFast[i]) == source(byScan[i]) ? 1 : 0;
   }
-  std::printf("best hit of the full scan found first by presearch Default in %zu, Fast in %zu of %zu queries\n",
-              sameDefault, sameFast, byScan.size());
+  std::printf("best hit of the full scan found first by presearch Default in %zu, Fast in %zu of %zu queries; "
+              "a copy of the same real spectrum first in %zu and %zu\n",
+              sameDefault, sameFast, byScan.size(), sourceDefault, sourceFast);
 
   // The same hits for any number of threads.
   size_t differ = 0;

@@ -11,7 +11,6 @@
 # names another existing folder.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$repo"
 
 if [ $# -gt 1 ]; then
   echo "usage: scripts/run.sh [MSP file]" >&2
@@ -25,6 +24,7 @@ if [ -n "$msp" ]; then
   fi
   msp="$(cd "$(dirname "$msp")" && pwd)/$(basename "$msp")"
 fi
+cd "$repo"
 
 scripts/install-deps.sh
 

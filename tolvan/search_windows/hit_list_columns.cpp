@@ -8,7 +8,7 @@
 #include "platform/codepage.h"
 #include "tolvan/librarian/library_list.h"
 #include "tolvan/librarian/locator_services.h"
-#include "tolvan/plot/name_codec.h"
+#include "common/name_codec.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/shell/string_table.h"

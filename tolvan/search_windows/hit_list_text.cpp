@@ -7,7 +7,7 @@
 #include "platform/codepage.h"
 #include "tolvan/librarian/library_list.h"
 #include "tolvan/librarian/locator_services.h"
-#include "tolvan/plot/name_codec.h"
+#include "common/name_codec.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hit_list_column_sets.h"
 #include "tolvan/search_windows/hit_list_services.h"

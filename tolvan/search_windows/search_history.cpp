@@ -75,6 +75,25 @@ void ReadHistoryFile(History& history, const std::filesystem::path& folder, cons
   DropMissingHistoryFiles(history, folder);
 }
 
+std::optional<std::vector<std::string>> HitListFilesInHistories(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const char* fileName : {kLibraryHistoryFile, kOtherHistoryFile}) {
+    const std::filesystem::path file = folder / fileName;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+      if (error) return std::nullopt;
+      continue;
+    }
+    const std::optional<std::string> bytes = platform::ReadWholeFile(file);
+    if (!bytes) return std::nullopt;
+    std::istringstream in(*bytes);
+    History history;
+    ReadHistoryEntries(in, history);
+    for (const HistoryEntry& entry : history) names.push_back(entry.fileName);
+  }
+  return names;
+}
+
 bool WriteHistoryFile(const History& history, const std::filesystem::path& folder, const std::string& fileName) {
   return platform::WriteFileAtomically(folder / fileName, WriteHistoryEntries(history));
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ void DropMissingHistoryFiles(History& history, const std::filesystem::path& fold
 void ReadHistoryFile(History& history, const std::filesystem::path& folder, const std::string& fileName);
 // Replaces `folder`/`fileName` atomically; false when it cannot be written.
 bool WriteHistoryFile(const History& history, const std::filesystem::path& folder, const std::string& fileName);
+// The hit-list files that the history files of both search windows in `folder` name (in
+// any case), for the clean-up at start-up. nullopt when a history file is there but cannot
+// be read: then nobody can say which hit lists are stale.
+std::optional<std::vector<std::string>> HitListFilesInHistories(const std::filesystem::path& folder);
 // Puts the entry first and drops the oldest beyond 100.
 void AddHistoryEntry(History& history, const std::string& fileName, const std::string& title);
 // The items of the history box: "%d. %s" with the position from 1 and the converted title.

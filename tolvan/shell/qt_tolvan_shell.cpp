@@ -128,6 +128,8 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
     // last (in an automation run the main window may never have been shown).
     QCoreApplication::exit(0);
   });
+  // Without the online service the Lib. Search window's Options menu offers no ZOV options.
+  if (!app_.OnlineService()) frame_->RemoveZovOptionsItem();
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());
   return true;

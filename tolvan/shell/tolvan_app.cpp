@@ -13,6 +13,7 @@
 #include "platform/profile.h"
 #include "platform/utf16.h"
 #include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/search_windows/search_history.h"
 #include "tolvan/shell/show_message.h"
 #include "tolvan/shell/string_table.h"
 
@@ -175,8 +176,10 @@ void CTolvanApp::WriteWinIniLinks() {
 }
 
 void CTolvanApp::FinishStartUp() {
-  if (services_.hitListFilesInUse) {
-    if (const std::optional<std::vector<std::string>> inUse = services_.hitListFilesInUse()) {
+  {
+    const std::optional<std::vector<std::string>> inUse =
+        services_.hitListFilesInUse ? services_.hitListFilesInUse() : HitListFilesInHistories(workingFolder_);
+    if (inUse) {
       std::vector<std::u16string> names;
       for (const std::string& name : *inUse) names.push_back(platform::Utf8ToUtf16(name));
       std::vector<const char16_t*> keep;

@@ -55,7 +55,7 @@ struct TolvanAppServices {
   std::function<void(MainWindowShow show)> showMainFrame;
   std::function<void()> closeSplash;
   // The hit-list files the search windows' histories hold; nullopt while they cannot say
-  // (then no hit-list file is deleted).
+  // (then no hit-list file is deleted). Unset: the history files of the working folder.
   std::function<std::optional<std::vector<std::string>>()> hitListFilesInUse;
   std::function<void()> updateStructureIndexes;
   std::function<void()> redrawAllViews;

@@ -163,6 +163,34 @@ TEST_F(TolvanAppTest, AutomationStartStaysHiddenAndRunsTheAutomationLast) {
   app.ExitInstance();
 }
 
+TEST_F(TolvanAppTest, TheSearchHistoriesDecideWhichHitListsStay) {
+  for (const char* name : {"10000001.HLM", "20000002.HLM", "30000003.hlm", "Notes.txt"}) {
+    testing_support::WriteTextFile(work_ / name, "x");
+  }
+  testing_support::WriteTextFile(work_ / "Library.his", "10000001.HLM Benzene, 5 hits\r\n");
+  testing_support::WriteTextFile(work_ / "Other.his", "30000003.HLM CAS 71-43-2\r\n");
+  auto start = [this] {
+    CTolvanApp* self = nullptr;
+    CTolvanApp app(TolvanAppServices{}, program_);
+    app.Services() = Recording(self);
+    app.Services().hitListFilesInUse = nullptr;
+    self = &app;
+    ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
+    app.ExitInstance();
+  };
+  start();
+  EXPECT_EQ(Entries(work_), (std::vector<std::string>{"10000001.HLM", "30000003.hlm", "Library.his", "Notes.txt",
+                                                       "Other.his", "TOLVAN20.WRN", "tolvan.ini"}));
+
+  // A history that cannot be read could name any of them: none is deleted.
+  fs::remove(work_ / "Other.his");
+  fs::create_directory(work_ / "Other.his");
+  testing_support::WriteTextFile(work_ / "40000004.HLM", "x");
+  start();
+  EXPECT_TRUE(fs::exists(work_ / "40000004.HLM"));
+  EXPECT_TRUE(fs::exists(work_ / "30000003.hlm"));
+}
+
 TEST_F(TolvanAppTest, TheFirstRequestOfTheCommandLineThatApplies) {
   struct Case {
     std::vector<std::string> args;
@@ -251,18 +279,19 @@ TEST_F(TolvanAppTest, FailedLibrariesAreReportedOnceUntilTheSetChanges) {
   for (const char* file : {"FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU"}) {
     testing_support::WriteTextFile(broken / file, "");
   }
-  auto start = [this] {
+  auto start = [this](std::vector<std::string> args = {}) {
     events_.clear();
     CTolvanApp* self = nullptr;
     CTolvanApp app(TolvanAppServices{}, program_);
     app.Services() = Recording(self);
     self = &app;
-    EXPECT_TRUE(app.InitInstance(std::vector<std::string>{}));
+    EXPECT_TRUE(app.InitInstance(args));
     EXPECT_EQ(app.Settings().wrongLibraries, "broken|");
     app.SaveSettings();
     app.ExitInstance();
     return std::count_if(events_.begin(), events_.end(), [](const std::string& e) { return e.starts_with("warning"); });
   };
+  EXPECT_EQ(start({"/PAR=2"}), 0) << "nobody watches an automation run";
   warningAnswer_ = false;  // "Do not repeat this warning"
   EXPECT_EQ(start(), 1);
   EXPECT_NE(std::find(events_.begin(), events_.end(), "warning TOLVAN20.WRN 1"), events_.end());

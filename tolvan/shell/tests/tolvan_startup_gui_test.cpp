@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QThread>
 
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/tests/gui_test_app.h"
 #include "tolvan/shell/tests/startup_fixture.h"
@@ -53,6 +55,9 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
   EXPECT_TRUE(frame->updatesEnabled());
   EXPECT_FALSE(frame->HasSplash());
   EXPECT_TRUE(frame->StatusText().isEmpty());
+  ASSERT_NE(frame->CommandAction(command::kZovOptions), nullptr);
+  EXPECT_FALSE(frame->MenuAt(kOptionsMenuIndex)->actions().contains(frame->CommandAction(command::kZovOptions)))
+      << "no online service in this working folder";
   for (const DocumentWindowKindInfo& info : kDocumentWindowKinds) {
     ASSERT_NE(shell->Template(info.kind), nullptr);
     EXPECT_EQ(shell->Template(info.kind)->ResourceId(), info.templateId);

@@ -1,7 +1,7 @@
 #pragma once
-// A small MSP reader for the benchmarks: the fields the search evaluation needs and the
-// peak list, read as identity_eval.py reads them (first value of a repeated field wins;
-// peaks are "m/z abundance" pairs separated by blanks or semicolons).
+// The public MassBank spectra for the search benchmarks, read through the engine's MSP
+// reader: the fields the evaluation needs (the record accession from the "DB#" field, the
+// InChIKey, the MW) and the peaks, as queries and as flat library arrays.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,10 +18,11 @@ struct MspSpectrum {
   std::string accession;  // DB#
   int32_t nominalMw = 0;
   std::vector<int32_t> mz;
-  std::vector<int32_t> abundance;     // rounded, for queries
+  std::vector<int32_t> abundance;     // base peak 999, rounded, for queries
   std::vector<float> abundanceExact;  // as read, for the library
 };
 
+// Every readable item of the file (items the reader reports as damaged are left out).
 std::vector<MspSpectrum> ReadMsp(const std::filesystem::path& file);
 
 // Flat arrays in the shape the search index reads; keeps the storage alive.
