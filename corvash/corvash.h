@@ -13,6 +13,7 @@
 
 #include "corvash/corvash_export.h"
 #include "corvash/corvash_library_info.h"
+#include "corvash/corvash_links.h"
 #include "corvash/corvash_ui.h"
 
 extern "C" {

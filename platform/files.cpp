@@ -111,8 +111,11 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 }
 
 std::filesystem::path ResolveWorkingFolder(const std::filesystem::path& programFolder) {
+  // A named folder that does not exist is dropped rather than created: a mistyped name
+  // must not scatter the program's files into a new folder.
   if (const char* dir = std::getenv("TOLVAN_WORKING_DIR"); dir != nullptr && *dir != '\0') {
-    return std::filesystem::path(dir);
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return std::filesystem::path(dir);
   }
   if (IsWritableFolder(programFolder)) return programFolder;
   std::filesystem::path base;

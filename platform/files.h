@@ -23,8 +23,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          std::string* error = nullptr);
 
-// The working folder: $TOLVAN_WORKING_DIR when set, else `programFolder` when writable,
-// else ${XDG_DATA_HOME:-$HOME/.local/share}/tolvan (created when missing).
+// The working folder: $TOLVAN_WORKING_DIR when set to an existing folder (writable or
+// not: the caller tests that), else `programFolder` when writable, else
+// ${XDG_DATA_HOME:-$HOME/.local/share}/tolvan (created when missing).
 std::filesystem::path ResolveWorkingFolder(const std::filesystem::path& programFolder);
 
 // The folder of the running executable.

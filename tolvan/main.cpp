@@ -1,22 +1,39 @@
-// Tolvan's main window on its own; the start-up sequence grows around it.
+// Tolvan, the main program: the application object's start-up, the message loop, and the
+// shutdown once the main window has closed.
+
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 
-#include "tolvan/shell/desktop_document_services.h"
-#include "tolvan/shell/main_frame.h"
+#include "platform/files.h"
+#include "tolvan/shell/command_line.h"
 #include "tolvan/shell/qt_message_sink.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/show_message.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/tolvan_app.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tolvan"));
-  QtMessageSink messages;
+  QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends the program
+
+  CTolvanApp app(TolvanAppServices{}, platform::ProgramFolder());
+  // Automation runs must never wait on a box that nobody closes: their messages go to the log.
+  QtMessageSink boxes;
+  LogMessageSink log(std::cerr);
+  ChoosingMessageSink messages(boxes, log, [&app] { return (app.StartFlags() & kStartAutomation) != 0; });
   ScopedMessageSink installed(messages);
 
-  InstallDesktopDocumentServices(CTolvanDocument::Environment());
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-  CMainFrame mainFrame;
-  mainFrame.showMaximized();
-  return ProgramExitStatus(app.exec());
+  int status = 0;
+  {
+    QtTolvanShell shell(app);
+    if (app.InitInstance(args)) status = QApplication::exec();
+    app.ExitInstance();
+  }
+  return ProgramExitStatus(status);
 }

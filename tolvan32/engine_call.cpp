@@ -9,6 +9,7 @@
 #include "tolvan32/engine_errors.h"
 #include "tolvan32/engine_state.h"
 #include "tolvan32/import_commands.h"
+#include "tolvan32/spectrum_search_commands.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ constexpr Handler kHandlers[] = {
     {ENGINE_READ_IMPORT_ITEM, ReadImportItem},
     {ENGINE_WRITE_MSP, WriteMspFile},
     {ENGINE_WRITE_JCAMP, WriteJcampFile},
+    {ENGINE_SEARCH_SPECTRUM_SETUP, SetUpSpectrumSearch},
+    {ENGINE_COMPARE_SPECTRA, CompareSpectraCommand},
+    {ENGINE_SEARCH_SPECTRUM, CmdSearchSpectrum},
+    {ENGINE_SEARCH_SPECTRUM_REFINE, CmdSearchSpectrum},
+    {ENGINE_SEARCH_MW, CmdSearchMw},
 };
 
 std::recursive_mutex gEngineMutex;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/name_codec.h"
 #include "platform/codepage.h"
 #include "tolvan32/engine_errors.h"
 #include "tolvan32/engine_status.h"
@@ -124,7 +125,10 @@ int32_t ScanImportFile(EngineRequest& request) {
       ++refused;
       ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
     } else if (listed < INT32_MAX) {
-      std::string name = platform::Utf8ToCp1252Lossy(item.name);
+      // Listed in the library form, as the item's record will hold it.
+      std::string name = item.name;
+      EncodeNameCodes(name);
+      name = platform::Utf8ToCp1252Lossy(name);
       for (char& c : name)
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
       if (name.size() > kMaxListedNameBytes) name.resize(kMaxListedNameBytes);

@@ -19,7 +19,8 @@ TEST(CorvashExports, EveryExportIsVisibleAndNothingElse) {
   for (const char* name : {"Progress_Create", "Progress_Close", "Progress_SetString", "Progress_SetRange",
                            "Progress_SetStep", "Progress_SetPos", "Progress_OffsetPos", "Progress_StepIt",
                            "Progress_IsCanceled", "GetLibraryInfo", "ReleaseLibraryInfo", "Ask3", "GetComment",
-                           "DisplayWarning", "CreateSplash", "CloseSplash", "SelectDir"}) {
+                           "DisplayWarning", "CreateSplash", "CloseSplash", "SelectDir", "GetWinINISection",
+                           "GetSendToStrings", "DeleteHitListFiles"}) {
     EXPECT_NE(dlsym(self, name), nullptr) << name;
   }
   // The library's own code stays inside it.

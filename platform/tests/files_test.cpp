@@ -141,9 +141,20 @@ class WorkingFolder : public ::testing::Test {
 };
 
 TEST_F(WorkingFolder, EnvironmentVariableWinsOverEverything) {
+  std::filesystem::create_directories(dir_ / "work");
   ::setenv("TOLVAN_WORKING_DIR", (dir_ / "work").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
   EXPECT_EQ(platform::ResolveWorkingFolder(dir_.path()), dir_ / "work");
+}
+
+TEST_F(WorkingFolder, EnvironmentVariableNamingNoFolderIsDropped) {
+  WriteTextFile(dir_ / "plain-file", "x");
+  ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  for (const auto& named : {dir_ / "missing", dir_ / "plain-file"}) {
+    ::setenv("TOLVAN_WORKING_DIR", named.c_str(), 1);
+    EXPECT_EQ(platform::ResolveWorkingFolder(dir_.path()), dir_.path()) << named;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing")) << "a missing folder is not created";
+  }
 }
 
 TEST_F(WorkingFolder, WritableProgramFolderComesNext) {

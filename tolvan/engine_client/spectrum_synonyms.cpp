@@ -1,7 +1,7 @@
 #include "tolvan/engine_client/spectrum_synonyms.h"
 
+#include "common/name_codec.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/plot/name_codec.h"
 
 int GetSynonyms(const SpectrumRef& ref, std::vector<std::string>& out) {
   out.clear();

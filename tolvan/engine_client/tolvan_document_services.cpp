@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "corvash/corvash_links.h"
+#include "platform/codepage.h"
+#include "platform/utf16.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/plot/molecule.h"
 
@@ -64,6 +67,19 @@ const std::vector<SendToEntry>& SendToTable::Entries(const std::filesystem::path
     }
   }
   return entries_;
+}
+
+std::vector<SendToEntry> ReadSendToListWithCorvash(const std::filesystem::path& folder) {
+  std::vector<char> table(kSendToTableSize, '\0');
+  const int32_t count = GetSendToStrings(platform::Utf8ToUtf16(folder.string()).c_str(), table.data());
+  std::vector<SendToEntry> entries;
+  for (int32_t i = 0; i < count; ++i) {
+    auto field = [&](int32_t column) {
+      return platform::Cp1252ToUtf8(&table[static_cast<size_t>((column * kSendToEntries + i) * kSendToFieldSize)]);
+    };
+    entries.push_back({field(0), field(1), field(2)});
+  }
+  return entries;
 }
 
 SendToLaunch BuildSendToLaunch(const SendToEntry& entry, const std::string& structureFile) {

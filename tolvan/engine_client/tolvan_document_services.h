@@ -37,6 +37,10 @@ class SendToTable {
   std::vector<SendToEntry> entries_;
 };
 
+// The send-to list of `folder` as the common library reads it ("AUTOIMP.STR"), its texts
+// converted from Windows-1252.
+std::vector<SendToEntry> ReadSendToListWithCorvash(const std::filesystem::path& folder);
+
 // How a send-to program is started: the program, its arguments one by one, and the folder
 // it runs in (the program's own folder; empty when its path names none).
 struct SendToLaunch {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/name_codec.h"
 #include "platform/codepage.h"
-#include "tolvan/plot/name_codec.h"
 #include "tolvan/shell/string_table.h"
 
 SpecListEntry::SpecListEntry(const Spectrum& spectrum, int32_t runningNumber)

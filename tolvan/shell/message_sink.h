@@ -2,6 +2,7 @@
 // Where ShowMessage's boxes go: a modal Qt box when a person is watching (tolvan_gui),
 // a log when nobody is (automation runs must never wait on a modal box), a recorder in tests.
 
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -48,6 +49,22 @@ class RecordingMessageSink : public MessageSink {
 
   std::vector<MessageBoxRequest> messages;
   std::vector<std::string> problems;
+};
+
+// Hands each message to `unattended` while `isUnattended()` holds (an automation run, where
+// nobody would close a box), else to `attended`.
+class ChoosingMessageSink : public MessageSink {
+ public:
+  ChoosingMessageSink(MessageSink& attended, MessageSink& unattended, std::function<bool()> isUnattended)
+      : attended_(attended), unattended_(unattended), isUnattended_(std::move(isUnattended)) {}
+  void Show(const MessageBoxRequest& request) override { Current().Show(request); }
+  void LogProblem(const std::string& problem) override { Current().LogProblem(problem); }
+
+ private:
+  MessageSink& Current() { return isUnattended_ && isUnattended_() ? unattended_ : attended_; }
+  MessageSink& attended_;
+  MessageSink& unattended_;
+  std::function<bool()> isUnattended_;
 };
 
 // The sink ShowMessage uses. Until one is installed, messages go to a log on stderr.

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <map>
 
-#include "platform/codepage.h"
+#include "common/name_codec.h"
 #include "common/packed_mass.h"
+#include "platform/codepage.h"
 #include "tolvan32/formats/mass_text.h"
 
 namespace tolvan32 {
@@ -31,6 +32,13 @@ bool CopyField(char* field, size_t size, std::string_view utf8) {
   std::memcpy(field, bytes.data(), n);
   field[n] = '\0';
   return n == bytes.size();
+}
+
+// A name or synonym in the library form: Greek letters become the library's codes, so
+// that only what Windows-1252 cannot hold even then is lost.
+std::string LibraryName(std::string name) {
+  EncodeNameCodes(name);
+  return name;
 }
 
 // Decimals written after the point of a number's text ("133.0648" -> 4).
@@ -123,8 +131,8 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
     if (notes) notes->push_back(std::move(text));
   };
 
-  // Texts and numbers.
-  if (!CopyField(r.name, sizeof r.name, s.name)) note("name cut to 511 bytes");
+  // Texts and numbers. Names are stored in the library form, Greek letters as their codes.
+  if (!CopyField(r.name, sizeof r.name, LibraryName(s.name))) note("name cut to 511 bytes");
   if (s.formula.size() < sizeof r.formula) CopyField(r.formula, sizeof r.formula, s.formula);
   else note("formula " + s.formula + " longer than 23 characters left out");
   r.casNumber = s.casNumber;
@@ -167,8 +175,9 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
     }
     if (o.includeSynonyms) {
       int unrepresentable = 0;
-      for (const auto& syn : s.synonyms) {
+      for (const auto& synonym : s.synonyms) {
         // A synonym in a script Windows-1252 cannot hold would be only question marks.
+        const std::string syn = LibraryName(synonym);
         if (platform::IsRepresentableInCp1252(syn)) AppendString(r, used, syn, full);
         else ++unrepresentable;
       }

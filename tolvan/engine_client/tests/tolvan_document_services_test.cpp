@@ -248,6 +248,18 @@ TEST(SendToTable, ReadOnFirstUseOnly) {
   EXPECT_EQ(other.Entries("/w", reader).size(), SendToTable::kMaxEntries);
 }
 
+TEST(SendToTable, TheCommonLibrarysReaderGivesUtf8Entries) {
+  TempDir dir;
+  WriteTextFile(dir / "AUTOIMP.STR", "\"Caf\xE9 draw\" \"/opt/caf\xE9/draw\" \"-i %1\"\r\n\"Second\" \"/bin/b\" \"%1\"\r\n");
+  const std::vector<SendToEntry> entries = ReadSendToListWithCorvash(dir.path());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].menuText, "Caf\u00e9 draw");
+  EXPECT_EQ(entries[0].program, "/opt/caf\u00e9/draw");
+  EXPECT_EQ(entries[0].arguments, "-i %1");
+  EXPECT_EQ(entries[1].menuText, "Second");
+  EXPECT_TRUE(ReadSendToListWithCorvash(dir / "none").empty());
+}
+
 TEST(CopyStructureToClipboard, WritesClipboardMolAndHandsItOver) {
   TempDir dir;
   RecordingEngine engine;

@@ -8,16 +8,11 @@
 #include <QTimer>
 
 #include "tolvan/shell/show_message.h"
+#include "tolvan/shell/tests/gui_test_app.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "qt_message_sink_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& App() { return GuiTestApp(); }
 
 struct SeenBox {
   QString title, text;

@@ -1,4 +1,4 @@
-#include "tolvan/plot/name_codec.h"
+#include "common/name_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Compound names in the spectral libraries are narrow texts in which a few Latin-1
 // letters stand for Greek letters and symbols ("á-carotene" is β-carotene). Names are
-// decoded before they are shown, printed or copied, and encoded before a typed name is
-// stored. All texts here are UTF-8.
+// decoded before they are shown, printed or copied, and encoded before a typed or
+// imported name is stored. All texts here are UTF-8.
 
 #include <string>
 #include <string_view>

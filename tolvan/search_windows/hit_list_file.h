@@ -1,0 +1,53 @@
+#pragma once
+// The hit-list file (".HLM") of every finished search: the library list at search time,
+// the search type with its options and query, the constraints, the score columns and every
+// hit with its scores. Replicates and equivalent compounds are looked up again on reading,
+// and stored locators are mapped to the current library list by library name.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tolvan/plot/binary_stream.h"
+#include "tolvan/search_windows/hits_cb.h"
+
+inline constexpr int32_t kHitListFileMagic = 0x3333;
+inline constexpr const char* kHitListFileExtension = ".HLM";
+inline constexpr int32_t kHitScoreCount = 9;  // scores stored per hit
+
+// Messages of the reader.
+inline constexpr unsigned kMessageCannotReadHitList = 4011;  // "cannot read history file: %s."
+inline constexpr unsigned kMessageInvalidHitList = 4012;     // "file %s is not valid hitlist file."
+inline constexpr unsigned kMessageObsoleteHits = 4204;       // "%d obsolete entries were removed ..."
+
+// The clock and the pause of the file-name loop (replaceable in tests).
+struct HitListFileClock {
+  std::function<int64_t()> secondsSince1970;
+  std::function<void()> pause;  // a short sleep before the clock is read again
+  static HitListFileClock System();
+};
+
+// The name part for a time: its decimal digits reversed, cut to eight, and ".HLM".
+std::string HitListFileNameForTime(int64_t seconds);
+// A name that no file in `folder` has yet.
+std::string NewHitListFileName(const std::filesystem::path& folder,
+                               const HitListFileClock& clock = HitListFileClock::System());
+
+// The file's bytes.
+std::string SerializeHitList(const CHitsCB& list, HitListServices& services);
+// Writes `folder`/`fileName` through a temporary file that replaces it only when written
+// whole; false (and no file) otherwise.
+bool WriteHitListFile(const CHitsCB& list, const std::filesystem::path& folder, const std::string& fileName,
+                      HitListServices& services);
+
+// Replaces the list with the file's content; true when it was read, also when hits were
+// left out (warning 4204 unless quiet). A file that cannot be opened shows 4011 and leaves
+// the list as it was; an invalid one empties it and shows 4012 unless quiet.
+bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quiet, HitListServices& services);
+
+void WriteHitRecords(OutStream& out, const HitVector& hits);
+void WriteScoreColumns(OutStream& out, const std::vector<ScoreColumn>& columns);
+// A negative count, a failed read or a shortage of memory fails the stream.
+void ReadScoreColumns(InStream& in, std::vector<ScoreColumn>& columns);

@@ -1,0 +1,51 @@
+#pragma once
+// What a hit list needs of the engine connection: the program's library list, spectrum
+// reads, the related and equivalent spectra of a hit, library statistics, the engine's name
+// conversion and the MOL text of query structures kept only in memory. The engine client
+// implements it for the windows; tests give it a small table of real spectra.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/engine_interface.h"
+#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/engine_client/spectrum_ref.h"
+
+class LibraryList;
+
+class HitListServices {
+ public:
+  virtual ~HitListServices() = default;
+
+  // The program's current library list; locator library indexes are positions in it.
+  virtual const LibraryList& Libraries() const = 0;
+
+  // A hit's spectrum. `synonymCount` and `retentionIndex`, when given, receive the synonym
+  // count and the retention index under the live options (in-memory spectra leave both).
+  virtual bool ReadHitSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum, int32_t* synonymCount,
+                               int32_t* retentionIndex) = 0;
+  // A spectrum without its structure and synonyms; the reference is emptied first.
+  virtual bool ReadSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) = 0;
+
+  // Replicate spectra of the same compound, the spectrum itself not included.
+  virtual std::vector<SpectrumLocator> GetRelatedSpectra(const SpectrumLocator& locator) = 0;
+  // Spectra of compounds equivalent to the compound key (CAS number, or minus the registry
+  // number); false when the equivalence table cannot be asked.
+  virtual bool GetInChIEquivalents(int32_t compoundKey, std::vector<SpectrumLocator>& locators) = 0;
+
+  // The number of spectra of a library; false when the statistics cannot be read.
+  virtual bool GetLibrarySpectrumCount(const std::string& libraryName, int32_t& count) = 0;
+  // The number of structures of library `index` of the program's list.
+  virtual int32_t GetStructureCount(int index) = 0;
+
+  // The engine's name conversion of a library name.
+  virtual std::string ConvertName(const std::string& name) = 0;
+
+  // MOL text of a structure held only in memory (user or temporary store); empty when it
+  // cannot be written out.
+  virtual std::string ExportStructureMol(const StructureLocator& locator) = 0;
+  // Loads MOL text as the spectrum's own structure and registers the spectrum in memory.
+  virtual void ImportStructureMol(SpectrumRef& spectrum, std::string_view mol) = 0;
+};

@@ -1,0 +1,166 @@
+#include "tolvan/shell/qt_tolvan_shell.h"
+
+#include <iostream>
+#include <string>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "corvash/corvash_ui.h"
+#include "platform/single_instance.h"
+#include "platform/utf16.h"
+#include "tolvan/engine_client/tolvan_document_services.h"
+#include "tolvan/shell/desktop_document_services.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/qt_window_placement.h"
+#include "tolvan/shell/tolvan_document.h"
+
+namespace {
+
+// An instrument program wants Tolvan in front: it is raised this often, this far apart.
+constexpr int kInsistentRaises = 5;
+constexpr int kRaisePauseMs = 100;
+
+}  // namespace
+
+QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::path> instanceFolder)
+    : app_(app), instanceFolder_(std::move(instanceFolder)) {
+  TolvanAppServices& s = app_.Services();
+  s.startOrHandOver = [this](const std::vector<platform::InstanceMessage>& request) {
+    return StartOrHandOver(request);
+  };
+  s.startHandOverDelivery = [this](HandOverTarget& target) {
+    if (instance_ == nullptr) return;
+    instance_->StartDelivery([&target](const platform::InstanceMessage& message) { DispatchHandOver(message, target); });
+  };
+  s.releaseInstance = [this] { instance_.reset(); };
+  s.createDocumentTemplates = [this] { CreateDocumentTemplates(); };
+  s.createMainFrame = [this](int32_t flags) { return CreateMainFrame(flags); };
+  s.releaseUpdateLock = [this] {
+    if (frame_) frame_->setUpdatesEnabled(true);
+  };
+  s.showMainFrame = [this](MainWindowShow show) { ShowMainFrame(show); };
+  s.closeSplash = [this] {
+    if (frame_) frame_->CloseSplash();
+  };
+  s.redrawAllViews = [this] {
+    if (frame_) frame_->update();
+    for (QWidget* widget : QApplication::allWidgets()) widget->update();
+  };
+  s.showStatusText = [this](const std::string& text) {
+    if (frame_) frame_->Messages().StatusText(text);
+  };
+  s.activateMainWindow = [this](bool insist) { ActivateMainWindow(insist); };
+  s.displayLibraryWarning = [](const std::filesystem::path& logFile, bool displayWarning) {
+    const std::u16string log = platform::Utf8ToUtf16(logFile.string());
+    return DisplayWarning(log.c_str(), displayWarning ? 1 : 0) != 0;
+  };
+  s.closeAllDocuments = [this] { CloseAllDocuments(); };
+}
+
+QtTolvanShell::~QtTolvanShell() {
+  hooks_.SetMainFrame(nullptr);
+  CloseAllDocuments();
+  templates_.clear();
+  frame_.reset();
+}
+
+CDocTemplate* QtTolvanShell::Template(DocumentWindowKind kind) const {
+  const auto index = static_cast<size_t>(kind);
+  return index < templates_.size() ? templates_[index].get() : nullptr;
+}
+
+InstanceRole QtTolvanShell::StartOrHandOver(const std::vector<platform::InstanceMessage>& request) {
+  std::string error;
+  std::optional<std::filesystem::path> folder = instanceFolder_;
+  if (!folder) folder = platform::UserRuntimeFolder(&error);
+  if (!folder) {
+    // Without a folder of its own there is no lock to share: this start runs alone.
+    std::cerr << "Tolvan: no single-instance lock: " << error << '\n';
+    return InstanceRole::First;
+  }
+  instance_ = std::make_unique<platform::SingleInstance>(std::string(kMainWindowClass), *folder);
+  switch (instance_->StartOrHandOver(request, 5000, &error)) {
+    case platform::SingleInstance::StartRole::kFirst:
+      if (!error.empty()) std::cerr << "Tolvan: later starts cannot hand over: " << error << '\n';
+      return InstanceRole::First;
+    case platform::SingleInstance::StartRole::kHandedOver:
+      instance_.reset();
+      return InstanceRole::HandedOver;
+    case platform::SingleInstance::StartRole::kHandOverFailed:
+      instance_.reset();
+      return InstanceRole::HandOverFailed;
+  }
+  return InstanceRole::HandOverFailed;
+}
+
+void QtTolvanShell::CreateDocumentTemplates() {
+  // What the documents need of the program, now that the working folder is settled.
+  DocumentEnvironment& documents = CTolvanDocument::Environment();
+  documents.workFolder = app_.WorkingFolder();
+  documents.readSendToList = ReadSendToListWithCorvash;
+  documents.anyLibrariesForSearchType = [this](int searchType) {
+    const SearchContext* context = app_.GetSearchContext();
+    return context != nullptr && !context->libraries.SearchOrder(searchType).empty();
+  };
+  InstallDesktopDocumentServices(documents);
+
+  // The window kinds' documents and views are made by their own parts of the program; a
+  // template without them opens no window.
+  templates_.clear();
+  for (const DocumentWindowKindInfo& info : kDocumentWindowKinds) {
+    templates_.push_back(std::make_unique<CDocTemplate>(info.kind, CDocTemplate::DocumentFactory(),
+                                                        CDocTemplate::ViewFactory()));
+  }
+}
+
+bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
+  frame_ = std::make_unique<CMainFrame>();
+  frame_->setUpdatesEnabled(false);
+  frame_->setWindowTitle(QString());
+  frame_->SetSaveOnClose([this] {
+    // A window that was never shown (an automation run) keeps the placement it was given.
+    if (frame_->isVisible() || frame_->isMinimized()) app_.Settings().mainPlacement = CaptureWindowPlacement(*frame_);
+    app_.SaveSettings();
+    // The program ends with its main window, not with whichever window happens to close
+    // last (in an automation run the main window may never have been shown).
+    QCoreApplication::exit(0);
+  });
+  // Without the online service the Lib. Search window's Options menu offers no ZOV options.
+  if (!app_.OnlineService()) frame_->RemoveZovOptionsItem();
+  frame_->CreateSplash(startFlags);
+  hooks_.SetMainFrame(frame_.get());
+  return true;
+}
+
+void QtTolvanShell::ShowMainFrame(MainWindowShow show) {
+  if (!frame_) return;
+  if (show == MainWindowShow::MinimizedWithoutActivation) {
+    frame_->setAttribute(Qt::WA_ShowWithoutActivating);
+    frame_->showMinimized();
+  } else {
+    // Where no window manager maximises windows, the window still covers the screen.
+    if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
+    frame_->showMaximized();
+  }
+}
+
+void QtTolvanShell::ActivateMainWindow(bool insist) {
+  if (!frame_) return;
+  CMainFrame* frame = frame_.get();
+  auto raise = [frame] {
+    if (frame->isMinimized()) frame->showNormal();
+    frame->show();
+    frame->raise();
+    frame->activateWindow();
+  };
+  raise();
+  if (!insist) return;
+  for (int i = 1; i < kInsistentRaises; ++i) QTimer::singleShot(i * kRaisePauseMs, frame, raise);
+}
+
+void QtTolvanShell::CloseAllDocuments() {
+  for (const std::unique_ptr<CDocTemplate>& t : templates_) t->CloseAllDocuments();
+}

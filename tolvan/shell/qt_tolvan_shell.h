@@ -1,0 +1,50 @@
+#pragma once
+// The windowing side of Tolvan's start-up and shutdown: the single-instance lock and its
+// hand-over socket, the document templates, the main window and its splash, the library
+// warning, and the engine's on-screen hooks. It fills the application object's services;
+// the sequence itself is CTolvanApp's.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tolvan/shell/document_window_kind.h"
+#include "tolvan/shell/qt_engine_ui_hooks.h"
+#include "tolvan/shell/tolvan_app.h"
+
+class CDocTemplate;
+class CMainFrame;
+
+namespace platform {
+class SingleInstance;
+}
+
+class QtTolvanShell {
+ public:
+  // `instanceFolder`: where the instance lock and socket live; nullopt: the user's
+  // runtime folder.
+  explicit QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::path> instanceFolder = std::nullopt);
+  ~QtTolvanShell();
+  QtTolvanShell(const QtTolvanShell&) = delete;
+  QtTolvanShell& operator=(const QtTolvanShell&) = delete;
+
+  CMainFrame* MainFrame() const { return frame_.get(); }
+  // The template of a window kind, null before start-up made them.
+  CDocTemplate* Template(DocumentWindowKind kind) const;
+
+ private:
+  InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
+  void CreateDocumentTemplates();
+  bool CreateMainFrame(int32_t startFlags);
+  void ShowMainFrame(MainWindowShow show);
+  void ActivateMainWindow(bool insist);
+  void CloseAllDocuments();
+
+  CTolvanApp& app_;
+  std::optional<std::filesystem::path> instanceFolder_;
+  std::unique_ptr<platform::SingleInstance> instance_;
+  std::vector<std::unique_ptr<CDocTemplate>> templates_;
+  std::unique_ptr<CMainFrame> frame_;
+  QtEngineUiHooks hooks_;
+};

@@ -1,0 +1,111 @@
+// Tolvan's start-up and shutdown with its real windows (offscreen): the main window shown,
+// the splash gone, the engine's status texts in the status bar; a later start handing its
+// command line over; closing the main window saving the settings; the engine closed.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QThread>
+
+#include "tolvan/engine_client/engine_ui_hooks.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/tests/gui_test_app.h"
+#include "tolvan/shell/tests/startup_fixture.h"
+
+namespace {
+
+template <class Condition>
+bool WaitFor(Condition done, int timeoutMs = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+  return done();
+}
+
+class TolvanStartupGui : public StartupFixture {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    StartupFixture::SetUp();
+    std::filesystem::create_directories(instances_);
+    std::filesystem::permissions(instances_, std::filesystem::perms::owner_all);
+  }
+
+  RecordingMessageSink messages_;
+  ScopedMessageSink installed_{messages_};
+  std::filesystem::path instances_ = dir_ / "run";
+};
+
+TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
+  CTolvanApp app(TolvanAppServices{}, program_);
+  auto shell = std::make_unique<QtTolvanShell>(app, instances_);
+  ASSERT_TRUE(app.InitInstance(std::vector<std::string>{"/PAR=8"}));
+  EXPECT_TRUE(messages_.messages.empty());
+
+  CMainFrame* frame = shell->MainFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(frame->isMaximized());
+  EXPECT_TRUE(frame->updatesEnabled());
+  EXPECT_FALSE(frame->HasSplash());
+  EXPECT_TRUE(frame->StatusText().isEmpty());
+  ASSERT_NE(frame->CommandAction(command::kZovOptions), nullptr);
+  EXPECT_FALSE(frame->MenuAt(kOptionsMenuIndex)->actions().contains(frame->CommandAction(command::kZovOptions)))
+      << "no online service in this working folder";
+  for (const DocumentWindowKindInfo& info : kDocumentWindowKinds) {
+    ASSERT_NE(shell->Template(info.kind), nullptr);
+    EXPECT_EQ(shell->Template(info.kind)->ResourceId(), info.templateId);
+  }
+  ASSERT_NE(GetEngineUiHooks(), nullptr);
+  GetEngineUiHooks()->ShowStatusText("Reading names...");
+  EXPECT_EQ(frame->StatusText(), QStringLiteral("Reading names..."));
+  EXPECT_FALSE(app.HitLog());
+
+  {
+    // A later start of the program hands its switches to this one and ends.
+    CTolvanApp later(TolvanAppServices{}, program_);
+    QtTolvanShell laterShell(later, instances_);
+    EXPECT_FALSE(later.InitInstance(std::vector<std::string>{"/PAR=4"}));
+    later.ExitInstance();
+    EXPECT_EQ(laterShell.MainFrame(), nullptr);
+    EXPECT_EQ(later.GetSearchContext(), nullptr);
+  }
+  EXPECT_TRUE(WaitFor([&] { return app.HitLog(); })) << "the start flags 4 arrived";
+  EXPECT_EQ(app.StartFlags(), 4);
+  EXPECT_TRUE(EngineOpen()) << "the later start left the engine alone";
+
+  // Closing the main window saves the settings.
+  std::filesystem::remove(Ini());
+  frame->close();
+  EXPECT_EQ(frame->StatusText(), QStringLiteral("Saving..."));
+  const platform::Profile ini(Ini());
+  EXPECT_EQ(ini.GetString("MAIN", "Library Directory", ""), libs_.string() + "/");
+  EXPECT_TRUE(ini.HasKey("MAIN", "Display Warning"));
+  WindowPlacement placement;
+  ASSERT_TRUE(LoadWindowPlacement(ini, "MAIN", placement));
+  EXPECT_EQ(placement.showCmd, 3) << "maximised";
+  EXPECT_GT(placement.right - placement.left, 100);
+  EXPECT_GT(placement.bottom - placement.top, 100);
+
+  app.ExitInstance();
+  EXPECT_FALSE(EngineOpen());
+  shell.reset();
+  EXPECT_EQ(GetEngineUiHooks(), nullptr);
+
+  // The lock went with the program: the next start is the first again.
+  CTolvanApp next(TolvanAppServices{}, program_);
+  QtTolvanShell nextShell(next, instances_);
+  EXPECT_TRUE(next.InitInstance(std::vector<std::string>{"/PAR=2"}));  // automation: stays hidden
+  ASSERT_NE(nextShell.MainFrame(), nullptr);
+  EXPECT_FALSE(nextShell.MainFrame()->isVisible());
+  EXPECT_FALSE(nextShell.MainFrame()->HasSplash());
+  next.ExitInstance();
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Greek letters in imported names: stored in the library form (its single-byte codes), so
+// that the client's decoding shows them again and exports read back to the same record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "common/name_codec.h"
+#include "platform/codepage.h"
+#include "tolvan32/formats/tests/engine_calls.h"
+#include "tolvan32/formats/tests/gunzip.h"
+#include "tolvan32/formats/tests/read_helpers.h"
+
+namespace tolvan32 {
+namespace {
+
+// What the client shows for a record text: Windows-1252 to UTF-8, then the codes decoded.
+std::string AsTheClientShows(const std::string& recordText) { return DecodeNameCodes(platform::Cp1252ToUtf8(recordText)); }
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ImportedNameCodes, GreekLettersAreStoredAsLibraryCodes) {
+  struct Case {
+    const char* name;       // as the file has it, UTF-8
+    const char* stored;     // the record's Windows-1252 bytes
+    const char* shown;      // what the client shows; the file's name when null
+  } cases[] = {
+      {"\xCE\xB1-Pinene", "\xE0-Pinene", nullptr},
+      {"(\xC2\xB1)-\xCE\xB2-Pinene", "(\xF1)-\xE1-Pinene", nullptr},
+      {"\xCE\x94" "9-Tetrahydrocannabinol", "\x7F" "9-Tetrahydrocannabinol", nullptr},
+      {"5\xCE\xB2-Cholestane-3\xCE\xB1,7\xCE\xB1-diol", "5\xE1-Cholestane-3\xE0,7\xE0-diol", nullptr},
+      {"\xCF\x89-Hydroxy \xCE\xBC-\xCF\x80 \xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB7\xCF\x83", "\xEA-Hydroxy \xE6-\xE3 \xE7\xEB\xEE\xFC\xE5",
+       nullptr},
+      // Zero-width spaces go; letters outside the table stay as they were.
+      {"Pi\xE2\x80\x8Bnene", "Pinene", "Pinene"},
+      {"Gl\xC3\xB6" "ckner", "Gl\xF6" "ckner", nullptr},
+      // What Windows-1252 cannot hold even in the library form stays a question mark.
+      {"\xCE\xB1-\xE7\xBE\x9F\xE5\x9F\xBA", "\xE0-??", "\xCE\xB1-??"},
+  };
+  std::string text;
+  for (const auto& c : cases) text += std::string("Name: ") + c.name + "\nNum Peaks: 1\n41 100\n\n";
+  const auto items = ReadText(text);
+  ASSERT_EQ(items.size(), std::size(cases));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    OwnedEngineRecord rec;
+    ImportedToEngineRecord(items[i], ImportOptions{}, rec.record);
+    EXPECT_EQ(std::string(rec.record.name), c.stored);
+    EXPECT_EQ(AsTheClientShows(rec.record.name), c.shown ? c.shown : c.name);
+  }
+}
+
+TEST(ImportedNameCodes, SynonymsAreEncodedAndOnlyTheUnrepresentableLeftOut) {
+  const auto items = ReadText(
+      "Name: \xCE\xB1-Pinene\nSynon: \xCE\xB2-Pinene\nSynon: \xCE\xB1-\xE7\xBE\x9F\xE5\x9F\xBA\nSynon: 2-Pinene\n"
+      "Num Peaks: 1\n93 999\n\n");
+  ASSERT_EQ(items.size(), 1u);
+  OwnedEngineRecord rec;
+  std::vector<std::string> notes;
+  ImportedToEngineRecord(items[0], ImportOptions{}, rec.record, &notes);
+  EXPECT_EQ(RecordStrings(rec.record), (std::vector<std::string>{"\xE1-Pinene", "2-Pinene"}));
+  EXPECT_EQ(AsTheClientShows(RecordStrings(rec.record)[0]), "\xCE\xB2-Pinene");
+  EXPECT_EQ(notes, std::vector<std::string>{"1 synonyms outside Windows-1252 left out"});
+}
+
+// The public tandem spectra: D-lactic acid's synonyms include "α-Hydroxypropanoic acid",
+// kept now, beside names in Chinese script that stay left out.
+TEST(ImportedNameCodes, PublicSpectraKeepTheirGreekSynonym) {
+  REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
+  testing_support::TempDir dir;
+  ASSERT_TRUE(testing_support::GunzipFile(gz, dir / "msms.msp"));
+  std::string error;
+  auto reader = SpectrumFileReader::Open(dir / "msms.msp", &error);
+  ASSERT_TRUE(reader) << error;
+  ImportedSpectrum item;
+  int found = 0;
+  while (reader->Next(item)) {
+    if (item.name != "D-Lactic acid") continue;
+    ++found;
+    OwnedEngineRecord rec;
+    std::vector<std::string> notes;
+    ImportedToEngineRecord(item, ImportOptions{}, rec.record, &notes);
+    const auto strings = RecordStrings(rec.record);
+    const auto synonym = std::find(strings.begin(), strings.end(), "\xE0-Hydroxypropanoic acid");
+    ASSERT_NE(synonym, strings.end());
+    EXPECT_EQ(AsTheClientShows(*synonym), "\xCE\xB1-Hydroxypropanoic acid");
+    EXPECT_NE(std::find(strings.begin(), strings.end(), "(-)-Lactic acid"), strings.end());
+    EXPECT_EQ(notes, std::vector<std::string>{"4 synonyms outside Windows-1252 left out"});
+  }
+  EXPECT_EQ(found, 3);
+}
+
+// The scan lists the library form, and both exports write it as the record holds it, so
+// that a written file imports to the same bytes.
+TEST(ImportedNameCodes, ScanAndExportsKeepTheLibraryForm) {
+  testing_support::TempDir dir;
+  testing_support::WriteTextFile(dir / "in.msp", "Name: \xCE\xB1-Pinene\nSynon: \xCE\xB2-Pinene\nNum Peaks: 1\n93 999\n\n");
+  EngineSession engine;
+  std::string listing;
+  ASSERT_EQ(engine.Scan(dir / "in.msp", dir / "scan.tmp", &listing), 0);
+  EXPECT_EQ(listing, "\xE0-Pinene 1\r\n");
+  OwnedEngineRecord rec;
+  engine.Reset();
+  engine.request.option = 1 << 24;  // with synonyms
+  ASSERT_EQ(engine.Read(dir / "in.msp", 1, rec), 0);
+  EXPECT_STREQ(rec.record.name, "\xE0-Pinene");
+
+  for (const char* name : {"out.msp", "out.jdx"}) {
+    SCOPED_TRACE(name);
+    const bool msp = name[4] == 'm';
+    ASSERT_EQ(engine.Write(dir / name, rec.record, msp), 0);
+    const std::string written = FileBytes(dir / name);
+    EXPECT_NE(written.find(msp ? "Name: \xE0-Pinene\r\n" : "##TITLE=\xE0-Pinene\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\xE1-Pinene"), std::string::npos) << written;
+    OwnedEngineRecord back;
+    engine.Reset();
+    engine.request.option = 1 << 24;
+    ASSERT_EQ(engine.Read(dir / name, 1, back), 0);
+    EXPECT_STREQ(back.record.name, "\xE0-Pinene");
+    EXPECT_EQ(RecordStrings(back.record), RecordStrings(rec.record));
+  }
+}
+
+}  // namespace
+}  // namespace tolvan32

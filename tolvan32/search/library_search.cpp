@@ -1,0 +1,304 @@
+#include "tolvan32/search/library_search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "tolvan32/search/hit_probability.h"
+
+namespace tolvan32::search {
+
+namespace {
+
+// Presearch sizes: the query's strongest weighted peaks looked up in the inverted lists,
+// and how many of the spectra found (best partial dot product first) are scored fully.
+struct PresearchSize {
+  size_t queryPeaks;
+  size_t candidates;
+};
+
+PresearchSize PresearchSizeFor(SearchType type, PresearchKind kind) {
+  const bool fast = kind == PresearchKind::kFast || type == SearchType::kQuick;
+  return fast ? PresearchSize{6, 400} : PresearchSize{10, 2000};
+}
+
+constexpr int kRarePenalty = 50;   // match points taken from rare compounds when penalizing
+constexpr size_t kScanChunk = 8192;
+
+// The weights of a search type: the stored ones when the index holds them, else derived
+// from the stored relative abundances (tables built once per type).
+WeightTable WeightTableFor(SearchType type, const SearchIndex& index) {
+  const ScoringParams params = ScoringParamsFor(type);
+  if (params.SameWeights(index.storedWeights())) return WeightTable(params, true);
+  static const WeightTable simple(ScoringParamsFor(SearchType::kSimple), false);
+  if (type == SearchType::kSimple) return simple;
+  return WeightTable(params, false);
+}
+
+// Ranking: primary score, then the other score, then the finer dot product, then the
+// position in the library, so that the order is total and the same for any thread count.
+struct HitOrder {
+  bool reverse;
+  bool operator()(const SearchHit& a, const SearchHit& b) const {
+    const int pa = reverse ? a.reverseMatch : a.match, pb = reverse ? b.reverseMatch : b.match;
+    if (pa != pb) return pa > pb;
+    const int sa = reverse ? a.match : a.reverseMatch, sb = reverse ? b.match : b.reverseMatch;
+    if (sa != sb) return sa > sb;
+    if (a.dot != b.dot) return a.dot > b.dot;
+    if (a.library != b.library) return a.library < b.library;
+    return a.spectrum < b.spectrum;
+  }
+};
+
+// Keeps the best `capacity` hits under HitOrder.
+class TopHits {
+ public:
+  TopHits(size_t capacity, HitOrder order) : capacity_(capacity), order_(order) {}
+  void Offer(const SearchHit& hit) {
+    if (capacity_ == 0) return;
+    if (heap_.size() < capacity_) {
+      heap_.push_back(hit);
+      std::push_heap(heap_.begin(), heap_.end(), order_);
+    } else if (order_(hit, heap_.front())) {
+      std::pop_heap(heap_.begin(), heap_.end(), order_);
+      heap_.back() = hit;
+      std::push_heap(heap_.begin(), heap_.end(), order_);
+    }
+  }
+  void Merge(const TopHits& other) {
+    for (const SearchHit& h : other.heap_) Offer(h);
+  }
+  std::vector<SearchHit> Sorted() && {
+    std::sort(heap_.begin(), heap_.end(), order_);
+    return std::move(heap_);
+  }
+
+ private:
+  size_t capacity_;
+  HitOrder order_;
+  std::vector<SearchHit> heap_;  // worst hit at the front
+};
+
+struct Scorer {
+  const SearchIndex& index;
+  const DenseQuery& dense;
+  const WeightTable& table;
+  PeakLimits limits;
+  bool penalize;
+  bool keepZero;
+
+  bool Score(uint32_t s, SearchHit& hit) const {
+    const PairScore p = ScorePair(dense, index.spectrum(s), table, limits);
+    if (!keepZero && p.match == 0 && p.reverseMatch == 0) return false;
+    hit.spectrum = s;
+    hit.match = p.match;
+    hit.reverseMatch = p.reverseMatch;
+    hit.commonPeaks = p.commonPeaks;
+    hit.dot = p.dot;
+    hit.ratio = p.ratio;
+    if (penalize && index.isRare(s)) {
+      hit.match = std::max(0, hit.match - kRarePenalty);
+      hit.reverseMatch = std::max(0, hit.reverseMatch - kRarePenalty);
+    }
+    return true;
+  }
+};
+
+std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QuerySpectrum& query,
+                                          const PeakLimits& limits, PresearchSize size,
+                                          SearchScratch& scratch) {
+  // The presearch always looks at identity weights, whatever the search type scores with.
+  const PreparedSpectrum q = PrepareQuery(query, index.storedWeights(), limits);
+  std::vector<std::pair<float, uint16_t>> strongest;
+  for (size_t i = 0; i < q.mz.size(); ++i) strongest.emplace_back(q.weight[i], q.mz[i]);
+  const size_t take = std::min(size.queryPeaks, strongest.size());
+  std::partial_sort(strongest.begin(), strongest.begin() + take, strongest.end(),
+                    [](const auto& a, const auto& b) {
+                      return a.first != b.first ? a.first > b.first : a.second < b.second;
+                    });
+  std::vector<float>& acc = scratch.accumulator;
+  std::vector<uint32_t>& touched = scratch.touched;
+  if (acc.size() != index.spectrumCount()) acc.assign(index.spectrumCount(), 0.0f);
+  touched.clear();
+  for (size_t t = 0; t < take; ++t) {
+    const float qw = strongest[t].first * (1.0f / 255.0f);
+    const SearchIndex::PostingList list = index.postings(strongest[t].second);
+    for (size_t p = 0; p < list.size; ++p) {
+      const uint32_t s = list.spectra[p];
+      if (acc[s] == 0.0f) touched.push_back(s);
+      acc[s] += qw * list.weights[p];
+    }
+  }
+  // Best partial dot first, then the lower position: one 64-bit key per spectrum found
+  // (the bits of a positive float order as the float does), selected without indirection.
+  std::vector<uint64_t>& keys = scratch.keys;
+  keys.clear();
+  keys.reserve(touched.size());
+  for (uint32_t s : touched) {
+    uint32_t bits;
+    std::memcpy(&bits, &acc[s], sizeof bits);
+    keys.push_back((uint64_t{bits} << 32) | (0xFFFFFFFFu - s));
+    acc[s] = 0.0f;
+  }
+  touched.clear();
+  if (keys.size() > size.candidates) {
+    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size.candidates), keys.end(),
+                     std::greater<uint64_t>());
+    keys.resize(size.candidates);
+  }
+  std::vector<uint32_t> candidates;
+  candidates.reserve(keys.size());
+  for (uint64_t k : keys) candidates.push_back(0xFFFFFFFFu - static_cast<uint32_t>(k & 0xFFFFFFFFu));
+  std::sort(candidates.begin(), candidates.end());
+  return candidates;
+}
+
+}  // namespace
+
+PeakLimits LimitsOf(const SearchRequest& request, const QuerySpectrum& query) {
+  PeakLimits limits;
+  if (request.minMass > 0) {
+    limits.minMz = request.minMass;
+  } else if (request.minMass < 0) {
+    const int64_t wanted = -static_cast<int64_t>(request.minMass);
+    limits.minMz = static_cast<int>(query.nominalMw > 0 ? std::min<int64_t>(wanted, query.nominalMw) : wanted);
+  }
+  limits.minMz = std::clamp(limits.minMz, 1, kMaxMz);
+  if (request.maxMass > 0) limits.maxMz = std::min(request.maxMass, kMaxMz);
+  if (request.minAbundance > 1) limits.minRelativeAbundance = std::min(request.minAbundance, 999) / 999.0;
+  return limits;
+}
+
+namespace {
+
+// Scores one index into `top` (hits tagged with `library`). Progress goes out as 0..99
+// within [from, to) of the whole search.
+SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySpectrum& query,
+                       const SearchRequest& request, SearchScratch& scratch, int from, int to,
+                       TopHits& top, size_t keep, size_t& scored) {
+  const auto type = request.type;
+  const WeightTable table = WeightTableFor(type, index);
+  const PeakLimits limits = LimitsOf(request, query);
+  const PreparedSpectrum prepared = PrepareQuery(query, table.params(), limits);
+  if (prepared.empty() || index.spectrumCount() == 0) return SearchStatus::kOk;
+  scratch.dense.Load(prepared);
+
+  const bool byKey = request.presearch == PresearchKind::kByInchiKey;
+  const Scorer scorer{index, scratch.dense, table, limits, request.penalize &&
+                      (type == SearchType::kQuick || type == SearchType::kIdent), byKey};
+  const HitOrder order{request.reverse};
+  keep = std::min(keep, index.spectrumCount());
+
+  if (request.presearch == PresearchKind::kOff) {
+    const size_t n = index.spectrumCount();
+    const size_t chunks = (n + kScanChunk - 1) / kScanChunk;
+    std::atomic<size_t> next{0}, done{0};
+    std::atomic<bool> stop{false};
+    auto work = [&](TopHits& local, bool caller) {
+      SearchHit hit;
+      hit.library = library;
+      int lastPercent = -1;
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        const size_t c = next.fetch_add(1);
+        if (c >= chunks) return;
+        const size_t end = std::min(n, (c + 1) * kScanChunk);
+        for (size_t s = c * kScanChunk; s < end; ++s) {
+          if (scorer.Score(static_cast<uint32_t>(s), hit)) local.Offer(hit);
+        }
+        const size_t finished = done.fetch_add(1) + 1;
+        if (caller && request.progress) {
+          const int percent = from + static_cast<int>(static_cast<int64_t>(finished) * (to - from) / static_cast<int64_t>(chunks));
+          if (percent != lastPercent) {
+            lastPercent = percent;
+            if (request.progress(std::min(percent, 99))) stop = true;
+          }
+        }
+      }
+    };
+    const int threads = std::clamp(request.threads, 1, 64);
+    std::vector<TopHits> locals(static_cast<size_t>(threads), TopHits(keep, order));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads && static_cast<size_t>(t) < chunks; ++t) {
+      workers.emplace_back([&, t] { work(locals[static_cast<size_t>(t)], false); });
+    }
+    work(locals[0], true);
+    for (auto& w : workers) w.join();
+    for (const TopHits& l : locals) top.Merge(l);
+    scored += n;
+    return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
+  }
+  std::vector<uint32_t> candidates;
+  switch (request.presearch) {
+    case PresearchKind::kByMw:
+      candidates = index.spectraWithMw(request.presearchMw);
+      break;
+    case PresearchKind::kByInchiKey:
+      candidates = index.spectraWithKey(
+          CompoundKeyOf(request.inchiKey.empty() ? query.inchiKey : std::string_view(request.inchiKey)));
+      break;
+    default:
+      candidates = PresearchCandidates(index, query, limits, PresearchSizeFor(type, request.presearch), scratch);
+      break;
+  }
+  SearchHit hit;
+  hit.library = library;
+  for (uint32_t s : candidates) {
+    if (scorer.Score(s, hit)) top.Offer(hit);
+  }
+  scored += candidates.size();
+  return SearchStatus::kOk;
+}
+
+}  // namespace
+
+SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
+                            const SearchRequest& request, SearchScratch* scratch) {
+  const SearchIndex* const one[] = {&index};
+  return SearchLibraries(one, query, request, scratch);
+}
+
+SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const QuerySpectrum& query,
+                              const SearchRequest& request, SearchScratch* scratchIn) {
+  SearchOutcome out;
+  const auto type = request.type;
+  if (type != SearchType::kQuick && type != SearchType::kIdent && type != SearchType::kSimple) {
+    out.status = SearchStatus::kBadRequest;
+    return out;
+  }
+  if (request.maxHits < 0 || query.mz.size() != query.abundance.size() ||
+      std::find(indexes.begin(), indexes.end(), nullptr) != indexes.end()) {
+    out.status = SearchStatus::kBadRequest;
+    return out;
+  }
+  SearchScratch localScratch;
+  SearchScratch& scratch = scratchIn != nullptr ? *scratchIn : localScratch;
+  if (request.progress && request.progress(0)) {
+    out.status = SearchStatus::kCancelled;
+    return out;
+  }
+  const HitOrder order{request.reverse};
+  const size_t keep = std::max<size_t>(static_cast<size_t>(request.maxHits), kProbabilityDepth);
+  TopHits top(keep, order);
+  const int count = static_cast<int>(indexes.size());
+  for (int k = 0; k < count && out.status == SearchStatus::kOk; ++k) {
+    out.status = SearchOne(*indexes[static_cast<size_t>(k)], static_cast<uint32_t>(k), query, request, scratch,
+                           k * 100 / count, (k + 1) * 100 / count, top, keep, out.spectraScored);
+  }
+  out.hits = std::move(top).Sorted();
+  if (!request.reverse && type != SearchType::kSimple) {
+    out.inLibraryFactor = AssignProbabilities(out.hits, [&indexes](const SearchHit& h) {
+      return indexes[h.library]->compoundKey(h.spectrum);
+    });
+  }
+  if (out.hits.size() > static_cast<size_t>(request.maxHits)) out.hits.resize(static_cast<size_t>(request.maxHits));
+  if (request.progress && out.status == SearchStatus::kOk && request.progress(100)) {
+    out.status = SearchStatus::kCancelled;
+  }
+  return out;
+}
+
+}  // namespace tolvan32::search

@@ -1,0 +1,85 @@
+#pragma once
+// Library spectrum search over a SearchIndex: presearch (or a full scan), scoring,
+// ranking, hit probabilities and the in-library factor of the query compound.
+//
+// Results depend only on the index, the query and the request: the number of worker
+// threads changes the speed, never the hits or their order. Progress and cancel
+// callbacks run on the caller's thread only.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tolvan32/search/scoring.h"
+#include "tolvan32/search/search_index.h"
+#include "tolvan32/search/spectrum_arrays.h"
+
+namespace tolvan32::search {
+
+enum class PresearchKind : int32_t {
+  kDefault = 0,
+  kFast = 1,
+  kOff = 2,       // every spectrum of the library is scored
+  kByMw = 3,      // spectra of one nominal molecular weight
+  kByInchiKey = 4,  // spectra of one compound (first block of the InChIKey)
+};
+
+struct SearchRequest {
+  SearchType type = SearchType::kIdent;
+  bool reverse = false;     // rank by the reverse match factor
+  bool penalize = false;    // lower the match of rare compounds (Quick and Ident)
+  PresearchKind presearch = PresearchKind::kDefault;
+  int32_t presearchMw = 0;  // for kByMw
+  std::string inchiKey;     // for kByInchiKey; empty = the query's own key
+  int32_t minAbundance = 1; // query peaks below this (base peak = 999) are left out
+  int32_t minMass = 0;      // > 0 lower m/z limit; < 0 lower limit of -minMass but never above the query's MW; 0 none
+  int32_t maxMass = 0;      // upper m/z limit, 0 = none
+  int32_t maxHits = 100;
+  int threads = 1;          // worker threads for full scans
+  ProgressCallback progress;  // percent 0..100; returning true stops the search
+};
+
+inline constexpr int32_t kNoProbability = -1;
+
+struct SearchHit {
+  uint32_t spectrum = 0;     // position in the library arrays
+  uint32_t library = 0;      // which of the searched indexes (SearchLibraries)
+  int32_t match = 0;         // 0..999
+  int32_t reverseMatch = 0;  // 0..999
+  int32_t probability = kNoProbability;  // percent times 100 (0..10000), or -1
+  int32_t commonPeaks = 0;
+  float dot = 0;             // weighted cosine of the pair, 0..1
+  float ratio = 0;           // peak-ratio term, 0..1
+};
+
+enum class SearchStatus { kOk, kCancelled, kBadRequest };
+
+struct SearchOutcome {
+  SearchStatus status = SearchStatus::kOk;
+  std::vector<SearchHit> hits;  // ranked, best first
+  int32_t inLibraryFactor = 0;  // 0..999, see hit_probability.h
+  size_t spectraScored = 0;
+};
+
+// Reusable work memory for one caller; one per thread that searches.
+class SearchScratch {
+ public:
+  DenseQuery dense;
+  std::vector<float> accumulator;
+  std::vector<uint32_t> touched;
+  std::vector<uint64_t> keys;
+};
+
+SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
+                            const SearchRequest& request, SearchScratch* scratch = nullptr);
+
+// Several libraries in one ranking (ties go to the earlier library); probabilities and the
+// in-library factor over the merged hits.
+SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const QuerySpectrum& query,
+                              const SearchRequest& request, SearchScratch* scratch = nullptr);
+
+// The limits a request puts on peaks (shared by search and comparison).
+PeakLimits LimitsOf(const SearchRequest& request, const QuerySpectrum& query);
+
+}  // namespace tolvan32::search

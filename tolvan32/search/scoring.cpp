@@ -1,0 +1,292 @@
+#include "tolvan32/search/scoring.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvan32::search {
+
+// How the scores were chosen
+// --------------------------
+// Judged by leave-one-out identification on 12,318 real EI spectra (MassBank; 4,335 query
+// spectra whose compound has another spectrum in the file; a query is right when its best
+// hit, its own record left out, is another spectrum of the same compound). Published
+// reference functions on the same data, top-1 / top-5: cosine 65.5 / 79.2, cosine of
+// square-root abundances 69.6 / 85.1, weighted cosine m/z^3·A^0.6 73.5 / 85.6, weighted
+// cosine m/z^1.3·A^0.53 77.2 / 88.9.
+//
+// "Ident" and "Quick": a composite match factor, weighted dot product plus peak ratios.
+//   weight   w = m/z^1.3 · A^0.45, A relative to the base peak (so the 999, 100 and
+//            raw-count scales of different sources become one); peaks below 0.5% of
+//            the base peak are dropped as noise
+//   dot      F_D = cos^2(w_query, w_library)
+//   ratio    F_R = mean over neighbouring common peaks i-1, i (both spectra above 1% of
+//            the base peak) of min(r, 1/r), r = (w_lib,i / w_lib,i-1)·(w_q,i-1 / w_q,i);
+//            the m/z factors cancel, so it compares the relative heights of peaks that
+//            follow each other, which is where isomers and close homologues differ
+//   match    999 · (N_q·F_D + 2·N_r·F_R) / (N_q + 2·N_r), N_q query peaks, N_r peaks in
+//            the ratio term
+// Figures that decided it (tuning half = every other query / the other half / all):
+//   weighted cosine m/z^1.3·A^0.53 alone               77.4 / 77.2 / 77.3 top-1
+//   + ratio term as published (no floors, weight 1)    78.0 / 76.7 / 77.4
+//   + noise floor 0.5%, ratio floor 1%, weight 2       79.8 / —    / —
+//   + abundance exponent 0.45 (chosen)                 80.1 / 77.8 / 78.9, top-5 90.3
+// Exponents 1.0..1.6 and 0.40..0.50 all lie within 0.4 points on the tuning half, so the
+// published m/z exponent was kept; exponent 3 (the older weighting) loses 4..6 points.
+// Tried and left out: comparing only above the higher of the two lowest m/z (scan ranges
+// differ between sources; -0.6), blending in the reverse score (-0.2..-0.6), ratio pairs
+// restricted to close m/z (-1..-7), leaving out library peaks above the query's highest
+// m/z (-0.9..-1.5), raising the peak ratios to a power before comparing them (±0.2).
+// Most remaining misses are positional isomers (o/m/p-substituted rings, branched
+// chains) whose EI spectra are near-identical, and records whose spectrum is of a
+// derivative of the named compound.
+// "Quick" scores the same way on a smaller presearch candidate set (400 instead of 2,000):
+// the dot term alone would have been cheaper per pair but gives 77.3, more than the two
+// points under "Ident" that "Quick" may lose; the composite costs little per pair, so the
+// time is saved in the presearch instead (through the search API: Quick 79.2 / 90.4,
+// Ident 79.0 / 90.3 top-1 / top-5).
+// "Simple" (similarity): cosine of square-root abundances without m/z weighting, so
+// that related structures are not pushed apart by their few high-mass peaks (69.6 / 85.2).
+// The reverse match leaves out the query peaks at m/z values the library spectrum lacks
+// (impurities in the query do not count against it); with N_lib library peaks in place
+// of N_q.
+
+ScoringParams ScoringParamsFor(SearchType type) {
+  ScoringParams p;
+  if (type == SearchType::kSimple) {
+    p.mzExponent = 0;
+    p.abundanceExponent = 0.5;
+    p.squaredDot = false;
+    return p;
+  }
+  // Quick, Ident, and the EI part of the types that come later.
+  p.mzExponent = 1.3;
+  p.abundanceExponent = 0.45;
+  p.noiseFloor = 0.005;
+  p.ratioTerm = true;
+  p.ratioFloor = 0.01;
+  p.ratioWeight = 2.0;
+  p.squaredDot = true;
+  return p;
+}
+
+namespace {
+
+PreparedSpectrum PrepareFromPairs(std::vector<std::pair<uint16_t, float>>& peaks,
+                                  const ScoringParams& params, const PeakLimits& limits) {
+  PreparedSpectrum out;
+  std::sort(peaks.begin(), peaks.end());
+  // One peak per m/z: the largest.
+  size_t w = 0;
+  for (size_t i = 0; i < peaks.size(); ++i) {
+    if (w > 0 && peaks[w - 1].first == peaks[i].first) {
+      peaks[w - 1].second = std::max(peaks[w - 1].second, peaks[i].second);
+    } else {
+      peaks[w++] = peaks[i];
+    }
+  }
+  peaks.resize(w);
+  float base = 0;
+  for (const auto& p : peaks) base = std::max(base, p.second);
+  if (!(base > 0) || !std::isfinite(base)) return out;
+  const double floor = std::max(params.noiseFloor, limits.minRelativeAbundance);
+  double sumSq = 0;
+  for (const auto& [mz, a] : peaks) {
+    if (mz < limits.minMz || mz > limits.maxMz) continue;
+    const double rel = a / base;
+    if (rel < floor || !(rel > 0)) continue;
+    double weight = std::pow(rel, params.abundanceExponent);
+    if (params.mzExponent != 0) weight *= std::pow(static_cast<double>(mz), params.mzExponent);
+    if (!(weight > 0) || !std::isfinite(weight)) continue;
+    out.mz.push_back(mz);
+    out.weight.push_back(static_cast<float>(weight));
+    out.relative.push_back(static_cast<float>(rel));
+    sumSq += weight * weight;
+  }
+  if (out.mz.empty() || !(sumSq > 0)) return PreparedSpectrum{};
+  const double scale = 1.0 / std::sqrt(sumSq);
+  for (float& x : out.weight) x = static_cast<float>(x * scale);
+  return out;
+}
+
+}  // namespace
+
+PreparedSpectrum PrepareSpectrum(const uint16_t* mz, const float* abundance, size_t count,
+                                 const ScoringParams& params, const PeakLimits& limits) {
+  std::vector<std::pair<uint16_t, float>> peaks;
+  peaks.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (mz[i] == 0 || !(abundance[i] > 0) || !std::isfinite(abundance[i])) continue;
+    peaks.emplace_back(mz[i], abundance[i]);
+  }
+  return PrepareFromPairs(peaks, params, limits);
+}
+
+PreparedSpectrum PrepareQuery(const QuerySpectrum& query, const ScoringParams& params,
+                              const PeakLimits& limits) {
+  std::vector<std::pair<uint16_t, float>> peaks;
+  const size_t n = std::min(query.mz.size(), query.abundance.size());
+  peaks.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t m = query.mz[i];
+    const int32_t a = query.abundance[i];
+    if (m < 1 || m > kMaxMz || a <= 0) continue;
+    peaks.emplace_back(static_cast<uint16_t>(m), static_cast<float>(a));
+  }
+  return PrepareFromPairs(peaks, params, limits);
+}
+
+DenseQuery::DenseQuery() : weight_(kMaxMz + 1, 0.0f), relative_(kMaxMz + 1, 0.0f), present_((kMaxMz + 1) / 64, 0) {}
+
+void DenseQuery::Load(const PreparedSpectrum& query) {
+  for (uint16_t m : mz_) {
+    weight_[m] = 0.0f;
+    relative_[m] = 0.0f;
+    present_[m >> 6] = 0;
+  }
+  mz_ = query.mz;
+  suffixSquares_.assign(mz_.size() + 1, 0.0);
+  for (size_t i = mz_.size(); i-- > 0;) {
+    const uint16_t m = mz_[i];
+    weight_[m] = query.weight[i];
+    relative_[m] = query.relative[i];
+    present_[m >> 6] |= uint64_t{1} << (m & 63);
+    suffixSquares_[i] = suffixSquares_[i + 1] + static_cast<double>(query.weight[i]) * query.weight[i];
+  }
+}
+
+double DenseQuery::squaresFrom(int from) const {
+  const auto it = std::lower_bound(mz_.begin(), mz_.end(), from);
+  return suffixSquares_[static_cast<size_t>(it - mz_.begin())];
+}
+
+int DenseQuery::peaksFrom(int from) const {
+  const auto it = std::lower_bound(mz_.begin(), mz_.end(), from);
+  return static_cast<int>(mz_.end() - it);
+}
+
+uint16_t QuantizeRelativeAbundance(double relative) {
+  if (!(relative > 0)) return 0;
+  const double q = std::round(std::min(relative, 1.0) * 65535.0);
+  return static_cast<uint16_t>(std::max(1.0, q));
+}
+
+WeightTable::WeightTable(const ScoringParams& params, bool storedWeights)
+    : params_(params), stored_(storedWeights) {
+  floor_ = params.noiseFloor > 0 ? QuantizeRelativeAbundance(params.noiseFloor) : 1;
+  ratioFloor_ = params.ratioFloor > 0 ? QuantizeRelativeAbundance(params.ratioFloor) : 1;
+  if (stored_) return;  // the stored weights are used as they are
+  mzFactor_.resize(kMaxMz + 1);
+  abundanceFactor_.resize(65536);
+  for (int m = 0; m <= kMaxMz; ++m) {
+    mzFactor_[m] = params.mzExponent == 0 ? 1.0f
+                                          : static_cast<float>(std::pow(m, params.mzExponent));
+  }
+  abundanceFactor_[0] = 0.0f;
+  for (int q = 1; q < 65536; ++q) {
+    abundanceFactor_[q] = static_cast<float>(std::pow(q / 65535.0, params.abundanceExponent));
+  }
+}
+
+namespace {
+
+template <bool kStored, bool kRatio>
+PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const WeightTable& table,
+                    const PeakLimits& limits) {
+  PairScore s;
+  const ScoringParams& params = table.params();
+  const uint16_t floor = table.floor();
+  const uint16_t ratioFloor = table.ratioFloor();
+  const float queryRatioFloor = static_cast<float>(params.ratioFloor);
+  int lo = limits.minMz;
+  size_t j = 0;
+  // Skip what lies below the limit and the noise floor; with low-mass alignment, the
+  // comparison starts at the higher of the two spectra's lowest m/z.
+  while (j < lib.count && (lib.mz[j] < lo || lib.relative[j] < floor)) ++j;
+  if (j == lib.count) return s;
+  double queryNorm2 = 1.0;
+  int queryPeaks = query.peakCount();
+  if (params.alignLowMass) {
+    const int libLow = lib.mz[j];
+    if (query.lowMz() > lo) lo = query.lowMz();
+    if (libLow > lo) lo = libLow;
+    queryNorm2 = query.squaresFrom(lo);
+    queryPeaks = query.peaksFrom(lo);
+    while (j < lib.count && lib.mz[j] < lo) ++j;
+    if (!(queryNorm2 > 0) || queryPeaks == 0) return s;
+  }
+  float sll = 0, sql = 0, sqqCommon = 0, ratioSum = 0;
+  int libPeaks = 0, common = 0, ratioPeaks = 0;
+  float prevQ = 0, prevL = 0;
+  const int hi = limits.maxMz;
+  for (; j < lib.count; ++j) {
+    const uint16_t m = lib.mz[j];
+    if (m > hi) break;
+    if (lib.relative[j] < floor) continue;
+    const float l = kStored ? static_cast<float>(lib.weight[j]) : table.weight(m, lib.relative[j]);
+    ++libPeaks;
+    sll += l * l;
+    if (query.has(m)) {
+      const float q = query.at(m);
+      sql += q * l;
+      sqqCommon += q * q;
+      ++common;
+      if (kRatio && lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
+        if (ratioPeaks > 0) {
+          const float r = (l * prevQ) / (prevL * q);
+          ratioSum += r < 1.0f ? r : 1.0f / r;
+        }
+        prevQ = q;
+        prevL = l;
+        ++ratioPeaks;
+      }
+    }
+  }
+  s.commonPeaks = common;
+  if (common == 0 || !(sll > 0)) return s;
+  const double dot = std::min(1.0, sql / std::sqrt(static_cast<double>(sll) * queryNorm2));
+  const double rdot = std::min(1.0, sql / std::sqrt(static_cast<double>(sll) * sqqCommon));
+  s.dot = static_cast<float>(dot);
+  s.reverseDot = static_cast<float>(rdot);
+  const double fd = params.squaredDot ? dot * dot : dot;
+  const double frd = params.squaredDot ? rdot * rdot : rdot;
+  double match = fd, reverse = frd;
+  if (kRatio) {
+    // Mean over the ratioPeaks - 1 neighbour pairs; a single peak has no pairs.
+    const double fr = ratioPeaks > 1 ? ratioSum / (ratioPeaks - 1) : 0.0;
+    const double nr = params.ratioWeight * ratioPeaks;
+    s.ratio = static_cast<float>(fr);
+    match = (queryPeaks * fd + nr * fr) / (queryPeaks + nr);
+    reverse = (libPeaks * frd + nr * fr) / (libPeaks + nr);
+  }
+  if (params.reverseBlend > 0) match = (1 - params.reverseBlend) * match + params.reverseBlend * reverse;
+  s.match = static_cast<int>(std::lround(kMatchScale * std::clamp(match, 0.0, 1.0)));
+  s.reverseMatch = static_cast<int>(std::lround(kMatchScale * std::clamp(reverse, 0.0, 1.0)));
+  return s;
+}
+
+}  // namespace
+
+PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
+                    const WeightTable& table, const PeakLimits& limits) {
+  if (query.peakCount() == 0 || library.count == 0) return PairScore{};
+  const bool ratio = table.params().ratioTerm;
+  if (table.storedWeights()) {
+    return ratio ? ScoreImpl<true, true>(query, library, table, limits)
+                 : ScoreImpl<true, false>(query, library, table, limits);
+  }
+  return ratio ? ScoreImpl<false, true>(query, library, table, limits)
+               : ScoreImpl<false, false>(query, library, table, limits);
+}
+
+uint64_t CompoundKeyOf(std::string_view inchiKey) {
+  if (inchiKey.size() < 14) return 0;
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < 14; ++i) {
+    const char c = inchiKey[i];
+    if (c < 'A' || c > 'Z') return 0;
+    h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  }
+  return h == 0 ? 1 : h;
+}
+
+}  // namespace tolvan32::search

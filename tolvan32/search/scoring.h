@@ -1,0 +1,142 @@
+#pragma once
+// Spectrum scoring for electron-ionisation library search: peak preparation, the weighted
+// dot product, the peak-ratio term and the composite match factor. The scoring
+// functions, the reasons for them and the figures that chose them are in scoring.cpp.
+
+#include <cstdint>
+#include <vector>
+
+#include "tolvan32/search/spectrum_arrays.h"
+
+namespace tolvan32::search {
+
+// Library search types. Quick, Ident and Simple are served here; the hybrid, neutral-loss
+// and tandem types bring their own ScoringParams and scoring passes later (the request and
+// the hit already carry what they need: type, target MW, per-hit columns), and the search
+// refuses them until then.
+enum class SearchType : int32_t {
+  kQuick = 0,
+  kIdent = 1,
+  kSimple = 2,
+  kHybrid = 3,
+  kNeutralLoss = 4,
+  kMsmsInEi = 5,
+  kMsms = 6,
+};
+
+inline constexpr int kMaxMz = 65535;
+inline constexpr int kMatchScale = 999;
+
+// How one search type turns abundances into weights and weights into a match factor.
+struct ScoringParams {
+  double mzExponent = 0;         // weight = mz^mzExponent * relativeAbundance^abundanceExponent
+  double abundanceExponent = 1;
+  double noiseFloor = 0;         // peaks below this fraction of the base peak are dropped
+  bool ratioTerm = false;        // composite with the peak-ratio term
+  double ratioFloor = 0;         // only peaks above this fraction of the base peak in both
+                                 // spectra take part in the ratio term
+  double ratioWeight = 1;        // weight of the ratio term against the dot term
+  double reverseBlend = 0;       // share of the reverse score in the match factor
+  bool squaredDot = true;        // dot term is cos^2 (true) or cos
+  bool alignLowMass = false;     // compare only above the higher of the two lowest m/z
+  bool SameWeights(const ScoringParams& o) const {
+    return mzExponent == o.mzExponent && abundanceExponent == o.abundanceExponent;
+  }
+};
+
+ScoringParams ScoringParamsFor(SearchType type);
+
+// A spectrum after preparation: peaks in ascending m/z, one per m/z, weights with a
+// sum of squares of 1. Weights are relative, so the abundance scale of the source
+// (999, 100, raw counts) does not matter.
+struct PreparedSpectrum {
+  std::vector<uint16_t> mz;
+  std::vector<float> weight;
+  std::vector<float> relative;  // abundance against the base peak, 0..1
+  bool empty() const { return mz.empty(); }
+};
+
+struct PeakLimits {
+  int minMz = 1;        // peaks below are left out of the comparison
+  int maxMz = kMaxMz;   // peaks above are left out
+  double minRelativeAbundance = 0;  // query peaks below this fraction of the base peak
+};
+
+// Builds the prepared form from raw peaks (any order; duplicates of one m/z keep the
+// largest abundance; m/z outside 1..65535 and abundances <= 0 are dropped).
+PreparedSpectrum PrepareSpectrum(const uint16_t* mz, const float* abundance, size_t count,
+                                 const ScoringParams& params, const PeakLimits& limits = {});
+PreparedSpectrum PrepareQuery(const QuerySpectrum& query, const ScoringParams& params,
+                              const PeakLimits& limits);
+
+// The query spread over all m/z values, so that a library spectrum is scored by one pass
+// over its own peaks; a bit set answers "does the query have this m/z" from the L1 cache.
+class DenseQuery {
+ public:
+  DenseQuery();
+  void Load(const PreparedSpectrum& query);
+  bool has(uint16_t mz) const { return (present_[mz >> 6] >> (mz & 63)) & 1u; }
+  float at(uint16_t mz) const { return weight_[mz]; }
+  float relativeAt(uint16_t mz) const { return relative_[mz]; }
+  int peakCount() const { return static_cast<int>(mz_.size()); }
+  int lowMz() const { return mz_.empty() ? 0 : mz_.front(); }
+  // Sum of squared weights and number of query peaks at m/z >= from.
+  double squaresFrom(int from) const;
+  int peaksFrom(int from) const;
+
+ private:
+  std::vector<float> weight_;
+  std::vector<float> relative_;
+  std::vector<uint64_t> present_;
+  std::vector<uint16_t> mz_;
+  std::vector<double> suffixSquares_;  // suffixSquares_[i]: sum over peaks i..end
+};
+
+// Everything one comparison yields; match factors on 0..999.
+struct PairScore {
+  int match = 0;
+  int reverseMatch = 0;
+  int commonPeaks = 0;
+  float dot = 0;          // weighted cosine, 0..1
+  float reverseDot = 0;   // weighted cosine over the library spectrum's m/z only
+  float ratio = 0;        // peak-ratio term, 0..1
+};
+
+// Stored library peaks: m/z, the weight under the index's identity weighting (quantized
+// against the spectrum's largest weight, at least 1) and the relative abundance in
+// 1/65535 of the base peak (at least 1). Search types with other weights derive theirs
+// from the relative abundance through a WeightTable.
+struct StoredSpectrum {
+  const uint16_t* mz = nullptr;
+  const uint16_t* weight = nullptr;
+  const uint16_t* relative = nullptr;
+  size_t count = 0;
+};
+
+uint16_t QuantizeRelativeAbundance(double relative);
+
+class WeightTable {
+ public:
+  // storedWeights: the weights stored with the peaks are this table's weights.
+  WeightTable(const ScoringParams& params, bool storedWeights);
+  const ScoringParams& params() const { return params_; }
+  bool storedWeights() const { return stored_; }
+  uint16_t floor() const { return floor_; }
+  uint16_t ratioFloor() const { return ratioFloor_; }
+  float weight(uint16_t mz, uint16_t relative) const { return mzFactor_[mz] * abundanceFactor_[relative]; }
+
+ private:
+  ScoringParams params_;
+  bool stored_;
+  std::vector<float> mzFactor_;
+  std::vector<float> abundanceFactor_;
+  uint16_t floor_ = 0;
+  uint16_t ratioFloor_ = 0;
+};
+
+// Scores one stored library spectrum against a loaded query. Library peaks outside
+// [limits.minMz, limits.maxMz] and below the noise floor are left out.
+PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
+                    const WeightTable& table, const PeakLimits& limits);
+
+}  // namespace tolvan32::search

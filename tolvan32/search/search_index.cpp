@@ -1,0 +1,187 @@
+#include "tolvan32/search/search_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace tolvan32::search {
+
+namespace {
+
+struct Posting {
+  uint16_t mz;
+  uint8_t weight;
+  uint32_t spectrum;
+};
+
+std::string_view KeyText(const LibraryArrays& library, size_t i) {
+  if (library.inchiKeys == nullptr || library.inchiKeyStride == 0) return {};
+  const char* slot = library.inchiKeys + i * library.inchiKeyStride;
+  size_t n = 0;
+  while (n < library.inchiKeyStride && slot[n] != '\0') ++n;
+  return {slot, n};
+}
+
+}  // namespace
+
+std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
+                                                const IndexOptions& options,
+                                                const ProgressCallback& progress) {
+  std::unique_ptr<SearchIndex> index(new SearchIndex);
+  index->weights_ = options.weights;
+  const ScoringParams& weights = options.weights;
+  const uint16_t floor = WeightTable(weights, true).floor();
+  const size_t n = (library.peakStart == nullptr) ? 0 : library.spectrumCount;
+  const size_t k = static_cast<size_t>(std::clamp(options.postingsPerSpectrum, 1, 64));
+  const uint64_t totalPeaks =
+      (n == 0 || library.peakStart[n] < library.peakStart[0]) ? 0 : library.peakStart[n] - library.peakStart[0];
+
+  index->start_.reserve(n + 1);
+  index->start_.push_back(0);
+  index->mz_.reserve(totalPeaks);
+  index->relative_.reserve(totalPeaks);
+  index->weight_.reserve(totalPeaks);
+  if (library.nominalMw != nullptr) index->mw_.assign(library.nominalMw, library.nominalMw + n);
+  if (library.inchiKeys != nullptr) index->key_.resize(n);
+  if (library.inOtherDatabases != nullptr) {
+    index->rare_.resize(n);
+    for (size_t i = 0; i < n; ++i) index->rare_[i] = library.inOtherDatabases[i] == 0 ? 1 : 0;
+  }
+
+  std::vector<Posting> postings;
+  postings.reserve(n * k);
+  std::vector<std::pair<uint16_t, float>> peaks;
+  std::vector<std::pair<float, uint16_t>> strongest;
+  for (size_t i = 0; i < n; ++i) {
+    if (progress && (i % 8192) == 0 && progress(static_cast<int>(i * 90 / n))) return nullptr;
+    peaks.clear();
+    const uint64_t b = library.peakStart[i], e = library.peakStart[i + 1];
+    if (library.mz != nullptr && library.abundance != nullptr) {
+      for (uint64_t p = b; p < e; ++p) {
+        const float a = library.abundance[p];
+        if (library.mz[p] == 0 || !(a > 0) || !std::isfinite(a)) continue;
+        peaks.emplace_back(library.mz[p], a);
+      }
+    } else if (library.mz32 != nullptr && library.abundance32 != nullptr) {
+      for (uint64_t p = b; p < e; ++p) {
+        const int32_t m = library.mz32[p], a = library.abundance32[p];
+        if (m < 1 || m > kMaxMz || a <= 0) continue;
+        peaks.emplace_back(static_cast<uint16_t>(m), static_cast<float>(a));
+      }
+    }
+    std::sort(peaks.begin(), peaks.end());
+    float base = 0;
+    for (const auto& pk : peaks) base = std::max(base, pk.second);
+    strongest.clear();
+    double sumSq = 0, maxWeight = 0;
+    const size_t first = index->mz_.size();
+    for (size_t p = 0; p < peaks.size(); ++p) {
+      if (p + 1 < peaks.size() && peaks[p + 1].first == peaks[p].first) continue;  // keep the largest
+      const double rel = peaks[p].second / base;
+      const uint16_t q = QuantizeRelativeAbundance(rel);
+      const double w = std::pow(static_cast<double>(peaks[p].first), weights.mzExponent) *
+                       std::pow(rel, weights.abundanceExponent);
+      index->mz_.push_back(peaks[p].first);
+      index->relative_.push_back(q);
+      strongest.emplace_back(static_cast<float>(w), peaks[p].first);  // weights for now
+      if (q >= floor) {
+        sumSq += w * w;
+        maxWeight = std::max(maxWeight, w);
+      }
+    }
+    // Stored weights: against the largest, at least 1 so that no kept peak vanishes.
+    for (size_t p = 0; p < strongest.size(); ++p) {
+      const double w = maxWeight > 0 ? strongest[p].first / maxWeight : 0.0;
+      index->weight_.push_back(static_cast<uint16_t>(std::clamp(std::lround(w * 65535.0), 1L, 65535L)));
+    }
+    // Presearch candidates of this spectrum: its strongest weights above the noise floor.
+    size_t kept = 0;
+    for (size_t p = 0; p < strongest.size(); ++p) {
+      if (index->relative_[first + p] >= floor) strongest[kept++] = strongest[p];
+    }
+    strongest.resize(kept);
+    index->start_.push_back(index->mz_.size());
+    if (!index->key_.empty()) index->key_[i] = CompoundKeyOf(KeyText(library, i));
+    if (strongest.empty() || !(sumSq > 0)) continue;
+    const size_t take = std::min(k, strongest.size());
+    std::partial_sort(strongest.begin(), strongest.begin() + take, strongest.end(),
+                      [](const auto& x, const auto& y) {
+                        return x.first != y.first ? x.first > y.first : x.second < y.second;
+                      });
+    const double norm = std::sqrt(sumSq);
+    for (size_t t = 0; t < take; ++t) {
+      const double w = strongest[t].first / norm;
+      const auto wq = static_cast<uint8_t>(std::clamp(std::lround(w * 255.0), 1L, 255L));
+      postings.push_back({strongest[t].second, wq, static_cast<uint32_t>(i)});
+    }
+  }
+
+  // Inverted lists by m/z, each ascending by spectrum (a counting sort keeps the order).
+  index->postingStart_.assign(kMaxMz + 2, 0);
+  for (const Posting& p : postings) ++index->postingStart_[p.mz + 1];
+  for (size_t m = 1; m < index->postingStart_.size(); ++m) {
+    index->postingStart_[m] += index->postingStart_[m - 1];
+  }
+  index->postingSpectra_.resize(postings.size());
+  index->postingWeights_.resize(postings.size());
+  {
+    std::vector<uint64_t> fill(index->postingStart_.begin(), index->postingStart_.end() - 1);
+    for (const Posting& p : postings) {
+      const uint64_t at = fill[p.mz]++;
+      index->postingSpectra_[at] = p.spectrum;
+      index->postingWeights_[at] = p.weight;
+    }
+  }
+  postings.clear();
+  postings.shrink_to_fit();
+
+  if (!index->key_.empty()) {
+    for (size_t i = 0; i < n; ++i) {
+      if (index->key_[i] != 0) index->byKey_.emplace_back(index->key_[i], static_cast<uint32_t>(i));
+    }
+    std::sort(index->byKey_.begin(), index->byKey_.end());
+  }
+  if (!index->mw_.empty()) {
+    for (size_t i = 0; i < n; ++i) {
+      if (index->mw_[i] > 0) index->byMw_.emplace_back(index->mw_[i], static_cast<uint32_t>(i));
+    }
+    std::sort(index->byMw_.begin(), index->byMw_.end());
+  }
+  if (progress && progress(100)) return nullptr;
+  return index;
+}
+
+SearchIndex::PostingList SearchIndex::postings(uint16_t mz) const {
+  PostingList list;
+  if (postingStart_.empty()) return list;
+  const uint64_t b = postingStart_[mz], e = postingStart_[mz + 1];
+  list.spectra = postingSpectra_.data() + b;
+  list.weights = postingWeights_.data() + b;
+  list.size = e - b;
+  return list;
+}
+
+std::vector<uint32_t> SearchIndex::spectraWithKey(uint64_t key) const {
+  std::vector<uint32_t> out;
+  if (key == 0) return out;
+  auto it = std::lower_bound(byKey_.begin(), byKey_.end(), std::make_pair(key, uint32_t{0}));
+  for (; it != byKey_.end() && it->first == key; ++it) out.push_back(it->second);
+  return out;
+}
+
+std::vector<uint32_t> SearchIndex::spectraWithMw(int32_t mw) const {
+  std::vector<uint32_t> out;
+  auto it = std::lower_bound(byMw_.begin(), byMw_.end(), std::make_pair(mw, uint32_t{0}));
+  for (; it != byMw_.end() && it->first == mw; ++it) out.push_back(it->second);
+  return out;
+}
+
+size_t SearchIndex::memoryBytes() const {
+  return start_.capacity() * sizeof(uint64_t) + mz_.capacity() * 2 + relative_.capacity() * 2 +
+         weight_.capacity() * 2 + mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
+         postingStart_.capacity() * 8 + postingSpectra_.capacity() * 4 +
+         postingWeights_.capacity() + byKey_.capacity() * sizeof(byKey_[0]) +
+         byMw_.capacity() * sizeof(byMw_[0]);
+}
+
+}  // namespace tolvan32::search

@@ -1,0 +1,278 @@
+#include "tolvan32/search/library_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "tolvan32/search/hit_probability.h"
+#include "tolvan32/search/tests/search_test_data.h"
+
+namespace tolvan32::search {
+namespace {
+
+using search_test::MassbankLibrary;
+
+#define REQUIRE_LIBRARY(lib)                                                       \
+  const search_test::RealLibrary* lib = MassbankLibrary();                        \
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)"
+
+QuerySpectrum Query(const std::vector<int32_t>& mz, const std::vector<int32_t>& ab) {
+  QuerySpectrum q;
+  q.mz = mz;
+  q.abundance = ab;
+  return q;
+}
+
+bool SameHits(const SearchOutcome& a, const SearchOutcome& b) {
+  if (a.hits.size() != b.hits.size() || a.inLibraryFactor != b.inLibraryFactor) return false;
+  for (size_t i = 0; i < a.hits.size(); ++i) {
+    if (a.hits[i].spectrum != b.hits[i].spectrum || a.hits[i].match != b.hits[i].match ||
+        a.hits[i].reverseMatch != b.hits[i].reverseMatch || a.hits[i].probability != b.hits[i].probability) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(LibrarySearch, FindsTheSpectrumItselfFirstWithEveryTypeAndPresearch) {
+  REQUIRE_LIBRARY(lib);
+  for (SearchType type : {SearchType::kQuick, SearchType::kIdent, SearchType::kSimple}) {
+    for (PresearchKind kind : {PresearchKind::kDefault, PresearchKind::kFast, PresearchKind::kOff}) {
+      SearchRequest request;
+      request.type = type;
+      request.presearch = kind;
+      request.maxHits = 10;
+      for (size_t i = 0; i < lib->spectra.size(); i += 997) {
+        const SearchOutcome out = SearchLibrary(*lib->index, lib->spectra[i].query(), request);
+        ASSERT_EQ(out.status, SearchStatus::kOk);
+        ASSERT_FALSE(out.hits.empty());
+        // The query carries its abundances rounded to the 999 scale, the library its own
+        // decimals, so the record scores a shade under 999; another record may have the
+        // very same peaks and come first.
+        const auto own = std::find_if(out.hits.begin(), out.hits.end(),
+                                      [&](const SearchHit& h) { return h.spectrum == i; });
+        ASSERT_NE(own, out.hits.end()) << lib->spectra[i].name << " type " << static_cast<int>(type);
+        EXPECT_GE(own->match, 990);
+        EXPECT_EQ(out.hits[0].match, own->match);
+        for (size_t h = 1; h < out.hits.size(); ++h) EXPECT_GE(out.hits[h - 1].match, out.hits[h].match);
+      }
+    }
+  }
+}
+
+TEST(LibrarySearch, PresearchKeepsTheBestHitOfTheFullScan) {
+  REQUIRE_LIBRARY(lib);
+  SearchRequest full;
+  full.presearch = PresearchKind::kOff;
+  full.maxHits = 5;
+  SearchRequest presearch = full;
+  presearch.presearch = PresearchKind::kDefault;
+  int same = 0, total = 0;
+  SearchScratch scratch;
+  for (size_t i = 0; i < lib->spectra.size(); i += 41) {
+    // Perturb the query so that it is not simply found as itself.
+    search_test::TestSpectrum s = lib->spectra[i];
+    for (size_t p = 0; p < s.abundance.size(); ++p) s.abundance[p] = s.abundance[p] * (p % 3 == 0 ? 7 : 10) / 10;
+    const SearchOutcome a = SearchLibrary(*lib->index, s.query(), full, &scratch);
+    const SearchOutcome b = SearchLibrary(*lib->index, s.query(), presearch, &scratch);
+    if (a.hits.empty()) continue;
+    ++total;
+    same += (!b.hits.empty() && b.hits[0].spectrum == a.hits[0].spectrum) ? 1 : 0;
+  }
+  EXPECT_GE(same, total * 97 / 100) << same << " of " << total;
+}
+
+TEST(LibrarySearch, ResultsDoNotDependOnTheNumberOfThreads) {
+  REQUIRE_LIBRARY(lib);
+  SearchRequest request;
+  request.presearch = PresearchKind::kOff;
+  request.maxHits = 50;
+  for (size_t i = 5; i < lib->spectra.size(); i += 1511) {
+    request.threads = 1;
+    const SearchOutcome one = SearchLibrary(*lib->index, lib->spectra[i].query(), request);
+    for (int threads : {2, 3, 8}) {
+      request.threads = threads;
+      EXPECT_TRUE(SameHits(one, SearchLibrary(*lib->index, lib->spectra[i].query(), request)))
+          << threads << " threads, query " << i;
+    }
+  }
+}
+
+TEST(LibrarySearch, ProgressRunsOnTheCallersThreadAndCanStopTheSearch) {
+  REQUIRE_LIBRARY(lib);
+  const std::thread::id caller = std::this_thread::get_id();
+  SearchRequest request;
+  request.presearch = PresearchKind::kOff;
+  request.threads = 4;
+  std::vector<int> seen;
+  bool foreign = false;
+  request.progress = [&](int percent) {
+    foreign |= std::this_thread::get_id() != caller;
+    seen.push_back(percent);
+    return false;
+  };
+  const SearchOutcome done = SearchLibrary(*lib->index, lib->spectra[0].query(), request);
+  EXPECT_EQ(done.status, SearchStatus::kOk);
+  EXPECT_FALSE(foreign);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+  request.progress = [](int percent) { return percent > 0; };
+  const SearchOutcome stopped = SearchLibrary(*lib->index, lib->spectra[0].query(), request);
+  EXPECT_EQ(stopped.status, SearchStatus::kCancelled);
+}
+
+TEST(LibrarySearch, OddQueriesAndEmptyLibrariesGiveCleanAnswers) {
+  REQUIRE_LIBRARY(lib);
+  std::vector<int32_t> manyMz, manyAb;
+  for (int i = 0; i < 800; ++i) {
+    manyMz.push_back(15 + i);
+    manyAb.push_back(1 + (i * 37) % 999);
+  }
+  struct Case {
+    const char* name;
+    std::vector<int32_t> mz, ab;
+    bool hits;
+  };
+  const std::vector<Case> cases = {
+      {"no peaks", {}, {}, false},
+      {"zero abundances", {41, 43, 57}, {0, 0, 0}, false},
+      {"negative abundances", {41, 43}, {-5, -999}, false},
+      {"m/z 0 and 65535 only", {0, 65535}, {999, 999}, false},
+      {"m/z out of range", {-1, 70000}, {999, 999}, false},
+      {"800 peaks", manyMz, manyAb, true},
+      {"one peak", {43}, {999}, true},
+  };
+  const uint64_t noOffsets[1] = {0};
+  LibraryArrays emptyArrays;
+  emptyArrays.peakStart = noOffsets;
+  const auto empty = SearchIndex::Build(emptyArrays);
+  const LibraryArrays none;  // no arrays at all
+  const auto nothing = SearchIndex::Build(none);
+  const uint64_t offsets[4] = {0, 5, 3, 9};  // peaks promised but no peak arrays, offsets going back
+  LibraryArrays hollow;
+  hollow.spectrumCount = 3;
+  hollow.peakStart = offsets;
+  const auto noPeaks = SearchIndex::Build(hollow);
+  EXPECT_EQ(noPeaks->spectrumCount(), 3u);
+  for (const Case& c : cases) {
+    for (PresearchKind kind : {PresearchKind::kDefault, PresearchKind::kOff, PresearchKind::kByMw, PresearchKind::kByInchiKey}) {
+      SearchRequest request;
+      request.presearch = kind;
+      request.threads = 3;
+      const SearchOutcome out = SearchLibrary(*lib->index, Query(c.mz, c.ab), request);
+      EXPECT_EQ(out.status, SearchStatus::kOk) << c.name;
+      if (kind == PresearchKind::kDefault || kind == PresearchKind::kOff) {
+        EXPECT_EQ(!out.hits.empty(), c.hits) << c.name;
+      }
+      for (const auto& index : {empty.get(), nothing.get(), noPeaks.get()}) {
+        const SearchOutcome o = SearchLibrary(*index, Query(c.mz, c.ab), request);
+        EXPECT_EQ(o.status, SearchStatus::kOk) << c.name;
+        EXPECT_TRUE(o.hits.empty()) << c.name;
+      }
+    }
+  }
+  SearchRequest bad;
+  bad.maxHits = -1;
+  EXPECT_EQ(SearchLibrary(*lib->index, Query({43}, {999}), bad).status, SearchStatus::kBadRequest);
+  bad.maxHits = 10;
+  bad.type = SearchType::kMsms;  // the tandem types are not served by this scoring
+  EXPECT_EQ(SearchLibrary(*lib->index, Query({43}, {999}), bad).status, SearchStatus::kBadRequest);
+  const std::vector<int32_t> mz = {43, 57}, ab = {999};
+  QuerySpectrum mismatched;
+  mismatched.mz = mz;
+  mismatched.abundance = ab;
+  EXPECT_EQ(SearchLibrary(*lib->index, mismatched, SearchRequest{}).status, SearchStatus::kBadRequest);
+}
+
+TEST(LibrarySearch, InchiKeyAndMwPresearchesScoreOnlyTheirSpectra) {
+  REQUIRE_LIBRARY(lib);
+  const search_test::TestSpectrum& s = lib->spectra[1];  // 2,5-dichlorophenol
+  SearchRequest request;
+  request.presearch = PresearchKind::kByInchiKey;
+  request.inchiKey = "HOLHYSJJBXSLMV-UHFFFAOYSA-N";  // 2,6-dichlorophenol
+  const SearchOutcome byKey = SearchLibrary(*lib->index, s.query(), request);
+  ASSERT_FALSE(byKey.hits.empty());
+  for (const SearchHit& h : byKey.hits) {
+    EXPECT_EQ(lib->spectra[h.spectrum].inchiKey.substr(0, 14), "HOLHYSJJBXSLMV");
+  }
+  request.presearch = PresearchKind::kByMw;
+  request.presearchMw = 162;
+  const SearchOutcome byMw = SearchLibrary(*lib->index, s.query(), request);
+  ASSERT_FALSE(byMw.hits.empty());
+  for (const SearchHit& h : byMw.hits) EXPECT_EQ(lib->spectra[h.spectrum].nominalMw, 162);
+}
+
+TEST(LibrarySearch, ProbabilitiesAndInLibraryFactor) {
+  REQUIRE_LIBRARY(lib);
+  SearchRequest request;
+  request.maxHits = 3;
+  const SearchOutcome out = SearchLibrary(*lib->index, lib->spectra[1].query(), request);
+  ASSERT_EQ(out.hits.size(), 3u);
+  // Hits of one compound share its probability; different compounds together stay within 100%.
+  std::map<std::string, int32_t> byCompound;
+  for (const SearchHit& h : out.hits) {
+    EXPECT_GE(h.probability, 0);
+    EXPECT_LE(h.probability, 10000);
+    const std::string key = lib->spectra[h.spectrum].inchiKey.substr(0, 14);
+    if (byCompound.count(key)) {
+      EXPECT_EQ(byCompound[key], h.probability);
+    }
+    byCompound[key] = h.probability;
+  }
+  int32_t sum = 0;
+  for (const auto& [key, p] : byCompound) sum += p;
+  EXPECT_LE(sum, 10001);
+  EXPECT_GT(out.inLibraryFactor, 0);
+  EXPECT_LE(out.inLibraryFactor, 999);
+
+  // The probability does not depend on how many hits are asked for.
+  request.maxHits = 100;
+  EXPECT_EQ(SearchLibrary(*lib->index, lib->spectra[1].query(), request).hits[0].probability,
+            out.hits[0].probability);
+
+  // Reverse and similarity searches give none.
+  for (bool reverse : {true, false}) {
+    request.reverse = reverse;
+    request.type = reverse ? SearchType::kIdent : SearchType::kSimple;
+    const SearchOutcome o = SearchLibrary(*lib->index, lib->spectra[1].query(), request);
+    ASSERT_FALSE(o.hits.empty());
+    EXPECT_EQ(o.hits[0].probability, kNoProbability);
+    if (reverse) {
+      for (size_t h = 1; h < o.hits.size(); ++h) EXPECT_GE(o.hits[h - 1].reverseMatch, o.hits[h].reverseMatch);
+    }
+  }
+}
+
+TEST(LibrarySearch, MassLimitsAndAbundanceLimitApplyToTheQuery) {
+  REQUIRE_LIBRARY(lib);
+  const search_test::TestSpectrum& s = lib->spectra[1];  // peaks from 51 to 166
+  SearchRequest request;
+  request.maxMass = 50;
+  EXPECT_TRUE(SearchLibrary(*lib->index, s.query(), request).hits.empty());
+  request.maxMass = 0;
+  request.minMass = 167;
+  EXPECT_TRUE(SearchLibrary(*lib->index, s.query(), request).hits.empty());
+  // A negative minimum is never above the query's MW.
+  request.minMass = -500;
+  search_test::TestSpectrum withMw = s;
+  withMw.nominalMw = 162;
+  const SearchOutcome relative = SearchLibrary(*lib->index, withMw.query(), request);
+  ASSERT_FALSE(relative.hits.empty());
+  EXPECT_EQ(LimitsOf(request, withMw.query()).minMz, 162);
+  // A limit of 999 keeps only the base peak of the query (m/z 63).
+  request.minMass = 0;
+  request.minAbundance = 999;
+  request.maxHits = 20;
+  const SearchOutcome basePeak = SearchLibrary(*lib->index, s.query(), request);
+  SearchRequest plain;
+  plain.maxHits = 20;
+  EXPECT_TRUE(SameHits(basePeak, SearchLibrary(*lib->index, Query({63}, {999}), plain)));
+}
+
+}  // namespace
+}  // namespace tolvan32::search

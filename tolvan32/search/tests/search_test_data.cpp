@@ -1,0 +1,57 @@
+#include "tolvan32/search/tests/search_test_data.h"
+
+#include <cstring>
+
+#include "platform/testing/test_support.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace search_test {
+
+tolvan32::search::QuerySpectrum TestSpectrum::query() const {
+  tolvan32::search::QuerySpectrum q;
+  q.mz = mz;
+  q.abundance = abundance;
+  q.nominalMw = nominalMw;
+  q.inchiKey = inchiKey;
+  return q;
+}
+
+const RealLibrary* MassbankLibrary() {
+  static const std::unique_ptr<RealLibrary> library = []() -> std::unique_ptr<RealLibrary> {
+    const auto file = testing_support::MassbankFile("ei.msp");
+    if (!file) return nullptr;
+    auto lib = std::make_unique<RealLibrary>();
+    lib->start.push_back(0);
+    for (const auto& stored : tolvan32::testing::ReadMspSample(*file, 0)) {
+      TestSpectrum s;
+      s.name = stored.name;
+      s.inchiKey = stored.InchiKey();
+      s.nominalMw = stored.nominalMW;
+      for (const auto& p : stored.peaks) {
+        s.mz.push_back(p.mz);
+        s.abundance.push_back(p.abundance);
+      }
+      lib->mz.insert(lib->mz.end(), s.mz.begin(), s.mz.end());
+      lib->abundance.insert(lib->abundance.end(), s.abundance.begin(), s.abundance.end());
+      lib->start.push_back(lib->mz.size());
+      lib->mw.push_back(s.nominalMw);
+      char slot[28] = {};
+      std::strncpy(slot, s.inchiKey.c_str(), sizeof slot - 1);
+      lib->keys.insert(lib->keys.end(), slot, slot + sizeof slot);
+      lib->spectra.push_back(std::move(s));
+    }
+    tolvan32::search::LibraryArrays arrays;
+    arrays.spectrumCount = lib->spectra.size();
+    arrays.peakStart = lib->start.data();
+    arrays.mz32 = lib->mz.data();
+    arrays.abundance32 = lib->abundance.data();
+    arrays.nominalMw = lib->mw.data();
+    arrays.inchiKeys = lib->keys.data();
+    arrays.inchiKeyStride = 28;
+    lib->index = tolvan32::search::SearchIndex::Build(arrays);
+    return lib;
+  }();
+  return library.get();
+}
+
+}  // namespace search_test

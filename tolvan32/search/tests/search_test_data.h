@@ -1,0 +1,34 @@
+#pragma once
+// Real EI spectra for the search tests: MassBank's ei.msp read once through the engine's
+// test reader, with a search index over all of it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tolvan32/search/search_index.h"
+#include "tolvan32/search/spectrum_arrays.h"
+
+namespace search_test {
+
+struct TestSpectrum {
+  std::string name;
+  std::string inchiKey;
+  int32_t nominalMw = 0;
+  std::vector<int32_t> mz;
+  std::vector<int32_t> abundance;  // base peak 999
+  tolvan32::search::QuerySpectrum query() const;
+};
+
+struct RealLibrary {
+  std::vector<TestSpectrum> spectra;
+  std::vector<uint64_t> start;
+  std::vector<int32_t> mz, abundance, mw;
+  std::vector<char> keys;  // 28-byte slots
+  std::unique_ptr<tolvan32::search::SearchIndex> index;  // built from the int32 arrays
+};
+
+// Null when the file is not there (tests skip).
+const RealLibrary* MassbankLibrary();
+
+}  // namespace search_test

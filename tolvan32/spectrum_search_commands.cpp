@@ -1,0 +1,314 @@
+#include "tolvan32/spectrum_search_commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "common/peak_explanation_block.h"
+#include "tolvan32/engine_errors.h"
+#include "tolvan32/engine_state.h"
+#include "tolvan32/engine_status.h"
+#include "tolvan32/search/spectrum_compare.h"
+
+namespace tolvan32 {
+
+using search::PresearchKind;
+using search::SearchHit;
+using search::SearchType;
+
+search::QuerySpectrum RecordQuery::query() const {
+  search::QuerySpectrum q;
+  q.mz = mz;
+  q.abundance = abundance;
+  q.nominalMw = nominalMw;
+  return q;
+}
+
+RecordQuery QueryOfRecord(const EngineSpectrumRecord& record) {
+  RecordQuery q;
+  const int32_t stored = record.peakCount;  // packed record: read by value
+  const int32_t count = std::clamp(stored, 0, kEngineMaxPeaks);
+  q.mz.assign(record.peakMz, record.peakMz + count);
+  q.abundance.assign(record.peakAbundance, record.peakAbundance + count);
+  q.nominalMw = record.nominalMW;
+  return q;
+}
+
+search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
+  search::SearchRequest r;
+  r.type = static_cast<SearchType>(request.searchType);
+  r.reverse = request.reverse != 0;
+  r.penalize = request.penalize != 0;
+  if (request.inchiKeyPresearch != 0) {
+    r.presearch = PresearchKind::kByInchiKey;
+    r.inchiKey.assign(request.inchiKey, strnlen(request.inchiKey, sizeof request.inchiKey));
+  } else if (request.presearchOff != 0) {
+    r.presearch = PresearchKind::kOff;
+  } else if (request.presearchFast != 0) {
+    r.presearch = PresearchKind::kFast;
+  }
+  r.minAbundance = request.minAbundance;
+  r.minMass = request.minMass;
+  r.maxMass = request.maxMass;
+  // Fields of the packed request are read by value, never bound to references.
+  const int32_t maxHits = request.maxHits, capacity = request.hitCapacity;
+  int32_t limit = maxHits > 0 ? maxHits : capacity;
+  if (capacity > 0) limit = std::min(limit, capacity);
+  r.maxHits = std::max(limit, 0);
+  r.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  if (request.statusProc != nullptr) {
+    auto status = std::make_shared<StatusReporter>(request);
+    r.progress = [status](int percent) {
+      status->Percent(percent);
+      return status->Cancelled();
+    };
+  }
+  return r;
+}
+
+std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType) {
+  // The identity and similarity types: the match before any retention-index penalty
+  // (the same as the match while no RI takes part) and the number of matched peaks.
+  if (searchType >= 0 && searchType <= 2) {
+    return {
+        {"Match no RI", 12, [](const SearchHit& h) { return static_cast<float>(h.match); }},
+        {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
+    };
+  }
+  return {};
+}
+
+int32_t SetUpSpectrumSearch(EngineRequest& request) {
+  if (request.searchType < 0 || request.searchType > 2) return kEngineBadArgument;
+  std::memset(request.extraColumnNames, 0, sizeof request.extraColumnNames);
+  std::memset(request.extraColumnKinds, 0, sizeof request.extraColumnKinds);
+  const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
+  for (size_t i = 0; i < columns.size() && i < static_cast<size_t>(kExtraColumnCount); ++i) {
+    std::strncpy(request.extraColumnNames[i], columns[i].name, kExtraColumnNameSize - 1);
+    request.extraColumnKinds[i] = columns[i].kind;
+  }
+  return kEngineOk;
+}
+
+namespace {
+
+// Lays the entries out inside the caller's block: header, kinds, values, text references,
+// then the texts, each written once; entries that do not fit are left out.
+void WriteExplanations(int32_t* blockStart, const std::vector<search::PeakExplanation>& entries) {
+  auto* b = reinterpret_cast<unsigned char*>(blockStart);
+  auto get = [&](size_t at) { int32_t v; std::memcpy(&v, b + at, 4); return v; };
+  auto put = [&](size_t at, int32_t v) { std::memcpy(b + at, &v, 4); };
+  const int32_t size = get(kPeakExplanationSizeAt);
+  const int32_t capacity = get(kPeakExplanationCapacityAt);
+  put(kPeakExplanationCountAt, 0);
+  if (size < kPeakExplanationHeaderSize || capacity <= 0) return;
+  std::vector<std::string> texts;
+  for (const auto& e : entries) {
+    if (std::find(texts.begin(), texts.end(), e.text) == texts.end()) texts.push_back(e.text);
+  }
+  size_t textBytes = 0;
+  for (const auto& t : texts) textBytes += t.size() + 1;
+  const int64_t room = size - kPeakExplanationHeaderSize - static_cast<int64_t>(textBytes) - 3;
+  int64_t n = std::min<int64_t>({static_cast<int64_t>(entries.size()), capacity, std::max<int64_t>(room / 9, 0)});
+  const bool withTexts = n > 0 || entries.empty();
+  if (!withTexts) n = std::min<int64_t>({static_cast<int64_t>(entries.size()), capacity, (size - kPeakExplanationHeaderSize - 3) / 9});
+  if (n <= 0) return;
+  const size_t kinds = kPeakExplanationHeaderSize;
+  const size_t values = (kinds + static_cast<size_t>(n) + 3) & ~size_t{3};
+  const size_t refs = values + 4 * static_cast<size_t>(n);
+  size_t textAt = refs + 4 * static_cast<size_t>(n);
+  std::vector<size_t> textOffset(texts.size(), 0);
+  if (withTexts) {
+    for (size_t t = 0; t < texts.size(); ++t) {
+      textOffset[t] = textAt;
+      std::memcpy(b + textAt, texts[t].c_str(), texts[t].size() + 1);
+      textAt += texts[t].size() + 1;
+    }
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    const auto& e = entries[static_cast<size_t>(i)];
+    b[kinds + static_cast<size_t>(i)] = static_cast<unsigned char>(static_cast<int8_t>(e.kind));
+    put(values + 4 * static_cast<size_t>(i), e.value);
+    int32_t ref = 0;
+    if (e.stringId > 0 && e.stringId < kPeakExplanationTextInBlock) {
+      ref = e.stringId;
+    } else if (withTexts && !e.text.empty()) {
+      const size_t t = static_cast<size_t>(std::find(texts.begin(), texts.end(), e.text) - texts.begin());
+      ref = kPeakExplanationTextInBlock + static_cast<int32_t>(textOffset[t]);
+    }
+    put(refs + 4 * static_cast<size_t>(i), ref);
+  }
+  put(kPeakExplanationKindsAt, static_cast<int32_t>(kinds));
+  put(kPeakExplanationValuesAt, static_cast<int32_t>(values));
+  put(kPeakExplanationTextRefsAt, static_cast<int32_t>(refs));
+  put(kPeakExplanationTextBaseAt, 0);
+  put(kPeakExplanationCountAt, static_cast<int32_t>(n));
+}
+
+}  // namespace
+
+int32_t CompareSpectraCommand(EngineRequest& request) {
+  if (request.record == nullptr || request.record2 == nullptr || request.values1 == nullptr ||
+      request.values3 == nullptr) {
+    return kEngineBadArgument;
+  }
+  *request.values1 = 0;
+  *request.values3 = 0;
+  const RecordQuery a = QueryOfRecord(*request.record);
+  const RecordQuery b = QueryOfRecord(*request.record2);
+  search::SearchRequest options = SearchRequestFromEngine(request);
+  options.progress = nullptr;
+  int32_t* const block = request.intOut;
+  const int32_t blockCapacity = block != nullptr ? static_cast<int32_t>(PackedInt32(block + 1)) : 0;
+  const size_t capacity = static_cast<size_t>(std::max(blockCapacity, 0));
+  const search::Comparison c = search::CompareSpectra(a.query(), b.query(), options, capacity);
+  if (c.status != search::SearchStatus::kOk) return kEngineBadArgument;
+  *request.values1 = c.match;
+  *request.values3 = c.reverseMatch;
+  if (block != nullptr) WriteExplanations(block, c.explanations);
+  return kEngineOk;
+}
+
+int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& outcome,
+                          const std::function<EngineHit(const search::SearchHit&)>& locatorOf) {
+  request.hitCount = 0;
+  if (request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  const int32_t capacity = request.hitCapacity, maxHits = request.maxHits;
+  size_t n = std::min(outcome.hits.size(), static_cast<size_t>(capacity));
+  if (maxHits > 0) n = std::min(n, static_cast<size_t>(maxHits));
+  const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
+  for (size_t i = 0; i < n; ++i) {
+    const SearchHit& h = outcome.hits[i];
+    request.hits[i] = locatorOf(h);
+    if (request.values1 != nullptr) request.values1[i] = h.match;
+    if (request.values2 != nullptr) request.values2[i] = h.probability;
+    if (request.values3 != nullptr) request.values3[i] = h.reverseMatch;
+    for (size_t c = 0; c < columns.size() && c < static_cast<size_t>(kExtraColumnCount); ++c) {
+      if (request.extraColumns[c] != nullptr) request.extraColumns[c][i] = columns[c].value(h);
+    }
+  }
+  request.hitCount = static_cast<int32_t>(n);
+  request.searchInfo = outcome.inLibraryFactor;
+  switch (outcome.status) {
+    case search::SearchStatus::kOk: return kEngineOk;
+    case search::SearchStatus::kCancelled: return kEngineCancelled;
+    case search::SearchStatus::kBadRequest: return kEngineBadArgument;
+  }
+  return kEngineBadArgument;
+}
+
+namespace {
+
+// Search indexes of the registered libraries, built from a library's derived files on the
+// first search and kept while that snapshot of the files is current. The cache holds
+// neither the library nor the mapped files open.
+struct CachedIndex {
+  std::weak_ptr<Library> library;
+  std::weak_ptr<const LibraryIndex> snapshot;
+  std::unique_ptr<search::SearchIndex> index;
+};
+
+std::map<const Library*, CachedIndex>& IndexCache() {
+  static std::map<const Library*, CachedIndex> cache;
+  return cache;
+}
+
+// Selected libraries with their search indexes; the first error of a library ends it.
+struct SelectedLibraries {
+  std::vector<int32_t> positions;
+  std::vector<std::shared_ptr<const LibraryIndex>> snapshots;
+  std::vector<const search::SearchIndex*> indexes;
+};
+
+int32_t SelectLibraries(const EngineRequest& request, SelectedLibraries* out) {
+  const int32_t count = request.selection.count;
+  if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
+  auto& cache = IndexCache();
+  for (auto it = cache.begin(); it != cache.end();) {
+    it = it->second.library.expired() ? cache.erase(it) : std::next(it);
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t position = request.selection.positions[k];
+    std::shared_ptr<Library> library;
+    if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+    std::shared_ptr<const LibraryIndex> snapshot;
+    if (const int32_t e = library->Index(&snapshot); e != kEngineOk) return e;
+    CachedIndex& entry = cache[library.get()];
+    if (entry.snapshot.lock() != snapshot || !entry.index) {
+      search::LibraryArrays arrays;
+      arrays.spectrumCount = snapshot->size();
+      arrays.peakStart = snapshot->peakStart().data();
+      arrays.mz32 = snapshot->allPeakMz().data();
+      arrays.abundance32 = snapshot->allPeakAbundance().data();
+      arrays.nominalMw = snapshot->nominalMW().data();
+      arrays.inchiKeys = reinterpret_cast<const char*>(snapshot->inchiKeys().data());
+      arrays.inchiKeyStride = sizeof(InchiKeyText);
+      entry.library = library;
+      entry.snapshot = snapshot;
+      entry.index = search::SearchIndex::Build(arrays);
+    }
+    out->positions.push_back(position);
+    out->snapshots.push_back(snapshot);
+    out->indexes.push_back(entry.index.get());
+  }
+  return kEngineOk;
+}
+
+int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options) {
+  if (request.record == nullptr || request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  SelectedLibraries selected;
+  if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) {
+    request.hitCount = 0;
+    return e;
+  }
+  const RecordQuery query = QueryOfRecord(*request.record);
+  const search::SearchOutcome outcome = search::SearchLibraries(selected.indexes, query.query(), options);
+  return WriteSearchAnswer(request, outcome, [&selected](const search::SearchHit& h) {
+    return EngineHit{selected.snapshots[h.library]->ids()[h.spectrum], 0,
+                     static_cast<int8_t>(selected.positions[h.library])};
+  });
+}
+
+}  // namespace
+
+int32_t CmdSearchSpectrum(EngineRequest& request) {
+  return RunLibrarySearch(request, SearchRequestFromEngine(request));
+}
+
+int32_t CmdSearchMw(EngineRequest& request) {
+  int32_t mw = 0;
+  const char* text = request.text;
+  const char* end = text + strnlen(text, sizeof request.text);
+  while (text < end && *text == ' ') ++text;
+  const auto parsed = std::from_chars(text, end, mw);
+  if (parsed.ec != std::errc() || mw <= 0) return kEngineBadArgument;
+  if (request.record != nullptr) {  // the library search with its presearch by MW
+    search::SearchRequest options = SearchRequestFromEngine(request);
+    options.presearch = PresearchKind::kByMw;
+    options.presearchMw = mw;
+    return RunLibrarySearch(request, options);
+  }
+  // The plain search: every spectrum of that nominal MW, library by library.
+  if (request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  SelectedLibraries selected;
+  request.hitCount = 0;
+  if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
+  int32_t limit = request.hitCapacity;
+  if (const int32_t m = request.maxHits; m > 0) limit = std::min(limit, m);
+  int32_t n = 0;
+  for (size_t k = 0; k < selected.snapshots.size() && n < limit; ++k) {
+    const auto keys = selected.snapshots[k]->byMW();
+    const auto [b, e] = keys.Range(mw, mw);
+    for (size_t i = b; i < e && n < limit; ++i) {
+      request.hits[n++] = EngineHit{selected.snapshots[k]->ids()[keys.rows[i]], 0,
+                                    static_cast<int8_t>(selected.positions[k])};
+    }
+  }
+  request.hitCount = n;
+  return kEngineOk;
+}
+
+}  // namespace tolvan32
