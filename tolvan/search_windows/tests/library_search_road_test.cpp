@@ -23,6 +23,8 @@
 #include "tolvan/shell/automation_run.h"
 #include "tolvan/shell/command_line.h"
 #include "tolvan/shell/imp_exp.h"
+#include "tolvan/shell/main_frame_messages.h"
+#include "tolvan/librarian/locator_services.h"
 #include "tolvan/shell/spectrum_import.h"
 #include "common/engine_interface.h"
 #include "tolvan32/library_writer.h"
@@ -324,6 +326,53 @@ TEST_F(LibrarySearchRoad, ExportedSpectraReadBackAlike) {
     EXPECT_EQ(after->Name, before->Name);
     EXPECT_EQ(after->Peaks.size(), before->Peaks.size());
   }
+}
+
+// What the names window hears of library edits.
+class NamesWindow : public DocumentWindowEvents {
+ public:
+  intptr_t OnLibraryListChanged(uintptr_t, intptr_t lParam) override {
+    names.emplace_back(reinterpret_cast<const char*>(lParam));
+    return 0;
+  }
+  void RestartNameSearch() override { ++restarts; }
+  std::vector<std::string> names;
+  int restarts = 0;
+};
+
+TEST_F(LibrarySearchRoad, LibraryEditsReachTheWindows) {
+  NamesWindow names;
+  MainFrameMessageHub hub;
+  hub.SetWindow(DocumentWindowKind::Names, &names);
+  hub.Services().libraryDisplayName = [this](const SpectrumLocator& l) {
+    return GetLibraryDisplayName(context_.libraries, l);
+  };
+  hub.Services().namesListLibrary = [] { return std::string("made"); };
+
+  ASSERT_TRUE(CreateLibrary(context_, "made", &hub));
+  EXPECT_EQ(names.names, std::vector<std::string>{"made"});
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  SpectrumRef spectrum;
+  ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(1), spectrum));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, spectrum, "made", true, &hub));
+  EXPECT_EQ(names.restarts, 1) << "the names list shows the library that changed";
+  ASSERT_TRUE(DeleteSpectrumFromLibrary(context_, spectrum, &hub));
+  EXPECT_EQ(names.restarts, 2);
+
+  // A rescan registers the user libraries that appeared meanwhile, and only those.
+  std::unique_ptr<tolvan32::LibraryWriter> writer;
+  std::string error;
+  ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "dropped", tolvan32::LibraryKind::kUser, &writer, &error), 0);
+  ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  ASSERT_TRUE(RescanLibraries(context_, &hub));
+  EXPECT_EQ(names.names, (std::vector<std::string>{"made", "dropped"}));
+  EXPECT_GE(context_.libraries.FindByName("dropped"), 0);
+  int32_t count = -1, first = 0, last = 0;
+  EXPECT_TRUE(GetLibraryStatistics("dropped", context_, count, first, last));
+  EXPECT_EQ(count, 0);
+  ASSERT_TRUE(RescanLibraries(context_, &hub));
+  EXPECT_EQ(names.names.size(), 2u) << "nothing new, nothing said";
 }
 
 // The program's side: what the automation asked of the desktop.
