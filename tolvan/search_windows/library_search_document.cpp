@@ -5,8 +5,26 @@
 #include "tolvan/shell/show_message.h"
 
 namespace {
+
 constexpr unsigned kMsgNoHitsFound = 543;
+
+// After library `index` left the list: a spectrum of it is reset; one of a later library
+// gets its own copy with the index (and that of its structure, when later too) lowered.
+// True when it was reset.
+bool FollowRemovedLibrary(SpectrumRef& spectrum, int index) {
+  const int library = spectrum->Locator.library;
+  if (library < 0 || library < index) return false;
+  if (library == index) {
+    spectrum = SpectrumRef();
+    return true;
+  }
+  Spectrum& own = spectrum.Mutable();
+  --own.Locator.library;
+  if (own.StructureLocator.index > index) --own.StructureLocator.index;
+  return false;
 }
+
+}  // namespace
 
 void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
 
@@ -48,4 +66,36 @@ void LibrarySearchDocument::ShowImportedUnknowns(int count) {
 void LibrarySearchDocument::UpdateTitle() {
   title = hitList.searchType == 0 ? std::string("Library Search") : hitList.query->Name;
   views->RefreshHitLists();
+}
+
+int LibrarySearchDocument::RemoveLibraryHits(int index) {
+  int32_t removed = 0;
+  const int32_t before = hitList.rows;
+  hitList.rows = RemoveHitsOfLibrary(index, hitList.hits, removed);
+  hitList.visibleHits = CountVisibleHits(hitList.hits);
+  if (hitList.rows != before) {
+    FollowRemovedLibrary(hitSpectrum, index);
+    UpdateTitle();
+  }
+  const bool unknownReset = FollowRemovedLibrary(unknown, index);
+  if (unknownReset) views->UpdateCompareDisplays();
+  return removed + (unknownReset ? 1 : 0);
+}
+
+int LibrarySearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator) {
+  int32_t firstRow = 0;
+  int32_t rowCount = 0;
+  int removedRows = 0;
+  if (RemoveHitOfSpectrum(hitList.hits, locator, firstRow, rowCount)) {
+    hitList.rows -= rowCount;
+    hitList.visibleHits -= 1;
+    removedRows = rowCount;
+    views->RefreshHitLists();
+  }
+  const bool unknownReset = unknown->Locator.id == locator.id && unknown->Locator.library == locator.library;
+  if (unknownReset) {
+    unknown = SpectrumRef();
+    views->UpdateCompareDisplays();
+  }
+  return removedRows + (unknownReset ? 1 : 0);
 }

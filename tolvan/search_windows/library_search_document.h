@@ -59,6 +59,12 @@ class LibrarySearchDocument {
   void ShowImportedUnknowns(int count);
   // "Library Search", or the hit list's description once it has a type.
   void UpdateTitle();
+  // Library `index` left the library list: its hits go, later libraries move down one.
+  // Returns the hits removed, plus one when the unknown was reset.
+  int RemoveLibraryHits(int index);
+  // A spectrum was deleted from its library: its hit goes. Returns the rows removed, plus
+  // one when the unknown was reset.
+  int RemoveDeletedSpectrum(const SpectrumLocator& locator);
 
   SearchContext& context;
   SpecListModel& specList;

@@ -328,6 +328,43 @@ TEST_F(LibrarySearchRoad, ExportedSpectraReadBackAlike) {
   }
 }
 
+TEST_F(LibrarySearchRoad, DeletedSpectraAndRemovedLibrariesLeaveTheHitList) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, {true, false, &log_}), 1);
+  const int32_t rows = document.hitList.rows;
+  const int32_t hits = document.hitList.visibleHits;
+  ASSERT_GT(hits, 2);
+
+  // A deleted library spectrum: its hit goes; the unknown stays.
+  const SpectrumLocator first = document.hitList.GetHitLocator(0);
+  const int removedRows = document.RemoveDeletedSpectrum(first);
+  EXPECT_GE(removedRows, 1);
+  EXPECT_EQ(document.hitList.rows, rows - removedRows);
+  EXPECT_EQ(document.hitList.visibleHits, hits - 1);
+  EXPECT_EQ(document.hitList.FindRowOfLocator(first), -1);
+  EXPECT_EQ(document.unknown->Name, names_[0]);
+  // The unknown itself deleted: it is reset.
+  EXPECT_EQ(document.RemoveDeletedSpectrum(document.unknown->Locator), 1);
+  EXPECT_TRUE(document.unknown.IsSharedEmpty());
+
+  // A spectrum of a later library moves down with it; one of the removed library is reset.
+  SpectrumRef later;
+  later.Mutable().Locator = SpectrumLocator{5, 0, 1, {0, 0}};
+  later.Mutable().StructureLocator = ::StructureLocator{7, 28, 1};
+  document.unknown = later;
+  ASSERT_TRUE(services.ReadSpectrum(document.hitList.GetHitLocator(0), document.hitSpectrum));
+  const int32_t left = document.hitList.visibleHits;
+  EXPECT_EQ(document.RemoveLibraryHits(0), left);
+  EXPECT_EQ(document.hitList.rows, 0);
+  EXPECT_TRUE(document.hitSpectrum.IsSharedEmpty());
+  EXPECT_EQ(document.unknown->Locator.library, 0);
+  EXPECT_EQ(document.unknown->StructureLocator.index, 0);
+  EXPECT_EQ(later->Locator.library, 1) << "other holders keep their copy";
+}
+
 // What the names window hears of library edits.
 class NamesWindow : public DocumentWindowEvents {
  public:
