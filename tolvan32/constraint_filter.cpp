@@ -171,7 +171,8 @@ bool ConstraintFilter::PeaksPass(const LibraryIndex& index, size_t row) const {
       const int32_t rank = rankOf(a);
       if (rank < std::max(p.low, 1) || rank > p.high) return false;
     } else {
-      const int64_t scaled = (a * 999 + reference / 2) / reference;
+      // Relative to the first condition's peak a taller peak is at the top of the scale.
+      const int64_t scaled = std::min<int64_t>((a * 999 + reference / 2) / reference, 999);
       if (scaled < p.low || scaled > p.high) return false;
     }
     // In relative mode the first condition's peak is the scale of the others.

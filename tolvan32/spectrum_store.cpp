@@ -605,7 +605,7 @@ int32_t SpectrumStore::ForEachCompound(const std::function<void(const CompoundFi
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT id, name, formula, other_db, charge FROM spectra ORDER BY id", -1, &st,
                               nullptr);
-  while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+  while ((rc == SQLITE_OK || rc == SQLITE_ROW) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     auto text = [st](int col) {
       const void* p = sqlite3_column_blob(st, col);
       const int n = sqlite3_column_bytes(st, col);
