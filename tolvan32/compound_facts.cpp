@@ -23,15 +23,31 @@ std::string UpperCp1252(std::string_view text) {
 
 namespace {
 
+// Whether a code is one of the element symbols; built once from the symbol list.
+bool IsElement(ElementCode code) {
+  static const std::vector<bool> known = [] {
+    std::vector<bool> k(65536, false);
+    for (int32_t i = 0; i < GetElementSymbolCount(); ++i) {
+      const char16_t* symbol = GetElementSymbol(i);
+      if (symbol == nullptr || symbol[0] == 0 || symbol[0] > 0x7F || symbol[1] > 0x7F) continue;
+      k[MakeElementCode(static_cast<char>(symbol[0]), symbol[1] != 0 ? static_cast<char>(symbol[1]) : ' ')] = true;
+    }
+    return k;
+  }();
+  return known[code];
+}
+
 // Symbol-count pairs without parentheses ("C6H12O6"); unknown symbols refuse the text.
 bool ReadPlainFormula(std::string_view text, std::vector<ElementAtoms>* out) {
   out->clear();
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] < 'A' || text[i] > 'Z') return false;
-    std::string symbol(1, text[i++]);
-    if (i < text.size() && text[i] >= 'a' && text[i] <= 'z') symbol.push_back(text[i++]);
-    if (!corvash::IsElementSymbol(symbol)) return false;
+    const char first = text[i++];
+    char second = ' ';
+    if (i < text.size() && text[i] >= 'a' && text[i] <= 'z') second = text[i++];
+    const ElementCode code = MakeElementCode(first, second);
+    if (!IsElement(code)) return false;
     uint64_t atoms = 0;
     bool digits = false;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
@@ -39,7 +55,6 @@ bool ReadPlainFormula(std::string_view text, std::vector<ElementAtoms>* out) {
       digits = true;
     }
     if (!digits) atoms = 1;
-    const ElementCode code = MakeElementCode(symbol[0], symbol.size() > 1 ? symbol[1] : ' ');
     auto it = std::find_if(out->begin(), out->end(), [code](const ElementAtoms& e) { return e.element == code; });
     if (it == out->end()) {
       out->push_back({code, static_cast<uint32_t>(atoms)});
@@ -55,7 +70,12 @@ bool ReadPlainFormula(std::string_view text, std::vector<ElementAtoms>* out) {
 
 bool FormulaElements(std::string_view formula, std::vector<ElementAtoms>* out) {
   out->clear();
-  // The normaliser expands parentheses and hydrates and drops charges and blanks.
+  // Most stored formulas are plain symbol-count pairs; the rest go through the normaliser,
+  // which expands parentheses and hydrates and drops charges and blanks.
+  const bool plain = std::all_of(formula.begin(), formula.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  if (plain && ReadPlainFormula(formula, out)) return true;
   char canonical[64] = {};
   if (formula.empty() || formula.size() >= sizeof canonical) return false;
   std::memcpy(canonical, formula.data(), formula.size());

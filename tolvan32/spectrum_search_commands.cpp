@@ -249,7 +249,9 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
     arrays.nominalMw = snapshot->nominalMW().data();
     arrays.inchiKeys = reinterpret_cast<const char*>(snapshot->inchiKeys().data());
     arrays.inchiKeyStride = sizeof(InchiKeyText);
-    arrays.inOtherDatabases = entry.facts->inOtherDatabases().data();
+    // Only the reference libraries say which compounds other databases list; a user's
+    // own spectra are not rare for lack of that information.
+    if (snapshot->kind() != LibraryKind::kUser) arrays.inOtherDatabases = entry.facts->inOtherDatabases().data();
     entry.library = library;
     entry.snapshot = snapshot;
     entry.index = search::SearchIndex::Build(arrays);

@@ -17,6 +17,7 @@
 #include "common/engine_constraints.h"
 #include "common/engine_interface.h"
 #include "common/packed_mass.h"
+#include "tolvan32/compound_facts.h"
 #include "tolvan32/engine_errors.h"
 #include "tolvan32/tests/engine_fixture.h"
 
@@ -484,8 +485,17 @@ TEST_F(ConstraintCommands, MwSearchesApplyTheBlock) {
   for (int32_t id : withQuery.ids) EXPECT_TRUE(keeps(ById(id))) << id;
 }
 
-TEST_F(ConstraintCommands, PenalizeLowersCompoundsOfNoOtherDatabase) {
-  // Spectrum 14 and its copy 301 are the same peaks; only the copy is in another database.
+TEST_F(ConstraintCommands, PenalizeLowersCompoundsOfNoOtherDatabaseInReferenceLibraries) {
+  // A user library carries no other-database information: nothing is penalized there.
+  const Answer userPlain = Search(ENGINE_SEARCH_SPECTRUM, spectra_[13], 100, nullptr, false, 0);
+  const Answer userPenalized = Search(ENGINE_SEARCH_SPECTRUM, spectra_[13], 100, nullptr, false, 1);
+  ASSERT_EQ(userPlain.result, kEngineOk);
+  EXPECT_EQ(userPenalized.ids, userPlain.ids);
+  EXPECT_EQ(userPenalized.match, userPlain.match);
+
+  // The same spectra as a main library. Spectrum 14 and its copy 301 have the same peaks;
+  // only the copy is listed in another database.
+  ASSERT_EQ(Register({BuildLibrary("main", LibraryKind::kMain, spectra_)}), kEngineOk);
   const Answer plain = Search(ENGINE_SEARCH_SPECTRUM, spectra_[13], 100, nullptr, false, 0);
   const Answer penalized = Search(ENGINE_SEARCH_SPECTRUM, spectra_[13], 100, nullptr, false, 1);
   ASSERT_EQ(plain.result, kEngineOk);
@@ -494,6 +504,7 @@ TEST_F(ConstraintCommands, PenalizeLowersCompoundsOfNoOtherDatabase) {
   EXPECT_EQ(plain.ids[0], 14);  // a tie goes to the earlier spectrum
   EXPECT_EQ(plain.ids[1], 301);
   EXPECT_EQ(plain.match[0], plain.match[1]);
+  ASSERT_FALSE(penalized.ids.empty());
   EXPECT_EQ(penalized.ids[0], 301);
   EXPECT_EQ(penalized.match[0], plain.match[0]);
   const auto own = std::find(penalized.ids.begin(), penalized.ids.end(), 14);
@@ -519,3 +530,35 @@ TEST_F(ConstraintCommands, FactsFollowTheLibraryWhenSpectraAreAdded) {
 
 }  // namespace
 }  // namespace tolvan32::testing
+
+namespace tolvan32 {
+namespace {
+
+TEST(FormulaElements, ReadsPlainAndBracketedFormulasAndRefusesTheRest) {
+  auto atoms = [](std::string_view formula) {
+    std::vector<ElementAtoms> e;
+    std::map<std::string, uint32_t> out;
+    if (!FormulaElements(formula, &e)) return out;
+    for (const ElementAtoms& a : e) {
+      std::string symbol(1, static_cast<char>(a.element & 0xFF));
+      if ((a.element >> 8) != ' ') symbol += static_cast<char>(a.element >> 8);
+      out[symbol] = a.atoms;
+    }
+    return out;
+  };
+  using M = std::map<std::string, uint32_t>;
+  EXPECT_EQ(atoms("C6H4Cl2O"), (M{{"C", 6}, {"H", 4}, {"Cl", 2}, {"O", 1}}));
+  EXPECT_EQ(atoms("CH3CH2OH"), (M{{"C", 2}, {"H", 6}, {"O", 1}}));  // a symbol written twice
+  EXPECT_EQ(atoms("C9H21ClSi"), (M{{"C", 9}, {"H", 21}, {"Cl", 1}, {"Si", 1}}));
+  EXPECT_EQ(atoms("(CH3)3SiCl"), (M{{"C", 3}, {"H", 9}, {"Si", 1}, {"Cl", 1}}));
+  EXPECT_EQ(atoms("CuSO4.5H2O"), (M{{"Cu", 1}, {"S", 1}, {"O", 9}, {"H", 10}}));
+  EXPECT_EQ(atoms("C2D6O"), (M{{"C", 2}, {"D", 6}, {"O", 1}}));
+  for (const char* refused : {"", "C6Xx2", "c6h6", "C6(H6", "Q"}) EXPECT_TRUE(atoms(refused).empty()) << refused;
+}
+
+TEST(UpperCp1252, RaisesAsciiAndAccentedLettersOnly) {
+  EXPECT_EQ(UpperCp1252("caf\xE9ine 2,4-d \xF7 \xFF \x9A"), "CAF\xC9INE 2,4-D \xF7 \x9F \x8A");
+}
+
+}  // namespace
+}  // namespace tolvan32
