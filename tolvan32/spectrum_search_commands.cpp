@@ -400,7 +400,8 @@ int32_t CmdApplyConstraints(EngineRequest& request) {
       for (int32_t* values : {request.values1, request.values2, request.values3}) {
         if (values != nullptr) values[kept] = values[i];
       }
-      for (float* column : request.extraColumns) {
+      for (int c = 0; c < kExtraColumnCount; ++c) {  // packed pointers: read by value
+        float* const column = request.extraColumns[c];
         if (column != nullptr) column[kept] = column[i];
       }
       if (request.hitValues16 != nullptr) request.hitValues16[kept] = request.hitValues16[i];

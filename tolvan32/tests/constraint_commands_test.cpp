@@ -220,7 +220,7 @@ class ConstraintCommands : public EngineTest {
     Answer a;
     a.result = req.Call();
     for (int32_t i = 0; i < req.r.hitCount; ++i) {
-      a.ids.push_back(hits[static_cast<size_t>(i)].id);
+      a.ids.push_back(static_cast<int32_t>(hits[static_cast<size_t>(i)].id));
       a.match.push_back(match[static_cast<size_t>(i)]);
     }
     return a;
@@ -476,7 +476,7 @@ TEST_F(ConstraintCommands, MwSearchesApplyTheBlock) {
   std::strcpy(plain.r.text, "162");
   ASSERT_EQ(plain.Call(), kEngineOk);
   std::vector<int32_t> got;
-  for (int32_t i = 0; i < plain.r.hitCount; ++i) got.push_back(hits[static_cast<size_t>(i)].id);
+  for (int32_t i = 0; i < plain.r.hitCount; ++i) got.push_back(static_cast<int32_t>(hits[static_cast<size_t>(i)].id));
   EXPECT_EQ(got, expected);
 
   const Answer withQuery = Search(ENGINE_SEARCH_MW, query, 6000, &block, false, 0, "162");
