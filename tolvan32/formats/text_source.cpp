@@ -22,24 +22,6 @@ bool HasControlBytes(std::string_view s) {
   return false;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-16LE text without a byte-order mark shows as zero high bytes in most units: text of
 // spectrum files is mostly ASCII.
 bool LooksLikeUtf16Le(const char* data, size_t size) {
@@ -175,14 +157,14 @@ bool TextSource::NextRaw16(std::string& out, bool& truncated) {
       continue;
     }
     if (unit >= 0xDC00 && unit < 0xE000) {
-      if (pendingHigh) AppendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
-      else AppendUtf8(out, 0xFFFD);
+      if (pendingHigh) platform::AppendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
+      else platform::AppendUtf8(out, 0xFFFD);
       pendingHigh = 0;
       continue;
     }
-    if (pendingHigh) AppendUtf8(out, 0xFFFD);
+    if (pendingHigh) platform::AppendUtf8(out, 0xFFFD);
     pendingHigh = 0;
-    AppendUtf8(out, unit);
+    platform::AppendUtf8(out, unit);
   }
   if (!out.empty() && out.back() == '\r') out.pop_back();
   return true;

@@ -387,7 +387,7 @@ TEST_F(Runner, OnTheConnectionsLibrariesAndSettings) {
     return 0;
   });
   engine.On(ENGINE_SEARCH_SPECTRUM_REFINE, [this](EngineRequest& r) {
-    EXPECT_NE(r.constraints, nullptr);
+    EXPECT_NE(Val(r.constraints), nullptr);
     if (r.constraints) {
       EXPECT_EQ(Val(r.constraints->exactMassLow), 1000u);
       EXPECT_EQ(Val(r.constraints->exactMassHigh), 2000u);

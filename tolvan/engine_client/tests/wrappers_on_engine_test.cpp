@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <algorithm>
+#include <set>
 
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/engine_file_commands.h"
@@ -13,13 +15,24 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
+#include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
+#include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/engine_client/tests/msp_test_reader.h"
 #include "tolvan/engine_client/tests/recording_engine.h"
 
 namespace {
 
 constexpr size_t kLibrarySize = 200;
+
+// The first 14 characters of the spectrum's InChIKey: spectra of one compound share them.
+std::string Skeleton(const Spectrum& s) {
+  for (const std::string& field : s.ExtraFields) {
+    if (ExtraFieldNumber(field) == kExtraFieldInChIKey) return std::string(ExtraFieldValue(field).substr(0, 14));
+  }
+  return {};
+}
 
 class WrappersOnEngine : public ::testing::Test {
  protected:
@@ -52,6 +65,16 @@ class WrappersOnEngine : public ::testing::Test {
     ClearEngineRequest(*request);
   }
 
+  // Stores spectra[0..n) in the registered user library (identifiers 1..n in that order).
+  void Store(const std::vector<Spectrum>& spectra, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      EngineRecordHolder record(kStringListBufferSize);
+      ASSERT_EQ(SpectrumToEngineRecord(spectra[i], record.record()), kSpectrumRecordOk);
+      ClearEngineRequest(*request);
+      ASSERT_TRUE(EngineAddSpectrum(*request, 0, kSelectionKindUser, record.record(), 3)) << i;
+    }
+  }
+
   testing_support::TempDir dir;
   EngineRequestPtr request;
 };
@@ -65,12 +88,7 @@ TEST_F(WrappersOnEngine, StoredSpectraAreCountedAndReadBack) {
   CreateAndRegister();
 
   const auto start = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < kLibrarySize; ++i) {
-    EngineRecordHolder record(kStringListBufferSize);
-    ASSERT_EQ(SpectrumToEngineRecord(file.spectra[i], record.record()), kSpectrumRecordOk);
-    ClearEngineRequest(*request);
-    ASSERT_TRUE(EngineAddSpectrum(*request, 0, kSelectionKindUser, record.record(), 3)) << i;
-  }
+  Store(file.spectra, kLibrarySize);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   RecordProperty("add_seconds", std::to_string(seconds));
 
@@ -103,4 +121,118 @@ TEST_F(WrappersOnEngine, StoredSpectraAreCountedAndReadBack) {
   missing.id = 5;
   missing.library = 7;
   EXPECT_FALSE(EngineReadHit(*request, missing, record.record(), nullptr, false, nullptr));
+}
+
+// The library search from the runner down to the engine: a replicate spectrum of a compound
+// finds that compound first. The library holds the first spectra of the public EI file; the
+// queries are later spectra of compounds the library holds (same InChIKey skeleton).
+TEST_F(WrappersOnEngine, ReplicateSpectraFindTheirCompound) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  const MspTestFile file = ReadMspForTests(msp);
+  constexpr size_t kLibrary = 400;
+  constexpr size_t kQueries = 40;
+  ASSERT_GE(file.spectra.size(), kLibrary);
+  // Compound = InChIKey skeleton and formula (isotope-labelled forms share the skeleton but
+  // not the spectrum).
+  const auto compound = [](const Spectrum& s) { return Skeleton(s) + "/" + s.Formula; };
+  std::set<std::string> held;
+  for (size_t i = 0; i < kLibrary; ++i) {
+    if (!Skeleton(file.spectra[i]).empty()) held.insert(compound(file.spectra[i]));
+  }
+  std::vector<size_t> queries;
+  for (size_t i = kLibrary; i < file.spectra.size() && queries.size() < kQueries; ++i) {
+    if (held.count(compound(file.spectra[i])) != 0 && file.spectra[i].Peaks.size() >= 5) queries.push_back(i);
+  }
+  ASSERT_EQ(queries.size(), kQueries);
+  CreateAndRegister();
+  Store(file.spectra, kLibrary);
+
+  SearchOptions options;
+  RiSearchOptions ri;
+  SearchConstraints constraints;
+  LibrarySearchSetup setup;
+  setup.libraries = {{0, kSelectionKindUser}};
+  setup.options = &options;
+  setup.ri = &ri;
+  setup.constraints = &constraints;
+  // The rank of the query's compound among the hits (-1: not among them).
+  const auto rankOf = [&](const SearchResult& result, const Spectrum& query) {
+    for (size_t h = 0; h < result.hits.size(); ++h) {
+      if (compound(file.spectra[result.hits[h].id - 1]) == compound(query)) return static_cast<int>(h);
+    }
+    return -1;
+  };
+  const auto search = [&](const Spectrum& spectrum) {
+    const SpectrumRef query = NewSpectrumCopy(spectrum);
+    std::unique_ptr<SearchResult> result = RunSpectrumSearch(setup, &query, 0, 0, 0);
+    EXPECT_NE(result, nullptr) << spectrum.Name;
+    if (result == nullptr) return result;
+    EXPECT_EQ(result->searchType, kSearchLibrarySpectrum);
+    EXPECT_EQ(result->title, spectrum.Name);
+    EXPECT_EQ(result->hits.size(), result->hitScores->size());
+    for (size_t h = 0; h < result->hits.size(); ++h) {
+      EXPECT_GE(result->hits[h].id, 1);
+      EXPECT_LE(result->hits[h].id, static_cast<int32_t>(kLibrary));
+      EXPECT_EQ(result->hits[h].library, 0);
+      EXPECT_LE((*result->hitScores)[h].match, 999);
+      if (h > 0) {
+        EXPECT_LE((*result->hitScores)[h].match, (*result->hitScores)[h - 1].match) << "best first";
+      }
+    }
+    result->query = nullptr;  // the reference ends here
+    return result;
+  };
+
+  // A spectrum of the library finds itself first, with an identity score.
+  for (size_t i = 0; i < kLibrary; i += 40) {
+    const auto result = search(file.spectra[i]);
+    ASSERT_TRUE(result && !result->hits.empty()) << file.spectra[i].Name;
+    // Itself, or a spectrum of the library with the very same peaks.
+    const std::vector<SpectrumPeak>& found = file.spectra[result->hits[0].id - 1].Peaks;
+    const std::vector<SpectrumPeak>& own = file.spectra[i].Peaks;
+    EXPECT_TRUE(std::equal(found.begin(), found.end(), own.begin(), own.end(),
+                           [](const SpectrumPeak& a, const SpectrumPeak& b) {
+                             return a.mz == b.mz && a.abundance == b.abundance;
+                           }))
+        << file.spectra[i].Name;
+    EXPECT_GE((*result->hitScores)[0].match, 990) << file.spectra[i].Name;
+  }
+
+  // Replicates: another contributor's spectrum of a library compound.
+  size_t first = 0, topFive = 0;
+  for (size_t q : queries) {
+    const auto result = search(file.spectra[q]);
+    ASSERT_NE(result, nullptr);
+    const int rank = rankOf(*result, file.spectra[q]);
+    first += rank == 0 ? 1 : 0;
+    topFive += rank >= 0 && rank < 5 ? 1 : 0;
+  }
+  RecordProperty("replicates_first", std::to_string(first) + " of " + std::to_string(queries.size()));
+  RecordProperty("replicates_top5", std::to_string(topFive) + " of " + std::to_string(queries.size()));
+  EXPECT_GE(first * 2, queries.size()) << "found first";
+  EXPECT_GE(topFive * 10, queries.size() * 8) << "found among the first five";
+}
+
+// Two spectra compared through the runner's comparison on the engine: the same spectrum
+// matches itself, a different compound matches worse.
+TEST_F(WrappersOnEngine, ComparisonOfTwoSpectra) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  const MspTestFile file = ReadMspForTests(msp);
+  ASSERT_GE(file.spectra.size(), 2u);
+  SearchOptions options;
+  RiSearchOptions ri;
+  LibrarySearchSetup setup;
+  setup.options = &options;
+  setup.ri = &ri;
+  const SpectrumRef a = NewSpectrumCopy(file.spectra[0]);
+  const SpectrumRef b = NewSpectrumCopy(file.spectra[1]);
+  int32_t same = 0, sameReverse = 0, other = 0, otherReverse = 0;
+  std::vector<PeakExplanation> explanations;
+  CompareSpectra(setup, a, a, same, sameReverse, explanations);
+  EXPECT_GE(same, 990);
+  EXPECT_GE(sameReverse, 990);
+  EXPECT_TRUE(explanations.empty());  // the identity search explains nothing
+  CompareSpectra(setup, a, b, other, otherReverse, explanations);
+  EXPECT_LT(other, same);
+  EXPECT_LT(otherReverse, sameReverse);
 }
