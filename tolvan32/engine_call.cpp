@@ -48,6 +48,7 @@ constexpr Handler kHandlers[] = {
     {ENGINE_SEARCH_SPECTRUM, CmdSearchSpectrum},
     {ENGINE_SEARCH_SPECTRUM_REFINE, CmdSearchSpectrum},
     {ENGINE_SEARCH_MW, CmdSearchMw},
+    {ENGINE_APPLY_CONSTRAINTS, CmdApplyConstraints},
 };
 
 std::recursive_mutex gEngineMutex;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ class Library {
   // Other spectra of the compound of `s` in this library (see SpectrumStore::Related).
   int32_t Related(const StoredSpectrum& s, int limit, std::vector<int32_t>* ids) {
     return store_ ? store_->Related(s, limit, ids) : kEngineNotFound;
+  }
+  // The fields search constraints look at, for every spectrum (SpectrumStore::ForEachCompound).
+  int32_t ForEachCompound(const std::function<void(const SpectrumStore::CompoundFields&)>& visit) {
+    return store_ ? store_->ForEachCompound(visit) : kEngineNotFound;
   }
   int32_t Add(StoredSpectrum& s);       // next identifier
   int32_t Replace(StoredSpectrum& s);   // s.id must exist

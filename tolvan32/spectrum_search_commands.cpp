@@ -5,9 +5,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "common/peak_explanation_block.h"
+#include "tolvan32/compound_facts.h"
+#include "tolvan32/constraint_filter.h"
 #include "tolvan32/engine_errors.h"
 #include "tolvan32/engine_state.h"
 #include "tolvan32/engine_status.h"
@@ -203,11 +206,13 @@ int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& o
 namespace {
 
 // Search indexes of the registered libraries, built from a library's derived files on the
-// first search and kept while that snapshot of the files is current. The cache holds
+// first search and kept while that snapshot of the files is current, with the compound
+// facts that constraints check (read from the store in the same go). The cache holds
 // neither the library nor the mapped files open.
 struct CachedIndex {
   std::weak_ptr<Library> library;
   std::weak_ptr<const LibraryIndex> snapshot;
+  std::unique_ptr<CompoundFacts> facts;
   std::unique_ptr<search::SearchIndex> index;
 };
 
@@ -216,58 +221,95 @@ std::map<const Library*, CachedIndex>& IndexCache() {
   return cache;
 }
 
+// One registered library as the searches see it.
+struct SearchableLibrary {
+  std::shared_ptr<const LibraryIndex> snapshot;
+  const search::SearchIndex* index = nullptr;
+  const CompoundFacts* facts = nullptr;
+};
+
+int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
+  auto& cache = IndexCache();
+  for (auto it = cache.begin(); it != cache.end();) {
+    it = it->second.library.expired() ? cache.erase(it) : std::next(it);
+  }
+  std::shared_ptr<Library> library;
+  if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+  std::shared_ptr<const LibraryIndex> snapshot;
+  if (const int32_t e = library->Index(&snapshot); e != kEngineOk) return e;
+  CachedIndex& entry = cache[library.get()];
+  if (entry.snapshot.lock() != snapshot || !entry.index || !entry.facts) {
+    entry.index.reset();
+    if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &entry.facts); e != kEngineOk) return e;
+    search::LibraryArrays arrays;
+    arrays.spectrumCount = snapshot->size();
+    arrays.peakStart = snapshot->peakStart().data();
+    arrays.mz32 = snapshot->allPeakMz().data();
+    arrays.abundance32 = snapshot->allPeakAbundance().data();
+    arrays.nominalMw = snapshot->nominalMW().data();
+    arrays.inchiKeys = reinterpret_cast<const char*>(snapshot->inchiKeys().data());
+    arrays.inchiKeyStride = sizeof(InchiKeyText);
+    // Only the reference libraries say which compounds other databases list; a user's
+    // own spectra are not rare for lack of that information.
+    if (snapshot->kind() != LibraryKind::kUser) arrays.inOtherDatabases = entry.facts->inOtherDatabases().data();
+    entry.library = library;
+    entry.snapshot = snapshot;
+    entry.index = search::SearchIndex::Build(arrays);
+  }
+  out->snapshot = snapshot;
+  out->index = entry.index.get();
+  out->facts = entry.facts.get();
+  return kEngineOk;
+}
+
 // Selected libraries with their search indexes; the first error of a library ends it.
 struct SelectedLibraries {
   std::vector<int32_t> positions;
-  std::vector<std::shared_ptr<const LibraryIndex>> snapshots;
+  std::vector<SearchableLibrary> libraries;
   std::vector<const search::SearchIndex*> indexes;
 };
 
 int32_t SelectLibraries(const EngineRequest& request, SelectedLibraries* out) {
   const int32_t count = request.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
-  auto& cache = IndexCache();
-  for (auto it = cache.begin(); it != cache.end();) {
-    it = it->second.library.expired() ? cache.erase(it) : std::next(it);
-  }
   for (int32_t k = 0; k < count; ++k) {
     const int32_t position = request.selection.positions[k];
-    std::shared_ptr<Library> library;
-    if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
-    std::shared_ptr<const LibraryIndex> snapshot;
-    if (const int32_t e = library->Index(&snapshot); e != kEngineOk) return e;
-    CachedIndex& entry = cache[library.get()];
-    if (entry.snapshot.lock() != snapshot || !entry.index) {
-      search::LibraryArrays arrays;
-      arrays.spectrumCount = snapshot->size();
-      arrays.peakStart = snapshot->peakStart().data();
-      arrays.mz32 = snapshot->allPeakMz().data();
-      arrays.abundance32 = snapshot->allPeakAbundance().data();
-      arrays.nominalMw = snapshot->nominalMW().data();
-      arrays.inchiKeys = reinterpret_cast<const char*>(snapshot->inchiKeys().data());
-      arrays.inchiKeyStride = sizeof(InchiKeyText);
-      entry.library = library;
-      entry.snapshot = snapshot;
-      entry.index = search::SearchIndex::Build(arrays);
-    }
+    SearchableLibrary library;
+    if (const int32_t e = SearchableAt(position, &library); e != kEngineOk) return e;
     out->positions.push_back(position);
-    out->snapshots.push_back(snapshot);
-    out->indexes.push_back(entry.index.get());
+    out->indexes.push_back(library.index);
+    out->libraries.push_back(std::move(library));
   }
+  return kEngineOk;
+}
+
+// The request's constraint block, when it has one; kEngineBadArgument when it cannot be read.
+int32_t ConstraintsOf(const EngineRequest& request, std::optional<ConstraintFilter>* out) {
+  out->reset();
+  if (request.constraints == nullptr) return kEngineOk;
+  ConstraintFilter filter;
+  if (const int32_t e = ConstraintFilter::Read(*request.constraints, &filter); e != kEngineOk) return e;
+  if (filter.active()) *out = std::move(filter);
   return kEngineOk;
 }
 
 int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options) {
   if (request.record == nullptr || request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  request.hitCount = 0;
+  std::optional<ConstraintFilter> constraints;
+  if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
   SelectedLibraries selected;
-  if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) {
-    request.hitCount = 0;
-    return e;
+  if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
+  if (constraints) {
+    options.accept = [&constraints, &selected](uint32_t library, uint32_t spectrum) {
+      const SearchableLibrary& l = selected.libraries[library];
+      return constraints->Accepts(*l.snapshot, *l.facts, spectrum);
+    };
   }
   const RecordQuery query = QueryOfRecord(*request.record);
   const search::SearchOutcome outcome = search::SearchLibraries(selected.indexes, query.query(), options);
   return WriteSearchAnswer(request, outcome, [&selected](const search::SearchHit& h) {
-    return EngineHit{selected.snapshots[h.library]->ids()[h.spectrum], 0,
+    return EngineHit{selected.libraries[h.library].snapshot->ids()[h.spectrum], 0,
                      static_cast<int8_t>(selected.positions[h.library])};
   });
 }
@@ -293,21 +335,80 @@ int32_t CmdSearchMw(EngineRequest& request) {
   }
   // The plain search: every spectrum of that nominal MW, library by library.
   if (request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
-  SelectedLibraries selected;
   request.hitCount = 0;
+  std::optional<ConstraintFilter> constraints;
+  if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
+  SelectedLibraries selected;
   if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
   int32_t limit = request.hitCapacity;
   if (const int32_t m = request.maxHits; m > 0) limit = std::min(limit, m);
   int32_t n = 0;
-  for (size_t k = 0; k < selected.snapshots.size() && n < limit; ++k) {
-    const auto keys = selected.snapshots[k]->byMW();
+  for (size_t k = 0; k < selected.libraries.size() && n < limit; ++k) {
+    const SearchableLibrary& library = selected.libraries[k];
+    const auto keys = library.snapshot->byMW();
     const auto [b, e] = keys.Range(mw, mw);
     for (size_t i = b; i < e && n < limit; ++i) {
-      request.hits[n++] = EngineHit{selected.snapshots[k]->ids()[keys.rows[i]], 0,
-                                    static_cast<int8_t>(selected.positions[k])};
+      const uint32_t row = keys.rows[i];
+      if (constraints && !constraints->Accepts(*library.snapshot, *library.facts, row)) continue;
+      request.hits[n++] = EngineHit{library.snapshot->ids()[row], 0, static_cast<int8_t>(selected.positions[k])};
     }
   }
   request.hitCount = n;
+  return kEngineOk;
+}
+
+int32_t CmdApplyConstraints(EngineRequest& request) {
+  if (request.constraints == nullptr) return kEngineBadArgument;
+  int32_t n = request.hitCount;
+  if (n < 0) return kEngineBadArgument;
+  if (const int32_t capacity = request.hitCapacity; capacity > 0) n = std::min(n, capacity);
+  if (n > 0 && request.hits == nullptr) return kEngineBadArgument;
+  std::optional<ConstraintFilter> constraints;
+  if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
+  const int32_t maxHits = request.maxHits;
+  const int32_t limit = maxHits > 0 ? std::min(n, maxHits) : n;
+
+  // Every hit is judged before anything moves, so that a library that cannot be read
+  // leaves the list as it was.
+  std::vector<uint8_t> keep(static_cast<size_t>(n), 1);
+  if (constraints) {
+    std::map<int32_t, SearchableLibrary> libraries;
+    for (int32_t i = 0; i < n; ++i) {
+      const EngineHit hit = request.hits[i];
+      const int32_t position = hit.library;
+      auto it = libraries.find(position);
+      if (it == libraries.end()) {
+        SearchableLibrary library;
+        const int32_t e = SearchableAt(position, &library);
+        if (e == kEngineBadLibrary || e == kEngineNotFound) {
+          keep[static_cast<size_t>(i)] = 0;  // a hit of no registered library passes nothing
+          continue;
+        }
+        if (e != kEngineOk) return e;
+        it = libraries.emplace(position, std::move(library)).first;
+      }
+      const std::optional<size_t> row = it->second.snapshot->RowOf(hit.id);
+      keep[static_cast<size_t>(i)] = row && constraints->Accepts(*it->second.snapshot, *it->second.facts, *row) ? 1 : 0;
+    }
+  }
+  // The kept hits move up in order, every per-hit array in step.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n && kept < limit; ++i) {
+    if (!keep[static_cast<size_t>(i)]) continue;
+    if (kept != i) {
+      request.hits[kept] = request.hits[i];
+      for (int32_t* values : {request.values1, request.values2, request.values3}) {
+        if (values != nullptr) values[kept] = values[i];
+      }
+      for (int c = 0; c < kExtraColumnCount; ++c) {  // packed pointers: read by value
+        float* const column = request.extraColumns[c];
+        if (column != nullptr) column[kept] = column[i];
+      }
+      if (request.hitValues16 != nullptr) request.hitValues16[kept] = request.hitValues16[i];
+    }
+    ++kept;
+  }
+  request.hitCount = kept;
   return kEngineOk;
 }
 

@@ -3,7 +3,8 @@
 // library-search fields as a search request, the query record as peaks, the set-up of the
 // extra score columns (ENGINE_SEARCH_SPECTRUM_SETUP), the comparison of two spectra
 // (ENGINE_COMPARE_SPECTRA), and the writing of a finished search into the caller's hit and
-// score arrays, and the searches themselves on the registered libraries.
+// score arrays, the searches themselves on the registered libraries, and the constraint
+// block applied to them or to the hits of the previous command.
 
 #include <cstdint>
 #include <functional>
@@ -54,5 +55,8 @@ int32_t CmdSearchSpectrum(EngineRequest& request);
 // ENGINE_SEARCH_MW: with a query record, the library search with its presearch by the MW
 // in `text`; without one, every spectrum of that nominal MW in the selected libraries.
 int32_t CmdSearchMw(EngineRequest& request);
+// ENGINE_APPLY_CONSTRAINTS: the hits of the previous command that pass the constraint
+// block, in their order and at most maxHits, with every per-hit array moved in step.
+int32_t CmdApplyConstraints(EngineRequest& request);
 
 }  // namespace tolvan32

@@ -601,4 +601,26 @@ int32_t SpectrumStore::ForEach(const std::function<bool(const StoredSpectrum&)>&
   return result;
 }
 
+int32_t SpectrumStore::ForEachCompound(const std::function<void(const CompoundFields&)>& visit) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT id, name, formula, other_db, charge FROM spectra ORDER BY id", -1, &st,
+                              nullptr);
+  while ((rc == SQLITE_OK || rc == SQLITE_ROW) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    auto text = [st](int col) {
+      const void* p = sqlite3_column_blob(st, col);
+      const int n = sqlite3_column_bytes(st, col);
+      return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+    };
+    CompoundFields f;
+    f.id = sqlite3_column_int(st, 0);
+    f.name = text(1);
+    f.formula = text(2);
+    f.otherDbFlags = static_cast<uint32_t>(sqlite3_column_int64(st, 3));
+    f.charge = static_cast<int8_t>(sqlite3_column_int(st, 4));
+    visit(f);
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? kEngineOk : SqliteError(rc);
+}
+
 }  // namespace tolvan32

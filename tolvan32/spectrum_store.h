@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tolvan32/library_layout.h"
@@ -62,6 +63,17 @@ class SpectrumStore {
   // Visits every spectrum in identifier order (annotations left out); `visit` returns false
   // to stop, which makes the scan return kEngineCancelled.
   int32_t ForEach(const std::function<bool(const StoredSpectrum&)>& visit);
+
+  // The few per-spectrum fields that search constraints look at, in identifier order, in
+  // one pass over the store (rows are not verified here; reading a spectrum does that).
+  struct CompoundFields {
+    int32_t id = 0;
+    std::string_view name;     // Windows-1252
+    std::string_view formula;
+    uint32_t otherDbFlags = 0;
+    int8_t charge = 0;
+  };
+  int32_t ForEachCompound(const std::function<void(const CompoundFields&)>& visit);
 
   // Many changes in one transaction (the bulk writer). Add and Replace inside it do not
   // commit on their own.

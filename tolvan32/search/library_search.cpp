@@ -82,6 +82,13 @@ class TopHits {
   std::vector<SearchHit> heap_;  // worst hit at the front
 };
 
+// The request's filter bound to one searched library; accepts everything without one.
+struct Acceptor {
+  const SearchRequest& request;
+  uint32_t library;
+  bool operator()(uint32_t s) const { return !request.accept || request.accept(library, s); }
+};
+
 struct Scorer {
   const SearchIndex& index;
   const DenseQuery& dense;
@@ -89,8 +96,10 @@ struct Scorer {
   PeakLimits limits;
   bool penalize;
   bool keepZero;
+  const Acceptor& accept;
 
   bool Score(uint32_t s, SearchHit& hit) const {
+    if (!accept(s)) return false;
     const PairScore p = ScorePair(dense, index.spectrum(s), table, limits);
     if (!keepZero && p.match == 0 && p.reverseMatch == 0) return false;
     hit.spectrum = s;
@@ -109,7 +118,7 @@ struct Scorer {
 
 std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QuerySpectrum& query,
                                           const PeakLimits& limits, PresearchSize size,
-                                          SearchScratch& scratch) {
+                                          const Acceptor& accept, SearchScratch& scratch) {
   // The presearch always looks at identity weights, whatever the search type scores with.
   const PreparedSpectrum q = PrepareQuery(query, index.storedWeights(), limits);
   std::vector<std::pair<float, uint16_t>> strongest;
@@ -138,6 +147,10 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   keys.clear();
   keys.reserve(touched.size());
   for (uint32_t s : touched) {
+    if (!accept(s)) {  // filtered before the cut, so the candidates are all acceptable
+      acc[s] = 0.0f;
+      continue;
+    }
     uint32_t bits;
     std::memcpy(&bits, &acc[s], sizeof bits);
     keys.push_back((uint64_t{bits} << 32) | (0xFFFFFFFFu - s));
@@ -187,8 +200,9 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
   scratch.dense.Load(prepared);
 
   const bool byKey = request.presearch == PresearchKind::kByInchiKey;
+  const Acceptor accept{request, library};
   const Scorer scorer{index, scratch.dense, table, limits, request.penalize &&
-                      (type == SearchType::kQuick || type == SearchType::kIdent), byKey};
+                      (type == SearchType::kQuick || type == SearchType::kIdent), byKey, accept};
   const HitOrder order{request.reverse};
   keep = std::min(keep, index.spectrumCount());
 
@@ -241,7 +255,8 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
           CompoundKeyOf(request.inchiKey.empty() ? query.inchiKey : std::string_view(request.inchiKey)));
       break;
     default:
-      candidates = PresearchCandidates(index, query, limits, PresearchSizeFor(type, request.presearch), scratch);
+      candidates = PresearchCandidates(index, query, limits, PresearchSizeFor(type, request.presearch), accept,
+                                       scratch);
       break;
   }
   SearchHit hit;

@@ -7,6 +7,7 @@
 // callbacks run on the caller's thread only.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct SearchRequest {
   int32_t maxHits = 100;
   int threads = 1;          // worker threads for full scans
   ProgressCallback progress;  // percent 0..100; returning true stops the search
+  // Optional: only spectra it accepts (index number in the searched list, position) take
+  // part, before ranking, so maxHits counts accepted hits. Called from worker threads.
+  std::function<bool(uint32_t library, uint32_t spectrum)> accept;
 };
 
 inline constexpr int32_t kNoProbability = -1;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "platform/testing/test_support.h"
@@ -15,6 +16,8 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
+#include "tolvan/engine_client/search_constraints.h"
+#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_ref.h"
@@ -211,6 +214,73 @@ TEST_F(WrappersOnEngine, ReplicateSpectraFindTheirCompound) {
   RecordProperty("replicates_top5", std::to_string(topFive) + " of " + std::to_string(queries.size()));
   EXPECT_GE(first * 2, queries.size()) << "found first";
   EXPECT_GE(topFive * 10, queries.size() * 8) << "found among the first five";
+}
+
+// Constraints made by the client's own conversion narrow the engine's hit lists: the library
+// search through the runner (commands 16 and 20), and the MW search with command 19.
+TEST_F(WrappersOnEngine, ConstraintsNarrowTheHitsTheEngineGives) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  const MspTestFile file = ReadMspForTests(msp);
+  ASSERT_GE(file.spectra.size(), kLibrarySize);
+  CreateAndRegister();
+  Store(file.spectra, kLibrarySize);
+  const auto onlyChlorophenolElements = [](const Spectrum& s) {
+    const std::set<std::string> allowed = {"C", "H", "O", "Cl"};
+    for (size_t i = 0; i < s.Formula.size(); ++i) {
+      if (!std::isupper(static_cast<unsigned char>(s.Formula[i]))) continue;
+      std::string symbol(1, s.Formula[i]);
+      if (i + 1 < s.Formula.size() && std::islower(static_cast<unsigned char>(s.Formula[i + 1]))) symbol += s.Formula[i + 1];
+      if (allowed.count(symbol) == 0) return false;
+    }
+    return !s.Formula.empty();
+  };
+
+  SearchConstraints constraints;
+  constraints.useInLibrarySearch = true;
+  constraints.elementsPresentActive = true;
+  constraints.elementsMode = 1;  // no element outside C, H, O, Cl
+  constraints.elements = {"C", "H", "O", "Cl"};
+  constraints.nameActive = true;
+  constraints.nameFragment = "phenol";  // the library writes names in capitals
+  SearchOptions options;
+  RiSearchOptions ri;
+  LibrarySearchSetup setup;
+  setup.libraries = {{0, kSelectionKindUser}};
+  setup.options = &options;
+  setup.ri = &ri;
+  setup.constraints = &constraints;
+  const SpectrumRef query = NewSpectrumCopy(file.spectra[1]);  // 2,5-dichlorophenol
+  std::unique_ptr<SearchResult> result = RunSpectrumSearch(setup, &query, 0, 0, 0);
+  ASSERT_NE(result, nullptr);
+  ASSERT_FALSE(result->hits.empty());
+  EXPECT_EQ(result->hits[0].id, 2);
+  for (const SpectrumLocator& hit : result->hits) {
+    const Spectrum& s = file.spectra[static_cast<size_t>(hit.id - 1)];
+    EXPECT_NE(s.Name.find("PHENOL"), std::string::npos) << s.Name;
+    EXPECT_TRUE(onlyChlorophenolElements(s)) << s.Formula;
+  }
+  result->query = nullptr;
+
+  // The MW search: every spectrum of that MW, then command 19 keeps those that pass.
+  constraints.nameFragment = "2,6-dichloro";
+  EngineConstraintBlock block;
+  ConstraintsToEngineBlock(kSearchNominalMw, constraints, block, {});
+  std::vector<SpectrumLocator> all, narrowed;
+  ClearEngineRequest(*request);
+  FillLibrarySelection(*request, setup.libraries);
+  ASSERT_TRUE(EngineSearchMW(*request, 162, nullptr, all));
+  ClearEngineRequest(*request);
+  FillLibrarySelection(*request, setup.libraries);
+  ASSERT_TRUE(EngineSearchMW(*request, 162, &block, narrowed));
+  std::vector<SpectrumLocator> expected;
+  for (const SpectrumLocator& hit : all) {
+    const Spectrum& s = file.spectra[static_cast<size_t>(hit.id - 1)];
+    if (s.Name.find("2,6-DICHLORO") != std::string::npos && onlyChlorophenolElements(s)) expected.push_back(hit);
+  }
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LT(expected.size(), all.size());
+  ASSERT_EQ(narrowed.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(narrowed[i].id, expected[i].id);
 }
 
 // Two spectra compared through the runner's comparison on the engine: the same spectrum
