@@ -1,7 +1,6 @@
 #include "tolvan/search_windows/hit_list_file.h"
 
 #include <chrono>
-#include <thread>
 
 #include "platform/files.h"
 #include "tolvan/engine_client/spectrum_stream.h"
@@ -116,11 +115,9 @@ bool Invalid(CHitsCB& list, const std::filesystem::path& path, bool quiet) {
 
 HitListFileClock HitListFileClock::System() {
   return {[] {
-            return static_cast<int64_t>(
-                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                    .count());
-          },
-          [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }};
+    return static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  }};
 }
 
 std::string HitListFileNameForTime(int64_t seconds) {
@@ -131,11 +128,14 @@ std::string HitListFileNameForTime(int64_t seconds) {
 }
 
 std::string NewHitListFileName(const std::filesystem::path& folder, const HitListFileClock& clock) {
+  int64_t seconds = clock.secondsSince1970();
   for (;;) {
-    const std::string name = HitListFileNameForTime(clock.secondsSince1970());
+    const std::string name = HitListFileNameForTime(seconds);
     std::error_code error;
-    if (!std::filesystem::exists(folder / name, error) && !error) return name;
-    clock.pause();
+    // An unreadable folder answers with an error: the name is given back and the write
+    // that follows reports the problem.
+    if (!std::filesystem::exists(folder / name, error) || error) return name;
+    ++seconds;
   }
 }
 

@@ -22,16 +22,17 @@ inline constexpr unsigned kMessageCannotReadHitList = 4011;  // "cannot read his
 inline constexpr unsigned kMessageInvalidHitList = 4012;     // "file %s is not valid hitlist file."
 inline constexpr unsigned kMessageObsoleteHits = 4204;       // "%d obsolete entries were removed ..."
 
-// The clock and the pause of the file-name loop (replaceable in tests).
+// The clock of the file names (replaceable in tests).
 struct HitListFileClock {
   std::function<int64_t()> secondsSince1970;
-  std::function<void()> pause;  // a short sleep before the clock is read again
   static HitListFileClock System();
 };
 
 // The name part for a time: its decimal digits reversed, cut to eight, and ".HLM".
 std::string HitListFileNameForTime(int64_t seconds);
-// A name that no file in `folder` has yet.
+// A name that no file in `folder` has yet: the current second's name, or when that is taken
+// the name of the first later second that is free, so that a run of searches within one
+// second never waits for the clock.
 std::string NewHitListFileName(const std::filesystem::path& folder,
                                const HitListFileClock& clock = HitListFileClock::System());
 

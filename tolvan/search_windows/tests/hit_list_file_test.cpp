@@ -309,20 +309,16 @@ TEST_F(HitListFileTest, FileNamesAreReversedTimeDigits) {
   EXPECT_EQ(HitListFileNameForTime(4102444800), "00844420.HLM");  // past 2038
   EXPECT_EQ(HitListFileNameForTime(987), "789.HLM");
 
-  int64_t now = 1765650000;
-  int pauses = 0;
-  const HitListFileClock clock{[&] { return now; }, [&] {
-                                 ++pauses;
-                                 if (pauses == 3) ++now;
-                               }};
+  // Within one second every new name is distinct and none waits for the clock.
+  const int64_t now = 1765650000;
+  const HitListFileClock clock{[&] { return now; }};
   const std::string first = NewHitListFileName(dir.path(), clock);
   EXPECT_EQ(first, HitListFileNameForTime(now));
-  EXPECT_EQ(pauses, 0);
   testing_support::WriteTextFile(dir / first, "x");
   const std::string second = NewHitListFileName(dir.path(), clock);
-  EXPECT_EQ(pauses, 3);
-  EXPECT_NE(second, first);
-  EXPECT_EQ(second, HitListFileNameForTime(1765650001));
+  EXPECT_EQ(second, HitListFileNameForTime(now + 1));
+  testing_support::WriteTextFile(dir / second, "x");
+  EXPECT_EQ(NewHitListFileName(dir.path(), clock), HitListFileNameForTime(now + 2));
 }
 
 // Every cut and a run of single-byte changes of a file: the reader never fails otherwise
