@@ -159,7 +159,7 @@ std::vector<size_t> ReplicateQueries(const std::vector<MspSpectrum>& spectra) {
   return out;
 }
 
-
+// --- Through EngineCall ---
 
 namespace {
 

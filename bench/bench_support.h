@@ -58,7 +58,6 @@ std::vector<size_t> ReplicateQueries(const std::vector<MspSpectrum>& spectra);
 
 // --- Through EngineCall ---
 
-
 // Where generated libraries are kept between runs (TOLVAN_BENCH_DIR, else the build folder).
 std::filesystem::path DataFolder();
 // MassBank's EI spectra beside the repository.
@@ -91,8 +90,9 @@ bool SearchMainLibrary(EngineSpectrumRecord& query, int32_t searchType, int32_t 
 // The record accession ("DB#=" item of the comment) of a hit, read back through the engine.
 std::string HitAccession(const SpectrumLocator& locator);
 
+// The process's resident set (VmRSS).
 size_t ResidentBytes();
-// Median and 90th percentile of `v` (sorted in place).
+// The value at `fraction` (0.5: median) of `v`, which is sorted in place.
 double Percentile(std::vector<double>& v, double fraction);
 
 }  // namespace bench
