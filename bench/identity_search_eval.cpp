@@ -16,7 +16,7 @@
 #include <fstream>
 #include <map>
 
-#include "bench/massbank_spectra.h"
+#include "bench/bench_support.h"
 #include "tolvan32/search/hit_probability.h"
 #include "tolvan32/search/library_search.h"
 

@@ -9,71 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
-#include "bench/massbank_spectra.h"
+#include "bench/bench_support.h"
 #include "tolvan32/search/library_search.h"
 
 using namespace tolvan32::search;
-
-namespace {
-
-uint64_t SplitMix(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-double Uniform(uint64_t& s) { return (SplitMix(s) >> 11) * (1.0 / 9007199254740992.0); }
-
-double Normal(uint64_t& s) {
-  const double u1 = std::max(Uniform(s), 1e-12), u2 = Uniform(s);
-  return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-}
-
-bench::MspSpectrum Perturbed(const bench::MspSpectrum& in, uint64_t seed) {
-  bench::MspSpectrum out = in;
-  out.mz.clear();
-  out.abundance.clear();
-  out.abundanceExact.clear();
-  float base = 0;
-  for (float a : in.abundanceExact) base = std::max(base, a);
-  uint64_t s = seed;
-  for (size_t i = 0; i < in.mz.size(); ++i) {
-    const double a = in.abundanceExact[i];
-    const bool small = base > 0 && a < 0.05 * base;
-    const double noise = std::exp(0.15 * Normal(s));
-    const double drop = Uniform(s);
-    if (small && drop < 0.3) continue;
-    out.mz.push_back(in.mz[i]);
-    out.abundanceExact.push_back(static_cast<float>(a * noise));
-  }
-  float nb = 0;
-  for (float a : out.abundanceExact) nb = std::max(nb, a);
-  for (float a : out.abundanceExact) out.abundance.push_back(nb > 0 ? static_cast<int32_t>(std::lround(a * 999.0 / nb)) : 0);
-  return out;
-}
-
-size_t ResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-  }
-  return 0;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -88,24 +31,19 @@ int main(int argc, char** argv) {
   flat.start.reserve(target + 1);
   flat.mw.reserve(target);
   flat.keys.reserve(target * 28);
-  for (size_t i = 0; flat.mw.size() < target; ++i) {
-    const size_t source = i % real.size();
-    const size_t copy = i / real.size();
-    if (copy == 0) bench::Append(flat, real[source]);
-    else bench::Append(flat, Perturbed(real[source], (copy << 32) ^ source));
-  }
-  const size_t before = ResidentBytes();
+  for (size_t i = 0; flat.mw.size() < target; ++i) bench::Append(flat, bench::GeneratedSpectrum(real, i));
+  const size_t before = bench::ResidentBytes();
   const auto t0 = std::chrono::steady_clock::now();
   const auto index = SearchIndex::Build(flat.arrays());
   const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::printf("library: %zu spectra, %zu peaks; index %.0f MB (resident growth %.0f MB), built in %.1f s\n",
               index->spectrumCount(), flat.mz.size(), index->memoryBytes() / 1e6,
-              (ResidentBytes() - before) / 1e6, buildSeconds);
+              (bench::ResidentBytes() - before) / 1e6, buildSeconds);
 
   std::vector<bench::MspSpectrum> queries;
   for (size_t q : bench::ReplicateQueries(real)) {
     if (queries.size() >= queryCount) break;
-    queries.push_back(Perturbed(real[q], 0xC0FFEEull + q));
+    queries.push_back(bench::Perturbed(real[q], 0xC0FFEEull + q));
   }
   SearchScratch scratch;
   // Best hit of each query, to compare the presearches with the full scan.
@@ -125,10 +63,10 @@ int main(int argc, char** argv) {
       scored += out.spectraScored;
       best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
     }
-    std::sort(times.begin(), times.end());
+    const double median = bench::Percentile(times, 0.5), p90 = bench::Percentile(times, 0.9);
     std::printf("%-34s threads %d: median %7.2f ms, 90th percentile %7.2f ms, max %7.2f ms per query "
                 "(%zu queries, %.0f spectra scored per query)\n",
-                name, thr, Median(times), times[times.size() * 9 / 10], times.back(), times.size(),
+                name, thr, median, p90, times.back(), times.size(),
                 static_cast<double>(scored) / times.size());
     std::fflush(stdout);
     return best;

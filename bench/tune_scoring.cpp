@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "bench/massbank_spectra.h"
+#include "bench/bench_support.h"
 #include "tolvan32/search/scoring.h"
 #include "tolvan32/search/search_index.h"
 

@@ -1,0 +1,98 @@
+#pragma once
+// What the search benchmarks share. The public MassBank spectra read through the engine's
+// MSP reader (the record accession from the "DB#" field, the InChIKey, the MW, the peaks),
+// as queries and as flat library arrays for the search API; the generated library of
+// perturbed copies. For the benchmarks that go through EngineCall: the data folder, the
+// main libraries (the EI file built as tolvan-libbuild builds it, the generated library),
+// the engine's open/register/close, and one library search sent the way the program sends
+// it (set-up, first pass, refining pass) through the client's wrapper.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/engine_spectrum_record.h"
+#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan32/search/spectrum_arrays.h"
+
+namespace bench {
+
+struct MspSpectrum {
+  std::string name;
+  std::string inchiKey;
+  std::string accession;  // DB#
+  int32_t nominalMw = 0;
+  std::vector<int32_t> mz;
+  std::vector<int32_t> abundance;     // base peak 999, rounded, for queries
+  std::vector<float> abundanceExact;  // as read, for the library
+};
+
+// The value of a "key=value" item of a comment text, empty when there is none.
+std::string CommentItem(const std::string& comment, const std::string& key);
+
+// Every readable item of the file (items the reader reports as damaged are left out).
+std::vector<MspSpectrum> ReadMsp(const std::filesystem::path& file);
+
+// Flat arrays in the shape the search index reads; keeps the storage alive.
+struct FlatLibrary {
+  std::vector<uint64_t> start;
+  std::vector<uint16_t> mz;
+  std::vector<float> abundance;
+  std::vector<int32_t> mw;
+  std::vector<char> keys;  // 28-byte slots
+  tolvan32::search::LibraryArrays arrays() const;
+};
+
+void Append(FlatLibrary& library, const MspSpectrum& spectrum);
+
+tolvan32::search::QuerySpectrum QueryOf(const MspSpectrum& spectrum);
+
+// A copy of a real spectrum with noise of `seed`: each abundance times a log-normal factor
+// of 15% spread, peaks under 5% of the base peak dropped with probability 0.3.
+MspSpectrum Perturbed(const MspSpectrum& in, uint64_t seed);
+// Spectrum `i` of the generated library: the real spectra first, then perturbed copies.
+MspSpectrum GeneratedSpectrum(const std::vector<MspSpectrum>& real, size_t i);
+// Queries of identity_eval.py: spectra whose InChIKey skeleton occurs at least twice.
+std::vector<size_t> ReplicateQueries(const std::vector<MspSpectrum>& spectra);
+
+// --- Through EngineCall ---
+
+// Where generated libraries are kept between runs (TOLVAN_BENCH_DIR, else the build folder).
+std::filesystem::path DataFolder();
+// MassBank's EI spectra beside the repository.
+std::filesystem::path EiMsp();
+
+// A main library of every item of `msp`, made once into `folder` by the library builder.
+bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::filesystem::path& msp);
+
+// A main library of the first `count` generated spectra, made once into `folder`.
+bool EnsureGeneratedLibrary(const std::filesystem::path& folder, const std::vector<MspSpectrum>& real, size_t count);
+
+// A query record of a spectrum as the client holds one in memory (peaks, MW, name); the
+// record must be zero-filled.
+void FillQueryRecord(const MspSpectrum& spectrum, EngineSpectrumRecord& record);
+
+// Opens the engine and registers `folder` as the one main library.
+bool OpenEngineWith(const std::filesystem::path& folder);
+void CloseEngine();
+
+struct EngineHitScore {
+  SpectrumLocator locator;
+  int32_t match = 0;
+};
+
+// One library search through the client's wrapper on the registered main library (type and
+// presearch as SearchOptions takes them); false when the engine reports an error.
+bool SearchMainLibrary(EngineSpectrumRecord& query, int32_t searchType, int32_t presearch,
+                       std::vector<EngineHitScore>& hits);
+
+// The record accession ("DB#=" item of the comment) of a hit, read back through the engine.
+std::string HitAccession(const SpectrumLocator& locator);
+
+// The process's resident set (VmRSS).
+size_t ResidentBytes();
+// The value at `fraction` (0.5: median) of `v`, which is sorted in place.
+double Percentile(std::vector<double>& v, double fraction);
+
+}  // namespace bench
