@@ -46,7 +46,7 @@ constexpr Handler kHandlers[] = {
     {ENGINE_SEARCH_SPECTRUM_SETUP, SetUpSpectrumSearch},
     {ENGINE_COMPARE_SPECTRA, CompareSpectraCommand},
     {ENGINE_SEARCH_SPECTRUM, CmdSearchSpectrum},
-    {ENGINE_SEARCH_SPECTRUM_REFINE, CmdSearchSpectrum},
+    {ENGINE_SEARCH_SPECTRUM_REFINE, CmdRefineSpectrumSearch},
     {ENGINE_SEARCH_MW, CmdSearchMw},
     {ENGINE_APPLY_CONSTRAINTS, CmdApplyConstraints},
 };

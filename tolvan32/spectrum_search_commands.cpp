@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "common/peak_explanation_block.h"
 #include "tolvan32/compound_facts.h"
@@ -293,9 +294,68 @@ int32_t ConstraintsOf(const EngineRequest& request, std::optional<ConstraintFilt
   return kEngineOk;
 }
 
-int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options) {
+// The first pass of a library search, kept for the refining pass that the client sends
+// next on the same block (ENGINE_SEARCH_SPECTRUM or ENGINE_SEARCH_MW, then
+// ENGINE_SEARCH_SPECTRUM_REFINE with the first pass's hits still in the block). The first
+// pass chooses the candidates (its presearch: peaks, MW or InChIKey) and ranks them; when the
+// refining pass asks for the same scoring of the same query in the same libraries without
+// constraints, it answers from the kept ranking instead of searching the libraries again
+// (which would also drop a presearch by MW). With constraints it searches again, so that
+// only spectra that pass them are ranked and counted.
+struct FirstPass {
+  std::string fingerprint;          // query and scoring options (SearchFingerprint)
+  int32_t maxHits = 0;              // the first pass's limit; a refining pass may ask fewer
+  std::vector<EngineHit> written;   // the hits the first pass wrote into the block
+  SelectedLibraries selected;       // holds the snapshots, so their identity stays meaningful
+  search::SearchOutcome outcome;
+};
+
+std::optional<FirstPass>& LastFirstPass() {
+  static std::optional<FirstPass> pass;  // engine commands come from one thread at a time
+  return pass;
+}
+
+// What shapes the scores and the ranking, less the presearch (the first pass's own choice).
+std::string SearchFingerprint(const search::SearchRequest& o, const RecordQuery& q) {
+  std::string f;
+  const auto put = [&f](const auto& v) { f.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  put(o.type), put(o.reverse), put(o.penalize);
+  put(o.minAbundance), put(o.minMass), put(o.maxMass), put(q.nominalMw);
+  f.append(reinterpret_cast<const char*>(q.mz.data()), q.mz.size() * sizeof(int32_t));
+  f.append(reinterpret_cast<const char*>(q.abundance.data()), q.abundance.size() * sizeof(int32_t));
+  return f;
+}
+
+bool SameLibraries(const SelectedLibraries& a, const SelectedLibraries& b) {
+  if (a.positions != b.positions || a.libraries.size() != b.libraries.size()) return false;
+  for (size_t k = 0; k < a.libraries.size(); ++k) {
+    if (a.libraries[k].snapshot != b.libraries[k].snapshot || a.libraries[k].index != b.libraries[k].index) return false;
+  }
+  return true;
+}
+
+// Whether the kept first pass answers this refining pass: same search, same libraries, and
+// the block still holding what the first pass wrote (`count` hits).
+bool AnswersRefiningPass(const FirstPass& pass, const EngineRequest& request, int32_t count,
+                         const std::string& fingerprint, const SelectedLibraries& selected) {
+  const int32_t maxHits = request.maxHits;
+  if (pass.fingerprint != fingerprint || !SameLibraries(pass.selected, selected)) return false;
+  if (maxHits <= 0 || maxHits > pass.maxHits) return false;
+  if (count != static_cast<int32_t>(pass.written.size())) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const EngineHit h = request.hits[i];
+    const EngineHit& w = pass.written[static_cast<size_t>(i)];
+    if (h.id != w.id || h.library != w.library) return false;
+  }
+  return true;
+}
+
+int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, bool refining = false) {
   if (request.record == nullptr || request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  const int32_t previousCount = request.hitCount;
   request.hitCount = 0;
+  // A kept first pass serves at most the one command that follows it.
+  const std::optional<FirstPass> firstPass = std::exchange(LastFirstPass(), std::nullopt);
   std::optional<ConstraintFilter> constraints;
   if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
   SelectedLibraries selected;
@@ -306,18 +366,34 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options) 
       return constraints->Accepts(*l.snapshot, *l.facts, spectrum);
     };
   }
-  const RecordQuery query = QueryOfRecord(*request.record);
-  const search::SearchOutcome outcome = search::SearchLibraries(selected.indexes, query.query(), options);
-  return WriteSearchAnswer(request, outcome, [&selected](const search::SearchHit& h) {
+  const auto locatorOf = [&selected](const search::SearchHit& h) {
     return EngineHit{selected.libraries[h.library].snapshot->ids()[h.spectrum], 0,
                      static_cast<int8_t>(selected.positions[h.library])};
-  });
+  };
+  const RecordQuery query = QueryOfRecord(*request.record);
+  const std::string fingerprint = SearchFingerprint(options, query);
+  if (refining && !constraints && firstPass &&
+      AnswersRefiningPass(*firstPass, request, previousCount, fingerprint, selected)) {
+    return WriteSearchAnswer(request, firstPass->outcome, locatorOf);
+  }
+  search::SearchOutcome outcome = search::SearchLibraries(selected.indexes, query.query(), options);
+  const int32_t result = WriteSearchAnswer(request, outcome, locatorOf);
+  if (!refining && !constraints && result == kEngineOk) {
+    const int32_t written = request.hitCount;
+    std::vector<EngineHit> hits(request.hits, request.hits + written);
+    LastFirstPass() = FirstPass{fingerprint, options.maxHits, std::move(hits), std::move(selected), std::move(outcome)};
+  }
+  return result;
 }
 
 }  // namespace
 
 int32_t CmdSearchSpectrum(EngineRequest& request) {
   return RunLibrarySearch(request, SearchRequestFromEngine(request));
+}
+
+int32_t CmdRefineSpectrumSearch(EngineRequest& request) {
+  return RunLibrarySearch(request, SearchRequestFromEngine(request), /*refining=*/true);
 }
 
 int32_t CmdSearchMw(EngineRequest& request) {

@@ -52,6 +52,10 @@ int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& o
 // with its own hit limit (the search is deterministic, so its hits are the first pass's
 // best ones).
 int32_t CmdSearchSpectrum(EngineRequest& request);
+// ENGINE_SEARCH_SPECTRUM_REFINE: ranks the first pass's answer again when it still holds
+// (same query, options and libraries, its hits still in the block, no constraints), else
+// searches as ENGINE_SEARCH_SPECTRUM does.
+int32_t CmdRefineSpectrumSearch(EngineRequest& request);
 // ENGINE_SEARCH_MW: with a query record, the library search with its presearch by the MW
 // in `text`; without one, every spectrum of that nominal MW in the selected libraries.
 int32_t CmdSearchMw(EngineRequest& request);

@@ -281,7 +281,8 @@ class LibrarySearchCommands : public EngineTest {
     ASSERT_EQ(Register({a, b}), kEngineOk);
   }
 
-  // One search of `code` with the query spectrum `s`, both libraries selected.
+  // One search of `code` with the query spectrum `s`, both libraries selected; with
+  // `refineMaxHits`, followed by the refining pass on the same block, as the client sends it.
   struct Answer {
     int32_t result = 0;
     std::vector<EngineHit> hits;
@@ -289,7 +290,8 @@ class LibrarySearchCommands : public EngineTest {
     std::vector<float> matchNoRi, matched;
     int32_t inLibrary = 0;
   };
-  Answer Search(int32_t code, const StoredSpectrum& s, int32_t maxHits, const char* text = "") {
+  Answer Search(int32_t code, const StoredSpectrum& s, int32_t maxHits, const char* text = "",
+                int32_t refineMaxHits = 0) {
     Record query;
     FillRecord(s, query);
     Request req(code);
@@ -317,6 +319,11 @@ class LibrarySearchCommands : public EngineTest {
     req.r.extraColumns[0] = a.matchNoRi.data();
     req.r.extraColumns[1] = a.matched.data();
     a.result = req.Call();
+    if (refineMaxHits > 0) {
+      req.r.code = ENGINE_SEARCH_SPECTRUM_REFINE;
+      req.r.maxHits = refineMaxHits;
+      a.result = req.Call();
+    }
     a.hits.resize(static_cast<size_t>(static_cast<int32_t>(req.r.hitCount)));
     a.inLibrary = req.r.searchInfo;
     return a;
@@ -366,6 +373,34 @@ TEST_F(LibrarySearchCommands, TheRefiningPassKeepsTheBestHitsOfTheFirst) {
     EXPECT_EQ(static_cast<int32_t>(refined.hits[h].id), static_cast<int32_t>(first.hits[h].id));
     EXPECT_EQ(refined.match[h], first.match[h]);
     EXPECT_EQ(refined.probability[h], first.probability[h]);
+  }
+}
+
+// On one block the refining pass ranks the first pass's candidates: the same answer as a
+// search of its own, and a presearch by MW keeps its candidates through the second pass.
+TEST_F(LibrarySearchCommands, TheRefiningPassOnTheSameBlockRanksTheFirstPassesCandidates) {
+  for (size_t i : {size_t{42}, size_t{300}}) {
+    const Answer alone = Search(ENGINE_SEARCH_SPECTRUM_REFINE, spectra_[i], 100);
+    const Answer twoPasses = Search(ENGINE_SEARCH_SPECTRUM, spectra_[i], 6000, "", 100);
+    ASSERT_EQ(twoPasses.result, kEngineOk);
+    ASSERT_EQ(twoPasses.hits.size(), alone.hits.size());
+    for (size_t h = 0; h < alone.hits.size(); ++h) {
+      EXPECT_EQ(static_cast<int32_t>(twoPasses.hits[h].id), static_cast<int32_t>(alone.hits[h].id));
+      EXPECT_EQ(twoPasses.hits[h].library, alone.hits[h].library);
+      EXPECT_EQ(twoPasses.match[h], alone.match[h]);
+      EXPECT_EQ(twoPasses.reverse[h], alone.reverse[h]);
+      EXPECT_EQ(twoPasses.probability[h], alone.probability[h]);
+    }
+    EXPECT_EQ(twoPasses.inLibrary, alone.inLibrary);
+  }
+  const StoredSpectrum& s = spectra_[1];  // MW 162
+  const Answer byMw = Search(ENGINE_SEARCH_MW, s, 6000, "162", 100);
+  ASSERT_EQ(byMw.result, kEngineOk);
+  ASSERT_FALSE(byMw.hits.empty());
+  for (const EngineHit& h : byMw.hits) {
+    const int32_t id = h.id;
+    const size_t index = h.library == 0 ? static_cast<size_t>(id - 1) : static_cast<size_t>(id + 249);
+    EXPECT_EQ(spectra_[index].nominalMW, 162) << id;
   }
 }
 
