@@ -132,6 +132,12 @@ void EngineConvertName(EngineRequest& request, std::string& text) {
   text = RequestText(request);
 }
 
+std::string ConvertNameWithEngine(std::string name) {
+  const EngineRequestPtr request = MakeEngineRequest();
+  EngineConvertName(*request, name);
+  return name;
+}
+
 int32_t EngineMassRangeOfText(EngineRequest& request, std::string_view text, int32_t& low, int32_t& high) {
   return MassRange(request, ENGINE_MASS_RANGE_OF_TEXT, text, low, high);
 }

@@ -41,6 +41,9 @@ bool EngineSplitText(EngineRequest& request, int8_t libraryIndex, std::string_vi
 
 // `text` in, converted text out (read back whatever the answer).
 void EngineConvertName(EngineRequest& request, std::string& text);
+// A name after the engine's name conversion, on a block of its own (default status
+// procedure, no progress range), as the import shows item names.
+std::string ConvertNameWithEngine(std::string name);
 
 // Packed mass range of a mass or formula (88), an accurate m/z (103) or a loss (104); the
 // outs are set on success only. Returns the engine's answer.

@@ -1,5 +1,6 @@
 #include "tolvan/shell/spectrum_import.h"
 
+#include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
@@ -58,7 +59,7 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CIm
     }
     if (progress) {
       const int percent = k * 100 / n;
-      if (ui.StepProgress(item.name, percent > shown ? percent : shown)) break;
+      if (ui.StepProgress(ConvertNameWithEngine(item.name), percent > shown ? percent : shown)) break;
       if (percent > shown) shown = percent;
     }
   }

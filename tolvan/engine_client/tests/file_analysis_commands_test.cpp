@@ -8,6 +8,7 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/engine_analysis_commands.h"
 #include "tolvan/engine_client/engine_file_commands.h"
+#include "tolvan/engine_client/engine_status_procs.h"
 #include "tolvan/engine_client/engine_import_scan.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
@@ -186,6 +187,17 @@ TEST_F(FileCommands, ConvertNameAndMassRanges) {
   std::string name = "beta-Carotene";
   EngineConvertName(*request, name);
   EXPECT_EQ(name, "\xC3\x9F-Carotene");
+  // On a block of its own: the default status procedure and no progress range.
+  engine.On(ENGINE_CONVERT_NAME, [](EngineRequest& r) {
+    const EngineStatusProc proc = r.statusProc;  // packed field: read by value
+    EXPECT_EQ(proc, &DefaultEngineCallback);
+    EXPECT_EQ(r.progressFrom, kProgressNotSet);
+    EXPECT_EQ(r.progressTo, kProgressNotSet);
+    EXPECT_STREQ(r.text, "\xE1-Carotene");
+    std::strcpy(r.text, "\xE1-Carotene (converted)");
+    return 0;
+  });
+  EXPECT_EQ(ConvertNameWithEngine("\xC3\xA1-Carotene"), "\xC3\xA1-Carotene (converted)");
   engine.On(ENGINE_MASS_RANGE_OF_LOSS_TEXT, [](EngineRequest& r) {
     r.rangeLow = 10;
     r.rangeHigh = 20;
