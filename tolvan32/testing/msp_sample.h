@@ -1,7 +1,6 @@
 #pragma once
-// Spectra from a MassBank MSP file for tests and benchmarks: a small reader of the fields
-// those files have, turned into the engine's stored form. (The engine's own import of MSP
-// files is a separate module; this only feeds tests with real data.)
+// Spectra from a MassBank file for tests and benchmarks, read by the engine's own importer
+// (tolvan32/formats) with the default import options and turned into the stored form.
 
 #include <cstddef>
 #include <filesystem>
@@ -11,8 +10,9 @@
 
 namespace tolvan32::testing {
 
-// Up to `limit` spectra (0: all): name, synonyms, formula, MW, exact mass, CAS number,
-// InChIKey ("$:28"), the comment as text, peaks with abundances scaled to 999.
+// Up to `limit` spectra (0: all) as the import stores them: abundances scaled to a base peak
+// of 999, nominal m/z, the InChIKey and other fields as "$:" strings. Items the reader
+// rejects are skipped.
 std::vector<StoredSpectrum> ReadMspSample(const std::filesystem::path& file, size_t limit);
 
 }  // namespace tolvan32::testing

@@ -138,7 +138,7 @@ class ConstraintCommands : public EngineTest {
       if (i % 5 == 0) spectra_[i].otherDbFlags |= 1;
     }
     spectra_[7].name = "caf\xE9ine test";  // Windows-1252, lower case
-    spectra_[9].charge = 1;
+    spectra_[9].charge = 2;  // the import gives the others charge 1
     spectra_[13].otherDbFlags = 0;
     // A copy of spectrum 13 that other databases list, as the last spectrum.
     StoredSpectrum copy = spectra_[13];
@@ -292,8 +292,8 @@ std::vector<Case> Cases(const std::vector<StoredSpectrum>& spectra) {
          const double m = UnpackMass(s.exactMass);
          return s.exactMass != 0 && m >= UnpackMass(PackMass(150.0)) && m <= UnpackMass(PackMass(160.5));
        }},
-      {"charge", [](auto& b) { b.chargeMin = 1; b.chargeMax = 3; },
-       [](const StoredSpectrum& s) { return s.charge >= 1 && s.charge <= 3; }},
+      {"charge", [](auto& b) { b.chargeMin = 2; b.chargeMax = 3; },
+       [](const StoredSpectrum& s) { return s.charge >= 2 && s.charge <= 3; }},
       {"several at once", [](auto& b) {
          b.mwMin = 100; b.mwMax = 300;
          SetElements(b, 1, {"C", "H", "O", "Cl"});

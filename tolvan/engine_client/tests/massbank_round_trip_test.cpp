@@ -28,7 +28,7 @@ TEST(MassbankRoundTrip, EveryEiSpectrumThroughRecordAndStream) {
   const EngineSpectrumRecord attached = rec.record();
   size_t refused = 0, over800 = 0, namesChanged = 0, withSynonyms = 0;
   for (size_t i = 0; i < file.spectra.size() && !HasFailure(); ++i) {
-    SCOPED_TRACE(file.accessions[i]);
+    SCOPED_TRACE(file.items[i]);
     const Spectrum& original = file.spectra[i];
     ASSERT_FALSE(original.Peaks.empty());
     if (original.Peaks.size() > 800) ++over800;

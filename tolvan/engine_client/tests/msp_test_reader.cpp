@@ -2,103 +2,59 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "common/packed_mass.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
+#include "tolvan32/formats/msp_reader.h"
+#include "tolvan32/formats/spectrum_file_reader.h"
 
 namespace {
 
-std::string Trim(std::string s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  size_t start = 0;
-  while (start < s.size() && (s[start] == ' ' || s[start] == '\t')) ++start;
-  return s.substr(start);
+Spectrum ToSpectrum(const tolvan32::ImportedSpectrum& item) {
+  Spectrum s;
+  s.Name = item.name;
+  s.Synonyms = item.synonyms;
+  s.Formula = item.formula;
+  s.NominalMW = item.nominalMW;
+  s.ExactMass = PackMass(item.exactMass);
+  s.CasNumber = item.casNumber;
+  s.Comment = item.comment;
+  s.Contributor = item.contributor;
+  for (const auto& [number, value] : item.extraFields) s.ExtraFields.push_back(MakeExtraField(number, value));
+  double top = 0;
+  for (const auto& p : item.peaks) top = std::max(top, p.abundance);
+  for (const auto& p : item.peaks) {
+    const int scaled = top > 0 ? static_cast<int>(std::lround(p.abundance * 999.0 / top)) : 0;
+    s.Peaks.push_back({static_cast<int32_t>(std::lround(p.mz)), scaled});
+  }
+  return s;
 }
 
-struct Pending {
-  Spectrum spectrum;
-  std::vector<std::pair<double, double>> peaks;
-  std::string accession;
-  bool started = false;
-};
-
-void Finish(Pending& p, MspTestFile& file) {
-  if (!p.started) return;
-  double top = 0;
-  for (const auto& pk : p.peaks) top = std::max(top, pk.second);
-  for (const auto& [mz, abundance] : p.peaks) {
-    const int scaled = top > 0 ? static_cast<int>(std::lround(abundance * 999.0 / top)) : 0;
-    p.spectrum.Peaks.push_back({static_cast<int32_t>(std::lround(mz)), scaled});
-  }
-  p.spectrum.IdNumber = static_cast<int32_t>(file.spectra.size() + 1);
-  file.spectra.push_back(std::move(p.spectrum));
-  file.accessions.push_back(p.accession);
-  p = Pending{};
+// Counted apart from the reader, so that a record the reader ran together with another shows.
+size_t CountNameLines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  size_t count = 0;
+  for (std::string line; std::getline(in, line);) count += tolvan32::IsMspNameLine(line) ? 1 : 0;
+  return count;
 }
 
 }  // namespace
 
 MspTestFile ReadMspForTests(const std::filesystem::path& path) {
   MspTestFile file;
-  std::ifstream in(path, std::ios::binary);
-  Pending p;
-  int peaksLeft = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    if (peaksLeft > 0 && !line.empty()) {
-      std::replace(line.begin(), line.end(), ';', ' ');
-      std::istringstream pairs(line);
-      double mz = 0, abundance = 0;
-      while (peaksLeft > 0 && pairs >> mz >> abundance) {
-        p.peaks.emplace_back(mz, abundance);
-        --peaksLeft;
-      }
-      continue;
-    }
-    if (line.empty()) {
-      Finish(p, file);
-      peaksLeft = 0;
-      continue;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string key = line.substr(0, colon);
-    const std::string value = Trim(line.substr(colon + 1));
-    Spectrum& s = p.spectrum;
-    p.started = true;
-    if (key == "Name") {
-      ++file.nameLines;
-      s.Name = value;
-    } else if (key == "Synon") {
-      (value.starts_with("$:") ? s.ExtraFields : s.Synonyms).push_back(value);
-    } else if (key == "Formula") {
-      s.Formula = value;
-    } else if (key == "MW") {
-      s.NominalMW = std::atoi(value.c_str());
-    } else if (key == "ExactMass") {
-      s.ExactMass = PackMass(std::strtod(value.c_str(), nullptr));
-    } else if (key == "CAS#") {
-      std::string digits;
-      for (char c : value) {
-        if (c >= '0' && c <= '9') digits += c;
-      }
-      s.CasNumber = std::atoi(digits.c_str());
-    } else if (key == "InChIKey") {
-      s.ExtraFields.push_back(MakeExtraField(kExtraFieldInChIKey, value));
-    } else if (key == "Instrument_type") {
-      s.ExtraFields.push_back(MakeExtraField(6, value));
-    } else if (key == "Comments") {
-      s.Comment = value;
-    } else if (key == "DB#") {
-      p.accession = value;
-    } else if (key == "Num Peaks") {
-      peaksLeft = std::atoi(value.c_str());
-    }
+  std::string error;
+  const std::unique_ptr<tolvan32::SpectrumFileReader> reader = tolvan32::SpectrumFileReader::Open(path, &error);
+  if (!reader) return file;
+  tolvan32::ImportedSpectrum item;
+  while (reader->Next(item)) {
+    if (!item.problem.empty()) continue;
+    Spectrum s = ToSpectrum(item);
+    s.IdNumber = static_cast<int32_t>(file.spectra.size() + 1);
+    file.spectra.push_back(std::move(s));
+    file.items.push_back(tolvan32::DescribeItem(path, item));
   }
-  Finish(p, file);
+  if (reader->format() == tolvan32::SpectrumFileFormat::kMsp) file.nameLines = CountNameLines(path);
   return file;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// A small MSP reader for tests only (the engine has the real importer): one Spectrum per
-// record, fields mapped as below, abundances scaled to a base peak of 999 and m/z rounded.
-//   Name, Formula, MW (NominalMW), ExactMass (packed), CAS# (digits), Comments (Comment),
-//   Synon (a synonym, or an extra field when it starts with "$:"), InChIKey ("$:28"),
-//   Instrument_type ("$:06"), Num Peaks and the "m/z abundance" pairs after it.
-// IdNumber is the record's position (1-based); DB# goes to `accessions`.
+// MassBank spectra in the program's Spectrum form for tests. The file is read by the engine's
+// own reader (tolvan32/formats); this only gives each item the shape the client tests use:
+// the item's fields as they stand (names in UTF-8, every peak, so more than 800 can occur),
+// extra fields as "$:NN" strings, abundances scaled to a base peak of 999 and m/z rounded.
+// IdNumber is the record's position (1-based); `items` names each record for messages.
 
 #include <filesystem>
 #include <string>
@@ -14,8 +13,8 @@
 
 struct MspTestFile {
   std::vector<Spectrum> spectra;
-  std::vector<std::string> accessions;
-  size_t nameLines = 0;  // "Name:" lines seen, to check that no record was missed
+  std::vector<std::string> items;  // "ei.msp, record 17 "Benzene" (line 523)"
+  size_t nameLines = 0;            // "Name:" lines in the file, to check that no record was missed
 };
 
 MspTestFile ReadMspForTests(const std::filesystem::path& path);

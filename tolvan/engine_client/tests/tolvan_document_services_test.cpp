@@ -9,7 +9,7 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/plot/molecule.h"
-#include "tolvan/plot/tests/v2000_test_reader.h"
+#include "tolvan/plot/tests/sd_test_structures.h"
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -54,16 +54,9 @@ class RecordingEngine : public StructureFileEngine {
 std::optional<Molecule> FirstPublicMolecule() {
   const auto sdf = testing_support::MassbankFile("ei.sdf");
   if (!sdf) return std::nullopt;
-  std::ifstream in(*sdf, std::ios::binary);
-  std::string text;
-  for (std::string line; std::getline(in, line);) {
-    text += line + "\n";
-    if (line.rfind("$$$$", 0) == 0) break;
-  }
-  const std::vector<TestMolfile> mols = ReadTestSdFile(text);
-  if (mols.empty()) return std::nullopt;
-  const std::optional<StructureRecord> record = BuildTestStructureRecord(mols[0]);
-  if (!record) return std::nullopt;
+  const std::vector<SdTestStructure> structures = ReadSdTestStructures(*sdf, nullptr, 1);
+  if (structures.empty() || !structures[0].record) return std::nullopt;
+  const std::optional<StructureRecord>& record = structures[0].record;
   return MoleculeFromStructureRecord(*record);
 }
 

@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/plot/binary_stream.h"
-#include "tolvan/plot/tests/v2000_test_reader.h"
+#include "tolvan/plot/tests/sd_test_structures.h"
 
 namespace {
 
@@ -356,31 +356,36 @@ TEST(MoleculeStream, BadCountsFailTheStreamAndKeepWhatWasRead) {
   }
 }
 
-// Outside check: the structures of the public EI spectra, drawn into records as a
-// structure builder does, keep their atoms, bonds and labels through both conversions and
-// the stream.
+// Outside check: the structures of the public EI spectra, drawn into records by the
+// import's structure builder, keep their atoms, bonds and labels through both conversions
+// and the stream.
 TEST(StructureRecordConversion, RealStructuresSurviveTheConversions) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
-  const auto text = platform::ReadWholeFile(sdf);
-  ASSERT_TRUE(text.has_value());
   int bad = 0;
-  const std::vector<TestMolfile> mols = ReadTestSdFile(*text, &bad);
+  const std::vector<SdTestStructure> structures = ReadSdTestStructures(sdf, &bad);
   EXPECT_EQ(bad, 0);
-  ASSERT_GT(mols.size(), 10000u);
+  ASSERT_GT(structures.size(), 10000u);
 
   int checked = 0, stereoDropped = 0;
-  for (const TestMolfile& mol : mols) {
-    const std::optional<StructureRecord> record = BuildTestStructureRecord(mol);
-    if (!record) continue;
+  for (const SdTestStructure& structure : structures) {
+    if (!structure.record) continue;
+    const tolvan32::ParsedMolecule& mol = structure.molecule;
+    StructureRecord record = *structure.record;
     // Atoms are the distinct points; structures whose drawing puts two atoms on one spot
     // cannot be counted that way.
     std::set<std::pair<int, int>> spots;
-    for (const auto& a : mol.atoms) spots.insert({static_cast<int>(std::lround(a.x * 20)), static_cast<int>(std::lround(-a.y * 20))});
+    for (int p = 0; p < record.pointCount; ++p) spots.insert({record.pointX[p], record.pointY[p]});
     if (spots.size() != mol.atoms.size()) continue;
     SCOPED_TRACE(mol.name);
+    // The builder keeps stereo marks on single bonds only; records from elsewhere can carry
+    // the molfile's "either" mark on a double bond too, which the drawing must drop.
+    for (size_t i = 0; i < mol.bonds.size(); ++i) {
+      if (record.bondType[i] != 0 && record.bondStereo[i] == 0 && mol.bonds[i].stereo != 0)
+        record.bondStereo[i] = static_cast<int8_t>(mol.bonds[i].stereo);
+    }
 
     bool damaged = true;
-    const Molecule m = MoleculeFromStructureRecord(*record, &damaged);
+    const Molecule m = MoleculeFromStructureRecord(record, &damaged);
     ASSERT_FALSE(damaged);
     const std::set<std::pair<int, int>> atoms = [&] {
       std::set<std::pair<int, int>> s;
@@ -389,12 +394,18 @@ TEST(StructureRecordConversion, RealStructuresSurviveTheConversions) {
     }();
     ASSERT_EQ(atoms.size(), mol.atoms.size());
     ASSERT_EQ(m.bondCodes.size(), mol.bonds.size());
-    size_t heteroAtoms = 0;
-    for (const auto& a : mol.atoms) heteroAtoms += (a.symbol != "C" || a.charge != 0);
-    ASSERT_EQ(m.labels.size(), heteroAtoms);
+    // Labelled: every atom but a plain carbon (uncharged, no radical, in a bond).
+    std::vector<bool> bonded(mol.atoms.size(), false);
+    for (const auto& b : mol.bonds) bonded[static_cast<size_t>(b.first - 1)] = bonded[static_cast<size_t>(b.second - 1)] = true;
+    size_t labelled = 0;
+    for (size_t a = 0; a < mol.atoms.size(); ++a) {
+      const tolvan32::MolAtom& atom = mol.atoms[a];
+      labelled += (atom.symbol != "C" || atom.charge != 0 || atom.radical != 0 || !bonded[a]);
+    }
+    ASSERT_EQ(m.labels.size(), labelled);
 
     // Back to the record: the same bytes, except stereo marks on bonds other than single.
-    StructureRecord expected = *record;
+    StructureRecord expected = record;
     for (size_t i = 0; i < mol.bonds.size(); ++i) {
       if (expected.bondType[i] != 0 && expected.bondStereo[i] != 0) {
         expected.bondStereo[i] = 0;
