@@ -22,6 +22,7 @@
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/engine_client/tests/engine_test_library.h"
 #include "tolvan/engine_client/tests/msp_test_reader.h"
 #include "tolvan/engine_client/tests/recording_engine.h"
 
@@ -53,20 +54,9 @@ class WrappersOnEngine : public ::testing::Test {
   void CreateAndRegister() {
     const std::filesystem::path folder = dir / "userlib";
     std::filesystem::create_directories(folder);
-    ClearEngineRequest(*request);
-    ASSERT_TRUE(SetRequestTextBytes(*request, folder.string()));
-    ASSERT_EQ(CallEngine(*request, ENGINE_CREATE_LIBRARY), 0);
-    ClearEngineRequest(*request);
-    std::string paths = folder.string() + "\r";
-    std::string working = dir.path().string();
-    request->selection.paths = paths.data();
-    request->selection.extra = working.data();
-    request->selection.kinds[0] = kSelectionKindUser;
-    request->selection.count = 1;
-    ASSERT_EQ(CallEngine(*request, ENGINE_REGISTER_LIBRARIES), 0);
-    CallEngine(*request, ENGINE_END_REGISTRATION);
-    ClearEngineRequest(*request);
+    ASSERT_TRUE(CreateAndRegisterUserLibrary(*request, folder, dir.path()));
   }
+
 
   // Stores spectra[0..n) in the registered user library (identifiers 1..n in that order).
   void Store(const std::vector<Spectrum>& spectra, size_t n) {

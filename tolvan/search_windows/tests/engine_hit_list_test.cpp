@@ -12,6 +12,7 @@
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_result.h"
+#include "tolvan/engine_client/tests/engine_test_library.h"
 #include "tolvan/librarian/library_list.h"
 #include "tolvan/search_windows/engine_hit_list_services.h"
 #include "tolvan/search_windows/hit_list_file.h"
@@ -34,18 +35,7 @@ class EngineHitList : public ::testing::Test {
 
     const std::filesystem::path folder = dir / "userlib";
     std::filesystem::create_directories(folder);
-    ClearEngineRequest(*request);
-    ASSERT_TRUE(SetRequestTextBytes(*request, folder.string()));
-    ASSERT_EQ(CallEngine(*request, ENGINE_CREATE_LIBRARY), 0);
-    ClearEngineRequest(*request);
-    std::string paths = folder.string() + "\r";
-    std::string working = dir.path().string();
-    request->selection.paths = paths.data();
-    request->selection.extra = working.data();
-    request->selection.kinds[0] = kSelectionKindUser;
-    request->selection.count = 1;
-    ASSERT_EQ(CallEngine(*request, ENGINE_REGISTER_LIBRARIES), 0);
-    CallEngine(*request, ENGINE_END_REGISTRATION);
+    ASSERT_TRUE(CreateAndRegisterUserLibrary(*request, folder, dir.path()));
     for (size_t i = 0; i < kLibrarySize; ++i) {
       EngineRecordHolder record(kStringListBufferSize);
       ASSERT_EQ(SpectrumToEngineRecord(Ei(i), record.record()), kSpectrumRecordOk);
