@@ -13,15 +13,58 @@ if(TOLVAN_SANITIZE)
   target_link_options(tolvan_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Line tables are all that stack traces and sanitizer reports need; full debug information
+# doubles the compile time and makes linking slow.
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  target_compile_options(tolvan_build_flags INTERFACE -g1)
+endif()
+
+# mold links the test programs in a fraction of the time ld takes.
+find_program(TOLVAN_MOLD mold)
+if(TOLVAN_MOLD)
+  target_link_options(tolvan_build_flags INTERFACE -fuse-ld=mold)
+endif()
+
+# tolvan_expose_folder(<target>)
+# Makes the headers of the calling folder visible, under their path from the repository
+# root ("tolvan/base/show_message.h"), to <target> and to whatever links it, and to nothing
+# else: each target gets an include root of its own holding a link to its folder. A folder
+# that includes from a folder it does not link (one above it) therefore fails to build.
+function(tolvan_expose_folder target)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(root "${PROJECT_BINARY_DIR}/include/${target}")
+  get_filename_component(parent "${root}/${rel}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  if(NOT IS_SYMLINK "${root}/${rel}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${rel}" SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE "${root}")
+  else()
+    target_include_directories(${target} PUBLIC "${root}")
+  endif()
+endfunction()
+
+# Headers that nearly every test includes, compiled once per test program.
+set(TOLVAN_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <string> <vector> <map> <memory>)
+
+# LeakSanitizer's suppressions, compiled once and linked into every test program.
+if(TOLVAN_BUILD_TESTS)
+  add_library(tolvan_lsan_suppressions OBJECT ${PROJECT_SOURCE_DIR}/platform/testing/lsan_suppressions.cpp)
+  target_link_libraries(tolvan_lsan_suppressions PRIVATE tolvan_build_flags)
+endif()
+
 # tolvan_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
-# One test executable whose cases CTest discovers one by one. GUI tests run offscreen.
+# One test program whose cases CTest discovers one by one. GUI tests run offscreen.
 function(tolvan_add_gtest name)
   if(NOT TOLVAN_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/platform/testing/lsan_suppressions.cpp)
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tolvan_lsan_suppressions>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tolvan_test_support GTest::gtest GTest::gmock GTest::gtest_main tolvan_build_flags)
+  target_precompile_headers(${name} PRIVATE ${TOLVAN_TEST_PCH})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
