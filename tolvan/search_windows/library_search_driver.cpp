@@ -1,8 +1,6 @@
 #include "tolvan/search_windows/library_search_driver.h"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
@@ -11,13 +9,9 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/hit_list_services.h"
-#include "tolvan/search_windows/hit_list_text.h"
 #include "tolvan/search_windows/library_search_document.h"
-#include "tolvan/shell/automation_files.h"
 #include "tolvan/shell/show_message.h"
 #include "tolvan/shell/string_table.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,10 +58,6 @@ std::string ProgressLine2(const LibraryList& libraries) {
   return line;
 }
 
-std::string WorkFile(const SearchContext& context, unsigned stringId) {
-  return (context.workFolder / std::string(AppString(stringId))).string();
-}
-
 // Installs the automation run's log for the run's lifetime.
 class RunMessages {
  public:
@@ -96,11 +86,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   LibrarySearchViews& views = *document.views;
   const SearchOptions& options = context.settings.searchOptions;
 
-  if (run.automation) {
-    std::error_code ec;
-    fs::remove(WorkFile(context, kStringResultFile), ec);
-    fs::remove(WorkFile(context, kStringResultReadyFile), ec);
-  }
+  if (run.sink) run.sink->RunStarted();
   intptr_t progress = 0;
   if (!run.automation) {
     const std::string constraints =
@@ -144,25 +130,15 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     views.RefreshUnknownPanes();
     if (document.hitList.rows == 0) views.ClearHitDisplay();
 
-    std::string block;
-    if (run.hitLog && document.hitList.WriteResult(block, true, document.services)) {
-      AppendToFile(WorkFile(context, kStringHitLogFile), block);
-    }
-    if (run.automation) {
-      block.clear();
-      if (document.hitList.WriteResult(block, false, document.services)) {
-        AppendToFile(WorkFile(context, kStringResultFile), block);
-      }
-    }
+    if (run.sink) run.sink->QuerySearched(document.hitList, document.services);
     if (options.autoReport) views.PrintAutoReport(document.hitList);
     views.SendHitsToCompare(document.hitList);
     DestroySearchResult(*result);
   }
 
   views.ShowStatusText("");
-  if (run.automation) {
-    WriteReadyFile(context.workFolder, AppString(kStringResultReadyFile), std::to_string(results) + "\r\n");
-  } else {
+  if (run.sink) run.sink->RunFinished(results);
+  if (!run.automation) {
     views.CloseProgress(progress);
     views.RedrawAllViews();
     if (results == 0) views.ReportNoHits();

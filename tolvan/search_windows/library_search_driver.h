@@ -16,9 +16,25 @@
 class LibrarySearchDocument;
 class MessageSink;
 
+class CHitsCB;
+class HitListServices;
+
+// Where a run's answers go besides the window: the result files of a calling program, the
+// hit log. The driver itself writes no file.
+class SearchRunSink {
+ public:
+  virtual ~SearchRunSink() = default;
+  // Before the first query.
+  virtual void RunStarted() {}
+  // After each query that produced a result, with its hit list.
+  virtual void QuerySearched(const CHitsCB& hits, HitListServices& services) = 0;
+  // After the last query (also after a cancel): `results` queries produced a result.
+  virtual void RunFinished(int results) { (void)results; }
+};
+
 struct LibrarySearchRun {
-  bool automation = false;  // the request came through the automation files
-  bool hitLog = false;      // append every result to "DUROVOR.TXT"
+  bool automation = false;  // the request came through the automation files: no progress window
+  SearchRunSink* sink = nullptr;  // null: the answers are shown only
   // Automation runs: where messages go while the run lasts (a log; null keeps the current sink).
   MessageSink* automationMessages = nullptr;
 };

@@ -3,9 +3,13 @@
 #include <cctype>
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "tolvan/search_windows/hit_list_text.h"
+#include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/shell/string_table.h"
 
 namespace fs = std::filesystem;
 
@@ -149,4 +153,29 @@ bool WriteMwRequestFiles(const fs::path& workFolder, int32_t molecularWeight, st
   if (!WriteReadyFile(workFolder, kMwResultFile, resultLines)) return false;
   const std::string ready = "MW=" + std::to_string(molecularWeight) + "\t" + std::to_string(count) + "\r\n";
   return WriteReadyFile(workFolder, kMwReadyFile, ready);
+}
+
+AutomationResultFiles::AutomationResultFiles(fs::path workFolder, bool resultFiles, bool hitLog)
+    : workFolder_(std::move(workFolder)), resultFiles_(resultFiles), hitLog_(hitLog) {}
+
+void AutomationResultFiles::RunStarted() {
+  if (!resultFiles_) return;
+  std::error_code ec;
+  fs::remove(workFolder_ / std::string(AppString(kStringResultFile)), ec);
+  fs::remove(workFolder_ / std::string(AppString(kStringResultReadyFile)), ec);
+}
+
+void AutomationResultFiles::QuerySearched(const CHitsCB& hits, HitListServices& services) {
+  std::string block;
+  if (hitLog_ && hits.WriteResult(block, true, services)) {
+    AppendToFile((workFolder_ / std::string(AppString(kStringHitLogFile))).string(), block);
+  }
+  block.clear();
+  if (resultFiles_ && hits.WriteResult(block, false, services)) {
+    AppendToFile((workFolder_ / std::string(AppString(kStringResultFile))).string(), block);
+  }
+}
+
+void AutomationResultFiles::RunFinished(int results) {
+  if (resultFiles_) WriteReadyFile(workFolder_, AppString(kStringResultReadyFile), std::to_string(results) + "\r\n");
 }

@@ -9,6 +9,9 @@
 //   "THIRDPARTY.MSD"  line 1: a program and its arguments, started with the spectra path
 //   "MWResult.txt"    the answer to a molecular-weight request, one line per compound
 //   "MWReady.txt"     "MW=<weight>\t<count>" once the answer is complete
+//   "SRCRESLT.TXT"    the hits of each query of a search run
+//   "SRCREADY.TXT"    the number of queries that produced a result, once the run is over
+//   "DUROVOR.TXT"     with the hit log on, every query's hits, appended run after run
 //
 // Files the callers write are found without regard to case; the files written here that a
 // caller waits for appear whole (written to a temporary name and renamed).
@@ -19,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tolvan/search_windows/library_search_driver.h"
 
 inline constexpr std::string_view kAutoImportFile = "AUTOIMP.MSD";
 inline constexpr std::string_view kThirdPartyFile = "THIRDPARTY.MSD";
@@ -64,3 +69,20 @@ bool WriteMwRequestFiles(const std::filesystem::path& workFolder, int32_t molecu
 
 // Replaces `folder`/`name` whole with `bytes`; false when it could not be written.
 bool WriteReadyFile(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+
+// The answers of search runs in the working folder: with `resultFiles`, each run starts by
+// removing the previous run's "SRCRESLT.TXT" and "SRCREADY.TXT", appends each query's hits
+// to "SRCRESLT.TXT" and writes "SRCREADY.TXT" last; with `hitLog`, every query's hits (with
+// converted names) are appended to "DUROVOR.TXT".
+class AutomationResultFiles : public SearchRunSink {
+ public:
+  AutomationResultFiles(std::filesystem::path workFolder, bool resultFiles, bool hitLog);
+  void RunStarted() override;
+  void QuerySearched(const CHitsCB& hits, HitListServices& services) override;
+  void RunFinished(int results) override;
+
+ private:
+  std::filesystem::path workFolder_;
+  bool resultFiles_;
+  bool hitLog_;
+};

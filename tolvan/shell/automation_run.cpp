@@ -39,9 +39,10 @@ TolvanAutomation::TolvanAutomation(SearchContext& context, SpecListModel& specLi
     : context_(context), specList_(specList), libSearch_(libSearch), settings_(settings), host_(host), log_(log) {}
 
 int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, int32_t mode) {
+  AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog);
   LibrarySearchRun run;
   run.automation = AutomationFlag();
-  run.hitLog = hitLog;
+  run.sink = &answers;
   run.automationMessages = &log_;
   ImportWindows windows(host_, libSearch_, run);
   SpectrumImportUi quiet;

@@ -20,6 +20,7 @@
 #include "tolvan/search_windows/library_search_driver.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/shell/app_settings.h"
+#include "tolvan/shell/automation_files.h"
 #include "tolvan/shell/automation_run.h"
 #include "tolvan/shell/command_line.h"
 #include "tolvan/shell/imp_exp.h"
@@ -136,6 +137,7 @@ class LibrarySearchRoad : public ::testing::Test {
   CImpExpSpect options_;
   ImportedSpectra windows_;
   RecordingMessageSink log_;
+  AutomationResultFiles answers_{work_, true, false};  // the result files, without the hit log
 };
 
 TEST_F(LibrarySearchRoad, ImportedSpectraLeadTheSpecListInFileOrder) {
@@ -192,7 +194,8 @@ TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
   ASSERT_EQ(Import(0, automation), 3);
   ContextHitServices services(context_);
   LibrarySearchDocument document(context_, specList_, services);
-  LibrarySearchRun run{true, true, &log_};
+  AutomationResultFiles answers(work_, true, true);
+  LibrarySearchRun run{true, &answers, &log_};
   WriteTextFile(work_ / "SRCRESLT.TXT", "left from an earlier run\r\n");
   ASSERT_EQ(SearchImportedSpectra(document, 3, false, run), 3);
 
@@ -227,7 +230,7 @@ TEST_F(LibrarySearchRoad, FailedSearchIsLoggedAndNotCounted) {
   gFailAt = 3;
   {
     ScopedEngineEntry failing(FailingSearchEngine);
-    EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, false, &log_}), 2);
+    EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, &answers_, &log_}), 2);
   }
   EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "2\r\n");
   const std::string result = Read(work_ / "SRCRESLT.TXT");
@@ -248,7 +251,7 @@ TEST_F(LibrarySearchRoad, NoLibraryChosenWritesZero) {
   LibrarySearchDocument document(context_, specList_, services);
   RecordingMessageSink screen;
   ScopedMessageSink onScreen(screen);
-  EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, false, &log_}), 0);
+  EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, &answers_, &log_}), 0);
   EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "0\r\n");
   EXPECT_FALSE(fs::exists(work_ / "SRCRESLT.TXT"));
   ASSERT_EQ(log_.messages.size(), 3u);
@@ -257,7 +260,7 @@ TEST_F(LibrarySearchRoad, NoLibraryChosenWritesZero) {
 
   // An empty list changes nothing and writes nothing.
   fs::remove(work_ / "SRCREADY.TXT");
-  EXPECT_EQ(RunLibrarySearch(true, document, {}, 8, {true, false, &log_}), 0);
+  EXPECT_EQ(RunLibrarySearch(true, document, {}, 8, {true, &answers_, &log_}), 0);
   EXPECT_FALSE(fs::exists(work_ / "SRCREADY.TXT"));
 }
 
@@ -333,7 +336,7 @@ TEST_F(LibrarySearchRoad, DeletedSpectraAndRemovedLibrariesLeaveTheHitList) {
   ASSERT_EQ(Import(0, automation), 3);
   ContextHitServices services(context_);
   LibrarySearchDocument document(context_, specList_, services);
-  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, {true, false, &log_}), 1);
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, {true, &answers_, &log_}), 1);
   const int32_t rows = document.hitList.rows;
   const int32_t hits = document.hitList.visibleHits;
   ASSERT_GT(hits, 2);
