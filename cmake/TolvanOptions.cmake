@@ -55,8 +55,17 @@ if(TOLVAN_BUILD_TESTS)
   target_link_libraries(tolvan_lsan_suppressions PRIVATE tolvan_build_flags)
 endif()
 
+# tolvan_add_test_program(<name>)
+# Registers a test program with CTest: the whole program is one CTest test, so its cases
+# run in one process (a process start under the sanitizers costs more than most cases).
+# Run single cases with the program's own --gtest_filter. GUI tests run offscreen.
+function(tolvan_add_test_program name)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1200 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
 # tolvan_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
-# One test program whose cases CTest discovers one by one. GUI tests run offscreen.
+# One test program of GoogleTest cases.
 function(tolvan_add_gtest name)
   if(NOT TOLVAN_BUILD_TESTS)
     return()
@@ -65,7 +74,5 @@ function(tolvan_add_gtest name)
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tolvan_lsan_suppressions>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tolvan_test_support GTest::gtest GTest::gmock GTest::gtest_main tolvan_build_flags)
   target_precompile_headers(${name} PRIVATE ${TOLVAN_TEST_PCH})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  tolvan_add_test_program(${name})
 endfunction()
