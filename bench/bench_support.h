@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/engine_spectrum_record.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan32/search/spectrum_arrays.h"
 
 namespace bench {

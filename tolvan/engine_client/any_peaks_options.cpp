@@ -5,7 +5,7 @@
 #include "common/mass_query.h"
 #include "tolvan/engine_client/mass_tolerance.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 inline constexpr const char* kAnyPeaksOptionsSection = "Search AnyPeaks Options";
 inline constexpr int kMaxPeakConditions = 11;

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 
 namespace {
 

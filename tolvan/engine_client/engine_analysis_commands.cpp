@@ -6,8 +6,8 @@
 
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
-#include "tolvan/shell/printf_format.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/printf_format.h"
+#include "tolvan/base/string_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "common/engine_interface.h"
 #include "common/engine_spectrum_record.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 
 inline constexpr int kSubstructureValueCount = 541;
 

@@ -4,7 +4,7 @@
 
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
 
 namespace {
 

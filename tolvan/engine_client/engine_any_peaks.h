@@ -9,7 +9,7 @@
 
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/any_peaks_options.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 
 // True on success or when there are no conditions (then the engine is not called). Engine
 // errors show 4006 and return false.

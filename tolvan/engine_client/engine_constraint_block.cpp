@@ -6,7 +6,7 @@
 
 #include "platform/codepage.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/shell/number_text.h"
+#include "tolvan/base/number_text.h"
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_type.h"
 

@@ -8,7 +8,7 @@
 #include "platform/codepage.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 namespace {
 

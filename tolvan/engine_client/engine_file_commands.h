@@ -12,7 +12,7 @@
 
 #include "common/engine_interface.h"
 #include "common/engine_spectrum_record.h"
-#include "tolvan/shell/imp_exp.h"
+#include "tolvan/engine_client/imp_exp.h"
 
 // Column-type bits of an RI type for spectra without one: 0 standard non-polar, 1 semi-
 // standard non-polar, 2 polar, 3 none.

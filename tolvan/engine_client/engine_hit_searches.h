@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 
 // Number of spectra of one library (0 when the count fails; then the identifier range is not
 // asked for). `lowest` and `highest`, when given, receive the identifier range.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 
 inline constexpr size_t kRequestTextMax = sizeof(EngineRequest::text) - 1;  // 511 bytes
 inline constexpr size_t kEnginePathMax = 259;                               // sourcePath, targetPath

@@ -11,8 +11,8 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/library_search_params.h"
-#include "tolvan/shell/show_message.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "common/engine_spectrum_record.h"
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 
 // The scores of one hit of a library spectrum search.
 struct HitScores {

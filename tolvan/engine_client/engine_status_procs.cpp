@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tolvan/engine_client/engine_ui_hooks.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tolvan/engine_client/exact_mass_options.h"
 
 #include "common/mass_query.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
 namespace {

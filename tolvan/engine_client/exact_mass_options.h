@@ -8,7 +8,7 @@
 
 #include "platform/profile.h"
 #include "tolvan/engine_client/mass_tolerance.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 inline constexpr const char* kExactMassSearchSection = "Exact Mass Search Options";
 

@@ -6,7 +6,7 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
-#include "tolvan/librarian/library_record.h"
+#include "tolvan/engine_client/library_record.h"
 
 int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, std::vector<ImportFileItem>& items) {
   items.clear();

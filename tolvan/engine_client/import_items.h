@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/engine_import_scan.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
 struct SearchContext;

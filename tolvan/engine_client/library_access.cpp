@@ -11,9 +11,9 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
-#include "tolvan/librarian/locator_services.h"
-#include "tolvan/shell/main_frame_messages.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/base/main_frame_messages.h"
+#include "tolvan/base/show_message.h"
 
 namespace fs = std::filesystem;
 

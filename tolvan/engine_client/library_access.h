@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
 struct SearchContext;

@@ -1,6 +1,6 @@
 #include "tolvan/engine_client/library_services.h"
 
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
 
 std::string GetMsmsTreeFilePath(const LibraryList& libraries) {
   const int index = libraries.FindByName(kMsMsTreeLibraryName);

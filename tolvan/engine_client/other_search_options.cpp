@@ -2,7 +2,7 @@
 
 #include "corvash/corvash.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 
 void InitOtherSearchOptions(OtherSearchOptions& options) {
   const int32_t hitListSize = options.sequentialHitListSize;  // set by the load only

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "common/mass_query.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 // A flag is one byte, 0 or 1; any nonzero byte reads as set.
 inline void WriteFlagByte(OutStream& out, bool value) { out.WriteByte(value ? 1 : 0); }

@@ -1,6 +1,6 @@
 #include "tolvan/engine_client/ri_search_options.h"
 
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 
 namespace {
 int32_t Flag(const platform::Profile& p, std::string_view s, std::string_view key, bool def) {

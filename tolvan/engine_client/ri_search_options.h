@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/profile.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 inline constexpr const char* kRiSearchSection = "RI Search Options";
 

@@ -5,8 +5,8 @@
 
 #include "corvash/corvash.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/shell/number_text.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/number_text.h"
+#include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 #include "tolvan/engine_client/search_type.h"
 

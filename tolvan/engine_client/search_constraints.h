@@ -15,7 +15,7 @@
 #include "common/engine_constraints.h"
 #include "platform/profile.h"
 #include "tolvan/engine_client/exact_mass_options.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 inline constexpr const char* kConstraintsSection = "Constraints";
 inline constexpr int kMaxConstraintItems = kEngineConstraintItems;  // elements, atom counts, peaks

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/utf16.h"
 #include "tolvan/engine_client/engine_request.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/string_table.h"
 
 namespace {
 

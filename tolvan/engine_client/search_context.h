@@ -26,8 +26,8 @@
 #include "tolvan/engine_client/companion_databases.h"
 #include "tolvan/engine_client/memory_spectra.h"
 #include "tolvan/engine_client/search_settings.h"
-#include "tolvan/librarian/library_list.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/base/show_message.h"
 
 // One line of the main library's substructure list.
 struct SubstructureEntry {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/profile.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 inline constexpr const char* kSearchOptionsSection = "Search Options";
 

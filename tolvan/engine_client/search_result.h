@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/engine_spectrum_search.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/search_type.h"
 
 class SpectrumRef;

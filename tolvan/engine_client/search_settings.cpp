@@ -1,7 +1,7 @@
 #include "tolvan/engine_client/search_settings.h"
 
-#include "tolvan/librarian/library_list.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/base/profile_values.h"
 
 namespace {
 

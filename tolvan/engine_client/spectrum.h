@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/engine_client/spectrum_locator.h"
-#include "tolvan/shell/molecule_ref.h"
+#include "tolvan/base/spectrum_locator.h"
+#include "tolvan/engine_client/molecule_ref.h"
 
 struct SpectrumPeak {
   int32_t mz = 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/shell/show_message.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tolvan/engine_client/spectrum_stream.h"
 
-#include "tolvan/plot/molecule.h"
+#include "tolvan/engine_client/molecule.h"
 
 namespace {
 

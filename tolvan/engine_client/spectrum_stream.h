@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 
 OutStream& WriteSpectrumToStream(OutStream& out, const Spectrum& spectrum);
 InStream& ReadSpectrumFromStream(InStream& in, Spectrum& spectrum);

@@ -11,7 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/utf16.h"
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/plot/molecule.h"
+#include "tolvan/engine_client/molecule.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "common/name_codec.h"
 #include "platform/codepage.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/string_table.h"
 
 SpecListEntry::SpecListEntry(const Spectrum& spectrum, int32_t runningNumber)
     : name(spectrum.Name),

@@ -10,7 +10,7 @@
 
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 
 struct SpecListEntry {
   std::string name;  // library letter codes not decoded

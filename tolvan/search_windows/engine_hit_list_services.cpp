@@ -8,7 +8,7 @@
 #include "tolvan/engine_client/engine_structure_commands.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
 
 namespace {
 

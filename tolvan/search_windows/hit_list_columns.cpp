@@ -6,12 +6,12 @@
 #include <functional>
 
 #include "platform/codepage.h"
-#include "tolvan/librarian/library_list.h"
-#include "tolvan/librarian/locator_services.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "common/name_codec.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hits_cb.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/string_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 #include "tolvan/search_windows/hits_cb.h"
 
 inline constexpr int32_t kHitListFileMagic = 0x3333;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
 class LibraryList;

@@ -5,8 +5,8 @@
 
 #include "corvash/corvash.h"
 #include "platform/codepage.h"
-#include "tolvan/librarian/library_list.h"
-#include "tolvan/librarian/locator_services.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "common/name_codec.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hit_list_column_sets.h"

@@ -5,7 +5,7 @@
 
 #include "tolvan/engine_client/search_result.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
 #include "tolvan/search_windows/hit_list_services.h"
 
 namespace {

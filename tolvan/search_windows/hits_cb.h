@@ -19,9 +19,9 @@
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/search_type.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/librarian/library_record.h"
+#include "tolvan/engine_client/library_record.h"
 
 class HitListServices;
 class LibraryList;

@@ -2,7 +2,7 @@
 
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/search_windows/hit_list_file.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 
 class LibrarySearchDocument;
 class MessageSink;

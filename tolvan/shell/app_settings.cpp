@@ -1,6 +1,6 @@
 #include "tolvan/shell/app_settings.h"
 
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 
 namespace {
 constexpr const char* kMain = "MAIN";

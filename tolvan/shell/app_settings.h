@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/profile.h"
-#include "tolvan/shell/imp_exp.h"
+#include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/shell/window_placement.h"
 
 // Options of the printed search report (section "REPORT").

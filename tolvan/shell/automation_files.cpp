@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "tolvan/search_windows/hit_list_text.h"
 #include "tolvan/search_windows/hits_cb.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/string_table.h"
 
 namespace fs = std::filesystem;
 

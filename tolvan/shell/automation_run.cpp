@@ -7,7 +7,7 @@
 #include "tolvan/shell/app_settings.h"
 #include "tolvan/shell/automation_files.h"
 #include "tolvan/shell/command_line.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
 
 namespace {
 

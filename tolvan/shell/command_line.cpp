@@ -1,6 +1,6 @@
 #include "tolvan/shell/command_line.h"
 
-#include "tolvan/shell/number_text.h"
+#include "tolvan/base/number_text.h"
 
 namespace {
 

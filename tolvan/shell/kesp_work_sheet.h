@@ -8,7 +8,7 @@
 
 #include <QMdiSubWindow>
 
-#include "tolvan/shell/document_window_kind.h"
+#include "tolvan/base/document_window_kind.h"
 
 class CDocument;
 

@@ -12,9 +12,9 @@
 #include <QMainWindow>
 
 #include "corvash/corvash_ui.h"
-#include "tolvan/shell/document_window_kind.h"
+#include "tolvan/base/document_window_kind.h"
 #include "tolvan/shell/hand_over.h"
-#include "tolvan/shell/main_frame_messages.h"
+#include "tolvan/base/main_frame_messages.h"
 
 class CKespWorkSheet;
 class QAction;

@@ -12,7 +12,7 @@
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/command_line.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
 #include "tolvan/shell/tolvan_app.h"
 
 void QtAutomationHost::SetWaitCursor(bool on) {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
 
 class QMessageBox;
 class QWidget;

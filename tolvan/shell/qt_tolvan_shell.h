@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "tolvan/shell/document_window_kind.h"
+#include "tolvan/base/document_window_kind.h"
 #include "tolvan/shell/qt_engine_ui_hooks.h"
 #include "tolvan/shell/tolvan_app.h"
 

@@ -4,7 +4,7 @@
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/shell/imp_exp.h"
+#include "tolvan/engine_client/imp_exp.h"
 
 namespace {
 

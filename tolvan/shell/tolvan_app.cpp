@@ -14,8 +14,8 @@
 #include "platform/utf16.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/search_history.h"
-#include "tolvan/shell/show_message.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "common/engine_constraints.h"
 #include "tolvan/engine_client/engine_any_peaks.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/testing/recording_engine.h"
+#include "tolvan/base/message_sink.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "common/engine_constraints.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
 #include "tolvan/engine_client/engine_request_fields.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/recording_engine.h"
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/packed_mass.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/library_search_params.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/recording_engine.h"
 
 namespace {
 

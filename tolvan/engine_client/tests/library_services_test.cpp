@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tolvan/engine_client/engine_name_commands.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/recording_engine.h"
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
 
 namespace {

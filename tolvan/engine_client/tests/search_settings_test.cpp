@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/test_support.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/testing/recording_engine.h"
+#include "tolvan/base/message_sink.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "common/packed_mass.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/engine_client/tests/spectrum_test_support.h"
+#include "tolvan/testing/spectrum_test_support.h"
 
 namespace {
 

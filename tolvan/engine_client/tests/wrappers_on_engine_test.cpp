@@ -22,9 +22,9 @@
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
-#include "tolvan/engine_client/tests/engine_test_library.h"
-#include "tolvan/engine_client/tests/msp_test_reader.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/engine_test_library.h"
+#include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/recording_engine.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 
 #include "platform/testing/test_support.h"
-#include "tolvan/engine_client/tests/msp_test_reader.h"
+#include "tolvan/testing/msp_test_reader.h"
 
 const std::vector<Spectrum>& MassbankEiSpectra() {
   static const std::vector<Spectrum> spectra = [] {

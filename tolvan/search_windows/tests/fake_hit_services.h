@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
 #include "tolvan/search_windows/hit_list_services.h"
 
 // The MassBank EI records (read once); empty when the file is not there.

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
 #include "tolvan/shell/tests/gui_test_app.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "tolvan/shell/tests/startup_fixture.h"
+#include "tolvan/testing/startup_fixture.h"
 
 namespace {
 
