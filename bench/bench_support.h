@@ -18,6 +18,8 @@
 
 namespace bench {
 
+using tolvan::SpectrumLocator;
+
 struct MspSpectrum {
   std::string name;
   std::string inchiKey;

@@ -15,6 +15,8 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/shell/tolvan_app.h"
 
+using namespace tolvan;
+
 int main(int argc, char* argv[]) {
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tolvan"));

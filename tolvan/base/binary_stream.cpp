@@ -6,6 +6,8 @@
 
 #include "platform/codepage.h"
 
+namespace tolvan {
+
 static_assert(std::endian::native == std::endian::little, "streams are written in host order");
 
 namespace {
@@ -178,3 +180,5 @@ void SplitNulSeparatedStrings(const char* buffer, size_t bufferSize, std::vector
     pos += len + 1;
   }
 }
+
+}  // namespace tolvan

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolvan {
+
 inline constexpr int kAppCodePage = 1252;
 inline constexpr uint32_t kMaxStreamCount = 4096;   // strings, string arrays, byte arrays
 inline constexpr size_t kAppCPStringLimit = 4095;   // configured-flavour writers cut here
@@ -134,3 +136,5 @@ std::string AppCodePageToUnicode(const char* text, size_t maxBytes = SIZE_MAX);
 // read one after the other from the buffer (never past `bufferSize` bytes: texts that would
 // start past the end are not appended).
 void SplitNulSeparatedStrings(const char* buffer, size_t bufferSize, std::vector<std::string>& out, int n);
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace tolvan {
+
 enum class DocumentWindowKind : int {
   LibSearch = 0,
   Names,
@@ -35,3 +37,5 @@ inline constexpr std::array<DocumentWindowKindInfo, kDocumentWindowKindCount> kD
 inline constexpr const DocumentWindowKindInfo& InfoOf(DocumentWindowKind kind) {
   return kDocumentWindowKinds[static_cast<std::size_t>(kind)];
 }
+
+}  // namespace tolvan

@@ -3,6 +3,8 @@
 #include "platform/codepage.h"
 #include "tolvan/base/show_message.h"
 
+namespace tolvan {
+
 intptr_t DocumentWindowEvents::OnLibraryListChanged(uintptr_t, intptr_t) { return 0; }
 int DocumentWindowEvents::RemoveLibraryReferences(int, const std::string&) { return 0; }
 int DocumentWindowEvents::RemoveDeletedSpectrum(const SpectrumLocator&) { return 0; }
@@ -84,3 +86,5 @@ void MainFrameMessageHub::SearchSpectra(const std::vector<SpectrumLocator>* loca
 void ReportDeadReferences(int count) {
   if (count > 0) ShowMessage(4208, count);
 }
+
+}  // namespace tolvan

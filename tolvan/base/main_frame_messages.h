@@ -22,6 +22,8 @@
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/base/document_window_kind.h"
 
+namespace tolvan {
+
 enum class MainFrameMessage : uint32_t {
   StatusText = 0x8011,
   LibraryListChanged = 0x8012,
@@ -98,3 +100,5 @@ class MainFrameMessageHub {
 // Tells the user how many references to deleted spectra or libraries the windows dropped
 // (warning 4208); nothing when none were.
 void ReportDeadReferences(int count);
+
+}  // namespace tolvan

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <iostream>
 
+namespace tolvan {
+
 namespace {
 
 std::atomic<MessageSink*> g_sink{nullptr};
@@ -55,3 +57,5 @@ const char* MessageKindName(MessageKind kind) {
   }
   return "message";
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tolvan {
+
 enum class MessageKind { Error, Warning, Fatal, Plain };
 enum class MessageIcon { Exclamation, Information };
 
@@ -86,3 +88,5 @@ class ScopedMessageSink {
 };
 
 const char* MessageKindName(MessageKind kind);
+
+}  // namespace tolvan

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <limits>
 
+namespace tolvan {
+
 namespace {
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -67,3 +69,4 @@ std::string FormatReal(double value) {
   return std::string(buffer, result.ptr);
 }
 
+}  // namespace tolvan

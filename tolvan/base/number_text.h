@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvan {
+
 // Blanks, an optional sign, then decimal digits up to the first other character; values
 // beyond 32 bits saturate. 0 when there are no digits. `used`, when given, receives the
 // characters consumed (0 when there was no number).
@@ -19,3 +21,5 @@ double ParseLeadingReal(std::string_view text, size_t* used = nullptr);
 
 // "%g" in the C locale.
 std::string FormatReal(double value);
+
+}  // namespace tolvan

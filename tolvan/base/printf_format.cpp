@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace tolvan {
+
 namespace {
 
 constexpr int kMaxFieldWidth = 1024;  // wider fields in a message text are a mistake, not a layout
@@ -278,3 +280,5 @@ class Formatter {
 FormattedText FormatPrintf(std::string_view format, std::span<const FormatArg> args) {
   return Formatter(format, args).Run();
 }
+
+}  // namespace tolvan

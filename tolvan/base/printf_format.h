@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+namespace tolvan {
+
 class FormatArg {
  public:
   using Value = std::variant<int64_t, uint64_t, double, std::string>;
@@ -52,3 +54,5 @@ FormattedText FormatPrintfArgs(std::string_view format, const Args&... args) {
   const FormatArg list[] = {FormatArg(args)..., FormatArg(0)};  // the extra one keeps the array non-empty
   return FormatPrintf(format, std::span<const FormatArg>(list, sizeof...(Args)));
 }
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace tolvan {
+
 namespace {
 
 // One integer of a list at `pos`; a position without a number reads as 0 and stays put.
@@ -106,3 +108,5 @@ bool WriteColumnOrder(platform::Profile& profile, std::string_view section, std:
                       const std::vector<int32_t>& order) {
   return WriteProfileIntList(profile, section, key, order);
 }
+
+}  // namespace tolvan

@@ -17,6 +17,8 @@
 
 #include "platform/profile.h"
 
+namespace tolvan {
+
 // The order in which a report-style list shows its 28 columns when no saved order applies.
 inline constexpr std::array<int32_t, 28> kDefaultColumnOrder = {
     1, 2, 4, 5, 7, 6, 14, 8, 12, 23, 22, 15, 17, 18, 24, 25, 16, 19, 9, 10, 3, 11, 13, 20, 21, 26, 27, 28};
@@ -61,3 +63,5 @@ int ReadColumnOrder(const platform::Profile& profile, std::string_view section, 
                     std::vector<int32_t>& order);
 bool WriteColumnOrder(platform::Profile& profile, std::string_view section, std::string_view key,
                       const std::vector<int32_t>& order);
+
+}  // namespace tolvan

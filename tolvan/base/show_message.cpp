@@ -4,6 +4,8 @@
 
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 std::atomic<int> g_pendingFatal{0};  // 0: none (fatal statuses are 1 to 98)
@@ -79,3 +81,5 @@ std::optional<int> PendingFatalExit() {
 void ClearPendingFatalExit() { g_pendingFatal.store(0); }
 
 int ProgramExitStatus(int normalStatus) { return PendingFatalExit().value_or(normalStatus); }
+
+}  // namespace tolvan

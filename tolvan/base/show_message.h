@@ -20,6 +20,8 @@
 #include "tolvan/base/message_sink.h"
 #include "tolvan/base/printf_format.h"
 
+namespace tolvan {
+
 inline constexpr unsigned kFatalMessageBase = 4300;
 
 struct MessageResult {
@@ -47,3 +49,5 @@ void ClearPendingFatalExit();
 // What the program's top level returns: the pending fatal status when there is one,
 // else `normalStatus`.
 int ProgramExitStatus(int normalStatus);
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 
 #include "common/engine_interface.h"
 
+namespace tolvan {
+
 // Library indexes of spectra held only in memory, by where they came from.
 inline constexpr int8_t kLocatorEdited = -1;      // made or edited in the program
 inline constexpr int8_t kLocatorImported = -2;    // imported from a file
@@ -31,3 +33,5 @@ inline SpectrumLocator LocatorFromHit(const EngineHit& hit) {
   locator.library = hit.library;
   return locator;
 }
+
+}  // namespace tolvan

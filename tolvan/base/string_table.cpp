@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace tolvan {
+
 namespace {
 
 struct StringEntry {
@@ -164,3 +166,5 @@ std::optional<std::string_view> FindAppString(unsigned id) {
 }
 
 std::string_view AppString(unsigned id) { return FindAppString(id).value_or(std::string_view()); }
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+namespace tolvan {
+
 inline constexpr unsigned kStringUnknownError = 572;     // "Unknown error detected: %d"
 inline constexpr unsigned kStringErrorPrefix = 4000;     // "Error: "
 inline constexpr unsigned kStringWarningPrefix = 4200;   // "Warning:"
@@ -16,3 +18,5 @@ std::optional<std::string_view> FindAppString(unsigned id);
 
 // As FindAppString, with an empty text for a missing identifier.
 std::string_view AppString(unsigned id);
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 #include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr const char* kSection = kAnyPeaksOptionsSection;
@@ -167,3 +169,5 @@ void WritePeakConditionsToStream(const std::vector<PeakCondition>& conditions, O
 void ReadPeakConditionsFromStream(std::vector<PeakCondition>& conditions, InStream& in) {
   ReadRecordVector(in, conditions, [](InStream& i, PeakCondition& c) { ReadPeakConditionFromStream(c, i); }, kConditionMinBytes);
 }
+
+}  // namespace tolvan

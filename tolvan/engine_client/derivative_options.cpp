@@ -4,6 +4,8 @@
 
 #include "tolvan/base/profile_values.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr const char* kSection = kShowDerivativeSection;
@@ -58,3 +60,5 @@ int32_t GetDerivativeFlagMask(const DerivativeOptions& o) {
          VariantBit(o.otherMonodentate, o.monodentateVariant, kMonodentateBits) |
          VariantBit(o.bidentate, o.bidentateVariant, kBidentateBits);
 }
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kStrClBr = 578;
@@ -99,3 +101,5 @@ std::string EngineEstimateClBr(EngineRequest& request, const EngineSpectrumRecor
   for (int i = 0; i < lines; ++i) text += SlotText(a.lines[i], sizeof a.lines[i]) + "\n";
   return text;
 }
+
+}  // namespace tolvan

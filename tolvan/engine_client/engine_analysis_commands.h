@@ -11,6 +11,8 @@
 #include "common/engine_spectrum_record.h"
 #include "tolvan/base/spectrum_locator.h"
 
+namespace tolvan {
+
 inline constexpr int kSubstructureValueCount = 541;
 
 // Sends the first n hits (n = the shortest of the three vectors) with their match and reverse
@@ -27,3 +29,5 @@ bool EngineSubstructureScores(EngineRequest& request, const EngineSpectrumRecord
 // "Cl=%d, Br=%d Probability=%d%%\n", the presence probabilities that were given, then up to
 // eight explanation lines.
 std::string EngineEstimateClBr(EngineRequest& request, const EngineSpectrumRecord& record);
+
+}  // namespace tolvan

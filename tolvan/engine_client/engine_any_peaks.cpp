@@ -6,6 +6,8 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/base/show_message.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kMsgSearchFailed = 4006;
@@ -88,3 +90,5 @@ bool EngineCountAnyPeaks(EngineRequest& request, std::vector<PeakCondition>& con
   CallEngine(request, ENGINE_ANYPEAKS_END);
   return all;
 }
+
+}  // namespace tolvan

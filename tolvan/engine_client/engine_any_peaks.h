@@ -11,6 +11,8 @@
 #include "tolvan/engine_client/any_peaks_options.h"
 #include "tolvan/base/spectrum_locator.h"
 
+namespace tolvan {
+
 // True on success or when there are no conditions (then the engine is not called). Engine
 // errors show 4006 and return false.
 bool EngineSearchAnyPeaks(EngineRequest& request, const std::vector<PeakCondition>& conditions, int32_t minConditions,
@@ -22,3 +24,5 @@ bool EngineSearchAnyPeaks(EngineRequest& request, const std::vector<PeakConditio
 // cuts both vectors there. True when every condition was accepted.
 bool EngineCountAnyPeaks(EngineRequest& request, std::vector<PeakCondition>& conditions,
                          std::vector<std::pair<int32_t, int32_t>>& counts);
+
+}  // namespace tolvan

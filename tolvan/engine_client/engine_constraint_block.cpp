@@ -10,6 +10,8 @@
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_type.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
@@ -122,3 +124,5 @@ void ConstraintsToEngineBlock(int32_t type, const SearchConstraints& c, EngineCo
     block.exactMassIsotopes = ExactMassIsotopeCount(c.exactMass);
   }
 }
+
+}  // namespace tolvan

@@ -11,6 +11,8 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kMsgSearchFailed = 4006;
@@ -218,3 +220,5 @@ bool EngineSearchSequential(EngineRequest& request, SequentialSearchProgress& pr
   }
   return true;
 }
+
+}  // namespace tolvan

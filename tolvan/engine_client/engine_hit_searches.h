@@ -13,6 +13,8 @@
 #include "common/engine_interface.h"
 #include "tolvan/base/spectrum_locator.h"
 
+namespace tolvan {
+
 // Number of spectra of one library (0 when the count fails; then the identifier range is not
 // asked for). `lowest` and `highest`, when given, receive the identifier range.
 int32_t GetLibraryCountAndIdRange(EngineRequest& request, int32_t position, uint8_t kind, int32_t* lowest,
@@ -67,3 +69,5 @@ bool ShowSequentialSearchProgress(const SequentialSearchProgress& progress);
 bool EngineSearchSequential(EngineRequest& request, SequentialSearchProgress& progress, int32_t expectedSpectra,
                             const EngineConstraintBlock* constraints, const std::vector<int32_t>& positions,
                             const std::vector<uint8_t>& kinds, int32_t hitLimit, std::vector<SpectrumLocator>& hits);
+
+}  // namespace tolvan

@@ -13,6 +13,8 @@
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/base/show_message.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kMsgCannotReadTemp = 4019;
@@ -86,3 +88,5 @@ int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, 
   ShowStatus("");
   return static_cast<int32_t>(items.size());
 }
+
+}  // namespace tolvan

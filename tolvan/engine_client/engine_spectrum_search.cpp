@@ -14,6 +14,8 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kMsgSearchFailed = 4006;
@@ -243,3 +245,5 @@ int32_t EngineGetRiValue(EngineRequest& request, const std::array<uint32_t, 4>& 
   request.record = nullptr;
   return result == 0 ? request.option : 0;
 }
+
+}  // namespace tolvan

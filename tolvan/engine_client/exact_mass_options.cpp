@@ -4,6 +4,8 @@
 #include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
+namespace tolvan {
+
 namespace {
 constexpr int32_t kGain = 0;
 }  // namespace
@@ -101,3 +103,5 @@ void ReadExactMassOptionsFromStream(ExactMassOptions& o, InStream& in) {
   ReadStreamString(in, o.tolerance);
   ReadStreamString(in, o.gainFormula);
 }
+
+}  // namespace tolvan

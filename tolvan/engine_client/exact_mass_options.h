@@ -10,6 +10,8 @@
 #include "tolvan/engine_client/mass_tolerance.h"
 #include "tolvan/base/binary_stream.h"
 
+namespace tolvan {
+
 inline constexpr const char* kExactMassSearchSection = "Exact Mass Search Options";
 
 // Kinds of a searched value.
@@ -45,3 +47,5 @@ std::string DescribeExactMassOptions(const ExactMassOptions& options);
 
 void WriteExactMassOptionsToStream(const ExactMassOptions& options, OutStream& out);
 void ReadExactMassOptionsFromStream(ExactMassOptions& options, InStream& in);
+
+}  // namespace tolvan

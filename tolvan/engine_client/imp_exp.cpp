@@ -2,6 +2,8 @@
 
 #include "tolvan/base/profile_values.h"
 
+namespace tolvan {
+
 bool CImpExp::Save(platform::Profile& profile, std::string_view section) const {
   bool ok = profile.WriteInt(section, "Filter", filter);
   ok = profile.WriteString(section, "Dir", folder) && ok;
@@ -45,3 +47,5 @@ bool CImpExpSpect::Save(platform::Profile& profile, std::string_view section) co
   ok = profile.WriteInt(section, "RI type", riType) && ok;
   return ok;
 }
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 
 #include "platform/profile.h"
 
+namespace tolvan {
+
 class CImpExp {
  public:
   virtual ~CImpExp() = default;
@@ -40,3 +42,5 @@ class CImpExpSpect : public CImpExp {
 
   bool operator==(const CImpExpSpect&) const = default;
 };
+
+}  // namespace tolvan

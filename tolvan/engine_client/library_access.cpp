@@ -15,6 +15,8 @@
 #include "tolvan/base/main_frame_messages.h"
 #include "tolvan/base/show_message.h"
 
+namespace tolvan {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -221,3 +223,5 @@ bool RescanLibraries(SearchContext& context, MainFrameMessageHub* hub) {
   for (const std::string& name : added) NotifyLibraryListChanged(hub, name);
   return true;
 }
+
+}  // namespace tolvan

@@ -2,6 +2,8 @@
 
 #include "platform/utf16.h"
 
+namespace tolvan {
+
 std::vector<DiscoveredLibrary> DiscoveredFromLibInfo(const LibInfo& info) {
   std::vector<DiscoveredLibrary> entries;
   if (info.count <= 0 || info.entries == nullptr) return entries;
@@ -26,3 +28,5 @@ bool DiscoverLibrariesWithCorvash(const std::filesystem::path& libraryFolder, co
   ReleaseLibraryInfo(&info);
   return true;
 }
+
+}  // namespace tolvan

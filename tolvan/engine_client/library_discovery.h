@@ -12,6 +12,8 @@
 
 #include "corvash/corvash_library_info.h"
 
+namespace tolvan {
+
 // Discovery's kinds and statuses.
 inline constexpr uint16_t kDiscoveredMain = 2;
 inline constexpr uint16_t kDiscoveredReplicate = 4;
@@ -42,3 +44,5 @@ std::vector<DiscoveredLibrary> DiscoveredFromLibInfo(const LibInfo& info);
 // Discovery through GetLibraryInfo; the result record is released before returning.
 bool DiscoverLibrariesWithCorvash(const std::filesystem::path& libraryFolder, const std::filesystem::path& logFile,
                                   std::vector<DiscoveredLibrary>& entries);
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include "tolvan/base/profile_values.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kStringWarningLogName = 211;  // "TOLVAN20.WRN"
@@ -276,3 +278,5 @@ bool LibraryList::SaveToProfile(platform::Profile& profile) const {
   }
   return batch.Commit() && ok;
 }
+
+}  // namespace tolvan

@@ -20,6 +20,8 @@
 #include "tolvan/engine_client/library_record.h"
 #include "tolvan/engine_client/registration_texts.h"
 
+namespace tolvan {
+
 inline constexpr int kLibraryListCapacity = 127;
 inline constexpr std::string_view kLibrariesSection = "Libraries";
 
@@ -109,3 +111,5 @@ class LibraryList {
 
   std::vector<LibraryRecord> records_;
 };
+
+}  // namespace tolvan

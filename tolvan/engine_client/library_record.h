@@ -9,6 +9,8 @@
 
 #include "common/engine_interface.h"
 
+namespace tolvan {
+
 // Search types 1..12 (1 name search, 2 formula, 3 ID number, 4 molecular weight, 5 any
 // peaks, 6 CAS number, 7 sequential, 8 library spectrum search, 9 structure similarity,
 // 10 registry number, 11 exact mass, 12 precursor m/z). Order entry t-1 is type t.
@@ -49,3 +51,5 @@ struct LibraryRecord {
 };
 
 inline bool IsValidSearchType(int searchType) { return searchType >= 1 && searchType <= kSearchTypeCount; }
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "tolvan/engine_client/library_list.h"
 
+namespace tolvan {
+
 namespace {
 
 // Name, path and the rank count: the fewest bytes one record takes.
@@ -50,3 +52,5 @@ InStream& ReadLibraryRecords(InStream& in, std::vector<LibraryRecord>& records) 
   }
   return in;
 }
+
+}  // namespace tolvan

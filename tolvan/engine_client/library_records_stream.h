@@ -9,6 +9,8 @@
 #include "tolvan/engine_client/library_record.h"
 #include "tolvan/base/binary_stream.h"
 
+namespace tolvan {
+
 // Writes at most as many records as a library list holds, so that every stream reads back.
 OutStream& WriteLibraryRecords(OutStream& out, const std::vector<LibraryRecord>& records);
 
@@ -17,3 +19,5 @@ OutStream& WriteLibraryRecords(OutStream& out, const std::vector<LibraryRecord>&
 // records, read one by one while the stream is good: a bad record fails the stream and
 // keeps what was read before it. Ranks past the twelve search types are skipped.
 InStream& ReadLibraryRecords(InStream& in, std::vector<LibraryRecord>& records);
+
+}  // namespace tolvan

@@ -3,6 +3,8 @@
 #include "platform/codepage.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 struct MemorySource {
@@ -105,3 +107,5 @@ bool RemapLocatorLibrary(std::span<const LibraryRecord> oldList, SpectrumLocator
   locator.library = 0;
   return false;
 }
+
+}  // namespace tolvan

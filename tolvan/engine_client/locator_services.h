@@ -9,6 +9,8 @@
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/base/spectrum_locator.h"
 
+namespace tolvan {
+
 // Library index of spectra taken from the Librarian's spectrum list.
 inline constexpr int8_t kLocatorSpecList = -4;
 
@@ -36,3 +38,5 @@ std::string GetLibraryTag(const SpectrumLocator& locator, const LibraryList& lis
 // index; otherwise (in-memory source, index beyond the old list, library gone) the locator
 // is cleared (id, engine byte and index 0) and the result is false.
 bool RemapLocatorLibrary(std::span<const LibraryRecord> oldList, SpectrumLocator& locator, const LibraryList& newList);
+
+}  // namespace tolvan

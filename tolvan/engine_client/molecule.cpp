@@ -8,6 +8,8 @@
 #include "platform/codepage.h"
 #include "tolvan/base/binary_stream.h"
 
+namespace tolvan {
+
 namespace {
 
 // Normal-mode bond code from the record's type and stereo bytes. Only a single bond keeps
@@ -190,3 +192,5 @@ InStream& ReadMolecule(InStream& in, Molecule& m) {
   ReadStreamByteArray(in, m.bondExtras);
   return ReadStreamByteArray(in, m.labelPoints);
 }
+
+}  // namespace tolvan

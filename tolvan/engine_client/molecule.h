@@ -8,6 +8,8 @@
 
 #include "common/structure_record.h"
 
+namespace tolvan {
+
 class InStream;
 class OutStream;
 
@@ -71,3 +73,5 @@ MoleculeRect GetMoleculeBounds(const Molecule& molecule);
 // label points as byte arrays. Reading stops at the first failure and keeps what was read.
 OutStream& WriteMolecule(OutStream& out, const Molecule& molecule);
 InStream& ReadMolecule(InStream& in, Molecule& molecule);
+
+}  // namespace tolvan

@@ -2,6 +2,8 @@
 
 #include "tolvan/base/binary_stream.h"
 
+namespace tolvan {
+
 namespace {
 
 // The program's own reference keeps the count above zero; the molecule goes with the
@@ -63,3 +65,5 @@ InStream& MoleculeRef::ReadStructure(InStream& in) {
   }
   return ReadMolecule(in, *node_->molecule);
 }
+
+}  // namespace tolvan

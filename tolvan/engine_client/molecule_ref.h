@@ -9,6 +9,8 @@
 #include "common/structure_record.h"
 #include "tolvan/engine_client/molecule.h"
 
+namespace tolvan {
+
 class InStream;
 
 struct MoleculeNode {
@@ -54,3 +56,5 @@ class MoleculeRef {
 
   MoleculeNode* node_;
 };
+
+}  // namespace tolvan

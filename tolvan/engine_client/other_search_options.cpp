@@ -4,6 +4,8 @@
 #include "tolvan/engine_client/option_text.h"
 #include "tolvan/base/profile_values.h"
 
+namespace tolvan {
+
 void InitOtherSearchOptions(OtherSearchOptions& options) {
   const int32_t hitListSize = options.sequentialHitListSize;  // set by the load only
   options = OtherSearchOptions{};
@@ -52,3 +54,5 @@ bool SavePeptideSearchOptions(const PeptideSearchOptions& o, platform::Profile& 
   ok &= WriteProfileFlag(p, s, "RevImp", o.showReverseImpure);
   return ok;
 }
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include "common/mass_query.h"
 #include "tolvan/base/profile_values.h"
 
+namespace tolvan {
+
 namespace {
 
 // Keys of the two fields that older versions wrote over "Type" and "Polarity".
@@ -84,3 +86,5 @@ std::string FormatPrecursorQuery(const PrecursorOptions& o) {
   }
   return query.text();
 }
+
+}  // namespace tolvan

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace tolvan {
+
 namespace {
 
 std::unique_ptr<char[]> ZeroTerminatedCopy(std::string_view text) {
@@ -14,3 +16,5 @@ std::unique_ptr<char[]> ZeroTerminatedCopy(std::string_view text) {
 
 RegistrationTexts::RegistrationTexts(std::string_view pathsCp1252, std::string_view workingFolderCp1252)
     : paths_(ZeroTerminatedCopy(pathsCp1252)), workingFolder_(ZeroTerminatedCopy(workingFolderCp1252)) {}
+
+}  // namespace tolvan

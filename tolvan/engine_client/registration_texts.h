@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tolvan {
+
 class RegistrationTexts {
  public:
   RegistrationTexts() = default;
@@ -30,3 +32,5 @@ class RegistrationTexts {
   std::unique_ptr<char[]> paths_;
   std::unique_ptr<char[]> workingFolder_;
 };
+
+}  // namespace tolvan

@@ -2,6 +2,8 @@
 
 #include "tolvan/base/profile_values.h"
 
+namespace tolvan {
+
 namespace {
 int32_t Flag(const platform::Profile& p, std::string_view s, std::string_view key, bool def) {
   return ReadProfileFlag(p, s, key, def) ? 1 : 0;
@@ -42,3 +44,5 @@ void ReadRiOptionsFromStream(RiSearchOptions& o, InStream& in) {
     in.ReadInt32(*v);
   }
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 #include "platform/profile.h"
 #include "tolvan/base/binary_stream.h"
 
+namespace tolvan {
+
 inline constexpr const char* kRiSearchSection = "RI Search Options";
 
 struct RiSearchOptions {
@@ -27,3 +29,5 @@ bool SaveRiSearchOptions(const RiSearchOptions& options, std::string_view sectio
 
 void WriteRiOptionsToStream(const RiSearchOptions& options, OutStream& out);
 void ReadRiOptionsFromStream(RiSearchOptions& options, InStream& in);
+
+}  // namespace tolvan

@@ -10,6 +10,8 @@
 #include "tolvan/engine_client/record_stream.h"
 #include "tolvan/engine_client/search_type.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr const char* kSection = kConstraintsSection;
@@ -393,3 +395,5 @@ bool ParseElementConditionText(std::string_view text, ElementCondition& conditio
   condition = ElementCondition{symbol, static_cast<char16_t>(comparison), count};
   return true;
 }
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr const char* kSection = kSearchOptionsSection;
@@ -209,3 +211,5 @@ void ReadSearchOptionsFromStream(SearchOptions& o, InStream& in) {
   ReadFlagByte(in, o.matchIonMode);
   ReadStreamString(in, o.inchiKey);
 }
+
+}  // namespace tolvan

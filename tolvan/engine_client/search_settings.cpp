@@ -3,6 +3,8 @@
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/base/profile_values.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr const char* kMainSection = "MAIN";
@@ -56,3 +58,5 @@ bool SaveSearchSettings(const SearchSettings& s, const LibraryList& libraries, p
   ok = profile.WriteInt(kRiSection, kUnspecifiedRiKey, s.unspecifiedRiType) && ok;
   return batch.Commit() && ok;
 }
+
+}  // namespace tolvan

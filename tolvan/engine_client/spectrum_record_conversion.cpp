@@ -6,6 +6,8 @@
 #include "platform/codepage.h"
 #include "tolvan/base/binary_stream.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr size_t kMaxListString = 1023;     // one string of the string list, in bytes
@@ -254,3 +256,5 @@ std::vector<SpectrumLocator> RelatedSpectraOfRecord(const EngineSpectrumRecord& 
   }
   return related;
 }
+
+}  // namespace tolvan

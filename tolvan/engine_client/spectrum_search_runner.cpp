@@ -15,6 +15,8 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kMsgNoLibraries = 4005;
@@ -142,3 +144,5 @@ void CompareSpectra(const SearchContext& context, const SpectrumRef& a, const Sp
                     int32_t& reverseMatch, std::vector<PeakExplanation>& explanations) {
   CompareSpectra(LibrarySearchSetupOf(context), a, b, match, reverseMatch, explanations);
 }
+
+}  // namespace tolvan

@@ -2,6 +2,8 @@
 
 #include "tolvan/engine_client/molecule.h"
 
+namespace tolvan {
+
 namespace {
 
 // Smallest stream size of one entry: bounds a count by the bytes left.
@@ -147,3 +149,5 @@ InStream& ReadSpectrumFromStream(InStream& in, Spectrum& s) {
   s.Structure.ReadStructure(in);
   return in;
 }
+
+}  // namespace tolvan

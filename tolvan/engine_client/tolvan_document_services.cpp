@@ -13,6 +13,8 @@
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/molecule.h"
 
+namespace tolvan {
+
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -163,3 +165,5 @@ bool SendStructureToProgram(DocumentEnvironment& environment, const StructureFil
   const SendToLaunch launch = BuildSendToLaunch(entries[index], path.string());
   return environment.startProgram && environment.startProgram(launch);
 }
+
+}  // namespace tolvan

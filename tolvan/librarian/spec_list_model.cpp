@@ -6,6 +6,8 @@
 #include "platform/codepage.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 SpecListEntry::SpecListEntry(const Spectrum& spectrum, int32_t runningNumber)
     : name(spectrum.Name),
       formula(spectrum.Formula),
@@ -100,3 +102,5 @@ std::string GetSpecListColumnCaption(int kind, const SpecListViewColumns& view) 
     default: return {};
   }
 }
+
+}  // namespace tolvan

@@ -12,6 +12,8 @@
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/base/spectrum_locator.h"
 
+namespace tolvan {
+
 struct SpecListEntry {
   std::string name;  // library letter codes not decoded
   std::string formula;
@@ -85,3 +87,5 @@ struct SpecListViewColumns {
 int GetSpecListColumnKind(const SpecListViewColumns& view, int position);
 // "  #  ", "Source" (short: "Src."), "Name"; empty for another kind.
 std::string GetSpecListColumnCaption(int kind, const SpecListViewColumns& view);
+
+}  // namespace tolvan

@@ -10,6 +10,8 @@
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/library_list.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr size_t kRelatedCacheLimit = 64;  // links kept between a read and its lookup
@@ -104,3 +106,5 @@ std::unique_ptr<EngineHitListServices> MakeHitListServices(SearchContext& contex
   };
   return services;
 }
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/base/show_message.h"
 
+namespace tolvan {
+
 namespace {
 
 // Structure stores held only by this program's run (user-library and temporary stores):
@@ -240,3 +242,5 @@ bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quie
   if (missing != 0 && !quiet) ShowMessage(kMessageObsoleteHits, missing);
   return true;
 }
+
+}  // namespace tolvan

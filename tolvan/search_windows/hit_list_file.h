@@ -13,6 +13,8 @@
 #include "tolvan/base/binary_stream.h"
 #include "tolvan/search_windows/hits_cb.h"
 
+namespace tolvan {
+
 inline constexpr int32_t kHitListFileMagic = 0x3333;
 inline constexpr const char* kHitListFileExtension = ".HLM";
 inline constexpr int32_t kHitScoreCount = 9;  // scores stored per hit
@@ -52,3 +54,5 @@ void WriteHitRecords(OutStream& out, const HitVector& hits);
 void WriteScoreColumns(OutStream& out, const std::vector<ScoreColumn>& columns);
 // A negative count, a failed read or a shortage of memory fails the stream.
 void ReadScoreColumns(InStream& in, std::vector<ScoreColumn>& columns);
+
+}  // namespace tolvan

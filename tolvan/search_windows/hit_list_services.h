@@ -13,6 +13,8 @@
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
+namespace tolvan {
+
 class LibraryList;
 
 class HitListServices {
@@ -49,3 +51,5 @@ class HitListServices {
   // Loads MOL text as the spectrum's own structure and registers the spectrum in memory.
   virtual void ImportStructureMol(SpectrumRef& spectrum, std::string_view mol) = 0;
 };
+
+}  // namespace tolvan

@@ -12,6 +12,8 @@
 #include "tolvan/search_windows/hit_list_column_sets.h"
 #include "tolvan/search_windows/hit_list_services.h"
 
+namespace tolvan {
+
 namespace {
 
 int32_t CapScore(int32_t v) { return v >= 999 ? 999 : v; }
@@ -164,3 +166,5 @@ std::string CHitsCB::GetScoreLabel(int32_t row, const std::vector<int32_t>& sele
   if (selected(kColumnRi)) text += " " + cell(kColumnRi);
   return text;
 }
+
+}  // namespace tolvan

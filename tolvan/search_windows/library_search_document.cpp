@@ -4,6 +4,8 @@
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/base/show_message.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kMsgNoHitsFound = 543;
@@ -99,3 +101,5 @@ int LibrarySearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator)
   }
   return removedRows + (unknownReset ? 1 : 0);
 }
+
+}  // namespace tolvan

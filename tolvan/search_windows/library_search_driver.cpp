@@ -13,6 +13,8 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr unsigned kStringPrecursorMw = 590;
@@ -158,3 +160,5 @@ int SearchImportedSpectra(LibrarySearchDocument& document, int n, bool structure
   return RunLibrarySearch(true, document, locators,
                           structures ? kSearchStructureSimilarity : kSearchLibrarySpectrum, run);
 }
+
+}  // namespace tolvan

@@ -2,6 +2,8 @@
 
 #include "tolvan/base/profile_values.h"
 
+namespace tolvan {
+
 namespace {
 constexpr const char* kMain = "MAIN";
 constexpr const char* kReport = "REPORT";
@@ -72,3 +74,5 @@ bool AppSettings::Save(platform::Profile& profile) const {
   ok = importSpectra.Save(profile, "Import") && ok;
   return batch.Commit() && ok;
 }
+
+}  // namespace tolvan

@@ -10,6 +10,8 @@
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/shell/window_placement.h"
 
+namespace tolvan {
+
 // Options of the printed search report (section "REPORT").
 struct ReportSettings {
   bool tenLargestPeaks = true;
@@ -54,3 +56,5 @@ struct AppSettings {
   bool Save(platform::Profile& profile) const;
   bool operator==(const AppSettings&) const = default;
 };
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include "tolvan/shell/command_line.h"
 #include "tolvan/base/message_sink.h"
 
+namespace tolvan {
+
 namespace {
 
 // The windows' part of an import: the Librarian and the Lib. Search window.
@@ -48,7 +50,7 @@ int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, 
   SpectrumImportUi quiet;
   SpectrumImportUi& ui = AutomationFlag() ? quiet : host_.ImportUi();
   SpectrumImportRequest request{path, allItems, mode};
-  return ::ImportSpectraFile(context_, specList_, settings_.importSpectra, request, ui, windows);
+  return tolvan::ImportSpectraFile(context_, specList_, settings_.importSpectra, request, ui, windows);
 }
 
 void TolvanAutomation::RunAutoImport() {
@@ -92,3 +94,5 @@ void TolvanAutomation::RunMwRequest(int32_t molecularWeight) {
   WriteMwRequestFiles(context_.workFolder, molecularWeight, lines, count);
   host_.SetWaitCursor(false);
 }
+
+}  // namespace tolvan

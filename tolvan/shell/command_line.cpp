@@ -2,6 +2,8 @@
 
 #include "tolvan/base/number_text.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr std::string_view kSwitchInstrument = "/INSTRUMENT";
@@ -46,3 +48,5 @@ std::optional<bool> HitLogForStartFlags(int32_t flags) {
 bool StartFlagsResetSearchOptions(int32_t flags) {
   return (flags & kStartResetOptions) != 0 && (flags & kStartKeepOptions) == 0;
 }
+
+}  // namespace tolvan

@@ -10,6 +10,8 @@
 
 #include "tolvan/base/document_window_kind.h"
 
+namespace tolvan {
+
 class CDocument;
 
 class CKespWorkSheet : public QMdiSubWindow {
@@ -46,3 +48,5 @@ class CKespWorkSheet : public QMdiSubWindow {
   CDocument* document_ = nullptr;
   bool parked_ = false;
 };
+
+}  // namespace tolvan

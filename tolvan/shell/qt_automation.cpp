@@ -15,6 +15,8 @@
 #include "tolvan/base/message_sink.h"
 #include "tolvan/shell/tolvan_app.h"
 
+namespace tolvan {
+
 void QtAutomationHost::SetWaitCursor(bool on) {
   if (on) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -94,5 +96,7 @@ void QtAutomation::DropUnusedMemorySpectra() {
                                &libSearch_->hitList.query}) {
     if ((*s)->Locator.InMemory()) inUse.push_back((*s)->Locator.id);
   }
-  ::DropUnusedMemorySpectra(*context, inUse);
+  tolvan::DropUnusedMemorySpectra(*context, inUse);
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 class QMessageBox;
 class QWidget;
 
+namespace tolvan {
+
 class QtMessageSink : public MessageSink {
  public:
   // Runs the box modally (the other windows are disabled while it is up). After a fatal
@@ -19,3 +21,5 @@ class QtMessageSink : public MessageSink {
 // The box for `request`: application title, text, OK button, exclamation icon or, for
 // warnings, the information icon.
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageBoxRequest& request, QWidget* parent);
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/engine_client/imp_exp.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr int kAnswerOverwrite = 1;
@@ -67,3 +69,5 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CIm
   if (added > 0) windows.SpectraImported(added);
   return added;
 }
+
+}  // namespace tolvan

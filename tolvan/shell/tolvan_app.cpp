@@ -17,6 +17,8 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -266,3 +268,5 @@ void CTolvanApp::ReceiveRegistryNumbers(std::vector<int32_t> numbers) {
   registryNumbers_ = std::move(numbers);
   if (services_.runCompareHandOver) services_.runCompareHandOver();
 }
+
+}  // namespace tolvan

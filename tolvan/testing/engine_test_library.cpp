@@ -5,6 +5,8 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 
+namespace tolvan {
+
 ::testing::AssertionResult CreateAndRegisterUserLibrary(EngineRequest& request, const std::filesystem::path& folder,
                                                         const std::filesystem::path& workingFolder) {
   ClearEngineRequest(request);
@@ -25,3 +27,5 @@
   if (registered != 0) return ::testing::AssertionFailure() << "register: " << registered;
   return ::testing::AssertionSuccess();
 }
+
+}  // namespace tolvan

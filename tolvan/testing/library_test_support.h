@@ -7,6 +7,8 @@
 
 #include "tolvan/engine_client/library_list.h"
 
+namespace tolvan {
+
 namespace librarian_testing {
 
 inline DiscoveredLibrary Main(const std::string& name = "baseref") { return {name, "/libs/" + name, 0, kDiscoveredMain}; }
@@ -79,3 +81,5 @@ inline bool AllRanksDense(const LibraryList& list) {
 }
 
 }  // namespace librarian_testing
+
+}  // namespace tolvan

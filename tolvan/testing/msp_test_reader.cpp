@@ -10,6 +10,8 @@
 #include "tolvan32/formats/msp_reader.h"
 #include "tolvan32/formats/spectrum_file_reader.h"
 
+namespace tolvan {
+
 namespace {
 
 Spectrum ToSpectrum(const tolvan32::ImportedSpectrum& item) {
@@ -58,3 +60,5 @@ MspTestFile ReadMspForTests(const std::filesystem::path& path) {
   if (reader->format() == tolvan32::SpectrumFileFormat::kMsp) file.nameLines = CountNameLines(path);
   return file;
 }
+
+}  // namespace tolvan

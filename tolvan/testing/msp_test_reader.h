@@ -11,6 +11,8 @@
 
 #include "tolvan/engine_client/spectrum.h"
 
+namespace tolvan {
+
 struct MspTestFile {
   std::vector<Spectrum> spectra;
   std::vector<std::string> items;  // "ei.msp, record 17 "Benzene" (line 523)"
@@ -18,3 +20,5 @@ struct MspTestFile {
 };
 
 MspTestFile ReadMspForTests(const std::filesystem::path& path);
+
+}  // namespace tolvan

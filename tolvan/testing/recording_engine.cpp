@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace tolvan {
+
 RecordingEngine* RecordingEngine::current_ = nullptr;
 
 RecordingEngine::RecordingEngine() : previous_(SetEngineEntry(&RecordingEngine::Entry)) { current_ = this; }
@@ -44,3 +46,5 @@ const EngineRequest& RecordingEngine::Sent(int32_t code, int nth) const {
   static EngineRequest empty{};
   return empty;
 }
+
+}  // namespace tolvan

@@ -11,6 +11,8 @@
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/engine_request.h"
 
+namespace tolvan {
+
 // A field of a packed block by value: the test macros take their arguments by reference,
 // which must not be bound to a field at an unaligned offset.
 template <class T>
@@ -52,3 +54,5 @@ class RecordingEngine {
   EngineEntry previous_;
   static RecordingEngine* current_;
 };
+
+}  // namespace tolvan

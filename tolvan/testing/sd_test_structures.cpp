@@ -3,6 +3,8 @@
 #include <fstream>
 #include <string>
 
+namespace tolvan {
+
 std::vector<SdTestStructure> ReadSdTestStructures(const std::filesystem::path& file, int* bad, size_t limit) {
   std::vector<SdTestStructure> result;
   int failed = 0;
@@ -32,3 +34,5 @@ std::vector<SdTestStructure> ReadSdTestStructures(const std::filesystem::path& f
   if (bad) *bad = failed;
   return result;
 }
+
+}  // namespace tolvan

@@ -11,6 +11,8 @@
 #include "common/structure_record.h"
 #include "tolvan32/formats/molfile_structure.h"
 
+namespace tolvan {
+
 struct SdTestStructure {
   tolvan32::ParsedMolecule molecule;
   std::optional<StructureRecord> record;  // nullopt when the molecule does not fit a record
@@ -19,3 +21,5 @@ struct SdTestStructure {
 // The molfiles of the file (up to `limit`, 0: all); those that do not parse are counted in *bad.
 std::vector<SdTestStructure> ReadSdTestStructures(const std::filesystem::path& file, int* bad = nullptr,
                                                   size_t limit = 0);
+
+}  // namespace tolvan

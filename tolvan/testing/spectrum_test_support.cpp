@@ -5,6 +5,8 @@
 #include "common/packed_mass.h"
 #include "tolvan/base/binary_stream.h"
 
+namespace tolvan {
+
 void ExpectSameSpectrum(const Spectrum& e, const Spectrum& a, bool withStructure) {
   EXPECT_EQ(e.Locator, a.Locator);
   EXPECT_EQ(e.StructureLocator.id, a.StructureLocator.id);
@@ -117,3 +119,5 @@ RecordWithBuffers::RecordWithBuffers(size_t stringListSize, size_t annotationSiz
   record_->annotationLines = lines_.data();
   record_->annotationLineCapacity = static_cast<int32_t>(lines_.size());
 }
+
+}  // namespace tolvan

@@ -11,6 +11,8 @@
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/molecule.h"
 
+namespace tolvan {
+
 // Every field but the structure; `withStructure` compares the structures' content too.
 void ExpectSameSpectrum(const Spectrum& expected, const Spectrum& actual, bool withStructure = true);
 
@@ -39,3 +41,5 @@ class RecordWithBuffers {
   std::vector<char> annotations_;
   std::vector<char*> lines_;
 };
+
+}  // namespace tolvan

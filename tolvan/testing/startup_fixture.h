@@ -20,6 +20,8 @@
 #include "tolvan32/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
+namespace tolvan {
+
 // Whether the engine still answers: a command on a closed engine is refused.
 inline bool EngineOpen() {
   EngineRequestPtr request = MakeEngineRequest();
@@ -80,3 +82,5 @@ class StartupFixture : public ::testing::Test {
   std::vector<tolvan32::StoredSpectrum> sample_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
+
+}  // namespace tolvan

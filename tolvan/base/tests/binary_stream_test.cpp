@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace tolvan {
+
 namespace {
 
 std::string Int32Bytes(int32_t v) {
@@ -292,3 +294,5 @@ TEST(BinaryStream, NulSeparatedEngineBuffers) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

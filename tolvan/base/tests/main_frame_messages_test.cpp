@@ -7,7 +7,8 @@
 
 #include "tolvan/base/message_sink.h"
 #include "tolvan/base/show_message.h"
-#include "tolvan/shell/sheet_cycle.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -175,21 +176,6 @@ TEST_F(HubFixture, DroppedReferencesAreReportedOnceAsOneWarning) {
   EXPECT_EQ(sink.messages[0].text, "Warning:5 dead references were  removed all over the program");
 }
 
-TEST(NextVisibleSheet, WrapsPastTheEndAndSkipsHiddenSheets) {
-  struct Case {
-    std::vector<bool> visible;
-    std::size_t self;
-    std::optional<std::size_t> next;
-  };
-  const Case cases[] = {
-      {{true, true, true}, 1, 2},
-      {{true, true, true}, 2, 0},
-      {{true, false, true}, 0, 2},
-      {{false, true, false}, 1, std::nullopt},  // the only visible one stays
-      {{true}, 0, std::nullopt},
-      {{true, true}, 5, std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NextVisibleSheet(c.visible, c.self), c.next) << c.self;
-}
-
 }  // namespace
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tolvan {
+
 namespace {
 
 TEST(PrintfFormat, ConversionsWithMatchingArguments) {
@@ -66,3 +68,5 @@ TEST(PrintfFormat, MismatchesGiveMarkersAndProblems) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/base/number_text.h"
 
+namespace tolvan {
+
 namespace {
 
 using testing_support::TempDir;
@@ -174,3 +176,5 @@ TEST_F(ProfileValues, RealsAndPairs) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

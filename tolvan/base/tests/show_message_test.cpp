@@ -7,6 +7,8 @@
 
 #include "tolvan/base/string_table.h"
 
+namespace tolvan {
+
 namespace {
 
 class ShowMessageTest : public testing::Test {
@@ -166,3 +168,5 @@ TEST(MessageSinks, WithoutAnInstalledSinkMessagesGoToTheLog) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

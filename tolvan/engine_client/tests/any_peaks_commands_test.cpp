@@ -7,6 +7,8 @@
 #include "tolvan/testing/recording_engine.h"
 #include "tolvan/base/message_sink.h"
 
+namespace tolvan {
+
 namespace {
 
 PeakCondition Normal(int32_t mz, int32_t low, int32_t high) {
@@ -113,3 +115,5 @@ TEST_F(AnyPeaks, CountsPerConditionAndACutAtTheRefusedOne) {
   EXPECT_EQ(counts, (std::vector<std::pair<int32_t, int32_t>>{{100, 1002}, {50, 1012}}));
   EXPECT_EQ(engine.Codes().back(), ENGINE_ANYPEAKS_END);
 }
+
+}  // namespace tolvan

@@ -16,6 +16,8 @@
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
 #include "tolvan/base/message_sink.h"
 
+namespace tolvan {
+
 namespace {
 
 class FileCommands : public ::testing::Test {
@@ -301,3 +303,5 @@ TEST_F(FileCommands, AnalysesOfASpectrum) {
   EXPECT_TRUE(EngineSubstructureScores(*request, record.record(), {1}, {1}, {a}, values));
   EXPECT_EQ(values[540], 5);
 }
+
+}  // namespace tolvan

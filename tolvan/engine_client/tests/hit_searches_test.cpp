@@ -12,6 +12,8 @@
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
 #include "tolvan/base/message_sink.h"
 
+namespace tolvan {
+
 namespace {
 
 // An answer that writes `n` hits (ids 1..n, library 2) and claims `claimed` of them.
@@ -255,3 +257,5 @@ TEST_F(HitSearches, SequentialListingPagesLimitsAndProgress) {
   ASSERT_FALSE(sink.messages.empty());
   EXPECT_EQ(Val(sink.messages.back().id), 4006u);
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/library_list.h"
 
+namespace tolvan {
+
 namespace {
 
 TEST(LibraryListDiscovery, EntriesOfADiscoveryResult) {
@@ -89,3 +91,5 @@ TEST(LibraryListDiscovery, ListFromARealLibraryFolder) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/testing/library_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using namespace librarian_testing;
@@ -114,3 +116,5 @@ TEST(LibraryListProfile, NamesEndAtTheFirstEmptyOne) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/testing/library_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using namespace librarian_testing;
@@ -283,3 +285,5 @@ TEST(LibraryList, ReadOnlyMarksAndTheTandemLibrary) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "tolvan/testing/library_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using namespace librarian_testing;
@@ -128,3 +130,5 @@ TEST(LibraryRecordsStream, DamagedRecordKeepsWhatWasReadBefore) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -12,6 +12,8 @@
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/engine_client/library_list.h"
 
+namespace tolvan {
+
 namespace {
 
 void NoStatus(EngineStatus*) {}
@@ -78,3 +80,5 @@ TEST(LibraryRegistrationWithEngine, DiscoveredLibrariesRegisterAndAreAddressedBy
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -18,6 +18,8 @@
 #include "tolvan32/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr size_t kQueries = 100;
@@ -115,3 +117,5 @@ TEST(LibrarySearchEndToEnd, ReplicatesFindTheirCompoundInTheWholeLibrary) {
   EXPECT_EQ(anyHit, queries.size());
   EXPECT_GE(first * 10, queries.size() * 7) << first << " of " << queries.size() << " found their compound first";
 }
+
+}  // namespace tolvan

@@ -10,6 +10,8 @@
 #include "tolvan/engine_client/library_search_params.h"
 #include "tolvan/testing/recording_engine.h"
 
+namespace tolvan {
+
 namespace {
 
 struct PresearchRow {
@@ -254,3 +256,5 @@ TEST(RiSearchParams, FlagsWindowAndSlope) {
     EXPECT_EQ(Val(request->riFlag2), 1);
   }
 }
+
+}  // namespace tolvan

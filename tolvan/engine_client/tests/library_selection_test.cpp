@@ -7,6 +7,8 @@
 #include "tolvan/engine_client/library_records_stream.h"
 #include "tolvan/testing/library_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using namespace librarian_testing;
@@ -156,3 +158,5 @@ TEST(LibraryRegistration, EmptyListAndUnrepresentablePaths) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "tolvan/engine_client/library_list.h"
 
+namespace tolvan {
+
 namespace {
 
 TEST(SplitLines, PiecesBetweenLineEnds) {
@@ -32,3 +34,5 @@ TEST(MsmsTreeFilePath, FromTheTandemLibraryFolder) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "tolvan/testing/library_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using namespace librarian_testing;
@@ -100,3 +102,5 @@ TEST(LocatorServices, StoredLocatorsFollowTheirLibraryByName) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

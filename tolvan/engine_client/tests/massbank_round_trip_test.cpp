@@ -11,6 +11,8 @@
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/testing/spectrum_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 // What the engine's code page keeps of a text.
@@ -71,3 +73,5 @@ TEST(MassbankRoundTrip, EveryEiSpectrumThroughRecordAndStream) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

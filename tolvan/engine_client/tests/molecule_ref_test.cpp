@@ -7,6 +7,8 @@
 
 #include "tolvan/base/binary_stream.h"
 
+namespace tolvan {
+
 namespace {
 
 StructureRecord TwoBondRecord() {
@@ -123,3 +125,5 @@ TEST(MoleculeRef, ReadingIntoTheEmptyNodeNeverChangesIt) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -13,6 +13,8 @@
 #include "tolvan/base/binary_stream.h"
 #include "tolvan/testing/sd_test_structures.h"
 
+namespace tolvan {
+
 namespace {
 
 // An 8148-byte record written byte by byte at its documented offsets, independent of the
@@ -431,3 +433,5 @@ TEST(StructureRecordConversion, RealStructuresSurviveTheConversions) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

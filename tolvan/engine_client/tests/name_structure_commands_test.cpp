@@ -9,6 +9,8 @@
 #include "tolvan/testing/recording_engine.h"
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
 
+namespace tolvan {
+
 namespace {
 
 class Commands : public ::testing::Test {
@@ -286,3 +288,5 @@ TEST(ReplaceTabs, CountsWhatItReplaced) {
   EXPECT_EQ(ReplaceTabsWithBlanks(text), 3);
   EXPECT_EQ(text, "a b  c");
 }
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/library_list.h"
 
+namespace tolvan {
+
 namespace {
 
 using testing_support::TempDir;
@@ -93,3 +95,5 @@ TEST(SearchSettings, SavedSettingsReadBack) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

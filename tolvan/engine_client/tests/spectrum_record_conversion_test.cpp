@@ -9,6 +9,8 @@
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/testing/spectrum_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -343,3 +345,5 @@ TEST(SpectrumRecord, RelatedSpectraAreBoundedByTheArray) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

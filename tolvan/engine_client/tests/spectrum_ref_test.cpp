@@ -9,6 +9,8 @@
 #include "tolvan/engine_client/spectrum_synonyms.h"
 #include "tolvan/testing/spectrum_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -196,3 +198,5 @@ TEST(PackedMassFields, WhenPrecursorAndExactMassCountAsSet) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

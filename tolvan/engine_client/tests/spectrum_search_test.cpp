@@ -17,6 +17,8 @@
 #include "tolvan/testing/recording_engine.h"
 #include "tolvan/base/message_sink.h"
 
+namespace tolvan {
+
 namespace {
 
 // Lays explanations out in a block as the engine does: kinds, values and text references after
@@ -502,3 +504,5 @@ TEST(PeakExplanations, DamagedBlocksGiveNoEntries) {
   EXPECT_EQ(PeakExplanationsOfBlock(block).size(), 2u);
   EXPECT_TRUE(PeakExplanationsOfBlock(std::vector<uint8_t>(8, 0)).empty());
 }
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/testing/spectrum_test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 // Builds expected stream bytes by hand, independent of the stream writer.
@@ -195,3 +197,5 @@ TEST(SpectrumStream, NothingIsReadFromAFailedStream) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -11,6 +11,8 @@
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/testing/sd_test_structures.h"
 
+namespace tolvan {
+
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 using testing_support::WriteTextFile;
@@ -272,3 +274,5 @@ TEST(CopyStructureToClipboard, WritesClipboardMolAndHandsItOver) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

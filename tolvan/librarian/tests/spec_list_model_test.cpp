@@ -9,6 +9,8 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/testing/msp_test_reader.h"
 
+namespace tolvan {
+
 namespace {
 
 Spectrum MakeSpectrum(std::string name, int32_t id, int8_t library = 0) {
@@ -244,3 +246,5 @@ TEST(SpecListColumns, PositionsAndCaptions) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

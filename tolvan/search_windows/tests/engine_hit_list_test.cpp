@@ -20,6 +20,8 @@
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 #include "tolvan/base/message_sink.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr size_t kLibrarySize = 60;
@@ -150,3 +152,5 @@ TEST(EngineHitListServicesTest, MemorySpectraAreReadFromTheConnection) {
   EXPECT_EQ(list.hits[0]->compounds[0].name, Ei(8).Name);
   EXPECT_EQ(list.GetCellText(0, 2, true, false, context.libraries), "Spec. Edit");
 }
+
+}  // namespace tolvan

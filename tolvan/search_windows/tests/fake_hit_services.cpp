@@ -3,6 +3,8 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/testing/msp_test_reader.h"
 
+namespace tolvan {
+
 const std::vector<Spectrum>& MassbankEiSpectra() {
   static const std::vector<Spectrum> spectra = [] {
     const auto file = testing_support::MassbankFile("ei.msp");
@@ -91,3 +93,5 @@ void FakeHitServices::ImportStructureMol(SpectrumRef& spectrum, std::string_view
   importedMols.emplace_back(mol);
   spectrum.Mutable().Locator.library = kLocatorHistory;
 }
+
+}  // namespace tolvan

@@ -10,6 +10,8 @@
 #include "tolvan/search_windows/tests/hit_list_test_lists.h"
 #include "tolvan/base/message_sink.h"
 
+namespace tolvan {
+
 namespace {
 
 std::vector<unsigned> Ids(const RecordingMessageSink& sink) {
@@ -355,3 +357,5 @@ TEST_F(HitListFileTest, EveryTruncationAndByteChangeIsHandled) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

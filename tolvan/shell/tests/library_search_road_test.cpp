@@ -31,6 +31,8 @@
 #include "tolvan32/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
+namespace tolvan {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -481,3 +483,5 @@ TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

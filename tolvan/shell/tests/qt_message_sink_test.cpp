@@ -10,6 +10,8 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/shell/tests/gui_test_app.h"
 
+namespace tolvan {
+
 namespace {
 
 QApplication& App() { return GuiTestApp(); }
@@ -75,3 +77,5 @@ TEST(QtMessageSink, FatalMessageEndsTheEventLoopWithItsStatus) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

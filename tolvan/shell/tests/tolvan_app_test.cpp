@@ -14,6 +14,8 @@
 #include "platform/files.h"
 #include "tolvan/testing/startup_fixture.h"
 
+namespace tolvan {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -381,3 +383,5 @@ TEST(LibraryWarning, DueWhenTheFlagIsSetOrTheSetDiffers) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

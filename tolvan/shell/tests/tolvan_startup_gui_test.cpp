@@ -15,6 +15,8 @@
 #include "tolvan/shell/tests/gui_test_app.h"
 #include "tolvan/testing/startup_fixture.h"
 
+namespace tolvan {
+
 namespace {
 
 template <class Condition>
@@ -109,3 +111,5 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
 }
 
 }  // namespace
+
+}  // namespace tolvan
