@@ -20,6 +20,8 @@
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
 
+using namespace tolvan;  // the engine client's requests and records
+
 namespace bench {
 
 namespace {

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "common/engine_spectrum_record.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan32/search/spectrum_arrays.h"
 
 namespace bench {
+
+using tolvan::SpectrumLocator;
 
 struct MspSpectrum {
   std::string name;

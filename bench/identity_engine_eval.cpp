@@ -20,6 +20,8 @@
 #include "tolvan32/formats/record_conversion.h"
 #include "tolvan32/formats/spectrum_file_reader.h"
 
+using namespace tolvan;  // the engine client's requests and records
+
 namespace {
 
 constexpr size_t kHitsWritten = 10;

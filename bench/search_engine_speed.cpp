@@ -17,6 +17,8 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan32/formats/record_conversion.h"
 
+using namespace tolvan;  // the engine client's requests and records
+
 namespace {
 
 double SecondsSince(std::chrono::steady_clock::time_point t0) {

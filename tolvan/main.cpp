@@ -12,8 +12,10 @@
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_message_sink.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
 #include "tolvan/shell/tolvan_app.h"
+
+using namespace tolvan;
 
 int main(int argc, char* argv[]) {
   QApplication qtApp(argc, argv);

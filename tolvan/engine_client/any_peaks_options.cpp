@@ -5,8 +5,10 @@
 #include "common/mass_query.h"
 #include "tolvan/engine_client/mass_tolerance.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -167,3 +169,5 @@ void WritePeakConditionsToStream(const std::vector<PeakCondition>& conditions, O
 void ReadPeakConditionsFromStream(std::vector<PeakCondition>& conditions, InStream& in) {
   ReadRecordVector(in, conditions, [](InStream& i, PeakCondition& c) { ReadPeakConditionFromStream(c, i); }, kConditionMinBytes);
 }
+
+}  // namespace tolvan

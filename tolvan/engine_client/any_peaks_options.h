@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 inline constexpr const char* kAnyPeaksOptionsSection = "Search AnyPeaks Options";
 inline constexpr int kMaxPeakConditions = 11;
@@ -71,3 +73,5 @@ void ReadPeakConditionFromStream(PeakCondition& condition, InStream& in);
 void WritePeakConditionsToStream(const std::vector<PeakCondition>& conditions, OutStream& out);
 // Fails the stream on a negative count; new elements start as InitPeakCondition gives.
 void ReadPeakConditionsFromStream(std::vector<PeakCondition>& conditions, InStream& in);
+
+}  // namespace tolvan

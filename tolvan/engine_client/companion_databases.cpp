@@ -1,5 +1,7 @@
 #include "tolvan/engine_client/companion_databases.h"
 
+namespace tolvan {
+
 CompanionDatabases& DefaultCompanionDatabases() {
   static NoCompanionDatabases none;
   return none;
@@ -35,3 +37,5 @@ void OpenInChIDatabase(CompanionDatabases& databases, const std::string& folder,
   // Mode 0 opened a moment ago; should it fail now, nothing is open.
   mode0 = databases.OpenInChIDatabase(folder, 0);
 }
+
+}  // namespace tolvan

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace tolvan {
+
 class CompanionDatabases {
  public:
   virtual ~CompanionDatabases() = default;
@@ -61,3 +63,5 @@ int32_t LoadUVectorWeights(CompanionDatabases& databases, const std::string& lib
 // opened again. `mode0` and `mode1` tell which modes opened.
 void OpenInChIDatabase(CompanionDatabases& databases, const std::string& folder, bool& mode0, bool& mode1,
                        bool& derivative);
+
+}  // namespace tolvan

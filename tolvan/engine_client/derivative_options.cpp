@@ -2,7 +2,9 @@
 
 #include <span>
 
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -58,3 +60,5 @@ int32_t GetDerivativeFlagMask(const DerivativeOptions& o) {
          VariantBit(o.otherMonodentate, o.monodentateVariant, kMonodentateBits) |
          VariantBit(o.bidentate, o.bidentateVariant, kBidentateBits);
 }
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 
 #include "platform/profile.h"
 
+namespace tolvan {
+
 inline constexpr const char* kShowDerivativeSection = "Show Derivative";
 
 struct DerivativeOptions {
@@ -28,3 +30,5 @@ bool SaveDerivativeOptions(const DerivativeOptions& options, platform::Profile& 
 
 // The flag bits of the selected variant of every derivatization that is on.
 int32_t GetDerivativeFlagMask(const DerivativeOptions& options);
+
+}  // namespace tolvan

@@ -6,8 +6,10 @@
 
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
-#include "tolvan/shell/printf_format.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/printf_format.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -99,3 +101,5 @@ std::string EngineEstimateClBr(EngineRequest& request, const EngineSpectrumRecor
   for (int i = 0; i < lines; ++i) text += SlotText(a.lines[i], sizeof a.lines[i]) + "\n";
   return text;
 }
+
+}  // namespace tolvan

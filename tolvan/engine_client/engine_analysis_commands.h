@@ -9,7 +9,9 @@
 
 #include "common/engine_interface.h"
 #include "common/engine_spectrum_record.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
+
+namespace tolvan {
 
 inline constexpr int kSubstructureValueCount = 541;
 
@@ -27,3 +29,5 @@ bool EngineSubstructureScores(EngineRequest& request, const EngineSpectrumRecord
 // "Cl=%d, Br=%d Probability=%d%%\n", the presence probabilities that were given, then up to
 // eight explanation lines.
 std::string EngineEstimateClBr(EngineRequest& request, const EngineSpectrumRecord& record);
+
+}  // namespace tolvan

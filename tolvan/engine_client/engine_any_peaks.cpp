@@ -4,7 +4,9 @@
 
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -88,3 +90,5 @@ bool EngineCountAnyPeaks(EngineRequest& request, std::vector<PeakCondition>& con
   CallEngine(request, ENGINE_ANYPEAKS_END);
   return all;
 }
+
+}  // namespace tolvan

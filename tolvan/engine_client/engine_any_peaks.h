@@ -9,7 +9,9 @@
 
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/any_peaks_options.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
+
+namespace tolvan {
 
 // True on success or when there are no conditions (then the engine is not called). Engine
 // errors show 4006 and return false.
@@ -22,3 +24,5 @@ bool EngineSearchAnyPeaks(EngineRequest& request, const std::vector<PeakConditio
 // cuts both vectors there. True when every condition was accepted.
 bool EngineCountAnyPeaks(EngineRequest& request, std::vector<PeakCondition>& conditions,
                          std::vector<std::pair<int32_t, int32_t>>& counts);
+
+}  // namespace tolvan

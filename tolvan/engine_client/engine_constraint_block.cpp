@@ -6,9 +6,11 @@
 
 #include "platform/codepage.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/shell/number_text.h"
+#include "tolvan/base/number_text.h"
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_type.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -122,3 +124,5 @@ void ConstraintsToEngineBlock(int32_t type, const SearchConstraints& c, EngineCo
     block.exactMassIsotopes = ExactMassIsotopeCount(c.exactMass);
   }
 }
+
+}  // namespace tolvan

@@ -8,7 +8,9 @@
 #include "platform/codepage.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -141,9 +143,8 @@ std::string ConvertNameWithEngine(std::string name) {
 int32_t EngineMassRangeOfText(EngineRequest& request, std::string_view text, int32_t& low, int32_t& high) {
   return MassRange(request, ENGINE_MASS_RANGE_OF_TEXT, text, low, high);
 }
-int32_t EngineMassRangeOfMzText(EngineRequest& request, std::string_view text, int32_t& low, int32_t& high) {
-  return MassRange(request, ENGINE_MASS_RANGE_OF_MZ_TEXT, text, low, high);
-}
 int32_t EngineMassRangeOfLossText(EngineRequest& request, std::string_view text, int32_t& low, int32_t& high) {
   return MassRange(request, ENGINE_MASS_RANGE_OF_LOSS_TEXT, text, low, high);
 }
+
+}  // namespace tolvan

@@ -12,7 +12,9 @@
 
 #include "common/engine_interface.h"
 #include "common/engine_spectrum_record.h"
-#include "tolvan/shell/imp_exp.h"
+#include "tolvan/engine_client/imp_exp.h"
+
+namespace tolvan {
 
 // Column-type bits of an RI type for spectra without one: 0 standard non-polar, 1 semi-
 // standard non-polar, 2 polar, 3 none.
@@ -45,8 +47,9 @@ void EngineConvertName(EngineRequest& request, std::string& text);
 // procedure, no progress range), as the import shows item names.
 std::string ConvertNameWithEngine(std::string name);
 
-// Packed mass range of a mass or formula (88), an accurate m/z (103) or a loss (104); the
+// Packed mass range of a mass or formula (88) or a loss (104); the
 // outs are set on success only. Returns the engine's answer.
 int32_t EngineMassRangeOfText(EngineRequest& request, std::string_view text, int32_t& low, int32_t& high);
-int32_t EngineMassRangeOfMzText(EngineRequest& request, std::string_view text, int32_t& low, int32_t& high);
 int32_t EngineMassRangeOfLossText(EngineRequest& request, std::string_view text, int32_t& low, int32_t& high);
+
+}  // namespace tolvan

@@ -7,9 +7,11 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
-#include "tolvan/shell/printf_format.h"
-#include "tolvan/shell/show_message.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/printf_format.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -218,3 +220,5 @@ bool EngineSearchSequential(EngineRequest& request, SequentialSearchProgress& pr
   }
   return true;
 }
+
+}  // namespace tolvan

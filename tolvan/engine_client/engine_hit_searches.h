@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
+
+namespace tolvan {
 
 // Number of spectra of one library (0 when the count fails; then the identifier range is not
 // asked for). `lowest` and `highest`, when given, receive the identifier range.
@@ -67,3 +69,5 @@ bool ShowSequentialSearchProgress(const SequentialSearchProgress& progress);
 bool EngineSearchSequential(EngineRequest& request, SequentialSearchProgress& progress, int32_t expectedSpectra,
                             const EngineConstraintBlock* constraints, const std::vector<int32_t>& positions,
                             const std::vector<uint8_t>& kinds, int32_t hitLimit, std::vector<SpectrumLocator>& hits);
+
+}  // namespace tolvan

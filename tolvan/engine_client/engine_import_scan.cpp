@@ -11,7 +11,9 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -86,3 +88,5 @@ int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, 
   ShowStatus("");
   return static_cast<int32_t>(items.size());
 }
+
+}  // namespace tolvan

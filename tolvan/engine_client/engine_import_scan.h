@@ -10,6 +10,8 @@
 
 #include "common/engine_interface.h"
 
+namespace tolvan {
+
 struct ImportFileItem {
   int32_t number = 0;    // item number in the file
   std::string name;
@@ -22,3 +24,5 @@ struct ImportFileItem {
 // cannot be read.
 int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, std::string_view sourcePath,
                              std::vector<ImportFileItem>& items);
+
+}  // namespace tolvan

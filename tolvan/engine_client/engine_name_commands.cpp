@@ -6,6 +6,8 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 
+namespace tolvan {
+
 bool EngineMakeNameKey(EngineRequest& request, std::string& text, bool flag, std::string& key) {
   std::vector<char> buffer(kNameKeySize + 1, '\0');
   SetRequestText(request, text);
@@ -64,3 +66,5 @@ bool EngineNamesPageFromPosition(EngineRequest& request, int32_t pageSize, int32
   SetRequestText(request, "\r" + std::to_string(fromPosition));
   return NamesPage(request, ENGINE_NAMES_PAGE_FROM_POSITION, pageSize, libraryPosition, kind, flag, entries, position);
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 
 #include "common/engine_interface.h"
 
+namespace tolvan {
+
 struct NameEntry {
   std::string name;
   int32_t id = 0;         // identifier number
@@ -29,3 +31,5 @@ bool EngineNamesPageFromText(EngineRequest& request, int32_t pageSize, int32_t l
 // The same from a list position.
 bool EngineNamesPageFromPosition(EngineRequest& request, int32_t pageSize, int32_t libraryPosition, uint8_t kind,
                                  int32_t fromPosition, bool flag, std::vector<NameEntry>& entries, int32_t& position);
+
+}  // namespace tolvan

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace tolvan {
+
 EngineRecordHolder::EngineRecordHolder(size_t stringListSize)
     : record_(std::make_unique<EngineSpectrumRecord>()),
       stringList_(stringListSize, '\0'),
@@ -17,3 +19,5 @@ EngineRecordHolder::EngineRecordHolder(size_t stringListSize)
   record_->annotationLines = lines_.data();
   record_->annotationLineCapacity = static_cast<int32_t>(lines_.size());
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 
 #include "common/engine_spectrum_record.h"
 
+namespace tolvan {
+
 class EngineRecordHolder {
  public:
   explicit EngineRecordHolder(size_t stringListSize = 0);
@@ -23,3 +25,5 @@ class EngineRecordHolder {
   std::vector<char> annotations_;
   std::vector<char*> lines_;
 };
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "tolvan/engine_client/engine_status_procs.h"
 
+namespace tolvan {
+
 EngineRequest* AllocEngineRequest(EngineStatusProc proc) {
   auto* request = new EngineRequest;
   std::memset(request, 0, sizeof *request);
@@ -38,3 +40,5 @@ int32_t CallEngine(EngineRequest& request, int32_t code) {
   request.code = code;
   return g_engineEntry(&request, code);
 }
+
+}  // namespace tolvan

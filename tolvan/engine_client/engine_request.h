@@ -5,6 +5,8 @@
 
 #include "common/engine_interface.h"
 
+namespace tolvan {
+
 // A zero-filled block whose status procedure is `proc` (DefaultEngineCallback when null) and
 // whose progress range is unset (0xFF, 0xFF). The caller owns it; FreeEngineRequest frees it.
 EngineRequest* AllocEngineRequest(EngineStatusProc proc = nullptr);
@@ -47,3 +49,5 @@ using EngineRequestPtr = std::unique_ptr<EngineRequest, EngineRequestDeleter>;
 inline EngineRequestPtr MakeEngineRequest(EngineStatusProc proc = nullptr) {
   return EngineRequestPtr(AllocEngineRequest(proc));
 }
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 
 #include "platform/codepage.h"
 
+namespace tolvan {
+
 void SetRequestText(EngineRequest& request, std::string_view utf8) {
   std::string bytes = platform::Utf8ToCp1252Lossy(utf8);
   if (bytes.size() > kRequestTextMax) bytes.resize(kRequestTextMax);
@@ -97,3 +99,5 @@ void SetRequestStructureLocator(EngineRequest& request, const StructureLocator& 
   request.structureSource = locator.source;
   request.structureIndex = locator.index;
 }
+
+}  // namespace tolvan

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
+
+namespace tolvan {
 
 inline constexpr size_t kRequestTextMax = sizeof(EngineRequest::text) - 1;  // 511 bytes
 inline constexpr size_t kEnginePathMax = 259;                               // sourcePath, targetPath
@@ -68,3 +70,5 @@ SpectrumLocator RequestSpectrumLocator(const EngineRequest& request);
 void SetRequestSpectrumLocator(EngineRequest& request, const SpectrumLocator& locator);
 StructureLocator RequestStructureLocator(const EngineRequest& request);
 void SetRequestStructureLocator(EngineRequest& request, const StructureLocator& locator);
+
+}  // namespace tolvan

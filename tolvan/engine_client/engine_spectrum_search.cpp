@@ -11,8 +11,10 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/library_search_params.h"
-#include "tolvan/shell/show_message.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -243,3 +245,5 @@ int32_t EngineGetRiValue(EngineRequest& request, const std::array<uint32_t, 4>& 
   request.record = nullptr;
   return result == 0 ? request.option : 0;
 }
+
+}  // namespace tolvan

@@ -12,7 +12,9 @@
 #include "common/engine_spectrum_record.h"
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
+
+namespace tolvan {
 
 // The scores of one hit of a library spectrum search.
 struct HitScores {
@@ -81,3 +83,5 @@ bool EngineReadHit(EngineRequest& request, const SpectrumLocator& locator, Engin
 
 // The RI value of four packed RI words under `ri`; 0 on failure.
 int32_t EngineGetRiValue(EngineRequest& request, const std::array<uint32_t, 4>& riWords, const RiSearchOptions& ri);
+
+}  // namespace tolvan

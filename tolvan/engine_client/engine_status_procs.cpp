@@ -4,7 +4,9 @@
 #include <string>
 
 #include "tolvan/engine_client/engine_ui_hooks.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -151,3 +153,5 @@ intptr_t StructureIndexProgressWindow() { return g_structureIndexWindow; }
 void ForgetStructureIndexProgressWindow() { g_structureIndexWindow = 0; }
 
 bool InsideEngineStatusProcedure() { return g_statusDepth > 0; }
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 
 #include "common/engine_interface.h"
 
+namespace tolvan {
+
 // Main-frame status text for messages; never cancels. The default of every request.
 void DefaultEngineCallback(EngineStatus* status);
 // `userValue` = progress window (or 0): status text, the window's cancel state, its position.
@@ -34,3 +36,5 @@ void ForgetStructureIndexProgressWindow();
 // True while a status procedure runs. The client's engine call refuses to run then, so that a
 // status procedure can never re-enter the engine.
 bool InsideEngineStatusProcedure();
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "platform/codepage.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr int32_t kStructureFormulaBufferSize = 128;
@@ -246,3 +248,5 @@ int ReplaceTabsWithBlanks(std::string& text) {
   }
   return count;
 }
+
+}  // namespace tolvan

@@ -14,6 +14,8 @@
 #include "common/engine_interface.h"
 #include "common/structure_record.h"
 
+namespace tolvan {
+
 // The engine's handle of an open MOL/SD file, owned by the caller.
 struct EngineFileHandle {
   uint8_t bytes[96];
@@ -88,3 +90,5 @@ std::string EngineStructureFormula(EngineRequest& request, StructureRecord& stru
 
 // Replaces every tab by a blank; returns how many there were.
 int ReplaceTabsWithBlanks(std::string& text);
+
+}  // namespace tolvan

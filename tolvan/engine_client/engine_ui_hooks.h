@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tolvan {
+
 class EngineUiHooks {
  public:
   virtual ~EngineUiHooks() = default;
@@ -37,3 +39,5 @@ class EngineUiHooks {
 // answer "go on" and show nothing.
 void SetEngineUiHooks(EngineUiHooks* hooks);
 EngineUiHooks* GetEngineUiHooks();
+
+}  // namespace tolvan

@@ -1,8 +1,10 @@
 #include "tolvan/engine_client/exact_mass_options.h"
 
 #include "common/mass_query.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
+
+namespace tolvan {
 
 namespace {
 constexpr int32_t kGain = 0;
@@ -101,3 +103,5 @@ void ReadExactMassOptionsFromStream(ExactMassOptions& o, InStream& in) {
   ReadStreamString(in, o.tolerance);
   ReadStreamString(in, o.gainFormula);
 }
+
+}  // namespace tolvan

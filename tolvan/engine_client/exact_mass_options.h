@@ -8,7 +8,9 @@
 
 #include "platform/profile.h"
 #include "tolvan/engine_client/mass_tolerance.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 inline constexpr const char* kExactMassSearchSection = "Exact Mass Search Options";
 
@@ -45,3 +47,5 @@ std::string DescribeExactMassOptions(const ExactMassOptions& options);
 
 void WriteExactMassOptionsToStream(const ExactMassOptions& options, OutStream& out);
 void ReadExactMassOptionsFromStream(ExactMassOptions& options, InStream& in);
+
+}  // namespace tolvan

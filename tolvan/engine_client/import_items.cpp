@@ -6,7 +6,9 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
-#include "tolvan/librarian/library_record.h"
+#include "tolvan/engine_client/library_record.h"
+
+namespace tolvan {
 
 int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, std::vector<ImportFileItem>& items) {
   items.clear();
@@ -14,15 +16,6 @@ int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, st
   EngineRequestPtr request = MakeEngineRequest();
   const std::string listFile = (context.workFolder / kImportListFile).string();
   return EngineScanImportFile(listFile, *request, sourcePath, items);
-}
-
-bool KeepChosenItems(std::vector<ImportFileItem>& items, const std::vector<int>& positions) {
-  const std::vector<ImportFileItem> all = items;
-  items.clear();
-  for (const int p : positions) {
-    if (p >= 0 && p < static_cast<int>(all.size())) items.push_back(all[static_cast<size_t>(p)]);
-  }
-  return !items.empty();
 }
 
 bool ReadImportedSpectrum(SearchContext& context, const std::string& path, int32_t itemNumber,
@@ -66,3 +59,5 @@ int ExportSpectra(SearchContext& context, const std::string& path, const std::ve
   }
   return exported;
 }
+
+}  // namespace tolvan

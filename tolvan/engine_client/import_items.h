@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "tolvan/engine_client/engine_import_scan.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
+
+namespace tolvan {
 
 struct SearchContext;
 class CImpExpSpect;
@@ -18,9 +20,6 @@ inline constexpr const char* kImportListFile = "TOLVAN20.TMP";
 // The items of a spectrum file; returns their number (0 after the engine's message when the
 // file cannot be listed).
 int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, std::vector<ImportFileItem>& items);
-
-// Keeps the items at `positions` (indexes into `items`), in that order; false when none is left.
-bool KeepChosenItems(std::vector<ImportFileItem>& items, const std::vector<int>& positions);
 
 // Reads item `itemNumber` of the file with the import options. With `addToMemory` the spectrum
 // becomes an in-memory spectrum imported from a file (library index -2). False, leaving the
@@ -40,3 +39,5 @@ bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool wi
 // Returns the number exported (0 for an empty path).
 int ExportSpectra(SearchContext& context, const std::string& path, const std::vector<SpectrumLocator>& locators,
                   int format);
+
+}  // namespace tolvan

@@ -11,9 +11,11 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
-#include "tolvan/librarian/locator_services.h"
-#include "tolvan/shell/main_frame_messages.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/base/main_frame_messages.h"
+#include "tolvan/base/show_message.h"
+
+namespace tolvan {
 
 namespace fs = std::filesystem;
 
@@ -221,3 +223,5 @@ bool RescanLibraries(SearchContext& context, MainFrameMessageHub* hub) {
   for (const std::string& name : added) NotifyLibraryListChanged(hub, name);
   return true;
 }
+
+}  // namespace tolvan

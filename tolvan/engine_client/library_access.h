@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
+
+namespace tolvan {
 
 struct SearchContext;
 class MainFrameMessageHub;
@@ -63,3 +65,5 @@ bool DeleteSpectrumFromLibrary(SearchContext& context, const SpectrumRef& spectr
 // Lists the user libraries added to the library folder since the start and registers them;
 // `hub` hears 0x8012 once per new library. False when the folder or the registration fails.
 bool RescanLibraries(SearchContext& context, MainFrameMessageHub* hub);
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include "platform/codepage.h"
 #include "tolvan/engine_client/engine_request.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr int16_t kRiSlopes[] = {10, 20, 50, 100, 200, -1};
@@ -141,3 +143,5 @@ void SetRiSearchParams(EngineRequest& request, const RiSearchOptions& ri) {
   request.riSlope = kRiSlopes[slope];
   request.riFlag2 = 1;
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/search_options.h"
 
+namespace tolvan {
+
 // Fills the library-search fields (search type to InChIKey) from `options`. The query is
 // read for the precursor MW of types 3..5 taken from the spectrum: its MW, else the engine's
 // estimate (command 32 on a request of its own), else its highest m/z.
@@ -19,3 +21,5 @@ void SetRiSearchParams(EngineRequest& request, const RiSearchOptions& ri);
 // A tolerance as the engine takes it: times 100 in single precision, and a positive one
 // raised to the next representable value so that the engine never reads it as smaller.
 float EngineTolerance(double tolerance);
+
+}  // namespace tolvan

@@ -1,6 +1,8 @@
 #include "tolvan/engine_client/library_services.h"
 
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
+
+namespace tolvan {
 
 std::string GetMsmsTreeFilePath(const LibraryList& libraries) {
   const int index = libraries.FindByName(kMsMsTreeLibraryName);
@@ -22,3 +24,5 @@ std::vector<std::string> SplitLines(std::string_view text) {
   }
   return lines;
 }
+
+}  // namespace tolvan

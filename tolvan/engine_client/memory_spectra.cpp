@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace tolvan {
+
 int32_t MemorySpectra::Add(SpectrumRef& spectrum, int8_t source) {
   // After the last identifier the numbering starts again; the spectrum stored there goes.
   last_ = last_ == std::numeric_limits<int32_t>::max() ? 1 : last_ + 1;
@@ -32,3 +34,5 @@ void MemorySpectra::DropExcept(const std::vector<int32_t>& keep) {
     return std::find(keep.begin(), keep.end(), entry.first) == keep.end();
   });
 }
+
+}  // namespace tolvan

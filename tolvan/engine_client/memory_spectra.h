@@ -11,6 +11,8 @@
 
 #include "tolvan/engine_client/spectrum_ref.h"
 
+namespace tolvan {
+
 class MemorySpectra {
  public:
   // Gives `spectrum` the next identifier and `source` as its library index (the locator's
@@ -36,3 +38,5 @@ class MemorySpectra {
   std::map<int32_t, SpectrumRef> spectra_;
   int32_t last_ = 0;
 };
+
+}  // namespace tolvan

@@ -10,6 +10,8 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 
+namespace tolvan {
+
 int32_t WriteMWSearchHits(SearchContext& context, int32_t molecularWeight, std::string& out) {
   if (!context.engineReady || molecularWeight <= 0) return 0;
   int main = -1;
@@ -35,3 +37,5 @@ int32_t WriteMWSearchHits(SearchContext& context, int32_t molecularWeight, std::
   }
   return lines;
 }
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tolvan {
+
 struct SearchContext;
 
 // Appends one line per hit whose spectrum can be read to `out` (file bytes, Windows-1252,
@@ -12,3 +14,5 @@ struct SearchContext;
 // CAS number, a tab, the registry number. Returns the number of lines; 0 when the
 // connection has no main library or nothing was found.
 int32_t WriteMWSearchHits(SearchContext& context, int32_t molecularWeight, std::string& out);
+
+}  // namespace tolvan

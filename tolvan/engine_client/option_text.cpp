@@ -4,6 +4,8 @@
 
 #include "platform/codepage.h"
 
+namespace tolvan {
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -78,3 +80,5 @@ char Utf16UnitToCp1252(char16_t unit) {
   const std::string narrow = platform::Utf8ToCp1252Lossy(utf8);
   return narrow.size() == 1 ? narrow[0] : '?';
 }
+
+}  // namespace tolvan

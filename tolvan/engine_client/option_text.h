@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvan {
+
 // Reads one decimal integer at `pos` after skipping blanks, as the "%d" of a scanf format
 // does; false when no digit is there or the value does not fit 32 bits.
 bool ScanInt(std::string_view text, size_t& pos, int32_t& value);
@@ -23,3 +25,5 @@ void AppendUtf16Unit(std::string& out, char16_t unit);
 char16_t FirstUtf16Unit(std::string_view text, size_t& length);
 // A UTF-16 unit as one Windows-1252 byte for the engine ("?" when it has none).
 char Utf16UnitToCp1252(char16_t unit);
+
+}  // namespace tolvan

@@ -2,7 +2,9 @@
 
 #include "corvash/corvash.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
+
+namespace tolvan {
 
 void InitOtherSearchOptions(OtherSearchOptions& options) {
   const int32_t hitListSize = options.sequentialHitListSize;  // set by the load only
@@ -52,3 +54,5 @@ bool SavePeptideSearchOptions(const PeptideSearchOptions& o, platform::Profile& 
   ok &= WriteProfileFlag(p, s, "RevImp", o.showReverseImpure);
   return ok;
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 
 #include "platform/profile.h"
 
+namespace tolvan {
+
 inline constexpr const char* kOtherSearchesSection = "Other Searches Options";
 inline constexpr const char* kPeptideSearchSection = "Peptide Search Options";
 
@@ -40,3 +42,5 @@ bool SaveOtherSearchOptions(const OtherSearchOptions& options, platform::Profile
 // The comment fields are stored on one line with a tab between the tags.
 void LoadPeptideSearchOptions(PeptideSearchOptions& options, const platform::Profile& profile);
 bool SavePeptideSearchOptions(const PeptideSearchOptions& options, platform::Profile& profile);
+
+}  // namespace tolvan

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "common/mass_query.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -84,3 +86,5 @@ std::string FormatPrecursorQuery(const PrecursorOptions& o) {
   }
   return query.text();
 }
+
+}  // namespace tolvan

@@ -7,6 +7,8 @@
 #include "platform/profile.h"
 #include "tolvan/engine_client/exact_mass_options.h"
 
+namespace tolvan {
+
 inline constexpr const char* kPrecursorSearchSection = "Precursor Search Options";
 
 struct PrecursorOptions {
@@ -32,3 +34,5 @@ bool SavePrecursorOptions(const PrecursorOptions& options, std::string_view sect
 
 // The query text for the engine (see common/mass_query.h).
 std::string FormatPrecursorQuery(const PrecursorOptions& options);
+
+}  // namespace tolvan

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 // A flag is one byte, 0 or 1; any nonzero byte reads as set.
 inline void WriteFlagByte(OutStream& out, bool value) { out.WriteByte(value ? 1 : 0); }
@@ -25,3 +27,5 @@ inline void ReadWideChar(InStream& in, char16_t& c) {
   int16_t v = 0;
   if (in.ReadInt16(v)) c = static_cast<char16_t>(v);
 }
+
+}  // namespace tolvan

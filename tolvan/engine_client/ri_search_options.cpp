@@ -1,6 +1,8 @@
 #include "tolvan/engine_client/ri_search_options.h"
 
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
+
+namespace tolvan {
 
 namespace {
 int32_t Flag(const platform::Profile& p, std::string_view s, std::string_view key, bool def) {
@@ -42,3 +44,5 @@ void ReadRiOptionsFromStream(RiSearchOptions& o, InStream& in) {
     in.ReadInt32(*v);
   }
 }
+
+}  // namespace tolvan

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "platform/profile.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 inline constexpr const char* kRiSearchSection = "RI Search Options";
 
@@ -27,3 +29,5 @@ bool SaveRiSearchOptions(const RiSearchOptions& options, std::string_view sectio
 
 void WriteRiOptionsToStream(const RiSearchOptions& options, OutStream& out);
 void ReadRiOptionsFromStream(RiSearchOptions& options, InStream& in);
+
+}  // namespace tolvan

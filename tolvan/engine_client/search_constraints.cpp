@@ -5,10 +5,12 @@
 
 #include "corvash/corvash.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/shell/number_text.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/number_text.h"
+#include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
 #include "tolvan/engine_client/search_type.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -393,3 +395,5 @@ bool ParseElementConditionText(std::string_view text, ElementCondition& conditio
   condition = ElementCondition{symbol, static_cast<char16_t>(comparison), count};
   return true;
 }
+
+}  // namespace tolvan

@@ -15,7 +15,9 @@
 #include "common/engine_constraints.h"
 #include "platform/profile.h"
 #include "tolvan/engine_client/exact_mass_options.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 inline constexpr const char* kConstraintsSection = "Constraints";
 inline constexpr int kMaxConstraintItems = kEngineConstraintItems;  // elements, atom counts, peaks
@@ -140,3 +142,5 @@ std::string FormatPeakConstraintText(const PeakConstraint& peak);
 std::string FormatElementConditionText(const ElementCondition& condition);
 // False (and `condition` unchanged) for an unknown symbol, comparison or a count outside 0..99.
 bool ParseElementConditionText(std::string_view text, ElementCondition& condition);
+
+}  // namespace tolvan

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <system_error>
 
-#include "corvash/corvash_ui.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "platform/utf16.h"
 #include "tolvan/engine_client/engine_request.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -24,7 +24,6 @@ constexpr unsigned kMessageEngineNotReady = 4301;
 constexpr unsigned kMessageNoLibraryFolder = 4302;
 constexpr unsigned kMessageLibrariesCannotOpen = 4303;
 
-constexpr int kChosenFolderCapacity = 260;  // characters, terminator included
 constexpr size_t kSubstructureLineLimit = 127;
 constexpr const char* kSubstructureFiles[] = {"BINSUB", "FITS", "SUBINFO", "SUBSUM"};
 constexpr const char* kSubstructureListFile = "SUBINFO";
@@ -159,13 +158,7 @@ void OpenCompanionDatabases(SearchContext& context) {
 
 }  // namespace
 
-std::optional<std::string> ChooseFolderWithCorvash(std::string_view title, const std::string& start) {
-  const std::u16string caption = platform::Utf8ToUtf16(title);
-  const std::u16string initial = platform::Utf8ToUtf16(start);
-  std::u16string chosen(kChosenFolderCapacity, u'\0');
-  if (SelectDir(caption.c_str(), initial.c_str(), chosen.data(), kChosenFolderCapacity) == 0) return std::nullopt;
-  return platform::Utf16ToUtf8(platform::Utf16View(chosen.c_str()));
-}
+std::optional<std::string> ChooseNoFolder(std::string_view, const std::string&) { return std::nullopt; }
 
 void InitSearchContext(SearchContext& context) {
   EngineRequestPtr request = MakeEngineRequest();
@@ -317,3 +310,5 @@ void CloseSearchContext(SearchContext& context) {
   context.substructures.clear();
   context.nameList = NameListState();
 }
+
+}  // namespace tolvan

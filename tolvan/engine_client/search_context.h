@@ -26,8 +26,10 @@
 #include "tolvan/engine_client/companion_databases.h"
 #include "tolvan/engine_client/memory_spectra.h"
 #include "tolvan/engine_client/search_settings.h"
-#include "tolvan/librarian/library_list.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/base/show_message.h"
+
+namespace tolvan {
 
 // One line of the main library's substructure list.
 struct SubstructureEntry {
@@ -75,8 +77,9 @@ struct ConnectionResult {
 // Asks the user for a library folder: the dialog's title and the folder it starts at;
 // nullopt on Cancel.
 using LibraryFolderChooser = std::function<std::optional<std::string>(std::string_view title, const std::string& start)>;
-// The program's chooser: the common library's folder dialog.
-std::optional<std::string> ChooseFolderWithCorvash(std::string_view title, const std::string& start);
+// The chooser of a run without a screen (automation, tests): it chooses nothing, which
+// answers as Cancel. The program on screen passes the common library's folder dialog.
+std::optional<std::string> ChooseNoFolder(std::string_view title, const std::string& start);
 
 // Sends ENGINE_OPEN and sets engineReady when it succeeds. Reports nothing: OpenSearchContext
 // reports an engine that did not open.
@@ -87,14 +90,14 @@ void InitSearchContext(SearchContext& context);
 // error 4213 and `chooseFolder` ask for another one, and Cancel is fatal 4302), carries the
 // search orders of `savedLibraries` over, registers the libraries and opens the databases
 // beside them. `failedNames` receives the libraries that failed the library test or that the
-// engine refused; both are in the working folder's library test log. A null chooser answers
-// as Cancel.
+// engine refused; both are in the working folder's library test log. `chooseFolder` must be
+// set; ChooseNoFolder answers as Cancel.
 // An engine that did not open gives fatal 4301 and sends nothing.
 // May run again on an open connection (a rescan): the in-memory spectra start afresh.
 ConnectionResult OpenSearchContext(SearchContext& context, const std::filesystem::path& workFolder,
                                    const LibraryList& savedLibraries, const platform::Profile& profile,
                                    const std::string& defaultLibraryFolder, std::vector<std::string>& failedNames,
-                                   const LibraryFolderChooser& chooseFolder = ChooseFolderWithCorvash);
+                                   const LibraryFolderChooser& chooseFolder);
 
 // Registers every library of the list with the engine (record i at engine position i), marks
 // the libraries the engine keeps read-only and sets their search capabilities. A library the
@@ -112,3 +115,5 @@ void LoadSubstructureInfo(SearchContext& context);
 // engine (name list, structure sources, ENGINE_CLOSE), the in-memory spectra and weights, the
 // retention-index and InChIKey databases. Nothing is sent to an engine that did not open.
 void CloseSearchContext(SearchContext& context);
+
+}  // namespace tolvan

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
 #include "tolvan/engine_client/record_stream.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -209,3 +211,5 @@ void ReadSearchOptionsFromStream(SearchOptions& o, InStream& in) {
   ReadFlagByte(in, o.matchIonMode);
   ReadStreamString(in, o.inchiKey);
 }
+
+}  // namespace tolvan

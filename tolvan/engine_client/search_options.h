@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/profile.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 inline constexpr const char* kSearchOptionsSection = "Search Options";
 
@@ -92,3 +94,5 @@ std::string DescribeSearchOptions(const SearchOptions& options, int32_t precurso
 void WriteSearchOptionsToStream(const SearchOptions& options, OutStream& out);
 // Nothing happens on a failed stream; a short stream leaves the fields read so far filled.
 void ReadSearchOptionsFromStream(SearchOptions& options, InStream& in);
+
+}  // namespace tolvan

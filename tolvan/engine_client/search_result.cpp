@@ -1,21 +1,6 @@
 #include "tolvan/engine_client/search_result.h"
 
-void InitSearchResult(SearchResult& result) {
-  result.searchType = 0;
-  result.title.clear();
-  result.query = nullptr;
-  result.constraintsUsed = nullptr;
-  result.searchOptions = nullptr;
-  result.anyPeaksOptions = nullptr;
-  result.exactMassOptions = nullptr;
-  result.riOptions = nullptr;
-  result.precursorOptions = nullptr;
-  result.total = 0;
-  result.hitScores.reset();
-  result.scoreColumns.reset();
-  result.hits.clear();
-  result.names.clear();
-}
+namespace tolvan {
 
 void DestroySearchResult(SearchResult& result) {
   result.hitScores.reset();
@@ -24,3 +9,5 @@ void DestroySearchResult(SearchResult& result) {
   std::vector<SpectrumLocator>().swap(result.hits);
   std::string().swap(result.title);
 }
+
+}  // namespace tolvan

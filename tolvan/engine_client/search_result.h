@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "tolvan/engine_client/engine_spectrum_search.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/search_type.h"
+
+namespace tolvan {
 
 class SpectrumRef;
 struct SearchConstraints;
@@ -39,7 +41,7 @@ struct SearchResult {
   std::vector<std::string> names;                    // registry-number searches by text
 };
 
-// Back to the empty state: no type, no title, no pointers, no hits.
-void InitSearchResult(SearchResult& result);
 // Frees what the result owns; the query and the option records are not touched.
 void DestroySearchResult(SearchResult& result);
+
+}  // namespace tolvan

@@ -1,7 +1,9 @@
 #include "tolvan/engine_client/search_settings.h"
 
-#include "tolvan/librarian/library_list.h"
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/base/profile_values.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -56,3 +58,5 @@ bool SaveSearchSettings(const SearchSettings& s, const LibraryList& libraries, p
   ok = profile.WriteInt(kRiSection, kUnspecifiedRiKey, s.unspecifiedRiType) && ok;
   return batch.Commit() && ok;
 }
+
+}  // namespace tolvan

@@ -16,6 +16,8 @@
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_options.h"
 
+namespace tolvan {
+
 class LibraryList;
 
 // Column type given to spectra that name none ("RI", "Unspecified RI").
@@ -53,3 +55,5 @@ bool SaveSearchSettings(const SearchSettings& settings, const LibraryList& libra
 
 // The folder with a separator at its end (an empty folder stays empty).
 std::string WithTrailingSeparator(std::string folder);
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tolvan {
+
 enum SearchType : int32_t {
   kSearchFormula = 2,
   kSearchIdNumber = 3,
@@ -17,3 +19,5 @@ enum SearchType : int32_t {
   kSearchExactMass = 11,
   kSearchPrecursorMz = 12,
 };
+
+}  // namespace tolvan

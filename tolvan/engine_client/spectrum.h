@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/engine_client/spectrum_locator.h"
-#include "tolvan/shell/molecule_ref.h"
+#include "tolvan/base/spectrum_locator.h"
+#include "tolvan/engine_client/molecule_ref.h"
+
+namespace tolvan {
 
 struct SpectrumPeak {
   int32_t mz = 0;
@@ -76,3 +78,5 @@ struct Spectrum {
 bool IsPrecursorMzSet(uint32_t packed);
 // An exact mass is set from 0x40000000 (1.0 packed) up, except 0xFFFFFFFF.
 bool IsExactMassSet(uint32_t packed);
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "tolvan/engine_client/spectrum.h"
 
+namespace tolvan {
+
 namespace {
 
 constexpr std::string_view kExtraFieldLabels[kExtraFieldLabelCount] = {
@@ -48,3 +50,5 @@ int FindRiTextField(const Spectrum& spectrum) {
   }
   return -1;
 }
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvan {
+
 struct Spectrum;
 
 inline constexpr int kExtraFieldSpectrumType = 0;   // "ms1" marks a first-stage spectrum
@@ -29,3 +31,5 @@ std::string MakeExtraField(int number, std::string_view value);
 
 // The position in ExtraFields of the first item that starts with "$:29", or -1.
 int FindRiTextField(const Spectrum& spectrum);
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 
 #include "tolvan/engine_client/spectrum_ref.h"
 
+namespace tolvan {
+
 namespace {
 
 // The leading decimal number of a text (blanks before it skipped); 0 when there is none.
@@ -47,3 +49,5 @@ std::pair<int, int> GetSpectrumMzRange(const SpectrumRef& ref) {
   return {ClampToInt(std::floor(LeadingNumber(texts.front().mz))),
           ClampToInt(std::ceil(LeadingNumber(texts.back().mz)))};
 }
+
+}  // namespace tolvan

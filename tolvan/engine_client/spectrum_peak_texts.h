@@ -6,6 +6,8 @@
 
 #include "tolvan/engine_client/spectrum.h"
 
+namespace tolvan {
+
 class SpectrumRef;
 
 // One entry of three empty texts.
@@ -18,3 +20,5 @@ std::vector<PeakAnnotation> GetPeakTexts(const SpectrumRef& ref);
 // (floor of the first entry's m/z, ceiling of the last entry's) over GetPeakTexts; (0, 0)
 // when there are none. An m/z text that is not a number counts as 0.
 std::pair<int, int> GetSpectrumMzRange(const SpectrumRef& ref);
+
+}  // namespace tolvan

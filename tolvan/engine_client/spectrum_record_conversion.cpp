@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/codepage.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -254,3 +256,5 @@ std::vector<SpectrumLocator> RelatedSpectraOfRecord(const EngineSpectrumRecord& 
   }
   return related;
 }
+
+}  // namespace tolvan

@@ -12,6 +12,8 @@
 #include "common/engine_spectrum_record.h"
 #include "tolvan/engine_client/spectrum.h"
 
+namespace tolvan {
+
 // Results of SpectrumToEngineRecord.
 enum SpectrumRecordResult : int32_t {
   kSpectrumRecordOk = 0,
@@ -39,3 +41,5 @@ void PackRiValues(const Spectrum& spectrum, EngineSpectrumRecord& record);
 
 // The related spectra an engine read left in the record (at most 10, whatever the count says).
 std::vector<SpectrumLocator> RelatedSpectraOfRecord(const EngineSpectrumRecord& record);
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 
+namespace tolvan {
+
 SpectrumRef::Node* SpectrumRef::EmptyNode() {
   // Made on first use with the count of its own and kept until the program ends.
   static Node* const empty = new Node;
@@ -70,3 +72,5 @@ void SetSpectrumStructure(SpectrumRef& ref, const StructureLocator& locator, con
   s.StructureLocator = locator;
   s.Structure = structure;
 }
+
+}  // namespace tolvan

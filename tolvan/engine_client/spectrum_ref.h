@@ -13,6 +13,8 @@
 
 struct EngineSpectrumRecord;
 
+namespace tolvan {
+
 class SpectrumRef {
  public:
   SpectrumRef();  // the shared empty spectrum
@@ -66,3 +68,5 @@ void SetSpectrumNameFormulaMW(SpectrumRef& ref, std::optional<std::string_view> 
                               std::optional<std::string_view> formula, std::optional<int32_t> nominalMW);
 // Sets the structure locator and makes the spectrum share `structure`.
 void SetSpectrumStructure(SpectrumRef& ref, const StructureLocator& locator, const MoleculeRef& structure);
+
+}  // namespace tolvan

@@ -12,8 +12,10 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/shell/show_message.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -142,3 +144,5 @@ void CompareSpectra(const SearchContext& context, const SpectrumRef& a, const Sp
                     int32_t& reverseMatch, std::vector<PeakExplanation>& explanations) {
   CompareSpectra(LibrarySearchSetupOf(context), a, b, match, reverseMatch, explanations);
 }
+
+}  // namespace tolvan

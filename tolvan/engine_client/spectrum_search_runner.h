@@ -10,6 +10,8 @@
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_result.h"
 
+namespace tolvan {
+
 class SpectrumRef;
 struct SearchContext;
 
@@ -55,3 +57,5 @@ std::unique_ptr<SearchResult> RunSpectrumSearch(const SearchContext& context, co
                                                 intptr_t progressWindow, int progressStart, int progressEnd);
 void CompareSpectra(const SearchContext& context, const SpectrumRef& a, const SpectrumRef& b, int32_t& match,
                     int32_t& reverseMatch, std::vector<PeakExplanation>& explanations);
+
+}  // namespace tolvan

@@ -1,6 +1,8 @@
 #include "tolvan/engine_client/spectrum_stream.h"
 
-#include "tolvan/plot/molecule.h"
+#include "tolvan/engine_client/molecule.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -147,3 +149,5 @@ InStream& ReadSpectrumFromStream(InStream& in, Spectrum& s) {
   s.Structure.ReadStructure(in);
   return in;
 }
+
+}  // namespace tolvan

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
+
+namespace tolvan {
 
 OutStream& WriteSpectrumToStream(OutStream& out, const Spectrum& spectrum);
 InStream& ReadSpectrumFromStream(InStream& in, Spectrum& spectrum);
@@ -23,3 +25,5 @@ OutStream& WritePeakAnnotations(OutStream& out, const std::vector<PeakAnnotation
 InStream& ReadPeakAnnotations(InStream& in, std::vector<PeakAnnotation>& annotations);
 OutStream& WriteRiValues(OutStream& out, const std::vector<SpectrumRiValue>& values);
 InStream& ReadRiValues(InStream& in, std::vector<SpectrumRiValue>& values);
+
+}  // namespace tolvan

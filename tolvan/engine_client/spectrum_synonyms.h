@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+namespace tolvan {
+
 class SpectrumRef;
 
 // Empties `out`, then fills it with each synonym decoded, in order; returns the count.
 int GetSynonyms(const SpectrumRef& ref, std::vector<std::string>& out);
+
+}  // namespace tolvan

@@ -11,7 +11,9 @@
 #include "platform/codepage.h"
 #include "platform/utf16.h"
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/plot/molecule.h"
+#include "tolvan/engine_client/molecule.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -163,3 +165,5 @@ bool SendStructureToProgram(DocumentEnvironment& environment, const StructureFil
   const SendToLaunch launch = BuildSendToLaunch(entries[index], path.string());
   return environment.startProgram && environment.startProgram(launch);
 }
+
+}  // namespace tolvan

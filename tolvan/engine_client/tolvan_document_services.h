@@ -11,6 +11,8 @@
 
 #include "common/engine_interface.h"
 
+namespace tolvan {
+
 struct Molecule;
 struct Spectrum;
 
@@ -116,3 +118,5 @@ bool OpenStructureExternally(DocumentEnvironment& environment, const StructureFi
 // Entry `index` of the send-to list gets the structure file; false for an index beyond the
 // list, when the file cannot be written, or when the program does not start.
 bool SendStructureToProgram(DocumentEnvironment& environment, const StructureFileSource& source, std::size_t index);
+
+}  // namespace tolvan

@@ -4,7 +4,9 @@
 
 #include "common/name_codec.h"
 #include "platform/codepage.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 SpecListEntry::SpecListEntry(const Spectrum& spectrum, int32_t runningNumber)
     : name(spectrum.Name),
@@ -100,3 +102,5 @@ std::string GetSpecListColumnCaption(int kind, const SpecListViewColumns& view) 
     default: return {};
   }
 }
+
+}  // namespace tolvan

@@ -10,7 +10,9 @@
 
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
+
+namespace tolvan {
 
 struct SpecListEntry {
   std::string name;  // library letter codes not decoded
@@ -85,3 +87,5 @@ struct SpecListViewColumns {
 int GetSpecListColumnKind(const SpecListViewColumns& view, int position);
 // "  #  ", "Source" (short: "Src."), "Name"; empty for another kind.
 std::string GetSpecListColumnCaption(int kind, const SpecListViewColumns& view);
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "platform/codepage.h"
 
+namespace tolvan {
+
 TreeTextReader::TreeTextReader(const std::filesystem::path& file) : file_(std::fopen(file.c_str(), "r")) {}
 
 bool TreeTextReader::ReadLine(int& depthChange, int& depth, std::string& text) {
@@ -23,3 +25,5 @@ bool TreeTextReader::ReadLine(int& depthChange, int& depth, std::string& text) {
   text = platform::Cp1252ToUtf8(rest);
   return true;
 }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace tolvan {
+
 class TreeTextReader {
  public:
   explicit TreeTextReader(const std::filesystem::path& file);
@@ -29,3 +31,5 @@ class TreeTextReader {
   };
   std::unique_ptr<std::FILE, Closer> file_;
 };
+
+}  // namespace tolvan

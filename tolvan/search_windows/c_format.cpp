@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace tolvan {
+
 std::string CFormat(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -34,3 +36,5 @@ std::string FormatRealC(const char* format, double value) {
   }
   return text;
 }
+
+}  // namespace tolvan

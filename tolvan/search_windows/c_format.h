@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace tolvan {
+
 [[gnu::format(printf, 1, 2)]] std::string CFormat(const char* format, ...);
 
 // One real formatted by `format` (a single real conversion such as "%4.2f") in the C locale.
 std::string FormatRealC(const char* format, double value);
+
+}  // namespace tolvan

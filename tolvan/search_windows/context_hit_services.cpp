@@ -3,13 +3,17 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 
+namespace tolvan {
+
 ContextHitServices::ContextHitServices(SearchContext& context)
     : EngineHitListServices(context.libraries, context.settings.riSearch, context.workFolder) {
   readMemorySpectrum = [&context](const SpectrumLocator& locator, SpectrumRef& spectrum) {
-    return ::ReadSpectrum(context, locator, spectrum);
+    return tolvan::ReadSpectrum(context, locator, spectrum);
   };
   importStructureMol = [&context](SpectrumRef& spectrum, std::string_view) {
     AddMemorySpectrum(spectrum, context, kLocatorHistory);
   };
   structureCount = [](int) { return 0; };
 }
+
+}  // namespace tolvan

@@ -4,9 +4,13 @@
 
 #include "tolvan/search_windows/engine_hit_list_services.h"
 
+namespace tolvan {
+
 struct SearchContext;
 
 class ContextHitServices : public EngineHitListServices {
  public:
   explicit ContextHitServices(SearchContext& context);
 };
+
+}  // namespace tolvan

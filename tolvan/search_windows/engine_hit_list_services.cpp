@@ -8,7 +8,9 @@
 #include "tolvan/engine_client/engine_structure_commands.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -104,3 +106,5 @@ std::unique_ptr<EngineHitListServices> MakeHitListServices(SearchContext& contex
   };
   return services;
 }
+
+}  // namespace tolvan

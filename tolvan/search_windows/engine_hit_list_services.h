@@ -16,6 +16,8 @@
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/search_windows/hit_list_services.h"
 
+namespace tolvan {
+
 class EngineHitListServices : public HitListServices {
  public:
   // `libraries` and `ri` are the program's live records; both must outlive this object.
@@ -60,3 +62,5 @@ struct SearchContext;
 // folder; spectra held in memory are read from its map, and MOL text loaded back becomes a
 // spectrum of that map.
 std::unique_ptr<EngineHitListServices> MakeHitListServices(SearchContext& context);
+
+}  // namespace tolvan

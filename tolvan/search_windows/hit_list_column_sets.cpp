@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace tolvan {
+
 void SetOtherSearchColumns(std::vector<int32_t>& columns) { columns = {1, 2, 23, 9, 10, 3}; }
 
 void SetStructureSimilarityColumns(std::vector<int32_t>& columns) { columns = {1, 2, 4, 6, 19, 23, 9, 10, 3}; }
@@ -41,3 +43,5 @@ bool GetMSMSColumnCaption(int32_t column, std::string& caption) {
   caption = kCaptions[static_cast<size_t>(column - kFirstScoreColumn)];
   return true;
 }
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tolvan {
+
 // Columns 1 to 10 are fixed, 11 to 28 show score columns of the same kind.
 inline constexpr int32_t kColumnNumber = 1;
 inline constexpr int32_t kColumnLibrary = 2;
@@ -34,3 +36,5 @@ bool GetMSMSColumnCaption(int32_t column, std::string& caption);
 
 // Sub-types 0 to 5 compute an EI match factor; the tandem ones (6 to 8) a score.
 inline bool IsEiSearchSubType(int32_t subType) { return subType >= 0 && subType <= 5; }
+
+}  // namespace tolvan

@@ -6,12 +6,14 @@
 #include <functional>
 
 #include "platform/codepage.h"
-#include "tolvan/librarian/library_list.h"
-#include "tolvan/librarian/locator_services.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "common/name_codec.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hits_cb.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -140,7 +142,7 @@ std::string CHitsCB::GetCellText(int32_t row, int32_t column, bool plain, bool l
   int32_t position = 0;
   if (!LocateRow(hits, row, index, position)) return {};
   const HitRecord& hit = *hits[static_cast<size_t>(index)];
-  const bool replicateRow = ::GetRowKind(row, hits) == kRowReplicate;
+  const bool replicateRow = tolvan::GetRowKind(row, hits) == kRowReplicate;
   const char* suffix = plain ? "" : (searchType == kSearchStructureSimilarity ? "D" : "R");
 
   switch (column) {
@@ -265,3 +267,5 @@ int32_t CHitsCB::GetVisibleColumn(int32_t position, const std::vector<int32_t>& 
   if (position < 0 || position >= static_cast<int32_t>(columns.size())) return 0;
   return columns[static_cast<size_t>(position)];
 }
+
+}  // namespace tolvan

@@ -7,6 +7,8 @@
 
 #include "tolvan/search_windows/hit_list_column_sets.h"
 
+namespace tolvan {
+
 class CHitsCB;
 
 // The caption of a column of `hits`; "Lib." for the library with `shortLibrary` set; empty
@@ -16,3 +18,5 @@ void GetHitColumnCaption(std::string& caption, const CHitsCB& hits, int32_t colu
 // A score value as its cell shows it; `deltaMassDecimals` gives "DeltaMass" the decimals of
 // tandem hybrid lists.
 std::string FormatScoreCell(int32_t kind, double value, bool deltaMassDecimals, bool plain);
+
+}  // namespace tolvan

@@ -4,10 +4,12 @@
 
 #include "platform/files.h"
 #include "tolvan/engine_client/spectrum_stream.h"
-#include "tolvan/librarian/library_records_stream.h"
-#include "tolvan/librarian/locator_services.h"
+#include "tolvan/engine_client/library_records_stream.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "tolvan/search_windows/hit_list_services.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -240,3 +242,5 @@ bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quie
   if (missing != 0 && !quiet) ShowMessage(kMessageObsoleteHits, missing);
   return true;
 }
+
+}  // namespace tolvan

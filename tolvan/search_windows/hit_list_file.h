@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tolvan/plot/binary_stream.h"
+#include "tolvan/base/binary_stream.h"
 #include "tolvan/search_windows/hits_cb.h"
+
+namespace tolvan {
 
 inline constexpr int32_t kHitListFileMagic = 0x3333;
 inline constexpr const char* kHitListFileExtension = ".HLM";
@@ -52,3 +54,5 @@ void WriteHitRecords(OutStream& out, const HitVector& hits);
 void WriteScoreColumns(OutStream& out, const std::vector<ScoreColumn>& columns);
 // A negative count, a failed read or a shortage of memory fails the stream.
 void ReadScoreColumns(InStream& in, std::vector<ScoreColumn>& columns);
+
+}  // namespace tolvan

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
+
+namespace tolvan {
 
 class LibraryList;
 
@@ -49,3 +51,5 @@ class HitListServices {
   // Loads MOL text as the spectrum's own structure and registers the spectrum in memory.
   virtual void ImportStructureMol(SpectrumRef& spectrum, std::string_view mol) = 0;
 };
+
+}  // namespace tolvan

@@ -5,12 +5,14 @@
 
 #include "corvash/corvash.h"
 #include "platform/codepage.h"
-#include "tolvan/librarian/library_list.h"
-#include "tolvan/librarian/locator_services.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "common/name_codec.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hit_list_column_sets.h"
 #include "tolvan/search_windows/hit_list_services.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -164,3 +166,5 @@ std::string CHitsCB::GetScoreLabel(int32_t row, const std::vector<int32_t>& sele
   if (selected(kColumnRi)) text += " " + cell(kColumnRi);
   return text;
 }
+
+}  // namespace tolvan

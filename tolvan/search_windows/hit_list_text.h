@@ -10,6 +10,8 @@
 
 #include "tolvan/search_windows/hits_cb.h"
 
+namespace tolvan {
+
 // Files of the working folder that the library search writes.
 inline constexpr unsigned kStringHitLogFile = 259;      // "DUROVOR.TXT"
 inline constexpr unsigned kStringResultFile = 260;      // "SRCRESLT.TXT"
@@ -29,3 +31,5 @@ std::string ToWindowsTextFile(std::string_view utf8);
 
 // Appends bytes to a file, creating it when missing; false when it cannot be written.
 bool AppendToFile(const std::string& path, std::string_view bytes);
+
+}  // namespace tolvan

@@ -5,8 +5,10 @@
 
 #include "tolvan/engine_client/search_result.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
 #include "tolvan/search_windows/hit_list_services.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -384,10 +386,6 @@ SpectrumLocator CHitsCB::GetHitLocator(int32_t row) const {
   return GetRowLocator(row, hits);
 }
 
-bool CHitsCB::ReadRowSpectrum(int32_t row, SpectrumRef& spectrum, HitListServices& services) const {
-  return services.ReadSpectrum(GetHitLocator(row), spectrum);
-}
-
 int32_t CHitsCB::FindRowOfLocator(const SpectrumLocator& locator) const {
   for (int32_t row = 0; row < rows; ++row) {
     if (SameSpectrum(GetRowLocator(row, hits), locator)) return row;
@@ -445,3 +443,5 @@ int32_t CHitsCB::ScoreColumnPosition(int32_t kind) const {
   }
   return -1;
 }
+
+}  // namespace tolvan

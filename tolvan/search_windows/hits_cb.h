@@ -19,9 +19,11 @@
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/search_type.h"
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/librarian/library_record.h"
+#include "tolvan/engine_client/library_record.h"
+
+namespace tolvan {
 
 class HitListServices;
 class LibraryList;
@@ -130,9 +132,8 @@ class CHitsCB {
   // Makes the list from a finished search (the program's library list is copied).
   void SetFromSearchResult(const SearchResult& result, HitListServices& services);
 
-  int32_t GetRowKind(int32_t row) const { return ::GetRowKind(row, hits); }
+  int32_t GetRowKind(int32_t row) const { return tolvan::GetRowKind(row, hits); }
   SpectrumLocator GetHitLocator(int32_t row) const;
-  bool ReadRowSpectrum(int32_t row, SpectrumRef& spectrum, HitListServices& services) const;
   int32_t FindRowOfLocator(const SpectrumLocator& locator) const;
 
   int32_t OpenReplicates(int32_t row);
@@ -187,3 +188,5 @@ std::vector<std::string> SelectedLibraryNames(const std::vector<LibraryRecord>& 
 
 // The name of a spectrum followed by the text of its "$:99" field.
 std::string GetNameWithField99(const Spectrum& spectrum);
+
+}  // namespace tolvan

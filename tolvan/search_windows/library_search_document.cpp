@@ -2,7 +2,9 @@
 
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/search_windows/hit_list_file.h"
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -99,3 +101,5 @@ int LibrarySearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator)
   }
   return removedRows + (unknownReset ? 1 : 0);
 }
+
+}  // namespace tolvan

@@ -12,6 +12,8 @@
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/search_history.h"
 
+namespace tolvan {
+
 struct SearchContext;
 class SpecListModel;
 class HitListServices;
@@ -84,3 +86,5 @@ class LibrarySearchDocument {
  private:
   LibrarySearchViews noViews_;
 };
+
+}  // namespace tolvan

@@ -10,8 +10,10 @@
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/library_search_document.h"
-#include "tolvan/shell/show_message.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -158,3 +160,5 @@ int SearchImportedSpectra(LibrarySearchDocument& document, int n, bool structure
   return RunLibrarySearch(true, document, locators,
                           structures ? kSearchStructureSimilarity : kSearchLibrarySpectrum, run);
 }
+
+}  // namespace tolvan

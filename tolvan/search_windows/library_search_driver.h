@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tolvan/engine_client/spectrum_locator.h"
+#include "tolvan/base/spectrum_locator.h"
+
+namespace tolvan {
 
 class LibrarySearchDocument;
 class MessageSink;
@@ -49,3 +51,5 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
 // List entries (type 9 for structures, else 8). Returns what RunLibrarySearch returns, or -1
 // when no search ran.
 int SearchImportedSpectra(LibrarySearchDocument& document, int n, bool structures, const LibrarySearchRun& run);
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 #include "platform/files.h"
 #include "tolvan/search_windows/c_format.h"
 
+namespace tolvan {
+
 namespace {
 
 // Reads up to `delimiter` (consumed), at most `limit` characters. False when `limit`
@@ -129,3 +131,5 @@ bool SearchHistory::Clear() {
 }
 
 bool SearchHistory::Save() const { return WriteHistoryFile(entries_, folder_, fileName_); }
+
+}  // namespace tolvan

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace tolvan {
+
 inline constexpr const char* kLibraryHistoryFile = "Library.his";
 inline constexpr const char* kOtherHistoryFile = "Other.his";
 inline constexpr size_t kMaxHistoryEntries = 100;
@@ -72,3 +74,5 @@ class SearchHistory {
   std::string fileName_;
   History entries_;
 };
+
+}  // namespace tolvan

@@ -1,6 +1,8 @@
 #include "tolvan/shell/app_settings.h"
 
-#include "tolvan/shell/profile_values.h"
+#include "tolvan/base/profile_values.h"
+
+namespace tolvan {
 
 namespace {
 constexpr const char* kMain = "MAIN";
@@ -72,3 +74,5 @@ bool AppSettings::Save(platform::Profile& profile) const {
   ok = importSpectra.Save(profile, "Import") && ok;
   return batch.Commit() && ok;
 }
+
+}  // namespace tolvan

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "platform/profile.h"
-#include "tolvan/shell/imp_exp.h"
+#include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/shell/window_placement.h"
+
+namespace tolvan {
 
 // Options of the printed search report (section "REPORT").
 struct ReportSettings {
@@ -54,3 +56,5 @@ struct AppSettings {
   bool Save(platform::Profile& profile) const;
   bool operator==(const AppSettings&) const = default;
 };
+
+}  // namespace tolvan

@@ -9,7 +9,9 @@
 #include "platform/files.h"
 #include "tolvan/search_windows/hit_list_text.h"
 #include "tolvan/search_windows/hits_cb.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace fs = std::filesystem;
 
@@ -179,3 +181,5 @@ void AutomationResultFiles::QuerySearched(const CHitsCB& hits, HitListServices& 
 void AutomationResultFiles::RunFinished(int results) {
   if (resultFiles_) WriteReadyFile(workFolder_, AppString(kStringResultReadyFile), std::to_string(results) + "\r\n");
 }
+
+}  // namespace tolvan

@@ -25,6 +25,8 @@
 
 #include "tolvan/search_windows/library_search_driver.h"
 
+namespace tolvan {
+
 inline constexpr std::string_view kAutoImportFile = "AUTOIMP.MSD";
 inline constexpr std::string_view kThirdPartyFile = "THIRDPARTY.MSD";
 inline constexpr std::string_view kMwResultFile = "MWResult.txt";
@@ -86,3 +88,5 @@ class AutomationResultFiles : public SearchRunSink {
   bool resultFiles_;
   bool hitLog_;
 };
+
+}  // namespace tolvan

@@ -7,7 +7,9 @@
 #include "tolvan/shell/app_settings.h"
 #include "tolvan/shell/automation_files.h"
 #include "tolvan/shell/command_line.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -48,7 +50,7 @@ int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, 
   SpectrumImportUi quiet;
   SpectrumImportUi& ui = AutomationFlag() ? quiet : host_.ImportUi();
   SpectrumImportRequest request{path, allItems, mode};
-  return ::ImportSpectraFile(context_, specList_, settings_.importSpectra, request, ui, windows);
+  return tolvan::ImportSpectraFile(context_, specList_, settings_.importSpectra, request, ui, windows);
 }
 
 void TolvanAutomation::RunAutoImport() {
@@ -92,3 +94,5 @@ void TolvanAutomation::RunMwRequest(int32_t molecularWeight) {
   WriteMwRequestFiles(context_.workFolder, molecularWeight, lines, count);
   host_.SetWaitCursor(false);
 }
+
+}  // namespace tolvan

@@ -12,6 +12,8 @@
 
 #include "tolvan/shell/spectrum_import.h"
 
+namespace tolvan {
+
 struct SearchContext;
 class SpecListModel;
 class LibrarySearchDocument;
@@ -68,3 +70,5 @@ class TolvanAutomation {
   AutomationHost& host_;
   MessageSink& log_;
 };
+
+}  // namespace tolvan

@@ -1,6 +1,8 @@
 #include "tolvan/shell/command_line.h"
 
-#include "tolvan/shell/number_text.h"
+#include "tolvan/base/number_text.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -46,3 +48,5 @@ std::optional<bool> HitLogForStartFlags(int32_t flags) {
 bool StartFlagsResetSearchOptions(int32_t flags) {
   return (flags & kStartResetOptions) != 0 && (flags & kStartKeepOptions) == 0;
 }
+
+}  // namespace tolvan

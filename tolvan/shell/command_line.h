@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace tolvan {
+
 enum StartFlag : int32_t {
   kStartInstrument = 0x01,     // serves an instrument program; the caller can be returned to
   kStartAutomation = 0x02,     // an automation request waits in the working folder
@@ -40,3 +42,5 @@ std::optional<bool> HitLogForStartFlags(int32_t flags);
 
 // Whether `flags` ask for the library-search options to be reset.
 bool StartFlagsResetSearchOptions(int32_t flags);
+
+}  // namespace tolvan

@@ -7,6 +7,8 @@
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/shell/structure_clipboard.h"
 
+namespace tolvan {
+
 bool OpenWithDesktop(const std::filesystem::path& file) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
 }
@@ -15,3 +17,5 @@ void InstallDesktopDocumentServices(DocumentEnvironment& environment) {
   environment.putStructureOnClipboard = PutMolFileOnClipboard;
   environment.openFile = OpenWithDesktop;
 }
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+namespace tolvan {
+
 struct DocumentEnvironment;
 
 // Opens a file with the desktop's program for its type; true when that was started.
@@ -11,3 +13,5 @@ bool OpenWithDesktop(const std::filesystem::path& file);
 
 // Sets the clipboard and file-opening services of `environment` to these.
 void InstallDesktopDocumentServices(DocumentEnvironment& environment);
+
+}  // namespace tolvan

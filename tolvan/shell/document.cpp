@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
+namespace tolvan {
+
 CDocument::~CDocument() = default;
 
 void CDocument::AddView(QWidget* view) {
   if (view != nullptr && std::find(views_.begin(), views_.end(), view) == views_.end()) {
     views_.emplace_back(view);
   }
-}
-
-void CDocument::RemoveView(QWidget* view) {
-  views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
 }
 
 std::vector<QWidget*> CDocument::GetViews() const {
@@ -29,12 +27,8 @@ QWidget* CDocument::GetFirstView() const {
   return nullptr;
 }
 
-void CDocument::UpdateAllViews(QWidget* sender) {
-  for (QWidget* view : GetViews()) {
-    if (view != sender) view->update();
-  }
-}
-
 bool CDocument::OnCommand(unsigned) { return false; }
 
 std::optional<bool> CDocument::IsCommandEnabled(unsigned) const { return std::nullopt; }
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace tolvan {
+
 class CDocTemplate;
 
 class CDocument {
@@ -23,12 +25,9 @@ class CDocument {
   virtual void SetTitle(const QString& title) { title_ = title; }
 
   void AddView(QWidget* view);
-  void RemoveView(QWidget* view);
   // The views still alive, in the order they were added.
   std::vector<QWidget*> GetViews() const;
   QWidget* GetFirstView() const;
-  // Repaints every view except `sender`.
-  void UpdateAllViews(QWidget* sender);
 
   // Commands reach the active window's document before the main window. True when handled.
   virtual bool OnCommand(unsigned id);
@@ -41,3 +40,5 @@ class CDocument {
   QString title_;
   std::vector<QPointer<QWidget>> views_;
 };
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 #include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame.h"
 
+namespace tolvan {
+
 CDocTemplate::CDocTemplate(DocumentWindowKind kind, DocumentFactory makeDocument, ViewFactory makeView,
                            FrameFactory makeFrame)
     : kind_(kind),
@@ -45,3 +47,5 @@ void CDocTemplate::CloseAllDocuments() {
   frame_.clear();
   document_.reset();
 }
+
+}  // namespace tolvan

@@ -8,12 +8,15 @@
 
 #include <QPointer>
 
-#include "tolvan/shell/document_window_kind.h"
+#include "tolvan/base/document_window_kind.h"
+
+class QWidget;
+
+namespace tolvan {
 
 class CDocument;
 class CKespWorkSheet;
 class CMainFrame;
-class QWidget;
 
 class CDocTemplate {
  public:
@@ -51,3 +54,5 @@ class CDocTemplate {
   QPointer<CKespWorkSheet> frame_;  // owned by the workbook
   QPointer<CMainFrame> mainFrame_;
 };
+
+}  // namespace tolvan

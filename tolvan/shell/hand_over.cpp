@@ -3,6 +3,8 @@
 #include <locale>
 #include <sstream>
 
+namespace tolvan {
+
 namespace {
 
 platform::InstanceMessage HandOverMessage(HandOverRequest request, int32_t lParam, std::string data = {}) {
@@ -67,3 +69,5 @@ bool DispatchHandOver(const platform::InstanceMessage& message, HandOverTarget& 
   }
   return false;
 }
+
+}  // namespace tolvan

@@ -21,6 +21,8 @@
 #include "platform/instance_message.h"
 #include "tolvan/shell/command_line.h"
 
+namespace tolvan {
+
 inline constexpr std::string_view kMainWindowClass = "Tolvan 2.0";
 inline constexpr std::string_view kHandOverMessage = "WM_TOLVAN_MESSAGE";
 inline constexpr std::string_view kArchiveMessage = "Tolvan Archive";
@@ -65,3 +67,5 @@ class HandOverTarget {
 // Acts on one message. False when the message is not one of these (or is refused) and
 // nothing was done.
 bool DispatchHandOver(const platform::InstanceMessage& message, HandOverTarget& target);
+
+}  // namespace tolvan

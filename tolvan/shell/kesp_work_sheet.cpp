@@ -7,6 +7,8 @@
 #include "tolvan/shell/document.h"
 #include "tolvan/shell/sheet_cycle.h"
 
+namespace tolvan {
+
 CKespWorkSheet::CKespWorkSheet(DocumentWindowKind kind, QWidget* parent) : QMdiSubWindow(parent), kind_(kind) {
   setWindowTitle(QString::fromUtf8(InfoOf(kind).label.data(), static_cast<qsizetype>(InfoOf(kind).label.size())));
   // A parked window that gets activated (its tab, the Window menu) comes back.
@@ -58,3 +60,5 @@ void CKespWorkSheet::closeEvent(QCloseEvent* event) {
   event->ignore();
   ParkAndActivateNext();
 }
+
+}  // namespace tolvan

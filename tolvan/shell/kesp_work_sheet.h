@@ -8,7 +8,9 @@
 
 #include <QMdiSubWindow>
 
-#include "tolvan/shell/document_window_kind.h"
+#include "tolvan/base/document_window_kind.h"
+
+namespace tolvan {
 
 class CDocument;
 
@@ -46,3 +48,5 @@ class CKespWorkSheet : public QMdiSubWindow {
   CDocument* document_ = nullptr;
   bool parked_ = false;
 };
+
+}  // namespace tolvan

@@ -15,6 +15,8 @@
 #include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame_commands.h"
 
+namespace tolvan {
+
 namespace {
 
 QString ToQString(std::string_view text) {
@@ -271,3 +273,5 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   QApplication::restoreOverrideCursor();
   QMainWindow::closeEvent(event);
 }
+
+}  // namespace tolvan

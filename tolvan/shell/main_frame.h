@@ -12,16 +12,19 @@
 #include <QMainWindow>
 
 #include "corvash/corvash_ui.h"
-#include "tolvan/shell/document_window_kind.h"
+#include "tolvan/base/document_window_kind.h"
 #include "tolvan/shell/hand_over.h"
-#include "tolvan/shell/main_frame_messages.h"
+#include "tolvan/base/main_frame_messages.h"
 
-class CKespWorkSheet;
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+
+namespace tolvan {
+
+class CKespWorkSheet;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -105,3 +108,5 @@ class CMainFrame : public QMainWindow {
   CorvashWindow splash_ = nullptr;
   MainFrameMessageHub messages_;
 };
+
+}  // namespace tolvan

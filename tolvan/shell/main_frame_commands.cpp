@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace tolvan {
+
 namespace {
 
 constexpr MenuItemEntry kFile[] = {
@@ -122,13 +124,6 @@ std::span<const MenuEntry> MainMenuBar() { return kMenuBar; }
 
 std::span<const ToolButtonEntry> MainToolbarButtons() { return kToolbar; }
 
-std::string_view MainMenuText(unsigned id) {
-  for (const MenuEntry& menu : kMenuBar) {
-    for (const MenuItemEntry& item : menu.items) {
-      if (item.id == id) return item.text;
-    }
-  }
-  return {};
-}
-
 std::span<const StatusPaneEntry> StatusIndicatorPanes() { return kIndicators; }
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+namespace tolvan {
+
 // Framework commands the main window carries.
 namespace command {
 inline constexpr unsigned kFileOpen = 57601;
@@ -54,9 +56,6 @@ struct ToolButtonEntry {
 // The "Main Toolbar" buttons in order.
 std::span<const ToolButtonEntry> MainToolbarButtons();
 
-// The menu text of a command of the main menu bar; empty when it has none there.
-std::string_view MainMenuText(unsigned id);
-
 // Status bar: the message pane, then five indicator panes that are always disabled and so
 // stay empty; each is as wide as its sizing text.
 struct StatusPaneEntry {
@@ -64,3 +63,5 @@ struct StatusPaneEntry {
   std::string_view sizingText;
 };
 std::span<const StatusPaneEntry> StatusIndicatorPanes();
+
+}  // namespace tolvan

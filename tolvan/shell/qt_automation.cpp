@@ -12,8 +12,10 @@
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/command_line.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
 #include "tolvan/shell/tolvan_app.h"
+
+namespace tolvan {
 
 void QtAutomationHost::SetWaitCursor(bool on) {
   if (on) {
@@ -94,5 +96,7 @@ void QtAutomation::DropUnusedMemorySpectra() {
                                &libSearch_->hitList.query}) {
     if ((*s)->Locator.InMemory()) inUse.push_back((*s)->Locator.id);
   }
-  ::DropUnusedMemorySpectra(*context, inUse);
+  tolvan::DropUnusedMemorySpectra(*context, inUse);
 }
+
+}  // namespace tolvan

@@ -13,6 +13,8 @@
 
 #include "tolvan/shell/automation_run.h"
 
+namespace tolvan {
+
 class CTolvanApp;
 class ContextHitServices;
 class LibrarySearchDocument;
@@ -49,3 +51,5 @@ class QtAutomation : public QObject {
   std::unique_ptr<LibrarySearchDocument> libSearch_;
   std::unique_ptr<TolvanAutomation> automation_;
 };
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 #include "platform/utf16.h"
 #include "tolvan/shell/main_frame.h"
 
+namespace tolvan {
+
 namespace {
 
 CorvashWindow AsProgress(intptr_t window) { return reinterpret_cast<CorvashWindow>(window); }
@@ -103,3 +105,5 @@ bool QtEngineUiHooks::IsEditModified(intptr_t edit) {
   auto* line = qobject_cast<QLineEdit*>(reinterpret_cast<QWidget*>(edit));
   return line != nullptr && line->isModified();
 }
+
+}  // namespace tolvan

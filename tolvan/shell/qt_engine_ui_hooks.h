@@ -7,8 +7,11 @@
 
 #include "tolvan/engine_client/engine_ui_hooks.h"
 
-class CMainFrame;
 class QWidget;
+
+namespace tolvan {
+
+class CMainFrame;
 
 class QtEngineUiHooks : public EngineUiHooks {
  public:
@@ -40,3 +43,5 @@ class QtEngineUiHooks : public EngineUiHooks {
  private:
   QPointer<CMainFrame> frame_;
 };
+
+}  // namespace tolvan

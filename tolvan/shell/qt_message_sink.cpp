@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QString>
 
+namespace tolvan {
+
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageBoxRequest& request, QWidget* parent) {
   auto box = std::make_unique<QMessageBox>(parent);
   box->setWindowTitle(QString::fromStdString(request.caption));
@@ -26,3 +28,5 @@ void QtMessageSink::Show(const MessageBoxRequest& request) {
         QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
   }
 }
+
+}  // namespace tolvan

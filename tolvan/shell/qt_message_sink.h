@@ -3,10 +3,12 @@
 
 #include <memory>
 
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
 
 class QMessageBox;
 class QWidget;
+
+namespace tolvan {
 
 class QtMessageSink : public MessageSink {
  public:
@@ -19,3 +21,5 @@ class QtMessageSink : public MessageSink {
 // The box for `request`: application title, text, OK button, exclamation icon or, for
 // warnings, the information icon.
 std::unique_ptr<QMessageBox> MakeMessageBox(const MessageBoxRequest& request, QWidget* parent);
+
+}  // namespace tolvan

@@ -13,9 +13,12 @@
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/document_template.h"
+#include "tolvan/shell/library_folder_dialog.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_window_placement.h"
 #include "tolvan/shell/tolvan_document.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -57,6 +60,7 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
     const std::u16string log = platform::Utf8ToUtf16(logFile.string());
     return DisplayWarning(log.c_str(), displayWarning ? 1 : 0) != 0;
   };
+  s.chooseLibraryFolder = ChooseLibraryFolderDialog;
   s.closeAllDocuments = [this] { CloseAllDocuments(); };
 }
 
@@ -164,3 +168,5 @@ void QtTolvanShell::ActivateMainWindow(bool insist) {
 void QtTolvanShell::CloseAllDocuments() {
   for (const std::unique_ptr<CDocTemplate>& t : templates_) t->CloseAllDocuments();
 }
+
+}  // namespace tolvan

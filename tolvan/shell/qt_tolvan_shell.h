@@ -9,16 +9,18 @@
 #include <optional>
 #include <vector>
 
-#include "tolvan/shell/document_window_kind.h"
+#include "tolvan/base/document_window_kind.h"
 #include "tolvan/shell/qt_engine_ui_hooks.h"
 #include "tolvan/shell/tolvan_app.h"
-
-class CDocTemplate;
-class CMainFrame;
 
 namespace platform {
 class SingleInstance;
 }
+
+namespace tolvan {
+
+class CDocTemplate;
+class CMainFrame;
 
 class QtTolvanShell {
  public:
@@ -48,3 +50,5 @@ class QtTolvanShell {
   std::unique_ptr<CMainFrame> frame_;
   QtEngineUiHooks hooks_;
 };
+
+}  // namespace tolvan

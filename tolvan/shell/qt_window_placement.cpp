@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace tolvan {
+
 namespace {
 
 constexpr int32_t kShowNormal = 1;
@@ -29,3 +31,5 @@ WindowPlacement CaptureWindowPlacement(const QWidget& window) {
   placement.bottom = normal.bottom() + 1 + bottom;
   return placement;
 }
+
+}  // namespace tolvan

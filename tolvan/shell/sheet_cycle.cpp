@@ -1,5 +1,7 @@
 #include "tolvan/shell/sheet_cycle.h"
 
+namespace tolvan {
+
 std::optional<std::size_t> NextVisibleSheet(const std::vector<bool>& visible, std::size_t self) {
   const std::size_t n = visible.size();
   if (self >= n) return std::nullopt;
@@ -9,3 +11,5 @@ std::optional<std::size_t> NextVisibleSheet(const std::vector<bool>& visible, st
   }
   return std::nullopt;
 }
+
+}  // namespace tolvan

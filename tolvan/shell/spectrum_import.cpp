@@ -4,7 +4,9 @@
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/shell/imp_exp.h"
+#include "tolvan/engine_client/imp_exp.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -67,3 +69,5 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CIm
   if (added > 0) windows.SpectraImported(added);
   return added;
 }
+
+}  // namespace tolvan

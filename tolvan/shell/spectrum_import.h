@@ -11,6 +11,8 @@
 
 #include "tolvan/engine_client/engine_import_scan.h"
 
+namespace tolvan {
+
 struct SearchContext;
 class SpecListModel;
 class CImpExpSpect;
@@ -55,3 +57,5 @@ struct SpectrumImportRequest {
 // cancelled. Structure files are not read here.
 int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CImpExpSpect& options,
                       const SpectrumImportRequest& request, SpectrumImportUi& ui, SpectrumImportWindows& windows);
+
+}  // namespace tolvan

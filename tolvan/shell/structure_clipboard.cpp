@@ -10,6 +10,8 @@
 
 #include "platform/codepage.h"
 
+namespace tolvan {
+
 QMimeData* MakeMolFileMimeData(const std::filesystem::path& molFile) {
   std::ifstream in(molFile, std::ios::binary);
   if (!in) return nullptr;
@@ -29,3 +31,5 @@ bool PutMolFileOnClipboard(const std::filesystem::path& molFile) {
   clipboard->setMimeData(data);
   return true;
 }
+
+}  // namespace tolvan

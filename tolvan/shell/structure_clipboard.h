@@ -6,9 +6,13 @@
 
 class QMimeData;
 
+namespace tolvan {
+
 inline constexpr char kMolFileMimeType[] = "chemical/x-mdl-molfile";
 
 // The clipboard data for a MOL file; null when the file cannot be read or is empty.
 QMimeData* MakeMolFileMimeData(const std::filesystem::path& molFile);
 // True when the clipboard was set.
 bool PutMolFileOnClipboard(const std::filesystem::path& molFile);
+
+}  // namespace tolvan

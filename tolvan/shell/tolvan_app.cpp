@@ -14,8 +14,10 @@
 #include "platform/utf16.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/search_history.h"
-#include "tolvan/shell/show_message.h"
-#include "tolvan/shell/string_table.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -266,3 +268,5 @@ void CTolvanApp::ReceiveRegistryNumbers(std::vector<int32_t> numbers) {
   registryNumbers_ = std::move(numbers);
   if (services_.runCompareHandOver) services_.runCompareHandOver();
 }
+
+}  // namespace tolvan

@@ -26,6 +26,8 @@
 #include "tolvan/shell/command_line.h"
 #include "tolvan/shell/hand_over.h"
 
+namespace tolvan {
+
 class SpecListModel;
 
 // How the main window is shown at the end of start-up.
@@ -74,8 +76,9 @@ struct TolvanAppServices {
   // The library-initialization warning for the test log `logFile`; returns the new
   // "Display Warning" flag. Unset: no warning, the flag stays.
   std::function<bool(const std::filesystem::path& logFile, bool displayWarning)> displayLibraryWarning;
-  // Asks for a library folder while the one set holds no library.
-  LibraryFolderChooser chooseLibraryFolder = ChooseFolderWithCorvash;
+  // Asks for a library folder while the one set holds no library. Unset (a run without a
+  // screen): nothing is chosen, as on Cancel.
+  LibraryFolderChooser chooseLibraryFolder = ChooseNoFolder;
 
   // Program end, before the documents close: the interpreter link is ended.
   std::function<void()> endInterpreterLink;
@@ -159,3 +162,5 @@ inline constexpr const char* kProgramFolderKey = "Path32";
 inline constexpr const char* kWorkingFolderKey = "WorkDir32";
 // A file whose presence in the working folder switches the online-service commands on.
 inline constexpr const char* kOnlineServiceFile = "zov_url.txt";
+
+}  // namespace tolvan

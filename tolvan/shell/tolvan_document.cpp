@@ -5,6 +5,8 @@
 
 #include "tolvan/shell/main_frame_commands.h"
 
+namespace tolvan {
+
 CTolvanDocument::~CTolvanDocument() = default;
 
 void CTolvanDocument::SelectItem(QWidget*, int) {}
@@ -57,20 +59,20 @@ std::optional<bool> CTolvanDocument::IsCommandEnabled(unsigned id) const {
 }
 
 bool CTolvanDocument::CopyStructureToClipboard(const Spectrum& spectrum) {
-  return ::CopyStructureToClipboard(Environment(), StructureSourceOf(spectrum));
+  return tolvan::CopyStructureToClipboard(Environment(), StructureSourceOf(spectrum));
 }
 
 bool CTolvanDocument::OpenStructureExternally(const Spectrum& spectrum) {
-  return ::OpenStructureExternally(Environment(), StructureSourceOf(spectrum));
+  return tolvan::OpenStructureExternally(Environment(), StructureSourceOf(spectrum));
 }
 
 bool CTolvanDocument::SendStructureToProgram(const Spectrum& spectrum, std::size_t entry) {
-  return ::SendStructureToProgram(Environment(), StructureSourceOf(spectrum), entry);
+  return tolvan::SendStructureToProgram(Environment(), StructureSourceOf(spectrum), entry);
 }
 
 bool CTolvanDocument::WriteStructureFile(const std::filesystem::path& path, const Spectrum& spectrum) {
   DocumentEnvironment& environment = Environment();
-  return environment.engine != nullptr && ::WriteStructureFile(path, StructureSourceOf(spectrum), *environment.engine);
+  return environment.engine != nullptr && tolvan::WriteStructureFile(path, StructureSourceOf(spectrum), *environment.engine);
 }
 
 bool CTolvanDocument::AnyLibrariesForSearchType(int searchType) {
@@ -82,3 +84,5 @@ DocumentEnvironment& CTolvanDocument::Environment() {
   static DocumentEnvironment environment;
   return environment;
 }
+
+}  // namespace tolvan

@@ -12,13 +12,16 @@
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/shell/document.h"
 
-class MoleculeRef;
 class QMenu;
 class QPainter;
 class QRect;
 class QWidget;
-class SpectrumRef;
 struct PlotRange;
+
+namespace tolvan {
+
+class MoleculeRef;
+class SpectrumRef;
 struct Spectrum;
 
 class CTolvanDocument : public CDocument {
@@ -57,3 +60,5 @@ class CTolvanDocument : public CDocument {
   // What the documents need of the program; set up once at start.
   static DocumentEnvironment& Environment();
 };
+
+}  // namespace tolvan

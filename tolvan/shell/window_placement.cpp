@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace tolvan {
+
 namespace {
 
 constexpr int32_t kMissing = -1234;
@@ -42,3 +44,5 @@ bool SaveWindowPlacement(platform::Profile& profile, std::string_view section, c
   for (size_t i = 0; i < kKeys.size(); ++i) ok = profile.WriteInt(section, kKeys[i], *fields[i]) && ok;
   return ok;
 }
+
+}  // namespace tolvan

@@ -7,6 +7,8 @@
 
 #include "platform/profile.h"
 
+namespace tolvan {
+
 struct WindowPlacement {
   static constexpr int32_t kValidLength = 44;
 
@@ -37,3 +39,5 @@ inline constexpr int32_t kDefaultCaptionHeight = 23;
 bool LoadWindowPlacement(const platform::Profile& profile, std::string_view section, WindowPlacement& placement,
                          int32_t captionHeight = kDefaultCaptionHeight);
 bool SaveWindowPlacement(platform::Profile& profile, std::string_view section, const WindowPlacement& placement);
+
+}  // namespace tolvan

@@ -4,8 +4,10 @@
 
 #include "common/engine_constraints.h"
 #include "tolvan/engine_client/engine_any_peaks.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/testing/recording_engine.h"
+#include "tolvan/base/message_sink.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -113,3 +115,5 @@ TEST_F(AnyPeaks, CountsPerConditionAndACutAtTheRefusedOne) {
   EXPECT_EQ(counts, (std::vector<std::pair<int32_t, int32_t>>{{100, 1002}, {50, 1012}}));
   EXPECT_EQ(engine.Codes().back(), ENGINE_ANYPEAKS_END);
 }
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 #include "tolvan/engine_client/other_search_options.h"
 #include "tolvan/engine_client/tests/test_profile.h"
 
+namespace tolvan {
+
 namespace {
 
 PeakCondition Accurate(char16_t kind, int32_t valueKind, std::string value, int32_t units, std::string tolerance) {
@@ -235,3 +237,5 @@ TEST(PeptideSearchOptions, CommentFieldsAreStoredOnOneLine) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tolvan {
+
 namespace {
 
 class ScriptedDatabases : public CompanionDatabases {
@@ -79,3 +81,5 @@ TEST(CompanionDatabases, GroupWeightsOfALibraryFolder) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

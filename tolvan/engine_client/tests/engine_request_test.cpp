@@ -8,6 +8,8 @@
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
 #include "tolvan32/engine_errors.h"
 
+namespace tolvan {
+
 namespace {
 
 // Every byte of the block is zero except the status procedure and the two progress bytes.
@@ -84,3 +86,5 @@ TEST(EngineRequest, PerConditionAnswersSitAfterThePositionWord) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
 
+namespace tolvan {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -170,3 +172,5 @@ TEST(NameListCallback, KeepsTypingAliveAndCancelsOnAModifiedEdit) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -12,9 +12,11 @@
 #include "tolvan/engine_client/engine_import_scan.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/recording_engine.h"
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -301,3 +303,5 @@ TEST_F(FileCommands, AnalysesOfASpectrum) {
   EXPECT_TRUE(EngineSubstructureScores(*request, record.record(), {1}, {1}, {a}, values));
   EXPECT_EQ(values[540], 5);
 }
+
+}  // namespace tolvan

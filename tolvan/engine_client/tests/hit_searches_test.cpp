@@ -8,9 +8,11 @@
 #include "common/engine_constraints.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
 #include "tolvan/engine_client/engine_request_fields.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/recording_engine.h"
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -255,3 +257,5 @@ TEST_F(HitSearches, SequentialListingPagesLimitsAndProgress) {
   ASSERT_FALSE(sink.messages.empty());
   EXPECT_EQ(Val(sink.messages.back().id), 4006u);
 }
+
+}  // namespace tolvan

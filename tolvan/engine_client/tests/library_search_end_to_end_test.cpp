@@ -14,9 +14,11 @@
 #include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
-#include "tolvan/engine_client/tests/msp_test_reader.h"
+#include "tolvan/testing/msp_test_reader.h"
 #include "tolvan32/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -115,3 +117,5 @@ TEST(LibrarySearchEndToEnd, ReplicatesFindTheirCompoundInTheWholeLibrary) {
   EXPECT_EQ(anyHit, queries.size());
   EXPECT_GE(first * 10, queries.size() * 7) << first << " of " << queries.size() << " found their compound first";
 }
+
+}  // namespace tolvan

@@ -8,7 +8,9 @@
 #include "common/packed_mass.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/library_search_params.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/recording_engine.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -254,3 +256,5 @@ TEST(RiSearchParams, FlagsWindowAndSlope) {
     EXPECT_EQ(Val(request->riFlag2), 1);
   }
 }
+
+}  // namespace tolvan

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -32,3 +34,5 @@ TEST(MsmsTreeFilePath, FromTheTandemLibraryFolder) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -9,6 +9,8 @@
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/tests/test_profile.h"
 
+namespace tolvan {
+
 namespace {
 
 ExactMassOptions ExactMass(int32_t valueKind, std::string value, int32_t units, std::string tolerance) {
@@ -288,3 +290,5 @@ TEST(DerivativeOptions, ProfileChecks) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

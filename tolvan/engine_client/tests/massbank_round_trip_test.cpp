@@ -8,8 +8,10 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_stream.h"
-#include "tolvan/engine_client/tests/msp_test_reader.h"
-#include "tolvan/engine_client/tests/spectrum_test_support.h"
+#include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/spectrum_test_support.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -71,3 +73,5 @@ TEST(MassbankRoundTrip, EveryEiSpectrumThroughRecordAndStream) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tolvan {
+
 namespace {
 
 SpectrumRef MakeSpectrum(const std::string& name, const std::string& contributor, const std::string& comment) {
@@ -57,3 +59,5 @@ TEST(MemorySpectra, NumberedFromOneWithTheirSourceAndOwnCopy) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -6,8 +6,10 @@
 
 #include "tolvan/engine_client/engine_name_commands.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/recording_engine.h"
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -286,3 +288,5 @@ TEST(ReplaceTabs, CountsWhatItReplaced) {
   EXPECT_EQ(ReplaceTabsWithBlanks(text), 3);
   EXPECT_EQ(text, "a b  c");
 }
+
+}  // namespace tolvan

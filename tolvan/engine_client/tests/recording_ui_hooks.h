@@ -8,6 +8,8 @@
 #include "tolvan/engine_client/engine_status_procs.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
 
+namespace tolvan {
+
 class RecordingUiHooks : public EngineUiHooks {
  public:
   RecordingUiHooks() { SetEngineUiHooks(this); }
@@ -47,3 +49,5 @@ class RecordingUiHooks : public EngineUiHooks {
     calls.push_back(std::move(call));
   }
 };
+
+}  // namespace tolvan

@@ -7,6 +7,8 @@
 
 #include "tolvan/engine_client/tests/test_profile.h"
 
+namespace tolvan {
+
 namespace {
 
 // Stands in for the engine's mass window of exact-mass options.
@@ -432,3 +434,5 @@ TEST(SearchConstraints, BrokenStreams) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

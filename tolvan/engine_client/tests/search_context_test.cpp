@@ -18,6 +18,8 @@
 #include "tolvan32/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
+namespace tolvan {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -436,7 +438,7 @@ TEST_F(SearchContextTest, UserLibrariesTheEngineKeepsReadOnlyAreMarked) {
         SearchContext context;
         InitSearchContext(context);
         std::vector<std::string> failed;
-        const ConnectionResult opened = OpenSearchContext(context, work_, LibraryList(), profile_, "", failed, nullptr);
+        const ConnectionResult opened = OpenSearchContext(context, work_, LibraryList(), profile_, "", failed, ChooseNoFolder);
         if (!opened.ok) return 200;
         const int tandem = context.libraries.FindByName("kesp_msms");
         const int mine = context.libraries.FindByName("mine");
@@ -545,3 +547,5 @@ TEST(SubstructureList, ReadFromTheMainLibraryWhenAllFourFilesAreThere) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

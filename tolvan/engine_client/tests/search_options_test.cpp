@@ -7,6 +7,8 @@
 
 #include "tolvan/engine_client/tests/test_profile.h"
 
+namespace tolvan {
+
 namespace {
 
 TEST(SearchOptions, EmptySectionLoadsTheDefaultsWhichTheConstructorAlsoGives) {
@@ -263,3 +265,5 @@ TEST(SearchOptions, ShortOrFailedStreams) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

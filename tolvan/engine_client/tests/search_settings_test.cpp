@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/test_support.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -93,3 +95,5 @@ TEST(SearchSettings, SavedSettingsReadBack) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/engine_client/tests/spectrum_test_support.h"
+#include "tolvan/testing/spectrum_test_support.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -343,3 +345,5 @@ TEST(SpectrumRecord, RelatedSpectraAreBoundedByTheArray) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

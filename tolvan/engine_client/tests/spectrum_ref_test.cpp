@@ -7,7 +7,9 @@
 #include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_synonyms.h"
-#include "tolvan/engine_client/tests/spectrum_test_support.h"
+#include "tolvan/testing/spectrum_test_support.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -196,3 +198,5 @@ TEST(PackedMassFields, WhenPrecursorAndExactMassCountAsSet) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

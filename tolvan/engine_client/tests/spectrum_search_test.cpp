@@ -14,8 +14,10 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/testing/recording_engine.h"
+#include "tolvan/base/message_sink.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -502,3 +504,5 @@ TEST(PeakExplanations, DamagedBlocksGiveNoEntries) {
   EXPECT_EQ(PeakExplanationsOfBlock(block).size(), 2u);
   EXPECT_TRUE(PeakExplanationsOfBlock(std::vector<uint8_t>(8, 0)).empty());
 }
+
+}  // namespace tolvan

@@ -7,7 +7,9 @@
 
 #include "common/packed_mass.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/engine_client/tests/spectrum_test_support.h"
+#include "tolvan/testing/spectrum_test_support.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -195,3 +197,5 @@ TEST(SpectrumStream, NothingIsReadFromAFailedStream) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

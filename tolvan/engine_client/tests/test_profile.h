@@ -7,6 +7,8 @@
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
 
+namespace tolvan {
+
 class TestProfile {
  public:
   TestProfile() : profile_(dir_ / "tolvan.ini") {}
@@ -31,3 +33,5 @@ inline std::string TestProfile::Text() const {
   }
   return text;
 }
+
+}  // namespace tolvan

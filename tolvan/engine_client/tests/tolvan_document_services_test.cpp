@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "platform/testing/test_support.h"
-#include "tolvan/plot/molecule.h"
-#include "tolvan/plot/tests/sd_test_structures.h"
+#include "tolvan/engine_client/molecule.h"
+#include "tolvan/testing/sd_test_structures.h"
+
+namespace tolvan {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
@@ -272,3 +274,5 @@ TEST(CopyStructureToClipboard, WritesClipboardMolAndHandsItOver) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -22,9 +22,11 @@
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
-#include "tolvan/engine_client/tests/engine_test_library.h"
-#include "tolvan/engine_client/tests/msp_test_reader.h"
-#include "tolvan/engine_client/tests/recording_engine.h"
+#include "tolvan/testing/engine_test_library.h"
+#include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/recording_engine.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -56,7 +58,6 @@ class WrappersOnEngine : public ::testing::Test {
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(CreateAndRegisterUserLibrary(*request, folder, dir.path()));
   }
-
 
   // Stores spectra[0..n) in the registered user library (identifiers 1..n in that order).
   void Store(const std::vector<Spectrum>& spectra, size_t n) {
@@ -296,3 +297,5 @@ TEST_F(WrappersOnEngine, ComparisonOfTwoSpectra) {
   EXPECT_LT(other, same);
   EXPECT_LT(otherReverse, sameReverse);
 }
+
+}  // namespace tolvan

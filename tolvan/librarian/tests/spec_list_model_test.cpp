@@ -7,7 +7,9 @@
 
 #include "platform/codepage.h"
 #include "platform/testing/test_support.h"
-#include "tolvan/engine_client/tests/msp_test_reader.h"
+#include "tolvan/testing/msp_test_reader.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -244,3 +246,5 @@ TEST(SpecListColumns, PositionsAndCaptions) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "platform/testing/test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using testing_support::TempDir;
@@ -72,3 +74,5 @@ TEST(TreeTextReader, LongLinesComeInPiecesAndMissingFilesReadNothing) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -12,13 +12,15 @@
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_result.h"
-#include "tolvan/engine_client/tests/engine_test_library.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/testing/engine_test_library.h"
+#include "tolvan/engine_client/library_list.h"
 #include "tolvan/search_windows/engine_hit_list_services.h"
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/search_history.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -150,3 +152,5 @@ TEST(EngineHitListServicesTest, MemorySpectraAreReadFromTheConnection) {
   EXPECT_EQ(list.hits[0]->compounds[0].name, Ei(8).Name);
   EXPECT_EQ(list.GetCellText(0, 2, true, false, context.libraries), "Spec. Edit");
 }
+
+}  // namespace tolvan

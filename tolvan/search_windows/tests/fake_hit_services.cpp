@@ -1,7 +1,9 @@
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 
 #include "platform/testing/test_support.h"
-#include "tolvan/engine_client/tests/msp_test_reader.h"
+#include "tolvan/testing/msp_test_reader.h"
+
+namespace tolvan {
 
 const std::vector<Spectrum>& MassbankEiSpectra() {
   static const std::vector<Spectrum> spectra = [] {
@@ -91,3 +93,5 @@ void FakeHitServices::ImportStructureMol(SpectrumRef& spectrum, std::string_view
   importedMols.emplace_back(mol);
   spectrum.Mutable().Locator.library = kLocatorHistory;
 }
+
+}  // namespace tolvan

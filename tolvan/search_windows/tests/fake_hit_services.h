@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/librarian/library_list.h"
+#include "tolvan/engine_client/library_list.h"
 #include "tolvan/search_windows/hit_list_services.h"
+
+namespace tolvan {
 
 // The MassBank EI records (read once); empty when the file is not there.
 const std::vector<Spectrum>& MassbankEiSpectra();
@@ -61,3 +63,5 @@ class FakeHitServices : public HitListServices {
 
 // Record i of the MassBank EI file.
 inline const Spectrum& Ei(size_t i) { return MassbankEiSpectra().at(i); }
+
+}  // namespace tolvan

@@ -8,6 +8,8 @@
 
 #include "tolvan/search_windows/tests/hit_list_test_lists.h"
 
+namespace tolvan {
+
 namespace {
 
 class HitListColumnsTest : public ::testing::Test {
@@ -248,3 +250,5 @@ TEST_F(HitListColumnsTest, ColumnSetsByKindOfList) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

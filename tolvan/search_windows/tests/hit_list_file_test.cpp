@@ -6,9 +6,11 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum_stream.h"
-#include "tolvan/librarian/library_records_stream.h"
+#include "tolvan/engine_client/library_records_stream.h"
 #include "tolvan/search_windows/tests/hit_list_test_lists.h"
-#include "tolvan/shell/message_sink.h"
+#include "tolvan/base/message_sink.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -355,3 +357,5 @@ TEST_F(HitListFileTest, EveryTruncationAndByteChangeIsHandled) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

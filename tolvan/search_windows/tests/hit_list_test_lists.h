@@ -7,6 +7,8 @@
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 
+namespace tolvan {
+
 struct TestHit {
   size_t record = 0;  // MassBank EI record
   int8_t library = FakeHitServices::kMain;
@@ -29,3 +31,5 @@ inline void MakeHitList(CHitsCB& list, FakeHitServices& services, int32_t type, 
   if (type == kSearchLibrarySpectrum) result.scoreColumns = std::make_unique<std::vector<ScoreColumn>>(columns);
   list.SetFromSearchResult(result, services);
 }
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/search_windows/tests/hit_list_test_lists.h"
 
+namespace tolvan {
+
 namespace {
 
 class HitListTextTest : public ::testing::Test {
@@ -145,3 +147,5 @@ TEST_F(HitListTextTest, ScoreCaptions) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -5,6 +5,8 @@
 #include "tolvan/engine_client/search_result.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 
+namespace tolvan {
+
 namespace {
 
 SearchResult ResultOf(int32_t type, const std::vector<SpectrumLocator>& hits) {
@@ -245,3 +247,5 @@ TEST_F(HitsCBTest, RemovingOneHitReportsItsRowsOnlyWhenVisible) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

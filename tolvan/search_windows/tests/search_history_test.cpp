@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 History Parse(const std::string& bytes) {
@@ -101,3 +103,5 @@ TEST(SearchHistoryTest, EveryChangeIsOnDiskAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

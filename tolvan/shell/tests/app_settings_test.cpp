@@ -4,6 +4,8 @@
 
 #include "platform/testing/test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 using testing_support::TempDir;
@@ -187,3 +189,5 @@ TEST(WindowPlacement, InvertedRectangleIsRepaired) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

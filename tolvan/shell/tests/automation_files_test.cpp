@@ -8,6 +8,8 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -152,3 +154,5 @@ TEST(AutomationFiles, UnwritableFolderReportsFailure) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 
+namespace tolvan {
+
 namespace {
 
 TEST(CommandLine, SwitchesAreMatchedWithoutCaseAndValuesKeepTheirCase) {
@@ -68,3 +70,5 @@ TEST(CommandLine, WorkingFolderKeepsItsCase) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+namespace tolvan {
+
 inline QApplication& GuiTestApp() {
   static int argc = 1;
   static char name[] = "tolvan_gui_test";
@@ -11,3 +13,5 @@ inline QApplication& GuiTestApp() {
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
+
+}  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include "tolvan/shell/tests/recording_target.h"
 
+namespace tolvan {
+
 namespace {
 
 using platform::InstanceMessage;
@@ -58,3 +60,5 @@ TEST(HandOver, DispatchActsOnEachKnownRequestOnly) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

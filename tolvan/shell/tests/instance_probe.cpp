@@ -26,6 +26,8 @@
 #include "tolvan/shell/hand_over.h"
 #include "tolvan/shell/tests/recording_target.h"
 
+using namespace tolvan;
+
 namespace {
 
 constexpr const char* kQuit = "probe-quit";

@@ -10,6 +10,8 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/tests/gui_test_app.h"
 
+namespace tolvan {
+
 namespace {
 
 struct SheetFixture : ::testing::Test {
@@ -90,3 +92,5 @@ TEST_F(SheetFixture, SheetsAreLabelledByWindowKind) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

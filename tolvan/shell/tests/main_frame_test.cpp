@@ -17,6 +17,8 @@
 #include "tolvan/shell/tests/gui_test_app.h"
 #include "tolvan/shell/tolvan_document.h"
 
+namespace tolvan {
+
 namespace {
 
 // A window document that notes the commands it gets and the library removals it hears.
@@ -258,3 +260,5 @@ TEST_F(MainFrameFixture, WindowMenuListsTheSheetsAndBringsAParkedOneBack) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -16,6 +16,8 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/tests/gui_test_app.h"
 
+namespace tolvan {
+
 namespace {
 
 TEST(QtEngineUiHooks, InstallsItselfAndDrivesProgressWindowsByHandle) {
@@ -76,3 +78,5 @@ TEST(QtEngineUiHooks, KeyPumpLetsOnlyTheEditsKeysThrough) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

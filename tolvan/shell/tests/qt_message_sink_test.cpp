@@ -7,8 +7,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "tolvan/shell/show_message.h"
+#include "tolvan/base/show_message.h"
 #include "tolvan/shell/tests/gui_test_app.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -75,3 +77,5 @@ TEST(QtMessageSink, FatalMessageEndsTheEventLoopWithItsStatus) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -6,6 +6,8 @@
 
 #include "tolvan/shell/hand_over.h"
 
+namespace tolvan {
+
 class RecordingTarget : public HandOverTarget {
  public:
   std::vector<std::string> lines;
@@ -24,3 +26,5 @@ class RecordingTarget : public HandOverTarget {
  protected:
   virtual void Add(const std::string& line) { lines.push_back(line); }
 };
+
+}  // namespace tolvan

@@ -18,6 +18,8 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/shell/hand_over.h"
 
+namespace tolvan {
+
 namespace {
 
 using testing_support::TempDir;
@@ -212,3 +214,5 @@ TEST_F(SingleInstanceProcesses, StartWaitingForAVanishedInstanceTakesOver) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

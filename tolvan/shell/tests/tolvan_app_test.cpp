@@ -12,7 +12,9 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "tolvan/shell/tests/startup_fixture.h"
+#include "tolvan/testing/startup_fixture.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -381,3 +383,5 @@ TEST(LibraryWarning, DueWhenTheFlagIsSetOrTheSetDiffers) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

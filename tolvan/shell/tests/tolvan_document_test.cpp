@@ -17,6 +17,8 @@
 #include "tolvan/shell/structure_clipboard.h"
 #include "tolvan/shell/tests/gui_test_app.h"
 
+namespace tolvan {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -190,3 +192,5 @@ TEST_F(DocumentFixture, CopyStructureCommandPutsTheSpectrumsStructureOnTheClipbo
 }
 
 }  // namespace
+
+}  // namespace tolvan

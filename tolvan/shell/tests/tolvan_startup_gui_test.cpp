@@ -13,7 +13,9 @@
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/tests/gui_test_app.h"
-#include "tolvan/shell/tests/startup_fixture.h"
+#include "tolvan/testing/startup_fixture.h"
+
+namespace tolvan {
 
 namespace {
 
@@ -109,3 +111,5 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
 }
 
 }  // namespace
+
+}  // namespace tolvan

@@ -1,0 +1,42 @@
+#pragma once
+// What a spectrum locator's library index means against the main library list: the
+// library tests, the display name and short tag of a spectrum's source, and the mapping of
+// a stored locator to the current list by library name.
+
+#include <span>
+#include <string>
+
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/base/spectrum_locator.h"
+
+namespace tolvan {
+
+// Library index of spectra taken from the Librarian's spectrum list.
+inline constexpr int8_t kLocatorSpecList = -4;
+
+// Each requires an id above 0 and an index naming a record of that kind.
+bool IsInBaserefLibrary(const SpectrumLocator& locator, const LibraryList& list);
+bool IsInReplicateLibrary(const SpectrumLocator& locator, const LibraryList& list);
+bool IsInUserLibrary(const SpectrumLocator& locator, const LibraryList& list);
+
+// Any in-memory source, or a spectrum of a main, replicate or user library.
+bool IsKnownSource(const SpectrumLocator& locator, const LibraryList& list);
+bool IsInReadOnlyLibrary(const SpectrumLocator& locator, const LibraryList& list);
+bool IsInMsMsTreeLibrary(const SpectrumLocator& locator, const LibraryList& list);
+// The list holds the tandem library and it has its tree text.
+bool HasMsMsTreeLibrary(const LibraryList& list);
+
+// The library's name, or for the in-memory sources -1..-4 "Spec. Edit", "Text File",
+// "History", "Spec. List"; empty for an index that names nothing.
+std::string GetLibraryDisplayName(const LibraryList& list, const SpectrumLocator& locator);
+
+// "M" main, "R" replicate, the first two characters of a user library's name; "E", "A",
+// "H", "L" for the in-memory sources; "?" for anything else.
+std::string GetLibraryTag(const SpectrumLocator& locator, const LibraryList& list);
+
+// Brings a locator stored against `oldList` to `newList` by library name: true with the new
+// index; otherwise (in-memory source, index beyond the old list, library gone) the locator
+// is cleared (id, engine byte and index 0) and the result is false.
+bool RemapLocatorLibrary(std::span<const LibraryRecord> oldList, SpectrumLocator& locator, const LibraryList& newList);
+
+}  // namespace tolvan

@@ -1,0 +1,487 @@
+// The Spec List import and the library search driver against the real engine on a library
+// built from the public EI spectra: file order of imported spectra, one result block per
+// query, and the failure paths of an automation run (a failed search, no library chosen).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/testing/test_support.h"
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/search_windows/context_hit_services.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/search_windows/library_search_driver.h"
+#include "tolvan/engine_client/import_items.h"
+#include "tolvan/shell/app_settings.h"
+#include "tolvan/shell/automation_files.h"
+#include "tolvan/shell/automation_run.h"
+#include "tolvan/shell/command_line.h"
+#include "tolvan/engine_client/imp_exp.h"
+#include "tolvan/base/main_frame_messages.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/shell/spectrum_import.h"
+#include "common/engine_interface.h"
+#include "tolvan32/library_writer.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+std::string Read(const fs::path& file) { return platform::ReadWholeFile(file).value_or("<missing>"); }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The first `n` records of an MSP file as they stand, with their names.
+std::pair<std::string, std::vector<std::string>> FirstRecords(const fs::path& file, size_t n) {
+  std::ifstream in(file);
+  std::string line, text;
+  std::vector<std::string> names;
+  bool inRecord = false;
+  while (names.size() <= n && std::getline(in, line)) {
+    if (line.rfind("Name: ", 0) == 0) {
+      if (names.size() == n) break;
+      names.push_back(line.substr(6));
+      inRecord = true;
+    }
+    if (inRecord) text += line + "\n";
+  }
+  return {text, names};
+}
+
+// Fails the search command from the `failAt`-th call on; every other command goes to the engine.
+int gSearchCalls = 0;
+int gFailAt = 0;
+int32_t FailingSearchEngine(EngineRequest* request, int32_t code) {
+  if (code == ENGINE_SEARCH_SPECTRUM && ++gSearchCalls >= gFailAt) return -2;
+  return EngineCall(request, code);
+}
+
+class ImportedSpectra : public SpectrumImportWindows {
+ public:
+  void ClearSpecListRows() override { ++clears; }
+  void SpectraImported(int count) override { imported.push_back(count); }
+  int clears = 0;
+  std::vector<int> imported;
+};
+
+class LibrarySearchRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto msp = testing_support::MassbankFile("ei.msp");
+    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    fs::create_directories(work_);
+    fs::create_directories(libs_);
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
+        << error;
+    for (auto& s : tolvan32::testing::ReadMspSample(*msp, 300)) ASSERT_EQ(writer->Add(s), 0);
+    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+
+    auto [text, names] = FirstRecords(*msp, 3);
+    names_ = names;
+    WriteTextFile(queries_, text);
+
+    platform::Profile profile(work_ / "tolvan.ini");
+    profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");
+    profile.WriteString("Search Options", "Automatic", "1");
+    InitSearchContext(context_);
+    std::vector<std::string> failed;
+    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
+                                  [](std::string_view, const std::string&) { return std::optional<std::string>(); })
+                    .ok);
+    ASSERT_EQ(context_.libraries.size(), 1);
+  }
+  void TearDown() override {
+    CloseSearchContext(context_);
+    ClearPendingFatalExit();
+  }
+
+  int Import(int32_t mode, SpectrumImportUi& ui) {
+    return ImportSpectraFile(context_, specList_, options_, {queries_.string(), true, mode}, ui, windows_);
+  }
+
+  std::vector<SpectrumLocator> SpecListLocators() const {
+    std::vector<SpectrumLocator> l;
+    for (int i = 0; i < specList_.size(); ++i) l.push_back(specList_.GetLocator(i));
+    return l;
+  }
+
+  size_t HitListFiles() const {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(work_)) n += e.path().extension() == ".HLM" ? 1 : 0;
+    return n;
+  }
+
+  TempDir root_;
+  fs::path work_ = root_ / "work";
+  fs::path libs_ = root_ / "libs";
+  fs::path queries_ = root_ / "queries.msp";
+  std::vector<std::string> names_;
+  SearchContext context_;
+  SpecListModel specList_;
+  CImpExpSpect options_;
+  ImportedSpectra windows_;
+  RecordingMessageSink log_;
+  AutomationResultFiles answers_{work_, true, false};  // the result files, without the hit log
+};
+
+TEST_F(LibrarySearchRoad, ImportedSpectraLeadTheSpecListInFileOrder) {
+  SpectrumRef older;
+  older.Mutable().Name = "older entry";
+  AddMemorySpectrum(older, context_, kLocatorEdited);
+  specList_.Prepend(older.get());
+
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ASSERT_EQ(specList_.size(), 4);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(specList_.entry(i).name, names_[static_cast<size_t>(i)]);
+    EXPECT_EQ(specList_.GetLocator(i).library, kLocatorImported);
+    SpectrumRef read;
+    ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(i), read));
+    EXPECT_EQ(read->Name, names_[static_cast<size_t>(i)]);
+    EXPECT_FALSE(read->Peaks.empty());
+  }
+  EXPECT_EQ(specList_.entry(3).name, "older entry");
+  EXPECT_EQ(windows_.imported, std::vector<int>{3});
+
+  // Idle processing forgets what nothing lists any more.
+  DropUnusedMemorySpectra(context_, {specList_.GetLocator(0).id});
+  EXPECT_EQ(context_.memorySpectra.size(), 1u);
+  SpectrumRef gone;
+  EXPECT_FALSE(ReadSpectrum(context_, specList_.GetLocator(1), gone));
+}
+
+TEST_F(LibrarySearchRoad, OverwriteAndTheQuestion) {
+  struct Answer : SpectrumImportUi {
+    int answer = 3;
+    int asked = 0;
+    int AskOverwriteOrPrepend() override { return ++asked, answer; }
+  } ui;
+  ASSERT_EQ(Import(2, ui), 3);
+  EXPECT_EQ(ui.asked, 0) << "an empty list asks nothing";
+  EXPECT_EQ(Import(2, ui), 0) << "Cancel adds nothing";
+  EXPECT_EQ(specList_.size(), 3);
+  ui.answer = 1;
+  EXPECT_EQ(Import(2, ui), 3);
+  EXPECT_EQ(specList_.size(), 3) << "Overwrite empties the list first";
+  EXPECT_EQ(windows_.clears, 1);
+  EXPECT_EQ(Import(0, ui), 3);
+  EXPECT_EQ(specList_.size(), 6);
+  // A file the engine cannot list adds nothing.
+  WriteTextFile(queries_, "no spectra here\n");
+  EXPECT_EQ(Import(0, ui), 0);
+  EXPECT_EQ(specList_.size(), 6);
+}
+
+TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  AutomationResultFiles answers(work_, true, true);
+  LibrarySearchRun run{true, &answers, &log_};
+  WriteTextFile(work_ / "SRCRESLT.TXT", "left from an earlier run\r\n");
+  ASSERT_EQ(SearchImportedSpectra(document, 3, false, run), 3);
+
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "3\r\n");
+  const std::string result = Read(work_ / "SRCRESLT.TXT");
+  EXPECT_EQ(Count(result, "Unknown: "), 3u);
+  EXPECT_EQ(result.find("earlier run"), std::string::npos);
+  for (const auto& name : names_) EXPECT_NE(result.find("Hit 1  : <<" + name + ">>"), std::string::npos) << name;
+  EXPECT_EQ(Count(Read(work_ / "DUROVOR.TXT"), "Unknown: "), 3u);
+  EXPECT_EQ(HitListFiles(), 3u);
+  ASSERT_EQ(document.history.entries().size(), 3u);
+  EXPECT_EQ(document.history.entries()[0].title, names_[2]) << "the last query's entry first";
+  EXPECT_EQ(document.unknown->Name, names_[2]);
+  EXPECT_GT(document.hitList.rows, 0);
+  EXPECT_TRUE(log_.messages.empty());
+
+  // The log is appended to, never truncated; the result files start afresh.
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, run), 1);
+  EXPECT_EQ(Count(Read(work_ / "DUROVOR.TXT"), "Unknown: "), 4u);
+  EXPECT_EQ(Count(Read(work_ / "SRCRESLT.TXT"), "Unknown: "), 1u);
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "1\r\n");
+}
+
+TEST_F(LibrarySearchRoad, FailedSearchIsLoggedAndNotCounted) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  RecordingMessageSink screen;
+  ScopedMessageSink onScreen(screen);
+  gSearchCalls = 0;
+  gFailAt = 3;
+  {
+    ScopedEngineEntry failing(FailingSearchEngine);
+    EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, &answers_, &log_}), 2);
+  }
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "2\r\n");
+  const std::string result = Read(work_ / "SRCRESLT.TXT");
+  EXPECT_EQ(Count(result, "Unknown: "), 2u);
+  EXPECT_EQ(result.find("*No Hits found*"), std::string::npos);
+  EXPECT_EQ(result.find(names_[2]), std::string::npos);
+  EXPECT_EQ(HitListFiles(), 2u);
+  ASSERT_EQ(log_.messages.size(), 1u);
+  EXPECT_EQ(log_.messages[0].id, 4006u);
+  EXPECT_TRUE(screen.messages.empty()) << "nothing waits on a box in an automation run";
+}
+
+TEST_F(LibrarySearchRoad, NoLibraryChosenWritesZero) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  context_.libraries.SetSelectionFromNames({}, 8);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  RecordingMessageSink screen;
+  ScopedMessageSink onScreen(screen);
+  EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, &answers_, &log_}), 0);
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "0\r\n");
+  EXPECT_FALSE(fs::exists(work_ / "SRCRESLT.TXT"));
+  ASSERT_EQ(log_.messages.size(), 3u);
+  EXPECT_EQ(log_.messages[0].id, 4005u);
+  EXPECT_TRUE(screen.messages.empty());
+
+  // An empty list changes nothing and writes nothing.
+  fs::remove(work_ / "SRCREADY.TXT");
+  EXPECT_EQ(RunLibrarySearch(true, document, {}, 8, {true, &answers_, &log_}), 0);
+  EXPECT_FALSE(fs::exists(work_ / "SRCREADY.TXT"));
+}
+
+TEST_F(LibrarySearchRoad, LibraryEditsAndTheFoldersADeleteMayRemove) {
+  RecordingMessageSink messages;
+  ScopedMessageSink installed(messages);
+  ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+  EXPECT_FALSE(CreateLibrary(context_, "mine", nullptr)) << "an existing name does nothing";
+  ASSERT_TRUE(fs::is_directory(libs_ / "mine"));
+
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  SpectrumRef spectrum;
+  ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(0), spectrum));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, spectrum, "mine", false, nullptr));
+  EXPECT_TRUE(IsInUserLibrary(spectrum->Locator, context_));
+  EXPECT_EQ(spectrum->Name, names_[0]);
+  int32_t count = 0, first = 0, last = 0;
+  ASSERT_TRUE(GetLibraryStatistics("mine", context_, count, first, last));
+  EXPECT_EQ(count, 1);
+  ASSERT_TRUE(DeleteSpectrumFromLibrary(context_, spectrum, nullptr));
+  ASSERT_TRUE(GetLibraryStatistics("mine", context_, count, first, last));
+  EXPECT_EQ(count, 0);
+
+  // Names and folders a delete refuses, removing nothing.
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(outside / "keep");
+  fs::create_directory_symlink(outside, libs_ / "linked");
+  context_.libraries.AddLibrary((libs_ / "linked").string(), "linked", kLibraryKindUser);
+  context_.libraries.AddLibrary(outside.string(), "elsewhere", kLibraryKindUser);
+  context_.libraries.AddLibrary((libs_ / "..").string(), "..", kLibraryKindUser);
+  for (const char* name : {"linked", "elsewhere", "..", "BASEREF"}) {
+    EXPECT_FALSE(DeleteLibrary(context_, name)) << name;
+  }
+  EXPECT_TRUE(fs::exists(outside / "keep"));
+  EXPECT_TRUE(fs::exists(libs_ / "BASEREF"));
+  EXPECT_EQ(std::count_if(messages.messages.begin(), messages.messages.end(),
+                          [](const auto& m) { return m.id == 4034u; }),
+            4);
+  for (const char* bad : {"", ".hidden", "a/b", "..", "x\\y"}) EXPECT_FALSE(IsPlainLibraryName(bad)) << bad;
+
+  context_.libraries.RemoveByName("linked");
+  context_.libraries.RemoveByName("elsewhere");
+  context_.libraries.RemoveByName("..");
+  ASSERT_TRUE(DeleteLibrary(context_, "mine"));
+  EXPECT_FALSE(fs::exists(libs_ / "mine"));
+  EXPECT_LT(context_.libraries.FindByName("mine"), 0);
+}
+
+TEST_F(LibrarySearchRoad, ExportedSpectraReadBackAlike) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  std::vector<SpectrumLocator> locators = SpecListLocators();
+  locators.insert(locators.begin() + 1, SpectrumLocator{999, 0, kLocatorImported, {0, 0}});  // not there: skipped
+  const fs::path out = root_ / "exported.msp";
+  EXPECT_EQ(ExportSpectra(context_, "", locators, kExportMsp), 0);
+  ASSERT_EQ(ExportSpectra(context_, out.string(), locators, kExportMsp), 3);
+  queries_ = out;
+  specList_.Clear();
+  ASSERT_EQ(Import(0, automation), 3);
+  for (int i = 0; i < 3; ++i) {
+    SpectrumRef before;
+    SpectrumRef after;
+    ASSERT_TRUE(ReadSpectrum(context_, locators[static_cast<size_t>(i == 0 ? 0 : i + 1)], before));
+    ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(i), after));
+    EXPECT_EQ(after->Name, before->Name);
+    EXPECT_EQ(after->Peaks.size(), before->Peaks.size());
+  }
+}
+
+TEST_F(LibrarySearchRoad, DeletedSpectraAndRemovedLibrariesLeaveTheHitList) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, {true, &answers_, &log_}), 1);
+  const int32_t rows = document.hitList.rows;
+  const int32_t hits = document.hitList.visibleHits;
+  ASSERT_GT(hits, 2);
+
+  // A deleted library spectrum: its hit goes; the unknown stays.
+  const SpectrumLocator first = document.hitList.GetHitLocator(0);
+  const int removedRows = document.RemoveDeletedSpectrum(first);
+  EXPECT_GE(removedRows, 1);
+  EXPECT_EQ(document.hitList.rows, rows - removedRows);
+  EXPECT_EQ(document.hitList.visibleHits, hits - 1);
+  EXPECT_EQ(document.hitList.FindRowOfLocator(first), -1);
+  EXPECT_EQ(document.unknown->Name, names_[0]);
+  // The unknown itself deleted: it is reset.
+  EXPECT_EQ(document.RemoveDeletedSpectrum(document.unknown->Locator), 1);
+  EXPECT_TRUE(document.unknown.IsSharedEmpty());
+
+  // A spectrum of a later library moves down with it; one of the removed library is reset.
+  SpectrumRef later;
+  later.Mutable().Locator = SpectrumLocator{5, 0, 1, {0, 0}};
+  later.Mutable().StructureLocator = ::StructureLocator{7, 28, 1};
+  document.unknown = later;
+  ASSERT_TRUE(services.ReadSpectrum(document.hitList.GetHitLocator(0), document.hitSpectrum));
+  const int32_t left = document.hitList.visibleHits;
+  EXPECT_EQ(document.RemoveLibraryHits(0), left);
+  EXPECT_EQ(document.hitList.rows, 0);
+  EXPECT_TRUE(document.hitSpectrum.IsSharedEmpty());
+  EXPECT_EQ(document.unknown->Locator.library, 0);
+  EXPECT_EQ(document.unknown->StructureLocator.index, 0);
+  EXPECT_EQ(later->Locator.library, 1) << "other holders keep their copy";
+}
+
+// What the names window hears of library edits.
+class NamesWindow : public DocumentWindowEvents {
+ public:
+  intptr_t OnLibraryListChanged(uintptr_t, intptr_t lParam) override {
+    names.emplace_back(reinterpret_cast<const char*>(lParam));
+    return 0;
+  }
+  void RestartNameSearch() override { ++restarts; }
+  std::vector<std::string> names;
+  int restarts = 0;
+};
+
+TEST_F(LibrarySearchRoad, LibraryEditsReachTheWindows) {
+  NamesWindow names;
+  MainFrameMessageHub hub;
+  hub.SetWindow(DocumentWindowKind::Names, &names);
+  hub.Services().libraryDisplayName = [this](const SpectrumLocator& l) {
+    return GetLibraryDisplayName(context_.libraries, l);
+  };
+  hub.Services().namesListLibrary = [] { return std::string("made"); };
+
+  ASSERT_TRUE(CreateLibrary(context_, "made", &hub));
+  EXPECT_EQ(names.names, std::vector<std::string>{"made"});
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  SpectrumRef spectrum;
+  ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(1), spectrum));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, spectrum, "made", true, &hub));
+  EXPECT_EQ(names.restarts, 1) << "the names list shows the library that changed";
+  ASSERT_TRUE(DeleteSpectrumFromLibrary(context_, spectrum, &hub));
+  EXPECT_EQ(names.restarts, 2);
+
+  // A rescan registers the user libraries that appeared meanwhile, and only those.
+  std::unique_ptr<tolvan32::LibraryWriter> writer;
+  std::string error;
+  ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "dropped", tolvan32::LibraryKind::kUser, &writer, &error), 0);
+  ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  ASSERT_TRUE(RescanLibraries(context_, &hub));
+  EXPECT_EQ(names.names, (std::vector<std::string>{"made", "dropped"}));
+  EXPECT_GE(context_.libraries.FindByName("dropped"), 0);
+  int32_t count = -1, first = 0, last = 0;
+  EXPECT_TRUE(GetLibraryStatistics("dropped", context_, count, first, last));
+  EXPECT_EQ(count, 0);
+  ASSERT_TRUE(RescanLibraries(context_, &hub));
+  EXPECT_EQ(names.names.size(), 2u) << "nothing new, nothing said";
+}
+
+// The program's side: what the automation asked of the desktop.
+class RecordingHost : public AutomationHost {
+ public:
+  struct Ui : SpectrumImportUi {
+    int asked = 0;
+    int AskOverwriteOrPrepend() override { return ++asked, 2; }
+  } ui;
+  void SetWaitCursor(bool on) override { calls.push_back(on ? "wait on" : "wait off"); }
+  void ShowLibrarySearchWindow() override { calls.push_back("lib search"); }
+  void SwitchToCaller(uint32_t window) override { calls.push_back("caller " + std::to_string(window)); }
+  void StartProgram(const std::vector<std::string>& argv) override { started.push_back(argv); }
+  SpectrumImportUi& ImportUi() override { return ui; }
+  std::vector<std::string> calls;
+  std::vector<std::vector<std::string>> started;
+};
+
+TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  AppSettings settings;
+  settings.importSpectra.addToSpecList = 2;
+  RecordingHost host;
+  TolvanAutomation automation(context_, specList_, document, settings, host, log_);
+  auto request = [&](const std::string& keyword) {
+    WriteTextFile(work_ / "loc.txt", queries_.string() + keyword + "\r\n0 4711\r\n");
+    WriteTextFile(work_ / "AUTOIMP.MSD", (work_ / "loc.txt").string() + "\r\n");
+  };
+  WriteTextFile(work_ / "THIRDPARTY.MSD", "viewer --x\r\n");
+
+  // A start with the automation flag: prepended without a question, searched, the third
+  // program started, the flag cleared.
+  request("");
+  automation.startFlags = kStartInstrument | kStartAutomation;
+  automation.RunAutoImport();
+  EXPECT_EQ(specList_.size(), 3);
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "3\r\n");
+  EXPECT_EQ(automation.callerWindow, 4711u);
+  EXPECT_EQ(automation.startFlags, kStartInstrument);
+  EXPECT_EQ(host.ui.asked, 0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"wait on", "wait off"}));
+  ASSERT_EQ(host.started.size(), 1u);
+  EXPECT_EQ(host.started[0], (std::vector<std::string>{"viewer", "--x", queries_.string()}));
+
+  // Nothing new: neither a run nor an activation does anything.
+  automation.RunAutoImport();
+  automation.activated = true;
+  automation.RunAutoImport();
+  EXPECT_EQ(specList_.size(), 3);
+  EXPECT_EQ(host.started.size(), 1u);
+  EXPECT_FALSE(automation.activated);
+
+  // An activation with a new request: import mode 2 and no keyword ask the user; with
+  // "Return Focus" an instrument start gives the focus back; no automation files.
+  fs::remove(work_ / "SRCREADY.TXT");
+  context_.settings.searchOptions.returnFocus = true;
+  request("");
+  automation.activated = true;
+  automation.RunAutoImport();
+  EXPECT_EQ(host.ui.asked, 1);
+  EXPECT_EQ(specList_.size(), 6);
+  EXPECT_FALSE(fs::exists(work_ / "SRCREADY.TXT"));
+  EXPECT_EQ(host.calls.back(), "caller 4711");
+  EXPECT_EQ(host.calls[host.calls.size() - 2], "lib search");
+}
+
+}  // namespace
+
+}  // namespace tolvan

@@ -1,0 +1,64 @@
+#include "tolvan/testing/msp_test_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+#include "common/packed_mass.h"
+#include "tolvan/engine_client/spectrum_extra_fields.h"
+#include "tolvan32/formats/msp_reader.h"
+#include "tolvan32/formats/spectrum_file_reader.h"
+
+namespace tolvan {
+
+namespace {
+
+Spectrum ToSpectrum(const tolvan32::ImportedSpectrum& item) {
+  Spectrum s;
+  s.Name = item.name;
+  s.Synonyms = item.synonyms;
+  s.Formula = item.formula;
+  s.NominalMW = item.nominalMW;
+  s.ExactMass = PackMass(item.exactMass);
+  s.CasNumber = item.casNumber;
+  s.Comment = item.comment;
+  s.Contributor = item.contributor;
+  for (const auto& [number, value] : item.extraFields) s.ExtraFields.push_back(MakeExtraField(number, value));
+  double top = 0;
+  for (const auto& p : item.peaks) top = std::max(top, p.abundance);
+  for (const auto& p : item.peaks) {
+    const int scaled = top > 0 ? static_cast<int>(std::lround(p.abundance * 999.0 / top)) : 0;
+    s.Peaks.push_back({static_cast<int32_t>(std::lround(p.mz)), scaled});
+  }
+  return s;
+}
+
+// Counted apart from the reader, so that a record the reader ran together with another shows.
+size_t CountNameLines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  size_t count = 0;
+  for (std::string line; std::getline(in, line);) count += tolvan32::IsMspNameLine(line) ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+MspTestFile ReadMspForTests(const std::filesystem::path& path) {
+  MspTestFile file;
+  std::string error;
+  const std::unique_ptr<tolvan32::SpectrumFileReader> reader = tolvan32::SpectrumFileReader::Open(path, &error);
+  if (!reader) return file;
+  tolvan32::ImportedSpectrum item;
+  while (reader->Next(item)) {
+    if (!item.problem.empty()) continue;
+    Spectrum s = ToSpectrum(item);
+    s.IdNumber = static_cast<int32_t>(file.spectra.size() + 1);
+    file.spectra.push_back(std::move(s));
+    file.items.push_back(tolvan32::DescribeItem(path, item));
+  }
+  if (reader->format() == tolvan32::SpectrumFileFormat::kMsp) file.nameLines = CountNameLines(path);
+  return file;
+}
+
+}  // namespace tolvan
