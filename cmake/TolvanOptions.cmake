@@ -74,5 +74,8 @@ function(tolvan_add_gtest name)
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tolvan_lsan_suppressions>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tolvan_test_support GTest::gtest GTest::gmock GTest::gtest_main tolvan_build_flags)
   target_precompile_headers(${name} PRIVATE ${TOLVAN_TEST_PCH})
+  # Test cases are glue around the code they test, which keeps its optimisation; compiled
+  # without optimisation they build in about half the time.
+  target_compile_options(${name} PRIVATE -O0)
   tolvan_add_test_program(${name})
 endfunction()
