@@ -411,8 +411,8 @@ bool SingleInstance::Listen(std::string* error) {
   }
   if (impl_->listener) return true;
   Impl* impl = impl_.get();
-  auto listener = std::make_unique<ListenerThread>(ToQString(socketPath()),
-                                                   [impl](std::vector<InstanceMessage> b) { return impl->Enqueue(std::move(b)); });
+  auto listener = std::make_unique<ListenerThread>(
+      ToQString(socketPath()), [impl](std::vector<InstanceMessage> b) { return impl->Enqueue(std::move(b)); });
   const std::string failure = listener->StartListening();
   if (!failure.empty()) {
     if (error != nullptr) *error = failure;

@@ -261,7 +261,8 @@ TEST_F(ListenerBounds, UnfinishedFramesAreBoundedInAll) {
     for (size_t i = 0; i < flood.size(); ++i) {
       if (closed[i] || sent[i] == frame) continue;
       busy = true;
-      const ssize_t n = ::send(flood[i], chunk.data(), std::min(chunk.size(), frame - sent[i]), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const size_t size = std::min(chunk.size(), frame - sent[i]);
+      const ssize_t n = ::send(flood[i], chunk.data(), size, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) sent[i] += static_cast<size_t>(n);
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed[i] = true;
     }
