@@ -1,11 +1,7 @@
 #include "platform/profile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -14,90 +10,19 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/profile_lines.h"
+#include "platform/profile_lock.h"
 
 namespace platform {
 namespace {
 
 constexpr size_t kMaxValueChars = 4095;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return TrimRight(s);
-}
-
-// One line of the file, classified. Line texts are UTF-8 without their line end.
-struct Line {
-  enum Kind { kOther, kSection, kEntry } kind = kOther;
-  std::string text;
-  std::string name;       // section or key name, trimmed
-  std::string value;      // entry value, trimmed
-  bool hasValue = false;  // the entry line holds "="
-};
-
-Line MakeEntry(std::string name, std::string value) {
-  Line line{Line::kEntry, name + "=" + value, std::move(name), std::move(value), true};
-  return line;
-}
-
-Line ParseLine(std::string_view raw) {
-  Line line;
-  line.text = std::string(raw);
-  const std::string_view t = Trim(raw);
-  if (t.empty() || t.front() == ';') return line;
-  if (t.front() == '[') {
-    // The name runs to the last "]"; a header without one is read as a key, as Windows does.
-    if (const size_t close = t.rfind(']'); close != std::string_view::npos) {
-      line.kind = Line::kSection;
-      line.name = std::string(Trim(t.substr(1, close - 1)));
-      return line;
-    }
-  }
-  line.kind = Line::kEntry;
-  const size_t eq = t.find('=');
-  line.name = std::string(Trim(t.substr(0, eq)));
-  if (eq != std::string_view::npos) {
-    line.value = std::string(Trim(t.substr(eq + 1)));
-    line.hasValue = true;
-  }
-  return line;
-}
-
-std::vector<Line> ParseLines(std::string_view content) {
-  std::vector<Line> lines;
-  size_t pos = 0;
-  while (pos < content.size()) {
-    size_t end = content.find('\n', pos);
-    if (end == std::string_view::npos) end = content.size();
-    std::string_view raw = content.substr(pos, end - pos);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    pos = end + 1;
-    lines.push_back(ParseLine(raw));
-  }
-  return lines;
-}
-
-std::string DecodeFile(std::string bytes) {
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-  if (IsValidUtf8(bytes)) return bytes;
-  return Cp1252ToUtf8(bytes);
-}
-
-std::string EncodeFile(const std::vector<Line>& lines) {
-  std::string utf8;
-  for (const Line& line : lines) {
-    utf8 += line.text;
-    utf8 += "\r\n";
-  }
-  if (auto narrow = Utf8ToCp1252(utf8)) return *narrow;
-  return utf8;  // keeps characters Windows-1252 cannot hold; readers accept UTF-8
-}
+using profile_lines::Line;
+using profile_lines::MakeEntry;
+using profile_lines::ProfileText;
+using profile_lines::Trim;
+using profile_lines::TrimRight;
 
 // Parsed files, reused while the file's identity, size and times stay the same. A file
 // changed within the last two seconds is not cached: a later change within the same
@@ -116,30 +41,35 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 std::mutex g_cacheMutex;
 std::map<std::string, CachedFile> g_cache;
 
-class ProfileLock;
-using ProfileLockHandle = ProfileLock;
+using profile_lock::FileIdentity;
+using profile_lock::ProfileLock;
+using profile_lock::WriteTarget;
 
-// Open write batches by profile path: while one is open, reads and writes of that profile
-// in this process go to its lines, and the file is written once when the batch ends.
+// Open write batches by the identity of the profile's lock: while one is open, reads and
+// writes of that file in this process, under any spelling of its path, go to its lines,
+// and the file is written once when the batch ends.
 struct BatchState {
-  std::unique_ptr<ProfileLockHandle> lock;
+  std::unique_ptr<ProfileLock> lock;
   std::filesystem::path target;
-  std::vector<Line> lines;
+  ProfileText text;
   bool changed = false;
   bool failed = false;
 };
 
 std::mutex g_batchMutex;
-std::map<std::string, BatchState*> g_batches;
+std::map<FileIdentity, BatchState*> g_batches;
 
 BatchState* FindBatch(const std::filesystem::path& path) {
   std::lock_guard lock(g_batchMutex);
-  auto it = g_batches.find(path.string());
+  if (g_batches.empty()) return nullptr;  // the common case costs no look-up on disk
+  const std::optional<FileIdentity> identity = profile_lock::LockIdentity(path);
+  if (!identity) return nullptr;
+  auto it = g_batches.find(*identity);
   return it == g_batches.end() ? nullptr : it->second;
 }
 
 std::vector<Line> LoadLines(const std::filesystem::path& path) {
-  if (const BatchState* batch = FindBatch(path)) return batch->lines;
+  if (const BatchState* batch = FindBatch(path)) return batch->text.lines;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   std::lock_guard lock(g_cacheMutex);
@@ -154,7 +84,7 @@ std::vector<Line> LoadLines(const std::filesystem::path& path) {
   }
   auto bytes = ReadWholeFile(path);
   if (!bytes) return {};
-  auto lines = ParseLines(DecodeFile(std::move(*bytes)));
+  auto lines = profile_lines::ReadProfileText(*bytes).lines;
   if (st.st_ctim.tv_sec + 2 < std::time(nullptr)) {
     g_cache[key] = CachedFile{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, lines};
   }
@@ -197,66 +127,45 @@ std::string CutToChars(std::string_view utf8, size_t maxChars) {
   return std::string(utf8);
 }
 
+// The line end for a line inserted at `index`: that of the line before it, so that a file
+// with line feeds alone keeps them; CR LF at the start, or after a last line without one.
+std::string NewLineEnd(const std::vector<Line>& lines, size_t index) {
+  if (index == 0 || lines[index - 1].end.find('\n') == std::string::npos) return "\r\n";
+  return lines[index - 1].end;
+}
+
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 // Names and values that would not read back as themselves are refused rather than
-// written, so that no value can add lines, keys or sections to the file.
-bool IsStorableSection(std::string_view name) { return !name.empty() && !HasLineBreak(name); }
+// written, so that no value can add lines, keys or sections to the file, and no invalid
+// UTF-8 can turn the whole file into Windows-1252 text when it is read again.
+bool IsStorableText(std::string_view text) { return !HasLineBreak(text) && IsValidUtf8(text); }
+
+bool IsStorableSection(std::string_view name) { return !name.empty() && IsStorableText(name); }
 
 bool IsStorableKey(std::string_view name) {
-  return !name.empty() && !HasLineBreak(name) && name.find('=') == std::string_view::npos &&
+  return !name.empty() && IsStorableText(name) && name.find('=') == std::string_view::npos &&
          name.front() != '[' && name.front() != ';';
 }
 
-// Holds an exclusive lock on a hidden lock file beside the profile for a read-modify-write.
-class ProfileLock {
- public:
-  explicit ProfileLock(const std::filesystem::path& file) {
-    const auto lockPath = file.parent_path() / ("." + file.filename().string() + ".lock");
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~ProfileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  ProfileLock(const ProfileLock&) = delete;
-  ProfileLock& operator=(const ProfileLock&) = delete;
-  bool locked() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-// The file a write goes to: a profile that is a symbolic link is written through the link.
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+// Reads the file while the caller holds its lock; false when it exists but cannot be read.
+bool ReadLockedText(const std::filesystem::path& path, ProfileText& text) {
   std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  auto target = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : target;
+  text = ProfileText{};
+  if (!std::filesystem::exists(path, ec)) return true;
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return false;  // never replace a file we could not read
+  text = profile_lines::ReadProfileText(*bytes);
+  return true;
 }
 
 // Reads, edits and atomically replaces the file under the lock. `edit` returns false when
 // it changes nothing; the file is then left alone (and not created).
-// Reads the file's lines while the caller holds its lock; false when it exists but cannot be read.
-bool ReadLockedLines(const std::filesystem::path& path, std::vector<Line>& lines) {
-  std::error_code ec;
-  lines.clear();
-  if (!std::filesystem::exists(path, ec)) return true;
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) return false;  // never replace a file we could not read
-  lines = ParseLines(DecodeFile(std::move(*bytes)));
-  return true;
-}
-
 template <class Edit>
 bool ModifyFile(const std::filesystem::path& profile, Edit edit) {
   if (BatchState* batch = FindBatch(profile)) {
     if (batch->failed) return false;
-    if (edit(batch->lines)) batch->changed = true;
+    if (edit(batch->text.lines)) batch->changed = true;
     return true;
   }
   const auto path = WriteTarget(profile);
@@ -264,10 +173,10 @@ bool ModifyFile(const std::filesystem::path& profile, Edit edit) {
   if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
   ProfileLock lock(path);
   if (!lock.locked()) return false;
-  std::vector<Line> lines;
-  if (!ReadLockedLines(path, lines)) return false;
-  if (!edit(lines)) return true;
-  return WriteFileAtomically(path, EncodeFile(lines));
+  ProfileText text;
+  if (!ReadLockedText(path, text)) return false;
+  if (!edit(text.lines)) return true;
+  return WriteFileAtomically(path, profile_lines::WriteProfileText(text));
 }
 
 }  // namespace
@@ -340,15 +249,16 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::o
   if (!IsStorableSection(sectionName) || !IsStorableKey(keyName)) return false;
   std::optional<std::string> text;
   if (value) {
-    if (HasLineBreak(*value)) return false;
+    if (!IsStorableText(*value)) return false;
     text = std::string(Trim(*value));
   }
   return ModifyFile(path_, [&](std::vector<Line>& lines) {
     long header = FindSection(lines, sectionName);
     if (header < 0) {
       if (!text) return false;
-      if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{});
-      lines.push_back(Line{Line::kSection, "[" + sectionName + "]", sectionName, {}, false});
+      const std::string end = NewLineEnd(lines, lines.size());
+      if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(Line{.end = end});
+      lines.push_back(Line{Line::kSection, "[" + sectionName + "]", sectionName, {}, false, end});
       header = static_cast<long>(lines.size()) - 1;
     }
     const size_t end = SectionEnd(lines, static_cast<size_t>(header));
@@ -359,14 +269,18 @@ bool Profile::WriteString(std::string_view section, std::string_view key, std::o
         if (!text) {
           lines.erase(lines.begin() + static_cast<long>(i));
         } else {
-          lines[i] = MakeEntry(lines[i].name, *text);  // keeps the key's spelling in the file
+          Line entry = MakeEntry(lines[i].name, *text);  // keeps the key's spelling in the file
+          entry.end = lines[i].end;
+          lines[i] = std::move(entry);
         }
         return true;
       }
       lastEntry = i;
     }
     if (!text) return false;
-    lines.insert(lines.begin() + static_cast<long>(lastEntry) + 1, MakeEntry(keyName, *text));
+    Line entry = MakeEntry(keyName, *text);
+    entry.end = NewLineEnd(lines, lastEntry + 1);
+    lines.insert(lines.begin() + static_cast<long>(lastEntry) + 1, std::move(entry));
     return true;
   });
 }
@@ -386,16 +300,22 @@ bool Profile::DeleteSection(std::string_view section) {
   });
 }
 
-ProfileBatch::ProfileBatch(const std::filesystem::path& file) : path_(file) {
+ProfileBatch::ProfileBatch(const std::filesystem::path& file) {
   if (FindBatch(file) != nullptr) return;  // an outer batch of the same profile does the writing
   auto state = std::make_unique<BatchState>();
   state->target = WriteTarget(file);
   std::error_code ec;
   if (!state->target.parent_path().empty()) std::filesystem::create_directories(state->target.parent_path(), ec);
   state->lock = std::make_unique<ProfileLock>(state->target);
-  state->failed = !state->lock->locked() || !ReadLockedLines(state->target, state->lines);
+  if (!state->lock->locked()) {
+    // Without a lock there is no identity to find the batch by: writes then fail on their
+    // own, as this batch would.
+    ok_ = false;
+    return;
+  }
+  state->failed = !ReadLockedText(state->target, state->text);
   std::lock_guard lock(g_batchMutex);
-  g_batches[file.string()] = state.get();
+  g_batches[state->lock->identity()] = state.get();
   state_ = state.release();
 }
 
@@ -407,9 +327,10 @@ bool ProfileBatch::Commit() {
   state_ = nullptr;
   {
     std::lock_guard lock(g_batchMutex);
-    g_batches.erase(path_.string());
+    g_batches.erase(state->lock->identity());
   }
-  ok_ = !state->failed && (!state->changed || WriteFileAtomically(state->target, EncodeFile(state->lines)));
+  ok_ = !state->failed &&
+        (!state->changed || WriteFileAtomically(state->target, profile_lines::WriteProfileText(state->text)));
   return ok_;
 }
 

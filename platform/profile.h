@@ -7,10 +7,14 @@
 //    (double or single); a line without "=" names a key that has no value;
 //  - integers are an optional sign and digits, read up to the first other character,
 //    wrapping modulo 2^32 ("42A" -> 42, "B" -> 0); an empty or missing value gives the default;
-//  - files are read as UTF-8 when valid, else as Windows-1252; written as Windows-1252
-//    (UTF-8 when some text cannot be represented there, so nothing is lost);
+//  - files are read as UTF-8 when valid, else as Windows-1252, and written back in the
+//    form they were read in (encoding, byte-order mark, line ends), so that a write never
+//    changes another key: a UTF-8 file stays UTF-8; a new, ASCII or Windows-1252 file is
+//    written as Windows-1252 unless some text cannot be held there or would then read as
+//    other UTF-8 text (it is then written as UTF-8, so nothing is lost);
 //  - every write is a read-modify-write under an exclusive lock, replacing the file
-//    atomically, so programs writing the same profile at once lose nothing.
+//    atomically, so programs writing the same profile at once lose nothing. The lock and
+//    the batches below know a file by its identity, not by the spelling of its path.
 
 #include <cstdint>
 #include <filesystem>
@@ -38,7 +42,7 @@ class Profile {
   // A null value deletes the key. New keys go at the end of their section, new sections
   // at the end of the file. Returns false, changing nothing, when the file could not be
   // read or written, or when a name or value would not read back as itself (a line
-  // break anywhere, an empty name, "=" in a key, a key starting with "[" or ";").
+  // break anywhere, invalid UTF-8, an empty name, "=" in a key, a key starting with "[" or ";").
   bool WriteString(std::string_view section, std::string_view key, std::optional<std::string_view> value);
   bool WriteInt(std::string_view section, std::string_view key, int32_t value);
   bool DeleteSection(std::string_view section);
@@ -49,9 +53,10 @@ class Profile {
 
 // Groups many writes to one profile into one locked read-modify-write: from construction to
 // Commit (or destruction) every Profile of this path in this process reads and writes the
-// batch's copy, and the file is replaced once at the end. Other processes wait for the lock
-// meanwhile, so a batch should be short (saving a settings group). A batch opened while
-// another of the same path is open does nothing of its own.
+// batch's copy, and the file is replaced once at the end. "This path" is any path to the same
+// file: another spelling, a symbolic link to it or a path through a linked folder. Other
+// processes wait for the lock meanwhile, so a batch should be short (saving a settings
+// group). A batch opened while another of the same file is open does nothing of its own.
 class ProfileBatch {
  public:
   explicit ProfileBatch(const std::filesystem::path& file);
@@ -62,7 +67,6 @@ class ProfileBatch {
   bool Commit();
 
  private:
-  std::filesystem::path path_;
   void* state_ = nullptr;
   bool ok_ = true;
 };

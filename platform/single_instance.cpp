@@ -14,6 +14,7 @@
 #include <deque>
 #include <future>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -179,10 +180,17 @@ bool SendToInstance(const std::filesystem::path& folder, std::string_view name,
   }
 }
 
+// Unfinished frames may use what the socket buffers of the connections leave of the
+// listener's bound; one connection's frame, with what may follow it, always fits.
+constexpr qint64 kFrameBudgetBytes =
+    qint64{kMaxInstanceHeldBytes} - qint64{kMaxInstanceConnections} * kInstanceSocketBufferBytes;
+static_assert(4 + qint64{kMaxInstanceFrameBytes} + kInstanceSocketBufferBytes <= kFrameBudgetBytes);
+
 // The listener's thread: owns the server and its connections, queues every confirmed batch.
 class ListenerThread : public QThread {
  public:
-  using OnBatch = std::function<void(std::vector<InstanceMessage>)>;
+  // Takes a batch; false when it is refused (then it is not confirmed).
+  using OnBatch = std::function<bool(std::vector<InstanceMessage>)>;
   ListenerThread(QString socket, OnBatch onBatch) : socket_(std::move(socket)), onBatch_(std::move(onBatch)) {}
 
   // Starts the thread and waits until the server listens; the error text when it cannot.
@@ -210,49 +218,106 @@ class ListenerThread : public QThread {
     });
     started_.set_value({});
     exec();
+    connections_.clear();  // the sockets go with the server
   }
 
  private:
+  // What the listener holds for one connection.
+  struct Connection {
+    QByteArray pending;          // bytes of frames not yet complete
+    Clock::time_point lastHeard;  // when it connected or last sent something
+  };
+
   void Accept(QLocalSocket* client) {
     QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
     if (!PeerIsThisUser(client->socketDescriptor())) {
       client->abort();
       return;
     }
-    auto pending = std::make_shared<QByteArray>();
-    QObject::connect(client, &QLocalSocket::readyRead, client, [this, client, pending] { Read(client, *pending); });
+    if (connections_.size() >= static_cast<size_t>(kMaxInstanceConnections)) Close(QuietestOtherThan(nullptr));
+    client->setReadBufferSize(kInstanceSocketBufferBytes);
+    connections_[client] = Connection{{}, Clock::now()};
+    QObject::connect(client, &QLocalSocket::disconnected, client, [this, client] { Forget(client); });
+    QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] { Read(client); });
   }
 
-  void Read(QLocalSocket* client, QByteArray& pending) {
-    pending += client->readAll();
-    while (pending.size() >= 4) {
-      const quint32 size = qFromBigEndian<quint32>(pending.constData());
+  void Read(QLocalSocket* client) {
+    const auto it = connections_.find(client);
+    if (it == connections_.end()) return;
+    Connection& connection = it->second;
+    // Room for what came is made by closing the quietest other connections; one
+    // connection alone always fits (see kFrameBudgetBytes).
+    const qint64 incoming = client->bytesAvailable();
+    while (heldBytes_ + incoming > kFrameBudgetBytes && connections_.size() > 1) Close(QuietestOtherThan(client));
+    const QByteArray bytes = client->readAll();
+    QByteArray& pending = connection.pending;
+    // Grown to fit exactly, so that the bytes counted are the bytes held.
+    if (pending.capacity() < pending.size() + bytes.size()) pending.reserve(pending.size() + bytes.size());
+    pending += bytes;
+    heldBytes_ += bytes.size();
+    connection.lastHeard = Clock::now();
+    qsizetype used = 0;
+    while (pending.size() - used >= 4) {
+      const quint32 size = qFromBigEndian<quint32>(pending.constData() + used);
       if (size > static_cast<quint32>(kMaxInstanceFrameBytes)) {
-        Drop(client, pending);
+        Close(client);
         return;
       }
-      if (pending.size() < static_cast<qsizetype>(4 + size)) return;
-      auto batch = DecodeInstanceFrameBody(pending.mid(4, static_cast<qsizetype>(size)));
-      if (!batch) {
-        Drop(client, pending);
+      if (pending.size() - used < static_cast<qsizetype>(4 + size)) break;
+      auto batch = DecodeInstanceFrameBody(pending.mid(used + 4, static_cast<qsizetype>(size)));
+      used += static_cast<qsizetype>(4 + size);
+      if (!batch || !onBatch_(std::move(*batch))) {
+        Close(client);
         return;
       }
-      pending.remove(0, static_cast<qsizetype>(4 + size));
-      onBatch_(std::move(*batch));
       client->write(&kAck, 1);
       client->flush();
     }
+    if (used > 0) {
+      // A copy of the rest, so that the room of the frames taken is given back.
+      heldBytes_ -= used;
+      pending = QByteArray(pending.constData() + used, pending.size() - used);
+    }
   }
 
-  static void Drop(QLocalSocket* client, QByteArray& pending) {
-    pending.clear();
+  QLocalSocket* QuietestOtherThan(const QLocalSocket* keep) const {
+    QLocalSocket* quietest = nullptr;
+    Clock::time_point heard = Clock::time_point::max();
+    for (const auto& [socket, connection] : connections_) {
+      if (socket != keep && connection.lastHeard < heard) {
+        quietest = socket;
+        heard = connection.lastHeard;
+      }
+    }
+    return quietest;
+  }
+
+  // Drops a connection without confirming anything it sent.
+  void Close(QLocalSocket* client) {
+    if (client == nullptr) return;
+    Forget(client);
     client->abort();
+    client->deleteLater();
+  }
+
+  void Forget(QLocalSocket* client) {
+    const auto it = connections_.find(client);
+    if (it == connections_.end()) return;
+    heldBytes_ -= it->second.pending.size();
+    connections_.erase(it);
   }
 
   QString socket_;
   OnBatch onBatch_;
   std::promise<std::string> started_;
+  std::map<QLocalSocket*, Connection> connections_;
+  qint64 heldBytes_ = 0;  // pending bytes of all connections
 };
+
+// What a queued message holds on to.
+qint64 QueuedBytes(const InstanceMessage& message) {
+  return static_cast<qint64>(sizeof(InstanceMessage) + message.name.size() + message.data.size());
+}
 
 struct SingleInstance::Impl {
   std::string name;
@@ -263,19 +328,26 @@ struct SingleInstance::Impl {
   std::unique_ptr<ListenerThread> listener;
   std::mutex queueMutex;
   std::deque<InstanceMessage> queue;
+  qint64 queuedBytes = 0;
   std::atomic<bool> delivering{false};
   std::unique_ptr<QObject> deliveryContext;  // lives on the thread that delivers
   Handler handler;
   bool draining = false;
 
-  void Enqueue(std::vector<InstanceMessage> batch) {
+  // Queues a whole batch, or refuses it when the queue would grow beyond its bound.
+  bool Enqueue(std::vector<InstanceMessage> batch) {
+    qint64 bytes = 0;
+    for (const InstanceMessage& m : batch) bytes += QueuedBytes(m);
     {
       std::lock_guard lock(queueMutex);
+      if (queuedBytes + bytes > kMaxInstanceQueuedBytes) return false;
+      queuedBytes += bytes;
       for (InstanceMessage& m : batch) queue.push_back(std::move(m));
     }
     if (delivering.load(std::memory_order_acquire)) {
       QMetaObject::invokeMethod(deliveryContext.get(), [this] { Drain(); }, Qt::QueuedConnection);
     }
+    return true;
   }
 
   // Hands queued messages to the handler one at a time. A handler that runs a nested
@@ -290,6 +362,7 @@ struct SingleInstance::Impl {
         if (queue.empty()) break;
         next = std::move(queue.front());
         queue.pop_front();
+        queuedBytes -= QueuedBytes(next);
       }
       try {
         handler(next);
@@ -338,8 +411,8 @@ bool SingleInstance::Listen(std::string* error) {
   }
   if (impl_->listener) return true;
   Impl* impl = impl_.get();
-  auto listener = std::make_unique<ListenerThread>(ToQString(socketPath()),
-                                                   [impl](std::vector<InstanceMessage> b) { impl->Enqueue(std::move(b)); });
+  auto listener = std::make_unique<ListenerThread>(
+      ToQString(socketPath()), [impl](std::vector<InstanceMessage> b) { return impl->Enqueue(std::move(b)); });
   const std::string failure = listener->StartListening();
   if (!failure.empty()) {
     if (error != nullptr) *error = failure;

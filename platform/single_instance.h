@@ -11,6 +11,14 @@
 // The listener runs on its own thread, so requests are accepted and queued even while
 // the first instance is still starting up; they are handed to the program's handler on
 // the thread that called StartDelivery, in the order they arrived, batches never mixed.
+//
+// What the listener holds is bounded, so that a flood of connections cannot grow it: at
+// most 16 connections at once, and 4 MiB in all for their unfinished frames and socket
+// buffers. Room is made by closing the connection that has been quiet longest: a real
+// start sends its whole batch as soon as it connects and is answered at once, so the
+// quietest connection is the one least likely to be one, and closing the newest instead
+// would let a few silent connections lock every later start out. Queued messages not yet
+// handled are bounded too; a batch beyond that bound is refused, not confirmed.
 
 #include <filesystem>
 #include <functional>
@@ -39,6 +47,14 @@ std::filesystem::path InstanceSocketPath(const std::filesystem::path& folder, st
 // The frame of one batch: a 4-byte big-endian length, then a CBOR array of maps
 // {"msg": name, "w": wParam, "l": lParam, "data": bytes}.
 inline constexpr int kMaxInstanceFrameBytes = 1 << 20;
+// Connections the listener holds at once.
+inline constexpr int kMaxInstanceConnections = 16;
+// What one connection's socket may buffer before the listener takes it.
+inline constexpr int kInstanceSocketBufferBytes = 64 << 10;
+// Bytes held for all connections: unfinished frames plus socket buffers.
+inline constexpr int kMaxInstanceHeldBytes = 4 << 20;
+// Messages received but not yet handed to the handler (their texts and bookkeeping).
+inline constexpr int kMaxInstanceQueuedBytes = 4 << 20;
 QByteArray EncodeInstanceFrame(const std::vector<InstanceMessage>& messages);
 // The batch of a frame body (without its length); nullopt when it is not a well-formed batch.
 std::optional<std::vector<InstanceMessage>> DecodeInstanceFrameBody(const QByteArray& body);

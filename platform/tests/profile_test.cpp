@@ -1,11 +1,13 @@
 #include "platform/profile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
+#include <map>
 
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
@@ -108,17 +110,85 @@ TEST(Profile, ReadsUtf8AndWindows1252AndWritesWindows1252) {
   EXPECT_EQ(platform::Profile(dir / "ansi.ini").GetString("S", "Word", ""), "caf\xC3\xA9");
   EXPECT_EQ(platform::Profile(dir / "utf8.ini").GetString("S", "Word", ""), "caf\xC3\xA9");
 
-  platform::Profile utf8(dir / "utf8.ini");
-  ASSERT_TRUE(utf8.WriteString("S", "Euro", "\xE2\x82\xAC 5"));
-  EXPECT_EQ(ReadBack(dir / "utf8.ini"), "[S]\r\nWord=caf\xE9\r\nEuro=\x80 5\r\n");
-  EXPECT_EQ(utf8.GetString("S", "Euro", ""), "\xE2\x82\xAC 5");
+  platform::Profile ansi(dir / "ansi.ini");
+  ASSERT_TRUE(ansi.WriteString("S", "Euro", "\xE2\x82\xAC 5"));
+  EXPECT_EQ(ReadBack(dir / "ansi.ini"), "[S]\r\nWord=caf\xE9\r\nEuro=\x80 5\r\n");
+  EXPECT_EQ(ansi.GetString("S", "Euro", ""), "\xE2\x82\xAC 5");
 
   // Text Windows-1252 cannot hold is not replaced by "?": the file is then kept in UTF-8,
   // which every reader accepts.
-  ASSERT_TRUE(utf8.WriteString("S", "Name", "\xD0\x96"));
-  EXPECT_EQ(ReadBack(dir / "utf8.ini"), "[S]\r\nWord=caf\xC3\xA9\r\nEuro=\xE2\x82\xAC 5\r\nName=\xD0\x96\r\n");
-  EXPECT_EQ(utf8.GetString("S", "Word", ""), "caf\xC3\xA9");
-  EXPECT_EQ(utf8.GetString("S", "Name", ""), "\xD0\x96");
+  ASSERT_TRUE(ansi.WriteString("S", "Name", "\xD0\x96"));
+  EXPECT_EQ(ReadBack(dir / "ansi.ini"), "[S]\r\nWord=caf\xC3\xA9\r\nEuro=\xE2\x82\xAC 5\r\nName=\xD0\x96\r\n");
+  EXPECT_EQ(ansi.GetString("S", "Word", ""), "caf\xC3\xA9");
+  EXPECT_EQ(ansi.GetString("S", "Name", ""), "\xD0\x96");
+
+  // A new file follows the same rule.
+  platform::Profile fresh(dir / "new.ini");
+  ASSERT_TRUE(fresh.WriteString("S", "Word", "caf\xC3\xA9"));
+  EXPECT_EQ(ReadBack(dir / "new.ini"), "[S]\r\nWord=caf\xE9\r\n");
+}
+
+// Every key of a profile, as read: "section/key" -> value.
+std::map<std::string, std::string> AllValues(const std::filesystem::path& file) {
+  const platform::Profile profile(file);
+  std::map<std::string, std::string> values;
+  for (const std::string& section : profile.SectionNames()) {
+    for (const std::string& key : profile.KeyNames(section)) {
+      values[section + "/" + key] = profile.GetString(section, key, "<no value>");
+    }
+  }
+  return values;
+}
+
+// Writing one key keeps the file's encoding, byte-order mark and line ends, so every other
+// key reads back as it did and the lines that were not written keep their bytes.
+TEST(Profile, WritingOneKeyKeepsEveryOtherKeyAndTheFilesForm) {
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* key;
+    std::optional<std::string> value;
+    std::string after;
+  } cases[] = {
+      {"UTF-8 value that reads as other UTF-8 once narrowed", "[S]\r\nA=\xC3\x83\xC2\xA9\r\nB=x\r\n", "B", "y",
+       "[S]\r\nA=\xC3\x83\xC2\xA9\r\nB=y\r\n"},
+      {"UTF-8 value whose narrow bytes are a byte-order mark", "[S]\r\nA=\xC3\xAF\xC2\xBB\xC2\xBF\r\n", "B", "1",
+       "[S]\r\nA=\xC3\xAF\xC2\xBB\xC2\xBF\r\nB=1\r\n"},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF[S]\r\nA=caf\xC3\xA9\r\n", "B", "\xC3\xBC",
+       "\xEF\xBB\xBF[S]\r\nA=caf\xC3\xA9\r\nB=\xC3\xBC\r\n"},
+      {"byte-order mark on ASCII text", "\xEF\xBB\xBF[S]\r\nA=1\r\n", "A", "\xC3\xA9",
+       "\xEF\xBB\xBF[S]\r\nA=\xC3\xA9\r\n"},
+      {"Windows-1252", "[S]\r\nA=caf\xE9\r\nB=x\r\n", "B", "\xE2\x82\xAC", "[S]\r\nA=caf\xE9\r\nB=\x80\r\n"},
+      {"Windows-1252 beside a UTF-8-looking pair", "[S]\r\nA=\xC3\xA9\r\nB=\xE9\r\n", "C", "1",
+       "[S]\r\nA=\xC3\xA9\r\nB=\xE9\r\nC=1\r\n"},
+      // Without the lone byte the rest would read as UTF-8 ("\xC3\xA9" as one letter).
+      {"Windows-1252 that would read as UTF-8 once a key goes", "[S]\r\nA=caf\xE9\r\nB=\xC3\xA9\r\n", "A",
+       std::nullopt, "[S]\r\nB=\xC3\x83\xC2\xA9\r\n"},
+      {"ASCII file given a value whose narrow bytes read as UTF-8", "[S]\r\nA=1\r\n", "B", "\xC3\x83\xC2\xA9",
+       "[S]\r\nA=1\r\nB=\xC3\x83\xC2\xA9\r\n"},
+      {"byte-order mark on Windows-1252", "\xEF\xBB\xBF[S]\r\nA=caf\xE9\r\n", "B", "\xC3\xBC",
+       "\xEF\xBB\xBF[S]\r\nA=caf\xE9\r\nB=\xFC\r\n"},
+      {"line feeds alone, last line without one", "[S]\nA=1\nB=2", "A", "3", "[S]\nA=3\nB=2"},
+      {"new key after a last line without a line end", "[S]\r\nA=1", "B", "2", "[S]\r\nA=1\r\nB=2\r\n"},
+      {"line feeds alone, new key", "[S]\nA=1\n", "B", "2", "[S]\nA=1\nB=2\n"},
+      {"carriage return inside a line and before the end", "[S]\r\nA=1\rx\r\r\nB=2\r", "C", "3",
+       "[S]\r\nA=1\rx\r\r\nB=2\r\nC=3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto file = dir / "test.ini";
+    WriteTextFile(file, c.before);
+    std::map<std::string, std::string> expected = AllValues(file);
+    if (c.value) {
+      expected[std::string("S/") + c.key] = *c.value;
+    } else {
+      expected.erase(std::string("S/") + c.key);
+    }
+    ASSERT_TRUE(platform::Profile(file).WriteString("S", c.key, c.value));
+    EXPECT_EQ(ReadBack(file), c.after);
+    EXPECT_EQ(AllValues(file), expected);
+  }
 }
 
 TEST(Profile, WritesKeysAndSectionsInPlace) {
@@ -170,6 +240,9 @@ TEST(Profile, RefusesNamesAndValuesThatWouldNotReadBack) {
       {"S", ";note", "v"},
       {"", "k", "v"},
       {"S\n[T", "k", "v"},
+      {"S", "k", "caf\xE9"},  // invalid UTF-8 would turn the whole file into Windows-1252 text
+      {"S", "\xFF", "v"},
+      {"S\xC3", "k", "v"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(profile.WriteString(c.section, c.key, c.value)) << c.section << "/" << c.key;
@@ -264,6 +337,76 @@ TEST(Profile, BatchWritesOnceAndReadsItsOwnChanges) {
   EXPECT_NE(text.find("Key0=0\r\n"), std::string::npos);
   EXPECT_NE(text.find("Inner=7\r\n"), std::string::npos);
   EXPECT_EQ(platform::Profile(file).GetInt("many", "KEY17", -1), 17);
+}
+
+// A batch and writes of the same file under other spellings in one process: the writes join
+// the batch instead of waiting for the lock the batch holds. Each case runs in a child
+// process that an alarm ends, so that a regression fails instead of hanging.
+TEST(Profile, BatchMeetsWritesToTheSameFileUnderAnySpelling) {
+  TempDir dir;
+  const auto file = dir / "tolvan.ini";
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_directory_symlink(dir.path(), dir / "linked");
+  std::filesystem::create_symlink(file, dir / "link.ini");
+  std::filesystem::create_symlink("link.ini", dir / "chain.ini");  // relative, through another link
+  struct Case {
+    const char* what;
+    std::filesystem::path batchPath;
+    std::filesystem::path writePath;
+  } cases[] = {
+      {"dot segments", file, dir.path() / "." / "." / "tolvan.ini"},
+      {"parent segment", file, dir / "sub" / ".." / "tolvan.ini"},
+      {"doubled separator", file, dir.path().string() + "//tolvan.ini"},
+      {"relative path", file, "../tolvan.ini"},  // the child works in sub/
+      {"symbolic link to the file", file, dir / "link.ini"},
+      {"chain of relative links", file, dir / "chain.ini"},
+      {"linked folder", file, dir / "linked" / "tolvan.ini"},
+      {"batch opened through a link", dir / "link.ini", file},
+      {"batch opened through a relative path", "./../sub/../tolvan.ini", dir / "linked" / "link.ini"},
+  };
+  const std::string before = "[S]\r\nold=1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTextFile(file, before);
+    const int result = testing_support::RunInChildProcess([&] {
+      ::alarm(10);
+      if (::chdir((dir / "sub").c_str()) != 0) return 10;
+      platform::ProfileBatch batch(c.batchPath);
+      if (!platform::Profile(c.batchPath).WriteString("S", "inBatch", "1")) return 1;
+      if (!platform::Profile(c.writePath).WriteString("S", "other", "2")) return 2;
+      if (platform::Profile(c.writePath).GetString("S", "inBatch", "") != "1") return 3;
+      {
+        platform::ProfileBatch nested(c.writePath);  // the outer batch does the writing
+        if (!platform::Profile(c.writePath).WriteString("S", "nested", "3")) return 4;
+      }
+      if (ReadBack(file) != before) return 5;
+      return batch.Commit() ? 0 : 6;
+    });
+    EXPECT_EQ(result, 0) << "-1: the child hung or crashed";
+    EXPECT_EQ(ReadBack(file), "[S]\r\nold=1\r\ninBatch=1\r\nother=2\r\nnested=3\r\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "chain.ini"));
+
+  // Another file of the same folder is no part of the batch: its write is on disk at once.
+  const int result = testing_support::RunInChildProcess([&] {
+    ::alarm(10);
+    platform::ProfileBatch batch(file);
+    if (!platform::Profile(dir / "other.ini").WriteString("S", "k", "v")) return 1;
+    return ReadBack(dir / "other.ini") == "[S]\r\nk=v\r\n" ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// A link to a profile that does not exist yet is written through: the file appears where
+// the link points, and the link stays.
+TEST(Profile, WritesThroughALinkToAFileNotYetMade) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  std::filesystem::create_symlink("real/tolvan.ini", dir / "tolvan.ini");
+  ASSERT_TRUE(platform::Profile(dir / "tolvan.ini").WriteString("S", "k", "v"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "tolvan.ini"));
+  EXPECT_EQ(ReadBack(dir / "real" / "tolvan.ini"), "[S]\r\nk=v\r\n");
 }
 
 TEST(Profile, BatchOnAFileItCannotReadChangesNothing) {

@@ -10,27 +10,60 @@ namespace tolvan {
 
 namespace {
 
-// Reads up to `delimiter` (consumed), at most `limit` characters. False when `limit`
-// characters came without the delimiter, or the end came first and `endEndsField` is false.
-bool ReadField(std::istream& in, char delimiter, size_t limit, std::string& field, bool endEndsField) {
+enum class FieldEnd { kDelimiter, kEndOfFile, kFailed };
+
+// Reads up to `delimiter` (consumed), at most `limit` characters. kFailed when `limit`
+// characters came without the delimiter, or the end came before any character when
+// `endEndsField` is false.
+FieldEnd ReadField(std::istream& in, char delimiter, size_t limit, std::string& field, bool endEndsField) {
   field.clear();
   for (;;) {
     const int c = in.get();
-    if (c == std::char_traits<char>::eof()) return endEndsField;
-    if (c == delimiter) return true;
-    if (field.size() == limit) return false;
+    if (c == std::char_traits<char>::eof()) return endEndsField ? FieldEnd::kEndOfFile : FieldEnd::kFailed;
+    if (c == delimiter) return FieldEnd::kDelimiter;
+    if (field.size() == limit) return FieldEnd::kFailed;
     field.push_back(static_cast<char>(c));
   }
 }
 
-// A field as the file holds it: Windows-1252, at most 1022 bytes, no line breaks.
-std::string FileField(const std::string& utf8) {
+// A name as the file holds it: Windows-1252, short enough for the reader, which stops the
+// whole file at a longer one. Line ends stay: the reader takes them as part of the name.
+std::string FileName(const std::string& utf8) {
   std::string bytes = platform::Utf8ToCp1252Lossy(utf8);
-  for (char& c : bytes) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  if (bytes.size() > kMaxHistoryFieldBytes) bytes.resize(kMaxHistoryFieldBytes);
+  if (bytes.size() > kMaxHistoryFileNameLength) bytes.resize(kMaxHistoryFileNameLength);
   return bytes;
+}
+
+// A title as the file holds it: Windows-1252 without line feeds, which would end its line
+// (a CR LF pair becomes one blank). A carriage return alone stays: it reads back as itself.
+std::string FileTitle(const std::string& utf8) {
+  const std::string narrow = platform::Utf8ToCp1252Lossy(utf8);
+  std::string bytes;
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    if (narrow[i] == '\r' && i + 1 < narrow.size() && narrow[i + 1] == '\n') continue;
+    bytes.push_back(narrow[i] == '\n' ? ' ' : narrow[i]);
+  }
+  return bytes;
+}
+
+// Writes one entry's title and line end so that the reader gives the title back: a line
+// that is not the last ends with a line feed; the reader drops one carriage return before
+// the end, so a title ending in one gets another; and the title with that carriage
+// return stays within the reader's limit.
+void AppendTitleLine(std::string& out, std::string title, std::string lineEnd, bool last) {
+  if (!last && lineEnd.find('\n') == std::string::npos) lineEnd = "\r\n";
+  for (;;) {
+    const bool carriageReturn = !lineEnd.empty() && lineEnd.front() == '\r';
+    if (!carriageReturn && !title.empty() && title.back() == '\r') {
+      lineEnd.insert(0, 1, '\r');
+      continue;
+    }
+    const size_t limit = carriageReturn ? kMaxHistoryFieldBytes : kMaxHistoryTitleLength;
+    if (title.size() <= limit) break;
+    title.resize(limit);
+  }
+  out += title;
+  out += lineEnd;
 }
 
 }  // namespace
@@ -41,22 +74,27 @@ void ReadHistoryEntries(std::istream& in, History& history) {
   std::string title;
   while (in.good()) {
     // A name needs its blank; the last title may end with the file.
-    if (!ReadField(in, ' ', kMaxHistoryFileNameLength, name, false)) break;
-    if (!ReadField(in, '\n', kMaxHistoryTitleLength, title, true)) break;
-    if (!title.empty() && title.back() == '\r') title.pop_back();
+    if (ReadField(in, ' ', kMaxHistoryFileNameLength, name, false) != FieldEnd::kDelimiter) break;
+    const FieldEnd titleEnd = ReadField(in, '\n', kMaxHistoryTitleLength, title, true);
+    if (titleEnd == FieldEnd::kFailed) break;
+    std::string lineEnd = titleEnd == FieldEnd::kDelimiter ? "\n" : "";
+    if (!title.empty() && title.back() == '\r') {
+      title.pop_back();
+      lineEnd.insert(0, 1, '\r');
+    }
     if (history.size() < kMaxHistoryEntries) {
-      history.push_back({platform::Cp1252ToUtf8(name), platform::Cp1252ToUtf8(title)});
+      history.push_back({platform::Cp1252ToUtf8(name), platform::Cp1252ToUtf8(title), lineEnd});
     }
   }
 }
 
 std::string WriteHistoryEntries(const History& history) {
   std::string out;
-  for (const HistoryEntry& e : history) {
-    out += FileField(e.fileName);
+  for (size_t i = 0; i < history.size(); ++i) {
+    const HistoryEntry& e = history[i];
+    out += FileName(e.fileName);
     out += ' ';
-    out += FileField(e.title);
-    out += "\r\n";
+    AppendTitleLine(out, FileTitle(e.title), e.lineEnd, i + 1 == history.size());
   }
   return out;
 }

@@ -3,6 +3,11 @@
 // titles; kept in a text file of the working folder ("Library.his", "Other.his"), one line
 // per entry: the file name, one blank, the title, CR LF, in Windows-1252.
 //
+// A file is written back as it was read: every entry the reader gives is written in the
+// bytes it was read from (line ends included), so saving never changes an entry. The
+// reader takes the name up to the first blank, line ends included, and the title up to
+// the line feed, less one carriage return before it.
+//
 // The file decides which hit-list files survive a restart (start-up deletes the others),
 // so SearchHistory rewrites it, atomically, after every change.
 
@@ -21,12 +26,19 @@ inline constexpr const char* kOtherHistoryFile = "Other.his";
 inline constexpr size_t kMaxHistoryEntries = 100;
 inline constexpr size_t kMaxHistoryFileNameLength = 259;
 inline constexpr size_t kMaxHistoryTitleLength = 1023;
-inline constexpr size_t kMaxHistoryFieldBytes = 1022;  // written per field
+// New entries are written with CR LF, which leaves 1022 bytes of a line for the title.
+inline constexpr size_t kMaxHistoryFieldBytes = kMaxHistoryTitleLength - 1;
 
 struct HistoryEntry {
   std::string fileName;  // a hit-list file in the working folder; never holds a blank
   std::string title;     // may hold blanks, may be empty
-  bool operator==(const HistoryEntry&) const = default;
+  // How the entry's line ended in the file it was read from ("\r\n", "\n", or at the end
+  // of the file "" or "\r"), so that it is written back the same way.
+  std::string lineEnd = "\r\n";
+  // Entries are the same when their name and title are: the line end is only their form.
+  bool operator==(const HistoryEntry& other) const {
+    return fileName == other.fileName && title == other.title;
+  }
 };
 
 using History = std::vector<HistoryEntry>;
@@ -34,7 +46,9 @@ using History = std::vector<HistoryEntry>;
 // Parses history lines (CR LF or LF); stops at a name or title that is too long, keeping
 // the entries before it, and keeps only the first 100 entries.
 void ReadHistoryEntries(std::istream& in, History& history);
-// The lines of a history file as bytes.
+// The lines of a history file as bytes: what ReadHistoryEntries gave is written back byte
+// for byte. Other texts are made to read back: a line feed in a title becomes a blank
+// (CR LF as one), a name is cut to 259 bytes and a title to what fits its line.
 std::string WriteHistoryEntries(const History& history);
 // Removes the entries whose hit-list file is missing from `folder`.
 void DropMissingHistoryFiles(History& history, const std::filesystem::path& folder);
