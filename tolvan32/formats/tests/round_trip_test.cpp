@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "tolvan32/formats/tests/engine_calls.h"
-#include "tolvan32/formats/tests/gunzip.h"
+#include "tolvan32/testing/gunzip.h"
 #include "tolvan32/formats/tests/read_helpers.h"
-#include "tolvan32/formats/tests/record_compare.h"
+#include "tolvan32/testing/record_compare.h"
 
 namespace tolvan32 {
 namespace {
