@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/engine_state.h"
@@ -24,19 +25,7 @@ std::filesystem::path FolderFromText(std::string_view text) {
 
 std::string_view RequestText(const EngineRequest& r) { return {r.text, strnlen(r.text, sizeof r.text)}; }
 
-int32_t WithLibrary(const EngineRequest& r, std::shared_ptr<Library>* lib) {
-  const int position = SelectedPosition(r);
-  if (position < 0) return kEngineBadArgument;
-  return Engine::Instance().Library(position, lib);
-}
-
 }  // namespace
-
-int SelectedPosition(const EngineRequest& r) {
-  if (r.selection.count < 1 || r.selection.count > kSelectionCapacity) return -1;
-  const int32_t p = r.selection.positions[0];
-  return p >= 0 && p < kSelectionCapacity ? p : -1;
-}
 
 int32_t CmdOpen(EngineRequest&) {
   Engine::Instance().Open();
@@ -77,7 +66,7 @@ int32_t CmdEndRegistration(EngineRequest&) { return kEngineOk; }
 int32_t CmdCountSpectra(EngineRequest& r) {
   if (!r.intOut) return kEngineBadArgument;
   std::shared_ptr<Library> lib;
-  int32_t e = WithLibrary(r, &lib);
+  int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &lib);
   int64_t count = 0;
   if (e == kEngineOk) e = lib->Count(&count);
   if (e == kEngineOk) *r.intOut = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
@@ -87,7 +76,7 @@ int32_t CmdCountSpectra(EngineRequest& r) {
 static int32_t IdEnd(EngineRequest& r, bool last) {
   if (!r.intOut) return kEngineBadArgument;
   std::shared_ptr<Library> lib;
-  int32_t e = WithLibrary(r, &lib);
+  int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &lib);
   int32_t first = 0, lastId = 0;
   if (e == kEngineOk) e = lib->IdRange(&first, &lastId);
   if (e == kEngineOk) *r.intOut = last ? lastId : first;
@@ -105,7 +94,7 @@ int32_t CmdCreateLibrary(EngineRequest& r) {
 
 int32_t CmdDeleteLibrary(EngineRequest& r) {
   std::shared_ptr<Library> lib;
-  int32_t e = WithLibrary(r, &lib);
+  int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &lib);
   if (e != kEngineOk) return e;
   if (lib->readOnly()) return kEngineReadOnlyLibrary;
   e = lib->RemoveFiles();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/store/engine_errors.h"
-#include "tolvan32/commands/engine_state.h"
 #include "tolvan32/store/stored_spectrum.h"
 
 namespace tolvan32 {
@@ -12,9 +12,9 @@ namespace tolvan32 {
 int32_t CmdReadSpectrum(EngineRequest& r) {
   EngineSpectrumRecord* record = r.record2;
   if (!record) return kEngineBadArgument;
-  const int position = r.spectrumLibrary;
   std::shared_ptr<Library> lib;
-  int32_t e = Engine::Instance().Library(position, &lib);
+  int position = 0;
+  int32_t e = RequireLibrary(r, LibraryFrom::kSpectrumLocator, LibraryUse::kRead, &lib, &position);
   if (e != kEngineOk) return e;
   if (r.spectrumId <= 0) return kEngineNotFound;
   StoredSpectrum s;
@@ -45,12 +45,10 @@ static bool ReplacesStored(const EngineSpectrumRecord& rec, int position, int32_
 int32_t CmdAddSpectrum(EngineRequest& r) {
   EngineSpectrumRecord* record = r.record;
   if (!record) return kEngineBadArgument;
-  const int position = SelectedPosition(r);
-  if (position < 0) return kEngineBadArgument;
   std::shared_ptr<Library> lib;
-  int32_t e = Engine::Instance().Library(position, &lib);
+  int position = 0;
+  int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kWrite, &lib, &position);
   if (e != kEngineOk) return e;
-  if (lib->readOnly()) return kEngineReadOnlyLibrary;
   StoredSpectrum s;
   if (!SpectrumFromRecord(*record, &s, nullptr)) return kEngineBadArgument;
   s.riDefaultType = r.riFlags & 0x07;
@@ -79,12 +77,10 @@ int32_t CmdAddSpectrum(EngineRequest& r) {
 
 int32_t CmdDeleteSpectrum(EngineRequest& r) {
   if (!r.record) return kEngineBadArgument;
-  const int position = SelectedPosition(r);
-  if (position < 0) return kEngineBadArgument;
   std::shared_ptr<Library> lib;
-  int32_t e = Engine::Instance().Library(position, &lib);
+  int position = 0;
+  int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kWrite, &lib, &position);
   if (e != kEngineOk) return e;
-  if (lib->readOnly()) return kEngineReadOnlyLibrary;
   const int32_t id = RecordIdentifier(*r.record);
   if (id <= 0) return kEngineNotFound;
   return lib->Delete(id);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "corvash/corvash.h"
+#include "common/chem/element_symbols.h"
+#include "common/chem/formula_normaliser.h"
 
 namespace tolvan32 {
 
@@ -27,10 +28,9 @@ namespace {
 bool IsElement(ElementCode code) {
   static const std::vector<bool> known = [] {
     std::vector<bool> k(65536, false);
-    for (int32_t i = 0; i < GetElementSymbolCount(); ++i) {
-      const char16_t* symbol = GetElementSymbol(i);
-      if (symbol == nullptr || symbol[0] == 0 || symbol[0] > 0x7F || symbol[1] > 0x7F) continue;
-      k[MakeElementCode(static_cast<char>(symbol[0]), symbol[1] != 0 ? static_cast<char>(symbol[1]) : ' ')] = true;
+    for (const std::string_view symbol : chem::ElementSymbols()) {
+      if (symbol.empty()) continue;
+      k[MakeElementCode(symbol[0], symbol.size() > 1 ? symbol[1] : ' ')] = true;
     }
     return k;
   }();
@@ -79,9 +79,9 @@ bool FormulaElements(std::string_view formula, std::vector<ElementAtoms>* out) {
   char canonical[64] = {};
   if (formula.empty() || formula.size() >= sizeof canonical) return false;
   std::memcpy(canonical, formula.data(), formula.size());
-  const double result = standard_hill(canonical, kHillExpandHydrates);
+  const double result = chem::StandardHill(canonical, chem::kHillExpandHydrates);
   if (result > 0) return ReadPlainFormula(canonical, out);
-  if (result == kHillNoRoom) return ReadPlainFormula(formula, out);  // already plain enough
+  if (result == chem::kHillNoRoom) return ReadPlainFormula(formula, out);  // already plain enough
   return false;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/packed_mass.h"
-#include "corvash/corvash.h"
+#include "common/chem/element_symbols.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/packed_mass.h"
 
@@ -17,7 +17,7 @@ namespace {
 bool ReadSymbol(const char (&slot)[2], ElementCode* code) {
   std::string symbol(slot, 2);
   while (!symbol.empty() && (symbol.back() == ' ' || symbol.back() == '\0')) symbol.pop_back();
-  if (symbol.empty() || !corvash::IsElementSymbol(symbol)) return false;
+  if (symbol.empty() || !chem::IsElementSymbol(symbol)) return false;
   *code = MakeElementCode(symbol[0], symbol.size() > 1 ? symbol[1] : ' ');
   return true;
 }

@@ -1,4 +1,7 @@
-#include "tolvan32/commands/import_commands.h"
+// The engine's file commands: listing and reading the items of an import file, and
+// appending spectra to MSP and JCAMP-DX files.
+
+#include "tolvan32/commands/engine_commands.h"
 
 #include <charconv>
 #include <cstdio>
@@ -98,7 +101,7 @@ int32_t WriteRecord(EngineRequest& request, bool msp) {
 
 }  // namespace
 
-int32_t ScanImportFile(EngineRequest& request) {
+int32_t CmdScanImportFile(EngineRequest& request) {
   request.itemCount = 0;
   const auto source = RequestPath(request.sourcePath);
   const auto target = RequestPath(request.targetPath);
@@ -163,7 +166,7 @@ int32_t ScanImportFile(EngineRequest& request) {
   return kEngineOk;
 }
 
-int32_t ReadImportItem(EngineRequest& request) {
+int32_t CmdReadImportItem(EngineRequest& request) {
   const auto source = RequestPath(request.sourcePath);
   if (!source || request.record == nullptr) return kEngineBadArgument;
   int64_t number = 0;
@@ -208,7 +211,7 @@ int32_t ReadImportItem(EngineRequest& request) {
   return kEngineOk;
 }
 
-int32_t WriteMspFile(EngineRequest& request) { return WriteRecord(request, true); }
-int32_t WriteJcampFile(EngineRequest& request) { return WriteRecord(request, false); }
+int32_t CmdWriteMsp(EngineRequest& request) { return WriteRecord(request, true); }
+int32_t CmdWriteJcamp(EngineRequest& request) { return WriteRecord(request, false); }
 
 }  // namespace tolvan32

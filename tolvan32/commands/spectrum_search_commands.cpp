@@ -11,6 +11,7 @@
 
 #include "common/peak_explanation_block.h"
 #include "tolvan32/commands/compound_facts.h"
+#include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/constraint_filter.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/engine_state.h"
@@ -85,7 +86,7 @@ std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType) {
   return {};
 }
 
-int32_t SetUpSpectrumSearch(EngineRequest& request) {
+int32_t CmdSetUpSpectrumSearch(EngineRequest& request) {
   if (request.searchType < 0 || request.searchType > 2) return kEngineBadArgument;
   std::memset(request.extraColumnNames, 0, sizeof request.extraColumnNames);
   std::memset(request.extraColumnKinds, 0, sizeof request.extraColumnKinds);
@@ -154,7 +155,7 @@ void WriteExplanations(int32_t* blockStart, const std::vector<search::PeakExplan
 
 }  // namespace
 
-int32_t CompareSpectraCommand(EngineRequest& request) {
+int32_t CmdCompareSpectra(EngineRequest& request) {
   if (request.record == nullptr || request.record2 == nullptr || request.values1 == nullptr ||
       request.values3 == nullptr) {
     return kEngineBadArgument;

@@ -1,10 +1,8 @@
 #pragma once
-// The library spectrum search commands at the request-block boundary: the request's
-// library-search fields as a search request, the query record as peaks, the set-up of the
-// extra score columns (ENGINE_SEARCH_SPECTRUM_SETUP), the comparison of two spectra
-// (ENGINE_COMPARE_SPECTRA), and the writing of a finished search into the caller's hit and
-// score arrays, the searches themselves on the registered libraries, and the constraint
-// block applied to them or to the hits of the previous command.
+// The library spectrum searches at the request-block boundary: the request's library-search
+// fields as a search request, the query record as peaks, the extra score columns of a
+// search type, and the writing of a finished search into the caller's hit and score
+// arrays. The search handlers themselves are declared in engine_commands.h.
 
 #include <cstdint>
 #include <functional>
@@ -39,28 +37,9 @@ struct ExtraColumn {
 };
 std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType);
 
-int32_t SetUpSpectrumSearch(EngineRequest& request);  // ENGINE_SEARCH_SPECTRUM_SETUP
-int32_t CompareSpectraCommand(EngineRequest& request);  // ENGINE_COMPARE_SPECTRA
-
 // Writes hits (through `locatorOf`), match, probability, reverse match, the named extra
 // columns, the in-library factor and hitCount; never more than hitCapacity or maxHits.
 int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& outcome,
                           const std::function<EngineHit(const search::SearchHit&)>& locatorOf);
-
-// ENGINE_SEARCH_SPECTRUM and ENGINE_SEARCH_SPECTRUM_REFINE: the query record searched in
-// every selected library, hits ranked across them. The refining pass runs the same search
-// with its own hit limit (the search is deterministic, so its hits are the first pass's
-// best ones).
-int32_t CmdSearchSpectrum(EngineRequest& request);
-// ENGINE_SEARCH_SPECTRUM_REFINE: ranks the first pass's answer again when it still holds
-// (same query, options and libraries, its hits still in the block, no constraints), else
-// searches as ENGINE_SEARCH_SPECTRUM does.
-int32_t CmdRefineSpectrumSearch(EngineRequest& request);
-// ENGINE_SEARCH_MW: with a query record, the library search with its presearch by the MW
-// in `text`; without one, every spectrum of that nominal MW in the selected libraries.
-int32_t CmdSearchMw(EngineRequest& request);
-// ENGINE_APPLY_CONSTRAINTS: the hits of the previous command that pass the constraint
-// block, in their order and at most maxHits, with every per-hit array moved in step.
-int32_t CmdApplyConstraints(EngineRequest& request);
 
 }  // namespace tolvan32

@@ -22,14 +22,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvan32 {
+#include "tolvan32/store/library_layout.h"
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) |
-         static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
-}
+namespace tolvan32 {
 
 inline constexpr uint32_t kIndexFileVersion = 1;
 

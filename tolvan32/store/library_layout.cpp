@@ -3,7 +3,6 @@
 #include <array>
 
 #include "platform/files.h"
-#include "tolvan32/index/index_file.h"
 
 namespace tolvan32 {
 namespace {

@@ -72,6 +72,14 @@ std::filesystem::path LibraryFilePath(const std::filesystem::path& folder, std::
 // The kind of the store found in `folder` (by its file name), nullopt when there is none.
 std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder);
 
+// A four-letter tag as one little-endian integer (content and section tags of the derived files).
+constexpr uint32_t FourCC(const char (&s)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
+}
+
 // Four-letter content tag of each derived part (the content tag of its index file).
 uint32_t PartTag(LibraryPart part);
 
