@@ -68,12 +68,6 @@ std::span<const LibraryFile> LibraryFiles(LibraryKind kind) {
   return kUserFiles;
 }
 
-std::optional<std::string_view> LibraryFileName(LibraryKind kind, LibraryPart part) {
-  for (const auto& f : LibraryFiles(kind))
-    if (f.part == part) return f.name;
-  return std::nullopt;
-}
-
 std::string_view StoreFileName(LibraryKind kind) { return LibraryFiles(kind).front().name; }
 
 std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder) {

@@ -59,9 +59,6 @@ struct LibraryFile {
 // The files the engine writes for a library of `kind`, store first.
 std::span<const LibraryFile> LibraryFiles(LibraryKind kind);
 
-// The file name of `part` in a library of `kind`; nullopt when the kind has no such file.
-std::optional<std::string_view> LibraryFileName(LibraryKind kind, LibraryPart part);
-
 // The store's file name for `kind` ("USER.DBU", "KESP.DB", "KESP.DBR").
 std::string_view StoreFileName(LibraryKind kind);
 
