@@ -13,10 +13,10 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan32/engine_errors.h"
+#include "tolvan32/store/engine_errors.h"
 #include "tolvan32/formats/record_conversion.h"
 #include "tolvan32/formats/spectrum_file_reader.h"
-#include "tolvan32/library_writer.h"
+#include "tolvan32/index/library_writer.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
 

@@ -11,7 +11,7 @@
 
 #include "bench/bench_support.h"
 #include "common/engine_interface.h"
-#include "tolvan32/engine_errors.h"
+#include "tolvan32/store/engine_errors.h"
 
 namespace {
 

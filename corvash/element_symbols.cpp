@@ -1,25 +1,33 @@
-// The element symbols that element constraints accept.
+// The element-symbol exports: UTF-16 at the boundary, the symbol list in the common
+// chemistry code.
 
-#include <iterator>
+#include <array>
+#include <string>
 #include <string_view>
 
+#include "common/chem/element_symbols.h"
 #include "corvash/corvash.h"
 
 namespace {
 
-// The common elements first, then the rest alphabetically ("Lu" before "Lr"); D stands
-// for deuterium.
-constexpr const char16_t* kElementSymbols[] = {
-    u"C",  u"H",  u"D",  u"N",  u"O",  u"F",  u"Na", u"Si", u"P",  u"S",  u"Cl", u"K",  u"Br",
-    u"I",  u"Ac", u"Ag", u"Al", u"Am", u"Ar", u"As", u"At", u"Au", u"B",  u"Ba", u"Be", u"Bi",
-    u"Bk", u"Ca", u"Cd", u"Ce", u"Cf", u"Cm", u"Co", u"Cr", u"Cs", u"Cu", u"Dy", u"Er", u"Es",
-    u"Eu", u"Fe", u"Fm", u"Fr", u"Ga", u"Gd", u"Ge", u"He", u"Hf", u"Hg", u"Ho", u"In", u"Ir",
-    u"Kr", u"La", u"Li", u"Lu", u"Lr", u"Md", u"Mg", u"Mn", u"Mo", u"Nb", u"Nd", u"Ne", u"Ni",
-    u"No", u"Np", u"Os", u"Pa", u"Pb", u"Pd", u"Pm", u"Po", u"Pr", u"Pt", u"Pu", u"Ra", u"Rb",
-    u"Re", u"Rh", u"Rn", u"Ru", u"Sb", u"Sc", u"Se", u"Sm", u"Sn", u"Sr", u"Ta", u"Tb", u"Tc",
-    u"Te", u"Th", u"Ti", u"Tl", u"Tm", u"U",  u"V",  u"W",  u"Xe", u"Y",  u"Yb", u"Zn", u"Zr",
+// The callers keep the pointers GetElementSymbol gives, so the wide symbols live as long
+// as the library.
+constexpr size_t kSymbolCount = 104;
+
+struct WideSymbols {
+  std::array<std::array<char16_t, 3>, kSymbolCount> text{};
+  WideSymbols() {
+    const auto symbols = chem::ElementSymbols();
+    for (size_t i = 0; i < kSymbolCount; ++i) {
+      for (size_t k = 0; k < symbols[i].size() && k < 2; ++k) text[i][k] = static_cast<char16_t>(symbols[i][k]);
+    }
+  }
 };
-static_assert(std::size(kElementSymbols) == 104);
+
+const WideSymbols& Wide() {
+  static const WideSymbols wide;
+  return wide;
+}
 
 }  // namespace
 
@@ -27,25 +35,26 @@ extern "C" {
 
 CORVASH_API int32_t FindElement(const char16_t* text) {
   if (text == nullptr) return 0;
-  const std::u16string_view wanted(text);
-  for (const char16_t* symbol : kElementSymbols) {
-    if (wanted == symbol) return 1;
+  std::string narrow;
+  for (const char16_t* p = text; *p != u'\0' && narrow.size() < 3; ++p) {
+    if (*p >= 0x80) return 0;
+    narrow.push_back(static_cast<char>(*p));
   }
-  return 0;
+  return chem::IsElementSymbol(narrow) ? 1 : 0;
 }
 
-CORVASH_API int32_t GetElementSymbolCount(void) { return static_cast<int32_t>(std::size(kElementSymbols)); }
+CORVASH_API int32_t GetElementSymbolCount(void) { return static_cast<int32_t>(chem::ElementSymbols().size()); }
 
 CORVASH_API const char16_t* GetElementSymbol(int32_t index) {
   if (index < 0 || index >= GetElementSymbolCount()) return nullptr;
-  return kElementSymbols[index];
+  return Wide().text[static_cast<size_t>(index)].data();
 }
 
 CORVASH_API int32_t SetElementStrings(CorvashAddStringProc addString, void* context) {
   if (addString == nullptr) return 0;
-  for (const char16_t* symbol : kElementSymbols) {
+  for (int32_t i = 0; i < GetElementSymbolCount(); ++i) {
     try {
-      addString(context, symbol);
+      addString(context, GetElementSymbol(i));
     } catch (...) {
       return 0;  // a filler that throws ends the list; nothing crosses the boundary
     }

@@ -221,7 +221,6 @@ bool Profile::HasKey(std::string_view section, std::string_view key) const {
   return FindEntry(LoadLines(path_), section, key) != nullptr;
 }
 
-bool Profile::HasSection(std::string_view section) const { return FindSection(LoadLines(path_), Trim(section)) >= 0; }
 
 std::vector<std::string> Profile::SectionNames() const {
   std::vector<std::string> names;

@@ -35,7 +35,6 @@ class Profile {
   std::string GetString(std::string_view section, std::string_view key, std::string_view def) const;
   int32_t GetInt(std::string_view section, std::string_view key, int32_t def) const;
   bool HasKey(std::string_view section, std::string_view key) const;
-  bool HasSection(std::string_view section) const;
   std::vector<std::string> SectionNames() const;
   std::vector<std::string> KeyNames(std::string_view section) const;
 

@@ -402,7 +402,6 @@ bool SingleInstance::TryBecomePrimary() {
   return impl_->primary;
 }
 
-bool SingleInstance::IsPrimary() const { return impl_->primary; }
 
 bool SingleInstance::Listen(std::string* error) {
   if (!impl_->primary || impl_->lockFd < 0) {

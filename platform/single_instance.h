@@ -80,7 +80,6 @@ class SingleInstance {
 
   // Takes the lock when no instance holds it. True: this process is the first instance.
   bool TryBecomePrimary();
-  bool IsPrimary() const;
 
   // First instance: opens the listener, replacing a socket left by a crashed instance.
   bool Listen(std::string* error = nullptr);

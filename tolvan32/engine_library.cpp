@@ -1,1 +1,1 @@
-// The shared library's own translation unit; its code comes whole from tolvan32_core.
+// The shared library's own translation unit; its code comes whole from tolvan32_commands.

@@ -1,12 +1,12 @@
 #include "tolvan32/formats/header_fields.h"
 
-#include "corvash/corvash.h"
-
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+
+#include "common/chem/cas_number.h"
 
 namespace tolvan32 {
 namespace {
@@ -37,8 +37,8 @@ constexpr KeyEntry kKeys[] = {
     {"CASNO", FieldKey::kCasNumber, -1},
     {"CASNUMBER", FieldKey::kCasNumber, -1},
     {"CASREGISTRYNO", FieldKey::kCasNumber, -1},
-    {"NIST", FieldKey::kNistNumber, -1},
-    {"NISTNO", FieldKey::kNistNumber, -1},
+    {"KESP", FieldKey::kRegistryNumber, -1},
+    {"KESPNO", FieldKey::kRegistryNumber, -1},
     {"DB", FieldKey::kDbNumber, -1},
     {"DBNO", FieldKey::kDbNumber, -1},
     {"COMMENT", FieldKey::kComment, -1},
@@ -202,7 +202,7 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
       return;
     case FieldKey::kSynonym:
       if (fromComment || value.empty()) return;
-      // NIST dialect: extra fields travel as synonyms "$:NNvalue".
+      // Extra fields may travel as synonyms "$:NNvalue".
       if (value.size() >= 4 && value[0] == '$' && value[1] == ':' && value[2] >= '0' && value[2] <= '9' &&
           value[3] >= '0' && value[3] <= '9') {
         const int field = (value[2] - '0') * 10 + (value[3] - '0');
@@ -249,15 +249,15 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
       if (!fromComment && !rest.empty()) state.unknownItems.push_back("CAS#=" + QuoteItemValue(rest));
       return;
     }
-    case FieldKey::kNistNumber:
+    case FieldKey::kRegistryNumber:
     case FieldKey::kDbNumber: {
       if (fromComment && (info.key == FieldKey::kDbNumber || s.registryNumber != 0)) return;
       int32_t n = 0;
       auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
       const bool numeric = ec == std::errc() && p == value.data() + value.size() && n > 0;
-      if (numeric && (info.key == FieldKey::kNistNumber || !state.haveNistNumber)) {
+      if (numeric && (info.key == FieldKey::kRegistryNumber || !state.haveRegistryNumber)) {
         s.registryNumber = n;
-        state.haveNistNumber = state.haveNistNumber || info.key == FieldKey::kNistNumber;
+        state.haveRegistryNumber = state.haveRegistryNumber || info.key == FieldKey::kRegistryNumber;
       } else if (!numeric && !value.empty()) {
         state.unknownItems.push_back(std::string(Trim(key)) + "=" + QuoteItemValue(value));
       }
@@ -381,11 +381,11 @@ void FinishFields(ImportedSpectrum& s, HeaderState& state) {
 }
 
 int32_t ParseCasNumber(std::string_view text) {
-  const int32_t cas = corvash::TextToCas(Trim(text));
-  return cas > 0 && corvash::IsCasCorrect(cas) ? cas : 0;
+  const int32_t cas = chem::TextToCas(Trim(text));
+  return cas > 0 && chem::IsCasCorrect(cas) ? cas : 0;
 }
 
-std::string FormatCasNumber(int32_t cas) { return corvash::CasToText(cas); }
+std::string FormatCasNumber(int32_t cas) { return chem::CasToText(cas); }
 
 std::optional<double> LeadingNumber(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {

@@ -21,7 +21,7 @@ enum class FieldKey {
   kNominalMW,
   kExactMass,
   kCasNumber,
-  kNistNumber,
+  kRegistryNumber,
   kDbNumber,
   kComment,
   kContributor,
@@ -52,7 +52,7 @@ struct HeaderState {
   std::string commentText;
   std::vector<std::string> unknownItems;  // "key=value" of fields the table does not know
   std::optional<int64_t> declaredPeaks;   // "Num Peaks"
-  bool haveNistNumber = false;
+  bool haveRegistryNumber = false;
 };
 
 // Applies one field. Values are trimmed here.

@@ -12,7 +12,7 @@ std::string LineProblem(const TextLine& line) {
   return at + " holds binary data";
 }
 
-// "CAS#: 74-82-8; NIST#: 61313": a value that continues with "; Key:" of a known key holds
+// "CAS#: 74-82-8; KESP#: 61313": a value that continues with "; Key:" of a known key holds
 // two fields.
 size_t FindSecondField(std::string_view value) {
   for (size_t i = value.find(';'); i != std::string_view::npos; i = value.find(';', i + 1)) {

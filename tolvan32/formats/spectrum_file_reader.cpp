@@ -32,6 +32,14 @@ SpectrumFileFormat DetectFormat(TextSource& source) {
 std::unique_ptr<SpectrumFileReader> SpectrumFileReader::Open(const std::filesystem::path& file, std::string* error) {
   auto source = TextSource::Open(file, error);
   if (!source) return nullptr;
+  return ForSource(std::move(source));
+}
+
+std::unique_ptr<SpectrumFileReader> SpectrumFileReader::FromMemory(std::string bytes) {
+  return ForSource(TextSource::FromMemory(std::move(bytes)));
+}
+
+std::unique_ptr<SpectrumFileReader> SpectrumFileReader::ForSource(std::unique_ptr<TextSource> source) {
   const uint64_t start = source->position();
   const SpectrumFileFormat format = DetectFormat(*source);
   source->Seek(start, 1);

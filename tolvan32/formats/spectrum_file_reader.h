@@ -1,6 +1,6 @@
 #pragma once
-// Reading the items of a spectrum file one at a time: MSP text, JCAMP-DX or SD files. The
-// format is recognised from the contents. A damaged item comes back with its `problem` set
+// Reading the items of a spectrum file one at a time: MSP text, JCAMP-DX or SD files, from
+// a file or from the bytes of one in memory. The format is recognised from the contents. A damaged item comes back with its `problem` set
 // and reading goes on with the next item, so one bad record costs only itself.
 
 #include <cstdint>
@@ -23,6 +23,8 @@ class SpectrumFileReader {
 
   // nullptr with the reason in `error` when the file cannot be opened.
   static std::unique_ptr<SpectrumFileReader> Open(const std::filesystem::path& file, std::string* error);
+  // The reader of the format of `bytes`, reading them as Open reads a file.
+  static std::unique_ptr<SpectrumFileReader> FromMemory(std::string bytes);
 
   // The next item (the spectrum is reset first); false at the end of the file.
   bool Next(ImportedSpectrum& out);
@@ -46,6 +48,9 @@ class SpectrumFileReader {
   std::unique_ptr<TextSource> source_;
 
  private:
+  // The reader of the format the first lines of `source` show.
+  static std::unique_ptr<SpectrumFileReader> ForSource(std::unique_ptr<TextSource> source);
+
   TextLine pending_;
   bool havePending_ = false;
   int64_t nextItemNumber_ = 1;

@@ -153,7 +153,7 @@ std::string RecordToMsp(const EngineSpectrumRecord& r) {
   if (r.nominalMW > 0) line("MW", std::to_string(r.nominalMW));
   if (!v.exactMass.empty()) line("ExactMass", v.exactMass);
   if (r.casNumber > 0) line("CAS#", FormatCasNumber(r.casNumber));
-  if (r.registryNumber > 0) line("NIST#", std::to_string(r.registryNumber));
+  if (r.registryNumber > 0) line("KESP#", std::to_string(r.registryNumber));
   if (!v.precursor.empty() && !HasField(v, kFieldPrecursorMz)) line("PrecursorMZ", v.precursor);
   if (r.ionMode == 'N' && !HasField(v, kFieldIonMode)) line("Ion_mode", "N");
   if (r.charge != (r.ionMode == 'N' ? -1 : 1) && r.charge != 0 && !HasField(v, kFieldCharge) &&
@@ -194,7 +194,7 @@ std::string RecordToJcamp(const EngineSpectrumRecord& r) {
   if (r.casNumber > 0) label("CAS REGISTRY NO", FormatCasNumber(r.casNumber));
   if (r.nominalMW > 0) label("MW", std::to_string(r.nominalMW));
   if (!v.exactMass.empty()) label("$EXACT MASS", v.exactMass);
-  if (r.registryNumber > 0) label("$NIST NO", std::to_string(r.registryNumber));
+  if (r.registryNumber > 0) label("$KESP NO", std::to_string(r.registryNumber));
   for (const auto& [field, value] : v.fields) {
     if (const char* key = MspKeyOfField(field)) label("$" + JcampLabel(key), value);
     else {

@@ -57,25 +57,41 @@ std::unique_ptr<TextSource> TextSource::Open(const std::filesystem::path& file, 
   source->fileSize_ = std::filesystem::file_size(file, ec);
   if (ec) source->fileSize_ = 0;
   source->Fill();
-  const char* d = source->buffer_.data();
-  const size_t n = source->end_;
-  if (n >= 2 && static_cast<unsigned char>(d[0]) == 0xFF && static_cast<unsigned char>(d[1]) == 0xFE) {
-    source->encoding_ = TextEncoding::kUtf16Le;
-    source->pos_ = 2;
-  } else if (n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0) {
-    source->pos_ = 3;
-  } else if (LooksLikeUtf16Le(d, std::min<size_t>(n, 4096))) {
-    source->encoding_ = TextEncoding::kUtf16Le;
-  }
+  source->DetectEncoding();
   return source;
 }
 
-TextSource::TextSource(std::FILE* file) : file_(file), buffer_(kBufferSize) {}
+std::unique_ptr<TextSource> TextSource::FromMemory(std::string bytes) {
+  std::unique_ptr<TextSource> source(new TextSource(nullptr));
+  source->buffer_.assign(bytes.begin(), bytes.end());
+  source->end_ = source->buffer_.size();
+  source->fileSize_ = source->end_;
+  source->eof_ = true;
+  source->DetectEncoding();
+  return source;
+}
 
-TextSource::~TextSource() { std::fclose(file_); }
+void TextSource::DetectEncoding() {
+  const char* d = buffer_.data();
+  const size_t n = end_;
+  if (n >= 2 && static_cast<unsigned char>(d[0]) == 0xFF && static_cast<unsigned char>(d[1]) == 0xFE) {
+    encoding_ = TextEncoding::kUtf16Le;
+    pos_ = 2;
+  } else if (n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0) {
+    pos_ = 3;
+  } else if (LooksLikeUtf16Le(d, std::min<size_t>(n, 4096))) {
+    encoding_ = TextEncoding::kUtf16Le;
+  }
+}
+
+TextSource::TextSource(std::FILE* file) : file_(file), buffer_(file ? kBufferSize : 0) {}
+
+TextSource::~TextSource() {
+  if (file_) std::fclose(file_);
+}
 
 bool TextSource::Fill() {
-  if (eof_) return false;
+  if (eof_ || !file_) return false;
   if (pos_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     bufferStart_ += pos_;
@@ -96,7 +112,7 @@ bool TextSource::Seek(uint64_t offset, int64_t lineNumber) {
   if (offset >= bufferStart_ && offset <= bufferStart_ + end_) {
     pos_ = static_cast<size_t>(offset - bufferStart_);
   } else {
-    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+    if (!file_ || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
       failed_ = true;
       return false;
     }

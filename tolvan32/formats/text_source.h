@@ -1,8 +1,9 @@
 #pragma once
-// Line-by-line reading of spectrum files of any size, in UTF-8, Windows-1252 or UTF-16LE
-// (with or without a byte-order mark). Lines come out as UTF-8 without their line end.
-// Nothing is read ahead beyond one buffer, lines are capped, and every line's byte offset
-// in the file is known so that a reader can come back to an item later.
+// Line-by-line reading of spectrum text of any size, from a file or from bytes in memory,
+// in UTF-8, Windows-1252 or UTF-16LE (with or without a byte-order mark). Lines come out as
+// UTF-8 without their line end. A file is not read ahead beyond one buffer; lines are
+// capped; every line's byte offset is known so that a reader can come back to an item
+// later.
 
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,8 @@ class TextSource {
  public:
   // nullptr when the file cannot be opened (reason in `error`).
   static std::unique_ptr<TextSource> Open(const std::filesystem::path& file, std::string* error);
+  // The same reading over `bytes` (a whole file's contents); offsets count from its start.
+  static std::unique_ptr<TextSource> FromMemory(std::string bytes);
   ~TextSource();
   TextSource(const TextSource&) = delete;
   TextSource& operator=(const TextSource&) = delete;
@@ -42,16 +45,17 @@ class TextSource {
 
   TextEncoding encoding() const { return encoding_; }
   bool failed() const { return failed_; }
-  uint64_t fileSize() const { return fileSize_; }
+  uint64_t fileSize() const { return fileSize_; }  // of the file, or of the bytes in memory
   uint64_t position() const { return bufferStart_ + pos_; }  // offset of the next unread byte
 
  private:
   explicit TextSource(std::FILE* file);
+  void DetectEncoding();       // from the first bytes: byte-order marks, else UTF-16LE by its zeros
   bool Fill();                 // moves unread bytes to the front and reads more; false at EOF
   bool NextRaw(std::string& raw, bool& truncated);
   bool NextRaw16(std::string& raw, bool& truncated);
 
-  std::FILE* file_;
+  std::FILE* file_;            // null for bytes in memory, which buffer_ holds whole
   TextEncoding encoding_ = TextEncoding::kEightBit;
   std::vector<char> buffer_;
   size_t pos_ = 0;             // next unread byte in buffer_

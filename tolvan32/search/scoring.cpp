@@ -110,17 +110,6 @@ PreparedSpectrum PrepareFromPairs(std::vector<std::pair<uint16_t, float>>& peaks
 
 }  // namespace
 
-PreparedSpectrum PrepareSpectrum(const uint16_t* mz, const float* abundance, size_t count,
-                                 const ScoringParams& params, const PeakLimits& limits) {
-  std::vector<std::pair<uint16_t, float>> peaks;
-  peaks.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (mz[i] == 0 || !(abundance[i] > 0) || !std::isfinite(abundance[i])) continue;
-    peaks.emplace_back(mz[i], abundance[i]);
-  }
-  return PrepareFromPairs(peaks, params, limits);
-}
-
 PreparedSpectrum PrepareQuery(const QuerySpectrum& query, const ScoringParams& params,
                               const PeakLimits& limits) {
   std::vector<std::pair<uint16_t, float>> peaks;

@@ -62,10 +62,8 @@ struct PeakLimits {
   double minRelativeAbundance = 0;  // query peaks below this fraction of the base peak
 };
 
-// Builds the prepared form from raw peaks (any order; duplicates of one m/z keep the
-// largest abundance; m/z outside 1..65535 and abundances <= 0 are dropped).
-PreparedSpectrum PrepareSpectrum(const uint16_t* mz, const float* abundance, size_t count,
-                                 const ScoringParams& params, const PeakLimits& limits = {});
+// Builds the prepared form of a query (any order; duplicates of one m/z keep the largest
+// abundance; m/z outside 1..65535 and abundances <= 0 are dropped).
 PreparedSpectrum PrepareQuery(const QuerySpectrum& query, const ScoringParams& params,
                               const PeakLimits& limits);
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "tolvan32/stored_spectrum.h"
+#include "tolvan32/store/stored_spectrum.h"
 
 namespace tolvan32::testing {
 

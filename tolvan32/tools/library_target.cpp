@@ -1,9 +1,9 @@
 #include "tolvan32/tools/library_target.h"
 
-#include "tolvan32/engine_errors.h"
-#include "tolvan32/engine_status.h"
-#include "tolvan32/library_writer.h"
-#include "tolvan32/stored_spectrum.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/store/engine_status.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/store/stored_spectrum.h"
 
 namespace tolvan32 {
 

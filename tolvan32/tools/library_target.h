@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/engine_interface.h"
-#include "tolvan32/library_layout.h"
+#include "tolvan32/store/library_layout.h"
 #include "tolvan32/tools/library_build.h"
 
 namespace tolvan32 {

@@ -6,7 +6,7 @@
 
 #include "tolvan/engine_client/engine_status_procs.h"
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
-#include "tolvan32/engine_errors.h"
+#include "tolvan32/store/engine_errors.h"
 
 namespace tolvan {
 

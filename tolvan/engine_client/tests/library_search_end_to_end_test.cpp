@@ -15,7 +15,7 @@
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/testing/msp_test_reader.h"
-#include "tolvan32/library_writer.h"
+#include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan {

@@ -14,8 +14,8 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/engine_request.h"
-#include "tolvan32/engine_errors.h"
-#include "tolvan32/library_writer.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan {

@@ -46,7 +46,7 @@ Spectrum SmallSpectrum() {
   s.IdExtension = 0x01000002;
   s.Name = "Éthanol";
   s.Formula = "C2H6O";
-  s.Contributor = "NIST";
+  s.Contributor = "KESP";
   s.Comment = "";
   s.Peaks = {{31, 999}, {45, 0}};
   s.OtherDbFlags = 0x8001;
@@ -72,7 +72,7 @@ TEST(SpectrumStream, ByteExactForm) {
 
   Bytes expected;
   expected.I32(17).I32(64175).I32(3).I32(46).I32(-1).I32(0x01000002);
-  expected.Str("\xC9thanol").Str("C2H6O").Str("NIST").Str("");
+  expected.Str("\xC9thanol").Str("C2H6O").Str("KESP").Str("");
   expected.I32(2).I32(31).I32(999).I32(45).I32(0);
   expected.I32(0x8001);
   expected.B(0x04).B(0x03).B(0x02).B(0x01).B(0xAB).B(0xFE).B(0).B(0);  // locator + padding

@@ -28,7 +28,7 @@
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/shell/spectrum_import.h"
 #include "common/engine_interface.h"
-#include "tolvan32/library_writer.h"
+#include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan {

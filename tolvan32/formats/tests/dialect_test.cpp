@@ -34,9 +34,9 @@ using P = std::vector<std::pair<double, double>>;
 
 const std::vector<DialectCase>& Cases() {
   static const std::vector<DialectCase> cases = {
-      {"NIST: two fields on one line, extra fields as synonyms, pairs with semicolons", "a.msp",
+      {"Registry number: two fields on one line, extra fields as synonyms, pairs with semicolons", "a.msp",
        "Name: Methane\nSynon: $:00in-source\nSynon: Marsh gas\nFormula: CH4\nMW: 16\n"
-       "CAS#: 74-82-8; NIST#: 61313\nNum Peaks: 3\n12 37; 13 107; 14 207;\n",
+       "CAS#: 74-82-8; KESP#: 61313\nNum Peaks: 3\n12 37; 13 107; 14 207;\n",
        1,
        [](const auto& v) {
          const auto& s = v[0];

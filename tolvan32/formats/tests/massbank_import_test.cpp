@@ -8,7 +8,7 @@
 #include "platform/testing/test_support.h"
 #include "tolvan32/formats/record_conversion.h"
 #include "tolvan32/formats/spectrum_file_reader.h"
-#include "tolvan32/formats/tests/gunzip.h"
+#include "tolvan32/testing/gunzip.h"
 
 namespace tolvan32 {
 namespace {

@@ -9,7 +9,7 @@
 #include "common/name_codec.h"
 #include "platform/codepage.h"
 #include "tolvan32/formats/tests/engine_calls.h"
-#include "tolvan32/formats/tests/gunzip.h"
+#include "tolvan32/testing/gunzip.h"
 #include "tolvan32/formats/tests/read_helpers.h"
 
 namespace tolvan32 {

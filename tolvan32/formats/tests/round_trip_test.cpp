@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "tolvan32/formats/tests/engine_calls.h"
-#include "tolvan32/formats/tests/gunzip.h"
+#include "tolvan32/testing/gunzip.h"
 #include "tolvan32/formats/tests/read_helpers.h"
-#include "tolvan32/formats/tests/record_compare.h"
+#include "tolvan32/testing/record_compare.h"
 
 namespace tolvan32 {
 namespace {
@@ -78,7 +78,7 @@ TEST(RoundTrip, EveryFieldOfTheDialectsSurvivesBothFormats) {
   testing_support::WriteTextFile(
       dir / "all.msp",
       "Name: Methane\nSynon: Marsh gas\nSynon: $:00in-source\nSynon: $:18odd field\nFormula: CH4\nMW: 16\n"
-      "ExactMass: 16.0313\nCAS#: 74-82-8; NIST#: 61313\nRetention_index: SemiStdNP=1056/7/23 StdNP=1044/11/8\n"
+      "ExactMass: 16.0313\nCAS#: 74-82-8; KESP#: 61313\nRetention_index: SemiStdNP=1056/7/23 StdNP=1044/11/8\n"
       "Comments: \"SMILES=C\" lab=\"Main Street\"\nNum Peaks: 3\n12 37 \"C+\"; 13 107; 16 999 \"M+\"\n\n"
       "Name: Mellein\nPrecursorMZ: 179.0697\nPrecursor_type: [M+2H]2+\nIon_mode: P\nCollision_energy: 20 eV\n"
       "Contributor: Somebody, Somewhere\nNum Peaks: 4\n133.0648 21905.3\n133.1012 400\n161.0597 96508.4 \"loss of water\"\n"
@@ -87,7 +87,7 @@ TEST(RoundTrip, EveryFieldOfTheDialectsSurvivesBothFormats) {
   const std::string msp = RoundTrip(dir / "all.msp", 1000, false);
   // The text itself: MSP keys, accurate m/z as written, abundances on the 999 scale, CR LF.
   for (const char* line : {"Name: Methane\r\n", "Synon: Marsh gas\r\n", "Spectrum_type: in-source\r\n",
-                           "Synon: $:18odd field\r\n", "CAS#: 74-82-8\r\n", "NIST#: 61313\r\n", "ExactMass: 16.0313\r\n",
+                           "Synon: $:18odd field\r\n", "CAS#: 74-82-8\r\n", "KESP#: 61313\r\n", "ExactMass: 16.0313\r\n",
                            "12 37 \"C+\"\r\n", "PrecursorMZ: 179.0697\r\n", "Contributor: Somebody, Somewhere\r\n",
                            "133.0648 227\r\n133.1012 4\r\n161.0597 999 \"loss of water\"\r\n", "Ion_mode: N\r\n"})
     EXPECT_NE(msp.find(line), std::string::npos) << line << "\n" << msp;

@@ -1,0 +1,28 @@
+#include "tolvan32/commands/command_preamble.h"
+
+#include "tolvan32/commands/engine_state.h"
+#include "tolvan32/store/engine_errors.h"
+
+namespace tolvan32 {
+namespace {
+
+// The first position of the selection, or -1.
+int SelectedPosition(const EngineRequest& r) {
+  if (r.selection.count < 1 || r.selection.count > kSelectionCapacity) return -1;
+  const int32_t p = r.selection.positions[0];
+  return p >= 0 && p < kSelectionCapacity ? p : -1;
+}
+
+}  // namespace
+
+int32_t RequireLibrary(const EngineRequest& r, LibraryFrom from, LibraryUse use, std::shared_ptr<Library>* out,
+                       int* position) {
+  const int at = from == LibraryFrom::kSelection ? SelectedPosition(r) : static_cast<int>(r.spectrumLibrary);
+  if (from == LibraryFrom::kSelection && at < 0) return kEngineBadArgument;
+  if (const int32_t e = Engine::Instance().Library(at, out); e != kEngineOk) return e;
+  if (use == LibraryUse::kWrite && (*out)->readOnly()) return kEngineReadOnlyLibrary;
+  if (position) *position = at;
+  return kEngineOk;
+}
+
+}  // namespace tolvan32

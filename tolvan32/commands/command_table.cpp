@@ -1,0 +1,52 @@
+// The one table of the engine's commands and their handlers.
+
+#include "tolvan32/commands/engine_commands.h"
+
+namespace tolvan32 {
+namespace {
+
+struct Command {
+  int32_t code;
+  CommandHandler run;
+};
+
+constexpr Command kCommands[] = {
+    {ENGINE_OPEN, CmdOpen},
+    {ENGINE_CLOSE, CmdClose},
+    {ENGINE_REGISTER_LIBRARIES, CmdRegisterLibraries},
+    {ENGINE_END_REGISTRATION, CmdEndRegistration},
+    {ENGINE_COUNT_SPECTRA, CmdCountSpectra},
+    {ENGINE_GET_FIRST_ID, CmdFirstId},
+    {ENGINE_GET_LAST_ID, CmdLastId},
+    {ENGINE_CREATE_LIBRARY, CmdCreateLibrary},
+    {ENGINE_DELETE_LIBRARY, CmdDeleteLibrary},
+    {ENGINE_QUERY_LIBRARY_FILES, CmdQueryLibraryFiles},
+    {ENGINE_CHECK_STRUCTURES, CmdCheckStructures},
+    {ENGINE_CONVERT_NAME, CmdConvertName},
+    {ENGINE_READ_SPECTRUM, CmdReadSpectrum},
+    {ENGINE_READ_HIT, CmdReadSpectrum},
+    {ENGINE_READ_HIT_FOR_QUERY, CmdReadSpectrum},
+    {ENGINE_ADD_SPECTRUM, CmdAddSpectrum},
+    {ENGINE_DELETE_SPECTRUM, CmdDeleteSpectrum},
+    {ENGINE_SCAN_IMPORT_FILE, CmdScanImportFile},
+    {ENGINE_READ_IMPORT_ITEM, CmdReadImportItem},
+    {ENGINE_WRITE_MSP, CmdWriteMsp},
+    {ENGINE_WRITE_JCAMP, CmdWriteJcamp},
+    {ENGINE_SEARCH_SPECTRUM_SETUP, CmdSetUpSpectrumSearch},
+    {ENGINE_COMPARE_SPECTRA, CmdCompareSpectra},
+    {ENGINE_SEARCH_SPECTRUM, CmdSearchSpectrum},
+    {ENGINE_SEARCH_SPECTRUM_REFINE, CmdRefineSpectrumSearch},
+    {ENGINE_SEARCH_MW, CmdSearchMw},
+    {ENGINE_APPLY_CONSTRAINTS, CmdApplyConstraints},
+};
+
+}  // namespace
+
+CommandHandler HandlerOf(int32_t code) {
+  for (const Command& c : kCommands) {
+    if (c.code == code) return c.run;
+  }
+  return nullptr;
+}
+
+}  // namespace tolvan32

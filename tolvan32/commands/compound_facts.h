@@ -1,0 +1,68 @@
+#pragma once
+// What search constraints need to know of each spectrum of a library beyond its peaks:
+// the name in upper case, the formula's elements with their atom counts, the
+// other-database bits and the charge. Read from the store in one pass when a library's
+// search index is built, and kept with it, row for row with the derived files.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvan32/index/library.h"
+#include "tolvan32/index/library_index.h"
+
+namespace tolvan32 {
+
+// An element symbol of one or two letters as a number: first letter, second letter << 8.
+using ElementCode = uint16_t;
+constexpr ElementCode MakeElementCode(char first, char second) {
+  return static_cast<ElementCode>(static_cast<unsigned char>(first) | (static_cast<unsigned char>(second) << 8));
+}
+
+struct ElementAtoms {
+  ElementCode element;
+  uint32_t atoms;
+};
+
+// Upper case of one Windows-1252 byte (ASCII and the accented letters).
+char UpperCp1252(char c);
+std::string UpperCp1252(std::string_view text);
+
+// The elements of a formula with their total atom counts, each element once. False for
+// an empty formula or one that cannot be read (unknown symbol, unbalanced parentheses).
+bool FormulaElements(std::string_view formula, std::vector<ElementAtoms>* out);
+
+class CompoundFacts {
+ public:
+  // One pass over the library's store, matched to the rows of `index` by identifier; a
+  // row the store no longer has gets no name, no formula and no bits.
+  static int32_t Load(Library& library, const LibraryIndex& index, std::unique_ptr<CompoundFacts>* out);
+
+  size_t size() const { return otherDb_.size(); }
+  std::string_view upperName(size_t row) const {
+    return std::string_view(names_).substr(nameStart_[row], nameStart_[row + 1] - nameStart_[row]);
+  }
+  // Empty when the formula is missing or cannot be read.
+  std::span<const ElementAtoms> elements(size_t row) const {
+    return std::span<const ElementAtoms>(elements_).subspan(elementStart_[row], elementStart_[row + 1] - elementStart_[row]);
+  }
+  uint32_t otherDbFlags(size_t row) const { return otherDb_[row]; }
+  int8_t charge(size_t row) const { return charge_[row]; }
+  // Nonzero where the compound is listed in another database, for the search index.
+  const std::vector<uint8_t>& inOtherDatabases() const { return inOtherDb_; }
+
+ private:
+  CompoundFacts() = default;
+  std::string names_;
+  std::vector<uint32_t> nameStart_;
+  std::vector<ElementAtoms> elements_;
+  std::vector<uint32_t> elementStart_;
+  std::vector<uint32_t> otherDb_;
+  std::vector<int8_t> charge_;
+  std::vector<uint8_t> inOtherDb_;
+};
+
+}  // namespace tolvan32

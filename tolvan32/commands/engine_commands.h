@@ -1,0 +1,60 @@
+#pragma once
+// Handlers of the engine commands, one function per command, all named Cmd<Command>;
+// EngineCall finds them in the table of command_table.cpp after checking that the engine is
+// open. Each returns 0 or an engine error code (store/engine_errors.h).
+//
+// The checks at the head of a handler go through RequireLibrary (command_preamble.h).
+
+#include <cstdint>
+
+#include "common/engine_interface.h"
+
+namespace tolvan32 {
+
+// Connection and registration, library maintenance (commands_library.cpp).
+int32_t CmdOpen(EngineRequest& r);
+int32_t CmdClose(EngineRequest& r);
+int32_t CmdRegisterLibraries(EngineRequest& r);
+int32_t CmdEndRegistration(EngineRequest& r);
+int32_t CmdCountSpectra(EngineRequest& r);
+int32_t CmdFirstId(EngineRequest& r);
+int32_t CmdLastId(EngineRequest& r);
+int32_t CmdCreateLibrary(EngineRequest& r);
+int32_t CmdDeleteLibrary(EngineRequest& r);
+int32_t CmdQueryLibraryFiles(EngineRequest& r);
+int32_t CmdCheckStructures(EngineRequest& r);
+int32_t CmdConvertName(EngineRequest& r);
+
+// Spectra (commands_spectrum.cpp).
+int32_t CmdReadSpectrum(EngineRequest& r);  // ENGINE_READ_SPECTRUM, ENGINE_READ_HIT, ENGINE_READ_HIT_FOR_QUERY
+int32_t CmdAddSpectrum(EngineRequest& r);
+int32_t CmdDeleteSpectrum(EngineRequest& r);
+
+// Spectrum files (import_commands.cpp): listing and reading the items of an import file,
+// appending spectra to MSP and JCAMP-DX files.
+int32_t CmdScanImportFile(EngineRequest& r);
+int32_t CmdReadImportItem(EngineRequest& r);
+int32_t CmdWriteMsp(EngineRequest& r);
+int32_t CmdWriteJcamp(EngineRequest& r);
+
+// Library spectrum searches (spectrum_search_commands.cpp).
+int32_t CmdSetUpSpectrumSearch(EngineRequest& r);  // the extra score columns of a search type
+int32_t CmdCompareSpectra(EngineRequest& r);
+// The query record searched in every selected library, hits ranked across them.
+int32_t CmdSearchSpectrum(EngineRequest& r);
+// Ranks the first pass's answer again when it still holds (same query, options and
+// libraries, its hits still in the block, no constraints), else searches as
+// CmdSearchSpectrum does.
+int32_t CmdRefineSpectrumSearch(EngineRequest& r);
+// With a query record, the library search with its presearch by the MW in `text`; without
+// one, every spectrum of that nominal MW in the selected libraries.
+int32_t CmdSearchMw(EngineRequest& r);
+// The hits of the previous command that pass the constraint block, in their order and at
+// most maxHits, with every per-hit array moved in step.
+int32_t CmdApplyConstraints(EngineRequest& r);
+
+// The handler of `code`, nullptr for a command the engine does not know.
+using CommandHandler = int32_t (*)(EngineRequest&);
+CommandHandler HandlerOf(int32_t code);
+
+}  // namespace tolvan32

@@ -1,0 +1,217 @@
+// The engine's file commands: listing and reading the items of an import file, and
+// appending spectra to MSP and JCAMP-DX files.
+
+#include "tolvan32/commands/engine_commands.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/name_codec.h"
+#include "platform/codepage.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/store/engine_status.h"
+#include "tolvan32/formats/record_conversion.h"
+#include "tolvan32/formats/spectrum_file_reader.h"
+#include "tolvan32/formats/spectrum_writers.h"
+
+namespace tolvan32 {
+namespace {
+
+constexpr size_t kMaxListedNameBytes = 4000;  // the caller reads lines of up to 4095 characters
+constexpr int kCancelCheckInterval = 500;
+
+// Status texts go out in Windows-1252, like every engine text.
+void ReportText(StatusReporter& status, std::string_view utf8) { status.Text(platform::Utf8ToCp1252Lossy(utf8)); }
+
+// --- Item index of the file scanned last --------------------------------------------
+
+struct ItemPosition {
+  uint64_t offset;
+  int64_t line;
+  int64_t number;
+};
+
+struct ItemIndex {
+  std::filesystem::path file;
+  std::filesystem::file_time_type modified;
+  uintmax_t size = 0;
+  std::vector<ItemPosition> items;  // every item of the file, good or not, by number
+};
+
+std::mutex gIndexMutex;
+std::optional<ItemIndex> gIndex;
+
+bool SameFile(const ItemIndex& index, const std::filesystem::path& file) {
+  std::error_code ec;
+  return index.file == file && std::filesystem::last_write_time(file, ec) == index.modified && !ec &&
+         std::filesystem::file_size(file, ec) == index.size && !ec;
+}
+
+ItemIndex NewIndex(const std::filesystem::path& file) {
+  ItemIndex index;
+  index.file = file;
+  std::error_code ec;
+  index.modified = std::filesystem::last_write_time(file, ec);
+  index.size = std::filesystem::file_size(file, ec);
+  return index;
+}
+
+std::optional<std::filesystem::path> RequestPath(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  return std::filesystem::path(platform::Cp1252ToUtf8(std::string_view(text, strnlen(text, 4096))));
+}
+
+// --- Record helpers -----------------------------------------------------------------
+
+// Zero-fills a caller's record but keeps the buffers it attached.
+void ClearRecordKeepingBuffers(EngineSpectrumRecord& r) {
+  char* stringList = r.stringList;
+  const int32_t stringListSize = r.stringListSize;
+  char* annotationBuffer = r.annotationBuffer;
+  const int32_t annotationBufferSize = r.annotationBufferSize;
+  char** annotationLines = r.annotationLines;
+  const int32_t annotationLineCapacity = r.annotationLineCapacity;
+  std::memset(&r, 0, sizeof r);
+  r.stringList = stringList;
+  r.stringListSize = stringList ? stringListSize : 0;
+  r.annotationBuffer = annotationBuffer;
+  r.annotationBufferSize = annotationBuffer ? annotationBufferSize : 0;
+  r.annotationLines = annotationLines;
+  r.annotationLineCapacity = annotationLines ? annotationLineCapacity : 0;
+}
+
+int32_t WriteRecord(EngineRequest& request, bool msp) {
+  const auto target = RequestPath(request.targetPath);
+  if (!target || request.record == nullptr) return kEngineBadArgument;
+  const std::string text = msp ? RecordToMsp(*request.record) : RecordToJcamp(*request.record);
+  std::string error;
+  if (!AppendToFile(*target, text, &error)) {
+    StatusReporter status(request);
+    ReportText(status, "cannot write " + target->string() + ": " + error);
+    return kEngineIoError;
+  }
+  return kEngineOk;
+}
+
+}  // namespace
+
+int32_t CmdScanImportFile(EngineRequest& request) {
+  request.itemCount = 0;
+  const auto source = RequestPath(request.sourcePath);
+  const auto target = RequestPath(request.targetPath);
+  if (!source || !target) return kEngineBadArgument;
+  StatusReporter status(request);
+  std::string error;
+  auto reader = SpectrumFileReader::Open(*source, &error);
+  if (!reader) {
+    ReportText(status, "cannot open " + source->string() + ": " + error);
+    return kEngineIoError;
+  }
+  std::FILE* out = std::fopen(target->c_str(), "wb");
+  if (out == nullptr) {
+    ReportText(status, "cannot write " + target->string() + ": " + std::strerror(errno));
+    return kEngineIoError;
+  }
+  ItemIndex index = NewIndex(*source);
+  ImportedSpectrum item;
+  int32_t listed = 0, refused = 0;
+  bool writeFailed = false;
+  while (reader->Next(item)) {
+    index.items.push_back({item.offset, item.line, item.itemNumber});
+    if (!item.problem.empty()) {
+      ++refused;
+      ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
+    } else if (listed < INT32_MAX) {
+      // Listed in the library form, as the item's record will hold it.
+      std::string name = item.name;
+      EncodeNameCodes(name);
+      name = platform::Utf8ToCp1252Lossy(name);
+      for (char& c : name)
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+      if (name.size() > kMaxListedNameBytes) name.resize(kMaxListedNameBytes);
+      const std::string line = name + " " + std::to_string(item.itemNumber) + "\r\n";
+      writeFailed = writeFailed || std::fwrite(line.data(), 1, line.size(), out) != line.size();
+      ++listed;
+    }
+    if (index.items.size() % kCancelCheckInterval == 0) {
+      status.Fraction(reader->position(), reader->size());
+      if (status.Cancelled()) break;
+    }
+  }
+  writeFailed = std::fclose(out) != 0 || writeFailed;
+  if (writeFailed) {
+    ReportText(status, "cannot write " + target->string());
+    return kEngineIoError;
+  }
+  if (reader->readFailed()) {
+    ReportText(status, "read error in " + source->string());
+    return kEngineIoError;
+  }
+  {
+    std::lock_guard lock(gIndexMutex);
+    gIndex = std::move(index);
+  }
+  request.itemCount = listed;
+  if (listed == 0) {
+    ReportText(status, refused ? source->filename().string() + ": no item could be read"
+                                : source->filename().string() + ": no spectra found");
+    return kEngineBadFormat;
+  }
+  return kEngineOk;
+}
+
+int32_t CmdReadImportItem(EngineRequest& request) {
+  const auto source = RequestPath(request.sourcePath);
+  if (!source || request.record == nullptr) return kEngineBadArgument;
+  int64_t number = 0;
+  const char* text = request.text;
+  const size_t len = strnlen(text, sizeof request.text);
+  auto [p, ec] = std::from_chars(text, text + len, number);
+  if (ec != std::errc() || number < 1) return kEngineBadArgument;
+  ImportOptions options;
+  if (!ImportOptions::FromRequest(request, options)) return kEngineBadArgument;
+
+  StatusReporter status(request);
+  std::string error;
+  auto reader = SpectrumFileReader::Open(*source, &error);
+  if (!reader) {
+    ReportText(status, "cannot open " + source->string() + ": " + error);
+    return kEngineIoError;
+  }
+  // Go straight to the item when the file is the one scanned last; otherwise read up to it.
+  std::optional<ItemPosition> at;
+  {
+    std::lock_guard lock(gIndexMutex);
+    if (gIndex && SameFile(*gIndex, *source)) {
+      if (number > static_cast<int64_t>(gIndex->items.size())) return kEngineNotFound;
+      at = gIndex->items[static_cast<size_t>(number - 1)];
+    }
+  }
+  ImportedSpectrum item;
+  if (at) {
+    reader->SeekToItem(at->offset, at->line, at->number);
+    if (!reader->Next(item)) return kEngineNotFound;
+  } else {
+    do {
+      if (!reader->Next(item)) return kEngineNotFound;
+    } while (item.itemNumber < number);
+  }
+  if (!item.problem.empty()) {
+    ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
+    return kEngineBadFormat;
+  }
+  ClearRecordKeepingBuffers(*request.record);
+  ImportedToEngineRecord(item, options, *request.record);
+  return kEngineOk;
+}
+
+int32_t CmdWriteMsp(EngineRequest& request) { return WriteRecord(request, true); }
+int32_t CmdWriteJcamp(EngineRequest& request) { return WriteRecord(request, false); }
+
+}  // namespace tolvan32

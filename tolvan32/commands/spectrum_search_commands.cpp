@@ -1,0 +1,492 @@
+#include "tolvan32/commands/spectrum_search_commands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "common/peak_explanation_block.h"
+#include "tolvan32/commands/compound_facts.h"
+#include "tolvan32/commands/engine_commands.h"
+#include "tolvan32/commands/constraint_filter.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/commands/engine_state.h"
+#include "tolvan32/store/engine_status.h"
+#include "tolvan32/search/spectrum_compare.h"
+
+namespace tolvan32 {
+
+using search::PresearchKind;
+using search::SearchHit;
+using search::SearchType;
+
+search::QuerySpectrum RecordQuery::query() const {
+  search::QuerySpectrum q;
+  q.mz = mz;
+  q.abundance = abundance;
+  q.nominalMw = nominalMw;
+  return q;
+}
+
+RecordQuery QueryOfRecord(const EngineSpectrumRecord& record) {
+  RecordQuery q;
+  const int32_t stored = record.peakCount;  // packed record: read by value
+  const int32_t count = std::clamp(stored, 0, kEngineMaxPeaks);
+  q.mz.assign(record.peakMz, record.peakMz + count);
+  q.abundance.assign(record.peakAbundance, record.peakAbundance + count);
+  q.nominalMw = record.nominalMW;
+  return q;
+}
+
+search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
+  search::SearchRequest r;
+  r.type = static_cast<SearchType>(request.searchType);
+  r.reverse = request.reverse != 0;
+  r.penalize = request.penalize != 0;
+  if (request.inchiKeyPresearch != 0) {
+    r.presearch = PresearchKind::kByInchiKey;
+    r.inchiKey.assign(request.inchiKey, strnlen(request.inchiKey, sizeof request.inchiKey));
+  } else if (request.presearchOff != 0) {
+    r.presearch = PresearchKind::kOff;
+  } else if (request.presearchFast != 0) {
+    r.presearch = PresearchKind::kFast;
+  }
+  r.minAbundance = request.minAbundance;
+  r.minMass = request.minMass;
+  r.maxMass = request.maxMass;
+  // Fields of the packed request are read by value, never bound to references.
+  const int32_t maxHits = request.maxHits, capacity = request.hitCapacity;
+  int32_t limit = maxHits > 0 ? maxHits : capacity;
+  if (capacity > 0) limit = std::min(limit, capacity);
+  r.maxHits = std::max(limit, 0);
+  r.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  if (request.statusProc != nullptr) {
+    auto status = std::make_shared<StatusReporter>(request);
+    r.progress = [status](int percent) {
+      status->Percent(percent);
+      return status->Cancelled();
+    };
+  }
+  return r;
+}
+
+std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType) {
+  // The identity and similarity types: the match before any retention-index penalty
+  // (the same as the match while no RI takes part) and the number of matched peaks.
+  if (searchType >= 0 && searchType <= 2) {
+    return {
+        {"Match no RI", 12, [](const SearchHit& h) { return static_cast<float>(h.match); }},
+        {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
+    };
+  }
+  return {};
+}
+
+int32_t CmdSetUpSpectrumSearch(EngineRequest& request) {
+  if (request.searchType < 0 || request.searchType > 2) return kEngineBadArgument;
+  std::memset(request.extraColumnNames, 0, sizeof request.extraColumnNames);
+  std::memset(request.extraColumnKinds, 0, sizeof request.extraColumnKinds);
+  const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
+  for (size_t i = 0; i < columns.size() && i < static_cast<size_t>(kExtraColumnCount); ++i) {
+    std::strncpy(request.extraColumnNames[i], columns[i].name, kExtraColumnNameSize - 1);
+    request.extraColumnKinds[i] = columns[i].kind;
+  }
+  return kEngineOk;
+}
+
+namespace {
+
+// Lays the entries out inside the caller's block: header, kinds, values, text references,
+// then the texts, each written once; entries that do not fit are left out.
+void WriteExplanations(int32_t* blockStart, const std::vector<search::PeakExplanation>& entries) {
+  auto* b = reinterpret_cast<unsigned char*>(blockStart);
+  auto get = [&](size_t at) { int32_t v; std::memcpy(&v, b + at, 4); return v; };
+  auto put = [&](size_t at, int32_t v) { std::memcpy(b + at, &v, 4); };
+  const int32_t size = get(kPeakExplanationSizeAt);
+  const int32_t capacity = get(kPeakExplanationCapacityAt);
+  put(kPeakExplanationCountAt, 0);
+  if (size < kPeakExplanationHeaderSize || capacity <= 0) return;
+  std::vector<std::string> texts;
+  for (const auto& e : entries) {
+    if (std::find(texts.begin(), texts.end(), e.text) == texts.end()) texts.push_back(e.text);
+  }
+  size_t textBytes = 0;
+  for (const auto& t : texts) textBytes += t.size() + 1;
+  const int64_t room = size - kPeakExplanationHeaderSize - static_cast<int64_t>(textBytes) - 3;
+  int64_t n = std::min<int64_t>({static_cast<int64_t>(entries.size()), capacity, std::max<int64_t>(room / 9, 0)});
+  const bool withTexts = n > 0 || entries.empty();
+  if (!withTexts) n = std::min<int64_t>({static_cast<int64_t>(entries.size()), capacity, (size - kPeakExplanationHeaderSize - 3) / 9});
+  if (n <= 0) return;
+  const size_t kinds = kPeakExplanationHeaderSize;
+  const size_t values = (kinds + static_cast<size_t>(n) + 3) & ~size_t{3};
+  const size_t refs = values + 4 * static_cast<size_t>(n);
+  size_t textAt = refs + 4 * static_cast<size_t>(n);
+  std::vector<size_t> textOffset(texts.size(), 0);
+  if (withTexts) {
+    for (size_t t = 0; t < texts.size(); ++t) {
+      textOffset[t] = textAt;
+      std::memcpy(b + textAt, texts[t].c_str(), texts[t].size() + 1);
+      textAt += texts[t].size() + 1;
+    }
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    const auto& e = entries[static_cast<size_t>(i)];
+    b[kinds + static_cast<size_t>(i)] = static_cast<unsigned char>(static_cast<int8_t>(e.kind));
+    put(values + 4 * static_cast<size_t>(i), e.value);
+    int32_t ref = 0;
+    if (e.stringId > 0 && e.stringId < kPeakExplanationTextInBlock) {
+      ref = e.stringId;
+    } else if (withTexts && !e.text.empty()) {
+      const size_t t = static_cast<size_t>(std::find(texts.begin(), texts.end(), e.text) - texts.begin());
+      ref = kPeakExplanationTextInBlock + static_cast<int32_t>(textOffset[t]);
+    }
+    put(refs + 4 * static_cast<size_t>(i), ref);
+  }
+  put(kPeakExplanationKindsAt, static_cast<int32_t>(kinds));
+  put(kPeakExplanationValuesAt, static_cast<int32_t>(values));
+  put(kPeakExplanationTextRefsAt, static_cast<int32_t>(refs));
+  put(kPeakExplanationTextBaseAt, 0);
+  put(kPeakExplanationCountAt, static_cast<int32_t>(n));
+}
+
+}  // namespace
+
+int32_t CmdCompareSpectra(EngineRequest& request) {
+  if (request.record == nullptr || request.record2 == nullptr || request.values1 == nullptr ||
+      request.values3 == nullptr) {
+    return kEngineBadArgument;
+  }
+  *request.values1 = 0;
+  *request.values3 = 0;
+  const RecordQuery a = QueryOfRecord(*request.record);
+  const RecordQuery b = QueryOfRecord(*request.record2);
+  search::SearchRequest options = SearchRequestFromEngine(request);
+  options.progress = nullptr;
+  int32_t* const block = request.intOut;
+  const int32_t blockCapacity = block != nullptr ? static_cast<int32_t>(PackedInt32(block + 1)) : 0;
+  const size_t capacity = static_cast<size_t>(std::max(blockCapacity, 0));
+  const search::Comparison c = search::CompareSpectra(a.query(), b.query(), options, capacity);
+  if (c.status != search::SearchStatus::kOk) return kEngineBadArgument;
+  *request.values1 = c.match;
+  *request.values3 = c.reverseMatch;
+  if (block != nullptr) WriteExplanations(block, c.explanations);
+  return kEngineOk;
+}
+
+int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& outcome,
+                          const std::function<EngineHit(const search::SearchHit&)>& locatorOf) {
+  request.hitCount = 0;
+  if (request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  const int32_t capacity = request.hitCapacity, maxHits = request.maxHits;
+  size_t n = std::min(outcome.hits.size(), static_cast<size_t>(capacity));
+  if (maxHits > 0) n = std::min(n, static_cast<size_t>(maxHits));
+  const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
+  for (size_t i = 0; i < n; ++i) {
+    const SearchHit& h = outcome.hits[i];
+    request.hits[i] = locatorOf(h);
+    if (request.values1 != nullptr) request.values1[i] = h.match;
+    if (request.values2 != nullptr) request.values2[i] = h.probability;
+    if (request.values3 != nullptr) request.values3[i] = h.reverseMatch;
+    for (size_t c = 0; c < columns.size() && c < static_cast<size_t>(kExtraColumnCount); ++c) {
+      if (request.extraColumns[c] != nullptr) request.extraColumns[c][i] = columns[c].value(h);
+    }
+  }
+  request.hitCount = static_cast<int32_t>(n);
+  request.searchInfo = outcome.inLibraryFactor;
+  switch (outcome.status) {
+    case search::SearchStatus::kOk: return kEngineOk;
+    case search::SearchStatus::kCancelled: return kEngineCancelled;
+    case search::SearchStatus::kBadRequest: return kEngineBadArgument;
+  }
+  return kEngineBadArgument;
+}
+
+namespace {
+
+// Search indexes of the registered libraries, built from a library's derived files on the
+// first search and kept while that snapshot of the files is current, with the compound
+// facts that constraints check (read from the store in the same go). The cache holds
+// neither the library nor the mapped files open.
+struct CachedIndex {
+  std::weak_ptr<Library> library;
+  std::weak_ptr<const LibraryIndex> snapshot;
+  std::unique_ptr<CompoundFacts> facts;
+  std::unique_ptr<search::SearchIndex> index;
+};
+
+std::map<const Library*, CachedIndex>& IndexCache() {
+  static std::map<const Library*, CachedIndex> cache;
+  return cache;
+}
+
+// One registered library as the searches see it.
+struct SearchableLibrary {
+  std::shared_ptr<const LibraryIndex> snapshot;
+  const search::SearchIndex* index = nullptr;
+  const CompoundFacts* facts = nullptr;
+};
+
+int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
+  auto& cache = IndexCache();
+  for (auto it = cache.begin(); it != cache.end();) {
+    it = it->second.library.expired() ? cache.erase(it) : std::next(it);
+  }
+  std::shared_ptr<Library> library;
+  if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+  std::shared_ptr<const LibraryIndex> snapshot;
+  if (const int32_t e = library->Index(&snapshot); e != kEngineOk) return e;
+  CachedIndex& entry = cache[library.get()];
+  if (entry.snapshot.lock() != snapshot || !entry.index || !entry.facts) {
+    entry.index.reset();
+    if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &entry.facts); e != kEngineOk) return e;
+    search::LibraryArrays arrays;
+    arrays.spectrumCount = snapshot->size();
+    arrays.peakStart = snapshot->peakStart().data();
+    arrays.mz32 = snapshot->allPeakMz().data();
+    arrays.abundance32 = snapshot->allPeakAbundance().data();
+    arrays.nominalMw = snapshot->nominalMW().data();
+    arrays.inchiKeys = reinterpret_cast<const char*>(snapshot->inchiKeys().data());
+    arrays.inchiKeyStride = sizeof(InchiKeyText);
+    // Only the reference libraries say which compounds other databases list; a user's
+    // own spectra are not rare for lack of that information.
+    if (snapshot->kind() != LibraryKind::kUser) arrays.inOtherDatabases = entry.facts->inOtherDatabases().data();
+    entry.library = library;
+    entry.snapshot = snapshot;
+    entry.index = search::SearchIndex::Build(arrays);
+  }
+  out->snapshot = snapshot;
+  out->index = entry.index.get();
+  out->facts = entry.facts.get();
+  return kEngineOk;
+}
+
+// Selected libraries with their search indexes; the first error of a library ends it.
+struct SelectedLibraries {
+  std::vector<int32_t> positions;
+  std::vector<SearchableLibrary> libraries;
+  std::vector<const search::SearchIndex*> indexes;
+};
+
+int32_t SelectLibraries(const EngineRequest& request, SelectedLibraries* out) {
+  const int32_t count = request.selection.count;
+  if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t position = request.selection.positions[k];
+    SearchableLibrary library;
+    if (const int32_t e = SearchableAt(position, &library); e != kEngineOk) return e;
+    out->positions.push_back(position);
+    out->indexes.push_back(library.index);
+    out->libraries.push_back(std::move(library));
+  }
+  return kEngineOk;
+}
+
+// The request's constraint block, when it has one; kEngineBadArgument when it cannot be read.
+int32_t ConstraintsOf(const EngineRequest& request, std::optional<ConstraintFilter>* out) {
+  out->reset();
+  if (request.constraints == nullptr) return kEngineOk;
+  ConstraintFilter filter;
+  if (const int32_t e = ConstraintFilter::Read(*request.constraints, &filter); e != kEngineOk) return e;
+  if (filter.active()) *out = std::move(filter);
+  return kEngineOk;
+}
+
+// The first pass of a library search, kept for the refining pass that the client sends
+// next on the same block (ENGINE_SEARCH_SPECTRUM or ENGINE_SEARCH_MW, then
+// ENGINE_SEARCH_SPECTRUM_REFINE with the first pass's hits still in the block). The first
+// pass chooses the candidates (its presearch: peaks, MW or InChIKey) and ranks them; when the
+// refining pass asks for the same scoring of the same query in the same libraries without
+// constraints, it answers from the kept ranking instead of searching the libraries again
+// (which would also drop a presearch by MW). With constraints it searches again, so that
+// only spectra that pass them are ranked and counted.
+struct FirstPass {
+  std::string fingerprint;          // query and scoring options (SearchFingerprint)
+  int32_t maxHits = 0;              // the first pass's limit; a refining pass may ask fewer
+  std::vector<EngineHit> written;   // the hits the first pass wrote into the block
+  SelectedLibraries selected;       // holds the snapshots, so their identity stays meaningful
+  search::SearchOutcome outcome;
+};
+
+std::optional<FirstPass>& LastFirstPass() {
+  static std::optional<FirstPass> pass;  // engine commands come from one thread at a time
+  return pass;
+}
+
+// What shapes the scores and the ranking, less the presearch (the first pass's own choice).
+std::string SearchFingerprint(const search::SearchRequest& o, const RecordQuery& q) {
+  std::string f;
+  const auto put = [&f](const auto& v) { f.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  put(o.type), put(o.reverse), put(o.penalize);
+  put(o.minAbundance), put(o.minMass), put(o.maxMass), put(q.nominalMw);
+  f.append(reinterpret_cast<const char*>(q.mz.data()), q.mz.size() * sizeof(int32_t));
+  f.append(reinterpret_cast<const char*>(q.abundance.data()), q.abundance.size() * sizeof(int32_t));
+  return f;
+}
+
+bool SameLibraries(const SelectedLibraries& a, const SelectedLibraries& b) {
+  if (a.positions != b.positions || a.libraries.size() != b.libraries.size()) return false;
+  for (size_t k = 0; k < a.libraries.size(); ++k) {
+    if (a.libraries[k].snapshot != b.libraries[k].snapshot || a.libraries[k].index != b.libraries[k].index) return false;
+  }
+  return true;
+}
+
+// Whether the kept first pass answers this refining pass: same search, same libraries, and
+// the block still holding what the first pass wrote (`count` hits).
+bool AnswersRefiningPass(const FirstPass& pass, const EngineRequest& request, int32_t count,
+                         const std::string& fingerprint, const SelectedLibraries& selected) {
+  const int32_t maxHits = request.maxHits;
+  if (pass.fingerprint != fingerprint || !SameLibraries(pass.selected, selected)) return false;
+  if (maxHits <= 0 || maxHits > pass.maxHits) return false;
+  if (count != static_cast<int32_t>(pass.written.size())) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const EngineHit h = request.hits[i];
+    const EngineHit& w = pass.written[static_cast<size_t>(i)];
+    if (h.id != w.id || h.library != w.library) return false;
+  }
+  return true;
+}
+
+int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, bool refining = false) {
+  if (request.record == nullptr || request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  const int32_t previousCount = request.hitCount;
+  request.hitCount = 0;
+  // A kept first pass serves at most the one command that follows it.
+  const std::optional<FirstPass> firstPass = std::exchange(LastFirstPass(), std::nullopt);
+  std::optional<ConstraintFilter> constraints;
+  if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
+  SelectedLibraries selected;
+  if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
+  if (constraints) {
+    options.accept = [&constraints, &selected](uint32_t library, uint32_t spectrum) {
+      const SearchableLibrary& l = selected.libraries[library];
+      return constraints->Accepts(*l.snapshot, *l.facts, spectrum);
+    };
+  }
+  const auto locatorOf = [&selected](const search::SearchHit& h) {
+    return EngineHit{selected.libraries[h.library].snapshot->ids()[h.spectrum], 0,
+                     static_cast<int8_t>(selected.positions[h.library])};
+  };
+  const RecordQuery query = QueryOfRecord(*request.record);
+  const std::string fingerprint = SearchFingerprint(options, query);
+  if (refining && !constraints && firstPass &&
+      AnswersRefiningPass(*firstPass, request, previousCount, fingerprint, selected)) {
+    return WriteSearchAnswer(request, firstPass->outcome, locatorOf);
+  }
+  search::SearchOutcome outcome = search::SearchLibraries(selected.indexes, query.query(), options);
+  const int32_t result = WriteSearchAnswer(request, outcome, locatorOf);
+  if (!refining && !constraints && result == kEngineOk) {
+    const int32_t written = request.hitCount;
+    std::vector<EngineHit> hits(request.hits, request.hits + written);
+    LastFirstPass() = FirstPass{fingerprint, options.maxHits, std::move(hits), std::move(selected), std::move(outcome)};
+  }
+  return result;
+}
+
+}  // namespace
+
+int32_t CmdSearchSpectrum(EngineRequest& request) {
+  return RunLibrarySearch(request, SearchRequestFromEngine(request));
+}
+
+int32_t CmdRefineSpectrumSearch(EngineRequest& request) {
+  return RunLibrarySearch(request, SearchRequestFromEngine(request), /*refining=*/true);
+}
+
+int32_t CmdSearchMw(EngineRequest& request) {
+  int32_t mw = 0;
+  const char* text = request.text;
+  const char* end = text + strnlen(text, sizeof request.text);
+  while (text < end && *text == ' ') ++text;
+  const auto parsed = std::from_chars(text, end, mw);
+  if (parsed.ec != std::errc() || mw <= 0) return kEngineBadArgument;
+  if (request.record != nullptr) {  // the library search with its presearch by MW
+    search::SearchRequest options = SearchRequestFromEngine(request);
+    options.presearch = PresearchKind::kByMw;
+    options.presearchMw = mw;
+    return RunLibrarySearch(request, options);
+  }
+  // The plain search: every spectrum of that nominal MW, library by library.
+  if (request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  request.hitCount = 0;
+  std::optional<ConstraintFilter> constraints;
+  if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
+  SelectedLibraries selected;
+  if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
+  int32_t limit = request.hitCapacity;
+  if (const int32_t m = request.maxHits; m > 0) limit = std::min(limit, m);
+  int32_t n = 0;
+  for (size_t k = 0; k < selected.libraries.size() && n < limit; ++k) {
+    const SearchableLibrary& library = selected.libraries[k];
+    const auto keys = library.snapshot->byMW();
+    const auto [b, e] = keys.Range(mw, mw);
+    for (size_t i = b; i < e && n < limit; ++i) {
+      const uint32_t row = keys.rows[i];
+      if (constraints && !constraints->Accepts(*library.snapshot, *library.facts, row)) continue;
+      request.hits[n++] = EngineHit{library.snapshot->ids()[row], 0, static_cast<int8_t>(selected.positions[k])};
+    }
+  }
+  request.hitCount = n;
+  return kEngineOk;
+}
+
+int32_t CmdApplyConstraints(EngineRequest& request) {
+  if (request.constraints == nullptr) return kEngineBadArgument;
+  int32_t n = request.hitCount;
+  if (n < 0) return kEngineBadArgument;
+  if (const int32_t capacity = request.hitCapacity; capacity > 0) n = std::min(n, capacity);
+  if (n > 0 && request.hits == nullptr) return kEngineBadArgument;
+  std::optional<ConstraintFilter> constraints;
+  if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
+  const int32_t maxHits = request.maxHits;
+  const int32_t limit = maxHits > 0 ? std::min(n, maxHits) : n;
+
+  // Every hit is judged before anything moves, so that a library that cannot be read
+  // leaves the list as it was.
+  std::vector<uint8_t> keep(static_cast<size_t>(n), 1);
+  if (constraints) {
+    std::map<int32_t, SearchableLibrary> libraries;
+    for (int32_t i = 0; i < n; ++i) {
+      const EngineHit hit = request.hits[i];
+      const int32_t position = hit.library;
+      auto it = libraries.find(position);
+      if (it == libraries.end()) {
+        SearchableLibrary library;
+        const int32_t e = SearchableAt(position, &library);
+        if (e == kEngineBadLibrary || e == kEngineNotFound) {
+          keep[static_cast<size_t>(i)] = 0;  // a hit of no registered library passes nothing
+          continue;
+        }
+        if (e != kEngineOk) return e;
+        it = libraries.emplace(position, std::move(library)).first;
+      }
+      const std::optional<size_t> row = it->second.snapshot->RowOf(hit.id);
+      keep[static_cast<size_t>(i)] = row && constraints->Accepts(*it->second.snapshot, *it->second.facts, *row) ? 1 : 0;
+    }
+  }
+  // The kept hits move up in order, every per-hit array in step.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n && kept < limit; ++i) {
+    if (!keep[static_cast<size_t>(i)]) continue;
+    if (kept != i) {
+      request.hits[kept] = request.hits[i];
+      for (int32_t* values : {request.values1, request.values2, request.values3}) {
+        if (values != nullptr) values[kept] = values[i];
+      }
+      for (int c = 0; c < kExtraColumnCount; ++c) {  // packed pointers: read by value
+        float* const column = request.extraColumns[c];
+        if (column != nullptr) column[kept] = column[i];
+      }
+      if (request.hitValues16 != nullptr) request.hitValues16[kept] = request.hitValues16[i];
+    }
+    ++kept;
+  }
+  request.hitCount = kept;
+  return kEngineOk;
+}
+
+}  // namespace tolvan32

@@ -1,0 +1,45 @@
+#pragma once
+// The library spectrum searches at the request-block boundary: the request's library-search
+// fields as a search request, the query record as peaks, the extra score columns of a
+// search type, and the writing of a finished search into the caller's hit and score
+// arrays. The search handlers themselves are declared in engine_commands.h.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/engine_interface.h"
+#include "common/engine_spectrum_record.h"
+#include "tolvan32/search/library_search.h"
+
+namespace tolvan32 {
+
+// The query of a record: its peaks as they are (count bounded to the record's 800).
+struct RecordQuery {
+  std::vector<int32_t> mz;
+  std::vector<int32_t> abundance;
+  int32_t nominalMw = 0;
+  search::QuerySpectrum query() const;
+};
+RecordQuery QueryOfRecord(const EngineSpectrumRecord& record);
+
+// Type, reverse, penalize, presearch kind, limits, hit limit, InChIKey, and a progress
+// callback that reports through the request's status procedure (percent within
+// progressFrom..progressTo, then a cancel query) on the calling thread.
+search::SearchRequest SearchRequestFromEngine(const EngineRequest& request);
+
+// One extra score column of a search type: its name, its kind and what it shows of a hit.
+struct ExtraColumn {
+  const char* name;
+  int8_t kind;
+  float (*value)(const search::SearchHit&);
+};
+std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType);
+
+// Writes hits (through `locatorOf`), match, probability, reverse match, the named extra
+// columns, the in-library factor and hitCount; never more than hitCapacity or maxHits.
+int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& outcome,
+                          const std::function<EngineHit(const search::SearchHit&)>& locatorOf);
+
+}  // namespace tolvan32

@@ -1,0 +1,256 @@
+// Registration, positions, library creation and deletion, counts and the small commands.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "tolvan32/commands/engine_state.h"
+#include "tolvan32/store/packed_mass.h"
+#include "tolvan32/commands/tests/engine_fixture.h"
+
+namespace tolvan32::testing {
+namespace {
+
+TEST_F(EngineTest, RegistrationGivesPositionsInListOrderAndMarksReferenceLibrariesReadOnly) {
+  auto spectra = Sample(30);
+  if (spectra.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto a = CreateUserLibrary("alpha");
+  const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, {spectra.begin(), spectra.begin() + 20});
+  const auto twin = BuildLibrary("TWINREF", LibraryKind::kReplicate, {spectra.begin() + 20, spectra.end()});
+  std::vector<uint8_t> kinds;
+  ASSERT_EQ(Register({a, main, twin}, &kinds), kEngineOk);
+  EXPECT_EQ(kinds, (std::vector<uint8_t>{kSelectionKindUser, kSelectionKindReadOnly, kSelectionKindReadOnly}));
+
+  int32_t n = -1, first = -1, last = -1;
+  ASSERT_EQ(Count(0, &n), kEngineOk);
+  EXPECT_EQ(n, 0);
+  ASSERT_EQ(Count(1, &n), kEngineOk);
+  EXPECT_EQ(n, 20);
+  ASSERT_EQ(Count(2, &n), kEngineOk);
+  EXPECT_EQ(n, 10);
+  ASSERT_EQ(IdEnd(1, false, &first), kEngineOk);
+  ASSERT_EQ(IdEnd(1, true, &last), kEngineOk);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 20);
+  ASSERT_EQ(IdEnd(0, true, &last), kEngineOk);
+  EXPECT_EQ(last, 0);  // an empty library
+
+  // Positions outside the registration are errors, never crashes.
+  for (int position : {3, 127, -1, -128}) {
+    Request req(ENGINE_COUNT_SPECTRA);
+    req.At(position);
+    req.r.intOut = &n;
+    EXPECT_NE(req.Call(), kEngineOk) << position;
+  }
+  Request noSelection(ENGINE_COUNT_SPECTRA);
+  noSelection.r.intOut = &n;
+  EXPECT_EQ(noSelection.Call(), kEngineBadArgument);
+  Record record;
+  EXPECT_EQ(Read(5, 1, *record), kEngineBadLibrary);
+
+  // Registering again renumbers: the order of the new list is what counts.
+  ASSERT_EQ(Register({twin, a}), kEngineOk);
+  ASSERT_EQ(Count(0, &n), kEngineOk);
+  EXPECT_EQ(n, 10);
+  ASSERT_EQ(Count(1, &n), kEngineOk);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(Count(2, &n), kEngineBadLibrary);
+}
+
+TEST_F(EngineTest, RegistrationTrustsThePathListNotThePositionsArray) {
+  const auto a = CreateUserLibrary("a");
+  const auto b = CreateUserLibrary("b");
+  Request reg(ENGINE_REGISTER_LIBRARIES);
+  std::string paths = a.string() + "\r" + b.string() + "\r";
+  reg.r.selection.paths = paths.data();
+  reg.r.selection.positions[0] = 7;  // nonsense the engine must not use
+  reg.r.selection.positions[1] = -3;
+  reg.r.selection.count = 2;
+  ASSERT_EQ(reg.Call(), kEngineOk);
+  StoredSpectrum s;
+  s.name = "only in b";
+  s.peaks = {{41, 999}};
+  Record rec;
+  FillRecord(s, rec);
+  ASSERT_EQ(Add(1, *rec), kEngineOk);
+  int32_t n = -1;
+  ASSERT_EQ(Count(1, &n), kEngineOk);
+  EXPECT_EQ(n, 1);
+  ASSERT_EQ(Count(0, &n), kEngineOk);
+  EXPECT_EQ(n, 0);
+
+  // A count larger than the path list, or a missing list, is refused.
+  reg.r.selection.count = 3;
+  EXPECT_EQ(reg.Call(), kEngineBadArgument);
+  reg.r.selection.paths = nullptr;
+  reg.r.selection.count = 1;
+  EXPECT_EQ(reg.Call(), kEngineBadArgument);
+}
+
+TEST_F(EngineTest, CreateAndDeleteLibraries) {
+  const auto lib = CreateUserLibrary("mine");
+  Request again(ENGINE_CREATE_LIBRARY);
+  std::strcpy(again.r.text, lib.c_str());
+  EXPECT_EQ(again.Call(), kEngineLibraryExists);
+  Request empty(ENGINE_CREATE_LIBRARY);
+  EXPECT_EQ(empty.Call(), kEngineBadArgument);
+
+  // A folder given with a trailing separator names the same library.
+  const auto other = dir_ / "other";
+  Request create(ENGINE_CREATE_LIBRARY);
+  std::strcpy(create.r.text, (other.string() + "/").c_str());
+  ASSERT_EQ(create.Call(), kEngineOk);
+  EXPECT_TRUE(std::filesystem::exists(other / "USER.DBU"));
+
+  auto spectra = Sample(2);
+  if (spectra.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, spectra);
+  ASSERT_EQ(Register({lib, main, other}), kEngineOk);
+
+  Request del(ENGINE_DELETE_LIBRARY);
+  del.At(1, kSelectionKindMain);
+  EXPECT_EQ(del.Call(), kEngineReadOnlyLibrary);
+  EXPECT_TRUE(std::filesystem::exists(main / "KESP.DB"));
+
+  std::shared_ptr<Library> held;  // as search code might still hold it
+  ASSERT_EQ(Engine::Instance().Library(0, &held), kEngineOk);
+  del.At(0);
+  ASSERT_EQ(del.Call(), kEngineOk);
+  int64_t heldCount = 0;
+  std::shared_ptr<const LibraryIndex> heldIndex;
+  EXPECT_EQ(held->Count(&heldCount), kEngineNotFound);
+  EXPECT_EQ(held->Index(&heldIndex), kEngineNotFound);
+  EXPECT_FALSE(std::filesystem::exists(lib / "USER.DBU"));
+  EXPECT_FALSE(std::filesystem::exists(lib / "PEAK.DBU"));
+  int32_t n = 0;
+  EXPECT_NE(Count(0, &n), kEngineOk);  // the position is gone until the next registration
+  EXPECT_EQ(Count(2, &n), kEngineOk);
+  ASSERT_EQ(Register({main, other}), kEngineOk);
+  EXPECT_EQ(Count(1, &n), kEngineOk);
+}
+
+TEST_F(EngineTest, QueryLibraryFilesAnswersPerRegisteredLibrary) {
+  auto spectra = Sample(5);
+  if (spectra.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  spectra[0].registryNumber = 4711;
+  const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, spectra);
+  const auto user = CreateUserLibrary("user");
+  ASSERT_EQ(Register({main, user}), kEngineOk);
+  auto query = [&](const char* what, std::vector<int32_t>* answers) {
+    Request q(ENGINE_QUERY_LIBRARY_FILES);
+    std::strcpy(q.r.text, what);
+    answers->assign(2, 99);
+    q.r.intOut = answers->data();
+    return q.Call();
+  };
+  std::vector<int32_t> a;
+  ASSERT_EQ(query("3", &a), kEngineOk);
+  EXPECT_EQ(a, (std::vector<int32_t>{0, 1}));  // registry numbers
+  ASSERT_EQ(query("6", &a), kEngineOk);
+  EXPECT_EQ(a, (std::vector<int32_t>{0, 1}));  // MassBank spectra carry exact masses
+  ASSERT_EQ(query("2", &a), kEngineOk);
+  EXPECT_EQ(a, (std::vector<int32_t>{1, 1}));
+  ASSERT_EQ(query("10", &a), kEngineOk);
+  EXPECT_EQ(a, (std::vector<int32_t>{1, 1}));
+
+  // A tandem spectrum with a precursor and accurate m/z makes the user library qualify.
+  StoredSpectrum tandem;
+  tandem.name = "tandem";
+  tandem.precursorMz = PackMass(195.0877);
+  tandem.peaks = {{static_cast<int32_t>(PackMass(138.0662)), 999}};
+  Record rec;
+  FillRecord(tandem, rec);
+  ASSERT_EQ(Add(1, *rec), kEngineOk);
+  ASSERT_EQ(query("2", &a), kEngineOk);
+  EXPECT_EQ(a, (std::vector<int32_t>{1, 0}));
+  ASSERT_EQ(query("10", &a), kEngineOk);
+  EXPECT_EQ(a, (std::vector<int32_t>{1, 0}));
+
+  EXPECT_EQ(query("7", &a), kEngineBadArgument);
+  Request noOut(ENGINE_QUERY_LIBRARY_FILES);
+  std::strcpy(noOut.r.text, "3");
+  EXPECT_EQ(noOut.Call(), kEngineBadArgument);
+}
+
+TEST_F(EngineTest, ConvertNameAndCheckStructures) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"  2-Butanone\t ", "2-Butanone"},
+      {"N,N-Dimethyl-\r\n  formamide", "N,N-Dimethyl- formamide"},
+      {"\xE1-Carotene", "\xE1-Carotene"},  // library letter codes stay
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    Request r(ENGINE_CONVERT_NAME);
+    std::strcpy(r.r.text, c.in);
+    EXPECT_EQ(r.Call(), kEngineOk);
+    EXPECT_STREQ(r.r.text, c.out);
+  }
+  Request check(ENGINE_CHECK_STRUCTURES);
+  EXPECT_EQ(check.Call(), kEngineOk);
+}
+
+// Records what the engine reports; cancels at the first cancel query when asked.
+struct StatusLog {
+  std::vector<int> percents;
+  int texts = 0;
+  int queries = 0;
+  bool cancel = false;
+  intptr_t userValue = 0;
+};
+StatusLog* gLog = nullptr;
+void LogStatus(EngineStatus* s) {
+  gLog->userValue = s->userValue;
+  if (s->kind == kEngineStatusPercent) gLog->percents.push_back(s->percent);
+  if (s->kind == kEngineStatusText) ++gLog->texts;
+  if (s->kind == kEngineStatusCancelQuery) {
+    ++gLog->queries;
+    s->reply = gLog->cancel ? 1 : 0;
+  }
+}
+
+TEST_F(EngineTest, RegistrationReportsProgressInItsRangeAndStopsWhenCancelled) {
+  const auto a = CreateUserLibrary("a");
+  const auto b = CreateUserLibrary("b");
+  std::filesystem::remove(b / "PEAK.INU");  // so that opening b rebuilds its files, with progress
+  StatusLog log;
+  gLog = &log;
+  Request reg(ENGINE_REGISTER_LIBRARIES);
+  std::string paths = a.string() + "\r" + b.string() + "\r";
+  reg.r.selection.paths = paths.data();
+  reg.r.selection.count = 2;
+  reg.r.statusProc = LogStatus;
+  reg.r.userValue.handle = 0x5150;
+  reg.r.progressFrom = 20;
+  reg.r.progressTo = 60;
+  ASSERT_EQ(reg.Call(), kEngineOk);
+  ASSERT_FALSE(log.percents.empty());
+  for (int p : log.percents) {
+    EXPECT_GE(p, 20);
+    EXPECT_LE(p, 60);
+  }
+  EXPECT_EQ(log.percents.back(), 60);
+  EXPECT_TRUE(std::is_sorted(log.percents.begin(), log.percents.end()));
+  EXPECT_GT(log.percents.size(), 3u);
+  EXPECT_GT(log.queries, 0);
+  EXPECT_EQ(log.texts, 2);  // one per library
+  EXPECT_EQ(log.userValue, 0x5150);
+
+  // Cancelled: the command stops and the previous registration stays.
+  log = StatusLog{};
+  log.cancel = true;
+  std::string one = b.string() + "\r";
+  reg.r.selection.paths = one.data();
+  reg.r.selection.count = 1;
+  EXPECT_EQ(reg.Call(), kEngineCancelled);
+  int32_t n = -1;
+  EXPECT_EQ(Count(1, &n), kEngineOk);
+  gLog = nullptr;
+}
+
+}  // namespace
+}  // namespace tolvan32::testing

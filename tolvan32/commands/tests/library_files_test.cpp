@@ -1,0 +1,168 @@
+// The files of each library kind, the bulk writer and the read access for searches.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/files.h"
+#include "tolvan32/commands/engine_state.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/commands/tests/engine_fixture.h"
+
+namespace tolvan32::testing {
+namespace {
+
+// The file tables that the common library's library test checks, per kind (its required
+// files, and for the main library the optional files that the engine itself makes).
+const std::vector<std::string> kUserTable = {
+    "FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU", "MAXMASS.INU", "MW.INU", "NAME.INU", "PEAK.DBU",
+    "PEAK.INU", "PEAK_AM0.DBU", "PEAK_AM0.INU", "PEAK_AM2.DBU", "PEAK_AM2.INU", "REGISTRY.INU", "USER.DBU", "USER.INU"};
+const std::vector<std::string> kReplicateTable = {
+    "CONTRIB.DBR", "CONTRIB.INR", "KESP.DBR", "KESP.INR", "LOSS.DBR", "LOSS.INR", "MAXMASS.DBR", "MAXMASS.INR",
+    "PEAK.DBR", "PEAK.INR", "PEAK_AM0.DBR", "PEAK_AM0.INR", "PEAK_AM2.DBR", "PEAK_AM2.INR", "REGISTRY.INR", "SPECNO.INR"};
+const std::vector<std::string> kMainRequired = {
+    "KESP.DB", "ALNUMNAM.IN6", "ALPHANAM.IN6", "CONTRIB.DB", "CONTRIB.IN6", "KESP.IN6", "FORM.IN6", "LOSS.DB",
+    "LOSS.IN6", "MAXMASS.DB", "MAXMASS.IN6", "MW.IN6", "NAMESORT.ASC", "PEAK.DB", "PEAK.IN6", "PEAK_AM0.DB",
+    "PEAK_AM0.IN6", "PEAK_AM2.DB", "PEAK_AM2.IN6", "REGISTRY.IN6", "STRUCT.DB", "SYNONYM.DB", "STRUCT.IN6",
+    "SYNONYM.IN6"};
+const std::vector<std::string> kMainOwnOptional = {"SPECNO.IN6", "ICHI.DAT", "ICHIHASH.IDX", "ICHIID.IDX"};
+
+std::string Head(const std::filesystem::path& file, size_t n) {
+  std::ifstream in(file, std::ios::binary);
+  std::string s(n, '\0');
+  in.read(s.data(), static_cast<std::streamsize>(n));
+  s.resize(static_cast<size_t>(in.gcount()));
+  return s;
+}
+
+void ExpectTable(const std::filesystem::path& folder, const std::vector<std::string>& table) {
+  for (const auto& name : table) {
+    const auto file = platform::FindFileNoCase(folder, name);
+    ASSERT_TRUE(file.has_value()) << name;
+    const std::string head = Head(*file, 16);
+    // Either the SQLite store or a derived file with its own header: never an empty marker.
+    EXPECT_TRUE(head == std::string("SQLite format 3\0", 16) || head.compare(0, 8, std::string("TV32IDX\0", 8)) == 0)
+        << name;
+    EXPECT_GE(std::filesystem::file_size(*file), 64u) << name;
+  }
+}
+
+TEST_F(EngineTest, EveryLibraryKindHasTheFilesOfItsTable) {
+  auto sample = Sample(10);
+  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto user = CreateUserLibrary("user");
+  ExpectTable(user, kUserTable);
+  const auto twin = BuildLibrary("TWINREF", LibraryKind::kReplicate, sample);
+  ExpectTable(twin, kReplicateTable);
+  const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, sample);
+  ExpectTable(main, kMainRequired);
+  ExpectTable(main, kMainOwnOptional);
+  // Nothing else: the folder holds exactly the engine's files.
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(main)) files += e.is_regular_file();
+  EXPECT_EQ(files, kMainRequired.size() + kMainOwnOptional.size());
+  ASSERT_EQ(Register({user, main, twin}), kEngineOk);
+}
+
+TEST_F(EngineTest, TheReadAccessGivesEverySpectrumAsCompactArrays) {
+  auto sample = Sample(50);
+  if (sample.size() < 50) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, sample);
+  const auto user = CreateUserLibrary("user");
+  ASSERT_EQ(Register({main, user}), kEngineOk);
+  std::shared_ptr<Library> lib;
+  ASSERT_EQ(Engine::Instance().Library(0, &lib), kEngineOk);
+  std::shared_ptr<const LibraryIndex> index;
+  ASSERT_EQ(lib->Index(&index), kEngineOk);
+  ASSERT_EQ(index->size(), sample.size());
+  for (size_t row = 0; row < sample.size(); ++row) {
+    const auto& s = sample[row];
+    EXPECT_EQ(index->ids()[row], static_cast<int32_t>(row + 1));
+    EXPECT_EQ(index->nominalMW()[row], s.nominalMW);
+    EXPECT_EQ(index->inchiKeys()[row].View(), s.InchiKey());
+    const auto mz = index->PeakMz(row);
+    const auto ab = index->PeakAbundance(row);
+    ASSERT_EQ(mz.size(), s.peaks.size());
+    for (size_t k = 0; k < mz.size(); ++k) {
+      EXPECT_EQ(mz[k], s.peaks[k].mz);
+      EXPECT_EQ(ab[k], s.peaks[k].abundance);
+    }
+  }
+  // Sorted keys find the rows they point at.
+  const int32_t mw = sample[7].nominalMW;
+  const auto byMw = index->byMW();
+  const auto [b, e] = byMw.Range(mw, mw);
+  ASSERT_LT(b, e);
+  for (size_t i = b; i < e; ++i) EXPECT_EQ(index->nominalMW()[byMw.rows[i]], mw);
+  EXPECT_TRUE(std::is_sorted(index->byExactMass().keys.begin(), index->byExactMass().keys.end()));
+  EXPECT_EQ(index->RowOf(8), std::optional<size_t>(7));
+  EXPECT_EQ(index->RowOf(999), std::nullopt);
+
+  // A user library's snapshot follows the spectra added through the engine; an older
+  // snapshot stays valid for whoever holds it.
+  ASSERT_EQ(Engine::Instance().Library(1, &lib), kEngineOk);
+  std::shared_ptr<const LibraryIndex> before;
+  ASSERT_EQ(lib->Index(&before), kEngineOk);
+  EXPECT_EQ(before->size(), 0u);
+  Record in;
+  FillRecord(sample[3], in);
+  ASSERT_EQ(Add(1, *in), kEngineOk);
+  std::shared_ptr<const LibraryIndex> after;
+  ASSERT_EQ(lib->Index(&after), kEngineOk);
+  ASSERT_EQ(after->size(), 1u);
+  EXPECT_EQ(after->PeakMz(0).size(), sample[3].peaks.size());
+  EXPECT_EQ(before->size(), 0u);
+}
+
+TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
+  auto sample = Sample(4);
+  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto lib = CreateUserLibrary("user");
+  ASSERT_EQ(Register({lib}), kEngineOk);
+  for (const auto& s : sample) {
+    Record in;
+    FillRecord(s, in);
+    ASSERT_EQ(Add(0, *in), kEngineOk);
+  }
+  Request close(ENGINE_CLOSE);
+  ASSERT_EQ(close.Call(), kEngineOk);
+  std::unique_ptr<SpectrumStore> store;
+  ASSERT_EQ(SpectrumStore::Open(lib / "USER.DBU", true, &store), kEngineOk);
+  std::shared_ptr<const LibraryIndex> index;
+  ASSERT_EQ(LibraryIndex::Load(lib, LibraryKind::kUser, store->generation(), &index), kEngineOk);
+  EXPECT_EQ(index->size(), sample.size());
+  Request open(ENGINE_OPEN);
+  ASSERT_EQ(open.Call(), kEngineOk);  // for the fixture's own close
+}
+
+// Cancels at the first cancel query.
+void CancelAtOnce(EngineStatus* s) { s->reply = s->kind == kEngineStatusCancelQuery ? 1 : 0; }
+
+TEST_F(EngineTest, ACancelledOrAbandonedBulkWriteLeavesNoLibrary) {
+  auto sample = Sample(5);
+  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto folder = dir_ / "built";
+  {
+    std::unique_ptr<LibraryWriter> w;
+    ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kMain, &w), kEngineOk);
+    for (auto& s : sample) ASSERT_EQ(w->Add(s), kEngineOk);
+    EngineRequest r{};
+    r.statusProc = CancelAtOnce;
+    r.progressFrom = r.progressTo = kProgressNotSet;
+    StatusReporter status(r);
+    EXPECT_EQ(w->Finish(&status), kEngineCancelled);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  {
+    std::unique_ptr<LibraryWriter> w;
+    ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kUser, &w), kEngineOk);
+    ASSERT_EQ(w->Add(sample[0]), kEngineOk);
+    // destroyed without Finish
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(Register({folder}), kEngineNotFound);
+}
+
+}  // namespace
+}  // namespace tolvan32::testing

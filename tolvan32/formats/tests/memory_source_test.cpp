@@ -1,0 +1,157 @@
+// Spectrum text read from memory reads exactly as the same bytes read from a file: real
+// records of each format, UTF-16LE text, and lines beyond the cap.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/testing/test_support.h"
+#include "tolvan32/formats/spectrum_file_reader.h"
+#include "tolvan32/formats/tests/engine_calls.h"
+#include "tolvan32/formats/text_source.h"
+
+namespace tolvan32 {
+namespace {
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bytes of the first item of `file`: up to where its second item starts.
+std::string FirstItemBytes(const std::filesystem::path& file) {
+  std::string error;
+  auto reader = SpectrumFileReader::Open(file, &error);
+  if (!reader) return {};
+  ImportedSpectrum item;
+  if (!reader->Next(item) || !reader->Next(item)) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(item.offset, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// Empty when both items carry the same spectrum and position; else the first difference.
+std::string ItemDifference(const ImportedSpectrum& a, const ImportedSpectrum& b) {
+  if (a.name != b.name) return "name";
+  if (a.synonyms != b.synonyms) return "synonyms";
+  if (a.formula != b.formula || a.nominalMW != b.nominalMW || a.exactMass != b.exactMass) return "formula or mass";
+  if (a.casNumber != b.casNumber || a.registryNumber != b.registryNumber) return "numbers";
+  if (a.comment != b.comment || a.contributor != b.contributor) return "comment or contributor";
+  if (a.extraFields != b.extraFields) return "extra fields";
+  if (a.precursorMz != b.precursorMz || a.ionMode != b.ionMode || a.charge != b.charge) return "precursor";
+  if (a.peaks.size() != b.peaks.size()) return "peak count";
+  for (size_t i = 0; i < a.peaks.size(); ++i) {
+    if (a.peaks[i].mz != b.peaks[i].mz || a.peaks[i].abundance != b.peaks[i].abundance ||
+        a.peaks[i].mzText != b.peaks[i].mzText || a.peaks[i].annotation != b.peaks[i].annotation)
+      return "peak " + std::to_string(i);
+  }
+  if (a.structure.has_value() != b.structure.has_value()) return "structure";
+  if (a.itemNumber != b.itemNumber || a.line != b.line || a.offset != b.offset) return "position";
+  if (a.problem != b.problem) return "problem";
+  return {};
+}
+
+// Reads every item of `bytes` from a file holding them and from memory and compares them.
+void ExpectSameFromMemory(const std::string& bytes, SpectrumFileFormat format, size_t expectedItems) {
+  testing_support::TempDir dir;
+  testing_support::WriteTextFile(dir / "items", bytes);
+  std::string error;
+  auto fromFile = SpectrumFileReader::Open(dir / "items", &error);
+  auto fromMemory = SpectrumFileReader::FromMemory(bytes);
+  ASSERT_TRUE(fromFile && fromMemory) << error;
+  EXPECT_EQ(fromMemory->format(), format);
+  EXPECT_EQ(fromFile->format(), format);
+  EXPECT_EQ(fromMemory->size(), bytes.size());
+  ImportedSpectrum a, b, last;
+  size_t items = 0;
+  while (fromFile->Next(a)) {
+    ASSERT_TRUE(fromMemory->Next(b)) << "item " << a.itemNumber;
+    EXPECT_TRUE(a.problem.empty()) << a.problem;
+    EXPECT_FALSE(a.peaks.empty());
+    EXPECT_EQ(ItemDifference(a, b), "") << "item " << a.itemNumber;
+    last = a;
+    ++items;
+  }
+  EXPECT_FALSE(fromMemory->Next(b));
+  EXPECT_EQ(items, expectedItems);
+
+  // Coming back to the item by its position works in memory as in a file.
+  ASSERT_TRUE(fromMemory->SeekToItem(last.offset, last.line, last.itemNumber));
+  ASSERT_TRUE(fromMemory->Next(b));
+  EXPECT_EQ(ItemDifference(last, b), "");
+}
+
+TEST(MemorySource, RealRecordsReadAsFromAFile) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const std::string mspRecord = FirstItemBytes(msp);
+  const std::string sdfRecord = FirstItemBytes(sdf);
+  ASSERT_FALSE(mspRecord.empty());
+  ASSERT_FALSE(sdfRecord.empty());
+  {
+    SCOPED_TRACE("MSP");
+    ExpectSameFromMemory(mspRecord, SpectrumFileFormat::kMsp, 1);
+  }
+  {
+    SCOPED_TRACE("SD");
+    ExpectSameFromMemory(sdfRecord, SpectrumFileFormat::kSdf, 1);
+  }
+  {
+    // The engine's JCAMP-DX export of the same MSP record.
+    SCOPED_TRACE("JCAMP-DX");
+    testing_support::TempDir dir;
+    EngineSession engine;
+    ASSERT_EQ(engine.Scan(msp, dir / "scan.tmp", nullptr), 0);
+    OwnedEngineRecord record;
+    engine.Reset();
+    ASSERT_EQ(engine.Read(msp, 1, record), 0);
+    ASSERT_EQ(engine.Write(dir / "one.jdx", record.record, false), 0);
+    ExpectSameFromMemory(FileBytes(dir / "one.jdx"), SpectrumFileFormat::kJcamp, 1);
+  }
+}
+
+TEST(MemorySource, Utf16TextReadsAsItsUtf8Form) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  const std::string record = FirstItemBytes(msp);
+  ASSERT_FALSE(record.empty());
+  std::string utf16 = "\xFF\xFE";
+  for (unsigned char c : record) {  // the record is ASCII
+    ASSERT_LT(c, 0x80);
+    utf16.push_back(static_cast<char>(c));
+    utf16.push_back('\0');
+  }
+  auto plain = SpectrumFileReader::FromMemory(record);
+  auto wide = SpectrumFileReader::FromMemory(utf16);
+  ImportedSpectrum a, b;
+  ASSERT_TRUE(plain->Next(a));
+  ASSERT_TRUE(wide->Next(b));
+  EXPECT_FALSE(a.peaks.empty());
+  EXPECT_EQ(a.name, b.name);
+  EXPECT_EQ(a.peaks.size(), b.peaks.size());
+  EXPECT_EQ(a.formula, b.formula);
+}
+
+TEST(MemorySource, LinesAreCappedAndEndsAreFound) {
+  const std::string longLine(kMaxLineBytes + 100, 'x');
+  auto source = TextSource::FromMemory("first\r\n" + longLine + "\nlast");
+  TextLine line;
+  ASSERT_TRUE(source->Next(line));
+  EXPECT_EQ(line.text, "first");
+  EXPECT_FALSE(line.truncated);
+  ASSERT_TRUE(source->Next(line));
+  EXPECT_EQ(line.text.size(), kMaxLineBytes);
+  EXPECT_TRUE(line.truncated);
+  EXPECT_EQ(line.offset, 7u);
+  ASSERT_TRUE(source->Next(line));
+  EXPECT_EQ(line.text, "last");
+  EXPECT_EQ(line.number, 3);
+  EXPECT_FALSE(source->Next(line));
+  EXPECT_FALSE(source->failed());
+  EXPECT_FALSE(source->Seek(longLine.size() * 2, 1));  // past the end: refused, nothing read
+}
+
+}  // namespace
+}  // namespace tolvan32

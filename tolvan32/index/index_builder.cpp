@@ -1,0 +1,313 @@
+#include "tolvan32/index/index_builder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+#include "tolvan32/store/checksum.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/store/packed_mass.h"
+
+namespace tolvan32 {
+namespace {
+
+template <size_t N>
+FixedKey<N> MakeFixed(std::string_view text) {
+  FixedKey<N> k{};
+  std::memcpy(k.text, text.data(), std::min(text.size(), N - 1));
+  return k;
+}
+
+// Windows-1252 letters: ASCII letters and the accented range 0xC0..0xFF (except the two
+// operators), upper-cased within that range.
+bool IsLetter(unsigned char c) { return std::isalpha(c) || (c >= 0xC0 && c != 0xD7 && c != 0xF7); }
+unsigned char Upper(unsigned char c) {
+  if (c < 0x80) return static_cast<unsigned char>(std::toupper(c));
+  if (c >= 0xE0 && c != 0xF7 && c != 0xFF) return static_cast<unsigned char>(c - 0x20);
+  return c;
+}
+
+template <typename K>
+void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+    if (a.first < b.first) return true;
+    if (b.first < a.first) return false;
+    return a.second < b.second;
+  });
+  std::vector<K> keys(pairs.size());
+  std::vector<uint32_t> rows(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    keys[i] = pairs[i].first;
+    rows[i] = pairs[i].second;
+  }
+  w.Add(kSecKey, keys);
+  w.Add(kSecRow, rows);
+}
+
+uint64_t TextHash(std::string_view t) { return Hash64(t); }
+
+}  // namespace
+
+NameKey MakeNameKey(std::string_view name, bool lettersOnly) {
+  NameKey k{};
+  size_t n = 0;
+  for (unsigned char c : name) {
+    if (n == 19) break;
+    if (IsLetter(c) || (!lettersOnly && std::isdigit(c))) k.text[n++] = static_cast<char>(Upper(c));
+  }
+  return k;
+}
+
+void IndexBuilder::Add(const StoredSpectrum& s) {
+  ids_.push_back(s.id);
+  stamps_.push_back(s.stamp);
+  mw_.push_back(s.nominalMW);
+  cas_.push_back(s.casNumber);
+  registry_.push_back(s.registryNumber);
+  inchi_.push_back(MakeFixed<28>(s.InchiKey()));
+  exact_.push_back(s.exactMass ? UnpackMass(s.exactMass) : 0.0);
+  precursor_.push_back(s.precursorMz ? UnpackMass(s.precursorMz) : 0.0);
+  for (const auto& p : s.peaks) {
+    mz_.push_back(p.mz);
+    abundance_.push_back(p.abundance);
+  }
+  peakStart_.push_back(mz_.size());
+  formula_.push_back(MakeFixed<24>(s.formula));
+  names_.push_back(s.name);
+  for (const auto& str : s.strings)
+    if (str.compare(0, 2, "$:") != 0) synonyms_.push_back(str);
+  synonymStart_.push_back(synonyms_.size());
+  contributors_.push_back(s.textIsContributor ? s.text : std::string());
+  if (kind_ == LibraryKind::kMain) {
+    for (const auto& str : s.strings) {
+      strings_ += str;
+      strings_.push_back('\0');
+    }
+    stringStart_.push_back(strings_.size());
+    if (s.structure) structs_ += EncodeStructure(*s.structure);
+    structStart_.push_back(structs_.size());
+  }
+}
+
+int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t generation, StatusReporter* status,
+                            std::string* error) {
+  const size_t n = ids_.size();
+  if (n > UINT32_MAX) return kEngineLibraryFull;
+  // Row order: ascending identifier.
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  if (!std::is_sorted(ids_.begin(), ids_.end()))
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return ids_[a] < ids_[b]; });
+  auto byRow = [&](const auto& v) {
+    std::decay_t<decltype(v)> out(n);
+    for (size_t r = 0; r < n; ++r) out[r] = v[order[r]];
+    return out;
+  };
+
+  // Per-row values that several files share.
+  std::vector<uint64_t> start(n + 1, 0);
+  std::vector<int32_t> mz, ab, maxMass(n), basePeak(n);
+  mz.reserve(mz_.size());
+  ab.reserve(abundance_.size());
+  std::vector<std::pair<int32_t, uint32_t>> losses;
+  std::vector<uint64_t> lossStart(n + 1, 0);
+  std::vector<int32_t> lossValues;
+  for (size_t r = 0; r < n; ++r) {
+    const uint32_t i = order[r];
+    int32_t top = 0, base = 0, baseAb = INT32_MIN;
+    for (uint64_t k = peakStart_[i]; k < peakStart_[i + 1]; ++k) {
+      mz.push_back(mz_[k]);
+      ab.push_back(abundance_[k]);
+      const int32_t nominal = NominalMz(mz_[k]);
+      top = std::max(top, nominal);
+      if (abundance_[k] > baseAb) {
+        baseAb = abundance_[k];
+        base = nominal;
+      }
+    }
+    start[r + 1] = mz.size();
+    maxMass[r] = top;
+    basePeak[r] = base;
+    // Neutral losses from the molecular weight: peaks of at least 5 % of the base peak.
+    const int32_t mw = mw_[i];
+    std::vector<int32_t> own;
+    if (mw > 0)
+      for (uint64_t k = peakStart_[i]; k < peakStart_[i + 1]; ++k) {
+        const int32_t nominal = NominalMz(mz_[k]);
+        if (nominal < mw && int64_t{abundance_[k]} * 20 >= int64_t{baseAb}) own.push_back(mw - nominal);
+      }
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    for (int32_t l : own) {
+      lossValues.push_back(l);
+      losses.push_back({l, static_cast<uint32_t>(r)});
+    }
+    lossStart[r + 1] = lossValues.size();
+  }
+  const auto ids = byRow(ids_), mws = byRow(mw_), cas = byRow(cas_), registry = byRow(registry_);
+  const auto exact = byRow(exact_), precursor = byRow(precursor_);
+
+  auto pairsOf = [&](const auto& values, auto keep) {
+    std::vector<std::pair<std::decay_t<decltype(values[0])>, uint32_t>> p;
+    for (size_t r = 0; r < n; ++r)
+      if (keep(values[r])) p.push_back({values[r], static_cast<uint32_t>(r)});
+    return p;
+  };
+  auto nonZero = [](auto v) { return v != 0; };
+
+  const auto files = LibraryFiles(kind_);
+  size_t done = 0;
+  for (const auto& f : files) {
+    if (status) {
+      status->Fraction(done++, files.size());
+      if (status->Cancelled()) return kEngineCancelled;
+    }
+    if (f.part == LibraryPart::kStore) continue;
+    IndexFileWriter w(PartTag(f.part), generation);
+    switch (f.part) {
+      case LibraryPart::kIds:
+        w.Add(kSecIds, ids);
+        w.Add(kSecStamps, byRow(stamps_));
+        w.Add(kSecMw, mws);
+        w.Add(kSecInchi, byRow(inchi_));
+        w.Add(kSecCas, cas);
+        w.Add(kSecRegistry, registry);
+        break;
+      case LibraryPart::kPeakDirectory: w.Add(kSecStart, start); break;
+      case LibraryPart::kPeaks:
+        w.Add(kSecMz, mz);
+        w.Add(kSecAbundance, ab);
+        break;
+      case LibraryPart::kMaxMassData:
+        w.Add(kSecMaxMass, maxMass);
+        w.Add(kSecBasePeak, basePeak);
+        break;
+      case LibraryPart::kMaxMassIndex: AddSorted(w, pairsOf(maxMass, nonZero)); break;
+      case LibraryPart::kLossData:
+        w.Add(kSecStart, lossStart);
+        w.Add(kSecLoss, lossValues);
+        break;
+      case LibraryPart::kLossIndex: AddSorted(w, losses); break;
+      case LibraryPart::kExactMassData: w.Add(kSecMass, exact); break;
+      case LibraryPart::kExactMassIndex: AddSorted(w, pairsOf(exact, [](double v) { return v > 0; })); break;
+      case LibraryPart::kPrecursorData: w.Add(kSecMass, precursor); break;
+      case LibraryPart::kPrecursorIndex: AddSorted(w, pairsOf(precursor, [](double v) { return v > 0; })); break;
+      case LibraryPart::kCasIndex: AddSorted(w, pairsOf(cas, nonZero)); break;
+      case LibraryPart::kMwIndex: AddSorted(w, pairsOf(mws, nonZero)); break;
+      case LibraryPart::kRegistryIndex: AddSorted(w, pairsOf(registry, nonZero)); break;
+      case LibraryPart::kFormulaIndex:
+        AddSorted(w, pairsOf(byRow(formula_), [](const FormulaKey& k) { return k.text[0] != 0; }));
+        break;
+      case LibraryPart::kNameIndex:
+      case LibraryPart::kAlphaNameIndex:
+      case LibraryPart::kSynonymIndex: {
+        const bool letters = f.part == LibraryPart::kAlphaNameIndex;
+        std::vector<std::pair<NameKey, uint32_t>> keys;
+        std::vector<uint8_t> isSynonym;
+        for (size_t r = 0; r < n; ++r) {
+          const uint32_t i = order[r];
+          if (f.part != LibraryPart::kSynonymIndex) keys.push_back({MakeNameKey(names_[i], letters), static_cast<uint32_t>(r)});
+          for (uint64_t k = synonymStart_[i]; k < synonymStart_[i + 1]; ++k)
+            keys.push_back({MakeNameKey(synonyms_[k], letters), static_cast<uint32_t>(r)});
+        }
+        AddSorted(w, keys);
+        break;
+      }
+      case LibraryPart::kNameList: {
+        std::vector<uint32_t> rows(n);
+        std::iota(rows.begin(), rows.end(), 0u);
+        auto lower = [](std::string s) {
+          for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          return s;
+        };
+        std::vector<std::string> keys(n);
+        for (size_t r = 0; r < n; ++r) keys[r] = lower(names_[order[r]]);
+        std::stable_sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        std::string text;
+        std::vector<uint64_t> offsets{0};
+        for (uint32_t r : rows) {
+          text += names_[order[r]];
+          offsets.push_back(text.size());
+        }
+        w.AddBytes(kSecText, 1, text.size(), text.data());
+        w.Add(kSecOffsets, offsets);
+        w.Add(kSecRow, rows);
+        break;
+      }
+      case LibraryPart::kContribData:
+      case LibraryPart::kContribIndex: {
+        // Distinct contributor texts in first-seen order, and each row's number in that list.
+        std::vector<std::string> distinct;
+        std::vector<int32_t> perRow(n, -1);
+        std::unordered_map<std::string_view, int32_t> seen;
+        for (size_t r = 0; r < n; ++r) {
+          const std::string& c = contributors_[order[r]];
+          if (c.empty()) continue;
+          auto [it, added] = seen.try_emplace(c, static_cast<int32_t>(distinct.size()));
+          if (added) distinct.push_back(c);
+          const int32_t at = it->second;
+          perRow[r] = at;
+        }
+        if (f.part == LibraryPart::kContribIndex) {
+          w.Add(kSecContributor, perRow);
+        } else {
+          std::string text;
+          std::vector<uint64_t> offsets{0};
+          for (const auto& c : distinct) {
+            text += c;
+            offsets.push_back(text.size());
+          }
+          w.AddBytes(kSecText, 1, text.size(), text.data());
+          w.Add(kSecOffsets, offsets);
+        }
+        break;
+      }
+      case LibraryPart::kStructData:
+      case LibraryPart::kSynonymData: {
+        const bool structs = f.part == LibraryPart::kStructData;
+        const auto& srcStart = structs ? structStart_ : stringStart_;
+        const std::string& src = structs ? structs_ : strings_;
+        std::string data;
+        std::vector<uint64_t> offsets{0};
+        for (size_t r = 0; r < n; ++r) {
+          const uint32_t i = order[r];
+          data.append(src, srcStart[i], srcStart[i + 1] - srcStart[i]);
+          offsets.push_back(data.size());
+        }
+        w.AddBytes(kSecData, 1, data.size(), data.data());
+        w.Add(kSecStart, offsets);
+        break;
+      }
+      case LibraryPart::kStructIndex: {
+        std::vector<std::pair<int32_t, uint32_t>> p;
+        for (size_t r = 0; r < n; ++r) {
+          const uint32_t i = order[r];
+          if (structStart_[i + 1] > structStart_[i]) p.push_back({cas[r], static_cast<uint32_t>(r)});
+        }
+        AddSorted(w, p);
+        break;
+      }
+      case LibraryPart::kInchiData: w.Add(kSecInchi, byRow(inchi_)); break;
+      case LibraryPart::kInchiSkeletonIndex:
+      case LibraryPart::kInchiKeyIndex: {
+        const size_t len = f.part == LibraryPart::kInchiSkeletonIndex ? 14 : 27;
+        std::vector<std::pair<uint64_t, uint32_t>> p;
+        for (size_t r = 0; r < n; ++r) {
+          const std::string_view key = inchi_[order[r]].View();
+          if (key.size() >= len) p.push_back({TextHash(key.substr(0, len)), static_cast<uint32_t>(r)});
+        }
+        AddSorted(w, p);
+        break;
+      }
+      case LibraryPart::kStore:
+      case LibraryPart::kCount: break;
+    }
+    if (!w.Write(LibraryFilePath(folder, f.name), error)) return kEngineIoError;
+  }
+  if (status) status->Percent(100);
+  return kEngineOk;
+}
+
+}  // namespace tolvan32

@@ -1,0 +1,175 @@
+#include "tolvan32/index/index_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tolvan32/store/checksum.h"
+
+namespace tolvan32 {
+namespace {
+
+constexpr char kMagic[8] = {'T', 'V', '3', '2', 'I', 'D', 'X', '\0'};
+constexpr size_t kHeaderSize = 64;
+constexpr size_t kEntrySize = 24;
+constexpr uint32_t kMaxSections = 64;
+
+#pragma pack(push, 1)
+struct Header {
+  char magic[8];
+  uint32_t version;
+  uint32_t tag;
+  uint64_t generation;
+  uint32_t sectionCount;
+  uint32_t reserved;
+  uint64_t fileSize;
+  uint64_t bodyHash;
+  uint64_t reserved2;
+  uint64_t headerHash;  // of the 56 bytes before it
+};
+struct Entry {
+  uint32_t tag;
+  uint32_t elementSize;
+  uint64_t count;
+  uint64_t offset;
+};
+#pragma pack(pop)
+static_assert(sizeof(Header) == kHeaderSize);
+static_assert(sizeof(Entry) == kEntrySize);
+
+size_t Align8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void IndexFileWriter::AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data) {
+  Section s{sectionTag, elementSize, count, {}};
+  const size_t bytes = static_cast<size_t>(elementSize) * count;
+  s.bytes.resize(bytes);
+  if (bytes) std::memcpy(s.bytes.data(), data, bytes);
+  sections_.push_back(std::move(s));
+}
+
+bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* error) const {
+  // Lay the file out in memory: header, table, payloads.
+  size_t offset = Align8(kHeaderSize + kEntrySize * sections_.size());
+  std::vector<Entry> entries;
+  for (const auto& s : sections_) {
+    entries.push_back({s.tag, s.elementSize, s.count, offset});
+    offset = Align8(offset + s.bytes.size());
+  }
+  std::vector<unsigned char> image(offset, 0);
+  std::memcpy(image.data() + kHeaderSize, entries.data(), entries.size() * kEntrySize);
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (!sections_[i].bytes.empty())
+      std::memcpy(image.data() + entries[i].offset, sections_[i].bytes.data(), sections_[i].bytes.size());
+  }
+  Header h{};
+  std::memcpy(h.magic, kMagic, 8);
+  h.version = kIndexFileVersion;
+  h.tag = tag_;
+  h.generation = generation_;
+  h.sectionCount = static_cast<uint32_t>(sections_.size());
+  h.fileSize = image.size();
+  h.bodyHash = Hash64(image.data() + kHeaderSize, image.size() - kHeaderSize);
+  h.headerHash = Hash64(&h, offsetof(Header, headerHash));
+  std::memcpy(image.data(), &h, kHeaderSize);
+
+  const std::filesystem::path temp = file.string() + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+  if (fd < 0) {
+    if (error) *error = "cannot create " + temp.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool ok = WriteAll(fd, image.data(), image.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
+    if (error) *error = "cannot write " + file.string() + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, uint32_t contentTag,
+                                           int64_t expectedGeneration, Status* status) {
+  *status = Status::kDamaged;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) *status = Status::kMissing;
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHeaderSize)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return nullptr;
+  std::unique_ptr<IndexFile> f(new IndexFile);
+  f->base_ = static_cast<const unsigned char*>(map);
+  f->size_ = size;
+
+  Header h;
+  std::memcpy(&h, f->base_, kHeaderSize);
+  if (std::memcmp(h.magic, kMagic, 8) != 0 || h.version != kIndexFileVersion || h.tag != contentTag ||
+      h.headerHash != Hash64(&h, offsetof(Header, headerHash)) || h.fileSize != size ||
+      h.sectionCount > kMaxSections || kHeaderSize + kEntrySize * h.sectionCount > size)
+    return nullptr;
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  if (h.bodyHash != Hash64(f->base_ + kHeaderSize, size - kHeaderSize)) return nullptr;
+  ::madvise(map, size, MADV_NORMAL);
+  // Every section must lie inside the file.
+  for (uint32_t i = 0; i < h.sectionCount; ++i) {
+    Entry e;
+    std::memcpy(&e, f->base_ + kHeaderSize + kEntrySize * i, kEntrySize);
+    if (e.elementSize == 0 || e.offset % 8 != 0 || e.offset > size ||
+        e.count > (size - e.offset) / e.elementSize)
+      return nullptr;
+  }
+  f->generation_ = h.generation;
+  f->sectionCount_ = h.sectionCount;
+  if (expectedGeneration >= 0 && h.generation != static_cast<uint64_t>(expectedGeneration)) {
+    *status = Status::kStale;
+    return nullptr;
+  }
+  *status = Status::kOk;
+  return f;
+}
+
+IndexFile::~IndexFile() {
+  if (base_) ::munmap(const_cast<unsigned char*>(base_), size_);
+}
+
+IndexFile::Raw IndexFile::Find(uint32_t sectionTag, size_t elementSize) const {
+  for (uint32_t i = 0; i < sectionCount_; ++i) {
+    Entry e;
+    std::memcpy(&e, base_ + kHeaderSize + kEntrySize * i, kEntrySize);
+    if (e.tag != sectionTag) continue;
+    if (elementSize == 0) return {nullptr, e.count, true};
+    if (e.elementSize != elementSize) return {nullptr, 0, true};
+    return {base_ + e.offset, e.count, true};
+  }
+  return {};
+}
+
+}  // namespace tolvan32

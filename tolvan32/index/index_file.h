@@ -1,0 +1,101 @@
+#pragma once
+// The container of every derived library file (indexes, compact peak arrays, sorted keys).
+//
+// Layout: a 64-byte header, a table of sections, then the section payloads, each aligned
+// to 8 bytes. A section is an array of fixed-size elements under a four-letter tag.
+//
+//   header  magic "TV32IDX\0", version, content tag, store generation, section count,
+//           file size, hash of everything after the header, hash of the header itself
+//   table   per section: tag, element size, element count, payload offset (24 bytes)
+//
+// The generation ties the file to the state of the library's SQLite store it was built
+// from; a file of another generation is stale. Files are read memory-mapped and verified
+// in full when they are opened, so a truncated or overwritten file is refused before any
+// of it is used.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvan32/store/library_layout.h"
+
+namespace tolvan32 {
+
+inline constexpr uint32_t kIndexFileVersion = 1;
+
+// Collects sections in memory and writes the file atomically (temporary name, fsync, rename).
+class IndexFileWriter {
+ public:
+  IndexFileWriter(uint32_t contentTag, uint64_t generation) : tag_(contentTag), generation_(generation) {}
+
+  template <typename T>
+  void Add(uint32_t sectionTag, std::span<const T> items) {
+    AddBytes(sectionTag, sizeof(T), items.size(), items.data());
+  }
+  template <typename T>
+  void Add(uint32_t sectionTag, const std::vector<T>& items) {
+    Add<T>(sectionTag, std::span<const T>(items));
+  }
+  void AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data);
+
+  // False with a text in `error` when the file cannot be written; the old file is then kept.
+  bool Write(const std::filesystem::path& file, std::string* error) const;
+
+ private:
+  struct Section {
+    uint32_t tag;
+    uint32_t elementSize;
+    uint64_t count;
+    std::vector<unsigned char> bytes;
+  };
+  uint32_t tag_;
+  uint64_t generation_;
+  std::vector<Section> sections_;
+};
+
+// A verified, memory-mapped index file.
+class IndexFile {
+ public:
+  enum class Status { kOk, kMissing, kDamaged, kStale };
+
+  // Maps and verifies the file. `expectedGeneration` < 0 accepts any generation.
+  static std::unique_ptr<IndexFile> Open(const std::filesystem::path& file, uint32_t contentTag,
+                                         int64_t expectedGeneration, Status* status);
+  ~IndexFile();
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
+  uint64_t generation() const { return generation_; }
+  // The element count of a section whatever its element size; 0 when absent.
+  uint64_t Count(uint32_t sectionTag) const { return Find(sectionTag, 0).count; }
+
+  // The elements of a section; empty when the section is absent or its element size differs
+  // (`present` tells the two apart).
+  template <typename T>
+  std::span<const T> Section(uint32_t sectionTag, bool* present = nullptr) const {
+    const auto raw = Find(sectionTag, sizeof(T));
+    if (present) *present = raw.found;
+    return {reinterpret_cast<const T*>(raw.data), static_cast<size_t>(raw.count)};
+  }
+
+ private:
+  struct Raw {
+    const unsigned char* data = nullptr;
+    uint64_t count = 0;
+    bool found = false;
+  };
+  IndexFile() = default;
+  Raw Find(uint32_t sectionTag, size_t elementSize) const;
+
+  const unsigned char* base_ = nullptr;
+  size_t size_ = 0;
+  uint64_t generation_ = 0;
+  uint32_t sectionCount_ = 0;
+};
+
+}  // namespace tolvan32

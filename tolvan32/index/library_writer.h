@@ -1,0 +1,61 @@
+#pragma once
+// The bulk writer that library builders use: creates a library folder of a kind, adds many
+// spectra in one transaction, then builds the derived files.
+//
+//   std::unique_ptr<tolvan32::LibraryWriter> w;
+//   if (tolvan32::LibraryWriter::Create(folder, tolvan32::LibraryKind::kMain, &w, &error) != kEngineOk) ...
+//   for (...) {
+//     tolvan32::StoredSpectrum s;            // or SpectrumFromRecord(record, &s, &why)
+//     s.name = ...; s.peaks = ...; s.strings = {"$:28" + inchiKey, "synonym"};
+//     w->Add(s);                             // s.id is the identifier given (or kept)
+//   }
+//   w->Finish(&status, &error);              // commit, then the derived files
+//
+// Until Finish succeeds the folder holds no usable library: a writer destroyed before then
+// (or one whose Finish fails) removes the files it made. Identifiers are given in order
+// from 1, unless Add is asked to keep the identifier the spectrum carries (main and
+// replicate libraries keep the numbers of their sources).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tolvan32/store/engine_status.h"
+#include "tolvan32/index/index_builder.h"
+#include "tolvan32/store/library_layout.h"
+#include "tolvan32/store/spectrum_store.h"
+#include "tolvan32/store/stored_spectrum.h"
+
+namespace tolvan32 {
+
+class LibraryWriter {
+ public:
+  // kEngineLibraryExists when the folder already holds a library.
+  static int32_t Create(const std::filesystem::path& folder, LibraryKind kind, std::unique_ptr<LibraryWriter>* out,
+                        std::string* error = nullptr);
+  ~LibraryWriter();
+  LibraryWriter(const LibraryWriter&) = delete;
+  LibraryWriter& operator=(const LibraryWriter&) = delete;
+
+  // Adds one spectrum (at most kEngineMaxPeaks peaks). With `keepId` a positive s.id is
+  // kept (kEngineLibraryExists when it is taken); otherwise the next identifier is given.
+  int32_t Add(StoredSpectrum& s, bool keepId = false);
+  size_t count() const { return builder_.size(); }
+
+  // Commits every spectrum and writes the derived files; progress and cancel go through
+  // `status` (may be null). After a cancel or an error nothing is left in the folder.
+  int32_t Finish(StatusReporter* status = nullptr, std::string* error = nullptr);
+
+ private:
+  LibraryWriter(std::filesystem::path folder, LibraryKind kind) : folder_(std::move(folder)), kind_(kind), builder_(kind) {}
+  void RemoveAll();
+
+  std::filesystem::path folder_;
+  LibraryKind kind_;
+  std::unique_ptr<SpectrumStore> store_;
+  IndexBuilder builder_;
+  bool finished_ = false;
+};
+
+}  // namespace tolvan32

@@ -1,0 +1,83 @@
+#pragma once
+// Which files make up a library folder of each kind, and what each holds.
+// LIBRARY_FORMAT.md describes the contents; this table is the one place that names them.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace tolvan32 {
+
+// The kind of a library; the values are the kind bytes of a library selection and the
+// library-kind bits that a spectrum record carries in the top byte of its ID extension.
+enum class LibraryKind : uint8_t { kMain = 1, kUser = 2, kReplicate = 4 };
+
+// Bit in the ID-extension kind byte of a user-library spectrum whose identifier does not fit
+// 16 bits (the low half of the ID extension then holds the high half of the identifier).
+inline constexpr uint8_t kWideUserIdBit = 0x10;
+
+// The logical parts of a library. Every kind has a store; the others are derived from it.
+enum class LibraryPart : uint8_t {
+  kStore,          // SQLite database: the durable record of every spectrum
+  kIds,            // identifiers, record stamps, nominal MW and InChIKey per spectrum
+  kPeakDirectory,  // where each spectrum's peaks start in the peak file
+  kPeaks,          // every peak of the library as two int32 arrays (m/z, abundance)
+  kMaxMassData,    // highest m/z and base-peak m/z per spectrum
+  kMaxMassIndex,   // spectra sorted by highest m/z
+  kLossData,       // neutral losses from the molecular weight per spectrum
+  kLossIndex,      // (loss, spectrum) pairs sorted by loss
+  kExactMassData,  // exact mass per spectrum
+  kExactMassIndex, // spectra sorted by exact mass
+  kPrecursorData,  // precursor m/z per spectrum
+  kPrecursorIndex, // spectra sorted by precursor m/z
+  kCasIndex,       // spectra sorted by CAS number
+  kMwIndex,        // spectra sorted by nominal MW
+  kFormulaIndex,   // spectra sorted by formula
+  kNameIndex,      // name and synonym keys (letters and digits) sorted
+  kAlphaNameIndex, // name and synonym keys (letters only) sorted
+  kNameList,       // the names themselves, sorted without regard to case
+  kContribData,    // the distinct contributor texts
+  kContribIndex,   // contributor number per spectrum
+  kStructData,     // compact structure records per spectrum
+  kStructIndex,    // spectra with a structure, sorted by CAS number
+  kSynonymData,    // the string list (synonyms and extra fields) per spectrum
+  kSynonymIndex,   // synonym keys sorted
+  kRegistryIndex,  // spectra sorted by registry number
+  kInchiData,      // InChIKey per spectrum
+  kInchiSkeletonIndex, // spectra sorted by the hash of the InChIKey's first block
+  kInchiKeyIndex,  // spectra sorted by the hash of the whole InChIKey
+  kCount
+};
+
+struct LibraryFile {
+  LibraryPart part;
+  std::string_view name;  // as written; the library test finds it without regard to case
+};
+
+// The files the engine writes for a library of `kind`, store first.
+std::span<const LibraryFile> LibraryFiles(LibraryKind kind);
+
+// The store's file name for `kind` ("USER.DBU", "KESP.DB", "KESP.DBR").
+std::string_view StoreFileName(LibraryKind kind);
+
+// Where the file `name` of a library is: the existing entry of `folder` with that name in any
+// case, else `folder`/`name` as written.
+std::filesystem::path LibraryFilePath(const std::filesystem::path& folder, std::string_view name);
+
+// The kind of the store found in `folder` (by its file name), nullopt when there is none.
+std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder);
+
+// A four-letter tag as one little-endian integer (content and section tags of the derived files).
+constexpr uint32_t FourCC(const char (&s)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
+}
+
+// Four-letter content tag of each derived part (the content tag of its index file).
+uint32_t PartTag(LibraryPart part);
+
+}  // namespace tolvan32

@@ -1,0 +1,110 @@
+#pragma once
+// The durable store of a library: one SQLite database holding every spectrum with its peaks,
+// name, synonyms and extra fields, annotations, structure and identifiers (CAS, registry
+// number, InChIKey). Each add, replace or delete is one transaction, so a process killed in
+// the middle leaves the last committed state. Every row carries a hash of its contents;
+// a row whose contents no longer match is reported as damaged.
+//
+// A counter in the store (the generation) goes up with every committed change; derived
+// index files record the generation they were built from.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvan32/store/library_layout.h"
+#include "tolvan32/store/stored_spectrum.h"
+
+namespace tolvan32 {
+
+class SpectrumStore {
+ public:
+  // A new, empty store of `kind` at `file` (which must not exist). Engine error code on failure.
+  static int32_t Create(const std::filesystem::path& file, LibraryKind kind, std::unique_ptr<SpectrumStore>* out,
+                        std::string* error = nullptr);
+  // An existing store; read-only stores never write.
+  static int32_t Open(const std::filesystem::path& file, bool readOnly, std::unique_ptr<SpectrumStore>* out,
+                      std::string* error = nullptr);
+  ~SpectrumStore();
+  SpectrumStore(const SpectrumStore&) = delete;
+  SpectrumStore& operator=(const SpectrumStore&) = delete;
+
+  LibraryKind kind() const { return kind_; }
+  bool readOnly() const { return readOnly_; }
+  uint64_t generation() const { return generation_; }
+  // Re-reads the counters when another connection (another process) changed the store.
+  int32_t Refresh();
+  const std::filesystem::path& file() const { return file_; }
+
+  // Stores a new spectrum. With `keepId` a positive s.id is kept (refused when taken);
+  // otherwise the next identifier is given. s.id and s.stamp are set on success.
+  int32_t Add(StoredSpectrum& s, bool keepId = false);
+  // Replaces the spectrum s.id (which must exist) and gives it a new stamp.
+  int32_t Replace(StoredSpectrum& s);
+  int32_t Delete(int32_t id);
+  bool Exists(int32_t id);
+
+  // The whole spectrum; kEngineNotFound or kEngineDamagedLibrary.
+  int32_t Read(int32_t id, StoredSpectrum* out);
+
+  int32_t Count(int64_t* count);
+  int32_t IdRange(int32_t* first, int32_t* last);  // 0, 0 for an empty store
+
+  // Other spectra of the same compound (same InChIKey skeleton, else same CAS number), in
+  // identifier order, at most `limit`.
+  int32_t Related(const StoredSpectrum& s, int limit, std::vector<int32_t>* ids);
+
+  // Visits every spectrum in identifier order (annotations left out); `visit` returns false
+  // to stop, which makes the scan return kEngineCancelled.
+  int32_t ForEach(const std::function<bool(const StoredSpectrum&)>& visit);
+
+  // The few per-spectrum fields that search constraints look at, in identifier order, in
+  // one pass over the store (rows are not verified here; reading a spectrum does that).
+  struct CompoundFields {
+    int32_t id = 0;
+    std::string_view name;     // Windows-1252
+    std::string_view formula;
+    uint32_t otherDbFlags = 0;
+    int8_t charge = 0;
+  };
+  int32_t ForEachCompound(const std::function<void(const CompoundFields&)>& visit);
+
+  // Many changes in one transaction (the bulk writer). Add and Replace inside it do not
+  // commit on their own.
+  int32_t Begin();
+  int32_t Commit();
+  void Rollback();
+
+ private:
+  SpectrumStore() = default;
+  int32_t Prepare();
+  int32_t LoadMeta();
+  int32_t WriteSpectrum(StoredSpectrum& s, bool insert);
+  int32_t NextStamp(int32_t* stamp);
+  int32_t SetMeta(const char* key, int64_t value);
+  int32_t InTransaction(const std::function<int32_t()>& body);
+  int32_t ReadRow(sqlite3_stmt* st, StoredSpectrum* out, bool withAnnotations, bool verify);
+
+  sqlite3* db_ = nullptr;
+  std::filesystem::path file_;
+  LibraryKind kind_ = LibraryKind::kUser;
+  bool readOnly_ = true;
+  bool inBulk_ = false;
+  uint64_t generation_ = 0;
+  int64_t nextId_ = 1;
+  int64_t lastStamp_ = 0;
+  int64_t dataVersion_ = -1;
+  struct Statements;
+  std::unique_ptr<Statements> st_;
+};
+
+// Maps an SQLite result to an engine error code.
+int32_t SqliteError(int rc);
+
+}  // namespace tolvan32

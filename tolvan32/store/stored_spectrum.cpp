@@ -1,0 +1,264 @@
+#include "tolvan32/store/stored_spectrum.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tolvan32 {
+namespace {
+
+std::string FieldText(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size - 1));
+}
+
+void CopyField(const std::string& text, char* field, size_t size) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+void PutVarint(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+bool GetVarint(std::string_view& in, uint64_t* v) {
+  *v = 0;
+  for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
+    const auto b = static_cast<uint8_t>(in.front());
+    in.remove_prefix(1);
+    *v |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+void PutInt(std::string& out, int64_t v) { PutVarint(out, static_cast<uint64_t>(v)); }
+void PutText(std::string& out, std::string_view t) {
+  PutVarint(out, t.size());
+  out.append(t);
+}
+
+uint8_t KindByte(LibraryKind kind, int32_t id) {
+  const auto k = static_cast<uint8_t>(kind);
+  if (kind == LibraryKind::kUser && static_cast<uint32_t>(id) > 0xFFFF) return k | kWideUserIdBit;
+  return k;
+}
+
+}  // namespace
+
+std::string StoredSpectrum::InchiKey() const {
+  for (const auto& s : strings)
+    if (s.size() > 4 && s.compare(0, 4, "$:28") == 0) return s.substr(4);
+  return {};
+}
+
+int32_t RecordIdentifier(const EngineSpectrumRecord& record) {
+  const auto kindByte = static_cast<uint8_t>(static_cast<uint32_t>(record.idExtension) >> 24);
+  uint32_t id = static_cast<uint32_t>(record.idLow) & 0xFFFF;
+  if (kindByte & kIdExtensionWideIdBits) id |= (static_cast<uint32_t>(record.idExtension) & 0xFFFF) << 16;
+  return static_cast<int32_t>(id);
+}
+
+bool SpectrumFromRecord(const EngineSpectrumRecord& r, StoredSpectrum* out, std::string* why) {
+  if (r.peakCount < 0 || r.peakCount > kEngineMaxPeaks) {
+    if (why) *why = "peak count outside 0..800";
+    return false;
+  }
+  StoredSpectrum s;
+  s.id = RecordIdentifier(r);
+  s.stamp = r.recordStamp;
+  s.casNumber = r.casNumber;
+  s.registryNumber = r.registryNumber;
+  s.nominalMW = r.nominalMW;
+  s.extraNumber = r.extraNumber;
+  s.otherDbFlags = r.otherDbFlags;
+  s.name = FieldText(r.name, sizeof r.name);
+  s.formula = FieldText(r.formula, sizeof r.formula);
+  s.text = FieldText(r.text, sizeof r.text);
+  s.textIsContributor = r.textIsContributor != 0;
+  s.peaks.resize(static_cast<size_t>(r.peakCount));
+  for (int i = 0; i < r.peakCount; ++i) s.peaks[i] = {r.peakMz[i], r.peakAbundance[i]};
+
+  if (r.stringList && r.stringListSize > 0 && r.stringListCount > 0) {
+    const char* p = r.stringList;
+    const char* end = r.stringList + r.stringListSize;
+    for (int i = 0; i < r.stringListCount && p < end; ++i) {
+      const size_t len = strnlen(p, static_cast<size_t>(end - p));
+      if (p + len == end) break;  // no terminator inside the buffer
+      s.strings.emplace_back(p, len);
+      p += len + 1;
+    }
+  }
+  if (r.annotationBuffer && r.annotationBufferSize > 0 && r.annotationLines && r.annotationLineCount > 0) {
+    const char* begin = r.annotationBuffer;
+    const char* end = begin + r.annotationBufferSize;
+    const int count = std::min(r.annotationLineCount, std::max(r.annotationLineCapacity, 0));
+    for (int i = 0; i < count; ++i) {
+      const char* line = r.annotationLines[i];
+      if (line == nullptr || line < begin || line >= end) break;
+      const size_t len = strnlen(line, static_cast<size_t>(end - line));
+      if (line + len == end) break;
+      s.annotations.emplace_back(line, len);
+    }
+  }
+  s.ionMode = r.ionMode;
+  s.spareByte1 = r.spareByte1;
+  s.spareByte2 = r.spareByte2;
+  s.charge = r.charge;
+  s.precursorMz = r.precursorMz;
+  s.exactMass = r.exactMass;
+  s.riCountByte = r.riCountByte;
+  std::memcpy(s.riColumns.data(), r.riColumns, sizeof r.riColumns);
+  std::memcpy(s.riValues.data(), r.riValues, sizeof r.riValues);
+  if (r.structure.pointCount > 0 || r.structure.labelCount > 0 || r.structure.bondEndCount > 0)
+    s.structure = r.structure;
+  *out = std::move(s);
+  return true;
+}
+
+void SpectrumToRecord(const StoredSpectrum& s, RecordLocation where, EngineSpectrumRecord* r) {
+  const uint8_t kindByte = KindByte(where.kind, s.id);
+  r->idLow = s.id & 0xFFFF;
+  r->idExtension = static_cast<int32_t>(static_cast<uint32_t>(kindByte) << 24 |
+                                        ((kindByte & kIdExtensionWideIdBits) ? (static_cast<uint32_t>(s.id) >> 16) : 0));
+  r->casNumber = s.casNumber;
+  r->registryNumber = s.registryNumber;
+  r->nominalMW = s.nominalMW;
+  r->extraNumber = s.extraNumber;
+  CopyField(s.name, r->name, sizeof r->name);
+  CopyField(s.formula, r->formula, sizeof r->formula);
+  const int n = static_cast<int>(std::min<size_t>(s.peaks.size(), kEngineMaxPeaks));
+  r->peakCount = n;
+  std::memset(r->peakMz, 0, sizeof r->peakMz);
+  std::memset(r->peakAbundance, 0, sizeof r->peakAbundance);
+  for (int i = 0; i < n; ++i) {
+    r->peakMz[i] = s.peaks[i].mz;
+    r->peakAbundance[i] = s.peaks[i].abundance;
+  }
+  r->otherDbFlags = s.otherDbFlags;
+  r->locatorId = s.id;
+  r->locatorExtra = 0;
+  r->locatorLibrary = where.position;
+  if (s.structure) {
+    r->structureId = s.id;
+    r->structureSource = 28;  // the structure store of a library
+    r->structureIndex = where.position;
+    r->structure = *s.structure;
+  } else {
+    r->structureId = 0;
+    r->structureSource = 0;
+    r->structureIndex = 0;
+    std::memset(&r->structure, 0, sizeof r->structure);
+  }
+  r->stringListCount = 0;
+  if (r->stringList && r->stringListSize > 0) {
+    std::memset(r->stringList, 0, static_cast<size_t>(r->stringListSize));
+    size_t used = 0;
+    for (const auto& str : s.strings) {
+      if (used + str.size() + 1 > static_cast<size_t>(r->stringListSize)) break;
+      std::memcpy(r->stringList + used, str.data(), str.size());
+      used += str.size() + 1;
+      ++r->stringListCount;
+    }
+  }
+  CopyField(s.text, r->text, sizeof r->text);
+  r->textIsContributor = s.textIsContributor ? 1 : 0;
+  r->ionMode = s.ionMode;
+  r->spareByte1 = s.spareByte1;
+  r->spareByte2 = s.spareByte2;
+  r->charge = s.charge;
+  r->recordStamp = s.stamp;
+  r->annotationLineCount = 0;
+  if (r->annotationBuffer && r->annotationBufferSize > 0 && r->annotationLines && r->annotationLineCapacity > 0) {
+    std::memset(r->annotationBuffer, 0, static_cast<size_t>(r->annotationBufferSize));
+    size_t used = 0;
+    for (const auto& line : s.annotations) {
+      if (r->annotationLineCount >= r->annotationLineCapacity) break;
+      if (used + line.size() + 1 > static_cast<size_t>(r->annotationBufferSize)) break;
+      std::memcpy(r->annotationBuffer + used, line.data(), line.size());
+      r->annotationLines[r->annotationLineCount++] = r->annotationBuffer + used;
+      used += line.size() + 1;
+    }
+  }
+  r->precursorMz = s.precursorMz;
+  r->exactMass = s.exactMass;
+  r->riCountByte = s.riCountByte;
+  std::memcpy(r->riColumns, s.riColumns.data(), sizeof r->riColumns);
+  std::memcpy(r->riValues, s.riValues.data(), sizeof r->riValues);
+}
+
+std::string EncodeStructure(const StructureRecord& structure) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&structure);
+  const size_t n = sizeof structure;
+  std::string out;
+  size_t i = 0;
+  while (i < n) {
+    size_t zeros = 0;
+    while (i + zeros < n && p[i + zeros] == 0) ++zeros;
+    size_t lit = 0;
+    // A literal run ends at the next run of at least four zero bytes.
+    while (i + zeros + lit < n) {
+      const size_t at = i + zeros + lit;
+      if (p[at] == 0 && at + 3 < n && p[at + 1] == 0 && p[at + 2] == 0 && p[at + 3] == 0) break;
+      if (p[at] == 0 && at + 3 >= n) {
+        bool rest = true;
+        for (size_t k = at; k < n; ++k) rest = rest && p[k] == 0;
+        if (rest) break;
+      }
+      ++lit;
+    }
+    PutVarint(out, zeros);
+    PutVarint(out, lit);
+    out.append(reinterpret_cast<const char*>(p + i + zeros), lit);
+    i += zeros + lit;
+  }
+  return out;
+}
+
+bool DecodeStructure(std::string_view in, StructureRecord* out) {
+  auto* p = reinterpret_cast<unsigned char*>(out);
+  const size_t n = sizeof *out;
+  std::memset(p, 0, n);
+  size_t i = 0;
+  while (!in.empty()) {
+    uint64_t zeros = 0, lit = 0;
+    if (!GetVarint(in, &zeros) || !GetVarint(in, &lit)) return false;
+    if (zeros > n - i || lit > n - i - zeros || lit > in.size()) return false;
+    i += zeros;
+    std::memcpy(p + i, in.data(), lit);
+    in.remove_prefix(lit);
+    i += lit;
+  }
+  return i == n;
+}
+
+std::string CanonicalBytes(const StoredSpectrum& s) {
+  std::string out;
+  for (int64_t v : {int64_t{s.casNumber}, int64_t{s.registryNumber}, int64_t{s.nominalMW}, int64_t{s.extraNumber},
+                    int64_t{s.otherDbFlags}, int64_t{s.textIsContributor}, int64_t{s.ionMode}, int64_t{s.spareByte1},
+                    int64_t{s.spareByte2}, int64_t{s.charge}, int64_t{s.precursorMz}, int64_t{s.exactMass},
+                    int64_t{s.riCountByte}, int64_t{s.riDefaultType}})
+    PutInt(out, v);
+  for (int i = 0; i < kEngineMaxRiValues; ++i) {
+    PutInt(out, s.riColumns[i]);
+    PutInt(out, s.riValues[i]);
+  }
+  PutText(out, s.name);
+  PutText(out, s.formula);
+  PutText(out, s.text);
+  PutVarint(out, s.peaks.size());
+  for (const auto& p : s.peaks) {
+    PutInt(out, p.mz);
+    PutInt(out, p.abundance);
+  }
+  PutVarint(out, s.strings.size());
+  for (const auto& t : s.strings) PutText(out, t);
+  PutVarint(out, s.annotations.size());
+  for (const auto& t : s.annotations) PutText(out, t);
+  PutText(out, s.structure ? EncodeStructure(*s.structure) : std::string());
+  return out;
+}
+
+}  // namespace tolvan32
