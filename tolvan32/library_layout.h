@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tolvan32 {
@@ -71,6 +72,13 @@ std::filesystem::path LibraryFilePath(const std::filesystem::path& folder, std::
 
 // The kind of the store found in `folder` (by its file name), nullopt when there is none.
 std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder);
+
+// The store's name while a library builder writes it ("KESP.DB.unfinished"): the build
+// renames it to StoreFileName(kind) as its very last step, so a folder whose build was
+// stopped holds no library.
+std::string UnfinishedStoreFileName(LibraryKind kind);
+// The kind of a build that was stopped before it finished, nullopt when `folder` holds none.
+std::optional<LibraryKind> FindUnfinishedBuild(const std::filesystem::path& folder);
 
 // Four-letter content tag of each derived part (the content tag of its index file).
 uint32_t PartTag(LibraryPart part);

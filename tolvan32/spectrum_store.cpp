@@ -13,6 +13,9 @@ namespace {
 
 constexpr int64_t kFormatVersion = 1;
 constexpr int64_t kStampEpoch = 946684800;  // 2000-01-01 UTC: stamps are seconds since then
+// How long a connection waits for another process's lock: writers queue behind each other
+// and behind a rebuild of the derived files, which holds the write lock while it runs.
+constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
@@ -192,7 +195,7 @@ int32_t SpectrumStore::Open(const std::filesystem::path& file, bool readOnly, st
     if (error) *error = s->db_ ? sqlite3_errmsg(s->db_) : "cannot open the store";
     return SqliteError(rc) == kEngineDamagedLibrary ? kEngineDamagedLibrary : kEngineIoError;
   }
-  sqlite3_busy_timeout(s->db_, 2000);
+  sqlite3_busy_timeout(s->db_, kBusyTimeoutMs);
   sqlite3_exec(s->db_, readOnly ? "PRAGMA query_only=1;" : "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
   int32_t r = s->Refresh();
   if (r == kEngineOk) r = s->Prepare();
@@ -308,6 +311,14 @@ int32_t SpectrumStore::Commit() {
   inBulk_ = false;
   ++generation_;
   return kEngineOk;
+}
+
+int32_t SpectrumStore::UnderWriteLock(const std::function<int32_t()>& body) {
+  int32_t r = Begin();
+  if (r != kEngineOk) return r;
+  r = body();
+  Rollback();  // nothing was written: this only lets the lock go
+  return r;
 }
 
 void SpectrumStore::Rollback() {
