@@ -22,7 +22,10 @@ int32_t Library::Open(const std::filesystem::path& folder, std::unique_ptr<Libra
                       StatusReporter* status) {
   const auto kind = FindStoreKind(folder);
   if (!kind) {
-    if (error) *error = "no library store in " + folder.string();
+    if (error)
+      *error = FindUnfinishedBuild(folder)
+                   ? folder.string() + " holds a library build that never finished, not a library; build it again"
+                   : "no library store in " + folder.string();
     return kEngineNotFound;
   }
   const auto storeFile = *platform::FindFileNoCase(folder, StoreFileName(*kind));

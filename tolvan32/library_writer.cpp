@@ -44,22 +44,23 @@ int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind k
     if (error) *error = folder.string() + " already holds a library";
     return kEngineLibraryExists;
   }
-  std::unique_ptr<LibraryWriter> w(new LibraryWriter(folder, kind));
   // The lock tells a build that is running from one whose process was killed (the kernel
-  // drops the lock with the process).
-  w->folderLock_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (w->folderLock_ < 0) {
+  // drops the lock with the process). Nothing in the folder is touched before it is held.
+  const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) {
     if (error) *error = "cannot open the folder " + folder.string() + ": " + std::strerror(errno);
     return kEngineIoError;
   }
-  if (::flock(w->folderLock_, LOCK_EX | LOCK_NB) != 0) {
-    if (error) *error = "another library build is writing into " + folder.string();
+  const char* refusal = nullptr;
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) refusal = "another library build is writing into ";
+  else if (FindStoreKind(folder)) refusal = "a library was made meanwhile in ";  // checked again under the lock
+  if (refusal) {
+    ::close(lock);
+    if (error) *error = refusal + folder.string();
     return kEngineLibraryExists;
   }
-  if (FindStoreKind(folder)) {  // checked again now that no other build can make one
-    if (error) *error = folder.string() + " already holds a library";
-    return kEngineLibraryExists;
-  }
+  std::unique_ptr<LibraryWriter> w(new LibraryWriter(folder, kind));
+  w->folderLock_ = lock;
   if (const auto stopped = FindUnfinishedBuild(folder)) {
     RemoveBuildFiles(folder, *stopped);
     if (notice)
