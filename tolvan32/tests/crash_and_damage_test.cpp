@@ -101,9 +101,11 @@ TEST_F(EngineTest, DamagedDerivedFilesOfAUserLibraryAreRebuiltFromTheStore) {
   std::filesystem::resize_file(lib / "PEAK.DBU", peakSize / 2);
   Overwrite(lib / "USER.INU", std::filesystem::file_size(lib / "USER.INU") / 2, "garbage!");
   std::filesystem::remove(lib / "LOSS.INU");
+  testing_support::WriteTextFile(lib / "LOSS.INU.99999.3.tmp", "left by a process killed while it wrote");
   ASSERT_EQ(Register({lib}), kEngineOk);
   EXPECT_EQ(std::filesystem::file_size(lib / "PEAK.DBU"), peakSize);
   EXPECT_TRUE(std::filesystem::exists(lib / "LOSS.INU"));
+  EXPECT_FALSE(std::filesystem::exists(lib / "LOSS.INU.99999.3.tmp"));
   int32_t n = 0;
   ASSERT_EQ(Count(0, &n), kEngineOk);
   EXPECT_EQ(n, 20);
