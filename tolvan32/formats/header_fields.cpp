@@ -152,7 +152,9 @@ int ChargeOfPrecursorType(std::string_view t) {
   return last == '-' ? -n : n;
 }
 
-bool HasExtraField(const ImportedSpectrum& s, int field) { return s.ExtraField(field) != nullptr; }
+bool HasExtraField(const HeaderState& state, int field) {
+  return field >= 0 && static_cast<size_t>(field) < state.extraFieldsGiven.size() && state.extraFieldsGiven[static_cast<size_t>(field)];
+}
 
 std::string QuoteItemValue(std::string_view v) {
   bool needs = v.empty();
@@ -188,8 +190,9 @@ std::vector<std::pair<std::string, std::string>> CommentItems(std::string_view t
   return items;
 }
 
-void AddExtraField(ImportedSpectrum& s, int field, std::string_view value) {
+void AddExtraField(ImportedSpectrum& s, HeaderState& state, int field, std::string_view value) {
   s.extraFields.emplace_back(field, std::string(value));
+  if (field >= 0 && static_cast<size_t>(field) < state.extraFieldsGiven.size()) state.extraFieldsGiven.set(static_cast<size_t>(field));
 }
 
 // Applies a field whose key the table knows. `fromComment` marks a comment item, which
@@ -278,29 +281,29 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
       else state.declaredPeaks = -1;  // present but unreadable
       return;
     case FieldKey::kPrecursorMz:
-      if (fromComment && (s.precursorMz > 0 || HasExtraField(s, kFieldPrecursorMz))) return;
-      AddExtraField(s, kFieldPrecursorMz, value);
+      if (fromComment && (s.precursorMz > 0 || HasExtraField(state, kFieldPrecursorMz))) return;
+      AddExtraField(s, state, kFieldPrecursorMz, value);
       if (s.precursorMz <= 0)
         if (auto v = LeadingNumber(value); v && *v > 0) s.precursorMz = *v;
       return;
     case FieldKey::kIonMode:
-      if (fromComment && HasExtraField(s, kFieldIonMode)) return;
-      AddExtraField(s, kFieldIonMode, value);
+      if (fromComment && HasExtraField(state, kFieldIonMode)) return;
+      AddExtraField(s, state, kFieldIonMode, value);
       if (char c = IonModeLetter(value)) s.ionMode = c;
       return;
     case FieldKey::kCharge:
-      if (fromComment && HasExtraField(s, kFieldCharge)) return;
-      AddExtraField(s, kFieldCharge, value);
+      if (fromComment && HasExtraField(state, kFieldCharge)) return;
+      AddExtraField(s, state, kFieldCharge, value);
       if (int c = ParseCharge(value)) s.charge = c;
       return;
     case FieldKey::kRetentionIndex:
-      if (fromComment && HasExtraField(s, kFieldRetentionIndex)) return;
-      AddExtraField(s, kFieldRetentionIndex, value);
+      if (fromComment && HasExtraField(state, kFieldRetentionIndex)) return;
+      AddExtraField(s, state, kFieldRetentionIndex, value);
       ParseRetentionIndexText(value, s.riValues);
       return;
     case FieldKey::kExtraField:
-      if (fromComment && HasExtraField(s, info.field)) return;
-      AddExtraField(s, info.field, value);
+      if (fromComment && HasExtraField(state, info.field)) return;
+      AddExtraField(s, state, info.field, value);
       return;
     case FieldKey::kPeaks:
     case FieldKey::kUnknown:

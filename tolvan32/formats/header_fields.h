@@ -4,6 +4,7 @@
 // field. Applying a key and its value to an ImportedSpectrum is shared by every reader, and
 // the writers take their key names from here.
 
+#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ struct HeaderState {
   std::vector<std::string> unknownItems;  // "key=value" of fields the table does not know
   std::optional<int64_t> declaredPeaks;   // "Num Peaks"
   bool haveRegistryNumber = false;
+  // The extra-field numbers given so far (0..99): answers "is this field there" without a
+  // scan of the spectrum's fields for every comment item.
+  std::bitset<100> extraFieldsGiven;
 };
 
 // Applies one field. Values are trimmed here.

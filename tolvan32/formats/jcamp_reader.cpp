@@ -1,7 +1,11 @@
 #include "tolvan32/formats/jcamp_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <numeric>
 
 #include "tolvan32/formats/header_fields.h"
 #include "tolvan32/formats/peak_text.h"
@@ -58,6 +62,42 @@ bool ParseAssignment(std::string_view t, double& x, std::string& text) {
   if (a == std::string_view::npos || b == std::string_view::npos || b <= a) return false;
   text = std::string(t.substr(a + 1, b - a - 1));
   return true;
+}
+
+// Gives each assignment's text to the first peak (in file order) within 1e-6 of its m/z
+// times `xFactor`; when several assignments name one peak, the last one in the file wins.
+// Peaks and assignments are each sorted by m/z and swept once, the window of peaks within
+// the tolerance keeping its first peak at the front, so a block with many assignments costs
+// no more than sorting it (a scan of all peaks per assignment made large files quadratic).
+void AttachAssignments(std::vector<ImportedPeak>& peaks, std::vector<std::pair<double, std::string>>& assignments,
+                       double xFactor) {
+  constexpr double kTolerance = 1e-6;
+  std::vector<size_t> byMz(peaks.size());
+  std::iota(byMz.begin(), byMz.end(), size_t{0});
+  std::stable_sort(byMz.begin(), byMz.end(), [&](size_t a, size_t b) { return peaks[a].mz < peaks[b].mz; });
+  std::vector<double> target(assignments.size());
+  std::vector<size_t> order;
+  for (size_t a = 0; a < assignments.size(); ++a) {
+    target[a] = assignments[a].first * xFactor;
+    if (std::isfinite(target[a])) order.push_back(a);  // an infinite m/z matches no peak
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return target[a] < target[b]; });
+
+  constexpr size_t kNone = SIZE_MAX;
+  std::vector<size_t> chosen(assignments.size(), kNone);
+  std::deque<size_t> window;  // positions in byMz, their peak numbers rising from the front
+  size_t next = 0;
+  for (size_t a : order) {
+    const double t = target[a];
+    for (; next < byMz.size() && peaks[byMz[next]].mz - t < kTolerance; ++next) {
+      while (!window.empty() && byMz[window.back()] > byMz[next]) window.pop_back();
+      window.push_back(next);
+    }
+    while (!window.empty() && !(peaks[byMz[window.front()]].mz - t > -kTolerance)) window.pop_front();
+    if (!window.empty()) chosen[a] = byMz[window.front()];
+  }
+  for (size_t a = 0; a < assignments.size(); ++a)
+    if (chosen[a] != kNone) peaks[chosen[a]].annotation = std::move(assignments[a].second);
 }
 
 }  // namespace
@@ -204,13 +244,7 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
         p.mzText = FormatMz(p.mz);
       }
     }
-    for (const auto& [x, text] : assignments) {
-      for (auto& p : out.peaks)
-        if (std::fabs(p.mz - x * (xFactor != 1.0 ? xFactor : 1.0)) < 1e-6) {
-          p.annotation = text;
-          break;
-        }
-    }
+    AttachAssignments(out.peaks, assignments, xFactor);
     if (nPoints >= 0 && nPoints != static_cast<int64_t>(out.peaks.size()))
       out.problem = std::to_string(out.peaks.size()) + " peaks where ##NPOINTS= declares " + std::to_string(nPoints);
     return true;

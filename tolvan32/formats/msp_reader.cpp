@@ -15,9 +15,9 @@ std::string LineProblem(const TextLine& line) {
 // "CAS#: 74-82-8; KESP#: 61313": a value that continues with "; Key:" of a known key holds
 // two fields.
 size_t FindSecondField(std::string_view value) {
+  size_t colon = 0;  // the first ':' after the current ';', found once for a run of them
   for (size_t i = value.find(';'); i != std::string_view::npos; i = value.find(';', i + 1)) {
-    const size_t colon = value.find(':', i + 1);
-    if (colon == std::string_view::npos) return std::string_view::npos;
+    if (colon <= i && (colon = value.find(':', i + 1)) == std::string_view::npos) return std::string_view::npos;
     const auto key = value.substr(i + 1, colon - i - 1);
     if (key.size() <= 24 && LookUpFieldKey(key).key != FieldKey::kUnknown) return i;
   }

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/files.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/index/index_builder.h"
@@ -11,13 +14,19 @@ namespace {
 
 bool Writable(const std::filesystem::path& p) { return ::access(p.c_str(), W_OK) == 0; }
 
+constexpr int kReadOnlyLoadAttempts = 5;
+constexpr auto kReadOnlyLoadPause = std::chrono::milliseconds(50);
+
 }  // namespace
 
 int32_t Library::Open(const std::filesystem::path& folder, std::unique_ptr<Library>* out, std::string* error,
                       StatusReporter* status) {
   const auto kind = FindStoreKind(folder);
   if (!kind) {
-    if (error) *error = "no library store in " + folder.string();
+    if (error)
+      *error = FindUnfinishedBuild(folder)
+                   ? folder.string() + " holds a library build that never finished, not a library; build it again"
+                   : "no library store in " + folder.string();
     return kEngineNotFound;
   }
   const auto storeFile = *platform::FindFileNoCase(folder, StoreFileName(*kind));
@@ -32,18 +41,7 @@ int32_t Library::Open(const std::filesystem::path& folder, std::unique_ptr<Libra
     if (error) *error = "store of another kind in " + folder.string();
     return kEngineDamagedLibrary;
   }
-  std::string bad;
-  r = LibraryIndex::Load(folder, *kind, lib->store_->generation(), &lib->index_, &bad);
-  if (r != kEngineOk && !readOnly) {
-    r = lib->RebuildIndex(status, error);
-    if (r == kEngineOk) r = LibraryIndex::Load(folder, *kind, lib->store_->generation(), &lib->index_, &bad);
-  }
-  if (r != kEngineOk) {
-    if (error && error->empty()) *error = "library file damaged or out of date: " + (folder / bad).string();
-    return r == kEngineCancelled ? r : kEngineDamagedLibrary;
-  }
-  lib->indexGeneration_ = lib->store_->generation();
-  lib->indexSize_ = lib->index_->size();
+  if ((r = lib->LoadIndex(status, error)) != kEngineOk) return r;
   *out = std::move(lib);
   return kEngineOk;
 }
@@ -63,41 +61,89 @@ int32_t Library::Create(const std::filesystem::path& folder, LibraryKind kind, s
   std::unique_ptr<SpectrumStore> store;
   int32_t r = SpectrumStore::Create(folder / std::string(StoreFileName(kind)), kind, &store, error);
   if (r != kEngineOk) return r;
-  IndexBuilder empty(kind);
-  r = empty.Write(folder, store->generation(), nullptr, error);
+  // Under the store's lock, as every writer of derived files (see RebuildIndex): a process
+  // that opens the new library at once waits instead of rebuilding beside this one.
+  r = store->UnderWriteLock([&] { return IndexBuilder(kind).Write(folder, store->generation(), nullptr, error); });
   store.reset();
   if (r != kEngineOk) return r;
   if (!out) return kEngineOk;
   return Open(folder, out, error);
 }
 
+int32_t Library::LoadIndex(StatusReporter* status, std::string* error) {
+  std::string bad;
+  for (int attempt = 0;; ++attempt) {
+    if (int32_t r = store_->Refresh(); r != kEngineOk) return r;
+    std::shared_ptr<const LibraryIndex> fresh;
+    if (LibraryIndex::Load(folder_, kind(), store_->generation(), &fresh, &bad) == kEngineOk) {
+      Adopt(std::move(fresh), store_->generation());
+      return kEngineOk;
+    }
+    // Stale, missing or damaged: a writable library makes them (unless another process has
+    // just done so). Files that are newer than the store as last read are found there too,
+    // since the store is read again under the lock.
+    if (!readOnly()) return WriteIndex(/*force=*/false, status, error);
+    // A read-only user library may be shared with a process that writes it: its files
+    // settle on the store's generation once that process's rebuild is through.
+    if (kind() != LibraryKind::kUser || attempt >= kReadOnlyLoadAttempts) break;
+    std::this_thread::sleep_for(kReadOnlyLoadPause);
+  }
+  if (error) *error = "library file damaged or out of date: " + (folder_ / bad).string();
+  return kEngineDamagedLibrary;
+}
+
 int32_t Library::RebuildIndex(StatusReporter* status, std::string* error) {
   if (!store_) return kEngineNotFound;
-  IndexBuilder builder(kind());
-  int32_t r = store_->ForEach([&](const StoredSpectrum& s) {
-    builder.Add(s);
-    return !(status && (builder.size() % 4096) == 0 && status->Cancelled());
-  });
-  if (r != kEngineOk) return r;
   if (readOnly()) return kEngineReadOnlyLibrary;
-  return builder.Write(folder_, store_->generation(), status, error);
+  return WriteIndex(/*force=*/true, status, error);
+}
+
+int32_t Library::WriteIndex(bool force, StatusReporter* status, std::string* error) {
+  // Under the store's write lock one process writes the files at a time and no change
+  // commits meanwhile: the files carry the generation of exactly the spectra they hold, and
+  // an older set never replaces a newer one.
+  return store_->UnderWriteLock([&]() -> int32_t {
+    const uint64_t generation = store_->generation();
+    std::shared_ptr<const LibraryIndex> fresh;
+    std::string bad;
+    if (force || LibraryIndex::Load(folder_, kind(), generation, &fresh) != kEngineOk) {
+      RemoveTemporaryFiles();  // left by a process killed while it wrote; none is being written now
+      IndexBuilder builder(kind());
+      int32_t r = store_->ForEach([&](const StoredSpectrum& s) {
+        builder.Add(s);
+        return !(status && (builder.size() % 4096) == 0 && status->Cancelled());
+      });
+      if (r == kEngineOk) r = builder.Write(folder_, generation, status, error);
+      if (r != kEngineOk) return r;
+      if (LibraryIndex::Load(folder_, kind(), generation, &fresh, &bad) != kEngineOk) {
+        if (error) *error = "library file damaged as soon as written: " + (folder_ / bad).string();
+        return kEngineDamagedLibrary;
+      }
+    }
+    Adopt(std::move(fresh), generation);
+    return kEngineOk;
+  });
+}
+
+void Library::Adopt(std::shared_ptr<const LibraryIndex> index, uint64_t generation) {
+  index_ = std::move(index);
+  indexGeneration_ = generation;
+  indexSize_ = index_->size();
+}
+
+void Library::RemoveTemporaryFiles() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    const std::string name = entry.path().filename().string();
+    for (const auto& f : LibraryFiles(kind()))
+      if (IsTemporaryIndexFileOf(name, f.name)) std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 int32_t Library::Index(std::shared_ptr<const LibraryIndex>* out, StatusReporter* status) {
   if (!store_) return kEngineNotFound;
-  if (!IndexFresh()) {
-    // Another process may have rebuilt the files already; else they are built here.
-    std::shared_ptr<const LibraryIndex> fresh;
-    int32_t r = LibraryIndex::Load(folder_, kind(), store_->generation(), &fresh);
-    if (r != kEngineOk) {
-      if (readOnly()) return kEngineDamagedLibrary;
-      if ((r = RebuildIndex(status)) != kEngineOk) return r;
-      if ((r = LibraryIndex::Load(folder_, kind(), store_->generation(), &fresh)) != kEngineOk) return r;
-    }
-    index_ = std::move(fresh);
-    indexGeneration_ = store_->generation();
-    indexSize_ = index_->size();
-  }
+  if (!IndexFresh())
+    if (int32_t r = LoadIndex(status, nullptr); r != kEngineOk) return r;
   *out = index_;
   return kEngineOk;
 }

@@ -36,7 +36,8 @@ class Library {
 
   // The current snapshot of the derived files (rebuilt first when the store is newer).
   int32_t Index(std::shared_ptr<const LibraryIndex>* out, StatusReporter* status = nullptr);
-  // Writes every derived file from the store.
+  // Writes every derived file from the store and maps them (kEngineReadOnlyLibrary for a
+  // read-only library).
   int32_t RebuildIndex(StatusReporter* status = nullptr, std::string* error = nullptr);
 
   int32_t Count(int64_t* count);
@@ -65,6 +66,17 @@ class Library {
     if (!store_ || store_->Refresh() != 0) return false;
     return index_ && index_->size() == indexSize_ && indexGeneration_ == store_->generation();
   }
+
+  // Maps the derived files of the store's current generation, making them first when they
+  // are stale, missing or damaged and the library is writable. Other processes may write
+  // the same library meanwhile: files of another generation than the store's are looked at
+  // again after the store is re-read, never taken for damage on the first sight.
+  int32_t LoadIndex(StatusReporter* status, std::string* error);
+  // Writes the derived files under the store's write lock (unless `force` is off and they
+  // are current by then) and maps them.
+  int32_t WriteIndex(bool force, StatusReporter* status, std::string* error);
+  void Adopt(std::shared_ptr<const LibraryIndex> index, uint64_t generation);
+  void RemoveTemporaryFiles();
 
   std::filesystem::path folder_;
   LibraryKind kind_ = LibraryKind::kUser;

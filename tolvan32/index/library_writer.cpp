@@ -1,13 +1,39 @@
 #include "tolvan32/index/library_writer.h"
 
-#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "tolvan32/index/index_file.h"
 #include "tolvan32/store/engine_errors.h"
 
 namespace tolvan32 {
+namespace {
+
+// Removes the files a build of `kind` writes into `folder`: its unfinished store with the
+// store's journal, the derived files and their temporary files. Never a finished store.
+void RemoveBuildFiles(const std::filesystem::path& folder, LibraryKind kind) {
+  std::error_code ec;
+  const std::string store = UnfinishedStoreFileName(kind);
+  for (const std::string& name : {store, store + "-journal"})
+    std::filesystem::remove(LibraryFilePath(folder, name), ec);
+  const auto files = LibraryFiles(kind);
+  for (const auto& f : files)
+    if (f.part != LibraryPart::kStore) std::filesystem::remove(LibraryFilePath(folder, f.name), ec);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    for (const auto& f : files)
+      if (IsTemporaryIndexFileOf(name, f.name)) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
+}  // namespace
 
 int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind kind, std::unique_ptr<LibraryWriter>* out,
-                              std::string* error) {
+                              std::string* error, std::string* notice) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder, ec)) {
@@ -18,8 +44,29 @@ int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind k
     if (error) *error = folder.string() + " already holds a library";
     return kEngineLibraryExists;
   }
+  // The lock tells a build that is running from one whose process was killed (the kernel
+  // drops the lock with the process). Nothing in the folder is touched before it is held.
+  const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock < 0) {
+    if (error) *error = "cannot open the folder " + folder.string() + ": " + std::strerror(errno);
+    return kEngineIoError;
+  }
+  const char* refusal = nullptr;
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) refusal = "another library build is writing into ";
+  else if (FindStoreKind(folder)) refusal = "a library was made meanwhile in ";  // checked again under the lock
+  if (refusal) {
+    ::close(lock);
+    if (error) *error = refusal + folder.string();
+    return kEngineLibraryExists;
+  }
   std::unique_ptr<LibraryWriter> w(new LibraryWriter(folder, kind));
-  int32_t r = SpectrumStore::Create(folder / std::string(StoreFileName(kind)), kind, &w->store_, error);
+  w->folderLock_ = lock;
+  if (const auto stopped = FindUnfinishedBuild(folder)) {
+    RemoveBuildFiles(folder, *stopped);
+    if (notice)
+      *notice = folder.string() + " held a library build that never finished (no library); its files were removed";
+  }
+  int32_t r = SpectrumStore::Create(folder / UnfinishedStoreFileName(kind), kind, &w->store_, error);
   if (r == kEngineOk) r = w->store_->Begin();
   if (r != kEngineOk) {
     w->RemoveAll();
@@ -31,16 +78,12 @@ int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind k
 
 LibraryWriter::~LibraryWriter() {
   if (!finished_) RemoveAll();
+  if (folderLock_ >= 0) ::close(folderLock_);
 }
 
 void LibraryWriter::RemoveAll() {
   store_.reset();  // rolls back an open transaction
-  std::error_code ec;
-  for (const auto& f : LibraryFiles(kind_)) {
-    std::filesystem::remove(folder_ / std::string(f.name), ec);
-    std::filesystem::remove(folder_ / (std::string(f.name) + ".tmp"), ec);
-  }
-  std::filesystem::remove(folder_ / (std::string(StoreFileName(kind_)) + "-journal"), ec);
+  RemoveBuildFiles(folder_, kind_);
 }
 
 int32_t LibraryWriter::Add(StoredSpectrum& s, bool keepId) {
@@ -57,12 +100,23 @@ int32_t LibraryWriter::Finish(StatusReporter* status, std::string* error) {
   if (status) status->Text("Writing library");
   int32_t r = status && status->Cancelled() ? kEngineCancelled : store_->Commit();
   if (r == kEngineOk) r = builder_.Write(folder_, store_->generation(), status, error);
+  if (r == kEngineOk) {
+    // The store takes its own name last: only now is the folder a library.
+    store_.reset();
+    const auto from = folder_ / UnfinishedStoreFileName(kind_);
+    const auto to = folder_ / std::string(StoreFileName(kind_));
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+      if (error) *error = "cannot rename " + from.string() + ": " + std::strerror(errno);
+      r = kEngineIoError;
+    } else {
+      ::fsync(folderLock_);  // makes the rename durable; the library is whole either way
+    }
+  }
   if (r != kEngineOk) {
     RemoveAll();
     finished_ = true;
     return r;
   }
-  store_.reset();
   finished_ = true;
   return kEngineOk;
 }

@@ -11,10 +11,13 @@
 //   }
 //   w->Finish(&status, &error);              // commit, then the derived files
 //
-// Until Finish succeeds the folder holds no usable library: a writer destroyed before then
-// (or one whose Finish fails) removes the files it made. Identifiers are given in order
-// from 1, unless Add is asked to keep the identifier the spectrum carries (main and
-// replicate libraries keep the numbers of their sources).
+// Until Finish succeeds the folder holds no library: the store is written under its
+// unfinished name (UnfinishedStoreFileName) and takes its own name as Finish's last step.
+// A writer destroyed before then (or one whose Finish fails) removes the files it made; a
+// process killed before then leaves files that the next build into the folder removes.
+// While a writer lives it holds a lock on the folder, so two builds never write one folder.
+// Identifiers are given in order from 1, unless Add is asked to keep the identifier the
+// spectrum carries (main and replicate libraries keep the numbers of their sources).
 
 #include <cstdint>
 #include <filesystem>
@@ -31,9 +34,11 @@ namespace tolvan32 {
 
 class LibraryWriter {
  public:
-  // kEngineLibraryExists when the folder already holds a library.
+  // kEngineLibraryExists when the folder already holds a library or another build is
+  // writing into it. The files of a build that never finished are removed first, and
+  // `notice` (may be null) then says so.
   static int32_t Create(const std::filesystem::path& folder, LibraryKind kind, std::unique_ptr<LibraryWriter>* out,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr, std::string* notice = nullptr);
   ~LibraryWriter();
   LibraryWriter(const LibraryWriter&) = delete;
   LibraryWriter& operator=(const LibraryWriter&) = delete;
@@ -52,6 +57,7 @@ class LibraryWriter {
   void RemoveAll();
 
   std::filesystem::path folder_;
+  int folderLock_ = -1;  // the folder, opened and locked (flock) for the writer's life
   LibraryKind kind_;
   std::unique_ptr<SpectrumStore> store_;
   IndexBuilder builder_;

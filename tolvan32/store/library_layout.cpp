@@ -76,6 +76,14 @@ std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder) {
   return std::nullopt;
 }
 
+std::string UnfinishedStoreFileName(LibraryKind kind) { return std::string(StoreFileName(kind)) + ".unfinished"; }
+
+std::optional<LibraryKind> FindUnfinishedBuild(const std::filesystem::path& folder) {
+  for (LibraryKind k : {LibraryKind::kUser, LibraryKind::kMain, LibraryKind::kReplicate})
+    if (platform::FindFileNoCase(folder, UnfinishedStoreFileName(k))) return k;
+  return std::nullopt;
+}
+
 std::filesystem::path LibraryFilePath(const std::filesystem::path& folder, std::string_view name) {
   if (auto found = platform::FindFileNoCase(folder, name)) return *found;
   return folder / std::string(name);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tolvan32 {
@@ -76,6 +77,13 @@ constexpr uint32_t FourCC(const char (&s)[5]) {
          static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
 }
+
+// The store's name while a library builder writes it ("KESP.DB.unfinished"): the build
+// renames it to StoreFileName(kind) as its very last step, so a folder whose build was
+// stopped holds no library.
+std::string UnfinishedStoreFileName(LibraryKind kind);
+// The kind of a build that was stopped before it finished, nullopt when `folder` holds none.
+std::optional<LibraryKind> FindUnfinishedBuild(const std::filesystem::path& folder);
 
 // Four-letter content tag of each derived part (the content tag of its index file).
 uint32_t PartTag(LibraryPart part);

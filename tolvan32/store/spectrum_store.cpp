@@ -13,6 +13,9 @@ namespace {
 
 constexpr int64_t kFormatVersion = 1;
 constexpr int64_t kStampEpoch = 946684800;  // 2000-01-01 UTC: stamps are seconds since then
+// How long a connection waits for another process's lock: writers queue behind each other
+// and behind a rebuild of the derived files, which holds the write lock while it runs.
+constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
@@ -104,6 +107,10 @@ int64_t RowHash(const StoredSpectrum& s) { return static_cast<int64_t>(Hash64(Ca
 }  // namespace
 
 int32_t SqliteError(int rc) {
+  // A hot journal that a read-only connection cannot roll back: a write into the store was
+  // cut off (for a main or replicate library, its build was killed), so the store as it
+  // stands is not whole.
+  if (rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY) return kEngineDamagedLibrary;
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_DONE:
@@ -192,12 +199,15 @@ int32_t SpectrumStore::Open(const std::filesystem::path& file, bool readOnly, st
     if (error) *error = s->db_ ? sqlite3_errmsg(s->db_) : "cannot open the store";
     return SqliteError(rc) == kEngineDamagedLibrary ? kEngineDamagedLibrary : kEngineIoError;
   }
-  sqlite3_busy_timeout(s->db_, 2000);
+  sqlite3_busy_timeout(s->db_, kBusyTimeoutMs);
   sqlite3_exec(s->db_, readOnly ? "PRAGMA query_only=1;" : "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
   int32_t r = s->Refresh();
   if (r == kEngineOk) r = s->Prepare();
   if (r != kEngineOk) {
-    if (error) *error = std::string("store cannot be read: ") + sqlite3_errmsg(s->db_);
+    // SQLite's own error when it had one; else the counters themselves failed their checks.
+    if (error)
+      *error = "store cannot be read: " + std::string(sqlite3_errcode(s->db_) == SQLITE_OK ? "its counters (table meta) are damaged"
+                                                                                         : sqlite3_errmsg(s->db_));
     return r;
   }
   *out = std::move(s);
@@ -215,8 +225,16 @@ int32_t SpectrumStore::LoadMeta() {
   int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM meta", -1, &st, nullptr);
   if (rc != SQLITE_OK) return SqliteError(rc) == kEngineIoError ? kEngineIoError : kEngineDamagedLibrary;
   int64_t format = -1, kind = -1, generation = -1, nextId = -1, lastStamp = -1;
+  bool malformed = false;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    // Every row is a text key with an integer value; anything else (a NULL key or value) is
+    // a damaged store, not a bad request.
+    if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) {
+      malformed = true;
+      continue;
+    }
+    const std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                          static_cast<size_t>(sqlite3_column_bytes(st, 0)));
     const int64_t v = sqlite3_column_int64(st, 1);
     if (key == "format") format = v;
     else if (key == "kind") kind = v;
@@ -226,7 +244,7 @@ int32_t SpectrumStore::LoadMeta() {
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return SqliteError(rc) == kEngineIoError ? kEngineIoError : kEngineDamagedLibrary;
-  if (format != kFormatVersion || (kind != 1 && kind != 2 && kind != 4) || generation < 0 || nextId < 1 ||
+  if (malformed || format != kFormatVersion || (kind != 1 && kind != 2 && kind != 4) || generation < 0 || nextId < 1 ||
       lastStamp < 0)
     return kEngineDamagedLibrary;
   kind_ = static_cast<LibraryKind>(kind);
@@ -280,6 +298,7 @@ int32_t SpectrumStore::Refresh() {
   int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
   int64_t version = -1;
   if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
+  if (version < 0) rc = sqlite3_extended_errcode(db_);
   sqlite3_finalize(st);
   if (version < 0) return SqliteError(rc);
   if (version == dataVersion_) return kEngineOk;
@@ -308,6 +327,14 @@ int32_t SpectrumStore::Commit() {
   inBulk_ = false;
   ++generation_;
   return kEngineOk;
+}
+
+int32_t SpectrumStore::UnderWriteLock(const std::function<int32_t()>& body) {
+  int32_t r = Begin();
+  if (r != kEngineOk) return r;
+  r = body();
+  Rollback();  // nothing was written: this only lets the lock go
+  return r;
 }
 
 void SpectrumStore::Rollback() {

@@ -75,6 +75,13 @@ class SpectrumStore {
   };
   int32_t ForEachCompound(const std::function<void(const CompoundFields&)>& visit);
 
+  // Runs `body` while this connection holds the store's write lock, with the counters
+  // current: no other connection (or process) commits until it returns, so the generation
+  // stays what generation() says. Nothing is written to the store. For work that must match
+  // one generation exactly, such as writing the derived files; kEngineReadOnlyLibrary on a
+  // read-only store.
+  int32_t UnderWriteLock(const std::function<int32_t()>& body);
+
   // Many changes in one transaction (the bulk writer). Add and Replace inside it do not
   // commit on their own.
   int32_t Begin();

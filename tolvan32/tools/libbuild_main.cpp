@@ -87,12 +87,13 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   const bool folderExisted = std::filesystem::exists(folder, ec);
-  std::string error;
-  auto target = tolvan32::LibraryTarget::Create(folder, kind, &error);
+  std::string error, notice;
+  auto target = tolvan32::LibraryTarget::Create(folder, kind, &error, &notice);
   if (!target) {
     std::fprintf(stderr, "tolvan-libbuild: %s\n", error.c_str());
     return 1;
   }
+  if (!notice.empty()) std::printf("%s; building it anew.\n", notice.c_str());
   tolvan32::LibraryBuild build(*target, [](const tolvan32::BuildProgress& p) {
     const int percent = p.size ? static_cast<int>(p.position * 100 / p.size) : 100;
     ShowLine(p.file.filename().string() + "  " + std::to_string(percent) + "%  read " + std::to_string(p.counts.read) +

@@ -8,9 +8,9 @@
 namespace tolvan32 {
 
 std::unique_ptr<LibraryTarget> LibraryTarget::Create(const std::filesystem::path& folder, LibraryKind kind,
-                                                     std::string* error) {
+                                                     std::string* error, std::string* notice) {
   std::unique_ptr<LibraryWriter> writer;
-  if (LibraryWriter::Create(folder, kind, &writer, error) != kEngineOk) return nullptr;
+  if (LibraryWriter::Create(folder, kind, &writer, error, notice) != kEngineOk) return nullptr;
   return std::unique_ptr<LibraryTarget>(new LibraryTarget(std::move(writer)));
 }
 

@@ -18,8 +18,10 @@ class LibraryWriter;
 class LibraryTarget : public BuildTarget {
  public:
   // nullptr with the reason when the folder cannot take a new library (it holds one already,
-  // it cannot be created).
-  static std::unique_ptr<LibraryTarget> Create(const std::filesystem::path& folder, LibraryKind kind, std::string* error);
+  // another build writes into it, it cannot be created). The files of a build that never
+  // finished are removed first; `notice` (may be null) then says so.
+  static std::unique_ptr<LibraryTarget> Create(const std::filesystem::path& folder, LibraryKind kind, std::string* error,
+                                               std::string* notice = nullptr);
   ~LibraryTarget() override;
 
   bool Add(const EngineSpectrumRecord& record, std::string* why) override;

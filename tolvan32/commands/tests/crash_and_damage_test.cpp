@@ -1,15 +1,20 @@
 // A process killed while it adds spectra, and library files damaged on disk.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "tolvan32/commands/engine_state.h"
 #include "tolvan32/index/library.h"
+#include "tolvan32/index/library_writer.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 
 namespace tolvan32::testing {
@@ -96,9 +101,11 @@ TEST_F(EngineTest, DamagedDerivedFilesOfAUserLibraryAreRebuiltFromTheStore) {
   std::filesystem::resize_file(lib / "PEAK.DBU", peakSize / 2);
   Overwrite(lib / "USER.INU", std::filesystem::file_size(lib / "USER.INU") / 2, "garbage!");
   std::filesystem::remove(lib / "LOSS.INU");
+  testing_support::WriteTextFile(lib / "LOSS.INU.99999.3.tmp", "left by a process killed while it wrote");
   ASSERT_EQ(Register({lib}), kEngineOk);
   EXPECT_EQ(std::filesystem::file_size(lib / "PEAK.DBU"), peakSize);
   EXPECT_TRUE(std::filesystem::exists(lib / "LOSS.INU"));
+  EXPECT_FALSE(std::filesystem::exists(lib / "LOSS.INU.99999.3.tmp"));
   int32_t n = 0;
   ASSERT_EQ(Count(0, &n), kEngineOk);
   EXPECT_EQ(n, 20);
@@ -173,6 +180,96 @@ TEST_F(EngineTest, AFolderThatIsNoLibraryKeepsItsPositionWithAnError) {
   EXPECT_EQ(Count(0, &n), kEngineNotFound);
   EXPECT_EQ(Count(1, &n), kEngineOk);
   EXPECT_EQ(Count(2, &n), kEngineNotFound);
+}
+
+// Runs `body` in a child process, which must end itself with _exit as a killed process
+// ends: no destructor runs, no transaction is rolled back.
+void InAKilledProcess(const std::function<void()>& body) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    body();
+    ::_exit(3);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void RunSql(const std::filesystem::path& store, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
+TEST_F(EngineTest, FoldersThatAreNotWholeLibrariesGiveTheCodeOfWhatHappened) {
+  auto sample = Sample(30);
+  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  const auto good = CreateUserLibrary("good");
+  const std::string kMeta = "DROP TABLE meta; CREATE TABLE meta(key TEXT, value INTEGER);"
+                            "INSERT INTO meta VALUES('format', 1), ('kind', 2), ('generation', 1), ('next_id', 1), "
+                            "('last_stamp', 0);";
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    int32_t code;
+    const char* says;  // part of the registration's message
+  } cases[] = {
+      // The builder was killed while it added spectra: no library was made.
+      {"a main-library build killed while adding",
+       [&](const std::filesystem::path& d) {
+         InAKilledProcess([&] {
+           std::unique_ptr<LibraryWriter> w;
+           if (LibraryWriter::Create(d, LibraryKind::kMain, &w) != kEngineOk) ::_exit(2);
+           for (auto s : sample) w->Add(s);
+           ::_exit(0);
+         });
+       },
+       kEngineNotFound, "never finished"},
+      // Folders left by builders that wrote the store under its own name: the store has a
+      // hot journal that a read-only library cannot roll back.
+      {"a main store with an interrupted write",
+       [&](const std::filesystem::path& d) {
+         std::filesystem::create_directories(d);
+         InAKilledProcess([&] {
+           std::unique_ptr<SpectrumStore> store;
+           if (SpectrumStore::Create(d / "KESP.DB", LibraryKind::kMain, &store) != kEngineOk || store->Begin() != kEngineOk)
+             ::_exit(2);
+           // Enough spectra that the store's page cache spills into the file.
+           for (int i = 0; i < 100; ++i)
+             for (auto s : sample) store->Add(s);
+           ::_exit(0);
+         });
+         ASSERT_TRUE(std::filesystem::exists(d / "KESP.DB-journal"));
+       },
+       kEngineDamagedLibrary, "store cannot be read"},
+      {"a store row with a NULL key",
+       [&](const std::filesystem::path& d) {
+         std::filesystem::copy(good, d);
+         RunSql(d / "USER.DBU", (kMeta + "INSERT INTO meta VALUES(NULL, 7);").c_str());
+       },
+       kEngineDamagedLibrary, "counters"},
+      {"a store row with a NULL value",
+       [&](const std::filesystem::path& d) {
+         std::filesystem::copy(good, d);
+         RunSql(d / "USER.DBU", (kMeta + "UPDATE meta SET value = NULL WHERE key = 'generation';").c_str());
+       },
+       kEngineDamagedLibrary, "counters"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto folder = dir_ / ("case" + std::to_string(n++));
+    c.make(folder);
+    EXPECT_EQ(Register({good, folder}), c.code);
+    EXPECT_THAT(Engine::Instance().At(1)->message, ::testing::HasSubstr(c.says));
+    int32_t count = -1;
+    EXPECT_EQ(Count(1, &count), c.code);
+    EXPECT_EQ(Count(0, &count), kEngineOk);  // the sound library stays usable
+  }
 }
 
 TEST_F(EngineTest, ChangesMadeByAnotherProcessAreSeen) {

@@ -182,6 +182,42 @@ TEST(Dialects, EachCaseReadsAsExpected) {
   }
 }
 
+// Peak assignments find their peak by m/z: the first peak within 1e-6 (after ##XFACTOR=),
+// the last assignment of a peak wins, and one that names no peak is dropped.
+TEST(Dialects, JcampPeakAssignmentsGoToTheirPeaks) {
+  const struct {
+    const char* what;
+    std::string header;       // labels before the peak table
+    std::string peaks;        // the peak table's lines
+    std::string assignments;  // the assignment lines
+    std::vector<std::string> annotations;  // per peak, in file order
+  } cases[] = {
+      {"each assignment to its peak, in any order", "", "41,10 43,20 57,999", "(57,999,<C4H9+>)\n(41,10,<C3H5+>)",
+       {"C3H5+", "", "C4H9+"}},
+      {"within the tolerance only", "", "100.0000004,5 100.5,6 101,7", "(100,5,<near>)\n(100.500002,6,<far>)",
+       {"near", "", ""}},
+      {"the first of two peaks at one m/z", "", "91,5 91,7 92,1", "(91,7,<tropylium>)", {"tropylium", "", ""}},
+      {"the last of two assignments of one peak", "", "77,5 78,9", "(78,9,<first>)\n(78,9,<second>)", {"", "second"}},
+      {"an assignment that names no peak", "", "50,1 51,2", "(52,1,<none>)\n(50,1,<fifty>)", {"fifty", ""}},
+      {"m/z in the units of the table, both scaled by the x factor", "##XFACTOR=0.1\n", "910,5 920,6",
+       "(920,6,<C7H8+>)\n(92,6,<unscaled>)", {"", "C7H8+"}},
+      {"peaks out of m/z order", "", "60,1 30,2 45,3 30.0000001,4", "(30,2,<a>)\n(45,3,<b>)\n(60,1,<c>)",
+       {"c", "a", "b", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto items = ReadText("##TITLE=T\n##JCAMP-DX=4.24\n##DATA TYPE=MASS SPECTRUM\n" + c.header +
+                                    "##PEAK TABLE=(XY..XY)\n" + c.peaks + "\n##PEAK ASSIGNMENTS=(XYA)\n" +
+                                    c.assignments + "\n##END=\n",
+                                "a.jdx");
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0].problem, "");
+    std::vector<std::string> got;
+    for (const auto& p : items[0].peaks) got.push_back(p.annotation);
+    EXPECT_EQ(got, c.annotations);
+  }
+}
+
 TEST(Dialects, Utf16WithoutByteOrderMarkReadsLikeEightBitText) {
   // What the clipboard import writes: the text as 16-bit units, little-endian, no mark.
   const std::u16string text = u"Name: \u00C4thanol \u03B1\r\nNum Peaks: 2\r\n31 999\r\n45 120\r\n";

@@ -1,0 +1,214 @@
+// tolvan-libbuild run as a process into folders that a stopped build left behind: a build
+// that never finished is no library, so the next build says so and builds; a finished
+// library, or a build still running, keeps the folder.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/testing/test_support.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/index/library.h"
+#include "tolvan32/index/library_writer.h"
+
+extern char** environ;
+
+namespace tolvan32 {
+namespace {
+
+struct BuilderRun {
+  int status = -1;  // exit status, or -1 when killed
+  std::string out, err;
+};
+
+// Starts tolvan-libbuild with `args`, its output going to files in `dir`.
+pid_t Start(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+  std::vector<std::string> all{TOLVAN_LIBBUILD_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+BuilderRun Finish(pid_t pid, const std::filesystem::path& dir) {
+  BuilderRun r;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = platform::ReadWholeFile(dir / "out.txt").value_or("");
+  r.err = platform::ReadWholeFile(dir / "err.txt").value_or("");
+  return r;
+}
+
+BuilderRun Build(const std::filesystem::path& folder, const std::filesystem::path& input, const std::filesystem::path& dir) {
+  const pid_t pid = Start({"--kind", "main", folder.string(), input.string()}, dir);
+  EXPECT_GT(pid, 0);
+  return Finish(pid, dir);
+}
+
+// The first `n` records of an MSP file.
+std::string FirstRecords(const std::filesystem::path& msp, int n) {
+  const std::string text = platform::ReadWholeFile(msp).value_or("");
+  size_t at = 0;
+  for (int i = 0; i < n && at != std::string::npos; ++i) at = text.find("\nName:", at + 1);
+  return text.substr(0, at == std::string::npos ? text.size() : at + 1);
+}
+
+int64_t CountOf(const std::filesystem::path& folder) {
+  std::unique_ptr<Library> lib;
+  int64_t n = -1;
+  if (Library::Open(folder, &lib) != kEngineOk || lib->Count(&n) != kEngineOk) return -1;
+  return n;
+}
+
+// Names of what a build leaves besides the library's own files.
+std::vector<std::string> Leftovers(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".unfinished") != std::string::npos || name.find("-journal") != std::string::npos ||
+        name.ends_with(".tmp"))
+      out.push_back(name);
+  }
+  return out;
+}
+
+class InterruptedBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto ei = testing_support::MassbankFile("ei.msp");
+    if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    ei_ = *ei;
+    input_ = dir_ / "first.msp";
+    testing_support::WriteTextFile(input_, FirstRecords(ei_, 40));
+  }
+  std::filesystem::path ei_, input_;
+  testing_support::TempDir dir_;
+};
+
+TEST_F(InterruptedBuild, AKilledBuildLeavesNoLibraryAndTheNextBuildTakesTheFolder) {
+  // The builder reads a pipe, so it is surely in the middle of its spectra when it is killed.
+  const auto folder = dir_ / "BASEREF";
+  const auto feed = dir_ / "feed.msp";
+  ASSERT_EQ(::mkfifo(feed.c_str(), 0600), 0);
+  const pid_t pid = Start({"--kind", "main", folder.string(), feed.string()}, dir_.path());
+  ASSERT_GT(pid, 0);
+  {
+    std::ofstream pipe(feed, std::ios::binary);  // opens once the builder reads
+    pipe << FirstRecords(ei_, 2000);  // the pipe holds 64 KiB: most of this was read and stored
+    pipe.flush();
+    ::kill(pid, SIGKILL);
+  }
+  const BuilderRun killed = Finish(pid, dir_.path());
+  ASSERT_EQ(killed.status, -1) << killed.out << killed.err;
+  EXPECT_FALSE(platform::FindFileNoCase(folder, "KESP.DB"));
+  EXPECT_FALSE(Leftovers(folder).empty());
+
+  std::unique_ptr<Library> lib;
+  std::string error;
+  EXPECT_EQ(Library::Open(folder, &lib, &error), kEngineNotFound);
+  EXPECT_THAT(error, ::testing::HasSubstr("never finished"));
+
+  const BuilderRun again = Build(folder, input_, dir_.path());
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_THAT(again.out, ::testing::HasSubstr("never finished"));
+  EXPECT_THAT(again.out, ::testing::HasSubstr("Library written"));
+  EXPECT_EQ(CountOf(folder), 40);
+  EXPECT_THAT(Leftovers(folder), ::testing::IsEmpty());
+}
+
+TEST_F(InterruptedBuild, FoldersOfStoppedBuildsAreBuiltIntoAndLibrariesAreKept) {
+  const auto finished = dir_ / "finished";
+  ASSERT_EQ(Build(finished, input_, dir_.path()).status, 0);
+  const struct {
+    const char* what;
+    void (*make)(const std::filesystem::path& finished, const std::filesystem::path& folder);
+    bool builds;   // the build goes ahead (else the folder is refused and left as it was)
+    const char* says;
+  } cases[] = {
+      // Stopped while it wrote the derived files: the store is whole but not yet renamed.
+      {"stopped while writing the derived files",
+       [](const std::filesystem::path& f, const std::filesystem::path& d) {
+         std::filesystem::copy(f, d);
+         std::filesystem::rename(d / "KESP.DB", d / UnfinishedStoreFileName(LibraryKind::kMain));
+         std::filesystem::remove(d / "NAMESORT.ASC");
+         testing_support::WriteTextFile(d / "NAMESORT.ASC.4242.7.tmp", "half a file");
+       },
+       true, "never finished"},
+      // A replicate build stopped: the new build may be of another kind.
+      {"a stopped build of another kind",
+       [](const std::filesystem::path&, const std::filesystem::path& d) {
+         std::filesystem::create_directories(d);
+         testing_support::WriteTextFile(d / UnfinishedStoreFileName(LibraryKind::kReplicate), "");
+         testing_support::WriteTextFile(d / "PEAK.DBR", "derived file of the stopped build");
+       },
+       true, "never finished"},
+      {"a finished library",
+       [](const std::filesystem::path& f, const std::filesystem::path& d) { std::filesystem::copy(f, d); }, false,
+       "already holds a library"},
+      {"a finished library beside the leftovers of a stopped build",
+       [](const std::filesystem::path& f, const std::filesystem::path& d) {
+         std::filesystem::copy(f, d);
+         testing_support::WriteTextFile(d / UnfinishedStoreFileName(LibraryKind::kMain), "");
+       },
+       false, "already holds a library"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto folder = dir_ / ("case" + std::to_string(n++));
+    c.make(finished, folder);
+    const auto before = std::filesystem::last_write_time(folder);
+    const BuilderRun r = Build(folder, input_, dir_.path());
+    if (c.builds) {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_THAT(r.out, ::testing::HasSubstr(c.says));
+      EXPECT_EQ(CountOf(folder), 40);
+      EXPECT_THAT(Leftovers(folder), ::testing::IsEmpty());
+      EXPECT_FALSE(std::filesystem::exists(folder / "PEAK.DBR"));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_THAT(r.err, ::testing::HasSubstr(c.says));
+      EXPECT_EQ(std::filesystem::last_write_time(folder), before);
+      EXPECT_EQ(CountOf(folder), 40);
+    }
+  }
+}
+
+TEST_F(InterruptedBuild, ABuildThatIsRunningIsNotTakenForAStoppedOne) {
+  const auto folder = dir_ / "busy";
+  std::unique_ptr<LibraryWriter> running;
+  std::string error;
+  ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kMain, &running, &error), kEngineOk) << error;
+  const BuilderRun second = Build(folder, input_, dir_.path());
+  EXPECT_EQ(second.status, 1);
+  EXPECT_THAT(second.err, ::testing::HasSubstr("another library build"));
+  // The first build goes on untouched and finishes.
+  StoredSpectrum s;
+  s.name = "benzene";
+  s.peaks = {{77, 200}, {78, 999}};
+  ASSERT_EQ(running->Add(s), kEngineOk);
+  ASSERT_EQ(running->Finish(nullptr, &error), kEngineOk) << error;
+  EXPECT_EQ(CountOf(folder), 1);
+}
+
+}  // namespace
+}  // namespace tolvan32
