@@ -13,6 +13,7 @@
 //   FlagField(&R::m, "Key", def).Stream(kFlagByte, 4)       bool, stored 0/1
 //   IntFlagField(&R::m, "Key", def)                          int32 read as a flag (0/1), written as is
 //   RealField(&R::m, "Key", def).Stream(kReal64, 5)          "%g"
+//   RealPairField(&R::m, "Key", def1, def2)                  "%g %g", profile only
 //   TextField(&R::m, "Key", "").LineBreaksAs("\t").Stream(kString, 6)
 //   CharField(&R::m).Stream(kWideChar, 7)                    stream only
 //   ListField(&R::v, "Num Key", "Key", 10)                   a count and Key0, Key1, ...
@@ -276,6 +277,28 @@ bool TextRow<R>::Save(const R& r, platform::Profile& p, const Place& at) const {
   const std::string& text = r.*member;
   return p.WriteString(place.section, place.Key(key), storedLineBreak.empty() ? text : StoredText(text, storedLineBreak));
 }
+
+// Two reals stored in one text ("%g %g"); profile only.
+template <class R>
+struct RealPairRow : RowBase<RealPairRow<R>> {
+  std::pair<double, double> R::*member;
+  std::string_view key;
+  double first = 0;  // the default
+  double second = 0;
+
+  static constexpr bool Fits(StreamKind) { return false; }
+
+  void Load(R& r, const platform::Profile& p, const Place& at) const {
+    const Place place = at.For(this->section);
+    r.*member = ReadProfileRealPair(p, place.section, place.Key(key), {first, second});
+  }
+  bool Save(const R& r, platform::Profile& p, const Place& at) const {
+    const Place place = at.For(this->section);
+    return WriteProfileRealPair(p, place.section, place.Key(key), r.*member);
+  }
+  void Write(const R&, OutStream&) const {}
+  void Read(R&, InStream&) const {}
+};
 
 // A UTF-16 unit (a kind letter, a comparison) on the stream only.
 template <class R>
@@ -565,6 +588,17 @@ constexpr RealRow<R> RealField(double R::*member, std::string_view key = {}, dou
   row.member = member;
   row.key = key;
   row.def = def;
+  return row;
+}
+
+template <class R>
+constexpr RealPairRow<R> RealPairField(std::pair<double, double> R::*member, std::string_view key, double first,
+                                       double second) {
+  RealPairRow<R> row{};
+  row.member = member;
+  row.key = key;
+  row.first = first;
+  row.second = second;
   return row;
 }
 
