@@ -1,7 +1,5 @@
 #include "tolvan/engine_client/any_peaks_options.h"
 
-#include <algorithm>
-
 #include "common/mass_query.h"
 #include "tolvan/engine_client/mass_tolerance.h"
 #include "tolvan/engine_client/option_text.h"

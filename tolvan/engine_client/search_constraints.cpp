@@ -1,6 +1,5 @@
 #include "tolvan/engine_client/search_constraints.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "corvash/corvash.h"
