@@ -1,19 +1,45 @@
 #include "tolvan/engine_client/any_peaks_options.h"
 
-#include <algorithm>
-
 #include "common/mass_query.h"
 #include "tolvan/engine_client/mass_tolerance.h"
 #include "tolvan/engine_client/option_text.h"
-#include "tolvan/base/profile_values.h"
-#include "tolvan/engine_client/record_stream.h"
+#include "tolvan/base/record_fields.h"
 
 namespace tolvan {
 
 namespace {
 
+using namespace record_fields;
+
 constexpr const char* kSection = kAnyPeaksOptionsSection;
 constexpr size_t kConditionMinBytes = 3 * 4 + 2 + 2 * 4 + 2 * 4 + 4;  // with two empty strings
+
+// A condition's profile form is one text (FormatPeakConditionText); its stream form:
+using C = PeakCondition;
+constexpr auto kConditionFields = Fields<C>(
+    IntField(&C::mz).Stream(kInt32, 0),
+    IntField(&C::lowIntensity).Stream(kInt32, 1),
+    IntField(&C::highIntensity).Stream(kInt32, 2),
+    CharField(&C::kind).Stream(kWideChar, 3),
+    IntField(&C::valueKind).Stream(kInt32, 4),
+    IntField(&C::toleranceUnits).Stream(kInt32, 5),
+    TextField(&C::value).Stream(kString, 6),
+    TextField(&C::tolerance).Stream(kString, 7),
+    IntField(&C::polarity).Stream(kInt32, 8));
+static_assert(IsWellFormed(kConditionFields));
+
+// A hit needs at most as many conditions as there are.
+int32_t ConditionCount(const AnyPeaksOptions& o) { return static_cast<int32_t>(o.conditions.size()); }
+
+// No stream form: hit-list files keep the conditions alone.
+using O = AnyPeaksOptions;
+constexpr auto kFields = Fields<O>(
+    IntField(&O::minMatched, "Other", 0).Range(0, ConditionCount, 0),
+    IntField(&O::hitListSize, "Hitlist size", 100).Range(1, 1000, 100),
+    ListField(&O::conditions, "Peaks", "Peak", kMaxPeakConditions)
+        .Texts(ParsePeakCondition, FormatPeakConditionText)
+        .EverySlotWritten());
+static_assert(IsWellFormed(kFields));
 
 // The text between the next pair of double quotes after `pos`.
 bool ScanQuoted(std::string_view text, size_t& pos, std::string& value) {
@@ -33,34 +59,9 @@ void AddTolerance(MassQueryWriter& query, const PeakCondition& c) {
 
 }  // namespace
 
-void InitPeakCondition(PeakCondition& condition) { condition = PeakCondition{}; }
+void LoadAnyPeaksOptions(AnyPeaksOptions& o, const platform::Profile& p) { LoadFields(kFields, o, p, kSection); }
 
-void LoadAnyPeaksOptions(AnyPeaksOptions& o, const platform::Profile& p) {
-  o.minMatched = p.GetInt(kSection, "Other", 0);
-  o.hitListSize = ReadProfileIntChecked(p, kSection, "Hitlist size", 100, 1, 1000, 100);
-  const int32_t count = ReadProfileIntChecked(p, kSection, "Peaks", 0, 0, kMaxPeakConditions, 0);
-  o.conditions.clear();
-  for (int32_t i = 0; i < count; ++i) {
-    PeakCondition condition;
-    if (ParsePeakCondition(p.GetString(kSection, "Peak" + std::to_string(i), ""), condition)) {
-      o.conditions.push_back(std::move(condition));
-    }
-  }
-  if (o.minMatched < 0 || o.minMatched > static_cast<int32_t>(o.conditions.size())) o.minMatched = 0;
-}
-
-bool SaveAnyPeaksOptions(const AnyPeaksOptions& o, platform::Profile& p) {
-  // More conditions than the profile keeps are not written, so the count always reads back.
-  const size_t count = std::min<size_t>(o.conditions.size(), kMaxPeakConditions);
-  bool ok = true;
-  ok &= p.WriteInt(kSection, "Other", o.minMatched);
-  ok &= p.WriteInt(kSection, "Peaks", static_cast<int32_t>(count));
-  ok &= p.WriteInt(kSection, "Hitlist size", o.hitListSize);
-  for (size_t i = 0; i < kMaxPeakConditions; ++i) {
-    ok &= p.WriteString(kSection, "Peak" + std::to_string(i), i < count ? FormatPeakConditionText(o.conditions[i]) : "");
-  }
-  return ok;
-}
+bool SaveAnyPeaksOptions(const AnyPeaksOptions& o, platform::Profile& p) { return SaveFields(kFields, o, p, kSection); }
 
 std::string FormatPeakConditionText(const PeakCondition& c) {
   std::string text = std::to_string(c.mz) + " " + std::to_string(c.lowIntensity) + " " + std::to_string(c.highIntensity) + " ";
@@ -137,30 +138,9 @@ std::string FormatLossPeakCondition(const PeakCondition& c) {
   return c.value + FormatToleranceSuffix(c.tolerance, c.toleranceUnits, c.valueKind == 0);
 }
 
-void WritePeakConditionToStream(const PeakCondition& c, OutStream& out) {
-  out.WriteInt32(c.mz);
-  out.WriteInt32(c.lowIntensity);
-  out.WriteInt32(c.highIntensity);
-  WriteWideChar(out, c.kind);
-  out.WriteInt32(c.valueKind);
-  out.WriteInt32(c.toleranceUnits);
-  WriteStreamString(out, c.value);
-  WriteStreamString(out, c.tolerance);
-  out.WriteInt32(c.polarity);
-}
+void WritePeakConditionToStream(const PeakCondition& c, OutStream& out) { WriteFields(kConditionFields, c, out); }
 
-void ReadPeakConditionFromStream(PeakCondition& c, InStream& in) {
-  if (!in.good()) return;
-  in.ReadInt32(c.mz);
-  in.ReadInt32(c.lowIntensity);
-  in.ReadInt32(c.highIntensity);
-  ReadWideChar(in, c.kind);
-  in.ReadInt32(c.valueKind);
-  in.ReadInt32(c.toleranceUnits);
-  ReadStreamString(in, c.value);
-  ReadStreamString(in, c.tolerance);
-  in.ReadInt32(c.polarity);
-}
+void ReadPeakConditionFromStream(PeakCondition& c, InStream& in) { ReadFields(kConditionFields, c, in); }
 
 void WritePeakConditionsToStream(const std::vector<PeakCondition>& conditions, OutStream& out) {
   WriteRecordVector(out, conditions, [](OutStream& o, const PeakCondition& c) { WritePeakConditionToStream(c, o); });

@@ -50,8 +50,6 @@ struct AnyPeaksOptions {
   bool operator==(const AnyPeaksOptions&) const = default;
 };
 
-void InitPeakCondition(PeakCondition& condition);
-
 void LoadAnyPeaksOptions(AnyPeaksOptions& options, const platform::Profile& profile);
 bool SaveAnyPeaksOptions(const AnyPeaksOptions& options, platform::Profile& profile);
 
@@ -71,7 +69,7 @@ std::string FormatLossPeakCondition(const PeakCondition& condition);
 void WritePeakConditionToStream(const PeakCondition& condition, OutStream& out);
 void ReadPeakConditionFromStream(PeakCondition& condition, InStream& in);
 void WritePeakConditionsToStream(const std::vector<PeakCondition>& conditions, OutStream& out);
-// Fails the stream on a negative count; new elements start as InitPeakCondition gives.
+// Fails the stream on a negative count; new elements start as a default PeakCondition.
 void ReadPeakConditionsFromStream(std::vector<PeakCondition>& conditions, InStream& in);
 
 }  // namespace tolvan

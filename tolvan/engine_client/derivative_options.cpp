@@ -2,11 +2,13 @@
 
 #include <span>
 
-#include "tolvan/base/profile_values.h"
+#include "tolvan/base/record_fields.h"
 
 namespace tolvan {
 
 namespace {
+
+using namespace record_fields;
 
 constexpr const char* kSection = kShowDerivativeSection;
 
@@ -21,37 +23,26 @@ int32_t VariantBit(int32_t on, int32_t variant, std::span<const int32_t> bits) {
   return bits[static_cast<size_t>(variant)];
 }
 
-int32_t Flag(const platform::Profile& p, std::string_view key) { return ReadProfileFlag(p, kSection, key, false) ? 1 : 0; }
+// The switches are read as flags and written as they are held; no stream form.
+using O = DerivativeOptions;
+constexpr auto kFields = Fields<O>(
+    IntFlagField(&O::silylation, "Silylation", false),
+    IntFlagField(&O::acylation, "Acylation", false),
+    IntFlagField(&O::oximation, "Oximation", false),
+    IntFlagField(&O::otherMonodentate, "Mondendate", false),
+    IntFlagField(&O::bidentate, "Bidentate", false),
+    IntField(&O::silylationVariant, "Silylation Selected", 0).Range(0, 1, 0),
+    IntField(&O::acylationVariant, "Acylation Selected", 0).Range(0, 5, 0),
+    IntField(&O::oximationVariant, "Oximation Selected", 0).Range(0, 2, 0),
+    IntField(&O::monodentateVariant, "Mondendate Selected", 0).Range(0, 2, 0),
+    IntField(&O::bidentateVariant, "Bidentate Selected", 0).Range(0, 5, 0));
+static_assert(IsWellFormed(kFields));
 
 }  // namespace
 
-void LoadDerivativeOptions(DerivativeOptions& o, const platform::Profile& p) {
-  o.silylation = Flag(p, "Silylation");
-  o.acylation = Flag(p, "Acylation");
-  o.oximation = Flag(p, "Oximation");
-  o.otherMonodentate = Flag(p, "Mondendate");
-  o.bidentate = Flag(p, "Bidentate");
-  o.silylationVariant = ReadProfileIntChecked(p, kSection, "Silylation Selected", 0, 0, 1, 0);
-  o.acylationVariant = ReadProfileIntChecked(p, kSection, "Acylation Selected", 0, 0, 5, 0);
-  o.oximationVariant = ReadProfileIntChecked(p, kSection, "Oximation Selected", 0, 0, 2, 0);
-  o.monodentateVariant = ReadProfileIntChecked(p, kSection, "Mondendate Selected", 0, 0, 2, 0);
-  o.bidentateVariant = ReadProfileIntChecked(p, kSection, "Bidentate Selected", 0, 0, 5, 0);
-}
+void LoadDerivativeOptions(DerivativeOptions& o, const platform::Profile& p) { LoadFields(kFields, o, p, kSection); }
 
-bool SaveDerivativeOptions(const DerivativeOptions& o, platform::Profile& p) {
-  bool ok = true;
-  ok &= p.WriteInt(kSection, "Silylation", o.silylation);
-  ok &= p.WriteInt(kSection, "Acylation", o.acylation);
-  ok &= p.WriteInt(kSection, "Oximation", o.oximation);
-  ok &= p.WriteInt(kSection, "Mondendate", o.otherMonodentate);
-  ok &= p.WriteInt(kSection, "Bidentate", o.bidentate);
-  ok &= p.WriteInt(kSection, "Silylation Selected", o.silylationVariant);
-  ok &= p.WriteInt(kSection, "Acylation Selected", o.acylationVariant);
-  ok &= p.WriteInt(kSection, "Oximation Selected", o.oximationVariant);
-  ok &= p.WriteInt(kSection, "Mondendate Selected", o.monodentateVariant);
-  ok &= p.WriteInt(kSection, "Bidentate Selected", o.bidentateVariant);
-  return ok;
-}
+bool SaveDerivativeOptions(const DerivativeOptions& o, platform::Profile& p) { return SaveFields(kFields, o, p, kSection); }
 
 int32_t GetDerivativeFlagMask(const DerivativeOptions& o) {
   return VariantBit(o.silylation, o.silylationVariant, kSilylationBits) |

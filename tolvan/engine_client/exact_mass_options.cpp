@@ -1,43 +1,39 @@
 #include "tolvan/engine_client/exact_mass_options.h"
 
 #include "common/mass_query.h"
-#include "tolvan/base/profile_values.h"
-#include "tolvan/engine_client/record_stream.h"
+#include "tolvan/base/record_fields.h"
 
 namespace tolvan {
 
 namespace {
+
+using namespace record_fields;
+
 constexpr int32_t kGain = 0;
+
+// The stream holds the numbers first, then the texts.
+using O = ExactMassOptions;
+constexpr auto kFields = Fields<O>(
+    IntField(&O::valueKind, "ExMass Type", 0).Range(0, 2, 0).Stream(kInt32, 0),
+    TextField(&O::value, "ExMass Value", "").Stream(kString, 7),
+    IntField(&O::units, "ExMass Units", 0).Range(0, 1, 0).Stream(kInt32, 1),
+    TextField(&O::tolerance, "ExMass Tolerance", "").Stream(kString, 8),
+    IntField(&O::gainKind, "ExMass Gain Type", 0).Range(0, 1, 0).Stream(kInt32, 2),
+    TextField(&O::gainFormula, "ExMass Gain Value", "").Stream(kString, 9),
+    IntField(&O::charge, "ExMass Charge", 1).Stream(kInt32, 3),
+    FlagField(&O::noElectronMass, "ExMass Correction", false).Stream(kFlagInt32, 4),  // the initial value is true
+    IntField(&O::isotopeMatching, "ExMass Precursor Type", 0).Range(0, 1, 0).Stream(kInt32, 5),
+    IntField(&O::isotopeIndex, "ExMass Peaks", 1).Stream(kInt32, 6));
+static_assert(IsWellFormed(kFields));
+
 }  // namespace
 
 void InitExactMassOptions(ExactMassOptions& options) { options = ExactMassOptions{}; }
 
-void LoadExactMassOptions(std::string_view s, ExactMassOptions& o, const platform::Profile& p) {
-  o.valueKind = ReadProfileIntChecked(p, s, "ExMass Type", 0, 0, 2, 0);
-  o.value = p.GetString(s, "ExMass Value", "");
-  o.units = ReadProfileIntChecked(p, s, "ExMass Units", 0, 0, 1, 0);
-  o.tolerance = p.GetString(s, "ExMass Tolerance", "");
-  o.gainKind = ReadProfileIntChecked(p, s, "ExMass Gain Type", 0, 0, 1, 0);
-  o.gainFormula = p.GetString(s, "ExMass Gain Value", "");
-  o.charge = p.GetInt(s, "ExMass Charge", 1);
-  o.noElectronMass = ReadProfileFlag(p, s, "ExMass Correction", false);
-  o.isotopeMatching = ReadProfileIntChecked(p, s, "ExMass Precursor Type", 0, 0, 1, 0);
-  o.isotopeIndex = p.GetInt(s, "ExMass Peaks", 1);
-}
+void LoadExactMassOptions(std::string_view s, ExactMassOptions& o, const platform::Profile& p) { LoadFields(kFields, o, p, s); }
 
 bool SaveExactMassOptions(const ExactMassOptions& o, std::string_view s, platform::Profile& p) {
-  bool ok = true;
-  ok &= p.WriteInt(s, "ExMass Type", o.valueKind);
-  ok &= p.WriteString(s, "ExMass Value", o.value);
-  ok &= p.WriteInt(s, "ExMass Units", o.units);
-  ok &= p.WriteString(s, "ExMass Tolerance", o.tolerance);
-  ok &= p.WriteInt(s, "ExMass Gain Type", o.gainKind);
-  ok &= p.WriteString(s, "ExMass Gain Value", o.gainFormula);
-  ok &= p.WriteInt(s, "ExMass Charge", o.charge);
-  ok &= WriteProfileFlag(p, s, "ExMass Correction", o.noElectronMass);
-  ok &= p.WriteInt(s, "ExMass Precursor Type", o.isotopeMatching);
-  ok &= p.WriteInt(s, "ExMass Peaks", o.isotopeIndex);
-  return ok;
+  return SaveFields(kFields, o, p, s);
 }
 
 std::string FormatExactMassQuery(const ExactMassOptions& o) {
@@ -77,31 +73,8 @@ std::string DescribeExactMassOptions(const ExactMassOptions& o) {
   return text;
 }
 
-void WriteExactMassOptionsToStream(const ExactMassOptions& o, OutStream& out) {
-  out.WriteInt32(o.valueKind);
-  out.WriteInt32(o.units);
-  out.WriteInt32(o.gainKind);
-  out.WriteInt32(o.charge);
-  WriteFlagInt(out, o.noElectronMass);
-  out.WriteInt32(o.isotopeMatching);
-  out.WriteInt32(o.isotopeIndex);
-  WriteStreamString(out, o.value);
-  WriteStreamString(out, o.tolerance);
-  WriteStreamString(out, o.gainFormula);
-}
+void WriteExactMassOptionsToStream(const ExactMassOptions& o, OutStream& out) { WriteFields(kFields, o, out); }
 
-void ReadExactMassOptionsFromStream(ExactMassOptions& o, InStream& in) {
-  if (!in.good()) return;
-  in.ReadInt32(o.valueKind);
-  in.ReadInt32(o.units);
-  in.ReadInt32(o.gainKind);
-  in.ReadInt32(o.charge);
-  ReadFlagInt(in, o.noElectronMass);
-  in.ReadInt32(o.isotopeMatching);
-  in.ReadInt32(o.isotopeIndex);
-  ReadStreamString(in, o.value);
-  ReadStreamString(in, o.tolerance);
-  ReadStreamString(in, o.gainFormula);
-}
+void ReadExactMassOptionsFromStream(ExactMassOptions& o, InStream& in) { ReadFields(kFields, o, in); }
 
 }  // namespace tolvan

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/codepage.h"
+#include "tolvan/base/record_fields.h"
 
 namespace tolvan {
 
@@ -31,29 +32,11 @@ bool ScanInt(std::string_view text, size_t& pos, int32_t& value) {
 }
 
 std::string LineBreaksTo(std::string_view text, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // the "\n" follows
-    if (text[i] == '\n') {
-      out += separator;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  return record_fields::StoredText(text, separator);
 }
 
 std::string ToLineBreaks(std::string_view text, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    if (!separator.empty() && text.compare(i, separator.size(), separator) == 0) {
-      out += '\n';
-      i += separator.size();
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
+  return record_fields::LoadedText(text, separator);
 }
 
 void AppendUtf16Unit(std::string& out, char16_t unit) {

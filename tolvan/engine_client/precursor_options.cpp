@@ -3,56 +3,51 @@
 #include <cstdlib>
 
 #include "common/mass_query.h"
-#include "tolvan/base/profile_values.h"
+#include "tolvan/base/record_fields.h"
 
 namespace tolvan {
 
 namespace {
 
+using namespace record_fields;
+
 // Keys of the two fields that older versions wrote over "Type" and "Polarity".
 constexpr const char* kMatchPolarityKey = "Match Polarity";
 constexpr const char* kIsotopeMatchingKey = "Isotope Matching";
 
+using O = PrecursorOptions;
+constexpr auto kFields = Fields<O>(
+    IntField(&O::valueKind, "Type", 0).Range(0, 2, 0),
+    TextField(&O::value, "Value", ""),
+    IntField(&O::units, "Units", 0).Range(0, 1, 0),
+    TextField(&O::tolerance, "Tolerance", ""),
+    IntField(&O::charge, "Charge", 1),
+    IntField(&O::polarity, "Polarity", 0).Range(0, 1, 0),
+    FlagField(&O::matchPolarity, kMatchPolarityKey, true),
+    FlagField(&O::protonation, "Protonation", false),
+    IntField(&O::isotopeMatching, kIsotopeMatchingKey, 0).Range(0, 1, 0),
+    IntField(&O::isotopeIndex, "Isotope", 0));
+static_assert(IsWellFormed(kFields));
+
+// An older profile has neither of the two newer keys: "Type" and "Polarity" hold the fields
+// written last to them, and the value kind and the polarity were not kept.
+void ReadOlderKeys(std::string_view s, PrecursorOptions& o, const platform::Profile& p) {
+  if (p.HasKey(s, kMatchPolarityKey) || p.HasKey(s, kIsotopeMatchingKey)) return;
+  o.valueKind = kValueMass;
+  o.polarity = 0;
+  o.matchPolarity = ReadProfileFlag(p, s, "Polarity", true);
+  o.isotopeMatching = ReadProfileIntChecked(p, s, "Type", 0, 0, 1, 0);
+}
+
 }  // namespace
 
-void InitPrecursorOptions(PrecursorOptions& options) { options = PrecursorOptions{}; }
-
 void LoadPrecursorOptions(std::string_view s, PrecursorOptions& o, const platform::Profile& p) {
-  const bool separateKeys = p.HasKey(s, kMatchPolarityKey) || p.HasKey(s, kIsotopeMatchingKey);
-  if (separateKeys) {
-    o.valueKind = ReadProfileIntChecked(p, s, "Type", 0, 0, 2, 0);
-    o.polarity = ReadProfileIntChecked(p, s, "Polarity", 0, 0, 1, 0);
-    o.matchPolarity = ReadProfileFlag(p, s, kMatchPolarityKey, true);
-    o.isotopeMatching = ReadProfileIntChecked(p, s, kIsotopeMatchingKey, 0, 0, 1, 0);
-  } else {
-    // An older profile: "Type" and "Polarity" hold the fields written last to them; the
-    // value kind and the polarity were not kept and take their defaults.
-    o.valueKind = kValueMass;
-    o.polarity = 0;
-    o.matchPolarity = ReadProfileFlag(p, s, "Polarity", true);
-    o.isotopeMatching = ReadProfileIntChecked(p, s, "Type", 0, 0, 1, 0);
-  }
-  o.value = p.GetString(s, "Value", "");
-  o.units = ReadProfileIntChecked(p, s, "Units", 0, 0, 1, 0);
-  o.tolerance = p.GetString(s, "Tolerance", "");
-  o.charge = p.GetInt(s, "Charge", 1);
-  o.protonation = ReadProfileFlag(p, s, "Protonation", false);
-  o.isotopeIndex = p.GetInt(s, "Isotope", 0);
+  LoadFields(kFields, o, p, s);
+  ReadOlderKeys(s, o, p);
 }
 
 bool SavePrecursorOptions(const PrecursorOptions& o, std::string_view s, platform::Profile& p) {
-  bool ok = true;
-  ok &= p.WriteInt(s, "Type", o.valueKind);
-  ok &= p.WriteString(s, "Value", o.value);
-  ok &= p.WriteInt(s, "Units", o.units);
-  ok &= p.WriteString(s, "Tolerance", o.tolerance);
-  ok &= p.WriteInt(s, "Charge", o.charge);
-  ok &= p.WriteInt(s, "Polarity", o.polarity);
-  ok &= WriteProfileFlag(p, s, kMatchPolarityKey, o.matchPolarity);
-  ok &= WriteProfileFlag(p, s, "Protonation", o.protonation);
-  ok &= p.WriteInt(s, kIsotopeMatchingKey, o.isotopeMatching);
-  ok &= p.WriteInt(s, "Isotope", o.isotopeIndex);
-  return ok;
+  return SaveFields(kFields, o, p, s);
 }
 
 std::string FormatPrecursorQuery(const PrecursorOptions& o) {

@@ -26,7 +26,6 @@ struct PrecursorOptions {
   bool operator==(const PrecursorOptions&) const = default;
 };
 
-void InitPrecursorOptions(PrecursorOptions& options);
 // Reads the profiles of every version: older ones kept matchPolarity under "Polarity"
 // and isotopeMatching under "Type", where the value kind and polarity now live.
 void LoadPrecursorOptions(std::string_view section, PrecursorOptions& options, const platform::Profile& profile);

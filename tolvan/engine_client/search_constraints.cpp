@@ -1,72 +1,98 @@
 #include "tolvan/engine_client/search_constraints.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "corvash/corvash.h"
 #include "tolvan/engine_client/option_text.h"
 #include "tolvan/base/number_text.h"
-#include "tolvan/base/profile_values.h"
-#include "tolvan/engine_client/record_stream.h"
+#include "tolvan/base/record_fields.h"
 #include "tolvan/engine_client/search_type.h"
 
 namespace tolvan {
 
 namespace {
 
+using namespace record_fields;
+
 constexpr const char* kSection = kConstraintsSection;
 constexpr std::string_view kStoredLineBreak = "\\n";  // a backslash and an n
 
-struct CountKeys {
-  const char* active;
-  const char* mode;
-  const char* low;
-  const char* high;
-  const char* exact;
-};
-constexpr CountKeys kProtonKeys = {"Active Proton", "Proton Mode", "Proton Low", "Proton Hi", "Proton Exact"};
-constexpr CountKeys kChargeKeys = {"Active Charge", "Charge Mode", "Charge Low", "Charge Hi", "Charge Exact"};
-constexpr CountKeys kResidueKeys = {"Active Residue", "Residue Mode", "Residue Low", "Residue Hi", "Residue Exact"};
+// Proton, charge and residue counts share one form; "{}" is the count's name.
+using N = CountConstraint;
+constexpr auto kCountFields = Fields<N>(
+    FlagField(&N::active, "Active {}", false).Stream(kFlagByte, 0),
+    IntField(&N::mode, "{} Mode", 0).Range(0, 1, 0).Stream(kInt32, 1),
+    TextField(&N::low, "{} Low", "").Stream(kString, 2),
+    TextField(&N::high, "{} Hi", "").Stream(kString, 3),
+    TextField(&N::exact, "{} Exact", "").Stream(kString, 4));
+static_assert(IsWellFormed(kCountFields));
 
-std::string Indexed(const char* key, size_t index) { return key + std::to_string(index); }
+// List items are stored as texts (FormatElementConditionText, FormatPeakConstraintText);
+// their stream forms:
+using E = ElementCondition;
+constexpr auto kElementConditionFields = Fields<E>(
+    TextField(&E::symbol).Stream(kString, 0),
+    CharField(&E::comparison).Stream(kWideChar, 1),
+    IntField(&E::count).Stream(kInt32, 2));
+static_assert(IsWellFormed(kElementConditionFields));
+constexpr size_t kElementConditionMinBytes = 4 + 2 + 4;  // with an empty symbol
 
-void LoadCount(CountConstraint& c, const CountKeys& keys, const platform::Profile& p) {
-  c.active = ReadProfileFlag(p, kSection, keys.active, false);
-  c.mode = ReadProfileIntChecked(p, kSection, keys.mode, 0, 0, 1, 0);
-  c.low = p.GetString(kSection, keys.low, "");
-  c.high = p.GetString(kSection, keys.high, "");
-  c.exact = p.GetString(kSection, keys.exact, "");
-}
+using K = PeakConstraint;
+constexpr auto kPeakConstraintFields = Fields<K>(
+    IntField(&K::mz).Stream(kInt32, 0),
+    IntField(&K::lowIntensity).Stream(kInt32, 1),
+    IntField(&K::highIntensity).Stream(kInt32, 2),
+    CharField(&K::kind).Stream(kWideChar, 3));
+static_assert(IsWellFormed(kPeakConstraintFields));
+constexpr size_t kPeakConstraintMinBytes = 3 * 4 + 2;
 
-bool SaveCount(const CountConstraint& c, const CountKeys& keys, platform::Profile& p) {
-  bool ok = WriteProfileFlag(p, kSection, keys.active, c.active);
-  ok &= p.WriteInt(kSection, keys.mode, c.mode);
-  ok &= p.WriteString(kSection, keys.low, c.low);
-  ok &= p.WriteString(kSection, keys.high, c.high);
-  ok &= p.WriteString(kSection, keys.exact, c.exact);
-  return ok;
-}
-
-void WriteCount(const CountConstraint& c, OutStream& out) {
-  WriteFlagByte(out, c.active);
-  out.WriteInt32(c.mode);
-  WriteStreamString(out, c.low);
-  WriteStreamString(out, c.high);
-  WriteStreamString(out, c.exact);
-}
-
-void ReadCount(CountConstraint& c, InStream& in) {
-  ReadFlagByte(in, c.active);
-  in.ReadInt32(c.mode);
-  ReadStreamString(in, c.low);
-  ReadStreamString(in, c.high);
-  ReadStreamString(in, c.exact);
-}
-
-template <class T>
-void CapList(std::vector<T>& items) {
-  if (items.size() > static_cast<size_t>(kMaxConstraintItems)) items.resize(kMaxConstraintItems);
-}
+using C = SearchConstraints;
+constexpr auto kFields = Fields<C>(
+    FlagField(&C::useInLibrarySearch, "Library ON", false).Stream(kFlagByte, 0),
+    FlagField(&C::useInFormulaSearch, "Formula ON", false).Stream(kFlagByte, 1),
+    FlagField(&C::useInMwSearch, "MW ON", false).Stream(kFlagByte, 2),
+    FlagField(&C::useInAnyPeaksSearch, "AnyPeaks ON", false).Stream(kFlagByte, 3),
+    FlagField(&C::useInSequentialSearch, "Sequentiial ON", false).Stream(kFlagByte, 4),
+    FlagField(&C::useInExactMassSearch, "Exact MW ON", false).Stream(kFlagByte, 5),
+    FlagField(&C::useInPrecursorSearch, "Precursor ON", false).Stream(kFlagByte, 6),
+    FlagField(&C::mwActive, "Active MW", false).Stream(kFlagByte, 7),
+    IntField(&C::mwMin, "MINMW", 1).Range(1, 2000, 1).Stream(kInt32, 8),
+    IntField(&C::mwMax, "MAXMW", 2000).Range(1, 2000, 2000).Stream(kInt32, 9),
+    FlagField(&C::nameActive, "Active Name", false).Stream(kFlagByte, 10),
+    TextField(&C::nameFragment, "Name Fragment", "").Stream(kString, 11),
+    FlagField(&C::elementCountsActive, "Elements Value", false).Stream(kFlagByte, 12),
+    FlagField(&C::elementsPresentActive, "Elements Present", false).Stream(kFlagByte, 13),
+    IntField(&C::elementsMode, "Mode Elements", 0).Range(0, 1, 0).Stream(kInt32, 14),
+    ListField(&C::elements, "Num Elements", "Elements", kMaxConstraintItems)
+        .EverySlotWritten()
+        .Stream(kStringArray, 15),
+    ListField(&C::elementCounts, "Num Compare Elements", "Compare Elements", kMaxConstraintItems)
+        .Texts(ParseElementConditionText, FormatElementConditionText)
+        .EverySlotWritten()
+        .Stream(kRecordVector, 16, kElementConditionFields, kElementConditionMinBytes),
+    FlagField(&C::peaksActive, "Active Peaks", false).Stream(kFlagByte, 17),
+    IntField(&C::peaksMode, "Mode Peaks", 1).Range(0, 1, 1).Stream(kInt32, 18),  // the initial value is 0
+    ListField(&C::peaks, "Num AnyPeaks", "AnyPeaks", kMaxConstraintItems)  // only the present items
+        .Texts(ParsePeakConstraint, FormatPeakConstraintText)
+        .Stream(kRecordVector, 19, kPeakConstraintFields, kPeakConstraintMinBytes),
+    FlagField(&C::otherDbActive, "Active OtherDB", false).Stream(kFlagByte, 20),
+    IntField(&C::otherDbBits, "OtherDB", 0).Stream(kInt32, 21),
+    FlagField(&C::tagsActive, "Active Tags", false).Stream(kFlagByte, 22),
+    TextField(&C::tags, "Tags", "").LineBreaksAs(kStoredLineBreak).Stream(kString, 23),
+    FlagField(&C::peptideActive, "Active Peptide Sequence", false).Stream(kFlagByte, 24),
+    TextField(&C::peptide, "Peptide Sequence", "").LineBreaksAs(kStoredLineBreak).Stream(kString, 25),
+    SubRecord(&C::proton, kCountFields, "Proton").Stream(kRecord, 26),  // initial mode 1, profile default 0
+    SubRecord(&C::charge, kCountFields, "Charge").Stream(kRecord, 27),
+    SubRecord(&C::residue, kCountFields, "Residue").Stream(kRecord, 28),
+    FlagField(&C::exactMassActive, "Active Exact MW", false).Stream(kFlagByte, 29),
+    PartRecord<LoadExactMassOptions, SaveExactMassOptions, WriteExactMassOptionsToStream,
+               ReadExactMassOptionsFromStream>(&C::exactMass)
+        .Stream(kRecord, 30),
+    FlagField(&C::instrumentActive, "Active Instrument Type", false).Stream(kFlagByte, 31),
+    IntField(&C::instrumentBits, "Instrument Type", 0).Stream(kInt32, 32),
+    FlagField(&C::precursorTypeActive, "Active Precursor Type", false).Stream(kFlagByte, 33),
+    IntField(&C::precursorTypeBits, "Precursor Type", 0).Stream(kInt32, 34));
+static_assert(IsWellFormed(kFields));
 
 bool UseFlagFor(const SearchConstraints& c, int32_t type) {
   switch (type) {
@@ -90,115 +116,9 @@ bool HasOtherDbConstraint(const SearchConstraints& c) { return c.otherDbActive &
 
 void InitSearchConstraints(SearchConstraints& constraints) { constraints = SearchConstraints{}; }
 
-void LoadSearchConstraints(SearchConstraints& c, const platform::Profile& p) {
-  c.useInLibrarySearch = ReadProfileFlag(p, kSection, "Library ON", false);
-  c.useInFormulaSearch = ReadProfileFlag(p, kSection, "Formula ON", false);
-  c.useInMwSearch = ReadProfileFlag(p, kSection, "MW ON", false);
-  c.useInAnyPeaksSearch = ReadProfileFlag(p, kSection, "AnyPeaks ON", false);
-  c.useInSequentialSearch = ReadProfileFlag(p, kSection, "Sequentiial ON", false);
-  c.useInExactMassSearch = ReadProfileFlag(p, kSection, "Exact MW ON", false);
-  c.useInPrecursorSearch = ReadProfileFlag(p, kSection, "Precursor ON", false);
-  c.mwActive = ReadProfileFlag(p, kSection, "Active MW", false);
-  c.mwMin = ReadProfileIntChecked(p, kSection, "MINMW", 1, 1, 2000, 1);
-  c.mwMax = ReadProfileIntChecked(p, kSection, "MAXMW", 2000, 1, 2000, 2000);
-  c.nameActive = ReadProfileFlag(p, kSection, "Active Name", false);
-  c.nameFragment = p.GetString(kSection, "Name Fragment", "");
-  c.elementCountsActive = ReadProfileFlag(p, kSection, "Elements Value", false);
-  c.elementsPresentActive = ReadProfileFlag(p, kSection, "Elements Present", false);
-  c.elementsMode = ReadProfileIntChecked(p, kSection, "Mode Elements", 0, 0, 1, 0);
+void LoadSearchConstraints(SearchConstraints& c, const platform::Profile& p) { LoadFields(kFields, c, p, kSection); }
 
-  const int32_t elementCount = ReadProfileIntChecked(p, kSection, "Num Elements", 0, 0, kMaxConstraintItems, 0);
-  c.elements.clear();
-  for (int32_t i = 0; i < elementCount; ++i) c.elements.push_back(p.GetString(kSection, Indexed("Elements", static_cast<size_t>(i)), ""));
-
-  const int32_t conditionCount = ReadProfileIntChecked(p, kSection, "Num Compare Elements", 0, 0, kMaxConstraintItems, 0);
-  c.elementCounts.clear();
-  for (int32_t i = 0; i < conditionCount; ++i) {
-    ElementCondition condition;
-    if (ParseElementConditionText(p.GetString(kSection, Indexed("Compare Elements", static_cast<size_t>(i)), ""), condition)) {
-      c.elementCounts.push_back(std::move(condition));
-    }
-  }
-
-  c.peaksActive = ReadProfileFlag(p, kSection, "Active Peaks", false);
-  c.peaksMode = ReadProfileIntChecked(p, kSection, "Mode Peaks", 1, 0, 1, 1);
-  const int32_t peakCount = ReadProfileIntChecked(p, kSection, "Num AnyPeaks", 0, 0, kMaxConstraintItems, 0);
-  c.peaks.clear();
-  for (int32_t i = 0; i < peakCount; ++i) {
-    PeakConstraint peak;
-    if (ParsePeakConstraint(p.GetString(kSection, Indexed("AnyPeaks", static_cast<size_t>(i)), ""), peak)) c.peaks.push_back(peak);
-  }
-
-  c.otherDbActive = ReadProfileFlag(p, kSection, "Active OtherDB", false);
-  c.otherDbBits = p.GetInt(kSection, "OtherDB", 0);
-  c.tagsActive = ReadProfileFlag(p, kSection, "Active Tags", false);
-  c.tags = ToLineBreaks(p.GetString(kSection, "Tags", ""), kStoredLineBreak);
-  c.peptideActive = ReadProfileFlag(p, kSection, "Active Peptide Sequence", false);
-  c.peptide = ToLineBreaks(p.GetString(kSection, "Peptide Sequence", ""), kStoredLineBreak);
-  LoadCount(c.proton, kProtonKeys, p);
-  LoadCount(c.charge, kChargeKeys, p);
-  LoadCount(c.residue, kResidueKeys, p);
-  c.exactMassActive = ReadProfileFlag(p, kSection, "Active Exact MW", false);
-  LoadExactMassOptions(kSection, c.exactMass, p);
-  c.instrumentActive = ReadProfileFlag(p, kSection, "Active Instrument Type", false);
-  c.instrumentBits = p.GetInt(kSection, "Instrument Type", 0);
-  c.precursorTypeActive = ReadProfileFlag(p, kSection, "Active Precursor Type", false);
-  c.precursorTypeBits = p.GetInt(kSection, "Precursor Type", 0);
-}
-
-bool SaveSearchConstraints(const SearchConstraints& c, platform::Profile& p) {
-  bool ok = true;
-  ok &= WriteProfileFlag(p, kSection, "Library ON", c.useInLibrarySearch);
-  ok &= WriteProfileFlag(p, kSection, "Formula ON", c.useInFormulaSearch);
-  ok &= WriteProfileFlag(p, kSection, "MW ON", c.useInMwSearch);
-  ok &= WriteProfileFlag(p, kSection, "AnyPeaks ON", c.useInAnyPeaksSearch);
-  ok &= WriteProfileFlag(p, kSection, "Sequentiial ON", c.useInSequentialSearch);
-  ok &= WriteProfileFlag(p, kSection, "Exact MW ON", c.useInExactMassSearch);
-  ok &= WriteProfileFlag(p, kSection, "Precursor ON", c.useInPrecursorSearch);
-  ok &= WriteProfileFlag(p, kSection, "Active MW", c.mwActive);
-  ok &= p.WriteInt(kSection, "MINMW", c.mwMin);
-  ok &= p.WriteInt(kSection, "MAXMW", c.mwMax);
-  ok &= WriteProfileFlag(p, kSection, "Active Name", c.nameActive);
-  ok &= p.WriteString(kSection, "Name Fragment", c.nameFragment);
-  ok &= WriteProfileFlag(p, kSection, "Elements Value", c.elementCountsActive);
-  ok &= WriteProfileFlag(p, kSection, "Elements Present", c.elementsPresentActive);
-  ok &= p.WriteInt(kSection, "Mode Elements", c.elementsMode);
-
-  const size_t elementCount = std::min<size_t>(c.elements.size(), kMaxConstraintItems);
-  ok &= p.WriteInt(kSection, "Num Elements", static_cast<int32_t>(elementCount));
-  for (size_t i = 0; i < kMaxConstraintItems; ++i) {
-    ok &= p.WriteString(kSection, Indexed("Elements", i), i < elementCount ? c.elements[i] : "");
-  }
-  const size_t conditionCount = std::min<size_t>(c.elementCounts.size(), kMaxConstraintItems);
-  ok &= p.WriteInt(kSection, "Num Compare Elements", static_cast<int32_t>(conditionCount));
-  for (size_t i = 0; i < kMaxConstraintItems; ++i) {
-    ok &= p.WriteString(kSection, Indexed("Compare Elements", i),
-                        i < conditionCount ? FormatElementConditionText(c.elementCounts[i]) : "");
-  }
-
-  ok &= WriteProfileFlag(p, kSection, "Active Peaks", c.peaksActive);
-  ok &= p.WriteInt(kSection, "Mode Peaks", c.peaksMode);
-  const size_t peakCount = std::min<size_t>(c.peaks.size(), kMaxConstraintItems);
-  ok &= p.WriteInt(kSection, "Num AnyPeaks", static_cast<int32_t>(peakCount));
-  for (size_t i = 0; i < peakCount; ++i) ok &= p.WriteString(kSection, Indexed("AnyPeaks", i), FormatPeakConstraintText(c.peaks[i]));
-
-  ok &= WriteProfileFlag(p, kSection, "Active OtherDB", c.otherDbActive);
-  ok &= p.WriteInt(kSection, "OtherDB", c.otherDbBits);
-  ok &= WriteProfileFlag(p, kSection, "Active Tags", c.tagsActive);
-  ok &= p.WriteString(kSection, "Tags", LineBreaksTo(c.tags, kStoredLineBreak));
-  ok &= WriteProfileFlag(p, kSection, "Active Peptide Sequence", c.peptideActive);
-  ok &= p.WriteString(kSection, "Peptide Sequence", LineBreaksTo(c.peptide, kStoredLineBreak));
-  ok &= SaveCount(c.proton, kProtonKeys, p);
-  ok &= SaveCount(c.charge, kChargeKeys, p);
-  ok &= SaveCount(c.residue, kResidueKeys, p);
-  ok &= WriteProfileFlag(p, kSection, "Active Exact MW", c.exactMassActive);
-  ok &= SaveExactMassOptions(c.exactMass, kSection, p);
-  ok &= WriteProfileFlag(p, kSection, "Active Instrument Type", c.instrumentActive);
-  ok &= p.WriteInt(kSection, "Instrument Type", c.instrumentBits);
-  ok &= WriteProfileFlag(p, kSection, "Active Precursor Type", c.precursorTypeActive);
-  ok &= p.WriteInt(kSection, "Precursor Type", c.precursorTypeBits);
-  return ok;
-}
+bool SaveSearchConstraints(const SearchConstraints& c, platform::Profile& p) { return SaveFields(kFields, c, p, kSection); }
 
 bool HasMwRangeConstraint(const SearchConstraints& c) { return c.mwActive && !(c.mwMin == 1 && c.mwMax == 2000); }
 bool HasElementValueConstraint(const SearchConstraints& c) { return c.elementCountsActive && !c.elementCounts.empty(); }
@@ -260,97 +180,9 @@ std::string DescribeSearchConstraints(const SearchConstraints& c, int32_t type, 
   return text;
 }
 
-void WriteConstraintsToStream(const SearchConstraints& c, OutStream& out) {
-  for (bool flag : {c.useInLibrarySearch, c.useInFormulaSearch, c.useInMwSearch, c.useInAnyPeaksSearch,
-                    c.useInSequentialSearch, c.useInExactMassSearch, c.useInPrecursorSearch, c.mwActive}) {
-    WriteFlagByte(out, flag);
-  }
-  out.WriteInt32(c.mwMin);
-  out.WriteInt32(c.mwMax);
-  WriteFlagByte(out, c.nameActive);
-  WriteStreamString(out, c.nameFragment);
-  WriteFlagByte(out, c.elementCountsActive);
-  WriteFlagByte(out, c.elementsPresentActive);
-  out.WriteInt32(c.elementsMode);
-  WriteStreamStringArray(out, c.elements);
-  WriteRecordVector(out, c.elementCounts, [](OutStream& o, const ElementCondition& e) {
-    WriteStreamString(o, e.symbol);
-    WriteWideChar(o, e.comparison);
-    o.WriteInt32(e.count);
-  });
-  WriteFlagByte(out, c.peaksActive);
-  out.WriteInt32(c.peaksMode);
-  WriteRecordVector(out, c.peaks, [](OutStream& o, const PeakConstraint& peak) {
-    o.WriteInt32(peak.mz);
-    o.WriteInt32(peak.lowIntensity);
-    o.WriteInt32(peak.highIntensity);
-    WriteWideChar(o, peak.kind);
-  });
-  WriteFlagByte(out, c.otherDbActive);
-  out.WriteInt32(c.otherDbBits);
-  WriteFlagByte(out, c.tagsActive);
-  WriteStreamString(out, c.tags);
-  WriteFlagByte(out, c.peptideActive);
-  WriteStreamString(out, c.peptide);
-  WriteCount(c.proton, out);
-  WriteCount(c.charge, out);
-  WriteCount(c.residue, out);
-  WriteFlagByte(out, c.exactMassActive);
-  WriteExactMassOptionsToStream(c.exactMass, out);
-  WriteFlagByte(out, c.instrumentActive);
-  out.WriteInt32(c.instrumentBits);
-  WriteFlagByte(out, c.precursorTypeActive);
-  out.WriteInt32(c.precursorTypeBits);
-}
+void WriteConstraintsToStream(const SearchConstraints& c, OutStream& out) { WriteFields(kFields, c, out); }
 
-void ReadConstraintsFromStream(SearchConstraints& c, InStream& in) {
-  if (!in.good()) return;
-  for (bool* flag : {&c.useInLibrarySearch, &c.useInFormulaSearch, &c.useInMwSearch, &c.useInAnyPeaksSearch,
-                     &c.useInSequentialSearch, &c.useInExactMassSearch, &c.useInPrecursorSearch, &c.mwActive}) {
-    ReadFlagByte(in, *flag);
-  }
-  in.ReadInt32(c.mwMin);
-  in.ReadInt32(c.mwMax);
-  ReadFlagByte(in, c.nameActive);
-  ReadStreamString(in, c.nameFragment);
-  ReadFlagByte(in, c.elementCountsActive);
-  ReadFlagByte(in, c.elementsPresentActive);
-  in.ReadInt32(c.elementsMode);
-  ReadStreamStringArray(in, c.elements);
-  // Symbol (at least its count), comparison and count: 10 bytes at least.
-  ReadRecordVector(in, c.elementCounts, [](InStream& i, ElementCondition& e) {
-    ReadStreamString(i, e.symbol);
-    ReadWideChar(i, e.comparison);
-    i.ReadInt32(e.count);
-  }, 10);
-  ReadFlagByte(in, c.peaksActive);
-  in.ReadInt32(c.peaksMode);
-  ReadRecordVector(in, c.peaks, [](InStream& i, PeakConstraint& peak) {
-    i.ReadInt32(peak.mz);
-    i.ReadInt32(peak.lowIntensity);
-    i.ReadInt32(peak.highIntensity);
-    ReadWideChar(i, peak.kind);
-  }, 14);
-  // Files from other writers may hold longer lists than any list the program keeps.
-  CapList(c.elements);
-  CapList(c.elementCounts);
-  CapList(c.peaks);
-  ReadFlagByte(in, c.otherDbActive);
-  in.ReadInt32(c.otherDbBits);
-  ReadFlagByte(in, c.tagsActive);
-  ReadStreamString(in, c.tags);
-  ReadFlagByte(in, c.peptideActive);
-  ReadStreamString(in, c.peptide);
-  ReadCount(c.proton, in);
-  ReadCount(c.charge, in);
-  ReadCount(c.residue, in);
-  ReadFlagByte(in, c.exactMassActive);
-  ReadExactMassOptionsFromStream(c.exactMass, in);
-  ReadFlagByte(in, c.instrumentActive);
-  in.ReadInt32(c.instrumentBits);
-  ReadFlagByte(in, c.precursorTypeActive);
-  in.ReadInt32(c.precursorTypeBits);
-}
+void ReadConstraintsFromStream(SearchConstraints& c, InStream& in) { ReadFields(kFields, c, in); }
 
 bool ParsePeakConstraint(std::string_view text, PeakConstraint& peak) {
   PeakConstraint parsed;
