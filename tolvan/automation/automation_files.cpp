@@ -1,4 +1,7 @@
-#include "tolvan/shell/automation_files.h"
+#include "tolvan/automation/automation_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
@@ -9,7 +12,6 @@
 #include "platform/files.h"
 #include "tolvan/search_windows/hit_list_text.h"
 #include "tolvan/search_windows/hits_cb.h"
-#include "tolvan/shell/string_table.h"
 
 namespace fs = std::filesystem;
 
@@ -32,17 +34,27 @@ std::string_view FirstLine(std::string_view bytes, std::string_view* rest = null
   return line;
 }
 
+// Request files hold paths in the caller's encoding: UTF-8 when the bytes are valid UTF-8
+// (plain ASCII is both), else Windows-1252.
+std::string RequestText(std::string_view bytes) {
+  return platform::IsValidUtf8(bytes) ? std::string(bytes) : platform::Cp1252ToUtf8(bytes);
+}
+
 // A file a caller named: the path itself, else the entry of its folder that differs only in
-// case. Relative paths are taken from the working folder.
-std::optional<fs::path> FindCallerFile(const fs::path& workFolder, const std::string& utf8Path) {
+// case. Relative paths are taken from the working folder. With `regularOnly`, only a regular
+// file (after links) is found.
+std::optional<fs::path> FindCallerFile(const fs::path& workFolder, const std::string& utf8Path, bool regularOnly) {
   if (utf8Path.empty()) return std::nullopt;
   fs::path path = fs::path(utf8Path);
   if (path.is_relative()) path = workFolder / path;
   std::error_code ec;
-  if (fs::is_regular_file(path, ec)) return path;
+  const auto usable = [&](const fs::path& p) {
+    return regularOnly ? fs::is_regular_file(p, ec) : fs::exists(fs::symlink_status(p, ec));
+  };
+  if (usable(path)) return path;
   if (!path.has_filename()) return std::nullopt;
   const auto found = platform::FindFileNoCase(path.parent_path(), path.filename().string());
-  if (found && fs::is_regular_file(*found, ec)) return found;
+  if (found && usable(*found)) return found;
   return std::nullopt;
 }
 
@@ -61,26 +73,96 @@ bool ReadTwoIntegers(std::string_view text, int64_t& first, int64_t& second) {
   return true;
 }
 
+// A locator holds one line and, after it, at most two numbers: anything else is some other
+// file that a request named by mistake or on purpose, and is not deleted.
+bool ReadsAsLocator(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos) return false;
+  std::string_view rest;
+  FirstLine(bytes, &rest);
+  int words = 0;
+  for (size_t i = 0; i < rest.size();) {
+    if (IsBlank(rest[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    if (rest[j] == '+' || rest[j] == '-') ++j;
+    const size_t digits = j;
+    while (j < rest.size() && rest[j] >= '0' && rest[j] <= '9') ++j;
+    if (j == digits || (j < rest.size() && !IsBlank(rest[j])) || ++words > 2) return false;
+    i = j;
+  }
+  return true;
+}
+
+bool Refuse(std::string* why, std::string reason) {
+  if (why != nullptr) *why = std::move(reason);
+  return false;
+}
+
+// Request files are taken only from a folder no other user may write.
+bool RequestFolderIsSafe(const fs::path& workFolder, std::string* why) {
+  std::string error;
+  if (platform::IsPrivateFolder(workFolder, &error)) return true;
+  return Refuse(why, "requests are not taken from the working folder: " + error);
+}
+
 }  // namespace
 
-std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolder) {
+std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolder, std::string* noRequest) {
+  if (!RequestFolderIsSafe(workFolder, noRequest)) return std::nullopt;
   const auto autoImp = platform::FindFileNoCase(workFolder, kAutoImportFile);
-  if (!autoImp) return std::nullopt;
-  const auto pointer = platform::ReadWholeFile(*autoImp);
-  if (!pointer) return std::nullopt;
-  const std::string_view locatorLine = Trim(FirstLine(*pointer));
-  if (locatorLine.size() > kMaxRequestPathBytes) return std::nullopt;
-  const auto locator = FindCallerFile(workFolder, platform::Cp1252ToUtf8(locatorLine));
-  if (!locator) return std::nullopt;
-  const auto content = platform::ReadWholeFile(*locator);
-  std::error_code ec;
-  fs::remove(*locator, ec);  // read once: a request is never run twice
-  if (!content) return std::nullopt;
+  if (!autoImp) {
+    Refuse(noRequest, "there is no " + std::string(kAutoImportFile) + " in " + workFolder.string());
+    return std::nullopt;
+  }
+  std::string error;
+  const auto pointer = platform::ReadRegularFile(*autoImp, kMaxRequestFileBytes, true, &error);
+  if (!pointer) {
+    Refuse(noRequest, std::string(kAutoImportFile) + " is not read: " + error);
+    return std::nullopt;
+  }
+  const std::string_view locatorLine = Trim(FirstLine(pointer->bytes));
+  if (locatorLine.empty() || locatorLine.size() > kMaxRequestPathBytes) {
+    Refuse(noRequest, std::string(kAutoImportFile) + (locatorLine.empty() ? " names no locator file"
+                                                                          : " names a path longer than 4095 bytes"));
+    return std::nullopt;
+  }
+  const std::string locatorText = RequestText(locatorLine);
+  const auto locator = FindCallerFile(workFolder, locatorText, false);
+  if (!locator) {
+    Refuse(noRequest, "the locator file " + locatorText + " is not there (a request is read once)");
+    return std::nullopt;
+  }
 
   AutoImportRequest request;
+  // Only a regular file of this user, read without following a link, is a locator.
+  const auto content = platform::ReadRegularFile(*locator, kMaxRequestFileBytes, false, &error);
+  if (!content) {
+    request.problem = "the locator file is not read and not deleted: " + error;
+    return request;
+  }
+  if (content->owner != ::geteuid()) {
+    request.problem = "the locator file " + locator->string() + " belongs to another user; it is not read";
+    return request;
+  }
+  if (!ReadsAsLocator(content->bytes)) {
+    request.problem = "the file " + locator->string() + " is no locator file (a line and two numbers); it is left alone";
+    return request;
+  }
+  // Read once: a request is never run twice. The file removed is the one that was read.
+  struct stat st {};
+  if (::lstat(locator->c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == content->device &&
+      st.st_ino == content->inode) {
+    ::unlink(locator->c_str());
+  }
+
   std::string_view rest;
-  std::string_view path = Trim(FirstLine(*content, &rest));
-  if (!path.empty() && path.front() == '+') path = {};
+  std::string_view path = Trim(FirstLine(content->bytes, &rest));
+  if (!path.empty() && path.front() == '+') {
+    request.problem = "the locator's path starts with \"+\": nothing is imported";
+    path = {};
+  }
   int64_t high = 0;
   int64_t low = 0;
   if (ReadTwoIntegers(rest, high, low)) {
@@ -100,9 +182,20 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
     }
   }
   path = Trim(path);
-  if (path.empty() || path.size() > kMaxRequestPathBytes) return request;
-  if (const auto spectra = FindCallerFile(workFolder, platform::Cp1252ToUtf8(path))) {
+  if (path.empty()) {
+    if (request.problem.empty()) request.problem = "the locator file names no spectra file";
+    return request;
+  }
+  if (path.size() > kMaxRequestPathBytes) {
+    request.problem = "the spectra path is longer than 4095 bytes";
+    return request;
+  }
+  const std::string spectraText = RequestText(path);
+  const auto spectra = FindCallerFile(workFolder, spectraText, true);
+  if (spectra && ::access(spectra->c_str(), R_OK) == 0) {
     request.spectraPath = spectra->string();
+  } else {
+    request.problem = "cannot read the spectra file " + spectraText + " (missing, unreadable or not a regular file)";
   }
   return request;
 }
@@ -130,13 +223,24 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 }
 
 std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& workFolder,
-                                                              const std::string& spectraPath) {
+                                                              const std::string& spectraPath, std::string* why) {
+  if (!RequestFolderIsSafe(workFolder, why)) return std::nullopt;
   const auto file = platform::FindFileNoCase(workFolder, kThirdPartyFile);
-  if (!file) return std::nullopt;
-  const auto content = platform::ReadWholeFile(*file);
-  if (!content) return std::nullopt;
-  std::vector<std::string> words = SplitCommandLine(platform::Cp1252ToUtf8(Trim(FirstLine(*content))));
-  if (words.empty() || words.front().empty()) return std::nullopt;
+  if (!file) {
+    Refuse(why, {});
+    return std::nullopt;
+  }
+  std::string error;
+  const auto content = platform::ReadRegularFile(*file, kMaxRequestFileBytes, true, &error);
+  if (!content) {
+    Refuse(why, std::string(kThirdPartyFile) + " is not read: " + error);
+    return std::nullopt;
+  }
+  std::vector<std::string> words = SplitCommandLine(RequestText(Trim(FirstLine(content->bytes))));
+  if (words.empty() || words.front().empty()) {
+    Refuse(why, std::string(kThirdPartyFile) + " names no program");
+    return std::nullopt;
+  }
   words.push_back(spectraPath);
   return words;
 }
@@ -158,24 +262,39 @@ bool WriteMwRequestFiles(const fs::path& workFolder, int32_t molecularWeight, st
 AutomationResultFiles::AutomationResultFiles(fs::path workFolder, bool resultFiles, bool hitLog)
     : workFolder_(std::move(workFolder)), resultFiles_(resultFiles), hitLog_(hitLog) {}
 
-void AutomationResultFiles::RunStarted() {
-  if (!resultFiles_) return;
+void AutomationResultFiles::RemoveAnswer() {
   std::error_code ec;
-  fs::remove(workFolder_ / std::string(AppString(kStringResultFile)), ec);
-  fs::remove(workFolder_ / std::string(AppString(kStringResultReadyFile)), ec);
+  fs::remove(workFolder_ / std::string(kResultReadyFile), ec);
+  fs::remove(workFolder_ / std::string(kResultFile), ec);
+}
+
+void AutomationResultFiles::TakeRequest() {
+  if (resultFiles_) RemoveAnswer();
+  answered_ = false;
+}
+
+void AutomationResultFiles::AnswerWithoutSearch() {
+  if (answered_) return;
+  RunStarted();
+  RunFinished(0);
+}
+
+void AutomationResultFiles::RunStarted() {
+  if (resultFiles_) RemoveAnswer();
 }
 
 void AutomationResultFiles::QuerySearched(const CHitsCB& hits, HitListServices& services) {
   std::string block;
   if (hitLog_ && hits.WriteResult(block, true, services)) {
-    AppendToFile((workFolder_ / std::string(AppString(kStringHitLogFile))).string(), block);
+    AppendToFile((workFolder_ / std::string(kHitLogFile)).string(), block);
   }
   block.clear();
   if (resultFiles_ && hits.WriteResult(block, false, services)) {
-    AppendToFile((workFolder_ / std::string(AppString(kStringResultFile))).string(), block);
+    AppendToFile((workFolder_ / std::string(kResultFile)).string(), block);
   }
 }
 
 void AutomationResultFiles::RunFinished(int results) {
-  if (resultFiles_) WriteReadyFile(workFolder_, AppString(kStringResultReadyFile), std::to_string(results) + "\r\n");
+  if (!resultFiles_) return;
+  answered_ = WriteReadyFile(workFolder_, kResultReadyFile, std::to_string(results) + "\r\n");
 }

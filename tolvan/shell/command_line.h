@@ -27,7 +27,8 @@ enum StartFlag : int32_t {
 
 struct CommandLine {
   int32_t startFlags = 0;
-  int32_t molecularWeight = 0;  // 0 when none was asked for
+  int32_t molecularWeight = 0;  // 0 when none was asked for or the value did not parse
+  bool molecularWeightAsked = false;  // a "/MW=" was given, whatever its value: the caller waits
   std::string molPath;          // empty when none was given
 };
 

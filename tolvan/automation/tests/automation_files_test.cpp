@@ -1,7 +1,7 @@
 // The request files of calling programs: the locator file's lines, the third program's
 // command and the molecular-weight answer.
 
-#include "tolvan/shell/automation_files.h"
+#include "tolvan/automation/automation_files.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 #include "tolvan/search_windows/library_search_driver.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/shell/app_settings.h"
-#include "tolvan/shell/automation_files.h"
-#include "tolvan/shell/automation_run.h"
+#include "tolvan/automation/automation_files.h"
+#include "tolvan/automation/automation_run.h"
 #include "tolvan/shell/command_line.h"
 #include "tolvan/shell/imp_exp.h"
 #include "tolvan/shell/main_frame_messages.h"
@@ -478,6 +478,75 @@ TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
   EXPECT_FALSE(fs::exists(work_ / "SRCREADY.TXT"));
   EXPECT_EQ(host.calls.back(), "caller 4711");
   EXPECT_EQ(host.calls[host.calls.size() - 2], "lib search");
+}
+
+}  // namespace
+
+namespace {
+
+// Every request of an automation start ends with "SRCREADY.TXT", also when nothing could be
+// searched; the previous request's answer is gone before, and the reason is in the log.
+TEST_F(LibrarySearchRoad, AutomationRequestAlwaysEndsWithAnAnswer) {
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  AppSettings settings;
+  RecordingHost host;
+  TolvanAutomation automation(context_, specList_, document, settings, host, log_);
+  WriteTextFile(root_ / "empty.msp", "");
+  WriteTextFile(root_ / "words.msp", "no spectra here\n");
+  WriteTextFile(root_ / "notes.txt", "a file of the user's\nwith lines\n");
+  struct Case {
+    const char* label;
+    std::string locatorText;  // "" with `locatorName` empty: no locator file
+    bool automatic;
+    const char* ready;
+    const char* reason;  // a part of the logged line
+  } cases[] = {
+      {"automatic search off", queries_.string() + "\r\n", false, "0\r\n", "automatic search is off"},
+      {"spectra file missing", (root_ / "gone.msp").string() + "\r\n", true, "0\r\n", "cannot read the spectra file"},
+      {"empty spectra file", (root_ / "empty.msp").string() + "\r\n", true, "0\r\n", "no new spectra were imported"},
+      {"no spectra in the file", (root_ / "words.msp").string() + "\r\n", true, "0\r\n", "no new spectra"},
+      {"path too long", "/" + std::string(5000, 'p') + "\r\n", true, "0\r\n", "longer than 4095 bytes"},
+      {"plus", "+" + queries_.string() + "\r\n", true, "0\r\n", "starts with \"+\""},
+      {"no locator file", "", true, "0\r\n", "is not there"},
+      {"searched", queries_.string() + " OVERWRITE\r\n", true, "3\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.messages.clear();
+    // The answer of an earlier request lies there still.
+    WriteTextFile(work_ / "SRCRESLT.TXT", "Unknown: earlier request\r\n");
+    WriteTextFile(work_ / "SRCREADY.TXT", "7\r\n");
+    if (!c.locatorText.empty()) WriteTextFile(work_ / "loc.txt", c.locatorText);
+    WriteTextFile(work_ / "AUTOIMP.MSD", (work_ / "loc.txt").string() + "\r\n");
+    context_.settings.searchOptions.automaticSearch = c.automatic;
+    automation.startFlags = kStartAutomation;
+    automation.RunAutoImport();
+    EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), c.ready);
+    const std::string result = Read(work_ / "SRCRESLT.TXT");
+    EXPECT_EQ(result.find("earlier request"), std::string::npos) << "the previous answer is gone";
+    EXPECT_EQ(result == "<missing>", std::string(c.ready) == "0\r\n");
+    EXPECT_FALSE(fs::exists(work_ / "loc.txt"));
+    if (*c.reason) {
+      ASSERT_FALSE(log_.messages.empty());
+      EXPECT_NE(log_.messages.back().text.find(c.reason), std::string::npos) << log_.messages.back().text;
+    }
+  }
+  EXPECT_EQ(specList_.size(), 3) << "the request with automatic search off imported its spectra; OVERWRITE replaced them";
+
+  // A file that is no locator is named: it is neither deleted nor taken as a request.
+  WriteTextFile(work_ / "AUTOIMP.MSD", (root_ / "notes.txt").string() + "\r\n");
+  automation.startFlags = kStartAutomation;
+  automation.RunAutoImport();
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "0\r\n");
+  EXPECT_EQ(Read(root_ / "notes.txt"), "a file of the user's\nwith lines\n");
+
+  // The molecular-weight request answers a weight below 1 with no compounds.
+  for (const int32_t weight : {0, -5}) {
+    automation.RunMwRequest(weight);
+    EXPECT_EQ(Read(work_ / "MWReady.txt"), "MW=" + std::to_string(weight) + "\t0\r\n");
+    EXPECT_EQ(Read(work_ / "MWResult.txt"), "");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/string_table.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(ShowMessageTest, RangesChoosePrefixIconAndEnd) {
     EXPECT_EQ(shown.text, c.text);
     EXPECT_EQ(shown.kind, c.kind);
     EXPECT_EQ(shown.icon, c.icon);
-    EXPECT_EQ(shown.caption, "Tolvan 2.3");
+    EXPECT_EQ(shown.caption, "Tolvan 2.0");
     EXPECT_EQ(c.result.fatal, c.kind == MessageKind::Fatal);
     EXPECT_EQ(c.result.exitCode, c.kind == MessageKind::Fatal ? 5 : 0);
   }
@@ -142,6 +143,26 @@ TEST(ShowMessageExit, ProgramEndsWithTheIdentifierBelow4300) {
       testing::ExitedWithCode(5), "");
 }
 
+// The boxes' title carries the version the build was made as, and the menus spell the
+// program's name as the title does.
+TEST(ProgramName, TitleAndMenusNameTheProgramAsBuilt) {
+  EXPECT_EQ(AppString(57344), "Tolvan " TOLVAN_PROJECT_VERSION);
+  std::vector<std::string> texts;
+  for (const MenuEntry& menu : MainMenuBar()) {
+    for (const MenuItemEntry& item : menu.items) {
+      std::string text;
+      for (char c : item.text) {
+        if (c != '&') text += c;
+      }
+      texts.push_back(text);
+      const size_t at = text.find("olvan");
+      if (at != std::string::npos) EXPECT_TRUE(at > 0 && text[at - 1] == 'T') << text;
+    }
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Download Libraries"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "About Tolvan..."), texts.end());
+}
+
 TEST(LogMessageSink, OneLinePerMessageWithoutWaiting) {
   std::ostringstream log;
   LogMessageSink sink(log);
@@ -151,8 +172,8 @@ TEST(LogMessageSink, OneLinePerMessageWithoutWaiting) {
   ShowMessage(4009);  // missing argument
   ClearPendingFatalExit();
   EXPECT_EQ(log.str(),
-            "error 4016: Error: too many hits found.\\nPlease, remove some peaks.\n"
-            "fatal 4305: Error: read only working folder\\n/srv/tolvan\\nThis is the fatal error, now terminating. (exit status 5)\n"
+            "error 4016: Error: too many hits found. | Please, remove some peaks.\n"
+            "fatal 4305: Error: read only working folder | /srv/tolvan | This is the fatal error, now terminating. (exit status 5)\n"
             "message text problem: string 4009: conversion 1 (%s) has no argument in \"invalid element: %s.\"\n"
             "error 4009: Error: invalid element: [%s: no argument].\n");
 }
