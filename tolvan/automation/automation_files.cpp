@@ -73,12 +73,14 @@ bool ReadTwoIntegers(std::string_view text, int64_t& first, int64_t& second) {
   return true;
 }
 
-// A locator holds one line and, after it, at most two numbers: anything else is some other
-// file that a request named by mistake or on purpose, and is not deleted.
+// A locator holds one line, empty, starting with "+" or an absolute path (with its
+// keyword), and after it at most two numbers: anything else is some other file that a
+// request named by mistake or on purpose, and is not deleted.
 bool ReadsAsLocator(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) return false;
   std::string_view rest;
-  FirstLine(bytes, &rest);
+  const std::string_view line = Trim(FirstLine(bytes, &rest));
+  if (!line.empty() && line.front() != '+' && line.front() != '/') return false;
   int words = 0;
   for (size_t i = 0; i < rest.size();) {
     if (IsBlank(rest[i])) {

@@ -51,8 +51,9 @@ struct AutoImportRequest {
 
 // Reads the request that "AUTOIMP.MSD" points to. The locator file is deleted once read,
 // also when the spectra path in it is empty or unusable, but only when it is a regular
-// file (not a link) of this user that reads as a locator (a line, then at most two
-// numbers); any other file named there is neither read as a request nor touched, and
+// file (not a link) of this user that reads as a locator (a line that is empty, starts
+// with "+" or is an absolute path, then at most two numbers); any other file named there
+// is neither read as a request nor touched, and
 // gives a request with an empty path and the reason. nullopt when there is no request
 // (no "AUTOIMP.MSD", no locator file, a working folder others may write), with the
 // reason in `noRequest` when given. A spectra path that is too long, or names no readable
