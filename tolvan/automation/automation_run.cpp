@@ -1,11 +1,11 @@
 #include "tolvan/automation/automation_run.h"
 
+#include "tolvan/automation/automation_files.h"
 #include "tolvan/engine_client/mw_search_hits.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/search_windows/library_search_driver.h"
 #include "tolvan/shell/app_settings.h"
-#include "tolvan/automation/automation_files.h"
 #include "tolvan/shell/command_line.h"
 #include "tolvan/shell/message_sink.h"
 
