@@ -197,6 +197,17 @@ TEST(AutomationFiles, ThirdPartyGetsThePathAsOneArgument) {
   const auto command = ReadThirdPartyCommand(work.path(), path);
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(*command, (std::vector<std::string>{"/opt/viewer app/run", "--open", path}));
+
+  // A FIFO or a device in its place names no program, and nothing waits for a writer.
+  fs::remove(work / "thirdparty.msd");
+  ASSERT_EQ(::mkfifo((work / "THIRDPARTY.MSD").c_str(), 0600), 0);
+  std::string why;
+  EXPECT_FALSE(ReadThirdPartyCommand(work.path(), path, &why).has_value());
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+  fs::remove(work / "THIRDPARTY.MSD");
+  fs::create_symlink("/dev/zero", work / "THIRDPARTY.MSD");
+  EXPECT_FALSE(ReadThirdPartyCommand(work.path(), path, &why).has_value());
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
 }
 
 TEST(AutomationFiles, MolecularWeightAnswer) {

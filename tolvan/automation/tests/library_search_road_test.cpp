@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/files.h"
@@ -16,6 +17,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/context_hit_services.h"
+#include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/search_windows/library_search_driver.h"
 #include "tolvan/engine_client/import_items.h"
@@ -217,6 +219,40 @@ TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
   EXPECT_EQ(Count(Read(work_ / "DUROVOR.TXT"), "Unknown: "), 4u);
   EXPECT_EQ(Count(Read(work_ / "SRCRESLT.TXT"), "Unknown: "), 1u);
   EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "1\r\n");
+}
+
+// A run longer than the history writes the hit-list files together at its end, and only
+// those the history still names: every entry has its whole file, and no file is left
+// without an entry (which the start-up clean-up would delete).
+TEST_F(LibrarySearchRoad, LongRunWritesTheFilesTheHistoryNames) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  LibrarySearchRun run{true, &answers_, &log_};
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, run), 1);
+  const std::string earlier = document.history.entries().at(0).fileName;
+
+  std::vector<SpectrumLocator> queries;
+  for (int i = 0; i < 120; ++i) queries.push_back(specList_.GetLocator(i % 3));
+  ASSERT_EQ(RunLibrarySearch(true, document, queries, 8, run), 120);
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "120\r\n");
+  const History& history = document.history.entries();
+  ASSERT_EQ(history.size(), kMaxHistoryEntries);
+  std::set<std::string> named;
+  for (const HistoryEntry& e : history) {
+    named.insert(e.fileName);
+    CHitsCB read;
+    EXPECT_TRUE(ReadHitListFile(read, work_ / e.fileName, true, services)) << e.fileName;
+  }
+  EXPECT_EQ(named.size(), kMaxHistoryEntries) << "each entry its own file";
+  EXPECT_EQ(history.front().title, names_[(120 - 1) % 3]);
+  EXPECT_EQ(named.count(earlier), 0u) << "the earlier run's entry was pushed out";
+  EXPECT_EQ(HitListFiles(), kMaxHistoryEntries + 1) << "the 100 named files and the earlier run's";
+  // The file on disk says the same as the window.
+  History saved;
+  ReadHistoryFile(saved, work_, kLibraryHistoryFile);
+  EXPECT_EQ(saved, history);
 }
 
 TEST_F(LibrarySearchRoad, FailedSearchIsLoggedAndNotCounted) {
