@@ -31,6 +31,8 @@ struct LocatorCase {
   uint32_t caller;
 };
 
+void PrintTo(const LocatorCase& c, std::ostream* os) { *os << c.label; }
+
 class LocatorTable : public ::testing::TestWithParam<LocatorCase> {};
 
 TEST_P(LocatorTable, ReadsAndDeletesTheLocator) {

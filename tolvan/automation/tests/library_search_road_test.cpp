@@ -242,7 +242,7 @@ TEST_F(LibrarySearchRoad, LongRunWritesTheFilesTheHistoryNames) {
   std::set<std::string> named;
   for (const HistoryEntry& e : history) {
     named.insert(e.fileName);
-    CHitsCB read;
+    CHitsCB read{kSearchLibrarySpectrum};
     EXPECT_TRUE(ReadHitListFile(read, work_ / e.fileName, true, services)) << e.fileName;
   }
   EXPECT_EQ(named.size(), kMaxHistoryEntries) << "each entry its own file";
