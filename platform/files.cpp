@@ -17,9 +17,8 @@ void SetError(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
 }
 
-bool IsWritableFolder(const std::filesystem::path& folder) {
-  return !folder.empty() && std::filesystem::is_directory(folder) && ::access(folder.c_str(), W_OK) == 0;
-}
+// The profile whose presence makes the program folder the working folder.
+constexpr std::string_view kPortableProfile = "tolvan.ini";
 
 }  // namespace
 
@@ -59,6 +58,74 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
   }
   ::close(fd);
   return bytes;
+}
+
+std::optional<RegularFileRead> ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, bool followLinks,
+                                               std::string* error) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+  const int fd = ::open(file.c_str(), flags);
+  if (fd < 0) {
+    SetError(error, errno == ELOOP ? file.string() + " is a symbolic link"
+                                   : "cannot open " + file.string() + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  struct stat st {};
+  std::optional<RegularFileRead> read;
+  if (::fstat(fd, &st) != 0) {
+    SetError(error, "cannot examine " + file.string() + ": " + std::strerror(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    SetError(error, file.string() + " is not a regular file");
+  } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    SetError(error, file.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+  } else {
+    read.emplace();
+    read->owner = st.st_uid;
+    read->device = st.st_dev;
+    read->inode = st.st_ino;
+    // Bounded even when the file grows while it is read.
+    std::string& bytes = read->bytes;
+    bytes.resize(maxBytes + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        SetError(error, "cannot read " + file.string() + ": " + std::strerror(errno));
+        read.reset();
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (read && got > maxBytes) {
+      SetError(error, file.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+      read.reset();
+    }
+    if (read) bytes.resize(got);
+  }
+  ::close(fd);
+  return read;
+}
+
+bool IsPrivateFolder(const std::filesystem::path& folder, std::string* error) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    SetError(error, "cannot examine " + folder.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetError(error, folder.string() + " is not a folder");
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    SetError(error, folder.string() + " belongs to another user");
+    return false;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    SetError(error, folder.string() + " may be written by other users");
+    return false;
+  }
+  return true;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
@@ -117,7 +184,10 @@ std::filesystem::path ResolveWorkingFolder(const std::filesystem::path& programF
     std::error_code ec;
     if (std::filesystem::is_directory(dir, ec)) return std::filesystem::path(dir);
   }
-  if (IsWritableFolder(programFolder)) return programFolder;
+  if (!programFolder.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(programFolder / std::string(kPortableProfile), ec)) return programFolder;
+  }
   std::filesystem::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
     base = xdg;

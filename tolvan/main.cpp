@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "tolvan/shell/command_line.h"
-#include "tolvan/shell/qt_automation.h"
+#include "tolvan/automation/qt_automation.h"
 #include "tolvan/shell/qt_message_sink.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/base/show_message.h"
@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
   // Automation runs must never wait on a box that nobody closes: their messages go to the log.
   QtMessageSink boxes;
   LogMessageSink log(std::cerr);
-  ChoosingMessageSink messages(boxes, log, [&app] { return (app.StartFlags() & kStartAutomation) != 0; });
+  ChoosingMessageSink messages(boxes, log, [&app] { return app.Unattended(); });
   ScopedMessageSink installed(messages);
 
   std::vector<std::string> args;

@@ -116,6 +116,74 @@ TEST(Files, ReadWholeFileReportsWhatFailed) {
   EXPECT_FALSE(platform::ReadWholeFile(dir.path(), &error).has_value());  // a folder
 }
 
+// Request files of other programs: only small regular files are read, and nothing blocks.
+TEST(Files, RequestFilesAreReadOnlyWhenRegularAndSmall) {
+  TempDir dir;
+  WriteTextFile(dir / "plain", "line\r\n");
+  WriteTextFile(dir / "big", std::string(100, 'x'));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "fifo", dir / "link-to-fifo");
+  std::filesystem::create_symlink("/dev/zero", dir / "link-to-zero");
+  std::filesystem::create_symlink(dir / "plain", dir / "link-to-plain");
+  struct Case {
+    const char* name;
+    bool followLinks;
+    const char* bytes;  // nullptr: refused
+    const char* reason;  // a part of the error text
+  } cases[] = {
+      {"plain", false, "line\r\n", ""},
+      {"big", true, nullptr, "larger than 64 bytes"},
+      {"fifo", true, nullptr, "not a regular file"},
+      {"link-to-fifo", true, nullptr, "not a regular file"},
+      {"link-to-zero", true, nullptr, "not a regular file"},
+      {"link-to-plain", true, "line\r\n", ""},
+      {"link-to-plain", false, nullptr, "symbolic link"},
+      {"absent", true, nullptr, "cannot open"},
+      {".", true, nullptr, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto read = platform::ReadRegularFile(dir / c.name, 64, c.followLinks, &error);
+    ASSERT_EQ(read.has_value(), c.bytes != nullptr) << c.name << ": " << error;
+    if (read) {
+      EXPECT_EQ(read->bytes, c.bytes) << c.name;
+      EXPECT_EQ(read->owner, ::geteuid()) << c.name;
+    } else {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+  }
+}
+
+TEST(Files, PrivateFolderIsTheUsersAndWritableByNoOneElse) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::filesystem::perms perms;
+    bool isPrivate;
+  } cases[] = {
+      {"owner only", std::filesystem::perms::owner_all, true},
+      {"readable by all", std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+       true},
+      {"group writable", std::filesystem::perms::owner_all | std::filesystem::perms::group_write, false},
+      {"others writable", std::filesystem::perms::owner_all | std::filesystem::perms::others_write, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(dir / c.name);
+    std::filesystem::permissions(dir / c.name, c.perms, std::filesystem::perm_options::replace);
+    std::string error;
+    EXPECT_EQ(platform::IsPrivateFolder(dir / c.name, &error), c.isPrivate) << c.name << ": " << error;
+    if (!c.isPrivate) {
+      EXPECT_NE(error.find("other users"), std::string::npos) << error;
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(platform::IsPrivateFolder(dir / "absent", &error));
+  if (::geteuid() == 0) return;  // root owns every folder it makes; "/" is not an ordinary user's
+  EXPECT_FALSE(platform::IsPrivateFolder("/", &error));
+  EXPECT_NE(error.find("another user"), std::string::npos) << error;
+}
+
 // The working folder rule, with the environment set for each case and restored afterwards.
 class WorkingFolder : public ::testing::Test {
  protected:
@@ -152,16 +220,27 @@ TEST_F(WorkingFolder, EnvironmentVariableNamingNoFolderIsDropped) {
   ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
   for (const auto& named : {dir_ / "missing", dir_ / "plain-file"}) {
     ::setenv("TOLVAN_WORKING_DIR", named.c_str(), 1);
-    EXPECT_EQ(platform::ResolveWorkingFolder(dir_.path()), dir_.path()) << named;
+    EXPECT_EQ(platform::ResolveWorkingFolder(dir_.path()), dir_ / "data" / "tolvan") << named;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "missing")) << "a missing folder is not created";
   }
 }
 
-TEST_F(WorkingFolder, WritableProgramFolderComesNext) {
+TEST_F(WorkingFolder, ProgramFolderHoldingTheProfileComesNext) {
   ::setenv("TOLVAN_WORKING_DIR", "", 1);  // set but empty counts as not set
   ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  WriteTextFile(dir_ / "tolvan.ini", "[MAIN]\r\n");
   EXPECT_EQ(platform::ResolveWorkingFolder(dir_.path()), dir_.path());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "data"));
+}
+
+// A writable program folder without a profile (a build folder) is not a working folder: the
+// program started directly finds the data folder the run command set up.
+TEST_F(WorkingFolder, WritableProgramFolderWithoutProfileGivesTheDataFolder) {
+  ::unsetenv("TOLVAN_WORKING_DIR");
+  ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  std::filesystem::create_directories(dir_ / "build" / "tolvan.ini");  // a folder of that name is no profile
+  EXPECT_EQ(platform::ResolveWorkingFolder(dir_ / "build"), dir_ / "data" / "tolvan");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data" / "tolvan"));
 }
 
 TEST_F(WorkingFolder, UnwritableProgramFolderFallsBackToTheDataFolder) {

@@ -17,10 +17,15 @@ LogMessageSink& StderrSink() {
 std::string OneLine(const std::string& text) {
   std::string out;
   out.reserve(text.size());
+  bool lineBreak = false;
   for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\n' || c == '\r') {
+      lineBreak = !out.empty();
+      continue;
+    }
+    if (lineBreak) out += " | ";
+    lineBreak = false;
+    out += c;
   }
   return out;
 }

@@ -32,7 +32,8 @@ class MessageSink {
   virtual void LogProblem(const std::string& problem);
 };
 
-// Writes each message as one line ("\n" inside a text written as the two characters \n).
+// Writes each message as one line: the lines of a text are joined by " | " (a box shows
+// them one below the other), line ends at either end are dropped.
 class LogMessageSink : public MessageSink {
  public:
   explicit LogMessageSink(std::ostream& out) : out_(out) {}

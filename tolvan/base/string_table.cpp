@@ -18,9 +18,6 @@ constexpr StringEntry kStrings[] = {
     {211, "TOLVAN20.WRN"},
     {256, "TOLVAN20.TMP"},
     {257, "Select Tolvan Database Directory"},
-    {259, "DUROVOR.TXT"},
-    {260, "SRCRESLT.TXT"},
-    {261, "SRCREADY.TXT"},
     {532, "  #  "},
     {534, "Prob. (%)"},
     {542, "DotProd"},
@@ -145,7 +142,7 @@ constexpr StringEntry kStrings[] = {
     {4401, "Please enter value between %d and %d"},
     {4405, "Please enter m/z greater than 3"},
     {4406, "kesp_ri"},
-    {57344, "Tolvan 2.3"},
+    {57344, "Tolvan 2.0"},
 };
 
 constexpr bool SortedAndUnique() {

@@ -90,6 +90,8 @@ bool CHitsCB::WriteResult(std::string& out, bool convertedNames, HitListServices
   std::string text = "Unknown: ";
   text += PadTo60(convertedNames ? services.ConvertName(query->Name) : DecodeNameCodes(query->Name));
   if (rows > 0) {
+    // A name of 60 characters or more fills its column: one blank keeps the next field apart.
+    if (text.back() != ' ') text += ' ';
     text += "Compound in Library Factor = ";
     const bool identity = (SubType() == kAlgorithmQuick || SubType() == kAlgorithmIdent) && !libraryOptions.reverse;
     text += identity ? CFormat("%d", inLibraryFactor) : std::string("N/A");

@@ -12,11 +12,6 @@
 
 namespace tolvan {
 
-// Files of the working folder that the library search writes.
-inline constexpr unsigned kStringHitLogFile = 259;      // "DUROVOR.TXT"
-inline constexpr unsigned kStringResultFile = 260;      // "SRCRESLT.TXT"
-inline constexpr unsigned kStringResultReadyFile = 261; // "SRCREADY.TXT"
-
 // The hit lines of a result block, appended to `out` in UTF-8 with "\n" line ends.
 void WriteHitLines(const HitVector& hits, std::string& out, int32_t hitsToPrint, bool structureSearch,
                    int32_t riPosition, int32_t matchNoRiPosition, bool convertedNames, HitListServices& services);

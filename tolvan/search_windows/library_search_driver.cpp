@@ -1,6 +1,10 @@
 #include "tolvan/search_windows/library_search_driver.h"
 
+#include <algorithm>
+#include <chrono>
+#include <deque>
 #include <memory>
+#include <set>
 
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
@@ -12,10 +16,13 @@
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
+#include "platform/files.h"
 
 namespace tolvan {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr unsigned kStringPrecursorMw = 590;
 constexpr unsigned kStringPrecursorIonMw = 591;
@@ -77,6 +84,89 @@ class RunMessages {
   MessageSink* previous_ = nullptr;
 };
 
+// The hit-list files and history entries of one run, written together. Each file and the
+// history are replaced atomically and synced, which costs more than a search; a run of many
+// queries (an automation batch) therefore writes them at its end, and at least every
+// kFlushInterval: then only the files that the history still names (its newest 100
+// entries) are written, each made durable before the history that names it is replaced.
+// After a crash the history thus names only whole files, and no file written lacks its
+// entry; the queries since the last write have neither (their results are in the
+// automation files and the hit log).
+class HitListBatch {
+ public:
+  static constexpr std::chrono::seconds kFlushInterval{10};
+
+  explicit HitListBatch(LibrarySearchDocument& document) : document_(document), lastFlush_(Clock::now()) {}
+  HitListBatch(const HitListBatch&) = delete;
+  HitListBatch& operator=(const HitListBatch&) = delete;
+
+  // A name that neither a file of the working folder nor a waiting hit list has.
+  std::string NewFileName() {
+    const fs::path& folder = document_.context.workFolder;
+    int64_t from = std::max(HitListFileClock::System().secondsSince1970(), next_);
+    for (;;) {
+      const std::string name = NewHitListFileName(folder, HitListFileClock{[from] { return from; }});
+      if (names_.count(name) == 0) {
+        next_ = from + 1;
+        return name;
+      }
+      ++from;
+    }
+  }
+
+  // The hit list shown now, under `fileName` with `title`.
+  void Add(const std::string& fileName, const std::string& title) {
+    waiting_.push_back({{fileName, title}, SerializeHitList(document_.hitList, document_.services)});
+    names_.insert(fileName);
+    // Older entries than the history keeps are never named by it: no file for them.
+    while (waiting_.size() > kMaxHistoryEntries) {
+      names_.erase(waiting_.front().entry.fileName);
+      waiting_.pop_front();
+    }
+    if (Clock::now() - lastFlush_ >= kFlushInterval) Flush();
+  }
+
+  // The history as the window shows it: the waiting entries in front of the saved ones.
+  History Shown() const {
+    History shown;
+    for (auto it = waiting_.rbegin(); it != waiting_.rend() && shown.size() < kMaxHistoryEntries; ++it) {
+      shown.push_back(it->entry);
+    }
+    for (const HistoryEntry& e : document_.history.entries()) {
+      if (shown.size() >= kMaxHistoryEntries) break;
+      shown.push_back(e);
+    }
+    return shown;
+  }
+
+  // Writes the waiting files, then the history naming those that were written.
+  void Flush() {
+    History written;
+    for (const Waiting& w : waiting_) {
+      if (platform::WriteFileAtomically(document_.context.workFolder / w.entry.fileName, w.bytes)) {
+        written.push_back(w.entry);
+      }
+    }
+    if (!written.empty()) document_.history.AddEntries(written);
+    waiting_.clear();
+    names_.clear();
+    lastFlush_ = Clock::now();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Waiting {
+    HistoryEntry entry;
+    std::string bytes;
+  };
+
+  LibrarySearchDocument& document_;
+  std::deque<Waiting> waiting_;  // oldest first
+  std::set<std::string> names_;
+  int64_t next_ = 0;
+  Clock::time_point lastFlush_;
+};
+
 }  // namespace
 
 int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, const std::vector<SpectrumLocator>& locators,
@@ -100,6 +190,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   }
 
   const LibrarySearchSetup setup = SpectrumSearchSetup(context);
+  HitListBatch hitLists(document);
   const int n = static_cast<int>(locators.size());
   int results = 0;
   for (int i = 0; i < n; ++i) {
@@ -119,11 +210,8 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     ++results;
 
     document.hitList.SetFromSearchResult(*result, document.services);
-    const std::string fileName = NewHitListFileName(context.workFolder);
-    if (WriteHitListFile(document.hitList, context.workFolder, fileName, document.services)) {
-      document.history.Add(fileName, result->title);
-    }
-    views.FillHistoryBox(document.history.entries());
+    hitLists.Add(hitLists.NewFileName(), result->title);
+    views.FillHistoryBox(hitLists.Shown());
     if (document.exactMatch) document.hitList.ShowBestMatchingOnly();
     if (document.replicates) document.hitList.OpenAllReplicates();
     document.UpdateTitle();
@@ -138,6 +226,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     DestroySearchResult(*result);
   }
 
+  hitLists.Flush();
   views.ShowStatusText("");
   if (run.sink) run.sink->RunFinished(results);
   if (!run.automation) {

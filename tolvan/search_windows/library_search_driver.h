@@ -1,9 +1,9 @@
 #pragma once
 // The library search of the "Lib. Search" window: one query after the other, each result
-// made into the hit list, stored as a hit-list file and history entry, appended to the hit
-// log and, in an automation run, to the result file "SRCRESLT.TXT"; an automation run ends
-// with the number of queries that produced a result in "SRCREADY.TXT", which callers wait
-// for (it appears whole).
+// made into the hit list, stored as a hit-list file and history entry, and handed to the
+// run's sink (the hit log and, in an automation run, the result files of the caller). The
+// hit-list files and the history are written together when the run ends (and at least every
+// 10 s of a long run), so that a batch of queries costs little more than its searches.
 //
 // A query whose search fails produces no result: it writes no block, does not count and its
 // error goes to the message sink, which in automation runs is a log, never a modal box.

@@ -163,6 +163,11 @@ bool SearchHistory::Add(const std::string& fileName, const std::string& title) {
   return Save();
 }
 
+bool SearchHistory::AddEntries(const History& oldestFirst) {
+  for (const HistoryEntry& entry : oldestFirst) AddHistoryEntry(entries_, entry.fileName, entry.title);
+  return Save();
+}
+
 bool SearchHistory::Clear() {
   entries_.clear();
   return Save();

@@ -76,6 +76,8 @@ class SearchHistory {
   void Load();
   // Adds an entry and saves; false when the file could not be rewritten.
   bool Add(const std::string& fileName, const std::string& title);
+  // Adds entries, oldest first, and saves once (a run of many searches).
+  bool AddEntries(const History& oldestFirst);
   // Empties the history and saves.
   bool Clear();
   bool Save() const;

@@ -32,6 +32,7 @@ CommandLine ReadCommandLineSwitches(std::span<const std::string> args) {
       line.startFlags |= ParseLeadingInt(std::string_view(arg).substr(kSwitchPar.size()));
     } else if (StartsWithNoCase(arg, kSwitchMw)) {
       line.molecularWeight = ParseLeadingInt(std::string_view(arg).substr(kSwitchMw.size()));
+      line.molecularWeightAsked = true;
     } else if (StartsWithNoCase(arg, kSwitchMol)) {
       line.molPath = arg.substr(kSwitchMol.size());
     }

@@ -29,8 +29,9 @@ enum StartFlag : int32_t {
 
 struct CommandLine {
   int32_t startFlags = 0;
-  int32_t molecularWeight = 0;  // 0 when none was asked for
+  int32_t molecularWeight = 0;  // 0 when none was asked for or the value did not parse
   std::string molPath;          // empty when none was given
+  bool molecularWeightAsked = false;  // a "/MW=" was given, whatever its value: the caller waits
 };
 
 // `args` are the arguments after the program name. Arguments matching no switch are ignored.

@@ -16,7 +16,8 @@ platform::InstanceMessage HandOverMessage(HandOverRequest request, int32_t lPara
 std::vector<platform::InstanceMessage> BuildHandOver(const CommandLine& line) {
   std::vector<platform::InstanceMessage> messages;
   messages.push_back(HandOverMessage(kHandOverStartFlags, line.startFlags));
-  if (line.molecularWeight > 0) messages.push_back(HandOverMessage(kHandOverMolecularWeight, line.molecularWeight));
+  // Also a weight below 1: the running program answers it, so the caller does not wait forever.
+  if (line.molecularWeightAsked) messages.push_back(HandOverMessage(kHandOverMolecularWeight, line.molecularWeight));
   messages.push_back(HandOverMessage(kHandOverActivate, 0));
   if (!line.molPath.empty() && line.molPath.size() <= kMaxHandOverPath) {
     messages.push_back(HandOverMessage(kHandOverStructureFile, 0, line.molPath));

@@ -80,9 +80,9 @@ constexpr MenuItemEntry kTools[] = {
 constexpr MenuItemEntry kHelp[] = {
     {command::kHelpFinder, "&Help Topics"},
     {command::kUpdateWebsite, "&Go to Update Website"},
-    {command::kDownloadLibraries, "Dowload &Libraries"},
+    {command::kDownloadLibraries, "Download &Libraries"},
     {0, ""},
-    {command::kAbout, "&About tolvan..."},
+    {command::kAbout, "&About Tolvan..."},
 };
 
 constexpr std::array<MenuEntry, 8> kMenuBar = {{

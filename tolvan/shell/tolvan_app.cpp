@@ -59,6 +59,16 @@ CTolvanApp::CTolvanApp(TolvanAppServices services, fs::path programFolder)
 CTolvanApp::~CTolvanApp() = default;
 
 bool CTolvanApp::InitInstance(std::span<const std::string> args) {
+  if (StartUp(args)) return true;
+  // A calling program waits for an answer file: a start that failed after the working
+  // folder was settled still gives one.
+  if (instanceHeld_ && !workingFolder_.empty() && services_.answerUnstartedRequest) {
+    services_.answerUnstartedRequest(workingFolder_, commandLine_, "start-up failed, see the messages before");
+  }
+  return false;
+}
+
+bool CTolvanApp::StartUp(std::span<const std::string> args) {
   commandLine_ = ReadCommandLineSwitches(args);
   startFlags_ = commandLine_.startFlags;
   if (const std::optional<bool> log = HitLogForStartFlags(startFlags_)) hitLog_ = *log;
@@ -68,7 +78,10 @@ bool CTolvanApp::InitInstance(std::span<const std::string> args) {
   }
   instanceHeld_ = true;
 
-  if (!SettleWorkingFolder()) return false;
+  if (!SettleWorkingFolder()) {
+    workingFolder_.clear();
+    return false;
+  }
 
   profilePath_ = platform::ProgramProfilePath(workingFolder_, "tolvan");
   const platform::Profile profile(profilePath_);
@@ -121,9 +134,11 @@ bool CTolvanApp::OpenSession(const LibraryList& savedLibraries) {
   }
   std::vector<std::string> failed;
   const platform::Profile profile(profilePath_);
+  // An automation start has nobody to answer a folder dialog: no library folder is an error.
+  const bool automation = (startFlags_ & kStartAutomation) != 0 || commandLine_.molecularWeightAsked;
   const ConnectionResult opened = OpenSearchContext(*searchContext_, workingFolder_, savedLibraries, profile,
                                                     FolderText(programFolder_), failed,
-                                                    services_.chooseLibraryFolder);
+                                                    automation ? LibraryFolderChooser() : services_.chooseLibraryFolder);
   if (!opened.ok) return false;
   specList_ = std::make_unique<SpecListModel>();
   if (!failed.empty() && (startFlags_ & kStartAutomation) == 0) WarnAboutWrongLibraries(failed);
@@ -202,7 +217,7 @@ void CTolvanApp::RunCommandLineRequest() {
     if (services_.runAutomation) services_.runAutomation();
   } else if (!commandLine_.molPath.empty()) {
     if (services_.loadMolFile) services_.loadMolFile(commandLine_.molPath);
-  } else if (commandLine_.molecularWeight > 0) {
+  } else if (commandLine_.molecularWeightAsked) {
     if (services_.runMolecularWeightRequest) services_.runMolecularWeightRequest(commandLine_.molecularWeight);
   }
 }

@@ -76,9 +76,14 @@ struct TolvanAppServices {
   // The library-initialization warning for the test log `logFile`; returns the new
   // "Display Warning" flag. Unset: no warning, the flag stays.
   std::function<bool(const std::filesystem::path& logFile, bool displayWarning)> displayLibraryWarning;
-  // Asks for a library folder while the one set holds no library. Unset (a run without a
-  // screen): nothing is chosen, as on Cancel.
+  // Asks for a library folder while the one set holds no library; never asked in an
+  // automation start or for a molecular-weight request (no library folder is then an error).
+  // Unset (a run without a screen): nothing is chosen, as on Cancel.
   LibraryFolderChooser chooseLibraryFolder = ChooseNoFolder;
+  // A start that failed after settling the working folder: the request of the command line
+  // is answered all the same (a calling program waits for its answer file).
+  std::function<void(const std::filesystem::path& workingFolder, const CommandLine& line, const std::string& why)>
+      answerUnstartedRequest;
 
   // Program end, before the documents close: the interpreter link is ended.
   std::function<void()> endInterpreterLink;
@@ -124,6 +129,11 @@ class CTolvanApp : public HandOverTarget {
   SearchContext* GetSearchContext() const { return searchContext_.get(); }
   SpecListModel* GetSpecList() const { return specList_.get(); }
   int32_t StartFlags() const { return startFlags_; }
+  // Whether nobody watches: an automation request, or the start-up of a molecular-weight
+  // request (messages then go to the log, never to a box that waits).
+  bool Unattended() const {
+    return (startFlags_ & kStartAutomation) != 0 || (!started_ && commandLine_.molecularWeightAsked);
+  }
   bool HitLog() const { return hitLog_; }
   bool Started() const { return started_; }
   bool OnlineService() const { return onlineService_; }
@@ -133,6 +143,7 @@ class CTolvanApp : public HandOverTarget {
   const std::filesystem::path& ProfilePath() const { return profilePath_; }
 
  private:
+  bool StartUp(std::span<const std::string> args);
   bool SettleWorkingFolder();
   bool OpenSession(const LibraryList& savedLibraries);
   void WarnAboutWrongLibraries(const std::vector<std::string>& failed);

@@ -4,7 +4,8 @@
 // public EI spectra by tolvan-libbuild; the queries are spectra of compounds that have
 // replicate spectra in the same data, and each best hit must be the query's compound
 // (same first 14 characters of the InChIKey). Then a second start hands a new request to
-// the running program, and a third asks for the compounds of a molecular weight.
+// the running program, and a third asks for the compounds of a molecular weight. Bad
+// requests of every kind each end with an answer file within a bounded wait.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -126,10 +130,13 @@ class AutomationRoad : public ::testing::Test {
     }
   }
 
-  void Start(QProcess& process, const QStringList& arguments) {
+  void Start(QProcess& process, const QStringList& arguments, bool namedWorkingFolder = true) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TOLVAN_WORKING_DIR", QString::fromStdString(work_.string()));
+    env.remove("TOLVAN_WORKING_DIR");
+    if (namedWorkingFolder) env.insert("TOLVAN_WORKING_DIR", QString::fromStdString(work_.string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((root_ / "xdg data").string()));
+    env.insert("HOME", QString::fromStdString((root_ / "home").string()));
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(config_.string()));
     process.setProcessEnvironment(env);
@@ -167,6 +174,14 @@ class AutomationRoad : public ::testing::Test {
       EXPECT_TRUE(keys.count(queries[i].inchiKey14) == 1)
           << queries[i].name << " (" << queries[i].inchiKey14 << "): best hit " << blocks[i].bestHit;
     }
+  }
+
+  // A later start with `arguments`, which hands them to the running program and ends.
+  void StartLater(const QStringList& arguments) {
+    QProcess later;
+    Start(later, arguments);
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), 0);
   }
 
   TempDir root_;
@@ -228,6 +243,142 @@ TEST_F(AutomationRoad, CallerHandsSpectraOverAndReadsTheHits) {
   EXPECT_GT(lines, 0u);
   EXPECT_EQ(ready, "MW=247\t" + std::to_string(lines) + "\r\n");
   EXPECT_NE(result.find("1-NITROPYRENE\tC16H9NO2\t"), std::string::npos) << result;
+}
+
+// The caller's view of bad requests: whatever it hands over, "SRCREADY.TXT" appears (0
+// when nothing was searched), the previous request's hits are gone, and Tolvan keeps
+// serving: a FIFO or a device in place of a request file blocks nothing.
+TEST_F(AutomationRoad, EveryBadRequestEndsWithAnAnswer) {
+  const std::vector<MspRecord> two(records_.begin(), records_.begin() + 2);
+  std::string twoText;
+  for (const auto& q : two) twoText += q.text + "\n";
+  WriteTextFile(data_ / "empty.msp", "");
+  WriteTextFile(data_ / "words.msp", "no spectra in here\n");
+  const fs::path unicodeFolder = data_ / "Pr\xc3\xbc" "fung \xc3\xa9" "t\xc3\xa9";  // "Prüfung été"
+  fs::create_directories(unicodeFolder);
+  WriteTextFile(unicodeFolder / "l\xc3\xa4uft.msp", twoText);
+  WriteTextFile(root_ / "victim.txt", "the user's own file\n");
+  const auto locatorSays = [&](const std::string& line) {
+    WriteTextFile(work_ / "loc.txt", line + "\r\n0 1\r\n");
+    WriteTextFile(work_ / "AUTOIMP.MSD", "loc.txt\r\n");
+  };
+  struct Case {
+    const char* label;
+    std::function<void()> write;  // writes the request
+    const char* ready;
+  };
+  const std::vector<Case> cases = {
+      {"spectra file missing", [&] { locatorSays((data_ / "gone.msp").string()); }, "0\r\n"},
+      {"empty spectra file", [&] { locatorSays((data_ / "empty.msp").string()); }, "0\r\n"},
+      {"no spectrum in the file", [&] { locatorSays((data_ / "words.msp").string()); }, "0\r\n"},
+      {"spectra path over 4095 bytes", [&] { locatorSays("/" + std::string(4100, 'a')); }, "0\r\n"},
+      {"no locator file", [&] { WriteTextFile(work_ / "AUTOIMP.MSD", "gone-locator.txt\r\n"); }, "0\r\n"},
+      {"locator is a FIFO",
+       [&] {
+         ASSERT_EQ(::mkfifo((work_ / "fifo-loc").c_str(), 0600), 0);
+         WriteTextFile(work_ / "AUTOIMP.MSD", "fifo-loc\r\n");
+       },
+       "0\r\n"},
+      {"AUTOIMP.MSD is a FIFO",
+       [&] {
+         fs::remove(work_ / "AUTOIMP.MSD");
+         ASSERT_EQ(::mkfifo((work_ / "AUTOIMP.MSD").c_str(), 0600), 0);
+       },
+       "0\r\n"},
+      {"AUTOIMP.MSD links to an endless device",
+       [&] {
+         fs::remove(work_ / "AUTOIMP.MSD");
+         fs::create_symlink("/dev/zero", work_ / "AUTOIMP.MSD");
+       },
+       "0\r\n"},
+      {"locator is a link to the user's file",
+       [&] {
+         fs::remove(work_ / "AUTOIMP.MSD");
+         fs::create_symlink(root_ / "victim.txt", work_ / "link-loc");
+         WriteTextFile(work_ / "AUTOIMP.MSD", "link-loc\r\n");
+       },
+       "0\r\n"},
+      {"locator path climbs to a file that is no locator",
+       [&] { WriteTextFile(work_ / "AUTOIMP.MSD", "../victim.txt\r\n"); }, "0\r\n"},
+      {"UTF-8 spectra path", [&] { locatorSays((unicodeFolder / "l\xc3\xa4uft.msp").string() + " OVERWRITE"); },
+       "2\r\n"},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteTextFile(work_ / "SRCRESLT.TXT", "Unknown: the previous request\r\n");
+    fs::remove(work_ / "SRCREADY.TXT");
+    c.write();
+    if (first) {
+      Start(first_, {"/PAR=2"});
+      first = false;
+    } else {
+      StartLater({"/PAR=2"});
+    }
+    ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60))) << "no answer";
+    EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), c.ready);
+    const std::string result = platform::ReadWholeFile(work_ / "SRCRESLT.TXT").value_or("<none>");
+    EXPECT_EQ(result.find("the previous request"), std::string::npos) << "an old answer is never read as new";
+    ASSERT_EQ(first_.state(), QProcess::Running);
+  }
+  EXPECT_TRUE(fs::is_symlink(work_ / "link-loc")) << "a link in place of a locator is not deleted";
+  EXPECT_EQ(platform::ReadWholeFile(root_ / "victim.txt").value_or(""), "the user's own file\n");
+  const auto blocks = ParseResultFile(platform::ReadWholeFile(work_ / "SRCRESLT.TXT").value_or(""));
+  ASSERT_EQ(blocks.size(), 2u) << "the UTF-8 path was read";
+
+  // Molecular weights that ask for nothing are answered with no compounds.
+  const std::pair<const char*, const char*> weights[] = {{"/MW=0", "MW=0\t0\r\n"},
+                                                         {"/MW=-5", "MW=-5\t0\r\n"},
+                                                         {"/MW=abc", "MW=0\t0\r\n"}};
+  for (const auto& [argument, ready] : weights) {
+    fs::remove(work_ / "MWReady.txt");
+    StartLater({argument});
+    ASSERT_TRUE(WaitForFile(work_ / "MWReady.txt", std::chrono::seconds(30))) << argument;
+    EXPECT_EQ(platform::ReadWholeFile(work_ / "MWReady.txt").value_or(""), ready);
+    EXPECT_EQ(platform::ReadWholeFile(work_ / "MWResult.txt").value_or("<none>"), "");
+  }
+}
+
+// Requests that cannot be served as asked still end with an answer: automatic search off
+// (the spectra are imported, none searched), a working folder that others may write (no
+// request file is taken from it, no program started), and a direct start without a
+// library, which answers and ends instead of waiting on a folder dialog.
+TEST_F(AutomationRoad, RequestsThatCannotBeServedAreAnswered) {
+  const std::vector<MspRecord> two(records_.begin(), records_.begin() + 2);
+
+  WriteTextFile(work_ / "tolvan.ini", "[MAIN]\r\nLibrary Directory=" + (work_ / "Library").string() +
+                                          "/\r\n[Search Options]\r\nAutomatic=0\r\n");
+  WriteRequest(two, "off.msp", "", "locator-off.txt");
+  Start(first_, {"/PAR=2"});
+  ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60)));
+  EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "0\r\n");
+  EXPECT_FALSE(fs::exists(work_ / "SRCRESLT.TXT"));
+
+  fs::remove(work_ / "SRCREADY.TXT");
+  fs::permissions(work_, fs::perms::all, fs::perm_options::replace);  // others may write
+  WriteRequest(two, "open.msp", "", "locator-open.txt");
+  StartLater({"/PAR=2"});
+  ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60)));
+  EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "0\r\n");
+  EXPECT_TRUE(fs::exists(work_ / "locator-open.txt")) << "no request is taken from the open folder";
+  fs::permissions(work_, fs::perms::owner_all, fs::perm_options::replace);
+  first_.terminate();
+  ASSERT_TRUE(first_.waitForFinished(30000));
+
+  // Started directly, without TOLVAN_WORKING_DIR: the working folder is the data folder, not
+  // the program's (build) folder; it names no library, and no dialog waits for a person.
+  const fs::path data = root_ / "xdg data" / "tolvan";
+  fs::create_directories(data);
+  fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
+  WriteTextFile(data / "tolvan.ini", "[MAIN]\r\nLibrary Directory=" + (root_ / "no libraries").string() + "/\r\n");
+  WriteTextFile(data / "loc.txt", (data_ / "off.msp").string() + "\r\n");
+  WriteTextFile(data / "AUTOIMP.MSD", "loc.txt\r\n");
+  QProcess direct;
+  Start(direct, {"/PAR=2"}, false);
+  ASSERT_TRUE(direct.waitForFinished(60000)) << "a start without a library ends";
+  EXPECT_NE(direct.exitCode(), 0);
+  EXPECT_EQ(platform::ReadWholeFile(data / "SRCREADY.TXT").value_or("<none>"), "0\r\n");
+  EXPECT_FALSE(fs::exists(fs::path(TOLVAN_PROGRAM_PATH).parent_path() / "SRCREADY.TXT"));
 }
 
 }  // namespace

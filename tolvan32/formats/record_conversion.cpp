@@ -50,6 +50,41 @@ int DecimalsOfText(std::string_view t) {
   return std::min(n, kMaxDecimals);
 }
 
+// The nominal mass of a plain formula ("C11H16O2", elements with counts): the sum of the
+// integer masses of each element's most abundant isotope. 0 for anything else (brackets,
+// charges, hydrates, an unknown element), which leaves the weight unknown.
+int32_t NominalMassOfFormula(std::string_view formula) {
+  static const std::map<std::string, int, std::less<>> kMass = {
+      {"H", 1},    {"D", 2},    {"He", 4},   {"Li", 7},   {"Be", 9},   {"B", 11},   {"C", 12},   {"N", 14},
+      {"O", 16},   {"F", 19},   {"Ne", 20},  {"Na", 23},  {"Mg", 24},  {"Al", 27},  {"Si", 28},  {"P", 31},
+      {"S", 32},   {"Cl", 35},  {"Ar", 40},  {"K", 39},   {"Ca", 40},  {"Sc", 45},  {"Ti", 48},  {"V", 51},
+      {"Cr", 52},  {"Mn", 55},  {"Fe", 56},  {"Co", 59},  {"Ni", 58},  {"Cu", 63},  {"Zn", 64},  {"Ga", 69},
+      {"Ge", 74},  {"As", 75},  {"Se", 80},  {"Br", 79},  {"Kr", 84},  {"Rb", 85},  {"Sr", 88},  {"Y", 89},
+      {"Zr", 90},  {"Nb", 93},  {"Mo", 98},  {"Ru", 102}, {"Rh", 103}, {"Pd", 106}, {"Ag", 107}, {"Cd", 114},
+      {"In", 115}, {"Sn", 120}, {"Sb", 121}, {"Te", 130}, {"I", 127},  {"Xe", 132}, {"Cs", 133}, {"Ba", 138},
+      {"La", 139}, {"Ce", 140}, {"Gd", 158}, {"Hf", 180}, {"Ta", 181}, {"W", 184},  {"Re", 187}, {"Os", 192},
+      {"Ir", 193}, {"Pt", 195}, {"Au", 197}, {"Hg", 202}, {"Tl", 205}, {"Pb", 208}, {"Bi", 209}, {"U", 238}};
+  int64_t mass = 0;
+  size_t i = 0;
+  while (i < formula.size()) {
+    if (formula[i] < 'A' || formula[i] > 'Z') return 0;
+    size_t end = i + 1;
+    if (end < formula.size() && formula[end] >= 'a' && formula[end] <= 'z') ++end;
+    const auto element = kMass.find(formula.substr(i, end - i));
+    if (element == kMass.end()) return 0;
+    int64_t count = 0;
+    size_t digits = end;
+    while (digits < formula.size() && formula[digits] >= '0' && formula[digits] <= '9' && count < 100000) {
+      count = count * 10 + (formula[digits++] - '0');
+    }
+    if (digits == end) count = 1;
+    mass += count * element->second;
+    if (mass > 1000000) return 0;
+    i = digits;
+  }
+  return static_cast<int32_t>(mass);
+}
+
 bool HasFraction(std::string_view t) {
   const size_t dot = t.find('.');
   if (dot == std::string_view::npos) return false;
@@ -137,7 +172,8 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   else note("formula " + s.formula + " longer than 23 characters left out");
   r.casNumber = s.casNumber;
   r.registryNumber = s.registryNumber;
-  r.nominalMW = s.nominalMW;
+  // Files often give the formula without the weight; the searches by weight need it.
+  r.nominalMW = s.nominalMW > 0 ? s.nominalMW : NominalMassOfFormula(s.formula);
   r.exactMass = PackMass(s.exactMass);
   std::string text = s.comment;
   r.textIsContributor = 0;

@@ -49,7 +49,7 @@ TEST_F(ShowMessageTest, RangesChoosePrefixIconAndEnd) {
     EXPECT_EQ(shown.text, c.text);
     EXPECT_EQ(shown.kind, c.kind);
     EXPECT_EQ(shown.icon, c.icon);
-    EXPECT_EQ(shown.caption, "Tolvan 2.3");
+    EXPECT_EQ(shown.caption, "Tolvan 2.0");
     EXPECT_EQ(c.result.fatal, c.kind == MessageKind::Fatal);
     EXPECT_EQ(c.result.exitCode, c.kind == MessageKind::Fatal ? 5 : 0);
   }
@@ -153,8 +153,8 @@ TEST(LogMessageSink, OneLinePerMessageWithoutWaiting) {
   ShowMessage(4009);  // missing argument
   ClearPendingFatalExit();
   EXPECT_EQ(log.str(),
-            "error 4016: Error: too many hits found.\\nPlease, remove some peaks.\n"
-            "fatal 4305: Error: read only working folder\\n/srv/tolvan\\nThis is the fatal error, now terminating. (exit status 5)\n"
+            "error 4016: Error: too many hits found. | Please, remove some peaks.\n"
+            "fatal 4305: Error: read only working folder | /srv/tolvan | This is the fatal error, now terminating. (exit status 5)\n"
             "message text problem: string 4009: conversion 1 (%s) has no argument in \"invalid element: %s.\"\n"
             "error 4009: Error: invalid element: [%s: no argument].\n");
 }

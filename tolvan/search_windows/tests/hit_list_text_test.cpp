@@ -89,6 +89,20 @@ TEST_F(HitListTextTest, ResultBlockVariants) {
     EXPECT_EQ(lines, c.hitLines) << c.subType << " " << c.hitsToPrint;
   }
 
+  // Names of 59, 60 and 70 characters: the factor starts at column 69 while the name fits,
+  // and is never joined to the name.
+  for (const size_t length : {59u, 60u, 70u}) {
+    Spectrum longName = Ei(3);
+    longName.Name = std::string(length, 'N');
+    list.query = NewSpectrumCopy(longName);
+    std::string block;
+    ASSERT_TRUE(list.WriteResult(block, false, services));
+    const std::string first = block.substr(0, block.find("\r\n"));
+    const std::string expected = "Unknown: " + std::string(length, 'N') + std::string(length < 60 ? 60 - length : 1, ' ') +
+                                 "Compound in Library Factor = 12";
+    EXPECT_EQ(first, expected) << length;
+  }
+
   // No hits: one line; a long name is written whole.
   list.hits.clear();
   list.rows = 0;

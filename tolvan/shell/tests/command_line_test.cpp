@@ -1,5 +1,6 @@
 #include "tolvan/shell/command_line.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ TEST(CommandLine, SwitchesAreMatchedWithoutCaseAndValuesKeepTheirCase) {
     EXPECT_EQ(line.startFlags, c.flags);
     EXPECT_EQ(line.molecularWeight, c.molecularWeight);
     EXPECT_EQ(line.molPath, c.molPath);
+    const bool mwGiven = std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) {
+      return a.size() >= 4 && (a.compare(0, 4, "/MW=") == 0 || a.compare(0, 4, "/mw=") == 0);
+    });
+    EXPECT_EQ(line.molecularWeightAsked, mwGiven) << "a given /MW= is a request, whatever its value";
   }
 }
 

@@ -17,7 +17,11 @@ InstanceMessage Msg(uint32_t w, int32_t l, std::string data = {}) {
 TEST(HandOver, SecondStartBuildsItsBatchInOrder) {
   CommandLine line;
   line.molecularWeight = 180;
+  line.molecularWeightAsked = true;
   EXPECT_EQ(BuildHandOver(line), (std::vector<InstanceMessage>{Msg(1, 0), Msg(4, 180), Msg(3, 0)}));
+  // A weight that asks for nothing still goes over: the running program answers it.
+  line.molecularWeight = 0;
+  EXPECT_EQ(BuildHandOver(line), (std::vector<InstanceMessage>{Msg(1, 0), Msg(4, 0), Msg(3, 0)}));
 
   line = CommandLine{kStartAutomation | kStartLogOn, 0, "/data/Run 7/Caffeine.MOL"};
   EXPECT_EQ(BuildHandOver(line),

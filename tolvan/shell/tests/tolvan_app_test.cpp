@@ -200,7 +200,7 @@ TEST_F(TolvanAppTest, TheFirstRequestOfTheCommandLineThatApplies) {
   } cases[] = {
       {{"/MOL=/data/A.mol", "/MW=180"}, "mol /data/A.mol"},
       {{"/MW=180"}, "mw 180"},
-      {{"/MW=abc"}, "status ''"},
+      {{"/MW=abc"}, "mw 0"},  // asks for nothing, but the caller waits for its answer
       {{}, "status ''"},
   };
   for (const Case& c : cases) {

@@ -148,6 +148,54 @@ TEST(MassbankImport, TandemMspKeepsEveryRecordAndField) {
   EXPECT_NE(r.precursorMz, 0u);
 }
 
+// A record without a weight takes the nominal weight of its formula, so searches by weight
+// find it; a weight the file gives is kept.
+TEST(MassbankImport, WeightFromTheFormulaWhenTheFileGivesNone) {
+  struct Case {
+    const char* formula;
+    int32_t givenMw;
+    int32_t storedMw;
+  } cases[] = {
+      {"C11H16O2", 0, 180}, {"C6H6", 0, 78},         {"C2H5Br", 0, 108},   {"C3H9ClSi", 0, 108},
+      {"CH4", 0, 16},       {"C11H14O2", 181, 181},  {"C6H5D", 0, 79},     {"CuSO4.5H2O", 0, 0},
+      {"C6H6+", 0, 0},      {"C2Xx", 0, 0},           {"", 0, 0},           {"c6h6", 0, 0},
+  };
+  for (const Case& c : cases) {
+    ImportedSpectrum s;
+    s.name = "x";
+    s.formula = c.formula;
+    s.nominalMW = c.givenMw;
+    OwnedEngineRecord owned;
+    ImportedToEngineRecord(s, ImportOptions{}, owned.record);
+    EXPECT_EQ(V(owned.record.nominalMW), c.storedMw) << c.formula;
+  }
+
+  REQUIRE_MASSBANK_FILE(file, "ei.msp");
+  std::string error;
+  auto reader = SpectrumFileReader::Open(file, &error);
+  ASSERT_TRUE(reader) << error;
+  ImportedSpectrum s;
+  int64_t withoutMw = 0, unknownWeight = 0, c11h16o2 = 0;
+  while (reader->Next(s)) {
+    if (!s.problem.empty()) continue;
+    OwnedEngineRecord owned;
+    ImportedToEngineRecord(s, ImportOptions{}, owned.record);
+    if (s.nominalMW > 0) {
+      EXPECT_EQ(V(owned.record.nominalMW), s.nominalMW) << s.name;
+      continue;
+    }
+    ++withoutMw;
+    unknownWeight += V(owned.record.nominalMW) == 0;
+    if (s.formula == "C11H16O2") {
+      ++c11h16o2;
+      EXPECT_EQ(V(owned.record.nominalMW), 180) << s.name;
+    }
+  }
+  EXPECT_GT(withoutMw, 500) << "ei.msp has records without an MW line";
+  EXPECT_GT(c11h16o2, 0);
+  EXPECT_EQ(unknownWeight, 0) << "every formula of ei.msp gives a weight";
+}
+
 TEST(MassbankImport, EiSdfImportsStructuresAndPeaks) {
   REQUIRE_MASSBANK_FILE(file, "ei.sdf");
   const FileTally t = ReadAll(file);

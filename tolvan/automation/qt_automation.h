@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "tolvan/shell/automation_run.h"
+#include "tolvan/automation/automation_run.h"
 
 namespace tolvan {
 

@@ -1,7 +1,9 @@
 // The request files of calling programs: the locator file's lines, the third program's
 // command and the molecular-weight answer.
 
-#include "tolvan/shell/automation_files.h"
+#include "tolvan/automation/automation_files.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,8 @@ struct LocatorCase {
   int32_t mode;
   uint32_t caller;
 };
+
+void PrintTo(const LocatorCase& c, std::ostream* os) { *os << c.label; }
 
 class LocatorTable : public ::testing::TestWithParam<LocatorCase> {};
 
@@ -111,6 +115,73 @@ TEST(AutomationFiles, LocatorPathInWindows1252) {
   EXPECT_EQ(request->spectraPath, (work / "r\xc3\xa9sultat.msp").string());
 }
 
+TEST(AutomationFiles, LocatorPathInUtf8) {
+  TempDir work;
+  const fs::path spectra = work / "Pr\xc3\xbc" "fung \xce\xb1.msp";  // "Prüfung α.msp"
+  WriteTextFile(spectra, "x");
+  WriteTextFile(work / "loc.txt", spectra.string() + " APPEND\n");
+  WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
+  const auto request = ReadAutoImportRequest(work.path());
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->spectraPath, spectra.string());
+}
+
+// Only a regular file of this user that reads as a locator is deleted; whatever else a
+// request names is neither deleted nor read as a request, and nothing blocks.
+TEST(AutomationFiles, OnlyARealLocatorIsDeleted) {
+  TempDir work;
+  WriteTextFile(work / "a.msp", "x");
+  const std::string locatorText = (work / "a.msp").string() + "\r\n1 2\r\n";
+  WriteTextFile(work / "target.txt", locatorText);
+  fs::create_symlink(work / "target.txt", work / "link.txt");
+  ASSERT_EQ(::mkfifo((work / "fifo.txt").c_str(), 0600), 0);
+  WriteTextFile(work / "prose.txt", "a note of the user's\n");
+  WriteTextFile(work / "more.txt", locatorText + "and more text\r\n");
+  WriteTextFile(work / "binary.txt", std::string("/a\0b", 4));
+  WriteTextFile(work / "large.txt", "/" + std::string(kMaxRequestFileBytes + 1, 'a'));
+  struct Case {
+    const char* name;
+    const char* problem;  // a part of the reason
+  } cases[] = {{"link.txt", "symbolic link"},     {"fifo.txt", "not a regular file"},
+               {"prose.txt", "no locator file"},  {"more.txt", "no locator file"},
+               {"binary.txt", "no locator file"}, {"large.txt", "larger than"}};
+  for (const Case& c : cases) {
+    WriteTextFile(work / "AUTOIMP.MSD", std::string(c.name) + "\n");
+    const auto request = ReadAutoImportRequest(work.path());
+    ASSERT_TRUE(request.has_value()) << c.name;
+    EXPECT_EQ(request->spectraPath, "") << c.name;
+    EXPECT_NE(request->problem.find(c.problem), std::string::npos) << c.name << ": " << request->problem;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(work / c.name))) << c.name << " is kept";
+  }
+  EXPECT_EQ(Read(work / "target.txt"), locatorText) << "the target of a link is not touched";
+  WriteTextFile(work / "AUTOIMP.MSD", "target.txt\n");
+  const auto request = ReadAutoImportRequest(work.path());
+  ASSERT_TRUE(request.has_value());
+  EXPECT_EQ(request->spectraPath, (work / "a.msp").string());
+  EXPECT_FALSE(fs::exists(work / "target.txt"));
+}
+
+// Request files are taken only from a working folder no other user may write.
+TEST(AutomationFiles, NoRequestFromAFolderOthersMayWrite) {
+  TempDir work;
+  WriteTextFile(work / "a.msp", "x");
+  WriteTextFile(work / "loc.txt", (work / "a.msp").string() + "\n");
+  WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
+  WriteTextFile(work / "THIRDPARTY.MSD", "viewer\n");
+  for (const fs::perms open : {fs::perms::group_write, fs::perms::others_write}) {
+    fs::permissions(work.path(), fs::perms::owner_all | open, fs::perm_options::replace);
+    std::string why;
+    EXPECT_FALSE(ReadAutoImportRequest(work.path(), &why).has_value());
+    EXPECT_NE(why.find("other users"), std::string::npos) << why;
+    EXPECT_FALSE(ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value());
+    EXPECT_NE(why.find("other users"), std::string::npos) << why;
+    EXPECT_TRUE(fs::exists(work / "loc.txt"));
+  }
+  fs::permissions(work.path(), fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_TRUE(ReadThirdPartyCommand(work.path(), "/d/a.msp").has_value());
+  EXPECT_TRUE(ReadAutoImportRequest(work.path()).has_value());
+}
+
 TEST(AutomationFiles, CommandLineWords) {
   using V = std::vector<std::string>;
   EXPECT_EQ(SplitCommandLine("prog -a b"), (V{"prog", "-a", "b"}));
@@ -130,6 +201,17 @@ TEST(AutomationFiles, ThirdPartyGetsThePathAsOneArgument) {
   const auto command = ReadThirdPartyCommand(work.path(), path);
   ASSERT_TRUE(command.has_value());
   EXPECT_EQ(*command, (std::vector<std::string>{"/opt/viewer app/run", "--open", path}));
+
+  // A FIFO or a device in its place names no program, and nothing waits for a writer.
+  fs::remove(work / "thirdparty.msd");
+  ASSERT_EQ(::mkfifo((work / "THIRDPARTY.MSD").c_str(), 0600), 0);
+  std::string why;
+  EXPECT_FALSE(ReadThirdPartyCommand(work.path(), path, &why).has_value());
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+  fs::remove(work / "THIRDPARTY.MSD");
+  fs::create_symlink("/dev/zero", work / "THIRDPARTY.MSD");
+  EXPECT_FALSE(ReadThirdPartyCommand(work.path(), path, &why).has_value());
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
 }
 
 TEST(AutomationFiles, MolecularWeightAnswer) {

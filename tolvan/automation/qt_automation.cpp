@@ -1,4 +1,4 @@
-#include "tolvan/shell/qt_automation.h"
+#include "tolvan/automation/qt_automation.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -40,6 +40,10 @@ QtAutomation::QtAutomation(CTolvanApp& app, MessageSink& log) : app_(app), log_(
   app_.Services().runAutomation = [this] { RunAutoImport(); };
   app_.Services().runMolecularWeightRequest = [this](int32_t molecularWeight) {
     if (TolvanAutomation* automation = Automation()) automation->RunMwRequest(molecularWeight);
+  };
+  app_.Services().answerUnstartedRequest = [this](const std::filesystem::path& folder, const CommandLine& line,
+                                                  const std::string& why) {
+    AnswerUnstartedRequest(folder, line, why, log_);
   };
   host_.showMainWindow = [this] {
     if (app_.Services().activateMainWindow) app_.Services().activateMainWindow(false);

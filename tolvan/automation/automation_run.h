@@ -7,9 +7,11 @@
 // wait for a person while a calling program waits for its files.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tolvan/shell/command_line.h"
 #include "tolvan/shell/spectrum_import.h"
 
 namespace tolvan {
@@ -18,6 +20,7 @@ struct SearchContext;
 class SpecListModel;
 class LibrarySearchDocument;
 class MessageSink;
+class AutomationResultFiles;
 struct AppSettings;
 
 // What the automation asks of the program's windows and of the system.
@@ -47,9 +50,12 @@ class TolvanAutomation {
                    const AppSettings& settings, AutomationHost& host, MessageSink& log);
 
   // The automation check: runs once after each activation of the program, and when the start
-  // flags hold the automation flag (2), which it clears.
+  // flags hold the automation flag (2), which it clears. With that flag the request always
+  // ends with "SRCREADY.TXT" (0 when nothing was searched: no request, an unusable one, no
+  // spectra imported, automatic search off), and the reason goes to the log.
   void RunAutoImport();
-  // Answers a molecular-weight request.
+  // Answers a molecular-weight request; a weight below 1 asks for nothing and is answered
+  // with 0 compounds.
   void RunMwRequest(int32_t molecularWeight);
   // The import of a spectra file into the Spec List with the windows' part (the Lib. Search
   // window searches the new spectra when "Automatic" is on).
@@ -62,6 +68,7 @@ class TolvanAutomation {
 
  private:
   bool AutomationFlag() const { return (startFlags & 2) != 0; }
+  int ImportSpectraFile(const std::string& path, bool allItems, int32_t mode, AutomationResultFiles& answers);
 
   SearchContext& context_;
   SpecListModel& specList_;
@@ -70,5 +77,14 @@ class TolvanAutomation {
   AutomationHost& host_;
   MessageSink& log_;
 };
+
+// One line in the automation log (a warning that names the automation request).
+void LogAutomation(MessageSink& log, const std::string& text);
+
+// A start that failed before it could serve the request of its command line still answers
+// the caller that waits: "SRCREADY.TXT" with 0 for an automation start, "MWReady.txt" with
+// 0 compounds for a molecular-weight request. `why` goes to the log.
+void AnswerUnstartedRequest(const std::filesystem::path& workFolder, const CommandLine& line, const std::string& why,
+                            MessageSink& log);
 
 }  // namespace tolvan

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/files.h"
@@ -16,12 +17,13 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/context_hit_services.h"
+#include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/search_windows/library_search_driver.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/shell/app_settings.h"
-#include "tolvan/shell/automation_files.h"
-#include "tolvan/shell/automation_run.h"
+#include "tolvan/automation/automation_files.h"
+#include "tolvan/automation/automation_run.h"
 #include "tolvan/shell/command_line.h"
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/base/main_frame_messages.h"
@@ -219,6 +221,40 @@ TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
   EXPECT_EQ(Count(Read(work_ / "DUROVOR.TXT"), "Unknown: "), 4u);
   EXPECT_EQ(Count(Read(work_ / "SRCRESLT.TXT"), "Unknown: "), 1u);
   EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "1\r\n");
+}
+
+// A run longer than the history writes the hit-list files together at its end, and only
+// those the history still names: every entry has its whole file, and no file is left
+// without an entry (which the start-up clean-up would delete).
+TEST_F(LibrarySearchRoad, LongRunWritesTheFilesTheHistoryNames) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  LibrarySearchRun run{true, &answers_, &log_};
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, run), 1);
+  const std::string earlier = document.history.entries().at(0).fileName;
+
+  std::vector<SpectrumLocator> queries;
+  for (int i = 0; i < 120; ++i) queries.push_back(specList_.GetLocator(i % 3));
+  ASSERT_EQ(RunLibrarySearch(true, document, queries, 8, run), 120);
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "120\r\n");
+  const History& history = document.history.entries();
+  ASSERT_EQ(history.size(), kMaxHistoryEntries);
+  std::set<std::string> named;
+  for (const HistoryEntry& e : history) {
+    named.insert(e.fileName);
+    CHitsCB read{kSearchLibrarySpectrum};
+    EXPECT_TRUE(ReadHitListFile(read, work_ / e.fileName, true, services)) << e.fileName;
+  }
+  EXPECT_EQ(named.size(), kMaxHistoryEntries) << "each entry its own file";
+  EXPECT_EQ(history.front().title, names_[(120 - 1) % 3]);
+  EXPECT_EQ(named.count(earlier), 0u) << "the earlier run's entry was pushed out";
+  EXPECT_EQ(HitListFiles(), kMaxHistoryEntries + 1) << "the 100 named files and the earlier run's";
+  // The file on disk says the same as the window.
+  History saved;
+  ReadHistoryFile(saved, work_, kLibraryHistoryFile);
+  EXPECT_EQ(saved, history);
 }
 
 TEST_F(LibrarySearchRoad, FailedSearchIsLoggedAndNotCounted) {
@@ -480,6 +516,75 @@ TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
   EXPECT_FALSE(fs::exists(work_ / "SRCREADY.TXT"));
   EXPECT_EQ(host.calls.back(), "caller 4711");
   EXPECT_EQ(host.calls[host.calls.size() - 2], "lib search");
+}
+
+}  // namespace
+
+namespace {
+
+// Every request of an automation start ends with "SRCREADY.TXT", also when nothing could be
+// searched; the previous request's answer is gone before, and the reason is in the log.
+TEST_F(LibrarySearchRoad, AutomationRequestAlwaysEndsWithAnAnswer) {
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  AppSettings settings;
+  RecordingHost host;
+  TolvanAutomation automation(context_, specList_, document, settings, host, log_);
+  WriteTextFile(root_ / "empty.msp", "");
+  WriteTextFile(root_ / "words.msp", "no spectra here\n");
+  WriteTextFile(root_ / "notes.txt", "a file of the user's\nwith lines\n");
+  struct Case {
+    const char* label;
+    std::string locatorText;  // "" with `locatorName` empty: no locator file
+    bool automatic;
+    const char* ready;
+    const char* reason;  // a part of the logged line
+  } cases[] = {
+      {"automatic search off", queries_.string() + "\r\n", false, "0\r\n", "automatic search is off"},
+      {"spectra file missing", (root_ / "gone.msp").string() + "\r\n", true, "0\r\n", "cannot read the spectra file"},
+      {"empty spectra file", (root_ / "empty.msp").string() + "\r\n", true, "0\r\n", "no new spectra were imported"},
+      {"no spectra in the file", (root_ / "words.msp").string() + "\r\n", true, "0\r\n", "no new spectra"},
+      {"path too long", "/" + std::string(5000, 'p') + "\r\n", true, "0\r\n", "longer than 4095 bytes"},
+      {"plus", "+" + queries_.string() + "\r\n", true, "0\r\n", "starts with \"+\""},
+      {"no locator file", "", true, "0\r\n", "is not there"},
+      {"searched", queries_.string() + " OVERWRITE\r\n", true, "3\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.messages.clear();
+    // The answer of an earlier request lies there still.
+    WriteTextFile(work_ / "SRCRESLT.TXT", "Unknown: earlier request\r\n");
+    WriteTextFile(work_ / "SRCREADY.TXT", "7\r\n");
+    if (!c.locatorText.empty()) WriteTextFile(work_ / "loc.txt", c.locatorText);
+    WriteTextFile(work_ / "AUTOIMP.MSD", (work_ / "loc.txt").string() + "\r\n");
+    context_.settings.searchOptions.automaticSearch = c.automatic;
+    automation.startFlags = kStartAutomation;
+    automation.RunAutoImport();
+    EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), c.ready);
+    const std::string result = Read(work_ / "SRCRESLT.TXT");
+    EXPECT_EQ(result.find("earlier request"), std::string::npos) << "the previous answer is gone";
+    EXPECT_EQ(result == "<missing>", std::string(c.ready) == "0\r\n");
+    EXPECT_FALSE(fs::exists(work_ / "loc.txt"));
+    if (*c.reason) {
+      ASSERT_FALSE(log_.messages.empty());
+      EXPECT_NE(log_.messages.back().text.find(c.reason), std::string::npos) << log_.messages.back().text;
+    }
+  }
+  EXPECT_EQ(specList_.size(), 3) << "the request with automatic search off imported its spectra; OVERWRITE replaced them";
+
+  // A file that is no locator is named: it is neither deleted nor taken as a request.
+  WriteTextFile(work_ / "AUTOIMP.MSD", (root_ / "notes.txt").string() + "\r\n");
+  automation.startFlags = kStartAutomation;
+  automation.RunAutoImport();
+  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "0\r\n");
+  EXPECT_EQ(Read(root_ / "notes.txt"), "a file of the user's\nwith lines\n");
+
+  // The molecular-weight request answers a weight below 1 with no compounds.
+  for (const int32_t weight : {0, -5}) {
+    automation.RunMwRequest(weight);
+    EXPECT_EQ(Read(work_ / "MWReady.txt"), "MW=" + std::to_string(weight) + "\t0\r\n");
+    EXPECT_EQ(Read(work_ / "MWResult.txt"), "");
+  }
 }
 
 }  // namespace

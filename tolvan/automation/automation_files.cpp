@@ -1,0 +1,306 @@
+#include "tolvan/automation/automation_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <charconv>
+#include <system_error>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "tolvan/search_windows/hit_list_text.h"
+#include "tolvan/search_windows/hits_cb.h"
+
+namespace tolvan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The first line of `bytes` (without its line end) and the text after it.
+std::string_view FirstLine(std::string_view bytes, std::string_view* rest = nullptr) {
+  const size_t end = bytes.find('\n');
+  std::string_view line = bytes.substr(0, end);
+  if (rest != nullptr) *rest = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Request files hold paths in the caller's encoding: UTF-8 when the bytes are valid UTF-8
+// (plain ASCII is both), else Windows-1252.
+std::string RequestText(std::string_view bytes) {
+  return platform::IsValidUtf8(bytes) ? std::string(bytes) : platform::Cp1252ToUtf8(bytes);
+}
+
+// A file a caller named: the path itself, else the entry of its folder that differs only in
+// case. Relative paths are taken from the working folder. With `regularOnly`, only a regular
+// file (after links) is found.
+std::optional<fs::path> FindCallerFile(const fs::path& workFolder, const std::string& utf8Path, bool regularOnly) {
+  if (utf8Path.empty()) return std::nullopt;
+  fs::path path = fs::path(utf8Path);
+  if (path.is_relative()) path = workFolder / path;
+  std::error_code ec;
+  const auto usable = [&](const fs::path& p) {
+    return regularOnly ? fs::is_regular_file(p, ec) : fs::exists(fs::symlink_status(p, ec));
+  };
+  if (usable(path)) return path;
+  if (!path.has_filename()) return std::nullopt;
+  const auto found = platform::FindFileNoCase(path.parent_path(), path.filename().string());
+  if (found && usable(*found)) return found;
+  return std::nullopt;
+}
+
+// Two decimal integers separated by white space; false unless both are there.
+bool ReadTwoIntegers(std::string_view text, int64_t& first, int64_t& second) {
+  int64_t* targets[] = {&first, &second};
+  for (int64_t* target : targets) {
+    text = Trim(text);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto [next, ec] = std::from_chars(begin, end, *target);
+    if (ec != std::errc()) return false;
+    text.remove_prefix(static_cast<size_t>(next - text.data()));
+  }
+  return true;
+}
+
+// A locator holds one line, empty, starting with "+" or an absolute path (with its
+// keyword), and after it at most two numbers: anything else is some other file that a
+// request named by mistake or on purpose, and is not deleted.
+bool ReadsAsLocator(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos) return false;
+  std::string_view rest;
+  const std::string_view line = Trim(FirstLine(bytes, &rest));
+  if (!line.empty() && line.front() != '+' && line.front() != '/') return false;
+  int words = 0;
+  for (size_t i = 0; i < rest.size();) {
+    if (IsBlank(rest[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    if (rest[j] == '+' || rest[j] == '-') ++j;
+    const size_t digits = j;
+    while (j < rest.size() && rest[j] >= '0' && rest[j] <= '9') ++j;
+    if (j == digits || (j < rest.size() && !IsBlank(rest[j])) || ++words > 2) return false;
+    i = j;
+  }
+  return true;
+}
+
+bool Refuse(std::string* why, std::string reason) {
+  if (why != nullptr) *why = std::move(reason);
+  return false;
+}
+
+// Request files are taken only from a folder no other user may write.
+bool RequestFolderIsSafe(const fs::path& workFolder, std::string* why) {
+  std::string error;
+  if (platform::IsPrivateFolder(workFolder, &error)) return true;
+  return Refuse(why, "requests are not taken from the working folder: " + error);
+}
+
+}  // namespace
+
+std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolder, std::string* noRequest) {
+  if (!RequestFolderIsSafe(workFolder, noRequest)) return std::nullopt;
+  const auto autoImp = platform::FindFileNoCase(workFolder, kAutoImportFile);
+  if (!autoImp) {
+    Refuse(noRequest, "there is no " + std::string(kAutoImportFile) + " in " + workFolder.string());
+    return std::nullopt;
+  }
+  std::string error;
+  const auto pointer = platform::ReadRegularFile(*autoImp, kMaxRequestFileBytes, true, &error);
+  if (!pointer) {
+    Refuse(noRequest, std::string(kAutoImportFile) + " is not read: " + error);
+    return std::nullopt;
+  }
+  const std::string_view locatorLine = Trim(FirstLine(pointer->bytes));
+  if (locatorLine.empty() || locatorLine.size() > kMaxRequestPathBytes) {
+    Refuse(noRequest, std::string(kAutoImportFile) + (locatorLine.empty() ? " names no locator file"
+                                                                          : " names a path longer than 4095 bytes"));
+    return std::nullopt;
+  }
+  const std::string locatorText = RequestText(locatorLine);
+  const auto locator = FindCallerFile(workFolder, locatorText, false);
+  if (!locator) {
+    Refuse(noRequest, "the locator file " + locatorText + " is not there (a request is read once)");
+    return std::nullopt;
+  }
+
+  AutoImportRequest request;
+  // Only a regular file of this user, read without following a link, is a locator.
+  const auto content = platform::ReadRegularFile(*locator, kMaxRequestFileBytes, false, &error);
+  if (!content) {
+    request.problem = "the locator file is not read and not deleted: " + error;
+    return request;
+  }
+  if (content->owner != ::geteuid()) {
+    request.problem = "the locator file " + locator->string() + " belongs to another user; it is not read";
+    return request;
+  }
+  if (!ReadsAsLocator(content->bytes)) {
+    request.problem = "the file " + locator->string() + " is no locator file (a line and two numbers); it is left alone";
+    return request;
+  }
+  // Read once: a request is never run twice. The file removed is the one that was read.
+  struct stat st {};
+  if (::lstat(locator->c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == content->device &&
+      st.st_ino == content->inode) {
+    ::unlink(locator->c_str());
+  }
+
+  std::string_view rest;
+  std::string_view path = Trim(FirstLine(content->bytes, &rest));
+  if (!path.empty() && path.front() == '+') {
+    request.problem = "the locator's path starts with \"+\": nothing is imported";
+    path = {};
+  }
+  int64_t high = 0;
+  int64_t low = 0;
+  if (ReadTwoIntegers(rest, high, low)) {
+    request.callerWindow = static_cast<uint32_t>((static_cast<uint64_t>(high) << 16) | static_cast<uint64_t>(low));
+  }
+  // A trailing keyword after the last blank chooses the mode; any other last word belongs
+  // to the path (paths may hold blanks).
+  const size_t blank = path.find_last_of(" \t");
+  if (blank != std::string_view::npos && blank > 0) {
+    const std::string_view word = Trim(path.substr(blank));
+    if (platform::EqualNoCase(word, "APPEND")) {
+      request.mode = kImportPrepend;
+      path = path.substr(0, blank);
+    } else if (platform::EqualNoCase(word, "OVERWRITE")) {
+      request.mode = kImportOverwrite;
+      path = path.substr(0, blank);
+    }
+  }
+  path = Trim(path);
+  if (path.empty()) {
+    if (request.problem.empty()) request.problem = "the locator file names no spectra file";
+    return request;
+  }
+  if (path.size() > kMaxRequestPathBytes) {
+    request.problem = "the spectra path is longer than 4095 bytes";
+    return request;
+  }
+  const std::string spectraText = RequestText(path);
+  const auto spectra = FindCallerFile(workFolder, spectraText, true);
+  if (spectra && ::access(spectra->c_str(), R_OK) == 0) {
+    request.spectraPath = spectra->string();
+  } else {
+    request.problem = "cannot read the spectra file " + spectraText + " (missing, unreadable or not a regular file)";
+  }
+  return request;
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  return words;
+}
+
+std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& workFolder,
+                                                              const std::string& spectraPath, std::string* why) {
+  if (!RequestFolderIsSafe(workFolder, why)) return std::nullopt;
+  const auto file = platform::FindFileNoCase(workFolder, kThirdPartyFile);
+  if (!file) {
+    Refuse(why, {});
+    return std::nullopt;
+  }
+  std::string error;
+  const auto content = platform::ReadRegularFile(*file, kMaxRequestFileBytes, true, &error);
+  if (!content) {
+    Refuse(why, std::string(kThirdPartyFile) + " is not read: " + error);
+    return std::nullopt;
+  }
+  std::vector<std::string> words = SplitCommandLine(RequestText(Trim(FirstLine(content->bytes))));
+  if (words.empty() || words.front().empty()) {
+    Refuse(why, std::string(kThirdPartyFile) + " names no program");
+    return std::nullopt;
+  }
+  words.push_back(spectraPath);
+  return words;
+}
+
+bool WriteReadyFile(const fs::path& folder, std::string_view name, std::string_view bytes) {
+  return platform::WriteFileAtomically(folder / std::string(name), bytes);
+}
+
+bool WriteMwRequestFiles(const fs::path& workFolder, int32_t molecularWeight, std::string_view resultLines,
+                         int32_t count) {
+  std::error_code ec;
+  fs::remove(workFolder / std::string(kMwReadyFile), ec);
+  fs::remove(workFolder / std::string(kMwResultFile), ec);
+  if (!WriteReadyFile(workFolder, kMwResultFile, resultLines)) return false;
+  const std::string ready = "MW=" + std::to_string(molecularWeight) + "\t" + std::to_string(count) + "\r\n";
+  return WriteReadyFile(workFolder, kMwReadyFile, ready);
+}
+
+AutomationResultFiles::AutomationResultFiles(fs::path workFolder, bool resultFiles, bool hitLog)
+    : workFolder_(std::move(workFolder)), resultFiles_(resultFiles), hitLog_(hitLog) {}
+
+void AutomationResultFiles::RemoveAnswer() {
+  std::error_code ec;
+  fs::remove(workFolder_ / std::string(kResultReadyFile), ec);
+  fs::remove(workFolder_ / std::string(kResultFile), ec);
+}
+
+void AutomationResultFiles::TakeRequest() {
+  if (resultFiles_) RemoveAnswer();
+  answered_ = false;
+}
+
+void AutomationResultFiles::AnswerWithoutSearch() {
+  if (answered_) return;
+  RunStarted();
+  RunFinished(0);
+}
+
+void AutomationResultFiles::RunStarted() {
+  if (resultFiles_) RemoveAnswer();
+}
+
+void AutomationResultFiles::QuerySearched(const CHitsCB& hits, HitListServices& services) {
+  std::string block;
+  if (hitLog_ && hits.WriteResult(block, true, services)) {
+    AppendToFile((workFolder_ / std::string(kHitLogFile)).string(), block);
+  }
+  block.clear();
+  if (resultFiles_ && hits.WriteResult(block, false, services)) {
+    AppendToFile((workFolder_ / std::string(kResultFile)).string(), block);
+  }
+}
+
+void AutomationResultFiles::RunFinished(int results) {
+  if (!resultFiles_) return;
+  answered_ = WriteReadyFile(workFolder_, kResultReadyFile, std::to_string(results) + "\r\n");
+}
+
+}  // namespace tolvan

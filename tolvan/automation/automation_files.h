@@ -1,0 +1,116 @@
+#pragma once
+// The small text files through which other programs hand spectra to Tolvan and read the
+// answers back, all in the working folder (names in automation_file_names.h):
+//
+//   "AUTOIMP.MSD"     line 1: the path of a locator file (kept; it names the next one too)
+//   locator file      line 1: spectra file path [ APPEND | OVERWRITE ]; then the caller's
+//                     window handle as two decimal integers (high and low 16 bits).
+//                     Deleted once read.
+//   "THIRDPARTY.MSD"  line 1: a program and its arguments, started with the spectra path
+//   "MWResult.txt"    the answer to a molecular-weight request, one line per compound
+//   "MWReady.txt"     "MW=<weight>\t<count>" once the answer is complete
+//   "SRCRESLT.TXT"    the hits of each query of a search run
+//   "SRCREADY.TXT"    the number of queries searched, once the request is over
+//   "DUROVOR.TXT"     with the hit log on, every query's hits, appended run after run
+//
+// Request files are taken only from a working folder that is the user's alone (another
+// user could otherwise name the program that "THIRDPARTY.MSD" starts), only when they are
+// small regular files (a FIFO or a device in their place is refused without blocking), and
+// their paths are read as UTF-8 when they are valid UTF-8, else as Windows-1252. Files the
+// callers write are found without regard to case; the files written here that a caller
+// waits for appear whole (written to a temporary name and renamed).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvan/automation/automation_file_names.h"
+#include "tolvan/search_windows/library_search_driver.h"
+
+namespace tolvan {
+
+// Longest path taken from a request file, in bytes (the system's path limit).
+inline constexpr size_t kMaxRequestPathBytes = 4095;
+// Largest request file read: a path, a keyword and two numbers, with room to spare.
+inline constexpr size_t kMaxRequestFileBytes = 16384;
+
+// How imported spectra meet the Spec List.
+enum ImportMode : int32_t {
+  kImportPrepend = 0,    // keep the list, new spectra in front ("APPEND")
+  kImportOverwrite = 1,  // empty the list first ("OVERWRITE")
+  kImportAsk = 2,        // not given: ask when the list is not empty
+};
+
+struct AutoImportRequest {
+  std::string spectraPath;    // UTF-8; empty when there is nothing to import
+  uint32_t callerWindow = 0;  // 0 when not given
+  int32_t mode = kImportAsk;
+  std::string problem;        // with an empty path: why nothing is imported, for the log
+};
+
+// Reads the request that "AUTOIMP.MSD" points to. The locator file is deleted once read,
+// also when the spectra path in it is empty or unusable, but only when it is a regular
+// file (not a link) of this user that reads as a locator (a line that is empty, starts
+// with "+" or is an absolute path, then at most two numbers); any other file named there
+// is neither read as a request nor touched, and
+// gives a request with an empty path and the reason. nullopt when there is no request
+// (no "AUTOIMP.MSD", no locator file, a working folder others may write), with the
+// reason in `noRequest` when given. A spectra path that is too long, or names no readable
+// regular file, gives a request with an empty path.
+std::optional<AutoImportRequest> ReadAutoImportRequest(const std::filesystem::path& workFolder,
+                                                       std::string* noRequest = nullptr);
+
+// Splits a command line into a program and its arguments: blanks and tabs separate words,
+// double quotes group (and are removed). Backslashes are plain characters.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// The program named in "THIRDPARTY.MSD" with its arguments and `spectraPath` as one more
+// argument; nullopt when the file is missing, unreadable, not a small regular file, in a
+// working folder others may write, or names no program (the reason in `why` when given;
+// empty when there simply is no such file).
+std::optional<std::vector<std::string>> ReadThirdPartyCommand(const std::filesystem::path& workFolder,
+                                                              const std::string& spectraPath,
+                                                              std::string* why = nullptr);
+
+// The answer to a molecular-weight request: "MWResult.txt" holds `resultLines` (file bytes),
+// then "MWReady.txt" gets its line. Both old files are removed first, so a caller never
+// pairs a new ready file with an old result. False when a file could not be written.
+bool WriteMwRequestFiles(const std::filesystem::path& workFolder, int32_t molecularWeight,
+                         std::string_view resultLines, int32_t count);
+
+// Replaces `folder`/`name` whole with `bytes`; false when it could not be written.
+bool WriteReadyFile(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+
+// The answers of one automation request in the working folder. With `resultFiles` (a
+// request of a calling program): TakeRequest removes the previous request's "SRCRESLT.TXT"
+// and "SRCREADY.TXT" (so no caller reads old hits as new), each searched query's hits are
+// appended to "SRCRESLT.TXT" and "SRCREADY.TXT" is written last, by the search run or, when
+// no search ran, by AnswerWithoutSearch. With `hitLog`, every query's hits (with converted
+// names) are appended to "DUROVOR.TXT".
+class AutomationResultFiles : public SearchRunSink {
+ public:
+  AutomationResultFiles(std::filesystem::path workFolder, bool resultFiles, bool hitLog);
+  // A request was taken: the previous answer goes.
+  void TakeRequest();
+  // "SRCREADY.TXT" with 0 searched queries, unless a search run answered already.
+  void AnswerWithoutSearch();
+  // Whether "SRCREADY.TXT" was written for this request.
+  bool Answered() const { return answered_; }
+
+  void RunStarted() override;
+  void QuerySearched(const CHitsCB& hits, HitListServices& services) override;
+  void RunFinished(int results) override;
+
+ private:
+  void RemoveAnswer();
+
+  std::filesystem::path workFolder_;
+  bool resultFiles_;
+  bool hitLog_;
+  bool answered_ = false;
+};
+
+}  // namespace tolvan
