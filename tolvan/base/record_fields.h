@@ -405,6 +405,9 @@ struct ListRow : RowBase<ListRow<R, Item, ItemTable>> {
   int32_t max = 0;
   bool (*parse)(std::string_view text, Item& item) = nullptr;  // strings: none, kept as stored
   std::string (*format)(const Item& item) = nullptr;
+  // Set with the texts: a function's address cannot be compared in a constant expression
+  // when null-pointer checks are kept (as the sanitizers keep them).
+  bool hasTexts = false;
   bool writeEverySlot = false;  // empty texts for the slots after the last item
   const ItemTable* itemFields = nullptr;
   size_t itemMinBytes = 1;
@@ -419,12 +422,13 @@ struct ListRow : RowBase<ListRow<R, Item, ItemTable>> {
 
   // A record list kept in the profile needs the texts of its items.
   constexpr bool Complete() const {
-    return std::is_same_v<Item, std::string> || countKey.empty() || (parse != nullptr && format != nullptr);
+    return std::is_same_v<Item, std::string> || countKey.empty() || hasTexts;
   }
   constexpr ListRow Texts(bool (*parseText)(std::string_view, Item&), std::string (*formatText)(const Item&)) const {
     ListRow row = *this;
     row.parse = parseText;
     row.format = formatText;
+    row.hasTexts = true;
     return row;
   }
   constexpr ListRow EverySlotWritten() const {
@@ -435,7 +439,7 @@ struct ListRow : RowBase<ListRow<R, Item, ItemTable>> {
   template <class Fields>
   constexpr ListRow<R, Item, Fields> Stream(StreamKind kind, int position, const Fields& fields, size_t minBytes) const {
     ListRow<R, Item, Fields> row{{this->section, {kind, position}}, member, countKey, itemKey, max, parse, format,
-                                 writeEverySlot, &fields, minBytes};
+                                 hasTexts, writeEverySlot, &fields, minBytes};
     return row;
   }
   using RowBase<ListRow>::Stream;
@@ -528,23 +532,23 @@ struct PartRow : RowBase<PartRow<R, Part, LoadFn, SaveFn, WriteFn, ReadFn>> {
   }
 
   void Load(R& r, const platform::Profile& p, const Place& at) const {
-    const std::string_view section = at.For(this->section).section;
+    const std::string_view partSection = at.For(this->section).section;
     Part& part = r.*member;
     if constexpr (std::is_invocable_v<decltype(LoadFn), std::string_view, Part&, const platform::Profile&>) {
-      std::invoke(LoadFn, section, part, p);
+      std::invoke(LoadFn, partSection, part, p);
     } else if constexpr (std::is_invocable_v<decltype(LoadFn), Part&, const platform::Profile&, std::string_view>) {
-      std::invoke(LoadFn, part, p, section);
+      std::invoke(LoadFn, part, p, partSection);
     } else {
       std::invoke(LoadFn, part, p);
     }
   }
   bool Save(const R& r, platform::Profile& p, const Place& at) const {
-    const std::string_view section = at.For(this->section).section;
+    const std::string_view partSection = at.For(this->section).section;
     const Part& part = r.*member;
     if constexpr (std::is_invocable_v<decltype(SaveFn), const Part&, std::string_view, platform::Profile&>) {
-      return std::invoke(SaveFn, part, section, p);
+      return std::invoke(SaveFn, part, partSection, p);
     } else if constexpr (std::is_invocable_v<decltype(SaveFn), const Part&, platform::Profile&, std::string_view>) {
-      return std::invoke(SaveFn, part, p, section);
+      return std::invoke(SaveFn, part, p, partSection);
     } else {
       return std::invoke(SaveFn, part, p);
     }

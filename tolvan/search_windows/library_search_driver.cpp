@@ -87,16 +87,15 @@ class RunMessages {
 // The hit-list files and history entries of one run, written together. Each file and the
 // history are replaced atomically and synced, which costs more than a search; a run of many
 // queries (an automation batch) therefore writes them at its end, and at least every
-// kFlushInterval: then only the files that the history still names (its newest 100
+// `flushInterval` (LibrarySearchRun): then only the files that the history still names (its newest 100
 // entries) are written, each made durable before the history that names it is replaced.
 // After a crash the history thus names only whole files, and no file written lacks its
 // entry; the queries since the last write have neither (their results are in the
 // automation files and the hit log).
 class HitListBatch {
  public:
-  static constexpr std::chrono::seconds kFlushInterval{10};
-
-  explicit HitListBatch(LibrarySearchDocument& document) : document_(document), lastFlush_(Clock::now()) {}
+  HitListBatch(LibrarySearchDocument& document, std::chrono::milliseconds flushInterval)
+      : document_(document), flushInterval_(flushInterval), lastFlush_(Clock::now()) {}
   HitListBatch(const HitListBatch&) = delete;
   HitListBatch& operator=(const HitListBatch&) = delete;
 
@@ -123,7 +122,7 @@ class HitListBatch {
       names_.erase(waiting_.front().entry.fileName);
       waiting_.pop_front();
     }
-    if (Clock::now() - lastFlush_ >= kFlushInterval) Flush();
+    if (Clock::now() - lastFlush_ >= flushInterval_) Flush();
   }
 
   // The history as the window shows it: the waiting entries in front of the saved ones.
@@ -164,6 +163,7 @@ class HitListBatch {
   std::deque<Waiting> waiting_;  // oldest first
   std::set<std::string> names_;
   int64_t next_ = 0;
+  std::chrono::milliseconds flushInterval_;
   Clock::time_point lastFlush_;
 };
 
@@ -190,7 +190,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   }
 
   const LibrarySearchSetup setup = SpectrumSearchSetup(context);
-  HitListBatch hitLists(document);
+  HitListBatch hitLists(document, run.hitListFlushInterval);
   const int n = static_cast<int>(locators.size());
   int results = 0;
   for (int i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 // A query whose search fails produces no result: it writes no block, does not count and its
 // error goes to the message sink, which in automation runs is a log, never a modal box.
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct LibrarySearchRun {
   SearchRunSink* sink = nullptr;  // null: the answers are shown only
   // Automation runs: where messages go while the run lasts (a log; null keeps the current sink).
   MessageSink* automationMessages = nullptr;
+  // How long a run's hit-list files and history entries may wait to be written together.
+  std::chrono::milliseconds hitListFlushInterval = std::chrono::seconds(10);
 };
 
 // Searches the spectra of `locators` with type 8 (library spectrum search) or 9 (structure

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -232,6 +233,7 @@ TEST_F(LibrarySearchRoad, LongRunWritesTheFilesTheHistoryNames) {
   ContextHitServices services(context_);
   LibrarySearchDocument document(context_, specList_, services);
   LibrarySearchRun run{true, &answers_, &log_};
+  run.hitListFlushInterval = std::chrono::hours(1);  // one write at the end, however slow the build
   ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, run), 1);
   const std::string earlier = document.history.entries().at(0).fileName;
 

@@ -25,7 +25,9 @@ TEST(ProgramName, TitleAndMenusNameTheProgramAsBuilt) {
       }
       texts.push_back(text);
       const size_t at = text.find("olvan");
-      if (at != std::string::npos) EXPECT_TRUE(at > 0 && text[at - 1] == 'T') << text;
+      if (at != std::string::npos) {
+        EXPECT_TRUE(at > 0 && text[at - 1] == 'T') << text;
+      }
     }
   }
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Download Libraries"), texts.end());

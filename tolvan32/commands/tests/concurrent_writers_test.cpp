@@ -57,7 +57,10 @@ int32_t SearchMw(int32_t mw, std::vector<int32_t>* ids) {
   std::snprintf(req.r.text, sizeof req.r.text, "%d", mw);
   const int32_t r = req.Call();
   ids->clear();
-  for (int32_t i = 0; r == kEngineOk && i < static_cast<int32_t>(req.r.hitCount); ++i) ids->push_back(hits[static_cast<size_t>(i)].id);
+  for (int32_t i = 0; r == kEngineOk && i < static_cast<int32_t>(req.r.hitCount); ++i) {
+    const int32_t id = hits[static_cast<size_t>(i)].id;  // a packed field: copied, never bound
+    ids->push_back(id);
+  }
   return r;
 }
 
