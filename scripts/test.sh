@@ -20,6 +20,10 @@ if [ -n "${TOLVAN_SHARED_DATA_DIR:-}" ]; then
   config+=(-DTOLVAN_SHARED_DATA_DIR="$TOLVAN_SHARED_DATA_DIR")
 fi
 
+# ccache keeps what it compiled between runs on this machine; paths inside the repository
+# are hashed relative to it, so another clone of the same code finds the same objects.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
 cmake -S . -B "$build_dir" -G Ninja "${config[@]}"
 cmake --build "$build_dir"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
