@@ -48,16 +48,7 @@ int32_t Library::Open(const std::filesystem::path& folder, std::unique_ptr<Libra
 
 int32_t Library::Create(const std::filesystem::path& folder, LibraryKind kind, std::unique_ptr<Library>* out,
                         std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder, ec)) {
-    if (error) *error = "cannot create the folder " + folder.string();
-    return kEngineIoError;
-  }
-  if (FindStoreKind(folder)) {
-    if (error) *error = folder.string() + " already holds a library";
-    return kEngineLibraryExists;
-  }
+  if (const int32_t r = PrepareNewLibraryFolder(folder, error); r != kEngineOk) return r;
   std::unique_ptr<SpectrumStore> store;
   int32_t r = SpectrumStore::Create(folder / std::string(StoreFileName(kind)), kind, &store, error);
   if (r != kEngineOk) return r;

@@ -34,16 +34,7 @@ void RemoveBuildFiles(const std::filesystem::path& folder, LibraryKind kind) {
 
 int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind kind, std::unique_ptr<LibraryWriter>* out,
                               std::string* error, std::string* notice) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder, ec)) {
-    if (error) *error = "cannot create the folder " + folder.string();
-    return kEngineIoError;
-  }
-  if (FindStoreKind(folder)) {
-    if (error) *error = folder.string() + " already holds a library";
-    return kEngineLibraryExists;
-  }
+  if (const int32_t r = PrepareNewLibraryFolder(folder, error); r != kEngineOk) return r;
   // The lock tells a build that is running from one whose process was killed (the kernel
   // drops the lock with the process). Nothing in the folder is touched before it is held.
   const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/files.h"
+#include "tolvan32/store/engine_errors.h"
 
 namespace tolvan32 {
 namespace {
@@ -90,5 +91,19 @@ std::filesystem::path LibraryFilePath(const std::filesystem::path& folder, std::
 }
 
 uint32_t PartTag(LibraryPart part) { return kTags[static_cast<size_t>(part)]; }
+
+int32_t PrepareNewLibraryFolder(const std::filesystem::path& folder, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) {
+    if (error) *error = "cannot create the folder " + folder.string();
+    return kEngineIoError;
+  }
+  if (FindStoreKind(folder)) {
+    if (error) *error = folder.string() + " already holds a library";
+    return kEngineLibraryExists;
+  }
+  return kEngineOk;
+}
 
 }  // namespace tolvan32

@@ -67,6 +67,10 @@ std::string_view StoreFileName(LibraryKind kind);
 // case, else `folder`/`name` as written.
 std::filesystem::path LibraryFilePath(const std::filesystem::path& folder, std::string_view name);
 
+// Makes `folder` (and its parents) for a new library: kEngineIoError when it cannot be
+// made, kEngineLibraryExists when it already holds a library's store; else kEngineOk.
+int32_t PrepareNewLibraryFolder(const std::filesystem::path& folder, std::string* error);
+
 // The kind of the store found in `folder` (by its file name), nullopt when there is none.
 std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder);
 
