@@ -14,7 +14,7 @@ if(TOLVAN_SANITIZE)
 endif()
 
 # Line tables are all that stack traces and sanitizer reports need; full debug information
-# doubles the compile time and makes linking slow.
+# only makes compiling and linking slower.
 if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
   target_compile_options(tolvan_build_flags INTERFACE -g1)
 endif()
