@@ -8,8 +8,8 @@
 #include <QApplication>
 
 #include "platform/files.h"
-#include "tolvan/shell/command_line.h"
-#include "tolvan/automation/qt_automation.h"
+#include "tolvan/base/command_line.h"
+#include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_message_sink.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/base/show_message.h"

@@ -5,8 +5,8 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/search_windows/library_search_driver.h"
-#include "tolvan/shell/app_settings.h"
-#include "tolvan/shell/command_line.h"
+#include "tolvan/engine_client/imp_exp.h"
+#include "tolvan/base/command_line.h"
 #include "tolvan/base/message_sink.h"
 
 namespace tolvan {
@@ -37,8 +37,8 @@ class ImportWindows : public SpectrumImportWindows {
 }  // namespace
 
 TolvanAutomation::TolvanAutomation(SearchContext& context, SpecListModel& specList, LibrarySearchDocument& libSearch,
-                                   const AppSettings& settings, AutomationHost& host, MessageSink& log)
-    : context_(context), specList_(specList), libSearch_(libSearch), settings_(settings), host_(host), log_(log) {}
+                                   const CImpExpSpect& importOptions, AutomationHost& host, MessageSink& log)
+    : context_(context), specList_(specList), libSearch_(libSearch), importOptions_(importOptions), host_(host), log_(log) {}
 
 int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, int32_t mode) {
   AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog);
@@ -55,7 +55,7 @@ int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, 
   SpectrumImportUi quiet;
   SpectrumImportUi& ui = AutomationFlag() ? quiet : host_.ImportUi();
   SpectrumImportRequest request{path, allItems, mode};
-  return tolvan::ImportSpectraFile(context_, specList_, settings_.importSpectra, request, ui, windows);
+  return tolvan::ImportSpectraFile(context_, specList_, importOptions_, request, ui, windows);
 }
 
 void TolvanAutomation::RunAutoImport() {
@@ -79,7 +79,7 @@ void TolvanAutomation::RunAutoImport() {
         mode = request->mode == kImportAsk ? kImportPrepend : request->mode;
       } else {
         host_.ShowLibrarySearchWindow();
-        mode = settings_.importSpectra.addToSpecList;
+        mode = importOptions_.addToSpecList;
         if (mode == kImportAsk) mode = request->mode;
       }
       const int imported = ImportSpectraFile(request->spectraPath, true, mode, answers);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tolvan/shell/command_line.h"
-#include "tolvan/shell/spectrum_import.h"
+#include "tolvan/base/command_line.h"
+#include "tolvan/librarian/spectrum_import.h"
 
 namespace tolvan {
 
@@ -21,7 +21,7 @@ class SpecListModel;
 class LibrarySearchDocument;
 class MessageSink;
 class AutomationResultFiles;
-struct AppSettings;
+struct CImpExpSpect;
 
 // What the automation asks of the program's windows and of the system.
 class AutomationHost {
@@ -47,7 +47,7 @@ class AutomationHost {
 class TolvanAutomation {
  public:
   TolvanAutomation(SearchContext& context, SpecListModel& specList, LibrarySearchDocument& libSearch,
-                   const AppSettings& settings, AutomationHost& host, MessageSink& log);
+                   const CImpExpSpect& importOptions, AutomationHost& host, MessageSink& log);
 
   // The automation check: runs once after each activation of the program, and when the start
   // flags hold the automation flag (2), which it clears. With that flag the request always
@@ -73,7 +73,7 @@ class TolvanAutomation {
   SearchContext& context_;
   SpecListModel& specList_;
   LibrarySearchDocument& libSearch_;
-  const AppSettings& settings_;
+  const CImpExpSpect& importOptions_;  // the spectrum import options of the settings
   AutomationHost& host_;
   MessageSink& log_;
 };

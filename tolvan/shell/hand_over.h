@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/instance_message.h"
-#include "tolvan/shell/command_line.h"
+#include "tolvan/base/command_line.h"
 
 namespace tolvan {
 

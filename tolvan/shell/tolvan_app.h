@@ -23,7 +23,7 @@
 #include "platform/instance_message.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/shell/app_settings.h"
-#include "tolvan/shell/command_line.h"
+#include "tolvan/base/command_line.h"
 #include "tolvan/shell/hand_over.h"
 
 namespace tolvan {

@@ -22,14 +22,13 @@
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/search_windows/library_search_driver.h"
 #include "tolvan/engine_client/import_items.h"
-#include "tolvan/shell/app_settings.h"
 #include "tolvan/automation/automation_files.h"
 #include "tolvan/automation/automation_run.h"
-#include "tolvan/shell/command_line.h"
+#include "tolvan/base/command_line.h"
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/base/main_frame_messages.h"
 #include "tolvan/engine_client/locator_services.h"
-#include "tolvan/shell/spectrum_import.h"
+#include "tolvan/librarian/spectrum_import.h"
 #include "common/engine_interface.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
@@ -474,10 +473,10 @@ class RecordingHost : public AutomationHost {
 TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
   ContextHitServices services(context_);
   LibrarySearchDocument document(context_, specList_, services);
-  AppSettings settings;
-  settings.importSpectra.addToSpecList = 2;
+  CImpExpSpect importOptions;
+  importOptions.addToSpecList = 2;
   RecordingHost host;
-  TolvanAutomation automation(context_, specList_, document, settings, host, log_);
+  TolvanAutomation automation(context_, specList_, document, importOptions, host, log_);
   auto request = [&](const std::string& keyword) {
     WriteTextFile(work_ / "loc.txt", queries_.string() + keyword + "\r\n0 4711\r\n");
     WriteTextFile(work_ / "AUTOIMP.MSD", (work_ / "loc.txt").string() + "\r\n");
@@ -529,9 +528,9 @@ namespace {
 TEST_F(LibrarySearchRoad, AutomationRequestAlwaysEndsWithAnAnswer) {
   ContextHitServices services(context_);
   LibrarySearchDocument document(context_, specList_, services);
-  AppSettings settings;
+  CImpExpSpect importOptions;
   RecordingHost host;
-  TolvanAutomation automation(context_, specList_, document, settings, host, log_);
+  TolvanAutomation automation(context_, specList_, document, importOptions, host, log_);
   WriteTextFile(root_ / "empty.msp", "");
   WriteTextFile(root_ / "words.msp", "no spectra here\n");
   WriteTextFile(root_ / "notes.txt", "a file of the user's\nwith lines\n");

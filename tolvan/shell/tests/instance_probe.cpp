@@ -22,7 +22,7 @@
 #include <QTimer>
 
 #include "platform/single_instance.h"
-#include "tolvan/shell/command_line.h"
+#include "tolvan/base/command_line.h"
 #include "tolvan/shell/hand_over.h"
 #include "tolvan/shell/tests/recording_target.h"
 

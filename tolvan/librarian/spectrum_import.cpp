@@ -1,4 +1,4 @@
-#include "tolvan/shell/spectrum_import.h"
+#include "tolvan/librarian/spectrum_import.h"
 
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/import_items.h"

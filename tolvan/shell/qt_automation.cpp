@@ -1,4 +1,4 @@
-#include "tolvan/automation/qt_automation.h"
+#include "tolvan/shell/qt_automation.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -11,7 +11,7 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/library_search_document.h"
-#include "tolvan/shell/command_line.h"
+#include "tolvan/base/command_line.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/shell/tolvan_app.h"
 
@@ -72,7 +72,7 @@ TolvanAutomation* QtAutomation::Automation() {
     } else {
       libSearch_->OnNewDocument(false);
     }
-    automation_ = std::make_unique<TolvanAutomation>(*context, *specList, *libSearch_, app_.Settings(), host_, log_);
+    automation_ = std::make_unique<TolvanAutomation>(*context, *specList, *libSearch_, app_.Settings().importSpectra, host_, log_);
   }
   return automation_.get();
 }

@@ -1,4 +1,4 @@
-#include "tolvan/shell/command_line.h"
+#include "tolvan/base/command_line.h"
 
 #include <algorithm>
 #include <cstdlib>
