@@ -37,7 +37,7 @@ inline constexpr size_t kMaxRequestPathBytes = 4095;
 // Largest request file read: a path, a keyword and two numbers, with room to spare.
 inline constexpr size_t kMaxRequestFileBytes = 16384;
 
-// How imported spectra meet the Spec List.
+// How imported spectra meet the spectra already listed.
 enum ImportMode : int32_t {
   kImportPrepend = 0,    // keep the list, new spectra in front ("APPEND")
   kImportOverwrite = 1,  // empty the list first ("OVERWRITE")

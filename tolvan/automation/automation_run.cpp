@@ -85,9 +85,9 @@ void TolvanAutomation::RunAutoImport() {
       const int imported = ImportSpectraFile(request->spectraPath, true, mode, answers);
       if (imported <= 0) {
         reason = "no new spectra were imported from " + request->spectraPath +
-                 " (not a spectrum file, empty, or every spectrum already in the Spec List)";
+                 " (not a spectrum file, empty, or every spectrum already in the list of spectra)";
       } else if (!context_.settings.searchOptions.automaticSearch) {
-        reason = std::to_string(imported) + " spectra were imported into the Spec List and none searched: automatic "
+        reason = std::to_string(imported) + " spectra were imported into the list of spectra and none searched: automatic "
                  "search is off ([Search Options] Automatic=0 in tolvan.ini)";
       } else if (!answers.Answered()) {
         reason = "the search of the imported spectra gave no answer";
