@@ -1,0 +1,308 @@
+// Formula enumeration: every composition within the element constraints whose mass falls in
+// the engine's window and whose ring-plus-double-bond value is possible. The constraints
+// come in enumeration order, e0 changing fastest; candidates are stored in that order.
+// Ring-plus-double-bond values are held doubled and shifted: V = sum of count x
+// (valence - 2), so RDB = V / 2 + 1 (V = -2 saturated, V = -3 an odd-electron ion).
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "brenzik/chem/formula_engine.h"
+#include "common/chem/isotope_pattern.h"
+
+namespace brenzik {
+namespace {
+
+constexpr int kMinimumV = -3;
+
+// The isotope pattern of a formula text with the listing parameters of the enumerations.
+struct Pattern {
+  std::vector<double> a = std::vector<double>(kPatternBins), m = std::vector<double>(kPatternBins);
+  std::vector<int32_t> peaks = std::vector<int32_t>(kPatternBins);
+  int listed = -1;
+  chem::IsotopePatternResult result;
+  explicit Pattern(const std::string& formula) {
+    listed = chem::ComputeIsotopePattern(chem::InterpreterElementTables(), formula, a, m, {}, peaks, 100, 0.01, result);
+  }
+  // Index of the first bin with relative abundance 1 (the tallest), -1 without listed peaks.
+  int Tallest() const {
+    if (listed <= 0) return -1;
+    for (int k = 0; k < kPatternBins; ++k) {
+      if (a[static_cast<size_t>(k)] == 1.0) return k;
+    }
+    return -1;
+  }
+};
+
+std::string RowFormula(const int16_t* row, const std::vector<FormulaConstraint>& constraints) {
+  std::string text;
+  FormulaEngine::FormatFormula(row, static_cast<int>(constraints.size()), constraints, 0, text);
+  return text;
+}
+
+}  // namespace
+
+void FormulaEngine::SetValenceFlags(const std::vector<FormulaConstraint>& constraints) {
+  std::fill(std::begin(valenceFlags), std::end(valenceFlags), 0);
+  for (size_t i = 0; i < constraints.size() && i < std::size(valenceFlags); ++i) {
+    const auto& c = constraints[i];
+    valenceFlags[i] = (std::string_view(c.elname, std::min<size_t>(2, std::char_traits<char>::length(c.elname))) == "O" ||
+                       c.rdb_val_shift != 0)
+                          ? 1
+                          : 0;
+  }
+}
+
+int FormulaEngine::RdbValue(const int16_t* row, const std::vector<FormulaConstraint>& constraints) const {
+  int v = 0, flagged = 0, lowest = 0;
+  for (size_t i = 0; i < constraints.size(); ++i) {
+    if (row[i] < 0) return 10;
+    const int flag = i < std::size(valenceFlags) ? valenceFlags[i] : 0;
+    v += row[i] * constraints[i].rdb_val;
+    flagged += row[i] * flag;
+    lowest += row[i] * constraints[i].rdb_val_shift * flag;
+  }
+  return flagged == 1 ? v + lowest : v;
+}
+
+int FormulaEngine::RdbHigh(const int16_t* row, const std::vector<FormulaConstraint>& constraints) {
+  int v = 0;
+  for (size_t i = 0; i < constraints.size(); ++i) v += row[i] * constraints[i].rdb_val;
+  return v;
+}
+
+int FormulaEngine::RdbLow(const int16_t* row, const std::vector<FormulaConstraint>& constraints) {
+  int v = 0;
+  for (size_t i = 0; i < constraints.size(); ++i) v += row[i] * (constraints[i].rdb_val + constraints[i].rdb_val_shift);
+  return std::max(v, kMinimumV);
+}
+
+bool FormulaEngine::AcceptRow(const int16_t* row, const std::vector<FormulaConstraint>& constraints) const {
+  const int v = RdbValue(row, constraints);
+  return v >= kMinimumV && !(v == kMinimumV && lossMode == 1);
+}
+
+// Appends a row; returns -1 when the candidate limit is reached, else 0.
+int FormulaEngine::StoreRow(const int16_t* row, int n, std::vector<int16_t>& buffer) {
+  std::copy(row, row + n, buffer.begin() + static_cast<ptrdiff_t>(storedCount) * n);
+  ++storedCount;
+  return storedCount >= candidateLimit_ ? -1 : 0;
+}
+
+void FormulaEngine::EndEnumeration(int result) {
+  if (result == -1) {
+    message = "Too Many Formulas, A Partial Listing Is Shown";
+    partialList = 1;
+  }
+  if (searchHook) searchHook(3);
+}
+
+namespace {
+
+// What the odometer walks: constraints, their single-precision masses, the bound and the
+// window on the running mass.
+struct Walk {
+  const std::vector<FormulaConstraint>& c;
+  std::vector<float> mass;
+  std::vector<int16_t> row;
+  float bound;
+};
+
+}  // namespace
+
+int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<FormulaConstraint>& constraints,
+                                       std::vector<int16_t>& buffer) {
+  storedCount = 0;
+  const int n = static_cast<int>(constraints.size());
+  if (n == 0 || n > kMaxEnumeratedElements) return 0;
+  candidateLimit_ = std::min(kCountBufferSize / n, kMaxCandidates);
+  if (static_cast<int>(buffer.size()) < candidateLimit_ * n) buffer.assign(static_cast<size_t>(kCountBufferSize), 0);
+
+  const float x = static_cast<float>(targetMass);
+  const float hw = static_cast<float>((high - low) / 2);
+  Walk w{constraints, std::vector<float>(static_cast<size_t>(n)), std::vector<int16_t>(static_cast<size_t>(n)), 0};
+  float allowance = 0;
+  for (int i = 0; i < n; ++i) {
+    w.mass[static_cast<size_t>(i)] = static_cast<float>(constraints[static_cast<size_t>(i)].exact_wt);
+    if (constraints[static_cast<size_t>(i)].min < 0) allowance += static_cast<float>(-constraints[static_cast<size_t>(i)].min) * w.mass[static_cast<size_t>(i)];
+  }
+  w.bound = x + hw + allowance;
+  const float lo = static_cast<float>(low), hi = static_cast<float>(high);
+
+  // Level k holds the mass of the slower elements in `above`; the faster ones start at
+  // their minimums, whose mass is minBelow[k].
+  std::vector<float> minBelow(static_cast<size_t>(n) + 1, 0);
+  for (int k = 0; k < n; ++k)
+    minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(constraints[static_cast<size_t>(k)].min) * w.mass[static_cast<size_t>(k)];
+
+  int result = 0;
+  auto walk = [&](auto&& self, int k, float above) -> bool {
+    const auto& ck = constraints[static_cast<size_t>(k)];
+    const float mk = w.mass[static_cast<size_t>(k)];
+    for (int count = ck.min; count <= ck.max; ++count) {
+      w.row[static_cast<size_t>(k)] = static_cast<int16_t>(count);
+      const float here = above + static_cast<float>(count) * mk;
+      if (k == 0) {
+        const float q = static_cast<float>(massOffset) + here;
+        if (q > w.bound) break;
+        if (q >= lo && q <= hi && AcceptRow(w.row.data(), constraints) && StoreRow(w.row.data(), n, buffer) < 0) return false;
+      } else {
+        if (static_cast<float>(massOffset) + here + minBelow[static_cast<size_t>(k)] > w.bound) break;
+        if (!self(self, k - 1, here)) return false;
+      }
+    }
+    return true;
+  };
+  if (!walk(walk, n - 1, 0.0f)) result = -1;
+  EndEnumeration(result);
+  return storedCount;
+}
+
+int FormulaEngine::RunIsotopeSearchEnumeration(double targetMass, const std::vector<FormulaConstraint>& constraints,
+                                               std::vector<int16_t>& buffer) {
+  isotopeSearchTarget = target;
+  storedCount = 0;
+  const int n = static_cast<int>(constraints.size());
+  if (n == 0 || n > kMaxEnumeratedElements) return 0;
+  candidateLimit_ = std::min(kCountBufferSize / n, kMaxCandidates);
+  if (static_cast<int>(buffer.size()) < candidateLimit_ * n) buffer.assign(static_cast<size_t>(kCountBufferSize), 0);
+
+  const float x = static_cast<float>(targetMass);
+  const float hw = static_cast<float>((high - low) / 2);
+  std::vector<float> mass(static_cast<size_t>(n));
+  float allowance = 0;
+  std::vector<int16_t> row(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    mass[static_cast<size_t>(i)] = static_cast<float>(constraints[static_cast<size_t>(i)].exact_wt);
+    if (constraints[static_cast<size_t>(i)].min < 0) allowance += static_cast<float>(-constraints[static_cast<size_t>(i)].min) * mass[static_cast<size_t>(i)];
+    row[static_cast<size_t>(i)] = static_cast<int16_t>(constraints[static_cast<size_t>(i)].max);
+  }
+  // The heaviest formula allowed tells how far above the monoisotopic mass the tallest
+  // isotope peak can lie.
+  const Pattern heaviest(RowFormula(row.data(), constraints));
+  const int tallest = heaviest.Tallest();
+  if (tallest >= 0) {
+    int reach = tallest;
+    for (int k = tallest; k < kPatternBins; ++k) {
+      if (heaviest.a[static_cast<size_t>(k)] >= 0.1) reach = k;
+    }
+    allowance = static_cast<float>(reach);
+  }
+  const float bound = x + hw + allowance;
+  std::vector<float> minBelow(static_cast<size_t>(n) + 1, 0);
+  for (int k = 0; k < n; ++k)
+    minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(constraints[static_cast<size_t>(k)].min) * mass[static_cast<size_t>(k)];
+
+  int result = 0;
+  auto walk = [&](auto&& self, int k, float above) -> bool {
+    const auto& ck = constraints[static_cast<size_t>(k)];
+    for (int count = ck.min; count <= ck.max; ++count) {
+      row[static_cast<size_t>(k)] = static_cast<int16_t>(count);
+      const float here = above + static_cast<float>(count) * mass[static_cast<size_t>(k)];
+      if (k == 0) {
+        if (static_cast<float>(massOffset) + here > bound) break;
+        const Pattern p(RowFormula(row.data(), constraints));
+        const int t = p.Tallest();
+        if (t < 0) continue;
+        const double m = p.m[static_cast<size_t>(t)];
+        if (m >= x - hw && m <= x + hw && AcceptRow(row.data(), constraints) && StoreRow(row.data(), n, buffer) < 0) return false;
+      } else {
+        if (static_cast<float>(massOffset) + here + minBelow[static_cast<size_t>(k)] > bound) break;
+        if (!self(self, k - 1, here)) return false;
+      }
+    }
+    return true;
+  };
+  if (!walk(walk, n - 1, 0.0f)) result = -1;
+  EndEnumeration(result);
+  return storedCount;
+}
+
+int FormulaEngine::RunNominalEnumeration(int nominalTarget, const std::vector<FormulaConstraint>& constraints,
+                                         std::vector<int16_t>& buffer) {
+  storedCount = 0;
+  const int n = static_cast<int>(constraints.size());
+  if (n == 0 || n > kMaxEnumeratedElements || nominalTarget < 0) return 0;
+  candidateLimit_ = std::min(kCountBufferSize / n, kMaxCandidates);
+  if (static_cast<int>(buffer.size()) < candidateLimit_ * n) buffer.assign(static_cast<size_t>(kCountBufferSize), 0);
+  std::vector<int16_t> row(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) row[static_cast<size_t>(i)] = static_cast<int16_t>(constraints[static_cast<size_t>(i)].min);
+
+  auto store = [&]() -> bool {
+    if (!AcceptRow(row.data(), constraints)) return true;
+    if (decimals > 0) {
+      double m = 0;
+      for (int i = 0; i < n; ++i) m += row[static_cast<size_t>(i)] * constraints[static_cast<size_t>(i)].exact_wt;
+      if (m < low || m > high) return true;
+    }
+    const bool full = StoreRow(row.data(), n, buffer) < 0;
+    if (storedCount % 50 == 0 && searchHook) searchHook(2);
+    return !full;
+  };
+  // Element k shares the remainder r with the faster elements.
+  auto walk = [&](auto&& self, int k, int64_t r) -> bool {
+    const auto& ck = constraints[static_cast<size_t>(k)];
+    const int64_t wt = ck.wt;
+    for (int64_t i = 0; ck.min + i <= ck.max; ++i) {
+      const int64_t used = i * wt;
+      if (used > r) break;
+      row[static_cast<size_t>(k)] = static_cast<int16_t>(ck.min + i);
+      if (used == r) {
+        const bool go = store();
+        row[static_cast<size_t>(k)] = static_cast<int16_t>(ck.min);
+        if (!go) return false;
+        break;
+      }
+      if (k > 0 && !self(self, k - 1, r - used)) return false;
+      if (wt <= 0) break;  // a massless entry cannot share a remainder
+    }
+    row[static_cast<size_t>(k)] = static_cast<int16_t>(ck.min);
+    return true;
+  };
+  const int result = walk(walk, n - 1, nominalTarget) ? 0 : -1;
+  EndEnumeration(result);
+  return storedCount;
+}
+
+int FormulaEngine::CheckFormulaResults(const std::vector<int16_t>& rows, int count,
+                                       const std::vector<FormulaConstraint>& constraints) {
+  const size_t n = constraints.size();
+  for (int r = 0; r < count; ++r) {
+    const int16_t* row = rows.data() + static_cast<size_t>(r) * n;
+    const int v = RdbValue(row, constraints);
+    if (v < kMinimumV) {
+      message = " Wrong RDB value\n";
+      return 0;
+    }
+    rdb[static_cast<size_t>(r)] = v;
+    rdbHigh[static_cast<size_t>(r)] = RdbHigh(row, constraints);
+    rdbLow[static_cast<size_t>(r)] = RdbLow(row, constraints);
+    double m = 0;
+    for (size_t i = 0; i < n; ++i) m += row[i] * constraints[i].exact_wt;
+    masses[static_cast<size_t>(r)] = m + massOffset;
+  }
+  return 1;
+}
+
+int FormulaEngine::CheckFormulaResultsByAbundantPeak(const std::vector<int16_t>& rows, int count,
+                                                     const std::vector<FormulaConstraint>& constraints) {
+  const size_t n = constraints.size();
+  for (int r = 0; r < count; ++r) {
+    const int16_t* row = rows.data() + static_cast<size_t>(r) * n;
+    const int v = RdbValue(row, constraints);
+    if (v < kMinimumV) {
+      message = " Wrong RDB value\n";
+      return 0;
+    }
+    rdb[static_cast<size_t>(r)] = v;
+    rdbHigh[static_cast<size_t>(r)] = RdbHigh(row, constraints);
+    rdbLow[static_cast<size_t>(r)] = RdbLow(row, constraints);
+    const Pattern p(RowFormula(row, constraints));
+    const int t = p.Tallest();
+    masses[static_cast<size_t>(r)] = t < 0 ? -1 : p.m[static_cast<size_t>(t)] + massOffset;
+  }
+  return 1;
+}
+
+}  // namespace brenzik

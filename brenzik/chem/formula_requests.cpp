@@ -1,0 +1,217 @@
+// The request drivers of the formula engine. A pattern request (type 2) computes the isotope
+// pattern and masses of formulaText; a parent request (type 6) stores the parent formula of
+// a loss calculation; a generation request (type 1) lists the candidate formulas for
+// massText within the elements of listText. The three drivers differ in the enumeration
+// and the listed mass: exact mass (ion list), tallest isotope peak (isotope search) and
+// nominal mass (isotope table).
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "brenzik/chem/formula_engine.h"
+#include "common/chem/isotope_pattern.h"
+
+namespace brenzik {
+namespace {
+
+enum class Generation { Exact, IsotopeSearch, Nominal };
+
+std::string_view Symbol(const FormulaConstraint& c) { return std::string_view(c.elname, strnlen(c.elname, 3)); }
+
+}  // namespace
+
+int FormulaEngine::PatternRequest(bool integerMasses) {
+  if (formulaText.empty()) return 0;
+  offset = 0;
+  const auto& tables = chem::InterpreterElementTables();
+  std::vector<double> a(kPatternBins), m(kPatternBins);
+  std::vector<int32_t> peaks(kPatternBins);
+  chem::IsotopePatternResult result;
+  int listed;
+  if (patternKind != 0) {
+    listed = chem::ComputeIsotopePattern(tables, formulaText, a, m, {}, peaks, thresholdBase, precision, result);
+    status = result.status;
+    if (listed >= 0) peakCount = listed;
+  } else {
+    int32_t nominalOffset = 0;
+    listed = chem::NominalIsotopePattern(tables, formulaText, a, nominalOffset, status);
+    result.offset = nominalOffset;
+    if (listed >= 0) peakCount = 0;
+  }
+  if (listed < 0) return kRequestPattern;
+  offset = result.offset;
+  shift = result.shift;
+  meanDefect = result.meanDefect;
+  meanDefectRounded = static_cast<int32_t>(std::floor(meanDefect + 0.5));
+
+  std::vector<FormulaConstraint> constraints;
+  if (integerMasses) {
+    ParseFormulaForMassInt(constraints, 0, formulaText, 'I', true);
+  } else {
+    ParseFormulaForMass(constraints, 0, formulaText, 'I', true);
+  }
+  if (status < 0) return kRequestPattern;
+  if (patternKind == 2) {
+    nominalMass = result.nominalMass;
+    exactMass = result.exactMass;
+    averageMass = result.averageMass;
+  } else {
+    exactMass = 0;
+    nominalMass = 0;
+    for (const auto& c : constraints) {
+      exactMass += c.min * c.exact_wt;
+      nominalMass += static_cast<double>(c.min) * c.wt;
+    }
+  }
+  abundance = a;
+  patternMass = m;
+  peakIndex = peaks;
+  return kRequestPattern;
+}
+
+int FormulaEngine::ParentRequest() {
+  if (formulaText.empty()) return 0;
+  offset = 0;
+  std::vector<FormulaConstraint> constraints;
+  ParseFormulaForMass(constraints, 0, formulaText, 'I', false);
+  if (status < 0) return kRequestParent;
+  parentMass = 0;
+  exactMass = 0;
+  nominalMass = 0;
+  const size_t n = std::min<size_t>(constraints.size(), kMaxEnumeratedElements);
+  for (size_t i = 0; i < n; ++i) {
+    exactMass += constraints[i].min * constraints[i].exact_wt;
+    nominalMass += static_cast<double>(constraints[i].min) * constraints[i].wt;
+  }
+  parentMass = exactMass;
+  parentElements.assign(constraints.begin(), constraints.begin() + static_cast<ptrdiff_t>(n));
+  parentElementCount = static_cast<int32_t>(n);
+  return kRequestParent;
+}
+
+int FormulaEngine::GenerationRequest(int kind) {
+  const Generation how = static_cast<Generation>(kind);
+  std::vector<int16_t> work;
+  try {
+    work.assign(kCountBufferSize, 0);
+  } catch (const std::bad_alloc&) {
+    message = "Out of RAM\n";
+    return kResultNoMemory;
+  }
+  if (AllocateBuffers() != 0) {
+    message = "Out of RAM\n";
+    return kResultNoMemory;
+  }
+
+  std::vector<FormulaConstraint> constraints;
+  double x = 0;
+  int nominal = 0;
+  int parsed;
+  if (how == Generation::Nominal) {
+    nominal = SetMassWindowInt(0, 1);
+    if (nominal == 0) return 0;
+    parsed = ParseElementListInt(constraints, nominal, listText, 'L');
+  } else {
+    x = SetMassWindow(0, 1);
+    if (x == 0) return 0;
+    parsed = ParseElementList(constraints, x, listText, 'L');
+  }
+  if (parsed < 0 || status < 0) return kResultBadInput;
+  if (constraints.empty()) {
+    message = "Number of different elements = 0\n";
+    return 0;
+  }
+  // The candidate rows and the ring-plus-double-bond flags have room for 30 elements.
+  if (static_cast<int>(constraints.size()) > kMaxEnumeratedElements) {
+    message = "Too many elements.";
+    return kResultBadInput;
+  }
+  if (how == Generation::Nominal) {
+    int64_t t = parentMass > 0 ? static_cast<int64_t>(parentMass) - nominal : nominal;
+    if (t < 0) return kResultLossTooLarge;
+    for (const auto& c : constraints) t -= int64_t{c.min} * c.wt;
+    if (t < 0) return kResultLossTooLarge;
+    nominal = static_cast<int>(t);
+  } else if (parentMass > 0) {
+    x = parentMass - x;
+    if (x < 0) return kResultLossTooLarge;
+  }
+
+  // Enumeration order: the others in descending byte order of their symbols, then H, then C
+  // (C changes slowest); without C or H all in descending order.
+  const bool hasC = std::any_of(constraints.begin(), constraints.end(), [](const auto& c) { return Symbol(c) == "C"; });
+  const bool hasH = std::any_of(constraints.begin(), constraints.end(), [](const auto& c) { return Symbol(c) == "H"; });
+  auto rank = [&](const FormulaConstraint& c) { return (hasC && hasH) ? (Symbol(c) == "C" ? 2 : Symbol(c) == "H" ? 1 : 0) : 0; };
+  std::stable_sort(constraints.begin(), constraints.end(), [&](const auto& a, const auto& b) {
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return Symbol(a) > Symbol(b);
+  });
+  SetValenceFlags(constraints);
+  const int n = static_cast<int>(constraints.size());
+  int found;
+  switch (how) {
+    case Generation::Exact:
+      found = RunExactEnumeration(x, constraints, work);
+      break;
+    case Generation::IsotopeSearch:
+      found = RunIsotopeSearchEnumeration(x, constraints, work);
+      break;
+    default:
+      found = RunNominalEnumeration(nominal, constraints, work);
+      break;
+  }
+  if (found <= 0) return 0;
+
+  // Display order is the reverse: C, H, then the others in ascending order.
+  std::reverse(constraints.begin(), constraints.end());
+  SetValenceFlags(constraints);
+  for (int r = 0; r < found; ++r) std::reverse(work.begin() + r * n, work.begin() + (r + 1) * n);
+  const int checked = how == Generation::Exact ? CheckFormulaResults(work, found, constraints)
+                                               : CheckFormulaResultsByAbundantPeak(work, found, constraints);
+  if (checked == 0) {
+    message = " Bad calculated RDB values\n";
+    return 0;
+  }
+  formulaCount = found;
+  elementCount = n;
+  std::copy(work.begin(), work.begin() + found * n, counts.begin());
+  elements = constraints;
+  for (int r = 0; r < found; ++r) order[static_cast<size_t>(r)] = r;
+  if (found == 1 && std::all_of(work.begin(), work.begin() + n, [](int16_t c) { return c == 0; })) formulaCount = 0;
+  return kRequestGenerate;
+}
+
+namespace {
+
+int Dispatch(FormulaEngine& engine, int requestType, int generation, bool integerMasses,
+             int (FormulaEngine::*generate)(int), int (FormulaEngine::*pattern)(bool), int (FormulaEngine::*parent)()) {
+  engine.partialList = 0;
+  engine.status = 0;
+  std::string text;
+  const char letter = engine.GetRequestText(text, requestType);
+  if (requestType == kRequestPattern && letter == 'I') return (engine.*pattern)(integerMasses);
+  if (requestType == kRequestParent && letter == 'I') return (engine.*parent)();
+  if (requestType == kRequestGenerate && letter == 'L') return (engine.*generate)(generation);
+  return 0;
+}
+
+}  // namespace
+
+int FormulaEngine::RunForIonList(int requestType) {
+  return Dispatch(*this, requestType, static_cast<int>(Generation::Exact), false, &FormulaEngine::GenerationRequest,
+                  &FormulaEngine::PatternRequest, &FormulaEngine::ParentRequest);
+}
+
+int FormulaEngine::RunForLossList(int requestType) {
+  return Dispatch(*this, requestType, static_cast<int>(Generation::IsotopeSearch), false, &FormulaEngine::GenerationRequest,
+                  &FormulaEngine::PatternRequest, &FormulaEngine::ParentRequest);
+}
+
+int FormulaEngine::RunForIsotopeTable(int requestType) {
+  return Dispatch(*this, requestType, static_cast<int>(Generation::Nominal), true, &FormulaEngine::GenerationRequest,
+                  &FormulaEngine::PatternRequest, &FormulaEngine::ParentRequest);
+}
+
+}  // namespace brenzik
