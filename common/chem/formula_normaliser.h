@@ -1,10 +1,16 @@
 #pragma once
 // The formula normaliser: checks an elemental formula, rewrites it in canonical form
 // (parentheses and hydrate dots expanded, each element once with its total count, elements
-// in a fixed order) and returns its average mass. All working state lives in the call, so
-// calls from several threads never meet.
+// in a fixed order) and returns its mass. Two forms share it: the engine's (`StandardHill`:
+// average masses, at most ten elements, positive counts) and the interpreter's
+// (`NormalizeFormulaText`: monoisotopic masses from the element tables' mass list, signed
+// counts and group multipliers as in "H-2" or "(CH2)-2", at most 100 elements, formulas
+// without carbon in alphabetical order). All working state lives in the call, so calls from
+// several threads never meet.
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 namespace chem {
 
@@ -32,5 +38,13 @@ inline constexpr double kHillTooManyElements = -8;    // more than ten elements,
 // rewritten only when the canonical form is not longer than the text passed in; a null
 // pointer is an empty formula.
 double StandardHill(char* formula, int32_t flags);
+
+// The interpreter's form. `massList` is the mass list of the formula symbol table
+// (ElementTables::massList). Returns the monoisotopic mass, or kHillEmpty, kHillNoMass,
+// kHillUnbalanced, kHillUnknownSymbol (also for "+" and unknown letters after the retry),
+// kHillTooLong (64 characters or more, or a canonical form that long), kHillBadStart,
+// kHillDotLeft, kHillRefusedCharacter. `text` becomes the canonical form only on success and
+// when that is not longer than the text passed in (else it stays as typed).
+double NormalizeFormulaText(std::string& text, int32_t flags, std::span<const double> massList);
 
 }  // namespace chem

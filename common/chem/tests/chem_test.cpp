@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/chem/cas_number.h"
+#include "common/chem/element_tables.h"
 #include "common/chem/element_symbols.h"
 #include "common/chem/formula_normaliser.h"
 #include "platform/testing/test_support.h"
@@ -69,6 +70,61 @@ TEST(FormulaNormaliser, CanonicalFormAndErrors) {
     std::strncpy(text, c.in, sizeof text - 1);
     EXPECT_NEAR(chem::StandardHill(text, c.flags), c.result, 1e-3);
     EXPECT_STREQ(text, c.out);
+  }
+}
+
+// The interpreter's form: monoisotopic masses, signed counts, alphabetical order without
+// carbon, and the text kept as typed when the result would be longer.
+TEST(FormulaNormaliser, InterpreterForm) {
+  constexpr int32_t kAll = 23;  // what the calculators pass
+  const struct {
+    std::string in;
+    int32_t flags;
+    const char* out;
+    double result;
+  } cases[] = {
+      {"", kAll, "", chem::kHillEmpty},
+      {std::string(64, 'C'), kAll, nullptr, chem::kHillTooLong},
+      {"CH3(CH2)4CH3", kAll, "C6H14", 86.109550},
+      {"CuSO4.5H2O", kAll, "CuH10O9S", 248.934150},
+      {"C6H5+", kAll, "C6H5+", chem::kHillUnknownSymbol},
+      {"C2H5 OH", kAll, "C2H5 OH", chem::kHillRefusedCharacter},
+      {"c6h6", kAll, "C6H6", 78.046950},
+      {"CH3)2", kAll, "CH3)2", chem::kHillUnbalanced},
+      {"3CH4", kAll, "3CH4", chem::kHillBadStart},
+      {"Xy", kAll, "Xy", chem::kHillUnknownSymbol},
+      {"C2H6.O", 0, "C2H6.O", chem::kHillDotLeft},
+      {"(CH3)3N", kAll, "C3H9N", 59.073499},
+      {"C2H5OH", kAll, "C2H6O", 46.041865},
+      {"NH3", kAll, "H3N", 17.026549},
+      {"HCl", kAll, "ClH", 35.976678},
+      {"GeH4", kAll, "GeH4", 77.953},
+      {"D2O", kAll, "D2O", 20.023118},
+      {"T2O", kAll, "OT2", 22.027013},
+      {"CDCl3", kAll, "CDCl3", 118.920660},
+      {"C6H6H-2", kAll, "C6H4", 76.031300},  // signed counts
+      {"C6H6H-", kAll, "C6H5", 77.039125},    // H- counts -1
+      {"C4H10(CH2)-2", kAll, "C2H6", 30.046950},
+      {"H2O(H2O)-1", kAll, "H2O(H2O)-1", chem::kHillNoMass},
+      {"%C", kAll, "C%", 12.0},
+      {"C%", kAll, "C%", chem::kHillNoMass},  // a one-letter symbol before "%" does not count
+      {"Rf", kAll, "Rf", 265.1167},
+      // A long flat result from a short text: refused, never written past the text's end.
+      {"(CHNOPSClBrIFSiBNaKLiMg)99999", kAll, "(CHNOPSClBrIFSiBNaKLiMg)99999", chem::kHillTooLong},
+      // Longer than the text typed: the mass, the text unchanged.
+      {"(CHNO)9", kAll, "(CHNO)9", 387.052323},
+  };
+  const auto& masses = chem::BuiltInElementTables().massList;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::string text = c.in;
+    const double result = chem::NormalizeFormulaText(text, c.flags, masses);
+    if (c.result > 1) {
+      EXPECT_NEAR(result, c.result, std::string(c.in).find("Ge") != std::string::npos ? 1e-3 : 1e-6);
+    } else {
+      EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(text, c.out ? std::string(c.out) : c.in);
   }
 }
 
