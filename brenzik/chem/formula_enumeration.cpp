@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "brenzik/chem/formula_engine.h"
@@ -111,6 +112,70 @@ struct Walk {
 
 }  // namespace
 
+namespace {
+
+// The running mass of a row as the odometer forms it: single-precision products added from
+// the slowest element to the fastest, then the offset.
+float RunningMass(const int16_t* row, const std::vector<float>& mass, float offset) {
+  float above = 0;
+  for (size_t k = mass.size(); k-- > 0;) above = above + static_cast<float>(row[k]) * mass[k];
+  return offset + above;
+}
+
+// Every row within the window, found heaviest element first with the lightest one's counts
+// computed from the remaining window, then sorted into odometer order. Gives the rows the
+// odometer walk stores, in its order, far faster. Returns false when more than `limit` rows
+// are found (the walk then decides which ones a partial listing keeps).
+bool FastExactRows(const std::vector<FormulaConstraint>& c, const std::vector<float>& mass, float offset, float lo,
+                   float hi, size_t limit, const std::function<bool(const int16_t*)>& accept,
+                   std::vector<std::vector<int16_t>>& rows) {
+  const size_t n = c.size();
+  std::vector<size_t> byMass(n);
+  for (size_t i = 0; i < n; ++i) byMass[i] = i;
+  std::sort(byMass.begin(), byMass.end(), [&](size_t a, size_t b) { return c[a].exact_wt > c[b].exact_wt; });
+  if (c[byMass[n - 1]].exact_wt <= 0) return false;
+  // Lightest possible mass of the elements after position p in byMass.
+  std::vector<double> restMin(n + 1, 0.0);
+  for (size_t p = n; p-- > 0;) restMin[p] = restMin[p + 1] + c[byMass[p]].min * c[byMass[p]].exact_wt;
+  std::vector<int16_t> row(n);
+  const double slack = 1e-3 + 1e-5 * std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi)));
+  const double dlo = static_cast<double>(lo) - static_cast<double>(offset) - slack;
+  const double dhi = static_cast<double>(hi) - static_cast<double>(offset) + slack;
+  bool ok = true;
+  auto walk = [&](auto&& self, size_t p, double sum) -> void {
+    if (!ok) return;
+    const size_t e = byMass[p];
+    const double m = c[e].exact_wt;
+    if (p + 1 == n) {
+      const double first = std::max<double>(c[e].min, std::ceil((dlo - sum) / m));
+      const double last = std::min<double>(c[e].max, std::floor((dhi - sum) / m));
+      for (double v = first; v <= last && ok; ++v) {
+        row[e] = static_cast<int16_t>(v);
+        const float q = RunningMass(row.data(), mass, offset);
+        if (q >= lo && q <= hi && accept(row.data())) {
+          rows.push_back(row);
+          if (rows.size() > limit) ok = false;
+        }
+      }
+      return;
+    }
+    for (int v = c[e].min; v <= c[e].max && ok; ++v) {
+      const double s = sum + v * m;
+      if (s + restMin[p + 1] > dhi) break;
+      row[e] = static_cast<int16_t>(v);
+      self(self, p + 1, s);
+    }
+  };
+  walk(walk, 0, 0.0);
+  if (!ok) return false;
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return std::lexicographical_compare(a.rbegin(), a.rend(), b.rbegin(), b.rend());
+  });
+  return true;
+}
+
+}  // namespace
+
 int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<FormulaConstraint>& constraints,
                                        std::vector<int16_t>& buffer) {
   storedCount = 0;
@@ -123,20 +188,35 @@ int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<Form
   const float hw = static_cast<float>((high - low) / 2);
   Walk w{constraints, std::vector<float>(static_cast<size_t>(n)), std::vector<int16_t>(static_cast<size_t>(n)), 0};
   float allowance = 0;
+  bool negative = false;
   for (int i = 0; i < n; ++i) {
     w.mass[static_cast<size_t>(i)] = static_cast<float>(constraints[static_cast<size_t>(i)].exact_wt);
-    if (constraints[static_cast<size_t>(i)].min < 0) allowance += static_cast<float>(-constraints[static_cast<size_t>(i)].min) * w.mass[static_cast<size_t>(i)];
+    if (constraints[static_cast<size_t>(i)].min < 0) {
+      allowance += static_cast<float>(-constraints[static_cast<size_t>(i)].min) * w.mass[static_cast<size_t>(i)];
+      negative = true;
+    }
   }
   w.bound = x + hw + allowance;
   const float lo = static_cast<float>(low), hi = static_cast<float>(high);
+  const float offsetF = static_cast<float>(massOffset);
+  int result = 0;
 
-  // Level k holds the mass of the slower elements in `above`; the faster ones start at
-  // their minimums, whose mass is minBelow[k].
+  if (!negative) {
+    std::vector<std::vector<int16_t>> rows;
+    const auto accept = [&](const int16_t* row) { return AcceptRow(row, constraints); };
+    if (FastExactRows(constraints, w.mass, offsetF, lo, hi, static_cast<size_t>(candidateLimit_ - 1), accept, rows)) {
+      for (const auto& row : rows) StoreRow(row.data(), n, buffer);
+      EndEnumeration(0);
+      return storedCount;
+    }
+  }
+
+  // The odometer walk, e0 fastest; a level stops once the mass with the faster elements at
+  // their minimums exceeds the bound.
   std::vector<float> minBelow(static_cast<size_t>(n) + 1, 0);
   for (int k = 0; k < n; ++k)
     minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(constraints[static_cast<size_t>(k)].min) * w.mass[static_cast<size_t>(k)];
 
-  int result = 0;
   auto walk = [&](auto&& self, int k, float above) -> bool {
     const auto& ck = constraints[static_cast<size_t>(k)];
     const float mk = w.mass[static_cast<size_t>(k)];
@@ -144,11 +224,11 @@ int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<Form
       w.row[static_cast<size_t>(k)] = static_cast<int16_t>(count);
       const float here = above + static_cast<float>(count) * mk;
       if (k == 0) {
-        const float q = static_cast<float>(massOffset) + here;
+        const float q = offsetF + here;
         if (q > w.bound) break;
         if (q >= lo && q <= hi && AcceptRow(w.row.data(), constraints) && StoreRow(w.row.data(), n, buffer) < 0) return false;
       } else {
-        if (static_cast<float>(massOffset) + here + minBelow[static_cast<size_t>(k)] > w.bound) break;
+        if (offsetF + here + minBelow[static_cast<size_t>(k)] > w.bound) break;
         if (!self(self, k - 1, here)) return false;
       }
     }
