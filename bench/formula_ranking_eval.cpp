@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   }
   int spectra = 0, withFormula = 0, evaluated = 0, first = 0, tiedFirst = 0, noIon = 0, candidatesTotal = 0;
   std::map<int, int> rankCounts;
+  int heteroEvaluated = 0, heteroFirst = 0;  // formulas with Cl, Br or S
   tolvan32::ImportedSpectrum s;
   while (reader->Next(s)) {
     ++spectra;
@@ -119,6 +120,13 @@ int main(int argc, char** argv) {
       else if (e <= right + 1e-12) ++equal;
     }
     if (better == 0 && equal == 0) ++first;
+    const bool hetero = formula.find("Cl") != std::string::npos || formula.find("Br") != std::string::npos ||
+                        (formula.find('S') != std::string::npos && formula.find("Si") == std::string::npos &&
+                         formula.find("Se") == std::string::npos && formula.find("Sn") == std::string::npos);
+    if (hetero) {
+      ++heteroEvaluated;
+      heteroFirst += better == 0 && equal == 0;
+    }
     if (better == 0 && equal > 0) ++tiedFirst;
     ++rankCounts[std::min(better + 1, 11)];
   }
@@ -128,6 +136,8 @@ int main(int argc, char** argv) {
   std::printf("candidates per spectrum (mean) %.1f\n", evaluated ? static_cast<double>(candidatesTotal) / evaluated : 0.0);
   std::printf("right formula fits best: %d (%.1f%%); best but tied with another: %d (%.1f%%)\n", first,
               evaluated ? 100.0 * first / evaluated : 0.0, tiedFirst, evaluated ? 100.0 * tiedFirst / evaluated : 0.0);
+  std::printf("  of them with Cl, Br or S: %d of %d (%.1f%%)\n", heteroFirst, heteroEvaluated,
+              heteroEvaluated ? 100.0 * heteroFirst / heteroEvaluated : 0.0);
   for (const auto& [rank, count] : rankCounts)
     std::printf("  rank %s%d: %d\n", rank == 11 ? ">=" : "", rank, count);
 }
