@@ -8,7 +8,9 @@
 // An engine is used from one thread at a time; it reads the interpreter's element tables.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +89,10 @@ class FormulaEngine {
   int RunForIonList(int requestType);
   int RunForLossList(int requestType);
   int RunForIsotopeTable(int requestType);
+
+  // Asks for a table of isotopes (nullopt: cancelled) and imports it into the interpreter's
+  // tables (see isotope_table_import.h). 1 imported, 0 failed, -1 cancelled.
+  int RunIsotopeTableImport(const std::function<std::optional<std::filesystem::path>()>& askForFile);
 
   // Ring-plus-double-bond values, doubled and shifted (RDB = V / 2 + 1), of a candidate row.
   int RdbValue(const int16_t* row, const std::vector<FormulaConstraint>& constraints) const;
