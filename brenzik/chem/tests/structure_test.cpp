@@ -213,9 +213,9 @@ TEST(RingPerception, Benzenoids) {
     ASSERT_EQ(p.result, 0);
     EXPECT_EQ(p.formula, "C6H6");
     EXPECT_EQ(Types(p.record), std::vector<int>(6, 3));
-    ASSERT_EQ(p.record.ringCount, 1);
-    EXPECT_EQ(p.record.ringX[0], 101);   // (606 + 3) / 6
-    EXPECT_EQ(p.record.ringY[0], -50);   // -((3 + 300) / 6)
+    ASSERT_EQ(int{p.record.ringCount}, 1);
+    EXPECT_EQ(int{p.record.ringX[0]}, 101);   // (606 + 3) / 6
+    EXPECT_EQ(int{p.record.ringY[0]}, -50);   // -((3 + 300) / 6)
   }
   // Toluene with aromatic bonds and an odd centre sum: the rounded mean.
   auto atoms = Hexagon(0, 0);
@@ -224,7 +224,7 @@ TEST(RingPerception, Benzenoids) {
   const Prepared toluene = Prepare(Draw(atoms, {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 5, 4}, {5, 0, 4}, {1, 6, 1}}));
   ASSERT_EQ(toluene.result, 0);
   EXPECT_EQ(toluene.formula, "C7H8");
-  EXPECT_EQ(toluene.record.ringX[0], 0);  // (1 + 3) / 6
+  EXPECT_EQ(int{toluene.record.ringX[0]}, 0);  // (1 + 3) / 6
   EXPECT_EQ(Types(toluene.record), (std::vector<int>{3, 3, 3, 3, 3, 3, 0}));
 
   // Naphthalene in a Kekulé form whose right ring does not alternate by itself.
@@ -235,7 +235,7 @@ TEST(RingPerception, Benzenoids) {
   ASSERT_EQ(n.result, 0);
   EXPECT_EQ(n.formula, "C10H8");
   EXPECT_EQ(Types(n.record), std::vector<int>(11, 3));
-  EXPECT_EQ(n.record.ringCount, 2);
+  EXPECT_EQ(int{n.record.ringCount}, 2);
 
   // Borazine: alternating B and N, alternating bonds.
   std::vector<Atom> bn = Hexagon(0, 0);
@@ -244,7 +244,7 @@ TEST(RingPerception, Benzenoids) {
   ASSERT_EQ(b.result, 0);
   EXPECT_EQ(b.formula, "B3H6N3");
   EXPECT_EQ(Types(b.record), std::vector<int>(6, 3));
-  EXPECT_EQ(b.record.ringCount, 1);
+  EXPECT_EQ(int{b.record.ringCount}, 1);
 }
 
 TEST(RingPerception, RingsThatStayKekule) {
@@ -257,7 +257,7 @@ TEST(RingPerception, RingsThatStayKekule) {
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.formula, "C10H8");
   EXPECT_EQ(Types(p.record), (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0}));
-  EXPECT_EQ(p.record.ringCount, 0);
+  EXPECT_EQ(int{p.record.ringCount}, 0);
 
   // Cyclooctatetraene: eight-membered without a chord.
   std::vector<Atom> cot;
@@ -268,7 +268,7 @@ TEST(RingPerception, RingsThatStayKekule) {
   ASSERT_EQ(p.result, 0);
   EXPECT_EQ(p.formula, "C8H8");
   EXPECT_EQ(Types(p.record), (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0}));
-  EXPECT_EQ(p.record.ringCount, 0);
+  EXPECT_EQ(int{p.record.ringCount}, 0);
 }
 
 TEST(RecordPreparation, NitroEmptyAndFailures) {
@@ -295,7 +295,7 @@ TEST(RecordPreparation, NitroEmptyAndFailures) {
   empty.ringCount = 5;
   p = Prepare(empty);
   EXPECT_EQ(p.result, 0);
-  EXPECT_EQ(p.record.ringCount, 0);
+  EXPECT_EQ(int{p.record.ringCount}, 0);
 
   // Pyrrole with aromatic bonds and a neutral NH has no Kekulé form: -1, record unchanged.
   std::vector<Atom> pyrrole = {{0, -20, "NH"}, {19, -6}, {12, 16}, {-12, 16}, {-19, -6}};
