@@ -72,13 +72,13 @@ void DrawScoreAxis(const PlotArea& area, const Rect& inner, int a, int b) {
     return inner.left + static_cast<int>(static_cast<long long>(inner.Width()) * (value - a) / (b - a));
   };
   char text[32];
-  auto major = [&](int value) {
+  auto labelledTick = [&](int value) {
     const int x = xOf(value);
     c.DrawLine(Point{x, axis}, Point{x, axis + area.majorTick});
     std::snprintf(text, sizeof text, "%d", value);
     c.DrawText(x, labelTop, text, HAlign::kCenter, VAlign::kTop);
   };
-  major(a);
+  labelledTick(a);
   if (a == b || inner.Width() < 1) return;
   int step = std::abs(static_cast<int>(static_cast<long long>(b - a) * area.charWidth * 4 / inner.Width()));
   if (step % 100 != 0) step = (step / 100 + 1) * 100;
@@ -94,7 +94,7 @@ void DrawScoreAxis(const PlotArea& area, const Rect& inner, int a, int b) {
     }
     value += step;
     if (value < lo || value > hi) break;
-    major(value);
+    labelledTick(value);
   }
 }
 

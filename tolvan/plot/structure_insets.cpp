@@ -44,20 +44,20 @@ struct InsetSearch {
         found = true;
       }
     }
-    Rect free = lower ? Rect{left, extreme, right, bottom} : Rect{left, top, right, extreme};
-    free.left += horizontalMargin;
-    free.right -= horizontalMargin;
-    free.top += verticalMargin;
-    free.bottom -= verticalMargin;
-    free = Normalized(free);
-    if (!found) return free;
+    Rect space = lower ? Rect{left, extreme, right, bottom} : Rect{left, top, right, extreme};
+    space.left += horizontalMargin;
+    space.right -= horizontalMargin;
+    space.top += verticalMargin;
+    space.bottom -= verticalMargin;
+    space = Normalized(space);
+    if (!found) return space;
     const Rect leftHalf = Find(left, stickX, top, bottom);
     const Rect rightHalf = Find(stickX, right, top, bottom);
-    const double sFree = Score(fit, free);
+    const double sFree = Score(fit, space);
     const double sLeft = Score(fit, leftHalf);
     const double sRight = Score(fit, rightHalf);
-    if (IsBetterInset(sFree, sLeft, free, leftHalf) && IsBetterInset(sFree, sRight, free, rightHalf)) return free;
-    if (!IsBetterInset(sFree, sLeft, free, leftHalf) && IsBetterInset(sLeft, sRight, leftHalf, rightHalf)) {
+    if (IsBetterInset(sFree, sLeft, space, leftHalf) && IsBetterInset(sFree, sRight, space, rightHalf)) return space;
+    if (!IsBetterInset(sFree, sLeft, space, leftHalf) && IsBetterInset(sLeft, sRight, leftHalf, rightHalf)) {
       return leftHalf;
     }
     return rightHalf;
