@@ -72,8 +72,12 @@ void PlotArea::DrawMzAxis(int divisor, double low, double high) const {
   const int width = r.Width();
   if (width < 1) return;
   const int a = std::max(divisor, 1);
-  const long long s = static_cast<long long>(a * low);
-  const long long e = static_cast<long long>(a * high);
+  // Windows lie within a few thousand m/z; anything beyond is cut before it becomes an integer.
+  auto toScaled = [a](double v) {
+    return std::isfinite(v) ? static_cast<long long>(std::clamp(a * v, -1e12, 1e12)) : 0LL;
+  };
+  const long long s = toScaled(low);
+  const long long e = toScaled(high);
   const int decimals = static_cast<int>(std::log10(static_cast<double>(a)));
   const double v = 9.0 * charWidth * static_cast<double>(e - s) / width;
 

@@ -51,6 +51,12 @@ Bounds SpectrumBounds(const SpectrumRef& spectrum) {
   return b;
 }
 
+// A mapped bound as an integer, kept one inside the 32-bit range so that "+ 1" stays in it.
+int32_t ToInt32(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483646.0));
+}
+
 void Reset(PlotRange& range, int32_t labelThreshold) {
   range.intensityMin = 0;
   range.intensityMax = 1000;
@@ -197,17 +203,19 @@ bool ApplyZoomSelection(const canvas::Rect& data, PlotRange& range, const canvas
                                 static_cast<double>(range.mzMax) / divisor);
   int32_t newDivisor = divisor;
   while (newDivisor < 10000 && (high - low) * newDivisor < 1) newDivisor *= 10;
-  int32_t newMin = static_cast<int32_t>(std::floor(low * newDivisor));
-  int32_t newMax = static_cast<int32_t>(std::ceil(high * newDivisor));
+  int32_t newMin = ToInt32(std::floor(low * newDivisor));
+  int32_t newMax = ToInt32(std::ceil(high * newDivisor));
   if (newMax <= newMin) newMax = newMin + 1;
 
   const double topValue = upwards ? range.intensityMax : range.intensityMin;
   const double bottomValue = upwards ? range.intensityMin : range.intensityMax;
   const double atTop = MapLinear(cut.top, data.top, data.bottom, topValue, bottomValue);
   const double atBottom = MapLinear(cut.bottom, data.top, data.bottom, topValue, bottomValue);
-  int32_t intensityMin = static_cast<int32_t>(upwards ? atBottom : atTop);
-  int32_t intensityMax = static_cast<int32_t>(upwards ? atTop : atBottom);
+  int32_t intensityMin = ToInt32(upwards ? atBottom : atTop);
+  int32_t intensityMax = ToInt32(upwards ? atTop : atBottom);
   if (intensityMax <= intensityMin) intensityMax = intensityMin + 1;
+  if (newMax <= newMin) newMin = newMax - 1;
+  if (intensityMax <= intensityMin) intensityMin = intensityMax - 1;
 
   range.divisor = newDivisor;
   range.mzMin = newMin;

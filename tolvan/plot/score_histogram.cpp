@@ -19,6 +19,9 @@ namespace {
 
 constexpr int32_t kLibrarySearchType = 8;
 constexpr int32_t kSimilaritySearchType = 9;
+// Scores are on a 0 to 1000 scale; a fixed range far wider than that is refused rather than
+// counted into millions of bins.
+constexpr int64_t kMaxScoreRange = 100000;
 
 // What drawing and hit testing share.
 struct HistogramGeometry {
@@ -59,8 +62,9 @@ Rect BarRect(const HistogramGeometry& g, const HistogramData& data, int bin, boo
 }
 
 bool Drawable(const HistogramData& data) {
-  return !data.counts.empty() && data.maxCount > 0 && data.binWidth > 0 &&
-         data.counts.size() >= static_cast<size_t>(data.binCount) && data.binCount > 0;
+  return static_cast<int64_t>(data.maxScore) - data.minScore <= kMaxScoreRange && !data.counts.empty() &&
+         data.maxCount > 0 && data.binWidth > 0 && data.binCount > 0 &&
+         data.counts.size() >= static_cast<size_t>(data.binCount);
 }
 
 void DrawScoreAxis(const PlotArea& area, const Rect& inner, int a, int b) {
@@ -159,16 +163,17 @@ bool BuildScoreHistogram(bool autoRange, int32_t minScore, int32_t searchType, c
   data.maxCount = 0;
   data.binCount = 0;
   if ((searchType != kLibrarySearchType && searchType != kSimilaritySearchType) || binWidth < 1 || binWidth > 1000 ||
-      data.minScore >= data.maxScore) {
+      data.minScore >= data.maxScore ||
+      static_cast<int64_t>(data.maxScore) - data.minScore > kMaxScoreRange) {
     return false;
   }
   const int32_t range = data.maxScore - data.minScore;
   data.binCount = (range + binWidth - 1) / binWidth;
   data.counts.assign(static_cast<size_t>(data.binCount), 0);
   for (const int32_t score : scores) {
-    const auto bin = static_cast<int32_t>(std::floor(static_cast<double>(data.maxScore - score) / binWidth));
+    const double bin = std::floor((static_cast<double>(data.maxScore) - score) / binWidth);
     if (bin < 0 || bin >= data.binCount) continue;
-    int32_t& count = data.counts[static_cast<size_t>(bin)];
+    int32_t& count = data.counts[static_cast<size_t>(bin)];  // 0 <= bin < binCount
     ++count;
     data.maxCount = std::max(data.maxCount, count);
   }
@@ -193,7 +198,9 @@ void DrawScoreHistogram(const Rect& rect, const HistogramData& data, canvas::Can
   c.SetTextColor(axisColor);
   // A negative score (no current hit) selects no bin.
   const int selected =
-      selectedScore < 0 ? -1 : static_cast<int>(std::floor(static_cast<double>(data.maxScore - selectedScore) / data.binWidth));
+      selectedScore < 0
+          ? -1
+          : static_cast<int>(std::floor((static_cast<double>(data.maxScore) - selectedScore) / data.binWidth));
 
   area.DrawFrame();
   const HistogramGeometry g = Geometry(area, data, logScale);

@@ -155,6 +155,11 @@ TEST(PlotRange, ZoomSelections) {
   for (int i = 0; i < 10; ++i) ApplyZoomSelection(wide, zoomed, Rect{16384, 0, 16389, 3}, true);
   EXPECT_EQ(zoomed.divisor, 10000);
   EXPECT_GT(zoomed.mzMax, zoomed.mzMin);
+  // Ranges at the ends of the integers zoom without overflowing.
+  SetPlotRange(zoomed, -1, INT32_MIN, INT32_MAX, 0);
+  zoomed.intensityMax = INT32_MAX;
+  ASSERT_TRUE(ApplyZoomSelection(data, zoomed, Rect{100, 50, 600, 450}, true));
+  EXPECT_GT(zoomed.mzMax, zoomed.mzMin);
 }
 
 TEST(PlotRange, ZoomThroughThePlotArea) {

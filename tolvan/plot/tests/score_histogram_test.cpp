@@ -81,6 +81,11 @@ TEST(ScoreHistogram, BinsAndTrimming) {
   EXPECT_FALSE(BuildScoreHistogram(false, 800, kLibrarySearch, {990}, data, 25, 500));
   EXPECT_FALSE(BuildScoreHistogram(false, 500, kLibrarySearch, {990, 100}, data, 25, 800));
   EXPECT_FALSE(BuildScoreHistogram(true, 0, kLibrarySearch, {}, data, 25, 1000));
+  EXPECT_FALSE(BuildScoreHistogram(false, INT32_MIN, kLibrarySearch, {0}, data, 25, INT32_MAX));  // no huge ranges
+  ASSERT_TRUE(BuildScoreHistogram(true, 0, kLibrarySearch, {INT32_MIN, INT32_MAX, -5, 990}, data, 25, 1000));
+  EXPECT_EQ(data.binCount, 1);  // scores outside the range are not counted
+  EXPECT_EQ(data.maxCount, 1);
+  EXPECT_FALSE(BuildScoreHistogram(true, 0, kLibrarySearch, {}, data, 25, 1000));
   EXPECT_EQ(data.binCount, 0);
   EXPECT_TRUE(data.counts.empty());
   // Nothing is drawn for it.
