@@ -1,6 +1,7 @@
 // Draws real spectra into PNG files, to look at: an EI spectrum, a tandem spectrum with
 // accurate m/z, a query against its best library hit side by side, head to tail and as a
-// difference, and the score histogram of that search (linear and logarithmic). Every
+// difference, and the score histogram of that search (linear and logarithmic), and the EI
+// spectrum zoomed into a narrow window with clipped sticks. Every
 // picture is drawn at screen size (600 x 400, 12-pixel font) and at print resolution
 // (300 dpi, a 9-point font, printer pens).
 //
@@ -158,6 +159,18 @@ int main(int argc, char** argv) {
   ComputePlotRange(ei, range, -1);
   Render(folder, "ei_single", [&](canvas::Canvas& c, canvas::Rect r) {
     DrawSpectrumWithCaption(range, r, c, ei, style, real[query].name + "  " + real[query].accession, true, 0);
+  });
+
+  // Zoomed in: m/z 62.0 to 66.0 in tenths, intensity 0 to 300, so that the tall sticks are
+  // clipped and carry arrow heads, and the window shows the right arrow.
+  PlotRange zoomed = range;
+  zoomed.divisor = 10;
+  zoomed.mzMin = 620;
+  zoomed.mzMax = 660;
+  zoomed.intensityMax = 300;
+  zoomed.zoomed = true;
+  Render(folder, "ei_zoomed", [&](canvas::Canvas& c, canvas::Rect r) {
+    DrawSpectrumWithCaption(zoomed, r, c, ei, style, real[query].name + " (zoomed)", true, 0);
   });
 
   testing_support::TempDir temp;
