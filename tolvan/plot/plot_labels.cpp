@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "corvash/corvash.h"
+#include "common/chem/formula_normaliser.h"
 
 namespace tolvan {
 
@@ -73,7 +73,9 @@ bool IsFormulaWord(std::string_view word) {
   char buffer[64] = {};
   if (word.empty() || word.size() >= sizeof buffer) return false;
   std::memcpy(buffer, word.data(), word.size());
-  return standard_hill(buffer, 0) > 0;
+  // A formula whose canonical form is longer than the word is a formula all the same.
+  const double result = chem::StandardHill(buffer, 0);
+  return result > 0 || result == chem::kHillNoRoom;
 }
 
 std::string PlotLabel::ComposeText(int labelFlags) const {

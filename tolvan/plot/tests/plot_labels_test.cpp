@@ -90,6 +90,12 @@ TEST(PeakLabelText, ComposeAndSplit) {
   EXPECT_EQ(SplitChargeSuffix("b4"), (std::pair<std::string, std::string>{"b4", ""}));
 }
 
+TEST(PeakLabelText, FormulaWords) {
+  for (const char* word : {"C7H7", "C7H7+", "CH3CH2OH", "C6H5NO2", "H2O"}) EXPECT_TRUE(IsFormulaWord(word)) << word;
+  for (const char* word : {"MH", "Tropylium", "", "91"}) EXPECT_FALSE(IsFormulaWord(word)) << word;
+  EXPECT_FALSE(IsFormulaWord(std::string(80, 'C')));
+}
+
 TEST(PeakLabelText, MeasureAndDrawAnIonLabel) {
   RecordingCanvas c = Canvas16();
   PlotLabel label;
