@@ -223,12 +223,7 @@ std::map<const Library*, CachedIndex>& IndexCache() {
   return cache;
 }
 
-// One registered library as the searches see it.
-struct SearchableLibrary {
-  std::shared_ptr<const LibraryIndex> snapshot;
-  const search::SearchIndex* index = nullptr;
-  const CompoundFacts* facts = nullptr;
-};
+}  // namespace
 
 int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   auto& cache = IndexCache();
@@ -263,6 +258,8 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   out->facts = entry.facts.get();
   return kEngineOk;
 }
+
+namespace {
 
 // Selected libraries with their search indexes; the first error of a library ends it.
 struct SelectedLibraries {
