@@ -417,13 +417,17 @@ int32_t CmdSearchMw(EngineRequest& request) {
   int32_t limit = request.hitCapacity;
   if (const int32_t m = request.maxHits; m > 0) limit = std::min(limit, m);
   int32_t n = 0;
-  for (size_t k = 0; k < selected.libraries.size() && n < limit; ++k) {
+  for (size_t k = 0; k < selected.libraries.size(); ++k) {
     const SearchableLibrary& library = selected.libraries[k];
     const auto keys = library.snapshot->byMW();
     const auto [b, e] = keys.Range(mw, mw);
-    for (size_t i = b; i < e && n < limit; ++i) {
+    for (size_t i = b; i < e; ++i) {
       const uint32_t row = keys.rows[i];
       if (constraints && !constraints->Accepts(*library.snapshot, *library.facts, row)) continue;
+      if (n >= limit) {  // a full list: the hits written are valid, the list is incomplete
+        request.hitCount = n;
+        return kEngineTooManySimilar;
+      }
       request.hits[n++] = EngineHit{library.snapshot->ids()[row], 0, static_cast<int8_t>(selected.positions[k])};
     }
   }
