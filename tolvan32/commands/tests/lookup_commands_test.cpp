@@ -159,10 +159,10 @@ class MassbankLookupTest : public EngineTest {
     ei_ = new BuiltLibrary;
     msms_ = new BuiltLibrary;
     Build(*ei, folder_->path() / "ei", SIZE_MAX, ei_);
-    // A fifth of the tandem file keeps the suite quick under the sanitizers.
+    // A tenth of the tandem file keeps the suite quick under the sanitizers.
     const auto unpacked = folder_->path() / "msms.msp";
     ASSERT_TRUE(::testing_support::GunzipFile(*msms, unpacked));
-    Build(unpacked, folder_->path() / "msms", 20000, msms_);
+    Build(unpacked, folder_->path() / "msms", 10000, msms_);
   }
   static void TearDownTestSuite() {
     delete ei_;
