@@ -5,6 +5,7 @@
 // Elements this table gives no isotopes for (those without a second isotope above 0.1 %
 // among the common ones, and the rare metals) count with their monoisotopic mass alone.
 
+#include <algorithm>
 #include <span>
 
 #include "tolvan32/commands/compound_facts.h"
@@ -12,8 +13,9 @@
 namespace tolvan32 {
 
 inline constexpr int kMaxIsotopePeaks = 16;
-// How far above the monoisotopic mass the 16 most abundant isotope peaks may lie.
-inline constexpr double kIsotopeSearchReach = 40.0;
+// How far above the monoisotopic mass the `k` most abundant isotope peaks may lie (six
+// bromine atoms put the tallest peak 6 u up; each further peak adds at most 2 u).
+constexpr double IsotopeSearchReach(int k) { return k <= 0 ? 0.0 : std::min(40.0, 4.0 + 3.0 * k); }
 
 // Of the `k` most abundant isotope peaks of the compound (elements, monoisotopic mass
 // `monoisotopic` as the library keeps it), the mass nearest `target`. The monoisotopic mass

@@ -378,7 +378,7 @@ int32_t CmdSearchExactMass(EngineRequest& r) {
     SearchableLibrary s;
     if (const int32_t e = SearchableAt(position, &s); e != kEngineOk) return e;
     const SortedKeys<double> keys = s.snapshot->byExactMass();
-    const auto [b, e] = keys.Range(w.low - kIsotopeSearchReach, w.high);
+    const auto [b, e] = keys.Range(w.low - IsotopeSearchReach(isotopes), w.high);
     for (size_t i = b; i < e; ++i) {
       const uint32_t row = keys.rows[i];
       const double best = NearestIsotopeMass(keys.keys[i], s.facts->elements(row), isotopes, w.target);
