@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -36,6 +37,7 @@ struct MspItem {
   std::string precursor;
   std::string ionMode;
   std::map<long, double> peaks;  // nominal m/z: the largest abundance there
+  std::vector<double> mzs;       // every m/z as written
   double base = 0;
 };
 
@@ -61,6 +63,7 @@ std::vector<MspItem> ReadItems(const std::filesystem::path& file, size_t limit) 
       std::istringstream pair(line);
       double mz = 0, ab = 0;
       if (pair >> mz >> ab && ab > 0 && mz >= 0.5) {
+        item.mzs.push_back(mz);
         double& at = item.peaks[std::lround(mz)];
         at = std::max(at, ab);
         item.base = std::max(item.base, ab);
@@ -373,6 +376,61 @@ TEST_F(MassbankLookupTest, AnyPeaksFindsStrong91WithSome65) {
   EXPECT_EQ(q.Call(), kEngineOk);
   q.r.code = ENGINE_ANYPEAKS_ADD;  // ended: nothing to add to
   EXPECT_EQ(q.Call(), kEngineBadArgument);
+}
+
+// Accurate peaks of the tandem spectra: an m/z in positive mode, and a loss from the
+// precursor.
+TEST_F(MassbankLookupTest, AnyPeaksAccurateMzAndLoss) {
+  const auto precursorOf = [](const MspItem& i) {
+    char* end = nullptr;
+    const double mz = std::strtod(i.precursor.c_str(), &end);
+    return end != i.precursor.c_str() ? mz : 0.0;
+  };
+  struct Case {
+    const char* text;
+    int32_t rangeCode;
+    uint32_t kind;
+    std::function<bool(const MspItem&)> expected;
+  };
+  const Case cases[] = {
+      {"m=105.0699 a=3 p=+ ", ENGINE_MASS_RANGE_OF_MZ_TEXT, 'A' | 0x20000,
+       [](const MspItem& i) {
+         return i.ionMode == "P" &&
+                std::any_of(i.mzs.begin(), i.mzs.end(), [](double mz) { return std::abs(mz - 105.0699) <= 0.003; });
+       }},
+      {"f=H2O a=3 ", ENGINE_MASS_RANGE_OF_LOSS_TEXT, 'D',
+       [&](const MspItem& i) {
+         const double top = precursorOf(i);
+         return top > 0 && std::any_of(i.mzs.begin(), i.mzs.end(), [&](double mz) {
+                  return std::abs(top - mz - 18.010565) <= 0.003;
+                });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto expected = Expected(*msms_, c.expected);
+    ASSERT_FALSE(expected.empty());
+    Request range(c.rangeCode);
+    std::strcpy(range.r.text, c.text);
+    ASSERT_EQ(range.Call(), kEngineOk);
+    Request q(ENGINE_ANYPEAKS_BEGIN);
+    q.At(1, kSelectionKindMain);
+    ASSERT_EQ(q.Call(), kEngineOk);
+    q.r.code = ENGINE_ANYPEAKS_ADD;
+    q.r.rangeLow = range.r.rangeLow, q.r.rangeHigh = range.r.rangeHigh;
+    q.r.peakValue = 1 | (999 << 16);
+    q.r.peakKind = c.kind;
+    ASSERT_EQ(q.Call(), kEngineOk);
+    std::vector<EngineHit> hits(6000);
+    q.r.code = ENGINE_ANYPEAKS_RUN;
+    q.r.hits = hits.data();
+    q.r.hitCapacity = 6000;
+    ASSERT_EQ(q.Call(), kEngineOk);
+    hits.resize(static_cast<size_t>(static_cast<int32_t>(q.r.hitCount)));
+    EXPECT_EQ(Accessions(*msms_, hits, 1), expected);
+    q.r.code = ENGINE_ANYPEAKS_END;
+    q.Call();
+  }
 }
 
 TEST_F(MassbankLookupTest, IdentifiersRangesAndPages) {
