@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     q.r.option = option;
     const int32_t result = q.Call();
     if (result != 0 && result != kEngineTooManySimilar) *failed = 1;
-    return static_cast<size_t>(std::max(q.r.hitCount, 0));
+    return static_cast<size_t>(std::max(static_cast<int32_t>(q.r.hitCount), 0));
   };
   uint64_t seed = 12345;
   Report("ID (one number, hit list)", Measure(queries, [&](size_t, int* f) {
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     const int32_t result = q.Call();
     const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r0).count();
     failed |= result != 0 && result != kEngineTooManySimilar;
-    const size_t hits = static_cast<size_t>(std::max(q.r.hitCount, 0));
+    const size_t hits = static_cast<size_t>(std::max(static_cast<int32_t>(q.r.hitCount), 0));
     q.r.code = ENGINE_ANYPEAKS_END;
     q.Call();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();

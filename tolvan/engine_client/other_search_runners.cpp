@@ -169,8 +169,13 @@ std::unique_ptr<SearchResult> RunSequentialSearch(SearchContext& context) {
     ShowMessage(kMsgNoLibraries);
     return nullptr;
   }
-  std::vector<int32_t> positions(selection.positions, selection.positions + count);
-  std::vector<uint8_t> kinds(selection.kinds, selection.kinds + count);
+  std::vector<int32_t> positions;  // read one by one: the selection is a packed record
+  std::vector<uint8_t> kinds;
+  for (int i = 0; i < count && i < kSelectionCapacity; ++i) {
+    const int32_t position = selection.positions[i];
+    positions.push_back(position);
+    kinds.push_back(selection.kinds[i]);
+  }
   EngineRequestPtr request = MakeEngineRequest();
   int64_t total = 0;  // only the libraries whose count succeeds
   for (int i = 0; i < count; ++i) {

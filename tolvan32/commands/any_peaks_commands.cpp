@@ -366,7 +366,11 @@ bool ReadCondition(const EngineRequest& r, Condition* c, std::string* why) {
 int32_t TakeSelection(const EngineRequest& r, Query& q) {
   const int32_t count = r.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
-  std::vector<int32_t> positions(r.selection.positions, r.selection.positions + count);
+  std::vector<int32_t> positions;  // read one by one: the request block is packed
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t position = r.selection.positions[k];
+    positions.push_back(position);
+  }
   std::vector<Library1> libraries;
   for (int32_t position : positions) {
     Library1 l;

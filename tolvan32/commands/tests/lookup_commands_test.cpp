@@ -87,6 +87,9 @@ std::vector<MspItem> ReadItems(const std::filesystem::path& file, size_t limit) 
   return items;
 }
 
+// The identifier of a hit (a packed record: read by value, never bound to a reference).
+int32_t IdOf(const EngineHit& h) { return h.id; }
+
 // Element counts of a plain formula ("C6H6O"); empty when it is anything else.
 std::map<std::string, int> PlainElements(const std::string& f) {
   std::map<std::string, int> out;
@@ -162,10 +165,10 @@ class MassbankLookupTest : public EngineTest {
     ei_ = new BuiltLibrary;
     msms_ = new BuiltLibrary;
     Build(*ei, folder_->path() / "ei", SIZE_MAX, ei_);
-    // A tenth of the tandem file keeps the suite quick under the sanitizers.
+    // The first 6000 tandem spectra keep the suite quick under the sanitizers.
     const auto unpacked = folder_->path() / "msms.msp";
     ASSERT_TRUE(::testing_support::GunzipFile(*msms, unpacked));
-    Build(unpacked, folder_->path() / "msms", 10000, msms_);
+    Build(unpacked, folder_->path() / "msms", 6000, msms_);
   }
   static void TearDownTestSuite() {
     delete ei_;
@@ -209,8 +212,9 @@ class MassbankLookupTest : public EngineTest {
     std::multiset<std::string> out;
     for (const EngineHit& h : hits) {
       EXPECT_EQ(h.library, position);
-      const auto it = lib.itemOf.find(h.id);
-      out.insert(it == lib.itemOf.end() ? "?" + std::to_string(h.id) : it->second->accession);
+      const int32_t id = h.id;  // packed: read by value
+      const auto it = lib.itemOf.find(id);
+      out.insert(it == lib.itemOf.end() ? "?" + std::to_string(id) : it->second->accession);
     }
     return out;
   }
@@ -298,8 +302,8 @@ TEST_F(MassbankLookupTest, ExactMassSearchFindsTheMassesOfTheFormulas) {
   EXPECT_EQ(Accessions(*ei_, a.hits, 0), expected);
   // Nearest first.
   for (size_t k = 1; k < a.hits.size(); ++k) {
-    EXPECT_LE(std::abs(massOf(*ei_->itemOf.at(a.hits[k - 1].id)) - target),
-              std::abs(massOf(*ei_->itemOf.at(a.hits[k].id)) - target) + 1e-6);
+    EXPECT_LE(std::abs(massOf(*ei_->itemOf.at(IdOf(a.hits[k - 1]))) - target),
+              std::abs(massOf(*ei_->itemOf.at(IdOf(a.hits[k]))) - target) + 1e-6);
   }
   // The same compound asked as the m/z of its radical cation, and as its formula.
   const Answer asIon = Search(ENGINE_SEARCH_EXACT_MASS, "m=94.041315 a=5 c=1 e=1 ", {0});
@@ -437,13 +441,13 @@ TEST_F(MassbankLookupTest, IdentifiersRangesAndPages) {
   const Answer range = Search(ENGINE_FIND_BY_ID, " 3 - 7 ", {0});
   ASSERT_EQ(range.result, kEngineOk);
   ASSERT_EQ(range.hits.size(), 5u);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(range.hits[static_cast<size_t>(i)].id, 3 + i);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(IdOf(range.hits[static_cast<size_t>(i)]), 3 + i);
   // Without a hit array: the one spectrum's locator.
   Request one(ENGINE_FIND_BY_ID);
   one.At(1, kSelectionKindMain);
   std::strcpy(one.r.text, "12");
   ASSERT_EQ(one.Call(), kEngineOk);
-  EXPECT_EQ(one.r.spectrumId, 12);
+  EXPECT_EQ(static_cast<int32_t>(one.r.spectrumId), 12);
   EXPECT_EQ(one.r.spectrumLibrary, 1);
   std::strcpy(one.r.text, "99999999");
   EXPECT_EQ(one.Call(), kEngineNotFound);
@@ -455,7 +459,7 @@ TEST_F(MassbankLookupTest, IdentifiersRangesAndPages) {
     const Answer page = Search(ENGINE_LIST_SEQUENTIAL, first ? "0" : "", {0});
     ASSERT_EQ(page.result, kEngineOk);
     pageSizes.push_back(static_cast<int32_t>(page.hits.size()));
-    for (const EngineHit& h : page.hits) listed.push_back(h.id);
+    for (const EngineHit& h : page.hits) listed.push_back(IdOf(h));
     if (page.hits.size() != 6000) break;
   }
   ASSERT_EQ(listed.size(), ei_->items.size());
@@ -464,21 +468,28 @@ TEST_F(MassbankLookupTest, IdentifiersRangesAndPages) {
 }
 
 TEST_F(MassbankLookupTest, FullListsSayTheyAreIncompleteAndKeepValidHits) {
-  // Every compound between 100 and 300 u in both libraries, and every precursor between 100
-  // and 500: more than the 6000 hits the client has room for.
+  // Every compound between 100 and 300 u in both libraries: more than the 6000 hits the
+  // client has room for. Every precursor between 100 and 500 in the tandem part: more than
+  // a list of 1000. The hits written are the nearest ones.
   const Answer wide = Search(ENGINE_SEARCH_EXACT_MASS, "m=200 a=100000 ", {0, 1});
   EXPECT_EQ(wide.result, kEngineTooManySimilar);
   ASSERT_EQ(wide.hits.size(), 6000u);
-  const Answer wider = Search(ENGINE_SEARCH_PRECURSOR, "m=300 a=200000 p=0 ", {1});
+  const Answer wider = Search(ENGINE_SEARCH_PRECURSOR, "m=300 a=200000 p=0 ", {1}, 1000);
   EXPECT_EQ(wider.result, kEngineTooManySimilar);
-  EXPECT_EQ(wider.hits.size(), 6000u);
+  EXPECT_EQ(wider.hits.size(), 1000u);
+  const Answer narrower = Search(ENGINE_SEARCH_PRECURSOR, "m=300 a=10000 p=0 ", {1});
+  ASSERT_EQ(narrower.result, kEngineOk);
+  ASSERT_GT(narrower.hits.size(), 0u);
+  ASSERT_LT(narrower.hits.size(), 1000u);
+  std::multiset<std::string> kept = Accessions(*msms_, wider.hits, 1);
+  for (const std::string& acc : Accessions(*msms_, narrower.hits, 1)) EXPECT_EQ(kept.count(acc), 1u) << acc;
   // A small capacity gets the first hits of the full answer.
   const Answer all = Search(ENGINE_SEARCH_FORMULA, "C6H6O", {0});
   ASSERT_GT(all.hits.size(), 3u);
   const Answer three = Search(ENGINE_SEARCH_FORMULA, "C6H6O", {0}, 3);
   EXPECT_EQ(three.result, kEngineTooManySimilar);
   ASSERT_EQ(three.hits.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(three.hits[i].id, all.hits[i].id);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(IdOf(three.hits[i]), IdOf(all.hits[i]));
   const Answer ids = Search(ENGINE_FIND_BY_ID, "1-2000", {0}, 1000);
   EXPECT_EQ(ids.result, kEngineTooManySimilar);
   EXPECT_EQ(ids.hits.size(), 1000u);
@@ -532,7 +543,7 @@ TEST_F(MassbankLookupTest, MassRangesAndExactMassPeakConditions) {
   Request range(ENGINE_MASS_RANGE_OF_TEXT);
   std::strcpy(range.r.text, "f=C6H6O ");
   ASSERT_EQ(range.Call(), kEngineOk);
-  EXPECT_EQ(range.r.rangeLow, range.r.rangeHigh);
+  EXPECT_EQ(static_cast<int32_t>(range.r.rangeLow), static_cast<int32_t>(range.r.rangeHigh));
   EXPECT_NEAR(UnpackMass(static_cast<uint32_t>(range.r.rangeLow)), 94.041865, 1e-5);
   std::strcpy(range.r.text, "m=94.0419 a=5 ");
   ASSERT_EQ(range.Call(), kEngineOk);
@@ -547,7 +558,7 @@ TEST_F(MassbankLookupTest, MassRangesAndExactMassPeakConditions) {
   q.r.rangeLow = range.r.rangeLow, q.r.rangeHigh = range.r.rangeHigh, q.r.peakKind = 'E';
   ASSERT_EQ(q.Call(), kEngineOk);
   const Answer exact = Search(ENGINE_SEARCH_EXACT_MASS, "m=94.0419 a=5 ", {0});
-  EXPECT_EQ(q.r.combinedCount, static_cast<int32_t>(exact.hits.size()));
+  EXPECT_EQ(static_cast<int32_t>(q.r.combinedCount), static_cast<int32_t>(exact.hits.size()));
   q.r.code = ENGINE_ANYPEAKS_END;
   q.Call();
 }
@@ -583,7 +594,7 @@ TEST_F(EngineTest, RegistryNumbersWithNames) {
   req.r.textBuffer2 = names.data();
   req.r.bufferSize = static_cast<int32_t>(names.size());
   ASSERT_EQ(req.Call(), kEngineOk);
-  ASSERT_EQ(req.r.hitCount, 3);
+  ASSERT_EQ(static_cast<int32_t>(req.r.hitCount), 3);
   for (int i = 0; i < 3; ++i) {
     ASSERT_GE(offsets[static_cast<size_t>(i)], 0);
     EXPECT_EQ(std::string(names.data() + offsets[static_cast<size_t>(i)]), spectra[static_cast<size_t>(3 + i)].name);
