@@ -3,6 +3,7 @@
 // MSP text says the answer is; their limits; their refusals of bad input.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@
 #include "tolvan32/commands/mass_window.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library_writer.h"
-#include "tolvan32/testing/gunzip.h"
 #include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan32::testing {
@@ -113,6 +113,25 @@ long Stored(const MspItem& item, long mz) {
   return std::max(1L, std::lround(it->second * 999 / item.base));
 }
 
+// The first `items` items of a gzip-compressed MSP file, unpacked into `to`.
+bool UnpackFirstItems(const std::filesystem::path& from, const std::filesystem::path& to, size_t items) {
+  gzFile in = gzopen(from.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::ofstream out(to, std::ios::binary);
+  std::vector<char> line(1 << 16);
+  size_t done = 0;
+  bool inItem = false;
+  while (done < items && gzgets(in, line.data(), static_cast<int>(line.size())) != nullptr) {
+    const std::string_view text(line.data());
+    const bool blank = text.find_first_not_of("\r\n") == std::string_view::npos;
+    if (blank && inItem) ++done;
+    inItem = !blank;
+    out << text;
+  }
+  gzclose(in);
+  return static_cast<bool>(out);
+}
+
 struct BuiltLibrary {
   std::filesystem::path folder;
   std::vector<MspItem> items;                    // those the library holds
@@ -167,7 +186,7 @@ class MassbankLookupTest : public EngineTest {
     Build(*ei, folder_->path() / "ei", SIZE_MAX, ei_);
     // The first 6000 tandem spectra keep the suite quick under the sanitizers.
     const auto unpacked = folder_->path() / "msms.msp";
-    ASSERT_TRUE(::testing_support::GunzipFile(*msms, unpacked));
+    ASSERT_TRUE(UnpackFirstItems(*msms, unpacked, 6000));
     Build(unpacked, folder_->path() / "msms", 6000, msms_);
   }
   static void TearDownTestSuite() {
@@ -490,6 +509,10 @@ TEST_F(MassbankLookupTest, FullListsSayTheyAreIncompleteAndKeepValidHits) {
   EXPECT_EQ(three.result, kEngineTooManySimilar);
   ASSERT_EQ(three.hits.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(IdOf(three.hits[i]), IdOf(all.hits[i]));
+  // The MW search says so too (it used to cut its list without a word).
+  const Answer mw = Search(ENGINE_SEARCH_MW, "94", {0}, 3);
+  EXPECT_EQ(mw.result, kEngineTooManySimilar);
+  EXPECT_EQ(mw.hits.size(), 3u);
   const Answer ids = Search(ENGINE_FIND_BY_ID, "1-2000", {0}, 1000);
   EXPECT_EQ(ids.result, kEngineTooManySimilar);
   EXPECT_EQ(ids.hits.size(), 1000u);
