@@ -632,6 +632,51 @@ TEST_F(EngineTest, RegistryNumbersWithNames) {
   EXPECT_EQ(names[static_cast<size_t>(room)], 'x');
 }
 
+// The sorted keys the look-ups read are derived files: damaged ones are made again from the
+// store, and the answers stay what they were.
+TEST_F(EngineTest, DamagedKeyFilesAreMadeAgainFromTheStore) {
+  auto spectra = Sample(40);
+  if (spectra.empty()) GTEST_SKIP() << "public spectra not found";
+  spectra[5].casNumber = 108952;
+  const auto folder = BuildLibrary("keys", LibraryKind::kUser, spectra);
+  const auto ask = [](int32_t code, const std::string& text) {
+    Request req(code);
+    req.At(0);
+    std::strncpy(req.r.text, text.c_str(), sizeof req.r.text - 1);
+    std::vector<EngineHit> hits(6000);
+    req.r.hits = hits.data();
+    req.r.hitCapacity = 6000;
+    EXPECT_EQ(req.Call(), kEngineOk) << text;
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < req.r.hitCount; ++i) ids.push_back(IdOf(hits[static_cast<size_t>(i)]));
+    return ids;
+  };
+  const std::string formula = spectra[7].formula;
+  const auto queries = {std::pair{ENGINE_SEARCH_FORMULA, formula}, std::pair{ENGINE_SEARCH_CAS, std::string("108-95-2")},
+                        std::pair{ENGINE_SEARCH_EXACT_MASS, "f=" + formula + " a=5 "}};
+  ASSERT_EQ(Register({folder}), kEngineOk);
+  std::vector<std::vector<int32_t>> before;
+  for (const auto& [code, text] : queries) before.push_back(ask(code, text));
+  EXPECT_EQ(before[1], (std::vector<int32_t>{6}));
+  ASSERT_FALSE(before[0].empty());
+  ASSERT_FALSE(before[2].empty());
+
+  Request close(ENGINE_CLOSE);
+  ASSERT_EQ(close.Call(), kEngineOk);
+  for (const char* name : {"FORM.INU", "REGISTRY.INU", "PEAK_AM0.INU"}) {
+    std::fstream file(folder / name, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file) << name;
+    file.seekp(80);
+    file.write("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8);
+  }
+  Request open(ENGINE_OPEN);
+  std::strcpy(open.r.text, "8192");
+  ASSERT_EQ(open.Call(), kEngineOk);
+  ASSERT_EQ(Register({folder}), kEngineOk);
+  size_t k = 0;
+  for (const auto& [code, text] : queries) EXPECT_EQ(ask(code, text), before[k++]) << text;
+}
+
 TEST(TagAndPeptideTexts, SyntaxChecks) {
   struct Case {
     const char* tags;
