@@ -11,6 +11,7 @@ namespace tolvan {
 namespace {
 
 constexpr unsigned kMsgSearchFailed = 4006;
+constexpr unsigned kMsgTooManySimilar = 4215;
 
 // Fills the condition's fields and sends command 18; returns its answer.
 int32_t AddCondition(EngineRequest& request, const PeakCondition& condition) {
@@ -57,7 +58,11 @@ bool EngineSearchAnyPeaks(EngineRequest& request, const std::vector<PeakConditio
   AttachedHits buffer(request, kSearchHitCapacity);
   request.minConditions = minConditions;
   const int32_t result = CallEngine(request, ENGINE_ANYPEAKS_RUN);
-  if (result != 0) return fail(result);
+  if (result == kEngineTooManySimilar) {
+    ShowMessage(kMsgTooManySimilar);  // a full list: its hits are valid
+  } else if (result != 0) {
+    return fail(result);
+  }
   if (constraints != nullptr) {
     request.maxHits = hitLimit < 0 || hitLimit > kSearchHitCapacity ? kSearchHitCapacity : hitLimit;
     request.constraints = const_cast<EngineConstraintBlock*>(constraints);  // the engine only reads it

@@ -36,12 +36,11 @@ bool TextHitSearch(EngineRequest& request, int32_t code, std::string_view text, 
   AttachedHits buffer(request, kSearchHitCapacity);
   SetRequestText(request, text);
   const int32_t result = CallEngine(request, code);
-  if (result != 0) {
-    if (code == ENGINE_SEARCH_PRECURSOR && result == kEngineTooManySimilar) {
-      ShowMessage(kMsgTooManySimilar);
-    } else {
-      ShowMessage(kMsgSearchFailed, result);
-    }
+  // -305: the list is full; its hits are valid and are kept after the warning.
+  if (result == kEngineTooManySimilar) {
+    ShowMessage(kMsgTooManySimilar);
+  } else if (result != 0) {
+    ShowMessage(kMsgSearchFailed, result);
     return false;
   }
   if (zeroHits == ZeroHits::Fail && CheckedHitCount(request) == 0) return false;
@@ -100,7 +99,8 @@ bool EngineSearchId(EngineRequest& request, int32_t position, uint8_t kind, std:
   SelectOneLibrary(request, position, kind);
   AttachedHits buffer(request, kIdHitCapacity);
   SetRequestText(request, idText);
-  if (CallEngine(request, ENGINE_FIND_BY_ID) != 0) return false;
+  const int32_t result = CallEngine(request, ENGINE_FIND_BY_ID);
+  if (result != 0 && result != kEngineTooManySimilar) return false;
   CopyEngineHits(request, hits);
   return true;
 }
@@ -120,7 +120,9 @@ bool EngineSearchCas(EngineRequest& request, std::string_view casText, bool oneL
   AttachedHits buffer(request, kCasHitCapacity);
   SetRequestText(request, casText);
   const int32_t result = CallEngine(request, oneLibrary ? ENGINE_FIND_CAS_ONE_LIBRARY : ENGINE_SEARCH_CAS);
-  if (result != 0) {
+  if (result == kEngineTooManySimilar) {
+    ShowMessage(kMsgTooManySimilar);
+  } else if (result != 0) {
     ShowMessage(kMsgSearchFailed, result);
     return false;
   }
@@ -132,7 +134,8 @@ bool EngineSearchRegistryNumber(EngineRequest& request, std::string_view registr
                                 std::vector<SpectrumLocator>& hits) {
   AttachedHits buffer(request, kIdHitCapacity);
   SetRequestText(request, registryText);
-  if (CallEngine(request, ENGINE_FIND_BY_REGISTRY_NUMBER) != 0) return false;
+  const int32_t result = CallEngine(request, ENGINE_FIND_BY_REGISTRY_NUMBER);
+  if (result != 0 && result != kEngineTooManySimilar) return false;
   CopyEngineHits(request, hits);
   return true;
 }
@@ -150,7 +153,7 @@ bool EngineSearchRegistryNumberWithNames(EngineRequest& request, std::string_vie
   const int32_t result = CallEngine(request, ENGINE_FIND_BY_REGISTRY_NUMBER);
   request.aux = nullptr;
   request.textBuffer2 = nullptr;
-  if (result != 0) return false;
+  if (result != 0 && result != kEngineTooManySimilar) return false;
   const size_t first = hits.size();
   CopyEngineHits(request, hits);
   for (size_t i = first; i < hits.size(); ++i) {

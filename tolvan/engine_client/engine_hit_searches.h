@@ -21,12 +21,13 @@ int32_t GetLibraryCountAndIdRange(EngineRequest& request, int32_t position, uint
                                   int32_t* highest);
 
 // On an engine error these show message 4006 with the code and return false; a search that
-// succeeds without hits returns false silently (the formula search returns true then).
+// succeeds without hits returns false silently (the formula search returns true then). A
+// full list (-305) shows warning 4215 and keeps its hits, which are valid; so do the CAS,
+// identifier and registry-number searches (the last two without the warning).
 bool EngineSearchMW(EngineRequest& request, int32_t mw, const EngineConstraintBlock* constraints,
                     std::vector<SpectrumLocator>& hits);
 bool EngineSearchExactMass(EngineRequest& request, std::string_view massText, int32_t mode,
                            const EngineConstraintBlock* constraints, std::vector<SpectrumLocator>& hits);
-// -305 shows warning 4215 instead of 4006 (and also returns false).
 bool EngineSearchPrecursor(EngineRequest& request, std::string_view precursorText,
                            const EngineConstraintBlock* constraints, std::vector<SpectrumLocator>& hits);
 bool EngineSearchFormula(EngineRequest& request, std::string_view formula, const EngineConstraintBlock* constraints,

@@ -180,9 +180,16 @@ bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const s
     ShowMessage(kMsgCannotAddSpectrum, libraryName);
     return false;
   }
+  // The record's identifier field holds the number the engine gave; the spectrum is found
+  // by that number (command 1), which also gives its locator.
+  const EngineSpectrumRecord& stored = holder.record();
+  int32_t idNumber = stored.idLow & 0xFFFF;
+  if (const auto extension = static_cast<uint32_t>(stored.idExtension); (extension >> 24) & kIdExtensionWideIdBits) {
+    idNumber = static_cast<int32_t>(static_cast<uint32_t>(idNumber) | (extension & 0xFFFFu) << 16);
+  }
   SpectrumLocator added;
-  if (!FindSpectrumById(libraryName, context, holder.record().locatorId, added)) {
-    added.id = holder.record().locatorId;  // the engine's own answer names it
+  if (!FindSpectrumById(libraryName, context, idNumber, added)) {
+    added.id = stored.locatorId;  // the engine's own answer names it
     added.library = static_cast<int8_t>(index);
   }
   SpectrumRef readBack;

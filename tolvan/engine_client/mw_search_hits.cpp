@@ -8,23 +8,17 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/other_search_runners.h"
 #include "tolvan/engine_client/search_context.h"
 
 namespace tolvan {
 
 int32_t WriteMWSearchHits(SearchContext& context, int32_t molecularWeight, std::string& out) {
-  if (!context.engineReady || molecularWeight <= 0) return 0;
-  int main = -1;
-  for (int i = 0; i < context.libraries.size() && main < 0; ++i) {
-    if (context.libraries.record(i).kind == kLibraryKindMain) main = i;
-  }
-  if (main < 0) return 0;
-  EngineRequestPtr request = MakeEngineRequest();
-  SelectOneLibrary(*request, main, kLibraryKindMain);
-  std::vector<SpectrumLocator> hits;
-  if (!EngineSearchMW(*request, molecularWeight, nullptr, hits)) return 0;
+  if (molecularWeight <= 0) return 0;
+  const std::unique_ptr<SearchResult> result = RunPrimaryLibraryMWSearch(context, molecularWeight);
+  if (!result) return 0;
   int32_t lines = 0;
-  for (const SpectrumLocator& hit : hits) {
+  for (const SpectrumLocator& hit : result->hits) {
     SpectrumRef spectrum;
     if (!ReadSpectrum(context, hit, spectrum)) continue;
     std::string name = spectrum->Name;

@@ -1,6 +1,7 @@
 // The one table of the engine's commands and their handlers.
 
 #include "tolvan32/commands/engine_commands.h"
+#include "tolvan32/commands/lookup_commands.h"
 
 namespace tolvan32 {
 namespace {
@@ -38,6 +39,23 @@ constexpr Command kCommands[] = {
     {ENGINE_SEARCH_SPECTRUM_REFINE, CmdRefineSpectrumSearch},
     {ENGINE_SEARCH_MW, CmdSearchMw},
     {ENGINE_APPLY_CONSTRAINTS, CmdApplyConstraints},
+    {ENGINE_FIND_BY_ID, CmdFindById},
+    {ENGINE_LIST_SEQUENTIAL, CmdListSequential},
+    {ENGINE_FIND_CAS_ONE_LIBRARY, CmdFindCas},
+    {ENGINE_SEARCH_CAS, CmdFindCas},
+    {ENGINE_FIND_BY_REGISTRY_NUMBER, CmdFindByRegistryNumber},
+    {ENGINE_SEARCH_FORMULA, CmdSearchFormula},
+    {ENGINE_SEARCH_EXACT_MASS, CmdSearchExactMass},
+    {ENGINE_SEARCH_PRECURSOR, CmdSearchPrecursor},
+    {ENGINE_MASS_RANGE_OF_TEXT, CmdMassRangeOfText},
+    {ENGINE_MASS_RANGE_OF_MZ_TEXT, CmdMassRangeOfMzText},
+    {ENGINE_MASS_RANGE_OF_LOSS_TEXT, CmdMassRangeOfLossText},
+    {ENGINE_CHECK_TAGS_TEXT, CmdCheckTagsText},
+    {ENGINE_CHECK_PEPTIDE_TEXT, CmdCheckPeptideText},
+    {ENGINE_ANYPEAKS_BEGIN, CmdAnyPeaksBegin},
+    {ENGINE_ANYPEAKS_ADD, CmdAnyPeaksAdd},
+    {ENGINE_ANYPEAKS_RUN, CmdAnyPeaksRun},
+    {ENGINE_ANYPEAKS_END, CmdAnyPeaksEnd},
 };
 
 }  // namespace

@@ -95,6 +95,7 @@ int32_t CompoundFacts::Load(Library& library, const LibraryIndex& index, std::un
   facts->elementStart_.push_back(0);
   facts->otherDb_.reserve(n);
   facts->charge_.reserve(n);
+  facts->ionMode_.reserve(n);
   size_t row = 0;
   std::vector<ElementAtoms> elements;
   auto emptyRow = [&facts] {
@@ -102,6 +103,7 @@ int32_t CompoundFacts::Load(Library& library, const LibraryIndex& index, std::un
     facts->elementStart_.push_back(static_cast<uint32_t>(facts->elements_.size()));
     facts->otherDb_.push_back(0);
     facts->charge_.push_back(0);
+    facts->ionMode_.push_back(0);
   };
   const int32_t result = library.ForEachCompound([&](const SpectrumStore::CompoundFields& f) {
     while (row < n && ids[row] < f.id) {  // rows that the store no longer has
@@ -115,6 +117,7 @@ int32_t CompoundFacts::Load(Library& library, const LibraryIndex& index, std::un
     facts->elementStart_.push_back(static_cast<uint32_t>(facts->elements_.size()));
     facts->otherDb_.push_back(f.otherDbFlags);
     facts->charge_.push_back(f.charge);
+    facts->ionMode_.push_back(f.ionMode);
     ++row;
   });
   if (result != kEngineOk) return result;

@@ -51,6 +51,12 @@ class CompoundFacts {
   }
   uint32_t otherDbFlags(size_t row) const { return otherDb_[row]; }
   int8_t charge(size_t row) const { return charge_[row]; }
+  // The ion's polarity: +1 for 'P', -1 for 'N', else the sign of the charge (0: unknown).
+  int Polarity(size_t row) const {
+    if (ionMode_[row] == 'P') return 1;
+    if (ionMode_[row] == 'N') return -1;
+    return charge_[row] > 0 ? 1 : charge_[row] < 0 ? -1 : 0;
+  }
   // Nonzero where the compound is listed in another database, for the search index.
   const std::vector<uint8_t>& inOtherDatabases() const { return inOtherDb_; }
 
@@ -62,6 +68,7 @@ class CompoundFacts {
   std::vector<uint32_t> elementStart_;
   std::vector<uint32_t> otherDb_;
   std::vector<int8_t> charge_;
+  std::vector<int8_t> ionMode_;
   std::vector<uint8_t> inOtherDb_;
 };
 

@@ -223,12 +223,7 @@ std::map<const Library*, CachedIndex>& IndexCache() {
   return cache;
 }
 
-// One registered library as the searches see it.
-struct SearchableLibrary {
-  std::shared_ptr<const LibraryIndex> snapshot;
-  const search::SearchIndex* index = nullptr;
-  const CompoundFacts* facts = nullptr;
-};
+}  // namespace
 
 int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   auto& cache = IndexCache();
@@ -263,6 +258,8 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   out->facts = entry.facts.get();
   return kEngineOk;
 }
+
+namespace {
 
 // Selected libraries with their search indexes; the first error of a library ends it.
 struct SelectedLibraries {
@@ -420,13 +417,17 @@ int32_t CmdSearchMw(EngineRequest& request) {
   int32_t limit = request.hitCapacity;
   if (const int32_t m = request.maxHits; m > 0) limit = std::min(limit, m);
   int32_t n = 0;
-  for (size_t k = 0; k < selected.libraries.size() && n < limit; ++k) {
+  for (size_t k = 0; k < selected.libraries.size(); ++k) {
     const SearchableLibrary& library = selected.libraries[k];
     const auto keys = library.snapshot->byMW();
     const auto [b, e] = keys.Range(mw, mw);
-    for (size_t i = b; i < e && n < limit; ++i) {
+    for (size_t i = b; i < e; ++i) {
       const uint32_t row = keys.rows[i];
       if (constraints && !constraints->Accepts(*library.snapshot, *library.facts, row)) continue;
+      if (n >= limit) {  // a full list: the hits written are valid, the list is incomplete
+        request.hitCount = n;
+        return kEngineTooManySimilar;
+      }
       request.hits[n++] = EngineHit{library.snapshot->ids()[row], 0, static_cast<int8_t>(selected.positions[k])};
     }
   }

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/engine_interface.h"
 #include "common/engine_spectrum_record.h"
+#include "tolvan32/index/library_index.h"
 #include "tolvan32/search/library_search.h"
 
 namespace tolvan32 {
@@ -28,6 +30,19 @@ RecordQuery QueryOfRecord(const EngineSpectrumRecord& record);
 // callback that reports through the request's status procedure (percent within
 // progressFrom..progressTo, then a cancel query) on the calling thread.
 search::SearchRequest SearchRequestFromEngine(const EngineRequest& request);
+
+class CompoundFacts;
+
+// One registered library as the searches see it: the current snapshot of its derived
+// files, the search index of its peaks and the compound facts that constraints check,
+// built on first use and kept while that snapshot is current.
+struct SearchableLibrary {
+  std::shared_ptr<const LibraryIndex> snapshot;
+  const search::SearchIndex* index = nullptr;
+  const CompoundFacts* facts = nullptr;
+};
+// The library at `position` as the searches see it, or its error.
+int32_t SearchableAt(int32_t position, SearchableLibrary* out);
 
 // One extra score column of a search type: its name, its kind and what it shows of a hit.
 struct ExtraColumn {

@@ -6,12 +6,21 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "common/chem/exact_mass.h"
 #include "tolvan32/store/checksum.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/packed_mass.h"
 
 namespace tolvan32 {
 namespace {
+
+// The exact mass the searches compare: the monoisotopic mass of the formula (an ion's
+// formula less its electrons), so that every spectrum of a compound has the same figure
+// whatever its source wrote; the mass the spectrum carries when the formula cannot be read.
+double ExactMassOf(const StoredSpectrum& s) {
+  if (const auto m = chem::FormulaExactMass(s.formula)) return m->mass;
+  return s.exactMass ? UnpackMass(s.exactMass) : 0.0;
+}
 
 template <size_t N>
 FixedKey<N> MakeFixed(std::string_view text) {
@@ -67,7 +76,7 @@ void IndexBuilder::Add(const StoredSpectrum& s) {
   cas_.push_back(s.casNumber);
   registry_.push_back(s.registryNumber);
   inchi_.push_back(MakeFixed<28>(s.InchiKey()));
-  exact_.push_back(s.exactMass ? UnpackMass(s.exactMass) : 0.0);
+  exact_.push_back(ExactMassOf(s));
   precursor_.push_back(s.precursorMz ? UnpackMass(s.precursorMz) : 0.0);
   for (const auto& p : s.peaks) {
     mz_.push_back(p.mz);

@@ -72,6 +72,7 @@ class SpectrumStore {
     std::string_view formula;
     uint32_t otherDbFlags = 0;
     int8_t charge = 0;
+    int8_t ionMode = 0;        // 'P', 'N' or 0
   };
   int32_t ForEachCompound(const std::function<void(const CompoundFields&)>& visit);
 

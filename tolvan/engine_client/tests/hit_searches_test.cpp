@@ -103,6 +103,27 @@ TEST_F(HitSearches, PrecursorSearchWarnsOfTooManySimilarSpectra) {
   EXPECT_EQ(Val(sink.messages[0].id), 4215u);
 }
 
+// A full list (-305) is valid: the warning, then its hits, never "search failed".
+TEST_F(HitSearches, FullListsKeepTheirHits) {
+  const auto full = [](EngineRequest& r) {
+    WriteHits(4, 4)(r);
+    return kEngineTooManySimilar;
+  };
+  for (int32_t code : {ENGINE_SEARCH_PRECURSOR, ENGINE_SEARCH_EXACT_MASS, ENGINE_SEARCH_CAS, ENGINE_FIND_BY_ID}) {
+    engine.On(code, full);
+  }
+  ASSERT_TRUE(EngineSearchPrecursor(*request, "m=301.1 ", nullptr, hits));
+  EXPECT_EQ(hits.size(), 4u);
+  ASSERT_TRUE(EngineSearchExactMass(*request, "m=301.1 ", 0, nullptr, hits));
+  EXPECT_EQ(hits.size(), 8u);
+  ASSERT_TRUE(EngineSearchCas(*request, "50000", false, hits));
+  EXPECT_EQ(hits.size(), 12u);
+  ASSERT_TRUE(EngineSearchId(*request, 0, kSelectionKindUser, "1-9999", hits));
+  EXPECT_EQ(hits.size(), 16u);
+  ASSERT_EQ(sink.messages.size(), 3u);  // the identifier search reports nothing
+  for (const auto& m : sink.messages) EXPECT_EQ(Val(m.id), 4215u);
+}
+
 TEST_F(HitSearches, HitCountsBeyondTheArrayAreNotBelieved) {
   const struct {
     int32_t claimed;

@@ -128,19 +128,24 @@ class SearchContextTest : public ::testing::Test {
 
   // Main library: registry numbers, no exact masses. Replicate library: exact masses as
   // MassBank gives them. User library "mine": no exact masses, one precursor m/z. And an
-  // empty user library.
+  // empty user library. (A compound's exact mass comes from its formula, so the libraries
+  // without exact masses hold no formulas either.)
   void BuildStandardFolder() {
     auto main = Spectra(0, 10);
     for (size_t i = 0; i < main.size(); ++i) {
       main[i].registryNumber = static_cast<int32_t>(100 + i);
       main[i].exactMass = 0;
+      main[i].formula.clear();
     }
     Build("BASEREF", LibraryKind::kMain, main);
     auto replicate = Spectra(10, 20);
     ASSERT_TRUE(std::any_of(replicate.begin(), replicate.end(), [](const auto& s) { return s.exactMass != 0; }));
     Build("TWINREF", LibraryKind::kReplicate, replicate);
     auto mine = Spectra(20, 25);
-    for (auto& s : mine) s.exactMass = 0;
+    for (auto& s : mine) {
+      s.exactMass = 0;
+      s.formula.clear();
+    }
     mine[2].precursorMz = PackMass(212.5);
     Build("mine", LibraryKind::kUser, mine);
     Build("empty", LibraryKind::kUser, {});
