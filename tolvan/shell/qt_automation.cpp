@@ -38,6 +38,12 @@ void QtAutomationHost::StartProgram(const std::vector<std::string>& programAndAr
 
 QtAutomation::QtAutomation(CTolvanApp& app, MessageSink& log) : app_(app), log_(log) {
   app_.Services().runAutomation = [this] { RunAutoImport(); };
+  app_.Services().loadMolFile = [this](const std::string& path) {
+    if (TolvanAutomation* automation = Automation()) {
+      automation->startFlags = app_.StartFlags();
+      automation->LoadMolFile(path);
+    }
+  };
   app_.Services().runMolecularWeightRequest = [this](int32_t molecularWeight) {
     if (TolvanAutomation* automation = Automation()) automation->RunMwRequest(molecularWeight);
   };

@@ -1,0 +1,231 @@
+// Structures on the roads a user takes, against the real engine: SD and MOL files imported
+// into the Spec List (each structure a spectrum without peaks), the structure of an
+// imported spectrum with its formula and nominal MW, "/MOL=" through the automation's
+// structure load, and spectra exported as MOL and SD files read back.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/testing/test_support.h"
+#include "tolvan/automation/automation_files.h"
+#include "tolvan/automation/automation_run.h"
+#include "tolvan/base/main_frame_messages.h"
+#include "tolvan/engine_client/imp_exp.h"
+#include "tolvan/engine_client/import_items.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/structure_services.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/librarian/spectrum_import.h"
+#include "tolvan/search_windows/context_hit_services.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+// The first `n` records of an SD file as they stand, with their names and FORMULA items.
+struct SdRecords {
+  std::string text;
+  std::vector<std::string> names, formulas;
+};
+SdRecords FirstSdRecords(const fs::path& file, size_t n) {
+  std::ifstream in(file);
+  SdRecords out;
+  std::string line;
+  bool atStart = true, formulaNext = false;
+  while (out.names.size() <= n && std::getline(in, line)) {
+    if (atStart) {
+      if (out.names.size() == n) break;
+      out.names.push_back(line);
+      atStart = false;
+    }
+    if (formulaNext) out.formulas.push_back(line);
+    formulaNext = line.find("<FORMULA>") != std::string::npos;
+    out.text += line + "\n";
+    if (line.rfind("$$$$", 0) == 0) atStart = true;
+  }
+  return out;
+}
+
+class Counted : public SpectrumImportWindows {
+ public:
+  void SpectraImported(int count) override { imported.push_back(count); }
+  std::vector<int> imported;
+};
+
+class StructureRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto msp = testing_support::MassbankFile("ei.msp");
+    const auto sdf = testing_support::MassbankFile("ei.sdf");
+    if (!msp || !sdf) GTEST_SKIP() << "public spectra not found: ei.msp, ei.sdf (../shared/data/massbank)";
+    sdf_ = *sdf;
+    fs::create_directories(work_);
+    fs::create_directories(libs_);
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
+        << error;
+    for (auto& s : tolvan32::testing::ReadMspSample(*msp, 50)) ASSERT_EQ(writer->Add(s), 0);
+    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+    platform::Profile profile(work_ / "tolvan.ini");
+    profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");
+    InitSearchContext(context_);
+    std::vector<std::string> failed;
+    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
+                                  [](std::string_view, const std::string&) { return std::optional<std::string>(); })
+                    .ok);
+  }
+  void TearDown() override {
+    CloseSearchContext(context_);
+    ClearPendingFatalExit();
+  }
+
+  int Import(const fs::path& file, bool allItems, SpectrumImportUi& ui) {
+    SpectrumImportRequest request;
+    request.path = file.string();
+    request.allItems = allItems;
+    request.structures = true;
+    request.mode = 0;
+    return ImportSpectraFile(context_, specList_, options_, request, ui, windows_);
+  }
+
+  TempDir root_;
+  fs::path work_ = root_ / "work";
+  fs::path libs_ = root_ / "libs";
+  fs::path sdf_;
+  SearchContext context_;
+  SpecListModel specList_;
+  CImpExpSpect options_;
+  Counted windows_;
+};
+
+TEST_F(StructureRoad, SdFileStructuresBecomeSpectraWithFormulaAndMw) {
+  const SdRecords sd = FirstSdRecords(sdf_, 4);
+  ASSERT_EQ(sd.formulas.size(), 4u);
+  WriteTextFile(root_ / "four.sdf", sd.text);
+  SpectrumImportUi everyItem;
+  ASSERT_EQ(Import(root_ / "four.sdf", false, everyItem), 4);
+  ASSERT_EQ(specList_.size(), 4);
+  EXPECT_EQ(windows_.imported, std::vector<int>{4});
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(sd.names[static_cast<size_t>(i)]);
+    EXPECT_EQ(specList_.entry(i).name, sd.names[static_cast<size_t>(i)]);  // file order
+    SpectrumRef read;
+    ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(i), read));
+    EXPECT_TRUE(read->Peaks.empty());
+    EXPECT_EQ(read->Formula, sd.formulas[static_cast<size_t>(i)]);
+    EXPECT_EQ(read->StructureLocator.source, 63);  // kept in the temporary store
+    // The structure is there again after the file was closed.
+    MoleculeRef again;
+    ASSERT_TRUE(FetchStructure(context_, read->StructureLocator, 0, again));
+    std::string formula;
+    int32_t mw = 0;
+    GetStructureFormula(again, formula, mw);
+    EXPECT_EQ(formula, sd.formulas[static_cast<size_t>(i)]);
+    EXPECT_EQ(mw, read->NominalMW);
+    EXPECT_GT(mw, 0);
+  }
+  // 1-nitropyrene, C16H9NO2.
+  EXPECT_EQ(FormulaToNominalMass("C16H9NO2"), 247);
+}
+
+TEST_F(StructureRoad, MolFileTakesItsStructureThroughTheStructureDialog) {
+  const SdRecords sd = FirstSdRecords(sdf_, 1);
+  WriteTextFile(root_ / "one.mol", sd.text.substr(0, sd.text.find("M  END") + 7));
+  struct Dialog : SpectrumImportUi {
+    bool ok = false;
+    int shown = 0;
+    bool EditStructure(const MoleculeRef& structure, std::string& name, std::string&) override {
+      ++shown;
+      points = structure->points.size();
+      name = "Renamed";
+      return ok;
+    }
+    size_t points = 0;
+  } dialog;
+  EXPECT_EQ(Import(root_ / "one.mol", true, dialog), -1);  // cancelled
+  EXPECT_EQ(dialog.shown, 1);
+  EXPECT_GT(dialog.points, 0u);
+  EXPECT_EQ(specList_.size(), 0);
+  dialog.ok = true;
+  EXPECT_EQ(Import(root_ / "one.mol", true, dialog), 1);
+  ASSERT_EQ(specList_.size(), 1);
+  EXPECT_EQ(specList_.entry(0).name, "Renamed");
+
+  // Files that hold no structure, or none at all, add nothing.
+  WriteTextFile(root_ / "empty.sdf", "\n\n");
+  EXPECT_EQ(Import(root_ / "empty.sdf", false, dialog), 0);
+  EXPECT_EQ(Import(root_ / "missing.sdf", false, dialog), 0);
+  EXPECT_EQ(specList_.size(), 1);
+}
+
+TEST_F(StructureRoad, MolStartLoadsTheFirstStructure) {
+  const SdRecords sd = FirstSdRecords(sdf_, 2);
+  WriteTextFile(root_ / "two.sdf", sd.text);
+  ContextHitServices services(context_);
+  LibrarySearchDocument libSearch(context_, specList_, services);
+  libSearch.OnNewDocument(false);
+  struct Host : AutomationHost {
+    void SetWaitCursor(bool) override {}
+    void ShowLibrarySearchWindow() override { ++shown; }
+    void StartProgram(const std::vector<std::string>&) override {}
+    int shown = 0;
+  } host;
+  RecordingMessageSink log;
+  TolvanAutomation automation(context_, specList_, libSearch, options_, host, log);
+  EXPECT_EQ(automation.LoadMolFile(""), 0);
+  EXPECT_EQ(automation.LoadMolFile((root_ / "two.sdf").string()), 1);
+  ASSERT_EQ(specList_.size(), 1);
+  EXPECT_EQ(specList_.entry(0).name, sd.names[0]);
+  EXPECT_EQ(host.shown, 1);
+}
+
+TEST_F(StructureRoad, ExportedStructuresReadBack) {
+  const SdRecords sd = FirstSdRecords(sdf_, 3);
+  WriteTextFile(root_ / "three.sdf", sd.text);
+  SpectrumImportUi everyItem;
+  ASSERT_EQ(Import(root_ / "three.sdf", false, everyItem), 3);
+  std::vector<SpectrumLocator> locators;
+  for (int i = 0; i < specList_.size(); ++i) locators.push_back(specList_.GetLocator(i));
+
+  const fs::path sdOut = root_ / "out.sdf", molOut = root_ / "out.mol";
+  EXPECT_EQ(ExportSpectra(context_, sdOut.string(), locators, kExportSdf), 3);
+  EXPECT_EQ(ExportSpectra(context_, molOut.string(), locators, kExportMol), 1);  // one structure only
+  for (const auto& [file, count] : {std::pair{sdOut, 3}, std::pair{molOut, 1}}) {
+    SCOPED_TRACE(file.filename().string());
+    std::unique_ptr<EngineFileHandle> handle = OpenMolFile(file.string());
+    ASSERT_TRUE(handle);
+    int32_t position = 1;
+    std::vector<StructureListEntry> entries;
+    const std::string all;
+    ASSERT_EQ(ListMolFileItems(handle.get(), 10, &all, position, entries), count);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(entries[static_cast<size_t>(i)].name, sd.names[static_cast<size_t>(i)]);
+      MoleculeRef structure;
+      ASSERT_TRUE(ReadStructureFromMolFile(i + 1, structure, handle.get()));
+      std::string formula;
+      int32_t mw = 0;
+      GetStructureFormula(structure, formula, mw);
+      EXPECT_EQ(formula, sd.formulas[static_cast<size_t>(i)]);
+    }
+    CloseMolFile(std::move(handle));
+  }
+  // A spectrum without a structure exports nothing.
+  SpectrumRef plain;
+  plain.Mutable().Name = "no structure";
+  EXPECT_FALSE(ExportSpectrum(context_, plain, true, (root_ / "none.mol").string(), kExportMol));
+  EXPECT_FALSE(fs::exists(root_ / "none.mol"));
+}
+
+}  // namespace
+}  // namespace tolvan
