@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "corvash/corvash_ui.h"
+#include "platform/utf16.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
@@ -23,6 +25,7 @@ constexpr int32_t kUserFileIndex = -102;
 constexpr unsigned kStringTempLibrary = 576;
 constexpr unsigned kStringUserFile = 577;
 constexpr int32_t kLibraryStructurePage = 100;
+constexpr char kClipboardMolFile[] = "clipboard.mol";
 
 bool ReadStructureRecord(EngineRequest& request, StructureRecord& record) {
   std::memset(&record, 0, sizeof record);
@@ -141,6 +144,58 @@ void GetStructureFormula(const MoleculeRef& structure, std::string& formula, int
   formula = EngineStructureFormula(*request, record);
   const std::string massPart = formula.substr(0, formula.find('?'));
   if (!massPart.empty()) nominalMass = FormulaToNominalMass(massPart);
+}
+
+bool PasteStructureFromClipboard(SearchContext& context, MoleculeRef& holder, StructureLocator& locator,
+                                 std::string& name, std::string& comment, bool edit,
+                                 const EditClipboardStructureFn& editor) {
+  const std::filesystem::path path = context.workFolder / kClipboardMolFile;
+  const std::u16string path16 = platform::Utf8ToUtf16(path.string());
+  if (IsMDLClipboardAvailable() == 0 || GetMDLClipboardData(nullptr, path16.c_str()) != 0) return false;
+  std::unique_ptr<EngineFileHandle> file = OpenMolFile(path.string());
+  if (!file) return false;
+  int32_t position = 1;
+  std::vector<StructureListEntry> entries;
+  if (ListMolFileItems(file.get(), 1, nullptr, position, entries) < 1) {
+    CloseMolFile(std::move(file));
+    return false;
+  }
+  ++context.clipboardCounter;
+  StructureListEntry& entry = entries.front();
+  entry.name = "Clipboard #" + std::to_string(context.clipboardCounter);
+  ReadStructureFromMolFile(entry.locator.id, holder, file.get());
+  name = entry.name;
+  comment = entry.comment;
+  if (edit && !(editor && editor(holder, name, comment))) {
+    CloseMolFile(std::move(file));
+    return false;
+  }
+  StructureLocator stored = entry.locator;
+  const bool ok = StoreStructureInTemp(stored, file.get(), name, comment);
+  if (ok) locator = stored;
+  CloseMolFile(std::move(file));
+  return ok;
+}
+
+bool AttachClipboardStructure(SpectrumRef& spectrum, SearchContext& context, bool edit, bool takeFormula,
+                              const EditClipboardStructureFn& editor) {
+  MoleculeRef holder;
+  StructureLocator locator{};
+  std::string name, comment;
+  if (!PasteStructureFromClipboard(context, holder, locator, name, comment, edit, editor)) return false;
+  SetSpectrumStructure(spectrum, locator, holder);
+  std::optional<std::string_view> newName;
+  if (spectrum.get().Name.empty()) newName = name;
+  if (takeFormula) {
+    std::string formula;
+    int32_t mass = 0;
+    GetStructureFormula(holder, formula, mass);
+    SetSpectrumNameFormulaMW(spectrum, newName, formula, mass);
+  } else {
+    SetSpectrumNameFormulaMW(spectrum, newName, {}, {});
+  }
+  AddMemorySpectrum(spectrum, context, kLocatorEdited);
+  return true;
 }
 
 bool FetchStructure(SearchContext& context, const StructureLocator& locator, int64_t cas, MoleculeRef& out) {

@@ -6,6 +6,7 @@
 // reports failure by its result; none shows a message.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,25 @@ int32_t FormulaToNominalMass(std::string_view formula);
 // The formula of a structure and the nominal mass of its part before any "?"; empty and 0
 // for a structure without points.
 void GetStructureFormula(const MoleculeRef& structure, std::string& formula, int32_t& nominalMass);
+
+// ---- the clipboard
+
+// The "Structure" dialog on a pasted structure: true on OK (name and comment may change).
+using EditClipboardStructureFn =
+    std::function<bool(const MoleculeRef& structure, std::string& name, std::string& comment)>;
+
+// The structure on the clipboard (a MOL file, saved as "clipboard.mol" in the working
+// folder) into the engine's temporary store, named "Clipboard #n" with the next clipboard
+// number. With `edit` the dialog may rename it and cancel. False when the clipboard holds no
+// structure, the dialog was cancelled or the engine could not store it.
+bool PasteStructureFromClipboard(SearchContext& context, MoleculeRef& holder, StructureLocator& locator,
+                                 std::string& name, std::string& comment, bool edit,
+                                 const EditClipboardStructureFn& editor = {});
+// Gives `spectrum` the clipboard's structure (its name only when the spectrum has none;
+// with `takeFormula` the structure's formula and nominal MW) and makes it an in-memory
+// spectrum made in the program. False leaves the spectrum unchanged.
+bool AttachClipboardStructure(SpectrumRef& spectrum, SearchContext& context, bool edit, bool takeFormula,
+                              const EditClipboardStructureFn& editor = {});
 
 // ---- structures of spectra
 
