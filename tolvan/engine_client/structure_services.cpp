@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "corvash/corvash_ui.h"
+#include "platform/files.h"
 #include "platform/utf16.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/engine_request.h"
@@ -26,6 +27,7 @@ constexpr unsigned kStringTempLibrary = 576;
 constexpr unsigned kStringUserFile = 577;
 constexpr int32_t kLibraryStructurePage = 100;
 constexpr char kClipboardMolFile[] = "clipboard.mol";
+constexpr char kHistoryMolFile[] = "$hist$.mol";
 
 bool ReadStructureRecord(EngineRequest& request, StructureRecord& record) {
   std::memset(&record, 0, sizeof record);
@@ -196,6 +198,23 @@ bool AttachClipboardStructure(SpectrumRef& spectrum, SearchContext& context, boo
   }
   AddMemorySpectrum(spectrum, context, kLocatorEdited);
   return true;
+}
+
+bool RestoreHistoryStructure(const std::filesystem::path& workFolder, SpectrumRef& spectrum, std::string_view mol) {
+  const std::filesystem::path file = workFolder / kHistoryMolFile;
+  std::error_code error;
+  std::filesystem::remove(file, error);
+  bool restored = false;
+  if (!mol.empty() && platform::WriteFileAtomically(file, mol)) {
+    if (std::unique_ptr<EngineFileHandle> handle = OpenMolFile(file.string())) {
+      StructureLocator stored{1, kStructureSourceFileItem, 0};
+      restored = StoreStructureInTemp(stored, handle.get(), spectrum->Name, "");
+      CloseMolFile(std::move(handle));
+      if (restored) spectrum.Mutable().StructureLocator = stored;
+    }
+  }
+  std::filesystem::remove(file, error);
+  return restored;
 }
 
 bool FetchStructure(SearchContext& context, const StructureLocator& locator, int64_t cas, MoleculeRef& out) {

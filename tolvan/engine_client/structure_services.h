@@ -6,6 +6,7 @@
 // reports failure by its result; none shows a message.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +78,14 @@ bool PasteStructureFromClipboard(SearchContext& context, MoleculeRef& holder, St
 // spectrum made in the program. False leaves the spectrum unchanged.
 bool AttachClipboardStructure(SpectrumRef& spectrum, SearchContext& context, bool edit, bool takeFormula,
                               const EditClipboardStructureFn& editor = {});
+
+// ---- hit-list histories
+
+// Gives the structure of a history item (the bytes of a MOL file, read back from a hit-list
+// file) to the engine's temporary store through "$hist$.mol" in `workFolder`, which is
+// removed afterwards; the spectrum's structure locator becomes the stored one. False (the
+// spectrum unchanged) when the bytes hold no structure the engine can store.
+bool RestoreHistoryStructure(const std::filesystem::path& workFolder, SpectrumRef& spectrum, std::string_view mol);
 
 // ---- structures of spectra
 

@@ -2,6 +2,7 @@
 
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/structure_services.h"
 
 namespace tolvan {
 
@@ -10,7 +11,8 @@ ContextHitServices::ContextHitServices(SearchContext& context)
   readMemorySpectrum = [&context](const SpectrumLocator& locator, SpectrumRef& spectrum) {
     return tolvan::ReadSpectrum(context, locator, spectrum);
   };
-  importStructureMol = [&context](SpectrumRef& spectrum, std::string_view) {
+  importStructureMol = [&context](SpectrumRef& spectrum, std::string_view mol) {
+    RestoreHistoryStructure(context.workFolder, spectrum, mol);
     AddMemorySpectrum(spectrum, context, kLocatorHistory);
   };
   structureCount = [](int) { return 0; };

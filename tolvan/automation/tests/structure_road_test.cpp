@@ -20,7 +20,10 @@
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/librarian/spectrum_import.h"
+#include "tolvan/engine_client/engine_request.h"
 #include "tolvan/search_windows/context_hit_services.h"
+#include "tolvan/search_windows/hit_list_file.h"
+#include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
@@ -225,6 +228,47 @@ TEST_F(StructureRoad, ExportedStructuresReadBack) {
   plain.Mutable().Name = "no structure";
   EXPECT_FALSE(ExportSpectrum(context_, plain, true, (root_ / "none.mol").string(), kExportMol));
   EXPECT_FALSE(fs::exists(root_ / "none.mol"));
+}
+
+}  // namespace
+}  // namespace tolvan
+
+namespace tolvan {
+namespace {
+
+TEST_F(StructureRoad, HitListFileKeepsTheQuerysStructure) {
+  const SdRecords sd = FirstSdRecords(sdf_, 1);
+  WriteTextFile(root_ / "one.sdf", sd.text);
+  SpectrumImportUi everyItem;
+  ASSERT_EQ(Import(root_ / "one.sdf", false, everyItem), 1);
+  SpectrumRef query;
+  ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(0), query));
+  ASSERT_EQ(query->StructureLocator.source, 63);
+
+  ContextHitServices services(context_);
+  CHitsCB list(kSearchLibrarySpectrum);
+  list.query = query;
+  const std::string name = NewHitListFileName(work_);
+  ASSERT_TRUE(WriteHitListFile(list, work_, name, services));
+  EXPECT_NE(platform::ReadWholeFile(work_ / name).value_or("").find("M  END"), std::string::npos);
+  EXPECT_FALSE(fs::exists(work_ / "$hist$.mol"));
+
+  // A new run: the temporary store is empty, the file gives the structure back.
+  EngineRequestPtr request = MakeEngineRequest();
+  EngineResetStructureSources(*request);
+  MoleculeRef gone;
+  EXPECT_FALSE(FetchStructure(context_, query->StructureLocator, 0, gone));
+  CHitsCB back(kSearchLibrarySpectrum);
+  ASSERT_TRUE(ReadHitListFile(back, work_ / name, false, services));
+  EXPECT_EQ(back.query->StructureLocator.source, 63);
+  EXPECT_EQ(back.query->Locator.library, kLocatorHistory);
+  MoleculeRef structure;
+  ASSERT_TRUE(FetchStructure(context_, back.query->StructureLocator, 0, structure));
+  std::string formula;
+  int32_t mw = 0;
+  GetStructureFormula(structure, formula, mw);
+  EXPECT_EQ(formula, sd.formulas[0]);
+  EXPECT_FALSE(fs::exists(work_ / "$hist$.mol"));
 }
 
 }  // namespace
