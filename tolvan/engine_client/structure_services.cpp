@@ -1,6 +1,7 @@
 #include "tolvan/engine_client/structure_services.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "corvash/corvash_ui.h"
@@ -231,6 +232,26 @@ bool FetchStructure(SearchContext& context, const StructureLocator& locator, int
   if (!ReadStructureRecord(*request, record)) return false;
   out = MoleculeRef::MakeStructure(record);
   return true;
+}
+
+int ReadStructurePair(SearchContext& context, const StructureLocator& locator, int64_t cas, MoleculeRef& first,
+                      MoleculeRef& second, std::string& text) {
+  first.ClearStructure();
+  second.ClearStructure();
+  text.clear();
+  if (!context.engineReady) return 0;
+  EngineRequestPtr request = MakeEngineRequest();
+  if (!StructuresReadable(*request)) return 0;
+  StructureLocator l = locator;
+  if (l.id == 0 && l.source == 0 && l.index == 0) {
+    if (cas == 0 || !EngineFindStructureByCas(context.primaryLibraryIndex, *request, l, cas)) return 0;
+  }
+  auto records = std::make_unique<std::array<StructureRecord, 2>>();
+  int32_t answer = 0;
+  const int count = EngineReadStructurePair(answer, *request, *records, l, text);
+  if (count >= 1) first = MoleculeRef::MakeStructure((*records)[0]);
+  if (count == 2) second = MoleculeRef::MakeStructure((*records)[1]);
+  return count;
 }
 
 bool FetchSpectrumStructure(SpectrumRef& spectrum, SearchContext& context) {

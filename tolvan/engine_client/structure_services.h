@@ -92,6 +92,11 @@ bool RestoreHistoryStructure(const std::filesystem::path& workFolder, SpectrumRe
 // The structure of a locator (by CAS number in the main library when the locator is empty);
 // the empty structure when the engine cannot read structures or the read fails.
 bool FetchStructure(SearchContext& context, const StructureLocator& locator, int64_t cas, MoleculeRef& out);
+// As FetchStructure, through the engine's structure pair: the first structure, a second one
+// when the engine gives two, and the text that comes with it. Returns 0 (failure; both
+// holders empty), 1 or 2.
+int ReadStructurePair(SearchContext& context, const StructureLocator& locator, int64_t cas, MoleculeRef& first,
+                      MoleculeRef& second, std::string& text);
 // FetchStructure for the spectrum's own locator and CAS number (the negated registry number
 // when it has none); the spectrum takes the holder whatever the result.
 bool FetchSpectrumStructure(SpectrumRef& spectrum, SearchContext& context);

@@ -7,7 +7,7 @@
 namespace tolvan {
 
 ContextHitServices::ContextHitServices(SearchContext& context)
-    : EngineHitListServices(context.libraries, context.settings.riSearch, context.workFolder) {
+    : EngineHitListServices(context.libraries, context.settings.riSearch, context.workFolder), context_(context) {
   readMemorySpectrum = [&context](const SpectrumLocator& locator, SpectrumRef& spectrum) {
     return tolvan::ReadSpectrum(context, locator, spectrum);
   };
@@ -16,6 +16,11 @@ ContextHitServices::ContextHitServices(SearchContext& context)
     AddMemorySpectrum(spectrum, context, kLocatorHistory);
   };
   structureCount = [](int) { return 0; };
+}
+
+int ContextHitServices::ReadStructurePair(int32_t compoundKey, const StructureLocator& locator, MoleculeRef& first,
+                                          MoleculeRef& second, std::string& text) {
+  return tolvan::ReadStructurePair(context_, locator, compoundKey, first, second, text);
 }
 
 }  // namespace tolvan

@@ -235,6 +235,18 @@ bool ContainsNoCase(const std::string& textUtf8, const std::string& partLower) {
 
 }  // namespace
 
+int32_t ReadHeldStructure(const StructureLocator& l, StructureRecord* out) {
+  if (l.source != kSourceLibrary && l.source != kSourceUserStore && l.source != kSourceMainNumber &&
+      l.source != kSourceTemporary)
+    return kEngineNotFound;
+  EngineRequest none{};
+  StatusReporter quiet;
+  NamedStructure s;
+  if (const int32_t e = ReadLocated(none, l, nullptr, &s, quiet); e != kEngineOk) return e;
+  *out = s.record;
+  return kEngineOk;
+}
+
 int32_t CmdReadStructure(EngineRequest& r) {
   if (r.structure == nullptr) return kEngineBadArgument;
   const StructureLocator l = LocatorOf(r);

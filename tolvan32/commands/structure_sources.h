@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/engine_interface.h"
 #include "common/structure_record.h"
 #include "tolvan32/formats/structure_file.h"
 
@@ -55,5 +56,10 @@ class StructureSources {
   uint32_t nextSerial_ = 1;
   uint32_t current_ = 0;
 };
+
+// The structure a locator names in the libraries or the temporary store (sources 27, 28,
+// 6 and 63; structure_commands.cpp): a spectrum added with such a locator and no drawing of
+// its own takes that structure into its library. kEngineNotFound when there is none.
+int32_t ReadHeldStructure(const StructureLocator& locator, StructureRecord* out);
 
 }  // namespace tolvan32

@@ -17,6 +17,7 @@
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_result.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/librarian/spectrum_import.h"
@@ -269,6 +270,76 @@ TEST_F(StructureRoad, HitListFileKeepsTheQuerysStructure) {
   GetStructureFormula(structure, formula, mw);
   EXPECT_EQ(formula, sd.formulas[0]);
   EXPECT_FALSE(fs::exists(work_ / "$hist$.mol"));
+}
+
+}  // namespace
+}  // namespace tolvan
+
+namespace tolvan {
+namespace {
+
+TEST_F(StructureRoad, UserLibraryKeepsTheStructureAndHitListsShowIt) {
+  const SdRecords sd = FirstSdRecords(sdf_, 2);
+  WriteTextFile(root_ / "two.sdf", sd.text);
+  SpectrumImportUi everyItem;
+  ASSERT_EQ(Import(root_ / "two.sdf", false, everyItem), 2);
+  ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+  const int position = context_.libraries.FindByName("mine");
+  ASSERT_GE(position, 0);
+  SpectrumRef first;
+  ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(0), first));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, first, "mine", false, nullptr));
+  // Read back from the library with its structure: it came along from the temporary store.
+  SpectrumRef stored;
+  ReadSpectrumOptions withStructure;
+  withStructure.structure = true;
+  ASSERT_TRUE(ReadSpectrum(context_, first->Locator, stored, withStructure));
+  EXPECT_EQ(stored->StructureLocator.source, 28);
+  EXPECT_EQ(stored->StructureLocator.index, position);
+  ASSERT_FALSE(stored->Structure.empty());
+  std::string formula;
+  int32_t mw = 0;
+  GetStructureFormula(stored->Structure, formula, mw);
+  EXPECT_EQ(formula, sd.formulas[0]);
+
+  // Replacing the spectrum (a new name) keeps its structure.
+  SpectrumRef edited = stored;
+  edited.Mutable().Name = "renamed";
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, edited, "mine", false, nullptr));
+  int32_t at = 1;
+  std::vector<StructureListEntry> entries;
+  ASSERT_EQ(ListLibraryStructures(position, "", at, entries), 1);
+  EXPECT_EQ(entries[0].name, "renamed");
+  std::vector<std::string> names;
+  std::vector<int32_t> indexes;
+  const int32_t selected = ListLibrariesWithUserStructures(context_, stored->StructureLocator, stored->Locator, names,
+                                                           indexes);
+  EXPECT_EQ(names, (std::vector<std::string>{"mine", "<temp lib>", "<user file>"}));
+  EXPECT_EQ(selected, 0);
+  EXPECT_FALSE(UpdateStructureIndexes(context_));  // false: no error
+
+  // A hit list of that spectrum reads the hit's structure.
+  SearchOptions options;
+  RiSearchOptions ri;
+  SearchResult result;
+  result.searchType = kSearchLibrarySpectrum;
+  result.query = &first;
+  result.searchOptions = &options;
+  result.riOptions = &ri;
+  result.total = 1;
+  result.hits.push_back(edited->Locator);
+  result.hitScores = std::make_unique<std::vector<HitScores>>();
+  result.hitScores->push_back({900, 890, 5000, 0, {}});
+  result.scoreColumns = std::make_unique<std::vector<ScoreColumn>>();
+  ContextHitServices services(context_);
+  CHitsCB list(kSearchLibrarySpectrum);
+  list.SetFromSearchResult(result, services);
+  ASSERT_GT(list.rows, 0);
+  MoleculeRef a, b;
+  EXPECT_EQ(list.ReadRowStructure(0, services, a, b, formula), 1);
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(list.ReadRowStructure(5, services, a, b, formula), 0);  // no such row
 }
 
 }  // namespace
