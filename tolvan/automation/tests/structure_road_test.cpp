@@ -138,7 +138,12 @@ TEST_F(StructureRoad, SdFileStructuresBecomeSpectraWithFormulaAndMw) {
     EXPECT_EQ(formula, sd.formulas[static_cast<size_t>(i)]);
     EXPECT_EQ(mw, read->NominalMW);
     EXPECT_GT(mw, 0);
+    MoleculeRef listed;  // the Spec List's own road to the structure
+    EXPECT_TRUE(specList_.GetStructure(i, context_, listed));
+    EXPECT_FALSE(listed.empty());
   }
+  MoleculeRef none;
+  EXPECT_FALSE(specList_.GetStructure(4, context_, none));
   // 1-nitropyrene, C16H9NO2.
   EXPECT_EQ(FormulaToNominalMass("C16H9NO2"), 247);
 }
