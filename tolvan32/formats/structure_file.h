@@ -1,7 +1,8 @@
 #pragma once
-// A MOL or SD file opened as a source of structures: one pass over the file lists its items
-// (where each starts, its name and comment line), and any item is read later by seeking to
-// it. A MOL file is one item; an SD file has one item per record ending in "$$$$". Only the
+// A MOL, SD or KCF file opened as a source of structures: one pass over the file lists its
+// items (where each starts, its name and comment line), and any item is read later by
+// seeking to it. A MOL file is one item; an SD file has one item per record ending in
+// "$$$$", a KCF file one per entry ending in "///". Only the
 // offsets and the two text lines of each item are kept, so files of any size open; an item
 // is parsed only when it is read, and a damaged item fails alone.
 

@@ -605,3 +605,49 @@ TEST_F(StructureCommandsTest, FormulaNominalMass) {
 
 }  // namespace
 }  // namespace tolvan32::testing
+
+namespace tolvan32::testing {
+namespace {
+
+TEST_F(StructureCommandsTest, KcfEntriesAreStructuresToo) {
+  // Ethanol and acetic acid as KEGG writes them; the third entry is cut off.
+  const std::string kcf =
+      "ENTRY       C00469                      Compound\n"
+      "ATOM        3\n"
+      "            1   C1b C    22.0000  -16.0000\n"
+      "            2   C1a C    23.2000  -15.3000\n"
+      "            3   O1a O    24.4000  -16.0000\n"
+      "BOND        2\n"
+      "            1     1   2 1\n"
+      "            2     2   3 1\n"
+      "///\n"
+      "ENTRY       C00033                      Compound\n"
+      "ATOM        4\n"
+      "            1   C1a C    10.0000  -10.0000\n"
+      "            2   C5a C    11.2000   -9.3000\n"
+      "            3   O5a O    11.2000   -7.9000\n"
+      "            4   O6a O    12.4000  -10.0000\n"
+      "BOND        3\n"
+      "            1     1   2 1\n"
+      "            2     2   3 2\n"
+      "            3     2   4 1\n"
+      "///\n"
+      "ENTRY       C99999                      Compound\n"
+      "ATOM        2\n"
+      "            1   C1a C    10.0000  -10.0000\n";
+  ::testing_support::WriteTextFile(dir_ / "two.kcf", kcf);
+  MolHandle h;
+  ASSERT_EQ(OpenFile(dir_ / "two.kcf", h), kEngineOk);
+  Listed page;
+  ASSERT_EQ(List(10, 1, "", FileSource(h), page), kEngineOk);
+  EXPECT_EQ(page.slots, (std::vector<std::string>{"C00469", "C00033", "C99999"}));
+  StructureRecord record{};
+  ASSERT_EQ(ReadStructure({1, 64, -1}, record, h.bytes), kEngineOk);
+  EXPECT_EQ(FormulaOf(record), "C2H6O");
+  ASSERT_EQ(ReadStructure({2, 64, -1}, record, h.bytes), kEngineOk);
+  EXPECT_EQ(FormulaOf(record), "C2H4O2");
+  EXPECT_EQ(ReadStructure({3, 64, -1}, record, h.bytes), kEngineBadFormat);
+}
+
+}  // namespace
+}  // namespace tolvan32::testing
