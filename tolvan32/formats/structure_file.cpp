@@ -38,7 +38,7 @@ bool ParseKcf(const std::vector<std::string>& lines, ParsedMolecule& mol, std::s
     auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
     return ec == std::errc() && p == w.data() + w.size() && std::isfinite(v);
   };
-  bool sawAtoms = false, sawBonds = false;
+  bool sawAtoms = false;
   for (const std::string& line : lines) {
     const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
     const auto w = words(line);
@@ -52,7 +52,7 @@ bool ParseKcf(const std::vector<std::string>& lines, ParsedMolecule& mol, std::s
         return false;
       }
       if (w[0] == "ATOM") block = Block::kAtoms, sawAtoms = true, expected = static_cast<int>(count);
-      if (w[0] == "BOND") block = Block::kBonds, sawBonds = true, expected = static_cast<int>(count);
+      if (w[0] == "BOND") block = Block::kBonds, expected = static_cast<int>(count);
       continue;
     }
     if (block == Block::kAtoms && static_cast<int>(mol.atoms.size()) < expected) {
