@@ -381,8 +381,10 @@ bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& r, std::str
   std::vector<std::pair<int32_t, int32_t>> taken;
   taken.reserve(nAtoms);
   for (size_t a = 0; a < nAtoms; ++a) {
-    const double x = std::clamp(mol.atoms[a].x * scale - minX, 0.0, kMaxCoordinate);
-    const double y = std::clamp(-mol.atoms[a].y * scale - minY, 0.0, kMaxCoordinate);
+    // Coordinates far apart can overflow to infinity once scaled; such an atom goes to 0.
+    const double rawX = mol.atoms[a].x * scale - minX, rawY = -mol.atoms[a].y * scale - minY;
+    const double x = std::isfinite(rawX) ? std::clamp(rawX, 0.0, kMaxCoordinate) : 0.0;
+    const double y = std::isfinite(rawY) ? std::clamp(rawY, 0.0, kMaxCoordinate) : 0.0;
     std::pair<int32_t, int32_t> at{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
     while (std::find(taken.begin(), taken.end(), at) != taken.end()) ++at.first;
     taken.push_back(at);

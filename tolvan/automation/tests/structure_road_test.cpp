@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "platform/files.h"
@@ -22,6 +23,7 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/librarian/spectrum_import.h"
 #include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/tests/recording_ui_hooks.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/hits_cb.h"
@@ -345,6 +347,51 @@ TEST_F(StructureRoad, UserLibraryKeepsTheStructureAndHitListsShowIt) {
   EXPECT_FALSE(a.empty());
   EXPECT_TRUE(b.empty());
   EXPECT_EQ(list.ReadRowStructure(5, services, a, b, formula), 0);  // no such row
+}
+
+}  // namespace
+}  // namespace tolvan
+
+namespace tolvan {
+namespace {
+
+// A chain of `atoms` carbons as a molfile.
+std::string Chain(const std::string& name, int atoms) {
+  std::string out = name + "\n  test\n\n";
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%3d%3d  0  0  0  0  0  0  0  0999 V2000\n", atoms, atoms - 1);
+  out += buf;
+  for (int i = 0; i < atoms; ++i) {
+    std::snprintf(buf, sizeof buf, "%10.4f%10.4f%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n", 1.5 * i, (i % 2) * 0.8,
+                  0.0);
+    out += buf;
+  }
+  for (int i = 1; i < atoms; ++i) {
+    std::snprintf(buf, sizeof buf, "%3d%3d  1  0\n", i, i + 1);
+    out += buf;
+  }
+  return out + "M  END\n";
+}
+
+TEST_F(StructureRoad, OversizedAndDamagedStructuresAreSkippedWithTheReason) {
+  RecordingUiHooks hooks;
+  std::string damaged = Chain("Cut short", 5);
+  damaged.resize(damaged.find("M  END"));
+  const std::string sd = Chain("Propane", 3) + "$$$$\n" + Chain("Too long", 130) + "$$$$\n" + damaged + "$$$$\n" +
+                         Chain("Butane", 4) + "$$$$\n";
+  WriteTextFile(root_ / "mixed.sdf", sd);
+  SpectrumImportUi everyItem;
+  ASSERT_EQ(Import(root_ / "mixed.sdf", false, everyItem), 2);
+  ASSERT_EQ(specList_.size(), 2);
+  EXPECT_EQ(specList_.entry(0).name, "Propane");
+  EXPECT_EQ(specList_.entry(1).name, "Butane");
+  std::string said;
+  for (const auto& call : hooks.calls) said += call + "\n";
+  EXPECT_NE(said.find("mixed.sdf, record 2: the structure has 129 bonds, more than the 127 a record holds"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("mixed.sdf, record 3 (line"), std::string::npos) << said;
+  EXPECT_NE(said.find("cut short"), std::string::npos) << said;
 }
 
 }  // namespace
