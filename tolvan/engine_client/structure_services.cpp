@@ -13,6 +13,7 @@
 #include "tolvan/engine_client/engine_status_procs.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
 
 namespace tolvan {
@@ -216,6 +217,41 @@ bool RestoreHistoryStructure(const std::filesystem::path& workFolder, SpectrumRe
   }
   std::filesystem::remove(file, error);
   return restored;
+}
+
+bool RestoreSavedSpectrum(SearchContext& context, std::span<const LibraryRecord> savedLibraries,
+                          EngineFileHandle* structureFile, SpectrumRef& spectrum, int8_t source) {
+  SpectrumLocator own = spectrum->Locator;
+  if (own.library >= 0 && RemapLocatorLibrary(savedLibraries, own, context.libraries)) {
+    SpectrumRef read;
+    ReadSpectrumOptions options;
+    options.structure = true;
+    if (ReadSpectrum(context, own, read, options)) {
+      spectrum = read;
+      return true;
+    }
+  }
+  StructureLocator structure = spectrum->StructureLocator;
+  if (structure.index < 0) {
+    // An item of the saved structure file.
+    StructureLocator item{structure.id, kStructureSourceFileItem, structure.index};
+    if (structureFile == nullptr || !StoreStructureInTemp(item, structureFile, spectrum->Name, ""))
+      item = StructureLocator{};
+    structure = item;
+  } else if (structure.index >= 0 && structure.source != 0) {
+    SpectrumLocator asLibrary;
+    asLibrary.id = structure.id;
+    asLibrary.extra = structure.source;
+    asLibrary.library = structure.index;
+    if (RemapLocatorLibrary(savedLibraries, asLibrary, context.libraries))
+      structure = {asLibrary.id, static_cast<uint8_t>(asLibrary.extra), asLibrary.library};
+    else
+      structure = StructureLocator{};
+  }
+  spectrum.Mutable().StructureLocator = structure;
+  FetchSpectrumStructure(spectrum, context);
+  AddMemorySpectrum(spectrum, context, source);
+  return false;
 }
 
 bool FetchStructure(SearchContext& context, const StructureLocator& locator, int64_t cas, MoleculeRef& out) {

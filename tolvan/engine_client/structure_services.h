@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
+#include "tolvan/engine_client/library_record.h"
 #include "tolvan/engine_client/molecule_ref.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
@@ -86,6 +88,18 @@ bool AttachClipboardStructure(SpectrumRef& spectrum, SearchContext& context, boo
 // removed afterwards; the spectrum's structure locator becomes the stored one. False (the
 // spectrum unchanged) when the bytes hold no structure the engine can store.
 bool RestoreHistoryStructure(const std::filesystem::path& workFolder, SpectrumRef& spectrum, std::string_view mol);
+
+// ---- saved state
+
+// Binds a spectrum read back from the saved state to the current library list: a library
+// spectrum whose library is still there is read again with its structure; anything else
+// keeps its saved data, its structure locator re-bound (an item of the saved structure file
+// `structureFile`, named by a negative index byte, goes into the temporary store; without
+// the file it is emptied; a library's is re-bound by library name), its structure fetched
+// again, and it becomes an in-memory spectrum of `source`. True when the library spectrum
+// was read again.
+bool RestoreSavedSpectrum(SearchContext& context, std::span<const LibraryRecord> savedLibraries,
+                          EngineFileHandle* structureFile, SpectrumRef& spectrum, int8_t source);
 
 // ---- structures of spectra
 

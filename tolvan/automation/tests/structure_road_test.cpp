@@ -396,3 +396,41 @@ TEST_F(StructureRoad, OversizedAndDamagedStructuresAreSkippedWithTheReason) {
 
 }  // namespace
 }  // namespace tolvan
+
+namespace tolvan {
+namespace {
+
+TEST_F(StructureRoad, SavedSpectraAreBoundToTheCurrentLibraries) {
+  // A library spectrum whose library is still listed is read again.
+  std::vector<LibraryRecord> saved = context_.libraries.records();
+  SpectrumRef fromLibrary;
+  fromLibrary.Mutable().Locator.id = 1;
+  fromLibrary.Mutable().Locator.library = 0;
+  ASSERT_TRUE(RestoreSavedSpectrum(context_, saved, nullptr, fromLibrary, kLocatorHistory));
+  EXPECT_FALSE(fromLibrary->Peaks.empty());
+
+  // An in-memory spectrum whose structure was item 2 of the saved structure file.
+  const SdRecords sd = FirstSdRecords(sdf_, 2);
+  WriteTextFile(work_ / "$tolvan$.sdf", sd.text);
+  std::unique_ptr<EngineFileHandle> file = OpenMolFile((work_ / "$tolvan$.sdf").string());
+  ASSERT_TRUE(file);
+  SpectrumRef edited;
+  edited.Mutable().Name = sd.names[1];
+  edited.Mutable().Locator.library = kLocatorEdited;
+  edited.Mutable().StructureLocator = {2, 63, -1};
+  EXPECT_FALSE(RestoreSavedSpectrum(context_, saved, file.get(), edited, kLocatorEdited));
+  EXPECT_EQ(edited->StructureLocator.source, 63);
+  EXPECT_FALSE(edited->Structure.empty());
+  EXPECT_EQ(edited->Locator.library, kLocatorEdited);
+  EXPECT_GT(edited->Locator.id, 0);
+  // Without the file the structure is gone, and the spectrum stays.
+  SpectrumRef lost;
+  lost.Mutable().StructureLocator = {2, 63, -1};
+  EXPECT_FALSE(RestoreSavedSpectrum(context_, saved, nullptr, lost, kLocatorEdited));
+  EXPECT_EQ(lost->StructureLocator.source, 0);
+  EXPECT_TRUE(lost->Structure.empty());
+  CloseMolFile(std::move(file));
+}
+
+}  // namespace
+}  // namespace tolvan
