@@ -462,7 +462,8 @@ int32_t CmdStructureFromMolPath(EngineRequest& r) {
 
 int32_t CmdGetStructureName(EngineRequest& r) {
   if (r.textBuffer == nullptr) return kEngineBadArgument;
-  const int32_t size = r.slotSize > 0 ? r.slotSize : kNameSlotSize;
+  const int32_t given = r.slotSize;  // copied: the packed field may be misaligned
+  const int32_t size = given > 0 ? given : kNameSlotSize;
   StatusReporter status(r);
   NamedStructure s;
   if (const int32_t e = ReadLocated(r, LocatorOf(r), r.aux, &s, status); e != kEngineOk) return e;

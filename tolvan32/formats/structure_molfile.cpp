@@ -125,7 +125,9 @@ bool StructureToMolecule(const StructureRecord& record, ParsedMolecule& mol, std
   std::vector<int> atomOfPoint(static_cast<size_t>(c.points), 0);
   std::vector<std::pair<int32_t, int32_t>> at;
   for (int p = 0; p < c.points; ++p) {
-    const std::pair<int32_t, int32_t> xy{record.pointX[p], record.pointY[p]};
+    // Packed fields are copied out first: a reference to them may be misaligned.
+    const int32_t x = record.pointX[p], y = record.pointY[p];
+    const std::pair<int32_t, int32_t> xy{x, y};
     auto found = std::find(at.begin(), at.end(), xy);
     if (found == at.end()) {
       at.push_back(xy);
@@ -159,7 +161,8 @@ bool StructureToMolecule(const StructureRecord& record, ParsedMolecule& mol, std
     const std::string_view label(slot, strnlen(slot, static_cast<size_t>(c.labelSlotWidth)));
     if (label.empty()) continue;
     // The label's atom: its point when that lies under the label, else the point there.
-    const std::pair<int32_t, int32_t> xy{record.labelX[k], record.labelY[k]};
+    const int32_t x = record.labelX[k], y = record.labelY[k];
+    const std::pair<int32_t, int32_t> xy{x, y};
     const int p = record.labelPoint[k];
     int atom = -1;
     if (p < c.points && at[static_cast<size_t>(atomOfPoint[static_cast<size_t>(p)])] == xy)

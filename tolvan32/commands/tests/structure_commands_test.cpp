@@ -19,6 +19,12 @@ namespace {
 
 constexpr int8_t kTemp = -101;
 
+// Packed fields are compared by value (a reference to them may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 struct MolHandle {
   uint8_t bytes[96] = {};
 };
@@ -116,8 +122,9 @@ class StructureCommandsTest : public EngineTest {
     const int32_t e = list.Call();
     out.position = list.r.position.intValue;
     out.slots.clear();
-    for (int i = 0; i < list.r.hitCount; ++i) out.slots.emplace_back(slots.data() + 162 * i);
-    out.locators.resize(static_cast<size_t>(std::max(0, list.r.hitCount)));
+    const int32_t count = list.r.hitCount;  // copied: the packed field may be misaligned
+    for (int i = 0; i < count; ++i) out.slots.emplace_back(slots.data() + 162 * i);
+    out.locators.resize(static_cast<size_t>(std::max(0, count)));
     out.values.resize(out.locators.size());
     return e;
   }
@@ -310,7 +317,7 @@ TEST_F(StructureCommandsTest, SdFilePagesLocatesAndKeepsGoodRecordsAroundDamaged
   EXPECT_EQ(page.position, 5);
   ASSERT_EQ(List(4, page.position, "", FileSource(h), page), kEngineOk);
   EXPECT_EQ(page.slots.size(), 2u);  // a short page ends the file
-  EXPECT_EQ(page.locators[1].id, 6);
+  EXPECT_EQ(V(page.locators[1].id), 6);
   EXPECT_EQ(page.locators[1].source, 64);
   ASSERT_EQ(List(10, 1, "PROPYL", FileSource(h), page), kEngineOk);  // no match: an empty page
   EXPECT_TRUE(page.slots.empty());
@@ -343,8 +350,8 @@ TEST_F(StructureCommandsTest, SdFilePagesLocatesAndKeepsGoodRecordsAroundDamaged
   std::strcpy(locate.r.text, "acetate");
   locate.r.selection.kinds[0] = kSelectionKindStructureFile;
   ASSERT_EQ(locate.Call(), kEngineOk);
-  EXPECT_EQ(locate.r.structureId, 6);
-  EXPECT_EQ(locate.r.position.intValue, 6);
+  EXPECT_EQ(V(locate.r.structureId), 6);
+  EXPECT_EQ(V(locate.r.position.intValue), 6);
   EXPECT_EQ(PositionAnswer(locate.r), 1);
   locate.r.position.intValue = 7;
   EXPECT_EQ(locate.Call(), kEngineNotFound);
@@ -404,20 +411,20 @@ TEST_F(StructureCommandsTest, TemporaryStoreHoldsStructuresUntilReset) {
   // Item 2 stored under a title, item 1 under its own name (54 takes the name given).
   StructureLocator l{2, 64, -1};
   ASSERT_EQ(WriteStructure(l, "-1\"Alcohol\rfrom the file\"", nullptr, h.bytes), kEngineOk);
-  EXPECT_EQ(l.id, 1);
+  EXPECT_EQ(V(l.id), 1);
   EXPECT_EQ(l.source, 63);
   EXPECT_EQ(l.index, kTemp);
   Request fromPath(ENGINE_STRUCTURE_FROM_MOL_PATH);
   fromPath.r.structureId = 1;
   fromPath.r.aux = h.bytes;
   ASSERT_EQ(fromPath.Call(), kEngineOk);
-  EXPECT_EQ(fromPath.r.structureId, 2);
+  EXPECT_EQ(V(fromPath.r.structureId), 2);
   EXPECT_EQ(PositionAnswer(fromPath.r), 2);
   // A record sent in the request ('A') goes in too.
   ASSERT_EQ(ReadStructure({1, 64, -1}, record, h.bytes), kEngineOk);
   StructureLocator a{0, 65, 0};
   ASSERT_EQ(WriteStructure(a, "-1", &record), kEngineOk);
-  EXPECT_EQ(a.id, 3);
+  EXPECT_EQ(V(a.id), 3);
   ASSERT_EQ(CloseFile(h), kEngineOk);
 
   EXPECT_EQ(Name({1, 63, kTemp}), "Alcohol");
@@ -487,7 +494,7 @@ TEST_F(StructureCommandsTest, UserLibraryKeepsStructuresOfItsSpectra) {
             }, page),
             kEngineOk);
   ASSERT_EQ(page.locators.size(), 2u);
-  EXPECT_EQ(page.locators[1].id, 3);
+  EXPECT_EQ(V(page.locators[1].id), 3);
   EXPECT_EQ(page.locators[1].source, 28);
   EXPECT_EQ(page.slots[0], spectra[0].name);
   StructureRecord record{};
@@ -504,8 +511,8 @@ TEST_F(StructureCommandsTest, UserLibraryKeepsStructuresOfItsSpectra) {
   locate.r.selection.count = 1;
   locate.r.selection.kinds[0] = kSelectionKindUser;
   ASSERT_EQ(locate.Call(), kEngineOk);
-  EXPECT_EQ(locate.r.structureId, 3);
-  EXPECT_EQ(locate.r.position.intValue, 2);
+  EXPECT_EQ(V(locate.r.structureId), 3);
+  EXPECT_EQ(V(locate.r.position.intValue), 2);
 
   Request update(ENGINE_UPDATE_STRUCTURE_INDEXES);
   update.r.selection.count = 2;
@@ -538,7 +545,7 @@ TEST_F(StructureCommandsTest, MainLibraryStructuresByCasAndByNumber) {
   find.At(0, kSelectionKindMain);
   std::strcpy(find.r.text, "115071");
   ASSERT_EQ(find.Call(), kEngineOk);
-  EXPECT_EQ(find.r.structureId, second);
+  EXPECT_EQ(V(find.r.structureId), second);
   std::strcpy(find.r.text, "64175");
   EXPECT_EQ(find.Call(), kEngineNotFound);
   std::strcpy(find.r.text, "12x");
@@ -549,7 +556,7 @@ TEST_F(StructureCommandsTest, MainLibraryStructuresByCasAndByNumber) {
   resolve.r.structureSource = 6;
   resolve.r.structureIndex = 0;
   ASSERT_EQ(resolve.Call(), kEngineOk);
-  EXPECT_EQ(resolve.r.structureId, second);
+  EXPECT_EQ(V(resolve.r.structureId), second);
   EXPECT_EQ(resolve.r.structureSource, 28);
   StructureRecord record{};
   ASSERT_EQ(ReadStructure({second, 27, -1}, record), kEngineOk);  // 27: the main library
@@ -565,9 +572,9 @@ TEST_F(StructureCommandsTest, MainLibraryStructuresByCasAndByNumber) {
   pair.r.bufferSize = sizeof text;
   pair.r.option = 7;
   ASSERT_EQ(pair.Call(), kEngineOk);
-  EXPECT_EQ(pair.r.option, 0);  // one structure
+  EXPECT_EQ(V(pair.r.option), 0);  // one structure
   EXPECT_EQ(std::string(text), spectra[1].name);
-  EXPECT_EQ(two[1].pointCount, 0);
+  EXPECT_EQ(V(two[1].pointCount), 0);
 }
 
 TEST_F(StructureCommandsTest, FormulaNominalMass) {
@@ -586,7 +593,7 @@ TEST_F(StructureCommandsTest, FormulaNominalMass) {
     std::strcpy(mw.r.text, c.formula);
     EXPECT_EQ(mw.Call(), c.result);
     if (c.result == kEngineOk) {
-      EXPECT_EQ(mw.r.result, c.mw);
+      EXPECT_EQ(V(mw.r.result), c.mw);
     }
   }
   // A damaged record is refused, not read past its arrays.
