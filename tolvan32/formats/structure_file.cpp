@@ -14,7 +14,7 @@ constexpr size_t kMaxMolfileLines = 250000;
 
 bool IsRecordEnd(std::string_view text) { return text.rfind("$$$$", 0) == 0 || text.rfind("///", 0) == 0; }
 
-// A KCF entry (KEGG's chemical function format): "ENTRY" with the compound's identifier,
+// A KCF entry: "ENTRY" with the compound's identifier,
 // then an "ATOM" block of n lines (number, atom type, element, x, y) and a "BOND" block of
 // m lines (number, first atom, second atom, order, optional "#Up"/"#Down"). Coordinates
 // grow downwards as in a drawing.

@@ -617,7 +617,7 @@ namespace tolvan32::testing {
 namespace {
 
 TEST_F(StructureCommandsTest, KcfEntriesAreStructuresToo) {
-  // Ethanol and acetic acid as KEGG writes them; the third entry is cut off.
+  // Ethanol and acetic acid as KCF entries; the third entry is cut off.
   const std::string kcf =
       "ENTRY       C00469                      Compound\n"
       "ATOM        3\n"
