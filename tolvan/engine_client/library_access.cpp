@@ -69,7 +69,7 @@ bool ReadSpectrum(SearchContext& context, const SpectrumLocator& locator, Spectr
   EngineRecordHolder holder(options.synonyms ? kStringListBufferSize : 0);
   if (!EngineReadSpectrum(locator, holder.record())) return false;
   SpectrumFromEngineRecord(spectrum.Mutable(), holder.record());
-  if (context.libraries.record(locator.library).kind == kLibraryKindMain) {
+  if (context.libraries.record(locator.library).kind == kLibraryKindMain && spectrum->StructureLocator.source != 0) {
     EngineRequestPtr request = MakeEngineRequest();
     StructureLocator l = spectrum.get().StructureLocator;
     if (EngineResolveStructureLocator(*request, l)) spectrum.Mutable().StructureLocator = l;
