@@ -75,4 +75,26 @@ CORVASH_API void CloseSplash(CorvashWindow splash);
 CORVASH_API int32_t SelectDir(const char16_t* caption, const char16_t* initialFolder, char16_t* out,
                               int32_t outSize);
 
+// ---- MOL clipboard exchange ---------------------------------------------------------
+// Structures go through the clipboard as a MOL file: its text ("chemical/x-mdl-molfile"),
+// its lines as length-prefixed records ("application/x-mdlct") and plain text; plain text
+// beside "application/x-mdlsk" is a MOL file too. Paths are UTF-16; files are written
+// through a temporary file renamed into place.
+
+// 1: the formats are known (nothing to register on this platform).
+CORVASH_API int32_t InitMDLClipBoard(void);
+// 1 when the clipboard offers a MOL file in one of the forms above, else 0.
+CORVASH_API int32_t IsMDLClipboardAvailable(void);
+// Saves the clipboard's MOL file: 0 written; -1 nothing usable on the clipboard; 1 the file
+// cannot be written; 2 a reaction or another extended block (the file is left empty);
+// 3 fewer than five lines (what there was is written).
+CORVASH_API int32_t GetMDLClipboardData(QWidget* owner, const char16_t* molFile);
+// Puts a MOL file on the clipboard: 0 when set, -1 when the file cannot be read or is
+// empty. A file with a line of 255 characters or more, or a last line without a line end,
+// goes without the records form.
+CORVASH_API int32_t SetMDLCTClipboardData(QWidget* owner, const char16_t* molFile);
+// Saves the clipboard's text as UTF-16LE without a byte-order mark: 0, or -1 when there is
+// no text or the file cannot be written.
+CORVASH_API int32_t GetClipboarText(QWidget* owner, const char16_t* file);
+
 }  // extern "C"

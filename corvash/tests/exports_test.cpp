@@ -20,7 +20,8 @@ TEST(CorvashExports, EveryExportIsVisibleAndNothingElse) {
                            "Progress_SetStep", "Progress_SetPos", "Progress_OffsetPos", "Progress_StepIt",
                            "Progress_IsCanceled", "GetLibraryInfo", "ReleaseLibraryInfo", "Ask3", "GetComment",
                            "DisplayWarning", "CreateSplash", "CloseSplash", "SelectDir", "GetWinINISection",
-                           "GetSendToStrings", "DeleteHitListFiles"}) {
+                           "GetSendToStrings", "DeleteHitListFiles", "InitMDLClipBoard", "IsMDLClipboardAvailable",
+                           "GetMDLClipboardData", "SetMDLCTClipboardData", "GetClipboarText"}) {
     EXPECT_NE(dlsym(self, name), nullptr) << name;
   }
   // The library's own code stays inside it.

@@ -45,8 +45,15 @@ int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, 
   return ImportSpectraFile(path, allItems, mode, answers);
 }
 
+int TolvanAutomation::LoadMolFile(const std::string& path) {
+  if (path.empty()) return 0;
+  AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog);
+  host_.ShowLibrarySearchWindow();
+  return ImportSpectraFile(path, true, 0, answers, true);
+}
+
 int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, int32_t mode,
-                                        AutomationResultFiles& answers) {
+                                        AutomationResultFiles& answers, bool structures) {
   LibrarySearchRun run;
   run.automation = AutomationFlag();
   run.sink = &answers;
@@ -54,7 +61,11 @@ int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, 
   ImportWindows windows(host_, libSearch_, run);
   SpectrumImportUi quiet;
   SpectrumImportUi& ui = AutomationFlag() ? quiet : host_.ImportUi();
-  SpectrumImportRequest request{path, allItems, mode};
+  SpectrumImportRequest request;
+  request.path = path;
+  request.allItems = allItems;
+  request.structures = structures;
+  request.mode = mode;
   return tolvan::ImportSpectraFile(context_, specList_, importOptions_, request, ui, windows);
 }
 

@@ -60,6 +60,10 @@ class TolvanAutomation {
   // The import of a spectra file into the Spec List with the windows' part (the Lib. Search
   // window searches the new spectra when "Automatic" is on).
   int ImportSpectraFile(const std::string& path, bool allItems, int32_t mode);
+  // "/MOL=" and the hand-over of a structure file from a later start: the file's first
+  // structure becomes a spectrum put in front of the Spec List (after the "Structure"
+  // dialog, when there is a screen). Nothing for an empty path.
+  int LoadMolFile(const std::string& path);
 
   int32_t startFlags = 0;
   bool activated = false;
@@ -68,7 +72,8 @@ class TolvanAutomation {
 
  private:
   bool AutomationFlag() const { return (startFlags & 2) != 0; }
-  int ImportSpectraFile(const std::string& path, bool allItems, int32_t mode, AutomationResultFiles& answers);
+  int ImportSpectraFile(const std::string& path, bool allItems, int32_t mode, AutomationResultFiles& answers,
+                        bool structures = false);
 
   SearchContext& context_;
   SpecListModel& specList_;

@@ -27,6 +27,8 @@ constexpr StringEntry kStrings[] = {
     {573, "Text File"},
     {574, "Spec. Edit"},
     {575, "History"},
+    {576, "<temp lib>"},
+    {577, "<user file>"},
     {578, "Cl=%d, Br=%d Probability=%d%%\n"},
     {579, "Probability of presence of Cl=%d%%, of Br=%d%%\n"},
     {580, "Probability of presence of Cl=%d%%\n"},

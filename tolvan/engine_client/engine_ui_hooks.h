@@ -24,6 +24,9 @@ class EngineUiHooks {
   virtual bool IsProgressCancelled(intptr_t window) = 0;
   virtual void SetProgressPosition(intptr_t window, int percent) = 0;
   virtual void SetProgressLine3(intptr_t window, const std::string& utf8) = 0;
+  // Closes a progress window made by CreateProgressWindow (a status procedure's own window,
+  // once the command is over).
+  virtual void CloseProgressWindow(intptr_t) {}
   // Any of the window's three text lines (1..3); line 3 is SetProgressLine3.
   virtual void SetProgressLine(intptr_t window, int line, const std::string& utf8) {
     if (line == 3) SetProgressLine3(window, utf8);

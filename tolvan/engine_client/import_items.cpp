@@ -7,6 +7,9 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/library_record.h"
+#include "tolvan/engine_client/structure_services.h"
+
+#include <cstring>
 
 namespace tolvan {
 
@@ -32,9 +35,52 @@ bool ReadImportedSpectrum(SearchContext& context, const std::string& path, int32
   return true;
 }
 
+bool SpectrumFromMolItem(SearchContext& context, EngineFileHandle* file, int32_t item, SpectrumRef& spectrum) {
+  spectrum = SpectrumRef();
+  if (!context.engineReady || file == nullptr) return false;
+  MoleculeRef structure;
+  if (!ReadStructureFromMolFile(item, structure, file)) return false;
+  const std::string name = [&] {
+    int32_t position = item;
+    std::vector<StructureListEntry> entries;
+    const std::string all;
+    return ListMolFileItems(file, 1, &all, position, entries) == 1 ? entries[0].name : std::string();
+  }();
+  StructureLocator locator{item, kStructureSourceFileItem, -1};
+  if (!StoreStructureInTemp(locator, file, name, "")) return false;
+  SpectrumRef made;
+  made.Mutable();
+  SetSpectrumStructure(made, locator, structure);
+  std::string formula;
+  int32_t mw = 0;
+  GetStructureFormula(structure, formula, mw);
+  SetSpectrumNameFormulaMW(made, name, formula, mw);
+  AddMemorySpectrum(made, context, kLocatorImported);
+  spectrum = made;
+  return true;
+}
+
+// Formats 3 and 4: the spectrum's structure through the engine's structure writer, by its
+// locator when the engine holds it, else as the record of the spectrum's Molecule.
+static bool ExportStructure(const SpectrumRef& spectrum, const std::string& path) {
+  const Spectrum& s = spectrum.get();
+  if (s.Structure.empty()) return false;
+  EngineRequestPtr request = MakeEngineRequest();
+  StructureLocator locator = s.StructureLocator;
+  const bool held = locator.source != 0 && locator.source != kStructureSourceFileItem &&
+                    locator.source != kStructureSourceRequest;
+  if (held) return EngineWriteStructureByLocator(*request, path, s.Name, "", locator);
+  StructureRecord record;
+  std::memset(&record, 0, sizeof record);
+  if (!MoleculeToStructureRecord(s.Structure.molecule(), record)) return false;
+  return EngineWriteStructureRecord(*request, record, path, s.Name, "", locator);
+}
+
 bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool withStrings, const std::string& path,
                     int format) {
-  if (!context.engineReady || (format != kExportMsp && format != kExportJcamp)) return false;
+  if (!context.engineReady) return false;
+  if (format == kExportMol || format == kExportSdf) return ExportStructure(spectrum, path);
+  if (format != kExportMsp && format != kExportJcamp) return false;
   const int8_t library = spectrum->Locator.library;
   const bool reference = library >= 0 && library < context.libraries.size() &&
                          (context.libraries.record(library).kind & (kLibraryKindMain | kLibraryKindReplicate)) != 0;
@@ -53,7 +99,10 @@ int ExportSpectra(SearchContext& context, const std::string& path, const std::ve
   int exported = 0;
   for (const SpectrumLocator& locator : locators) {
     SpectrumRef spectrum;
-    if (!ReadSpectrum(context, locator, spectrum, {format != kExportMol})) continue;
+    ReadSpectrumOptions options;
+    options.synonyms = format != kExportMol;
+    options.structure = format == kExportMol || format == kExportSdf;
+    if (!ReadSpectrum(context, locator, spectrum, options)) continue;
     if (ExportSpectrum(context, spectrum, format != kExportMol, path, format)) ++exported;
     if (format == kExportMol && exported > 0) break;
   }

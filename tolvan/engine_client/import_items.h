@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/engine_import_scan.h"
+#include "tolvan/engine_client/engine_structure_commands.h"
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
@@ -27,12 +28,21 @@ int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, st
 bool ReadImportedSpectrum(SearchContext& context, const std::string& path, int32_t itemNumber,
                           const CImpExpSpect& options, bool addToMemory, SpectrumRef& spectrum);
 
+// A spectrum without peaks made from item `item` (1-based) of an open MOL/SD file: the item
+// goes into the engine's temporary structure store (so the spectrum keeps its structure
+// after the file is closed), and the spectrum takes the structure, the item's name and the
+// structure's formula and nominal MW, and becomes an in-memory spectrum imported from a
+// file. False, leaving the shared empty spectrum, when the item has no readable structure.
+bool SpectrumFromMolItem(SearchContext& context, EngineFileHandle* file, int32_t item, SpectrumRef& spectrum);
+
 // Export formats.
 enum SpectrumExportFormat : int { kExportMsp = 1, kExportJcamp = 2, kExportMol = 3, kExportSdf = 4 };
 
 // Appends one spectrum to an MSP or JCAMP-DX file; with `withStrings` the synonyms go along
-// (only ten for a spectrum of a main or replicate library). Structure formats need the
-// engine's structure writer and export nothing here. False when nothing was written.
+// (only ten for a spectrum of a main or replicate library). The structure formats write the
+// spectrum's structure under its name: a MOL file is replaced, an SD file grows by one
+// record. False when nothing was written (for the structure formats also when the spectrum
+// has no structure).
 bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool withStrings, const std::string& path,
                     int format);
 // Exports the spectra of `locators` in order; a spectrum that cannot be read is skipped.

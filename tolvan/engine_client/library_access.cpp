@@ -11,6 +11,8 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
+#include "tolvan/engine_client/engine_structure_commands.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/base/main_frame_messages.h"
 #include "tolvan/base/show_message.h"
@@ -67,6 +69,12 @@ bool ReadSpectrum(SearchContext& context, const SpectrumLocator& locator, Spectr
   EngineRecordHolder holder(options.synonyms ? kStringListBufferSize : 0);
   if (!EngineReadSpectrum(locator, holder.record())) return false;
   SpectrumFromEngineRecord(spectrum.Mutable(), holder.record());
+  if (context.libraries.record(locator.library).kind == kLibraryKindMain && spectrum->StructureLocator.source != 0) {
+    EngineRequestPtr request = MakeEngineRequest();
+    StructureLocator l = spectrum.get().StructureLocator;
+    if (EngineResolveStructureLocator(*request, l)) spectrum.Mutable().StructureLocator = l;
+  }
+  if (options.structure) FetchSpectrumStructure(spectrum, context);
   return true;
 }
 

@@ -29,6 +29,7 @@ void DropUnusedMemorySpectra(SearchContext& context, const std::vector<int32_t>&
 
 struct ReadSpectrumOptions {
   bool synonyms = false;  // the synonyms travel along (a 4600-byte list)
+  bool structure = false; // the structure is fetched too (FetchSpectrumStructure)
 };
 
 // The spectrum a locator names; false (and the shared empty spectrum) when it cannot be read.

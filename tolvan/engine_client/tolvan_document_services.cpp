@@ -12,6 +12,8 @@
 #include "platform/utf16.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/molecule.h"
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/engine_structure_commands.h"
 
 namespace tolvan {
 
@@ -115,6 +117,31 @@ bool EngineHoldsStructure(const StructureLocator& locator) {
     default:
       return false;
   }
+}
+
+namespace {
+
+class EngineStructureFileWriter : public StructureFileEngine {
+ public:
+  bool WriteStructureByLocator(const std::filesystem::path& path, const std::string& name, const std::string& comment,
+                               StructureLocator& locator) override {
+    EngineRequestPtr request = MakeEngineRequest();
+    return EngineWriteStructureByLocator(*request, path.string(), name, comment, locator);
+  }
+  bool WriteStructureRecord(const std::filesystem::path& path, const StructureRecord& record, const std::string& name,
+                            const std::string& comment) override {
+    EngineRequestPtr request = MakeEngineRequest();
+    auto copy = std::make_unique<StructureRecord>(record);
+    StructureLocator written{};
+    return EngineWriteStructureRecord(*request, *copy, path.string(), name, comment, written);
+  }
+};
+
+}  // namespace
+
+StructureFileEngine& EngineStructureFiles() {
+  static EngineStructureFileWriter writer;
+  return writer;
 }
 
 bool WriteStructureFile(const std::filesystem::path& path, const StructureFileSource& source,

@@ -82,6 +82,9 @@ class StructureFileEngine {
                                     const std::string& name, const std::string& comment) = 0;
 };
 
+// The engine's own writers (command 45 on a request of their own).
+StructureFileEngine& EngineStructureFiles();
+
 // Structure sources whose structure the engine holds.
 bool EngineHoldsStructure(const StructureLocator& locator);
 

@@ -4,6 +4,7 @@
 
 #include "common/name_codec.h"
 #include "platform/codepage.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/base/string_table.h"
 
 namespace tolvan {
@@ -101,6 +102,13 @@ std::string GetSpecListColumnCaption(int kind, const SpecListViewColumns& view) 
     case kSpecListColumnName: return std::string(AppString(606));
     default: return {};
   }
+}
+
+bool SpecListModel::GetStructure(int index, SearchContext& context, MoleculeRef& structure) const {
+  structure.ClearStructure();
+  if (index < 0 || index >= size()) return false;
+  const SpecListEntry& e = entry(index);
+  return FetchStructure(context, e.structureLocator, e.casOrRegistry, structure);
 }
 
 }  // namespace tolvan

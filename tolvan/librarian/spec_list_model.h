@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "common/engine_interface.h"
+#include "tolvan/engine_client/molecule_ref.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/base/spectrum_locator.h"
 
 namespace tolvan {
+
+struct SearchContext;
 
 struct SpecListEntry {
   std::string name;  // library letter codes not decoded
@@ -59,6 +62,9 @@ class SpecListModel {
   int32_t GetNumber(int index) const { return entry(index).number; }
   // The name with the library letter codes shown as the characters they stand for.
   std::string GetDisplayName(int index) const;
+  // The entry's structure through the engine connection (by its structure locator, else by
+  // its CAS number); false, and the empty structure, when it has none or cannot be read.
+  bool GetStructure(int index, SearchContext& context, MoleculeRef& structure) const;
 
   // Sorts by number (kind 1) or display name without case (kind 3). The first sort by a
   // column is descending for the number and ascending for the name; sorting by the same

@@ -1,5 +1,7 @@
 #include "tolvan/librarian/spectrum_import.h"
 
+#include "tolvan/engine_client/structure_services.h"
+
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/search_context.h"
@@ -19,25 +21,66 @@ bool SpectrumImportUi::SelectSpectra(std::vector<ImportFileItem>& items, const s
   return !items.empty();
 }
 int SpectrumImportUi::AskOverwriteOrPrepend() { return 2; }
+bool SpectrumImportUi::SelectStructures(std::vector<StructureListEntry>& entries, const CImpExpSpect&) {
+  return !entries.empty();
+}
+bool SpectrumImportUi::EditStructure(const MoleculeRef&, std::string&, std::string&) { return true; }
 void SpectrumImportUi::OpenProgress(const std::string&, int) {}
 bool SpectrumImportUi::StepProgress(const std::string&, int) { return false; }
 void SpectrumImportUi::CloseProgress() {}
 
 int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CImpExpSpect& options,
                       const SpectrumImportRequest& request, SpectrumImportUi& ui, SpectrumImportWindows& windows) {
+  // The items: spectra of a spectrum file, or structures of an open structure file.
   std::vector<ImportFileItem> items;
-  if (ScanImportFile(context, request.path, items) <= 0) return 0;
+  std::vector<StructureListEntry> structures;
+  std::unique_ptr<EngineFileHandle> file;
   int32_t mode = request.mode;
-  if (!request.allItems) {
-    if (!ui.SelectSpectra(items, request.path, options)) return 0;
-    mode = options.addToSpecList;
+  if (request.structures) {
+    file = OpenMolFile(request.path);
+    if (!file) return 0;
+    int32_t position = 1;
+    const std::string all;
+    if (ListMolFileItems(file.get(), kMaxImportedStructures, &all, position, structures) <= 0) {
+      CloseMolFile(std::move(file));
+      return 0;
+    }
+    if (request.allItems) {
+      MoleculeRef structure;
+      std::string comment = structures.front().comment;
+      if (!ReadStructureFromMolFile(structures.front().locator.id, structure, file.get()) ||
+          !ui.EditStructure(structure, structures.front().name, comment)) {
+        CloseMolFile(std::move(file));
+        return -1;
+      }
+      structures.resize(1);
+    } else {
+      if (!ui.SelectStructures(structures, options)) {
+        CloseMolFile(std::move(file));
+        return 0;
+      }
+      mode = options.addToSpecList;
+    }
+  } else {
+    if (ScanImportFile(context, request.path, items) <= 0) return 0;
+    if (!request.allItems) {
+      if (!ui.SelectSpectra(items, request.path, options)) return 0;
+      mode = options.addToSpecList;
+    }
   }
-  if (items.empty()) return 0;
+  const int n = static_cast<int>(request.structures ? structures.size() : items.size());
+  if (n == 0) {
+    CloseMolFile(std::move(file));
+    return 0;
+  }
 
   if (!specList.empty()) {
     if (mode == 2) {
       const int answer = ui.AskOverwriteOrPrepend();
-      if (answer == kAnswerCancel) return 0;
+      if (answer == kAnswerCancel) {
+        CloseMolFile(std::move(file));
+        return 0;
+      }
       mode = answer == kAnswerOverwrite ? 1 : 0;
     }
     if (mode == 1) {
@@ -46,27 +89,35 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CIm
     }
   }
 
-  const int n = static_cast<int>(items.size());
   const bool progress = n >= 2;
-  if (progress) ui.OpenProgress("Importing spectra", n);
+  if (progress) ui.OpenProgress(request.structures ? "Importing structures" : "Importing spectra", n);
   int added = 0;
   int shown = 0;
   // Last item first: each goes to the front, so the list ends in file order.
   for (int k = 1; k <= n; ++k) {
-    const ImportFileItem& item = items[static_cast<size_t>(n - k)];
+    const size_t at = static_cast<size_t>(n - k);
     SpectrumRef spectrum;
-    if (ReadImportedSpectrum(context, request.path, item.number, options, true, spectrum) &&
-        specList.Prepend(spectrum.get())) {
-      ++added;
+    bool made = false;
+    std::string name;
+    if (request.structures) {
+      name = structures[at].name;
+      made = SpectrumFromMolItem(context, file.get(), structures[at].locator.id, spectrum);
+      // A name changed in the "Structure" dialog is the spectrum's.
+      if (made && request.allItems && spectrum.get().Name != name) SetSpectrumNameFormulaMW(spectrum, name, {}, {});
+    } else {
+      name = items[at].name;
+      made = ReadImportedSpectrum(context, request.path, items[at].number, options, true, spectrum);
     }
+    if (made && specList.Prepend(spectrum.get())) ++added;
     if (progress) {
       const int percent = k * 100 / n;
-      if (ui.StepProgress(ConvertNameWithEngine(item.name), percent > shown ? percent : shown)) break;
+      if (ui.StepProgress(ConvertNameWithEngine(name), percent > shown ? percent : shown)) break;
       if (percent > shown) shown = percent;
     }
   }
   if (progress) ui.CloseProgress();
   if (added > 0) windows.SpectraImported(added);
+  CloseMolFile(std::move(file));
   return added;
 }
 

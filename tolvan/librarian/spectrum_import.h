@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tolvan/engine_client/engine_import_scan.h"
+#include "tolvan/engine_client/engine_structure_commands.h"
+#include "tolvan/engine_client/molecule_ref.h"
 
 namespace tolvan {
 
@@ -28,6 +30,11 @@ class SpectrumImportUi {
   // "You can either OVERWRITE or PREPEND the Spec List contents.": 1 overwrite, 2 prepend,
   // 3 cancel.
   virtual int AskOverwriteOrPrepend();
+  // The item selection dialog in its structure form (SD and KCF files): false on Cancel.
+  virtual bool SelectStructures(std::vector<StructureListEntry>& entries, const CImpExpSpect& options);
+  // The "Structure" dialog on the single structure of a MOL file: true on OK, when the name
+  // and comment may have been changed.
+  virtual bool EditStructure(const MoleculeRef& structure, std::string& name, std::string& comment);
   // A progress window for n items (only called for two or more); Step returns true when
   // Cancel was pressed.
   virtual void OpenProgress(const std::string& title, int itemCount);
@@ -48,13 +55,17 @@ class SpectrumImportWindows {
 
 struct SpectrumImportRequest {
   std::string path;
-  bool allItems = false;  // no selection dialog
+  bool allItems = false;  // no selection dialog (for a structure file: its first structure only)
   int32_t mode = 2;       // 0 prepend, 1 overwrite, 2 ask when the list is not empty
+  bool structures = false;  // a structure file (MOL, SD): each structure becomes a spectrum without peaks
 };
+
+inline constexpr int kMaxImportedStructures = 1000;
 
 // Imports the spectra of a file; returns how many were added to the Spec List (spectra
 // already listed are not added again and not counted); 0 when nothing was added or the user
-// cancelled. Structure files are not read here.
+// cancelled, -1 when the "Structure" dialog of a single structure was cancelled. A
+// structure file offers at most its first 1000 structures.
 int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CImpExpSpect& options,
                       const SpectrumImportRequest& request, SpectrumImportUi& ui, SpectrumImportWindows& windows);
 

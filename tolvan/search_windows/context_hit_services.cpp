@@ -2,18 +2,25 @@
 
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/structure_services.h"
 
 namespace tolvan {
 
 ContextHitServices::ContextHitServices(SearchContext& context)
-    : EngineHitListServices(context.libraries, context.settings.riSearch, context.workFolder) {
+    : EngineHitListServices(context.libraries, context.settings.riSearch, context.workFolder), context_(context) {
   readMemorySpectrum = [&context](const SpectrumLocator& locator, SpectrumRef& spectrum) {
     return tolvan::ReadSpectrum(context, locator, spectrum);
   };
-  importStructureMol = [&context](SpectrumRef& spectrum, std::string_view) {
+  importStructureMol = [&context](SpectrumRef& spectrum, std::string_view mol) {
+    RestoreHistoryStructure(context.workFolder, spectrum, mol);
     AddMemorySpectrum(spectrum, context, kLocatorHistory);
   };
   structureCount = [](int) { return 0; };
+}
+
+int ContextHitServices::ReadStructurePair(int32_t compoundKey, const StructureLocator& locator, MoleculeRef& first,
+                                          MoleculeRef& second, std::string& text) {
+  return tolvan::ReadStructurePair(context_, locator, compoundKey, first, second, text);
 }
 
 }  // namespace tolvan

@@ -11,6 +11,12 @@ struct SearchContext;
 class ContextHitServices : public EngineHitListServices {
  public:
   explicit ContextHitServices(SearchContext& context);
+
+  int ReadStructurePair(int32_t compoundKey, const StructureLocator& locator, MoleculeRef& first, MoleculeRef& second,
+                        std::string& text) override;
+
+ private:
+  SearchContext& context_;
 };
 
 }  // namespace tolvan

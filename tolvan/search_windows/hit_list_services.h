@@ -11,6 +11,7 @@
 
 #include "common/engine_interface.h"
 #include "tolvan/base/spectrum_locator.h"
+#include "tolvan/engine_client/molecule_ref.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
 namespace tolvan {
@@ -50,6 +51,14 @@ class HitListServices {
   virtual std::string ExportStructureMol(const StructureLocator& locator) = 0;
   // Loads MOL text as the spectrum's own structure and registers the spectrum in memory.
   virtual void ImportStructureMol(SpectrumRef& spectrum, std::string_view mol) = 0;
+
+  // The structure (or two) of a compound by its structure locator, else by its compound
+  // key; returns 0, 1 or 2. Without an engine there is none.
+  virtual int ReadStructurePair(int32_t compoundKey, const StructureLocator& locator, MoleculeRef& first,
+                                MoleculeRef& second, std::string& text) {
+    (void)compoundKey, (void)locator, (void)first, (void)second, (void)text;
+    return 0;
+  }
 };
 
 }  // namespace tolvan

@@ -444,4 +444,16 @@ int32_t CHitsCB::ScoreColumnPosition(int32_t kind) const {
   return -1;
 }
 
+int32_t CHitsCB::ReadRowStructure(int32_t row, HitListServices& services, MoleculeRef& first, MoleculeRef& second,
+                                  std::string& formula) const {
+  first.ClearStructure();
+  second.ClearStructure();
+  formula.clear();
+  const HitCompound* compound = GetRowCompound(row, hits);
+  if (compound == nullptr) return 0;
+  formula = compound->formula;
+  std::string text;
+  return services.ReadStructurePair(compound->compoundKey, compound->structure, first, second, text);
+}
+
 }  // namespace tolvan

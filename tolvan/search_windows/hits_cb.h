@@ -133,6 +133,10 @@ class CHitsCB {
   void SetFromSearchResult(const SearchResult& result, HitListServices& services);
 
   int32_t GetRowKind(int32_t row) const { return tolvan::GetRowKind(row, hits); }
+  // The structure of the row's compound (by its structure locator, else by its compound
+  // key) and its formula; returns the number of structures read (0, 1 or 2).
+  int32_t ReadRowStructure(int32_t row, HitListServices& services, MoleculeRef& first, MoleculeRef& second,
+                           std::string& formula) const;
   SpectrumLocator GetHitLocator(int32_t row) const;
   int32_t FindRowOfLocator(const SpectrumLocator& locator) const;
 

@@ -8,6 +8,7 @@
 
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/library_search_document.h"
@@ -38,6 +39,15 @@ void QtAutomationHost::StartProgram(const std::vector<std::string>& programAndAr
 
 QtAutomation::QtAutomation(CTolvanApp& app, MessageSink& log) : app_(app), log_(log) {
   app_.Services().runAutomation = [this] { RunAutoImport(); };
+  app_.Services().updateStructureIndexes = [this] {
+    if (SearchContext* context = app_.GetSearchContext()) UpdateStructureIndexes(*context);
+  };
+  app_.Services().loadMolFile = [this](const std::string& path) {
+    if (TolvanAutomation* automation = Automation()) {
+      automation->startFlags = app_.StartFlags();
+      automation->LoadMolFile(path);
+    }
+  };
   app_.Services().runMolecularWeightRequest = [this](int32_t molecularWeight) {
     if (TolvanAutomation* automation = Automation()) automation->RunMwRequest(molecularWeight);
   };

@@ -83,6 +83,8 @@ intptr_t QtEngineUiHooks::CreateProgressWindow(const std::string& title, int ran
   return reinterpret_cast<intptr_t>(Progress_Create(0, 0, caption.c_str(), rangeLow, rangeHigh, 1));
 }
 
+void QtEngineUiHooks::CloseProgressWindow(intptr_t window) { Progress_Close(AsProgress(window)); }
+
 bool QtEngineUiHooks::IsProgressCancelled(intptr_t window) { return Progress_IsCanceled(AsProgress(window)) != 0; }
 
 void QtEngineUiHooks::SetProgressPosition(intptr_t window, int percent) {

@@ -31,6 +31,7 @@ class QtEngineUiHooks : public EngineUiHooks {
   bool IsProgressCancelled(intptr_t window) override;
   void SetProgressPosition(intptr_t window, int percent) override;
   void SetProgressLine3(intptr_t window, const std::string& utf8) override;
+  void CloseProgressWindow(intptr_t window) override;
   // The handle is the address of the names edit (a QLineEdit), which its window keeps alive
   // for the engine call. Only key events for the edit get through meanwhile; other user
   // input is dropped, so that no command can start while the engine reads.

@@ -105,6 +105,7 @@ void QtTolvanShell::CreateDocumentTemplates() {
   DocumentEnvironment& documents = CTolvanDocument::Environment();
   documents.workFolder = app_.WorkingFolder();
   documents.readSendToList = ReadSendToListWithCorvash;
+  documents.engine = &EngineStructureFiles();
   documents.anyLibrariesForSearchType = [this](int searchType) {
     const SearchContext* context = app_.GetSearchContext();
     return context != nullptr && !context->libraries.SearchOrder(searchType).empty();

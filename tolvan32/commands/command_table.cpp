@@ -56,6 +56,22 @@ constexpr Command kCommands[] = {
     {ENGINE_ANYPEAKS_ADD, CmdAnyPeaksAdd},
     {ENGINE_ANYPEAKS_RUN, CmdAnyPeaksRun},
     {ENGINE_ANYPEAKS_END, CmdAnyPeaksEnd},
+    // Structures.
+    {ENGINE_READ_STRUCTURE, CmdReadStructure},
+    {ENGINE_RESOLVE_STRUCTURE, CmdResolveStructure},
+    {ENGINE_FIND_STRUCTURE_BY_CAS, CmdFindStructureByCas},
+    {ENGINE_WRITE_STRUCTURE, CmdWriteStructure},
+    {ENGINE_UPDATE_STRUCTURE_INDEXES, CmdUpdateStructureIndexes},
+    {ENGINE_OPEN_MOL_FILE, CmdOpenMolFile},
+    {ENGINE_CLOSE_MOL_FILE, CmdCloseMolFile},
+    {ENGINE_LOCATE_STRUCTURE, CmdLocateStructure},
+    {ENGINE_LIST_STRUCTURES, CmdListStructures},
+    {ENGINE_STRUCTURE_FROM_MOL_PATH, CmdStructureFromMolPath},
+    {ENGINE_GET_STRUCTURE_NAME, CmdGetStructureName},
+    {ENGINE_RESET_STRUCTURE_SOURCE, CmdResetStructureSource},
+    {ENGINE_PROCESS_STRUCTURE, CmdProcessStructure},
+    {ENGINE_READ_STRUCTURE_PAIR, CmdReadStructurePair},
+    {ENGINE_FORMULA_NOMINAL_MW, CmdFormulaNominalMw},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/engine_state.h"
+#include "tolvan32/commands/structure_sources.h"
 
 namespace tolvan32 {
 namespace {
@@ -34,6 +35,7 @@ int32_t CmdOpen(EngineRequest&) {
 
 int32_t CmdClose(EngineRequest&) {
   Engine::Instance().Close();
+  StructureSources::Instance().Clear();
   return kEngineOk;
 }
 
@@ -131,6 +133,8 @@ int32_t CmdQueryLibraryFiles(EngineRequest& r) {
   return kEngineOk;
 }
 
+// Structures are read from the libraries' stores, the temporary store and open files by
+// the structure commands, so they can always be read.
 int32_t CmdCheckStructures(EngineRequest&) { return kEngineOk; }
 
 // Names as the libraries keep them: no control characters, no leading or trailing blanks,

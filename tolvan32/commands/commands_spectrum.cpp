@@ -4,6 +4,7 @@
 
 #include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/engine_commands.h"
+#include "tolvan32/commands/structure_sources.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/stored_spectrum.h"
 
@@ -52,6 +53,14 @@ int32_t CmdAddSpectrum(EngineRequest& r) {
   StoredSpectrum s;
   if (!SpectrumFromRecord(*record, &s, nullptr)) return kEngineBadArgument;
   s.riDefaultType = r.riFlags & 0x07;
+  // A record without a drawing of its own that names a structure the engine holds (the
+  // temporary store, another library) takes that structure along.
+  if (!s.structure) {
+    StructureRecord held;
+    const StructureLocator named{record->structureId, static_cast<uint8_t>(record->structureSource),
+                                 record->structureIndex};
+    if (ReadHeldStructure(named, &held) == kEngineOk) s.structure = held;
+  }
   if (ReplacesStored(*record, position, s.id, *lib)) {
     e = lib->Replace(s);
   } else {

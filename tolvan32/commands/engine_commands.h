@@ -53,6 +53,24 @@ int32_t CmdSearchMw(EngineRequest& r);
 // most maxHits, with every per-hit array moved in step.
 int32_t CmdApplyConstraints(EngineRequest& r);
 
+// Structures (structure_commands.cpp): the library's own structures, the temporary store,
+// MOL/SD files opened as structure sources, formulas of structures and formula masses.
+int32_t CmdReadStructure(EngineRequest& r);
+int32_t CmdResolveStructure(EngineRequest& r);
+int32_t CmdFindStructureByCas(EngineRequest& r);
+int32_t CmdWriteStructure(EngineRequest& r);
+int32_t CmdUpdateStructureIndexes(EngineRequest& r);
+int32_t CmdOpenMolFile(EngineRequest& r);
+int32_t CmdCloseMolFile(EngineRequest& r);
+int32_t CmdLocateStructure(EngineRequest& r);
+int32_t CmdListStructures(EngineRequest& r);
+int32_t CmdStructureFromMolPath(EngineRequest& r);
+int32_t CmdGetStructureName(EngineRequest& r);
+int32_t CmdResetStructureSource(EngineRequest& r);
+int32_t CmdProcessStructure(EngineRequest& r);
+int32_t CmdReadStructurePair(EngineRequest& r);
+int32_t CmdFormulaNominalMw(EngineRequest& r);
+
 // The handler of `code`, nullptr for a command the engine does not know.
 using CommandHandler = int32_t (*)(EngineRequest&);
 CommandHandler HandlerOf(int32_t code);

@@ -49,6 +49,153 @@ bool GainsValenceWithPositiveCharge(const std::string& s) {
          s == "F" || s == "Cl" || s == "Br" || s == "I";
 }
 
+// The lines of a V3000 connection table ("M  V30 ..."), continuation lines (ending in "-")
+// joined, without the "M  V30 " prefix; stops at "M  END".
+std::vector<std::string> V3000Lines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  bool continued = false;
+  for (size_t i = 4; i < lines.size(); ++i) {
+    std::string_view l = lines[i];
+    if (l.rfind("M  END", 0) == 0) break;
+    if (l.rfind("M  V30 ", 0) != 0) continue;
+    l.remove_prefix(7);
+    std::string text(Trim(l));
+    const bool continues = !text.empty() && text.back() == '-';
+    if (continues) text.pop_back();
+    if (continued && !out.empty()) out.back() += text;
+    else out.push_back(std::move(text));
+    continued = continues;
+  }
+  return out;
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i >= text.size()) break;
+    size_t j = i;
+    if (text[j] == '"') {  // a quoted word (an atom alias or a list) runs to its closing quote
+      j = text.find('"', j + 1);
+      j = j == std::string_view::npos ? text.size() : j + 1;
+    } else {
+      while (j < text.size() && text[j] != ' ') ++j;
+    }
+    words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+bool WordInt(std::string_view w, int& v) {
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  return ec == std::errc() && p == w.data() + w.size();
+}
+
+bool WordDouble(std::string_view w, double& v) {
+  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+  return ec == std::errc() && p == w.data() + w.size() && std::isfinite(v);
+}
+
+// "CHG=-1" -> value of the key when the word is that key.
+bool KeyValue(std::string_view word, std::string_view key, int& v) {
+  if (word.size() <= key.size() + 1 || word.substr(0, key.size()) != key || word[key.size()] != '=') return false;
+  return WordInt(word.substr(key.size() + 1), v);
+}
+
+bool ParseV3000(const std::vector<std::string>& lines, ParsedMolecule& mol, std::string& error) {
+  constexpr int kMaxAtoms = 100000;
+  const std::vector<std::string> ctab = V3000Lines(lines);
+  enum class Block { kNone, kAtoms, kBonds, kOther } block = Block::kNone;
+  int declaredAtoms = -1, declaredBonds = -1;
+  std::vector<std::pair<int, size_t>> numbers;  // atom number in the file -> index in mol.atoms
+  auto atomIndex = [&numbers](int number) -> int {
+    for (const auto& [n, i] : numbers)
+      if (n == number) return static_cast<int>(i) + 1;
+    return 0;
+  };
+  bool ended = false;
+  for (const std::string& text : ctab) {
+    const auto w = Words(text);
+    if (w.empty()) continue;
+    if (w[0] == "BEGIN" && w.size() > 1) {
+      block = w[1] == "ATOM" ? Block::kAtoms : w[1] == "BOND" ? Block::kBonds : Block::kOther;
+      continue;
+    }
+    if (w[0] == "END") {
+      if (w.size() > 1 && w[1] == "CTAB") ended = true;
+      block = Block::kNone;
+      continue;
+    }
+    if (w[0] == "COUNTS") {
+      if (w.size() < 3 || !WordInt(w[1], declaredAtoms) || !WordInt(w[2], declaredBonds) || declaredAtoms < 0 ||
+          declaredBonds < 0 || declaredAtoms > kMaxAtoms || declaredBonds > kMaxAtoms) {
+        error = "the V3000 counts line \"" + text.substr(0, 40) + "\" cannot be read";
+        return false;
+      }
+      continue;
+    }
+    if (block == Block::kAtoms) {
+      MolAtom a;
+      int number = 0;
+      if (w.size() < 6 || !WordInt(w[0], number) || !WordDouble(w[2], a.x) || !WordDouble(w[3], a.y)) {
+        error = "atom line " + std::to_string(mol.atoms.size() + 1) + " cannot be read";
+        return false;
+      }
+      a.symbol = std::string(w[1]);
+      if (a.symbol.empty() || a.symbol.front() == '"' || a.symbol.front() == '[' ||
+          a.symbol.find_first_of("[],") != std::string::npos) {
+        error = "atom " + std::to_string(number) + " is an atom list, which a structure drawing cannot hold";
+        return false;
+      }
+      for (size_t k = 6; k < w.size(); ++k) {
+        int v = 0;
+        if (KeyValue(w[k], "CHG", v)) a.charge = std::clamp(v, -15, 15);
+        else if (KeyValue(w[k], "RAD", v)) a.radical = std::clamp(v, 0, 3);
+        else if (KeyValue(w[k], "MASS", v)) a.isotope = v;
+        else if (KeyValue(w[k], "VAL", v)) a.valence = v == -1 ? 15 : v;
+      }
+      if (atomIndex(number) != 0 || static_cast<int>(mol.atoms.size()) >= kMaxAtoms) {
+        error = "atom number " + std::to_string(number) + " is given twice";
+        return false;
+      }
+      numbers.emplace_back(number, mol.atoms.size());
+      mol.atoms.push_back(std::move(a));
+    } else if (block == Block::kBonds) {
+      MolBond b;
+      int number = 0, first = 0, second = 0;
+      if (w.size() < 4 || !WordInt(w[0], number) || !WordInt(w[1], b.type) || !WordInt(w[2], first) ||
+          !WordInt(w[3], second)) {
+        error = "bond line " + std::to_string(mol.bonds.size() + 1) + " cannot be read";
+        return false;
+      }
+      b.first = atomIndex(first);
+      b.second = atomIndex(second);
+      if (b.first == 0 || b.second == 0 || b.first == b.second) {
+        error = "bond " + std::to_string(number) + " joins atoms that are not in the atom block";
+        return false;
+      }
+      for (size_t k = 4; k < w.size(); ++k) {
+        int v = 0;
+        if (KeyValue(w[k], "CFG", v)) b.stereo = v == 1 ? 1 : v == 2 ? 4 : v == 3 ? 6 : 0;
+      }
+      mol.bonds.push_back(b);
+    }
+  }
+  if (!ended || declaredAtoms < 0) {
+    error = "the V3000 connection table has no " + std::string(declaredAtoms < 0 ? "counts line" : "end");
+    return false;
+  }
+  if (static_cast<int>(mol.atoms.size()) != declaredAtoms || static_cast<int>(mol.bonds.size()) != declaredBonds) {
+    error = "the V3000 molfile holds " + std::to_string(mol.atoms.size()) + " atoms and " +
+            std::to_string(mol.bonds.size()) + " bonds where its counts line says " + std::to_string(declaredAtoms) +
+            " and " + std::to_string(declaredBonds);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, std::string& error) {
@@ -59,10 +206,7 @@ bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, st
   }
   mol.name = std::string(Trim(lines[0]));
   const std::string_view counts = lines[3];
-  if (counts.find("V3000") != std::string_view::npos) {
-    error = "V3000 molfiles are not read";
-    return false;
-  }
+  if (counts.find("V3000") != std::string_view::npos) return ParseV3000(lines, mol, error);
   bool ok = true;
   const int atoms = FieldInt(counts, 0, 3, ok);
   const int bonds = FieldInt(counts, 3, 3, ok);
@@ -172,6 +316,29 @@ std::string AtomLabel(const MolAtom& atom, int hydrogens, bool hasBonds) {
   return label;
 }
 
+std::vector<int> BondOrderSums(const ParsedMolecule& mol) {
+  const size_t nAtoms = mol.atoms.size();
+  std::vector<int> orderSum(nAtoms, 0), aromatic(nAtoms, 0);
+  for (const auto& b : mol.bonds) {
+    for (int end : {b.first, b.second}) {
+      if (end < 1 || static_cast<size_t>(end) > nAtoms) continue;
+      const size_t a = static_cast<size_t>(end - 1);
+      if (b.type == 4) ++aromatic[a];
+      else orderSum[a] += (b.type >= 1 && b.type <= 3) ? b.type : 1;
+    }
+  }
+  for (size_t a = 0; a < nAtoms; ++a) {
+    const int k = aromatic[a];
+    orderSum[a] += k == 2 ? 3 : k == 3 ? 4 : k * 3 / 2;
+  }
+  return orderSum;
+}
+
+int AtomHydrogens(const ParsedMolecule& mol, size_t a, const std::vector<int>& orderSums) {
+  const MolAtom& atom = mol.atoms[a];
+  return atom.hydrogens >= 0 ? atom.hydrogens : ImplicitHydrogens(atom, orderSums[a]);
+}
+
 bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& r, std::string& error) {
   std::memset(&r, 0, sizeof r);
   const size_t nAtoms = mol.atoms.size();
@@ -179,15 +346,10 @@ bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& r, std::str
     error = "the structure has " + std::to_string(mol.bonds.size()) + " bonds, more than the 127 a record holds";
     return false;
   }
-  std::vector<int> orderSum(nAtoms, 0), aromatic(nAtoms, 0), bondCount(nAtoms, 0);
-  for (const auto& b : mol.bonds) {
-    for (int end : {b.first, b.second}) {
-      const size_t a = static_cast<size_t>(end - 1);
-      ++bondCount[a];
-      if (b.type == 4) ++aromatic[a];
-      else orderSum[a] += (b.type >= 1 && b.type <= 3) ? b.type : 1;
-    }
-  }
+  const std::vector<int> orderSum = BondOrderSums(mol);
+  std::vector<int> bondCount(nAtoms, 0);
+  for (const auto& b : mol.bonds)
+    for (int end : {b.first, b.second}) ++bondCount[static_cast<size_t>(end - 1)];
   size_t points = 2 * mol.bonds.size();
   for (size_t a = 0; a < nAtoms; ++a)
     if (bondCount[a] == 0) ++points;
@@ -211,8 +373,26 @@ bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& r, std::str
     if (a == 0 || x < minX) minX = x;
     if (a == 0 || y < minY) minY = y;
   }
-  auto px = [&](size_t a) { return static_cast<int32_t>(std::lround(mol.atoms[a].x * scale - minX)); };
-  auto py = [&](size_t a) { return static_cast<int32_t>(std::lround(-mol.atoms[a].y * scale - minY)); };
+  // Atoms are told apart by their coordinates in the record, so two atoms that would land on
+  // one point (drawn on top of each other, or closer than a twentieth of a bond) are moved
+  // apart by whole units until each has a point of its own.
+  constexpr double kMaxCoordinate = 1e7;
+  std::vector<int32_t> ax(nAtoms), ay(nAtoms);
+  std::vector<std::pair<int32_t, int32_t>> taken;
+  taken.reserve(nAtoms);
+  for (size_t a = 0; a < nAtoms; ++a) {
+    // Coordinates far apart can overflow to infinity once scaled; such an atom goes to 0.
+    const double rawX = mol.atoms[a].x * scale - minX, rawY = -mol.atoms[a].y * scale - minY;
+    const double x = std::isfinite(rawX) ? std::clamp(rawX, 0.0, kMaxCoordinate) : 0.0;
+    const double y = std::isfinite(rawY) ? std::clamp(rawY, 0.0, kMaxCoordinate) : 0.0;
+    std::pair<int32_t, int32_t> at{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+    while (std::find(taken.begin(), taken.end(), at) != taken.end()) ++at.first;
+    taken.push_back(at);
+    ax[a] = at.first;
+    ay[a] = at.second;
+  }
+  auto px = [&](size_t a) { return ax[a]; };
+  auto py = [&](size_t a) { return ay[a]; };
 
   std::vector<int> firstPoint(nAtoms, -1);
   int n = 0;
@@ -239,22 +419,24 @@ bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& r, std::str
 
   int labels = 0;
   for (size_t a = 0; a < nAtoms; ++a) {
-    int sum = orderSum[a];
-    const int k = aromatic[a];
-    sum += k == 2 ? 3 : k == 3 ? 4 : k * 3 / 2;
-    const std::string label = AtomLabel(mol.atoms[a], ImplicitHydrogens(mol.atoms[a], sum), bondCount[a] != 0);
+    const std::string label = AtomLabel(mol.atoms[a], AtomHydrogens(mol, a, orderSum), bondCount[a] != 0);
     if (label.empty()) continue;
     if (labels == kStructureMaxLabels) {
       std::memset(&r, 0, sizeof r);
       error = "the structure has more than 254 labelled atoms";
       return false;
     }
+    if (label.size() > static_cast<size_t>(kStructureLabelSlot)) {
+      std::memset(&r, 0, sizeof r);
+      error = "the label \"" + label + "\" of atom " + std::to_string(a + 1) + " is longer than the " +
+              std::to_string(kStructureLabelSlot) + " characters a record holds";
+      return false;
+    }
     const int p = firstPoint[a];
     r.labelX[labels] = r.pointX[p];
     r.labelY[labels] = r.pointY[p];
     r.labelPoint[labels] = static_cast<uint8_t>(p & 0xFF);
-    std::memcpy(r.labelText + labels * kStructureLabelSlot, label.data(),
-                std::min<size_t>(label.size(), kStructureLabelSlot));
+    std::memcpy(r.labelText + labels * kStructureLabelSlot, label.data(), label.size());
     ++labels;
   }
   r.labelCount = labels;

@@ -1,5 +1,5 @@
 #pragma once
-// A V2000 molfile (connection table) turned into the structure drawing record: bonds as
+// A molfile (V2000 or V3000 connection table) turned into the structure drawing record: bonds as
 // point pairs in the order of the bond block, atoms without bonds after them, labels for
 // every atom that is not a plain carbon (symbol, attached hydrogens, radical, charge), y
 // pointing down, scaled to an average bond length of 20 drawing units.
@@ -19,6 +19,7 @@ struct MolAtom {
   int massDiff = 0;     // from the atom block
   int isotope = 0;      // absolute mass from "M  ISO", 0 when not given
   int valence = 0;      // 0 default, 15 zero valence, else the stated valence
+  int hydrogens = -1;   // attached hydrogens as a drawing states them; -1: from the valence rules
 };
 
 struct MolBond {
@@ -33,7 +34,8 @@ struct ParsedMolecule {
   std::vector<MolBond> bonds;
 };
 
-// Parses the lines of one molfile (header to "M  END"). False with the reason in `error`.
+// Parses the lines of one molfile (header to "M  END"), V2000 or V3000. False with the
+// reason in `error`; atom lists and counts that disagree with the blocks are refused.
 bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, std::string& error);
 
 // Fills `record` (zeroed first). False with the reason when the molecule does not fit the
@@ -42,6 +44,13 @@ bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& record, std
 
 // Hydrogens an atom carries implicitly, from its element, charge, radical and bond orders.
 int ImplicitHydrogens(const MolAtom& atom, int bondOrderSum);
+
+// The bond-order sum of every atom as the hydrogen count sees it: single, double and triple
+// bonds count their order; aromatic bonds count 3 for two, 4 for three, else 1.5 each.
+std::vector<int> BondOrderSums(const ParsedMolecule& mol);
+
+// The hydrogens of atom `a`: the stated count when a drawing gave one, else the implicit one.
+int AtomHydrogens(const ParsedMolecule& mol, size_t a, const std::vector<int>& orderSums);
 
 // The label text of an atom ("OH", "NH2", "N+", "D"); empty for a plain carbon.
 std::string AtomLabel(const MolAtom& atom, int hydrogens, bool hasBonds);

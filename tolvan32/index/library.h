@@ -52,6 +52,10 @@ class Library {
   int32_t ForEachCompound(const std::function<void(const SpectrumStore::CompoundFields&)>& visit) {
     return store_ ? store_->ForEachCompound(visit) : kEngineNotFound;
   }
+  // Identifier and name of every spectrum with a structure (SpectrumStore::ForEachStructure).
+  int32_t ForEachStructure(const std::function<void(int32_t, std::string_view)>& visit) {
+    return store_ ? store_->ForEachStructure(visit) : kEngineNotFound;
+  }
   int32_t Add(StoredSpectrum& s);       // next identifier
   int32_t Replace(StoredSpectrum& s);   // s.id must exist
   int32_t Delete(int32_t id);

@@ -20,4 +20,5 @@ enum EngineError : int32_t {
   kEngineLibraryExists = -12,    // ENGINE_CREATE_LIBRARY on a folder that already holds a library
   kEngineBusy = -13,             // EngineCall re-entered from a status procedure
   kEngineLibraryFull = -14,      // no identifier left in the library's range
+  kEngineStructureTooLarge = -20,  // more atoms, bonds or labels than a structure record holds
 };

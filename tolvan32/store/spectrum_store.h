@@ -75,6 +75,9 @@ class SpectrumStore {
     int8_t ionMode = 0;        // 'P', 'N' or 0
   };
   int32_t ForEachCompound(const std::function<void(const CompoundFields&)>& visit);
+  // The identifier and name (Windows-1252) of every spectrum that has a structure, in
+  // identifier order.
+  int32_t ForEachStructure(const std::function<void(int32_t, std::string_view)>& visit);
 
   // Runs `body` while this connection holds the store's write lock, with the counters
   // current: no other connection (or process) commits until it returns, so the generation

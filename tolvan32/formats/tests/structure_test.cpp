@@ -136,8 +136,8 @@ TEST(MolfileStructure, UnreadableMolfilesSayWhy) {
   std::string why;
   auto v3000 = Molfile({{0, 0, "C"}}, {});
   v3000[3] = "  0  0  0     0  0            999 V3000";
-  EXPECT_FALSE(ParseMolfile(v3000, mol, why));
-  EXPECT_EQ(why, "V3000 molfiles are not read");
+  EXPECT_FALSE(ParseMolfile(v3000, mol, why));  // a V3000 header over a V2000 table
+  EXPECT_EQ(why, "the V3000 connection table has no counts line");
   auto shortFile = Molfile({{0, 0, "C"}, {1, 0, "C"}}, {{1, 2, 1}});
   shortFile.resize(5);
   EXPECT_FALSE(ParseMolfile(shortFile, mol, why));
