@@ -249,7 +249,7 @@ void FragmentationEngine::IndexAt(size_t position) {
 }
 
 bool FragmentationEngine::Append(FragmentIon&& ion) {
-  if (fragments.size() >= kMaxFragments) {
+  if (fragments.size() >= maxFragments) {
     limitReached = true;
     return false;
   }

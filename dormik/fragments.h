@@ -108,6 +108,7 @@ class FragmentationEngine {
   // Fragments beyond this many are not listed; the run then reports the limit.
   static constexpr size_t kMaxFragments = 250000;
 
+  size_t maxFragments = kMaxFragments;
   std::vector<FragmentIon> fragments;
   std::vector<IsotopePatternEntry> cache;
   bool limitReached = false;

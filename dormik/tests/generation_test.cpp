@@ -255,6 +255,19 @@ TEST(Generation, MolecularIonEntriesByIonisation) {
   EXPECT_EQ(BestScore(soft, "C6H12O", dormik::kParent, 0), BestScore(soft, "C6H11O", dormik::kHLossDissociation, -1));
 }
 
+TEST(Generation, FragmentLimitIsReportedAndTheRunEnds) {
+  dormik::MoleculeGraph mol;
+  ASSERT_TRUE(mol.Build(Hexanone(), 0));
+  dormik::FragmentationEngine engine;
+  engine.maxFragments = 10;
+  dormik::GenerateAll(mol, engine);
+  EXPECT_EQ(engine.fragments.size(), 10u);
+  EXPECT_TRUE(engine.limitReached);
+  EXPECT_TRUE(AllCutFlagsClear(mol));
+  engine.Clear();
+  EXPECT_FALSE(engine.limitReached);
+}
+
 TEST(Generation, FortyHeavyAtomsWithinBudget) {
   // A steroid-like tetracycle with side chains: 40 heavy atoms.
   const std::string atoms = "C C C C C C C C C C C C C C C C C C C C C C C C C C C O O C C C C C C C C N C C";
