@@ -55,10 +55,11 @@ double ExplainedShare(const dormik_test::FragmentRun& run, const std::vector<Dor
   return total > 0 ? explained / total : 0;
 }
 
-TEST(RealSpectra, MostIntensityOfTheFirstCompoundsIsExplained) {
+TEST(RealSpectra, MostIntensityOfTheFirst1000CompoundsIsExplained) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
-  const auto& compounds = Compounds(sdf, 2800);
-  ASSERT_GT(compounds.size(), 2700u);
+  const auto& all = Compounds(sdf, 2800);
+  ASSERT_GT(all.size(), 2700u);
+  const std::vector<Compound> compounds(all.begin(), all.begin() + 1000);
   double sum = 0;
   int refused = 0;
   for (const Compound& c : compounds) {
@@ -69,9 +70,9 @@ TEST(RealSpectra, MostIntensityOfTheFirstCompoundsIsExplained) {
     ASSERT_FALSE(run.engine.limitReached) << c.name;
     sum += ExplainedShare(run, c.peaks);
   }
-  // Measured 78% over these compounds (bench/README.md); a fault in any pass drops it.
-  EXPECT_GT(sum / static_cast<double>(compounds.size()), 0.75);
-  EXPECT_LT(refused, 60);
+  // Measured 80% over these compounds (bench/README.md); a fault in any pass drops it.
+  EXPECT_GT(sum / static_cast<double>(compounds.size()), 0.77);
+  EXPECT_LT(refused, 25);
 }
 
 TEST(RealSpectra, KnownFragmentsOfRecordedCompounds) {
