@@ -107,6 +107,17 @@ TEST_F(DormikLibrary, ExportsOnlyTheCInterface) {
   EXPECT_EQ(dlsym(Lib().handle, "_ZN4chem21BuiltInElementTablesEv"), nullptr);
 }
 
+TEST_F(DormikLibrary, LinksNoQtLibrary) {
+  FILE* pipe = popen("ldd " DORMIK_LIBRARY_PATH, "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string deps;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) deps += line;
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_NE(deps.find("libc.so"), std::string::npos) << deps;
+  EXPECT_EQ(deps.find("libQt"), std::string::npos) << deps;
+}
+
 TEST_F(DormikLibrary, FragmentsRecordsAndDetails) {
   std::vector<FragmentRecord> records(120000);
   int32_t mass = 0;
