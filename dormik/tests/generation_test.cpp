@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "dormik/generation.h"
 #include "dormik/tests/run_fragmentation.h"
@@ -162,6 +163,15 @@ TEST(Generation, RingCleavages) {
   for (const auto* f : Find(run, "C4H6", dormik::kOneTwoDissociation)) {
     EXPECT_EQ(f->nominalMass, 54);
     EXPECT_EQ(f->cleavedBondCount, 2);
+    std::vector<int32_t> points(DORMIK_HIGHLIGHT_BYTES / 4);
+    char formula[64], mechanism[64], neutral[64], cleaved[256];
+    FragmentDetail d{points.data(), formula, 64, mechanism, 64, neutral, 64};
+    d.cleavedBonds = cleaved;
+    d.cleavedBondsSize = 256;
+    ASSERT_TRUE(run.engine.DescribeFragment(static_cast<int>(f - run.engine.fragments.data()), d));
+    EXPECT_EQ(std::count(cleaved, cleaved + std::strlen(cleaved), ';'), 2) << cleaved;
+    EXPECT_EQ(cleaved[std::strlen(cleaved) - 1], ';');
+    EXPECT_STREQ(neutral, "C2H4");
   }
   // Cyclopropane bonds are no first bonds; benzene has no single ring bonds.
   for (const char* bonds : {"1-2 2-3 3-1", "1:2 2:3 3:4 4:5 5:6 6:1"}) {

@@ -23,6 +23,8 @@ TEST(Perception, SmallestRingOfEveryBond) {
   const Case cases[] = {
       {"methylcyclopropane", "C C C C", "1-2 2-3 3-1 1-4", {3, 3, 3, 0}},
       {"cyclohexane", "C C C C C C", "1-2 2-3 3-4 4-5 5-6 6-1", {6, 6, 6, 6, 6, 6}},
+      {"ethylcyclobutane", "C C C C C C", "1-2 2-3 3-4 4-1 1-5 5-6", {4, 4, 4, 4, 0, 0}},
+      {"toluene", "C C C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1 1-7", {6, 6, 6, 6, 6, 6, 0}},
       // Norbornane: the six-ring bonds lie in five-rings through the bridge.
       {"norbornane", "C C C C C C C", "1-2 2-3 3-4 4-5 5-6 6-1 1-7 7-4", {5, 5, 5, 5, 5, 5, 5, 5}},
       // Decalin: the fusion bond lies in two six-rings.
