@@ -45,10 +45,7 @@ constexpr const char* kAtomTypeNames[kAtomTypeCount] = {"?",  "",   "*",  "H",  
 constexpr const char* kGroupTypeNames[kGroupTypeCount] = {"*",   "H",  "CdRR", "CdRH", "CdH2", "CdRd", "Rng3",
                                                          "Rng4", "N",  "Nd",   "H2",   "RH",   "RR"};
 
-struct RuleRow {
-  int rule, centre, slot, type, group, a, b;
-};
-constexpr RuleRow kRuleRows[] = {
+constexpr NeighbourRuleRow kRuleRows[] = {
 #include "dormik/neighbour_rules.inc"
 };
 
@@ -60,7 +57,7 @@ struct NeighbourRule {
 const std::vector<NeighbourRule>& Rules() {
   static const std::vector<NeighbourRule> rules = [] {
     std::vector<NeighbourRule> r;
-    for (const RuleRow& row : kRuleRows) {
+    for (const NeighbourRuleRow& row : kRuleRows) {
       if (static_cast<int>(r.size()) < row.rule) r.resize(static_cast<size_t>(row.rule));
       NeighbourRule& rule = r[static_cast<size_t>(row.rule - 1)];
       rule.centre = row.centre;
@@ -148,6 +145,16 @@ const std::vector<int>& FormulaElementOrder() {
 const char* LookupTypeName(int number, bool group) {
   if (group) return number >= 0 && number < kGroupTypeCount ? kGroupTypeNames[number] : "";
   return number >= 0 && number < kAtomTypeCount ? kAtomTypeNames[number] : "";
+}
+
+std::vector<NeighbourRuleRow> LoadedNeighbourRules() {
+  std::vector<NeighbourRuleRow> rows;
+  const auto& rules = Rules();
+  for (size_t r = 0; r < rules.size(); ++r)
+    for (size_t k = 0; k < rules[r].slots.size(); ++k)
+      for (const auto& d : rules[r].slots[k])
+        rows.push_back({static_cast<int>(r) + 1, rules[r].centre, static_cast<int>(k), d.type, d.group, d.a, d.b});
+  return rows;
 }
 
 bool IsRuleAtomType(int type) {

@@ -55,6 +55,13 @@ struct NeighbourDescriptor {
   int b = 0;  // counts for the opposite side
 };
 
+// The neighbour rules as loaded, one row per rule entry in search and lookup order (for
+// checking the loaded tables against their source).
+struct NeighbourRuleRow {
+  int rule, centre, slot, type, group, a, b;
+};
+std::vector<NeighbourRuleRow> LoadedNeighbourRules();
+
 // Whether any neighbour rule has this centre type.
 bool IsRuleAtomType(int type);
 // Fits the first rule for `type` that matches; reorders the list and fills the increments.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "common/structure_record.h"
 #include "dormik/molecule.h"
@@ -184,6 +186,30 @@ TEST(MoleculeTables, NamesMassesAndNeighbourRules) {
   // A list longer than every rule of its centre fits none.
   std::vector<dormik::NeighbourDescriptor> tooLong(5, {dormik::kTypeH, 0, 0, 0});
   EXPECT_FALSE(dormik::MatchNeighbourRule(dormik::kTypeO, tooLong));
+}
+
+TEST(MoleculeTables, LoadedRulesEqualTheGeneratedSource) {
+  // neighbour_rules.inc is written by scripts/extract_neighbour_rules.py, which also checks
+  // it against the rule description; here the tables the library loads must give back that
+  // file row for row.
+  std::ifstream in(DORMIK_SOURCE_DIR "/neighbour_rules.inc");
+  ASSERT_TRUE(in) << DORMIK_SOURCE_DIR;
+  std::vector<std::string> expected;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] == '{') expected.push_back(line);
+  std::vector<std::string> loaded;
+  for (const auto& r : dormik::LoadedNeighbourRules()) {
+    char line[96];
+    std::snprintf(line, sizeof line, "{%d, %d, %d, %d, %d, %d, %d},", r.rule, r.centre, r.slot, r.type, r.group, r.a, r.b);
+    loaded.emplace_back(line);
+  }
+  EXPECT_EQ(loaded, expected);
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_EQ(dormik::LoadedNeighbourRules().back().rule, 21);
+  // Slot counts per rule, as the rule table gives them.
+  std::vector<int> slots(21, 0);
+  for (const auto& r : dormik::LoadedNeighbourRules()) slots[static_cast<size_t>(r.rule - 1)] = r.slot + 1;
+  EXPECT_EQ(slots, (std::vector<int>{4, 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 4, 2}));
 }
 
 TEST(MoleculeInfo, StructureCountsOfBenzeneInBothDrawings) {
