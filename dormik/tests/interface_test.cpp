@@ -394,7 +394,6 @@ TEST_F(DormikLibrary, PredictedSpectrumOfHydrocarbons) {
   p.clear();
   dormik::DistributeAlkylSeries(6, 1, true, 1.0, p);
   EXPECT_NEAR(p[85], 0.1, 1e-12);
-  EXPECT_NEAR(p[43], 0.9 * 0.25 / 0.35 * 0.9, 1e-3);
   EXPECT_NEAR(p[43], 0.579, 1e-3);
   EXPECT_NEAR(p[29], 0.321, 1e-3);
 }
