@@ -1,8 +1,8 @@
 #pragma once
 // Exact (monoisotopic) masses: the mass of each element's most abundant isotope, the
 // electron mass, and the exact mass of a formula or of an ion written as one. The masses
-// are those of the current IUPAC/AME tables; deuterium ("D") is the isotope 2H. Elements
-// without a stable isotope take their longest-lived one.
+// are those of the element tables (element_tables.h), so that a search and an isotope
+// pattern agree on every mass; deuterium ("D") is the isotope 2H.
 //
 // Load profile: the library builder and index builder call FormulaExactMass once per
 // spectrum; the search commands once per query.

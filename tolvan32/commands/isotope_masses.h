@@ -1,9 +1,8 @@
 #pragma once
 // The isotopic masses of a compound for the exact-mass search that matches "among the k
 // most abundant isotopes": the isotope pattern of the formula's elements, peaks grouped by
-// their nominal shift from the monoisotopic mass (each at its abundance-weighted mass).
-// Elements this table gives no isotopes for (those without a second isotope above 0.1 %
-// among the common ones, and the rare metals) count with their monoisotopic mass alone.
+// their nominal shift from the monoisotopic mass (each at its abundance-weighted mass), from
+// the shared element and isotope tables. Elements the tables do not know add no isotopes.
 
 #include <algorithm>
 #include <span>
