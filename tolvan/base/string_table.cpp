@@ -163,6 +163,8 @@ constexpr StringEntry kStrings[] = {
     {4405, "Please enter m/z greater than 3"},
     {4406, "kesp_ri"},
     {4407, "Experimental RI median±deviation (#data)"},
+    {4420, "No printer is installed: the report was not printed."},
+    {4421, "The report could not be printed."},
     {57344, "Tolvan 2.0"},
 };
 
