@@ -40,6 +40,38 @@ int AddSeparatorWidth(const canvas::Canvas& c, int a, int b) {
   return a + b + c.TextExtent(kPeakColumnSeparator).width;
 }
 
+bool HasFEqualsPrefix(std::string_view text) {
+  return text.size() >= 2 && (text[0] == 'f' || text[0] == 'F') && text[1] == '=';
+}
+
+namespace {
+
+// The leading integer of `text` after blanks, as atoi reads it; 0 without one.
+int LeadingInteger(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = std::min(value * 10 + (text[i] - '0'), 2147483647LL);
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+bool ParseNumberRange(std::string_view text, int& second, int& first) {
+  second = 0;
+  first = 0;
+  if (HasFEqualsPrefix(text)) return true;
+  first = LeadingInteger(text);
+  const size_t dash = text.find('-');
+  if (dash != std::string_view::npos) second = LeadingInteger(text.substr(dash + 1));
+  if (first <= 0) return false;
+  return dash == std::string_view::npos || second >= first;
+}
+
 void SplitAtTabs(std::string_view text, std::vector<std::string>& fields) {
   fields.clear();
   size_t at = 0;

@@ -275,6 +275,23 @@ TEST(TextUtilities, WrapSplitAndMeasure) {
   EXPECT_EQ(AddSeparatorWidth(c, 10, 20), 10 + 20 + 16);
 }
 
+TEST(TextUtilities, NumberRanges) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int first, second;
+  } const cases[] = {{"7", true, 7, 0},  {"1-5", true, 1, 5}, {"5-3", false, 5, 3}, {"0", false, 0, 0},
+                     {"f=x", true, 0, 0}, {"F=12", true, 0, 0}, {"3-3", true, 3, 3}, {"abc", false, 0, 0},
+                     {" 2 - 9", true, 2, 9}};
+  for (const Case& c : cases) {
+    int first = -1, second = -1;
+    EXPECT_EQ(ParseNumberRange(c.text, second, first), c.ok) << c.text;
+    EXPECT_EQ(first, c.first) << c.text;
+    EXPECT_EQ(second, c.second) << c.text;
+  }
+  EXPECT_FALSE(HasFEqualsPrefix("xF="));
+}
+
 TEST(SpectrumInfoTexts, CommentAndExtraFields) {
   Spectrum s;
   s.Comment = "SCAN=12 FOO= \"a b\" rest";
