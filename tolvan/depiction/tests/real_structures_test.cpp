@@ -102,7 +102,9 @@ TEST(RealStructures, ChosenStructuresFollowTheDrawingRules) {
       } else {
         for (const char* s : {"HO", "H3C", "H2N", "O2N", "H2C"}) EXPECT_NE(base, s);
       }
-      if (box.pointIndex < 0) EXPECT_EQ(box.direction, 0);
+      if (box.pointIndex < 0) {
+        EXPECT_EQ(box.direction, 0);
+      }
     }
     EXPECT_EQ(labels, expected);
 
@@ -128,10 +130,14 @@ TEST(RealStructures, ChosenStructuresFollowTheDrawingRules) {
       // The charge raised by the descent against the element.
       const std::vector<RecordedOp> texts = c.OpsOf(RecordedOp::kText);
       for (size_t i = 0; i + 1 < texts.size(); ++i) {
-        if (texts[i].text == "N" && texts[i + 1].text == "+") EXPECT_EQ(texts[i + 1].box.top, texts[i].box.top - 3);
+        if (texts[i].text == "N" && texts[i + 1].text == "+") {
+          EXPECT_EQ(texts[i + 1].box.top, texts[i].box.top - 3);
+        }
       }
     }
-    if (name == "D-(+)-Glucose" || name == "L-Phenylalanine") EXPECT_GT(wedges + hashes, 0u);
+    if (name == "D-(+)-Glucose" || name == "L-Phenylalanine") {
+      EXPECT_GT(wedges + hashes, 0u);
+    }
     if (name == "TETRAMETHYLAMMONIUM CHLORIDE") {
       EXPECT_NE(std::find(labels.begin(), labels.end(), "Cl-"), labels.end());
       EXPECT_NE(std::find(labels.begin(), labels.end(), "N+"), labels.end());

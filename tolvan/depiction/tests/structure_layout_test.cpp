@@ -318,7 +318,7 @@ TEST(SugarSymbols, ShapesColoursAndLinkages) {
   for (const RecordedOp& op : c.OpsOf(RecordedOp::kText)) EXPECT_EQ(op.color, canvas::kBlack);
   EXPECT_EQ(c.GetTextColor(), canvas::Rgb(128, 0, 0));  // restored
   // Linkage in the bold font, 16 x 3 / 5 + 1 high, above the horizontal bond's middle.
-  const RecordedOp& linkage = c.OpsOf(RecordedOp::kText)[1];
+  const RecordedOp linkage = c.OpsOf(RecordedOp::kText)[1];
   EXPECT_EQ(linkage.font.pixelHeight, 10);
   EXPECT_TRUE(linkage.font.bold);
 

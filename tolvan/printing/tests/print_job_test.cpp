@@ -78,21 +78,17 @@ class CountingJob : public PrintJob {
 
 class OneDevice : public PrinterProvider {
  public:
-  explicit OneDevice(RecordingDevice* device, bool cancel = false) : device_(device), cancel_(cancel) {}
-  std::unique_ptr<PrintDevice> DefaultPrinter() override { return Take(); }
+  explicit OneDevice(std::unique_ptr<RecordingDevice> device, bool cancel = false)
+      : device_(std::move(device)), cancel_(cancel) {}
+  std::unique_ptr<PrintDevice> DefaultPrinter() override { return std::move(device_); }
   std::unique_ptr<PrintDevice> ChoosePrinter(bool* cancelled) override {
     *cancelled = cancel_;
-    return cancel_ ? nullptr : Take();
+    if (cancel_) return nullptr;
+    return std::move(device_);
   }
 
  private:
-  std::unique_ptr<PrintDevice> Take() {
-    if (!device_) return nullptr;
-    std::unique_ptr<PrintDevice> d(device_);
-    device_ = nullptr;
-    return d;
-  }
-  RecordingDevice* device_;
+  std::unique_ptr<RecordingDevice> device_;
   bool cancel_;
 };
 
@@ -150,10 +146,10 @@ TEST(PrintLoop, FailuresAreReportedNotHidden) {
   OneDevice noPrinter(nullptr);
   EXPECT_EQ(RunPrintJob(job, true, noPrinter), PrintResult::kNoPrinter);
   EXPECT_EQ(RunPrintJob(job, false, noPrinter), PrintResult::kNoPrinter);
-  OneDevice cancelling(new RecordingDevice, true);
+  OneDevice cancelling(std::make_unique<RecordingDevice>(), true);
   EXPECT_EQ(RunPrintJob(job, false, cancelling), PrintResult::kCancelled);
   EXPECT_TRUE(job.printed.empty());
-  OneDevice printer(new RecordingDevice);
+  OneDevice printer(std::make_unique<RecordingDevice>());
   EXPECT_EQ(RunPrintJob(job, false, printer), PrintResult::kPrinted);
   EXPECT_EQ(job.printed, std::vector<int>{1});
 }
