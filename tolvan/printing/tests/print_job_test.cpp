@@ -18,6 +18,7 @@
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/printing/report_print_job.h"
+#include "tolvan/printing/substructure_report.h"
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/testing/sd_test_structures.h"
 
@@ -218,6 +219,70 @@ TEST(SpectrumReport, PeakPairsNeverRunOffThePage) {
   ASSERT_EQ(RunPrintLoop(job, device), PrintResult::kPrinted);
   EXPECT_EQ(job.peaksPerLine(), 3);
   for (const RecordedOp& op : device.canvas.OpsOf(RecordedOp::kText)) EXPECT_LE(op.box.right, 300) << op.text;
+}
+
+TEST(SubstructureReport, SectionsAcrossPages) {
+  const std::vector<std::string> present = {"1\t95\tPhenyl ring", "2\t80\tCarbonyl"};
+  const std::vector<std::string> absent = {"3\t10\tNitro"};
+  const std::vector<std::string> mw = {"1\t78\t90"};
+  const std::vector<std::string> halogen = {"Cl=0, Br=0 Probability=99%"};
+  {  // 60 lines: one page. Fields at the tab stops: "Number " and "Number Probability ".
+    CPrintSubstructureIdent job("benzene", present, absent, mw, halogen);
+    RecordingDevice page;
+    ASSERT_EQ(RunPrintLoop(job, page), PrintResult::kPrinted);
+    EXPECT_EQ(page.pages, 1);
+    const std::vector<std::string> texts = page.canvas.Texts();
+    for (const char* expected : {"** Substructure Report Page 1 **", "Search Pattern: benzene", "Structures present:",
+                                 "Number Probability Short Name And Description", "Structures absent:", "Nitro",
+                                 "MW(Nominal Mass)Information:", "Number MW    Probability",
+                                 "Clorine and/or Bromine Information:", "Cl=0, Br=0 Probability=99%"}) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+    }
+    for (const RecordedOp& op : page.canvas.OpsOf(RecordedOp::kText)) {
+      if (op.text == "95") {
+        EXPECT_EQ(op.box.left, 100 + 7 * 6);
+      }
+      if (op.text == "Phenyl ring") {
+        EXPECT_EQ(op.box.left, 100 + 19 * 6);
+      }
+      if (op.text == "78") {
+        EXPECT_EQ(op.box.left, 100 + 7 * 6);
+      }
+      if (op.text == "90") {
+        EXPECT_EQ(op.box.left, 100 + 13 * 6);
+      }
+    }
+    EXPECT_EQ(texts.back(), "Cl=0, Br=0 Probability=99%");
+  }
+  {  // Ten lines a page: the lists continue on further pages, every line printed once.
+    CPrintSubstructureIdent job("benzene", present, absent, mw, halogen);
+    RecordingDevice page;
+    page.size = {850, 350};
+    ASSERT_EQ(RunPrintLoop(job, page), PrintResult::kPrinted);
+    EXPECT_GT(page.pages, 2);
+    const std::vector<std::string> texts = page.canvas.Texts();
+    for (const char* once : {"Phenyl ring", "Carbonyl", "Nitro", "Structures absent:", "Cl=0, Br=0 Probability=99%"}) {
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), once), 1) << once;
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "** Substructure Report Page " + std::to_string(page.pages) + " **"),
+              texts.end());
+  }
+  {  // No chlorine/bromine lines: the report ends after their heading.
+    const std::vector<std::string> none;
+    CPrintSubstructureIdent job("benzene", none, none, none, none);
+    RecordingDevice page;
+    ASSERT_EQ(RunPrintLoop(job, page), PrintResult::kPrinted);
+    EXPECT_EQ(page.pages, 1);
+    EXPECT_EQ(page.canvas.Texts().back(), "Clorine and/or Bromine Information:");
+  }
+  {  // A page less than three lines high prints nothing and ends the print.
+    CPrintSubstructureIdent job("benzene", present, absent, mw, halogen);
+    RecordingDevice page;
+    page.size = {850, 240};
+    ASSERT_EQ(RunPrintLoop(job, page), PrintResult::kPrinted);
+    EXPECT_EQ(page.pages, 1);
+    EXPECT_TRUE(page.canvas.Texts().empty());
+  }
 }
 
 std::string PdfText(const std::filesystem::path& pdf) {
