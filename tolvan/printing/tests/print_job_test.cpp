@@ -101,6 +101,7 @@ TEST(PrintLoop, PagesFontAndMargins) {
   EXPECT_EQ(job.printed, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(job.font.family, "Arial");
   EXPECT_EQ(job.font.pixelHeight, 13);                 // 9 points at 100 pixels per inch
+  EXPECT_EQ(ArialPixelHeight(10, 600), 83);
   EXPECT_EQ(job.rect, (Rect{100, 100, 750, 1000}));  // one inch off every side
   EXPECT_EQ(job.ended, 1);
   EXPECT_EQ(device.docsEnded, 1);
