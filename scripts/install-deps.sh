@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 xvfb xauth x11-apps imagemagick
   python3 python3-numpy
+  unrtf poppler-utils
 )
 
 missing=()

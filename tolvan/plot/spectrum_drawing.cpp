@@ -1,6 +1,7 @@
 #include "tolvan/plot/spectrum_drawing.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/name_codec.h"
 #include "common/packed_mass.h"
@@ -65,10 +66,10 @@ void LayoutCaption(Rect& captionRect, const Rect& area, Rect& pictureRect, canva
   if (c.IsPrinter()) pictureRect.bottom = std::max(pictureRect.bottom - c.Metrics().height / 2, pictureRect.top);
 }
 
-void DrawSpectrumInRect(const SpectrumRef& spectrum, canvas::Canvas& c, const PlotRange& range, const Rect& rect,
-                        const SpectrumDrawStyle& style, PlotTooltipTarget* tooltips) {
-  if (rect.IsEmpty() || spectrum->Peaks.empty()) return;
-  SpectrumPlot plot;
+namespace {
+
+void BuildAndDrawPlot(SpectrumPlot& plot, const SpectrumRef& spectrum, canvas::Canvas& c, const PlotRange& range,
+                      const Rect& rect, const SpectrumDrawStyle& style, PlotTooltipTarget* tooltips) {
   BuildSpectrumPlot(plot, DecodeNameCodes(spectrum->Name), tooltips, c, rect, range, GetPeakTexts(spectrum),
                     style.labelFlags, GetParentMassOrMW(spectrum));
   PlotColors colors;
@@ -79,25 +80,95 @@ void DrawSpectrumInRect(const SpectrumRef& spectrum, canvas::Canvas& c, const Pl
   plot.Draw(colors);
 }
 
+// The free rectangle of the plot for one structure.
+Rect InsetFor(const SpectrumPlot& plot, const StructureLayout& layout, const canvas::Canvas& c) {
+  const LayoutInsetFit fit(layout, c);
+  Rect first, second;
+  FindStructureInsetRects(nullptr, plot, first, fit, second);
+  return first;
+}
+
+// The caption in the label colour: word-wrapped when asked, else on one line.
+void DrawCaptionLines(const Rect& captionRect, canvas::Canvas& c, const SpectrumDrawStyle& style,
+                      const std::string& caption, bool wordWrap) {
+  const canvas::Color old = c.SetTextColor(style.label);
+  const std::vector<std::string> lines =
+      wordWrap ? WrapText(c, caption, captionRect.Width()) : std::vector<std::string>{caption};
+  const int lineHeight = c.Metrics().height;
+  int y = captionRect.top;
+  for (const auto& line : lines) {
+    c.DrawText(captionRect.left, y, line, canvas::HAlign::kLeft, canvas::VAlign::kTop);
+    y += lineHeight;
+  }
+  c.SetTextColor(old);
+}
+
+}  // namespace
+
+void DrawSpectrumInRect(const SpectrumRef& spectrum, canvas::Canvas& c, const PlotRange& range, const Rect& rect,
+                        const SpectrumDrawStyle& style, PlotTooltipTarget* tooltips) {
+  if (rect.IsEmpty()) return;
+  std::unique_ptr<StructureLayout> layout;
+  if (style.withStructure) layout = BuildStructureLayout(c, spectrum->Structure.molecule(), spectrum->Formula);
+  if (!spectrum->Peaks.empty()) {
+    SpectrumPlot plot;
+    BuildAndDrawPlot(plot, spectrum, c, range, rect, style, tooltips);
+    if (layout) {
+      const Rect inset = InsetFor(plot, *layout, c);
+      if (inset.Width() > 0 && inset.Height() > 0) {
+        PaintStructureLayout(style.bond, *layout, inset, style.structureLabel, c);
+      }
+    }
+  } else if (layout && !spectrum->Structure.empty()) {
+    PaintStructureLayout(style.bond, *layout, rect, style.structureLabel, c);
+  }
+}
+
+void DrawSpectrumWithStructure(const Rect& rect, const SpectrumRef& spectrum, canvas::Canvas& c,
+                               const PlotRange& range, const SpectrumDrawStyle& style, const NamedStructure& structure,
+                               PlotTooltipTarget* tooltips) {
+  if (structure.molecule.empty()) {
+    SpectrumDrawStyle own = style;
+    own.withStructure = true;
+    DrawSpectrumInRect(spectrum, c, range, rect, own, tooltips);
+    return;
+  }
+  if (rect.IsEmpty()) return;
+  const std::unique_ptr<StructureLayout> layout =
+      BuildStructureLayout(c, structure.molecule.molecule(), spectrum->Formula);
+  if (!spectrum->Peaks.empty()) {
+    SpectrumPlot plot;
+    BuildAndDrawPlot(plot, spectrum, c, range, rect, style, tooltips);
+    const Rect inset = InsetFor(plot, *layout, c);
+    if (inset.Width() > 0 && inset.Height() > 0) {
+      DrawNamedStructure(structure, c, inset, style.bond, style.structureLabel, spectrum->Formula);
+    }
+  } else if (!spectrum->Structure.empty()) {
+    // A spectrum without peaks: the given structure over the whole rectangle, as for the
+    // spectrum's own structure.
+    PaintStructureLayout(style.bond, *layout, rect, style.structureLabel, c);
+  }
+}
+
 void DrawSpectrumWithCaption(const PlotRange& range, const Rect& rect, canvas::Canvas& c, const SpectrumRef& spectrum,
                              const SpectrumDrawStyle& style, const std::string& caption, bool wordWrap,
                              int rightReserve, PlotTooltipTarget* tooltips) {
   Rect captionRect;
   Rect pictureRect;
   LayoutCaption(captionRect, rect, pictureRect, c, rightReserve, wordWrap, caption);
-  if (!captionRect.IsEmpty()) {
-    const canvas::Color old = c.SetTextColor(style.label);
-    const std::vector<std::string> lines =
-        wordWrap ? WrapText(c, caption, captionRect.Width()) : std::vector<std::string>{caption};
-    const int lineHeight = c.Metrics().height;
-    int y = captionRect.top;
-    for (const auto& line : lines) {
-      c.DrawText(captionRect.left, y, line, canvas::HAlign::kLeft, canvas::VAlign::kTop);
-      y += lineHeight;
-    }
-    c.SetTextColor(old);
-  }
+  if (!captionRect.IsEmpty()) DrawCaptionLines(captionRect, c, style, caption, wordWrap);
   if (!pictureRect.IsEmpty()) DrawSpectrumInRect(spectrum, c, range, pictureRect, style, tooltips);
+}
+
+void DrawSpectrumWithCaptionAndStructure(const PlotRange& range, const NamedStructure& structure, canvas::Canvas& c,
+                                         const SpectrumRef& spectrum, const Rect& rect, const SpectrumDrawStyle& style,
+                                         const std::string& caption, bool wordWrap, int rightReserve,
+                                         PlotTooltipTarget* tooltips) {
+  Rect captionRect;
+  Rect pictureRect;
+  LayoutCaption(captionRect, rect, pictureRect, c, rightReserve, wordWrap, caption);
+  if (!captionRect.IsEmpty()) DrawCaptionLines(captionRect, c, style, caption, wordWrap);
+  if (!pictureRect.IsEmpty()) DrawSpectrumWithStructure(pictureRect, spectrum, c, range, style, structure, tooltips);
 }
 
 namespace {

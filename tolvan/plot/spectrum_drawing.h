@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "common/canvas/canvas.h"
+#include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/spectrum_plot.h"
+#include "tolvan/plot/structure_insets.h"
 
 namespace tolvan {
 
@@ -25,6 +27,23 @@ struct SpectrumDrawStyle {
   canvas::Color label = canvas::kBlack;
   int penWidth = 1;
   int labelFlags = kLabelShowMz;
+  // The spectrum's structure in the free space of the plot (or over the whole rectangle of
+  // a spectrum without peaks), in these colours, its formula standing in when it is too small.
+  bool withStructure = false;
+  canvas::Color bond = canvas::kBlack;
+  canvas::Color structureLabel = canvas::kBlack;
+};
+
+// A laid-out structure as the inset search of a plot sees it.
+class LayoutInsetFit : public InsetFit {
+ public:
+  LayoutInsetFit(const StructureLayout& layout, const canvas::Canvas& c) : layout_(layout), fontHeight_(c.Metrics().height) {}
+  double FitScale(const canvas::Rect& rect) const override { return layout_.ComputeFitScale(rect); }
+  int FontHeight() const override { return fontHeight_; }
+
+ private:
+  const StructureLayout& layout_;
+  int fontHeight_;
 };
 
 // The lines of `text` broken at blanks to fit `width` in the current font (a word wider
@@ -42,10 +61,19 @@ void LayoutCaption(canvas::Rect& captionRect, const canvas::Rect& area, canvas::
 void DrawSpectrumInRect(const SpectrumRef& spectrum, canvas::Canvas& c, const PlotRange& range,
                         const canvas::Rect& rect, const SpectrumDrawStyle& style,
                         PlotTooltipTarget* tooltips = nullptr);
+// The spectrum's plot with a structure given apart from it (and its caption) in the plot's
+// free space; a structure without points draws the spectrum's own, as DrawSpectrumInRect does.
+void DrawSpectrumWithStructure(const canvas::Rect& rect, const SpectrumRef& spectrum, canvas::Canvas& c,
+                               const PlotRange& range, const SpectrumDrawStyle& style, const NamedStructure& structure,
+                               PlotTooltipTarget* tooltips = nullptr);
 // The same above a caption drawn in the label colour.
 void DrawSpectrumWithCaption(const PlotRange& range, const canvas::Rect& rect, canvas::Canvas& c,
                              const SpectrumRef& spectrum, const SpectrumDrawStyle& style, const std::string& caption,
                              bool wordWrap, int rightReserve, PlotTooltipTarget* tooltips = nullptr);
+void DrawSpectrumWithCaptionAndStructure(const PlotRange& range, const NamedStructure& structure, canvas::Canvas& c,
+                                         const SpectrumRef& spectrum, const canvas::Rect& rect,
+                                         const SpectrumDrawStyle& style, const std::string& caption, bool wordWrap,
+                                         int rightReserve, PlotTooltipTarget* tooltips = nullptr);
 
 struct CompareStyle {
   canvas::Color axis = canvas::kBlack;

@@ -22,6 +22,7 @@
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/library_record.h"
+#include "tolvan/search_windows/hit_list_printing.h"
 
 namespace tolvan {
 
@@ -164,6 +165,14 @@ class CHitsCB {
   bool WriteResult(std::string& out, bool convertedNames, HitListServices& services) const;
   std::string FormatHitSummary(int32_t n, HitListServices& services) const;
   std::string GetScoreLabel(int32_t row, const std::vector<int32_t>& selectedColumns) const;
+
+  // --- printing (hit_list_printing.cpp)
+  // "Print Report": `choose` picks visible hits (and the search spectrum); false when it is
+  // cancelled. *result tells how the print went (no printer, failed ...).
+  bool PrintReport(const HitReportSettings& settings, const ReportHitChooser& choose, HitListServices& services,
+                   PrinterProvider& printers, PrintResult* result = nullptr) const;
+  // The automatic search report on the default printer; nothing without one.
+  PrintResult PrintAutoReport(HitListServices& services, PrinterProvider& printers) const;
 
   int32_t rows = 0;
   int32_t visibleHits = 0;

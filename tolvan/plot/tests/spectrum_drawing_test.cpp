@@ -14,6 +14,7 @@
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/spectrum_test_support.h"
 
 namespace tolvan {
 namespace {
@@ -101,6 +102,112 @@ TEST(SpectrumDrawing, SpectrumWithCaption) {
   DrawSpectrumInRect(MakeSpectrum({}, 0), c, range, Rect{0, 0, 600, 400}, style);
   DrawSpectrumInRect(toluene, c, range, Rect{0, 0, 0, 0}, style);
   EXPECT_TRUE(c.ops().empty());
+}
+
+// Toluene drawn flat: a hexagon of six ring atoms with a methyl on the right.
+Molecule Toluene() {
+  Molecule m;
+  const MoleculePoint ring[6] = {{0, -40}, {35, -20}, {35, 20}, {0, 40}, {-35, 20}, {-35, -20}};
+  for (int i = 0; i < 6; ++i) {
+    m.points.push_back(ring[i]);
+    m.points.push_back(ring[(i + 1) % 6]);
+    m.bondCodes.push_back(i % 2 == 0 ? 1 : 0);
+  }
+  m.points.push_back({35, -20});
+  m.points.push_back({70, -40});
+  m.bondCodes.push_back(0);
+  m.labels = {{70, -40, "CH3"}};
+  return m;
+}
+
+SpectrumRef TolueneWithStructure(std::vector<SpectrumPeak> peaks) {
+  Spectrum s;
+  s.Name = "Toluene";
+  s.Formula = "C7H8";
+  s.NominalMW = 92;
+  s.Peaks = std::move(peaks);
+  s.Structure = MakeTestStructure(Toluene());
+  return NewSpectrumCopy(s);
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
+  void Add(canvas::Point p) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+};
+
+TEST(SpectrumDrawing, StructureInTheFreeSpaceOfThePlot) {
+  const SpectrumRef toluene = TolueneWithStructure({{39, 150}, {65, 120}, {91, 999}, {92, 700}});
+  PlotRange range;
+  ComputePlotRange(toluene, range, -1);
+  SpectrumDrawStyle style;
+  style.stick = canvas::Rgb(200, 0, 0);
+  style.bond = canvas::Rgb(0, 0, 200);
+  style.structureLabel = canvas::Rgb(0, 128, 0);
+  style.withStructure = true;
+  RecordingCanvas c = Canvas16();
+  DrawSpectrumInRect(toluene, c, range, Rect{0, 0, 600, 400}, style);
+  // The ring drawn in the bond colour, clear of every stick; the methyl label turned to its
+  // bond and drawn in the structure label colour.
+  Box ring;
+  std::vector<RecordedOp> sticks;
+  for (const RecordedOp& op : c.OpsOf(RecordedOp::kLine)) {
+    if (op.pen.color == style.bond) {
+      for (canvas::Point p : op.points) ring.Add(p);
+    } else if (op.pen.color == style.stick) {
+      sticks.push_back(op);
+    }
+  }
+  ASSERT_LT(ring.left, ring.right);
+  EXPECT_GE(ring.left, 0);
+  EXPECT_LE(ring.right, 600);
+  ASSERT_EQ(sticks.size(), 4u);
+  for (const RecordedOp& stick : sticks) {
+    const int x = stick.points[0].x, top = std::min(stick.points[0].y, stick.points[1].y);
+    EXPECT_TRUE(x < ring.left || x > ring.right || top > ring.bottom) << x;
+  }
+  bool methyl = false;  // drawn as "CH" and a lowered "3"
+  for (const RecordedOp& op : c.OpsOf(RecordedOp::kText)) methyl = methyl || (op.text == "CH" && op.color == style.structureLabel);
+  EXPECT_TRUE(methyl);
+
+  // Without the flag no structure; without peaks the structure takes the whole rectangle.
+  c.Clear();
+  style.withStructure = false;
+  DrawSpectrumInRect(toluene, c, range, Rect{0, 0, 600, 400}, style);
+  for (const RecordedOp& op : c.OpsOf(RecordedOp::kLine)) EXPECT_NE(op.pen.color, style.bond);
+  c.Clear();
+  style.withStructure = true;
+  DrawSpectrumInRect(TolueneWithStructure({}), c, range, Rect{0, 0, 600, 400}, style);
+  EXPECT_EQ(c.OpsOf(RecordedOp::kLine).size(), 10u);  // three double bonds, three single, the methyl
+}
+
+TEST(SpectrumDrawing, GivenStructureWithCaption) {
+  const SpectrumRef plain = MakeSpectrum({{39, 150}, {65, 120}, {91, 999}, {92, 700}}, 92);
+  PlotRange range;
+  ComputePlotRange(plain, range, -1);
+  SpectrumDrawStyle style;
+  style.bond = canvas::Rgb(0, 0, 200);
+  RecordingCanvas c = Canvas16();
+  const NamedStructure given{MakeTestStructure(Toluene()), "Best hit"};
+  DrawSpectrumWithCaptionAndStructure(range, given, c, plain, Rect{0, 0, 600, 400}, style, "Query", false, 0);
+  const std::vector<std::string> texts = c.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "Query");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Best hit"), texts.end());
+  size_t bonds = 0;
+  for (const RecordedOp& op : c.OpsOf(RecordedOp::kLine)) bonds += op.pen.color == style.bond;
+  EXPECT_EQ(bonds, 10u);
+  // A given structure without points: the spectrum's own, without a caption of its own.
+  c.Clear();
+  const SpectrumRef toluene = TolueneWithStructure({{39, 150}, {65, 120}, {91, 999}, {92, 700}});
+  DrawSpectrumWithStructure(Rect{0, 0, 600, 400}, toluene, c, range, style, NamedStructure{MoleculeRef(), "Unused"});
+  const std::vector<std::string> own = c.Texts();
+  EXPECT_EQ(std::find(own.begin(), own.end(), "Unused"), own.end());
+  EXPECT_NE(std::find(own.begin(), own.end(), "CH"), own.end());
 }
 
 TEST(SpectrumDrawing, CompareDisplaysColourBothSpectra) {

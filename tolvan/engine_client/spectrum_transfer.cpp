@@ -1,0 +1,40 @@
+#include "tolvan/engine_client/spectrum_transfer.h"
+
+#include <fstream>
+
+#include "platform/codepage.h"
+#include "tolvan/engine_client/spectrum.h"
+
+namespace tolvan {
+
+namespace {
+
+constexpr size_t kCommentLimit = 1024;
+
+std::vector<SpectrumLocator>& List(int list) {
+  static std::vector<SpectrumLocator> lists[2];
+  return lists[list != 0 ? 1 : 0];
+}
+
+}  // namespace
+
+std::vector<SpectrumLocator>& SpectrumTransferList(int list) { return List(list); }
+void ClearSpectrumTransferList(int list) { List(list).clear(); }
+std::vector<SpectrumLocator> CopySpectrumTransferList(int list) { return List(list); }
+
+bool EditSpectrumComment(const SpectrumRef& spectrum, const std::filesystem::path& workFolder,
+                         const SpectrumCommentEditor& editor) {
+  const Spectrum& s = *spectrum;
+  if (s.Peaks.empty() && s.Structure.empty()) return false;
+  if (s.RegistryNumber <= 0) return false;
+  std::ofstream log(workFolder / kSpectrumCommentLog, std::ios::binary | std::ios::app);
+  if (!log) return false;
+  if (!editor) return false;
+  std::optional<std::string> comment = editor(s.RegistryNumber, s.Name);
+  if (!comment) return false;
+  if (comment->size() > kCommentLimit) comment->resize(kCommentLimit);
+  log << s.RegistryNumber << '\t' << platform::Utf8ToCp1252Lossy(*comment) << '\n';
+  return static_cast<bool>(log.flush());
+}
+
+}  // namespace tolvan

@@ -1,0 +1,110 @@
+#include "tolvan/printing/qt_print_device.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace tolvan {
+
+PagedPrintDevice::PagedPrintDevice(QPagedPaintDevice& device, int pixelsPerInch)
+    : device_(device), pixelsPerInch_(pixelsPerInch) {}
+
+PagedPrintDevice::~PagedPrintDevice() {
+  if (painter_.isActive()) painter_.end();
+}
+
+canvas::Size PagedPrintDevice::PaperSize() const {
+  const QSizeF inches = device_.pageLayout().fullRect(QPageLayout::Inch).size();
+  return canvas::Size{static_cast<int>(inches.width() * pixelsPerInch_), static_cast<int>(inches.height() * pixelsPerInch_)};
+}
+
+bool PagedPrintDevice::StartDoc(const std::string& name) {
+  (void)name;
+  if (!painter_.begin(&device_)) return false;
+  canvas_ = std::make_unique<canvas::QtCanvas>(painter_, true);
+  pages_ = 0;
+  return true;
+}
+
+bool PagedPrintDevice::StartPage() {
+  if (!painter_.isActive()) return false;
+  // The first page comes with the document.
+  if (pages_++ > 0 && !device_.newPage()) return false;
+  return true;
+}
+
+bool PagedPrintDevice::EndDoc() {
+  canvas_.reset();
+  return painter_.end();
+}
+
+void PagedPrintDevice::AbortDoc() {
+  canvas_.reset();
+  if (painter_.isActive()) painter_.end();
+  Abort();
+}
+
+namespace {
+
+std::unique_ptr<QPdfWriter> MakePdfWriter(const std::filesystem::path& file, int pixelsPerInch) {
+  auto writer = std::make_unique<QPdfWriter>(QString::fromStdString(file.string()));
+  writer->setResolution(pixelsPerInch);
+  writer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  writer->setCreator("Tolvan");
+  return writer;
+}
+
+// QPrinter at its own resolution, the whole paper addressable.
+class PrinterDevice : public PagedPrintDevice {
+ public:
+  explicit PrinterDevice(std::unique_ptr<QPrinter> printer)
+      : PagedPrintDevice(*printer, printer->resolution()), printer_(std::move(printer)) {}
+  canvas::Point PrintableOffset() const override {
+    const QRect paper = printer_->paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = printer_->pageRect(QPrinter::DevicePixel).toRect();
+    return canvas::Point{page.left() - paper.left(), page.top() - paper.top()};
+  }
+
+ protected:
+  void Abort() override { printer_->abort(); }
+
+ private:
+  std::unique_ptr<QPrinter> printer_;
+};
+
+}  // namespace
+
+PdfPrintDevice::PdfPrintDevice(const std::filesystem::path& file, int pixelsPerInch)
+    : PdfWriterHolder{MakePdfWriter(file, pixelsPerInch)}, PagedPrintDevice(*writer, pixelsPerInch), file_(file) {}
+
+PdfPrintDevice::~PdfPrintDevice() = default;
+
+void PdfPrintDevice::Abort() {
+  std::error_code ignored;
+  std::filesystem::remove(file_, ignored);
+}
+
+std::unique_ptr<PrintDevice> PdfPrinterProvider::DefaultPrinter() { return std::make_unique<PdfPrintDevice>(file_); }
+
+std::unique_ptr<PrintDevice> PdfPrinterProvider::ChoosePrinter(bool* cancelled) {
+  if (cancelled) *cancelled = false;
+  return DefaultPrinter();
+}
+
+std::unique_ptr<PrintDevice> SystemPrinterProvider::DefaultPrinter() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return nullptr;
+  auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+  if (!printer->isValid()) return nullptr;
+  printer->setFullPage(true);
+  return std::make_unique<PrinterDevice>(std::move(printer));
+}
+
+std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelled) {
+  if (cancelled) *cancelled = false;
+  return DefaultPrinter();
+}
+
+}  // namespace tolvan

@@ -1,0 +1,83 @@
+#pragma once
+// Print devices on Qt: a printer (QPrinter) or a PDF file (QPdfWriter), drawn through the
+// Qt canvas with printer pens. The provider gives the default printer, or none when the
+// machine has no printer installed.
+
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include <filesystem>
+#include <memory>
+
+#include "common/canvas_qt/qt_canvas.h"
+#include "tolvan/printing/print_job.h"
+
+class QPdfWriter;
+class QPrinter;
+
+namespace tolvan {
+
+class PagedPrintDevice : public PrintDevice {
+ public:
+  // `device` must outlive this object.
+  PagedPrintDevice(QPagedPaintDevice& device, int pixelsPerInch);
+  ~PagedPrintDevice() override;
+
+  int PixelsPerInch() const override { return pixelsPerInch_; }
+  canvas::Size PaperSize() const override;
+  bool StartDoc(const std::string& name) override;
+  canvas::Canvas& Canvas() override { return *canvas_; }
+  bool StartPage() override;
+  bool EndPage() override { return painter_.isActive(); }
+  bool EndDoc() override;
+  void AbortDoc() override;
+
+ protected:
+  virtual void Abort() {}
+
+ private:
+  QPagedPaintDevice& device_;
+  int pixelsPerInch_;
+  QPainter painter_;
+  std::unique_ptr<canvas::QtCanvas> canvas_;
+  int pages_ = 0;
+};
+
+// Holds the PDF writer ahead of the device that paints on it.
+struct PdfWriterHolder {
+  std::unique_ptr<QPdfWriter> writer;
+};
+
+// A PDF file on letter paper at `pixelsPerInch`; an aborted document removes the file.
+class PdfPrintDevice : private PdfWriterHolder, public PagedPrintDevice {
+ public:
+  explicit PdfPrintDevice(const std::filesystem::path& file, int pixelsPerInch = 300);
+  ~PdfPrintDevice() override;
+
+ protected:
+  void Abort() override;
+
+ private:
+  std::filesystem::path file_;
+};
+
+// Prints to a PDF file: the provider of tests and of machines that print to files.
+class PdfPrinterProvider : public PrinterProvider {
+ public:
+  explicit PdfPrinterProvider(std::filesystem::path file) : file_(std::move(file)) {}
+  std::unique_ptr<PrintDevice> DefaultPrinter() override;
+  std::unique_ptr<PrintDevice> ChoosePrinter(bool* cancelled) override;
+
+ private:
+  std::filesystem::path file_;
+};
+
+// The printers the system knows (CUPS): the default one, none when no printer is installed.
+// Choosing a printer takes the default printer; the windows ask through the print dialog.
+class SystemPrinterProvider : public PrinterProvider {
+ public:
+  std::unique_ptr<PrintDevice> DefaultPrinter() override;
+  std::unique_ptr<PrintDevice> ChoosePrinter(bool* cancelled) override;
+};
+
+}  // namespace tolvan
