@@ -1,6 +1,7 @@
 // The exported C functions. Every export checks its arguments and lets no exception out;
 // failures come back as the results the header gives.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -138,7 +139,7 @@ int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weigh
     std::vector<Hit> hits;
     const std::vector<float> table(weights, weights + weightCount);
     if (ScanUVectorDatabase(basePath, indexPath, u, table, options, hits) != 1) return 0;
-    SortHits(hits, block->sortMode);
+    SortHits(hits, block->sortMode, static_cast<size_t>(block->hitCapacity));
     std::memset(block->hits, 0, sizeof(StructureHit) * static_cast<size_t>(block->hitCapacity));
     const size_t written = std::min(hits.size(), static_cast<size_t>(block->hitCapacity));
     for (size_t i = 0; i < written; ++i) {

@@ -254,12 +254,22 @@ int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVect
   return hits.empty() ? 0 : 1;
 }
 
-void SortHits(std::vector<Hit>& hits, int sortMode) {
-  if (sortMode == 0) {
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.similarity > b.similarity; });
-  } else {
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
-  }
+void SortHits(std::vector<Hit>& hits, int sortMode, size_t keep) {
+  // Equal keys keep file order: the scan appends in file order, so the position decides.
+  std::vector<uint32_t> order(hits.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  const auto before = [&](uint32_t a, uint32_t b) {
+    const Hit& x = hits[a];
+    const Hit& y = hits[b];
+    if (sortMode == 0 ? x.similarity != y.similarity : x.distance != y.distance)
+      return sortMode == 0 ? x.similarity > y.similarity : x.distance < y.distance;
+    return a < b;
+  };
+  keep = std::min(keep, hits.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), before);
+  std::vector<Hit> sorted(keep);
+  for (size_t i = 0; i < keep; ++i) sorted[i] = hits[order[i]];
+  hits.swap(sorted);
 }
 
 }  // namespace yarbel

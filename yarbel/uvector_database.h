@@ -61,7 +61,8 @@ struct ScanOptions {
 int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVectorRecord& query,
                         const std::vector<float>& weights, const ScanOptions& options, std::vector<Hit>& hits);
 
-// Larger similarity first (mode 0), else smaller distance first; equal keys in file order.
-void SortHits(std::vector<Hit>& hits, int sortMode);
+// Keeps the first `keep` hits in order: larger similarity first (mode 0), else smaller
+// distance first; equal keys in file order.
+void SortHits(std::vector<Hit>& hits, int sortMode, size_t keep);
 
 }  // namespace yarbel
