@@ -2,7 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <unordered_set>
+
+#include "common/engine_constraints.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/engine_client/engine_hit_searches.h"
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/engine_status_procs.h"
+#include "tolvan/engine_client/engine_ui_hooks.h"
+#include "tolvan/engine_client/molecule.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/engine_client/structure_services.h"
 
 #include "yarbel/yarbel.h"
 
@@ -124,6 +137,120 @@ void CollectStructureSpectra(const std::vector<RankedStructureHit>& ranked,
     scores.push_back(s);
     spectra.push_back(*spectrum);
   }
+}
+
+}  // namespace tolvan
+
+namespace tolvan {
+namespace {
+
+constexpr unsigned kMsgNoLibraries = 4005;
+
+}  // namespace
+
+std::unique_ptr<SearchResult> RunStructureSimilaritySearch(intptr_t progressWindow, const SearchContext& context,
+                                                           const SpectrumRef* query, bool useFileWeights,
+                                                           int progressStart, int progressEnd,
+                                                           StructureSearchBackend& backend) {
+  if (query == nullptr) return nullptr;
+  LibrarySelection selection{};
+  const int chosen = context.libraries.FillSelection(selection, kSearchStructureSimilarity);
+  if (chosen == 0) {
+    ShowMessage(kMsgNoLibraries);
+    return nullptr;
+  }
+  std::vector<SelectedLibrary> libraries;
+  for (int i = 0; i < chosen && i < kSelectionCapacity; ++i) {
+    if (selection.kinds[i] & kSelectionKindReplicate) continue;
+    const int32_t position = selection.positions[i];
+    if (position < 0 || position >= context.libraries.size()) continue;
+    std::error_code error;
+    const std::filesystem::path base =
+        std::filesystem::u8path(context.libraries.record(position).path) / "Cmb_U_base.sdb";
+    if (!std::filesystem::is_regular_file(base, error)) continue;
+    libraries.push_back(SelectedLibrary{position, selection.kinds[i]});
+  }
+  if (libraries.empty()) return nullptr;
+
+  const StructureProgressPlan plan =
+      PlanStructureProgress(progressStart, progressEnd, static_cast<int32_t>(libraries.size()));
+  const SearchOptions& options = context.settings.searchOptions;
+  auto result = std::make_unique<SearchResult>();
+  result->searchType = kSearchStructureSimilarity;
+  result->searchOptions = &options;
+  result->query = query;
+  result->title = "Structure: " + query->get().Name;
+  result->hitScores = std::make_unique<std::vector<HitScores>>();
+
+  StructureRecord record{};
+  if (!MoleculeToStructureRecord(query->get().Structure.molecule(), record) || record.bondEndCount <= 0) return result;
+  PrepareStructureRecord(record);
+
+  StructurePassOptions pass;
+  pass.showHomologs = options.showHomologues;
+  pass.sortMode = options.structureSortMode;
+  pass.matchRings = options.matchRings;
+  pass.matchClusters = options.matchClusters;
+  const std::vector<float>& weights = useFileWeights ? context.loadedWeights : context.weights;
+  EngineUiHooks* hooks = GetEngineUiHooks();
+  std::vector<StructureSearchHit> hits;
+  for (size_t i = 0; i < libraries.size(); ++i) {
+    const LibraryRecord& library = context.libraries.record(libraries[i].position);
+    if (progressWindow != 0 && hooks != nullptr) hooks->SetProgressLine(progressWindow, 2, library.name);
+    SearchStructuresInLibrary(backend, library.path + "/", libraries[i].position, record, weights, pass,
+                              HomologSearchCallback, progressWindow, plan.passes[i].first, plan.passes[i].second,
+                              hits);
+  }
+  if (hits.empty()) return result;
+
+  const std::vector<RankedStructureHit> ranked = RankStructureHits(hits, options.structureSortMode);
+  std::unique_ptr<EngineConstraintBlock> block;
+  const SearchConstraints& constraints = context.settings.constraints;
+  if (constraints.useInLibrarySearch &&
+      HasActiveConstraints(constraints, kSearchLibrarySpectrum, LibrarySearchSetupOf(context).exactMassRange)) {
+    block = std::make_unique<EngineConstraintBlock>();
+    ConstraintsToEngineBlock(kSearchLibrarySpectrum, constraints, *block, LibrarySearchSetupOf(context).exactMassRange);
+  }
+  const auto kindOf = [&](int32_t position) {
+    for (const SelectedLibrary& l : libraries) {
+      if (l.position == position) return l.kind;
+    }
+    return uint8_t{kSelectionKindMain};
+  };
+  CollectStructureSpectra(
+      ranked,
+      [&](const RankedStructureHit& hit) -> std::optional<SpectrumLocator> {
+        EngineRequestPtr request = MakeEngineRequest();
+        SpectrumLocator found;
+        if (!EngineFindId(*request, hit.library, kindOf(hit.library), hit.identifier, found)) return std::nullopt;
+        return found;
+      },
+      block ? std::function<bool(const SpectrumLocator&)>([&](const SpectrumLocator& locator) {
+        EngineRequestPtr request = MakeEngineRequest();
+        std::vector<EngineHit> one(1);
+        one[0] = EngineHit{locator.id, locator.extra, locator.library};
+        request->hits = one.data();
+        request->hitCapacity = 1;
+        request->hitCount = 1;
+        request->maxHits = 1;
+        request->constraints = block.get();
+        CallEngine(*request, ENGINE_APPLY_CONSTRAINTS);
+        request->constraints = nullptr;
+        const bool kept = request->hitCount >= 1;
+        request->hits = nullptr;
+        request->hitCapacity = 0;
+        return kept;
+      })
+            : std::function<bool(const SpectrumLocator&)>(),
+      [&](size_t done, size_t total) {
+        if (progressWindow == 0 || hooks == nullptr || total == 0) return;
+        hooks->SetProgressPosition(progressWindow,
+                                   plan.mid + static_cast<int>((progressEnd - plan.mid) * static_cast<int64_t>(done) /
+                                                               static_cast<int64_t>(total)));
+      },
+      *result->hitScores, result->hits);
+  if (block) result->constraintsUsed = &constraints;
+  return result;
 }
 
 }  // namespace tolvan

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/structure_record.h"
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
+#include "tolvan/engine_client/search_result.h"
 
 namespace tolvan {
 
@@ -95,5 +97,24 @@ void CollectStructureSpectra(const std::vector<RankedStructureHit>& ranked,
                              const std::function<bool(const SpectrumLocator&)>& accept,
                              const std::function<void(size_t done, size_t total)>& progress,
                              std::vector<HitScores>& scores, std::vector<SpectrumLocator>& spectra);
+
+}  // namespace tolvan
+
+namespace tolvan {
+
+class SpectrumRef;
+struct SearchContext;
+
+// Search type 9 for the spectrum of `query` over the libraries chosen for it that have a
+// descriptor database: a result titled "Structure: " and the query's name, with the
+// similarity and distance scores as match and reverse match. Null after message 4005 when
+// no library is chosen, and (silently) when no chosen library has a descriptor database; a
+// query without a structure gives a result without hits. `useFileWeights` takes the group
+// weights as read from the weights file, otherwise the customised copy. `progressWindow`
+// (0: none) runs from progressStart to progressEnd.
+std::unique_ptr<SearchResult> RunStructureSimilaritySearch(intptr_t progressWindow, const SearchContext& context,
+                                                           const SpectrumRef* query, bool useFileWeights,
+                                                           int progressStart, int progressEnd,
+                                                           StructureSearchBackend& backend = DefaultStructureSearchBackend());
 
 }  // namespace tolvan
