@@ -120,7 +120,7 @@ int32_t GetWeights(const char* weightsPath, float* out) {
 
 int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weights, const char* basePath,
                         const char* indexPath, const StructureRecord* query, StructureStatusProc status,
-                        int32_t userValue, int32_t percentStart, int32_t percentEnd, SimilarityQuery* block) {
+                        intptr_t userValue, int32_t percentStart, int32_t percentEnd, SimilarityQuery* block) {
   if (setFlag != 0 || weights == nullptr || basePath == nullptr || indexPath == nullptr || query == nullptr ||
       block == nullptr || block->hitCapacity <= 0 || block->hits == nullptr || weightCount != kStandardGroupCount)
     return 0;

@@ -52,7 +52,7 @@ struct ScanOptions {
   bool sameRingCount = false;
   bool sameRingSystemCount = false;
   void (*status)(EngineStatus*) = nullptr;
-  int32_t userValue = 0;
+  intptr_t userValue = 0;  // handed back in every status record (a progress window handle)
   int percentStart = 0, percentEnd = 100;
 };
 

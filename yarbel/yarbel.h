@@ -83,12 +83,13 @@ YARBEL_EXPORT int32_t GetUVectorByID(int32_t setFlag, const char* basePath, cons
 YARBEL_EXPORT int32_t GetWeights(const char* weightsPath, float* out);
 
 /* The similarity search: scores the query structure against every stored u-vector and
- * writes the best hits. The number of hits written; 0 on failure, cancel or no hit (the
+ * writes the best hits. `userValue` comes back in every status record; it is pointer-sized
+ * so that it can carry the caller's progress window. The number of hits written; 0 on failure, cancel or no hit (the
  * hit array is then untouched). */
 YARBEL_EXPORT int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weights,
                                       const char* basePath, const char* indexPath,
                                       const struct StructureRecord* query, StructureStatusProc status,
-                                      int32_t userValue, int32_t percentStart, int32_t percentEnd,
+                                      intptr_t userValue, int32_t percentStart, int32_t percentEnd,
                                       SimilarityQuery* block);
 
 #ifdef __cplusplus

@@ -36,7 +36,7 @@ class YarbelBackend final : public StructureSearchBackend {
     SimilarityQuery block{0, options.sortMode, capacity, options.matchRings ? 1 : 0, options.matchClusters ? 1 : 0,
                           reinterpret_cast<StructureHit*>(out)};
     return GetSpaceGroupID(0, static_cast<int32_t>(weights.size()), weights.data(), base.c_str(), index.c_str(), &query,
-                           status, static_cast<int32_t>(userValue), percentStart, percentEnd, &block);
+                           status, userValue, percentStart, percentEnd, &block);
   }
 };
 static_assert(sizeof(StructureHit) == sizeof(StructureSearchHit));
