@@ -20,6 +20,7 @@ using namespace yarbel;
 
 void CopyOut(const UVectorRecord& u, UVector* out) {
   out->count = static_cast<int32_t>(u.indexes.size());
+  if (u.indexes.empty()) return;
   std::memcpy(out->indexes, u.indexes.data(), u.indexes.size() * sizeof(uint16_t));
   std::memcpy(out->counts, u.counts.data(), u.counts.size());
 }

@@ -14,7 +14,9 @@
 namespace yarbel {
 namespace {
 
-bool WriteAll(std::FILE* f, const void* data, size_t size) { return std::fwrite(data, 1, size, f) == size; }
+bool WriteAll(std::FILE* f, const void* data, size_t size) {
+  return size == 0 || std::fwrite(data, 1, size, f) == size;
+}
 
 int32_t ReadInt32(const uint8_t* p) {
   int32_t v;
@@ -122,7 +124,7 @@ int ReadUVectorRecord(const std::vector<uint8_t>& data, size_t& offset, int grou
   out.ringSystemCount = p[5];
   out.indexes.resize(n);
   out.counts.assign(p + 8 + 2 * n, p + 8 + 3 * n);
-  std::memcpy(out.indexes.data(), p + 8, 2u * n);
+  if (n > 0) std::memcpy(out.indexes.data(), p + 8, 2u * n);
   for (uint16_t g : out.indexes) {
     if (g >= groupCount) return kDamaged;
   }

@@ -326,7 +326,8 @@ TEST(YarbelSearch, ProgressCapacityAndCancel) {
     const int i = static_cast<int>(r) * 1000;
     EXPECT_EQ(gReports[3 * r].kind, kEngineStatusCancelQuery);
     EXPECT_EQ(gReports[3 * r].percent, 25 + 75 * i / count);
-    EXPECT_EQ(gReports[3 * r].userValue, 5);
+    const intptr_t user = gReports[3 * r].userValue;  // packed record: read by value
+    EXPECT_EQ(user, 5);
     EXPECT_EQ(gReports[3 * r + 1].kind, kEngineStatusPercent);
     EXPECT_EQ(gReports[3 * r + 2].kind, kEngineStatusText);
     EXPECT_EQ(std::string(gReports[3 * r + 2].text), std::to_string(i) + " structures scanned");
