@@ -10,6 +10,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_result.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/engine_client/structure_similarity_search.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/hit_list_services.h"
@@ -171,7 +172,6 @@ class HitListBatch {
 
 int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, const std::vector<SpectrumLocator>& locators,
                      int searchType, const LibrarySearchRun& run) {
-  (void)standardWeights;  // for the structure similarity runner
   if (locators.empty()) return 0;
   RunMessages messages(run);
   SearchContext& context = document.context;
@@ -197,13 +197,17 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     const int lo = i * 100 / n;
     const int hi = (i * 100 + 100) / n;
     SpectrumRef query;
-    if (!ReadSpectrum(context, locators[static_cast<size_t>(i)], query, {true})) continue;
+    if (!ReadSpectrum(context, locators[static_cast<size_t>(i)], query,
+                      {true, searchType == kSearchStructureSimilarity}))
+      continue;
     if (progress != 0) views.SetProgressLine3(progress, document.services.ConvertName(query->Name));
 
     std::unique_ptr<SearchResult> result;
     if (searchType == kSearchLibrarySpectrum && (!query->Peaks.empty() || options.presearch == kPresearchByInchiKey)) {
       // Null when the search failed: its error went to the message sink, and it is no result.
       result = RunSpectrumSearch(setup, &query, progress, lo, hi);
+    } else if (searchType == kSearchStructureSimilarity && !query->Structure.empty()) {
+      result = RunStructureSimilaritySearch(progress, context, &query, standardWeights, lo, hi);
     }
     if (progress != 0 && views.ProgressCancelled(progress)) break;
     if (!result) continue;

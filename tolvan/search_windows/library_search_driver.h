@@ -45,8 +45,9 @@ struct LibrarySearchRun {
 };
 
 // Searches the spectra of `locators` with type 8 (library spectrum search) or 9 (structure
-// similarity, which needs the structure runner: its queries produce no result here). Returns
-// the number of queries that produced a result.
+// similarity of the spectra that have a structure; `standardWeights` takes the group weights
+// of the weights file, else the customised ones). Returns the number of queries that
+// produced a result.
 int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, const std::vector<SpectrumLocator>& locators,
                      int searchType, const LibrarySearchRun& run);
 

@@ -1,0 +1,155 @@
+// The exported C functions. Every export checks its arguments and lets no exception out;
+// failures come back as the results the header gives.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/structure_record.h"
+#include "yarbel/uvector_database.h"
+#include "yarbel/yarbel.h"
+
+struct UVectorDbHandle {
+  yarbel::UVectorDatabaseWriter* writer;
+};
+
+namespace {
+
+using namespace yarbel;
+
+void CopyOut(const UVectorRecord& u, UVector* out) {
+  out->count = static_cast<int32_t>(u.indexes.size());
+  if (u.indexes.empty()) return;
+  std::memcpy(out->indexes, u.indexes.data(), u.indexes.size() * sizeof(uint16_t));
+  std::memcpy(out->counts, u.counts.data(), u.counts.size());
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t GetNumGroups(void) { return kStandardGroupCount; }
+
+int32_t CalculateUVector(int32_t setFlag, const StructureRecord* structure, UVector* out, char* names) {
+  if (setFlag != 0 || structure == nullptr || out == nullptr || out->indexes == nullptr || out->counts == nullptr ||
+      names == nullptr)
+    return 0;
+  try {
+    auto m = std::make_unique<PerceivedMolecule>();
+    if (PerceiveRecord(structure, kWithTypes, m.get()) != 1) return 0;
+    UVectorRecord u;
+    const int formed = FormUVector(*m, 0, u);
+    if (formed != 1) return formed;
+    CopyOut(u, out);
+    for (int g = 0; g < kStandardGroupCount; ++g) {
+      char* slot = names + static_cast<size_t>(g) * kGroupNameSlot;
+      std::memset(slot, 0, kGroupNameSlot);
+      std::strncpy(slot, kStandardGroups[g].name, kGroupNameSlot - 1);
+    }
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return kDamaged;
+  }
+}
+
+UVectorDbHandle* CreateUDbase(int32_t setFlag, const char* weightsPath, const char* basePath, const char* indexPath) {
+  try {
+    UVectorDatabaseWriter* writer = CreateDatabase(setFlag, weightsPath, basePath, indexPath);
+    if (writer == nullptr) return nullptr;
+    auto* handle = new (std::nothrow) UVectorDbHandle{writer};
+    if (handle == nullptr) CloseDatabase(writer);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+int32_t AddUvector(UVectorDbHandle* handle, int32_t identifier, const StructureRecord* structure) {
+  if (handle == nullptr) return 0;
+  try {
+    return AddStructure(handle->writer, identifier, structure);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t CloseUDbase(UVectorDbHandle* handle) {
+  if (handle == nullptr) return 0;
+  const int records = CloseDatabase(handle->writer);
+  delete handle;
+  return records;
+}
+
+int32_t GetNumberUVectors(const char* basePath) {
+  if (basePath == nullptr) return 0;
+  std::FILE* f = std::fopen(basePath, "rb");
+  if (f == nullptr) return 0;
+  int32_t count = 0;
+  if (std::fread(&count, 4, 1, f) != 1) count = 0;
+  std::fclose(f);
+  return count;
+}
+
+int32_t GetUVectorByID(int32_t setFlag, const char* basePath, const char* indexPath, int32_t identifier, UVector* out) {
+  if (basePath == nullptr || indexPath == nullptr || out == nullptr || out->indexes == nullptr ||
+      out->counts == nullptr)
+    return 0;
+  if (setFlag != 0) return kDamaged;  // no database of the other set can be this one
+  try {
+    UVectorRecord u;
+    const int result = LookUpUVector(basePath, indexPath, identifier, u);
+    if (result != 1) return result;
+    CopyOut(u, out);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return kDamaged;
+  }
+}
+
+int32_t GetWeights(const char* weightsPath, float* out) {
+  if (out == nullptr) return 0;
+  try {
+    std::vector<float> weights;
+    if (ReadWeights(weightsPath, weights) != 1) return 0;
+    std::memcpy(out, weights.data(), weights.size() * sizeof(float));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weights, const char* basePath,
+                        const char* indexPath, const StructureRecord* query, StructureStatusProc status,
+                        intptr_t userValue, int32_t percentStart, int32_t percentEnd, SimilarityQuery* block) {
+  if (setFlag != 0 || weights == nullptr || basePath == nullptr || indexPath == nullptr || query == nullptr ||
+      block == nullptr || block->hitCapacity <= 0 || block->hits == nullptr || weightCount != kStandardGroupCount)
+    return 0;
+  try {
+    auto m = std::make_unique<PerceivedMolecule>();
+    if (PerceiveRecord(query, kWithTypes, m.get()) != 1) return 0;
+    UVectorRecord u;
+    if (FormUVector(*m, 0, u) != 1) return 0;
+    ScanOptions options;
+    options.sameRingCount = block->sameRingCount != 0;
+    options.sameRingSystemCount = block->sameRingSystemCount != 0;
+    options.status = status;
+    options.userValue = userValue;
+    options.percentStart = percentStart;
+    options.percentEnd = percentEnd;
+    std::vector<Hit> hits;
+    const std::vector<float> table(weights, weights + weightCount);
+    if (ScanUVectorDatabase(basePath, indexPath, u, table, options, hits) != 1) return 0;
+    SortHits(hits, block->sortMode, static_cast<size_t>(block->hitCapacity));
+    std::memset(block->hits, 0, sizeof(StructureHit) * static_cast<size_t>(block->hitCapacity));
+    const size_t written = std::min(hits.size(), static_cast<size_t>(block->hitCapacity));
+    for (size_t i = 0; i < written; ++i) {
+      block->hits[i] = StructureHit{0, hits[i].identifier, hits[i].distance, hits[i].similarity};
+    }
+    return static_cast<int32_t>(written);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+#pragma once
+// U-vectors: how often each of the 310 standard structural groups occurs in a structure,
+// and the group table they are counted with.
+
+#include <cstdint>
+#include <vector>
+
+#include "yarbel/molecule.h"
+
+namespace yarbel {
+
+inline constexpr int kStandardGroupCount = 310;
+inline constexpr int kGroupNameSlot = 30;
+
+struct PatternAtom {
+  char type[3];
+  int8_t degree;
+  int8_t hydrogens;
+  int8_t ring;
+  int8_t attachment;
+};
+
+struct StandardGroup {
+  const char* name;
+  int atomCount;
+  PatternAtom atoms[3];
+};
+
+extern const StandardGroup kStandardGroups[kStandardGroupCount];
+
+struct UVectorRecord {
+  int32_t identifier = 0;
+  uint8_t ringCount = 0;
+  uint8_t ringSystemCount = 0;
+  std::vector<uint16_t> indexes;  // ascending
+  std::vector<uint8_t> counts;    // 1 to 127
+};
+
+// The attachment class (0-4) of an atom: what a halogen, hydroxyl ... is bonded to.
+int AttachmentClass(const PerceivedMolecule& molecule, int atom);
+
+// Counts the standard groups of a typed molecule (mode 3) into 8-bit counters; earlier
+// rows take their atoms first.
+void CountStandardGroups(const PerceivedMolecule& molecule, int8_t counts[kStandardGroupCount]);
+
+// The u-vector of a typed molecule. 1 success; -69 for a set other than the standard one,
+// which this library does not count.
+int FormUVector(const PerceivedMolecule& molecule, int set, UVectorRecord& out);
+
+}  // namespace yarbel

@@ -1,0 +1,68 @@
+#pragma once
+// The u-vector database of a library: the base file (header, then one record per
+// structure), the identifier index and the group weights; lookups and the similarity
+// search over it. Every count and index read from a file is checked before use.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "yarbel/uvector.h"
+
+struct EngineStatus;
+
+namespace yarbel {
+
+inline constexpr int kDamaged = -69;
+
+struct UVectorDatabaseWriter {
+  std::string weightsPath, basePath, indexPath;
+  std::FILE* base = nullptr;
+  std::FILE* index = nullptr;
+  int32_t records = 0;
+  bool failed = false;
+  std::vector<int32_t> totals;  // per group, when a weights path was given
+};
+
+// Null when a file cannot be created or the set is not the standard one.
+UVectorDatabaseWriter* CreateDatabase(int set, const char* weightsPath, const char* basePath, const char* indexPath);
+// 1 added, 0 not (perception, typing or a write failed).
+int AddStructure(UVectorDatabaseWriter* db, int32_t identifier, const StructureRecord* structure);
+// Record count; 0 when the weights file could not be written.
+int CloseDatabase(UVectorDatabaseWriter* db);
+
+// Reads one record from `data` at `offset` (advanced past it). 1, or -69 when it does not
+// fit in the data or names more groups, or a group beyond, the set's `groupCount`.
+int ReadUVectorRecord(const std::vector<uint8_t>& data, size_t& offset, int groupCount, UVectorRecord& out);
+
+// The index entry run of `identifier`: first entry and count (lower and upper bound).
+int FindIdentifier(std::FILE* index, int64_t entries, int32_t identifier, int64_t& first, int64_t& count);
+
+int LookUpUVector(const char* basePath, const char* indexPath, int32_t identifier, UVectorRecord& out);
+int ReadWeights(const char* weightsPath, std::vector<float>& out);
+
+struct Hit {
+  int32_t identifier;
+  float distance;
+  float similarity;
+};
+
+struct ScanOptions {
+  bool sameRingCount = false;
+  bool sameRingSystemCount = false;
+  void (*status)(EngineStatus*) = nullptr;
+  intptr_t userValue = 0;  // handed back in every status record (a progress window handle)
+  int percentStart = 0, percentEnd = 100;
+};
+
+// Scores `query` against every record of the base file. 1 with hits, 0 (no hit, cancel,
+// empty query, wrong weight count), -69 (a file unreadable or damaged).
+int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVectorRecord& query,
+                        const std::vector<float>& weights, const ScanOptions& options, std::vector<Hit>& hits);
+
+// Keeps the first `keep` hits in order: larger similarity first (mode 0), else smaller
+// distance first; equal keys in file order.
+void SortHits(std::vector<Hit>& hits, int sortMode, size_t keep);
+
+}  // namespace yarbel
