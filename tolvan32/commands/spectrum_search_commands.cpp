@@ -88,7 +88,8 @@ std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType) {
   }
   // The tandem types: the match unrounded (the similarity times 999), which orders hits
   // whose rounded matches are equal, and the number of paired peaks.
-  if (searchType == static_cast<int32_t>(SearchType::kMsms)) {
+  if (searchType == static_cast<int32_t>(SearchType::kMsms) || searchType == static_cast<int32_t>(SearchType::kHybrid) ||
+      searchType == static_cast<int32_t>(SearchType::kNeutralLoss)) {
     return {
         {"Match no RI", 12, [](const SearchHit& h) { return h.dot * static_cast<float>(search::kMatchScale); }},
         {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
@@ -99,17 +100,27 @@ std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType) {
 
 namespace {
 
-bool IsTandemType(int32_t type) { return type == static_cast<int32_t>(SearchType::kMsms); }
+// The types the tandem search serves: "MS/MS" (with "HiRes" and "MS/MS Hybrid", sent as
+// it), and the open analogue searches "Hybrid" and "Neutral Loss".
+bool IsTandemType(int32_t type) {
+  return type == static_cast<int32_t>(SearchType::kMsms) || type == static_cast<int32_t>(SearchType::kHybrid) ||
+         type == static_cast<int32_t>(SearchType::kNeutralLoss);
+}
 
-// The tandem search of a request: its kind from tandemMode (3: hybrid, else identity), the
-// precursor window when bit 0x01 of tandemPresearch asks for one (tolerances are sent times
-// 100; 0x04 and 0x08 of tandemFlags make them ppm), the ion mode matched when ionMode is set.
+// The tandem search of a request. "MS/MS": its kind from tandemMode (3: hybrid, else
+// identity), the precursor window when bit 0x01 of tandemPresearch asks for one (tolerances
+// are sent times 100; 0x04 and 0x08 of tandemFlags make them ppm). "Hybrid" and "Neutral
+// Loss": open searches of their kind. The ion mode is matched when ionMode is set.
 search::TandemRequest TandemRequestFromEngine(const EngineRequest& request) {
   search::TandemRequest r;
   const uint8_t mode = request.tandemMode, flags = request.tandemFlags, presearch = request.tandemPresearch;
   const float precursorTol = request.precursorTol, productTol = request.productTol;
-  r.kind = mode == 3 ? search::TandemKind::kHybrid : search::TandemKind::kIdentity;
-  r.precursor = {(presearch & 0x01) != 0 && precursorTol > 0 ? precursorTol / 100.0 : 0.0, (flags & 0x04) != 0};
+  const int32_t type = request.searchType;
+  r.kind = mode == 3 || type == static_cast<int32_t>(SearchType::kHybrid) ? search::TandemKind::kHybrid
+           : type == static_cast<int32_t>(SearchType::kNeutralLoss)      ? search::TandemKind::kNeutralLoss
+                                                                          : search::TandemKind::kIdentity;
+  const bool window = type == static_cast<int32_t>(SearchType::kMsms) && (presearch & 0x01) != 0 && precursorTol > 0;
+  r.precursor = {window ? precursorTol / 100.0 : 0.0, (flags & 0x04) != 0};
   // Without a product tolerance the search pairs peaks within 0.03 m/z (the tuned pairing).
   r.product = {productTol > 0 ? productTol / 100.0 : 0.03, (flags & 0x08) != 0};
   r.matchPolarity = request.ionMode != 0;
@@ -141,7 +152,7 @@ void IgnorePrecursorPeaks(const EngineRequest& request, search::TandemSpectrumIn
 
 int32_t CmdSetUpSpectrumSearch(EngineRequest& request) {
   if (request.searchType < 0 || request.searchType > static_cast<int32_t>(SearchType::kMsms) ||
-      (request.searchType >= 3 && request.searchType <= 5)) {
+      request.searchType == static_cast<int32_t>(SearchType::kMsmsInEi)) {
     return kEngineBadArgument;
   }
   std::memset(request.extraColumnNames, 0, sizeof request.extraColumnNames);
@@ -397,7 +408,8 @@ int32_t TandemSearchableAt(int32_t position, TandemLibrary* out) {
   return kEngineOk;
 }
 
-search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record, uint32_t packedPrecursor) {
+search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record, uint32_t packedPrecursor,
+                                             bool* accurate) {
   search::TandemSpectrumIn q;
   const uint32_t own = record.precursorMz;  // packed record: read by value
   const uint32_t packed = packedPrecursor != 0 ? packedPrecursor : own;
@@ -409,7 +421,9 @@ search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record,
     joined += line;
     joined.push_back('\n');
   }
-  if (PeaksOfLines(joined, '\n', q.peaks)) return q;
+  const bool fromLines = PeaksOfLines(joined, '\n', q.peaks);
+  if (accurate != nullptr) *accurate = fromLines;
+  if (fromLines) return q;
   const RecordQuery nominal = QueryOfRecord(record);
   q.peaks.clear();
   for (size_t i = 0; i < nominal.mz.size(); ++i) {
@@ -553,8 +567,18 @@ int32_t RunTandemSearch(EngineRequest& request) {
   LastFirstPass().reset();
   std::optional<ConstraintFilter> constraints;
   if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
-  search::TandemSpectrumIn query = TandemQueryOfRecord(*request.record, static_cast<uint32_t>(request.precursorMz));
+  bool accurate = true;
+  search::TandemSpectrumIn query =
+      TandemQueryOfRecord(*request.record, static_cast<uint32_t>(request.precursorMz), &accurate);
   search::TandemRequest options = TandemRequestFromEngine(request);
+  if (request.searchType != static_cast<int32_t>(SearchType::kMsms)) {
+    // "Hybrid" and "Neutral Loss" take the precursor MW the client sends when the spectrum
+    // has no precursor, and pair nominal peaks within half a unit.
+    const int32_t targetMw = request.targetMW;
+    if (!(query.precursor > 0) && targetMw > 0) query.precursor = targetMw;
+    const float productTol = request.productTol;
+    if (!accurate && !(productTol > 0)) options.product = {0.5, false};
+  }
   if (!(query.precursor > 0) && (options.precursor.value > 0 || options.kind != search::TandemKind::kIdentity)) {
     return kEngineBadArgument;  // the window or the kind needs the query's precursor
   }

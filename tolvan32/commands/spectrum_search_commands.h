@@ -56,8 +56,10 @@ int32_t TandemSearchableAt(int32_t position, TandemLibrary* out);
 
 // The tandem query of a record: accurate peaks from its annotation lines when they have
 // any, else its nominal peaks; the precursor from `packedPrecursor` when nonzero, else
-// from the record; the polarity from the ion mode, else the sign of the charge.
-search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record, uint32_t packedPrecursor);
+// from the record; the polarity from the ion mode, else the sign of the charge. `accurate`
+// says whether the peaks came from the annotation lines.
+search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record, uint32_t packedPrecursor,
+                                             bool* accurate = nullptr);
 
 // One extra score column of a search type: its name, its kind and what it shows of a hit.
 struct ExtraColumn {

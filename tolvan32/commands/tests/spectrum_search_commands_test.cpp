@@ -72,7 +72,7 @@ TEST_F(SearchCommands, SetUpNamesTheExtraColumnsOfTheEiTypes) {
     for (int c = 2; c < kExtraColumnCount; ++c) EXPECT_EQ(blk.request.extraColumnNames[c][0], '\0');
   }
   Blocks neutralLoss;
-  neutralLoss.request.searchType = 4;  // not served yet: no columns, an error
+  neutralLoss.request.searchType = 5;  // "MS/MS in EI" is not served yet: no columns, an error
   EXPECT_EQ(Call(neutralLoss.request, ENGINE_SEARCH_SPECTRUM_SETUP), kEngineBadArgument);
 }
 
@@ -445,7 +445,7 @@ TEST_F(LibrarySearchCommands, BadSelectionsAndMissingBuffersAreRefused) {
   req.r.hits = nullptr;
   EXPECT_EQ(req.Call(), kEngineBadArgument);
   req.r.hits = hits.data();
-  req.r.searchType = 4;  // the neutral-loss type of EI spectra: not served yet
+  req.r.searchType = 5;  // "MS/MS in EI": not served yet
   EXPECT_EQ(req.Call(), kEngineBadArgument);
   EXPECT_EQ(static_cast<int32_t>(req.r.hitCount), 0);
 }

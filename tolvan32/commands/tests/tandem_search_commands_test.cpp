@@ -61,11 +61,12 @@ class TandemSearchTest : public EngineTest {
 
   // A search as the client sends it for "MS/MS" (precursor from the spectrum, ion mode
   // matched); precursorTol 0 = open search; mode 3 = "MS/MS Hybrid".
-  static Hits Search(EngineSpectrumRecord& query, double precursorTol, uint8_t mode = 0, int32_t capacity = 100) {
+  static Hits Search(EngineSpectrumRecord& query, double precursorTol, uint8_t mode = 0, int32_t capacity = 100,
+                     int32_t type = kMsms) {
     Request req(ENGINE_SEARCH_SPECTRUM);
     req.At(0, kSelectionKindMain);
     req.r.record = &query;
-    req.r.searchType = kMsms;
+    req.r.searchType = type;
     req.r.tandemMode = mode;
     req.r.tandemPresearch = precursorTol > 0 ? 3 : 0;
     req.r.presearchOff = 1;
@@ -165,6 +166,7 @@ TEST_F(TandemSearchTest, SearchesThatNeedAPrecursorRefuseAQueryWithoutOne) {
   record->precursorMz = 0;
   EXPECT_EQ(Search(*record, 0.01).result, kEngineBadArgument);     // window around nothing
   EXPECT_EQ(Search(*record, 0, 3).result, kEngineBadArgument);     // hybrid shift unknown
+  EXPECT_EQ(Search(*record, 0, 0, 100, 4).result, kEngineBadArgument);  // losses from nothing
   const Hits open = Search(*record, 0);                             // open identity search
   EXPECT_EQ(open.result, kEngineOk);
   ASSERT_FALSE(open.hits.empty());
@@ -217,6 +219,11 @@ TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
   ASSERT_FALSE(hybrid.hits.empty());
   EXPECT_EQ(IdOf(hybrid.hits[0]), chosen->id);
   EXPECT_GT(hybrid.match[0], 900);
+  // The neutral-loss search: the shifted fragments keep their losses from the precursor.
+  const Hits loss = Search(*record, 0, 0, 100, 4);
+  ASSERT_EQ(loss.result, kEngineOk);
+  ASSERT_FALSE(loss.hits.empty());
+  EXPECT_EQ(Stored(IdOf(loss.hits[0])).InchiKey().substr(0, 14), chosen->InchiKey().substr(0, 14));
   const Hits identity = Search(*record, 0, 0);
   ASSERT_EQ(identity.result, kEngineOk);
   for (size_t i = 0; i < identity.hits.size(); ++i) {
