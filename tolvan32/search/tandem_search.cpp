@@ -51,6 +51,11 @@ struct Pair {
 
 thread_local std::vector<Pair> tPairs;
 constexpr float kNoShift[] = {0.0f};
+// A pair found only by moving the library peak by the precursor difference counts half:
+// spectra of other precursors gain chance pairs that way. Open hybrid search, first 300
+// held-out queries (bench/README.md): top-1 52.0 % at full weight, 73.7 % at half, 75.7 %
+// at a quarter; half keeps more of what a real modified fragment is worth.
+constexpr float kShiftedPairWeight = 0.5f;
 thread_local std::vector<uint8_t> tUsedA, tUsedB;
 
 // Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
@@ -59,14 +64,16 @@ double PairedCosine(const float* amz, const float* aw, size_t na, const float* b
                     const Tolerance& tol, int* common, std::span<const float> shifts = kNoShift) {
   std::vector<Pair>& pairs = tPairs;
   pairs.clear();
-  for (const float shift : shifts) {
+  for (size_t k = 0; k < shifts.size(); ++k) {
+    const float shift = shifts[k];
+    const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
     size_t start = 0;
     for (size_t i = 0; i < na; ++i) {
       const double mz = amz[i];
       const double t = tol.At(mz);
       while (start < nb && bmz[start] + shift < mz - t) ++start;
       for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
-        pairs.push_back({aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+        pairs.push_back({factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
       }
     }
   }

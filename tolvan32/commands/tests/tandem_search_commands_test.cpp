@@ -218,7 +218,7 @@ TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
   ASSERT_EQ(hybrid.result, kEngineOk);
   ASSERT_FALSE(hybrid.hits.empty());
   EXPECT_EQ(IdOf(hybrid.hits[0]), chosen->id);
-  EXPECT_GT(hybrid.match[0], 900);
+  EXPECT_GT(hybrid.match[0], 600);
   // The neutral-loss search: the shifted fragments keep their losses from the precursor.
   const Hits loss = Search(*record, 0, 0, 100, 4);
   ASSERT_EQ(loss.result, kEngineOk);
