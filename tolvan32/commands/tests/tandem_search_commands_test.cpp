@@ -227,7 +227,9 @@ TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
   const Hits identity = Search(*record, 0, 0);
   ASSERT_EQ(identity.result, kEngineOk);
   for (size_t i = 0; i < identity.hits.size(); ++i) {
-    if (IdOf(identity.hits[i]) == chosen->id) EXPECT_LT(identity.match[i], hybrid.match[0] - 100);
+    if (IdOf(identity.hits[i]) == chosen->id) {
+      EXPECT_LT(identity.match[i], hybrid.match[0] - 100);
+    }
   }
 }
 
