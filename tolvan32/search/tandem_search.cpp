@@ -50,6 +50,11 @@ struct Pair {
 };
 
 thread_local std::vector<Pair> tPairs;
+thread_local std::vector<float> tAccumulator;
+thread_local std::vector<uint32_t> tTouched;
+// Spectra of the open searches scored in full, best fragment-index sums first (at least
+// four times the hits asked for).
+constexpr size_t kOpenCandidates = 1000;
 constexpr float kNoShift[] = {0.0f};
 // A pair found only by moving the library peak by the precursor difference counts half:
 // spectra of other precursors gain chance pairs that way. Open hybrid search, first 300
@@ -200,13 +205,45 @@ std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::functio
   index->byPrecursor_ = std::move(order);
   index->sortedPrecursor_.reserve(index->byPrecursor_.size());
   for (uint32_t s : index->byPrecursor_) index->sortedPrecursor_.push_back(index->precursor_[s]);
+  // Fragment indexes: (key, spectrum, weight) sorted by key.
+  auto fill = [&](Fragments& f, bool loss) {
+    struct Entry {
+      float key;
+      uint32_t spectrum;
+      float weight;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(index->mz_.size());
+    for (size_t s = 0; s < count; ++s) {
+      const double precursor = index->precursor_[s];
+      if (loss && !(precursor > 0)) continue;
+      for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) {
+        const float key = loss ? static_cast<float>(precursor - index->mz_[k]) : index->mz_[k];
+        entries.push_back({key, static_cast<uint32_t>(s), index->weight_[k]});
+      }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    f.key.reserve(entries.size());
+    f.spectrum.reserve(entries.size());
+    f.weight.reserve(entries.size());
+    for (const Entry& e : entries) {
+      f.key.push_back(e.key);
+      f.spectrum.push_back(e.spectrum);
+      f.weight.push_back(e.weight);
+    }
+  };
+  fill(index->byMz_, false);
+  fill(index->byLoss_, true);
   return index;
 }
 
 size_t TandemIndex::memoryBytes() const {
+  const auto fragments = [](const Fragments& f) {
+    return (f.key.capacity() + f.weight.capacity()) * sizeof(float) + f.spectrum.capacity() * sizeof(uint32_t);
+  };
   return precursor_.capacity() * sizeof(double) + polarity_.capacity() + start_.capacity() * sizeof(uint64_t) +
          (mz_.capacity() + weight_.capacity()) * sizeof(float) + sortedPrecursor_.capacity() * sizeof(double) +
-         byPrecursor_.capacity() * sizeof(uint32_t);
+         byPrecursor_.capacity() * sizeof(uint32_t) + fragments(byMz_) + fragments(byLoss_);
 }
 
 std::span<const uint32_t> TandemIndex::ByPrecursor(double low, double high) const {
@@ -324,13 +361,55 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
     if (window) {
       for (uint32_t s : index.ByPrecursor(q.precursor - t, q.precursor + t)) consider(s);
     } else if (!q.mz.empty()) {
-      for (size_t s = 0; s < index.size(); ++s) {
-        consider(static_cast<uint32_t>(s));
-        if (request.progress && (s & 0xFFFF) == 0 && s > 0 &&
-            request.progress(static_cast<int>((k * 100 + static_cast<int>(s * 100 / index.size())) / count))) {
-          out.status = SearchStatus::kCancelled;
-          break;
+      // Open search: the fragment index sums, per spectrum, the products of the query's
+      // peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
+      // for neutral loss and for the moved pairs of hybrid, those at half weight); the
+      // spectra of the best sums are scored in full. The sum is at least the paired
+      // cosine, so a spectrum left out scores no more than the last one kept but for
+      // peaks that crowd within one tolerance.
+      std::vector<float>& acc = tAccumulator;
+      std::vector<uint32_t>& touched = tTouched;
+      if (acc.size() < index.size()) acc.assign(index.size(), 0.0f);
+      touched.clear();
+      auto accumulate = [&](const TandemIndex::Fragments& f, const std::vector<float>& keys,
+                            const std::vector<float>& weights, float factor) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+          const double tq = byLoss || &f == &index.byLoss() ? request.product.At(q.precursor) : request.product.At(keys[i]);
+          const auto b = std::lower_bound(f.key.begin(), f.key.end(), static_cast<float>(keys[i] - tq));
+          for (size_t e = static_cast<size_t>(b - f.key.begin()); e < f.key.size() && f.key[e] <= keys[i] + tq; ++e) {
+            const uint32_t s = f.spectrum[e];
+            if (acc[s] == 0.0f) touched.push_back(s);
+            acc[s] += factor * weights[i] * f.weight[e];
+          }
         }
+      };
+      std::vector<float> qLossKeys, qLossWeights;
+      if (!byLoss && request.kind == TandemKind::kHybrid) {
+        for (size_t i = q.mz.size(); i-- > 0;) {
+          qLossKeys.push_back(static_cast<float>(q.precursor - q.mz[i]));
+          qLossWeights.push_back(q.weight[i]);
+        }
+      }
+      if (byLoss) {
+        accumulate(index.byLoss(), qLoss, qLossWeight, 1.0f);
+      } else {
+        accumulate(index.byMz(), q.mz, q.weight, 1.0f);
+        if (!qLossKeys.empty()) accumulate(index.byLoss(), qLossKeys, qLossWeights, kShiftedPairWeight);
+      }
+      std::vector<std::pair<float, uint32_t>> best;
+      best.reserve(touched.size());
+      for (uint32_t s : touched) {
+        best.push_back({acc[s], s});
+        acc[s] = 0.0f;
+      }
+      const size_t keep = std::min(best.size(), std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4));
+      std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(keep), best.end(),
+                        [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+      best.resize(keep);
+      std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+      for (const auto& [sum, s] : best) consider(s);
+      if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
+        out.status = SearchStatus::kCancelled;
       }
     }
     if (out.status != SearchStatus::kOk) break;

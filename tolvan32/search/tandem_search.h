@@ -92,6 +92,16 @@ class TandemIndex {
   // Spectra whose precursor lies in [low, high], by precursor.
   std::span<const uint32_t> ByPrecursor(double low, double high) const;
 
+  // The fragment index of the open searches: every peak of every spectrum with its spectrum
+  // and weight, ascending by m/z; and the same by neutral loss (precursor - m/z) for spectra
+  // with a precursor.
+  struct Fragments {
+    std::vector<float> key, weight;
+    std::vector<uint32_t> spectrum;
+  };
+  const Fragments& byMz() const { return byMz_; }
+  const Fragments& byLoss() const { return byLoss_; }
+
  private:
   TandemIndex() = default;
   std::vector<double> precursor_;
@@ -100,6 +110,7 @@ class TandemIndex {
   std::vector<float> mz_, weight_;
   std::vector<double> sortedPrecursor_;
   std::vector<uint32_t> byPrecursor_;
+  Fragments byMz_, byLoss_;
   TandemPreparation how_;
 };
 
