@@ -318,6 +318,7 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   CachedIndex& entry = cache[library.get()];
   if (entry.snapshot.lock() != snapshot || !entry.index || !entry.facts) {
     entry.index.reset();
+    entry.tandem.reset();  // prepared again from the new snapshot on the next tandem search
     if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &entry.facts); e != kEngineOk) return e;
     search::LibraryArrays arrays;
     arrays.spectrumCount = snapshot->size();

@@ -62,9 +62,9 @@ class TandemSearchTest : public EngineTest {
   // A search as the client sends it for "MS/MS" (precursor from the spectrum, ion mode
   // matched); precursorTol 0 = open search; mode 3 = "MS/MS Hybrid".
   static Hits Search(EngineSpectrumRecord& query, double precursorTol, uint8_t mode = 0, int32_t capacity = 100,
-                     int32_t type = kMsms) {
+                     int32_t type = kMsms, int position = 0, uint8_t kind = kSelectionKindMain) {
     Request req(ENGINE_SEARCH_SPECTRUM);
-    req.At(0, kSelectionKindMain);
+    req.At(position, kind);
     req.r.record = &query;
     req.r.searchType = type;
     req.r.tandemMode = mode;
@@ -231,6 +231,25 @@ TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
       EXPECT_LT(identity.match[i], hybrid.match[0] - 100);
     }
   }
+}
+
+TEST_F(TandemSearchTest, SpectraAddedToAUserLibraryAreFoundByTheNextSearch) {
+  const auto user = CreateUserLibrary("own");
+  ASSERT_EQ(Register({folder_->path() / "msms", user}), kEngineOk);
+  Record first, second;
+  FillRecord(Stored(1), first);
+  FillRecord(Stored(2), second);
+  ASSERT_EQ(Add(1, *first), kEngineOk);
+  const Hits before = Search(*second, 0.01, 0, 100, kMsms, 1, kSelectionKindUser);
+  ASSERT_EQ(before.result, kEngineOk);
+  ASSERT_EQ(before.hits.size(), 1u);
+  Record again;
+  FillRecord(Stored(2), again);
+  ASSERT_EQ(Add(1, *again), kEngineOk);
+  const Hits after = Search(*second, 0.01, 0, 100, kMsms, 1, kSelectionKindUser);
+  ASSERT_EQ(after.result, kEngineOk);
+  ASSERT_EQ(after.hits.size(), 2u);
+  EXPECT_EQ(after.match[0], 999);
 }
 
 TEST_F(TandemSearchTest, CompareAndSetUpOfTheTandemType) {
