@@ -184,7 +184,7 @@ TEST_F(TandemSearchTest, SearchesThatNeedAPrecursorRefuseAQueryWithoutOne) {
   req.r.hits = hits.data();
   req.r.hitCapacity = req.r.maxHits = 10;
   EXPECT_EQ(req.Call(), kEngineOk);
-  EXPECT_GT(req.r.hitCount, 0);
+  EXPECT_GT(static_cast<int32_t>(req.r.hitCount), 0);  // packed field: read by value
 }
 
 TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
