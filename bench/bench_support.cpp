@@ -186,6 +186,8 @@ tolvan32::StoredSpectrum Stored(const MspSpectrum& m, size_t copy) {
   return s;
 }
 
+}  // namespace
+
 EngineRequest Fresh(int32_t code) {
   EngineRequest r;
   std::memset(&r, 0, sizeof r);  // ClearEngineRequest keeps the status procedure
@@ -194,11 +196,14 @@ EngineRequest Fresh(int32_t code) {
   return r;
 }
 
-}  // namespace
-
 std::filesystem::path DataFolder() {
   const char* env = std::getenv("TOLVAN_BENCH_DIR");
   return std::filesystem::path(env && *env ? env : TOLVAN_BENCH_DEFAULT_DIR);
+}
+
+std::filesystem::path MsmsMsp() {
+  const char* data = std::getenv("TOLVAN_SHARED_DATA_DIR");
+  return std::filesystem::path(data && *data ? data : TOLVAN_SHARED_DATA_DIR) / "massbank" / "msms.msp.gz";
 }
 
 std::filesystem::path EiMsp() {

@@ -64,6 +64,8 @@ std::vector<size_t> ReplicateQueries(const std::vector<MspSpectrum>& spectra);
 std::filesystem::path DataFolder();
 // MassBank's EI spectra beside the repository.
 std::filesystem::path EiMsp();
+// MassBank's tandem spectra beside the repository.
+std::filesystem::path MsmsMsp();
 
 // A main library of every item of `msp`, made once into `folder` by the library builder.
 bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::filesystem::path& msp);
@@ -74,6 +76,9 @@ bool EnsureGeneratedLibrary(const std::filesystem::path& folder, const std::vect
 // A query record of a spectrum as the client holds one in memory (peaks, MW, name); the
 // record must be zero-filled.
 void FillQueryRecord(const MspSpectrum& spectrum, EngineSpectrumRecord& record);
+
+// A zero-filled request with the client's defaults and this command code.
+EngineRequest Fresh(int32_t code);
 
 // Opens the engine and registers `folder` as the one main library.
 bool OpenEngineWith(const std::filesystem::path& folder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/store/engine_status.h"
 #include "tolvan32/search/spectrum_compare.h"
+#include "common/packed_mass.h"
+#include "tolvan32/formats/record_conversion.h"
 
 namespace tolvan32 {
 
@@ -83,11 +86,75 @@ std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType) {
         {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
     };
   }
+  // The tandem types: the match unrounded (the similarity times 999), which orders hits
+  // whose rounded matches are equal, and the number of paired peaks.
+  if (searchType == static_cast<int32_t>(SearchType::kMsms) || searchType == static_cast<int32_t>(SearchType::kHybrid) ||
+      searchType == static_cast<int32_t>(SearchType::kNeutralLoss)) {
+    return {
+        {"Match no RI", 12, [](const SearchHit& h) { return h.dot * static_cast<float>(search::kMatchScale); }},
+        {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
+    };
+  }
   return {};
 }
 
+namespace {
+
+// The types the tandem search serves: "MS/MS" (with "HiRes" and "MS/MS Hybrid", sent as
+// it), and the open analogue searches "Hybrid" and "Neutral Loss".
+bool IsTandemType(int32_t type) {
+  return type == static_cast<int32_t>(SearchType::kMsms) || type == static_cast<int32_t>(SearchType::kHybrid) ||
+         type == static_cast<int32_t>(SearchType::kNeutralLoss);
+}
+
+// The tandem search of a request. "MS/MS": its kind from tandemMode (3: hybrid, else
+// identity), the precursor window when bit 0x01 of tandemPresearch asks for one (tolerances
+// are sent times 100; 0x04 and 0x08 of tandemFlags make them ppm). "Hybrid" and "Neutral
+// Loss": open searches of their kind. The ion mode is matched when ionMode is set.
+search::TandemRequest TandemRequestFromEngine(const EngineRequest& request) {
+  search::TandemRequest r;
+  const uint8_t mode = request.tandemMode, flags = request.tandemFlags, presearch = request.tandemPresearch;
+  const float precursorTol = request.precursorTol, productTol = request.productTol;
+  const int32_t type = request.searchType;
+  r.kind = mode == 3 || type == static_cast<int32_t>(SearchType::kHybrid) ? search::TandemKind::kHybrid
+           : type == static_cast<int32_t>(SearchType::kNeutralLoss)      ? search::TandemKind::kNeutralLoss
+                                                                          : search::TandemKind::kIdentity;
+  const bool window = type == static_cast<int32_t>(SearchType::kMsms) && (presearch & 0x01) != 0 && precursorTol > 0;
+  r.precursor = {window ? precursorTol / 100.0 : 0.0, (flags & 0x04) != 0};
+  // Without a product tolerance the search pairs peaks within 0.03 m/z (the tuned pairing).
+  r.product = {productTol > 0 ? productTol / 100.0 : 0.03, (flags & 0x08) != 0};
+  r.matchPolarity = request.ionMode != 0;
+  const int32_t maxHits = request.maxHits, capacity = request.hitCapacity;
+  int32_t limit = maxHits > 0 ? maxHits : capacity;
+  if (capacity > 0) limit = std::min(limit, capacity);
+  r.maxHits = std::max(limit, 0);
+  if (request.statusProc != nullptr) {
+    auto status = std::make_shared<StatusReporter>(request);
+    r.progress = [status](int percent) {
+      status->Percent(percent);
+      return status->Cancelled();
+    };
+  }
+  return r;
+}
+
+// Peaks within the ignore window of the precursor leave the query ("Ignore Precursor").
+void IgnorePrecursorPeaks(const EngineRequest& request, search::TandemSpectrumIn& query) {
+  if (request.ignorePrecursor == 0 || !(query.precursor > 0)) return;
+  const float tol = request.ignorePrecursorTol;
+  const uint8_t flags = request.tandemFlags;
+  const search::Tolerance window{tol > 0 ? tol / 100.0 : 1.6, (flags & 0x20) != 0};
+  const double t = window.At(query.precursor);
+  std::erase_if(query.peaks, [&](const search::TandemPeak& p) { return std::abs(p.mz - query.precursor) <= t; });
+}
+
+}  // namespace
+
 int32_t CmdSetUpSpectrumSearch(EngineRequest& request) {
-  if (request.searchType < 0 || request.searchType > 2) return kEngineBadArgument;
+  if (request.searchType < 0 || request.searchType > static_cast<int32_t>(SearchType::kMsms) ||
+      request.searchType == static_cast<int32_t>(SearchType::kMsmsInEi)) {
+    return kEngineBadArgument;
+  }
   std::memset(request.extraColumnNames, 0, sizeof request.extraColumnNames);
   std::memset(request.extraColumnKinds, 0, sizeof request.extraColumnKinds);
   const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
@@ -162,6 +229,19 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
   }
   *request.values1 = 0;
   *request.values3 = 0;
+  if (IsTandemType(request.searchType)) {
+    search::TandemSpectrumIn a = TandemQueryOfRecord(*request.record, 0);
+    search::TandemSpectrumIn b = TandemQueryOfRecord(*request.record2, 0);
+    IgnorePrecursorPeaks(request, a);
+    IgnorePrecursorPeaks(request, b);
+    const search::TandemRequest options = TandemRequestFromEngine(request);
+    const search::PreparedTandem pa = search::PrepareTandem(a), pb = search::PrepareTandem(b);
+    const double similarity =
+        search::TandemSimilarity(pa, {pb.mz.data(), pb.weight.data(), pb.mz.size()}, options.product);
+    *request.values1 = *request.values3 = static_cast<int32_t>(std::lround(similarity * search::kMatchScale));
+    if (int32_t* const block = request.intOut; block != nullptr) WriteExplanations(block, {});
+    return kEngineOk;
+  }
   const RecordQuery a = QueryOfRecord(*request.record);
   const RecordQuery b = QueryOfRecord(*request.record2);
   search::SearchRequest options = SearchRequestFromEngine(request);
@@ -216,6 +296,7 @@ struct CachedIndex {
   std::weak_ptr<const LibraryIndex> snapshot;
   std::unique_ptr<CompoundFacts> facts;
   std::unique_ptr<search::SearchIndex> index;
+  std::unique_ptr<search::TandemIndex> tandem;  // built on the first tandem search
 };
 
 std::map<const Library*, CachedIndex>& IndexCache() {
@@ -237,6 +318,7 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   CachedIndex& entry = cache[library.get()];
   if (entry.snapshot.lock() != snapshot || !entry.index || !entry.facts) {
     entry.index.reset();
+    entry.tandem.reset();  // prepared again from the new snapshot on the next tandem search
     if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &entry.facts); e != kEngineOk) return e;
     search::LibraryArrays arrays;
     arrays.spectrumCount = snapshot->size();
@@ -257,6 +339,98 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   out->index = entry.index.get();
   out->facts = entry.facts.get();
   return kEngineOk;
+}
+
+namespace {
+
+// Peaks of "m/z<TAB>abundance[<TAB>text]" lines; false when a line has no m/z with decimals
+// (whole numbers say nothing the nominal peaks do not).
+bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::TandemPeak>& peaks) {
+  peaks.clear();
+  bool decimals = false;
+  while (!joined.empty()) {
+    const size_t end = joined.find(separator);
+    const std::string_view line = joined.substr(0, end);
+    joined = end == std::string_view::npos ? std::string_view() : joined.substr(end + 1);
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) continue;
+    const size_t tab2 = line.find('\t', tab + 1);
+    const std::string_view mzText = line.substr(0, tab);
+    const std::string_view abText = line.substr(tab + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab - 1);
+    double mz = 0, ab = 0;
+    if (std::from_chars(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) continue;
+    if (std::from_chars(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) continue;
+    if (!(mz > 0) || !(ab > 0)) continue;
+    decimals = decimals || mzText.find('.') != std::string_view::npos;
+    peaks.push_back({mz, ab});
+  }
+  return decimals;
+}
+
+}  // namespace
+
+int32_t TandemSearchableAt(int32_t position, TandemLibrary* out) {
+  if (const int32_t e = SearchableAt(position, &out->library); e != kEngineOk) return e;
+  std::shared_ptr<Library> library;
+  if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+  CachedIndex& entry = IndexCache()[library.get()];
+  if (!entry.tandem) {
+    const LibraryIndex& snapshot = *out->library.snapshot;
+    const CompoundFacts& facts = *out->library.facts;
+    // Accurate peaks from the annotation lines, in identifier order as the rows are.
+    std::vector<std::vector<search::TandemPeak>> accurate(snapshot.size());
+    std::vector<search::TandemPeak> peaks;
+    size_t row = 0;
+    const auto ids = snapshot.ids();
+    const int32_t e = library->ForEachAnnotations([&](int32_t id, std::string_view joined) {
+      while (row < ids.size() && ids[row] < id) ++row;
+      if (row >= ids.size() || ids[row] != id) return;
+      if (PeaksOfLines(joined, '\0', peaks)) accurate[row] = peaks;
+    });
+    if (e != kEngineOk) return e;
+    const auto peakStart = snapshot.peakStart();
+    const auto mz = snapshot.allPeakMz();
+    const auto abundance = snapshot.allPeakAbundance();
+    const auto precursor = snapshot.precursorMz();
+    entry.tandem = search::TandemIndex::Build(snapshot.size(), [&](size_t r, search::TandemSpectrumIn& in) {
+      in.precursor = precursor[r];
+      in.polarity = facts.Polarity(r);
+      if (!accurate[r].empty()) {
+        in.peaks = std::move(accurate[r]);
+        accurate[r] = {};
+        return;
+      }
+      for (uint64_t k = peakStart[r]; k < peakStart[r + 1]; ++k) {
+        in.peaks.push_back({static_cast<double>(mz[k]), static_cast<double>(abundance[k])});
+      }
+    });
+  }
+  out->index = entry.tandem.get();
+  return kEngineOk;
+}
+
+search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record, uint32_t packedPrecursor,
+                                             bool* accurate) {
+  search::TandemSpectrumIn q;
+  const uint32_t own = record.precursorMz;  // packed record: read by value
+  const uint32_t packed = packedPrecursor != 0 ? packedPrecursor : own;
+  q.precursor = packed != 0 ? UnpackMass(packed) : 0;
+  const int8_t mode = record.ionMode, charge = record.charge;
+  q.polarity = mode == 'P' ? 1 : mode == 'N' ? -1 : charge > 0 ? 1 : charge < 0 ? -1 : 0;
+  std::string joined;
+  for (const std::string& line : RecordAnnotationLines(record)) {
+    joined += line;
+    joined.push_back('\n');
+  }
+  const bool fromLines = PeaksOfLines(joined, '\n', q.peaks);
+  if (accurate != nullptr) *accurate = fromLines;
+  if (fromLines) return q;
+  const RecordQuery nominal = QueryOfRecord(record);
+  q.peaks.clear();
+  for (size_t i = 0; i < nominal.mz.size(); ++i) {
+    q.peaks.push_back({static_cast<double>(nominal.mz[i]), static_cast<double>(nominal.abundance[i])});
+  }
+  return q;
 }
 
 namespace {
@@ -386,11 +560,67 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, 
 
 }  // namespace
 
+namespace {
+
+int32_t RunTandemSearch(EngineRequest& request) {
+  if (request.record == nullptr || request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
+  request.hitCount = 0;
+  LastFirstPass().reset();
+  std::optional<ConstraintFilter> constraints;
+  if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
+  bool accurate = true;
+  search::TandemSpectrumIn query =
+      TandemQueryOfRecord(*request.record, static_cast<uint32_t>(request.precursorMz), &accurate);
+  search::TandemRequest options = TandemRequestFromEngine(request);
+  if (request.searchType != static_cast<int32_t>(SearchType::kMsms)) {
+    // "Hybrid" and "Neutral Loss" take the precursor MW the client sends when the spectrum
+    // has no precursor, and pair nominal peaks within half a unit.
+    const int32_t targetMw = request.targetMW;
+    if (!(query.precursor > 0) && targetMw > 0) query.precursor = targetMw;
+    const float productTol = request.productTol;
+    if (!accurate && !(productTol > 0)) options.product = {0.5, false};
+  }
+  if (!(query.precursor > 0) && (options.precursor.value > 0 || options.kind != search::TandemKind::kIdentity)) {
+    return kEngineBadArgument;  // the window or the kind needs the query's precursor
+  }
+  IgnorePrecursorPeaks(request, query);
+  const int32_t count = request.selection.count;
+  if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
+  std::vector<int32_t> positions;
+  std::vector<TandemLibrary> libraries;
+  std::vector<const search::TandemIndex*> indexes;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t position = request.selection.positions[k];
+    TandemLibrary library;
+    if (const int32_t e = TandemSearchableAt(position, &library); e != kEngineOk) return e;
+    positions.push_back(position);
+    indexes.push_back(library.index);
+    libraries.push_back(std::move(library));
+  }
+  if (constraints) {
+    options.accept = [&constraints, &libraries](uint32_t library, uint32_t spectrum) {
+      const SearchableLibrary& l = libraries[library].library;
+      return constraints->Accepts(*l.snapshot, *l.facts, spectrum);
+    };
+  }
+  const search::SearchOutcome outcome = search::SearchTandem(indexes, query, options);
+  return WriteSearchAnswer(request, outcome, [&](const search::SearchHit& h) {
+    return EngineHit{libraries[h.library].library.snapshot->ids()[h.spectrum], 0,
+                     static_cast<int8_t>(positions[h.library])};
+  });
+}
+
+}  // namespace
+
 int32_t CmdSearchSpectrum(EngineRequest& request) {
+  if (IsTandemType(request.searchType)) return RunTandemSearch(request);
   return RunLibrarySearch(request, SearchRequestFromEngine(request));
 }
 
 int32_t CmdRefineSpectrumSearch(EngineRequest& request) {
+  // The tandem search has no presearch to refine: the second pass searches again, with the
+  // constraints and the row limit the client sets for it.
+  if (IsTandemType(request.searchType)) return RunTandemSearch(request);
   return RunLibrarySearch(request, SearchRequestFromEngine(request), /*refining=*/true);
 }
 

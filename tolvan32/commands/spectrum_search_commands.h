@@ -14,6 +14,7 @@
 #include "common/engine_spectrum_record.h"
 #include "tolvan32/index/library_index.h"
 #include "tolvan32/search/library_search.h"
+#include "tolvan32/search/tandem_search.h"
 
 namespace tolvan32 {
 
@@ -43,6 +44,22 @@ struct SearchableLibrary {
 };
 // The library at `position` as the searches see it, or its error.
 int32_t SearchableAt(int32_t position, SearchableLibrary* out);
+
+// The tandem index of the library at `position` (accurate peaks from the store's
+// annotation lines, else the nominal peaks; precursor m/z, else the nominal MW for the
+// searches by precursor MW), built with the searchable library and kept as long.
+struct TandemLibrary {
+  SearchableLibrary library;
+  const search::TandemIndex* index = nullptr;
+};
+int32_t TandemSearchableAt(int32_t position, TandemLibrary* out);
+
+// The tandem query of a record: accurate peaks from its annotation lines when they have
+// any, else its nominal peaks; the precursor from `packedPrecursor` when nonzero, else
+// from the record; the polarity from the ion mode, else the sign of the charge. `accurate`
+// says whether the peaks came from the annotation lines.
+search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record, uint32_t packedPrecursor,
+                                             bool* accurate = nullptr);
 
 // One extra score column of a search type: its name, its kind and what it shows of a hit.
 struct ExtraColumn {

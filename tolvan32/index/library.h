@@ -52,6 +52,10 @@ class Library {
   int32_t ForEachCompound(const std::function<void(const SpectrumStore::CompoundFields&)>& visit) {
     return store_ ? store_->ForEachCompound(visit) : kEngineNotFound;
   }
+  // Annotation lines of every spectrum (SpectrumStore::ForEachAnnotations).
+  int32_t ForEachAnnotations(const std::function<void(int32_t, std::string_view)>& visit) {
+    return store_ ? store_->ForEachAnnotations(visit) : kEngineNotFound;
+  }
   // Identifier and name of every spectrum with a structure (SpectrumStore::ForEachStructure).
   int32_t ForEachStructure(const std::function<void(int32_t, std::string_view)>& visit) {
     return store_ ? store_->ForEachStructure(visit) : kEngineNotFound;

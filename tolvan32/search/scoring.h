@@ -10,10 +10,8 @@
 
 namespace tolvan32::search {
 
-// Library search types. Quick, Ident and Simple are served here; the hybrid, neutral-loss
-// and tandem types bring their own ScoringParams and scoring passes later (the request and
-// the hit already carry what they need: type, target MW, per-hit columns), and the search
-// refuses them until then.
+// Library search types. Quick, Ident and Simple are served here; Hybrid, Neutral Loss and
+// MS/MS by the tandem search (tandem_search.h); "MS/MS in EI" is refused.
 enum class SearchType : int32_t {
   kQuick = 0,
   kIdent = 1,

@@ -75,6 +75,9 @@ class SpectrumStore {
     int8_t ionMode = 0;        // 'P', 'N' or 0
   };
   int32_t ForEachCompound(const std::function<void(const CompoundFields&)>& visit);
+  // The annotation lines of every spectrum in identifier order, as stored: each line ended
+  // by a zero byte (rows are not verified here).
+  int32_t ForEachAnnotations(const std::function<void(int32_t id, std::string_view lines)>& visit);
   // The identifier and name (Windows-1252) of every spectrum that has a structure, in
   // identifier order.
   int32_t ForEachStructure(const std::function<void(int32_t, std::string_view)>& visit);

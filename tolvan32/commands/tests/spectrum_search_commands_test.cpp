@@ -71,9 +71,9 @@ TEST_F(SearchCommands, SetUpNamesTheExtraColumnsOfTheEiTypes) {
     EXPECT_EQ(blk.request.extraColumnKinds[1], 5);   // hit-list column 15
     for (int c = 2; c < kExtraColumnCount; ++c) EXPECT_EQ(blk.request.extraColumnNames[c][0], '\0');
   }
-  Blocks tandem;
-  tandem.request.searchType = 6;  // not served yet: no columns, an error
-  EXPECT_EQ(Call(tandem.request, ENGINE_SEARCH_SPECTRUM_SETUP), kEngineBadArgument);
+  Blocks neutralLoss;
+  neutralLoss.request.searchType = 5;  // "MS/MS in EI" is not served yet: no columns, an error
+  EXPECT_EQ(Call(neutralLoss.request, ENGINE_SEARCH_SPECTRUM_SETUP), kEngineBadArgument);
 }
 
 TEST_F(SearchCommands, CompareGivesTheSearchScoresAndExplanationsInsideTheBlock) {
@@ -445,7 +445,7 @@ TEST_F(LibrarySearchCommands, BadSelectionsAndMissingBuffersAreRefused) {
   req.r.hits = nullptr;
   EXPECT_EQ(req.Call(), kEngineBadArgument);
   req.r.hits = hits.data();
-  req.r.searchType = 6;  // tandem: not served yet
+  req.r.searchType = 5;  // "MS/MS in EI": not served yet
   EXPECT_EQ(req.Call(), kEngineBadArgument);
   EXPECT_EQ(static_cast<int32_t>(req.r.hitCount), 0);
 }

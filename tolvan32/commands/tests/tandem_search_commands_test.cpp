@@ -1,0 +1,290 @@
+// The tandem library search through EngineCall on a main library of the first MassBank
+// tandem spectra: identification of replicate spectra, the query whose peaks all go, the
+// query without a precursor, the hybrid search of a shifted analogue, the comparison of two
+// tandem spectra, and the refusals.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/packed_mass.h"
+#include "tolvan32/commands/tests/engine_fixture.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/testing/gunzip.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan32::testing {
+namespace {
+
+constexpr int32_t kMsms = 6;
+
+struct Hits {
+  int32_t result = 0;
+  std::vector<EngineHit> hits;
+  std::vector<int32_t> match;
+  std::vector<float> unrounded;
+};
+
+class TandemSearchTest : public EngineTest {
+ protected:
+  static void SetUpTestSuite() {
+    const auto msms = ::testing_support::MassbankFile("msms.msp.gz");
+    if (!msms) return;
+    folder_ = new ::testing_support::TempDir;
+    const auto unpacked = folder_->path() / "msms.msp";
+    ASSERT_TRUE(::testing_support::GunzipFile(*msms, unpacked));
+    // The first 3000 spectra keep the suite quick under the sanitizers.
+    spectra_ = new std::vector<StoredSpectrum>(ReadMspSample(unpacked, 3000));
+    std::filesystem::remove(unpacked);
+    std::unique_ptr<LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(LibraryWriter::Create(folder_->path() / "msms", LibraryKind::kMain, &writer, &error), kEngineOk) << error;
+    for (StoredSpectrum& s : *spectra_) ASSERT_EQ(writer->Add(s), kEngineOk);
+    ASSERT_EQ(writer->Finish(nullptr, &error), kEngineOk) << error;
+  }
+  static void TearDownTestSuite() {
+    delete spectra_;
+    delete folder_;
+    spectra_ = nullptr;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (spectra_ == nullptr) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+    ASSERT_EQ(Register({folder_->path() / "msms"}), kEngineOk);
+  }
+
+  // A search as the client sends it for "MS/MS" (precursor from the spectrum, ion mode
+  // matched); precursorTol 0 = open search; mode 3 = "MS/MS Hybrid".
+  static Hits Search(EngineSpectrumRecord& query, double precursorTol, uint8_t mode = 0, int32_t capacity = 100,
+                     int32_t type = kMsms, int position = 0, uint8_t kind = kSelectionKindMain) {
+    Request req(ENGINE_SEARCH_SPECTRUM);
+    req.At(position, kind);
+    req.r.record = &query;
+    req.r.searchType = type;
+    req.r.tandemMode = mode;
+    req.r.tandemPresearch = precursorTol > 0 ? 3 : 0;
+    req.r.presearchOff = 1;
+    req.r.precursorTol = static_cast<float>(precursorTol * 100);
+    req.r.productTol = 1.0f;  // 0.01 m/z
+    req.r.ionMode = 1;
+    Hits h;
+    h.hits.assign(static_cast<size_t>(capacity), EngineHit{});
+    h.match.assign(static_cast<size_t>(capacity), -1);
+    h.unrounded.assign(static_cast<size_t>(capacity), -1);
+    req.r.hits = h.hits.data();
+    req.r.values1 = h.match.data();
+    req.r.extraColumns[0] = h.unrounded.data();
+    req.r.hitCapacity = req.r.maxHits = capacity;
+    h.result = req.Call();
+    const int32_t n = req.r.hitCount;
+    h.hits.resize(static_cast<size_t>(std::max(n, 0)));
+    h.match.resize(h.hits.size());
+    h.unrounded.resize(h.hits.size());
+    return h;
+  }
+  static int32_t IdOf(const EngineHit& h) { return h.id; }
+  static const StoredSpectrum& Stored(int32_t id) {
+    return (*spectra_)[static_cast<size_t>(id - 1)];  // the writer numbers them from 1 in order
+  }
+
+  static ::testing_support::TempDir* folder_;
+  static std::vector<StoredSpectrum>* spectra_;
+};
+
+::testing_support::TempDir* TandemSearchTest::folder_ = nullptr;
+std::vector<StoredSpectrum>* TandemSearchTest::spectra_ = nullptr;
+
+TEST_F(TandemSearchTest, ReplicatesOfACompoundRankFirst) {
+  ASSERT_EQ(Stored(1).id, 1);
+  // Every spectrum with another record of its compound and polarity; its own record is
+  // skipped in the ranking as the evaluation script does.
+  std::map<std::pair<std::string, int8_t>, int> count;
+  for (const StoredSpectrum& s : *spectra_) {
+    if (s.precursorMz != 0 && s.InchiKey().size() >= 14) ++count[{s.InchiKey().substr(0, 14), s.ionMode}];
+  }
+  size_t searched = 0, judged = 0, first = 0, selfFirst = 0;
+  for (const StoredSpectrum& s : *spectra_) {
+    if (s.precursorMz == 0 || s.InchiKey().size() < 14 || count[{s.InchiKey().substr(0, 14), s.ionMode}] < 2) continue;
+    Record record;
+    FillRecord(s, record);
+    const Hits h = Search(*record, 0.01);
+    ASSERT_EQ(h.result, kEngineOk);
+    ASSERT_FALSE(h.hits.empty());
+    ++searched;
+    // Its own record (or an identical one) leads with the full match.
+    selfFirst += IdOf(h.hits[0]) == s.id || h.match[0] == 999;
+    for (size_t i = 1; i < h.hits.size(); ++i) EXPECT_GE(h.unrounded[i - 1], h.unrounded[i]);
+    for (const EngineHit& hit : h.hits) {
+      const StoredSpectrum& other = Stored(IdOf(hit));
+      EXPECT_EQ(other.ionMode, s.ionMode);
+      EXPECT_LE(std::abs(UnpackMass(other.precursorMz) - UnpackMass(s.precursorMz)), 0.0101);
+    }
+    for (const EngineHit& hit : h.hits) {
+      if (IdOf(hit) == s.id) continue;
+      ++judged;
+      first += Stored(IdOf(hit)).InchiKey().substr(0, 14) == s.InchiKey().substr(0, 14);
+      break;
+    }
+  }
+  ASSERT_GT(judged, 1000u);
+  EXPECT_EQ(selfFirst, searched);
+  // On this part of the file the search puts a replicate first for about 9 in 10 queries.
+  EXPECT_GT(first * 100, judged * 85) << first << " of " << judged;
+}
+
+TEST_F(TandemSearchTest, QueryWithoutPeaksGetsThePrecursorCandidates) {
+  const StoredSpectrum& s = Stored(1);
+  Record record;
+  FillRecord(s, record);
+  record->peakCount = 0;
+  record->annotationLineCount = 0;
+  const Hits h = Search(*record, 0.01);
+  ASSERT_EQ(h.result, kEngineOk);
+  ASSERT_FALSE(h.hits.empty());
+  for (size_t i = 0; i < h.hits.size(); ++i) {
+    EXPECT_GE(h.match[i], 1);
+    EXPECT_LE(h.match[i], 100);
+    EXPECT_LE(std::abs(UnpackMass(Stored(IdOf(h.hits[i])).precursorMz) - UnpackMass(s.precursorMz)), 0.0101);
+  }
+  // Nearest precursor first.
+  for (size_t i = 1; i < h.hits.size(); ++i) EXPECT_GE(h.match[i - 1], h.match[i]);
+  // An open search has nothing to rank such a query by: no hits, no error.
+  const Hits open = Search(*record, 0);
+  EXPECT_EQ(open.result, kEngineOk);
+  EXPECT_TRUE(open.hits.empty());
+}
+
+TEST_F(TandemSearchTest, SearchesThatNeedAPrecursorRefuseAQueryWithoutOne) {
+  Record record;
+  FillRecord(Stored(1), record);
+  record->precursorMz = 0;
+  EXPECT_EQ(Search(*record, 0.01).result, kEngineBadArgument);     // window around nothing
+  EXPECT_EQ(Search(*record, 0, 3).result, kEngineBadArgument);     // hybrid shift unknown
+  EXPECT_EQ(Search(*record, 0, 0, 100, 4).result, kEngineBadArgument);  // losses from nothing
+  const Hits open = Search(*record, 0);                             // open identity search
+  EXPECT_EQ(open.result, kEngineOk);
+  ASSERT_FALSE(open.hits.empty());
+  EXPECT_EQ(open.match[0], 999);
+  // A typed parent mass stands in for the missing one.
+  Request req(ENGINE_SEARCH_SPECTRUM);
+  std::vector<EngineHit> hits(10);
+  req.At(0, kSelectionKindMain);
+  req.r.record = record.rec.get();
+  req.r.searchType = kMsms;
+  req.r.tandemPresearch = 3;
+  req.r.precursorTol = 1.0f;
+  req.r.productTol = 1.0f;
+  req.r.precursorMz = static_cast<int32_t>(Stored(1).precursorMz);
+  req.r.hits = hits.data();
+  req.r.hitCapacity = req.r.maxHits = 10;
+  EXPECT_EQ(req.Call(), kEngineOk);
+  EXPECT_GT(static_cast<int32_t>(req.r.hitCount), 0);  // packed field: read by value
+}
+
+TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
+  // The analogue: a spectrum whose precursor and upper half of fragments carry a CH2 more.
+  constexpr double kShift = 14.01565;
+  const StoredSpectrum* chosen = nullptr;
+  for (const StoredSpectrum& s : *spectra_) {
+    if (s.precursorMz != 0 && s.annotations.size() >= 8) {
+      chosen = &s;
+      break;
+    }
+  }
+  ASSERT_NE(chosen, nullptr);
+  StoredSpectrum analogue = *chosen;
+  const double precursor = UnpackMass(chosen->precursorMz);
+  analogue.precursorMz = PackMass(precursor + kShift);
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < chosen->annotations.size(); ++i) {
+    const std::string& line = chosen->annotations[i];
+    const size_t tab = line.find('\t');
+    double mz = std::stod(line.substr(0, tab));
+    if (i % 2 == 1) mz += kShift;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", mz);
+    lines.push_back(text + line.substr(tab));
+  }
+  analogue.annotations = lines;
+  Record record;
+  FillRecord(analogue, record);
+  const Hits hybrid = Search(*record, 0, 3);
+  ASSERT_EQ(hybrid.result, kEngineOk);
+  ASSERT_FALSE(hybrid.hits.empty());
+  EXPECT_EQ(IdOf(hybrid.hits[0]), chosen->id);
+  EXPECT_GT(hybrid.match[0], 600);
+  // The neutral-loss search: the shifted fragments keep their losses from the precursor.
+  const Hits loss = Search(*record, 0, 0, 100, 4);
+  ASSERT_EQ(loss.result, kEngineOk);
+  ASSERT_FALSE(loss.hits.empty());
+  EXPECT_EQ(Stored(IdOf(loss.hits[0])).InchiKey().substr(0, 14), chosen->InchiKey().substr(0, 14));
+  const Hits identity = Search(*record, 0, 0);
+  ASSERT_EQ(identity.result, kEngineOk);
+  for (size_t i = 0; i < identity.hits.size(); ++i) {
+    if (IdOf(identity.hits[i]) == chosen->id) {
+      EXPECT_LT(identity.match[i], hybrid.match[0] - 100);
+    }
+  }
+}
+
+TEST_F(TandemSearchTest, SpectraAddedToAUserLibraryAreFoundByTheNextSearch) {
+  const auto user = CreateUserLibrary("own");
+  ASSERT_EQ(Register({folder_->path() / "msms", user}), kEngineOk);
+  Record first, second;
+  FillRecord(Stored(1), first);
+  FillRecord(Stored(2), second);
+  ASSERT_EQ(Add(1, *first), kEngineOk);
+  const Hits before = Search(*second, 0.01, 0, 100, kMsms, 1, kSelectionKindUser);
+  ASSERT_EQ(before.result, kEngineOk);
+  ASSERT_EQ(before.hits.size(), 1u);
+  Record again;
+  FillRecord(Stored(2), again);
+  ASSERT_EQ(Add(1, *again), kEngineOk);
+  const Hits after = Search(*second, 0.01, 0, 100, kMsms, 1, kSelectionKindUser);
+  ASSERT_EQ(after.result, kEngineOk);
+  ASSERT_EQ(after.hits.size(), 2u);
+  EXPECT_EQ(after.match[0], 999);
+}
+
+TEST_F(TandemSearchTest, CompareAndSetUpOfTheTandemType) {
+  Record a, b;
+  FillRecord(Stored(1), a);
+  FillRecord(Stored(1), b);
+  int32_t match = -1, reverse = -1;
+  Request req(ENGINE_COMPARE_SPECTRA);
+  req.r.searchType = kMsms;
+  req.r.productTol = 1.0f;
+  req.r.record = a.rec.get();
+  req.r.record2 = b.rec.get();
+  req.r.values1 = &match;
+  req.r.values3 = &reverse;
+  ASSERT_EQ(req.Call(), kEngineOk);
+  EXPECT_EQ(match, 999);
+  EXPECT_EQ(reverse, 999);
+  // Every peak moved by half a unit: nothing pairs within 0.01.
+  for (int i = 0; i < b->annotationLineCount; ++i) {
+    std::string line = b->annotationLines[i];
+    const size_t tab = line.find('\t');
+    const std::string moved = std::to_string(std::stod(line.substr(0, tab)) + 0.5) + line.substr(tab);
+    std::strcpy(b->annotationLines[i], moved.substr(0, line.size()).c_str());
+  }
+  ASSERT_EQ(req.Call(), kEngineOk);
+  EXPECT_EQ(match, 0);
+
+  Request setup(ENGINE_SEARCH_SPECTRUM_SETUP);
+  setup.r.searchType = kMsms;
+  ASSERT_EQ(setup.Call(), kEngineOk);
+  EXPECT_STREQ(setup.r.extraColumnNames[0], "Match no RI");
+  EXPECT_STREQ(setup.r.extraColumnNames[1], "NumMP");
+  setup.r.searchType = 9;
+  EXPECT_EQ(setup.Call(), kEngineBadArgument);
+}
+
+}  // namespace
+}  // namespace tolvan32::testing

@@ -1,0 +1,426 @@
+#include "tolvan32/search/tandem_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace tolvan32::search {
+
+// Scoring of tandem spectra.
+//
+// Weights: intensities relative to the base peak; a spectrum of low spectral entropy S
+// (fewer, dominant peaks: S < 3) has them raised to 0.25 + 0.25 S first, then every
+// spectrum to the power 0.4; unit-normalized. No peak is dropped or merged. The similarity
+// is the cosine of the two weight vectors over peaks paired one to one within the product
+// tolerance (pairs taken strongest product first). In the identity search with a precursor
+// window a tenth of the score is the precursor closeness (1 at the query's precursor, 0 at
+// the window's edge), which orders candidates whose spectra match equally.
+//
+// Chosen on the leave-one-out test of the public MassBank tandem file (candidates within
+// 0.01 of the precursor, same ion mode), tuned on every other query (47,298 judged),
+// top-1 / top-5 (bench/tune_tandem):
+//   square-root weights, 0.01 pairing                        91.60 / 97.72
+//   power 0.4 (0.3: 92.31 at 0.02; 0.6: 91.42)                 91.83 / 97.79
+//   m/z weighting (mz^0.5: 91.40, mz^1: 91.22), noise floors (0.5 %: 91.34, 1 %: 91.05),
+//   dropping peaks above the precursor (91.48), merging within 0.01 (91.62): all worse
+//   power 0.4, pairing within 0.02                             91.96 / 97.95
+//   + entropy weighting                                        92.76 / 98.12
+//   + 2 % precursor closeness                                  93.13 / 98.37
+//   + pairing within 0.03, 10 % precursor closeness            93.38 / 98.46
+// The held-out half is in bench/README.md.
+TandemPreparation DefaultTandemPreparation() {
+  TandemPreparation how;
+  how.intensityPower = 0.4;
+  how.mzPower = 0;
+  how.noiseFloor = 0;
+  how.aboveCut = -1;
+  how.mergeWithin = 0;
+  how.entropyWeighting = true;
+  return how;
+}
+
+namespace {
+
+// Share of the precursor closeness in the score of a search with a precursor window.
+constexpr double kPrecursorShare = 0.1;
+
+struct Pair {
+  float product;
+  uint32_t a, b;
+};
+
+thread_local std::vector<Pair> tPairs;
+thread_local std::vector<float> tAccumulator;
+thread_local std::vector<uint32_t> tTouched;
+// Spectra of the open searches scored in full, best fragment-index sums first (at least
+// four times the hits asked for).
+constexpr size_t kOpenCandidates = 1000;
+constexpr float kNoShift[] = {0.0f};
+// A pair found only by moving the library peak by the precursor difference counts half:
+// spectra of other precursors gain chance pairs that way. Open hybrid search, first 300
+// held-out queries (bench/README.md): top-1 52.0 % at full weight, 73.7 % at half, 75.7 %
+// at a quarter; half keeps more of what a real modified fragment is worth.
+constexpr float kShiftedPairWeight = 0.5f;
+thread_local std::vector<uint8_t> tUsedA, tUsedB;
+
+// Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
+// peaks paired are counted into `common`.
+double PairedCosine(const float* amz, const float* aw, size_t na, const float* bmz, const float* bw, size_t nb,
+                    const Tolerance& tol, int* common, std::span<const float> shifts = kNoShift) {
+  std::vector<Pair>& pairs = tPairs;
+  pairs.clear();
+  for (size_t k = 0; k < shifts.size(); ++k) {
+    const float shift = shifts[k];
+    const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
+    size_t start = 0;
+    for (size_t i = 0; i < na; ++i) {
+      const double mz = amz[i];
+      const double t = tol.At(mz);
+      while (start < nb && bmz[start] + shift < mz - t) ++start;
+      for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
+        pairs.push_back({factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+      }
+    }
+  }
+  if (common) *common = 0;
+  if (pairs.empty()) return 0;
+  double sum = 0;
+  // Without competing pairs (the usual case) every pair counts.
+  bool clash = false;
+  for (size_t k = 1; k < pairs.size() && !clash; ++k) {
+    clash = pairs[k].a == pairs[k - 1].a || pairs[k].b <= pairs[k - 1].b;
+  }
+  int n = 0;
+  if (!clash) {
+    for (const Pair& p : pairs) sum += p.product;
+    n = static_cast<int>(pairs.size());
+  } else {
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+      if (x.product != y.product) return x.product > y.product;
+      return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    tUsedA.assign(na, 0);
+    tUsedB.assign(nb, 0);
+    for (const Pair& p : pairs) {
+      if (tUsedA[p.a] || tUsedB[p.b]) continue;
+      tUsedA[p.a] = tUsedB[p.b] = 1;
+      sum += p.product;
+      ++n;
+    }
+  }
+  if (common) *common = n;
+  return std::min(1.0, sum);
+}
+
+}  // namespace
+
+PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation& how) {
+  PreparedTandem out;
+  out.precursor = in.precursor > 0 && std::isfinite(in.precursor) ? in.precursor : 0;
+  out.polarity = in.polarity > 0 ? 1 : in.polarity < 0 ? -1 : 0;
+  std::vector<TandemPeak> peaks;
+  peaks.reserve(in.peaks.size());
+  double base = 0;
+  for (const TandemPeak& p : in.peaks) {
+    if (!(p.mz > 0) || !(p.intensity > 0) || !std::isfinite(p.mz) || !std::isfinite(p.intensity)) continue;
+    if (how.aboveCut >= 0 && out.precursor > 0 && p.mz > out.precursor + how.aboveCut) continue;
+    peaks.push_back(p);
+    base = std::max(base, p.intensity);
+  }
+  std::sort(peaks.begin(), peaks.end(), [](const TandemPeak& a, const TandemPeak& b) { return a.mz < b.mz; });
+  if (how.mergeWithin > 0) {
+    std::vector<TandemPeak> merged;
+    for (const TandemPeak& p : peaks) {
+      if (!merged.empty() && p.mz - merged.back().mz < how.mergeWithin) {
+        TandemPeak& m = merged.back();
+        if (p.intensity > m.intensity) m.mz = p.mz;
+        m.intensity += p.intensity;
+      } else {
+        merged.push_back(p);
+      }
+    }
+    peaks.swap(merged);
+    base = 0;
+    for (const TandemPeak& p : peaks) base = std::max(base, p.intensity);
+  }
+  double exponent = how.intensityPower;
+  if (how.entropyWeighting && base > 0) {
+    double total = 0, entropy = 0;
+    for (const TandemPeak& p : peaks) total += p.intensity;
+    for (const TandemPeak& p : peaks) {
+      const double f = p.intensity / total;
+      if (f > 0) entropy -= f * std::log(f);
+    }
+    if (entropy < 3) exponent *= 0.25 + 0.25 * entropy;
+  }
+  double norm = 0;
+  for (const TandemPeak& p : peaks) {
+    if (p.intensity < how.noiseFloor * base) continue;
+    double w = std::pow(p.intensity / base, exponent);
+    if (how.mzPower != 0) w *= std::pow(p.mz, how.mzPower);
+    out.mz.push_back(static_cast<float>(p.mz));
+    out.weight.push_back(static_cast<float>(w));
+    norm += w * w;
+  }
+  if (norm > 0) {
+    const double scale = 1.0 / std::sqrt(norm);
+    for (float& w : out.weight) w = static_cast<float>(w * scale);
+  }
+  return out;
+}
+
+std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::function<void(size_t, TandemSpectrumIn&)>& row,
+                                                const ProgressCallback& progress, const TandemPreparation& how) {
+  std::unique_ptr<TandemIndex> index(new TandemIndex());
+  index->how_ = how;
+  index->precursor_.resize(count);
+  index->polarity_.resize(count);
+  index->start_.reserve(count + 1);
+  index->start_.push_back(0);
+  TandemSpectrumIn in;
+  int lastPercent = -1;
+  for (size_t s = 0; s < count; ++s) {
+    in = TandemSpectrumIn{};
+    row(s, in);
+    const PreparedTandem p = PrepareTandem(in, how);
+    index->precursor_[s] = p.precursor;
+    index->polarity_[s] = static_cast<int8_t>(p.polarity);
+    index->mz_.insert(index->mz_.end(), p.mz.begin(), p.mz.end());
+    index->weight_.insert(index->weight_.end(), p.weight.begin(), p.weight.end());
+    index->start_.push_back(index->mz_.size());
+    if (progress) {
+      const int percent = static_cast<int>(s * 100 / count);
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        if (progress(percent)) return nullptr;
+      }
+    }
+  }
+  std::vector<uint32_t> order;
+  for (size_t s = 0; s < count; ++s) {
+    if (index->precursor_[s] > 0) order.push_back(static_cast<uint32_t>(s));
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return index->precursor_[a] < index->precursor_[b]; });
+  index->byPrecursor_ = std::move(order);
+  index->sortedPrecursor_.reserve(index->byPrecursor_.size());
+  for (uint32_t s : index->byPrecursor_) index->sortedPrecursor_.push_back(index->precursor_[s]);
+  // Fragment indexes: (key, spectrum, weight) sorted by key.
+  auto fill = [&](Fragments& f, bool loss) {
+    struct Entry {
+      float key;
+      uint32_t spectrum;
+      float weight;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(index->mz_.size());
+    for (size_t s = 0; s < count; ++s) {
+      const double precursor = index->precursor_[s];
+      if (loss && !(precursor > 0)) continue;
+      for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) {
+        const float key = loss ? static_cast<float>(precursor - index->mz_[k]) : index->mz_[k];
+        entries.push_back({key, static_cast<uint32_t>(s), index->weight_[k]});
+      }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    f.key.reserve(entries.size());
+    f.spectrum.reserve(entries.size());
+    f.weight.reserve(entries.size());
+    for (const Entry& e : entries) {
+      f.key.push_back(e.key);
+      f.spectrum.push_back(e.spectrum);
+      f.weight.push_back(e.weight);
+    }
+  };
+  fill(index->byMz_, false);
+  fill(index->byLoss_, true);
+  return index;
+}
+
+size_t TandemIndex::memoryBytes() const {
+  const auto fragments = [](const Fragments& f) {
+    return (f.key.capacity() + f.weight.capacity()) * sizeof(float) + f.spectrum.capacity() * sizeof(uint32_t);
+  };
+  return precursor_.capacity() * sizeof(double) + polarity_.capacity() + start_.capacity() * sizeof(uint64_t) +
+         (mz_.capacity() + weight_.capacity()) * sizeof(float) + sortedPrecursor_.capacity() * sizeof(double) +
+         byPrecursor_.capacity() * sizeof(uint32_t) + fragments(byMz_) + fragments(byLoss_);
+}
+
+std::span<const uint32_t> TandemIndex::ByPrecursor(double low, double high) const {
+  const auto b = std::lower_bound(sortedPrecursor_.begin(), sortedPrecursor_.end(), low);
+  const auto e = std::upper_bound(b, sortedPrecursor_.end(), high);
+  return std::span<const uint32_t>(byPrecursor_).subspan(static_cast<size_t>(b - sortedPrecursor_.begin()),
+                                                         static_cast<size_t>(e - b));
+}
+
+double TandemSimilarity(const PreparedTandem& a, const TandemIndex::Peaks& b, const Tolerance& product) {
+  return PairedCosine(a.mz.data(), a.weight.data(), a.mz.size(), b.mz, b.weight, b.size, product, nullptr);
+}
+
+namespace {
+
+struct Ranked {
+  double score;
+  double tie;  // precursor distance, smaller first
+  SearchHit hit;
+};
+
+bool Better(const Ranked& x, const Ranked& y) {
+  if (x.score != y.score) return x.score > y.score;
+  if (x.tie != y.tie) return x.tie < y.tie;
+  if (x.hit.library != y.hit.library) return x.hit.library < y.hit.library;
+  return x.hit.spectrum < y.hit.spectrum;
+}
+
+int32_t MatchOf(double score) { return static_cast<int32_t>(std::lround(std::clamp(score, 0.0, 1.0) * kMatchScale)); }
+
+}  // namespace
+
+SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const TandemSpectrumIn& query,
+                           const TandemRequest& request) {
+  SearchOutcome out;
+  const bool window = request.precursor.value > 0;
+  const bool hasPrecursor = query.precursor > 0 && std::isfinite(query.precursor);
+  if (request.maxHits < 0 || std::find(indexes.begin(), indexes.end(), nullptr) != indexes.end() ||
+      (!hasPrecursor && (window || request.kind != TandemKind::kIdentity))) {
+    out.status = SearchStatus::kBadRequest;
+    return out;
+  }
+  if (request.progress && request.progress(0)) {
+    out.status = SearchStatus::kCancelled;
+    return out;
+  }
+  std::vector<Ranked> ranked;
+  const int count = static_cast<int>(indexes.size());
+  for (int k = 0; k < count; ++k) {
+    const TandemIndex& index = *indexes[static_cast<size_t>(k)];
+    const PreparedTandem q = PrepareTandem(query, index.preparation());
+    const double t = window ? request.precursor.At(q.precursor) : 0;
+    // Neutral loss: both spectra as losses from their precursors, ascending.
+    const bool byLoss = request.kind == TandemKind::kNeutralLoss;
+    std::vector<float> qLoss, qLossWeight, lLoss, lLossWeight;
+    if (byLoss) {
+      for (size_t i = q.mz.size(); i-- > 0;) {
+        qLoss.push_back(static_cast<float>(q.precursor - q.mz[i]));
+        qLossWeight.push_back(q.weight[i]);
+      }
+    }
+    auto consider = [&](uint32_t s) {
+      if (request.matchPolarity && q.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != q.polarity) {
+        return;
+      }
+      if (request.accept && !request.accept(static_cast<uint32_t>(k), s)) return;
+      const double distance = q.precursor > 0 && index.precursor(s) > 0 ? std::abs(index.precursor(s) - q.precursor) : 0;
+      Ranked r{0, distance, {}};
+      r.hit.spectrum = s;
+      r.hit.library = static_cast<uint32_t>(k);
+      const TandemIndex::Peaks p = index.peaks(s);
+      int common = 0;
+      double sim = 0;
+      if (!q.mz.empty()) {
+        // Hybrid: a library peak pairs with a query peak at its own m/z or moved by the
+        // difference of the precursors (the modification sits on that fragment), each peak
+        // in one pair at most.
+        float shifts[2] = {0.0f, 0.0f};
+        size_t nShifts = 1;
+        if (request.kind == TandemKind::kHybrid && q.precursor > 0 && index.precursor(s) > 0) {
+          shifts[1] = static_cast<float>(q.precursor - index.precursor(s));
+          if (std::abs(shifts[1]) > request.product.At(q.precursor)) nShifts = 2;
+        }
+        if (byLoss) {
+          if (index.precursor(s) <= 0) return;
+          lLoss.clear();
+          lLossWeight.clear();
+          for (size_t i = p.size; i-- > 0;) {
+            lLoss.push_back(static_cast<float>(index.precursor(s) - p.mz[i]));
+            lLossWeight.push_back(p.weight[i]);
+          }
+          sim = PairedCosine(qLoss.data(), qLossWeight.data(), qLoss.size(), lLoss.data(), lLossWeight.data(),
+                             lLoss.size(), Tolerance{request.product.ppm ? request.product.At(q.precursor) : request.product.value, false},
+                             &common);
+        } else {
+          sim = PairedCosine(q.mz.data(), q.weight.data(), q.mz.size(), p.mz, p.weight, p.size, request.product,
+                             &common, std::span<const float>(shifts, nShifts));
+        }
+      }
+      if (window && t > 0) {
+        // Every candidate of the window stays, with a match of at least 1 so that the client
+        // keeps it: one without a paired peak (or a query whose peaks all went) ranks by its
+        // precursor alone, under every candidate that pairs peaks as well as it.
+        r.score = (1 - kPrecursorShare) * sim + kPrecursorShare * (1 - distance / (t * 1.000001));
+        r.hit.match = r.hit.reverseMatch = std::max(1, MatchOf(r.score));
+      } else {
+        if (sim <= 0) return;  // an open search lists only spectra that share peaks
+        r.score = sim;
+        r.hit.match = r.hit.reverseMatch = MatchOf(sim);
+      }
+      r.hit.dot = static_cast<float>(r.score);
+      r.hit.commonPeaks = common;
+      ranked.push_back(r);
+    };
+    if (window) {
+      for (uint32_t s : index.ByPrecursor(q.precursor - t, q.precursor + t)) consider(s);
+    } else if (!q.mz.empty()) {
+      // Open search: the fragment index sums, per spectrum, the products of the query's
+      // peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
+      // for neutral loss and for the moved pairs of hybrid, those at half weight); the
+      // spectra of the best sums are scored in full. The sum is at least the paired
+      // cosine, so a spectrum left out scores no more than the last one kept but for
+      // peaks that crowd within one tolerance.
+      std::vector<float>& acc = tAccumulator;
+      std::vector<uint32_t>& touched = tTouched;
+      if (acc.size() < index.size()) acc.assign(index.size(), 0.0f);
+      touched.clear();
+      auto accumulate = [&](const TandemIndex::Fragments& f, const std::vector<float>& keys,
+                            const std::vector<float>& weights, float factor) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+          const double tq = byLoss || &f == &index.byLoss() ? request.product.At(q.precursor) : request.product.At(keys[i]);
+          const auto b = std::lower_bound(f.key.begin(), f.key.end(), static_cast<float>(keys[i] - tq));
+          for (size_t e = static_cast<size_t>(b - f.key.begin()); e < f.key.size() && f.key[e] <= keys[i] + tq; ++e) {
+            const uint32_t s = f.spectrum[e];
+            if (acc[s] == 0.0f) touched.push_back(s);
+            acc[s] += factor * weights[i] * f.weight[e];
+          }
+        }
+      };
+      std::vector<float> qLossKeys, qLossWeights;
+      if (!byLoss && request.kind == TandemKind::kHybrid) {
+        for (size_t i = q.mz.size(); i-- > 0;) {
+          qLossKeys.push_back(static_cast<float>(q.precursor - q.mz[i]));
+          qLossWeights.push_back(q.weight[i]);
+        }
+      }
+      if (byLoss) {
+        accumulate(index.byLoss(), qLoss, qLossWeight, 1.0f);
+      } else {
+        accumulate(index.byMz(), q.mz, q.weight, 1.0f);
+        if (!qLossKeys.empty()) accumulate(index.byLoss(), qLossKeys, qLossWeights, kShiftedPairWeight);
+      }
+      std::vector<std::pair<float, uint32_t>> best;
+      best.reserve(touched.size());
+      for (uint32_t s : touched) {
+        best.push_back({acc[s], s});
+        acc[s] = 0.0f;
+      }
+      const size_t keep = std::min(best.size(), std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4));
+      std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(keep), best.end(),
+                        [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+      best.resize(keep);
+      std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+      for (const auto& [sum, s] : best) consider(s);
+      if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
+        out.status = SearchStatus::kCancelled;
+      }
+    }
+    if (out.status != SearchStatus::kOk) break;
+  }
+  out.spectraScored = ranked.size();
+  const size_t keep = std::min(ranked.size(), static_cast<size_t>(request.maxHits));
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(), Better);
+  ranked.resize(keep);
+  for (const Ranked& r : ranked) out.hits.push_back(r.hit);
+  if (out.status == SearchStatus::kOk && request.progress && request.progress(100)) out.status = SearchStatus::kCancelled;
+  return out;
+}
+
+}  // namespace tolvan32::search

@@ -1,0 +1,129 @@
+#pragma once
+// Library search of tandem (MS/MS) spectra on accurate m/z: the identity search ("MS/MS",
+// "HiRes": candidates of the query's precursor m/z, scored on their product ions) and the
+// analogue searches (hybrid: a library peak matches a query peak at the same m/z or shifted
+// by the difference of the two precursors; neutral loss: peaks compared as losses from the
+// precursor). The scoring, the reasons for it and the figures that chose it are in
+// tandem_search.cpp.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "tolvan32/search/library_search.h"
+
+namespace tolvan32::search {
+
+struct TandemPeak {
+  double mz = 0;
+  double intensity = 0;  // any scale
+};
+
+// One spectrum as the index takes it: precursor m/z (0: none) and polarity (+1, -1, 0).
+struct TandemSpectrumIn {
+  double precursor = 0;
+  int polarity = 0;
+  std::vector<TandemPeak> peaks;
+};
+
+enum class TandemKind { kIdentity, kHybrid, kNeutralLoss };
+
+// A tolerance in m/z units, or in ppm of the m/z it is applied to.
+struct Tolerance {
+  double value = 0;
+  bool ppm = false;
+  double At(double mz) const { return ppm ? value * 1e-6 * mz : value; }
+};
+
+struct TandemRequest {
+  TandemKind kind = TandemKind::kIdentity;
+  Tolerance precursor{0.01, false};  // value <= 0: no precursor window (open search)
+  Tolerance product{0.03, false};
+  bool matchPolarity = true;         // only library spectra of the query's polarity
+  int32_t maxHits = 100;
+  ProgressCallback progress;         // percent; returning true stops the search
+  std::function<bool(uint32_t library, uint32_t spectrum)> accept;
+};
+
+// A query's peaks after the same preparation as the library's (sorted by m/z, unit weights).
+struct PreparedTandem {
+  double precursor = 0;
+  int polarity = 0;
+  std::vector<float> mz, weight;
+};
+// How peaks become weights (TandemPreparation() is what the search uses; the tuning
+// benchmark tries others).
+struct TandemPreparation {
+  double intensityPower = 0.5;   // weight = intensity^power * mz^mzPower
+  double mzPower = 0;
+  double noiseFloor = 0;         // peaks under this fraction of the base peak go
+  double aboveCut = -1;          // peaks above precursor + aboveCut go (< 0: none go)
+  double mergeWithin = 0;        // peaks closer than this merge (the stronger m/z stays)
+  bool entropyWeighting = false; // intensities of spectra of low spectral entropy S (< 3)
+                                 // raised to 0.25 + 0.25 S before the power above
+};
+TandemPreparation DefaultTandemPreparation();
+PreparedTandem PrepareTandem(const TandemSpectrumIn& spectrum,
+                             const TandemPreparation& how = DefaultTandemPreparation());
+
+// The prepared tandem spectra of one library: peaks cleaned, weighted and unit-normalized,
+// and a list of spectra by precursor m/z.
+class TandemIndex {
+ public:
+  // `row(i, out)` fills spectrum i. Returns null when `progress` asked to stop.
+  static std::unique_ptr<TandemIndex> Build(size_t count,
+                                            const std::function<void(size_t, TandemSpectrumIn&)>& row,
+                                            const ProgressCallback& progress = {},
+                                            const TandemPreparation& how = DefaultTandemPreparation());
+  const TandemPreparation& preparation() const { return how_; }
+  size_t size() const { return precursor_.size(); }
+  double precursor(size_t s) const { return precursor_[s]; }
+  int polarity(size_t s) const { return polarity_[s]; }
+  size_t memoryBytes() const;
+
+  struct Peaks {
+    const float* mz;
+    const float* weight;
+    size_t size;
+  };
+  Peaks peaks(size_t s) const { return {mz_.data() + start_[s], weight_.data() + start_[s], start_[s + 1] - start_[s]}; }
+  // Spectra whose precursor lies in [low, high], by precursor.
+  std::span<const uint32_t> ByPrecursor(double low, double high) const;
+
+  // The fragment index of the open searches: every peak of every spectrum with its spectrum
+  // and weight, ascending by m/z; and the same by neutral loss (precursor - m/z) for spectra
+  // with a precursor.
+  struct Fragments {
+    std::vector<float> key, weight;
+    std::vector<uint32_t> spectrum;
+  };
+  const Fragments& byMz() const { return byMz_; }
+  const Fragments& byLoss() const { return byLoss_; }
+
+ private:
+  TandemIndex() = default;
+  std::vector<double> precursor_;
+  std::vector<int8_t> polarity_;
+  std::vector<uint64_t> start_;
+  std::vector<float> mz_, weight_;
+  std::vector<double> sortedPrecursor_;
+  std::vector<uint32_t> byPrecursor_;
+  Fragments byMz_, byLoss_;
+  TandemPreparation how_;
+};
+
+// The similarity of two prepared spectra, 0..1 (identity kind: peaks at the same m/z).
+double TandemSimilarity(const PreparedTandem& a, const TandemIndex::Peaks& b, const Tolerance& product);
+
+// Searches several indexes in one ranking. Hits carry the score in `dot` and
+// match = reverseMatch = the score times 999; commonPeaks counts the paired peaks. With a
+// precursor window every candidate of the window is a hit (match at least 1): one that
+// pairs no peak, and every candidate of a query whose peaks all go in preparation, ranks by
+// its precursor closeness alone (match 1..100). An open search of such a query finds
+// nothing. kBadRequest when the query has no precursor and the window or the kind needs one.
+SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const TandemSpectrumIn& query,
+                           const TandemRequest& request);
+
+}  // namespace tolvan32::search
