@@ -469,6 +469,7 @@ TEST_F(StructureCommandsTest, TemporaryStoreHoldsStructuresUntilReset) {
 }
 
 TEST_F(StructureCommandsTest, UserLibraryKeepsStructuresOfItsSpectra) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   const auto lib = CreateUserLibrary("mine");
   const auto other = CreateUserLibrary("empty");
   ASSERT_EQ(Register({lib, other}), kEngineOk);
