@@ -1,7 +1,7 @@
-#include "tolvan32/formats/msp_reader.h"
+#include "common/formats/msp_reader.h"
 
-#include "tolvan32/formats/header_fields.h"
-#include "tolvan32/formats/peak_text.h"
+#include "common/formats/header_fields.h"
+#include "common/formats/peak_text.h"
 
 namespace tolvan32 {
 namespace {

@@ -1,11 +1,11 @@
-#include "tolvan32/formats/molfile_structure.h"
+#include "common/formats/molfile_structure.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "tolvan32/formats/header_fields.h"
+#include "common/formats/header_fields.h"
 
 namespace tolvan32 {
 namespace {

@@ -1,9 +1,9 @@
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
-#include "tolvan32/formats/header_fields.h"
-#include "tolvan32/formats/jcamp_reader.h"
-#include "tolvan32/formats/msp_reader.h"
-#include "tolvan32/formats/sdf_reader.h"
+#include "common/formats/header_fields.h"
+#include "common/formats/jcamp_reader.h"
+#include "common/formats/msp_reader.h"
+#include "common/formats/sdf_reader.h"
 
 namespace tolvan32 {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "common/engine_interface.h"
 #include "common/engine_spectrum_record.h"
-#include "tolvan32/formats/imported_spectrum.h"
+#include "common/formats/imported_spectrum.h"
 
 namespace tolvan32 {
 

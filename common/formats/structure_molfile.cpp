@@ -1,4 +1,4 @@
-#include "tolvan32/formats/structure_molfile.h"
+#include "common/formats/structure_molfile.h"
 
 #include <algorithm>
 #include <cctype>

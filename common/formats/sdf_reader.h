@@ -3,7 +3,7 @@
 // and a "$$$$" line. The mass spectrum is the data item "MASS SPECTRAL PEAKS"; the other
 // items are read as the fields of the MSP header.
 
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace tolvan32 {
 

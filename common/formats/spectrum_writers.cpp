@@ -1,4 +1,4 @@
-#include "tolvan32/formats/spectrum_writers.h"
+#include "common/formats/spectrum_writers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "tolvan32/formats/header_fields.h"
+#include "common/formats/header_fields.h"
 #include "common/packed_mass.h"
-#include "tolvan32/formats/mass_text.h"
-#include "tolvan32/formats/record_conversion.h"
+#include "common/formats/mass_text.h"
+#include "common/formats/record_conversion.h"
 
 namespace tolvan32 {
 namespace {

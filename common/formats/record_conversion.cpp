@@ -1,4 +1,4 @@
-#include "tolvan32/formats/record_conversion.h"
+#include "common/formats/record_conversion.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include "common/name_codec.h"
 #include "common/packed_mass.h"
 #include "platform/codepage.h"
-#include "tolvan32/formats/mass_text.h"
+#include "common/formats/mass_text.h"
 
 namespace tolvan32 {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tolvan32/formats/molfile_structure.h"
-#include "tolvan32/formats/text_source.h"
+#include "common/formats/molfile_structure.h"
+#include "common/formats/text_source.h"
 
 namespace tolvan32 {
 

@@ -1,4 +1,4 @@
-#include "tolvan32/formats/text_source.h"
+#include "common/formats/text_source.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tolvan32/formats/jcamp_reader.h"
+#include "common/formats/jcamp_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <deque>
 #include <numeric>
 
-#include "tolvan32/formats/header_fields.h"
-#include "tolvan32/formats/peak_text.h"
+#include "common/formats/header_fields.h"
+#include "common/formats/peak_text.h"
 
 namespace tolvan32 {
 namespace {

@@ -1,4 +1,4 @@
-#include "tolvan32/formats/mass_text.h"
+#include "common/formats/mass_text.h"
 
 #include <cstdio>
 #include <cstdlib>

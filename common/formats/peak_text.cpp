@@ -1,4 +1,4 @@
-#include "tolvan32/formats/peak_text.h"
+#include "common/formats/peak_text.h"
 
 #include <charconv>
 #include <cmath>

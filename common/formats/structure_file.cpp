@@ -1,9 +1,9 @@
-#include "tolvan32/formats/structure_file.h"
+#include "common/formats/structure_file.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "tolvan32/formats/header_fields.h"
+#include "common/formats/header_fields.h"
 
 namespace tolvan32 {
 namespace {

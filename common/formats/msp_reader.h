@@ -2,7 +2,7 @@
 // MSP text: a record is a "Name:" line, header lines "key: value", a "Num Peaks:" line and
 // the peak pairs; records are separated by blank lines or simply follow each other.
 
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace tolvan32 {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "tolvan32/formats/imported_spectrum.h"
-#include "tolvan32/formats/text_source.h"
+#include "common/formats/imported_spectrum.h"
+#include "common/formats/text_source.h"
 
 namespace tolvan32 {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "common/structure_record.h"
-#include "tolvan32/formats/molfile_structure.h"
+#include "common/formats/molfile_structure.h"
 
 namespace tolvan32 {
 

@@ -1,4 +1,4 @@
-#include "tolvan32/formats/header_fields.h"
+#include "common/formats/header_fields.h"
 
 #include <array>
 #include <charconv>

@@ -4,7 +4,7 @@
 // "##PEAK ASSIGNMENTS=(XYA)". Linked files (##BLOCKS=) give one item per inner block that
 // holds a spectrum.
 
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace tolvan32 {
 

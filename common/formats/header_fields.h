@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tolvan32/formats/imported_spectrum.h"
+#include "common/formats/imported_spectrum.h"
 
 namespace tolvan32 {
 

@@ -1,8 +1,8 @@
-#include "tolvan32/formats/sdf_reader.h"
+#include "common/formats/sdf_reader.h"
 
-#include "tolvan32/formats/header_fields.h"
-#include "tolvan32/formats/molfile_structure.h"
-#include "tolvan32/formats/peak_text.h"
+#include "common/formats/header_fields.h"
+#include "common/formats/molfile_structure.h"
+#include "common/formats/peak_text.h"
 
 namespace tolvan32 {
 namespace {
