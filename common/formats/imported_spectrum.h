@@ -52,6 +52,9 @@ struct ImportedSpectrum {
   uint64_t offset = 0;
   // Empty for a good item; otherwise why the item cannot be imported.
   std::string problem;
+  // An SD record that the end of the file cut off before its "$$$$" line: the only problem
+  // a single pasted molfile has.
+  bool unterminated = false;
 
   const std::string* ExtraField(int number) const {
     for (const auto& [n, v] : extraFields)

@@ -139,6 +139,7 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
   FinishFields(out, state);
   if (!sawEnd && out.problem.empty()) {
     out.problem = "the file ends before the record's \"$$$$\" line";
+    out.unterminated = true;
     return true;
   }
   if (state.declaredPeaks && *state.declaredPeaks != static_cast<int64_t>(out.peaks.size()))

@@ -65,6 +65,14 @@ bool SpectrumFileReader::SeekToItem(uint64_t offset, int64_t line, int64_t itemN
   return source_->Seek(offset, line);
 }
 
+bool SpectrumFileReader::NextLinePosition(uint64_t& offset, int64_t& line) {
+  const TextLine* next = Peek();
+  if (!next) return false;
+  offset = next->offset;
+  line = next->number;
+  return true;
+}
+
 const TextLine* SpectrumFileReader::Peek() {
   if (!havePending_) {
     if (!source_->Next(pending_)) return nullptr;

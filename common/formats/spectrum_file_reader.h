@@ -32,6 +32,9 @@ class SpectrumFileReader {
   bool SeekToItem(uint64_t offset, int64_t line, int64_t itemNumber);
 
   virtual SpectrumFileFormat format() const = 0;
+  // Where the next item would start reading: the offset and number of the next line not yet
+  // taken. False at the end of the file.
+  bool NextLinePosition(uint64_t& offset, int64_t& line);
   uint64_t position() const { return source_->position(); }
   uint64_t size() const { return source_->fileSize(); }
   bool readFailed() const { return source_->failed(); }
