@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "brenzik/input/sd_formula.h"
 #include "common/formats/jcamp_reader.h"
 #include "common/formats/msp_reader.h"
 #include "common/formats/sdf_reader.h"
@@ -219,6 +220,9 @@ int ReadSdRecordWithStructure(LineSource* source, StructureRecord* structure, Sp
   if (!ReadItem<tolvan32::SdfReader>(*source, kKeySd, item)) return 1;
   if (record) {
     FillFields(*record, item);
+    // SD writers give formulas in many forms: Hill order with a charge suffix, or nothing.
+    if (record->formula[0] && NormalizeSdFormula(record->formula, sizeof record->formula, item.formula.c_str()) <= 0)
+      std::memset(record->formula, 0, sizeof record->formula);
     StoreNormalizedPeaks(*record, item);
   }
   if (structure) {

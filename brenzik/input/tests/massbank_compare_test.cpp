@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "brenzik/input/sd_formula.h"
 #include "brenzik/input/spectrum_input.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
@@ -22,6 +23,8 @@ struct Tally {
   int withStructure = 0;
   int withMoreThan800 = 0;
   int withMoreThan2000 = 0;
+  int formulasRefused = 0;
+  std::string refusedFormula;
   std::string firstMismatch;
 };
 
@@ -55,7 +58,16 @@ Tally Compare(const std::filesystem::path& file, int kind) {
     ++t.read;
     ToSpectrumTextRecord(text.get(), record.get());
     if (item.name.substr(0, 511) != text->name) Mismatch(t, item, "name " + std::string(text->name));
-    if (item.formula.substr(0, 39) != record->formula) Mismatch(t, item, "formula " + std::string(record->formula));
+    std::string formula = item.formula.substr(0, 39);
+    if (kind == kRecordSdWithStructure && !formula.empty()) {
+      char hill[40] = {};
+      formula = NormalizeSdFormula(hill, sizeof hill, item.formula.c_str()) > 0 ? hill : "";
+      if (formula.empty()) {
+        ++t.formulasRefused;
+        t.refusedFormula = item.formula;
+      }
+    }
+    if (formula != record->formula) Mismatch(t, item, "formula " + std::string(record->formula));
     if (item.casNumber != record->casNumber) Mismatch(t, item, "CAS number");
     if (item.registryNumber != record->registryNumber) Mismatch(t, item, "registry number");
     if (item.nominalMW != record->molecularWeight) Mismatch(t, item, "molecular weight");
@@ -116,7 +128,10 @@ TEST(MassbankCompare, ElectronIonisationSd) {
   for (std::string line; std::getline(in, line);) records += line.rfind("$$$$", 0) == 0;
   EXPECT_EQ(t.items, records);
   EXPECT_EQ(t.read, t.items);
-  EXPECT_EQ(t.withStructure, t.items);  // every record of the file has a drawing
+  EXPECT_EQ(t.withStructure, t.items);
+  // Square brackets are no formula characters: the one ion written with them is refused.
+  EXPECT_EQ(t.formulasRefused, 1);
+  EXPECT_EQ(t.refusedFormula, "[C29H35N2]+");  // every record of the file has a drawing
   EXPECT_EQ(t.firstMismatch, "");
 }
 
