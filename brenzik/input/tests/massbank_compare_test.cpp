@@ -12,7 +12,7 @@
 #include "brenzik/input/spectrum_input.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/testing/gunzip.h"
+#include "brenzik/input/tests/tandem_file.h"
 
 namespace brenzik {
 namespace {
@@ -137,10 +137,9 @@ TEST(MassbankCompare, ElectronIonisationSd) {
 
 TEST(MassbankCompare, TandemMsp) {
   REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
-  testing_support::TempDir dir;
-  const auto file = dir / "msms.msp";
-  ASSERT_TRUE(testing_support::GunzipFile(gz, file));
-  const Tally t = Compare(file, kRecordSpectrumText);
+  const auto file = UnpackedTandemFile();
+  ASSERT_TRUE(file);
+  const Tally t = Compare(*file, kRecordSpectrumText);
   EXPECT_EQ(t.items, 98141);
   EXPECT_EQ(t.read, t.items);
   EXPECT_GT(t.withMoreThan2000, 0);  // the cap is exercised

@@ -7,7 +7,7 @@
 #include "brenzik/input/msp_archive.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/testing/gunzip.h"
+#include "brenzik/input/tests/tandem_file.h"
 
 namespace brenzik {
 namespace {
@@ -85,12 +85,13 @@ TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
   REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   TempDir dir;
-  ASSERT_TRUE(testing_support::GunzipFile(gz, dir / "msms.msp"));
+  const auto tandem = UnpackedTandemFile();
+  ASSERT_TRUE(tandem);
   auto text = std::make_unique<SpectrumTextRecord>();
   auto structure = std::make_unique<StructureRecord>();
   {
     std::string error;
-    auto items = tolvan32::SpectrumFileReader::Open(dir / "msms.msp", &error);
+    auto items = tolvan32::SpectrumFileReader::Open(*tandem, &error);
     ASSERT_TRUE(items) << error;
     tolvan32::ImportedSpectrum item;
     while (items->Next(item) && item.peaks.size() <= 900) {
@@ -98,7 +99,7 @@ TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
     ASSERT_GT(item.peaks.size(), 900u);
     auto record = std::make_unique<SpectrumReadRecord>();
     LineSource source;
-    source.file = dir / "msms.msp";
+    source.file = *tandem;
     source.offset = item.offset;
     source.lineNumber = item.line;
     ASSERT_EQ(ReadSpectrumText(&source, record.get(), kTextMsp), kTextMsp) << source.problem;

@@ -88,9 +88,10 @@ TEST(Jcamp, TitleFormulaAndPeaksInFileOrder) {
   EXPECT_DOUBLE_EQ(r.record->abundance[1], 0.3 * 999);
   EXPECT_EQ(r.record->mz[2], 51);
   // Without ##NPOINTS the pairs are read up to ##END.
-  const TextRead open = ReadLines({"##TITLE=x", "##XYDATA=(XY..XY)", "41,5", "43,10", "##END="});
+  const TextRead open = ReadLines({"##TITLE=x", "##MOLFORM=CO2", "##XYDATA=(XY..XY)", "41,5", "43,10", "##END="});
   ASSERT_EQ(open.kind, kTextJcamp) << open.problem;
   EXPECT_EQ(open.record->peakCount, 2u);
+  EXPECT_STREQ(open.record->formula, "CO2");  // carbon dioxide, not cobalt
 }
 
 TEST(SpectrumText, KindZeroTriesMspFirstAndAGivenKindAlone) {
