@@ -39,24 +39,26 @@ std::unique_ptr<TextSource> OpenText(const LineSource& source, std::string* erro
   return TextSource::Open(source.file, error);
 }
 
-// Open readers of one source, kept between reads so that reading its records in turn does
-// not reopen the file for each one. A reader is reused only when the source still names
-// the same file or list.
-struct ReaderCache {
+}  // namespace
+
+// Open readers of one source, by kind, each with the position it would read next without
+// seeking. They belong to the file or list the source named when they were opened.
+struct LineSourceReaders {
   std::filesystem::path file;
   const std::vector<std::string>* lines = nullptr;
-  std::map<int, std::pair<std::unique_ptr<SpectrumFileReader>, SourcePosition>> readers;
+  std::map<int, std::pair<std::unique_ptr<SpectrumFileReader>, SourcePosition>> byKind;
 };
-thread_local ReaderCache t_cache;
+
+namespace {
 
 template <class Reader>
 SpectrumFileReader* ReaderAt(LineSource& source, int key) {
-  if (t_cache.file != source.file || t_cache.lines != source.lines) {
-    t_cache.readers.clear();
-    t_cache.file = source.file;
-    t_cache.lines = source.lines;
+  if (!source.readers || source.readers->file != source.file || source.readers->lines != source.lines) {
+    source.readers = std::make_shared<LineSourceReaders>();
+    source.readers->file = source.file;
+    source.readers->lines = source.lines;
   }
-  auto& [reader, at] = t_cache.readers[key];
+  auto& [reader, at] = source.readers->byKind[key];
   const bool moved = at.offset != source.offset || at.lineNumber != source.lineNumber;
   // Back to the start means a fresh reader: the start is where the encoding was detected.
   if (reader && moved && source.offset == 0) reader.reset();
@@ -65,7 +67,7 @@ SpectrumFileReader* ReaderAt(LineSource& source, int key) {
     auto text = OpenText(source, &error);
     if (!text) {
       source.problem = error;
-      t_cache.readers.erase(key);
+      source.readers->byKind.erase(key);
       return nullptr;
     }
     reader = std::make_unique<Reader>(std::move(text));
@@ -88,7 +90,7 @@ void AdvanceSource(LineSource& source, SpectrumFileReader* reader, int key) {
   } else {
     next = {reader->size(), source.lineNumber};
   }
-  t_cache.readers[key].second = next;
+  source.readers->byKind[key].second = next;
   source.offset = next.offset;
   source.lineNumber = next.lineNumber;
 }
@@ -101,7 +103,7 @@ bool ReadItem(LineSource& source, int key, ImportedSpectrum& item) {
   if (!reader) return false;
   const bool read = reader->Next(item);
   // The reader now stands somewhere else: remember where, so that the next read seeks.
-  t_cache.readers[key].second = {~0ull, -1};
+  source.readers->byKind[key].second = {~0ull, -1};
   if (!read) {
     if (source.problem.empty()) source.problem = "no record";
     return false;

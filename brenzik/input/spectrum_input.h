@@ -7,6 +7,7 @@
 // source for logs and tests).
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,17 +54,20 @@ struct SpectrumReadRecord {
   char comment[512];
 };
 
+struct LineSourceReaders;
+
 // Where a reader takes its lines from: a text file, or a list of strings (clipboard lines,
 // one string per line, not owned). Both are read through the shared line source, so
 // encodings, NUL bytes and overlong lines are handled the same way for either.
 struct LineSource {
   std::filesystem::path file;                   // the file, when reading one
   const std::vector<std::string>* lines = nullptr;  // the list, when reading one
-  uint64_t offset = 0;                          // byte offset of the next record
+  uint64_t offset = 0;                          // byte offset of the next record (a read moves it on)
   int64_t lineNumber = 1;                       // its 1-based line number
-  uint64_t endOffset = 0;                       // after a successful read: where the record ended
-  int64_t endLine = 0;
   std::string problem;                          // why the last read failed ("line 12: ...")
+  // The format readers opened on the source, kept so that reading its records in turn
+  // does not reopen the file for each one.
+  std::shared_ptr<LineSourceReaders> readers;
 };
 struct SourcePosition {
   uint64_t offset = 0;
