@@ -358,8 +358,6 @@ int NormalizePeakList(double (*peaks)[2], int count) {
       ++kept;
     }
   }
-  using Pair = double[2];
-  const auto byMz = [](const Pair& a, const Pair& b) { return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1]; };
   std::vector<std::pair<double, double>> list(kept);
   for (int i = 0; i < kept; ++i) list[i] = {peaks[i][0], peaks[i][1]};
   std::sort(list.begin(), list.end());
@@ -376,7 +374,6 @@ int NormalizePeakList(double (*peaks)[2], int count) {
     merged.erase(merged.begin(), merged.end() - kReadRecordMaxPeaks);
     std::sort(merged.begin(), merged.end());
   }
-  (void)byMz;
   for (size_t i = 0; i < merged.size(); ++i) {
     peaks[i][0] = merged[i].first;
     peaks[i][1] = merged[i].second;
