@@ -18,8 +18,8 @@ namespace brenzik {
 inline constexpr int kTextRecordMaxPeaks = 800;
 inline constexpr int kReadRecordMaxPeaks = 2000;
 
-#pragma pack(push, 1)
-// The record handed to the document and written to the MSP archive.
+// The record handed to the document and written to the MSP archive. It never leaves the
+// program as bytes (the archive is text), so its fields keep their natural alignment.
 struct SpectrumTextRecord {
   int32_t casNumber;         // digits of the CAS number as one integer, 0 = none
   int32_t registryNumber;    // 0 = none
@@ -33,7 +33,6 @@ struct SpectrumTextRecord {
   char comment[256];
   int32_t databaseId;
 };
-#pragma pack(pop)
 
 // The readers' working record, large enough that no reader drops data while it parses.
 struct SpectrumReadRecord {

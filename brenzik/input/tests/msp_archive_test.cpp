@@ -173,8 +173,8 @@ TEST(StructureSideFile, CountsBeyondTheRecordAreReadAndDropped) {
   EXPECT_EQ(s->pointCount, 254);
   EXPECT_EQ(s->pointY[253], -253);
   EXPECT_EQ(s->bondEndCount, 4);
-  EXPECT_EQ(s->mode, 12);
-  ASSERT_EQ(s->labelCount, 1);
+  EXPECT_EQ(int32_t{s->mode}, 12);
+  ASSERT_EQ(int32_t{s->labelCount}, 1);
   EXPECT_STREQ(s->labelText, "ABCDE");
   EXPECT_FALSE(ReadStbStructure(body.substr(0, body.size() - 3), s.get()));  // cut short
 }
@@ -197,8 +197,8 @@ TEST(StructureSideFile, OldImageCountsAreClamped) {
   EXPECT_EQ(s->pointX[0], 10);
   EXPECT_EQ(s->pointY[0], 20);
   EXPECT_EQ(s->bondEndCount, 2);
-  EXPECT_EQ(s->ringCount, 0);
-  EXPECT_EQ(s->labelCount, 1);  // of the 200 the image holds at most, only one names a point it has
+  EXPECT_EQ(int32_t{s->ringCount}, 0);
+  EXPECT_EQ(int32_t{s->labelCount}, 1);  // of the 200 the image holds at most, only one names a point it has
   EXPECT_STREQ(s->labelText, "OH");
 }
 
