@@ -18,7 +18,7 @@
 
 #include "common/structure_record.h"
 #include "dormik/dormik.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace {
 

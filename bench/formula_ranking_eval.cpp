@@ -20,7 +20,7 @@
 #include "common/chem/element_tables.h"
 #include "common/chem/formula_normaliser.h"
 #include "common/chem/isotope_pattern.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace {
 

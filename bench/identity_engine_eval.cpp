@@ -17,8 +17,8 @@
 
 #include "bench/bench_support.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan32/formats/record_conversion.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
 
 using namespace tolvan;  // the engine client's requests and records
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/testing/gunzip.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace {
 

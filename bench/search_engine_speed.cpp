@@ -15,7 +15,7 @@
 #include "bench/bench_support.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/engine_request.h"
-#include "tolvan32/formats/record_conversion.h"
+#include "common/formats/record_conversion.h"
 
 using namespace tolvan;  // the engine client's requests and records
 

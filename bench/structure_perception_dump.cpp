@@ -8,7 +8,7 @@
 #include <string>
 
 #include "brenzik/chem/structure_rings.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -21,9 +21,9 @@
 
 #include "bench/bench_support.h"
 #include "common/engine_interface.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
-#include "tolvan32/formats/structure_file.h"
-#include "tolvan32/formats/structure_molfile.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "common/formats/structure_file.h"
+#include "common/formats/structure_molfile.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/tools/library_target.h"
 

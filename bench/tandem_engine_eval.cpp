@@ -21,8 +21,8 @@
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan32/formats/record_conversion.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/testing/gunzip.h"
 
 using namespace tolvan;  // the engine client's requests and records

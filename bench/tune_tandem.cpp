@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "tolvan32/formats/imported_spectrum.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/imported_spectrum.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/search/tandem_search.h"
 
 using tolvan32::search::TandemIndex;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "brenzik/chem/structure_rings.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "yarbel/molecule.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "yarbel/yarbel.h"
 
 int main(int argc, char** argv) {

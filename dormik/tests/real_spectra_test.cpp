@@ -8,7 +8,7 @@
 #include "dormik/fragments.h"
 #include "dormik/tests/run_fragmentation.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tolvan32/formats/molfile_structure.h"
+#include "common/formats/molfile_structure.h"
 
 namespace dormik_test {
 

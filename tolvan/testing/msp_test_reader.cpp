@@ -7,8 +7,8 @@
 
 #include "common/packed_mass.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
-#include "tolvan32/formats/msp_reader.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/msp_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace tolvan {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The structures of an SD file for tests, read and drawn by the engine's own molfile code
-// (tolvan32/formats/molfile_structure.h): each molfile parsed, and its structure record as
+// (common/formats/molfile_structure.h): each molfile parsed, and its structure record as
 // the import builds it. Only the splitting of the file into molfiles is done here.
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/structure_record.h"
-#include "tolvan32/formats/molfile_structure.h"
+#include "common/formats/molfile_structure.h"
 
 namespace tolvan {
 

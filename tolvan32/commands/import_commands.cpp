@@ -16,9 +16,9 @@
 #include "platform/codepage.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"
-#include "tolvan32/formats/record_conversion.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
-#include "tolvan32/formats/spectrum_writers.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_writers.h"
 
 namespace tolvan32 {
 namespace {

@@ -19,7 +19,7 @@
 #include "tolvan32/store/engine_status.h"
 #include "tolvan32/search/spectrum_compare.h"
 #include "common/packed_mass.h"
-#include "tolvan32/formats/record_conversion.h"
+#include "common/formats/record_conversion.h"
 
 namespace tolvan32 {
 

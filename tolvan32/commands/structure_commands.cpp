@@ -22,7 +22,7 @@
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/structure_sources.h"
-#include "tolvan32/formats/structure_molfile.h"
+#include "common/formats/structure_molfile.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"
 

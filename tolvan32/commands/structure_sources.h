@@ -16,7 +16,7 @@
 
 #include "common/engine_interface.h"
 #include "common/structure_record.h"
-#include "tolvan32/formats/structure_file.h"
+#include "common/formats/structure_file.h"
 
 namespace tolvan32 {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "tolvan32/formats/record_conversion.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace tolvan32::testing {
 

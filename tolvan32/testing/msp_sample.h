@@ -1,6 +1,6 @@
 #pragma once
 // Spectra from a MassBank file for tests and benchmarks, read by the engine's own importer
-// (tolvan32/formats) with the default import options and turned into the stored form.
+// (common/formats) with the default import options and turned into the stored form.
 
 #include <cstddef>
 #include <filesystem>

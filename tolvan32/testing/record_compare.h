@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "tolvan32/formats/record_conversion.h"
+#include "common/formats/record_conversion.h"
 
 namespace tolvan32 {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace tolvan32 {
 namespace {

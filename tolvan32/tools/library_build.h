@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/engine_spectrum_record.h"
-#include "tolvan32/formats/record_conversion.h"
+#include "common/formats/record_conversion.h"
 
 namespace tolvan32 {
 

@@ -19,7 +19,7 @@
 #include "common/engine_interface.h"
 #include "common/structure_record.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "yarbel/molecule.h"
 #include "yarbel/tests/drawings.h"
 #include "yarbel/yarbel.h"

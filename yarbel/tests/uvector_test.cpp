@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "yarbel/tests/drawings.h"
 #include "yarbel/uvector.h"
 

@@ -9,9 +9,9 @@
 
 #include "platform/files.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
-#include "tolvan32/formats/structure_file.h"
-#include "tolvan32/formats/structure_molfile.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "common/formats/structure_file.h"
+#include "common/formats/structure_molfile.h"
 #include "tolvan32/tools/library_target.h"
 
 namespace tolvan32::testing {

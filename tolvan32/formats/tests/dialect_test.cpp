@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "tolvan32/formats/header_fields.h"
+#include "common/formats/header_fields.h"
 #include "tolvan32/formats/tests/read_helpers.h"
 
 namespace tolvan32 {

@@ -10,7 +10,7 @@
 
 #include "common/engine_interface.h"
 #include "platform/codepage.h"
-#include "tolvan32/formats/record_conversion.h"
+#include "common/formats/record_conversion.h"
 
 namespace tolvan32 {
 

@@ -6,7 +6,7 @@
 
 #include "platform/testing/test_support.h"
 #include "common/packed_mass.h"
-#include "tolvan32/formats/mass_text.h"
+#include "common/formats/mass_text.h"
 #include "tolvan32/formats/tests/engine_calls.h"
 
 namespace tolvan32 {

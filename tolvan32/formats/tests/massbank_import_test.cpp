@@ -6,8 +6,8 @@
 #include <map>
 
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/record_conversion.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/testing/gunzip.h"
 
 namespace tolvan32 {

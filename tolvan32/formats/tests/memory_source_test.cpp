@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/formats/tests/engine_calls.h"
-#include "tolvan32/formats/text_source.h"
+#include "common/formats/text_source.h"
 
 namespace tolvan32 {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 
 namespace tolvan32 {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tolvan32/formats/molfile_structure.h"
+#include "common/formats/molfile_structure.h"
 
 namespace tolvan32 {
 namespace {

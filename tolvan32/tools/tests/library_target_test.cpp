@@ -6,7 +6,7 @@
 
 #include "common/engine_interface.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/spectrum_file_reader.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/testing/record_compare.h"
 #include "tolvan32/tools/library_target.h"
 

@@ -1,0 +1,492 @@
+#include "brenzik/input/msp_archive.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace brenzik {
+namespace {
+
+constexpr char kSeparators[] = " ,;:()[]}";
+constexpr size_t kMaxArchiveLine = 2048;  // longer than any line the writer produces
+constexpr char kStbHeader[43] = "Structure binary file. Do not modify!   \r\n";
+constexpr char kOldStbHeader[43] = "STDATA binary image file. Do not modify!\r\n";
+constexpr size_t kOldImageBytes = 6420;
+
+// A whole number as one; anything else with the fewest digits that read back exactly.
+std::string NumberText(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+    return std::to_string(static_cast<long long>(value));
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+bool IsSeparator(char c) { return c != 0 && std::strchr(kSeparators, c) != nullptr; }
+bool IsPrintable(unsigned char c) { return c >= 32 && c != 127; }
+
+bool StartsNoCase(const std::string& token, const char* key) {
+  const size_t n = std::strlen(key);
+  if (token.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper(static_cast<unsigned char>(token[i])) != key[i]) return false;
+  return true;
+}
+bool EqualsNoCase(const std::string& token, const char* key) {
+  return token.size() == std::strlen(key) && StartsNoCase(token, key);
+}
+
+// Lines of the archive: non-printable bytes before a line are skipped (the LF after a CR),
+// a line ends at a CR or LF, other non-printable bytes are dropped.
+class ArchiveLines {
+ public:
+  explicit ArchiveLines(const std::string& bytes) : bytes_(bytes) {}
+  // False at the end; `tooLong` when the line did not fit.
+  bool Next(std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    while (pos_ < bytes_.size() && !IsPrintable(static_cast<unsigned char>(bytes_[pos_]))) {
+      if (bytes_[pos_] == '\n' && !(pos_ > 0 && bytes_[pos_ - 1] == '\r')) ++number_;
+      ++pos_;
+    }
+    if (pos_ >= bytes_.size()) return false;
+    ++number_;
+    while (pos_ < bytes_.size() && bytes_[pos_] != '\r' && bytes_[pos_] != '\n') {
+      const unsigned char c = static_cast<unsigned char>(bytes_[pos_++]);
+      if (!IsPrintable(c)) continue;
+      if (line.size() >= kMaxArchiveLine) tooLong = true;
+      else line += static_cast<char>(c);
+    }
+    if (pos_ < bytes_.size() && bytes_[pos_] == '\r') ++pos_;
+    if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+    return true;
+  }
+  int number() const { return number_; }
+
+ private:
+  const std::string& bytes_;
+  size_t pos_ = 0;
+  int number_ = 0;
+};
+
+// The tokens of a line with where each ends.
+struct Token {
+  std::string text;
+  size_t end = 0;
+};
+std::vector<Token> Tokens(const std::string& line) {
+  std::vector<Token> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsSeparator(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !IsSeparator(line[i])) ++i;
+    if (i > start) tokens.push_back({line.substr(start, i - start), i});
+  }
+  return tokens;
+}
+
+std::string RestAfter(const std::string& line, size_t end) {
+  size_t i = end;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i < line.size() && line[i] == ':') ++i;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  size_t e = line.size();
+  while (e > i && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+  return line.substr(i, e - i);
+}
+
+long long WholeNumber(const std::string& token) {
+  long long value = 0;
+  const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+  return r.ec == std::errc() ? value : 0;
+}
+
+int32_t DigitsOf(const std::string& token) {
+  std::string digits;
+  for (char c : token)
+    if (c >= '0' && c <= '9') digits += c;
+  if (digits.empty() || digits.size() > 9) return 0;
+  return static_cast<int32_t>(std::stol(digits));
+}
+
+void PutInt16(std::string& out, int32_t value) {
+  const uint16_t v = static_cast<uint16_t>(value);
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+
+class ByteReader {
+ public:
+  explicit ByteReader(const std::string& bytes) : bytes_(bytes) {}
+  bool Int16(int32_t& value) {
+    if (pos_ + 2 > bytes_.size()) return false;
+    const uint16_t v = static_cast<uint16_t>(static_cast<unsigned char>(bytes_[pos_]) |
+                                             static_cast<unsigned char>(bytes_[pos_ + 1]) << 8);
+    value = static_cast<int16_t>(v);
+    pos_ += 2;
+    return true;
+  }
+  bool Byte(uint8_t& value) {
+    if (pos_ >= bytes_.size()) return false;
+    value = static_cast<uint8_t>(bytes_[pos_++]);
+    return true;
+  }
+  bool Skip(size_t n, const char** at) {
+    if (pos_ + n > bytes_.size()) return false;
+    *at = bytes_.data() + pos_;
+    pos_ += n;
+    return true;
+  }
+
+ private:
+  const std::string& bytes_;
+  size_t pos_ = 0;
+};
+
+int32_t ReadLe32(const std::string& image, size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(image[offset + i]);
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+std::string FormatMspCas(int32_t cas) {
+  if (cas <= 0) return "-----";
+  std::string digits = std::to_string(cas);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  digits.insert(digits.size() - 1, "-");
+  digits.insert(digits.size() - 4, "-");
+  return digits;
+}
+
+std::string WriteMspRecord(const SpectrumTextRecord& record) {
+  std::string out;
+  const auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
+  out += "Name: " + text(record.name, sizeof record.name) + "\r\n";
+  if (record.comment[0]) out += "Comments: " + text(record.comment, sizeof record.comment) + "\r\n";
+  if (record.formula[0]) out += "Formula: " + text(record.formula, sizeof record.formula) + "\r\n";
+  if (record.contributor[0]) out += "Contributor: " + text(record.contributor, sizeof record.contributor) + "\r\n";
+  if (record.molecularWeight != 0)
+    out += "MW: " + std::to_string(static_cast<long long>(record.molecularWeight)) + "\r\n";
+  if (record.casNumber != 0 || record.registryNumber != 0)
+    out += "CAS#: " + FormatMspCas(record.casNumber) + ";  EPA#: " +
+           std::to_string(static_cast<uint32_t>(record.registryNumber)) + "\r\n";
+  const int count = std::clamp(record.peakCount, 0, kTextRecordMaxPeaks);
+  out += "DB#: " + std::to_string(record.databaseId) + "\r\nNum Peaks: " + std::to_string(count);
+  for (int i = 0; i < count; ++i) {
+    if (i % 5 == 0) out += "\r\n";
+    const double abundance = record.abundance[i] == 0 ? 1 : record.abundance[i];
+    out += NumberText(record.mz[i]) + " " + NumberText(abundance) + "; ";
+  }
+  out += "\r\n\r\n";
+  return out;
+}
+
+int ReadMspArchive(const std::string& bytes, SpectrumTextRecord* record, std::string* message) {
+  std::memset(record, 0, sizeof *record);
+  message->clear();
+  ArchiveLines lines(bytes);
+  std::string line;
+  bool tooLong = false;
+  const auto lineFault = [&](const char* what) {
+    *message = "line " + std::to_string(lines.number()) + ": " + what;
+    std::memset(record, 0, sizeof *record);
+    return 0;
+  };
+  // The record starts with a NAME line among the first six.
+  bool named = false;
+  for (int i = 0; i < 6 && lines.Next(line, tooLong); ++i) {
+    if (tooLong) return lineFault("the line is too long");
+    const auto tokens = Tokens(line);
+    if (!tokens.empty() && StartsNoCase(tokens[0].text, "NAME")) {
+      CopyBoundedText(record->name, RestAfter(line, tokens[0].end).c_str(), sizeof record->name);
+      named = true;
+      break;
+    }
+  }
+  if (!named) {
+    *message = "no \"Name:\" line";
+    return 0;
+  }
+  long long count = -1;
+  while (count < 0) {
+    if (!lines.Next(line, tooLong)) return lineFault("the record ends before its \"Num Peaks:\" line");
+    if (tooLong) return lineFault("the line is too long");
+    const auto tokens = Tokens(line);
+    for (size_t t = 0; t < tokens.size() && count < 0; ++t) {
+      const std::string& key = tokens[t].text;
+      const std::string* value = t + 1 < tokens.size() ? &tokens[t + 1].text : nullptr;
+      if (StartsNoCase(key, "FORM")) {
+        CopyBoundedText(record->formula, value ? value->c_str() : "", sizeof record->formula);
+        ++t;
+      } else if (EqualsNoCase(key, "MW") && value) {
+        record->molecularWeight = static_cast<double>(WholeNumber(*value));
+        ++t;
+      } else if ((EqualsNoCase(key, "ID") || EqualsNoCase(key, "DB#")) && value) {
+        record->databaseId = static_cast<int32_t>(WholeNumber(*value));
+        ++t;
+      } else if (StartsNoCase(key, "COMMENT") || StartsNoCase(key, "CONTRIB")) {
+        // The writer's "Contributor:" line fills the contributor; any other comment key the
+        // comment.
+        const bool contributor = EqualsNoCase(key, "CONTRIBUTOR");
+        char* field = contributor ? record->contributor : record->comment;
+        CopyBoundedText(field, RestAfter(line, tokens[t].end).c_str(), 256);
+        break;
+      } else if (StartsNoCase(key, "CAS") && value) {
+        record->casNumber = DigitsOf(*value);
+        ++t;
+      } else if (StartsNoCase(key, "EPA") && value) {
+        record->registryNumber = DigitsOf(*value);
+        ++t;
+      } else if (StartsNoCase(key, "NUM")) {
+        const size_t from = tokens[t].end - key.size() + 4;
+        const size_t digit = line.find_first_of("0123456789", from);
+        count = digit == std::string::npos ? 0 : WholeNumber(line.substr(digit, line.find_first_not_of("0123456789", digit) - digit));
+      }
+    }
+  }
+  if (count == 0) {
+    *message = "Number of Peaks Specified = 0";
+    return 0;
+  }
+  if (count > kTextRecordMaxPeaks) return lineFault("more peaks than a spectrum holds");
+  std::vector<std::pair<double, double>> pairs;
+  bool whole = true;
+  while (static_cast<long long>(pairs.size()) < count && lines.Next(line, tooLong)) {
+    if (tooLong) return lineFault("the line is too long");
+    const auto tokens = Tokens(line);
+    for (size_t t = 0; t + 1 < tokens.size() && static_cast<long long>(pairs.size()) < count; t += 2) {
+      char* end = nullptr;
+      const double mz = std::strtod(tokens[t].text.c_str(), &end);
+      const double abundance = std::strtod(tokens[t + 1].text.c_str(), nullptr);
+      whole = whole && abundance == std::trunc(abundance);
+      pairs.emplace_back(mz, abundance);
+    }
+  }
+  if (static_cast<long long>(pairs.size()) != count) *message = "# Peaks specified not equal to # found";
+  double largest = 0;
+  for (auto& [mz, abundance] : pairs) {
+    if (!(mz >= 1)) {
+      largest = 0;
+      break;
+    }
+    if (abundance < 0) abundance = 0;
+    largest = std::max(largest, abundance);
+  }
+  if (pairs.empty() || !(largest > 0)) {
+    *message = "Error reading spectrum.\nToo few peaks or zero abundances.";
+    std::memset(record, 0, sizeof *record);
+    return 0;
+  }
+  // Abundances on the scale of 999 stay as they are (a saved record reads back unchanged);
+  // others are rescaled, to whole numbers when the file holds whole numbers.
+  if (largest != 999) {
+    for (auto& p : pairs) {
+      const double scaled = p.second * 999 / largest;
+      p.second = whole ? std::trunc(scaled + 0.1) : scaled;
+    }
+  }
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  int n = 0;
+  for (const auto& [mz, abundance] : pairs) {
+    if (n > 0 && record->mz[n - 1] == mz) {
+      record->abundance[n - 1] = std::max(record->abundance[n - 1], abundance);
+      continue;
+    }
+    record->mz[n] = mz;
+    record->abundance[n] = abundance;
+    ++n;
+  }
+  record->peakCount = n;
+  return n;
+}
+
+std::string WriteStbStructure(const StructureRecord& s) {
+  const StructureRecordCounts c = CheckedStructureCounts(s);
+  std::string out;
+  PutInt16(out, s.bondEndCount);
+  PutInt16(out, c.points);
+  for (int i = 0; i < c.points; ++i) {
+    PutInt16(out, s.pointY[i]);
+    PutInt16(out, s.pointX[i]);
+    out += static_cast<char>(i < kStructureMaxBonds ? s.bondType[i] : s.bondStereo[i - kStructureMaxBonds]);
+  }
+  PutInt16(out, c.rings);
+  PutInt16(out, s.mode);
+  for (int i = 0; i < c.rings; ++i) {
+    PutInt16(out, s.ringX[i]);
+    PutInt16(out, s.ringY[i]);
+  }
+  PutInt16(out, c.labels);
+  PutInt16(out, kStructureLabelSlot);
+  for (int i = 0; i < c.labels; ++i) {
+    PutInt16(out, s.labelX[i]);
+    PutInt16(out, s.labelY[i]);
+    out += static_cast<char>(s.labelPoint[i]);
+    out.append(s.labelText + i * kStructureLabelSlot, kStructureLabelSlot);
+  }
+  return out;
+}
+
+bool ReadStbStructure(const std::string& body, StructureRecord* s) {
+  std::memset(s, 0, sizeof *s);
+  ByteReader in(body);
+  int32_t bondEnds = 0, points = 0;
+  if (!in.Int16(bondEnds) || !in.Int16(points) || points < 0) return false;
+  for (int32_t i = 0; i < points; ++i) {
+    int32_t y = 0, x = 0;
+    uint8_t bondByte = 0;
+    if (!in.Int16(y) || !in.Int16(x) || !in.Byte(bondByte)) return false;
+    if (i >= kStructureMaxPoints) continue;
+    s->pointX[i] = x;
+    s->pointY[i] = y;
+    if (i < kStructureMaxBonds) s->bondType[i] = bondByte;
+    else s->bondStereo[i - kStructureMaxBonds] = static_cast<int8_t>(bondByte);
+  }
+  s->pointCount = std::min(points, kStructureMaxPoints);
+  s->bondEndCount = std::clamp(bondEnds, 0, s->pointCount);
+  int32_t rings = 0, radius = 0;
+  if (!in.Int16(rings) || !in.Int16(radius) || rings < 0) return false;
+  s->mode = radius;
+  for (int32_t i = 0; i < rings; ++i) {
+    int32_t x = 0, y = 0;
+    if (!in.Int16(x) || !in.Int16(y)) return false;
+    if (i < kStructureMaxRings) {
+      s->ringX[i] = x;
+      s->ringY[i] = y;
+    }
+  }
+  s->ringCount = std::min(rings, kStructureMaxRings);
+  int32_t labels = 0, width = 0;
+  if (!in.Int16(labels) || !in.Int16(width) || labels < 0 || width < 0) return false;
+  int kept = 0;
+  for (int32_t i = 0; i < labels; ++i) {
+    int32_t x = 0, y = 0;
+    uint8_t point = 0;
+    const char* text = nullptr;
+    if (!in.Int16(x) || !in.Int16(y) || !in.Byte(point) || !in.Skip(static_cast<size_t>(width), &text)) return false;
+    if (kept >= kStructureMaxLabels) continue;
+    s->labelX[kept] = x;
+    s->labelY[kept] = y;
+    s->labelPoint[kept] = point;
+    std::memcpy(s->labelText + kept * kStructureLabelSlot, text, std::min(width, kStructureLabelSlot - 1));
+    ++kept;
+  }
+  s->labelCount = kept;
+  return true;
+}
+
+int ConvertOldStructureRecord(StructureRecord* out, const std::string& image) {
+  std::memset(out, 0, sizeof *out);
+  if (image.size() < kOldImageBytes) return 0;
+  constexpr int kImageSlots = 200;
+  const int points = std::clamp(ReadLe32(image, 1604), 0, kImageSlots);
+  for (int i = 0; i < points; ++i) {
+    out->pointX[i] = ReadLe32(image, 4 * i);
+    out->pointY[i] = ReadLe32(image, 800 + 4 * i);
+    if (i < kStructureMaxBonds) out->bondType[i] = static_cast<uint8_t>(image[1608 + i]);
+  }
+  out->pointCount = points;
+  // A bond needs both its points; the bond-type bytes hold 127 bonds.
+  out->bondEndCount = std::clamp(ReadLe32(image, 1600), 0, std::min(points, 2 * kStructureMaxBonds)) & ~1;
+  const int rings = std::clamp(ReadLe32(image, 3408), 0, kImageSlots);
+  for (int i = 0; i < rings; ++i) {
+    out->ringX[i] = ReadLe32(image, 1808 + 4 * i);
+    out->ringY[i] = ReadLe32(image, 2608 + 4 * i);
+  }
+  out->ringCount = rings;
+  out->mode = ReadLe32(image, 5016);
+  const int labels = std::clamp(ReadLe32(image, 5012), 0, kImageSlots);
+  int kept = 0;
+  for (int i = 0; i < labels; ++i) {
+    const uint8_t point = static_cast<uint8_t>(image[5020 + i]);
+    if (point >= points) continue;  // a label of a point the image does not have
+    out->labelX[kept] = ReadLe32(image, 3412 + 4 * i);
+    out->labelY[kept] = ReadLe32(image, 4212 + 4 * i);
+    out->labelPoint[kept] = point;
+    std::memcpy(out->labelText + kept * kStructureLabelSlot, image.data() + 5220 + 6 * i, 5);
+    ++kept;
+  }
+  out->labelCount = kept;
+  return 1;
+}
+
+std::filesystem::path StructureSidePath(const std::filesystem::path& mspPath) {
+  const std::string text = mspPath.string();
+  const size_t dot = text.rfind('.');
+  if (dot == std::string::npos || text.size() - dot != 4) return {};
+  std::string extension = text.substr(dot + 1);
+  for (char& ch : extension) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (extension != "MSP") return {};
+  return text.substr(0, dot + 1) + "STB";
+}
+
+bool SaveSpectrumArchive(const std::filesystem::path& path, const SpectrumTextRecord& record,
+                         const StructureRecord* structure, std::string* error) {
+  const std::filesystem::path side = StructureSidePath(path);
+  if (side.empty()) {
+    *error = "Cannot save to " + path.string() + " file";
+    return false;
+  }
+  if (record.peakCount <= 0) {
+    *error = "Nothing to save";
+    return false;
+  }
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << WriteMspRecord(record);
+    if (!out.flush()) {
+      *error = "Cannot save to " + path.string() + " file";
+      return false;
+    }
+  }
+  if (structure && structure->pointCount > 0) {
+    std::ofstream out(side, std::ios::binary | std::ios::trunc);
+    out.write(kStbHeader, sizeof kStbHeader);
+    out << WriteStbStructure(*structure);
+    if (!out.flush()) {
+      *error = "Cannot save structure to " + side.string() + " file";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool OpenSpectrumArchive(const std::filesystem::path& path, SpectrumTextRecord* record, StructureRecord* structure,
+                         std::string* error) {
+  std::memset(structure, 0, sizeof *structure);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot open " + path.string();
+    std::memset(record, 0, sizeof *record);
+    return false;
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (ReadMspArchive(bytes.str(), record, error) <= 0) return false;
+  const std::filesystem::path side = StructureSidePath(path);
+  std::ifstream sideIn(side, std::ios::binary);
+  if (!side.empty() && sideIn) {
+    std::ostringstream sideBytes;
+    sideBytes << sideIn.rdbuf();
+    const std::string all = sideBytes.str();
+    if (all.size() >= sizeof kStbHeader) {
+      const std::string body = all.substr(sizeof kStbHeader);
+      if (std::memcmp(all.data(), kStbHeader, sizeof kStbHeader) == 0) {
+        if (!ReadStbStructure(body, structure)) std::memset(structure, 0, sizeof *structure);
+      } else if (std::memcmp(all.data(), kOldStbHeader, sizeof kOldStbHeader) == 0) {
+        ConvertOldStructureRecord(structure, body);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace brenzik

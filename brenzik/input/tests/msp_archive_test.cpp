@@ -1,0 +1,206 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "brenzik/input/msp_archive.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "platform/testing/test_support.h"
+#include "brenzik/input/tests/tandem_file.h"
+
+namespace brenzik {
+namespace {
+
+using testing_support::TempDir;
+
+std::unique_ptr<SpectrumTextRecord> SmallRecord() {
+  auto r = std::make_unique<SpectrumTextRecord>();
+  std::memset(r.get(), 0, sizeof *r);
+  std::strcpy(r->name, "Benzene");
+  std::strcpy(r->formula, "C6H6");
+  std::strcpy(r->comment, "from a test");
+  r->molecularWeight = 78;
+  r->casNumber = 71432;
+  r->registryNumber = 1234;
+  r->databaseId = 17;
+  const double peaks[][2] = {{39, 120}, {50, 0}, {51, 150}, {52, 190}, {77, 140}, {78, 999}};
+  for (const auto& p : peaks) {
+    r->mz[r->peakCount] = p[0];
+    r->abundance[r->peakCount++] = p[1];
+  }
+  return r;
+}
+
+TEST(MspArchive, WriterBytes) {
+  EXPECT_EQ(WriteMspRecord(*SmallRecord()),
+            "Name: Benzene\r\nComments: from a test\r\nFormula: C6H6\r\nMW: 78\r\nCAS#: 71-43-2;  EPA#: 1234\r\n"
+            "DB#: 17\r\nNum Peaks: 6\r\n39 120; 50 1; 51 150; 52 190; 77 140; \r\n78 999; \r\n\r\n");
+  EXPECT_EQ(FormatMspCas(50000), "50-00-0");
+  EXPECT_EQ(FormatMspCas(0), "-----");
+  EXPECT_EQ(FormatMspCas(-5), "-----");
+}
+
+TEST(MspArchive, ReaderRulesAndMessages) {
+  auto r = std::make_unique<SpectrumTextRecord>();
+  std::string message;
+  // Duplicate m/z merge to the larger rescaled abundance; COMMENT and CONTRIB both set the
+  // comment, the last wins; unsorted pairs come back sorted.
+  ASSERT_EQ(ReadMspArchive("Name: x\r\nComment: a\r\nContrib: b\r\nNum Peaks: 3\r\n43 999; 41 100; 41 50;\r\n",
+                           r.get(), &message),
+            2);
+  EXPECT_STREQ(r->comment, "b");
+  EXPECT_EQ(r->mz[0], 41);
+  EXPECT_EQ(r->abundance[0], 100);
+  EXPECT_EQ(r->mz[1], 43);
+  // Whole-number abundances on another scale are rescaled to whole numbers.
+  ASSERT_EQ(ReadMspArchive("Name: y\nNum Peaks: 2\n41 50 43 100\n", r.get(), &message), 2);
+  EXPECT_EQ(r->abundance[0], 499);
+  EXPECT_EQ(r->abundance[1], 999);
+
+  struct Case {
+    std::string bytes;
+    const char* message;
+  };
+  const Case refused[] = {
+      {"Name: z\r\nNum Peaks: 0\r\n", "Number of Peaks Specified = 0"},
+      {"Name: z\r\nNum Peaks: 2\r\n0 10; 41 20;\r\n", "Too few peaks or zero abundances"},
+      {"Name: z\r\nNum Peaks: 2\r\n40 0; 41 0;\r\n", "Too few peaks or zero abundances"},
+      {"Name: z\r\nNum Peaks: 801\r\n41 1\r\n", "line 2: more peaks"},
+      {"Name: z\r\nFormula: " + std::string(5000, 'C') + "\r\nNum Peaks: 1\r\n41 1\r\n", "line 2: the line is too long"},
+      {"nothing\r\nof\r\nthe\r\nkind\r\nhere\r\nat all\r\nName: late\r\n", "no \"Name:\" line"},
+      {"Name: cut\r\nFormula: C6H6\r\n", "the record ends before"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.bytes.substr(0, 40));
+    EXPECT_EQ(ReadMspArchive(c.bytes, r.get(), &message), 0);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(r->peakCount, 0);
+  }
+}
+
+// A real tandem spectrum with more than 800 accurate m/z values, held as the document holds
+// it (its first 800 peaks), and a real drawing: saved and opened again, both are identical.
+TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
+  REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  TempDir dir;
+  const auto tandem = UnpackedTandemFile();
+  ASSERT_TRUE(tandem);
+  auto text = std::make_unique<SpectrumTextRecord>();
+  auto structure = std::make_unique<StructureRecord>();
+  {
+    std::string error;
+    auto items = tolvan32::SpectrumFileReader::Open(*tandem, &error);
+    ASSERT_TRUE(items) << error;
+    tolvan32::ImportedSpectrum item;
+    while (items->Next(item) && item.peaks.size() <= 900) {
+    }
+    ASSERT_GT(item.peaks.size(), 900u);
+    auto record = std::make_unique<SpectrumReadRecord>();
+    LineSource source;
+    source.file = *tandem;
+    source.offset = item.offset;
+    source.lineNumber = item.line;
+    ASSERT_EQ(ReadSpectrumText(&source, record.get(), kTextMsp), kTextMsp) << source.problem;
+    ToSpectrumTextRecord(text.get(), record.get());
+  }
+  ASSERT_EQ(text->peakCount, 800);
+  // The document saves its peaks on the scale of 999; the first 800 of a larger spectrum
+  // may lack the base peak.
+  const double largest = *std::max_element(text->abundance, text->abundance + 800);
+  for (double& a : text->abundance) a = a * 999 / largest;
+  text->abundance[0] = 999;
+  EXPECT_NE(text->mz[0], std::trunc(text->mz[0]));  // accurate m/z
+  text->databaseId = 4711;
+  std::memset(text->name, 'n', sizeof text->name - 1);  // the longest name
+  std::strcpy(text->contributor, "a contributor");
+  auto none = std::make_unique<SpectrumTextRecord>();
+  ASSERT_EQ(ReadSpectrumOrStructureFile(none.get(), structure.get(), sdf), 0);
+  ASSERT_GT(structure->pointCount, 0);
+
+  std::string error;
+  ASSERT_TRUE(SaveSpectrumArchive(dir / "saved.msp", *text, structure.get(), &error)) << error;
+  ASSERT_TRUE(std::filesystem::exists(dir / "saved.STB"));
+  auto back = std::make_unique<SpectrumTextRecord>();
+  auto backStructure = std::make_unique<StructureRecord>();
+  ASSERT_TRUE(OpenSpectrumArchive(dir / "saved.msp", back.get(), backStructure.get(), &error)) << error;
+  EXPECT_EQ(std::memcmp(back.get(), text.get(), sizeof *text), 0);
+  EXPECT_STREQ(back->name, text->name);
+  EXPECT_STREQ(back->formula, text->formula);
+  EXPECT_STREQ(back->comment, text->comment);
+  EXPECT_STREQ(back->contributor, text->contributor);
+  EXPECT_EQ(back->casNumber, text->casNumber);
+  EXPECT_EQ(back->registryNumber, text->registryNumber);
+  EXPECT_EQ(back->databaseId, text->databaseId);
+  EXPECT_EQ(back->molecularWeight, text->molecularWeight);
+  for (int i = 0; i < 800; ++i) ASSERT_EQ(back->abundance[i], text->abundance[i]) << i;
+  for (int i = 0; i < 800; ++i) ASSERT_EQ(back->mz[i], text->mz[i]) << i;
+  EXPECT_EQ(std::memcmp(backStructure.get(), structure.get(), sizeof *structure), 0);
+
+  // Saving elsewhere than an .msp file, or nothing at all, is refused.
+  EXPECT_FALSE(SaveSpectrumArchive(dir / "x.txt", *text, nullptr, &error));
+  EXPECT_EQ(error, "Cannot save to " + (dir / "x.txt").string() + " file");
+  auto empty = std::make_unique<SpectrumTextRecord>();
+  std::memset(empty.get(), 0, sizeof *empty);
+  EXPECT_FALSE(SaveSpectrumArchive(dir / "e.msp", *empty, nullptr, &error));
+  EXPECT_EQ(error, "Nothing to save");
+}
+
+TEST(StructureSideFile, CountsBeyondTheRecordAreReadAndDropped) {
+  std::string body;
+  const auto put16 = [&body](int v) {
+    body += static_cast<char>(v & 0xFF);
+    body += static_cast<char>((v >> 8) & 0xFF);
+  };
+  put16(4);
+  put16(300);
+  for (int i = 0; i < 300; ++i) {
+    put16(-i);  // y, negative: sign-extended back
+    put16(i);
+    body += static_cast<char>(1);
+  }
+  put16(0);
+  put16(12);
+  put16(1);
+  put16(40);  // a label slot of 40 bytes, of which five are kept
+  put16(7);
+  put16(8);
+  body += static_cast<char>(2);
+  body += std::string("ABCDEFG") + std::string(33, '\0');
+  auto s = std::make_unique<StructureRecord>();
+  ASSERT_TRUE(ReadStbStructure(body, s.get()));
+  EXPECT_EQ(s->pointCount, 254);
+  EXPECT_EQ(s->pointY[253], -253);
+  EXPECT_EQ(s->bondEndCount, 4);
+  EXPECT_EQ(int32_t{s->mode}, 12);
+  ASSERT_EQ(int32_t{s->labelCount}, 1);
+  EXPECT_STREQ(s->labelText, "ABCDE");
+  EXPECT_FALSE(ReadStbStructure(body.substr(0, body.size() - 3), s.get()));  // cut short
+}
+
+TEST(StructureSideFile, OldImageCountsAreClamped) {
+  std::string image(6420, '\0');
+  const auto put32 = [&image](size_t at, int32_t v) { std::memcpy(&image[at], &v, 4); };
+  put32(0, 10);
+  put32(800, 20);
+  put32(1600, 9999);  // bonds beyond the points
+  put32(1604, 3);
+  put32(3408, -7);    // a negative ring count
+  put32(5012, 100000);
+  std::memset(&image[5020], 50, 200);  // labels of a point the image does not have: dropped
+  image[5020] = 1;                      // label 0: point 1, kept
+  std::memcpy(&image[5220], "OH\0\0\0\0", 6);
+  auto s = std::make_unique<StructureRecord>();
+  ASSERT_EQ(ConvertOldStructureRecord(s.get(), image), 1);
+  EXPECT_EQ(s->pointCount, 3);
+  EXPECT_EQ(s->pointX[0], 10);
+  EXPECT_EQ(s->pointY[0], 20);
+  EXPECT_EQ(s->bondEndCount, 2);
+  EXPECT_EQ(int32_t{s->ringCount}, 0);
+  EXPECT_EQ(int32_t{s->labelCount}, 1);  // of the 200 the image holds at most, only one names a point it has
+  EXPECT_STREQ(s->labelText, "OH");
+}
+
+}  // namespace
+}  // namespace brenzik

@@ -1,0 +1,389 @@
+#include "common/formats/record_conversion.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "common/name_codec.h"
+#include "common/packed_mass.h"
+#include "platform/codepage.h"
+#include "common/formats/mass_text.h"
+
+namespace tolvan32 {
+namespace {
+
+constexpr int kMaxDecimals = 10;
+constexpr double kAbundanceScale = 999.0;
+
+int DecimalsOfOptionByte(int byte) {
+  if (byte <= 0) return -1;
+  return std::min(byte - 1, kMaxDecimals);
+}
+
+// Copies UTF-8 text into a fixed Windows-1252 field, cut to fit with its terminator.
+// False when the text had to be cut.
+bool CopyField(char* field, size_t size, std::string_view utf8) {
+  std::string bytes = platform::Utf8ToCp1252Lossy(utf8);
+  for (char& c : bytes)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  const size_t n = std::min(bytes.size(), size - 1);
+  std::memcpy(field, bytes.data(), n);
+  field[n] = '\0';
+  return n == bytes.size();
+}
+
+// A name or synonym in the library form: Greek letters become the library's codes, so
+// that only what Windows-1252 cannot hold even then is lost.
+std::string LibraryName(std::string name) {
+  EncodeNameCodes(name);
+  return name;
+}
+
+// Decimals written after the point of a number's text ("133.0648" -> 4).
+int DecimalsOfText(std::string_view t) {
+  const size_t dot = t.find('.');
+  if (dot == std::string_view::npos) return 0;
+  int n = 0;
+  for (size_t i = dot + 1; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++n;
+  return std::min(n, kMaxDecimals);
+}
+
+// The nominal mass of a plain formula ("C11H16O2", elements with counts): the sum of the
+// integer masses of each element's most abundant isotope. 0 for anything else (brackets,
+// charges, hydrates, an unknown element), which leaves the weight unknown.
+int32_t NominalMassOfFormula(std::string_view formula) {
+  static const std::map<std::string, int, std::less<>> kMass = {
+      {"H", 1},    {"D", 2},    {"He", 4},   {"Li", 7},   {"Be", 9},   {"B", 11},   {"C", 12},   {"N", 14},
+      {"O", 16},   {"F", 19},   {"Ne", 20},  {"Na", 23},  {"Mg", 24},  {"Al", 27},  {"Si", 28},  {"P", 31},
+      {"S", 32},   {"Cl", 35},  {"Ar", 40},  {"K", 39},   {"Ca", 40},  {"Sc", 45},  {"Ti", 48},  {"V", 51},
+      {"Cr", 52},  {"Mn", 55},  {"Fe", 56},  {"Co", 59},  {"Ni", 58},  {"Cu", 63},  {"Zn", 64},  {"Ga", 69},
+      {"Ge", 74},  {"As", 75},  {"Se", 80},  {"Br", 79},  {"Kr", 84},  {"Rb", 85},  {"Sr", 88},  {"Y", 89},
+      {"Zr", 90},  {"Nb", 93},  {"Mo", 98},  {"Ru", 102}, {"Rh", 103}, {"Pd", 106}, {"Ag", 107}, {"Cd", 114},
+      {"In", 115}, {"Sn", 120}, {"Sb", 121}, {"Te", 130}, {"I", 127},  {"Xe", 132}, {"Cs", 133}, {"Ba", 138},
+      {"La", 139}, {"Ce", 140}, {"Gd", 158}, {"Hf", 180}, {"Ta", 181}, {"W", 184},  {"Re", 187}, {"Os", 192},
+      {"Ir", 193}, {"Pt", 195}, {"Au", 197}, {"Hg", 202}, {"Tl", 205}, {"Pb", 208}, {"Bi", 209}, {"U", 238}};
+  int64_t mass = 0;
+  size_t i = 0;
+  while (i < formula.size()) {
+    if (formula[i] < 'A' || formula[i] > 'Z') return 0;
+    size_t end = i + 1;
+    if (end < formula.size() && formula[end] >= 'a' && formula[end] <= 'z') ++end;
+    const auto element = kMass.find(formula.substr(i, end - i));
+    if (element == kMass.end()) return 0;
+    int64_t count = 0;
+    size_t digits = end;
+    while (digits < formula.size() && formula[digits] >= '0' && formula[digits] <= '9' && count < 100000) {
+      count = count * 10 + (formula[digits++] - '0');
+    }
+    if (digits == end) count = 1;
+    mass += count * element->second;
+    if (mass > 1000000) return 0;
+    i = digits;
+  }
+  return static_cast<int32_t>(mass);
+}
+
+bool HasFraction(std::string_view t) {
+  const size_t dot = t.find('.');
+  if (dot == std::string_view::npos) return false;
+  for (size_t i = dot + 1; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+    if (t[i] != '0') return true;
+  return false;
+}
+
+struct WorkPeak {
+  double mz;
+  double abundance;
+  std::string mzText;
+  std::string annotation;
+};
+
+void AppendString(EngineSpectrumRecord& r, size_t& used, std::string_view utf8, bool& full) {
+  if (full) return;
+  std::string bytes = platform::Utf8ToCp1252Lossy(utf8);
+  if (bytes.size() > 1023) bytes.resize(1023);
+  if (used + bytes.size() + 1 >= static_cast<size_t>(r.stringListSize)) {
+    full = true;
+    return;
+  }
+  std::memcpy(r.stringList + used, bytes.data(), bytes.size());
+  r.stringList[used + bytes.size()] = '\0';
+  used += bytes.size() + 1;
+  ++r.stringListCount;
+}
+
+}  // namespace
+
+char RiColumnOfFlags(uint8_t riFlags) {
+  if (riFlags & 0x02) return 'N';
+  if (riFlags & 0x01) return 'M';
+  if (riFlags & 0x04) return 'P';
+  return 'U';
+}
+
+bool ImportOptions::FromRequest(const EngineRequest& request, ImportOptions& out) {
+  out = ImportOptions{};
+  const auto option = static_cast<uint32_t>(request.option);
+  out.productDecimals = DecimalsOfOptionByte(static_cast<int>(option & 0xFF));
+  out.precursorDecimals = DecimalsOfOptionByte(static_cast<int>((option >> 8) & 0xFF));
+  out.inSourceDecimals = DecimalsOfOptionByte(static_cast<int>((option >> 16) & 0xFF));
+  out.includeSynonyms = (option & (1u << 24)) != 0;
+  out.accurateType = (option & (1u << 25)) ? 1 : (option & (1u << 26)) ? 2 : 0;
+  out.mzMultiplier = 1.0 + request.position.realValue;
+  out.mzOffset = request.userValue.realValue;
+  out.relThreshold = request.relThreshold;
+  out.absThreshold = request.absThreshold;
+  out.unspecifiedRiColumn = RiColumnOfFlags(request.riFlags);
+  if (!std::isfinite(out.mzMultiplier) || out.mzMultiplier <= 0 || !std::isfinite(out.mzOffset) ||
+      !std::isfinite(out.relThreshold) || !std::isfinite(out.absThreshold))
+    return false;
+  out.relThreshold = std::clamp(out.relThreshold, 0.0, 1.0);
+  out.absThreshold = std::max(out.absThreshold, 0.0);
+  return true;
+}
+
+OwnedEngineRecord::OwnedEngineRecord()
+    : stringList(kStringListBufferSize), annotationText(kAnnotationBufferSize), annotationLines(kAnnotationLineCapacity) {
+  Clear();
+}
+
+void OwnedEngineRecord::Clear() {
+  std::memset(&record, 0, sizeof record);
+  std::fill(stringList.begin(), stringList.end(), '\0');
+  record.stringList = stringList.data();
+  record.stringListSize = static_cast<int32_t>(stringList.size());
+  record.annotationBuffer = annotationText.data();
+  record.annotationBufferSize = static_cast<int32_t>(annotationText.size());
+  record.annotationLines = annotationLines.data();
+  record.annotationLineCapacity = static_cast<int32_t>(annotationLines.size());
+}
+
+void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, EngineSpectrumRecord& r,
+                            std::vector<std::string>* notes) {
+  auto note = [&](std::string text) {
+    if (notes) notes->push_back(std::move(text));
+  };
+
+  // Texts and numbers. Names are stored in the library form, Greek letters as their codes.
+  if (!CopyField(r.name, sizeof r.name, LibraryName(s.name))) note("name cut to 511 bytes");
+  if (s.formula.size() < sizeof r.formula) CopyField(r.formula, sizeof r.formula, s.formula);
+  else note("formula " + s.formula + " longer than 23 characters left out");
+  r.casNumber = s.casNumber;
+  r.registryNumber = s.registryNumber;
+  // Files often give the formula without the weight; the searches by weight need it.
+  r.nominalMW = s.nominalMW > 0 ? s.nominalMW : NominalMassOfFormula(s.formula);
+  r.exactMass = PackMass(s.exactMass);
+  std::string text = s.comment;
+  r.textIsContributor = 0;
+  if (text.empty()) {
+    text = s.contributor;
+    r.textIsContributor = text.empty() ? 0 : 1;
+  } else if (!s.contributor.empty()) {
+    text += " Contributor=\"" + s.contributor + "\"";
+  }
+  if (!CopyField(r.text, sizeof r.text, text)) note("comment cut to 2047 bytes");
+  r.ionMode = static_cast<int8_t>(s.ionMode ? s.ionMode : 'P');
+  r.charge = static_cast<int8_t>(s.charge != 0 ? std::clamp(s.charge, -127, 127) : (r.ionMode == 'N' ? -1 : 1));
+  if (s.structure) r.structure = *s.structure;
+  r.locatorId = static_cast<int32_t>(s.itemNumber);
+  r.locatorLibrary = -2;  // held in memory, imported from a file
+
+  // Precursor.
+  const bool tandem = s.precursorMz > 0;
+  double precursor = s.precursorMz;
+  if (tandem && o.precursorDecimals >= 0) precursor = std::strtod(FixedText(precursor, o.precursorDecimals).c_str(), nullptr);
+  r.precursorMz = tandem ? PackMass(precursor) : 0;
+
+  // String list: extra fields first, then synonyms.
+  if (r.stringList != nullptr && r.stringListSize > 0) {
+    std::memset(r.stringList, 0, static_cast<size_t>(r.stringListSize));
+    r.stringListCount = 0;
+    size_t used = 0;
+    bool full = false;
+    char tag[8];
+    for (const auto& [field, value] : s.extraFields) {
+      std::snprintf(tag, sizeof tag, "$:%02d", field % 100);
+      std::string v = value;
+      if (field == kFieldPrecursorMz && tandem && o.precursorDecimals >= 0) v = FixedText(precursor, o.precursorDecimals);
+      AppendString(r, used, tag + v, full);
+    }
+    if (o.includeSynonyms) {
+      int unrepresentable = 0;
+      for (const auto& synonym : s.synonyms) {
+        // A synonym in a script Windows-1252 cannot hold would be only question marks.
+        const std::string syn = LibraryName(synonym);
+        if (platform::IsRepresentableInCp1252(syn)) AppendString(r, used, syn, full);
+        else ++unrepresentable;
+      }
+      if (unrepresentable) note(std::to_string(unrepresentable) + " synonyms outside Windows-1252 left out");
+    }
+    if (full) note("synonyms and fields beyond 4600 bytes left out");
+  }
+
+  // RI values.
+  int riCount = 0;
+  for (const auto& v : s.riValues) {
+    if (riCount == kEngineMaxRiValues) {
+      note("more than three retention indexes; the first three kept");
+      break;
+    }
+    const char column = v.column == 'U' ? o.unspecifiedRiColumn : v.column;
+    r.riColumns[riCount] = static_cast<uint8_t>(column);
+    r.riValues[riCount] = static_cast<uint32_t>(v.index & 0x3FFF) | (static_cast<uint32_t>(v.deviation & 0xFF) << 14) |
+                          (static_cast<uint32_t>(v.count & 0x3FF) << 22);
+    ++riCount;
+  }
+  r.riCountByte = static_cast<uint8_t>((riCount << 4) | (r.riCountByte & 0x0F));
+
+  // Peaks: calibrate, threshold, then integer peaks and, for accurate m/z, the lines.
+  bool accurate = tandem;
+  int decimals = o.productDecimals;
+  if (!tandem) {
+    int type = o.accurateType;
+    if (type < 0) {
+      type = 0;
+      for (const auto& p : s.peaks)
+        if (HasFraction(p.mzText)) type = 2;
+    }
+    accurate = type != 0;
+    decimals = type == 1 ? o.inSourceDecimals : o.productDecimals;
+  }
+  const bool identity = o.mzMultiplier == 1.0 && o.mzOffset == 0.0;
+  double maxRaw = 0;
+  for (const auto& p : s.peaks) maxRaw = std::max(maxRaw, p.abundance);
+  std::vector<WorkPeak> peaks;
+  peaks.reserve(s.peaks.size());
+  for (const auto& p : s.peaks) {
+    if (p.abundance <= 0) continue;
+    if (o.absThreshold > 0 && p.abundance < o.absThreshold) continue;
+    if (o.relThreshold > 0 && p.abundance < o.relThreshold * maxRaw) continue;
+    const double mz = identity ? p.mz : p.mz * o.mzMultiplier + o.mzOffset;
+    if (!(mz >= 0.5) || mz > 2.0e9) continue;
+    WorkPeak w{mz, p.abundance, {}, p.annotation};
+    if (accurate) {
+      if (decimals >= 0) w.mzText = FixedText(mz, decimals);
+      else if (identity && !p.mzText.empty()) w.mzText = p.mzText;
+      else w.mzText = FixedText(mz, DecimalsOfText(p.mzText));
+      std::from_chars(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
+    }
+    peaks.push_back(std::move(w));
+  }
+  std::stable_sort(peaks.begin(), peaks.end(), [](const WorkPeak& a, const WorkPeak& b) { return a.mz < b.mz; });
+  // Equal m/z (as written) merge into the larger abundance.
+  std::vector<WorkPeak> merged;
+  for (auto& p : peaks) {
+    const bool same = !merged.empty() && (accurate ? merged.back().mzText == p.mzText
+                                                   : std::lround(merged.back().mz) == std::lround(p.mz));
+    if (!same) {
+      merged.push_back(std::move(p));
+      continue;
+    }
+    auto& m = merged.back();
+    m.abundance = std::max(m.abundance, p.abundance);
+    if (!p.annotation.empty()) m.annotation += (m.annotation.empty() ? "" : "; ") + p.annotation;
+  }
+  double maxAb = 0;
+  for (const auto& p : merged) maxAb = std::max(maxAb, p.abundance);
+  const double factor = maxAb > 0 ? kAbundanceScale / maxAb : 0;
+  auto scaled = [&](double a) { return std::max<long>(1, std::lround(a * factor)); };
+
+  // Integer peaks: one per nominal m/z, the largest abundance of the peaks there.
+  std::map<long, long> bins;
+  for (const auto& p : merged) {
+    long& b = bins[std::lround(p.mz)];
+    b = std::max(b, scaled(p.abundance));
+  }
+  if (bins.size() > static_cast<size_t>(kEngineMaxPeaks)) {
+    std::vector<std::pair<long, long>> byAbundance(bins.begin(), bins.end());
+    std::stable_sort(byAbundance.begin(), byAbundance.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    note("the 800 most abundant of " + std::to_string(bins.size()) + " peaks kept");
+    byAbundance.resize(kEngineMaxPeaks);
+    bins = std::map<long, long>(byAbundance.begin(), byAbundance.end());
+  }
+  r.peakCount = 0;
+  for (const auto& [mz, ab] : bins) {
+    r.peakMz[r.peakCount] = static_cast<int32_t>(mz);
+    r.peakAbundance[r.peakCount] = static_cast<int32_t>(ab);
+    ++r.peakCount;
+  }
+
+  // Annotation lines: every accurate peak, or every peak when the file annotated some.
+  r.annotationLineCount = 0;
+  bool anyAnnotation = false, anyDecimals = false;
+  for (const auto& p : merged) {
+    anyAnnotation = anyAnnotation || !p.annotation.empty();
+    anyDecimals = anyDecimals || p.mzText.find('.') != std::string::npos;
+  }
+  // Whole-number m/z values say nothing the integer peaks do not.
+  if (accurate && !anyDecimals) accurate = false;
+  if (!(accurate || anyAnnotation) || r.annotationBuffer == nullptr || r.annotationLines == nullptr) {
+    r.trailingByte = 0x20;
+    return;
+  }
+  std::vector<std::string> lines;
+  for (const auto& p : merged) {
+    if (!bins.count(std::lround(p.mz))) continue;
+    std::string line = accurate ? p.mzText : std::to_string(std::lround(p.mz));
+    line += '\t';
+    line += std::to_string(scaled(p.abundance));
+    if (!p.annotation.empty()) {
+      std::string a = p.annotation;
+      for (char& c : a)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+      line += '\t' + a;
+    }
+    lines.push_back(platform::Utf8ToCp1252Lossy(line).substr(0, 1023));
+  }
+  size_t total = 0;
+  for (const auto& l : lines) total += l.size() + 1;
+  const int32_t lineCapacity = r.annotationLineCapacity, bufferSize = r.annotationBufferSize;  // packed fields
+  if (lines.size() > static_cast<size_t>(std::max(lineCapacity, 0)) ||
+      total >= static_cast<size_t>(std::max(bufferSize, 0))) {
+    note("the " + std::to_string(lines.size()) + " accurate m/z lines do not fit the record");
+  } else {
+    // Each line ends with its zero byte; the rest of the buffer is left as it was.
+    size_t used = 0;
+    for (const auto& l : lines) {
+      r.annotationLines[r.annotationLineCount++] = r.annotationBuffer + used;
+      std::memcpy(r.annotationBuffer + used, l.data(), l.size());
+      r.annotationBuffer[used + l.size()] = '\0';
+      used += l.size() + 1;
+    }
+  }
+  r.trailingByte = 0x20;
+}
+
+std::vector<std::string> RecordStrings(const EngineSpectrumRecord& r) {
+  std::vector<std::string> out;
+  if (r.stringList == nullptr || r.stringListSize <= 0) return out;
+  const char* p = r.stringList;
+  const char* end = r.stringList + r.stringListSize;
+  for (int i = 0; i < r.stringListCount && p < end; ++i) {
+    const char* z = static_cast<const char*>(std::memchr(p, '\0', static_cast<size_t>(end - p)));
+    if (!z) break;
+    out.emplace_back(p, z);
+    p = z + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> RecordAnnotationLines(const EngineSpectrumRecord& r) {
+  std::vector<std::string> out;
+  if (r.annotationBuffer == nullptr || r.annotationLines == nullptr || r.annotationLineCount <= 0) return out;
+  const int32_t count = r.annotationLineCount, capacity = r.annotationLineCapacity, size = r.annotationBufferSize;
+  const int n = capacity > 0 ? std::min(count, capacity) : count;
+  const char* bufEnd = r.annotationBuffer + std::max(size, 0);
+  for (int i = 0; i < n; ++i) {
+    const char* p = r.annotationLines[i];
+    if (p == nullptr) continue;
+    const char* limit = (p >= r.annotationBuffer && p < bufEnd) ? bufEnd : p + 1024;
+    const char* z = static_cast<const char*>(std::memchr(p, '\0', static_cast<size_t>(limit - p)));
+    out.emplace_back(p, z ? z : limit);
+  }
+  return out;
+}
+
+}  // namespace tolvan32

@@ -1,0 +1,59 @@
+#pragma once
+// From an imported spectrum to the engine's spectrum record, applying the import options:
+// m/z calibration, intensity thresholds, nominal or accurate m/z with their decimals,
+// synonyms, the RI column type of unspecified values. Accurate m/z values travel as
+// annotation lines "m/z<TAB>abundance[<TAB>annotation]" beside the integer peaks.
+
+#include <string>
+#include <vector>
+
+#include "common/engine_interface.h"
+#include "common/engine_spectrum_record.h"
+#include "common/formats/imported_spectrum.h"
+
+namespace tolvan32 {
+
+struct ImportOptions {
+  int productDecimals = -1;    // decimals of product-ion m/z; -1 keeps the file's
+  int precursorDecimals = -1;  // decimals of the precursor m/z; -1 keeps the file's
+  int inSourceDecimals = -1;   // decimals of in-source accurate m/z; -1 keeps the file's
+  bool includeSynonyms = true;
+  // Spectra without a precursor: 0 nominal m/z, 1 in-source accurate m/z, 2 accurate m/z,
+  // -1 accurate exactly when the file gives m/z values with decimals.
+  int accurateType = -1;
+  double mzMultiplier = 1.0;
+  double mzOffset = 0.0;
+  double relThreshold = 0.0;   // fraction of the base peak below which peaks are dropped
+  double absThreshold = 0.0;   // abundance below which peaks are dropped
+  char unspecifiedRiColumn = 'U';
+
+  // The options an ENGINE_READ_IMPORT_ITEM request carries. False when they are unusable
+  // (a multiplier that is not positive, a value that is not a number).
+  static bool FromRequest(const EngineRequest& request, ImportOptions& out);
+};
+
+// The RI column letter that the column-type bits of a request's riFlags give ('U' for none).
+char RiColumnOfFlags(uint8_t riFlags);
+
+// Fills a zero-filled record whose buffers (string list, annotation lines) are attached or
+// null. `notes` receives what could not be carried (more than 800 peaks, ...).
+void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& options, EngineSpectrumRecord& record,
+                            std::vector<std::string>* notes = nullptr);
+
+// A record with its own buffers, for the builder and tests.
+struct OwnedEngineRecord {
+  OwnedEngineRecord();
+  OwnedEngineRecord(const OwnedEngineRecord&) = delete;
+  OwnedEngineRecord& operator=(const OwnedEngineRecord&) = delete;
+  void Clear();  // zero-fills the record and re-attaches the buffers
+  EngineSpectrumRecord record;
+  std::vector<char> stringList;
+  std::vector<char> annotationText;
+  std::vector<char*> annotationLines;
+};
+
+// The texts of a record's string list and annotation lines, bounded by the record's sizes.
+std::vector<std::string> RecordStrings(const EngineSpectrumRecord& record);
+std::vector<std::string> RecordAnnotationLines(const EngineSpectrumRecord& record);
+
+}  // namespace tolvan32
