@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,8 @@ class ArraySource {
     const void* data = nullptr;
     uint64_t count = 0;
     if (!Get(tag, sizeof(T), &data, &count)) return false;
-    out->resize(static_cast<size_t>(count));
-    if (count) std::memcpy(out->data(), data, static_cast<size_t>(count) * sizeof(T));
+    const T* first = static_cast<const T*>(data);  // sections are aligned to 8 bytes
+    out->assign(first, first + count);
     return true;
   }
 };
