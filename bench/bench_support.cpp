@@ -13,6 +13,7 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/search_options.h"
+#include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/store/engine_errors.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
@@ -226,6 +227,9 @@ bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::files
   }
   std::fprintf(stderr, "built %s: %lld of %lld spectra stored\n", folder.c_str(),
                static_cast<long long>(build.counts().stored), static_cast<long long>(build.counts().read));
+  // As tolvan-libbuild does: the search index files, so that no run's first search makes them.
+  if (tolvan32::WriteSearchIndexFiles(folder, &error) != kEngineOk)
+    std::fprintf(stderr, "%s: search index files not written: %s\n", folder.c_str(), error.c_str());
   return true;
 }
 

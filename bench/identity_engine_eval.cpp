@@ -7,6 +7,7 @@
 //   identity_engine_eval QUERIES.txt RESULTS.tsv [type 0 Quick|1 Ident] [presearch 0 Default|1 Fast|2 Off] [FILE.msp]
 //   (QUERIES.txt: the output of `identity_eval.py queries FILE.msp`)
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   std::map<std::pair<int, int32_t>, std::string> accessionOf;  // (library, id)
   std::ofstream out(argv[2]);
   size_t searched = 0, failed = 0, missing = 0;
-  double seconds = 0;
+  double seconds = 0, firstSeconds = -1;
   std::vector<bench::EngineHitScore> hits;
   for (const std::string& db : order) {
     const auto q = queries.find(db);
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
     tolvan32::ImportedToEngineRecord(q->second, tolvan32::ImportOptions{}, record.record);
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = bench::SearchMainLibrary(record.record, type, presearch, hits);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (firstSeconds < 0) firstSeconds = s;  // reads (or makes) the library's search index
+    seconds += s;
     ++searched;
     if (!ok) {
       ++failed;
@@ -91,7 +94,9 @@ int main(int argc, char** argv) {
     }
   }
   bench::CloseEngine();
-  std::fprintf(stderr, "%zu queries searched (%zu failed, %zu not found in the file), %.2f ms per search\n", searched,
-               failed, missing, searched ? 1000.0 * seconds / static_cast<double>(searched) : 0.0);
+  std::fprintf(stderr,
+               "%zu queries searched (%zu failed, %zu not found in the file), %.2f ms per search; first search %.1f ms\n",
+               searched, failed, missing, searched ? 1000.0 * seconds / static_cast<double>(searched) : 0.0,
+               1000.0 * std::max(firstSeconds, 0.0));
   return failed == 0 && searched > 0 ? 0 : 1;
 }

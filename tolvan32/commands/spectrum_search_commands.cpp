@@ -1,9 +1,13 @@
 #include "tolvan32/commands/spectrum_search_commands.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +20,8 @@
 #include "tolvan32/commands/constraint_filter.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/engine_state.h"
+#include "tolvan32/index/index_file.h"
+#include "tolvan32/index/library.h"
 #include "tolvan32/store/engine_status.h"
 #include "tolvan32/search/spectrum_compare.h"
 #include "common/packed_mass.h"
@@ -287,16 +293,145 @@ int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& o
 
 namespace {
 
-// Search indexes of the registered libraries, built from a library's derived files on the
-// first search and kept while that snapshot of the files is current, with the compound
-// facts that constraints check (read from the store in the same go). The cache holds
-// neither the library nor the mapped files open.
+constexpr uint32_t kSearchIndexTag = FourCC("SRCH");
+constexpr uint32_t kTandemIndexTag = FourCC("TNDM");
+
+class FileSink : public search::ArraySink {
+ public:
+  explicit FileSink(IndexFileWriter& writer) : writer_(writer) {}
+  void Put(uint32_t tag, uint32_t elementSize, uint64_t count, const void* data) override {
+    writer_.AddBytes(tag, elementSize, count, data);
+  }
+  using ArraySink::Put;
+
+ private:
+  IndexFileWriter& writer_;
+};
+
+class FileSource : public search::ArraySource {
+ public:
+  explicit FileSource(const IndexFile& file) : file_(file) {}
+  bool Get(uint32_t tag, uint32_t elementSize, const void** data, uint64_t* count) const override {
+    return file_.Bytes(tag, elementSize, data, count);
+  }
+  using ArraySource::Get;
+
+ private:
+  const IndexFile& file_;
+};
+
+// The store generation the snapshot's files were made from: the search index files carry it.
+uint64_t GenerationOf(const LibraryIndex& snapshot) {
+  const IndexFile* ids = snapshot.File(LibraryPart::kIds);
+  return ids != nullptr ? ids->generation() : 0;
+}
+
+bool FolderWritable(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK) == 0; }
+
+// A search index from its derived file in the library folder when that file is of the
+// snapshot's generation and sound; else built by `build` and, when the folder is writable,
+// written there (atomically) for the next run. A missing, stale or damaged file is never an
+// error: the index is made again from the snapshot, which the store backs.
+template <typename Index>
+std::unique_ptr<Index> LoadOrBuild(const std::filesystem::path& folder, std::string_view name, uint32_t tag,
+                                   uint64_t generation,
+                                   const std::function<std::unique_ptr<Index>(const search::ArraySource&)>& import,
+                                   const std::function<std::unique_ptr<Index>()>& build) {
+  const auto path = LibraryFilePath(folder, name);
+  IndexFile::Status status = IndexFile::Status::kMissing;
+  if (auto file = IndexFile::Open(path, tag, static_cast<int64_t>(generation), &status)) {
+    if (auto index = import(FileSource(*file))) return index;
+  }
+  auto index = build();
+  if (index && FolderWritable(folder)) {
+    IndexFileWriter writer(tag, generation);
+    FileSink sink(writer);
+    index->Export(sink);
+    std::string error;
+    writer.Write(path, &error);  // a folder that takes no file leaves the index in memory
+  }
+  return index;
+}
+
+search::LibraryArrays ArraysOf(const LibraryIndex& snapshot, const CompoundFacts& facts) {
+  search::LibraryArrays arrays;
+  arrays.spectrumCount = snapshot.size();
+  arrays.peakStart = snapshot.peakStart().data();
+  arrays.mz32 = snapshot.allPeakMz().data();
+  arrays.abundance32 = snapshot.allPeakAbundance().data();
+  arrays.nominalMw = snapshot.nominalMW().data();
+  arrays.inchiKeys = reinterpret_cast<const char*>(snapshot.inchiKeys().data());
+  arrays.inchiKeyStride = sizeof(InchiKeyText);
+  // Only the reference libraries say which compounds other databases list; a user's
+  // own spectra are not rare for lack of that information.
+  if (snapshot.kind() != LibraryKind::kUser) arrays.inOtherDatabases = facts.inOtherDatabases().data();
+  return arrays;
+}
+
+std::unique_ptr<search::SearchIndex> SearchIndexOf(const Library& library, const LibraryIndex& snapshot,
+                                                   const CompoundFacts& facts) {
+  return LoadOrBuild<search::SearchIndex>(
+      library.folder(), kSearchIndexFileName, kSearchIndexTag, GenerationOf(snapshot),
+      [](const search::ArraySource& source) { return search::SearchIndex::Import(source); },
+      [&] { return search::SearchIndex::Build(ArraysOf(snapshot, facts)); });
+}
+
+// Peaks of "m/z<TAB>abundance[<TAB>text]" lines; false when a line has no m/z with decimals
+// (whole numbers say nothing the nominal peaks do not).
+bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::TandemPeak>& peaks);
+
+// The tandem index of a snapshot: accurate peaks from the annotation lines, in identifier
+// order as the rows are, else the nominal peaks. Null with `*error` set when the store
+// cannot be read.
+std::unique_ptr<search::TandemIndex> BuildTandemIndex(Library& library, const LibraryIndex& snapshot,
+                                                      const CompoundFacts& facts, int32_t* error) {
+  std::vector<std::vector<search::TandemPeak>> accurate(snapshot.size());
+  std::vector<search::TandemPeak> peaks;
+  size_t row = 0;
+  const auto ids = snapshot.ids();
+  *error = library.ForEachAnnotations([&](int32_t id, std::string_view joined) {
+    while (row < ids.size() && ids[row] < id) ++row;
+    if (row >= ids.size() || ids[row] != id) return;
+    if (PeaksOfLines(joined, '\0', peaks)) accurate[row] = peaks;
+  });
+  if (*error != kEngineOk) return nullptr;
+  const auto peakStart = snapshot.peakStart();
+  const auto mz = snapshot.allPeakMz();
+  const auto abundance = snapshot.allPeakAbundance();
+  const auto precursor = snapshot.precursorMz();
+  return search::TandemIndex::Build(snapshot.size(), [&](size_t r, search::TandemSpectrumIn& in) {
+    in.precursor = precursor[r];
+    in.polarity = facts.Polarity(r);
+    if (!accurate[r].empty()) {
+      in.peaks = std::move(accurate[r]);
+      accurate[r] = {};
+      return;
+    }
+    for (uint64_t k = peakStart[r]; k < peakStart[r + 1]; ++k) {
+      in.peaks.push_back({static_cast<double>(mz[k]), static_cast<double>(abundance[k])});
+    }
+  });
+}
+
+std::unique_ptr<search::TandemIndex> TandemIndexOf(Library& library, const LibraryIndex& snapshot,
+                                                   const CompoundFacts& facts, int32_t* error) {
+  *error = kEngineOk;
+  return LoadOrBuild<search::TandemIndex>(
+      library.folder(), kTandemIndexFileName, kTandemIndexTag, GenerationOf(snapshot),
+      [](const search::ArraySource& source) { return search::TandemIndex::Import(source); },
+      [&] { return BuildTandemIndex(library, snapshot, facts, error); });
+}
+
+// Search indexes of the registered libraries, read from their files in the library folder
+// (or built and written there) on the first search and kept while that snapshot of the
+// derived files is current, with the compound facts that constraints check (read from the
+// store in the same go). The cache holds neither the library nor the mapped files open.
 struct CachedIndex {
   std::weak_ptr<Library> library;
   std::weak_ptr<const LibraryIndex> snapshot;
   std::unique_ptr<CompoundFacts> facts;
   std::unique_ptr<search::SearchIndex> index;
-  std::unique_ptr<search::TandemIndex> tandem;  // built on the first tandem search
+  std::unique_ptr<search::TandemIndex> tandem;  // read on the first tandem search
 };
 
 std::map<const Library*, CachedIndex>& IndexCache() {
@@ -318,27 +453,41 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   CachedIndex& entry = cache[library.get()];
   if (entry.snapshot.lock() != snapshot || !entry.index || !entry.facts) {
     entry.index.reset();
-    entry.tandem.reset();  // prepared again from the new snapshot on the next tandem search
+    entry.tandem.reset();  // read again for the new snapshot on the next tandem search
     if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &entry.facts); e != kEngineOk) return e;
-    search::LibraryArrays arrays;
-    arrays.spectrumCount = snapshot->size();
-    arrays.peakStart = snapshot->peakStart().data();
-    arrays.mz32 = snapshot->allPeakMz().data();
-    arrays.abundance32 = snapshot->allPeakAbundance().data();
-    arrays.nominalMw = snapshot->nominalMW().data();
-    arrays.inchiKeys = reinterpret_cast<const char*>(snapshot->inchiKeys().data());
-    arrays.inchiKeyStride = sizeof(InchiKeyText);
-    // Only the reference libraries say which compounds other databases list; a user's
-    // own spectra are not rare for lack of that information.
-    if (snapshot->kind() != LibraryKind::kUser) arrays.inOtherDatabases = entry.facts->inOtherDatabases().data();
     entry.library = library;
     entry.snapshot = snapshot;
-    entry.index = search::SearchIndex::Build(arrays);
+    entry.index = SearchIndexOf(*library, *snapshot, *entry.facts);
   }
   out->snapshot = snapshot;
   out->index = entry.index.get();
   out->facts = entry.facts.get();
   return kEngineOk;
+}
+
+int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error) {
+  std::unique_ptr<Library> library;
+  if (const int32_t e = Library::Open(folder, &library, error); e != kEngineOk) return e;
+  std::shared_ptr<const LibraryIndex> snapshot;
+  if (const int32_t e = library->Index(&snapshot); e != kEngineOk) return e;
+  std::unique_ptr<CompoundFacts> facts;
+  if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &facts); e != kEngineOk) return e;
+  const uint64_t generation = GenerationOf(*snapshot);
+  auto write = [&](std::string_view name, uint32_t tag, const auto& index) {
+    IndexFileWriter writer(tag, generation);
+    FileSink sink(writer);
+    index.Export(sink);
+    return writer.Write(LibraryFilePath(folder, name), error) ? kEngineOk : kEngineIoError;
+  };
+  const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, *facts));
+  if (const int32_t e = write(kSearchIndexFileName, kSearchIndexTag, *ei); e != kEngineOk) return e;
+  // The tandem index only for a library that has tandem spectra (a precursor m/z).
+  const auto precursors = snapshot->precursorMz();
+  if (std::none_of(precursors.begin(), precursors.end(), [](double p) { return p > 0; })) return kEngineOk;
+  int32_t e = kEngineOk;
+  const auto tandem = BuildTandemIndex(*library, *snapshot, *facts, &e);
+  if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
+  return write(kTandemIndexFileName, kTandemIndexTag, *tandem);
 }
 
 namespace {
@@ -375,35 +524,9 @@ int32_t TandemSearchableAt(int32_t position, TandemLibrary* out) {
   if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
   CachedIndex& entry = IndexCache()[library.get()];
   if (!entry.tandem) {
-    const LibraryIndex& snapshot = *out->library.snapshot;
-    const CompoundFacts& facts = *out->library.facts;
-    // Accurate peaks from the annotation lines, in identifier order as the rows are.
-    std::vector<std::vector<search::TandemPeak>> accurate(snapshot.size());
-    std::vector<search::TandemPeak> peaks;
-    size_t row = 0;
-    const auto ids = snapshot.ids();
-    const int32_t e = library->ForEachAnnotations([&](int32_t id, std::string_view joined) {
-      while (row < ids.size() && ids[row] < id) ++row;
-      if (row >= ids.size() || ids[row] != id) return;
-      if (PeaksOfLines(joined, '\0', peaks)) accurate[row] = peaks;
-    });
+    int32_t e = kEngineOk;
+    entry.tandem = TandemIndexOf(*library, *out->library.snapshot, *out->library.facts, &e);
     if (e != kEngineOk) return e;
-    const auto peakStart = snapshot.peakStart();
-    const auto mz = snapshot.allPeakMz();
-    const auto abundance = snapshot.allPeakAbundance();
-    const auto precursor = snapshot.precursorMz();
-    entry.tandem = search::TandemIndex::Build(snapshot.size(), [&](size_t r, search::TandemSpectrumIn& in) {
-      in.precursor = precursor[r];
-      in.polarity = facts.Polarity(r);
-      if (!accurate[r].empty()) {
-        in.peaks = std::move(accurate[r]);
-        accurate[r] = {};
-        return;
-      }
-      for (uint64_t k = peakStart[r]; k < peakStart[r + 1]; ++k) {
-        in.peaks.push_back({static_cast<double>(mz[k]), static_cast<double>(abundance[k])});
-      }
-    });
   }
   out->index = entry.tandem.get();
   return kEngineOk;

@@ -5,6 +5,7 @@
 // arrays. The search handlers themselves are declared in engine_commands.h.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,12 @@ struct TandemLibrary {
   const search::TandemIndex* index = nullptr;
 };
 int32_t TandemSearchableAt(int32_t position, TandemLibrary* out);
+
+// Writes the search index files of the library in `folder` (the nominal-mass one always,
+// the tandem one when the library has spectra with a precursor m/z), as a library builder
+// does once the library is made. The searches read them, and make them again when they are
+// missing, stale or damaged.
+int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error);
 
 // The tandem query of a record: accurate peaks from its annotation lines when they have
 // any, else its nominal peaks; the precursor from `packedPrecursor` when nonzero, else

@@ -83,6 +83,15 @@ class IndexFile {
 
   // The elements of a section; empty when the section is absent or its element size differs
   // (`present` tells the two apart).
+  // The bytes of a section of elements of `elementSize`; false when absent or of another size.
+  bool Bytes(uint32_t sectionTag, size_t elementSize, const void** data, uint64_t* count) const {
+    const auto raw = Find(sectionTag, elementSize);
+    if (!raw.found || raw.data == nullptr) return false;  // no data: the element size differs
+    *data = raw.data;
+    *count = raw.count;
+    return true;
+  }
+
   template <typename T>
   std::span<const T> Section(uint32_t sectionTag, bool* present = nullptr) const {
     const auto raw = Find(sectionTag, sizeof(T));

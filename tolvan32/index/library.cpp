@@ -128,6 +128,8 @@ void Library::RemoveTemporaryFiles() {
     const std::string name = entry.path().filename().string();
     for (const auto& f : LibraryFiles(kind()))
       if (IsTemporaryIndexFileOf(name, f.name)) std::filesystem::remove(entry.path(), ec);
+    for (const std::string_view f : {kSearchIndexFileName, kTandemIndexFileName})
+      if (IsTemporaryIndexFileOf(name, f)) std::filesystem::remove(entry.path(), ec);
   }
 }
 
@@ -184,6 +186,10 @@ int32_t Library::RemoveFiles() {
   int32_t r = kEngineOk;
   for (const auto& f : LibraryFiles(k)) {
     const auto p = LibraryFilePath(folder_, f.name);
+    if (std::filesystem::exists(p, ec) && !std::filesystem::remove(p, ec)) r = kEngineIoError;
+  }
+  for (const std::string_view name : {kSearchIndexFileName, kTandemIndexFileName}) {
+    const auto p = LibraryFilePath(folder_, name);
     if (std::filesystem::exists(p, ec) && !std::filesystem::remove(p, ec)) r = kEngineIoError;
   }
   std::filesystem::remove(folder_ / (std::string(StoreFileName(k)) + "-journal"), ec);

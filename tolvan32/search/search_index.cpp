@@ -185,3 +185,92 @@ size_t SearchIndex::memoryBytes() const {
 }
 
 }  // namespace tolvan32::search
+
+namespace tolvan32::search {
+
+namespace {
+
+// Raised whenever Build() would make other arrays from the same spectra: files of another
+// recipe are rebuilt, never read.
+constexpr double kSearchIndexRecipe = 1;
+
+std::vector<double> RecipeOf(const IndexOptions& options) {
+  return {kSearchIndexRecipe, static_cast<double>(std::clamp(options.postingsPerSpectrum, 1, 64)),
+          options.weights.mzExponent, options.weights.abundanceExponent, options.weights.noiseFloor};
+}
+
+constexpr uint32_t kArrRecipe = ArrayTag("RCPE");
+constexpr uint32_t kArrStart = ArrayTag("STRT");
+constexpr uint32_t kArrMz = ArrayTag("MZ  ");
+constexpr uint32_t kArrWeight = ArrayTag("WGHT");
+constexpr uint32_t kArrRelative = ArrayTag("RELA");
+constexpr uint32_t kArrMw = ArrayTag("NMW ");
+constexpr uint32_t kArrKey = ArrayTag("KEY ");
+constexpr uint32_t kArrRare = ArrayTag("RARE");
+constexpr uint32_t kArrPostingStart = ArrayTag("PSTA");
+constexpr uint32_t kArrPostingSpectra = ArrayTag("PSPE");
+constexpr uint32_t kArrPostingWeights = ArrayTag("PWGT");
+
+// Offsets that start at 0, never fall and end at `total`.
+bool Offsets(const std::vector<uint64_t>& start, uint64_t total) {
+  if (start.empty() || start.front() != 0 || start.back() != total) return false;
+  for (size_t i = 1; i < start.size(); ++i)
+    if (start[i] < start[i - 1]) return false;
+  return true;
+}
+
+}  // namespace
+
+void SearchIndex::Export(ArraySink& sink, const IndexOptions& options) const {
+  sink.Put(kArrRecipe, RecipeOf(options));
+  sink.Put(kArrStart, start_);
+  sink.Put(kArrMz, mz_);
+  sink.Put(kArrWeight, weight_);
+  sink.Put(kArrRelative, relative_);
+  sink.Put(kArrMw, mw_);
+  sink.Put(kArrKey, key_);
+  sink.Put(kArrRare, rare_);
+  sink.Put(kArrPostingStart, postingStart_);
+  sink.Put(kArrPostingSpectra, postingSpectra_);
+  sink.Put(kArrPostingWeights, postingWeights_);
+}
+
+std::unique_ptr<SearchIndex> SearchIndex::Import(const ArraySource& source, const IndexOptions& options,
+                                                 std::string* why) {
+  auto fail = [&](const char* reason) {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  std::vector<double> recipe;
+  if (!source.Get(kArrRecipe, &recipe) || recipe != RecipeOf(options)) return fail("built with other options");
+  std::unique_ptr<SearchIndex> index(new SearchIndex);
+  index->weights_ = options.weights;
+  if (!source.Get(kArrStart, &index->start_) || !source.Get(kArrMz, &index->mz_) ||
+      !source.Get(kArrWeight, &index->weight_) || !source.Get(kArrRelative, &index->relative_) ||
+      !source.Get(kArrMw, &index->mw_) || !source.Get(kArrKey, &index->key_) || !source.Get(kArrRare, &index->rare_) ||
+      !source.Get(kArrPostingStart, &index->postingStart_) || !source.Get(kArrPostingSpectra, &index->postingSpectra_) ||
+      !source.Get(kArrPostingWeights, &index->postingWeights_))
+    return fail("an array is missing");
+  const size_t n = index->start_.empty() ? 0 : index->start_.size() - 1;
+  const size_t peaks = index->mz_.size();
+  if (!Offsets(index->start_, peaks) || index->weight_.size() != peaks || index->relative_.size() != peaks)
+    return fail("peak arrays do not match");
+  if ((!index->mw_.empty() && index->mw_.size() != n) || (!index->key_.empty() && index->key_.size() != n) ||
+      (!index->rare_.empty() && index->rare_.size() != n))
+    return fail("per-spectrum arrays do not match");
+  if (index->postingStart_.size() != kMaxMz + 2 || !Offsets(index->postingStart_, index->postingSpectra_.size()) ||
+      index->postingWeights_.size() != index->postingSpectra_.size())
+    return fail("presearch lists do not match");
+  for (uint32_t s : index->postingSpectra_)
+    if (s >= n) return fail("presearch list names a spectrum out of range");
+  // The lookups by key and by MW are sorted again here: cheap, and nothing to check.
+  for (size_t i = 0; i < index->key_.size(); ++i)
+    if (index->key_[i] != 0) index->byKey_.emplace_back(index->key_[i], static_cast<uint32_t>(i));
+  std::sort(index->byKey_.begin(), index->byKey_.end());
+  for (size_t i = 0; i < index->mw_.size(); ++i)
+    if (index->mw_[i] > 0) index->byMw_.emplace_back(index->mw_[i], static_cast<uint32_t>(i));
+  std::sort(index->byMw_.begin(), index->byMw_.end());
+  return index;
+}
+
+}  // namespace tolvan32::search

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "tolvan32/search/index_arrays.h"
 #include "tolvan32/search/scoring.h"
 #include "tolvan32/search/spectrum_arrays.h"
 
@@ -54,6 +56,13 @@ class SearchIndex {
   // Spectra of one compound key and of one nominal MW, ascending by position.
   std::vector<uint32_t> spectraWithKey(uint64_t key) const;
   std::vector<uint32_t> spectraWithMw(int32_t mw) const;
+
+  // Every array of the index, to keep it in a file; Import() takes them back and answers
+  // null with the reason in `why` when one is missing or they do not fit together, or when
+  // they were built with other options than `options`.
+  void Export(ArraySink& sink, const IndexOptions& options = {}) const;
+  static std::unique_ptr<SearchIndex> Import(const ArraySource& source, const IndexOptions& options = {},
+                                             std::string* why = nullptr);
 
   // The weighting the stored weights and the presearch lists use.
   const ScoringParams& storedWeights() const { return weights_; }

@@ -424,3 +424,91 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
 }
 
 }  // namespace tolvan32::search
+
+namespace tolvan32::search {
+
+namespace {
+
+// Raised whenever Build() would make other arrays from the same spectra.
+constexpr double kTandemIndexRecipe = 1;
+
+std::vector<double> RecipeOf(const TandemPreparation& how) {
+  return {kTandemIndexRecipe, how.intensityPower, how.mzPower, how.noiseFloor, how.aboveCut, how.mergeWithin,
+          how.entropyWeighting ? 1.0 : 0.0};
+}
+
+constexpr uint32_t kArrRecipe = ArrayTag("RCPE");
+constexpr uint32_t kArrPrecursor = ArrayTag("PREC");
+constexpr uint32_t kArrPolarity = ArrayTag("POLA");
+constexpr uint32_t kArrStart = ArrayTag("STRT");
+constexpr uint32_t kArrMz = ArrayTag("MZ  ");
+constexpr uint32_t kArrWeight = ArrayTag("WGHT");
+constexpr uint32_t kArrByPrecursor = ArrayTag("BYPR");
+constexpr uint32_t kArrMzKey = ArrayTag("FMZK");
+constexpr uint32_t kArrMzWeight = ArrayTag("FMZW");
+constexpr uint32_t kArrMzSpectrum = ArrayTag("FMZS");
+constexpr uint32_t kArrLossKey = ArrayTag("FLSK");
+constexpr uint32_t kArrLossWeight = ArrayTag("FLSW");
+constexpr uint32_t kArrLossSpectrum = ArrayTag("FLSS");
+
+}  // namespace
+
+void TandemIndex::Export(ArraySink& sink) const {
+  sink.Put(kArrRecipe, RecipeOf(how_));
+  sink.Put(kArrPrecursor, precursor_);
+  sink.Put(kArrPolarity, polarity_);
+  sink.Put(kArrStart, start_);
+  sink.Put(kArrMz, mz_);
+  sink.Put(kArrWeight, weight_);
+  sink.Put(kArrByPrecursor, byPrecursor_);
+  sink.Put(kArrMzKey, byMz_.key);
+  sink.Put(kArrMzWeight, byMz_.weight);
+  sink.Put(kArrMzSpectrum, byMz_.spectrum);
+  sink.Put(kArrLossKey, byLoss_.key);
+  sink.Put(kArrLossWeight, byLoss_.weight);
+  sink.Put(kArrLossSpectrum, byLoss_.spectrum);
+}
+
+std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, const TandemPreparation& how,
+                                                 std::string* why) {
+  auto fail = [&](const char* reason) {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  std::vector<double> recipe;
+  if (!source.Get(kArrRecipe, &recipe) || recipe != RecipeOf(how)) return fail("prepared with other options");
+  std::unique_ptr<TandemIndex> index(new TandemIndex());
+  index->how_ = how;
+  if (!source.Get(kArrPrecursor, &index->precursor_) || !source.Get(kArrPolarity, &index->polarity_) ||
+      !source.Get(kArrStart, &index->start_) || !source.Get(kArrMz, &index->mz_) ||
+      !source.Get(kArrWeight, &index->weight_) || !source.Get(kArrByPrecursor, &index->byPrecursor_) ||
+      !source.Get(kArrMzKey, &index->byMz_.key) || !source.Get(kArrMzWeight, &index->byMz_.weight) ||
+      !source.Get(kArrMzSpectrum, &index->byMz_.spectrum) || !source.Get(kArrLossKey, &index->byLoss_.key) ||
+      !source.Get(kArrLossWeight, &index->byLoss_.weight) || !source.Get(kArrLossSpectrum, &index->byLoss_.spectrum))
+    return fail("an array is missing");
+  const size_t n = index->precursor_.size();
+  const auto& start = index->start_;
+  if (index->polarity_.size() != n || start.size() != n + 1 || start.front() != 0 ||
+      start.back() != index->mz_.size() || index->weight_.size() != index->mz_.size())
+    return fail("peak arrays do not match");
+  for (size_t s = 0; s < n; ++s)
+    if (start[s + 1] < start[s]) return fail("peak offsets fall");
+  for (const Fragments* f : {&index->byMz_, &index->byLoss_}) {
+    if (f->weight.size() != f->key.size() || f->spectrum.size() != f->key.size())
+      return fail("fragment arrays do not match");
+    for (size_t k = 0; k < f->key.size(); ++k)
+      if (f->spectrum[k] >= n || (k > 0 && !(f->key[k - 1] <= f->key[k]))) return fail("fragment index out of order");
+  }
+  if (index->byMz_.key.size() != index->mz_.size()) return fail("fragment index incomplete");
+  // The sorted precursors follow from the order by precursor.
+  index->sortedPrecursor_.reserve(index->byPrecursor_.size());
+  for (uint32_t s : index->byPrecursor_) {
+    if (s >= n || !(index->precursor_[s] > 0)) return fail("precursor order names a spectrum out of range");
+    const double p = index->precursor_[s];
+    if (!index->sortedPrecursor_.empty() && p < index->sortedPrecursor_.back()) return fail("precursor order out of order");
+    index->sortedPrecursor_.push_back(p);
+  }
+  return index;
+}
+
+}  // namespace tolvan32::search

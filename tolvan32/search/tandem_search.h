@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "tolvan32/search/index_arrays.h"
 #include "tolvan32/search/library_search.h"
 
 namespace tolvan32::search {
@@ -78,6 +80,13 @@ class TandemIndex {
                                             const ProgressCallback& progress = {},
                                             const TandemPreparation& how = DefaultTandemPreparation());
   const TandemPreparation& preparation() const { return how_; }
+  // Every array of the index, to keep it in a file; Import() takes them back and answers
+  // null with the reason in `why` when one is missing, they do not fit together, or they
+  // were prepared otherwise than `how`.
+  void Export(ArraySink& sink) const;
+  static std::unique_ptr<TandemIndex> Import(const ArraySource& source,
+                                             const TandemPreparation& how = DefaultTandemPreparation(),
+                                             std::string* why = nullptr);
   size_t size() const { return precursor_.size(); }
   double precursor(size_t s) const { return precursor_[s]; }
   int polarity(size_t s) const { return polarity_[s]; }

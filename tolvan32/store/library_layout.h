@@ -60,6 +60,11 @@ struct LibraryFile {
 // The files the engine writes for a library of `kind`, store first.
 std::span<const LibraryFile> LibraryFiles(LibraryKind kind);
 
+// The search indexes of a library, derived from the files above by the searches (same name
+// for every kind: a folder holds one library).
+inline constexpr std::string_view kSearchIndexFileName = "SEARCH.IDX";  // nominal-mass search
+inline constexpr std::string_view kTandemIndexFileName = "TANDEM.IDX";  // accurate-mass tandem search
+
 // The store's file name for `kind` ("USER.DBU", "KESP.DB", "KESP.DBR").
 std::string_view StoreFileName(LibraryKind kind);
 

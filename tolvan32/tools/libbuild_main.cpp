@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "common/engine_interface.h"
+#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/store/engine_errors.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
 
@@ -118,6 +120,12 @@ int main(int argc, char** argv) {
     EndLine();
   }
   target.reset();  // without Finish the folder keeps no library
+  if (written) {
+    // The search indexes, so that the first search of a run reads them instead of making them.
+    std::string why;
+    if (tolvan32::WriteSearchIndexFiles(folder, &why) != kEngineOk)
+      std::printf("search index files not written (the first search makes them): %s\n", why.c_str());
+  }
   if (!written && !folderExisted) std::filesystem::remove(folder, ec);  // only when left empty
 
   const size_t files = args.size() - 1;

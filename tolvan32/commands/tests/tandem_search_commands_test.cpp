@@ -4,12 +4,17 @@
 // tandem spectra, and the refusals.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/packed_mass.h"
@@ -250,6 +255,93 @@ TEST_F(TandemSearchTest, SpectraAddedToAUserLibraryAreFoundByTheNextSearch) {
   ASSERT_EQ(after.result, kEngineOk);
   ASSERT_EQ(after.hits.size(), 2u);
   EXPECT_EQ(after.match[0], 999);
+}
+
+// The search indexes are files of the library folder: written by the first search that
+// lacks them, read (not made again) by the searches of a later registration, and made again
+// from the store, with the same answers, when they are damaged.
+TEST_F(TandemSearchTest, SearchIndexFilesAreReadAndRebuiltWhenDamaged) {
+  const auto lib = folder_->path() / "msms";
+  const std::filesystem::path files[] = {lib / std::string(kSearchIndexFileName), lib / std::string(kTandemIndexFileName)};
+  for (const auto& f : files) std::filesystem::remove(f);
+  // Identity (window), open and hybrid tandem searches, and the nominal-mass identity search.
+  auto answers = [&] {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t id : {1, 7, 40, 333, 2500}) {
+      Record record;
+      FillRecord(Stored(id), record);
+      for (const auto& [tolerance, mode, type] :
+           {std::tuple{0.01, 0, kMsms}, std::tuple{0.0, 0, kMsms}, std::tuple{0.0, 3, kMsms}, std::tuple{0.0, 0, 0}}) {
+        const Hits h = Search(*record, tolerance, static_cast<uint8_t>(mode), 20, type);
+        EXPECT_EQ(h.result, kEngineOk);
+        EXPECT_FALSE(h.hits.empty());
+        for (size_t i = 0; i < h.hits.size(); ++i) out.emplace_back(IdOf(h.hits[i]), h.match[i]);
+        out.emplace_back(-1, -1);
+      }
+    }
+    return out;
+  };
+  auto read = [](const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto inode = [](const std::filesystem::path& f) {
+    struct stat st {};
+    return ::stat(f.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  // A new run of the engine: nothing of the last registration is kept.
+  auto restart = [&] {
+    Request close(ENGINE_CLOSE);
+    ASSERT_EQ(close.Call(), kEngineOk);
+    Request open(ENGINE_OPEN);
+    std::strcpy(open.r.text, "8192");
+    ASSERT_EQ(open.Call(), kEngineOk);
+    ASSERT_EQ(Register({lib}), kEngineOk);
+  };
+  restart();
+  const auto expected = answers();
+  std::string written[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(std::filesystem::exists(files[k])) << files[k];
+    written[k] = read(files[k]);
+  }
+  // A later run reads the files: they are not written again.
+  const ino_t before[2] = {inode(files[0]), inode(files[1])};
+  restart();
+  EXPECT_EQ(answers(), expected);
+  EXPECT_EQ(inode(files[0]), before[0]);
+  EXPECT_EQ(inode(files[1]), before[1]);
+
+  struct Damage {
+    const char* what;
+    std::function<void(std::string&)> apply;
+  };
+  const Damage damages[] = {
+      {"removed", nullptr},
+      {"empty", [](std::string& b) { b.clear(); }},
+      {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"last byte cut", [](std::string& b) { b.pop_back(); }},
+      {"header byte flipped", [](std::string& b) { b[9] ^= 0x01; }},
+      {"payload byte flipped", [](std::string& b) { b[b.size() * 2 / 3] ^= 0x40; }},
+      {"another library's generation", [](std::string& b) { b[16] ^= 0x01; }},
+      {"garbage of the same length", [](std::string& b) { std::fill(b.begin(), b.end(), '\x5a'); }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    for (int k = 0; k < 2; ++k) {
+      if (!d.apply) {
+        std::filesystem::remove(files[k]);
+        continue;
+      }
+      std::string bytes = written[k];
+      d.apply(bytes);
+      std::ofstream(files[k], std::ios::binary | std::ios::trunc) << bytes;
+    }
+    restart();
+    EXPECT_EQ(answers(), expected);
+    // Made again from the store, byte for byte as before.
+    for (int k = 0; k < 2; ++k) EXPECT_TRUE(read(files[k]) == written[k]) << files[k];
+  }
 }
 
 TEST_F(TandemSearchTest, CompareAndSetUpOfTheTandemType) {

@@ -1,0 +1,161 @@
+// The search indexes taken back from their arrays (as a file holds them): the same index
+// when nothing changed, and a refusal with a reason, never a crash, when the arrays are
+// consistent byte for byte but do not fit together or come from another recipe.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "tolvan32/search/search_index.h"
+#include "tolvan32/search/tandem_search.h"
+
+namespace tolvan32::search {
+namespace {
+
+// Arrays kept by tag, as raw bytes.
+struct Arrays : ArraySink, ArraySource {
+  struct Array {
+    uint32_t elementSize;
+    std::vector<unsigned char> bytes;
+  };
+  std::map<uint32_t, Array> byTag;
+  void Put(uint32_t tag, uint32_t elementSize, uint64_t count, const void* data) override {
+    const auto* p = static_cast<const unsigned char*>(data);
+    byTag[tag] = {elementSize, std::vector<unsigned char>(p, p + elementSize * count)};
+  }
+  bool Get(uint32_t tag, uint32_t elementSize, const void** data, uint64_t* count) const override {
+    const auto it = byTag.find(tag);
+    if (it == byTag.end() || it->second.elementSize != elementSize) return false;
+    *data = it->second.bytes.data();
+    *count = it->second.bytes.size() / elementSize;
+    return true;
+  }
+  template <typename T>
+  T* At(const char (&tag)[5], size_t i) {
+    return reinterpret_cast<T*>(byTag.at(ArrayTag(tag)).bytes.data()) + i;
+  }
+  using ArraySink::Put;
+  using ArraySource::Get;
+};
+
+std::unique_ptr<SearchIndex> SmallSearchIndex() {
+  // Three spectra, the second without peaks.
+  static const uint64_t start[] = {0, 3, 3, 6};
+  static const int32_t mz[] = {41, 43, 57, 77, 105, 182};
+  static const int32_t ab[] = {300, 999, 120, 400, 999, 250};
+  static const int32_t mw[] = {86, 0, 182};
+  LibraryArrays a;
+  a.spectrumCount = 3;
+  a.peakStart = start;
+  a.mz32 = mz;
+  a.abundance32 = ab;
+  a.nominalMw = mw;
+  return SearchIndex::Build(a);
+}
+
+std::unique_ptr<TandemIndex> SmallTandemIndex() {
+  const std::vector<TandemSpectrumIn> spectra = {
+      {195.0877, 1, {{138.0662, 100}, {110.0713, 40}, {42.0338, 10}}},
+      {0, 1, {{91.0542, 100}, {65.0386, 20}}},
+      {181.0720, -1, {{163.0614, 100}, {135.0441, 60}}},
+  };
+  return TandemIndex::Build(spectra.size(), [&](size_t i, TandemSpectrumIn& in) { in = spectra[i]; });
+}
+
+TEST(IndexArrays, SearchIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
+  const auto built = SmallSearchIndex();
+  ASSERT_TRUE(built);
+  struct Case {
+    const char* what;
+    std::function<void(Arrays&)> change;
+    IndexOptions options;
+  };
+  IndexOptions otherPostings;
+  otherPostings.postingsPerSpectrum = 4;
+  const Case cases[] = {
+      {"other options", nullptr, otherPostings},
+      {"array missing", [](Arrays& a) { a.byTag.erase(ArrayTag("WGHT")); }, {}},
+      {"offsets fall", [](Arrays& a) { *a.At<uint64_t>("STRT", 1) = 5; }, {}},
+      {"offsets past the peaks", [](Arrays& a) { *a.At<uint64_t>("STRT", 3) = 7; }, {}},
+      {"posting of no spectrum", [](Arrays& a) { *a.At<uint32_t>("PSPE", 0) = 3; }, {}},
+      {"MW of another count", [](Arrays& a) { a.byTag[ArrayTag("NMW ")].bytes.resize(8); }, {}},
+      {"element size differs", [](Arrays& a) { a.byTag[ArrayTag("MZ  ")].elementSize = 4; }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Arrays arrays;
+    built->Export(arrays);
+    if (c.change) c.change(arrays);
+    std::string why;
+    EXPECT_EQ(SearchIndex::Import(arrays, c.options, &why), nullptr);
+    EXPECT_FALSE(why.empty());
+  }
+  Arrays arrays;
+  built->Export(arrays);
+  const auto back = SearchIndex::Import(arrays);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->spectrumCount(), 3u);
+  for (size_t s = 0; s < 3; ++s) {
+    ASSERT_EQ(back->peakCount(s), built->peakCount(s));
+    EXPECT_EQ(back->nominalMw(s), built->nominalMw(s));
+    for (size_t p = 0; p < built->peakCount(s); ++p) {
+      EXPECT_EQ(back->spectrum(s).mz[p], built->spectrum(s).mz[p]);
+      EXPECT_EQ(back->spectrum(s).weight[p], built->spectrum(s).weight[p]);
+    }
+  }
+  EXPECT_EQ(back->spectraWithMw(182), std::vector<uint32_t>{2});
+  for (uint16_t m : {43, 105}) {
+    const auto a = built->postings(m), b = back->postings(m);
+    ASSERT_EQ(a.size, b.size);
+    ASSERT_GT(a.size, 0u);
+    EXPECT_EQ(a.spectra[0], b.spectra[0]);
+  }
+}
+
+TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
+  const auto built = SmallTandemIndex();
+  ASSERT_TRUE(built);
+  TandemPreparation other = DefaultTandemPreparation();
+  other.noiseFloor += 0.01;
+  struct Case {
+    const char* what;
+    std::function<void(Arrays&)> change;
+    TandemPreparation how;
+  };
+  const Case cases[] = {
+      {"other preparation", nullptr, other},
+      {"array missing", [](Arrays& a) { a.byTag.erase(ArrayTag("FLSS")); }, DefaultTandemPreparation()},
+      {"fragment of no spectrum", [](Arrays& a) { *a.At<uint32_t>("FMZS", 0) = 9; }, DefaultTandemPreparation()},
+      {"fragments out of order", [](Arrays& a) { *a.At<float>("FMZK", 0) = 1e6f; }, DefaultTandemPreparation()},
+      {"precursor order of no spectrum", [](Arrays& a) { *a.At<uint32_t>("BYPR", 0) = 1; }, DefaultTandemPreparation()},
+      {"peak offsets past the peaks", [](Arrays& a) { *a.At<uint64_t>("STRT", 3) = 99; }, DefaultTandemPreparation()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Arrays arrays;
+    built->Export(arrays);
+    if (c.change) c.change(arrays);
+    std::string why;
+    EXPECT_EQ(TandemIndex::Import(arrays, c.how, &why), nullptr);
+    EXPECT_FALSE(why.empty());
+  }
+  Arrays arrays;
+  built->Export(arrays);
+  const auto back = TandemIndex::Import(arrays);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->size(), 3u);
+  for (size_t s = 0; s < 3; ++s) {
+    EXPECT_EQ(back->precursor(s), built->precursor(s));
+    EXPECT_EQ(back->polarity(s), built->polarity(s));
+    ASSERT_EQ(back->peaks(s).size, built->peaks(s).size);
+    for (size_t p = 0; p < built->peaks(s).size; ++p) EXPECT_EQ(back->peaks(s).weight[p], built->peaks(s).weight[p]);
+  }
+  EXPECT_EQ(back->ByPrecursor(195.08, 195.09).size(), 1u);
+  EXPECT_EQ(back->byLoss().key, built->byLoss().key);
+  EXPECT_EQ(back->byMz().spectrum, built->byMz().spectrum);
+}
+
+}  // namespace
+}  // namespace tolvan32::search
