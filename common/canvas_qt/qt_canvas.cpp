@@ -23,11 +23,11 @@ QtCanvas::QtCanvas(QPainter& painter, bool printer)
 
 QColor QtCanvas::ToQColor(Color c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-QFont QtCanvas::ToQFont(const FontSpec& spec) {
-  QFont font(QString::fromStdString(spec.family));
-  font.setPixelSize(std::max(spec.pixelHeight, 1));
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
+QFont QtCanvas::ToQFont(const FontSpec& wanted) {
+  QFont font(QString::fromStdString(wanted.family));
+  font.setPixelSize(std::max(wanted.pixelHeight, 1));
+  font.setBold(wanted.bold);
+  font.setItalic(wanted.italic);
   return font;
 }
 

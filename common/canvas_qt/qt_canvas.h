@@ -33,7 +33,7 @@ class QtCanvas : public Canvas {
   using Canvas::DrawText;
 
   static QColor ToQColor(Color c);
-  static QFont ToQFont(const FontSpec& spec);
+  static QFont ToQFont(const FontSpec& wanted);
 
  protected:
   void OnStateChanged() override;

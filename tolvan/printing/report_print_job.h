@@ -21,6 +21,8 @@ struct ReportContent {
   bool plot = true;
   bool structure = true;
   bool retentionIndex = false;
+
+  bool operator==(const ReportContent&) const = default;
 };
 
 // The plot properties the report uses.

@@ -13,16 +13,16 @@ constexpr const char* kReport = "REPORT";
 
 using R = ReportSettings;
 constexpr auto kReportFields = Fields<R>(
-    FlagField(&R::tenLargestPeaks, "Ten Largest Peaks", true),
-    FlagField(&R::compoundInfo, "Compound Info", true),
-    FlagField(&R::massIntensityList, "Mass Intensity List", false),  // the initial value is true
-    FlagField(&R::synonyms, "Synonyms", true),
-    FlagField(&R::plot, "Plot", true),
-    FlagField(&R::structure, "Structure", true),
+    FlagField<R>(&R::tenLargestPeaks, "Ten Largest Peaks", true),
+    FlagField<R>(&R::compoundInfo, "Compound Info", true),
+    FlagField<R>(&R::massIntensityList, "Mass Intensity List", false),  // the initial value is true
+    FlagField<R>(&R::synonyms, "Synonyms", true),
+    FlagField<R>(&R::plot, "Plot", true),
+    FlagField<R>(&R::structure, "Structure", true),
     FlagField(&R::firstHitsOnly, "First Hits", true),
     IntField(&R::firstHitsNumber, "First Hits Number", 3).Range(0, 1000, 3),
     FlagField(&R::includeUnknown, "Unknown", false),
-    FlagField(&R::retentionIndex, "RI", false));
+    FlagField<R>(&R::retentionIndex, "RI", false));
 static_assert(IsWellFormed(kReportFields));
 
 // The main window's placement comes first, read and written apart (its load repairs it

@@ -8,22 +8,17 @@
 
 #include "platform/profile.h"
 #include "tolvan/engine_client/imp_exp.h"
+#include "tolvan/printing/report_print_job.h"
 #include "tolvan/shell/window_placement.h"
 
 namespace tolvan {
 
-// Options of the printed search report (section "REPORT").
-struct ReportSettings {
-  bool tenLargestPeaks = true;
-  bool compoundInfo = true;
-  bool massIntensityList = true;
-  bool synonyms = true;
-  bool plot = true;
-  bool structure = true;
+// Options of the printed search report (section "REPORT"): what each spectrum shows, and
+// which hits are printed.
+struct ReportSettings : ReportContent {
   bool firstHitsOnly = true;
   int32_t firstHitsNumber = 3;  // 0..1000
   bool includeUnknown = false;  // print the search spectrum too
-  bool retentionIndex = false;
 
   void Load(const platform::Profile& profile);
   bool Save(platform::Profile& profile) const;

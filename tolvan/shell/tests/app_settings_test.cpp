@@ -103,7 +103,16 @@ AppSettings Changed() {
   s.displayWarning = false;
   s.webPermission = kWebNeverSend;
   s.webZovPermission = kWebAlwaysAllow;
-  s.report = ReportSettings{false, false, true, false, false, false, false, 25, true, true};
+  s.report.tenLargestPeaks = false;
+  s.report.compoundInfo = false;
+  s.report.massIntensityList = true;
+  s.report.synonyms = false;
+  s.report.plot = false;
+  s.report.structure = false;
+  s.report.firstHitsOnly = false;
+  s.report.firstHitsNumber = 25;
+  s.report.includeUnknown = true;
+  s.report.retentionIndex = true;
   s.substructureExport.filter = 2;
   s.substructureExport.folder = "/home/ann/Sub Structures/";
   s.substructureImport.folder = "/data/in/";
