@@ -71,10 +71,14 @@ struct FontMetrics {
   int averageWidth = 0;  // of a typical character
 };
 
+// Line patterns; printers and image files reproduce them as drawn on the screen.
+enum class LineStyle { kSolid, kDot, kDashDotDot };
+
 struct Pen {
   Color color = kBlack;
   int width = 1;  // 0 draws a one-pixel line, as 1 does
   bool none = false;
+  LineStyle style = LineStyle::kSolid;
   bool operator==(const Pen&) const = default;
 };
 

@@ -64,6 +64,11 @@ void QtCanvas::ApplyShapeState() {
     QPen qpen(ToQColor(pen.color));
     qpen.setWidth(std::max(pen.width, 1) == 1 ? 0 : pen.width);
     qpen.setCapStyle(Qt::FlatCap);
+    switch (pen.style) {
+      case LineStyle::kSolid: break;
+      case LineStyle::kDot: qpen.setStyle(Qt::DotLine); break;
+      case LineStyle::kDashDotDot: qpen.setStyle(Qt::DashDotDotLine); break;
+    }
     painter_.setPen(qpen);
   }
   const Brush& brush = GetBrush();

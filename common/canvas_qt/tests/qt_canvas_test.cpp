@@ -67,6 +67,31 @@ TEST_F(QtCanvasTest, DrawsOnAnImage) {
   EXPECT_EQ(above, 0);
 }
 
+// Dotted and dash-dot-dot lines leave gaps where a solid line has none.
+TEST_F(QtCanvasTest, LineStylesLeaveGaps) {
+  QImage image(120, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const LineStyle styles[] = {LineStyle::kSolid, LineStyle::kDot, LineStyle::kDashDotDot};
+  {
+    QPainter painter(&image);
+    QtCanvas c(painter);
+    for (int i = 0; i < 3; ++i) {
+      Pen pen{kBlack, 1};
+      pen.style = styles[i];
+      c.SetPen(pen);
+      c.DrawLine(Point{10, 10 + 10 * i}, Point{110, 10 + 10 * i});
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    int gaps = 0;
+    for (int x = 10; x < 110; ++x) gaps += image.pixelColor(x, 10 + 10 * i).lightness() > 128 ? 1 : 0;
+    if (styles[i] == LineStyle::kSolid)
+      EXPECT_EQ(gaps, 0);
+    else
+      EXPECT_GT(gaps, 20) << "style " << i;
+  }
+}
+
 TEST_F(QtCanvasTest, DrawsOnPdfAndSvg) {
   QByteArray pdf;
   {
