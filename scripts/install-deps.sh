@@ -11,6 +11,7 @@ packages=(
   fonts-liberation2 xvfb xauth x11-apps imagemagick
   python3 python3-numpy
   unrtf poppler-utils
+  libacl1-dev acl
 )
 
 missing=()

@@ -39,10 +39,11 @@ struct Bounds {
 Bounds StructureBounds(const StructureRecord& r, const StructureRecordCounts& n, const canvas::FontMetrics& m) {
   Bounds b{{310, 175, -310, -175}, {}};
   for (int i = 0; i < n.points; ++i) {
-    b.points.left = std::min(b.points.left, r.pointX[i]);
-    b.points.right = std::max(b.points.right, r.pointX[i]);
-    b.points.top = std::min(b.points.top, r.pointY[i]);
-    b.points.bottom = std::max(b.points.bottom, r.pointY[i]);
+    const int x = r.pointX[i], y = r.pointY[i];  // copies: the record's fields are packed
+    b.points.left = std::min(b.points.left, x);
+    b.points.right = std::max(b.points.right, x);
+    b.points.top = std::min(b.points.top, y);
+    b.points.bottom = std::max(b.points.bottom, y);
   }
   b.full = b.points;
   for (int l = 0; l < n.labels; ++l) {
@@ -68,18 +69,18 @@ void ScaleStructure(StructureRecord& r, const StructureRecordCounts& n, Bounds& 
   const int s = static_cast<int>(std::max(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy)));
   const int d = s + 1;
   if (d <= 0) return;
-  const auto scale = [d](int32_t& v) { v = MulDiv(v, 50, d); };
+  const auto scale = [d](int32_t v) { return MulDiv(v, 50, d); };
   for (int i = 0; i < n.points; ++i) {
-    scale(r.pointX[i]);
-    scale(r.pointY[i]);
+    r.pointX[i] = scale(r.pointX[i]);
+    r.pointY[i] = scale(r.pointY[i]);
   }
   for (int l = 0; l < n.labels; ++l) {
-    scale(r.labelX[l]);
-    scale(r.labelY[l]);
+    r.labelX[l] = scale(r.labelX[l]);
+    r.labelY[l] = scale(r.labelY[l]);
   }
   for (int j = 0; j < n.rings; ++j) {
-    scale(r.ringX[j]);
-    scale(r.ringY[j]);
+    r.ringX[j] = scale(r.ringX[j]);
+    r.ringY[j] = scale(r.ringY[j]);
   }
   SetRingRadius(r, MulDiv(RingRadius(r), 50, d));
   const Box margin{b.points.left - b.full.left, b.points.top - b.full.top, b.full.right - b.points.right,

@@ -65,7 +65,7 @@ TEST(StructurePicture, BenzeneIsSixLinesAndOneCircleAtItsCentre) {
   StructureRecord r = Draw(FlatHexagon(100, -50), RingBonds(0, 4));
   std::string formula;
   ASSERT_EQ(PrepareStructureRecord(&r, 0, 0, formula, 40), 0);
-  ASSERT_EQ(r.ringCount, 1);
+  ASSERT_EQ(int{r.ringCount}, 1);
   Picture p;
   p.drawing.title = "Benzene";
   p.Draw(r);

@@ -33,7 +33,7 @@ StructureRecord Biphenyl() {
   StructureRecord r = brenzik_test::Draw(atoms, bonds);
   std::string formula;
   EXPECT_EQ(PrepareStructureRecord(&r, 0, 0, formula, 40), 0);
-  EXPECT_EQ(r.ringCount, 2);
+  EXPECT_EQ(int{r.ringCount}, 2);
   return r;
 }
 
@@ -81,13 +81,13 @@ TEST(StructureSplit, RegionAroundOneRingOfBiphenyl) {
   s.Run(LeftOf(s.DrawnX(30)));  // between the rings
   ASSERT_EQ(s.result, 1);
 
-  EXPECT_EQ(s.inside.bondEndCount, 12);
-  EXPECT_EQ(s.inside.pointCount, 12);  // the bond's inner end is a ring atom already
-  EXPECT_EQ(s.inside.ringCount, 1);
-  EXPECT_EQ(s.inside.ringX[0], s.record.ringX[0]);
-  EXPECT_EQ(s.outside.bondEndCount, 12);
-  EXPECT_EQ(s.outside.ringCount, 1);
-  EXPECT_EQ(s.outside.ringX[0], s.record.ringX[1]);
+  EXPECT_EQ(int{s.inside.bondEndCount}, 12);
+  EXPECT_EQ(int{s.inside.pointCount}, 12);  // the bond's inner end is a ring atom already
+  EXPECT_EQ(int{s.inside.ringCount}, 1);
+  EXPECT_EQ(int{s.inside.ringX[0]}, int{s.record.ringX[0]});
+  EXPECT_EQ(int{s.outside.bondEndCount}, 12);
+  EXPECT_EQ(int{s.outside.ringCount}, 1);
+  EXPECT_EQ(int{s.outside.ringX[0]}, int{s.record.ringX[1]});
   bool outerEnd = false;  // the cut bond's outer end belongs to the outside part
   for (int p = 0; p < s.outside.pointCount; ++p)
     outerEnd = outerEnd || (s.outside.pointX[p] == s.record.pointX[13] && s.outside.pointY[p] == s.record.pointY[13]);
@@ -104,18 +104,18 @@ TEST(StructureSplit, RegionAroundOneRingOfBiphenyl) {
   EXPECT_EQ(s.highlight.highlightedBondCount, 7);
 
   // Every carbon got its label in the whole record; each part holds its six.
-  ASSERT_EQ(s.record.labelCount, 12);
+  ASSERT_EQ(int{s.record.labelCount}, 12);
   std::vector<std::string> labels;
   for (int l = 0; l < 12; ++l) labels.push_back(RecordLabel(s.record, l));
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "C"), 2);
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "CH"), 10);
-  EXPECT_EQ(s.inside.labelCount, 6);
-  EXPECT_EQ(s.outside.labelCount, 6);
+  EXPECT_EQ(int{s.inside.labelCount}, 6);
+  EXPECT_EQ(int{s.outside.labelCount}, 6);
   EXPECT_EQ(Marked(s.highlight.labelMark, 12), 6);
   for (int l = 0; l < s.inside.labelCount; ++l) {
     const int p = s.inside.labelPoint[l];
-    EXPECT_EQ(s.inside.pointX[p], s.inside.labelX[l]);
-    EXPECT_EQ(s.inside.pointY[p], s.inside.labelY[l]);
+    EXPECT_EQ(int{s.inside.pointX[p]}, int{s.inside.labelX[l]});
+    EXPECT_EQ(int{s.inside.pointY[p]}, int{s.inside.labelY[l]});
   }
 
   // The split draws no structure, only the title; the next paint shows the labels.
@@ -132,13 +132,13 @@ TEST(StructureSplit, RegionAroundNothing) {
   Split s(Biphenyl());
   s.Run(SelectionRegion({{-5000, -5000}, {-4000, -5000}, {-4000, -4000}}));
   ASSERT_EQ(s.result, 1);
-  EXPECT_EQ(s.inside.pointCount, 0);
-  EXPECT_EQ(s.inside.bondEndCount, 0);
-  EXPECT_EQ(s.inside.ringCount, 0);
-  EXPECT_EQ(s.inside.labelCount, 0);
-  EXPECT_EQ(s.outside.bondEndCount, 26);
-  EXPECT_EQ(s.outside.ringCount, 2);
-  EXPECT_EQ(s.outside.labelCount, 12);
+  EXPECT_EQ(int{s.inside.pointCount}, 0);
+  EXPECT_EQ(int{s.inside.bondEndCount}, 0);
+  EXPECT_EQ(int{s.inside.ringCount}, 0);
+  EXPECT_EQ(int{s.inside.labelCount}, 0);
+  EXPECT_EQ(int{s.outside.bondEndCount}, 26);
+  EXPECT_EQ(int{s.outside.ringCount}, 2);
+  EXPECT_EQ(int{s.outside.labelCount}, 12);
   EXPECT_EQ(Marked(s.highlight.bondMark, 13), 0);
   EXPECT_EQ(s.highlight.highlightedBondCount, 0);
 }
@@ -147,10 +147,10 @@ TEST(StructureSplit, ARingTheRegionCutsBelongsToNeitherPart) {
   Split s(Biphenyl());
   s.Run(LeftOf(s.DrawnX(0)));  // through the middle of ring A
   ASSERT_EQ(s.result, 1);
-  EXPECT_EQ(s.inside.ringCount, 0);
-  EXPECT_EQ(s.outside.ringCount, 1);
-  EXPECT_EQ(s.outside.ringX[0], s.record.ringX[1]);
-  EXPECT_GT(s.inside.bondEndCount, 0);
+  EXPECT_EQ(int{s.inside.ringCount}, 0);
+  EXPECT_EQ(int{s.outside.ringCount}, 1);
+  EXPECT_EQ(int{s.outside.ringX[0]}, int{s.record.ringX[1]});
+  EXPECT_GT(int{s.inside.bondEndCount}, 0);
 }
 
 TEST(StructureSplit, AtomsWithoutBondsGoToTheirSide) {
@@ -159,10 +159,10 @@ TEST(StructureSplit, AtomsWithoutBondsGoToTheirSide) {
   Split s(r);
   s.Run(LeftOf(s.DrawnX(50)));
   ASSERT_EQ(s.result, 1);
-  EXPECT_EQ(s.inside.bondEndCount, 2);
-  EXPECT_EQ(s.outside.bondEndCount, 0);
-  ASSERT_EQ(s.outside.pointCount, 1);
-  ASSERT_EQ(s.outside.labelCount, 1);
+  EXPECT_EQ(int{s.inside.bondEndCount}, 2);
+  EXPECT_EQ(int{s.outside.bondEndCount}, 0);
+  ASSERT_EQ(int{s.outside.pointCount}, 1);
+  ASSERT_EQ(int{s.outside.labelCount}, 1);
   EXPECT_EQ(RecordLabel(s.outside, 0), "Na+");
 }
 
