@@ -54,10 +54,7 @@ void Gallery(const std::string& stem, const std::string& name, const StructureRe
   drawing.title = name;
   drawing.box = {0, 0, kWidth, kHeight - 20};
 
-  Render(stem + "_plain.png", [&](canvas::Canvas& c) {
-    StructureRecord r = prepared;
-    DrawHighlightedStructure(c, r, drawing);
-  });
+  Render(stem + "_plain.png", [&](canvas::Canvas& c) { DrawHighlightedStructure(c, prepared, drawing); });
 
   FragmentHighlight h;
   std::memset(&h, 0, sizeof h);
@@ -67,25 +64,23 @@ void Gallery(const std::string& stem, const std::string& name, const StructureRe
   if (bonds > 1) h.dashed[bonds / 2] = 1;
   h.highlightedBondCount = bonds / 2;
   Render(stem + "_fragment.png", [&](canvas::Canvas& c) {
-    StructureRecord r = prepared;
     StructureDrawing marked = drawing;
     marked.highlight = &h;
-    DrawHighlightedStructure(c, r, marked);
+    DrawHighlightedStructure(c, prepared, marked);
   });
 
   Render(stem + "_split.png", [&](canvas::Canvas& c) {
-    StructureRecord r = prepared, inside, outside;
+    StructureRecord inside, outside, labelled;
     FragmentHighlight split;
     std::memset(&split, 0, sizeof split);
     split.dottedBond = split.doubleBond = -1;
     const SelectionRegion left({{0, 0}, {kWidth / 2, 0}, {kWidth / 2, kHeight}, {0, kHeight}});
-    DrawStructureWithRegions(c, r, split, drawing, left, inside, outside);
-    // The next paint of the record with the split's highlight.
-    StructureRecord fresh = prepared;
+    DrawStructureWithRegions(c, prepared, split, drawing, left, inside, outside, labelled);
+    // The next paint: the record with its carbons labelled, and the split's highlight.
     StructureDrawing marked = drawing;
     marked.highlight = &split;
     marked.title = {};
-    DrawHighlightedStructure(c, fresh, marked);
+    DrawHighlightedStructure(c, labelled, marked);
     c.SetPen(canvas::Pen{canvas::Rgb(0, 0, 255), 1, false, canvas::LineStyle::kDot});
     c.DrawLine({kWidth / 2, 0}, {kWidth / 2, kHeight});
   });

@@ -377,7 +377,9 @@ int RenderStructure(canvas::Canvas& c, StructureRecord& record, const StructureD
 
 using namespace picture_detail;
 
-int DrawHighlightedStructure(canvas::Canvas& c, StructureRecord& record, const StructureDrawing& drawing) {
+int DrawHighlightedStructure(canvas::Canvas& c, const StructureRecord& original, const StructureDrawing& drawing) {
+  // Fitting rescales the record, and rounding could merge atoms of the caller's structure.
+  StructureRecord record = original;
   return RenderStructure(c, record, drawing, [&](const canvas::Rect& box, const canvas::FontMetrics& m) {
     canvas::Point offset;
     if (const int fit = FitStructure(record, m, box, offset); fit != 0) return fit;

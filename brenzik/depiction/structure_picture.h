@@ -2,8 +2,8 @@
 // Brenzik's picture of a structure record: bonds as one, two or three lines, a circle in
 // each aromatic six-ring that has a centre, atom labels turned towards their bond with
 // lowered counts and raised charges on a box of the background colour, and the chosen
-// fragment in colour. The record is scaled in place into the caller's box; the caller
-// keeps a copy when it needs the original.
+// fragment in colour. The picture is scaled into the caller's box; the caller's record is
+// left as it is.
 
 #include <functional>
 #include <string_view>
@@ -37,7 +37,7 @@ struct StructureDrawing {
 
 // Draws the structure into the box; 1 when it was drawn or there was none ("No Structure"),
 // 0 when it exceeds the record's limits ("Cannot draw").
-int DrawHighlightedStructure(canvas::Canvas& c, StructureRecord& record, const StructureDrawing& drawing);
+int DrawHighlightedStructure(canvas::Canvas& c, const StructureRecord& record, const StructureDrawing& drawing);
 
 // The size the picture wants for a font: a mean bond becomes one and a half font heights
 // long, plus the room of the labels; 50 by 50 without bonds.
@@ -59,7 +59,8 @@ int RingRadius(const StructureRecord& record);
 void SetRingRadius(StructureRecord& record, int radius);
 
 // The frame both drawings share: the bond-type offset and extra labels applied to the
-// record, the font, the information box, the title and the two refusal texts.
+// record (the caller's working copy), the font, the information box, the title and the two
+// refusal texts.
 // `fitAndDraw` fits the record into the box it is given and draws; a non-zero result
 // refuses the record. Returns 1 or 0 as DrawHighlightedStructure does.
 int RenderStructure(canvas::Canvas& c, StructureRecord& record, const StructureDrawing& drawing,

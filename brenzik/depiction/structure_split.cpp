@@ -169,20 +169,33 @@ bool SelectionRegion::Contains(canvas::Point p) const {
   return inside;
 }
 
-int DrawStructureWithRegions(canvas::Canvas& c, StructureRecord& record, FragmentHighlight& highlight,
+int DrawStructureWithRegions(canvas::Canvas& c, const StructureRecord& record, FragmentHighlight& highlight,
                              const StructureDrawing& drawing, const SelectionRegion& region, StructureRecord& inside,
-                             StructureRecord& outside) {
+                             StructureRecord& outside, StructureRecord& labelled) {
   StructureDrawing marked = drawing;
   marked.highlight = &highlight;
-  return picture_detail::RenderStructure(c, record, marked, [&](const canvas::Rect& box, const canvas::FontMetrics& m) {
-    canvas::Point offset;
-    if (const int fit = picture_detail::FitStructure(record, m, box, offset); fit != 0) return fit;
-    LabelCarbons(record, CheckedStructureCounts(record).bonds);
-    // The inside part last, so that the highlight shows it.
-    SplitStructure(record, highlight, offset, region, false, outside);
-    SplitStructure(record, highlight, offset, region, true, inside);
-    return 0;
-  });
+  StructureRecord work = record;
+  bool split = false;
+  const int result =
+      picture_detail::RenderStructure(c, work, marked, [&](const canvas::Rect& box, const canvas::FontMetrics& m) {
+        canvas::Point offset;
+        if (const int fit = picture_detail::FitStructure(work, m, box, offset); fit != 0) return fit;
+        LabelCarbons(work, CheckedStructureCounts(work).bonds);
+        // The inside part last, so that the highlight shows it.
+        SplitStructure(work, highlight, offset, region, false, outside);
+        SplitStructure(work, highlight, offset, region, true, inside);
+        split = true;
+        return 0;
+      });
+  if (split) {
+    // The same labels in the caller's coordinates: carbon labels go where they went in the
+    // fitted copy, after the highlight's extra labels.
+    labelled = record;
+    labelled.labelCount += highlight.extraLabelCount;
+    LabelCarbons(labelled, CheckedStructureCounts(labelled).bonds);
+    highlight.extraLabelCount = 0;
+  }
+  return result;
 }
 
 }  // namespace brenzik

@@ -20,14 +20,16 @@ class SelectionRegion {
   std::vector<canvas::Point> corners_;
 };
 
-// Fits the record into the box as DrawHighlightedStructure does (in place, with the
-// bond-type offset and the highlight's extra labels applied), labels the unlabelled
-// carbons of the record, and fills `inside` and `outside`. Draws only the information box
-// and the title. Returns 1 when the split was made or the record is empty ("No
-// Structure"), 0 when the record exceeds its limits ("Cannot draw"; outputs unchanged).
-// `drawing.highlight` is ignored: `highlight` is the record the split marks.
-int DrawStructureWithRegions(canvas::Canvas& c, StructureRecord& record, FragmentHighlight& highlight,
+// Fits a copy of the record into the box as DrawHighlightedStructure does, labels its
+// unlabelled carbons, and fills `inside` and `outside` in the fitted coordinates. Draws only
+// the information box and the title. `labelled` receives the caller's record as the next
+// paint should draw it: the highlight's extra labels counted and the carbon labels appended
+// (the highlight's extra label count becomes 0, its label marks index these labels).
+// Returns 1 when the split was made or the record is empty ("No Structure"), 0 when the
+// record exceeds its limits ("Cannot draw"; the outputs unchanged). `drawing.highlight` is
+// ignored: `highlight` is the record the split marks.
+int DrawStructureWithRegions(canvas::Canvas& c, const StructureRecord& record, FragmentHighlight& highlight,
                              const StructureDrawing& drawing, const SelectionRegion& region, StructureRecord& inside,
-                             StructureRecord& outside);
+                             StructureRecord& outside, StructureRecord& labelled);
 
 }  // namespace brenzik

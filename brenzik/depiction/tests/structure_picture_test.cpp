@@ -45,7 +45,7 @@ struct Picture {
     drawing.font = &font;
     drawing.box = {0, 0, 400, 300};
   }
-  void Draw(StructureRecord record) { result = DrawHighlightedStructure(canvas, record, drawing); }
+  void Draw(const StructureRecord& record) { result = DrawHighlightedStructure(canvas, record, drawing); }
   std::vector<RecordedOp> Lines() const { return canvas.OpsOf(RecordedOp::kLine); }
   std::vector<RecordedOp> TextOps() const { return canvas.OpsOf(RecordedOp::kText); }
 };
@@ -68,8 +68,10 @@ TEST(StructurePicture, BenzeneIsSixLinesAndOneCircleAtItsCentre) {
   ASSERT_EQ(int{r.ringCount}, 1);
   Picture p;
   p.drawing.title = "Benzene";
-  p.Draw(r);
+  const StructureRecord before = r;
+  p.result = DrawHighlightedStructure(p.canvas, r, p.drawing);
   EXPECT_EQ(p.result, 1);
+  EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0) << "the caller's record changed";
   const auto lines = p.Lines();
   ASSERT_EQ(lines.size(), 6u);
   const auto circles = p.canvas.OpsOf(RecordedOp::kEllipse);

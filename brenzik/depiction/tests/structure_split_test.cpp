@@ -38,23 +38,23 @@ StructureRecord Biphenyl() {
 }
 
 struct Split {
-  StructureRecord record;
+  const StructureRecord record;
+  StructureRecord fitted;  // as the split fits it, to draw regions around atoms
   FragmentHighlight highlight;
-  StructureRecord inside, outside;
+  StructureRecord inside, outside, labelled;
   canvas::RecordingCanvas canvas;
   canvas::FontSpec font;
   StructureDrawing drawing;
   canvas::Point offset;  // where record coordinates are drawn, once fitted
   int result = -9;
 
-  explicit Split(const StructureRecord& r) : record(r) {
+  explicit Split(const StructureRecord& r) : record(r), fitted(r) {
     std::memset(&highlight, 0, sizeof highlight);
     std::memset(&inside, 0x5A, sizeof inside);
     std::memset(&outside, 0x5A, sizeof outside);
+    std::memset(&labelled, 0x5A, sizeof labelled);
     drawing.font = &font;
     drawing.box = {0, 0, 400, 300};
-    // The fit the split makes, on a copy, so that regions can be drawn around atoms.
-    StructureRecord fitted = r;
     picture_detail::FitStructure(fitted, canvas::RecordingCanvas::MetricsOf(font), drawing.box, offset);
     for (int q = 1; q < r.pointCount && scale == 0; ++q)
       if (r.pointX[q] != r.pointX[0])
@@ -63,9 +63,11 @@ struct Split {
   // A record x coordinate as drawn.
   int DrawnX(int x) const { return offset.x + static_cast<int>(x * scale); }
   void Run(const SelectionRegion& region) {
-    result = DrawStructureWithRegions(canvas, record, highlight, drawing, region, inside, outside);
+    result = DrawStructureWithRegions(canvas, record, highlight, drawing, region, inside, outside, labelled);
+    EXPECT_EQ(std::memcmp(&record, &original, sizeof record), 0) << "the caller's record changed";
   }
   double scale = 0;  // drawn pixels per record unit
+  const StructureRecord original = record;
 };
 
 SelectionRegion LeftOf(int x) { return SelectionRegion({{-10000, -10000}, {x, -10000}, {x, 10000}, {-10000, 10000}}); }
@@ -84,13 +86,13 @@ TEST(StructureSplit, RegionAroundOneRingOfBiphenyl) {
   EXPECT_EQ(int{s.inside.bondEndCount}, 12);
   EXPECT_EQ(int{s.inside.pointCount}, 12);  // the bond's inner end is a ring atom already
   EXPECT_EQ(int{s.inside.ringCount}, 1);
-  EXPECT_EQ(int{s.inside.ringX[0]}, int{s.record.ringX[0]});
+  EXPECT_EQ(int{s.inside.ringX[0]}, int{s.fitted.ringX[0]});
   EXPECT_EQ(int{s.outside.bondEndCount}, 12);
   EXPECT_EQ(int{s.outside.ringCount}, 1);
-  EXPECT_EQ(int{s.outside.ringX[0]}, int{s.record.ringX[1]});
+  EXPECT_EQ(int{s.outside.ringX[0]}, int{s.fitted.ringX[1]});
   bool outerEnd = false;  // the cut bond's outer end belongs to the outside part
   for (int p = 0; p < s.outside.pointCount; ++p)
-    outerEnd = outerEnd || (s.outside.pointX[p] == s.record.pointX[13] && s.outside.pointY[p] == s.record.pointY[13]);
+    outerEnd = outerEnd || (s.outside.pointX[p] == s.fitted.pointX[13] && s.outside.pointY[p] == s.fitted.pointY[13]);
   EXPECT_TRUE(outerEnd);
 
   // The highlight shows the inside part and dashes the bond the region cuts.
@@ -103,10 +105,11 @@ TEST(StructureSplit, RegionAroundOneRingOfBiphenyl) {
   for (int i = 7; i < 13; ++i) EXPECT_EQ(s.highlight.bondMark[i], 0);
   EXPECT_EQ(s.highlight.highlightedBondCount, 7);
 
-  // Every carbon got its label in the whole record; each part holds its six.
-  ASSERT_EQ(int{s.record.labelCount}, 12);
+  // Every carbon got its label in the record handed back; each part holds its six.
+  ASSERT_EQ(int{s.labelled.labelCount}, 12);
+  EXPECT_EQ(int{s.labelled.pointX[13]}, int{s.record.pointX[13]});  // in the caller's coordinates
   std::vector<std::string> labels;
-  for (int l = 0; l < 12; ++l) labels.push_back(RecordLabel(s.record, l));
+  for (int l = 0; l < 12; ++l) labels.push_back(RecordLabel(s.labelled, l));
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "C"), 2);
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "CH"), 10);
   EXPECT_EQ(int{s.inside.labelCount}, 6);
@@ -123,8 +126,7 @@ TEST(StructureSplit, RegionAroundOneRingOfBiphenyl) {
   canvas::RecordingCanvas next;
   StructureDrawing paint = s.drawing;
   paint.highlight = &s.highlight;
-  StructureRecord again = s.record;
-  EXPECT_EQ(DrawHighlightedStructure(next, again, paint), 1);
+  EXPECT_EQ(DrawHighlightedStructure(next, s.labelled, paint), 1);
   EXPECT_EQ(next.OpsOf(canvas::RecordedOp::kFill).size(), 12u);
 }
 
@@ -149,7 +151,7 @@ TEST(StructureSplit, ARingTheRegionCutsBelongsToNeitherPart) {
   ASSERT_EQ(s.result, 1);
   EXPECT_EQ(int{s.inside.ringCount}, 0);
   EXPECT_EQ(int{s.outside.ringCount}, 1);
-  EXPECT_EQ(int{s.outside.ringX[0]}, int{s.record.ringX[1]});
+  EXPECT_EQ(int{s.outside.ringX[0]}, int{s.fitted.ringX[1]});
   EXPECT_GT(int{s.inside.bondEndCount}, 0);
 }
 
@@ -177,6 +179,7 @@ TEST(StructureSplit, RecordBeyondItsLimitsIsLeftAlone) {
   EXPECT_EQ(s.canvas.Texts(), std::vector<std::string>{"Cannot draw"});
   EXPECT_EQ(std::memcmp(&s.inside, &untouched, sizeof untouched), 0);
   EXPECT_EQ(std::memcmp(&s.outside, &untouched, sizeof untouched), 0);
+  EXPECT_EQ(std::memcmp(&s.labelled, &untouched, sizeof untouched), 0);
 }
 
 TEST(StructureSplit, RegionIsInsideByTheEvenOddRule) {
