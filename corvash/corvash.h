@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvash/corvash_chemistry.h"
 #include "corvash/corvash_export.h"
 #include "corvash/corvash_library_info.h"
 #include "corvash/corvash_links.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small services of the Corvash shared library around the programs' files: the win.ini
 // sections in which the programs of the suite record where they are installed, the user's
-// send-to list of outside programs, and the clean-up of stale hit-list files.
+// send-to list of outside programs, the clean-up of stale hit-list files, and file times.
 //
 // The functions have C linkage and let no exception out. Texts are UTF-16 (char16_t),
 // NUL-terminated, unless said otherwise.
@@ -40,5 +40,14 @@ CORVASH_API int32_t GetSendToStrings(const char16_t* folder, char* table);
 // or a count below 1 keeps none). Failures to delete are ignored; a folder that cannot be
 // listed deletes nothing. The process's current folder is not touched.
 CORVASH_API void DeleteHitListFiles(const char16_t* folder, const char16_t* const* keep, int32_t keepCount);
+
+// ---- File times ----------------------------------------------------------------------
+// 1 when both files can be opened for reading and their modification times are equal to
+// the nanosecond, else 0.
+CORVASH_API int32_t CmpWriteFileTime(const char16_t* first, const char16_t* second);
+
+// Gives `target` (an existing file it may write) the access and modification times of
+// `source`; 1 on success, else 0.
+CORVASH_API int32_t SetSameFileTime(const char16_t* source, const char16_t* target);
 
 }  // extern "C"

@@ -21,7 +21,8 @@ TEST(CorvashExports, EveryExportIsVisibleAndNothingElse) {
                            "Progress_IsCanceled", "GetLibraryInfo", "ReleaseLibraryInfo", "Ask3", "GetComment",
                            "DisplayWarning", "CreateSplash", "CloseSplash", "SelectDir", "GetWinINISection",
                            "GetSendToStrings", "DeleteHitListFiles", "InitMDLClipBoard", "IsMDLClipboardAvailable",
-                           "GetMDLClipboardData", "SetMDLCTClipboardData", "GetClipboarText"}) {
+                           "GetMDLClipboardData", "SetMDLCTClipboardData", "GetClipboarText", "CmpWriteFileTime",
+                           "SetSameFileTime", "CheckMZ", "PepLabel", "GetQualInd", "crc32"}) {
     EXPECT_NE(dlsym(self, name), nullptr) << name;
   }
   // The library's own code stays inside it.

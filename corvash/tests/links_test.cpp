@@ -1,7 +1,10 @@
-// The win.ini link sections, the send-to list and the hit-list clean-up, through the
-// shared library's exports.
+// The win.ini link sections, the send-to list, the hit-list clean-up and the file times,
+// through the shared library's exports.
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -136,6 +139,38 @@ TEST(HitListFiles, MissingFolderDeletesNothingAndLeavesTheCurrentFolder) {
   DeleteHitListFiles(platform::Utf8ToUtf16((dir / "missing").string()).c_str(), nullptr, 0);
   DeleteHitListFiles(nullptr, nullptr, 0);
   EXPECT_EQ(fs::current_path(), before);
+}
+
+// Dalvenor keeps a database in step with its library by copying the library's times onto it.
+TEST(FileTimes, CopiedAndComparedToTheNanosecond) {
+  TempDir dir;
+  WriteTextFile(dir / "library", "spectra");
+  WriteTextFile(dir / "database", "structures");
+  const std::u16string library = (dir / "library").u16string(), database = (dir / "database").u16string();
+  const std::u16string missing = (dir / "missing").u16string();
+  const struct timespec times[2] = {{1700000000, 123456789}, {1700000100, 987654321}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "library").c_str(), times, 0), 0);
+
+  EXPECT_EQ(CmpWriteFileTime(library.c_str(), library.c_str()), 1);
+  EXPECT_EQ(CmpWriteFileTime(library.c_str(), database.c_str()), 0);
+  EXPECT_EQ(SetSameFileTime(library.c_str(), database.c_str()), 1);
+  EXPECT_EQ(CmpWriteFileTime(library.c_str(), database.c_str()), 1);
+  struct stat copied {};
+  ASSERT_EQ(stat((dir / "database").c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_mtim.tv_nsec, 987654321);
+  EXPECT_EQ(copied.st_atim.tv_nsec, 123456789);
+
+  // One nanosecond apart is not the same time.
+  const struct timespec later[2] = {{1700000000, 123456789}, {1700000100, 987654322}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "database").c_str(), later, 0), 0);
+  EXPECT_EQ(CmpWriteFileTime(library.c_str(), database.c_str()), 0);
+
+  EXPECT_EQ(CmpWriteFileTime(library.c_str(), missing.c_str()), 0);
+  EXPECT_EQ(CmpWriteFileTime(nullptr, library.c_str()), 0);
+  EXPECT_EQ(SetSameFileTime(library.c_str(), missing.c_str()), 0);
+  EXPECT_FALSE(fs::exists(dir / "missing"));  // the target is never created
+  EXPECT_EQ(SetSameFileTime(missing.c_str(), database.c_str()), 0);
+  EXPECT_EQ(SetSameFileTime(library.c_str(), nullptr), 0);
 }
 
 }  // namespace
