@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -67,13 +66,8 @@ struct Constraint {
 };
 
 const GeneratorElement* FindRow(std::string_view symbol) {
-  for (const GeneratorElement& e : kElements) {
-    if (std::strlen(e.symbol) != symbol.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < symbol.size(); ++i)
-      same = same && std::tolower(static_cast<unsigned char>(e.symbol[i])) == std::tolower(static_cast<unsigned char>(symbol[i]));
-    if (same) return &e;
-  }
+  for (const GeneratorElement& e : kElements)
+    if (platform::EqualNoCase(e.symbol, symbol)) return &e;
   return nullptr;
 }
 

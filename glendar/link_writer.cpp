@@ -1,11 +1,12 @@
 #include "glendar/link_writer.h"
 
 #include <array>
-#include <cctype>
 #include <ctime>
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "platform/codepage.h"
 
 namespace glendar {
 namespace {
@@ -15,23 +16,17 @@ constexpr std::array<std::string_view, 4> kKeys = {"Path32", "WorkDir32", "Wendo
 constexpr size_t kMaxValue = 259;       // what a link value may hold
 constexpr size_t kMaxInputLine = 2047;  // longer lines are skipped whole
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 template <size_t N>
 int IndexOf(const std::array<std::string_view, N>& names, std::string_view name) {
   for (size_t i = 0; i < N; ++i)
-    if (SameNoCase(names[i], name)) return static_cast<int>(i);
+    if (platform::EqualNoCase(names[i], name)) return static_cast<int>(i);
   return -1;
 }
 
 // The program may be called "glendar" or "glendar.exe"; any other extension is refused.
 bool AcceptedName(const std::filesystem::path& program) {
   const std::string extension = program.filename().extension().string();
-  return extension.empty() || SameNoCase(extension, ".exe");
+  return extension.empty() || platform::EqualNoCase(extension, ".exe");
 }
 
 std::filesystem::path Beside(const std::filesystem::path& program, const char* extension) {

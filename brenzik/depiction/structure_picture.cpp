@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brenzik/chem/structure_atoms.h"
+#include "platform/codepage.h"
 
 namespace brenzik {
 namespace picture_detail {
@@ -158,12 +159,6 @@ void DrawBond(canvas::Canvas& c, canvas::Pen pen, bool dotted, canvas::Point a, 
   c.SetPen(saved);
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // Groups written from the atom outwards and their form seen from the right.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kMirroredGroups = {{
     {"OH", "HO"}, {"SH", "HS"}, {"NH", "HN"}, {"NH2", "H2N"},
@@ -182,7 +177,7 @@ std::string FacingRight(std::string text) {
     text.resize(mark);
   }
   const auto* group = std::find_if(kMirroredGroups.begin(), kMirroredGroups.end(),
-                                   [&](const auto& g) { return SameNoCase(text, g.first); });
+                                   [&](const auto& g) { return platform::EqualNoCase(text, g.first); });
   if (group != kMirroredGroups.end()) {
     text = group->second;
   } else if (const size_t h = text.find('H'); h != std::string::npos && h > 0) {
@@ -196,7 +191,7 @@ std::string FacingRight(std::string text) {
 
 std::string FacingLeft(std::string text) {
   for (const auto& [left, right] : kMirroredGroups)
-    if (SameNoCase(text, right)) return std::string(left);
+    if (platform::EqualNoCase(text, right)) return std::string(left);
   return text;
 }
 
