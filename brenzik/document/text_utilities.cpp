@@ -1,0 +1,74 @@
+#include "brenzik/document/text_utilities.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace brenzik {
+
+std::optional<std::string> RoundNumberText(std::string_view source, int decimals, bool strict) {
+  std::string text(source);
+  if (strict) {
+    if (decimals < 0) return std::nullopt;
+    bool point = false;
+    for (char c : text) {
+      if (c >= '0' && c <= '9') continue;
+      if (c == '.' && !point) {
+        point = true;
+        continue;
+      }
+      return std::nullopt;
+    }
+  }
+  const size_t dot = text.find('.');
+  if (text.size() <= 1 || dot == std::string::npos || decimals < 0) return text;
+  if (text.size() - dot - 1 <= static_cast<size_t>(decimals)) return text;
+  const bool up = text[dot + 1 + static_cast<size_t>(decimals)] > '4';
+  text.resize(dot + 1 + static_cast<size_t>(decimals));
+  if (up) {
+    size_t i = text.size();
+    bool carry = true;
+    while (carry && i-- > 0) {
+      if (text[i] == '.') continue;
+      if (text[i] < '0' || text[i] > '9') break;
+      if (text[i] == '9') {
+        text[i] = '0';
+      } else {
+        ++text[i];
+        carry = false;
+      }
+    }
+    if (carry) text.insert(text.begin(), '1');
+  }
+  if (decimals == 0 && !text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string FormatCasNumber(long cas) {
+  if (cas <= 0) return "N/A";
+  std::string digits = std::to_string(cas);
+  if (digits.size() >= 2) digits.insert(digits.size() - 1, "- ");
+  if (digits.size() >= 6) digits.insert(digits.size() - 5, "- ");
+  return digits;
+}
+
+bool IsBlankText(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string TrimText(std::string_view text) {
+  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+size_t PushHistoryItem(std::vector<std::string>& list, const std::string& text, const std::string* alternate) {
+  constexpr size_t kMaxHistory = 20;
+  std::erase(list, text);
+  if (alternate != nullptr) std::erase(list, *alternate);
+  list.insert(list.begin(), text);
+  if (list.size() > kMaxHistory) list.resize(kMaxHistory);
+  return list.size();
+}
+
+}  // namespace brenzik

@@ -1,0 +1,28 @@
+#pragma once
+// Small text helpers of the interpreter's panes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenzik {
+
+// A decimal number text rounded to `decimals` (half up, carrying into the integer part:
+// "9.996" to 2 gives "10.00"; a trailing point goes with 0 decimals). Texts with no more
+// decimals, or without a point, come back as they are. Strict: nullopt for negative
+// decimals or any character but digits and one point.
+std::optional<std::string> RoundNumberText(std::string_view text, int decimals, bool strict);
+
+// "71- 43- 2" for 71432; "N/A" for 0 and below; numbers under three digits as they are.
+std::string FormatCasNumber(long cas);
+
+// True for a text without letters and digits.
+bool IsBlankText(std::string_view text);
+std::string TrimText(std::string_view text);
+
+// Puts `text` first, removing earlier copies of it and of `alternate` (when given); keeps at
+// most 20 entries. Returns the count.
+size_t PushHistoryItem(std::vector<std::string>& list, const std::string& text, const std::string* alternate = nullptr);
+
+}  // namespace brenzik
