@@ -1,0 +1,70 @@
+#include "brenzik/document/ionisation.h"
+
+namespace brenzik {
+namespace {
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+int Wrap(int position, int count) { return count <= 0 ? 0 : ((position % count) + count) % count; }
+
+}  // namespace
+
+void IonisationState::ParsePrecursorType(std::string_view type) {
+  if (Contains(type, "+")) {
+    mode = Contains(type, "H") ? kProtonated : Contains(type, "Na") ? kSodiumAdduct : Contains(type, "K") ? kPotassiumAdduct : kProtonated;
+    deprotonated = false;
+    return;
+  }
+  const size_t bracket = type.find(']');
+  const size_t minus = type.rfind('-');
+  if (bracket != std::string_view::npos && minus != std::string_view::npos && minus > bracket) {
+    mode = kNoIonisation;
+    deprotonated = true;
+  }
+}
+
+double ParentIonMass(const IonisationState& state, double parentMass, uint32_t molecularWeight,
+                     const chem::ElementTables& tables) {
+  const double base = parentMass != 0 ? parentMass : molecularWeight;
+  const auto exact = [&tables](std::string_view symbol) {
+    const int element = chem::FindElement(symbol);
+    return element < 0 ? 0.0 : tables.at[static_cast<size_t>(element)].exact_wt;
+  };
+  switch (state.mode) {
+    case kProtonated: return base + 1.0;
+    case kSodiumAdduct: return base + exact("Na");
+    case kPotassiumAdduct: return base + exact("K");
+    default: return base;
+  }
+}
+
+std::string IonFormulaText(const IonisationState& state, std::string_view formula, std::string_view precursorType) {
+  std::string text(formula);
+  if (text.empty() || state.mode == kNoIonisation) return text;
+  std::string_view adduct = "H";
+  if (Contains(precursorType, "+")) {
+    for (std::string_view candidate : {"H", "Na", "K"}) {
+      if (Contains(precursorType, candidate)) {
+        adduct = candidate;
+        break;
+      }
+    }
+  }
+  return text + "(" + std::string(adduct) + ")";
+}
+
+const std::vector<PeakPoint>* FragmentationPoints(const DocSpectrum& s, bool lowResolution) {
+  const auto resolutionMatches = [lowResolution](const DocPeakSet& set) { return (set.decimals == 0) == lowResolution; };
+  if (!s.secondPoints.empty() && resolutionMatches(s.secondPeaks)) return &s.secondPoints;
+  if (!s.firstPoints.empty() && resolutionMatches(s.firstPeaks)) return &s.firstPoints;
+  if (!s.secondPoints.empty()) return &s.secondPoints;
+  return nullptr;
+}
+
+int NextFragmentPosition(int current, int count) { return Wrap(current + 1, count); }
+int PreviousFragmentPosition(int current, int count) { return Wrap(current - 1, count); }
+int RewoundFragmentPosition(int current, int count) { return Wrap(current - 2, count); }
+
+bool KeyStepsForward(bool rightArrow, int sortOrder) { return sortOrder == 0 ? rightArrow : !rightArrow; }
+
+}  // namespace brenzik

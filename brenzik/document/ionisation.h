@@ -1,0 +1,52 @@
+#pragma once
+// The ionisation of the compound's precursor ion (none, protonated, sodium or potassium
+// adduct, or deprotonated), the parent-ion mass and ion formula it gives, the choice of
+// peaks a fragmentation run matches, and the stepping through the listed fragments.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brenzik/document/doc_spectrum.h"
+#include "common/chem/element_tables.h"
+
+namespace brenzik {
+
+// The nominal mass of the added ion: 0 none, 1 proton, 23 sodium, 39 potassium.
+enum IonisationMode : int32_t { kNoIonisation = 0, kProtonated = 1, kSodiumAdduct = 23, kPotassiumAdduct = 39 };
+
+struct IonisationState {
+  int32_t mode = kNoIonisation;
+  bool deprotonated = false;
+  int32_t savedMode = 0;
+  bool modeChanged = false;
+  bool deprotonationChanged = false;
+
+  // From a precursor type text such as "[M+Na]+" or "[M-H]-"; other texts change nothing.
+  void ParsePrecursorType(std::string_view type);
+};
+
+// The compound's parent mass (else its molecular weight) with the adduct: a whole unit for a
+// proton, the exact mass of sodium or potassium from `tables`.
+double ParentIonMass(const IonisationState& state, double parentMass, uint32_t molecularWeight,
+                     const chem::ElementTables& tables);
+
+// The formula with its adduct, "C6H12O6(K)"; the formula alone without ionisation.
+std::string IonFormulaText(const IonisationState& state, std::string_view formula, std::string_view precursorType);
+
+// The points a fragmentation run matches: the first non-empty sequence whose set carries the
+// resolution in use (unit masses in low resolution, decimals otherwise), else the unit-mass
+// points, else none.
+const std::vector<PeakPoint>* FragmentationPoints(const DocSpectrum& s, bool lowResolution);
+
+// List positions for stepping through `count` fragments, wrapping at both ends. Rewinding
+// moves back two places.
+int NextFragmentPosition(int current, int count);
+int PreviousFragmentPosition(int current, int count);
+int RewoundFragmentPosition(int current, int count);
+// Whether a key steps forward: the right arrow with the first sort order, any other key
+// with the other orders.
+bool KeyStepsForward(bool rightArrow, int sortOrder);
+
+}  // namespace brenzik
