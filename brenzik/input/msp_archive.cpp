@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace brenzik {
 namespace {
@@ -308,30 +311,37 @@ int ReadMspArchive(const std::string& bytes, SpectrumTextRecord* record, std::st
   return n;
 }
 
-std::string WriteStbStructure(const StructureRecord& s) {
+std::optional<std::string> WriteStbStructure(const StructureRecord& s) {
   const StructureRecordCounts c = CheckedStructureCounts(s);
+  // The side file holds 16-bit values: anything wider is refused, never wrapped.
+  bool fits = true;
   std::string out;
-  PutInt16(out, s.bondEndCount);
-  PutInt16(out, c.points);
+  const auto put = [&out, &fits](int32_t value) {
+    fits = fits && value >= INT16_MIN && value <= INT16_MAX;
+    PutInt16(out, value);
+  };
+  put(s.bondEndCount);
+  put(c.points);
   for (int i = 0; i < c.points; ++i) {
-    PutInt16(out, s.pointY[i]);
-    PutInt16(out, s.pointX[i]);
+    put(s.pointY[i]);
+    put(s.pointX[i]);
     out += static_cast<char>(i < kStructureMaxBonds ? s.bondType[i] : s.bondStereo[i - kStructureMaxBonds]);
   }
-  PutInt16(out, c.rings);
-  PutInt16(out, s.mode);
+  put(c.rings);
+  put(s.mode);
   for (int i = 0; i < c.rings; ++i) {
-    PutInt16(out, s.ringX[i]);
-    PutInt16(out, s.ringY[i]);
+    put(s.ringX[i]);
+    put(s.ringY[i]);
   }
-  PutInt16(out, c.labels);
-  PutInt16(out, kStructureLabelSlot);
+  put(c.labels);
+  put(kStructureLabelSlot);
   for (int i = 0; i < c.labels; ++i) {
-    PutInt16(out, s.labelX[i]);
-    PutInt16(out, s.labelY[i]);
+    put(s.labelX[i]);
+    put(s.labelY[i]);
     out += static_cast<char>(s.labelPoint[i]);
     out.append(s.labelText + i * kStructureLabelSlot, kStructureLabelSlot);
   }
+  if (!fits) return std::nullopt;
   return out;
 }
 
@@ -351,7 +361,9 @@ bool ReadStbStructure(const std::string& body, StructureRecord* s) {
     else s->bondStereo[i - kStructureMaxBonds] = static_cast<int8_t>(bondByte);
   }
   s->pointCount = std::min(points, kStructureMaxPoints);
-  s->bondEndCount = std::clamp(bondEnds, 0, s->pointCount);
+  // Bonds are point pairs among the points kept.
+  if (bondEnds < 0 || bondEnds % 2 != 0 || bondEnds > s->pointCount) return false;
+  s->bondEndCount = bondEnds;
   int32_t rings = 0, radius = 0;
   if (!in.Int16(rings) || !in.Int16(radius) || rings < 0) return false;
   s->mode = radius;
@@ -373,6 +385,7 @@ bool ReadStbStructure(const std::string& body, StructureRecord* s) {
     const char* text = nullptr;
     if (!in.Int16(x) || !in.Int16(y) || !in.Byte(point) || !in.Skip(static_cast<size_t>(width), &text)) return false;
     if (kept >= kStructureMaxLabels) continue;
+    if (point >= s->pointCount) return false;  // a label of a point the file does not have
     s->labelX[kept] = x;
     s->labelY[kept] = y;
     s->labelPoint[kept] = point;
@@ -435,26 +448,38 @@ bool SaveSpectrumArchive(const std::filesystem::path& path, const SpectrumTextRe
     *error = "Cannot save to " + path.string() + " file";
     return false;
   }
-  if (record.peakCount <= 0) {
+  const bool hasStructure = structure != nullptr && structure->pointCount > 0;
+  if (record.peakCount <= 0 && !hasStructure) {
     *error = "Nothing to save";
     return false;
   }
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << WriteMspRecord(record);
-    if (!out.flush()) {
-      *error = "Cannot save to " + path.string() + " file";
+  // Everything is made before anything is written, and each file is replaced whole.
+  std::optional<std::string> body;
+  if (hasStructure) {
+    body = WriteStbStructure(*structure);
+    if (!body) {
+      *error = "Cannot save structure to " + side.string() + " file: its coordinates exceed the side file's range";
       return false;
     }
   }
-  if (structure && structure->pointCount > 0) {
-    std::ofstream out(side, std::ios::binary | std::ios::trunc);
-    out.write(kStbHeader, sizeof kStbHeader);
-    out << WriteStbStructure(*structure);
-    if (!out.flush()) {
-      *error = "Cannot save structure to " + side.string() + " file";
+  // A structure alone is kept with an empty spectrum file beside it: the pair reopens as the structure.
+  if (!platform::WriteFileAtomically(path, record.peakCount > 0 ? WriteMspRecord(record) : std::string())) {
+    *error = "Cannot save to " + path.string() + " file";
+    return false;
+  }
+  if (!hasStructure) {
+    // An older side file would bring back a structure this spectrum does not have.
+    std::error_code ec;
+    std::filesystem::remove(side, ec);
+    if (ec) {
+      *error = "Cannot remove the old structure file " + side.string();
       return false;
     }
+    return true;
+  }
+  if (!platform::WriteFileAtomically(side, std::string(kStbHeader, sizeof kStbHeader) + *body)) {
+    *error = "Cannot save structure to " + side.string() + " file";
+    return false;
   }
   return true;
 }
@@ -470,7 +495,12 @@ bool OpenSpectrumArchive(const std::filesystem::path& path, SpectrumTextRecord* 
   }
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (ReadMspArchive(bytes.str(), record, error) <= 0) return false;
+  const std::string text = bytes.str();
+  // An empty spectrum file stands beside a structure saved without peaks.
+  if (text.empty())
+    std::memset(record, 0, sizeof *record);
+  else if (ReadMspArchive(text, record, error) <= 0)
+    return false;
   const std::filesystem::path side = StructureSidePath(path);
   std::ifstream sideIn(side, std::ios::binary);
   if (!side.empty() && sideIn) {
@@ -485,6 +515,10 @@ bool OpenSpectrumArchive(const std::filesystem::path& path, SpectrumTextRecord* 
         ConvertOldStructureRecord(structure, body);
       }
     }
+  }
+  if (text.empty() && structure->pointCount == 0) {
+    *error = path.string() + " holds no spectrum and has no structure beside it";
+    return false;
   }
   return true;
 }

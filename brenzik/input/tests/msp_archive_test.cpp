@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "brenzik/input/msp_archive.h"
@@ -13,6 +14,12 @@ namespace brenzik {
 namespace {
 
 using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::unique_ptr<SpectrumTextRecord> SmallRecord() {
   auto r = std::make_unique<SpectrumTextRecord>();
@@ -145,6 +152,99 @@ TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
   std::memset(empty.get(), 0, sizeof *empty);
   EXPECT_FALSE(SaveSpectrumArchive(dir / "e.msp", *empty, nullptr, &error));
   EXPECT_EQ(error, "Nothing to save");
+}
+
+// Saving decides before it writes: nothing to save touches nothing, a structure alone is
+// kept beside an empty spectrum file, a save without a structure removes the old side file,
+// and coordinates the side file cannot hold are refused, not wrapped.
+TEST(MspArchive, SavesNeverLoseOrMisplaceData) {
+  TempDir dir;
+  auto text = std::make_unique<SpectrumTextRecord>();
+  std::memset(text.get(), 0, sizeof *text);
+  std::strcpy(text->name, "ETHANOL");
+  text->peakCount = 2;
+  text->mz[0] = 31;
+  text->abundance[0] = 999;
+  text->mz[1] = 46;
+  text->abundance[1] = 200;
+  auto empty = std::make_unique<SpectrumTextRecord>();
+  std::memset(empty.get(), 0, sizeof *empty);
+  auto structure = std::make_unique<StructureRecord>();
+  std::memset(structure.get(), 0, sizeof *structure);
+  structure->pointCount = 2;
+  structure->bondEndCount = 2;
+  structure->pointX[1] = 20;
+  auto none = std::make_unique<StructureRecord>();
+  std::memset(none.get(), 0, sizeof *none);
+  const auto msp = dir / "x.msp", stb = dir / "x.STB";
+  std::string error;
+
+  ASSERT_TRUE(SaveSpectrumArchive(msp, *text, structure.get(), &error)) << error;
+  const std::string saved = ReadFile(msp);
+  EXPECT_FALSE(SaveSpectrumArchive(msp, *empty, none.get(), &error));
+  EXPECT_EQ(error, "Nothing to save");
+  EXPECT_EQ(ReadFile(msp), saved);  // not truncated
+  EXPECT_TRUE(std::filesystem::exists(stb));
+
+  // Coordinates beyond 16 bits: refused before anything is written.
+  auto wide = std::make_unique<StructureRecord>(*structure);
+  wide->pointX[1] = 40000;
+  EXPECT_FALSE(SaveSpectrumArchive(msp, *text, wide.get(), &error));
+  EXPECT_NE(error.find("Cannot save structure to"), std::string::npos);
+  auto reopened = std::make_unique<SpectrumTextRecord>();
+  auto reopenedStructure = std::make_unique<StructureRecord>();
+  ASSERT_TRUE(OpenSpectrumArchive(msp, reopened.get(), reopenedStructure.get(), &error)) << error;
+  EXPECT_EQ(reopenedStructure->pointX[1], 20);
+
+  // A structure alone reopens as the structure.
+  ASSERT_TRUE(SaveSpectrumArchive(msp, *empty, structure.get(), &error)) << error;
+  EXPECT_EQ(std::filesystem::file_size(msp), 0u);
+  ASSERT_TRUE(OpenSpectrumArchive(msp, reopened.get(), reopenedStructure.get(), &error)) << error;
+  EXPECT_EQ(reopened->peakCount, 0);
+  EXPECT_EQ(reopenedStructure->pointCount, 2);
+
+  // A spectrum saved without a structure takes the old structure's side file with it.
+  ASSERT_TRUE(SaveSpectrumArchive(msp, *text, none.get(), &error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(stb));
+  ASSERT_TRUE(OpenSpectrumArchive(msp, reopened.get(), reopenedStructure.get(), &error)) << error;
+  EXPECT_EQ(reopened->peakCount, 2);
+  EXPECT_EQ(reopenedStructure->pointCount, 0);
+
+  // An empty spectrum file with no structure beside it opens nothing.
+  WriteTextFile(dir / "blank.msp", "");
+  EXPECT_FALSE(OpenSpectrumArchive(dir / "blank.msp", reopened.get(), reopenedStructure.get(), &error));
+}
+
+TEST(StructureSideFile, InconsistentFilesAreRefused) {
+  const auto put16 = [](std::string& b, int v) {
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>((v >> 8) & 0xFF);
+  };
+  const auto file = [&](int bondEnds, int points, int labelPoint) {
+    std::string b;
+    put16(b, bondEnds);
+    put16(b, points);
+    for (int i = 0; i < points; ++i) {
+      put16(b, 0);
+      put16(b, 20 * i);
+      b += '\0';
+    }
+    put16(b, 0);
+    put16(b, 10);
+    put16(b, 1);
+    put16(b, 6);
+    put16(b, 0);
+    put16(b, 0);
+    b += static_cast<char>(labelPoint);
+    b += std::string("OH\0\0\0\0", 6);
+    return b;
+  };
+  auto s = std::make_unique<StructureRecord>();
+  EXPECT_TRUE(ReadStbStructure(file(2, 2, 1), s.get()));
+  EXPECT_FALSE(ReadStbStructure(file(3, 2, 1), s.get()));  // an odd number of bond ends
+  EXPECT_FALSE(ReadStbStructure(file(4, 2, 1), s.get()));  // more bond ends than points
+  EXPECT_FALSE(ReadStbStructure(file(-2, 2, 1), s.get()));
+  EXPECT_FALSE(ReadStbStructure(file(2, 2, 2), s.get()));  // a label of a point not there
 }
 
 TEST(StructureSideFile, CountsBeyondTheRecordAreReadAndDropped) {
