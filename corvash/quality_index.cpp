@@ -8,7 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/utf16.h"
 
-static_assert(kQualityRecordSize == chem::kQualityFieldCount);
+static_assert(static_cast<int>(kQualityRecordSize) == static_cast<int>(chem::kQualityFieldCount));
 
 int32_t GetQualInd(const char16_t* formula, int32_t molecularWeight, int32_t peakCount, const int32_t* mz,
                    const int32_t* abundance, int32_t* quality) {
