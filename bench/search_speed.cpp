@@ -3,7 +3,9 @@
 // abundance times a log-normal factor of 15% spread, peaks under 5% of the base peak
 // dropped with probability 0.3) until the count is reached. Queries are the first
 // replicate queries of identity_eval.py, perturbed with other seeds, so that no query
-// equals a library record.
+// equals a library record. Besides the searches: how often the presearches find the full
+// scan's best hit first, what the full scan's parts cost (reading its bytes alone, its
+// bound pass alone), and whether its hits depend on the number of threads.
 //
 //   search_speed FILE.msp [spectra=1000000] [queries=1000] [threads for the full scan=4]
 
@@ -120,21 +122,22 @@ int main(int argc, char** argv) {
               sameDefault, sameFast, byScan.size(), sourceDefault, sourceFast);
 
   // The same hits for any number of threads.
+  const int many = threads > 1 ? threads : 4;
   size_t differ = 0;
   for (size_t i = 0; i < std::min<size_t>(queries.size(), 20); ++i) {
     SearchRequest request;
     request.presearch = PresearchKind::kOff;
     request.threads = 1;
     const SearchOutcome one = SearchLibrary(*index, bench::QueryOf(queries[i]), request);
-    request.threads = threads;
-    const SearchOutcome many = SearchLibrary(*index, bench::QueryOf(queries[i]), request);
-    bool same = one.hits.size() == many.hits.size();
+    request.threads = many;
+    const SearchOutcome other = SearchLibrary(*index, bench::QueryOf(queries[i]), request);
+    bool same = one.hits.size() == other.hits.size();
     for (size_t h = 0; same && h < one.hits.size(); ++h) {
-      same = one.hits[h].spectrum == many.hits[h].spectrum && one.hits[h].match == many.hits[h].match &&
-             one.hits[h].probability == many.hits[h].probability;
+      same = one.hits[h].spectrum == other.hits[h].spectrum && one.hits[h].match == other.hits[h].match &&
+             one.hits[h].probability == other.hits[h].probability;
     }
     differ += same ? 0 : 1;
   }
-  std::printf("full scan, 1 against %d threads: %zu of 20 queries differ\n", threads, differ);
+  std::printf("full scan, 1 against %d threads: %zu of 20 queries differ\n", many, differ);
   return 0;
 }
