@@ -3,7 +3,9 @@
 // abundance times a log-normal factor of 15% spread, peaks under 5% of the base peak
 // dropped with probability 0.3) until the count is reached. Queries are the first
 // replicate queries of identity_eval.py, perturbed with other seeds, so that no query
-// equals a library record.
+// equals a library record. Besides the searches: how often the presearches find the full
+// scan's best hit first, what the full scan's parts cost (reading its bytes alone, its
+// bound pass alone), and whether its hits depend on the number of threads.
 //
 //   search_speed FILE.msp [spectra=1000000] [queries=1000] [threads for the full scan=4]
 
@@ -55,19 +57,20 @@ int main(int argc, char** argv) {
     request.threads = thr;
     request.maxHits = 100;
     std::vector<double> times;
-    size_t scored = 0;
+    size_t scored = 0, inFull = 0;
     for (size_t i = 0; i < std::min(n, queries.size()); ++i) {
       const auto a = std::chrono::steady_clock::now();
       const SearchOutcome out = SearchLibrary(*index, bench::QueryOf(queries[i]), request, &scratch);
       times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       scored += out.spectraScored;
+      inFull += out.scoredInFull;
       best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
     }
     const double median = bench::Percentile(times, 0.5), p90 = bench::Percentile(times, 0.9);
     std::printf("%-34s threads %d: median %7.2f ms, 90th percentile %7.2f ms, max %7.2f ms per query "
-                "(%zu queries, %.0f spectra scored per query)\n",
-                name, thr, median, p90, times.back(), times.size(),
-                static_cast<double>(scored) / times.size());
+                "(%zu queries, %.0f spectra compared, %.0f of them scored in full per query)\n",
+                name, thr, median, p90, *std::max_element(times.begin(), times.end()), times.size(),
+                static_cast<double>(scored) / times.size(), static_cast<double>(inFull) / times.size());
     std::fflush(stdout);
     return best;
   };
@@ -86,26 +89,55 @@ int main(int argc, char** argv) {
     sourceDefault += source(byDefault[i]) == source(byScan[i]) ? 1 : 0;
     sourceFast += source(byFast[i]) == source(byScan[i]) ? 1 : 0;
   }
+  // What bounds the full scan: reading its bytes alone (the m/z and stored weight of every
+  // peak, summed so that nothing is optimised away) and its bound pass alone.
+  {
+    const StoredPeaks peaks = index->storedPeaks();
+    const size_t total = peaks.start[index->spectrumCount()];
+    std::vector<double> readTimes, boundTimes;
+    std::vector<int32_t> bounds(index->spectrumCount());
+    DenseQuery dense;
+    const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+    const WeightTable table(params, true);
+    uint64_t sink = 0;
+    for (size_t i = 0; i < std::min<size_t>(queries.size(), 20); ++i) {
+      auto a = std::chrono::steady_clock::now();
+      uint64_t sum = 0;
+      for (size_t j = 0; j < total; ++j) sum += peaks.mz[j] + peaks.weight[j];
+      sink += sum;
+      readTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+      dense.Load(PrepareQuery(bench::QueryOf(queries[i]), params, {}), params.ratioFloor);
+      a = std::chrono::steady_clock::now();
+      MatchBounds(dense, table, peaks, 0, index->spectrumCount(), bounds.data());
+      boundTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+      sink += static_cast<uint64_t>(bounds[i]);
+    }
+    std::printf("full scan parts: reading the %.0f MB of m/z and weights %.2f ms, the bound pass %.2f ms "
+                "(medians of %zu; %llu)\n",
+                total * 4 / 1e6, bench::Percentile(readTimes, 0.5), bench::Percentile(boundTimes, 0.5),
+                readTimes.size(), static_cast<unsigned long long>(sink % 10));
+  }
   std::printf("best hit of the full scan found first by presearch Default in %zu, Fast in %zu of %zu queries; "
               "a copy of the same real spectrum first in %zu and %zu\n",
               sameDefault, sameFast, byScan.size(), sourceDefault, sourceFast);
 
   // The same hits for any number of threads.
+  const int many = threads > 1 ? threads : 4;
   size_t differ = 0;
   for (size_t i = 0; i < std::min<size_t>(queries.size(), 20); ++i) {
     SearchRequest request;
     request.presearch = PresearchKind::kOff;
     request.threads = 1;
     const SearchOutcome one = SearchLibrary(*index, bench::QueryOf(queries[i]), request);
-    request.threads = threads;
-    const SearchOutcome many = SearchLibrary(*index, bench::QueryOf(queries[i]), request);
-    bool same = one.hits.size() == many.hits.size();
+    request.threads = many;
+    const SearchOutcome other = SearchLibrary(*index, bench::QueryOf(queries[i]), request);
+    bool same = one.hits.size() == other.hits.size();
     for (size_t h = 0; same && h < one.hits.size(); ++h) {
-      same = one.hits[h].spectrum == many.hits[h].spectrum && one.hits[h].match == many.hits[h].match &&
-             one.hits[h].probability == many.hits[h].probability;
+      same = one.hits[h].spectrum == other.hits[h].spectrum && one.hits[h].match == other.hits[h].match &&
+             one.hits[h].probability == other.hits[h].probability;
     }
     differ += same ? 0 : 1;
   }
-  std::printf("full scan, 1 against %d threads: %zu of 20 queries differ\n", threads, differ);
+  std::printf("full scan, 1 against %d threads: %zu of 20 queries differ\n", many, differ);
   return 0;
 }

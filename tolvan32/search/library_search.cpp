@@ -68,6 +68,8 @@ class TopHits {
       std::push_heap(heap_.begin(), heap_.end(), order_);
     }
   }
+  // The match a hit must reach to have a chance of entering; 0 while there is room.
+  int32_t entryMatch() const { return capacity_ == 0 ? kMatchScale + 1 : heap_.size() < capacity_ ? 0 : heap_.front().match; }
   void Merge(const TopHits& other) {
     for (const SearchHit& h : other.heap_) Offer(h);
   }
@@ -116,6 +118,30 @@ struct Scorer {
   }
 };
 
+// Scores spectra spectrumAt(0..count-1), whose match bounds are bounds[i], best bound first,
+// and stops at the first bound under the entry of `top`: none of the rest can enter it.
+// Equal bounds go by position, so the order is the same on every run. Answers how many
+// were scored.
+template <typename SpectrumAt>
+size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, size_t count, SpectrumAt spectrumAt,
+                          TopHits& top, SearchHit& hit, std::vector<uint64_t>& ranked) {
+  ranked.clear();
+  const int32_t entry = top.entryMatch();
+  for (size_t i = 0; i < count; ++i) {
+    if (bounds[i] >= entry) {
+      ranked.push_back(uint64_t{static_cast<uint32_t>(bounds[i])} << 32 | (0xFFFFFFFFu - spectrumAt(i)));
+    }
+  }
+  std::sort(ranked.begin(), ranked.end(), std::greater<uint64_t>());
+  size_t scored = 0;
+  for (uint64_t r : ranked) {
+    if (static_cast<int32_t>(r >> 32) < top.entryMatch()) break;
+    ++scored;
+    if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(r), hit)) top.Offer(hit);
+  }
+  return scored;
+}
+
 std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QuerySpectrum& query,
                                           const PeakLimits& limits, PresearchSize size,
                                           const Acceptor& accept, SearchScratch& scratch) {
@@ -131,32 +157,53 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   std::vector<float>& acc = scratch.accumulator;
   std::vector<uint32_t>& touched = scratch.touched;
   if (acc.size() != index.spectrumCount()) acc.assign(index.spectrumCount(), 0.0f);
-  touched.clear();
+  size_t postings = 0;
+  for (size_t t = 0; t < take; ++t) postings += index.postings(strongest[t].second).size;
+  touched.resize(postings + 1);
+  // Every posting writes its spectrum to the next slot, which only advances for a spectrum
+  // not seen yet: no branch to mispredict on the hottest loop of the presearch.
+  size_t found = 0;
   for (size_t t = 0; t < take; ++t) {
     const float qw = strongest[t].first * (1.0f / 255.0f);
     const SearchIndex::PostingList list = index.postings(strongest[t].second);
     for (size_t p = 0; p < list.size; ++p) {
       const uint32_t s = list.spectra[p];
-      if (acc[s] == 0.0f) touched.push_back(s);
+      touched[found] = s;
+      found += acc[s] == 0.0f ? 1 : 0;
       acc[s] += qw * list.weights[p];
     }
   }
-  // Best partial dot first, then the lower position: one 64-bit key per spectrum found
-  // (the bits of a positive float order as the float does), selected without indirection.
-  std::vector<uint64_t>& keys = scratch.keys;
-  keys.clear();
-  keys.reserve(touched.size());
-  for (uint32_t s : touched) {
-    if (!accept(s)) {  // filtered before the cut, so the candidates are all acceptable
-      acc[s] = 0.0f;
-      continue;
+  // Best partial dot first, then the lower position. The bits of a positive float order as
+  // the float does, so their top 16 bits are a histogram key: the histogram gives the cut
+  // under which no spectrum can be among the best, and only the few above it are selected
+  // exactly (instead of selecting among all the spectra found).
+  std::vector<uint32_t>& bits = scratch.bits;
+  std::vector<uint32_t>& histogram = scratch.histogram;
+  bits.resize(found);
+  histogram.assign(size_t{1} << 15, 0);
+  size_t accepted = 0;
+  for (size_t i = 0; i < found; ++i) {
+    const uint32_t s = touched[i];
+    uint32_t b = 0;
+    if (accept(s)) {  // filtered before the cut, so the candidates are all acceptable
+      std::memcpy(&b, &acc[s], sizeof b);
+      ++histogram[b >> 16];
+      ++accepted;
     }
-    uint32_t bits;
-    std::memcpy(&bits, &acc[s], sizeof bits);
-    keys.push_back((uint64_t{bits} << 32) | (0xFFFFFFFFu - s));
+    bits[i] = b;
     acc[s] = 0.0f;
   }
-  touched.clear();
+  uint32_t cut = 0;  // keys at or above cut << 16 are kept
+  if (accepted > size.candidates) {
+    size_t above = 0;
+    cut = static_cast<uint32_t>(histogram.size());
+    while (cut > 0 && above < size.candidates) above += histogram[--cut];
+  }
+  std::vector<uint64_t>& keys = scratch.keys;
+  keys.clear();
+  for (size_t i = 0; i < found; ++i) {
+    if (bits[i] != 0 && (bits[i] >> 16) >= cut) keys.push_back((uint64_t{bits[i]} << 32) | (0xFFFFFFFFu - touched[i]));
+  }
   if (keys.size() > size.candidates) {
     std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size.candidates), keys.end(),
                      std::greater<uint64_t>());
@@ -191,13 +238,13 @@ namespace {
 // within [from, to) of the whole search.
 SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySpectrum& query,
                        const SearchRequest& request, SearchScratch& scratch, int from, int to,
-                       TopHits& top, size_t keep, size_t& scored) {
+                       TopHits& top, size_t keep, size_t& scored, size_t& inFull) {
   const auto type = request.type;
   const WeightTable table = WeightTableFor(type, index);
   const PeakLimits limits = LimitsOf(request, query);
   const PreparedSpectrum prepared = PrepareQuery(query, table.params(), limits);
   if (prepared.empty() || index.spectrumCount() == 0) return SearchStatus::kOk;
-  scratch.dense.Load(prepared);
+  scratch.dense.Load(prepared, table.params().ratioFloor);
 
   const bool byKey = request.presearch == PresearchKind::kByInchiKey;
   const Acceptor accept{request, library};
@@ -205,23 +252,38 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
                       (type == SearchType::kQuick || type == SearchType::kIdent), byKey, accept};
   const HitOrder order{request.reverse};
   keep = std::min(keep, index.spectrumCount());
+  // A spectrum is scored only when a cheap bound of its match (scoring.h) reaches the hit
+  // list; the bound never falls below the match, so the hits are those of scoring them all.
+  const bool bounded = !request.reverse && MatchBoundHolds(table, limits) &&
+                       table.params().noiseFloor == index.storedWeights().noiseFloor;
+  const StoredPeaks peaks = index.storedPeaks();
 
   if (request.presearch == PresearchKind::kOff) {
     const size_t n = index.spectrumCount();
     const size_t chunks = (n + kScanChunk - 1) / kScanChunk;
-    std::atomic<size_t> next{0}, done{0};
+    std::atomic<size_t> next{0}, done{0}, full{0};
     std::atomic<bool> stop{false};
     auto work = [&](TopHits& local, bool caller) {
       SearchHit hit;
       hit.library = library;
       int lastPercent = -1;
+      std::vector<int32_t> bounds(bounded ? kScanChunk : 0);
+      std::vector<uint64_t> ranked;
       for (;;) {
         if (stop.load(std::memory_order_relaxed)) return;
         const size_t c = next.fetch_add(1);
         if (c >= chunks) return;
-        const size_t end = std::min(n, (c + 1) * kScanChunk);
-        for (size_t s = c * kScanChunk; s < end; ++s) {
-          if (scorer.Score(static_cast<uint32_t>(s), hit)) local.Offer(hit);
+        const size_t first = c * kScanChunk, end = std::min(n, (c + 1) * kScanChunk);
+        if (!bounded) {
+          for (size_t s = first; s < end; ++s) {
+            if (scorer.Score(static_cast<uint32_t>(s), hit)) local.Offer(hit);
+          }
+          full += end - first;
+        } else {
+          MatchBounds(scratch.dense, table, peaks, first, end, bounds.data());
+          full += ScoreBestBoundsFirst(scorer, bounds.data(), end - first,
+                                       [first](size_t i) { return static_cast<uint32_t>(first + i); }, local, hit,
+                                       ranked);
         }
         const size_t finished = done.fetch_add(1) + 1;
         if (caller && request.progress) {
@@ -243,6 +305,7 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
     for (auto& w : workers) w.join();
     for (const TopHits& l : locals) top.Merge(l);
     scored += n;
+    inFull += full;
     return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
   }
   std::vector<uint32_t> candidates;
@@ -261,8 +324,17 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
   }
   SearchHit hit;
   hit.library = library;
-  for (uint32_t s : candidates) {
-    if (scorer.Score(s, hit)) top.Offer(hit);
+  if (bounded) {
+    std::vector<int32_t> bounds(candidates.size());
+    MatchBounds(scratch.dense, table, peaks, candidates, bounds.data());
+    std::vector<uint64_t> ranked;
+    inFull += ScoreBestBoundsFirst(scorer, bounds.data(), candidates.size(), [&](size_t i) { return candidates[i]; },
+                                   top, hit, ranked);
+  } else {
+    for (uint32_t s : candidates) {
+      if (scorer.Score(s, hit)) top.Offer(hit);
+    }
+    inFull += candidates.size();
   }
   scored += candidates.size();
   return SearchStatus::kOk;
@@ -301,7 +373,8 @@ SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const
   const int count = static_cast<int>(indexes.size());
   for (int k = 0; k < count && out.status == SearchStatus::kOk; ++k) {
     out.status = SearchOne(*indexes[static_cast<size_t>(k)], static_cast<uint32_t>(k), query, request, scratch,
-                           k * 100 / count, (k + 1) * 100 / count, top, keep, out.spectraScored);
+                           k * 100 / count, (k + 1) * 100 / count, top, keep, out.spectraScored,
+                           out.scoredInFull);
   }
   out.hits = std::move(top).Sorted();
   if (!request.reverse && type != SearchType::kSimple) {

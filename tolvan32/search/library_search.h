@@ -63,7 +63,8 @@ struct SearchOutcome {
   SearchStatus status = SearchStatus::kOk;
   std::vector<SearchHit> hits;  // ranked, best first
   int32_t inLibraryFactor = 0;  // 0..999, see hit_probability.h
-  size_t spectraScored = 0;
+  size_t spectraScored = 0;   // spectra compared with the query
+  size_t scoredInFull = 0;    // of those, scored in full (the others ruled out by a bound)
 };
 
 // Reusable work memory for one caller; one per thread that searches.
@@ -73,6 +74,8 @@ class SearchScratch {
   std::vector<float> accumulator;
   std::vector<uint32_t> touched;
   std::vector<uint64_t> keys;
+  std::vector<uint32_t> bits;
+  std::vector<uint32_t> histogram;
 };
 
 SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,

@@ -124,12 +124,15 @@ PreparedSpectrum PrepareQuery(const QuerySpectrum& query, const ScoringParams& p
   return PrepareFromPairs(peaks, params, limits);
 }
 
-DenseQuery::DenseQuery() : weight_(kMaxMz + 1, 0.0f), relative_(kMaxMz + 1, 0.0f), present_((kMaxMz + 1) / 64, 0) {}
+DenseQuery::DenseQuery()
+    : weight_(kMaxMz + 1, 0.0f), relative_(kMaxMz + 1, 0.0f), boundEntry_(kMaxMz + 1, 0),
+      present_((kMaxMz + 1) / 64, 0) {}
 
-void DenseQuery::Load(const PreparedSpectrum& query) {
+void DenseQuery::Load(const PreparedSpectrum& query, double ratioFloor) {
   for (uint16_t m : mz_) {
     weight_[m] = 0.0f;
     relative_[m] = 0.0f;
+    boundEntry_[m] = 0;
     present_[m >> 6] = 0;
   }
   mz_ = query.mz;
@@ -138,6 +141,8 @@ void DenseQuery::Load(const PreparedSpectrum& query) {
     const uint16_t m = mz_[i];
     weight_[m] = query.weight[i];
     relative_[m] = query.relative[i];
+    const auto rounded = static_cast<uint32_t>(std::min(65535.0, std::ceil(static_cast<double>(query.weight[i]) * 65535.0)));
+    boundEntry_[m] = rounded << 1 | (query.relative[i] >= static_cast<float>(ratioFloor) ? 1u : 0u);
     present_[m >> 6] |= uint64_t{1} << (m & 63);
     suffixSquares_[i] = suffixSquares_[i + 1] + static_cast<double>(query.weight[i]) * query.weight[i];
   }
@@ -265,6 +270,69 @@ PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
   }
   return ratio ? ScoreImpl<false, true>(query, library, table, limits)
                : ScoreImpl<false, false>(query, library, table, limits);
+}
+
+bool MatchBoundHolds(const WeightTable& table, const PeakLimits& limits) {
+  const ScoringParams& p = table.params();
+  return table.storedWeights() && !p.alignLowMass && p.reverseBlend == 0 && limits.minMz <= 1 &&
+         limits.maxMz >= kMaxMz;
+}
+
+// The bound takes the terms of ScoreImpl at their most favourable: the dot product over all
+// of the spectrum's peaks (the ones under the noise floor only add to it) with the query's
+// weights rounded up, against the exact norm of the spectrum; every peak the query has above
+// the ratio floor counted in the ratio term, each ratio taken as 1. The match factor grows
+// with both, so what comes out is never below the match. The sums are integers: exact, and
+// without a chain of float additions per spectrum. (Eight peaks a step with an AVX2 gather of
+// the query table was slower here than this loop as the compiler vectorizes it.)
+namespace {
+
+// The two sums of one spectrum's bound: the dot product in 1/65535 and the peaks in the
+// ratio term.
+struct BoundSums {
+  uint64_t dot = 0;
+  uint32_t ratioPeaks = 0;
+};
+
+inline BoundSums SumsOf(const uint32_t* entry, const uint16_t* mz, const uint16_t* w, uint64_t j, uint64_t e) {
+  BoundSums sums;
+  for (; j < e; ++j) {
+    const uint32_t q = entry[mz[j]];
+    sums.dot += uint64_t{q >> 1} * w[j];
+    sums.ratioPeaks += q & 1u;
+  }
+  return sums;
+}
+
+// bound[i] for the spectra spectrumAt(0..count-1).
+template <typename SpectrumAt>
+void BoundsOf(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks, size_t count,
+              SpectrumAt spectrumAt, int32_t* bound) {
+  const ScoringParams& params = table.params();
+  const uint32_t* entry = query.boundEntries();
+  const double queryPeaks = query.peakCount();
+  for (size_t i = 0; i < count; ++i) {
+    const size_t s = spectrumAt(i);
+    const BoundSums sums = SumsOf(entry, peaks.mz, peaks.weight, peaks.start[s], peaks.start[s + 1]);
+    // 1e-4 of slack covers the float rounding of the exact scorer.
+    const double dot = std::min(1.0, static_cast<double>(sums.dot) * (1.0 + 1e-4) / 65535.0 * peaks.inverseNorm[s]);
+    double match = params.squaredDot ? dot * dot : dot;
+    const double nr = params.ratioWeight * sums.ratioPeaks;
+    if (params.ratioTerm && queryPeaks + nr > 0) match = (queryPeaks * match + nr) / (queryPeaks + nr);
+    bound[i] = std::min(kMatchScale, static_cast<int32_t>(std::ceil(kMatchScale * match)) + 1);
+  }
+}
+
+}  // namespace
+
+void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks, size_t first,
+                 size_t last, int32_t* bound) {
+  BoundsOf(query, table, peaks, last - first, [first](size_t i) { return first + i; }, bound);
+}
+
+void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks,
+                 std::span<const uint32_t> spectra, int32_t* bound) {
+  BoundsOf(query, table, peaks, spectra.size(), [spectra](size_t i) { return size_t{spectra[i]}; }, bound);
 }
 
 uint64_t CompoundKeyOf(std::string_view inchiKey) {

@@ -4,6 +4,7 @@
 // functions, the reasons for them and the figures that chose them are in scoring.cpp.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tolvan32/search/spectrum_arrays.h"
@@ -70,11 +71,19 @@ PreparedSpectrum PrepareQuery(const QuerySpectrum& query, const ScoringParams& p
 class DenseQuery {
  public:
   DenseQuery();
-  void Load(const PreparedSpectrum& query);
+  // ratioFloor: the relative abundance from which a query peak takes part in the peak-ratio
+  // term; only the bounds (MatchBounds) use it, and a lower one only loosens them.
+  void Load(const PreparedSpectrum& query, double ratioFloor = 0);
   bool has(uint16_t mz) const { return (present_[mz >> 6] >> (mz & 63)) & 1u; }
   float at(uint16_t mz) const { return weight_[mz]; }
   float relativeAt(uint16_t mz) const { return relative_[mz]; }
   int peakCount() const { return static_cast<int>(mz_.size()); }
+  const float* weights() const { return weight_.data(); }      // indexed by m/z, 0 where absent
+  const float* relatives() const { return relative_.data(); }  // indexed by m/z, 0 where absent
+  // Indexed by m/z: the weight in 1/65535, rounded up (integer sums of products never fall
+  // below the exact ones), shifted left by one, with bit 0 set for a peak at or above the
+  // ratio floor. One table read a library peak for both terms of the bound.
+  const uint32_t* boundEntries() const { return boundEntry_.data(); }
   int lowMz() const { return mz_.empty() ? 0 : mz_.front(); }
   // Sum of squared weights and number of query peaks at m/z >= from.
   double squaresFrom(int from) const;
@@ -83,6 +92,7 @@ class DenseQuery {
  private:
   std::vector<float> weight_;
   std::vector<float> relative_;
+  std::vector<uint32_t> boundEntry_;
   std::vector<uint64_t> present_;
   std::vector<uint16_t> mz_;
   std::vector<double> suffixSquares_;  // suffixSquares_[i]: sum over peaks i..end
@@ -134,5 +144,23 @@ class WeightTable {
 // [limits.minMz, limits.maxMz] and below the noise floor are left out.
 PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
                     const WeightTable& table, const PeakLimits& limits);
+
+// A cheap upper bound of ScorePair(...).match for a whole run of stored spectra, from their
+// m/z and stored weights alone, so that a full scan scores only the spectra that can still
+// enter its hit list. It holds for a table of stored weights, without low-mass alignment or
+// reverse blending, and when no m/z limit leaves library peaks out (MatchBoundHolds).
+struct StoredPeaks {
+  const uint64_t* start = nullptr;      // offsets of each spectrum's peaks
+  const uint16_t* mz = nullptr;
+  const uint16_t* weight = nullptr;
+  const float* inverseNorm = nullptr;   // 1 / sqrt(sum of squared weights above the noise floor)
+};
+bool MatchBoundHolds(const WeightTable& table, const PeakLimits& limits);
+// bound[s - first] for the spectra first..last-1, on the 0..999 scale of the match factor.
+void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks, size_t first,
+                 size_t last, int32_t* bound);
+// bound[i] for the spectrum spectra[i].
+void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks,
+                 std::span<const uint32_t> spectra, int32_t* bound);
 
 }  // namespace tolvan32::search

@@ -147,8 +147,23 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     }
     std::sort(index->byMw_.begin(), index->byMw_.end());
   }
+  index->ComputeNorms();
   if (progress && progress(100)) return nullptr;
   return index;
+}
+
+// The norm ScoreImpl computes from the stored weights of the peaks above the noise floor.
+void SearchIndex::ComputeNorms() {
+  const uint16_t floor = WeightTable(weights_, true).floor();
+  const size_t n = spectrumCount();
+  inverseNorm_.assign(n, 0.0f);
+  for (size_t s = 0; s < n; ++s) {
+    double sumSq = 0;
+    for (uint64_t j = start_[s]; j < start_[s + 1]; ++j) {
+      if (relative_[j] >= floor) sumSq += static_cast<double>(weight_[j]) * weight_[j];
+    }
+    if (sumSq > 0) inverseNorm_[s] = static_cast<float>(1.0 / std::sqrt(sumSq));
+  }
 }
 
 SearchIndex::PostingList SearchIndex::postings(uint16_t mz) const {
@@ -178,7 +193,7 @@ std::vector<uint32_t> SearchIndex::spectraWithMw(int32_t mw) const {
 
 size_t SearchIndex::memoryBytes() const {
   return start_.capacity() * sizeof(uint64_t) + mz_.capacity() * 2 + relative_.capacity() * 2 +
-         weight_.capacity() * 2 + mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
+         weight_.capacity() * 2 + inverseNorm_.capacity() * 4 + mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
          postingStart_.capacity() * 8 + postingSpectra_.capacity() * 4 +
          postingWeights_.capacity() + byKey_.capacity() * sizeof(byKey_[0]) +
          byMw_.capacity() * sizeof(byMw_[0]);
@@ -270,6 +285,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Import(const ArraySource& source, cons
   for (size_t i = 0; i < index->mw_.size(); ++i)
     if (index->mw_[i] > 0) index->byMw_.emplace_back(index->mw_[i], static_cast<uint32_t>(i));
   std::sort(index->byMw_.begin(), index->byMw_.end());
+  index->ComputeNorms();
   return index;
 }
 

@@ -41,6 +41,8 @@ class SearchIndex {
     const uint64_t b = start_[s];
     return {mz_.data() + b, weight_.data() + b, relative_.data() + b, start_[s + 1] - b};
   }
+  // All spectra's m/z and stored weights at once, for the bounds of a full scan.
+  StoredPeaks storedPeaks() const { return {start_.data(), mz_.data(), weight_.data(), inverseNorm_.data()}; }
   int32_t nominalMw(size_t spectrum) const { return mw_.empty() ? 0 : mw_[spectrum]; }
   uint64_t compoundKey(size_t spectrum) const { return key_.empty() ? 0 : key_[spectrum]; }
   bool isRare(size_t spectrum) const { return !rare_.empty() && rare_[spectrum] != 0; }
@@ -70,10 +72,12 @@ class SearchIndex {
 
  private:
   SearchIndex() = default;
+  void ComputeNorms();
   std::vector<uint64_t> start_;
   std::vector<uint16_t> mz_;
   std::vector<uint16_t> weight_;
   std::vector<uint16_t> relative_;
+  std::vector<float> inverseNorm_;  // derived from the weights, not kept in files
   std::vector<int32_t> mw_;
   std::vector<uint64_t> key_;
   std::vector<uint8_t> rare_;

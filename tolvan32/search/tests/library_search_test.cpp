@@ -84,6 +84,91 @@ TEST(LibrarySearch, PresearchKeepsTheBestHitOfTheFullScan) {
   EXPECT_GE(same, total * 97 / 100) << same << " of " << total;
 }
 
+// A real spectrum with its abundances changed unevenly, so that it is no longer any record.
+search_test::TestSpectrum PerturbedCopy(const search_test::TestSpectrum& in, size_t seed) {
+  search_test::TestSpectrum s = in;
+  for (size_t p = 0; p < s.abundance.size(); ++p) {
+    const int32_t f = static_cast<int32_t>((p * 7 + seed) % 5);  // 0..4: factors 0.6..1.4
+    s.abundance[p] = std::max(1, s.abundance[p] * (6 + 2 * f) / 10);
+  }
+  return s;
+}
+
+// The hits of scoring every spectrum with the scorer, ranked as the search ranks them.
+std::vector<SearchHit> EverySpectrumScored(const SearchIndex& index, const QuerySpectrum& query,
+                                           const SearchRequest& request) {
+  const ScoringParams params = ScoringParamsFor(request.type);
+  const WeightTable table(params, params.SameWeights(index.storedWeights()));
+  const PeakLimits limits = LimitsOf(request, query);
+  DenseQuery dense;
+  dense.Load(PrepareQuery(query, params, limits));
+  std::vector<SearchHit> all;
+  for (uint32_t s = 0; s < index.spectrumCount(); ++s) {
+    const PairScore p = ScorePair(dense, index.spectrum(s), table, limits);
+    if (p.match == 0 && p.reverseMatch == 0) continue;
+    SearchHit h;
+    h.spectrum = s;
+    h.match = request.reverse ? p.reverseMatch : p.match;
+    h.reverseMatch = request.reverse ? p.match : p.reverseMatch;
+    h.dot = p.dot;
+    all.push_back(h);
+  }
+  std::sort(all.begin(), all.end(), [](const SearchHit& a, const SearchHit& b) {
+    if (a.match != b.match) return a.match > b.match;
+    if (a.reverseMatch != b.reverseMatch) return a.reverseMatch > b.reverseMatch;
+    if (a.dot != b.dot) return a.dot > b.dot;
+    return a.spectrum < b.spectrum;
+  });
+  if (all.size() > static_cast<size_t>(request.maxHits)) all.resize(static_cast<size_t>(request.maxHits));
+  if (request.reverse) {
+    for (SearchHit& h : all) std::swap(h.match, h.reverseMatch);
+  }
+  return all;
+}
+
+// The full scan skips spectra it can prove cannot reach the hit list; the hits and their
+// match factors must be exactly those of scoring every spectrum.
+TEST(LibrarySearch, FullScanGivesTheHitsOfScoringEverySpectrum) {
+  REQUIRE_LIBRARY(lib);
+  struct Case {
+    SearchType type;
+    int32_t maxHits;
+    bool reverse;
+    int32_t minMass;
+    int threads;
+  };
+  const Case cases[] = {
+      {SearchType::kIdent, 100, false, 0, 1}, {SearchType::kIdent, 1, false, 0, 1},
+      {SearchType::kIdent, 400, false, 0, 3}, {SearchType::kQuick, 30, false, 0, 2},
+      {SearchType::kIdent, 30, true, 0, 1},   {SearchType::kIdent, 30, false, 60, 1},
+      {SearchType::kSimple, 30, false, 0, 1},
+  };
+  SearchScratch scratch;
+  for (const Case& c : cases) {
+    SearchRequest request;
+    request.type = c.type;
+    request.presearch = PresearchKind::kOff;
+    request.maxHits = c.maxHits;
+    request.reverse = c.reverse;
+    request.minMass = c.minMass;
+    request.threads = c.threads;
+    for (size_t i = 3; i < lib->spectra.size(); i += 431) {
+      for (const search_test::TestSpectrum& q : {lib->spectra[i], PerturbedCopy(lib->spectra[i], i)}) {
+        const SearchOutcome out = SearchLibrary(*lib->index, q.query(), request, &scratch);
+        const std::vector<SearchHit> want = EverySpectrumScored(*lib->index, q.query(), request);
+        ASSERT_EQ(out.hits.size(), want.size()) << q.name;
+        for (size_t h = 0; h < want.size(); ++h) {
+          ASSERT_EQ(out.hits[h].spectrum, want[h].spectrum)
+              << q.name << " hit " << h << " type " << static_cast<int>(c.type) << " max " << c.maxHits;
+          ASSERT_EQ(out.hits[h].match, want[h].match);
+          ASSERT_EQ(out.hits[h].reverseMatch, want[h].reverseMatch);
+          ASSERT_EQ(out.hits[h].dot, want[h].dot);
+        }
+      }
+    }
+  }
+}
+
 TEST(LibrarySearch, ResultsDoNotDependOnTheNumberOfThreads) {
   REQUIRE_LIBRARY(lib);
   SearchRequest request;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tolvan32/search/search_index.h"
+#include "tolvan32/search/tests/search_test_data.h"
 
 namespace tolvan32::search {
 namespace {
@@ -119,6 +121,42 @@ TEST(Scoring, LimitsLeavePeaksOutOfBothSpectra) {
   const PairScore limited = ScorePair(dense, index->spectrum(0), WeightTable(params, true), limits);
   EXPECT_GE(limited.match, 995);
   EXPECT_LT(Score(kMz, qAb, kMz, lAb).match, limited.match);
+}
+
+// The full scan leaves out every spectrum whose bound is under the hit list's entry, so a
+// bound below the true match would lose a hit. Every real spectrum against real queries,
+// as they are and with their abundances reshaped.
+TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  const SearchIndex& index = *lib->index;
+  const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+  const WeightTable table(params, true);
+  ASSERT_TRUE(MatchBoundHolds(table, {}));
+  EXPECT_FALSE(MatchBoundHolds(table, {60, kMaxMz, 0}));
+  EXPECT_FALSE(MatchBoundHolds(WeightTable(ScoringParamsFor(SearchType::kSimple), false), {}));
+  std::vector<int32_t> bound(index.spectrumCount());
+  DenseQuery dense;
+  size_t pairs = 0, pruned = 0;
+  for (size_t i = 0; i < lib->spectra.size(); i += 311) {
+    for (int shape = 0; shape < 3; ++shape) {
+      search_test::TestSpectrum q = lib->spectra[i];
+      for (size_t p = 0; p < q.abundance.size(); ++p) {
+        if (shape == 1) q.abundance[p] = std::max(1, q.abundance[p] * static_cast<int32_t>(1 + p % 4) / 4);
+        if (shape == 2 && p % 3 == 0) q.abundance[p] = 999;  // many peaks at the base
+      }
+      dense.Load(PrepareQuery(q.query(), params, {}), params.ratioFloor);
+      MatchBounds(dense, table, index.storedPeaks(), 0, index.spectrumCount(), bound.data());
+      for (size_t s = 0; s < index.spectrumCount(); ++s) {
+        const PairScore score = ScorePair(dense, index.spectrum(s), table, {});
+        ASSERT_GE(bound[s], score.match) << q.name << " against " << lib->spectra[s].name;
+        ++pairs;
+        pruned += bound[s] < 500 ? 1 : 0;
+      }
+    }
+  }
+  // A bound that is always 999 would pass the check above and make the scan useless.
+  EXPECT_GT(pruned, pairs / 2) << pruned << " of " << pairs;
 }
 
 TEST(Scoring, CompoundKeyIsTheInchiKeySkeleton) {
