@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 xvfb xauth x11-apps imagemagick
-  python3 python3-numpy
+  python3 python3-numpy liblapack-dev
   unrtf poppler-utils
 )
 

@@ -7,11 +7,17 @@
 #include <new>
 
 #include "common/structure_record.h"
+#include "yarbel/homolog.h"
+#include "yarbel/structure_hash.h"
 #include "yarbel/uvector_database.h"
 #include "yarbel/yarbel.h"
 
 struct UVectorDbHandle {
   yarbel::UVectorDatabaseWriter* writer;
+};
+
+struct HashDbHandle {
+  yarbel::HashDatabaseWriter* writer;
 };
 
 namespace {
@@ -133,10 +139,7 @@ int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weigh
     ScanOptions options;
     options.sameRingCount = block->sameRingCount != 0;
     options.sameRingSystemCount = block->sameRingSystemCount != 0;
-    options.status = status;
-    options.userValue = userValue;
-    options.percentStart = percentStart;
-    options.percentEnd = percentEnd;
+    options.progress = StatusTarget{status, userValue, percentStart, percentEnd};
     std::vector<Hit> hits;
     const std::vector<float> table(weights, weights + weightCount);
     if (ScanUVectorDatabase(basePath, indexPath, u, table, options, hits) != 1) return 0;
@@ -147,6 +150,47 @@ int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weigh
       block->hits[i] = StructureHit{0, hits[i].identifier, hits[i].distance, hits[i].similarity};
     }
     return static_cast<int32_t>(written);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+HashDbHandle* CreateHDbase(const char* hashPath, const char* eigenvaluePath) {
+  HashDatabaseWriter* writer = CreateHashDatabase(hashPath, eigenvaluePath);
+  if (writer == nullptr) return nullptr;
+  auto* handle = new (std::nothrow) HashDbHandle{writer};
+  if (handle == nullptr) CloseHashDatabase(writer);
+  return handle;
+}
+
+int32_t AddHashValue(HashDbHandle* handle, int32_t identifier, const StructureRecord* structure) {
+  if (handle == nullptr) return 0;
+  return AddHashStructure(handle->writer, identifier, structure);
+}
+
+int32_t CloseHDbase(HashDbHandle* handle) {
+  if (handle == nullptr) return 0;
+  const int records = CloseHashDatabase(handle->writer);
+  delete handle;
+  return records;
+}
+
+int32_t GetNumberHVectors(const char* hashPath) { return static_cast<int32_t>(CountHashRecords(hashPath)); }
+
+int32_t GetHomologID(const char* hashPath, const char* eigenvaluePath, const StructureRecord* structure,
+                     StructureStatusProc status, intptr_t userValue, int32_t percentStart, int32_t percentEnd,
+                     HomologQuery* block) {
+  if (block == nullptr || block->hitCapacity <= 0 || block->hits == nullptr) return 0;
+  std::memset(block->hits, 0, sizeof(StructureHit) * static_cast<size_t>(block->hitCapacity));
+  if (hashPath == nullptr || eigenvaluePath == nullptr || structure == nullptr) return 0;
+  try {
+    HomologSearch search;
+    search.progress = StatusTarget{status, userValue, percentStart, percentEnd};
+    std::vector<HomologHit> hits;
+    if (SearchHomologs(hashPath, eigenvaluePath, structure, search, static_cast<size_t>(block->hitCapacity), hits) != 1)
+      return 0;
+    for (size_t i = 0; i < hits.size(); ++i) block->hits[i] = StructureHit{0, hits[i].identifier, 0.0f, 2.0f};
+    return static_cast<int32_t>(hits.size());
   } catch (const std::bad_alloc&) {
     return 0;
   }

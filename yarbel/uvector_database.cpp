@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "common/engine_interface.h"
 #include "common/structure_record.h"
+#include "yarbel/status_report.h"
 
 namespace yarbel {
 namespace {
@@ -214,30 +214,13 @@ int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVect
   size_t offset = 8;
   UVectorRecord r;
   for (int32_t i = 0; i < count; ++i) {
-    if (options.status != nullptr && i % 1000 == 0) {
-      EngineStatus s{};
-      s.kind = kEngineStatusCancelQuery;
-      s.userValue = options.userValue;
-      const unsigned span = static_cast<unsigned>(options.percentEnd - options.percentStart);
-      s.percent = static_cast<int8_t>(static_cast<unsigned>(options.percentStart) +
-                                      static_cast<unsigned>(static_cast<uint64_t>(span) * static_cast<unsigned>(i) /
-                                                            static_cast<unsigned>(count)));
-      options.status(&s);
-      if (s.reply != 0) {
+    if (i % 1000 == 0) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%d structures scanned", i);
+      if (!ReportProgress(options.progress, static_cast<uint64_t>(i), static_cast<uint64_t>(count), text)) {
         hits.clear();
         return 0;
       }
-      const int8_t percent = s.percent;
-      s = EngineStatus{};
-      s.kind = kEngineStatusPercent;
-      s.percent = percent;
-      s.userValue = options.userValue;
-      options.status(&s);
-      s = EngineStatus{};
-      s.kind = kEngineStatusText;
-      s.userValue = options.userValue;
-      std::snprintf(s.text, sizeof s.text, "%d structures scanned", i);
-      options.status(&s);
     }
     if (ReadUVectorRecord(data, offset, kStandardGroupCount, r) != 1) return kDamaged;
     if (options.sameRingSystemCount && r.ringSystemCount != static_cast<uint8_t>(query.ringSystemCount)) continue;

@@ -2,7 +2,7 @@
 #define YARBEL_YARBEL_H
 /* Yarbel, the structure library: u-vectors (counts of 310 structural groups) of structure
  * drawings, the u-vector database of a library and the structure similarity search over
- * it. A plain C interface; Tolvan and the structure-database builder load libyarbel.so.
+ * it; the structure hash database and the homolog search over it. A plain C interface; Tolvan and the structure-database builder load libyarbel.so.
  * Not re-entrant: calls must not overlap, also not from inside a status procedure.
  *
  * Records that carry pointers keep their field order at the natural layout of the
@@ -51,7 +51,14 @@ typedef struct SimilarityQuery {
   StructureHit* hits;
 } SimilarityQuery;
 
+/* The homolog search: hitCapacity entries of hits, cleared by every search. */
+typedef struct HomologQuery {
+  int32_t hitCapacity;
+  StructureHit* hits;
+} HomologQuery;
+
 typedef struct UVectorDbHandle UVectorDbHandle;
+typedef struct HashDbHandle HashDbHandle;
 
 /* Number of groups of the standard set, 310, which every caller uses (set flag 0). */
 YARBEL_EXPORT int32_t GetNumGroups(void);
@@ -91,6 +98,26 @@ YARBEL_EXPORT int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, cons
                                       const struct StructureRecord* query, StructureStatusProc status,
                                       intptr_t userValue, int32_t percentStart, int32_t percentEnd,
                                       SimilarityQuery* block);
+
+/* The hash database of a library: create both files, add structures, close (sorts the hash
+ * file by key; the record count, 0 when the sort failed). AddHashValue gives 1 added, 0 when
+ * the structure cannot be perceived or has no key. */
+YARBEL_EXPORT HashDbHandle* CreateHDbase(const char* hashPath, const char* eigenvaluePath);
+YARBEL_EXPORT int32_t AddHashValue(HashDbHandle* handle, int32_t identifier, const struct StructureRecord* structure);
+YARBEL_EXPORT int32_t CloseHDbase(HashDbHandle* handle);
+
+/* Records of a hash file (its size / 12); 0 when it cannot be opened. */
+YARBEL_EXPORT int32_t GetNumberHVectors(const char* hashPath);
+
+/* The homolog search over a closed hash database: the library structures that equal the
+ * query or one of its variants (a CH2 or a methyl more or less, CH2 for an ether oxygen, NH2
+ * for OH, one halogen for another, as "HomologOpts.txt" beside the running program sets
+ * them). Hits carry distance 0 and similarity 2. The number of hits written; 0 on failure,
+ * cancel or no match. Progress is reported only in the time-bounded second pass. */
+YARBEL_EXPORT int32_t GetHomologID(const char* hashPath, const char* eigenvaluePath,
+                                   const struct StructureRecord* structure, StructureStatusProc status,
+                                   intptr_t userValue, int32_t percentStart, int32_t percentEnd,
+                                   HomologQuery* block);
 
 #ifdef __cplusplus
 }
