@@ -2,12 +2,14 @@
 // failures come back as the results the header gives.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "common/structure_record.h"
 #include "yarbel/homolog.h"
+#include "yarbel/retention.h"
 #include "yarbel/structure_hash.h"
 #include "yarbel/uvector_database.h"
 #include "yarbel/yarbel.h"
@@ -195,5 +197,45 @@ int32_t GetHomologID(const char* hashPath, const char* eigenvaluePath, const Str
     return 0;
   }
 }
+
+int32_t CheckRIFiles(const char* folder) {
+  try {
+    return CheckRetentionFiles(folder);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t GetRIByCAS(const char* folder, int32_t cas, RetentionResult* result) {
+  if (result == nullptr) return 0;
+  try {
+    return RetentionByCas(folder, cas, result);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t GetRIByStructure(const char* folder, const StructureRecord* structure, RetentionResult* result) {
+  if (result == nullptr) return 0;
+  try {
+    return std::max(0, RetentionByStructure(folder, structure, result));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+const char* GetPelunRef(const char* folder, int32_t cas) {
+  try {
+    std::string text;
+    if (!ReferenceText(folder, cas, text)) return nullptr;
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void FreePelunRef(const char* text) { std::free(const_cast<char*>(text)); }
 
 }  // extern "C"

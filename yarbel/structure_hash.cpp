@@ -9,6 +9,7 @@
 #include <new>
 
 #include "yarbel/eigenvalues.h"
+#include "yarbel/sorted_file.h"
 #include "yarbel/uvector_database.h"
 
 namespace yarbel {
@@ -121,32 +122,12 @@ int ReadHashRecord(std::FILE* file, int64_t index, HashRecord& out) {
 }
 
 int FindKeyRun(std::FILE* file, int64_t records, uint32_t key, int64_t& first, int64_t& last) {
-  const auto keyAt = [&](int64_t i, uint32_t& k) {
-    HashRecord r;
-    if (ReadHashRecord(file, i, r) != 1) return false;
-    k = r.key;
-    return true;
+  const auto compare = [key](const uint8_t* record) {
+    uint32_t k;
+    std::memcpy(&k, record, 4);
+    return k < key ? -1 : k > key ? 1 : 0;
   };
-  int64_t lo = 0, hi = records;  // first record not below the key
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    uint32_t k;
-    if (!keyAt(mid, k)) return kDamaged;
-    if (k < key) lo = mid + 1;
-    else hi = mid;
-  }
-  first = lo;
-  hi = records;  // first record above it
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    uint32_t k;
-    if (!keyAt(mid, k)) return kDamaged;
-    if (k <= key) lo = mid + 1;
-    else hi = mid;
-  }
-  if (lo == first) return 0;
-  last = lo - 1;
-  return 1;
+  return FindRecordRun(file, 0, kHashRecordSize, records, compare, first, last);
 }
 
 int SortHashFile(const char* path) {

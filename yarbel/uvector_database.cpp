@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/structure_record.h"
+#include "yarbel/sorted_file.h"
 #include "yarbel/status_report.h"
 
 namespace yarbel {
@@ -133,27 +134,12 @@ int ReadUVectorRecord(const std::vector<uint8_t>& data, size_t& offset, int grou
 }
 
 int FindIdentifier(std::FILE* index, int64_t entries, int32_t identifier, int64_t& first, int64_t& count) {
-  const auto keyAt = [&](int64_t i, int32_t& key) {
-    return std::fseek(index, static_cast<long>(i * 8), SEEK_SET) == 0 && std::fread(&key, 4, 1, index) == 1;
-  };
-  int64_t lo = 0, hi = entries;  // first entry not below the identifier
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    int32_t key;
-    if (!keyAt(mid, key)) return kDamaged;
-    if (key < identifier) lo = mid + 1;
-    else hi = mid;
-  }
-  first = lo;
-  hi = entries;  // first entry above it
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    int32_t key;
-    if (!keyAt(mid, key)) return kDamaged;
-    if (key <= identifier) lo = mid + 1;
-    else hi = mid;
-  }
-  count = lo - first;
+  int64_t last = -1;
+  const int found = FindRecordRun(
+      index, 0, 8, entries, [identifier](const uint8_t* entry) { return CompareInt32Key(entry, identifier); }, first,
+      last);
+  if (found < 0) return kDamaged;
+  count = found == 1 ? last - first + 1 : 0;
   return 1;
 }
 

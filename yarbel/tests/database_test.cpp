@@ -98,7 +98,7 @@ Search RunSearch(const MassBankDatabase& db, const StructureRecord& query, int c
 TEST(YarbelLibrary, LoadsWithItsCFunctionsAndNoQt) {
   ASSERT_NE(Lib().handle, nullptr) << dlerror();
   const std::vector<void*> exports = Lib().Exports();
-  EXPECT_EQ(exports.size(), 14u);
+  EXPECT_EQ(exports.size(), 19u);
   for (size_t i = 0; i < exports.size(); ++i) EXPECT_NE(exports[i], nullptr) << "export " << i;
   EXPECT_EQ(dlsym(Lib().handle, "_ZN6yarbel15PerceiveDrawingEPKNS_16StructureDrawingEiPNS_17PerceivedMoleculeES4_S4_"),
             nullptr);  // internals stay hidden

@@ -29,6 +29,11 @@ Library::Library() {
   Bind(handle, closeHash, "CloseHDbase");
   Bind(handle, numberOfHashes, "GetNumberHVectors");
   Bind(handle, homologs, "GetHomologID");
+  Bind(handle, checkRiFiles, "CheckRIFiles");
+  Bind(handle, riByCas, "GetRIByCAS");
+  Bind(handle, riByStructure, "GetRIByStructure");
+  Bind(handle, pelunRef, "GetPelunRef");
+  Bind(handle, freePelunRef, "FreePelunRef");
 }
 
 Library::~Library() {
@@ -41,7 +46,9 @@ std::vector<void*> Library::Exports() const {
           reinterpret_cast<void*>(byId),      reinterpret_cast<void*>(weights),   reinterpret_cast<void*>(search),
           reinterpret_cast<void*>(createHash), reinterpret_cast<void*>(addHash),
           reinterpret_cast<void*>(closeHash), reinterpret_cast<void*>(numberOfHashes),
-          reinterpret_cast<void*>(homologs)};
+          reinterpret_cast<void*>(homologs),  reinterpret_cast<void*>(checkRiFiles),
+          reinterpret_cast<void*>(riByCas),   reinterpret_cast<void*>(riByStructure),
+          reinterpret_cast<void*>(pelunRef),  reinterpret_cast<void*>(freePelunRef)};
 }
 
 Library& Lib() {

@@ -23,6 +23,11 @@ struct Library {
   decltype(&CloseHDbase) closeHash = nullptr;
   decltype(&GetNumberHVectors) numberOfHashes = nullptr;
   decltype(&GetHomologID) homologs = nullptr;
+  decltype(&CheckRIFiles) checkRiFiles = nullptr;
+  decltype(&GetRIByCAS) riByCas = nullptr;
+  decltype(&GetRIByStructure) riByStructure = nullptr;
+  decltype(&GetPelunRef) pelunRef = nullptr;
+  decltype(&FreePelunRef) freePelunRef = nullptr;
 
   Library();
   ~Library();
