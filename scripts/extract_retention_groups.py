@@ -16,20 +16,15 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from extract_standard_groups import fnv1a, render  # noqa: E402
+from extract_standard_groups import fnv1a, render, table_rows  # noqa: E402
 
 HEADER = "| Row | Name | Pattern atoms (centre first) |"
 ATOM = re.compile(r"([A-Za-z]{1,2})\((\d+),(\d+)((?:,\w+)*)\)")
 
 
 def parse_rows(text):
-    lines = text.splitlines()
-    start = lines.index(HEADER) + 2
     rows = []
-    for line in lines[start:]:
-        if not line.startswith("|"):
-            break
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+    for cells, line in table_rows(text, HEADER):
         if len(cells) != 3 or int(cells[0]) != len(rows):
             raise SystemExit(f"bad table line: {line}")
         name = re.fullmatch(r'"(.*)"', cells[1]).group(1)

@@ -25,11 +25,11 @@ const char* const kPhaseNames[kPhaseCount] = {
     "apiezon", "apolan",  "OV-101", "SE-30",    "SE-54(Sadtler)",     "SE-54 (Dorvelan)",    "squalane",
     "OV-1",    "OV-1 (Sadtler)", "OV-17", "Carbowax", "Carbowax (Sadtler)", "Carbowax (Dorvelan)", "CW-1"};
 
-namespace {
-
 const StandardGroup kRetentionGroups[kRetentionGroupCount] = {
 #include "yarbel/retention_groups.inc"
 };
+
+namespace {
 
 constexpr int kRingMethylene = 30, kRingMethine = 32, kRingQuaternary = 34;
 constexpr int kLongestRun = 99;         // measured values of one compound

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "yarbel/molecule.h"
+#include "yarbel/uvector.h"
 
 struct RetentionResult;
 
@@ -23,6 +24,8 @@ struct Phase {
 };
 extern const Phase kPhases[kPhaseCount];          // in file-index order
 extern const char* const kPhaseNames[kPhaseCount];  // display names, in slot order
+// The retention groups: the row number is the group number of the phase files.
+extern const StandardGroup kRetentionGroups[kRetentionGroupCount];
 
 // Folder and file name joined with "/" unless the folder ends in a separator already.
 std::string JoinRetentionPath(const char* folder, const char* name);

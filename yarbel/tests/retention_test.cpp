@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/testing/test_support.h"
+#include "yarbel/retention.h"
 #include "yarbel/tests/drawings.h"
+#include "yarbel/tests/group_checksum.h"
 #include "yarbel/tests/library.h"
 
 using yarbel_test::Draw;
@@ -90,6 +92,18 @@ Answer ByCas(const std::string& folder, int32_t cas) {
   Answer a;
   a.count = Lib().riByCas(folder.c_str(), cas, a.slots.data());
   return a;
+}
+
+TEST(RetentionGroups, RowsAndNamesAreTheExtractedOnes) {
+  // As scripts/extract_retention_groups.py reports them for the table's description.
+  EXPECT_EQ(yarbel_test::GroupNamesChecksum(yarbel::kRetentionGroups, yarbel::kRetentionGroupCount), 0x4759A27Bu);
+  const yarbel::StandardGroup& ringAmidine = yarbel::kRetentionGroups[1];  // centre and neighbours in rings
+  EXPECT_STREQ(ringAmidine.name, "-Nr=CrR-NrH-");
+  EXPECT_EQ(ringAmidine.atomCount, 3);
+  EXPECT_EQ(ringAmidine.atoms[2].ring, 1);
+  EXPECT_STREQ(yarbel::kRetentionGroups[51].name, "p-Cl");
+  EXPECT_EQ(yarbel::kRetentionGroups[51].atoms[0].attachment, 4);
+  EXPECT_STREQ(yarbel::kRetentionGroups[85].name, ">B-");
 }
 
 TEST(RetentionByCas, MeanPerPhaseAndTheLimits) {
