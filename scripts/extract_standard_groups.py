@@ -20,14 +20,18 @@ HEADER = "| Rows | Names | Pattern atoms (centre first) | Ring values |"
 ATOM = re.compile(r"([A-Za-z]{1,2})\((\d+),(\d+)(?:,(\d+))?\)")
 
 
-def parse_rows(text):
+def table_rows(text, header):
+    """The cells of each row of the Markdown table under `header`, with the row's text."""
     lines = text.splitlines()
-    start = lines.index(HEADER) + 2
-    rows = []
-    for line in lines[start:]:
+    for line in lines[lines.index(header) + 2:]:
         if not line.startswith("|"):
             break
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        yield [c.strip() for c in line.strip().strip("|").split("|")], line
+
+
+def parse_rows(text):
+    rows = []
+    for cells, line in table_rows(text, HEADER):
         if len(cells) != 4:
             raise SystemExit(f"bad table line: {line}")
         span, names, atoms, rings = cells

@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 xvfb xauth x11-apps imagemagick
-  python3 python3-numpy libopenblas0
+  python3 python3-numpy libopenblas0 liblapack-dev
   unrtf poppler-utils
   libacl1-dev acl
 )

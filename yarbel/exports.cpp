@@ -2,16 +2,24 @@
 // failures come back as the results the header gives.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "common/structure_record.h"
+#include "yarbel/homolog.h"
+#include "yarbel/retention.h"
+#include "yarbel/structure_hash.h"
 #include "yarbel/uvector_database.h"
 #include "yarbel/yarbel.h"
 
 struct UVectorDbHandle {
   yarbel::UVectorDatabaseWriter* writer;
+};
+
+struct HashDbHandle {
+  yarbel::HashDatabaseWriter* writer;
 };
 
 namespace {
@@ -133,10 +141,7 @@ int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weigh
     ScanOptions options;
     options.sameRingCount = block->sameRingCount != 0;
     options.sameRingSystemCount = block->sameRingSystemCount != 0;
-    options.status = status;
-    options.userValue = userValue;
-    options.percentStart = percentStart;
-    options.percentEnd = percentEnd;
+    options.progress = StatusTarget{status, userValue, percentStart, percentEnd};
     std::vector<Hit> hits;
     const std::vector<float> table(weights, weights + weightCount);
     if (ScanUVectorDatabase(basePath, indexPath, u, table, options, hits) != 1) return 0;
@@ -151,5 +156,86 @@ int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weigh
     return 0;
   }
 }
+
+HashDbHandle* CreateHDbase(const char* hashPath, const char* eigenvaluePath) {
+  HashDatabaseWriter* writer = CreateHashDatabase(hashPath, eigenvaluePath);
+  if (writer == nullptr) return nullptr;
+  auto* handle = new (std::nothrow) HashDbHandle{writer};
+  if (handle == nullptr) CloseHashDatabase(writer);
+  return handle;
+}
+
+int32_t AddHashValue(HashDbHandle* handle, int32_t identifier, const StructureRecord* structure) {
+  if (handle == nullptr) return 0;
+  return AddHashStructure(handle->writer, identifier, structure);
+}
+
+int32_t CloseHDbase(HashDbHandle* handle) {
+  if (handle == nullptr) return 0;
+  const int records = CloseHashDatabase(handle->writer);
+  delete handle;
+  return records;
+}
+
+int32_t GetNumberHVectors(const char* hashPath) { return static_cast<int32_t>(CountHashRecords(hashPath)); }
+
+int32_t GetHomologID(const char* hashPath, const char* eigenvaluePath, const StructureRecord* structure,
+                     StructureStatusProc status, intptr_t userValue, int32_t percentStart, int32_t percentEnd,
+                     HomologQuery* block) {
+  if (block == nullptr || block->hitCapacity <= 0 || block->hits == nullptr) return 0;
+  std::memset(block->hits, 0, sizeof(StructureHit) * static_cast<size_t>(block->hitCapacity));
+  if (hashPath == nullptr || eigenvaluePath == nullptr || structure == nullptr) return 0;
+  try {
+    HomologSearch search;
+    search.progress = StatusTarget{status, userValue, percentStart, percentEnd};
+    std::vector<HomologHit> hits;
+    if (SearchHomologs(hashPath, eigenvaluePath, structure, search, static_cast<size_t>(block->hitCapacity), hits) != 1)
+      return 0;
+    for (size_t i = 0; i < hits.size(); ++i) block->hits[i] = StructureHit{0, hits[i].identifier, 0.0f, 2.0f};
+    return static_cast<int32_t>(hits.size());
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t CheckRIFiles(const char* folder) {
+  try {
+    return CheckRetentionFiles(folder);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t GetRIByCAS(const char* folder, int32_t cas, RetentionResult* result) {
+  if (result == nullptr) return 0;
+  try {
+    return RetentionByCas(folder, cas, result);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+int32_t GetRIByStructure(const char* folder, const StructureRecord* structure, RetentionResult* result) {
+  if (result == nullptr) return 0;
+  try {
+    return std::max(0, RetentionByStructure(folder, structure, result));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+const char* GetPelunRef(const char* folder, int32_t cas) {
+  try {
+    std::string text;
+    if (!ReferenceText(folder, cas, text)) return nullptr;
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out != nullptr) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void FreePelunRef(const char* text) { std::free(const_cast<char*>(text)); }
 
 }  // extern "C"

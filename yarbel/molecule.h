@@ -91,6 +91,14 @@ int AssignAtomTypes(PerceivedMolecule* molecule);
 int AbsorbTerminalNeighbour(PerceivedMolecule* molecule, int atom, const char* symbol, int bondType);
 void MarkSixMemberedAromatics(const PerceivedMolecule* molecule, bool* marks);
 
+// Removes an atom; the atoms bonded to it gain a hydrogen each, later atoms move down one
+// place and every neighbour index is renumbered.
+void RemoveAtom(PerceivedMolecule& m, int gone);
+
+// Makes an atom an atom of `symbol` (a row of the element table): symbol, row and the
+// blank-padded type code.
+void SetElement(PerceivedAtom& atom, const char* symbol);
+
 // The whole path from a record: conversion, perception in `mode`, release. The answer is
 // in `out`; the result is that of PerceiveDrawing, or 0 when the record has no bond.
 int PerceiveRecord(const StructureRecord* record, int mode, PerceivedMolecule* out);

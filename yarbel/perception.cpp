@@ -159,27 +159,6 @@ void SetImplicitHydrogens(PerceivedMolecule& m) {
   }
 }
 
-void RemoveAtom(PerceivedMolecule& m, int gone) {
-  for (int a = 0; a < m.atomCount; ++a) {
-    PerceivedAtom& atom = m.atoms[a];
-    int kept = 0;
-    for (int i = 0; i < atom.neighbourCount; ++i) {
-      if (atom.neighbours[i] == gone) {
-        if (a != gone) ++atom.hydrogens;
-        continue;
-      }
-      atom.neighbours[kept] = atom.neighbours[i] > gone ? atom.neighbours[i] - 1 : atom.neighbours[i];
-      atom.bondTypes[kept] = atom.bondTypes[i];
-      ++kept;
-    }
-    atom.neighbourCount = static_cast<int8_t>(kept);
-  }
-  for (int a = gone; a + 1 < m.atomCount; ++a) m.atoms[a] = m.atoms[a + 1];
-  m.atoms[m.atomCount - 1] = PerceivedAtom{};
-  --m.atomCount;
-  --m.bondCount;
-}
-
 bool Connected(PerceivedMolecule& m) {
   for (int a = 0; a < m.atomCount; ++a) m.atoms[a].visit = 0;
   int stack[kMaxAtoms];
@@ -251,6 +230,36 @@ int PerceiveAtoms(const StructureDrawing& d, PerceivedMolecule& m) {
 }
 
 }  // namespace
+
+void RemoveAtom(PerceivedMolecule& m, int gone) {
+  for (int a = 0; a < m.atomCount; ++a) {
+    PerceivedAtom& atom = m.atoms[a];
+    int kept = 0;
+    for (int i = 0; i < atom.neighbourCount; ++i) {
+      if (atom.neighbours[i] == gone) {
+        if (a != gone) ++atom.hydrogens;
+        continue;
+      }
+      atom.neighbours[kept] = atom.neighbours[i] > gone ? atom.neighbours[i] - 1 : atom.neighbours[i];
+      atom.bondTypes[kept] = atom.bondTypes[i];
+      ++kept;
+    }
+    atom.neighbourCount = static_cast<int8_t>(kept);
+  }
+  for (int a = gone; a + 1 < m.atomCount; ++a) m.atoms[a] = m.atoms[a + 1];
+  m.atoms[m.atomCount - 1] = PerceivedAtom{};
+  --m.atomCount;
+  --m.bondCount;
+}
+
+void SetElement(PerceivedAtom& atom, const char* symbol) {
+  SetSymbol(atom, symbol);
+  const int row = FindRow(atom.symbol, 0);
+  atom.element = static_cast<uint8_t>(row < 0 ? 0 : row);
+  atom.type[0] = atom.symbol[0];
+  atom.type[1] = atom.symbol[1] ? atom.symbol[1] : ' ';
+  atom.type[2] = '\0';
+}
 
 int PerceiveDrawing(const StructureDrawing* drawing, int mode, PerceivedMolecule* first,
                     PerceivedMolecule* second, PerceivedMolecule* third) {

@@ -20,10 +20,11 @@ struct AtomKey {
   int attachment;
 };
 
-bool Matches(const AtomKey& key, const PatternAtom& p, bool centre) {
+bool Matches(const AtomKey& key, const PatternAtom& p, bool centre, GroupRingValue ringValue) {
   const PerceivedAtom& a = *key.atom;
   int ring = a.ringSize;
-  if (centre && ring > 7) ring = 0;
+  if (ringValue == GroupRingValue::kInAnyRing) ring = ring != 0;
+  else if (centre && ring > 7) ring = 0;
   return std::strcmp(a.type, p.type) == 0 && a.neighbourCount == p.degree && a.hydrogens == p.hydrogens &&
          ring == p.ring && key.attachment == p.attachment;
 }
@@ -54,50 +55,56 @@ int AttachmentClass(const PerceivedMolecule& m, int index) {
   return 0;
 }
 
-void CountStandardGroups(const PerceivedMolecule& m, int8_t counts[kStandardGroupCount]) {
+bool MatchGroups(const PerceivedMolecule& m, const StandardGroup* table, int rows, GroupRingValue ringValue,
+                 const std::function<bool(int row, int centre)>& counted) {
   const int n = m.atomCount;
   AtomKey keys[kMaxAtoms];
   bool used[kMaxAtoms] = {};
   for (int a = 0; a < n; ++a) keys[a] = {&m.atoms[a], AttachmentClass(m, a)};
-  std::memset(counts, 0, kStandardGroupCount);
   int consumed = 0;
-  const auto take = [&](int row, int a) {
-    counts[row] = static_cast<int8_t>(counts[row] + 1);  // 8-bit counters wrap past 127
-    used[a] = true;
-    ++consumed;
+  const auto take = [&](std::initializer_list<int> atoms) {
+    for (int a : atoms) used[a] = true;
+    consumed += static_cast<int>(atoms.size());
   };
-  for (int row = 0; row < kStandardGroupCount && consumed < n; ++row) {
-    const StandardGroup& g = kStandardGroups[row];
+  for (int row = 0; row < rows && consumed < n; ++row) {
+    const StandardGroup& g = table[row];
     for (int j = 0; j < n; ++j) {
-      if (used[j] || !Matches(keys[j], g.atoms[0], true)) continue;
+      if (used[j] || !Matches(keys[j], g.atoms[0], true, ringValue)) continue;
       const PerceivedAtom& centre = m.atoms[j];
       if (g.atomCount == 1) {
-        take(row, j);
+        take({j});
+        if (!counted(row, j)) return false;
         continue;
       }
-      bool counted = false;
-      for (int i = 0; i < centre.neighbourCount && !counted; ++i) {
+      bool found = false;
+      for (int i = 0; i < centre.neighbourCount && !found; ++i) {
         const int k = centre.neighbours[i];
-        if (used[k] || !Matches(keys[k], g.atoms[1], false)) continue;
+        if (used[k] || !Matches(keys[k], g.atoms[1], false, ringValue)) continue;
         if (g.atomCount == 2) {
-          take(row, j);
-          used[k] = true;
-          ++consumed;
-          counted = true;
+          take({j, k});
+          found = true;
           break;
         }
         for (int l2 = 0; l2 < centre.neighbourCount; ++l2) {
           const int l = centre.neighbours[l2];
-          if (l == k || used[l] || !Matches(keys[l], g.atoms[2], false)) continue;
-          take(row, j);
-          used[k] = used[l] = true;
-          consumed += 2;
-          counted = true;
+          if (l == k || used[l] || !Matches(keys[l], g.atoms[2], false, ringValue)) continue;
+          take({j, k, l});
+          found = true;
           break;
         }
       }
+      if (found && !counted(row, j)) return false;
     }
   }
+  return consumed == n;
+}
+
+void CountStandardGroups(const PerceivedMolecule& m, int8_t counts[kStandardGroupCount]) {
+  std::memset(counts, 0, kStandardGroupCount);
+  MatchGroups(m, kStandardGroups, kStandardGroupCount, GroupRingValue::kStandard, [&](int row, int) {
+    counts[row] = static_cast<int8_t>(counts[row] + 1);  // 8-bit counters wrap past 127
+    return true;
+  });
 }
 
 int FormUVector(const PerceivedMolecule& m, int set, UVectorRecord& out) {

@@ -3,6 +3,7 @@
 // and the group table they are counted with.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "yarbel/molecule.h"
@@ -38,6 +39,17 @@ struct UVectorRecord {
 
 // The attachment class (0-4) of an atom: what a halogen, hydroxyl ... is bonded to.
 int AttachmentClass(const PerceivedMolecule& molecule, int atom);
+
+// How a pattern's ring value reads an atom: the standard groups take the smallest ring size
+// (0 for a centre in a ring of more than 7 atoms), the retention groups 1 for any ring.
+enum class GroupRingValue { kStandard, kInAnyRing };
+
+// Matches the rows of a group table in order: for each free atom the centre pattern, then
+// its neighbours in neighbour-list order; matched atoms are consumed. `counted` hears of
+// every match (false from it ends the matching with false). True when every atom was
+// consumed.
+bool MatchGroups(const PerceivedMolecule& molecule, const StandardGroup* table, int rows, GroupRingValue ringValue,
+                 const std::function<bool(int row, int centre)>& counted);
 
 // Counts the standard groups of a typed molecule (mode 3) into 8-bit counters; earlier
 // rows take their atoms first.

@@ -8,8 +8,9 @@
 #include <memory>
 #include <new>
 
-#include "common/engine_interface.h"
 #include "common/structure_record.h"
+#include "yarbel/sorted_file.h"
+#include "yarbel/status_report.h"
 
 namespace yarbel {
 namespace {
@@ -133,27 +134,12 @@ int ReadUVectorRecord(const std::vector<uint8_t>& data, size_t& offset, int grou
 }
 
 int FindIdentifier(std::FILE* index, int64_t entries, int32_t identifier, int64_t& first, int64_t& count) {
-  const auto keyAt = [&](int64_t i, int32_t& key) {
-    return std::fseek(index, static_cast<long>(i * 8), SEEK_SET) == 0 && std::fread(&key, 4, 1, index) == 1;
-  };
-  int64_t lo = 0, hi = entries;  // first entry not below the identifier
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    int32_t key;
-    if (!keyAt(mid, key)) return kDamaged;
-    if (key < identifier) lo = mid + 1;
-    else hi = mid;
-  }
-  first = lo;
-  hi = entries;  // first entry above it
-  while (lo < hi) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    int32_t key;
-    if (!keyAt(mid, key)) return kDamaged;
-    if (key <= identifier) lo = mid + 1;
-    else hi = mid;
-  }
-  count = lo - first;
+  int64_t last = -1;
+  const int found = FindRecordRun(
+      index, 0, 8, entries, [identifier](const uint8_t* entry) { return CompareInt32Key(entry, identifier); }, first,
+      last);
+  if (found < 0) return kDamaged;
+  count = found == 1 ? last - first + 1 : 0;
   return 1;
 }
 
@@ -214,30 +200,13 @@ int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVect
   size_t offset = 8;
   UVectorRecord r;
   for (int32_t i = 0; i < count; ++i) {
-    if (options.status != nullptr && i % 1000 == 0) {
-      EngineStatus s{};
-      s.kind = kEngineStatusCancelQuery;
-      s.userValue = options.userValue;
-      const unsigned span = static_cast<unsigned>(options.percentEnd - options.percentStart);
-      s.percent = static_cast<int8_t>(static_cast<unsigned>(options.percentStart) +
-                                      static_cast<unsigned>(static_cast<uint64_t>(span) * static_cast<unsigned>(i) /
-                                                            static_cast<unsigned>(count)));
-      options.status(&s);
-      if (s.reply != 0) {
+    if (i % 1000 == 0) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%d structures scanned", i);
+      if (!ReportProgress(options.progress, static_cast<uint64_t>(i), static_cast<uint64_t>(count), text)) {
         hits.clear();
         return 0;
       }
-      const int8_t percent = s.percent;
-      s = EngineStatus{};
-      s.kind = kEngineStatusPercent;
-      s.percent = percent;
-      s.userValue = options.userValue;
-      options.status(&s);
-      s = EngineStatus{};
-      s.kind = kEngineStatusText;
-      s.userValue = options.userValue;
-      std::snprintf(s.text, sizeof s.text, "%d structures scanned", i);
-      options.status(&s);
     }
     if (ReadUVectorRecord(data, offset, kStandardGroupCount, r) != 1) return kDamaged;
     if (options.sameRingSystemCount && r.ringSystemCount != static_cast<uint8_t>(query.ringSystemCount)) continue;

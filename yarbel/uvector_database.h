@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "yarbel/status_report.h"
 #include "yarbel/uvector.h"
-
-struct EngineStatus;
 
 namespace yarbel {
 
@@ -51,9 +50,7 @@ struct Hit {
 struct ScanOptions {
   bool sameRingCount = false;
   bool sameRingSystemCount = false;
-  void (*status)(EngineStatus*) = nullptr;
-  intptr_t userValue = 0;  // handed back in every status record (a progress window handle)
-  int percentStart = 0, percentEnd = 100;
+  StatusTarget progress;
 };
 
 // Scores `query` against every record of the base file. 1 with hits, 0 (no hit, cancel,

@@ -2,7 +2,7 @@
 #define YARBEL_YARBEL_H
 /* Yarbel, the structure library: u-vectors (counts of 310 structural groups) of structure
  * drawings, the u-vector database of a library and the structure similarity search over
- * it. A plain C interface; Tolvan and the structure-database builder load libyarbel.so.
+ * it; the structure hash database and the homolog search over it; retention indices. A plain C interface; Tolvan and the structure-database builder load libyarbel.so.
  * Not re-entrant: calls must not overlap, also not from inside a status procedure.
  *
  * Records that carry pointers keep their field order at the natural layout of the
@@ -51,7 +51,24 @@ typedef struct SimilarityQuery {
   StructureHit* hits;
 } SimilarityQuery;
 
+/* The homolog search: hitCapacity entries of hits, cleared by every search. */
+typedef struct HomologQuery {
+  int32_t hitCapacity;
+  StructureHit* hits;
+} HomologQuery;
+
+/* One stationary phase of a retention answer: the caller's array holds 14, in the order of
+ * the display names (apiezon, apolan, OV-101, SE-30, SE-54(Sadtler), SE-54 (Dorvelan),
+ * squalane, OV-1, OV-1 (Sadtler), OV-17, Carbowax, Carbowax (Sadtler), Carbowax
+ * (Dorvelan), CW-1). */
+typedef struct RetentionResult {
+  int16_t retentionIndex; /* 0 when the phase has no value */
+  int16_t uncertainty;    /* of an estimate; 0 for measured values */
+  const char* phaseName;  /* a constant string of the library */
+} RetentionResult;
+
 typedef struct UVectorDbHandle UVectorDbHandle;
+typedef struct HashDbHandle HashDbHandle;
 
 /* Number of groups of the standard set, 310, which every caller uses (set flag 0). */
 YARBEL_EXPORT int32_t GetNumGroups(void);
@@ -91,6 +108,48 @@ YARBEL_EXPORT int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, cons
                                       const struct StructureRecord* query, StructureStatusProc status,
                                       intptr_t userValue, int32_t percentStart, int32_t percentEnd,
                                       SimilarityQuery* block);
+
+/* The hash database of a library: create both files, add structures, close (sorts the hash
+ * file by key; the record count, 0 when the sort failed). AddHashValue gives 1 added, 0 when
+ * the structure cannot be perceived or has no key. */
+YARBEL_EXPORT HashDbHandle* CreateHDbase(const char* hashPath, const char* eigenvaluePath);
+YARBEL_EXPORT int32_t AddHashValue(HashDbHandle* handle, int32_t identifier, const struct StructureRecord* structure);
+YARBEL_EXPORT int32_t CloseHDbase(HashDbHandle* handle);
+
+/* Records of a hash file (its size / 12); 0 when it cannot be opened. */
+YARBEL_EXPORT int32_t GetNumberHVectors(const char* hashPath);
+
+/* The homolog search over a closed hash database: the library structures that equal the
+ * query or one of its variants (a CH2 or a methyl more or less, CH2 for an ether oxygen, NH2
+ * for OH, one halogen for another, as "HomologOpts.txt" beside the running program sets
+ * them). Hits carry distance 0 and similarity 2. The number of hits written; 0 on failure,
+ * cancel or no match. Progress is reported only in the time-bounded second pass. */
+YARBEL_EXPORT int32_t GetHomologID(const char* hashPath, const char* eigenvaluePath,
+                                   const struct StructureRecord* structure, StructureStatusProc status,
+                                   intptr_t userValue, int32_t percentStart, int32_t percentEnd,
+                                   HomologQuery* block);
+
+/* Retention indices. A retention folder holds "RtnBase.rtn" (measured values), one
+ * "<phase>.rtn" increment file per phase and the reference files "PelunBaseF.txt",
+ * "PelunBaseF.bdx", "PelunNameF.txt", "PelunNameF.bdx". */
+
+/* 1 when all 19 files of the folder can be opened, else 0. */
+YARBEL_EXPORT int32_t CheckRIFiles(const char* folder);
+
+/* Measured values of a CAS number (digits without hyphens), the mean per phase; the number
+ * of phases with values, 0 on failure. The 14 entries are named in every case. */
+YARBEL_EXPORT int32_t GetRIByCAS(const char* folder, int32_t cas, RetentionResult* result);
+
+/* Estimates from the structure by group increments; the number of phases estimated. The
+ * folder text must end in a separator: the phase file names follow it directly. 0 and the
+ * result untouched when the structure cannot be perceived. */
+YARBEL_EXPORT int32_t GetRIByStructure(const char* folder, const struct StructureRecord* structure,
+                                       RetentionResult* result);
+
+/* The reference lines of a CAS number, each ending in a line feed; null when it has none or
+ * on failure. The text belongs to the caller until handed to FreePelunRef. */
+YARBEL_EXPORT const char* GetPelunRef(const char* folder, int32_t cas);
+YARBEL_EXPORT void FreePelunRef(const char* text);
 
 #ifdef __cplusplus
 }

@@ -22,50 +22,13 @@
 #include "common/formats/spectrum_file_reader.h"
 #include "yarbel/molecule.h"
 #include "yarbel/tests/drawings.h"
+#include "yarbel/tests/library.h"
 #include "yarbel/yarbel.h"
 
 using yarbel_test::Draw;
+using yarbel_test::Lib;
 
 namespace {
-
-struct Library {
-  void* handle = nullptr;
-  decltype(&GetNumGroups) numGroups = nullptr;
-  decltype(&CalculateUVector) calculate = nullptr;
-  decltype(&CreateUDbase) create = nullptr;
-  decltype(&AddUvector) add = nullptr;
-  decltype(&CloseUDbase) close = nullptr;
-  decltype(&GetNumberUVectors) numberOf = nullptr;
-  decltype(&GetUVectorByID) byId = nullptr;
-  decltype(&GetWeights) weights = nullptr;
-  decltype(&GetSpaceGroupID) search = nullptr;
-
-  template <typename F>
-  void Bind(F& f, const char* name) {
-    f = reinterpret_cast<F>(dlsym(handle, name));
-  }
-  Library() {
-    handle = dlopen(YARBEL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return;
-    Bind(numGroups, "GetNumGroups");
-    Bind(calculate, "CalculateUVector");
-    Bind(create, "CreateUDbase");
-    Bind(add, "AddUvector");
-    Bind(close, "CloseUDbase");
-    Bind(numberOf, "GetNumberUVectors");
-    Bind(byId, "GetUVectorByID");
-    Bind(weights, "GetWeights");
-    Bind(search, "GetSpaceGroupID");
-  }
-  ~Library() {
-    if (handle != nullptr) dlclose(handle);
-  }
-};
-
-Library& Lib() {
-  static Library lib;
-  return lib;
-}
 
 struct Vector {
   std::vector<uint16_t> indexes = std::vector<uint16_t>(310);
@@ -134,13 +97,9 @@ Search RunSearch(const MassBankDatabase& db, const StructureRecord& query, int c
 
 TEST(YarbelLibrary, LoadsWithItsCFunctionsAndNoQt) {
   ASSERT_NE(Lib().handle, nullptr) << dlerror();
-  for (void* f : {reinterpret_cast<void*>(Lib().numGroups), reinterpret_cast<void*>(Lib().calculate),
-                  reinterpret_cast<void*>(Lib().create), reinterpret_cast<void*>(Lib().add),
-                  reinterpret_cast<void*>(Lib().close), reinterpret_cast<void*>(Lib().numberOf),
-                  reinterpret_cast<void*>(Lib().byId), reinterpret_cast<void*>(Lib().weights),
-                  reinterpret_cast<void*>(Lib().search)}) {
-    EXPECT_NE(f, nullptr);
-  }
+  const std::vector<void*> exports = Lib().Exports();
+  EXPECT_EQ(exports.size(), 19u);
+  for (size_t i = 0; i < exports.size(); ++i) EXPECT_NE(exports[i], nullptr) << "export " << i;
   EXPECT_EQ(dlsym(Lib().handle, "_ZN6yarbel15PerceiveDrawingEPKNS_16StructureDrawingEiPNS_17PerceivedMoleculeES4_S4_"),
             nullptr);  // internals stay hidden
   EXPECT_EQ(Lib().numGroups(), 310);

@@ -9,6 +9,7 @@
 #include "platform/testing/test_support.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "yarbel/tests/drawings.h"
+#include "yarbel/tests/group_checksum.h"
 #include "yarbel/uvector.h"
 
 using yarbel_test::Bond;
@@ -30,17 +31,14 @@ std::map<int, int> UVector(const StructureRecord& record) {
 TEST(GroupTable, RowsAndNamesAreTheExtractedOnes) {
   // Row count and the FNV-1a checksum of the names (each followed by a newline) as
   // scripts/extract_standard_groups.py reports them for the table's description.
-  uint32_t h = 0x811C9DC5;
   int rows = 0;
   for (const yarbel::StandardGroup& g : yarbel::kStandardGroups) {
     ASSERT_NE(g.name, nullptr);
     ASSERT_LT(std::string(g.name).size(), 30u) << rows;
-    for (const char* c = g.name; *c; ++c) h = (h ^ static_cast<uint8_t>(*c)) * 0x01000193u;
-    h = (h ^ '\n') * 0x01000193u;
     ++rows;
   }
   EXPECT_EQ(rows, 310);
-  EXPECT_EQ(h, 0xA8B15C40u);
+  EXPECT_EQ(yarbel_test::GroupNamesChecksum(yarbel::kStandardGroups, rows), 0xA8B15C40u);
   EXPECT_STREQ(yarbel::kStandardGroups[140].name, "-CH3");
   EXPECT_STREQ(yarbel::kStandardGroups[198].name, "1-OH");
   EXPECT_EQ(yarbel::kStandardGroups[198].atoms[0].attachment, 1);

@@ -1,0 +1,20 @@
+#pragma once
+// The FNV-1a checksum of a group table's names (each followed by a newline), as the scripts
+// that extract the tables report it.
+
+#include <cstdint>
+
+#include "yarbel/uvector.h"
+
+namespace yarbel_test {
+
+inline uint32_t GroupNamesChecksum(const yarbel::StandardGroup* table, int rows) {
+  uint32_t h = 0x811C9DC5;
+  for (int r = 0; r < rows; ++r) {
+    for (const char* c = table[r].name; *c; ++c) h = (h ^ static_cast<uint8_t>(*c)) * 0x01000193u;
+    h = (h ^ '\n') * 0x01000193u;
+  }
+  return h;
+}
+
+}  // namespace yarbel_test
