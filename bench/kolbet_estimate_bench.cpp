@@ -36,9 +36,11 @@ std::string FailureCause(const kolbet::InputMolecule& mol) {
   if (!kolbet::PerceiveRings(t)) return "too many rings";
   if (!kolbet::TypeAtoms(t)) return "typing failed";
   std::array<uint8_t, kolbet::kGroupRows> counts{};
-  if (!kolbet::CountGroups(t, counts)) {
-    // name the first atom type that no group takes, as a hint
-    return "an atom no group matches";
+  int atom = -1;
+  if (!kolbet::CountGroups(t, counts, &atom)) {
+    const auto& a = t.atoms[static_cast<size_t>(atom)];
+    return "no group for \"" + a.type + "\" with " + std::to_string(a.neighbours.size()) + " neighbours, " +
+           std::to_string(a.hydrogens) + " H" + (a.ringSize ? ", in a ring" : "");
   }
   return "sum not above 0";
 }
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
   std::map<std::string, int> classes, failures;
   size_t estimated = 0;
   double slowest = 0;
+  size_t slowestIndex = 0;
+  size_t index = 0;
   const auto start = std::chrono::steady_clock::now();
   for (const auto& parsed : molecules) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -96,7 +100,12 @@ int main(int argc, char** argv) {
     kolbet::Estimate e;
     const bool converted = kolbet::MoleculeFromMolfile(parsed, mol);
     const bool ok = converted && kolbet::EstimateRetentionIndex(mol, e);
-    slowest = std::max(slowest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    const double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    if (took > slowest) {
+      slowest = took;
+      slowestIndex = index;
+    }
+    ++index;
     if (ok) {
       ++estimated;
       ++classes[e.className];
@@ -106,8 +115,9 @@ int main(int argc, char** argv) {
   }
   const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("structures: %zu (unread %zu)\nestimated: %zu\n", molecules.size(), unread, estimated);
-  std::printf("time: %.1f ms in all, %.1f us per structure, slowest %.0f us\n", total,
-              1000.0 * total / static_cast<double>(molecules.size()), slowest);
+  std::printf("time: %.1f ms in all, %.1f us per structure, slowest %.0f us (record %zu, %s)\n", total,
+              1000.0 * total / static_cast<double>(molecules.size()), slowest, slowestIndex + 1,
+              molecules.empty() ? "" : file->item(slowestIndex).name.c_str());
   std::printf("\nclasses:\n");
   for (const auto& [name, n] : classes) std::printf("  %-28s %6d\n", name.c_str(), n);
   std::printf("\nnot estimated:\n");

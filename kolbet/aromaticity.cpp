@@ -229,8 +229,10 @@ class Pass {
     return crossBonds == 1 && fits;
   }
 
-  // A closed alternating path of `size` atoms from `start` over cycle bonds and atoms marked
-  // at least `minMark`; the first bond is not aromatic and fixes the alternation.
+  // A closed alternating path of `size` atoms from `start` over cycle bonds and atoms on
+  // candidate cycles; the first bond is not aromatic and fixes the alternation, later
+  // aromatic bonds fit either order. It qualifies unless all its bonds are aromatic already
+  // (and, with 8 atoms, only with its one cross bond).
   bool FindAlternatingCycle(int start, int size, std::vector<int>& atoms, std::vector<int>& bonds) {
     atoms.assign(1, start);
     bonds.clear();

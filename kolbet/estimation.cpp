@@ -215,7 +215,7 @@ bool AcceptedElements(const ConnectionTable& t) {
 
 }  // namespace
 
-bool CountGroups(const ConnectionTable& t, std::array<uint8_t, kGroupRows>& counts) {
+bool CountGroups(const ConnectionTable& t, std::array<uint8_t, kGroupRows>& counts, int* unassigned) {
   counts.fill(0);
   const size_t n = t.atoms.size();
   std::vector<int> attachment(n);
@@ -252,6 +252,8 @@ bool CountGroups(const ConnectionTable& t, std::array<uint8_t, kGroupRows>& coun
       }
     }
   }
+  if (left != 0 && unassigned != nullptr)
+    *unassigned = static_cast<int>(std::find(assigned.begin(), assigned.end(), false) - assigned.begin());
   return left == 0;
 }
 

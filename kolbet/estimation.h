@@ -21,8 +21,9 @@ struct Estimate {
   const char* className = nullptr;
 };
 
-// The group counts of a typed table; false when some atom matches no group.
-bool CountGroups(const ConnectionTable& typed, std::array<uint8_t, kGroupRows>& counts);
+// The group counts of a typed table; false when some atom matches no group (the first such
+// atom in `unassigned` when given).
+bool CountGroups(const ConnectionTable& typed, std::array<uint8_t, kGroupRows>& counts, int* unassigned = nullptr);
 
 // The estimate of a molecule; false when the molecule cannot be estimated (see the causes in
 // the pipeline: disconnected or empty, fewer than 2 carbons, an element outside H C N O F Si

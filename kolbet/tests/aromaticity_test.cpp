@@ -10,12 +10,8 @@
 namespace {
 
 using kolbet_test::Bond;
+using kolbet_test::Plus;
 using kolbet_test::Ring;
-
-std::vector<Bond> Plus(std::vector<Bond> a, const std::vector<Bond>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 tolvan32::ParsedMolecule Parsed(const std::vector<std::string>& symbols, const std::vector<Bond>& bonds) {
   tolvan32::ParsedMolecule mol;

@@ -10,13 +10,9 @@
 namespace {
 
 using kolbet_test::Bond;
+using kolbet_test::Plus;
 using kolbet_test::Direct;
 using kolbet_test::Ring;
-
-std::vector<Bond> Plus(std::vector<Bond> a, const std::vector<Bond>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 kolbet::ConnectionTable Table(const kolbet::InputMolecule& mol) {
   kolbet::ConnectionTable t;

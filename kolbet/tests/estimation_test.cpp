@@ -10,15 +10,11 @@
 namespace {
 
 using kolbet_test::Bond;
+using kolbet_test::Plus;
 using kolbet_test::Direct;
 using kolbet_test::MolText;
 using kolbet_test::MoleculeOf;
 using kolbet_test::Ring;
-
-std::vector<Bond> Plus(std::vector<Bond> a, const std::vector<Bond>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 const std::vector<Bond> kCube = {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 1, 1}, {5, 6, 1}, {6, 7, 1},
                                  {7, 8, 1}, {8, 5, 1}, {1, 5, 1}, {2, 6, 1}, {3, 7, 1}, {4, 8, 1}};

@@ -27,15 +27,23 @@ std::string MolText(const std::vector<std::string>& symbols, const std::vector<B
   return text;
 }
 
-bool MoleculeOf(const std::string& molText, kolbet::InputMolecule& mol) {
+std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = molText.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(molText.substr(start, end - start));
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+bool MoleculeOf(const std::string& molText, kolbet::InputMolecule& mol) {
   tolvan32::ParsedMolecule parsed;
   std::string error;
-  if (!tolvan32::ParseMolfile(lines, parsed, error)) return false;
+  if (!tolvan32::ParseMolfile(Lines(molText), parsed, error)) return false;
   return kolbet::MoleculeFromMolfile(parsed, mol);
+}
+
+std::vector<Bond> Plus(std::vector<Bond> a, const std::vector<Bond>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 kolbet::InputMolecule Direct(const std::vector<std::string>& symbols, const std::vector<Bond>& bonds) {

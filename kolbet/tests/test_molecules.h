@@ -19,9 +19,15 @@ struct Bond {
 std::string MolText(const std::vector<std::string>& symbols, const std::vector<Bond>& bonds,
                     const std::vector<std::string>& extraLines = {});
 
+// The lines of a text without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
 // The molecule of MOL text as the estimation receives it (aromaticity perceived); false
 // when reading or perception fails.
 bool MoleculeOf(const std::string& molText, kolbet::InputMolecule& mol);
+
+// The bonds of `a` followed by those of `b`.
+std::vector<Bond> Plus(std::vector<Bond> a, const std::vector<Bond>& b);
 
 // A molecule given directly, without aromaticity perception (as a drawing delivers it).
 kolbet::InputMolecule Direct(const std::vector<std::string>& symbols, const std::vector<Bond>& bonds);
