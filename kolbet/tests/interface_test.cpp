@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,40 @@ TEST(KolbetLibrary, DatabaseThroughTheExports) {
   ASSERT_EQ(lib.estimateMol((dir / "e.mol").c_str(), &e), 0);
   EXPECT_NEAR(e.estimate, 462.7, 0.05);
   EXPECT_STREQ(e.className, "Alcohols");
+}
+
+// Runs the import tool; its exit status, and what it printed in `output`.
+int RunImport(const std::string& arguments, std::string& output) {
+  const std::string command = std::string(KOLBET_IMPORT_PATH) + " " + arguments + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  output.clear();
+  char buffer[512];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) output += buffer;
+  const int status = pclose(pipe.release());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KolbetImportTool, ImportsReportsAndRefuses) {
+  testing_support::TempDir dir;
+  const std::string folder = dir.path().string();
+  testing_support::WriteTextFile(dir / "in.sdf", ">  <NAME>\nA\n\n>  <CASNO>\n1\n\n$$$$\n>  <NAME>\nB\n\n>  <CASNO>\n1\n\n$$$$\n");
+  testing_support::WriteTextFile(dir / "bad.sdf", ">  <NAME>\nA\n\n");
+  testing_support::WriteTextFile(dir / "spectra.txt", "C1 5\n");
+  std::string out;
+  EXPECT_EQ(RunImport("", out), 2);
+  EXPECT_NE(out.find("usage"), std::string::npos);
+  EXPECT_EQ(RunImport(folder + "/bad.sdf " + folder, out), 1);
+  EXPECT_NE(out.find("bad.sdf line 3"), std::string::npos) << out;
+  EXPECT_EQ(RunImport(folder + "/in.sdf " + folder + " --spectra " + folder + "/spectra.txt", out), 0);
+  EXPECT_EQ(out, "2 records of 1 compounds (0 structures) imported\n");
+  Library& lib = Lib();
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  ASSERT_EQ(lib.open(folder.c_str(), 0), 0);
+  EXPECT_EQ(lib.specPresent("C1"), 5);
+  RIRecordSet set{};
+  EXPECT_EQ(lib.getRIRecords("C1", &set, 5), 2);
+  lib.freeRecords(&set);
+  lib.close();
 }
 
 TEST(KolbetLibrary, EstimatesFromDrawingsAndFiles) {
