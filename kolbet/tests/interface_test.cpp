@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "kolbet/dump_import.h"
 #include "kolbet/kolbet.h"
@@ -72,13 +74,22 @@ TEST(KolbetLibrary, EveryFunctionIsExportedAndNothingElse) {
     EXPECT_NE(f, nullptr);
   // The library's own code stays inside it.
   EXPECT_EQ(dlsym(lib.handle, "_ZN6kolbet12OpenDatabaseEPKcb"), nullptr);
-  // nm lists the dynamic symbols the library defines: the eleven functions only.
-  const std::string command = std::string("nm -D --defined-only ") + KOLBET_LIBRARY_PATH + " | grep ' T ' | wc -l";
+  // nm lists the dynamic symbols the library defines: the eleven functions, besides the
+  // linker's and (in sanitizer builds) the runtime's names, which start with "_".
+  const std::string command = std::string("nm -D --defined-only ") + KOLBET_LIBRARY_PATH;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   ASSERT_NE(pipe, nullptr);
-  int exported = 0;
-  ASSERT_EQ(std::fscanf(pipe.get(), "%d", &exported), 1);
-  EXPECT_EQ(exported, 11);
+  std::set<std::string> exported;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+    std::string name(line);
+    name = name.substr(name.find_last_of(' ') + 1);
+    name.erase(name.find_last_not_of("\n") + 1);
+    if (!name.empty() && name[0] != '_') exported.insert(name);
+  }
+  EXPECT_EQ(exported, (std::set<std::string>{"RI_BaserefSpecPresent", "RI_CloseDB", "RI_DumpDB", "RI_Estm",
+                                             "RI_EstmMol", "RI_FreeRecords", "RI_GetRIRecords", "RI_GetRecords",
+                                             "RI_GetStructure", "RI_OpenDB", "RI_TestRange"}));
 }
 
 TEST(KolbetLibrary, DatabaseThroughTheExports) {
