@@ -1,6 +1,7 @@
 #include "common/formats/molfile_structure.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -228,6 +229,9 @@ bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, st
       return false;
     }
     a.symbol = std::string(Trim(l.substr(31, 3)));
+    // Some writers put both letters in upper case ("CL").
+    if (a.symbol.size() == 2 && std::isupper(static_cast<unsigned char>(a.symbol[1])))
+      a.symbol[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(a.symbol[1])));
     bool fieldsOk = true;
     a.massDiff = FieldInt(l, 34, 2, fieldsOk);
     const int code = FieldInt(l, 36, 3, fieldsOk);
@@ -259,6 +263,22 @@ bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, st
   for (size_t i = 4 + static_cast<size_t>(atoms) + static_cast<size_t>(bonds); i < lines.size(); ++i) {
     const std::string_view l = lines[i];
     if (l.rfind("M  END", 0) == 0) break;
+    // An alias ("A  nnn") and a group abbreviation ("G  ...") take the next line as their
+    // text; "S  SKP  n" skips n lines. None of them may be read as a property line.
+    if (l.rfind("A  ", 0) == 0 || l.rfind("G  ", 0) == 0) {
+      bool numberOk = true;
+      const int atom = FieldInt(l, 3, 3, numberOk);
+      if (l[0] == 'A' && numberOk && atom >= 1 && atom <= atoms && i + 1 < lines.size())
+        mol.atoms[static_cast<size_t>(atom - 1)].alias = lines[i + 1];
+      ++i;
+      continue;
+    }
+    if (l.rfind("S  SKP", 0) == 0) {
+      bool countOk = true;
+      const int skipped = FieldInt(l, 6, 3, countOk);
+      if (countOk && skipped > 0) i += static_cast<size_t>(skipped);
+      continue;
+    }
     const bool chg = l.rfind("M  CHG", 0) == 0, rad = l.rfind("M  RAD", 0) == 0, iso = l.rfind("M  ISO", 0) == 0;
     if (!chg && !rad && !iso) continue;
     if ((chg || rad) && !chargeLines) {

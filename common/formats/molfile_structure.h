@@ -20,6 +20,7 @@ struct MolAtom {
   int isotope = 0;      // absolute mass from "M  ISO", 0 when not given
   int valence = 0;      // 0 default, 15 zero valence, else the stated valence
   int hydrogens = -1;   // attached hydrogens as a drawing states them; -1: from the valence rules
+  std::string alias;    // V2000 "A" property: the text drawn in place of the symbol, as given
 };
 
 struct MolBond {

@@ -1,0 +1,274 @@
+#include "kolbet/dump_import.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "kolbet/database.h"
+
+namespace kolbet {
+namespace {
+
+// Tags of the record fields 1-19 in record order; the identifier (field 0) and the reference
+// (field 20) have tags of their own.
+const char* const kFieldTags[] = {nullptr,         "NAME",          "FORMULA",      "KOVATS INDEX", "COLUMN TYPE",
+                                  "COLUMN CLASS",  "ACTIVE PHASE",  "COLUMN LENGTH", "CARRIER GAS", "SUBSTRATE",
+                                  "COLUMN DIAMETER", "PHASE THICKNESS", "DATA TYPE", "PROGRAM TYPE", "START T",
+                                  "END T",         "HEAT RATE",     "START TIME",   "END TIME",     "DESCRIPTION"};
+
+struct Entry {
+  std::string identifier;
+  std::string fields[20];
+  std::string authors, title, reference;
+  bool hasAuthors = false, hasTitle = false, hasReference = false;
+  std::string molBlock;
+  int line = 0;
+};
+
+// The tag of an item line ">  <TAG>", or empty when the line is none.
+std::string TagOf(const std::string& line) {
+  if (line.rfind(">  <", 0) != 0) return {};
+  const size_t close = line.find('>', 4);
+  if (close == std::string::npos || close + 1 != line.size()) return {};
+  return line.substr(4, close - 4);
+}
+
+bool SetItem(Entry& e, const std::string& tag, const std::string& value, std::string& error) {
+  for (int f = 1; f < 20; ++f)
+    if (tag == kFieldTags[f]) {
+      e.fields[f] = value;
+      return true;
+    }
+  if (tag == "CASNO") {
+    e.identifier = "C" + value;
+  } else if (tag == "KESPNO") {
+    long number = 0;
+    const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || p != value.data() + value.size() || number < 0) {
+      error = "the KESPNO item \"" + value + "\" is no library number";
+      return false;
+    }
+    e.identifier = number >= 2000000 ? "R" + std::to_string(number - 2000000) : "U" + value;
+  } else if (tag == "AUTHORS") {
+    e.authors = value;
+    e.hasAuthors = true;
+  } else if (tag == "TITLE") {
+    e.title = value;
+    e.hasTitle = true;
+  } else if (tag == "REFERENCE") {
+    e.reference = value;
+    e.hasReference = true;
+  } else {
+    error = "the item <" + tag + "> is not one of a retention-index record";
+    return false;
+  }
+  return true;
+}
+
+bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(std::move(l));
+  }
+  Entry e;
+  bool inItems = false;
+  const auto fail = [&](size_t i, const std::string& why) {
+    error = path + " line " + std::to_string(i + 1) + ": " + why;
+    return false;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l == "$$$$") {
+      if (!inItems) return fail(i, "an entry without items");
+      if (e.fields[1].empty() && e.fields[3].empty() && e.identifier.empty()) return fail(i, "an entry without NAME, KOVATS INDEX or identifier");
+      if (e.identifier.empty()) e.identifier = "N" + std::to_string(entries.size() + 1);
+      if (e.identifier.size() > kMaxIdentifier) return fail(i, "the identifier " + e.identifier + " is longer than 12 characters");
+      entries.push_back(std::move(e));
+      e = Entry{};
+      inItems = false;
+      continue;
+    }
+    const std::string tag = TagOf(l);
+    if (tag.empty()) {
+      if (inItems) {
+        if (l.empty()) continue;
+        return fail(i, "text outside an item");
+      }
+      if (e.molBlock.empty()) e.line = static_cast<int>(i) + 1;
+      e.molBlock += l;
+      e.molBlock += '\n';
+      continue;
+    }
+    inItems = true;
+    std::string value;
+    size_t j = i + 1;
+    for (bool first = true; j < lines.size() && !lines[j].empty(); ++j, first = false) {
+      if (!first) value += '\n';
+      value += lines[j];
+    }
+    if (j >= lines.size()) return fail(i, "the dump ends inside the item <" + tag + ">");
+    for (char c : value)
+      if (c == '\t') return fail(i, "the item <" + tag + "> holds a tab");
+    std::string why;
+    if (!SetItem(e, tag, value, why)) return fail(i, why);
+    i = j;
+  }
+  if (inItems || !e.molBlock.empty()) return fail(lines.size() - 1, "the dump ends inside an entry (no \"$$$$\")");
+  return true;
+}
+
+bool ReadSpectra(const std::string& path, std::map<std::string, int64_t>& spectra, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  int lineNo = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++lineNo;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.empty()) continue;
+    char id[64] = {};
+    long long value = 0;
+    if (std::sscanf(l.c_str(), "%63s %lld", id, &value) != 2 || value == 0 || std::strlen(id) > kMaxIdentifier - 1) {
+      error = path + " line " + std::to_string(lineNo) + ": not \"identifier value\" with a nonzero value";
+      return false;
+    }
+    spectra[id] = value;
+  }
+  return true;
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = message != nullptr ? message : "database error";
+  sqlite3_free(message);
+  return false;
+}
+
+class Insert {
+ public:
+  Insert(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Insert() { sqlite3_finalize(stmt_); }
+  Insert(const Insert&) = delete;
+  Insert& operator=(const Insert&) = delete;
+  template <typename... Values>
+  bool Run(const Values&... values) {
+    if (stmt_ == nullptr) return false;
+    int i = 0;
+    (Bind(++i, values), ...);
+    const bool ok = sqlite3_step(stmt_) == SQLITE_DONE;
+    sqlite3_reset(stmt_);
+    return ok;
+  }
+
+ private:
+  void Bind(int i, const std::string& text) {
+    sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void Bind(int i, int64_t value) { sqlite3_bind_int64(stmt_, i, value); }
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool WriteDatabase(const std::string& file, const std::vector<Entry>& entries,
+                   const std::map<std::string, int64_t>& spectra, ImportResult& result) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    result.error = "cannot create " + file + ": " + sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return false;
+  }
+  bool ok = Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", result.error) &&
+            Exec(db, kDatabaseSchema, result.error);
+  {
+    Insert record(db, "INSERT INTO record(id, seq, formula, text) VALUES(?, ?, ?, ?)");
+    Insert reference(db, "INSERT INTO reference(key, text) VALUES(?, ?)");
+    Insert structure(db, "INSERT INTO structure(id, molblock) VALUES(?, ?)");
+    Insert spectrum(db, "INSERT INTO spectrum(id, value) VALUES(?, ?)");
+    std::map<std::string, std::string> referenceKeys;
+    std::string previous;
+    int64_t seq = 0;
+    for (const Entry& e : entries) {
+      if (!ok) break;
+      std::string text = e.hasAuthors ? e.authors : std::string();
+      if (e.hasTitle) text += "\t" + e.title;
+      if (e.hasReference) text += "\t" + e.reference;
+      auto [at, added] = referenceKeys.emplace(text, "ref" + std::to_string(referenceKeys.size()));
+      if (added) ok = ok && reference.Run(at->second, text);
+      if (e.identifier != previous) {
+        seq = 0;
+        ++result.identifiers;
+        if (!e.molBlock.empty()) {
+          ok = ok && structure.Run(e.identifier, e.molBlock);
+          ++result.structures;
+        }
+        previous = e.identifier;
+      }
+      std::string recordText = e.identifier;
+      for (int f = 1; f < 20; ++f) recordText += "\t" + e.fields[f];
+      recordText += "\t" + at->second;
+      ok = ok && record.Run(e.identifier, seq++, e.fields[2], recordText);
+      ++result.records;
+    }
+    for (const auto& [id, value] : spectra) ok = ok && spectrum.Run(id, value);
+    if (!ok && result.error.empty()) result.error = std::string("cannot write ") + file + ": " + sqlite3_errmsg(db);
+  }
+  ok = ok && Exec(db, "COMMIT", result.error);
+  if (sqlite3_close(db) != SQLITE_OK) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, const std::string& spectraPath) {
+  ImportResult result;
+  std::vector<Entry> entries;
+  std::map<std::string, int64_t> spectra;
+  if (!ReadDump(dumpPath, entries, result.error)) return result;
+  if (!spectraPath.empty() && !ReadSpectra(spectraPath, spectra, result.error)) return result;
+  // Records of one identifier must be adjacent, as the dump writes them.
+  std::map<std::string, size_t> lastEntry;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto [at, added] = lastEntry.emplace(entries[i].identifier, i);
+    if (!added && at->second + 1 != i) {
+      result.error = dumpPath + " line " + std::to_string(entries[i].line) + ": the records of " +
+                     entries[i].identifier + " are not together";
+      return result;
+    }
+    at->second = i;
+  }
+  const std::string target = DatabasePath(folder);
+  const std::string temporary = target + ".importing-" + std::to_string(getpid());
+  std::error_code ec;
+  std::filesystem::remove(temporary, ec);
+  if (!WriteDatabase(temporary, entries, spectra, result)) {
+    std::filesystem::remove(temporary, ec);
+    if (result.error.empty()) result.error = "cannot write " + temporary;
+    result.records = result.identifiers = result.structures = 0;
+    return result;
+  }
+  std::filesystem::rename(temporary, target, ec);
+  if (ec) {
+    result.error = "cannot replace " + target + ": " + ec.message();
+    std::filesystem::remove(temporary, ec);
+    result.records = result.identifiers = result.structures = 0;
+  }
+  return result;
+}
+
+}  // namespace kolbet

@@ -1,0 +1,26 @@
+#pragma once
+// The import tool's work: a retention-index database built from the SD text that the dump
+// writes (the interchange form of the database). Every entry of the dump becomes one record:
+// its identifier from CASNO ("C" and the digits) or KESPNO ("R" and the number less 2000000
+// for numbers from 2000000 on, else "U" and the number), its MOL block stored once per
+// identifier, its AUTHORS, TITLE and REFERENCE joined into a reference text shared by the
+// records that cite the same one. Dumping the imported database gives the same text again.
+
+#include <string>
+
+namespace kolbet {
+
+struct ImportResult {
+  int records = 0;
+  int identifiers = 0;
+  int structures = 0;
+  std::string error;  // set when the import failed; the existing database is then untouched
+};
+
+// Reads `dumpPath` and writes `folder`/ri.sqlite, replacing an existing database only once the
+// new one is complete. `spectraPath`, when not empty, names a text file of lines
+// "identifier value" (value nonzero) listing the identifiers whose spectra the main library
+// holds.
+ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, const std::string& spectraPath = {});
+
+}  // namespace kolbet
