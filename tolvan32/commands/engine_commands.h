@@ -37,6 +37,12 @@ int32_t CmdEstimateMw(EngineRequest& r);          // the record alone: `result`
 int32_t CmdEstimateMwFromHits(EngineRequest& r);  // five candidates and scores in `analysis`
 int32_t CmdEstimateClBr(EngineRequest& r);        // counts, presence, lines in `analysis`
 
+// Services on a record the client holds (record_commands.cpp): the comment's fields (80 sizes
+// them in record2, 79 fills record2's buffer) and the ion mode (from the charge when unset).
+int32_t CmdSplitTextSize(EngineRequest& r);
+int32_t CmdSplitTextFill(EngineRequest& r);
+int32_t CmdGetIonMode(EngineRequest& r);
+
 // Spectra (commands_spectrum.cpp).
 int32_t CmdReadSpectrum(EngineRequest& r);  // ENGINE_READ_SPECTRUM, ENGINE_READ_HIT, ENGINE_READ_HIT_FOR_QUERY
 int32_t CmdAddSpectrum(EngineRequest& r);
