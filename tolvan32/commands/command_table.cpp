@@ -31,6 +31,7 @@ constexpr Command kCommands[] = {
     {ENGINE_ESTIMATE_MW, CmdEstimateMw},
     {ENGINE_ESTIMATE_MW_FROM_HITS, CmdEstimateMwFromHits},
     {ENGINE_ESTIMATE_CL_BR, CmdEstimateClBr},
+    {ENGINE_SUBSTRUCTURE_SCORES, CmdSubstructureScores},
     {ENGINE_SPLIT_TEXT_SIZE, CmdSplitTextSize},
     {ENGINE_SPLIT_TEXT_FILL, CmdSplitTextFill},
     {ENGINE_GET_ION_MODE, CmdGetIonMode},

@@ -35,6 +35,7 @@ int32_t CmdConvertName(EngineRequest& r);
 // Analyses of one spectrum (analysis_commands.cpp).
 int32_t CmdEstimateMw(EngineRequest& r);          // the record alone: `result`
 int32_t CmdEstimateMwFromHits(EngineRequest& r);  // five candidates and scores in `analysis`
+int32_t CmdSubstructureScores(EngineRequest& r);  // one value per substructure of the main library's list
 int32_t CmdEstimateClBr(EngineRequest& r);        // counts, presence, lines in `analysis`
 
 // Services on a record the client holds (record_commands.cpp): the comment's fields (80 sizes
