@@ -62,63 +62,61 @@ bool OpenNameList(SearchContext& context, const std::string& libraryName, uint8_
   return FetchNamesFromText(context, text, 0);
 }
 
-bool FetchNamesFromText(SearchContext& context, const std::string& text, intptr_t editWindow) {
+namespace {
+
+// Empties the page, then fetches one with `fetch` (library, page out, position out) and
+// keeps it when the engine answered.
+template <typename Fetch>
+bool FetchInto(SearchContext& context, Fetch fetch) {
   NameListState& state = context.nameList;
   state.page.clear();
   const Browsed library = BrowsedLibrary(context);
   if (library.index < 0) return false;
-  std::string typed = text;
-  for (;;) {
-    EngineRequestPtr request = MakeEngineRequest(NameListCallback);
-    std::vector<NameEntry> page;
-    int32_t position = 0;
-    const bool ok = EngineNamesPageFromText(*request, state.pageCapacity, library.index, library.kind,
-                                            TypedText(typed), ModeFlag(context), page, position, editWindow);
-    // Typing meanwhile stopped the engine: start again with what the edit holds now.
-    EngineUiHooks* hooks = GetEngineUiHooks();
-    if (editWindow != 0 && hooks != nullptr && hooks->IsEditModified(editWindow)) {
+  std::vector<NameEntry> page;
+  int32_t at = 0;
+  if (!fetch(library, page, at)) return false;
+  state.page = std::move(page);
+  state.position = at;
+  return true;
+}
+
+}  // namespace
+
+bool FetchNamesFromText(SearchContext& context, const std::string& text, intptr_t editWindow) {
+  return FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at) {
+    std::string typed = text;
+    for (;;) {
+      EngineRequestPtr request = MakeEngineRequest(NameListCallback);
+      page.clear();
+      const bool ok = EngineNamesPageFromText(*request, context.nameList.pageCapacity, library.index, library.kind,
+                                              TypedText(typed), ModeFlag(context), page, at, editWindow);
+      // Typing meanwhile stopped the engine: start again with what the edit holds now.
+      EngineUiHooks* hooks = GetEngineUiHooks();
+      if (editWindow == 0 || hooks == nullptr || !hooks->IsEditModified(editWindow)) return ok;
       typed = hooks->TakeEditText(editWindow);
-      continue;
     }
-    if (!ok) return false;
-    state.page = std::move(page);
-    state.position = position;
-    return true;
-  }
+  });
 }
 
 bool FetchNamesAtPosition(SearchContext& context, int32_t position, int32_t wanted) {
-  NameListState& state = context.nameList;
-  state.page.clear();
-  const Browsed library = BrowsedLibrary(context);
-  if (library.index < 0) return false;
-  EngineRequestPtr request = MakeEngineRequest(NameListCallback);
-  std::vector<NameEntry> page;
-  int32_t at = 0;
-  if (!EngineNamesPageFromText(*request, state.pageCapacity, library.index, library.kind,
-                               "\r" + std::to_string(position), ModeFlag(context), page, at, 0))
-    return false;
-  state.page = std::move(page);
-  state.position = at;
-  const int32_t held = static_cast<int32_t>(state.page.size());
-  if (held >= wanted || (held > 0 && state.page.front().listIndex == 0)) return true;
+  const bool ok = FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at) {
+    EngineRequestPtr request = MakeEngineRequest(NameListCallback);
+    return EngineNamesPageFromText(*request, context.nameList.pageCapacity, library.index, library.kind,
+                                   "\r" + std::to_string(position), ModeFlag(context), page, at, 0);
+  });
+  if (!ok) return false;
+  const auto& page = context.nameList.page;
+  const int32_t held = static_cast<int32_t>(page.size());
+  if (held >= wanted || (held > 0 && page.front().listIndex == 0)) return true;
   return FetchNamesPage(context, held - wanted);  // near the end: fill the page from before
 }
 
 bool FetchNamesPage(SearchContext& context, int32_t offset) {
-  NameListState& state = context.nameList;
-  state.page.clear();
-  const Browsed library = BrowsedLibrary(context);
-  if (library.index < 0) return false;
-  EngineRequestPtr request = MakeEngineRequest(NameListCallback);
-  std::vector<NameEntry> page;
-  int32_t at = 0;
-  if (!EngineNamesPageFromPosition(*request, state.pageCapacity, library.index, library.kind, offset,
-                                   ModeFlag(context), page, at))
-    return false;
-  state.page = std::move(page);
-  state.position = at;
-  return true;
+  return FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at) {
+    EngineRequestPtr request = MakeEngineRequest(NameListCallback);
+    return EngineNamesPageFromPosition(*request, context.nameList.pageCapacity, library.index, library.kind, offset,
+                                       ModeFlag(context), page, at);
+  });
 }
 
 int ScrollNameList(int32_t offset, SearchContext& context) {
