@@ -179,10 +179,10 @@ std::vector<MwCandidate> EstimateMwFromHits(std::span<const int32_t> mz, std::sp
     return false;
   };
   std::map<int32_t, double> votes;
-  if (own.molecularIon > 0) votes[own.molecularIon] += 0.35;
+  if (own.molecularIon > 0) votes[own.molecularIon] += 0.2;
   for (const HitEvidence& h : hits) {
     if (h.mw <= 0) continue;
-    double w = std::pow(std::clamp(h.match, 0, 999) / 999.0, 6);
+    double w = std::pow(std::clamp(h.match, 0, 999) / 999.0, 3);
     if (impossible(h.mw)) w *= 0.1;
     votes[h.mw] += w;
     // The query's molecular ion sits where the hit's does relative to its MW.

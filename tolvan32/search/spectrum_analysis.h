@@ -42,10 +42,10 @@ struct MwCandidate {
   int32_t score = 0;  // percent of the evidence, best first
 };
 
-// Up to five molecular weights, best first: each hit votes, by its match factor, for its own
-// MW and for the MW that puts the query's molecular ion where the hit's sits relative to its
-// MW; the query's own molecular ion votes too. Hits whose MW lies below peaks the query
-// shows (above isotope range) vote little.
+// Up to five molecular weights, best first: each hit votes, by its match factor cubed, for
+// its own MW and for the MW that puts the query's molecular ion where the hit's sits
+// relative to its MW; the query's own molecular ion votes too. Hits whose MW lies below
+// peaks the query shows (above isotope range) vote little.
 std::vector<MwCandidate> EstimateMwFromHits(std::span<const int32_t> mz, std::span<const int32_t> abundance,
                                             std::span<const HitEvidence> hits);
 
