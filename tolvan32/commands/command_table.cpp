@@ -35,6 +35,7 @@ constexpr Command kCommands[] = {
     {ENGINE_SPLIT_TEXT_SIZE, CmdSplitTextSize},
     {ENGINE_SPLIT_TEXT_FILL, CmdSplitTextFill},
     {ENGINE_GET_ION_MODE, CmdGetIonMode},
+    {ENGINE_GET_RECORD_TEXT, CmdGetRecordText},
     {ENGINE_READ_SPECTRUM, CmdReadSpectrum},
     {ENGINE_READ_HIT, CmdReadSpectrum},
     {ENGINE_READ_HIT_FOR_QUERY, CmdReadSpectrum},

@@ -39,10 +39,12 @@ int32_t CmdSubstructureScores(EngineRequest& r);  // one value per substructure 
 int32_t CmdEstimateClBr(EngineRequest& r);        // counts, presence, lines in `analysis`
 
 // Services on a record the client holds (record_commands.cpp): the comment's fields (80 sizes
-// them in record2, 79 fills record2's buffer) and the ion mode (from the charge when unset).
+// them in record2, 79 fills record2's buffer), the ion mode (from the charge when unset) and
+// the RI text.
 int32_t CmdSplitTextSize(EngineRequest& r);
 int32_t CmdSplitTextFill(EngineRequest& r);
 int32_t CmdGetIonMode(EngineRequest& r);
+int32_t CmdGetRecordText(EngineRequest& r);  // option 1: the record's RI values, one line each
 
 // Spectra (commands_spectrum.cpp).
 int32_t CmdReadSpectrum(EngineRequest& r);  // ENGINE_READ_SPECTRUM, ENGINE_READ_HIT, ENGINE_READ_HIT_FOR_QUERY

@@ -1,5 +1,7 @@
 // Services on a record the client holds: its comment split into fields, and its ion mode.
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -94,6 +96,46 @@ int32_t CmdSplitTextFill(EngineRequest& r) {
   }
   rec.splitTextCount = static_cast<int32_t>(fields.size());
   return kEngineOk;
+}
+
+namespace {
+
+// Column labels of RI values, as the spectrum texts show them.
+const char* ColumnLabel(uint8_t column) {
+  switch (column) {
+    case 'M': return "Semi-standard non-polar:\t";
+    case 'N': return "Standard non-polar:     \t";
+    case 'P': return "Polar:                  \t";
+    case 'S': return "Definition:        \t";
+    case 'U': return "Unspecified:            \t";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+int32_t CmdGetRecordText(EngineRequest& r) {
+  std::memset(r.text, 0, sizeof r.text);
+  if (r.record == nullptr || r.option != 1) return kEngineBadArgument;
+  const EngineSpectrumRecord& rec = *r.record;
+  // The count nibble may say up to 15; the record holds three.
+  const int count = std::min<int>(rec.riCountByte >> 4, kEngineMaxRiValues);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t word = rec.riValues[i];
+    const uint32_t index = word & 0x3FFF, deviation = (word >> 14) & 0xFF, values = word >> 22;
+    char line[96];
+    if (rec.riColumns[i] == 'S' || (deviation == 0 && values == 0)) {
+      std::snprintf(line, sizeof line, "%s%u", ColumnLabel(rec.riColumns[i]), index);
+    } else {
+      std::snprintf(line, sizeof line, "%s%u +/- %u (%u values)", ColumnLabel(rec.riColumns[i]), index, deviation,
+                    values);
+    }
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
+  return text.empty() ? kEngineNotFound : kEngineOk;
 }
 
 int32_t CmdGetIonMode(EngineRequest& r) {

@@ -85,5 +85,31 @@ TEST_F(EngineTest, IonModeFromTheRecordOrItsCharge) {
   EXPECT_EQ(none.Call(), kEngineBadArgument);
 }
 
+TEST_F(EngineTest, RiTextOfARecordHoldsAtMostItsThreeValues) {
+  Record rec(0, 0, 0);
+  rec->riCountByte = 0xF3;  // fifteen claimed, three held; the low bits are not the count
+  const uint8_t columns[3] = {'M', 'S', 'P'};
+  const uint32_t words[3] = {1234u | (8u << 14) | (5u << 22), 1500u, 2011u | (12u << 14) | (2u << 22)};
+  for (int i = 0; i < 3; ++i) {
+    rec->riColumns[i] = columns[i];
+    rec->riValues[i] = words[i];
+  }
+  Request r(ENGINE_GET_RECORD_TEXT);
+  r.r.record = rec.rec.get();
+  r.r.option = 1;
+  ASSERT_EQ(r.Call(), kEngineOk);
+  EXPECT_STREQ(r.r.text,
+               "Semi-standard non-polar:\t1234 +/- 8 (5 values)\nDefinition:        \t1500\n"
+               "Polar:                  \t2011 +/- 12 (2 values)");
+  rec->riCountByte = 0x03;  // no values
+  EXPECT_EQ(r.Call(), kEngineNotFound);
+  EXPECT_STREQ(r.r.text, "");
+  r.r.option = 0;
+  EXPECT_EQ(r.Call(), kEngineBadArgument);
+  Request none(ENGINE_GET_RECORD_TEXT);
+  none.r.option = 1;
+  EXPECT_EQ(none.Call(), kEngineBadArgument);
+}
+
 }  // namespace
 }  // namespace tolvan32::testing
