@@ -169,7 +169,7 @@ int32_t CmdMakeNameKey(EngineRequest& r) {
   // The key is at most slotSize (and 19) characters; the buffer holds one byte more for the end.
   const size_t limit = std::min<size_t>(static_cast<size_t>(slotSize), sizeof(NameKey::text) - 1);
   const std::string key = NameSortKey(name, order == NameOrder::kLettersOnly, limit);
-  std::memset(r.textBuffer, 0, static_cast<size_t>(slotSize) + 1);
+  std::memset(r.textBuffer, 0, limit + 1);
   std::memcpy(r.textBuffer, key.data(), key.size());
   SetText(r, name);
   return kEngineOk;
