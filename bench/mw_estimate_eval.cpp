@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,21 +21,15 @@
 #include "tolvan/engine_client/engine_analysis_commands.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/search_options.h"
+#include "tolvan32/testing/formula_atoms.h"
 #include "tolvan32/testing/msp_sample.h"
 
 using namespace tolvan;  // the engine client's requests and wrappers
+using tolvan32::testing::AtomCount;
 
 namespace {
 
 constexpr size_t kHitsSent = 10;
-
-int AtomCount(const std::string& formula, const char* symbol) {
-  const std::regex re(std::string(symbol) + "([0-9]*)(?![a-z])");
-  int n = 0;
-  for (auto it = std::sregex_iterator(formula.begin(), formula.end(), re); it != std::sregex_iterator(); ++it)
-    n += (*it)[1].length() ? std::stoi((*it)[1]) : 1;
-  return n;
-}
 
 int32_t HighestAboveOnePercent(const std::vector<int32_t>& mz, const std::vector<int32_t>& abundance) {
   const int32_t base = abundance.empty() ? 0 : *std::max_element(abundance.begin(), abundance.end());

@@ -3,24 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/testing/test_support.h"
 #include "tolvan32/search/spectrum_analysis.h"
+#include "tolvan32/testing/formula_atoms.h"
 #include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan32::search {
 namespace {
-
-int AtomCount(const std::string& formula, const char* symbol) {
-  const std::regex re(std::string(symbol) + "([0-9]*)(?![a-z])");
-  int n = 0;
-  for (auto it = std::sregex_iterator(formula.begin(), formula.end(), re); it != std::sregex_iterator(); ++it)
-    n += (*it)[1].length() ? std::stoi((*it)[1]) : 1;
-  return n;
-}
 
 struct Peaks {
   std::vector<int32_t> mz, abundance;
@@ -81,7 +73,7 @@ TEST(SpectrumAnalysis, RealSpectraMolecularIonsAndHalogens) {
       mwRight += e.molecularIon == s.nominalMW;
     }
     if (s.formula.empty() || e.molecularIon != s.nominalMW) continue;  // counts judged where M+ is found
-    const int cl = AtomCount(s.formula, "Cl"), br = AtomCount(s.formula, "Br");
+    const int cl = testing::AtomCount(s.formula, "Cl"), br = testing::AtomCount(s.formula, "Br");
     if (cl + br > 0) {
       ++halogenated;
       halogensRight += e.chlorine == cl && e.bromine == br;
