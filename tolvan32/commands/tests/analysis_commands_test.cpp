@@ -25,7 +25,7 @@ TEST_F(EngineTest, MolecularWeightAndHalogensOfOneSpectrum) {
   Request mw(ENGINE_ESTIMATE_MW);
   mw.r.record = record.rec.get();
   ASSERT_EQ(mw.Call(), kEngineOk);
-  EXPECT_EQ(mw.r.result, 112);
+  EXPECT_EQ(Val(mw.r.result), 112);
 
   EngineAnalysisResult analysis;
   std::memset(&analysis, 0x5A, sizeof analysis);
@@ -33,12 +33,12 @@ TEST_F(EngineTest, MolecularWeightAndHalogensOfOneSpectrum) {
   clbr.r.record = record.rec.get();
   clbr.r.analysis = &analysis;
   ASSERT_EQ(clbr.Call(), kEngineOk);
-  EXPECT_EQ(analysis.chlorineCount, 1);
-  EXPECT_EQ(analysis.bromineCount, 0);
-  EXPECT_GT(analysis.chlorineProbability, 50);
-  EXPECT_LT(analysis.bromineProbability, 50);
-  ASSERT_GE(analysis.lineCount, 1);
-  ASSERT_LE(analysis.lineCount, 8);
+  EXPECT_EQ(Val(analysis.chlorineCount), 1);
+  EXPECT_EQ(Val(analysis.bromineCount), 0);
+  EXPECT_GT(Val(analysis.chlorineProbability), 50);
+  EXPECT_LT(Val(analysis.bromineProbability), 50);
+  ASSERT_GE(Val(analysis.lineCount), 1);
+  ASSERT_LE(Val(analysis.lineCount), 8);
   EXPECT_NE(std::string(analysis.lines[0]).find("M+2"), std::string::npos);
   EXPECT_EQ(analysis.lines[0][69], 0);
 }
@@ -64,12 +64,12 @@ TEST_F(EngineTest, MolecularWeightFromHitsUsesTheHitsLibrary) {
   r.r.aux = reverse.data();
   r.r.analysis = &analysis;
   ASSERT_EQ(r.Call(), kEngineOk);
-  EXPECT_EQ(analysis.mwCandidates[0], spectra[3].nominalMW);
-  EXPECT_GT(analysis.mwScores[0], 0);
+  EXPECT_EQ(Val(analysis.mwCandidates[0]), spectra[3].nominalMW);
+  EXPECT_GT(Val(analysis.mwScores[0]), 0);
   for (int i = 1; i < 5; ++i) {
-    EXPECT_LE(analysis.mwScores[i], analysis.mwScores[i - 1]);
+    EXPECT_LE(Val(analysis.mwScores[i]), Val(analysis.mwScores[i - 1]));
     if (analysis.mwScores[i] == 0) {
-      EXPECT_EQ(analysis.mwCandidates[i], 0);
+      EXPECT_EQ(Val(analysis.mwCandidates[i]), 0);
     }
   }
 }
@@ -111,7 +111,7 @@ TEST_F(EngineTest, AnalysesRefuseWhatTheyCannotRead) {
     r.r.hits = c.withHits ? &hit : nullptr;
     r.r.values1 = c.withHits ? &match : nullptr;
     EXPECT_EQ(r.Call(), kEngineBadArgument) << c.what;
-    EXPECT_EQ(r.r.result, 0) << c.what;
+    EXPECT_EQ(Val(r.r.result), 0) << c.what;
   }
   // A hit in no registered library is left out rather than read.
   Request r(ENGINE_ESTIMATE_MW_FROM_HITS);
@@ -121,7 +121,7 @@ TEST_F(EngineTest, AnalysesRefuseWhatTheyCannotRead) {
   r.r.hits = &hit;
   r.r.values1 = &match;
   ASSERT_EQ(r.Call(), kEngineOk);
-  EXPECT_EQ(analysis.mwCandidates[0], 112);
+  EXPECT_EQ(Val(analysis.mwCandidates[0]), 112);
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST_F(NamesListTest, BadRequestsAreRefusedCleanly) {
     r.r.textBuffer = c.buffer ? names.data() : nullptr;
     r.r.values1 = ids.data();
     EXPECT_NE(r.Call(), kEngineOk) << c.what;
-    EXPECT_EQ(r.r.hitCount, 0) << c.what;
+    EXPECT_EQ(Val(r.r.hitCount), 0) << c.what;
     EXPECT_EQ(names[0], 0) << c.what;
   }
 }

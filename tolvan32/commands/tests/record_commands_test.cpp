@@ -17,7 +17,7 @@ std::vector<std::string> Split(const char* comment) {
   size.r.record2 = rec.rec.get();
   EXPECT_EQ(size.Call(), kEngineOk);
   if (rec->splitTextCount == 0) {  // the client fills nothing then
-    EXPECT_EQ(rec->splitTextSize, 0);
+    EXPECT_EQ(Val(rec->splitTextSize), 0);
     return {};
   }
   std::vector<char> buffer(static_cast<size_t>(rec->splitTextSize), 'x');
