@@ -36,6 +36,9 @@ class EngineUiHooks {
   // on while the engine reads, and tells whether its contents were modified.
   virtual void PumpEditKeyEvents(intptr_t edit) = 0;
   virtual bool IsEditModified(intptr_t edit) = 0;
+  // The edit's current text (UTF-8), clearing its modified flag: the text a names fetch
+  // starts again with after the user typed.
+  virtual std::string TakeEditText(intptr_t edit) = 0;
 };
 
 // Installs the hooks (not owned; null removes them). Without hooks the status procedures

@@ -1,5 +1,6 @@
 #include "tolvan/engine_client/import_items.h"
 
+#include "tolvan/engine_client/engine_analysis_commands.h"
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
@@ -9,6 +10,7 @@
 #include "tolvan/engine_client/library_record.h"
 #include "tolvan/engine_client/structure_services.h"
 
+#include <array>
 #include <cstring>
 
 namespace tolvan {
@@ -107,6 +109,19 @@ int ExportSpectra(SearchContext& context, const std::string& path, const std::ve
     if (format == kExportMol && exported > 0) break;
   }
   return exported;
+}
+
+bool GetSubstructureValues(std::vector<SubstructureValue>& values, const SpectrumRef& query,
+                           const std::vector<SpectrumLocator>& hits, const std::vector<int32_t>& match,
+                           const std::vector<int32_t>& reverse) {
+  EngineRecordHolder holder;
+  if (SpectrumToEngineRecord(query.get(), holder.record()) != kSpectrumRecordOk) return false;
+  EngineRequestPtr request = MakeEngineRequest();
+  std::array<int32_t, kSubstructureValueCount> scores{};
+  if (!EngineSubstructureScores(*request, holder.record(), match, reverse, hits, scores)) return false;
+  values.resize(kSubstructureValueCount);
+  for (int i = 0; i < kSubstructureValueCount; ++i) values[static_cast<size_t>(i)] = {scores[static_cast<size_t>(i)], i};
+  return true;
 }
 
 }  // namespace tolvan

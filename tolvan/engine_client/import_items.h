@@ -50,4 +50,18 @@ bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool wi
 int ExportSpectra(SearchContext& context, const std::string& path, const std::vector<SpectrumLocator>& locators,
                   int format);
 
+// One value of the substructure list of the main library and its place in that list.
+struct SubstructureValue {
+  int32_t value = 0;
+  int32_t index = 0;
+  bool operator==(const SubstructureValue&) const = default;
+};
+
+// The engine's 541 substructure values of the query from its hits (their locators with
+// their match and reverse factors; the shortest of the three counts), each with its index;
+// the caller sorts them. False when the engine gives none.
+bool GetSubstructureValues(std::vector<SubstructureValue>& values, const SpectrumRef& query,
+                           const std::vector<SpectrumLocator>& hits, const std::vector<int32_t>& match,
+                           const std::vector<int32_t>& reverse);
+
 }  // namespace tolvan

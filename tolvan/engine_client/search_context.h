@@ -24,6 +24,7 @@
 
 #include "platform/profile.h"
 #include "tolvan/engine_client/companion_databases.h"
+#include "tolvan/engine_client/engine_name_commands.h"
 #include "tolvan/engine_client/memory_spectra.h"
 #include "tolvan/engine_client/search_settings.h"
 #include "tolvan/engine_client/library_list.h"
@@ -46,6 +47,7 @@ struct NameListState {
   int32_t position = 0;       // list position the engine gave for the current page
   int32_t pageCapacity = 128;
   std::string libraryName;    // the library browsed
+  std::vector<NameEntry> page;  // the current page (name_list_browsing.h)
 };
 
 struct SearchContext {

@@ -108,4 +108,11 @@ bool QtEngineUiHooks::IsEditModified(intptr_t edit) {
   return line != nullptr && line->isModified();
 }
 
+std::string QtEngineUiHooks::TakeEditText(intptr_t edit) {
+  auto* line = qobject_cast<QLineEdit*>(reinterpret_cast<QWidget*>(edit));
+  if (line == nullptr) return {};
+  line->setModified(false);
+  return line->text().toStdString();
+}
+
 }  // namespace tolvan

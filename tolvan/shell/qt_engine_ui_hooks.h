@@ -37,6 +37,7 @@ class QtEngineUiHooks : public EngineUiHooks {
   // input is dropped, so that no command can start while the engine reads.
   void PumpEditKeyEvents(intptr_t edit) override;
   bool IsEditModified(intptr_t edit) override;
+  std::string TakeEditText(intptr_t edit) override;
 
   // The handle the names window passes for its edit.
   static intptr_t EditHandle(QWidget* edit) { return reinterpret_cast<intptr_t>(edit); }

@@ -137,22 +137,4 @@ int32_t CmdQueryLibraryFiles(EngineRequest& r) {
 // the structure commands, so they can always be read.
 int32_t CmdCheckStructures(EngineRequest&) { return kEngineOk; }
 
-// Names as the libraries keep them: no control characters, no leading or trailing blanks,
-// no runs of blanks.
-int32_t CmdConvertName(EngineRequest& r) {
-  const std::string_view in = RequestText(r);
-  std::string out;
-  for (unsigned char c : in) {
-    if (c <= ' ') {  // blanks and control characters
-      if (!out.empty() && out.back() != ' ') out.push_back(' ');
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  std::memset(r.text, 0, sizeof r.text);
-  std::memcpy(r.text, out.data(), std::min(out.size(), sizeof r.text - 1));
-  return kEngineOk;
-}
-
 }  // namespace tolvan32

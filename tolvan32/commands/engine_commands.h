@@ -23,7 +23,28 @@ int32_t CmdCreateLibrary(EngineRequest& r);
 int32_t CmdDeleteLibrary(EngineRequest& r);
 int32_t CmdQueryLibraryFiles(EngineRequest& r);
 int32_t CmdCheckStructures(EngineRequest& r);
+
+// Names (name_commands.cpp): pages of a library's names list in two sort orders, the names
+// files, sort keys and the display form of names.
+int32_t CmdNamesPageFromText(EngineRequest& r);      // typed text or "\r<place>"; maxHits -1 resets
+int32_t CmdNamesPageFromPosition(EngineRequest& r);  // "\r<move>" from the current page's first name
+int32_t CmdBuildNameIndex(EngineRequest& r);
+int32_t CmdMakeNameKey(EngineRequest& r);            // key in textBuffer (slotSize + 1 bytes)
 int32_t CmdConvertName(EngineRequest& r);
+
+// Analyses of one spectrum (analysis_commands.cpp).
+int32_t CmdEstimateMw(EngineRequest& r);          // the record alone: `result`
+int32_t CmdEstimateMwFromHits(EngineRequest& r);  // five candidates and scores in `analysis`
+int32_t CmdSubstructureScores(EngineRequest& r);  // one value per substructure of the main library's list
+int32_t CmdEstimateClBr(EngineRequest& r);        // counts, presence, lines in `analysis`
+
+// Services on a record the client holds (record_commands.cpp): the comment's fields (80 sizes
+// them in record2, 79 fills record2's buffer), the ion mode (from the charge when unset) and
+// the RI text.
+int32_t CmdSplitTextSize(EngineRequest& r);
+int32_t CmdSplitTextFill(EngineRequest& r);
+int32_t CmdGetIonMode(EngineRequest& r);
+int32_t CmdGetRecordText(EngineRequest& r);  // option 1: the record's RI values, one line each
 
 // Spectra (commands_spectrum.cpp).
 int32_t CmdReadSpectrum(EngineRequest& r);  // ENGINE_READ_SPECTRUM, ENGINE_READ_HIT, ENGINE_READ_HIT_FOR_QUERY

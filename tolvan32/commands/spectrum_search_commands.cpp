@@ -291,6 +291,13 @@ int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& o
   return kEngineBadArgument;
 }
 
+uint64_t GenerationOf(const LibraryIndex& snapshot) {
+  const IndexFile* ids = snapshot.File(LibraryPart::kIds);
+  return ids != nullptr ? ids->generation() : 0;
+}
+
+bool FolderWritable(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK) == 0; }
+
 namespace {
 
 constexpr uint32_t kSearchIndexTag = FourCC("SRCH");
@@ -320,13 +327,6 @@ class FileSource : public search::ArraySource {
   const IndexFile& file_;
 };
 
-// The store generation the snapshot's files were made from: the search index files carry it.
-uint64_t GenerationOf(const LibraryIndex& snapshot) {
-  const IndexFile* ids = snapshot.File(LibraryPart::kIds);
-  return ids != nullptr ? ids->generation() : 0;
-}
-
-bool FolderWritable(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK) == 0; }
 
 // A search index from its derived file in the library folder when that file is of the
 // snapshot's generation and sound; else built by `build` and, when the folder is writable,

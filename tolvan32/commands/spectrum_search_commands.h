@@ -55,6 +55,12 @@ struct TandemLibrary {
 };
 int32_t TandemSearchableAt(int32_t position, TandemLibrary* out);
 
+// The store generation the snapshot's files were made from: the files derived from them
+// (search and names indexes) carry it.
+uint64_t GenerationOf(const LibraryIndex& snapshot);
+// Whether files may be written into `folder` (derived files are kept in memory otherwise).
+bool FolderWritable(const std::filesystem::path& folder);
+
 // Writes the search index files of the library in `folder` (the nominal-mass one always,
 // the tandem one when the library has spectra with a precursor m/z), as a library builder
 // does once the library is made. The searches read them, and make them again when they are

@@ -59,13 +59,19 @@ uint64_t TextHash(std::string_view t) { return Hash64(t); }
 
 }  // namespace
 
+std::string NameSortKey(std::string_view name, bool lettersOnly, size_t limit) {
+  std::string key;
+  for (unsigned char c : name) {
+    if (key.size() == limit) break;
+    if (IsLetter(c) || (!lettersOnly && std::isdigit(c))) key.push_back(static_cast<char>(Upper(c)));
+  }
+  return key;
+}
+
 NameKey MakeNameKey(std::string_view name, bool lettersOnly) {
   NameKey k{};
-  size_t n = 0;
-  for (unsigned char c : name) {
-    if (n == 19) break;
-    if (IsLetter(c) || (!lettersOnly && std::isdigit(c))) k.text[n++] = static_cast<char>(Upper(c));
-  }
+  const std::string key = NameSortKey(name, lettersOnly, sizeof k.text - 1);
+  std::memcpy(k.text, key.data(), key.size());
   return k;
 }
 

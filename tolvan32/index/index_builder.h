@@ -42,5 +42,8 @@ class IndexBuilder {
 
 // Keys used by the name indexes: upper-case letters and digits (or letters only), at most 19.
 NameKey MakeNameKey(std::string_view name, bool lettersOnly);
+// The same key of a Windows-1252 name at any length up to `limit`: what the names list is
+// sorted by.
+std::string NameSortKey(std::string_view name, bool lettersOnly, size_t limit = std::string::npos);
 
 }  // namespace tolvan32

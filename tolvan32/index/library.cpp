@@ -128,7 +128,7 @@ void Library::RemoveTemporaryFiles() {
     const std::string name = entry.path().filename().string();
     for (const auto& f : LibraryFiles(kind()))
       if (IsTemporaryIndexFileOf(name, f.name)) std::filesystem::remove(entry.path(), ec);
-    for (const std::string_view f : {kSearchIndexFileName, kTandemIndexFileName})
+    for (const std::string_view f : kOnDemandFileNames)
       if (IsTemporaryIndexFileOf(name, f)) std::filesystem::remove(entry.path(), ec);
   }
 }
@@ -188,7 +188,7 @@ int32_t Library::RemoveFiles() {
     const auto p = LibraryFilePath(folder_, f.name);
     if (std::filesystem::exists(p, ec) && !std::filesystem::remove(p, ec)) r = kEngineIoError;
   }
-  for (const std::string_view name : {kSearchIndexFileName, kTandemIndexFileName}) {
+  for (const std::string_view name : kOnDemandFileNames) {
     const auto p = LibraryFilePath(folder_, name);
     if (std::filesystem::exists(p, ec) && !std::filesystem::remove(p, ec)) r = kEngineIoError;
   }

@@ -64,6 +64,15 @@ std::span<const LibraryFile> LibraryFiles(LibraryKind kind);
 // for every kind: a folder holds one library).
 inline constexpr std::string_view kSearchIndexFileName = "SEARCH.IDX";  // nominal-mass search
 inline constexpr std::string_view kTandemIndexFileName = "TANDEM.IDX";  // accurate-mass tandem search
+// The names list browsed a page at a time (same names for every kind; a user library offers
+// browsing once they exist): the names of the rows, and the rows in the two sort orders.
+inline constexpr std::string_view kNameTextFileName = "NAMESORT.DBU";
+inline constexpr std::string_view kAlnumOrderFileName = "ALNUMNAM.INU";
+inline constexpr std::string_view kAlphaOrderFileName = "ALPHANAM.INU";
+// Every file above that the engine derives from the library's own files on first use.
+inline constexpr std::string_view kOnDemandFileNames[] = {kSearchIndexFileName, kTandemIndexFileName,
+                                                          kNameTextFileName, kAlnumOrderFileName,
+                                                          kAlphaOrderFileName};
 
 // The store's file name for `kind` ("USER.DBU", "KESP.DB", "KESP.DBR").
 std::string_view StoreFileName(LibraryKind kind);

@@ -16,6 +16,7 @@
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
+#include "tolvan32/tools/substructure_files.h"
 
 namespace {
 
@@ -125,6 +126,11 @@ int main(int argc, char** argv) {
     std::string why;
     if (tolvan32::WriteSearchIndexFiles(folder, &why) != kEngineOk)
       std::printf("search index files not written (the first search makes them): %s\n", why.c_str());
+    // The substructure files of a main library, from its own structures.
+    if (kind == tolvan32::LibraryKind::kMain) {
+      if (tolvan32::WriteSubstructureFiles(folder, &why) != kEngineOk)
+        std::printf("substructure files not written: %s\n", why.c_str());
+    }
   }
   if (!written && !folderExisted) std::filesystem::remove(folder, ec);  // only when left empty
 

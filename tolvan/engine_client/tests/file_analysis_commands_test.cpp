@@ -12,6 +12,7 @@
 #include "tolvan/engine_client/engine_import_scan.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
+#include "tolvan/engine_client/import_items.h"
 #include "tolvan/testing/recording_engine.h"
 #include "tolvan/engine_client/tests/recording_ui_hooks.h"
 #include "tolvan/base/message_sink.h"
@@ -304,4 +305,38 @@ TEST_F(FileCommands, AnalysesOfASpectrum) {
   EXPECT_EQ(values[540], 5);
 }
 
+}  // namespace tolvan
+
+namespace tolvan {
+namespace {
+
+TEST_F(FileCommands, SubstructureValuesOfAQueryComeWithTheirIndexes) {
+  Spectrum s;
+  s.Name = "query";
+  s.Peaks = {{77, 999}, {105, 500}};
+  const SpectrumRef query = NewSpectrumCopy(s);
+  SpectrumLocator hit;
+  hit.id = 3;
+  engine.On(ENGINE_SUBSTRUCTURE_SCORES, [](EngineRequest& r) {
+    EXPECT_EQ(Val(r.record->peakCount), 2);
+    EXPECT_EQ(Val(r.hitCount), 1);
+    r.analysis->substructureValues[0] = 870;
+    r.analysis->substructureValues[540] = 12;
+    return 0;
+  });
+  std::vector<SubstructureValue> values;
+  ASSERT_TRUE(GetSubstructureValues(values, query, {hit}, {900}, {910}));
+  ASSERT_EQ(values.size(), 541u);
+  EXPECT_EQ(values[0], (SubstructureValue{870, 0}));
+  EXPECT_EQ(values[540], (SubstructureValue{12, 540}));
+  EXPECT_EQ(values[7], (SubstructureValue{0, 7}));
+
+  // An engine that gives nothing leaves the vector as it was.
+  engine.On(ENGINE_SUBSTRUCTURE_SCORES, [](EngineRequest&) { return -6; });
+  std::vector<SubstructureValue> untouched{{1, 1}};
+  EXPECT_FALSE(GetSubstructureValues(untouched, query, {hit}, {900}, {910}));
+  EXPECT_EQ(untouched.size(), 1u);
+}
+
+}  // namespace
 }  // namespace tolvan

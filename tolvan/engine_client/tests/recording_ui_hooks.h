@@ -36,10 +36,16 @@ class RecordingUiHooks : public EngineUiHooks {
     Note("modified?" + std::to_string(edit));
     return modified[edit];
   }
+  std::string TakeEditText(intptr_t edit) override {
+    Note("take" + std::to_string(edit));
+    modified[edit] = false;
+    return editTexts[edit];
+  }
 
   std::vector<std::string> calls;
   std::map<intptr_t, bool> cancelled;
   std::map<intptr_t, bool> modified;
+  std::map<intptr_t, std::string> editTexts;
   intptr_t nextWindow = 500;
   bool everOutsideStatusProcedure = false;  // a hook ran while no status procedure was active
 

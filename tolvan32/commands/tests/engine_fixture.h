@@ -19,6 +19,12 @@
 
 namespace tolvan32::testing {
 
+// A copy of a field of a packed block, for the checks that bind their arguments by reference.
+template <typename T>
+T Val(T value) {
+  return value;
+}
+
 // A zero-filled request with the code set, as the client allocates them.
 struct Request {
   EngineRequest r;
