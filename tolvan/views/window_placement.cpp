@@ -1,4 +1,4 @@
-#include "tolvan/shell/window_placement.h"
+#include "tolvan/views/window_placement.h"
 
 #include <array>
 
