@@ -19,12 +19,12 @@
 
 #include "bench/bench_support.h"
 #include "platform/testing/test_support.h"
-#include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/testing/sd_test_structures.h"
 #include "tolvan/views/qt_view_style.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/row_list_view.h"
+#include "tolvan/views/struct_cell_painters.h"
 #include "tolvan/views/struct_list_view.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/tolvan_tool_bar.h"
@@ -53,11 +53,10 @@ class HitGrid : public CHitsSpecListStructsView {
   void DrawItem(canvas::Canvas& c, int item, const canvas::Rect& cell, bool useViewColors) override {
     if (item >= static_cast<int>(hits_.size())) return;
     const Hit& hit = hits_[static_cast<size_t>(item)];
-    const canvas::Color bonds = useViewColors ? LookupColor(prop_.colors, 679) : canvas::kBlack;
-    const canvas::Color labels = useViewColors ? LookupColor(prop_.colors, 680) : canvas::kBlack;
-    c.SetTextColor(useViewColors ? LookupColor(prop_.colors, 681) : canvas::kBlack);
-    DrawNamedStructure(NamedStructure{hit.structure, std::to_string(item + 1) + ". " + hit.name}, c, cell, bonds,
-                       labels, hit.hasStructure ? "" : "no structure");
+    const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
+    DrawStructureCell(cell, c, hit.hasStructure ? "" : "no structure", hit.structure,
+                      std::to_string(item + 1) + ". " + hit.name + "\r\nMatch " + std::to_string(hit.match), color(679),
+                      color(680), color(681));
   }
   QString GetItemTooltip(int item) const override {
     if (item >= static_cast<int>(hits_.size())) return {};
@@ -74,6 +73,13 @@ class HitList : public CRowListView {
   explicit HitList(const std::vector<Hit>& hits) : hits_(hits) {
     order_.resize(hits.size());
     for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+    ColumnWidths widths{};
+    widths[1 - 1] = 40;
+    widths[3 - 1] = 420;
+    widths[4 - 1] = 160;
+    widths[6 - 1] = 60;
+    widths[7 - 1] = 50;
+    SetColumnLayout(widths, Columns().columnOrder);
     for (int id : {1, 6, 3, 7, 4}) InsertColumn(id);
     ApplyColumnOrder();
     RowsReset();

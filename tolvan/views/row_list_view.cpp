@@ -14,7 +14,7 @@ namespace tolvan {
 // told of removed rows after the derived view dropped them.
 class RowListModel : public QAbstractTableModel {
  public:
-  explicit RowListModel(CRowListView& view) : view_(view) {}
+  explicit RowListModel(CRowListView& view) : QAbstractTableModel(&view), view_(view) {}
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
   int columnCount(const QModelIndex& parent) const override {

@@ -36,6 +36,13 @@ TEST_F(WindowLayouts, PlacementNeedsAllTenKeysAndIsRepaired) {
   EXPECT_EQ(layout.placement.top, 1);
   EXPECT_EQ(layout.placement.bottom, 1 + kDefaultCaptionHeight);
   EXPECT_EQ(layout.placement.right, 200);
+
+  // A hand-edited placement of no size gets a size that can be seen.
+  layout.Load(Ini(std::string("[Library Search]\r\n") + kPlacementKeys +
+                  "Placement_left=300\r\nPlacement_top=40\r\nPlacement_right=300\r\nPlacement_bottom=40\r\n"));
+  ASSERT_TRUE(layout.placement.IsSet());
+  EXPECT_EQ(layout.placement.right, 400);
+  EXPECT_EQ(layout.placement.bottom, 40 + kDefaultCaptionHeight);
 }
 
 TEST_F(WindowLayouts, CheckedKeysFallBackUncheckedKeysAreTakenAsRead) {
