@@ -59,9 +59,7 @@ class MillionRowList : public tolvan::CRowListView {
     *descending = columnId == 6;
     const int focused = *focusedRow >= 0 ? order_[static_cast<size_t>(*focusedRow)] : -1;
     if (columnId == 3) {
-      std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        return names_[static_cast<size_t>(a)] < names_[static_cast<size_t>(b)];
-      });
+      SortByName();
     } else if (columnId == 6) {
       std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
         return scores_[static_cast<size_t>(a)] > scores_[static_cast<size_t>(b)];
@@ -74,6 +72,31 @@ class MillionRowList : public tolvan::CRowListView {
   }
 
  private:
+  // Names compare first by their first eight bytes held beside the row, so that most
+  // comparisons touch no string; equal names keep their order.
+  void SortByName() {
+    struct Key {
+      uint64_t prefix;
+      int position;  // in the order before the sort
+    };
+    std::vector<Key> keys(order_.size());
+    for (size_t i = 0; i < order_.size(); ++i) {
+      const std::string& name = names_[static_cast<size_t>(order_[i])];
+      uint64_t prefix = 0;
+      for (size_t k = 0; k < 8; ++k) prefix = (prefix << 8) | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
+      keys[i] = {prefix, static_cast<int>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      const std::string& x = names_[static_cast<size_t>(order_[static_cast<size_t>(a.position)])];
+      const std::string& y = names_[static_cast<size_t>(order_[static_cast<size_t>(b.position)])];
+      const int order = x.size() > 8 || y.size() > 8 ? x.compare(y) : 0;
+      return order != 0 ? order < 0 : a.position < b.position;
+    });
+    const std::vector<int> before = order_;
+    for (size_t i = 0; i < keys.size(); ++i) order_[i] = before[static_cast<size_t>(keys[i].position)];
+  }
+
   std::vector<std::string> names_;
   std::vector<int32_t> scores_;
   std::vector<int32_t> mws_;

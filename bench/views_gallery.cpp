@@ -4,6 +4,7 @@
 // all of them (made once, as the identity benchmarks make it).
 //
 //   views_gallery [SCREENSHOT.png [QUERY NAME]]
+//   views_gallery --properties SCREENSHOT.png     the Lib. Search window's options sheet
 //
 // With a file name it saves a picture of the window and ends; without, it stays open.
 
@@ -28,6 +29,7 @@
 #include "tolvan/views/struct_list_view.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/tolvan_tool_bar.h"
+#include "tolvan/views/view_property_sheet.h"
 
 namespace {
 
@@ -161,6 +163,19 @@ std::vector<Hit> SearchHits(const std::string& queryName) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TakeViewScreenFromSystem();
+  if (argc > 2 && std::string(argv[1]) == "--properties") {
+    LibrarySearchLayout layout;
+    CViewPropertySheet sheet("");
+    InitForLibSearch(sheet, layout, true);
+    sheet.ShowPage(2);
+    sheet.show();
+    const QString file = argv[2];
+    QTimer::singleShot(300, [&sheet, file] {
+      sheet.grab().save(file);
+      QApplication::quit();
+    });
+    return app.exec();
+  }
   const std::vector<Hit> hits = SearchHits(argc > 2 ? argv[2] : "CAFFEINE");
   std::printf("hits: %zu\n", hits.size());
 
