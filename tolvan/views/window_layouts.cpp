@@ -206,13 +206,11 @@ bool MsmsInfoLayout::Save(platform::Profile& p) const {
   return batch.Commit() && ok;
 }
 
-// --- Other Search
+// --- Other Search and Librarian
 
-OtherSearchLayout::OtherSearchLayout() : columnOrder(DefaultOrder()) {}
+ListWindowLayout::ListWindowLayout() : columnOrder(DefaultOrder()) {}
 
-void OtherSearchLayout::Load(const platform::Profile& p) {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
+void ListWindowLayout::LoadPanes(const platform::Profile& p, const char* s) {
   LoadWindowPlacement(p, s, placement);
   splitter = Fraction(p, s, "Splitter");
   arrangement = Arrangement(p, s);
@@ -220,63 +218,62 @@ void OtherSearchLayout::Load(const platform::Profile& p) {
   plotSplitterVertical = ReadProfileFlag(p, s, "Plot Splitter Orientation", false);
   listTab = Tab(p, s, "List Tab", 1);
   spectrumTab = Tab(p, s, "Spectrum Tab", 1);
-  replicates = ReadProfileFlag(p, s, "Replicates", false);
-  searchMode = ReadProfileIntChecked(p, s, "Search Mode", 2, 1, 12, 2);
+}
+
+void ListWindowLayout::LoadColumnsAndSets(const platform::Profile& p, const char* s, const char* const sections[3]) {
   ReadWidths(p, s, "Column", columns);
   ReadColumnOrder(p, s, "Column Order", columnOrder);
-  LoadSets(p, {{&hits, "Other Hit"}, {&plot, "Other Plot"}, {&text, "Other Text"}});
+  LoadSets(p, {{&hits, sections[0]}, {&plot, sections[1]}, {&text, sections[2]}});
+}
+
+bool ListWindowLayout::SavePanes(platform::Profile& p, const char* s) const {
+  bool ok = SaveWindowPlacement(p, s, placement);
+  ok = WriteProfileReal(p, s, "Splitter", splitter) && ok;
+  ok = p.WriteInt(s, "Layout", arrangement) && ok;
+  ok = WriteProfileReal(p, s, "Plot Splitter", plotSplitter) && ok;
+  ok = WriteProfileFlag(p, s, "Plot Splitter Orientation", plotSplitterVertical) && ok;
+  ok = p.WriteInt(s, "List Tab", listTab) && ok;
+  return p.WriteInt(s, "Spectrum Tab", spectrumTab) && ok;
+}
+
+bool ListWindowLayout::SaveColumnsAndSets(platform::Profile& p, const char* s, const char* const sections[3]) const {
+  bool ok = WriteProfileIntList(p, s, "Column", columns);
+  ok = WriteColumnOrder(p, s, "Column Order", columnOrder) && ok;
+  return SaveSets(p, {{&hits, sections[0]}, {&plot, sections[1]}, {&text, sections[2]}}) && ok;
+}
+
+namespace {
+constexpr const char* kOtherSets[3] = {"Other Hit", "Other Plot", "Other Text"};
+constexpr const char* kSpecListSets[3] = {"SpecList Hit", "SpecList Plot", "SpecList Text"};
+}  // namespace
+
+void OtherSearchLayout::Load(const platform::Profile& p) {
+  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
+  LoadPanes(p, kSection);
+  replicates = ReadProfileFlag(p, kSection, "Replicates", false);
+  searchMode = ReadProfileIntChecked(p, kSection, "Search Mode", 2, 1, 12, 2);
+  LoadColumnsAndSets(p, kSection, kOtherSets);
 }
 
 bool OtherSearchLayout::Save(platform::Profile& p) const {
-  const char* s = kSection;
   platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
-  bool ok = SaveWindowPlacement(p, s, placement);
-  ok = WriteProfileReal(p, s, "Splitter", splitter) && ok;
-  ok = p.WriteInt(s, "Layout", arrangement) && ok;
-  ok = WriteProfileReal(p, s, "Plot Splitter", plotSplitter) && ok;
-  ok = WriteProfileFlag(p, s, "Plot Splitter Orientation", plotSplitterVertical) && ok;
-  ok = p.WriteInt(s, "List Tab", listTab) && ok;
-  ok = p.WriteInt(s, "Spectrum Tab", spectrumTab) && ok;
-  ok = WriteProfileFlag(p, s, "Replicates", replicates) && ok;
-  ok = p.WriteInt(s, "Search Mode", searchMode) && ok;
-  ok = WriteProfileIntList(p, s, "Column", columns) && ok;
-  ok = WriteColumnOrder(p, s, "Column Order", columnOrder) && ok;
-  ok = SaveSets(p, {{&hits, "Other Hit"}, {&plot, "Other Plot"}, {&text, "Other Text"}}) && ok;
+  bool ok = SavePanes(p, kSection);
+  ok = WriteProfileFlag(p, kSection, "Replicates", replicates) && ok;
+  ok = p.WriteInt(kSection, "Search Mode", searchMode) && ok;
+  ok = SaveColumnsAndSets(p, kSection, kOtherSets) && ok;
   return batch.Commit() && ok;
 }
 
-// --- Librarian
-
-SpecListLayout::SpecListLayout() : columnOrder(DefaultOrder()) {}
-
 void SpecListLayout::Load(const platform::Profile& p) {
-  const char* s = kSection;
   platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
-  LoadWindowPlacement(p, s, placement);
-  splitter = Fraction(p, s, "Splitter");
-  arrangement = Arrangement(p, s);
-  plotSplitter = Fraction(p, s, "Plot Splitter");
-  plotSplitterVertical = ReadProfileFlag(p, s, "Plot Splitter Orientation", false);
-  listTab = Tab(p, s, "List Tab", 1);
-  spectrumTab = Tab(p, s, "Spectrum Tab", 1);
-  ReadWidths(p, s, "Column", columns);
-  ReadColumnOrder(p, s, "Column Order", columnOrder);
-  LoadSets(p, {{&hits, "SpecList Hit"}, {&plot, "SpecList Plot"}, {&text, "SpecList Text"}});
+  LoadPanes(p, kSection);
+  LoadColumnsAndSets(p, kSection, kSpecListSets);
 }
 
 bool SpecListLayout::Save(platform::Profile& p) const {
-  const char* s = kSection;
   platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
-  bool ok = SaveWindowPlacement(p, s, placement);
-  ok = WriteProfileReal(p, s, "Splitter", splitter) && ok;
-  ok = p.WriteInt(s, "Layout", arrangement) && ok;
-  ok = WriteProfileReal(p, s, "Plot Splitter", plotSplitter) && ok;
-  ok = WriteProfileFlag(p, s, "Plot Splitter Orientation", plotSplitterVertical) && ok;
-  ok = p.WriteInt(s, "List Tab", listTab) && ok;
-  ok = p.WriteInt(s, "Spectrum Tab", spectrumTab) && ok;
-  ok = WriteProfileIntList(p, s, "Column", columns) && ok;
-  ok = WriteColumnOrder(p, s, "Column Order", columnOrder) && ok;
-  ok = SaveSets(p, {{&hits, "SpecList Hit"}, {&plot, "SpecList Plot"}, {&text, "SpecList Text"}}) && ok;
+  bool ok = SavePanes(p, kSection);
+  ok = SaveColumnsAndSets(p, kSection, kSpecListSets) && ok;
   return batch.Commit() && ok;
 }
 

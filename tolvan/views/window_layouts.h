@@ -101,12 +101,9 @@ struct MsmsInfoLayout {
   CSpectTextViewProp text;
 };
 
-struct OtherSearchLayout {
-  static constexpr const char* kSection = "Other Search";
-  OtherSearchLayout();
-  void Load(const platform::Profile& profile);
-  bool Save(platform::Profile& profile) const;
-
+// What the "Other Search" and "Librarian" windows share: a list and a spectrum pane, each
+// with its tabs, a plot splitter, and the list's columns and property sets.
+struct ListWindowLayout {
   WindowPlacement placement;
   double splitter = 0;
   int32_t arrangement = 1;
@@ -114,33 +111,34 @@ struct OtherSearchLayout {
   bool plotSplitterVertical = false;
   int32_t listTab = 0;
   int32_t spectrumTab = 0;
-  bool replicates = false;
-  int32_t searchMode = 2;  // a search-type number of the search results
   ColumnWidths columns{};
   std::vector<int32_t> columnOrder;
   CHitsViewProp hits;
   CSpectPlotViewProp plot;
   CSpectTextViewProp text;
+
+ protected:
+  ListWindowLayout();
+  // The keys before and after the window's own ones, and the property sets in `sections`.
+  void LoadPanes(const platform::Profile& p, const char* section);
+  void LoadColumnsAndSets(const platform::Profile& p, const char* section, const char* const sections[3]);
+  bool SavePanes(platform::Profile& p, const char* section) const;
+  bool SaveColumnsAndSets(platform::Profile& p, const char* section, const char* const sections[3]) const;
 };
 
-struct SpecListLayout {
-  static constexpr const char* kSection = "SpecList";
-  SpecListLayout();
+struct OtherSearchLayout : ListWindowLayout {
+  static constexpr const char* kSection = "Other Search";
   void Load(const platform::Profile& profile);
   bool Save(platform::Profile& profile) const;
 
-  WindowPlacement placement;
-  double splitter = 0;
-  int32_t arrangement = 1;
-  double plotSplitter = 0;
-  bool plotSplitterVertical = false;
-  int32_t listTab = 0;
-  int32_t spectrumTab = 0;
-  ColumnWidths columns{};
-  std::vector<int32_t> columnOrder;
-  CHitsViewProp hits;
-  CSpectPlotViewProp plot;
-  CSpectTextViewProp text;
+  bool replicates = false;
+  int32_t searchMode = 2;  // a search-type number of the search results
+};
+
+struct SpecListLayout : ListWindowLayout {
+  static constexpr const char* kSection = "SpecList";
+  void Load(const platform::Profile& profile);
+  bool Save(platform::Profile& profile) const;
 };
 
 struct CompareLayout {
