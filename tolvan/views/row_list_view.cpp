@@ -221,8 +221,8 @@ void CRowListView::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
+// The header reports clicks of the left button only.
 void CRowListView::HeaderClicked(int listColumn) {
-  if (QApplication::mouseButtons() & (Qt::RightButton | Qt::MiddleButton)) return;
   if (listColumn < 0 || listColumn >= static_cast<int>(columns_.columnIds.size())) return;
   bool descending = false;
   int focusedRow = FocusedRow();
