@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <numeric>
 #include <random>
+#include <string_view>
+#include <unordered_map>
 
 #include "bench/bench_support.h"
 #include "tolvan/views/row_list_view.h"
@@ -72,29 +74,29 @@ class MillionRowList : public tolvan::CRowListView {
   }
 
  private:
-  // Names compare first by their first eight bytes held beside the row, so that most
-  // comparisons touch no string; equal names keep their order.
+  // Each distinct name is ranked once (a large list repeats its names: replicates, the same
+  // compound from several libraries); the rows then sort by rank as by any number column.
   void SortByName() {
-    struct Key {
-      uint64_t prefix;
-      int position;  // in the order before the sort
-    };
-    std::vector<Key> keys(order_.size());
-    for (size_t i = 0; i < order_.size(); ++i) {
-      const std::string& name = names_[static_cast<size_t>(order_[i])];
-      uint64_t prefix = 0;
-      for (size_t k = 0; k < 8; ++k) prefix = (prefix << 8) | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
-      keys[i] = {prefix, static_cast<int>(i)};
+    std::unordered_map<std::string_view, int> distinctOf;
+    std::vector<std::string_view> distinct;
+    std::vector<int> nameOf(names_.size());
+    for (size_t entry = 0; entry < names_.size(); ++entry) {
+      const auto [at, added] = distinctOf.try_emplace(names_[entry], static_cast<int>(distinct.size()));
+      if (added) distinct.push_back(names_[entry]);
+      nameOf[entry] = at->second;
     }
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      const std::string& x = names_[static_cast<size_t>(order_[static_cast<size_t>(a.position)])];
-      const std::string& y = names_[static_cast<size_t>(order_[static_cast<size_t>(b.position)])];
-      const int order = x.size() > 8 || y.size() > 8 ? x.compare(y) : 0;
-      return order != 0 ? order < 0 : a.position < b.position;
+    std::vector<int> byName(distinct.size());
+    std::iota(byName.begin(), byName.end(), 0);
+    std::sort(byName.begin(), byName.end(), [&](int a, int b) {
+      return distinct[static_cast<size_t>(a)] < distinct[static_cast<size_t>(b)];
     });
-    const std::vector<int> before = order_;
-    for (size_t i = 0; i < keys.size(); ++i) order_[i] = before[static_cast<size_t>(keys[i].position)];
+    std::vector<int> rank(distinct.size());
+    for (size_t i = 0; i < byName.size(); ++i) rank[static_cast<size_t>(byName[i])] = static_cast<int>(i);
+    std::vector<int> rankOf(names_.size());
+    for (size_t entry = 0; entry < names_.size(); ++entry) rankOf[entry] = rank[static_cast<size_t>(nameOf[entry])];
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+      return rankOf[static_cast<size_t>(a)] < rankOf[static_cast<size_t>(b)];
+    });
   }
 
   std::vector<std::string> names_;
