@@ -17,6 +17,8 @@ ColorRef FromQColor(const QColor& c) { return Rgb(c.red(), c.green(), c.blue());
 
 QColor ToQColor(ColorRef color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
+canvas::Rect ToCanvasRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
 QFont ToQFont(const LogFont& font) {
   QFont q = QApplication::font();
   const std::string face = font.FaceNameUtf8();

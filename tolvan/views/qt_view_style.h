@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 
 #include "common/canvas/canvas.h"
 #include "tolvan/views/view_properties.h"
@@ -11,6 +12,7 @@
 namespace tolvan {
 
 QColor ToQColor(ColorRef color);
+canvas::Rect ToCanvasRect(const QRect& r);
 // A face name or height that no screen font could have (a damaged profile) gives the
 // application's font, or its size: never an invisible or giant text.
 QFont ToQFont(const LogFont& font);

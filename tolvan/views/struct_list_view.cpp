@@ -14,7 +14,6 @@ namespace tolvan {
 
 namespace {
 
-canvas::Rect ToRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 QRect ToQRect(const canvas::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 canvas::Rect Inset(const canvas::Rect& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
@@ -105,7 +104,7 @@ CStructListView::CStructListView(QWidget* parent) : CTolvanView(parent) {
 }
 
 void CStructListView::UpdateGridArea() {
-  grid_.SetArea(ToRect(viewport()->rect()), GetCellSize(logicalDpiX()));
+  grid_.SetArea(ToCanvasRect(viewport()->rect()), GetCellSize(logicalDpiX()));
 }
 
 void CStructListView::UpdateScrollBar() {

@@ -20,8 +20,6 @@ namespace tolvan {
 
 namespace {
 
-canvas::Rect ToRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-
 class ViewPrintJob : public PrintJob {
  public:
   explicit ViewPrintJob(CTolvanView& view) : view_(view) {}
@@ -48,7 +46,7 @@ void CTolvanView::paintEvent(QPaintEvent* event) {
   painter.fillRect(client, ToQColor(backgroundColor));
   canvas::QtCanvas c(painter);
   c.SetFont(screenFont);
-  Draw(c, ToRect(client), true);
+  Draw(c, ToCanvasRect(client), true);
 }
 
 QImage CTolvanView::RenderBitmapCopy(const QRect& area, bool colour) {
@@ -60,7 +58,7 @@ QImage CTolvanView::RenderBitmapCopy(const QRect& area, bool colour) {
     painter.translate(-r.topLeft());
     canvas::QtCanvas c(painter);
     c.SetFont(screenFont);
-    DrawBitmapCopy(c, ToRect(r), colour);
+    DrawBitmapCopy(c, ToCanvasRect(r), colour);
   }
   return colour ? image : image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }
@@ -79,7 +77,7 @@ QByteArray CTolvanView::RenderSvgCopy(const QRect& area, bool colour) {
     painter.translate(-r.topLeft());
     canvas::QtCanvas c(painter);
     c.SetFont(screenFont);
-    DrawMetafileCopy(c, ToRect(r), colour);
+    DrawMetafileCopy(c, ToCanvasRect(r), colour);
   }
   return bytes;
 }
