@@ -1,5 +1,9 @@
 #include "tolvan/engine_client/imp_exp.h"
 
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
 #include "tolvan/base/record_fields.h"
 
 namespace tolvan {
@@ -50,6 +54,41 @@ bool CImpExpSpect::Save(platform::Profile& profile, std::string_view section) co
   bool ok = CImpExp::Save(profile, section);
   ok = SaveFields(kSpectrumFields, *this, profile, section) && ok;
   return ok;
+}
+
+std::string CImpExpSpect::FormatThresholdNote() const {
+  const bool absolute = thresholdAbsoluteActive && thresholdAbsolute > 0;
+  const bool percent = thresholdPercentActive && thresholdPercent > 0;
+  if (!absolute && !percent) return {};
+  std::string note = "Intensity threshold =";
+  char part[64];
+  if (absolute) {
+    std::snprintf(part, sizeof part, "  %g(absolute)", thresholdAbsolute);
+    note += part;
+  }
+  if (percent) {
+    std::snprintf(part, sizeof part, "  %g(%% of max.)", thresholdPercent);
+    note += part;
+  }
+  return note;
+}
+
+std::string StoreDialogChoice(CImpExp& record, const std::string& path, int32_t filterIndex) {
+  const std::filesystem::path chosen(path);
+  std::string folder = chosen.parent_path().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  record.folder = folder;
+  record.filter = filterIndex;
+  return path;
+}
+
+int32_t ExportTypeOf(std::string_view path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& ch : extension) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (extension == ".JDX") return 2;
+  if (extension == ".MOL") return 3;
+  if (extension == ".SDF") return 4;
+  return 1;
 }
 
 }  // namespace tolvan

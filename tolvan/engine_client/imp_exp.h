@@ -41,6 +41,18 @@ class CImpExpSpect : public CImpExp {
   int32_t riType = 3;  // 0 standard non-polar, 1 semi-standard non-polar, 2 polar, 3 unspecified
 
   bool operator==(const CImpExpSpect&) const = default;
+
+  // "Intensity threshold =" with the active, positive thresholds (absolute first); empty
+  // when none is.
+  std::string FormatThresholdNote() const;
 };
+
+// A file dialog's answer kept in the record: the folder of `path` (with its separator) and
+// the filter index. Returns `path`.
+std::string StoreDialogChoice(CImpExp& record, const std::string& path, int32_t filterIndex);
+
+// The export type of a file name's extension, without regard to case: JDX 2, MOL 3, SDF 4,
+// anything else 1 (MSP text).
+int32_t ExportTypeOf(std::string_view path);
 
 }  // namespace tolvan

@@ -34,6 +34,7 @@ PrintResult RunPrintLoop(PrintJob& job, PrintDevice& device, const std::string& 
 
   PrintInfo info;
   info.drawRect = GetPrintableRect(device, 1, 1, 1, 1);
+  info.pixelsPerInch = device.PixelsPerInch();
   info.continuePrinting = true;
   job.Begin(c, info);
   bool ok = true;

@@ -21,6 +21,7 @@ struct PrintInfo {
   int currentPage = 0;
   bool continuePrinting = true;
   canvas::Rect drawRect;  // the printable area less the margins
+  int pixelsPerInch = 96;  // of the device, for pictures sized in inches
 };
 
 class PrintJob {

@@ -9,7 +9,7 @@
 #include "platform/profile.h"
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/printing/report_print_job.h"
-#include "tolvan/shell/window_placement.h"
+#include "tolvan/views/window_placement.h"
 
 namespace tolvan {
 

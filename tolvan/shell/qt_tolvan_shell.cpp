@@ -17,6 +17,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_window_placement.h"
 #include "tolvan/shell/tolvan_document.h"
+#include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
 
@@ -122,6 +123,8 @@ void QtTolvanShell::CreateDocumentTemplates() {
 }
 
 bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
+  // The windows' property sets take their default colours, font and resolution from the screen.
+  TakeViewScreenFromSystem();
   frame_ = std::make_unique<CMainFrame>();
   frame_->setUpdatesEnabled(false);
   frame_->setWindowTitle(QString());

@@ -1,7 +1,7 @@
 #pragma once
 // The placement record of a window on the screen, as the profile keeps it.
 
-#include "tolvan/shell/window_placement.h"
+#include "tolvan/views/window_placement.h"
 
 class QWidget;
 

@@ -8,7 +8,7 @@
 #include <QWhatsThis>
 
 #include "tolvan/shell/main_frame.h"
-#include "tolvan/shell/tests/gui_test_app.h"
+#include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {
 

@@ -14,7 +14,7 @@
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame_commands.h"
-#include "tolvan/shell/tests/gui_test_app.h"
+#include "tolvan/testing/gui_test_app.h"
 #include "tolvan/shell/tolvan_document.h"
 
 namespace tolvan {

@@ -14,7 +14,7 @@
 
 #include "corvash/corvash_ui.h"
 #include "tolvan/shell/main_frame.h"
-#include "tolvan/shell/tests/gui_test_app.h"
+#include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "tolvan/base/show_message.h"
-#include "tolvan/shell/tests/gui_test_app.h"
+#include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {
 

@@ -13,7 +13,7 @@
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/structure_clipboard.h"
-#include "tolvan/shell/tests/gui_test_app.h"
+#include "tolvan/testing/gui_test_app.h"
 #include "tolvan/shell/tolvan_document.h"
 
 namespace tolvan {

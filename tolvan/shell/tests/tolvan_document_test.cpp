@@ -15,7 +15,7 @@
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/structure_clipboard.h"
-#include "tolvan/shell/tests/gui_test_app.h"
+#include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {
 

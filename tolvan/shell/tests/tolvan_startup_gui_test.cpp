@@ -12,7 +12,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/shell/tests/gui_test_app.h"
+#include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/startup_fixture.h"
 
 namespace tolvan {

@@ -1,4 +1,4 @@
-#include "tolvan/shell/window_placement.h"
+#include "tolvan/views/window_placement.h"
 
 #include <array>
 
@@ -30,8 +30,9 @@ bool LoadWindowPlacement(const platform::Profile& profile, std::string_view sect
     }
   }
   if (read.top < 1) read.top = 1;
-  if (read.bottom < read.top) read.bottom = read.top + captionHeight;
-  if (read.right < read.left) read.right = read.left + 100;
+  // An empty rectangle is repaired like an inverted one: a window of no size could not be seen.
+  if (read.bottom <= read.top) read.bottom = read.top + captionHeight;
+  if (read.right <= read.left) read.right = read.left + 100;
   read.length = WindowPlacement::kValidLength;
   placement = read;
   return true;

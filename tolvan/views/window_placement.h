@@ -33,8 +33,8 @@ struct WindowPlacement {
 inline constexpr int32_t kDefaultCaptionHeight = 23;
 
 // Reads the ten keys. When any is missing the placement stays unset and the result is
-// false. Otherwise a top below 1 becomes 1, a bottom smaller than the top becomes the top plus
-// `captionHeight`, a right smaller than the left becomes the left plus 100, and the placement
+// false. Otherwise a top below 1 becomes 1, a bottom not below the top becomes the top plus
+// `captionHeight`, a right not right of the left becomes the left plus 100, and the placement
 // is set.
 bool LoadWindowPlacement(const platform::Profile& profile, std::string_view section, WindowPlacement& placement,
                          int32_t captionHeight = kDefaultCaptionHeight);

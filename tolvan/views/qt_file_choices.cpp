@@ -1,0 +1,77 @@
+#include "tolvan/views/qt_file_choices.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+
+#include "tolvan/base/string_table.h"
+
+namespace tolvan {
+
+namespace {
+
+QString Text(unsigned id) {
+  const std::string_view text = AppString(id);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Starts `dialog` in the record's folder with its filter (1-based) selected.
+void StartFrom(QFileDialog& dialog, const CImpExp& record, const QStringList& filters) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilters(filters);
+  if (!record.folder.empty()) dialog.setDirectory(QString::fromStdString(record.folder));
+  if (record.filter >= 1 && record.filter <= filters.size()) dialog.selectNameFilter(filters[record.filter - 1]);
+}
+
+int FilterIndex(const QFileDialog& dialog, const QStringList& filters) {
+  return static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+}
+
+}  // namespace
+
+QStringList DialogFilters(unsigned filterString) {
+  QStringList filters;
+  for (const auto& [description, pattern] : ParseFileFilters(AppString(filterString))) {
+    QString patterns = QString::fromStdString(pattern);
+    patterns.replace(';', ' ');
+    filters << QString::fromStdString(description).section('(', 0, 0).trimmed() + " (" + patterns + ")";
+  }
+  return filters;
+}
+
+CDlgExport::CDlgExport(QWidget* parent, CImpExpSpect& record)
+    : QFileDialog(parent, Text(kExportTitleString)), record_(record), synonyms_(new QCheckBox("Include Synonyms")) {
+  StartFrom(*this, record, DialogFilters(kExportFilterString));
+  setAcceptMode(QFileDialog::AcceptSave);
+  setFileMode(QFileDialog::AnyFile);
+  setDefaultSuffix("MSP");
+  setOption(QFileDialog::DontConfirmOverwrite);  // the export asks its own question
+  synonyms_->setChecked(record.synonyms);
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(synonyms_, grid->rowCount(), 0, 1, -1);
+}
+
+std::string CDlgExport::TakeChoice() {
+  const QStringList files = selectedFiles();
+  if (files.isEmpty()) return {};
+  const std::string path =
+      StoreDialogChoice(record_, files.front().toStdString(), FilterIndex(*this, DialogFilters(kExportFilterString)));
+  record_.synonyms = synonyms_->isChecked();
+  return path;
+}
+
+std::string ChooseImportFile(CImpExpSpect& record, QWidget* parent) {
+  QFileDialog dialog(parent, Text(kImportTitleString));
+  const QStringList filters = DialogFilters(kImportFilterString);
+  StartFrom(dialog, record, filters);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return StoreDialogChoice(record, dialog.selectedFiles().front().toStdString(), FilterIndex(dialog, filters));
+}
+
+std::string ChooseExportFile(CImpExpSpect& record, QWidget* parent, const ThreeButtonQuestion& ask) {
+  CDlgExport dialog(parent, record);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const std::string path = dialog.TakeChoice();
+  return path.empty() ? path : ResolveExportPath(record, path, ask);
+}
+
+}  // namespace tolvan
