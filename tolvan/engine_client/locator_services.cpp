@@ -59,6 +59,17 @@ bool IsInUserLibrary(const SpectrumLocator& locator, const LibraryList& list) {
   return IsInLibraryOfKind(locator, list, kLibraryKindUser);
 }
 
+int FindBaserefLibrary(const LibraryList& list) {
+  for (int i = 0; i < list.size(); ++i)
+    if (list.record(i).kind == kLibraryKindMain) return i;
+  return -1;
+}
+
+bool IsInNamedLibrary(const LibraryList& list, const SpectrumLocator& locator, std::string_view name) {
+  const std::string display = GetLibraryDisplayName(list, locator);
+  return !display.empty() && platform::EqualNoCase(display, name);
+}
+
 bool IsKnownSource(const SpectrumLocator& locator, const LibraryList& list) {
   if (locator.library < 0) return true;
   return IsInBaserefLibrary(locator, list) || IsInReplicateLibrary(locator, list) || IsInUserLibrary(locator, list);

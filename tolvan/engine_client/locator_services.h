@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/base/spectrum_locator.h"
@@ -18,6 +19,11 @@ inline constexpr int8_t kLocatorSpecList = -4;
 bool IsInBaserefLibrary(const SpectrumLocator& locator, const LibraryList& list);
 bool IsInReplicateLibrary(const SpectrumLocator& locator, const LibraryList& list);
 bool IsInUserLibrary(const SpectrumLocator& locator, const LibraryList& list);
+
+// Index of the first main library of the list; -1 when it has none.
+int FindBaserefLibrary(const LibraryList& list);
+// The display name of the locator's source equals `name` without regard to case.
+bool IsInNamedLibrary(const LibraryList& list, const SpectrumLocator& locator, std::string_view name);
 
 // Any in-memory source, or a spectrum of a main, replicate or user library.
 bool IsKnownSource(const SpectrumLocator& locator, const LibraryList& list);

@@ -65,6 +65,18 @@ TEST(LocatorServices, SourcesTagsAndDisplayNames) {
   EXPECT_FALSE(IsKnownSource(Locator(1, 0), profileList));
 }
 
+TEST(LocatorServices, MainLibraryAndLibrariesByName) {
+  EXPECT_EQ(FindBaserefLibrary(LoadedList({User("a"), User("b")})), -1);
+  const LibraryList list = LoadedList({User("a"), Replicate(), Main(), User("kesp_ri")});
+  EXPECT_EQ(FindBaserefLibrary(list), 2);
+  EXPECT_TRUE(IsInNamedLibrary(list, Locator(1, 3), "KESP_RI"));
+  EXPECT_FALSE(IsInNamedLibrary(list, Locator(1, 0), "KESP_RI"));
+  EXPECT_TRUE(IsInNamedLibrary(list, Locator(1, -4), "spec. list"));
+  EXPECT_FALSE(IsInNamedLibrary(list, Locator(1, 9), ""));  // a library the list lacks names nothing
+  EXPECT_FALSE(IsInReplicateLibrary(Locator(0, 1), list));    // no identifier
+  EXPECT_FALSE(IsInReplicateLibrary(Locator(1, -1), list));
+}
+
 TEST(LocatorServices, TandemTreeLibraryIsFoundByName) {
   LibraryList list = LoadedList({Main(), User("kesp_msms")});
   EXPECT_FALSE(HasMsMsTreeLibrary(list));
