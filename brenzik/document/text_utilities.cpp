@@ -43,6 +43,15 @@ std::optional<std::string> RoundNumberText(std::string_view source, int decimals
   return text;
 }
 
+std::string TrimTrailingZeros(std::string text) {
+  const size_t point = text.find('.');
+  if (point == std::string::npos) return text;
+  size_t keep = text.find_last_not_of("0 ");
+  if (keep == std::string::npos || keep < point) keep = point;
+  text.resize(keep == point ? point : keep + 1);
+  return text;
+}
+
 std::string FormatCasNumber(long cas) {
   if (cas <= 0) return "N/A";
   std::string digits = std::to_string(cas);

@@ -14,6 +14,9 @@ namespace brenzik {
 // decimals or any character but digits and one point.
 std::optional<std::string> RoundNumberText(std::string_view text, int decimals, bool strict);
 
+// "12.500" -> "12.5", "12.000" -> "12" (blanks count as zeros); texts without a point unchanged.
+std::string TrimTrailingZeros(std::string text);
+
 // "71- 43- 2" for 71432; "N/A" for 0 and below; numbers under three digits as they are.
 std::string FormatCasNumber(long cas);
 

@@ -25,6 +25,14 @@ TEST(RoundNumberText, RoundsWithCarry) {
   for (const auto& c : cases) EXPECT_EQ(RoundNumberText(c.text, c.decimals, c.strict), c.expected) << c.text;
 }
 
+TEST(TextUtilities, TrailingZeros) {
+  EXPECT_EQ(TrimTrailingZeros("12.500"), "12.5");
+  EXPECT_EQ(TrimTrailingZeros("12.000"), "12");
+  EXPECT_EQ(TrimTrailingZeros("12.50 "), "12.5");
+  EXPECT_EQ(TrimTrailingZeros("120"), "120");
+  EXPECT_EQ(TrimTrailingZeros("12."), "12");
+}
+
 TEST(TextUtilities, CasHistoryAndBlanks) {
   EXPECT_EQ(FormatCasNumber(71432), "71- 43- 2");
   EXPECT_EQ(FormatCasNumber(50000), "50- 00- 0");
