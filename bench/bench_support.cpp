@@ -61,6 +61,16 @@ std::string CommentItem(const std::string& comment, const std::string& key) {
   return {};
 }
 
+std::optional<std::vector<StructureRecord>> ReadSdStructures(const std::filesystem::path& file, std::string* error) {
+  auto reader = tolvan32::SpectrumFileReader::Open(file, error);
+  if (!reader) return std::nullopt;
+  std::vector<StructureRecord> structures;
+  tolvan32::ImportedSpectrum s;
+  while (reader->Next(s))
+    if (s.structure) structures.push_back(*s.structure);
+  return structures;
+}
+
 std::vector<MspSpectrum> ReadMsp(const std::filesystem::path& file) {
   std::vector<MspSpectrum> out;
   std::string error;

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/engine_spectrum_record.h"
+#include "common/structure_record.h"
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan32/search/spectrum_arrays.h"
 
@@ -35,6 +37,9 @@ std::string CommentItem(const std::string& comment, const std::string& key);
 
 // Every readable item of the file (items the reader reports as damaged are left out).
 std::vector<MspSpectrum> ReadMsp(const std::filesystem::path& file);
+// The structures of an SD (or MOL) file, in file order; nullopt with the reason when it
+// cannot be read.
+std::optional<std::vector<StructureRecord>> ReadSdStructures(const std::filesystem::path& file, std::string* error);
 
 // Flat arrays in the shape the search index reads; keeps the storage alive.
 struct FlatLibrary {

@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
-#include "common/formats/spectrum_file_reader.h"
+#include "bench/bench_support.h"
 #include "yarbel/yarbel.h"
 
 int main(int argc, char** argv) {
@@ -24,16 +25,12 @@ int main(int argc, char** argv) {
   }
   const size_t every = argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 10;
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(argv[1], &error);
-  if (!reader) {
+  auto read = bench::ReadSdStructures(argv[1], &error);
+  if (!read) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::vector<StructureRecord> structures;
-  tolvan32::ImportedSpectrum s;
-  while (reader->Next(s)) {
-    if (s.structure) structures.push_back(*s.structure);
-  }
+  std::vector<StructureRecord> structures = std::move(*read);
   const auto dir = std::filesystem::temp_directory_path() / ("yarbel_homologs_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string hash = (dir / "Hmlg_base.sdb").string(), values = (dir / "Eval_base.sdb").string();

@@ -34,12 +34,12 @@ QFont ToQFont(const LogFont& font) {
 
 canvas::FontSpec ToFontSpec(const LogFont& font) {
   const QFont q = ToQFont(font);
-  canvas::FontSpec spec;
-  spec.family = q.family().toStdString();
-  spec.pixelHeight = q.pixelSize() > 0 ? q.pixelSize() : QFontMetrics(q).height();
-  spec.bold = q.weight() >= QFont::DemiBold;
-  spec.italic = q.italic();
-  return spec;
+  canvas::FontSpec drawing;
+  drawing.family = q.family().toStdString();
+  drawing.pixelHeight = q.pixelSize() > 0 ? q.pixelSize() : QFontMetrics(q).height();
+  drawing.bold = q.weight() >= QFont::DemiBold;
+  drawing.italic = q.italic();
+  return drawing;
 }
 
 void TakeViewScreenFromSystem() {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "brenzik/widgets/tests/widget_test_app.h"
 #include "brenzik/widgets/lockable_splitter.h"
 
 namespace brenzik {
@@ -15,12 +16,7 @@ namespace {
 
 class Splitter : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "brenzik_widgets_test";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { brenzik_test::EnsureWidgetTestApp(); }
 };
 
 // Drags the first bar 60 pixels to the right; returns the first pane's new width.

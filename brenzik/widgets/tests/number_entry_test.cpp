@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QTest>
 
+#include "brenzik/widgets/tests/widget_test_app.h"
 #include "brenzik/widgets/number_entry.h"
 #include "platform/testing/test_support.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 class NumberEntry : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "brenzik_widgets_test";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { brenzik_test::EnsureWidgetTestApp(); }
   void SetUp() override {
     beeps = 0;
     SetErrorBeep([this] { ++beeps; });
