@@ -20,6 +20,7 @@
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
+#include "tolvan32/testing/gunzip.h"
 
 using namespace tolvan;  // the engine client's requests and records
 
@@ -34,14 +35,14 @@ uint64_t SplitMix(uint64_t& state) {
   return z ^ (z >> 31);
 }
 
+}  // namespace
+
 double Uniform(uint64_t& s) { return static_cast<double>(SplitMix(s) >> 11) * (1.0 / 9007199254740992.0); }
 
 double Normal(uint64_t& s) {
   const double u1 = std::max(Uniform(s), 1e-12), u2 = Uniform(s);
   return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
-
-}  // namespace
 
 std::string CommentItem(const std::string& comment, const std::string& key) {
   const std::string wanted = key + "=";
@@ -222,6 +223,18 @@ std::filesystem::path EiMsp() {
   return std::filesystem::path(data && *data ? data : TOLVAN_SHARED_DATA_DIR) / "massbank" / "ei.msp";
 }
 
+std::filesystem::path PlainText(const std::filesystem::path& file) {
+  if (file.extension() != ".gz") return file;
+  const auto plain = DataFolder() / file.stem();
+  if (std::filesystem::exists(plain)) return plain;
+  std::error_code ignored;
+  std::filesystem::create_directories(DataFolder(), ignored);
+  const auto part = DataFolder() / (file.stem().string() + ".part");
+  if (!testing_support::GunzipFile(file, part)) return {};
+  std::filesystem::rename(part, plain, ignored);
+  return ignored ? std::filesystem::path() : plain;
+}
+
 bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::filesystem::path& msp) {
   if (LibraryExists(folder)) return true;
   std::string error;
@@ -316,6 +329,30 @@ bool SearchMainLibrary(EngineSpectrumRecord& query, int32_t searchType, int32_t 
   hits.clear();
   for (size_t i = 0; i < locators.size(); ++i) hits.push_back({locators[i], scores[i].match});
   return ok;
+}
+
+bool SearchTandemLibrary(EngineSpectrumRecord& query, int32_t searchType, double precursorTolerance,
+                         double productTolerance, std::vector<SpectrumLocator>& locators,
+                         std::vector<HitScores>& scores) {
+  SearchOptions options;
+  options.searchType = searchType;
+  options.presearch = precursorTolerance > 0 ? kPresearchDefault : kPresearchOff;
+  options.precursorFromSpectrum = true;
+  options.precursorTolerance = precursorTolerance;
+  options.productTolerance = productTolerance;
+  options.precursorToleranceUnits = 0;
+  options.productToleranceUnits = 0;
+  options.matchIonMode = true;
+  const RiSearchOptions ri;
+  EngineRequest request = Fresh(ENGINE_SEARCH_SPECTRUM);
+  request.selection.count = 1;
+  request.selection.positions[0] = 0;
+  request.selection.kinds[0] = kSelectionKindMain;
+  int32_t inLibrary = 0;
+  std::vector<ScoreColumn> columns;
+  locators.clear();  // the wrapper appends to the lists
+  scores.clear();
+  return EngineSearchSpectrum(inLibrary, query, request, options, ri, nullptr, 0, 0, 0, locators, scores, columns);
 }
 
 std::string HitAccession(const SpectrumLocator& locator) {

@@ -16,6 +16,7 @@
 #include "common/engine_spectrum_record.h"
 #include "common/structure_record.h"
 #include "tolvan/base/spectrum_locator.h"
+#include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan32/search/spectrum_arrays.h"
 
 namespace bench {
@@ -55,6 +56,11 @@ void Append(FlatLibrary& library, const MspSpectrum& spectrum);
 
 tolvan32::search::QuerySpectrum QueryOf(const MspSpectrum& spectrum);
 
+// Deterministic random numbers of the generated data: uniform in [0, 1) and standard normal,
+// each advancing `state`.
+double Uniform(uint64_t& state);
+double Normal(uint64_t& state);
+
 // A copy of a real spectrum with noise of `seed`: each abundance times a log-normal factor
 // of 15% spread, peaks under 5% of the base peak dropped with probability 0.3.
 MspSpectrum Perturbed(const MspSpectrum& in, uint64_t seed);
@@ -71,6 +77,9 @@ std::filesystem::path DataFolder();
 std::filesystem::path EiMsp();
 // MassBank's tandem spectra beside the repository.
 std::filesystem::path MsmsMsp();
+// `file` as plain text: a ".gz" file unpacked once into the data folder, any other as it is;
+// empty when it cannot be unpacked.
+std::filesystem::path PlainText(const std::filesystem::path& file);
 
 // A main library of every item of `msp`, made once into `folder` by the library builder.
 bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::filesystem::path& msp);
@@ -98,6 +107,14 @@ struct EngineHitScore {
 // presearch as SearchOptions takes them); false when the engine reports an error.
 bool SearchMainLibrary(EngineSpectrumRecord& query, int32_t searchType, int32_t presearch,
                        std::vector<EngineHitScore>& hits);
+
+// One tandem search ("MS/MS" and its kin) through the client's wrapper on the registered main
+// library: the precursor from the spectrum, the ion mode matched, tolerances in m/z; a
+// precursor tolerance of 0 searches open (no precursor window). The lists hold the hits of
+// this search alone. False on an engine error.
+bool SearchTandemLibrary(EngineSpectrumRecord& query, int32_t searchType, double precursorTolerance,
+                         double productTolerance, std::vector<SpectrumLocator>& locators,
+                         std::vector<tolvan::HitScores>& scores);
 
 // The record accession ("DB#=" item of the comment) of a hit, read back through the engine.
 std::string HitAccession(const SpectrumLocator& locator);

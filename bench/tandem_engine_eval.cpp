@@ -18,12 +18,9 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "tolvan/engine_client/engine_spectrum_search.h"
-#include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/search_options.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
-#include "tolvan32/testing/gunzip.h"
 
 using namespace tolvan;  // the engine client's requests and records
 
@@ -38,17 +35,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tandem_engine_eval QUERIES.txt RESULTS.tsv [FILE.msp] [type] [precursor tol] [product tol]\n");
     return 2;
   }
-  std::filesystem::path msp = argc > 3 ? std::filesystem::path(argv[3]) : bench::MsmsMsp();
-  if (msp.extension() == ".gz") {  // the reader takes plain text: unpacked once beside the libraries
-    const auto plain = bench::DataFolder() / msp.stem();
-    if (!std::filesystem::exists(plain)) {
-      std::filesystem::create_directories(bench::DataFolder());
-      if (!testing_support::GunzipFile(msp, plain)) {
-        std::fprintf(stderr, "cannot unpack %s\n", msp.c_str());
-        return 1;
-      }
-    }
-    msp = plain;
+  const std::filesystem::path msp = bench::PlainText(argc > 3 ? std::filesystem::path(argv[3]) : bench::MsmsMsp());
+  if (msp.empty()) {
+    std::fprintf(stderr, "cannot unpack %s\n", argc > 3 ? argv[3] : bench::MsmsMsp().c_str());
+    return 1;
   }
   const int32_t type = argc > 4 ? std::atoi(argv[4]) : kAlgorithmMsMs;
   const double precursorTol = argc > 5 ? std::atof(argv[5]) : 0.01;
@@ -80,17 +70,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot build or register %s\n", folder.c_str());
     return 1;
   }
-  SearchOptions options;
-  options.searchType = type;
-  options.presearch = precursorTol > 0 ? kPresearchDefault : kPresearchOff;
-  options.precursorFromSpectrum = true;
-  options.precursorTolerance = precursorTol;
-  options.productTolerance = productTol;
-  options.precursorToleranceUnits = 0;
-  options.productToleranceUnits = 0;
-  options.matchIonMode = true;
-  const RiSearchOptions ri;
-
   std::map<std::pair<int, int32_t>, std::string> accessionOf;  // (library, id)
   std::ofstream out(argv[2]);
   size_t searched = 0, failed = 0, missing = 0, empty = 0;
@@ -103,17 +82,10 @@ int main(int argc, char** argv) {
     }
     tolvan32::OwnedEngineRecord record;
     tolvan32::ImportedToEngineRecord(q->second, tolvan32::ImportOptions{}, record.record);
-    EngineRequest request = bench::Fresh(ENGINE_SEARCH_SPECTRUM);
-    request.selection.count = 1;
-    request.selection.positions[0] = 0;
-    request.selection.kinds[0] = kSelectionKindMain;
-    int32_t info = 0;
     std::vector<SpectrumLocator> locators;
     std::vector<HitScores> scores;
-    std::vector<ScoreColumn> columns;
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = EngineSearchSpectrum(info, record.record, request, options, ri, nullptr, 0, 0, 0, locators, scores,
-                                         columns);
+    const bool ok = bench::SearchTandemLibrary(record.record, type, precursorTol, productTol, locators, scores);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (firstSeconds < 0) firstSeconds = s;
     else seconds += s;

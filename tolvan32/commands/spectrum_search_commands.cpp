@@ -385,26 +385,32 @@ bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::T
 // cannot be read.
 std::unique_ptr<search::TandemIndex> BuildTandemIndex(Library& library, const LibraryIndex& snapshot,
                                                       const CompoundFacts& facts, int32_t* error) {
-  std::vector<std::vector<search::TandemPeak>> accurate(snapshot.size());
+  // The accurate peaks of the rows that have them, one after another (a vector per row
+  // would be a million allocations in a large library).
+  const auto peakStart = snapshot.peakStart();
+  std::vector<search::TandemPeak> accurate;
+  accurate.reserve(peakStart.empty() ? 0 : peakStart.back());
+  std::vector<uint64_t> accurateStart(snapshot.size(), 0), accurateEnd(snapshot.size(), 0);
   std::vector<search::TandemPeak> peaks;
   size_t row = 0;
   const auto ids = snapshot.ids();
   *error = library.ForEachAnnotations([&](int32_t id, std::string_view joined) {
     while (row < ids.size() && ids[row] < id) ++row;
-    if (row >= ids.size() || ids[row] != id) return;
-    if (PeaksOfLines(joined, '\0', peaks)) accurate[row] = peaks;
+    if (row >= ids.size() || ids[row] != id || !PeaksOfLines(joined, '\0', peaks)) return;
+    accurateStart[row] = accurate.size();
+    accurate.insert(accurate.end(), peaks.begin(), peaks.end());
+    accurateEnd[row] = accurate.size();
   });
   if (*error != kEngineOk) return nullptr;
-  const auto peakStart = snapshot.peakStart();
   const auto mz = snapshot.allPeakMz();
   const auto abundance = snapshot.allPeakAbundance();
   const auto precursor = snapshot.precursorMz();
   return search::TandemIndex::Build(snapshot.size(), [&](size_t r, search::TandemSpectrumIn& in) {
     in.precursor = precursor[r];
     in.polarity = facts.Polarity(r);
-    if (!accurate[r].empty()) {
-      in.peaks = std::move(accurate[r]);
-      accurate[r] = {};
+    if (accurateEnd[r] > accurateStart[r]) {
+      in.peaks.assign(accurate.begin() + static_cast<std::ptrdiff_t>(accurateStart[r]),
+                      accurate.begin() + static_cast<std::ptrdiff_t>(accurateEnd[r]));
       return;
     }
     for (uint64_t k = peakStart[r]; k < peakStart[r + 1]; ++k) {

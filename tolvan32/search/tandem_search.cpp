@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <queue>
 
 namespace tolvan32::search {
 
@@ -50,8 +52,8 @@ struct Pair {
 };
 
 thread_local std::vector<Pair> tPairs;
-thread_local std::vector<float> tAccumulator;
-thread_local std::vector<uint32_t> tTouched;
+thread_local std::vector<float> tAccumulator;  // the sums of one block's spectra
+thread_local std::vector<uint16_t> tTouched;
 // Spectra of the open searches scored in full, best fragment-index sums first (at least
 // four times the hits asked for).
 constexpr size_t kOpenCandidates = 1000;
@@ -61,7 +63,15 @@ constexpr float kNoShift[] = {0.0f};
 // held-out queries (bench/README.md): top-1 52.0 % at full weight, 73.7 % at half, 75.7 %
 // at a quarter; half keeps more of what a real modified fragment is worth.
 constexpr float kShiftedPairWeight = 0.5f;
+// How far a fragment-index sum may fall under the paired cosine it bounds: weights kept to
+// 1/65535 and float sums.
+constexpr double kSumMargin = 0.002;
 thread_local std::vector<uint8_t> tUsedA, tUsedB;
+
+constexpr float kWeightScale = 65535.0f;
+uint16_t QuantizedWeight(float weight) {
+  return static_cast<uint16_t>(std::lround(std::clamp(weight, 0.0f, 1.0f) * kWeightScale));
+}
 
 // Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
 // peaks paired are counted into `common`.
@@ -180,7 +190,9 @@ std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::functio
   TandemSpectrumIn in;
   int lastPercent = -1;
   for (size_t s = 0; s < count; ++s) {
-    in = TandemSpectrumIn{};
+    in.precursor = 0;
+    in.polarity = 0;
+    in.peaks.clear();  // keeps its storage for the next row
     row(s, in);
     const PreparedTandem p = PrepareTandem(in, how);
     index->precursor_[s] = p.precursor;
@@ -205,31 +217,51 @@ std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::functio
   index->byPrecursor_ = std::move(order);
   index->sortedPrecursor_.reserve(index->byPrecursor_.size());
   for (uint32_t s : index->byPrecursor_) index->sortedPrecursor_.push_back(index->precursor_[s]);
-  // Fragment indexes: (key, spectrum, weight) sorted by key.
+  // Fragment indexes: each segment's entries gathered in spectrum order, then sorted by key
+  // (and spectrum, so that the order is the same on every build). A weight too small to
+  // keep adds nothing to a sum and is left out.
+  const size_t segments = (count + kBlockSpectra - 1) / kBlockSpectra * kPolarityClasses;
   auto fill = [&](Fragments& f, bool loss) {
     struct Entry {
       float key;
-      uint32_t spectrum;
-      float weight;
+      uint16_t spectrum, weight;
     };
-    std::vector<Entry> entries;
-    entries.reserve(index->mz_.size());
+    auto kept = [&](size_t s) { return !loss || index->precursor_[s] > 0; };
+    auto segmentOf = [&](size_t s) {
+      return s / kBlockSpectra * kPolarityClasses + static_cast<size_t>(index->polarity_[s] + 1);
+    };
+    std::vector<uint64_t> next(segments + 1, 0);
     for (size_t s = 0; s < count; ++s) {
-      const double precursor = index->precursor_[s];
-      if (loss && !(precursor > 0)) continue;
+      if (!kept(s)) continue;
+      for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) next[segmentOf(s) + 1] += QuantizedWeight(index->weight_[k]) > 0;
+    }
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    f.segmentStart = next;
+    std::vector<Entry> entries(next.back());
+    for (size_t s = 0; s < count; ++s) {
+      if (!kept(s)) continue;
+      uint64_t& at = next[segmentOf(s)];
       for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) {
-        const float key = loss ? static_cast<float>(precursor - index->mz_[k]) : index->mz_[k];
-        entries.push_back({key, static_cast<uint32_t>(s), index->weight_[k]});
+        const uint16_t weight = QuantizedWeight(index->weight_[k]);
+        if (weight == 0) continue;
+        const float key = loss ? static_cast<float>(index->precursor_[s] - index->mz_[k]) : index->mz_[k];
+        entries[at++] = {key, static_cast<uint16_t>(s % kBlockSpectra), weight};
       }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    f.key.reserve(entries.size());
-    f.spectrum.reserve(entries.size());
-    f.weight.reserve(entries.size());
-    for (const Entry& e : entries) {
-      f.key.push_back(e.key);
-      f.spectrum.push_back(e.spectrum);
-      f.weight.push_back(e.weight);
+    for (size_t g = 0; g < segments; ++g) {
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(f.segmentStart[g]),
+                entries.begin() + static_cast<std::ptrdiff_t>(f.segmentStart[g + 1]), [](const Entry& x, const Entry& y) {
+                  if (x.key != y.key) return x.key < y.key;
+                  return x.spectrum != y.spectrum ? x.spectrum < y.spectrum : x.weight < y.weight;
+                });
+    }
+    f.key.resize(entries.size());
+    f.spectrum.resize(entries.size());
+    f.weight.resize(entries.size());
+    for (size_t e = 0; e < entries.size(); ++e) {
+      f.key[e] = entries[e].key;
+      f.spectrum[e] = entries[e].spectrum;
+      f.weight[e] = entries[e].weight;
     }
   };
   fill(index->byMz_, false);
@@ -239,7 +271,8 @@ std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::functio
 
 size_t TandemIndex::memoryBytes() const {
   const auto fragments = [](const Fragments& f) {
-    return (f.key.capacity() + f.weight.capacity()) * sizeof(float) + f.spectrum.capacity() * sizeof(uint32_t);
+    return f.key.capacity() * sizeof(float) + (f.spectrum.capacity() + f.weight.capacity()) * sizeof(uint16_t) +
+           f.segmentStart.capacity() * sizeof(uint64_t);
   };
   return precursor_.capacity() * sizeof(double) + polarity_.capacity() + start_.capacity() * sizeof(uint64_t) +
          (mz_.capacity() + weight_.capacity()) * sizeof(float) + sortedPrecursor_.capacity() * sizeof(double) +
@@ -291,6 +324,8 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
     return out;
   }
   std::vector<Ranked> ranked;
+  // The best `maxHits` scores of the open searches so far, the weakest on top.
+  std::priority_queue<double, std::vector<double>, std::greater<double>> scoresKept;
   const int count = static_cast<int>(indexes.size());
   for (int k = 0; k < count; ++k) {
     const TandemIndex& index = *indexes[static_cast<size_t>(k)];
@@ -364,23 +399,40 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
       // Open search: the fragment index sums, per spectrum, the products of the query's
       // peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
       // for neutral loss and for the moved pairs of hybrid, those at half weight); the
-      // spectra of the best sums are scored in full. The sum is at least the paired
-      // cosine, so a spectrum left out scores no more than the last one kept but for
-      // peaks that crowd within one tolerance.
+      // spectra of the best sums are scored in full, strongest sum first. The sum is at
+      // least the paired cosine, so a spectrum left out scores no more than the last one
+      // kept but for peaks that crowd within one tolerance, and scoring stops at the first
+      // sum under the weakest score a hit needs.
       std::vector<float>& acc = tAccumulator;
-      std::vector<uint32_t>& touched = tTouched;
-      if (acc.size() < index.size()) acc.assign(index.size(), 0.0f);
-      touched.clear();
-      auto accumulate = [&](const TandemIndex::Fragments& f, const std::vector<float>& keys,
-                            const std::vector<float>& weights, float factor) {
+      std::vector<uint16_t>& touched = tTouched;
+      if (acc.size() < TandemIndex::kBlockSpectra) acc.assign(TandemIndex::kBlockSpectra, 0.0f);
+      // Adds the products of the query's keys (ascending) with one segment's entries in
+      // tolerance to the block's sums.
+      auto accumulate = [&](const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
+                            const std::vector<float>& weights, float factor, bool lossKeys) {
+        const auto first = f.key.begin() + static_cast<std::ptrdiff_t>(f.segmentStart[segment]);
+        const auto last = f.key.begin() + static_cast<std::ptrdiff_t>(f.segmentStart[segment + 1]);
+        auto from = first;
+        float lowBefore = -std::numeric_limits<float>::infinity();
         for (size_t i = 0; i < keys.size(); ++i) {
-          const double tq = byLoss || &f == &index.byLoss() ? request.product.At(q.precursor) : request.product.At(keys[i]);
-          const auto b = std::lower_bound(f.key.begin(), f.key.end(), static_cast<float>(keys[i] - tq));
-          for (size_t e = static_cast<size_t>(b - f.key.begin()); e < f.key.size() && f.key[e] <= keys[i] + tq; ++e) {
-            const uint32_t s = f.spectrum[e];
-            if (acc[s] == 0.0f) touched.push_back(s);
-            acc[s] += factor * weights[i] * f.weight[e];
+          const double tq = lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i]);
+          const float low = static_cast<float>(keys[i] - tq), high = static_cast<float>(keys[i] + tq);
+          // The lower ends rise with the keys, so each search starts where the last one ended.
+          from = std::lower_bound(low >= lowBefore ? from : first, last, low);
+          lowBefore = low;
+          const float scale = factor * weights[i] / kWeightScale;
+          if (!(scale > 0)) continue;  // adds nothing, and a sum of 0 marks an untouched spectrum
+          const auto to = static_cast<size_t>(std::upper_bound(from, last, high) - f.key.begin());
+          // Each spectrum enters `touched` once: its sum is 0 only until its first product.
+          size_t n = touched.size();
+          touched.resize(n + (to - static_cast<size_t>(from - f.key.begin())));
+          for (auto e = static_cast<size_t>(from - f.key.begin()); e < to; ++e) {
+            const uint16_t s = f.spectrum[e];
+            touched[n] = s;
+            n += acc[s] == 0.0f;
+            acc[s] += scale * static_cast<float>(f.weight[e]);
           }
+          touched.resize(n);
         }
       };
       std::vector<float> qLossKeys, qLossWeights;
@@ -390,24 +442,53 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
           qLossWeights.push_back(q.weight[i]);
         }
       }
-      if (byLoss) {
-        accumulate(index.byLoss(), qLoss, qLossWeight, 1.0f);
-      } else {
-        accumulate(index.byMz(), q.mz, q.weight, 1.0f);
-        if (!qLossKeys.empty()) accumulate(index.byLoss(), qLossKeys, qLossWeights, kShiftedPairWeight);
-      }
+      // Spectra of the other polarity are not added up when the search matches polarity
+      // (spectra of no polarity always are).
+      const bool onePolarity = request.matchPolarity && q.polarity != 0;
+      // The best sums, kept as a heap with the weakest in front.
+      const size_t keep = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
+      const auto stronger = [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; };
       std::vector<std::pair<float, uint32_t>> best;
-      best.reserve(touched.size());
-      for (uint32_t s : touched) {
-        best.push_back({acc[s], s});
-        acc[s] = 0.0f;
+      best.reserve(keep);
+      const size_t segments = index.byMz().segments();
+      for (size_t segment = 0; segment < segments; ++segment) {
+        const int polarity = static_cast<int>(segment % TandemIndex::kPolarityClasses) - 1;
+        if (!onePolarity || polarity == 0 || polarity == q.polarity) {
+          if (byLoss) {
+            accumulate(index.byLoss(), segment, qLoss, qLossWeight, 1.0f, true);
+          } else {
+            accumulate(index.byMz(), segment, q.mz, q.weight, 1.0f, false);
+            if (!qLossKeys.empty()) accumulate(index.byLoss(), segment, qLossKeys, qLossWeights, kShiftedPairWeight, true);
+          }
+        }
+        if (polarity != 1) continue;  // the block goes on
+        const auto blockStart = static_cast<uint32_t>(segment / TandemIndex::kPolarityClasses * TandemIndex::kBlockSpectra);
+        for (uint16_t s : touched) {
+          const std::pair<float, uint32_t> candidate{acc[s], blockStart + s};
+          acc[s] = 0.0f;
+          if (best.size() < keep) {
+            best.push_back(candidate);
+            std::push_heap(best.begin(), best.end(), stronger);
+          } else if (stronger(candidate, best.front())) {
+            std::pop_heap(best.begin(), best.end(), stronger);
+            best.back() = candidate;
+            std::push_heap(best.begin(), best.end(), stronger);
+          }
+        }
+        touched.clear();
       }
-      const size_t keep = std::min(best.size(), std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4));
-      std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(keep), best.end(),
-                        [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-      best.resize(keep);
-      std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-      for (const auto& [sum, s] : best) consider(s);
+      // Scored strongest sum first, until a sum cannot reach the weakest of the hits kept.
+      std::sort_heap(best.begin(), best.end(), stronger);
+      for (const auto& [sum, s] : best) {
+        if (scoresKept.size() >= static_cast<size_t>(request.maxHits) &&
+            (request.maxHits == 0 || sum + kSumMargin < scoresKept.top()))
+          break;
+        const size_t before = ranked.size();
+        consider(s);
+        if (ranked.size() == before || request.maxHits == 0) continue;
+        scoresKept.push(ranked.back().score);
+        if (scoresKept.size() > static_cast<size_t>(request.maxHits)) scoresKept.pop();
+      }
       if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
         out.status = SearchStatus::kCancelled;
       }
@@ -430,7 +511,7 @@ namespace tolvan32::search {
 namespace {
 
 // Raised whenever Build() would make other arrays from the same spectra.
-constexpr double kTandemIndexRecipe = 1;
+constexpr double kTandemIndexRecipe = 2;
 
 std::vector<double> RecipeOf(const TandemPreparation& how) {
   return {kTandemIndexRecipe, how.intensityPower, how.mzPower, how.noiseFloor, how.aboveCut, how.mergeWithin,
@@ -450,6 +531,8 @@ constexpr uint32_t kArrMzSpectrum = ArrayTag("FMZS");
 constexpr uint32_t kArrLossKey = ArrayTag("FLSK");
 constexpr uint32_t kArrLossWeight = ArrayTag("FLSW");
 constexpr uint32_t kArrLossSpectrum = ArrayTag("FLSS");
+constexpr uint32_t kArrMzSegments = ArrayTag("FMZG");
+constexpr uint32_t kArrLossSegments = ArrayTag("FLSG");
 
 }  // namespace
 
@@ -467,6 +550,8 @@ void TandemIndex::Export(ArraySink& sink) const {
   sink.Put(kArrLossKey, byLoss_.key);
   sink.Put(kArrLossWeight, byLoss_.weight);
   sink.Put(kArrLossSpectrum, byLoss_.spectrum);
+  sink.Put(kArrMzSegments, byMz_.segmentStart);
+  sink.Put(kArrLossSegments, byLoss_.segmentStart);
 }
 
 std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, const TandemPreparation& how,
@@ -484,7 +569,8 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
       !source.Get(kArrWeight, &index->weight_) || !source.Get(kArrByPrecursor, &index->byPrecursor_) ||
       !source.Get(kArrMzKey, &index->byMz_.key) || !source.Get(kArrMzWeight, &index->byMz_.weight) ||
       !source.Get(kArrMzSpectrum, &index->byMz_.spectrum) || !source.Get(kArrLossKey, &index->byLoss_.key) ||
-      !source.Get(kArrLossWeight, &index->byLoss_.weight) || !source.Get(kArrLossSpectrum, &index->byLoss_.spectrum))
+      !source.Get(kArrLossWeight, &index->byLoss_.weight) || !source.Get(kArrLossSpectrum, &index->byLoss_.spectrum) ||
+      !source.Get(kArrMzSegments, &index->byMz_.segmentStart) || !source.Get(kArrLossSegments, &index->byLoss_.segmentStart))
     return fail("an array is missing");
   const size_t n = index->precursor_.size();
   const auto& start = index->start_;
@@ -493,13 +579,22 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
     return fail("peak arrays do not match");
   for (size_t s = 0; s < n; ++s)
     if (start[s + 1] < start[s]) return fail("peak offsets fall");
+  const size_t segments = (n + kBlockSpectra - 1) / kBlockSpectra * kPolarityClasses;
   for (const Fragments* f : {&index->byMz_, &index->byLoss_}) {
     if (f->weight.size() != f->key.size() || f->spectrum.size() != f->key.size())
       return fail("fragment arrays do not match");
-    for (size_t k = 0; k < f->key.size(); ++k)
-      if (f->spectrum[k] >= n || (k > 0 && !(f->key[k - 1] <= f->key[k]))) return fail("fragment index out of order");
+    const auto& starts = f->segmentStart;
+    if (starts.size() != segments + 1 || starts.front() != 0 || starts.back() != f->key.size())
+      return fail("fragment segments do not match");
+    for (size_t g = 0; g < segments; ++g) {
+      if (starts[g + 1] < starts[g]) return fail("fragment segments fall");
+      const size_t inBlock = std::min(kBlockSpectra, n - g / kPolarityClasses * kBlockSpectra);
+      for (uint64_t k = starts[g]; k < starts[g + 1]; ++k)
+        if (f->spectrum[k] >= inBlock || (k > starts[g] && !(f->key[k - 1] <= f->key[k])))
+          return fail("fragment index out of order");
+    }
   }
-  if (index->byMz_.key.size() != index->mz_.size()) return fail("fragment index incomplete");
+  if (index->byMz_.key.size() > index->mz_.size()) return fail("fragment index larger than the peaks");
   // The sorted precursors follow from the order by precursor.
   index->sortedPrecursor_.reserve(index->byPrecursor_.size());
   for (uint32_t s : index->byPrecursor_) {

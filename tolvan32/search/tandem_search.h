@@ -102,11 +102,19 @@ class TandemIndex {
   std::span<const uint32_t> ByPrecursor(double low, double high) const;
 
   // The fragment index of the open searches: every peak of every spectrum with its spectrum
-  // and weight, ascending by m/z; and the same by neutral loss (precursor - m/z) for spectra
-  // with a precursor.
+  // and weight, by m/z; and the same by neutral loss (precursor - m/z) for spectra with a
+  // precursor. It is cut into segments: spectra in blocks of kBlockSpectra (the sums of a
+  // block's spectra stay in the processor's cache while a query is added up), each block by
+  // polarity (-1, 0, +1); each segment ascending by key. Spectra are numbered within their
+  // block and weights kept to 1/65535, which is all the choice of candidates needs.
+  static constexpr size_t kBlockSpectra = size_t{1} << 16;
+  static constexpr size_t kPolarityClasses = 3;
   struct Fragments {
-    std::vector<float> key, weight;
-    std::vector<uint32_t> spectrum;
+    std::vector<float> key;
+    std::vector<uint16_t> spectrum;      // within its block
+    std::vector<uint16_t> weight;        // weight * 65535
+    std::vector<uint64_t> segmentStart;  // segment b * kPolarityClasses + polarity + 1, and the end
+    size_t segments() const { return segmentStart.empty() ? 0 : segmentStart.size() - 1; }
   };
   const Fragments& byMz() const { return byMz_; }
   const Fragments& byLoss() const { return byLoss_; }

@@ -127,7 +127,8 @@ TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
   const Case cases[] = {
       {"other preparation", nullptr, other},
       {"array missing", [](Arrays& a) { a.byTag.erase(ArrayTag("FLSS")); }, DefaultTandemPreparation()},
-      {"fragment of no spectrum", [](Arrays& a) { *a.At<uint32_t>("FMZS", 0) = 9; }, DefaultTandemPreparation()},
+      {"fragment of no spectrum", [](Arrays& a) { *a.At<uint16_t>("FMZS", 0) = 9; }, DefaultTandemPreparation()},
+      {"segments past the fragments", [](Arrays& a) { *a.At<uint64_t>("FLSG", 1) = 1000; }, DefaultTandemPreparation()},
       {"fragments out of order", [](Arrays& a) { *a.At<float>("FMZK", 0) = 1e6f; }, DefaultTandemPreparation()},
       {"precursor order of no spectrum", [](Arrays& a) { *a.At<uint32_t>("BYPR", 0) = 1; }, DefaultTandemPreparation()},
       {"peak offsets past the peaks", [](Arrays& a) { *a.At<uint64_t>("STRT", 3) = 99; }, DefaultTandemPreparation()},

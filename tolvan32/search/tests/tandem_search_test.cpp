@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -81,6 +82,52 @@ TEST(TandemSearch, WindowIonModeLimitsAndCancel) {
   TandemSpectrumIn noPrecursor = query;
   noPrecursor.precursor = 0;
   EXPECT_EQ(SearchOne(*index, noPrecursor, request).status, SearchStatus::kBadRequest);
+}
+
+TEST(TandemSearch, OpenSearchOverSeveralBlocksFindsWhatAFullScanFinds) {
+  // More spectra than one block of the fragment index holds, the three polarities mixed,
+  // peaks spread at random: every spectrum an open search scores must be found with its own
+  // number and score, in whichever block and polarity segment its peaks lie.
+  const size_t count = TandemIndex::kBlockSpectra + 4500;
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  std::vector<TandemSpectrumIn> spectra(count);
+  for (size_t s = 0; s < count; ++s) {
+    spectra[s].precursor = 100 + 500 * next();
+    spectra[s].polarity = static_cast<int>(s % 3) - 1;
+    const int peaks = 3 + static_cast<int>(4 * next());
+    for (int p = 0; p < peaks; ++p) spectra[s].peaks.push_back({50 + 550 * next(), 1 + 999 * next()});
+  }
+  const auto index = IndexOf(spectra);
+  TandemRequest request;
+  request.precursor = {0, false};
+  request.maxHits = 20;
+  for (const size_t source : {size_t{4}, TandemIndex::kBlockSpectra - 1, TandemIndex::kBlockSpectra, count - 1}) {
+    SCOPED_TRACE(source);
+    TandemSpectrumIn query = spectra[source];
+    for (TandemPeak& peak : query.peaks) peak.mz += 0.004;
+    if (query.polarity == 0) query.polarity = 1;
+    const PreparedTandem prepared = PrepareTandem(query);
+    std::vector<std::pair<double, uint32_t>> scan;
+    for (uint32_t s = 0; s < count; ++s) {
+      if (spectra[s].polarity != 0 && spectra[s].polarity != query.polarity) continue;
+      const double score = TandemSimilarity(prepared, index->peaks(s), request.product);
+      if (score > 0) scan.push_back({score, s});
+    }
+    std::sort(scan.begin(), scan.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const SearchOutcome out = SearchOne(*index, query, request);
+    ASSERT_EQ(out.status, SearchStatus::kOk);
+    ASSERT_EQ(out.hits.size(), std::min<size_t>(scan.size(), 20));
+    EXPECT_EQ(out.hits[0].spectrum, source);
+    for (size_t h = 0; h < out.hits.size(); ++h) {
+      EXPECT_NEAR(out.hits[h].dot, scan[h].first, 1e-6) << "hit " << h;
+      const double own = TandemSimilarity(prepared, index->peaks(out.hits[h].spectrum), request.product);
+      EXPECT_NEAR(out.hits[h].dot, own, 1e-6) << "hit " << h << " is spectrum " << out.hits[h].spectrum;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+// Speed and memory of the tandem searches through EngineCall on a large generated library:
+// MassBank's tandem spectra first, then copies of them with every m/z (peaks and precursor)
+// moved by up to ±0.002 and each intensity times a log-normal factor of 15% spread, up to
+// the count. The MSP text of the library is written once into the data folder and built by
+// the library builder, as tolvan-libbuild builds a library.
+//
+// Queries are real spectra spread over the file, each with noise of its own seed (so none
+// equals a library record), searched as the program sends them: "MS/MS" with a 0.01
+// precursor window, "MS/MS" open (no window) and "MS/MS Hybrid" open; product tolerance
+// 0.03. The search index is built once more in a child process, timed, with the child's
+// peak memory; the index's share of the engine's memory is the resident set added by the
+// first search, which reads the index files.
+//
+//   tandem_engine_speed [spectra=1000000] [queries=1000]
+
+#include <sys/resource.h>
+#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "tolvan/engine_client/search_options.h"
+#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/store/engine_errors.h"
+
+using namespace tolvan;  // the engine client's requests and records
+
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor time of this thread: under a shared machine's load it moves less than the
+// elapsed time.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Jittered(double mz, uint64_t& state) { return mz + 0.004 * (bench::Uniform(state) - 0.5); }
+
+// One item of an MSP file: its header lines, the "Num Peaks" line, its peak lines.
+struct MspItem {
+  std::vector<std::string> header;
+  std::string countLine;
+  std::vector<std::pair<double, double>> peaks;
+};
+
+std::vector<MspItem> ReadItems(const std::filesystem::path& file) {
+  std::vector<MspItem> items;
+  std::ifstream in(file);
+  MspItem item;
+  bool inPeaks = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      if (!item.countLine.empty()) items.push_back(std::move(item));
+      item = {};
+      inPeaks = false;
+    } else if (inPeaks) {
+      double mz = 0, intensity = 0;
+      if (std::sscanf(line.c_str(), "%lf %lf", &mz, &intensity) == 2) item.peaks.emplace_back(mz, intensity);
+    } else if (line.rfind("Num Peaks:", 0) == 0) {
+      item.countLine = line;
+      inPeaks = true;
+    } else {
+      item.header.push_back(line);
+    }
+  }
+  if (!item.countLine.empty()) items.push_back(std::move(item));
+  return items;
+}
+
+// Copy `copy` of an item: name and accession marked with the copy number, the precursor and
+// the peaks moved, the intensities scaled.
+void WriteCopy(std::FILE* out, const MspItem& item, size_t copy, uint64_t seed) {
+  const std::string number = std::to_string(copy);
+  for (const std::string& line : item.header) {
+    if (copy != 0 && line.rfind("PrecursorMZ:", 0) == 0) {
+      const double mz = std::atof(line.c_str() + 12);
+      if (mz > 0) {
+        std::fprintf(out, "PrecursorMZ: %.4f\n", Jittered(mz, seed));
+        continue;
+      }
+    }
+    if (copy != 0 && line.rfind("Name:", 0) == 0) std::fprintf(out, "%s #%s\n", line.c_str(), number.c_str());
+    else if (copy != 0 && line.rfind("DB#:", 0) == 0) std::fprintf(out, "%s#%s\n", line.c_str(), number.c_str());
+    else std::fprintf(out, "%s\n", line.c_str());
+  }
+  std::fprintf(out, "%s\n", item.countLine.c_str());
+  for (const auto& [mz, intensity] : item.peaks) {
+    if (copy == 0) std::fprintf(out, "%.4f %.1f\n", mz, intensity);
+    else std::fprintf(out, "%.4f %.1f\n", Jittered(mz, seed), intensity * std::exp(0.15 * bench::Normal(seed)));
+  }
+  std::fprintf(out, "\n");
+}
+
+bool EnsureGeneratedMsp(const std::filesystem::path& target, const std::vector<MspItem>& items, size_t count) {
+  if (std::filesystem::exists(target)) return true;
+  const auto part = std::filesystem::path(target.string() + ".part");
+  std::FILE* out = std::fopen(part.c_str(), "w");
+  if (!out) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t source = i % items.size(), copy = i / items.size();
+    WriteCopy(out, items[source], copy, (static_cast<uint64_t>(copy) << 32) ^ source);
+  }
+  const bool written = std::fclose(out) == 0;
+  std::error_code error;
+  if (written) std::filesystem::rename(part, target, error);
+  return written && !error;
+}
+
+// The query of a real item: its own noise, every m/z moved as in the generated copies.
+tolvan32::ImportedSpectrum NoisyQuery(tolvan32::ImportedSpectrum item, uint64_t seed) {
+  item.precursorMz = Jittered(item.precursorMz, seed);
+  for (auto& peak : item.peaks) {
+    peak.mz = Jittered(peak.mz, seed);
+    peak.abundance *= std::exp(0.15 * bench::Normal(seed));
+  }
+  return item;
+}
+
+// Builds the library's search index files in a child process; the child's time (elapsed
+// and processor) and peak resident set.
+bool TimeIndexBuild(const std::filesystem::path& folder, double& seconds, double& cpuSeconds, double& peakMb) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    std::string error;
+    const int32_t result = tolvan32::WriteSearchIndexFiles(folder, &error);
+    if (result != kEngineOk) std::fprintf(stderr, "error %d: %s\n", result, error.c_str());
+    _exit(result == kEngineOk ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return false;
+  seconds = SecondsSince(t0);
+  const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+  peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string WithoutCopyMark(const std::string& accession) { return accession.substr(0, accession.find('#')); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  const size_t queryCount = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000;
+  const auto msp = bench::PlainText(bench::MsmsMsp());
+  if (msp.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", bench::MsmsMsp().c_str());
+    return 1;
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  const auto generated = bench::DataFolder() / ("GENERATED_MSMS_" + std::to_string(count) + ".msp");
+  {
+    const auto items = ReadItems(msp);
+    if (items.empty() || !EnsureGeneratedMsp(generated, items, count)) {
+      std::fprintf(stderr, "cannot write %s\n", generated.c_str());
+      return 1;
+    }
+  }
+  const auto folder = bench::DataFolder() / ("MAIN_MSMS_" + std::to_string(count));
+  if (!bench::EnsureLibraryFromFile(folder, generated)) return 1;
+  std::printf("library %s ready in %.1f s\n", folder.c_str(), SecondsSince(t0));
+
+  double indexSeconds = 0, indexCpuSeconds = 0, indexPeakMb = 0;
+  if (!TimeIndexBuild(folder, indexSeconds, indexCpuSeconds, indexPeakMb)) {
+    std::fprintf(stderr, "the search index of %s was not built\n", folder.c_str());
+    return 1;
+  }
+  std::printf("search index built from the store in %.1f s (processor time %.1f s), peak resident set of the build %.0f MB\n",
+              indexSeconds, indexCpuSeconds, indexPeakMb);
+
+  // Real items spread over the file, those with a precursor and peaks.
+  std::vector<std::unique_ptr<tolvan32::OwnedEngineRecord>> queries;
+  std::vector<std::string> accessions;
+  {
+    std::string error;
+    const auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
+    std::vector<tolvan32::ImportedSpectrum> usable;
+    for (tolvan32::ImportedSpectrum item; reader && reader->Next(item);) {
+      if (item.problem.empty() && item.precursorMz > 0 && !item.peaks.empty()) usable.push_back(item);
+    }
+    const size_t step = std::max<size_t>(1, usable.size() / std::max<size_t>(1, queryCount));
+    for (size_t i = 0; i < usable.size() && queries.size() < queryCount; i += step) {
+      queries.push_back(std::make_unique<tolvan32::OwnedEngineRecord>());
+      tolvan32::ImportedToEngineRecord(NoisyQuery(usable[i], 0x5EED0000ull + i), tolvan32::ImportOptions{},
+                                       queries.back()->record);
+      accessions.push_back(bench::CommentItem(usable[i].comment, "DB#"));
+    }
+  }
+
+  const size_t before = bench::ResidentBytes();
+  if (!bench::OpenEngineWith(folder)) {
+    std::fprintf(stderr, "cannot register %s\n", folder.c_str());
+    return 1;
+  }
+  const size_t registered = bench::ResidentBytes();
+  std::vector<SpectrumLocator> locators;
+  std::vector<HitScores> scores;
+  t0 = std::chrono::steady_clock::now();
+  bench::SearchTandemLibrary(queries[0]->record, kAlgorithmMsMs, 0.01, 0.03, locators, scores);
+  std::printf("registering: resident set +%.0f MB; first search (reads the index files) %.2f s, +%.0f MB\n",
+              (registered - before) / 1e6, SecondsSince(t0), (bench::ResidentBytes() - registered) / 1e6);
+  std::fflush(stdout);
+
+  auto run = [&](const char* name, int32_t type, double precursorTolerance) {
+    std::vector<double> ms, cpuMs;
+    size_t failed = 0, withHits = 0, ownFirst = 0;
+    for (size_t i = 0; i < queries.size(); ++i) {
+      const auto a = std::chrono::steady_clock::now();
+      const double cpu = ThreadCpuMs();
+      const bool ok = bench::SearchTandemLibrary(queries[i]->record, type, precursorTolerance, 0.03, locators, scores);
+      cpuMs.push_back(ThreadCpuMs() - cpu);
+      ms.push_back(1000.0 * SecondsSince(a));
+      failed += ok ? 0 : 1;
+      if (locators.empty()) continue;
+      ++withHits;
+      ownFirst += WithoutCopyMark(bench::HitAccession(locators[0])) == accessions[i] ? 1 : 0;
+    }
+    const double median = bench::Percentile(ms, 0.5), p90 = bench::Percentile(ms, 0.9);
+    std::printf("%-30s median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms, max %7.2f ms (%zu queries, %zu with "
+                "hits, %zu failed; its own spectrum or a copy first: %zu)\n",
+                name, median, bench::Percentile(cpuMs, 0.5), p90, ms.empty() ? 0.0 : ms.back(), ms.size(), withHits,
+                failed, ownFirst);
+    std::fflush(stdout);
+  };
+  run("MS/MS, precursor window 0.01", kAlgorithmMsMs, 0.01);
+  run("MS/MS, open", kAlgorithmMsMs, 0);
+  run("MS/MS Hybrid, open", kAlgorithmMsMsHybrid, 0);
+  std::printf("resident set after the searches: +%.0f MB since registering\n",
+              (bench::ResidentBytes() - registered) / 1e6);
+  bench::CloseEngine();
+  return 0;
+}
