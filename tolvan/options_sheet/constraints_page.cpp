@@ -89,6 +89,8 @@ ConstraintsPage::ConstraintsPage(SearchConstraints& constraints, int32_t searchT
     auto* item = new QListWidgetItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), list_);
     item->setCheckState(Qt::Unchecked);
   }
+  // Every row shows without scrolling.
+  list_->setMinimumHeight(list_->sizeHintForRow(0) * kConstraintRowCount + 2 * list_->frameWidth() + 4);
   layout->addWidget(list_, 1);
 
   // Below the list: the fields of the selected row. The other constraints are edited in

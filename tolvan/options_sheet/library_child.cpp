@@ -1,10 +1,11 @@
 #include "tolvan/options_sheet/library_child.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "tolvan/engine_client/library_list.h"
@@ -41,16 +42,25 @@ LibraryChild::LibraryChild(LibraryList& libraries, int32_t searchType, QWidget* 
   up_->setToolTip("Move Up (Alt+Up Arrow)");
   down_->setToolTip("Move Down (Alt+Down Arrow)");
 
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->addWidget(new QLabel("Available Libs:"), 0, 0);
-  grid->addWidget(new QLabel("Included Libs:"), 0, 2);
-  grid->addWidget(available_, 1, 0, 4, 1);
-  grid->addWidget(add_, 1, 1);
-  grid->addWidget(selected_, 1, 2, 4, 1);
-  grid->addWidget(delete_, 2, 1);
-  grid->addWidget(up_, 3, 1);
-  grid->addWidget(down_, 4, 1, Qt::AlignTop);
+  // Available libraries, the buttons, the chosen libraries: each list under its caption.
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel("Available Libs:"));
+  left->addWidget(available_, 1);
+  auto* buttons = new QVBoxLayout;
+  buttons->addSpacing(QLabel("A").sizeHint().height());
+  for (QPushButton* button : {add_, delete_, up_, down_}) {
+    button->setAutoDefault(false);
+    buttons->addWidget(button);
+  }
+  buttons->addStretch();
+  auto* right = new QVBoxLayout;
+  right->addWidget(new QLabel("Included Libs:"));
+  right->addWidget(selected_, 1);
+  row->addLayout(left, 1);
+  row->addLayout(buttons);
+  row->addLayout(right, 1);
 
   connect(add_, &QPushButton::clicked, this, &LibraryChild::AddSelected);
   connect(available_, &QListWidget::itemDoubleClicked, this, &LibraryChild::AddSelected);
