@@ -9,6 +9,8 @@
 #include <QLineEdit>
 
 #include "sheet_test_support.h"
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/options_sheet/search_summary_sheet.h"
 
 namespace tolvan {
 
@@ -71,6 +73,29 @@ TEST_F(SheetTest, EveryPageIsLaidOutWithoutClippingOrOverlap) {
       }
     }
     ClickCancel();
+  }
+}
+
+TEST_F(SheetTest, SummaryPagesAreLaidOutWithoutClippingOrOverlap) {
+  const QString shots = qEnvironmentVariable("TOLVAN_SHEET_SCREENSHOTS");
+  for (int32_t type : {kSearchLibrarySpectrum, kSearchAnyPeaks}) {
+    SearchSummaryInput in;
+    in.searchType = type;
+    in.libraries = {"mainlib", "mine"};
+    in.peakConditions = {PeakCondition{.mz = 77, .lowIntensity = 5, .highIntensity = 100, .kind = u'N'}};
+    in.constraintsUsed = true;
+    in.constraints.peaksActive = true;
+    in.constraints.peaks = {{91, 10, 100, u'N'}};
+    in.constraints.tagsActive = true;
+    in.constraints.tags = "SOLVENT=water";
+    CSpectSrchShowPropertySheet summary(in, [](const ExactMassOptions&, uint32_t&, uint32_t&) { return false; });
+    summary.show();
+    for (int i = 0; i < summary.Tabs()->count(); ++i) {
+      summary.Tabs()->setCurrentIndex(i);
+      QApplication::processEvents();
+      ExpectLaidOut(summary.Tabs()->widget(i), &summary, "summary of type " + std::to_string(type));
+      if (!shots.isEmpty()) summary.grab().save(QString("%1/summary%2-%3.png").arg(shots).arg(type).arg(i));
+    }
   }
 }
 
