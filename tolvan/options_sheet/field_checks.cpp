@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "common/chem/formula_normaliser.h"
 
@@ -43,19 +44,25 @@ std::optional<double> ParseNumberText(std::string_view text) {
   return v;
 }
 
-FieldCheck ReadIntegerField(std::string_view text, int32_t& value) {
-  const std::optional<int32_t> v = ParseIntegerText(text);
-  if (!v) return Refusal{kPromptInteger, {}};
-  value = *v;
+namespace {
+
+// A parsed field checked against its range, with the prompt for each failure.
+template <class T>
+FieldCheck ReadWithin(const std::optional<T>& parsed, unsigned notReadable, unsigned outside, T lo, T hi, T& value) {
+  if (!parsed) return Refusal{notReadable, {}};
+  if (*parsed < lo || *parsed > hi) return Refusal{outside, {lo, hi}};
+  value = *parsed;
   return std::nullopt;
 }
 
+}  // namespace
+
+FieldCheck ReadIntegerField(std::string_view text, int32_t& value) {
+  return ReadIntegerField(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value);
+}
+
 FieldCheck ReadIntegerField(std::string_view text, int32_t lo, int32_t hi, int32_t& value) {
-  int32_t v = 0;
-  if (FieldCheck refused = ReadIntegerField(text, v)) return refused;
-  if (v < lo || v > hi) return Refusal{kPromptIntegerRange, {lo, hi}};
-  value = v;
-  return std::nullopt;
+  return ReadWithin(ParseIntegerText(text), kPromptInteger, kPromptIntegerRange, lo, hi, value);
 }
 
 FieldCheck ReadUnsignedField(std::string_view text, int32_t& value) {
@@ -67,18 +74,11 @@ FieldCheck ReadUnsignedField(std::string_view text, int32_t& value) {
 }
 
 FieldCheck ReadNumberField(std::string_view text, double& value) {
-  const std::optional<double> v = ParseNumberText(text);
-  if (!v) return Refusal{kPromptNumber, {}};
-  value = *v;
-  return std::nullopt;
+  return ReadNumberField(text, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), value);
 }
 
 FieldCheck ReadNumberField(std::string_view text, double lo, double hi, double& value) {
-  double v = 0;
-  if (FieldCheck refused = ReadNumberField(text, v)) return refused;
-  if (v < lo || v > hi) return Refusal{kPromptNumberRange, {lo, hi}};
-  value = v;
-  return std::nullopt;
+  return ReadWithin(ParseNumberText(text), kPromptNumber, kPromptNumberRange, lo, hi, value);
 }
 
 FieldCheck ValidateFormulaField(std::string& text) {

@@ -76,17 +76,22 @@ QString GroupOf(int32_t type, const QString& before) {
 }
 QString CheckOf(int32_t type, const QString& before) { return type >= 6 ? "in spectrum" : type >= 3 ? "Nom. Mass" : before; }
 
+// Records that open the page on a sub-type and presearch, with the precursor field on.
+std::function<void(SheetRecords&)> OnSubtype(int32_t type, int presearch) {
+  return [type, presearch](SheetRecords& r) {
+    r.options.searchType = type;
+    r.options.presearch = presearch;
+    r.options.precursorMwFromSpectrum = false;
+    r.options.precursorFromSpectrum = false;
+    r.options.precursorMw = 180;
+    r.options.parentMass = 181.07;
+  };
+}
+
 TEST_F(SheetTest, SubtypeStateOnOpeningEveryTypeAndPresearch) {
   for (int32_t type = 0; type <= 8; ++type) {
     for (int presearch = 0; presearch <= 4; ++presearch) {
-      Open(kSearchLibrarySpectrum, [&](SheetRecords& r) {
-        r.options.searchType = type;
-        r.options.presearch = presearch;
-        r.options.precursorMwFromSpectrum = false;
-        r.options.precursorFromSpectrum = false;
-        r.options.precursorMw = 180;
-        r.options.parentMass = 181.07;
-      });
+      Open(kSearchLibrarySpectrum, OnSubtype(type, presearch));
       const SearchControls c(Page(P::Search));
       ExpectControlsOf(c, type, presearch, GroupOf(type, "Precursor MW"), CheckOf(type, "Nom. Mass"));
       if (type >= 3) {
@@ -99,14 +104,7 @@ TEST_F(SheetTest, SubtypeStateOnOpeningEveryTypeAndPresearch) {
 TEST_F(SheetTest, SubtypeStateOnChoosingEverySubtype) {
   for (int32_t from = 0; from <= 8; ++from) {
     for (int presearch = 0; presearch <= 4; ++presearch) {
-      Open(kSearchLibrarySpectrum, [&](SheetRecords& r) {
-        r.options.searchType = from;
-        r.options.presearch = presearch;
-        r.options.precursorMwFromSpectrum = false;
-        r.options.precursorFromSpectrum = false;
-        r.options.precursorMw = 180;
-        r.options.parentMass = 181.07;
-      });
+      Open(kSearchLibrarySpectrum, OnSubtype(from, presearch));
       const SearchControls c(Page(P::Search));
       QString group = GroupOf(from, "Precursor MW"), check = CheckOf(from, "Nom. Mass");
       int start = c.CheckedPresearch();  // the page's own choice on opening
