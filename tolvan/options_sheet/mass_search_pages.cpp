@@ -31,7 +31,9 @@ QStringList IsotopeCounts() {
 // charge and the isotopic peak to find.
 class MassValuePage : public OptionPage {
  protected:
-  MassValuePage(OptionPageId id, bool& useConstraints, const QString& otherIsotopes) : OptionPage(id), useConstraints_(useConstraints) {
+  // `amongText` is the second "Find" choice, `afterList` the text after its list (may be empty).
+  MassValuePage(OptionPageId id, bool& useConstraints, const QString& amongText, const QString& afterList)
+      : OptionPage(id), useConstraints_(useConstraints) {
     kind_->setObjectName("valueKind");
     value_->setObjectName("searchValue");
     units_->setObjectName("units");
@@ -52,13 +54,13 @@ class MassValuePage : public OptionPage {
     auto* find = new QGroupBox("Find");
     auto* findRow = new QGridLayout(find);
     auto* mono = new QRadioButton("Monoisotopic precursor mass");
-    auto* among = new QRadioButton(otherIsotopes);
+    auto* among = new QRadioButton(amongText);
     find_->addButton(mono, 0);
     find_->addButton(among, 1);
     findRow->addWidget(mono, 0, 0, 1, 3);
     findRow->addWidget(among, 1, 0);
     findRow->addWidget(isotope_, 1, 1);
-    if (otherIsotopes == "Among") findRow->addWidget(new QLabel("most abundant isotopes"), 1, 2);
+    if (!afterList.isEmpty()) findRow->addWidget(new QLabel(afterList), 1, 2);
     findRow->setColumnStretch(3, 1);
     findGroup_ = find;
     grid_->addWidget(find, 8, 0, 1, 3);
@@ -126,7 +128,7 @@ class MassValuePage : public OptionPage {
 class ExactMassPage : public MassValuePage {
  public:
   ExactMassPage(ExactMassOptions& options, bool& useConstraints)
-      : MassValuePage(OptionPageId::ExactMass, useConstraints, "Among"), options_(options) {
+      : MassValuePage(OptionPageId::ExactMass, useConstraints, "Among", "most abundant isotopes"), options_(options) {
     gain_->setObjectName("gainFormula");
     gainKind_->setObjectName("gainKind");
     grid_->addWidget(gainLabel_, 4, 0);
@@ -176,7 +178,7 @@ class ExactMassPage : public MassValuePage {
 class PrecursorPage : public MassValuePage {
  public:
   PrecursorPage(PrecursorOptions& options, bool& useConstraints)
-      : MassValuePage(OptionPageId::Precursor, useConstraints, "Isotope"), options_(options) {
+      : MassValuePage(OptionPageId::Precursor, useConstraints, "Isotope", {}), options_(options) {
     polarity_->setObjectName("polarity");
     grid_->addWidget(matchPolarity_, 6, 0, 1, 3);
     grid_->addWidget(polarityLabel_, 4, 0);

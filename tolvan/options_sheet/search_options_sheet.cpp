@@ -1,7 +1,6 @@
 #include "tolvan/options_sheet/search_options_sheet.h"
 
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
