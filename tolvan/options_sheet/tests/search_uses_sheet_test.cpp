@@ -7,6 +7,7 @@
 #include "sheet_test_support.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_settings.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
@@ -80,6 +81,17 @@ TEST_F(SearchUsesSheet, ToleranceAndConstraintReachTheEngineRequest) {
   EXPECT_TRUE(sink.messages.empty());
   EXPECT_EQ(context.settings.searchOptions.precursorTolerance, 0.5);
   EXPECT_TRUE(context.settings.constraints.useInLibrarySearch);
+
+  // What the program saves at exit and reads at the next start.
+  testing_support::TempDir dir;
+  platform::Profile profile(dir / "tolvan.ini");
+  ASSERT_TRUE(SaveSearchSettings(context.settings, context.libraries, profile));
+  SearchSettings reread;
+  LoadSearchSettings(profile, true, reread);
+  EXPECT_EQ(reread.searchOptions.precursorTolerance, 0.5);
+  EXPECT_TRUE(reread.constraints.mwActive);
+  EXPECT_EQ(reread.constraints.mwMin, 90);
+  EXPECT_EQ(reread.constraints.mwMax, 120);
 
   RecordingEngine engine;
   int32_t mwMin = -1, mwMax = -1;
