@@ -203,6 +203,12 @@ constexpr StringEntry kStrings[] = {
     {4420, "No printer is installed: the report was not printed."},
     {4421, "The report could not be printed."},
     {57344, "Tolvan 2.0"},
+    // The prompts of a dialog's number fields.
+    {61712, "Enter an integer."},
+    {61713, "Enter a number."},
+    {61714, "Enter an integer between %d and %d."},
+    {61715, "Enter a number between %g and %g."},
+    {61719, "Enter a positive integer."},
 };
 
 constexpr bool SortedAndUnique() {

@@ -52,8 +52,8 @@ constexpr MenuItemEntry kSearch[] = {
 };
 
 constexpr MenuItemEntry kOptions[] = {
-    {32908, "Library &Search Options"},
-    {33022, "Set search constraints"},
+    {command::kLibrarySearchOptions, "Library &Search Options"},
+    {command::kSetSearchConstraints, "Set search constraints"},
     {33026, "Match number of rings"},
     {33017, "Comment fields options"},
     {command::kSetReplicateOptions, "Set replicates display options"},

@@ -10,11 +10,14 @@
 #include "corvash/corvash_ui.h"
 #include "platform/single_instance.h"
 #include "platform/utf16.h"
+#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
+#include "tolvan/options_sheet/edit_search_options.h"
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/library_folder_dialog.h"
 #include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_window_placement.h"
 #include "tolvan/shell/tolvan_document.h"
 #include "tolvan/views/qt_view_style.h"
@@ -138,6 +141,17 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
   });
   // Without the online service the Lib. Search window's Options menu offers no ZOV options.
   if (!app_.OnlineService()) frame_->RemoveZovOptionsItem();
+  // "Library Search Options" and "Set search constraints" open the library search's sheet.
+  for (const unsigned id : {command::kLibrarySearchOptions, command::kSetSearchConstraints}) {
+    frame_->SetCommandHandler(
+        id,
+        [this] {
+          if (SearchContext* context = app_.GetSearchContext()) {
+            EditSearchOptions(*context, kSearchLibrarySpectrum, frame_.get());
+          }
+        },
+        [this] { return app_.GetSearchContext() != nullptr; });
+  }
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());
   return true;

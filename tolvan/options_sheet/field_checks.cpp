@@ -1,0 +1,97 @@
+#include "tolvan/options_sheet/field_checks.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "common/chem/formula_normaliser.h"
+
+namespace tolvan {
+
+namespace {
+
+constexpr unsigned kInvalidFormula = 4015;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::string Trimmed(std::string_view text) {
+  size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return std::string(text.substr(first, last - first));
+}
+
+std::optional<int32_t> ParseIntegerText(std::string_view text) {
+  const std::string s = Trimmed(text);
+  if (s.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (end != s.c_str() + s.size() || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+std::optional<double> ParseNumberText(std::string_view text) {
+  const std::string s = Trimmed(text);
+  if (s.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || v != v) return std::nullopt;  // trailing text or NaN
+  return v;
+}
+
+namespace {
+
+// A parsed field checked against its range, with the prompt for each failure.
+template <class T>
+FieldCheck ReadWithin(const std::optional<T>& parsed, unsigned notReadable, unsigned outside, T lo, T hi, T& value) {
+  if (!parsed) return Refusal{notReadable, {}};
+  if (*parsed < lo || *parsed > hi) return Refusal{outside, {lo, hi}};
+  value = *parsed;
+  return std::nullopt;
+}
+
+}  // namespace
+
+FieldCheck ReadIntegerField(std::string_view text, int32_t& value) {
+  return ReadIntegerField(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), value);
+}
+
+FieldCheck ReadIntegerField(std::string_view text, int32_t lo, int32_t hi, int32_t& value) {
+  return ReadWithin(ParseIntegerText(text), kPromptInteger, kPromptIntegerRange, lo, hi, value);
+}
+
+FieldCheck ReadUnsignedField(std::string_view text, int32_t& value) {
+  const std::string s = Trimmed(text);
+  const std::optional<int32_t> v = ParseIntegerText(s);
+  if (!v || s.front() == '-' || s.front() == '+') return Refusal{kPromptPositiveInteger, {}};
+  value = *v;
+  return std::nullopt;
+}
+
+FieldCheck ReadNumberField(std::string_view text, double& value) {
+  return ReadNumberField(text, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), value);
+}
+
+FieldCheck ReadNumberField(std::string_view text, double lo, double hi, double& value) {
+  return ReadWithin(ParseNumberText(text), kPromptNumber, kPromptNumberRange, lo, hi, value);
+}
+
+FieldCheck ValidateFormulaField(std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::array<char, 64> buffer{};
+  if (text.size() >= buffer.size()) return Refusal{kInvalidFormula, {text}};
+  std::memcpy(buffer.data(), text.data(), text.size());
+  const double result = chem::StandardHill(buffer.data(), chem::kHillUpperCaseRetry);
+  // A formula whose canonical form is longer than the text typed is valid; it stays as typed.
+  if (result == chem::kHillNoRoom) return std::nullopt;
+  if (result < 0) return Refusal{kInvalidFormula, {text}};
+  text = buffer.data();
+  return std::nullopt;
+}
+
+}  // namespace tolvan
