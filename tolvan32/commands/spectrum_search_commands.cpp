@@ -67,6 +67,15 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   r.minAbundance = request.minAbundance;
   r.minMass = request.minMass;
   r.maxMass = request.maxMass;
+  if (r.type == SearchType::kMsmsInEi) {
+    // "MS/MS in EI": the product ions of a precursor ion against the EI spectra in which that
+    // ion stands out (RunLibrarySearch picks them), each compared up to the ion as in the
+    // Simple search: what the ion breaks into in the collision cell it mostly breaks into in
+    // the ion source as well.
+    r.type = SearchType::kSimple;
+    const int32_t ion = request.targetMW;
+    r.maxMass = r.maxMass > 0 ? std::min(r.maxMass, ion) : ion;
+  }
   // Fields of the packed request are read by value, never bound to references.
   const int32_t maxHits = request.maxHits, capacity = request.hitCapacity;
   int32_t limit = maxHits > 0 ? maxHits : capacity;
@@ -84,9 +93,9 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
 }
 
 std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType) {
-  // The identity and similarity types: the match before any retention-index penalty
-  // (the same as the match while no RI takes part) and the number of matched peaks.
-  if (searchType >= 0 && searchType <= 2) {
+  // The identity and similarity types on EI spectra: the match before any retention-index
+  // penalty (the same as the match while no RI takes part) and the number of matched peaks.
+  if ((searchType >= 0 && searchType <= 2) || searchType == static_cast<int32_t>(SearchType::kMsmsInEi)) {
     return {
         {"Match no RI", 12, [](const SearchHit& h) { return static_cast<float>(h.match); }},
         {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
@@ -157,10 +166,7 @@ void IgnorePrecursorPeaks(const EngineRequest& request, search::TandemSpectrumIn
 }  // namespace
 
 int32_t CmdSetUpSpectrumSearch(EngineRequest& request) {
-  if (request.searchType < 0 || request.searchType > static_cast<int32_t>(SearchType::kMsms) ||
-      request.searchType == static_cast<int32_t>(SearchType::kMsmsInEi)) {
-    return kEngineBadArgument;
-  }
+  if (request.searchType < 0 || request.searchType > static_cast<int32_t>(SearchType::kMsms)) return kEngineBadArgument;
   std::memset(request.extraColumnNames, 0, sizeof request.extraColumnNames);
   std::memset(request.extraColumnKinds, 0, sizeof request.extraColumnKinds);
   const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
@@ -651,6 +657,15 @@ bool AnswersRefiningPass(const FirstPass& pass, const EngineRequest& request, in
   return true;
 }
 
+// Whether a library spectrum has a peak at `mz` of at least 5% of its base peak: the
+// spectra an "MS/MS in EI" search of that precursor ion compares.
+bool IonStandsOut(const search::StoredSpectrum& spectrum, int32_t mz) {
+  static const uint16_t kFloor = search::QuantizeRelativeAbundance(0.05);
+  const uint16_t* end = spectrum.mz + spectrum.count;
+  const uint16_t* at = std::lower_bound(spectrum.mz, end, static_cast<uint16_t>(mz));
+  return at != end && *at == mz && spectrum.relative[at - spectrum.mz] >= kFloor;
+}
+
 int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, bool refining = false) {
   if (request.record == nullptr || request.hits == nullptr || request.hitCapacity <= 0) return kEngineBadArgument;
   const int32_t previousCount = request.hitCount;
@@ -659,12 +674,16 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, 
   const std::optional<FirstPass> firstPass = std::exchange(LastFirstPass(), std::nullopt);
   std::optional<ConstraintFilter> constraints;
   if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
+  const bool inEi = request.searchType == static_cast<int32_t>(SearchType::kMsmsInEi);
+  const int32_t precursorIon = request.targetMW;
+  if (inEi && (precursorIon <= 0 || precursorIon > search::kMaxMz)) return kEngineBadArgument;
   SelectedLibraries selected;
   if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
-  if (constraints) {
-    options.accept = [&constraints, &selected](uint32_t library, uint32_t spectrum) {
+  if (constraints || inEi) {
+    options.accept = [&constraints, &selected, inEi, precursorIon](uint32_t library, uint32_t spectrum) {
+      if (inEi && !IonStandsOut(selected.indexes[library]->spectrum(spectrum), precursorIon)) return false;
       const SearchableLibrary& l = selected.libraries[library];
-      return constraints->Accepts(*l.snapshot, *l.facts, spectrum);
+      return !constraints || constraints->Accepts(*l.snapshot, *l.facts, spectrum);
     };
   }
   const auto locatorOf = [&selected](const search::SearchHit& h) {
@@ -673,13 +692,13 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, 
   };
   const RecordQuery query = QueryOfRecord(*request.record);
   const std::string fingerprint = SearchFingerprint(options, query);
-  if (refining && !constraints && firstPass &&
+  if (refining && !constraints && !inEi && firstPass &&
       AnswersRefiningPass(*firstPass, request, previousCount, fingerprint, selected)) {
     return WriteSearchAnswer(request, firstPass->outcome, locatorOf);
   }
   search::SearchOutcome outcome = search::SearchLibraries(selected.indexes, query.query(), options);
   const int32_t result = WriteSearchAnswer(request, outcome, locatorOf);
-  if (!refining && !constraints && result == kEngineOk) {
+  if (!refining && !constraints && !inEi && result == kEngineOk) {
     const int32_t written = request.hitCount;
     std::vector<EngineHit> hits(request.hits, request.hits + written);
     LastFirstPass() = FirstPass{fingerprint, options.maxHits, std::move(hits), std::move(selected), std::move(outcome)};

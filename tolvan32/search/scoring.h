@@ -12,7 +12,8 @@
 namespace tolvan32::search {
 
 // Library search types. Quick, Ident and Simple are served here; Hybrid, Neutral Loss and
-// MS/MS by the tandem search (tandem_search.h); "MS/MS in EI" is refused.
+// MS/MS by the tandem search (tandem_search.h); "MS/MS in EI" is a Simple search of the
+// EI spectra in which the precursor ion stands out (the engine's search command).
 enum class SearchType : int32_t {
   kQuick = 0,
   kIdent = 1,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -60,7 +61,7 @@ int32_t Call(EngineRequest& r, int32_t code) {
 }
 
 TEST_F(SearchCommands, SetUpNamesTheExtraColumnsOfTheEiTypes) {
-  for (int32_t type : {0, 1, 2}) {
+  for (int32_t type : {0, 1, 2, 5}) {
     Blocks blk;
     blk.request.searchType = type;
     std::memset(blk.request.extraColumnNames, 'x', sizeof blk.request.extraColumnNames);
@@ -71,9 +72,9 @@ TEST_F(SearchCommands, SetUpNamesTheExtraColumnsOfTheEiTypes) {
     EXPECT_EQ(blk.request.extraColumnKinds[1], 5);   // hit-list column 15
     for (int c = 2; c < kExtraColumnCount; ++c) EXPECT_EQ(blk.request.extraColumnNames[c][0], '\0');
   }
-  Blocks neutralLoss;
-  neutralLoss.request.searchType = 5;  // "MS/MS in EI" is not served yet: no columns, an error
-  EXPECT_EQ(Call(neutralLoss.request, ENGINE_SEARCH_SPECTRUM_SETUP), kEngineBadArgument);
+  Blocks unknown;
+  unknown.request.searchType = 9;
+  EXPECT_EQ(Call(unknown.request, ENGINE_SEARCH_SPECTRUM_SETUP), kEngineBadArgument);
 }
 
 TEST_F(SearchCommands, CompareGivesTheSearchScoresAndExplanationsInsideTheBlock) {
@@ -291,7 +292,7 @@ class LibrarySearchCommands : public EngineTest {
     int32_t inLibrary = 0;
   };
   Answer Search(int32_t code, const StoredSpectrum& s, int32_t maxHits, const char* text = "",
-                int32_t refineMaxHits = 0) {
+                int32_t refineMaxHits = 0, int32_t searchType = 1, int32_t targetMw = 0) {
     Record query;
     FillRecord(s, query);
     Request req(code);
@@ -300,7 +301,8 @@ class LibrarySearchCommands : public EngineTest {
     req.r.selection.positions[1] = 1;
     req.r.selection.kinds[0] = req.r.selection.kinds[1] = kSelectionKindUser;
     req.r.record = query.rec.get();
-    req.r.searchType = 1;
+    req.r.searchType = searchType;
+    req.r.targetMW = targetMw;
     req.r.minAbundance = 1;
     std::strcpy(req.r.text, text);
     Answer a;
@@ -361,6 +363,55 @@ TEST_F(LibrarySearchCommands, FindsTheQueryInItsLibraryWithScoresInEveryArray) {
     EXPECT_EQ(a.match[a.hits.size()], -7);  // nothing past the hits
     EXPECT_GT(a.inLibrary, 0);
   }
+}
+
+// The stored peaks of a spectrum at or above `fraction` of its base peak.
+bool HasPeak(const StoredSpectrum& s, int32_t mz, double fraction) {
+  int32_t base = 0, at = 0;
+  for (const auto& p : s.peaks) {
+    base = std::max(base, p.abundance);
+    if (p.mz == mz) at = p.abundance;
+  }
+  return at > 0 && at >= fraction * base;
+}
+
+TEST_F(LibrarySearchCommands, MsMsInEiComparesTheSpectraInWhichThePrecursorIonStandsOut) {
+  // The product ions of a fragment ion of a real spectrum: the ion and the peaks under it.
+  int checked = 0;
+  for (size_t i : {size_t{17}, size_t{140}, size_t{333}}) {
+    const StoredSpectrum& source = spectra_[i];
+    int32_t ion = 0;
+    for (const auto& p : source.peaks) {
+      const auto below = std::count_if(source.peaks.begin(), source.peaks.end(), [&](auto& q) { return q.mz < p.mz; });
+      if (below >= 5 && HasPeak(source, p.mz, 0.3)) ion = p.mz;
+    }
+    if (ion == 0) continue;
+    SCOPED_TRACE(source.name + " from " + std::to_string(ion));
+    StoredSpectrum products = source;
+    std::erase_if(products.peaks, [&](const StoredPeak& p) { return p.mz > ion; });
+    const Answer a = Search(ENGINE_SEARCH_SPECTRUM, products, 6000, "", 0, 5, ion);
+    ASSERT_EQ(a.result, kEngineOk);
+    ASSERT_FALSE(a.hits.empty());
+    // Every hit has the ion at 5% or more; the source, compared up to the ion, matches best.
+    for (const EngineHit& h : a.hits) {
+      const size_t k = h.library == 0 ? static_cast<size_t>(h.id - 1) : static_cast<size_t>(h.id) + 249;
+      EXPECT_TRUE(HasPeak(spectra_[k], ion, 0.05)) << spectra_[k].name;
+    }
+    const int8_t library = i < 250 ? 0 : 1;
+    const int32_t id = static_cast<int32_t>(i < 250 ? i + 1 : i - 249);
+    const auto own = std::find_if(a.hits.begin(), a.hits.end(), [&](const EngineHit& h) {
+      return static_cast<int32_t>(h.id) == id && h.library == library;
+    });
+    ASSERT_NE(own, a.hits.end());
+    EXPECT_EQ(a.match[static_cast<size_t>(own - a.hits.begin())], a.match[0]);
+    EXPECT_GE(a.match[0], 990);
+    // The spectra without the ion are not compared at all.
+    size_t withIon = 0;
+    for (const StoredSpectrum& s : spectra_) withIon += HasPeak(s, ion, 0.05) ? 1 : 0;
+    EXPECT_LE(a.hits.size(), withIon);
+    ++checked;
+  }
+  EXPECT_GE(checked, 2);
 }
 
 TEST_F(LibrarySearchCommands, TheRefiningPassKeepsTheBestHitsOfTheFirst) {
@@ -445,7 +496,7 @@ TEST_F(LibrarySearchCommands, BadSelectionsAndMissingBuffersAreRefused) {
   req.r.hits = nullptr;
   EXPECT_EQ(req.Call(), kEngineBadArgument);
   req.r.hits = hits.data();
-  req.r.searchType = 5;  // "MS/MS in EI": not served yet
+  req.r.searchType = 5;  // "MS/MS in EI" without its precursor ion
   EXPECT_EQ(req.Call(), kEngineBadArgument);
   EXPECT_EQ(static_cast<int32_t>(req.r.hitCount), 0);
 }
