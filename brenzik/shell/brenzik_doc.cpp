@@ -29,7 +29,6 @@ BrenzikDoc::BrenzikDoc(std::filesystem::path iniPath, DocServices services)
     : iniPath_(std::move(iniPath)), services_(std::move(services)) {
   const platform::Profile ini(iniPath_);
   values = LoadDocValues(ini);
-  values.options.showFragments = false;
   paneFonts = LoadPaneFonts(ini);
 }
 

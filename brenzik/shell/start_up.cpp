@@ -34,6 +34,11 @@ bool IsAutomationStart(std::string_view line) {
   return line.find("/Automation") != std::string_view::npos || line.find("-Automation") != std::string_view::npos;
 }
 
+bool IsProgramSwitch(std::string_view argument) {
+  return RegistrationSwitchOf(argument) != RegistrationSwitch::kNone || argument == "/Automation" ||
+         argument == "-Automation";
+}
+
 void RecentFileList::Load(const platform::Profile& ini) {
   entries_.clear();
   for (int i = 1; i <= kSize; ++i) {

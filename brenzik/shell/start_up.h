@@ -24,6 +24,9 @@ RegistrationSwitch RegistrationSwitchOf(std::string_view commandLine);
 // "/Automation" or "-Automation" anywhere, in this case exactly.
 bool IsAutomationStart(std::string_view commandLine);
 
+// One of the switches above ("/Automation", "-RegServer" ...), as one argument.
+bool IsProgramSwitch(std::string_view argument);
+
 // The recently used files, most recent first, in the INI file's "Recent File List".
 class RecentFileList {
  public:

@@ -10,6 +10,7 @@ ChooseFontDlg::ChooseFontDlg(const QFont& initial, QWidget* parent)
   // The font dialog's controls inside this window, with this window's buttons below the box.
   fonts_->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
   fonts_->setWindowFlags(Qt::Widget);
+  fonts_->setSizeGripEnabled(false);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -6,6 +6,7 @@
 
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/shell/tests/doc_test_support.h"
+#include "platform/files.h"
 
 namespace brenzik {
 namespace {
@@ -22,12 +23,7 @@ class RecordingView : public DocView {
   std::vector<std::string> names;
 };
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string ReadAll(const std::filesystem::path& path) { return platform::ReadWholeFile(path).value_or("<unreadable>"); }
 
 TEST(DocumentFiles, OpensMassbankSpectrumAndStructureAndReopensWhatItSaved) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");

@@ -50,6 +50,9 @@ TEST(StartUp, ProgramNameAndCommandLine) {
   EXPECT_EQ(RegistrationSwitchOf("/RegServer /Automation"), RegistrationSwitch::kNone);
   EXPECT_TRUE(IsAutomationStart("/RegServer /Automation"));
   EXPECT_FALSE(IsAutomationStart("/automation"));
+  EXPECT_TRUE(IsProgramSwitch("-Automation"));
+  EXPECT_TRUE(IsProgramSwitch("/unregserver"));
+  EXPECT_FALSE(IsProgramSwitch("/data/ei.msp"));
 }
 
 TEST(StartUp, RecentFilesKeepEightMostRecentFirst) {

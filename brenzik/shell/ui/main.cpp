@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
     if (brenzik::Splash* splash = brenzik::Splash::Current()) splash->CloseAfter(500);
 
     bool opened = false;
+    // Paths begin with "/" here, so only the program's own switches are passed over.
     for (const QString& argument : arguments)
-      if (!argument.startsWith('/') && !argument.startsWith('-'))
+      if (!brenzik::IsProgramSwitch(argument.toStdString()))
         opened = frame.OpenDocumentFile(argument.toStdString()) || opened;
     if (!opened) frame.ReopenRecentFile();
     status = QApplication::exec();

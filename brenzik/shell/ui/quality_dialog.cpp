@@ -53,7 +53,8 @@ QString DlgQual::ValueOf(const QString& label) const {
   return {};
 }
 
-DlgFormCalcOpt::DlgFormCalcOpt(const Values& v, QWidget* parent) : QDialog(parent), remembered_(v.rememberedChoice) {
+DlgFormCalcOpt::DlgFormCalcOpt(const Values& v, QWidget* parent)
+    : QDialog(parent), remembered_(v.rememberedChoice != 0 ? 1 : 0) {
   setWindowTitle("Formula Calculator options");
   auto* layout = new QVBoxLayout(this);
   const auto group = [this, layout](QButtonGroup& buttons, const char* title,
