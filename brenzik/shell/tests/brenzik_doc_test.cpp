@@ -108,6 +108,26 @@ TEST(DocumentFiles, StructureWithoutPeaksIsSavedBesideAnEmptySpectrumAndOpensAga
   EXPECT_EQ(other.doc->structure.pointCount, 44);
 }
 
+TEST(DocumentFiles, DamagedSideFileIsPassedOverAndTheSpectrumStillOpens) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  DocFixture f;
+  ASSERT_EQ(f.doc->PasteClipboardLines({"41 100", "43 999"}), 0);
+  const auto mol = f.dir / "a.mol";
+  ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(sdf, mol));
+  ASSERT_TRUE(f.doc->OnOpenDocument(mol));
+  const auto saved = f.dir / "cut.msp";
+  ASSERT_TRUE(f.doc->OnSaveDocument(saved));
+  const std::string side = ReadAll(f.dir / "cut.STB");
+  ASSERT_GT(side.size(), 60u);
+  for (const size_t keep : {side.size() - 1, size_t{60}, size_t{43}, size_t{10}}) {
+    testing_support::WriteTextFile(f.dir / "cut.STB", side.substr(0, keep));
+    DocFixture other;
+    EXPECT_TRUE(other.doc->OnOpenDocument(saved)) << keep;
+    EXPECT_EQ(other.doc->Slot(3).secondPeaks.peaks.size(), 2u) << keep;
+    EXPECT_EQ(other.doc->structure.pointCount, 0) << keep;
+  }
+}
+
 TEST(DocumentFiles, UnreadableFileBeepsAndLeavesAnEmptyDocument) {
   DocFixture f;
   ASSERT_EQ(f.doc->PasteClipboardLines({"41 100", "43 999"}), 0);
