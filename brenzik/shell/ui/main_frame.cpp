@@ -165,26 +165,37 @@ void MainFrame::BuildMenus() {
       ->setCheckable(true);
   AddAction(options, "ppmOrMda", "Ppm or mD tolerance", [this] { mzBar_->SwitchUnit(); })->setCheckable(true);
   options->addSeparator();
-  const std::pair<const char*, std::pair<const char*, OptionToggle>> toggles[] = {
-      {"errorSound", {"Error Sound On", OptionToggle::kErrorSound}},
-      {"onTop", {"OnTop", OptionToggle::kOnTop}},
-      {"reduceFlicker", {"Reduce Flicker", OptionToggle::kReduceFlicker}},
-      {"printBlackAndWhite", {"Print B&&W Only", OptionToggle::kPrintBlackAndWhite}},
-      {"chooseFontBeforePrinting", {"Choose font before printing", OptionToggle::kChooseFontBeforePrinting}},
+  struct Toggle {
+    const char* name;
+    const char* text;
+    const char* prompt;
+    OptionToggle option;
   };
-  for (const auto& [name, entry] : toggles) {
-    const OptionToggle option = entry.second;
-    AddAction(options, name, entry.first, [this, option] {
+  const Toggle toggles[] = {
+      {"errorSound", "Error Sound On", "Turn On/Off an Error Sound", OptionToggle::kErrorSound},
+      {"onTop", "OnTop", "Keep Brenzik Always On Top", OptionToggle::kOnTop},
+      {"reduceFlicker", "Reduce Flicker", "Reduce flicker when redrawing. When On, more memory is used.",
+       OptionToggle::kReduceFlicker},
+      {"printBlackAndWhite", "Print B&&W Only", "Print in black & white colors only", OptionToggle::kPrintBlackAndWhite},
+      {"chooseFontBeforePrinting", "Choose font before printing", "Choose Printer Font before each printing",
+       OptionToggle::kChooseFontBeforePrinting},
+  };
+  for (const Toggle& toggle : toggles) {
+    const OptionToggle option = toggle.option;
+    QAction* a = AddAction(options, toggle.name, toggle.text, [this, option] {
       const bool on = doc_.Toggle(option);
       // A shown window takes its new z-order at once; a hidden one when it is shown.
       if (option == OptionToggle::kOnTop && isVisible()) {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
         show();
       }
-    })->setCheckable(true);
+    });
+    a->setCheckable(true);
+    a->setStatusTip(toggle.prompt);
   }
   options->addSeparator();
-  AddAction(options, "spectrumQuality", "Spectrum &Quality", [this] { ShowSpectrumQuality(); });
+  AddAction(options, "spectrumQuality", "Spectrum &Quality", [this] { ShowSpectrumQuality(); })
+      ->setStatusTip("Spectrum Quality");
 
   QMenu* help = menuBar()->addMenu("&Help");
   AddAction(help, "about", "&About Brenzik...", [this] {

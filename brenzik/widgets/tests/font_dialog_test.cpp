@@ -37,6 +37,20 @@ TEST(ActionCombo, ActionsStandInOrderAndReplaceTheirOldEntries) {
   EXPECT_EQ(combo.count(), 0);
 }
 
+TEST(ActionCombo, ListIsAsHighAsItsEntries) {
+  brenzik_test::EnsureWidgetTestApp();
+  AutoHSizeComboBox combo;
+  combo.Attach(1040);
+  combo.show();
+  combo.showPopup();
+  EXPECT_EQ(combo.maxVisibleItems(), 1);
+  combo.hidePopup();
+  for (int i = 0; i < 30; ++i) combo.InsertAction(i, QString("action %1").arg(i), 0);
+  combo.showPopup();
+  EXPECT_EQ(combo.maxVisibleItems(), 30);
+  combo.hidePopup();
+}
+
 TEST(ChooseFont, ApplyToAllIsTheBoxStateWhicheverButtonClosed) {
   brenzik_test::EnsureWidgetTestApp();
   for (const bool accept : {true, false}) {
