@@ -44,8 +44,8 @@ int AutoHSizeComboBox::SelectedData() const {
   const int index = currentIndex();
   if (index < 0) return -1;
   bool ok = false;
-  const int data = itemData(index).toInt(&ok);
-  return ok ? data : -1;
+  const int selected = itemData(index).toInt(&ok);
+  return ok ? selected : -1;
 }
 
 int AutoHSizeComboBox::SelectAction(int action, bool focus) {
@@ -62,8 +62,8 @@ int AutoHSizeComboBox::SelectAction(int action, bool focus) {
 int AutoHSizeComboBox::GetSelectedAction() {
   if (!attached() || count() == 0) return -1;
   if (currentIndex() < 0) setCurrentIndex(0);
-  const int data = SelectedData();
-  return data < 0 ? -1 : data - 1;
+  const int selected = SelectedData();
+  return selected < 0 ? -1 : selected - 1;
 }
 
 int AutoHSizeComboBox::CountAction(int action) const {
@@ -86,8 +86,8 @@ int AutoHSizeComboBox::RemoveAction(int action) {
   if (remembered != -1 && remembered != 0 && remembered != action + 1 && count() > 0 &&
       itemData(0).toInt() == remembered && currentIndex() != 0)
     setCurrentIndex(0);
-  const int data = SelectedData();
-  const int result = count() == 0 || data < 0 ? -1 : data - 1;
+  const int selected = SelectedData();
+  const int result = count() == 0 || selected < 0 ? -1 : selected - 1;
   if (result >= 0 && result < count()) setCurrentIndex(result);
   return result;
 }
@@ -106,8 +106,8 @@ int AutoHSizeComboBox::InsertAction(int action, const QString& text, unsigned fl
       }
   if ((flags & 1u) != 0 || currentIndex() < 0) setCurrentIndex(position);
   if ((flags & 2u) != 0) setFocus();
-  const int data = SelectedData();
-  return data < 0 ? -1 : data - 1;
+  const int selected = SelectedData();
+  return selected < 0 ? -1 : selected - 1;
 }
 
 void AutoHSizeComboBox::showPopup() {

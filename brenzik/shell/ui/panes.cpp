@@ -15,13 +15,13 @@ namespace {
 constexpr int kDefaultPointSize = 8;
 
 canvas::FontSpec CanvasFont(const QFont& font) {
-  canvas::FontSpec spec;
-  spec.family = font.family().toStdString();
+  canvas::FontSpec wanted;
+  wanted.family = font.family().toStdString();
   const QFontInfo info(font);
-  spec.pixelHeight = std::max(info.pixelSize(), 6);
-  spec.bold = font.bold();
-  spec.italic = font.italic();
-  return spec;
+  wanted.pixelHeight = std::max(info.pixelSize(), 6);
+  wanted.bold = font.bold();
+  wanted.italic = font.italic();
+  return wanted;
 }
 
 }  // namespace
