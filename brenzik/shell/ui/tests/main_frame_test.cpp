@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -121,6 +122,16 @@ TEST(MainFrame, OpensSpectrumAndStructureSavesAndReopensWithTheStructure) {
   EXPECT_EQ(other.doc->compound.name, "1-NITROPYRENE");
   EXPECT_EQ(other.doc->structure.pointCount, 44);
   EXPECT_EQ(other.doc->Slot(0).secondPeaks.peaks.size(), 75u);
+}
+
+TEST(MainFrame, PasteOutsideAnEntryFieldGoesToTheDocument) {
+  Frame w;
+  MainFrame& frame = *w.frame;
+  QApplication::clipboard()->setText("41 100\n43 999\n");
+  frame.pane(PaneId::kMassSpectrum)->content()->setFocus();
+  frame.action("editPaste")->trigger();
+  EXPECT_EQ(w.f.doc->Slot(0).secondPeaks.peaks.size(), 2u);
+  EXPECT_EQ(frame.windowTitle(), "Clipboard - Brenzik");
 }
 
 TEST(MainFrame, RecentFileThatIsGoneIsPassedOver) {
