@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   }
 
   const std::filesystem::path iniPath = brenzik::InterpreterIniPath(program);
-  std::filesystem::create_directories(iniPath.parent_path());
+  std::error_code noFolder;  // a folder that cannot be made leaves the defaults, unsaved
+  std::filesystem::create_directories(iniPath.parent_path(), noFolder);
   brenzik::QualityLibrary quality;
   std::string cannotLoad;
   quality.Load(brenzik::QualityLibraryPath(program), &cannotLoad);
