@@ -484,6 +484,28 @@ bool SaveSpectrumArchive(const std::filesystem::path& path, const SpectrumTextRe
   return true;
 }
 
+bool ReadStructureSideFile(const std::filesystem::path& mspPath, StructureRecord* structure) {
+  const std::filesystem::path side = StructureSidePath(mspPath);
+  if (side.empty()) return false;
+  std::ifstream sideIn(side, std::ios::binary);
+  if (!sideIn) return false;
+  std::ostringstream sideBytes;
+  sideBytes << sideIn.rdbuf();
+  const std::string all = sideBytes.str();
+  if (all.size() < sizeof kStbHeader) return false;
+  const std::string body = all.substr(sizeof kStbHeader);
+  StructureRecord read{};
+  if (std::memcmp(all.data(), kStbHeader, sizeof kStbHeader) == 0) {
+    if (!ReadStbStructure(body, &read)) return false;
+  } else if (std::memcmp(all.data(), kOldStbHeader, sizeof kOldStbHeader) == 0) {
+    if (ConvertOldStructureRecord(&read, body) == 0) return false;
+  } else {
+    return false;
+  }
+  std::memcpy(structure, &read, sizeof read);
+  return true;
+}
+
 bool OpenSpectrumArchive(const std::filesystem::path& path, SpectrumTextRecord* record, StructureRecord* structure,
                          std::string* error) {
   std::memset(structure, 0, sizeof *structure);
@@ -501,21 +523,7 @@ bool OpenSpectrumArchive(const std::filesystem::path& path, SpectrumTextRecord* 
     std::memset(record, 0, sizeof *record);
   else if (ReadMspArchive(text, record, error) <= 0)
     return false;
-  const std::filesystem::path side = StructureSidePath(path);
-  std::ifstream sideIn(side, std::ios::binary);
-  if (!side.empty() && sideIn) {
-    std::ostringstream sideBytes;
-    sideBytes << sideIn.rdbuf();
-    const std::string all = sideBytes.str();
-    if (all.size() >= sizeof kStbHeader) {
-      const std::string body = all.substr(sizeof kStbHeader);
-      if (std::memcmp(all.data(), kStbHeader, sizeof kStbHeader) == 0) {
-        if (!ReadStbStructure(body, structure)) std::memset(structure, 0, sizeof *structure);
-      } else if (std::memcmp(all.data(), kOldStbHeader, sizeof kOldStbHeader) == 0) {
-        ConvertOldStructureRecord(structure, body);
-      }
-    }
-  }
+  ReadStructureSideFile(path, structure);
   if (text.empty() && structure->pointCount == 0) {
     *error = path.string() + " holds no spectrum and has no structure beside it";
     return false;

@@ -38,6 +38,9 @@ std::filesystem::path StructureSidePath(const std::filesystem::path& mspPath);
 // `error` ("Nothing to save" for neither peaks nor structure, "Cannot save to <path> file", ...).
 bool SaveSpectrumArchive(const std::filesystem::path& path, const SpectrumTextRecord& record,
                          const StructureRecord* structure, std::string* error);
+// The structure of the side file beside an .msp file; false, leaving `structure` alone, when
+// there is none, or it is of another kind, damaged or cut short.
+bool ReadStructureSideFile(const std::filesystem::path& mspPath, StructureRecord* structure);
 // Opens what SaveSpectrumArchive wrote: the record (empty for an empty file), and the
 // structure of the side file (zero-filled when there is none or it is damaged). False with
 // the reason in `error` when the record is damaged, or the file is empty without a structure.

@@ -1,0 +1,292 @@
+#include "brenzik/shell/brenzik_doc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "brenzik/document/record_conversion.h"
+#include "brenzik/input/clipboard_input.h"
+#include "brenzik/input/msp_archive.h"
+#include "brenzik/input/spectrum_input.h"
+#include "common/chem/exact_mass.h"
+#include "platform/profile.h"
+
+namespace brenzik {
+namespace {
+
+// Peaks at or below this abundance take no part in the quality rating.
+constexpr double kQualityAbundanceFloor = 50;
+// Two m/z values closer than this are one peak.
+constexpr double kSameMz = 0.00005;
+
+std::string FormatInt(int32_t value) { return std::to_string(value); }
+
+}  // namespace
+
+BrenzikDoc::BrenzikDoc(std::filesystem::path iniPath, DocServices services)
+    : iniPath_(std::move(iniPath)), services_(std::move(services)) {
+  const platform::Profile ini(iniPath_);
+  values = LoadDocValues(ini);
+  paneFonts = LoadPaneFonts(ini);
+}
+
+BrenzikDoc::~BrenzikDoc() {
+  platform::Profile ini(iniPath_);
+  SaveDocValues(ini, values);
+  SavePaneFonts(ini, paneFonts);
+}
+
+void BrenzikDoc::AddView(DocView* view) {
+  if (std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
+}
+
+void BrenzikDoc::RemoveView(DocView* view) { std::erase(views_, view); }
+
+void BrenzikDoc::UpdateAllViews(DocView* sender, int hint, const HintPayload& payload) {
+  // A view may remove itself while it handles the update.
+  const std::vector<DocView*> views = views_;
+  for (DocView* view : views)
+    if (view != sender && std::find(views_.begin(), views_.end(), view) != views_.end())
+      view->OnUpdate(sender, hint, payload);
+}
+
+void BrenzikDoc::Warn(const std::string& text) const {
+  if (services_.warn) services_.warn(text);
+}
+
+void BrenzikDoc::Beep() const {
+  if (services_.beep && values.options.errorSound) services_.beep();
+}
+
+void BrenzikDoc::TakeRecord(const SpectrumTextRecord& record) {
+  UpdateAllViews(nullptr, kHintReplacingSpectrum);
+  ConvertTextRecordToDocSpectrum(record, tolerance.decimals, slots_[3], compound);
+}
+
+bool BrenzikDoc::OnOpenDocument(const std::filesystem::path& path) {
+  auto record = std::make_unique<SpectrumTextRecord>();
+  auto read = std::make_unique<StructureRecord>();
+  const int status = ReadSpectrumOrStructureFile(record.get(), read.get(), path);
+  const bool gotPeaks = status == 0 && record->peakCount > 0;
+  if (status != 0) Beep();
+  if (gotPeaks) {
+    ionisation.savedMode = 0;
+    TakeRecord(*record);
+  }
+  bool sideFile = false;
+  if (status != 0 || read->pointCount == 0) {
+    sideFile = ReadStructureSideFile(path, &structure);
+  } else {
+    std::memcpy(&structure, read.get(), sizeof structure);
+  }
+  const bool gotStructure = status == 0 && read->pointCount > 0;
+  if (gotPeaks || gotStructure || sideFile) {
+    pathName_ = path;
+    title_ = path.filename().string();
+    modified_ = false;
+    UpdateAllViews(nullptr, kHintNewData);
+    return true;
+  }
+  UpdateAllViews(nullptr, kHintNewData);
+  OnNewDocument();
+  return false;
+}
+
+bool BrenzikDoc::OnNewDocument() {
+  ionisation.modeChanged = false;
+  ionisation.deprotonationChanged = false;
+  ionisation.savedMode = 0;
+  auto empty = std::make_unique<SpectrumTextRecord>();
+  std::memset(empty.get(), 0, sizeof *empty);
+  TakeRecord(*empty);
+  pathName_.clear();
+  title_ = "Untitled";
+  modified_ = false;
+  return true;
+}
+
+bool BrenzikDoc::OnSaveDocument(const std::filesystem::path& path) {
+  if (StructureSidePath(path).empty()) {
+    Warn("Cannot save to " + path.string() + " file");
+    return false;
+  }
+  auto record = std::make_unique<SpectrumTextRecord>();
+  ConvertDocSpectrumToTextRecord(slots_[3], compound, *record);
+  if (record->peakCount == 0) Warn("Nothing to save");
+  std::string error;
+  if (!SaveSpectrumArchive(path, *record, &structure, &error)) {
+    // "Nothing to save" has been said already.
+    if (record->peakCount > 0 || structure.pointCount > 0) Warn(error);
+    return false;
+  }
+  pathName_ = path;
+  title_ = path.filename().string();
+  modified_ = false;
+  return record->peakCount > 0;
+}
+
+int BrenzikDoc::PasteClipboardLines(const std::vector<std::string>& lines) {
+  auto record = std::make_unique<SpectrumTextRecord>();
+  auto read = std::make_unique<StructureRecord>();
+  std::memset(record.get(), 0, sizeof *record);
+  std::memset(read.get(), 0, sizeof *read);
+  static constexpr int kKinds[3] = {kRecordSpectrumText, kRecordSdWithStructure, kRecordMolOnly};
+  int status = ReadClipboardMolecule(record.get(), read.get(), kKinds, lines);
+  if (status != 0 || (record->peakCount == 0 && read->pointCount == 0 && !lines.empty())) {
+    PeakListNotice notice = PeakListNotice::kNone;
+    status = ReadClipboardPeakList(lines, record.get(), &notice);
+    if (notice == PeakListNotice::kNotSorted) Warn(kPeaksNotSortedText);
+    if (notice == PeakListNotice::kOddEntries) Warn(kOddEntriesText);
+  }
+  if (status == 0 && (record->peakCount > 0 || read->pointCount > 0)) {
+    if (record->peakCount > 0) {
+      TakeRecord(*record);
+      ionisation.savedMode = 0;
+    }
+    if (read->pointCount > 0) std::memcpy(&structure, read.get(), sizeof structure);
+    UpdateAllViews(nullptr, kHintNewData);
+    title_ = "Clipboard";
+    return 0;
+  }
+  Beep();
+  OnNewDocument();
+  return status != 0 ? status : 1;
+}
+
+void BrenzikDoc::SetDefaultPathName(std::string_view name, const std::filesystem::path& programPath) {
+  modified_ = true;
+  title_ = std::string(name) + " " + compound.precursorType;
+  const std::filesystem::path current = pathName_.empty() ? programPath : pathName_;
+  const std::filesystem::path path = DefaultDocumentPath(current, name);
+  if (!path.empty()) pathName_ = path;
+}
+
+int BrenzikDoc::ComputeSpectrumQuality() {
+  quality_.fill(0);
+  unexplained_.clear();
+  qualityNotice_.clear();
+  if (!services_.getQual) {
+    qualityNotice_ = "The spectrum-quality library is not loaded.";
+    return 0;
+  }
+  const DocPeakSet& peaks = slots_[0].secondPeaks;
+  std::vector<double> mz, abundance;
+  double lastMz = -1.0, lastAbundance = 0;
+  for (const DocPeak& p : peaks.peaks) {
+    if (!(p.abundance > kQualityAbundanceFloor)) continue;
+    // Every peak of a run is compared with the run's first peak, and the run keeps its
+    // largest abundance.
+    if (std::fabs(p.mz - lastMz) < kSameMz) {
+      lastAbundance = std::max(lastAbundance, p.abundance);
+      abundance.back() = lastAbundance * 10;
+    } else {
+      mz.push_back(p.mz);
+      abundance.push_back(p.abundance * 10);
+      lastMz = p.mz;
+      lastAbundance = p.abundance;
+    }
+  }
+  std::vector<double> out(mz.size(), 0.0);
+  QualityRequest request{};
+  request.formula = compound.formula.c_str();
+  request.molecularWeight = compound.molecularWeight;
+  request.peakCount = static_cast<int32_t>(mz.size());
+  request.unexplainedCount = 0;
+  request.mzValues = mz.data();
+  request.abundances = abundance.data();
+  request.unexplainedMz = out.data();
+  QualityResult result{};
+  services_.getQual(&request, &result);
+  std::copy(std::begin(result.values), std::end(result.values), quality_.begin());
+  // The library's count is not trusted beyond the room it was given.
+  const auto count = static_cast<size_t>(std::clamp(request.unexplainedCount, 0, request.peakCount));
+  unexplained_.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count));
+
+  std::string error;
+  if (compound.formula.empty())
+    qualityNotice_ = "The compound has no formula: the spectrum quality cannot be judged.";
+  else if (!chem::FormulaExactMass(compound.formula, &error))
+    qualityNotice_ = "The formula \"" + compound.formula + "\" cannot be judged: " + error;
+  else if (compound.molecularWeight == 0)
+    qualityNotice_ = "The compound has no molecular weight: the spectrum quality cannot be judged.";
+  else if (mz.empty())
+    qualityNotice_ = "No peak of the spectrum is above abundance 50: the spectrum quality cannot be judged.";
+  return 1;
+}
+
+bool BrenzikDoc::IsUnexplainedPeak(double mz) const {
+  return std::any_of(unexplained_.begin(), unexplained_.end(),
+                     [mz](double u) { return std::fabs(u - mz) < kSameMz; });
+}
+
+QualityDialogTexts BrenzikDoc::QualityTexts(int decimals) const {
+  QualityDialogTexts t;
+  t.highMasses = FormatInt(quality_[7]);
+  t.higherMassImpurities = FormatInt(quality_[4]);
+  t.illogicalLosses = FormatInt(quality_[6]);
+  t.isotopicAccuracy = FormatInt(quality_[5]);
+  t.lowerMassLimit = FormatInt(quality_[3]);
+  t.numberOfPeaks = FormatInt(quality_[1]);
+  t.saturated = FormatInt(quality_[8]);
+  for (double mz : unexplained_) {
+    char line[64];
+    std::snprintf(line, sizeof line, "mz = %.*f\r\n", std::clamp(decimals, 0, 10), mz);
+    t.unexplainedPeaks += line;
+  }
+  t.notice = qualityNotice_;
+  return t;
+}
+
+std::string BrenzikDoc::GetIonFormulaText() const {
+  return IonFormulaText(ionisation, compound.formula, compound.precursorType);
+}
+
+bool BrenzikDoc::OptionState(OptionToggle option) const {
+  const InterpreterOptions& o = values.options;
+  switch (option) {
+    case OptionToggle::kErrorSound: return o.errorSound;
+    case OptionToggle::kOnTop: return o.onTop;
+    case OptionToggle::kReduceFlicker: return o.reduceFlicker;
+    case OptionToggle::kPrintBlackAndWhite: return o.printBlackAndWhite;
+    case OptionToggle::kChooseFontBeforePrinting: return o.chooseFontBeforePrinting;
+  }
+  return false;
+}
+
+bool BrenzikDoc::Toggle(OptionToggle option) {
+  InterpreterOptions& o = values.options;
+  bool* flag = nullptr;
+  switch (option) {
+    case OptionToggle::kErrorSound: flag = &o.errorSound; break;
+    case OptionToggle::kOnTop: flag = &o.onTop; break;
+    case OptionToggle::kReduceFlicker: flag = &o.reduceFlicker; break;
+    case OptionToggle::kPrintBlackAndWhite: flag = &o.printBlackAndWhite; break;
+    case OptionToggle::kChooseFontBeforePrinting: flag = &o.chooseFontBeforePrinting; break;
+  }
+  *flag = !*flag;
+  return *flag;
+}
+
+void BrenzikDoc::ProcessTransfer(const TransferActions& actions) {
+  if (!pendingName_) return;
+  // The m/z bar formats its texts only while fragments are shown.
+  const bool showFragments = values.options.showFragments;
+  values.options.showFragments = true;
+  const DocSpectrum& incoming = slots_[3];
+  const bool accurate = incoming.firstPeaks.decimals != 0 || incoming.secondPeaks.decimals != 0;
+  if (accurate == tolerance.lowResolution && actions.switchResolution) actions.switchResolution();
+  values.options.showFragments = showFragments;
+  ionisation.modeChanged = false;
+  ionisation.deprotonationChanged = false;
+  ionisation.deprotonated = false;
+  ionisation.savedMode = 0;
+  HintPayload payload;
+  if (!pendingName_->empty()) payload.name = *pendingName_;
+  pendingName_.reset();
+  UpdateAllViews(nullptr, kHintNewData, payload);
+  if (actions.showWindow) actions.showWindow();
+}
+
+}  // namespace brenzik

@@ -1,0 +1,213 @@
+// The document's files: open, save and reopen with the structure side file, new, paste, the
+// refusals that write nothing, and the default name of a handed-over compound.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "brenzik/input/msp_archive.h"
+#include "brenzik/shell/tests/doc_test_support.h"
+#include "platform/files.h"
+
+namespace brenzik {
+namespace {
+
+using brenzik_test::DocFixture;
+
+class RecordingView : public DocView {
+ public:
+  void OnUpdate(DocView*, int hint, const HintPayload& payload) override {
+    hints.push_back(hint);
+    if (payload.name) names.push_back(*payload.name);
+  }
+  std::vector<int> hints;
+  std::vector<std::string> names;
+};
+
+std::string ReadAll(const std::filesystem::path& path) { return platform::ReadWholeFile(path).value_or("<unreadable>"); }
+
+TEST(DocumentFiles, OpensMassbankSpectrumAndStructureAndReopensWhatItSaved) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  DocFixture f;
+  BrenzikDoc& doc = *f.doc;
+  RecordingView view;
+  doc.AddView(&view);
+
+  ASSERT_TRUE(doc.OnOpenDocument(msp));
+  EXPECT_EQ(doc.compound.name, "1-NITROPYRENE");
+  EXPECT_EQ(doc.compound.formula, "C16H9NO2");
+  EXPECT_EQ(doc.compound.molecularWeight, 247u);
+  EXPECT_EQ(doc.Slot(3).secondPeaks.peaks.size(), 75u);
+  EXPECT_EQ(doc.structure.pointCount, 0);
+  EXPECT_EQ(view.hints, (std::vector<int>{kHintReplacingSpectrum, kHintNewData}));
+
+  // A MOL file brings the structure and keeps the spectrum that is there.
+  const auto mol = f.dir / "nitropyrene.mol";
+  ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(sdf, mol));
+  ASSERT_TRUE(doc.OnOpenDocument(mol));
+  EXPECT_EQ(doc.structure.pointCount, 44);  // two ends of each of the 22 bonds
+  EXPECT_EQ(doc.Slot(3).secondPeaks.peaks.size(), 75u);
+
+  const auto saved = f.dir / "saved.msp";
+  ASSERT_TRUE(doc.OnSaveDocument(saved));
+  EXPECT_TRUE(std::filesystem::exists(f.dir / "saved.STB"));
+  EXPECT_EQ(doc.pathName(), saved);
+  EXPECT_FALSE(doc.modified());
+
+  DocFixture other;
+  BrenzikDoc& again = *other.doc;
+  ASSERT_TRUE(again.OnOpenDocument(saved));
+  EXPECT_EQ(again.compound.name, "1-NITROPYRENE");
+  EXPECT_EQ(again.compound.formula, "C16H9NO2");
+  EXPECT_EQ(again.compound.molecularWeight, 247u);
+  ASSERT_EQ(again.Slot(3).secondPeaks.peaks.size(), doc.Slot(3).secondPeaks.peaks.size());
+  for (size_t i = 0; i < again.Slot(3).secondPeaks.peaks.size(); ++i)
+    EXPECT_EQ(again.Slot(3).secondPeaks.peaks[i].mz, doc.Slot(3).secondPeaks.peaks[i].mz);
+  EXPECT_EQ(0, std::memcmp(&again.structure, &doc.structure, sizeof doc.structure));
+  EXPECT_TRUE(f.warnings.empty());
+  doc.RemoveView(&view);
+}
+
+TEST(DocumentFiles, RefusedSavesWriteNothingAndSayWhy) {
+  DocFixture f;
+  BrenzikDoc& doc = *f.doc;
+  // Another extension.
+  EXPECT_FALSE(doc.OnSaveDocument(f.dir / "x.txt"));
+  ASSERT_EQ(f.warnings.size(), 1u);
+  EXPECT_EQ(f.warnings[0], "Cannot save to " + (f.dir / "x.txt").string() + " file");
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "x.txt"));
+
+  // Neither peaks nor structure: an existing file keeps its bytes.
+  const auto existing = f.dir / "keep.msp";
+  testing_support::WriteTextFile(existing, "Name: kept\r\nNum Peaks: 1\r\n41 999\r\n");
+  EXPECT_FALSE(doc.OnSaveDocument(existing));
+  EXPECT_EQ(f.warnings.back(), "Nothing to save");
+  EXPECT_EQ(ReadAll(existing), "Name: kept\r\nNum Peaks: 1\r\n41 999\r\n");
+
+  // A file that cannot be written (its folder is gone) is reported, not claimed saved.
+  const std::vector<std::string> peaks = {"41 100", "43 999"};
+  ASSERT_EQ(doc.PasteClipboardLines(peaks), 0);
+  EXPECT_FALSE(doc.OnSaveDocument(f.dir / "missing" / "x.msp"));
+  EXPECT_NE(f.warnings.back().find("Cannot save to"), std::string::npos);
+}
+
+TEST(DocumentFiles, StructureWithoutPeaksIsSavedBesideAnEmptySpectrumAndOpensAgain) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  DocFixture f;
+  const auto mol = f.dir / "a.mol";
+  ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(sdf, mol));
+  ASSERT_TRUE(f.doc->OnOpenDocument(mol));
+  const auto saved = f.dir / "structure.MSP";
+  EXPECT_FALSE(f.doc->OnSaveDocument(saved));  // no spectrum saved
+  EXPECT_EQ(f.warnings, std::vector<std::string>{"Nothing to save"});
+  EXPECT_EQ(ReadAll(saved), "");
+  ASSERT_TRUE(std::filesystem::exists(f.dir / "structure.STB"));
+
+  DocFixture other;
+  EXPECT_TRUE(other.doc->OnOpenDocument(saved));
+  EXPECT_EQ(other.doc->structure.pointCount, 44);
+}
+
+TEST(DocumentFiles, DamagedSideFileIsPassedOverAndTheSpectrumStillOpens) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  DocFixture f;
+  ASSERT_EQ(f.doc->PasteClipboardLines({"41 100", "43 999"}), 0);
+  const auto mol = f.dir / "a.mol";
+  ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(sdf, mol));
+  ASSERT_TRUE(f.doc->OnOpenDocument(mol));
+  const auto saved = f.dir / "cut.msp";
+  ASSERT_TRUE(f.doc->OnSaveDocument(saved));
+  const std::string side = ReadAll(f.dir / "cut.STB");
+  ASSERT_GT(side.size(), 60u);
+  for (const size_t keep : {side.size() - 1, size_t{60}, size_t{43}, size_t{10}}) {
+    testing_support::WriteTextFile(f.dir / "cut.STB", side.substr(0, keep));
+    DocFixture other;
+    EXPECT_TRUE(other.doc->OnOpenDocument(saved)) << keep;
+    EXPECT_EQ(other.doc->Slot(3).secondPeaks.peaks.size(), 2u) << keep;
+    EXPECT_EQ(other.doc->structure.pointCount, 0) << keep;
+  }
+}
+
+TEST(DocumentFiles, UnreadableFileBeepsAndLeavesAnEmptyDocument) {
+  DocFixture f;
+  ASSERT_EQ(f.doc->PasteClipboardLines({"41 100", "43 999"}), 0);
+  EXPECT_EQ(f.doc->title(), "Clipboard");
+  const auto junk = f.dir / "junk.msp";
+  testing_support::WriteTextFile(junk, "this is no spectrum\n");
+  EXPECT_FALSE(f.doc->OnOpenDocument(junk));
+  EXPECT_EQ(f.beeps, 1);
+  EXPECT_TRUE(f.doc->Slot(3).secondPeaks.peaks.empty());
+  EXPECT_EQ(f.doc->compound.name, "");
+}
+
+TEST(DocumentFiles, DefaultPathOfAHandedOverCompound) {
+  struct Case {
+    const char* name;
+    const char* file;
+  } cases[] = {{"2,4-D [acid]", "24-Dacid.MSP"}, {"benzene.spc", "benzene.spc"}, {"", "MassSpec.MSP"}};
+  for (const Case& c : cases) {
+    DocFixture f;
+    f.doc->compound.precursorType = "[M+H]+";
+    f.doc->SetDefaultPathName(c.name, "/opt/brenzik/brenzik");
+    EXPECT_EQ(f.doc->pathName(), std::filesystem::path("/opt/brenzik") / c.file) << c.name;
+    EXPECT_EQ(f.doc->title(), std::string(c.name) + " [M+H]+");
+    EXPECT_TRUE(f.doc->modified());
+  }
+}
+
+TEST(DocumentSettings, OptionTogglesReachTheIniFileWhenTheDocumentEnds) {
+  testing_support::TempDir dir;
+  {
+    BrenzikDoc doc(dir / "BRENZIK.INI", {});
+    EXPECT_TRUE(doc.OptionState(OptionToggle::kErrorSound));
+    EXPECT_FALSE(doc.Toggle(OptionToggle::kErrorSound));
+    EXPECT_TRUE(doc.Toggle(OptionToggle::kOnTop));
+    EXPECT_TRUE(doc.Toggle(OptionToggle::kPrintBlackAndWhite));
+    EXPECT_FALSE(doc.Toggle(OptionToggle::kPrintBlackAndWhite));
+  }
+  BrenzikDoc doc(dir / "BRENZIK.INI", {});
+  EXPECT_FALSE(doc.OptionState(OptionToggle::kErrorSound));
+  EXPECT_TRUE(doc.OptionState(OptionToggle::kOnTop));
+  EXPECT_FALSE(doc.OptionState(OptionToggle::kPrintBlackAndWhite));
+}
+
+TEST(HandOverCompletion, MatchesTheResolutionNamesTheCompoundAndShowsTheWindow) {
+  struct Case {
+    int decimals;
+    bool lowResolution;
+    bool switches;
+    const char* name;
+  } cases[] = {{4, true, true, "caffeine"}, {0, false, true, "caffeine"}, {4, false, false, ""}, {0, true, false, "x"}};
+  for (const Case& c : cases) {
+    DocFixture f;
+    BrenzikDoc& doc = *f.doc;
+    RecordingView view;
+    doc.AddView(&view);
+    doc.Slot(3).firstPeaks.decimals = c.decimals;
+    doc.tolerance.lowResolution = c.lowResolution;
+    doc.ionisation.savedMode = 23;
+    int switched = 0, shown = 0;
+    bool fragmentsShownWhileSwitching = false;
+    const TransferActions actions{[&] {
+                                    ++switched;
+                                    fragmentsShownWhileSwitching = doc.values.options.showFragments;
+                                  },
+                                  [&] { ++shown; }};
+    doc.ProcessTransfer(actions);  // nothing pending: nothing happens
+    EXPECT_EQ(shown, 0);
+    doc.SetPendingHandover(c.name);
+    doc.ProcessTransfer(actions);
+    EXPECT_EQ(switched, c.switches ? 1 : 0) << c.decimals << c.lowResolution;
+    EXPECT_EQ(fragmentsShownWhileSwitching, c.switches);
+    EXPECT_FALSE(doc.values.options.showFragments);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(view.hints, std::vector<int>{kHintNewData});
+    EXPECT_EQ(view.names.empty(), std::string(c.name).empty());
+    EXPECT_EQ(doc.ionisation.savedMode, 0);
+    EXPECT_FALSE(doc.HasPendingHandover());
+    doc.RemoveView(&view);
+  }
+}
+
+}  // namespace
+}  // namespace brenzik

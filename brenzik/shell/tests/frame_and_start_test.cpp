@@ -1,0 +1,75 @@
+// The main window's pane arithmetic, its first size, the splash position, and the start-up
+// checks of the program's name, its command line and the recent files.
+#include <gtest/gtest.h>
+
+#include "brenzik/shell/frame_layout.h"
+#include "brenzik/shell/start_up.h"
+#include "platform/testing/test_support.h"
+
+namespace brenzik {
+namespace {
+
+TEST(PaneStates, HiddenCutOrShown) {
+  struct Case {
+    PaneGeometry g;
+    PaneState state;
+  } cases[] = {
+      {{200, 150, 0, 100, 300, 165, 200}, PaneState::kHidden},    // no column
+      {{200, 150, 20, 100, 300, 165, 200}, PaneState::kHidden},   // a tenth of the form
+      {{200, 150, 100, 100, 300, 165, 200}, PaneState::kCut},     // half the form, others shown
+      {{200, 150, 100, 0, 1, 165, 200}, PaneState::kShown},       // half, but nothing else has room
+      {{200, 150, 200, 100, 300, 165, 200}, PaneState::kShown},
+      {{200, 150, 200, 100, 300, 120, 200}, PaneState::kCut},     // row too low, spectrum shown
+      {{200, 150, 200, 100, 300, 120, 1}, PaneState::kShown},
+      {{200, 150, 200, 100, 300, 16, 200}, PaneState::kHidden},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetPaneState(c.g), c.state) << c.g.ownWidth << " " << c.g.rowHeight;
+}
+
+TEST(FrameGeometry, FirstSizeSplashAndPaneOrder) {
+  EXPECT_EQ(InitialFrameSize({1024, 768}).width, 640);
+  EXPECT_EQ(InitialFrameSize({1024, 768}).height, 480);
+  EXPECT_EQ(InitialFrameSize({600, 400}).width, 600);
+  EXPECT_EQ(InitialFrameSize({600, 400}).height, 400);
+  EXPECT_EQ(SplashTopLeft({140, 60}).width, 250);
+  EXPECT_EQ(SplashTopLeft({140, 60}).height, 210);
+  EXPECT_EQ(NextPane(PaneId::kStructure, true), PaneId::kMassSpectrum);
+  EXPECT_EQ(NextPane(PaneId::kMassSpectrum, true), PaneId::kSelectedMz);
+  EXPECT_EQ(NextPane(PaneId::kMassSpectrum, false), PaneId::kStructure);
+  EXPECT_EQ(MulDiv(7, 98, 100), 7);
+  EXPECT_EQ(MulDiv(1, 1, 0), -1);
+}
+
+TEST(StartUp, ProgramNameAndCommandLine) {
+  EXPECT_FALSE(CheckProgramFileName("/opt/x/brenzik"));
+  EXPECT_FALSE(CheckProgramFileName("/opt/x/BRENZIK.EXE"));
+  EXPECT_EQ(CheckProgramFileName("/opt/x/other"), "Rename \"/opt/x/other\"\nas \"brenzik\" to run it.");
+  EXPECT_EQ(CheckProgramFileName("other"), "Rename this file as \"brenzik\" to run it.");
+  EXPECT_EQ(RegistrationSwitchOf("/regserver"), RegistrationSwitch::kRegister);
+  EXPECT_EQ(RegistrationSwitchOf("-UNREGSERVER"), RegistrationSwitch::kUnregister);
+  EXPECT_EQ(RegistrationSwitchOf("/RegServer /Automation"), RegistrationSwitch::kNone);
+  EXPECT_TRUE(IsAutomationStart("/RegServer /Automation"));
+  EXPECT_FALSE(IsAutomationStart("/automation"));
+  EXPECT_TRUE(IsProgramSwitch("-Automation"));
+  EXPECT_TRUE(IsProgramSwitch("/unregserver"));
+  EXPECT_FALSE(IsProgramSwitch("/data/ei.msp"));
+}
+
+TEST(StartUp, RecentFilesKeepEightMostRecentFirst) {
+  testing_support::TempDir dir;
+  platform::Profile ini(dir / "BRENZIK.INI");
+  RecentFileList list;
+  for (int i = 0; i < 10; ++i) list.Add("/data/f" + std::to_string(i) + ".msp");
+  list.Add("/data/f5.msp");
+  ASSERT_TRUE(list.Save(ini));
+  RecentFileList loaded;
+  loaded.Load(ini);
+  ASSERT_EQ(loaded.entries().size(), 8u);
+  EXPECT_EQ(loaded.entries()[0], "/data/f5.msp");
+  EXPECT_EQ(loaded.entries()[1], "/data/f9.msp");
+  EXPECT_EQ(loaded.entries()[7], "/data/f2.msp");
+  EXPECT_EQ(ini.GetString("Recent File List", "File1", ""), "/data/f5.msp");
+}
+
+}  // namespace
+}  // namespace brenzik

@@ -1,0 +1,507 @@
+#include "brenzik/shell/ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "brenzik/input/msp_archive.h"
+#include "brenzik/shell/ui/caption_view.h"
+#include "brenzik/shell/ui/mz_bar.h"
+#include "brenzik/shell/ui/panes.h"
+#include "brenzik/shell/ui/quality_dialog.h"
+#include "brenzik/shell/ui/splash.h"
+#include "brenzik/widgets/font_dialog.h"
+#include "brenzik/widgets/formula_entry.h"
+#include "brenzik/widgets/lockable_splitter.h"
+#include "platform/profile.h"
+
+namespace brenzik {
+namespace {
+
+constexpr int kStripHeight = 15;
+// The form sizes of the two side panes, by which the frame sizes their columns and row.
+constexpr QSize kSelectedMzForm(150, 150);
+constexpr QSize kFormulaCalculatorForm(280, 150);
+
+const char* const kCaptions[] = {"Mass Spectrum", "Selected m/z", "Formula Calculator", "Structure"};
+
+}  // namespace
+
+MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesystem::path programPath,
+                     QWidget* parent)
+    : QMainWindow(parent), doc_(doc), iniPath_(std::move(iniPath)), programPath_(std::move(programPath)) {
+  setObjectName("brenzikMainFrame");
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+  const Extent size = InitialFrameSize({work.width(), work.height()});
+  setGeometry(work.left(), work.top(), size.width, size.height);
+  new Splash(this);
+
+  toolBar_ = addToolBar("Tool Bar");
+  toolBar_->setObjectName("toolBar");
+  statusBar()->showMessage("For Help, press F1");
+  BuildPanes();
+  mzBar_ = new MzBar(doc_, *toolBar_);
+  BuildMenus();
+  const platform::Profile ini(iniPath_);
+  mzBar_->Load(ini);
+  recent_.Load(ini);
+  FillRecentMenu();
+  toolBar_->setVisible(doc_.values.options.toolBar);
+  statusBar()->setVisible(doc_.values.options.statusBar);
+  SetCurrentFormulaSource([this] { return doc_.IsFormulaEmpty() ? std::string() : doc_.GetIonFormulaText(); });
+  transferTimer_.setSingleShot(true);
+  connect(&transferTimer_, &QTimer::timeout, this, [this] {
+    doc_.ProcessTransfer({[this] { mzBar_->ToggleResolution(); },
+                          [this] {
+                            show();
+                            raise();
+                            activateWindow();
+                          }});
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    for (size_t i = 0; i < panes_.size(); ++i)
+      if (now != nullptr && panes_[i]->isAncestorOf(now)) ActivatePane(static_cast<PaneId>(i));
+  });
+  doc_.AddView(this);
+  UpdateTitle();
+  ActivatePane(PaneId::kMassSpectrum);
+}
+
+MainFrame::~MainFrame() {
+  SaveSettings();
+  SetCurrentFormulaSource({});
+  doc_.RemoveView(this);
+}
+
+void MainFrame::BuildPanes() {
+  outer_ = new LockableSplitter(Qt::Vertical, this);
+  outer_->setObjectName("outerSplitter");
+  inner_ = new LockableSplitter(Qt::Horizontal, outer_);
+  inner_->setObjectName("innerSplitter");
+  spectrum_ = new SpectrumPane(doc_);
+  QWidget* contents[] = {spectrum_, new EmptyPane("No m/z selected"),
+                         new EmptyPane("Formulas for a mass or a loss are computed here"), new StructurePane(doc_)};
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    panes_[i] = new ZCaptionView(contents[i], kStripHeight);
+    panes_[i]->setObjectName(QString("pane%1").arg(i));
+    panes_[i]->SetCaptionText(kCaptions[i]);
+    connect(panes_[i], &ZCaptionView::activated, this,
+            [this, i](ZCaptionView*) { ActivatePane(static_cast<PaneId>(i)); });
+  }
+  pane(PaneId::kSelectedMz)->SetPreferredSize(kSelectedMzForm);
+  pane(PaneId::kFormulaCalculator)->SetPreferredSize(kFormulaCalculatorForm);
+  connect(spectrum_, &SpectrumPane::captionChanged, this,
+          [this](const QString& caption) { pane(PaneId::kMassSpectrum)->SetCaptionText(caption); });
+  inner_->addWidget(pane(PaneId::kSelectedMz));
+  inner_->addWidget(pane(PaneId::kFormulaCalculator));
+  inner_->addWidget(pane(PaneId::kStructure));
+  outer_->addWidget(inner_);
+  outer_->addWidget(pane(PaneId::kMassSpectrum));
+  for (int i = 0; i < 3; ++i) inner_->setCollapsible(i, true);
+  setCentralWidget(outer_);
+  // The Formula Calculator starts hidden; the structure takes the rest of the row.
+  const int w = kSelectedMzForm.width(), h = kSelectedMzForm.height() + kStripHeight;
+  LayOutInner(w, 0, w + 500);
+  outer_->setSizes({h, h});
+}
+
+QAction* MainFrame::AddAction(QMenu* menu, const QString& name, const QString& text,
+                              const std::function<void()>& run, const QKeySequence& key) {
+  QAction* a = menu->addAction(text);
+  a->setObjectName(name);
+  if (!key.isEmpty()) a->setShortcut(key);
+  connect(a, &QAction::triggered, this, [run] { run(); });
+  return a;
+}
+
+QAction* MainFrame::action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void MainFrame::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  AddAction(file, "fileOpen", "&Open...", [this] { RunFileOpen(); }, QKeySequence::Open);
+  AddAction(file, "fileSave", "&Save", [this] { RunFileSave(false); }, QKeySequence::Save);
+  AddAction(file, "fileSaveAs", "Save &As...", [this] { RunFileSave(true); });
+  file->addSeparator();
+  recentMenu_ = file->addMenu("Recent &Files");
+  file->addSeparator();
+  AddAction(file, "fileExit", "E&xit", [this] { close(); });
+
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  AddAction(edit, "editUndo", "&Undo", [] { RunEditCommand(QApplication::focusWidget(), 0); }, QKeySequence::Undo);
+  AddAction(edit, "editCut", "Cu&t", [] { RunEditCommand(QApplication::focusWidget(), 1); }, QKeySequence::Cut);
+  AddAction(edit, "editCopy", "&Copy", [] { RunEditCommand(QApplication::focusWidget(), 2); }, QKeySequence::Copy);
+  AddAction(edit, "editPaste", "&Paste", [this] { RunPaste(); }, QKeySequence::Paste);
+
+  QMenu* view = menuBar()->addMenu("&View");
+  QAction* bar = AddAction(view, "viewToolBar", "&Tool Bar", [this] { toolBar_->setVisible(!toolBar_->isVisible()); });
+  bar->setCheckable(true);
+  QAction* status = AddAction(view, "viewStatusBar", "&Status Bar",
+                              [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  status->setCheckable(true);
+  view->addSeparator();
+  AddAction(view, "showSelectedMz", "Show Selected m/z", [this] { ToggleSelectedMzPane(); })->setCheckable(true);
+  AddAction(view, "showFormulaCalculator", "Show Formula Calculator", [this] { ToggleFormulaCalculatorPane(); })
+      ->setCheckable(true);
+  AddAction(view, "switchSidePane", "S&witch To Formula Calculator", [this] { SwitchSidePane(); });
+  AddAction(view, "hideSelectedMz", "&Hide Selected m/z", [this] { HideOrRestoreSelectedMz(); });
+  AddAction(view, "nextView", "&Next View", [this] { ActivateNextPane(true); }, QKeySequence(Qt::CTRL | Qt::Key_Tab));
+  AddAction(view, "previousView", "&Previous View", [this] { ActivateNextPane(false); },
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
+  AddAction(view, "fixSplitter", "Lock &Splitter", [this] { ToggleSplitterLock(); });
+  view->addSeparator();
+  AddAction(view, "chooseFont", "&Font...", [this] { RunChooseFont(); });
+
+  QMenu* options = menuBar()->addMenu("&Options");
+  AddAction(options, "resolution", "Hi or Low Mass Spectrum Resolution", [this] { mzBar_->ToggleResolution(); })
+      ->setCheckable(true);
+  AddAction(options, "ppmOrMda", "Ppm or mD tolerance", [this] { mzBar_->SwitchUnit(); })->setCheckable(true);
+  options->addSeparator();
+  struct Toggle {
+    const char* name;
+    const char* text;
+    const char* prompt;
+    OptionToggle option;
+  };
+  const Toggle toggles[] = {
+      {"errorSound", "Error Sound On", "Turn On/Off an Error Sound", OptionToggle::kErrorSound},
+      {"onTop", "OnTop", "Keep Brenzik Always On Top", OptionToggle::kOnTop},
+      {"reduceFlicker", "Reduce Flicker", "Reduce flicker when redrawing. When On, more memory is used.",
+       OptionToggle::kReduceFlicker},
+      {"printBlackAndWhite", "Print B&&W Only", "Print in black & white colors only", OptionToggle::kPrintBlackAndWhite},
+      {"chooseFontBeforePrinting", "Choose font before printing", "Choose Printer Font before each printing",
+       OptionToggle::kChooseFontBeforePrinting},
+  };
+  for (const Toggle& toggle : toggles) {
+    const OptionToggle option = toggle.option;
+    QAction* a = AddAction(options, toggle.name, toggle.text, [this, option] {
+      const bool on = doc_.Toggle(option);
+      // A shown window takes its new z-order at once; a hidden one when it is shown.
+      if (option == OptionToggle::kOnTop && isVisible()) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        show();
+      }
+    });
+    a->setCheckable(true);
+    a->setStatusTip(toggle.prompt);
+  }
+  options->addSeparator();
+  AddAction(options, "spectrumQuality", "Spectrum &Quality", [this] { ShowSpectrumQuality(); })
+      ->setStatusTip("Spectrum Quality");
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  AddAction(help, "about", "&About Brenzik...", [this] {
+    QMessageBox::about(this, kProgramTitle, "Brenzik, the spectrum interpreter of the Tolvan suite.");
+  });
+
+  toolBar_->addAction(action("fileOpen"));
+  toolBar_->addAction(action("fileSave"));
+  toolBar_->addSeparator();
+  toolBar_->addAction(action("showSelectedMz"));
+  toolBar_->addAction(action("showFormulaCalculator"));
+  toolBar_->addSeparator();
+  for (QMenu* menu : {file, edit, view, options, help})
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+  UpdateCommandStates();
+}
+
+void MainFrame::UpdateCommandStates() {
+  const EditCommandState edit = EditCommandsFor(QApplication::focusWidget());
+  action("editUndo")->setEnabled(edit.undo);
+  action("editCut")->setEnabled(edit.cut);
+  action("editCopy")->setEnabled(edit.copy);
+  action("viewToolBar")->setChecked(toolBar_->isVisible());
+  action("viewStatusBar")->setChecked(statusBar()->isVisible());
+  action("showSelectedMz")->setChecked(GetSelectedMzPaneState() != PaneState::kHidden);
+  action("showFormulaCalculator")->setChecked(GetFormCalcPaneState() != PaneState::kHidden);
+  // The switch goes to whichever side pane has less of its form on show.
+  const ZCaptionView* calc = pane(PaneId::kFormulaCalculator);
+  const ZCaptionView* mz = pane(PaneId::kSelectedMz);
+  const int calcForm = calc->preferredSize().width(), mzForm = mz->preferredSize().width();
+  formulaCalculatorShown_ =
+      calcForm <= 0 || mzForm <= 0 || calc->width() * mzForm > mz->width() * calcForm;
+  action("switchSidePane")
+      ->setText(formulaCalculatorShown_ ? "S&witch To Selected m/z" : "S&witch To Formula Calculator");
+  const int rowHeight = inner_->height();
+  const bool mzHidden = mz->width() < mzForm || rowHeight < mz->preferredSize().height() + kStripHeight;
+  action("hideSelectedMz")->setText(mzHidden ? "Restore Selected m/z" : "Hide Selected m/z");
+  action("fixSplitter")->setText(splittersLocked() ? "Unlock &Splitter" : "Lock &Splitter");
+  action("resolution")->setChecked(!doc_.tolerance.lowResolution);
+  action("ppmOrMda")->setEnabled(!doc_.tolerance.lowResolution);
+  action("ppmOrMda")->setChecked(!doc_.tolerance.lowResolution && doc_.tolerance.ppmMode);
+  action("errorSound")->setChecked(doc_.OptionState(OptionToggle::kErrorSound));
+  action("onTop")->setChecked(doc_.OptionState(OptionToggle::kOnTop));
+  action("reduceFlicker")->setChecked(doc_.OptionState(OptionToggle::kReduceFlicker));
+  action("printBlackAndWhite")->setChecked(doc_.OptionState(OptionToggle::kPrintBlackAndWhite));
+  action("chooseFontBeforePrinting")->setChecked(doc_.OptionState(OptionToggle::kChooseFontBeforePrinting));
+  action("spectrumQuality")->setEnabled(doc_.QualityAvailable());
+}
+
+void MainFrame::OnUpdate(DocView*, int hint, const HintPayload&) {
+  if (hint == kHintNewData) UpdateTitle();
+}
+
+void MainFrame::UpdateTitle() {
+  setWindowTitle(QString::fromStdString(doc_.title()) + " - " + kProgramTitle);
+}
+
+// ---- panes
+
+void MainFrame::ActivatePane(PaneId id) {
+  active_ = id;
+  for (size_t i = 0; i < panes_.size(); ++i) panes_[i]->SetActive(static_cast<PaneId>(i) == id);
+}
+
+void MainFrame::ActivateNextPane(bool forward) {
+  const PaneId next = NextPane(active_, forward);
+  // A side pane that is all but closed is opened first.
+  if (next == PaneId::kSelectedMz && pane(next)->width() <= 5)
+    ShowSelectedMzPane(true);
+  else if (next == PaneId::kFormulaCalculator && pane(next)->width() <= 5)
+    ShowFormulaCalculatorPane(true);
+  else
+    ActivatePane(next);
+}
+
+PaneGeometry MainFrame::Geometry(PaneId side) const {
+  const QList<int> columns = inner_->sizes();
+  const QList<int> rows = outer_->sizes();
+  PaneGeometry g;
+  const QSize form = pane(side)->preferredSize();
+  g.formWidth = form.width();
+  g.formHeight = form.height();
+  const int own = side == PaneId::kSelectedMz ? 0 : 1;
+  g.ownWidth = columns.value(own);
+  g.otherWidthA = columns.value(own == 0 ? 1 : 0);
+  g.otherWidthB = columns.value(2);
+  g.rowHeight = rows.value(0);
+  g.spectrumHeight = rows.value(1);
+  return g;
+}
+
+PaneState MainFrame::GetFormCalcPaneState() const { return GetPaneState(Geometry(PaneId::kFormulaCalculator)); }
+PaneState MainFrame::GetSelectedMzPaneState() const { return GetPaneState(Geometry(PaneId::kSelectedMz)); }
+
+void MainFrame::LayOutInner(int c0, int c1, int c2) { inner_->setSizes({c0, c1, c2}); }
+
+void MainFrame::SetTopRowHeight(int height) {
+  const QList<int> rows = outer_->sizes();
+  const int total = rows.value(0) + rows.value(1);
+  if (total <= 0) {
+    outer_->setSizes({height, height});
+    return;
+  }
+  outer_->setSizes({std::min(height, total), std::max(total - height, 0)});
+}
+
+void MainFrame::ShowFormulaCalculatorPane(bool activate) {
+  formulaCalculatorShown_ = true;
+  const QList<int> c = inner_->sizes();
+  const int w = pane(PaneId::kFormulaCalculator)->preferredSize().width();
+  LayOutInner(0, w, std::max(c.value(0) + c.value(1) + c.value(2) - w, 0));
+  SetTopRowHeight(pane(PaneId::kFormulaCalculator)->preferredSize().height() + kStripHeight);
+  if (activate) ActivatePane(PaneId::kFormulaCalculator);
+}
+
+void MainFrame::ShowSelectedMzPane(bool activate) {
+  formulaCalculatorShown_ = false;
+  const QList<int> c = inner_->sizes();
+  const int w = pane(PaneId::kSelectedMz)->preferredSize().width();
+  LayOutInner(w, 0, std::max(c.value(0) + c.value(1) + c.value(2) - w, 0));
+  SetTopRowHeight(pane(PaneId::kSelectedMz)->preferredSize().height() + kStripHeight);
+  if (activate) ActivatePane(PaneId::kSelectedMz);
+}
+
+void MainFrame::ToggleFormulaCalculatorPane() {
+  QList<int> c = inner_->sizes();
+  const QSize form = pane(PaneId::kFormulaCalculator)->preferredSize();
+  if (GetFormCalcPaneState() == PaneState::kShown) {
+    LayOutInner(c[0], 0, c[1] + c[2]);
+    return;
+  }
+  const int total = c[0] + c[1] + c[2];
+  if (c[1] + c[2] < form.width()) c[0] = std::max(0, total - form.width());
+  LayOutInner(c[0], form.width(), std::max(total - c[0] - form.width(), 0));
+  SetTopRowHeight(form.height() + kStripHeight);
+  ActivatePane(PaneId::kFormulaCalculator);
+}
+
+void MainFrame::ToggleSelectedMzPane() {
+  const QList<int> c = inner_->sizes();
+  const QSize form = pane(PaneId::kSelectedMz)->preferredSize();
+  const int total = c[0] + c[1] + c[2];
+  if (GetSelectedMzPaneState() == PaneState::kShown) {
+    LayOutInner(0, c[1], total - c[1]);
+    return;
+  }
+  LayOutInner(form.width(), c[1], std::max(total - form.width() - c[1], 0));
+  SetTopRowHeight(form.height() + kStripHeight);
+  ActivatePane(PaneId::kSelectedMz);
+}
+
+void MainFrame::SwitchSidePane() {
+  if (formulaCalculatorShown_)
+    ShowSelectedMzPane(true);
+  else
+    ShowFormulaCalculatorPane(true);
+}
+
+void MainFrame::HideOrRestoreSelectedMz() {
+  const QList<int> c = inner_->sizes();
+  const QSize form = pane(PaneId::kSelectedMz)->preferredSize();
+  const int total = c[0] + c[1] + c[2];
+  const bool hidden = c[0] < form.width() || outer_->sizes().value(0) < form.height() + kStripHeight;
+  if (hidden) {
+    LayOutInner(form.width(), c[1], std::max(total - form.width() - c[1], 0));
+    SetTopRowHeight(form.height() + kStripHeight);
+  } else {
+    LayOutInner(0, c[1], total - c[1]);
+  }
+}
+
+bool MainFrame::splittersLocked() const { return outer_->locked() || inner_->locked(); }
+
+void MainFrame::ToggleSplitterLock() {
+  const bool lock = !splittersLocked();
+  outer_->SetLocked(lock);
+  inner_->SetLocked(lock);
+}
+
+// ---- files
+
+bool MainFrame::OpenDocumentFile(const std::filesystem::path& path) {
+  doc_.SetModified(false);
+  if (path.empty()) return false;
+  if (!doc_.OnOpenDocument(path)) {
+    statusBar()->showMessage(QString("Nothing could be read from %1").arg(QString::fromStdString(path.string())));
+    return false;
+  }
+  recent_.Add(std::filesystem::absolute(path));
+  FillRecentMenu();
+  UpdateTitle();
+  return true;
+}
+
+bool MainFrame::SaveDocumentFile(const std::filesystem::path& path) {
+  const bool saved = doc_.OnSaveDocument(path);
+  if (saved || doc_.pathName() == path) {
+    recent_.Add(std::filesystem::absolute(path));
+    FillRecentMenu();
+  }
+  UpdateTitle();
+  return saved;
+}
+
+bool MainFrame::ReopenRecentFile() {
+  for (const std::string& entry : recent_.entries()) {
+    std::error_code ec;
+    if (std::filesystem::exists(entry, ec) && OpenDocumentFile(entry)) return true;
+  }
+  doc_.SetModified(false);
+  doc_.UpdateAllViews(nullptr, kHintNewData);
+  return false;
+}
+
+void MainFrame::FillRecentMenu() {
+  recentMenu_->clear();
+  int number = 1;
+  for (const std::string& entry : recent_.entries()) {
+    const std::filesystem::path path = entry;
+    recentMenu_->addAction(QString("&%1 %2").arg(number++).arg(QString::fromStdString(entry)), this,
+                           [this, path] { OpenDocumentFile(path); });
+  }
+  recentMenu_->setEnabled(!recent_.entries().empty());
+}
+
+void MainFrame::RunFileOpen() {
+  doc_.SetModified(false);
+  const QString path = QFileDialog::getOpenFileName(
+      this, "Open", QString(),
+      "MS Files (*.msp);;Structure Files (*.mol);;Structure and MS Files (*.sdf);;MS Jcamp-dx Files (*.jdx);;All Files (*)");
+  if (!path.isEmpty()) OpenDocumentFile(path.toStdString());
+}
+
+void MainFrame::RunFileSave(bool askName) {
+  std::filesystem::path path = doc_.pathName();
+  if (askName || path.empty() || StructureSidePath(path).empty()) {
+    const QString start = path.empty() ? QString() : QString::fromStdString(path.replace_extension(".msp").string());
+    const QString chosen = QFileDialog::getSaveFileName(this, "Save As", start, "MS Files (*.msp)");
+    if (chosen.isEmpty()) return;
+    path = chosen.toStdString();
+  }
+  SaveDocumentFile(path);
+}
+
+void MainFrame::RunPaste() {
+  QWidget* focused = QApplication::focusWidget();
+  if (IsEditControl(focused)) {
+    RunEditCommand(focused, 3);
+    return;
+  }
+  const QStringList lines = QApplication::clipboard()->text().split('\n');
+  std::vector<std::string> text;
+  for (const QString& line : lines) text.push_back(line.toStdString());
+  doc_.PasteClipboardLines(text);
+  UpdateTitle();
+}
+
+void MainFrame::RunChooseFont() {
+  static const std::pair<PaneId, std::pair<Pane, const char*>> kFontOf[] = {
+      {PaneId::kMassSpectrum, {Pane::kMassSpectrum, "Font for Mass Spectrum"}},
+      {PaneId::kStructure, {Pane::kStructure, "Font for the Structure"}},
+      {PaneId::kFormulaCalculator, {Pane::kFormulaCalculator, "Font for Formula and Isotope Calculators"}},
+  };
+  Pane target = Pane::kMassSpectrum;
+  const char* title = kFontOf[0].second.second;
+  for (const auto& [id, entry] : kFontOf)
+    if (id == active_) {
+      target = entry.first;
+      title = entry.second;
+    }
+  ChooseFontDlg dialog(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(target)]), this);
+  dialog.SetTitle(title);
+  dialog.SetShowCheckBox(true);
+  dialog.SetApplyToAll(doc_.values.options.applyFontToAllViews);
+  if (dialog.exec() != QDialog::Accepted) return;
+  doc_.values.options.applyFontToAllViews = dialog.applyToAll();
+  const PaneFont font = QFontToPaneFont(dialog.selectedFont());
+  if (dialog.applyToAll())
+    doc_.paneFonts.fill(font);
+  else
+    doc_.paneFonts[static_cast<size_t>(target)] = font;
+  doc_.UpdateAllViews(nullptr, kHintRedraw);
+}
+
+void MainFrame::ShowSpectrumQuality(const std::function<void(DlgQual&)>& beforeRun) {
+  DlgQual dialog(doc_.QualityTexts(doc_.GetNumOfDec()), this);
+  if (beforeRun) beforeRun(dialog);
+  dialog.exec();
+}
+
+void MainFrame::StartTransferTimer() { transferTimer_.start(100); }
+
+void MainFrame::SaveSettings() {
+  if (settingsSaved_) return;
+  settingsSaved_ = true;
+  platform::Profile ini(iniPath_);
+  mzBar_->Save(ini);
+  recent_.Save(ini);
+  doc_.values.options.toolBar = !toolBar_->isHidden();
+  doc_.values.options.statusBar = !statusBar()->isHidden();
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  doc_.SetModified(false);
+  SaveSettings();
+  event->accept();
+}
+
+}  // namespace brenzik

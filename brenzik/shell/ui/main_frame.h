@@ -1,0 +1,113 @@
+#pragma once
+// Brenzik's main window: the four panes under their caption strips in two splitters (the
+// Selected m/z, Formula Calculator and Structure panes side by side above the Mass
+// Spectrum), the tool bar with the m/z bar, the status bar, the menus of the document and
+// of the panes, and the timer that completes a hand-over.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+
+#include "brenzik/shell/brenzik_doc.h"
+#include "brenzik/shell/frame_layout.h"
+#include "brenzik/shell/start_up.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace brenzik {
+
+class LockableSplitter;
+class MzBar;
+class SpectrumPane;
+class Splash;
+class ZCaptionView;
+
+class MainFrame : public QMainWindow, public DocView {
+  Q_OBJECT
+ public:
+  // `programPath` places the default file names of handed-over compounds; `ini` keeps the
+  // m/z bar's history and the recent files.
+  MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesystem::path programPath,
+            QWidget* parent = nullptr);
+  ~MainFrame() override;
+
+  void OnUpdate(DocView* sender, int hint, const HintPayload& payload) override;
+
+  // Opens a file as the user's Open command does (adds it to the recent files); false when
+  // nothing could be read from it.
+  bool OpenDocumentFile(const std::filesystem::path& path);
+  bool SaveDocumentFile(const std::filesystem::path& path);
+  // The recent files in order: the first that exists and opens ends the walk.
+  bool ReopenRecentFile();
+
+  ZCaptionView* pane(PaneId id) const { return panes_[static_cast<size_t>(id)]; }
+  PaneId activePane() const { return active_; }
+  void ActivatePane(PaneId id);
+  // Ctrl+Tab and Ctrl+Shift+Tab.
+  void ActivateNextPane(bool forward);
+  PaneState GetFormCalcPaneState() const;
+  PaneState GetSelectedMzPaneState() const;
+  void ShowFormulaCalculatorPane(bool activate);
+  void ShowSelectedMzPane(bool activate);
+  // Commands "Show Formula Calculator", "Show Selected m/z", "Switch", "Hide Selected m/z", "Fix Splitter".
+  void ToggleFormulaCalculatorPane();
+  void ToggleSelectedMzPane();
+  void SwitchSidePane();
+  void HideOrRestoreSelectedMz();
+  void ToggleSplitterLock();
+  bool splittersLocked() const;
+
+  MzBar& mzBar() { return *mzBar_; }
+  LockableSplitter* outerSplitter() const { return outer_; }
+  LockableSplitter* innerSplitter() const { return inner_; }
+  QAction* action(const QString& objectName) const;
+  // Runs the Spectrum Quality dialog; the caller may look at it before it runs.
+  void ShowSpectrumQuality(const std::function<void(class DlgQual&)>& beforeRun = {});
+  // Starts the 100 ms timer that completes a hand-over.
+  void StartTransferTimer();
+  const RecentFileList& recentFiles() const { return recent_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildPanes();
+  void BuildMenus();
+  void UpdateCommandStates();
+  void UpdateTitle();
+  void LayOutInner(int c0, int c1, int c2);
+  void SetTopRowHeight(int height);
+  PaneGeometry Geometry(PaneId side) const;
+  void RunFileOpen();
+  void RunFileSave(bool askName);
+  void RunPaste();
+  void RunChooseFont();
+  void FillRecentMenu();
+  void SaveSettings();
+  QAction* AddAction(QMenu* menu, const QString& name, const QString& text, const std::function<void()>& run,
+                     const QKeySequence& key = {});
+
+  BrenzikDoc& doc_;
+  std::filesystem::path iniPath_;
+  std::filesystem::path programPath_;
+  std::array<ZCaptionView*, 4> panes_{};
+  PaneId active_ = PaneId::kMassSpectrum;
+  LockableSplitter* outer_ = nullptr;
+  LockableSplitter* inner_ = nullptr;
+  SpectrumPane* spectrum_ = nullptr;
+  MzBar* mzBar_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  QTimer transferTimer_;
+  bool formulaCalculatorShown_ = false;
+  RecentFileList recent_;
+  bool settingsSaved_ = false;
+};
+
+}  // namespace brenzik

@@ -1,0 +1,114 @@
+#include "brenzik/shell/ui/panes.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#include "brenzik/depiction/structure_picture.h"
+#include "brenzik/shell/brenzik_doc.h"
+#include "brenzik/shell/spectrum_sketch.h"
+#include "common/canvas_qt/qt_canvas.h"
+
+namespace brenzik {
+namespace {
+
+constexpr int kDefaultPointSize = 8;
+
+canvas::FontSpec CanvasFont(const QFont& font) {
+  canvas::FontSpec wanted;
+  wanted.family = font.family().toStdString();
+  const QFontInfo info(font);
+  wanted.pixelHeight = std::max(info.pixelSize(), 6);
+  wanted.bold = font.bold();
+  wanted.italic = font.italic();
+  return wanted;
+}
+
+}  // namespace
+
+QFont PaneFontToQFont(const PaneFont& f) {
+  QFont font("Liberation Sans");
+  font.setStyleHint(QFont::SansSerif);
+  if (f.sizeTenths <= 0) {
+    font.setPointSize(kDefaultPointSize);
+    return font;
+  }
+  if (!f.face.empty()) font.setFamily(QString::fromStdString(f.face));
+  font.setPointSizeF(f.sizeTenths / 10.0);
+  font.setWeight(f.weight >= 600 ? QFont::Bold : QFont::Normal);
+  font.setItalic(f.italic != 0);
+  font.setUnderline(f.underline != 0);
+  font.setStrikeOut(f.strikeOut != 0);
+  return font;
+}
+
+PaneFont QFontToPaneFont(const QFont& font) {
+  PaneFont f;
+  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : kDefaultPointSize;
+  f.sizeTenths = static_cast<int32_t>(std::lround(points * 10));
+  // A logical font's negative height is the character height in pixels at 96 dots per inch.
+  f.height = -static_cast<int32_t>(std::lround(points * 96 / 72));
+  f.weight = font.bold() ? 700 : 400;
+  f.italic = font.italic() ? 1 : 0;
+  f.underline = font.underline() ? 1 : 0;
+  f.strikeOut = font.strikeOut() ? 1 : 0;
+  f.face = font.family().left(31).toStdString();
+  return f;
+}
+
+SpectrumPane::SpectrumPane(BrenzikDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
+  doc_.AddView(this);
+  setMinimumSize(0, 0);
+}
+
+SpectrumPane::~SpectrumPane() { doc_.RemoveView(this); }
+
+void SpectrumPane::OnUpdate(DocView*, int hint, const HintPayload&) {
+  if (hint == kHintNewData) {
+    doc_.TakeIncomingSpectrum();
+    doc_.ComputeSpectrumQuality();
+    const std::string& name = doc_.compound.name;
+    emit captionChanged(name.empty() ? QString("Mass Spectrum")
+                                     : QString("Mass Spectrum: %1").arg(QString::fromStdString(name)));
+  }
+  update();
+}
+
+void SpectrumPane::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  canvas::QtCanvas c(painter);
+  c.SetFont(CanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kMassSpectrum)])));
+  DrawSpectrumSketch(c, {0, 0, width(), height()}, doc_.Slot(0), doc_.GetNumOfDec(),
+                     [this](double mz) { return doc_.IsUnexplainedPeak(mz); });
+}
+
+StructurePane::StructurePane(BrenzikDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
+  doc_.AddView(this);
+  setMinimumSize(0, 0);
+}
+
+StructurePane::~StructurePane() { doc_.RemoveView(this); }
+
+void StructurePane::OnUpdate(DocView*, int, const HintPayload&) { update(); }
+
+void StructurePane::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  canvas::QtCanvas c(painter);
+  c.FillRect({0, 0, width(), height()}, GetStructureBackColor());
+  const canvas::FontSpec font = CanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));
+  StructureDrawing drawing;
+  drawing.font = &font;
+  drawing.box = {4, 4, width() - 4, height() - 4};
+  DrawHighlightedStructure(c, doc_.structure, drawing);
+}
+
+EmptyPane::EmptyPane(const QString& text, QWidget* parent) : QWidget(parent), text_(text) { setMinimumSize(0, 0); }
+
+void EmptyPane::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+  painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, text_);
+}
+
+}  // namespace brenzik

@@ -1,0 +1,264 @@
+// The main window offscreen as a user drives it: the four panes and their captions, the side
+// panes shown, hidden and switched, Ctrl+Tab, the splitter lock, files opened, saved and
+// reopened, the m/z bar typed into, and the Spectrum Quality dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/shell/ui/caption_view.h"
+#include "brenzik/shell/ui/main_frame.h"
+#include "brenzik/shell/ui/mz_bar.h"
+#include "brenzik/shell/ui/quality_dialog.h"
+#include "brenzik/shell/ui/splash.h"
+#include "brenzik/widgets/lockable_splitter.h"
+#include "brenzik/widgets/number_entry.h"
+#include "brenzik/widgets/tests/widget_test_app.h"
+
+namespace brenzik {
+namespace {
+
+using brenzik_test::DocFixture;
+
+struct Frame {
+  DocFixture f;
+  std::unique_ptr<MainFrame> frame;
+  explicit Frame(GetQualEntry getQual = {}) : f(std::move(getQual)) {
+    brenzik_test::EnsureWidgetTestApp();
+    frame = std::make_unique<MainFrame>(*f.doc, f.dir / "BRENZIK.INI", "/opt/brenzik/brenzik");
+    frame->resize(900, 600);
+    frame->show();
+    QApplication::processEvents();
+  }
+};
+
+TEST(MainFrame, ShowsFourCaptionedPanesWithTheFormulaCalculatorHidden) {
+  Frame w;
+  MainFrame& frame = *w.frame;
+  const char* captions[] = {"Mass Spectrum", "Selected m/z", "Formula Calculator", "Structure"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(frame.pane(static_cast<PaneId>(i))->captionText(), captions[i]);
+  EXPECT_EQ(frame.activePane(), PaneId::kMassSpectrum);
+  EXPECT_TRUE(frame.pane(PaneId::kMassSpectrum)->active());
+  EXPECT_EQ(frame.GetFormCalcPaneState(), PaneState::kHidden);
+  EXPECT_EQ(frame.GetSelectedMzPaneState(), PaneState::kShown);
+
+  frame.ToggleFormulaCalculatorPane();
+  EXPECT_EQ(frame.GetFormCalcPaneState(), PaneState::kShown);
+  EXPECT_EQ(frame.activePane(), PaneId::kFormulaCalculator);
+  EXPECT_TRUE(frame.pane(PaneId::kFormulaCalculator)->active());
+  EXPECT_FALSE(frame.pane(PaneId::kMassSpectrum)->active());
+  frame.ToggleFormulaCalculatorPane();
+  EXPECT_EQ(frame.GetFormCalcPaneState(), PaneState::kHidden);
+
+  frame.SwitchSidePane();  // to the Formula Calculator, in place of the Selected m/z
+  EXPECT_EQ(frame.GetFormCalcPaneState(), PaneState::kShown);
+  EXPECT_EQ(frame.GetSelectedMzPaneState(), PaneState::kHidden);
+  frame.SwitchSidePane();
+  EXPECT_EQ(frame.GetSelectedMzPaneState(), PaneState::kShown);
+  EXPECT_EQ(frame.GetFormCalcPaneState(), PaneState::kHidden);
+
+  frame.HideOrRestoreSelectedMz();
+  EXPECT_EQ(frame.GetSelectedMzPaneState(), PaneState::kHidden);
+  frame.HideOrRestoreSelectedMz();
+  EXPECT_EQ(frame.GetSelectedMzPaneState(), PaneState::kShown);
+}
+
+TEST(MainFrame, CtrlTabWalksThePanesAndOpensAClosedSidePane) {
+  Frame w;
+  MainFrame& frame = *w.frame;
+  frame.ActivatePane(PaneId::kStructure);
+  frame.ActivateNextPane(true);
+  EXPECT_EQ(frame.activePane(), PaneId::kMassSpectrum);
+  frame.HideOrRestoreSelectedMz();  // the Selected m/z column 0 pixels wide
+  QApplication::processEvents();
+  ASSERT_LE(frame.pane(PaneId::kSelectedMz)->width(), 5);
+  frame.ActivateNextPane(true);
+  EXPECT_EQ(frame.activePane(), PaneId::kSelectedMz);
+  EXPECT_EQ(frame.GetSelectedMzPaneState(), PaneState::kShown);
+  frame.ActivateNextPane(false);
+  EXPECT_EQ(frame.activePane(), PaneId::kMassSpectrum);
+}
+
+TEST(MainFrame, SplitterLockFixesBothSplitters) {
+  Frame w;
+  MainFrame& frame = *w.frame;
+  frame.action("fixSplitter")->trigger();
+  EXPECT_TRUE(frame.outerSplitter()->locked());
+  EXPECT_TRUE(frame.innerSplitter()->locked());
+  emit frame.menuBar()->actions()[2]->menu()->aboutToShow();
+  EXPECT_EQ(frame.action("fixSplitter")->text(), "Unlock &Splitter");
+  frame.action("fixSplitter")->trigger();
+  EXPECT_FALSE(frame.splittersLocked());
+}
+
+TEST(MainFrame, OpensSpectrumAndStructureSavesAndReopensWithTheStructure) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Frame w;
+  MainFrame& frame = *w.frame;
+  ASSERT_TRUE(frame.OpenDocumentFile(msp));
+  EXPECT_EQ(frame.pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum: 1-NITROPYRENE");
+  EXPECT_EQ(w.f.doc->Slot(0).secondPeaks.peaks.size(), 75u);  // the pane took the new spectrum
+  const auto mol = w.f.dir / "n.mol";
+  ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(sdf, mol));
+  ASSERT_TRUE(frame.OpenDocumentFile(mol));
+  const auto saved = w.f.dir / "nitropyrene.msp";
+  ASSERT_TRUE(frame.SaveDocumentFile(saved));
+  EXPECT_EQ(frame.windowTitle(), "nitropyrene.msp - Brenzik");
+  EXPECT_EQ(frame.recentFiles().entries().front(), saved.string());
+  frame.close();
+  w.frame.reset();
+
+  // A new window over the same INI file reopens the most recent file, structure and all.
+  DocFixture other;
+  auto again = std::make_unique<MainFrame>(*other.doc, w.f.dir / "BRENZIK.INI", "/opt/brenzik/brenzik");
+  ASSERT_TRUE(again->ReopenRecentFile());
+  EXPECT_EQ(other.doc->compound.name, "1-NITROPYRENE");
+  EXPECT_EQ(other.doc->structure.pointCount, 44);
+  EXPECT_EQ(other.doc->Slot(0).secondPeaks.peaks.size(), 75u);
+}
+
+TEST(MainFrame, PasteOutsideAnEntryFieldGoesToTheDocument) {
+  Frame w;
+  MainFrame& frame = *w.frame;
+  QApplication::clipboard()->setText("41 100\n43 999\n");
+  frame.pane(PaneId::kMassSpectrum)->content()->setFocus();
+  frame.action("editPaste")->trigger();
+  EXPECT_EQ(w.f.doc->Slot(0).secondPeaks.peaks.size(), 2u);
+  EXPECT_EQ(frame.windowTitle(), "Clipboard - Brenzik");
+}
+
+TEST(MainFrame, RecentFileThatIsGoneIsPassedOver) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  testing_support::TempDir dir;
+  const auto gone = dir / "gone.msp";
+  {
+    platform::Profile ini(dir / "BRENZIK.INI");
+    RecentFileList list;
+    list.Add(msp);
+    list.Add(gone);
+    list.Save(ini);
+  }
+  brenzik_test::EnsureWidgetTestApp();
+  BrenzikDoc doc(dir / "BRENZIK.INI", {});
+  MainFrame frame(doc, dir / "BRENZIK.INI", "/opt/brenzik/brenzik");
+  ASSERT_TRUE(frame.ReopenRecentFile());
+  EXPECT_EQ(doc.compound.name, "1-NITROPYRENE");
+}
+
+TEST(MzBar, TypingIntoTheToleranceBoxSetsTheToleranceAndItsHistoryPersists) {
+  testing_support::TempDir dir;
+  {
+    Frame w;
+    MainFrame& frame = *w.frame;
+    MzBar& bar = frame.mzBar();
+    EXPECT_TRUE(w.f.doc->tolerance.ppmMode);
+    EXPECT_DOUBLE_EQ(w.f.doc->tolerance.ppm, 40);  // nothing saved yet
+    QLineEdit* edit = bar.toleranceBox()->edit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "12");
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_DOUBLE_EQ(w.f.doc->tolerance.ppm, 12);
+    EXPECT_EQ(bar.selector()->currentText(), "   ppm");
+
+    frame.action("resolution")->trigger();
+    EXPECT_TRUE(w.f.doc->tolerance.lowResolution);
+    EXPECT_FALSE(bar.toleranceBox()->isEnabled());
+    EXPECT_EQ(bar.selector()->count(), 2);
+    frame.action("resolution")->trigger();
+    EXPECT_DOUBLE_EQ(w.f.doc->tolerance.ppm, 12);
+    EXPECT_EQ(edit->text(), "12");
+    frame.close();
+    w.frame.reset();
+    std::filesystem::copy_file(w.f.dir / "BRENZIK.INI", dir / "BRENZIK.INI");
+  }
+  platform::Profile ini(dir / "BRENZIK.INI");
+  EXPECT_EQ(ini.GetString(kToleranceHistorySection, "Mw1", ""), "12");
+  EXPECT_EQ(ini.GetString(kToleranceHistorySection, "LastMW", ""), "12");
+  EXPECT_EQ(ini.GetInt(kToleranceHistorySection, "ExactMwOrDefect", 0), 2);
+  BrenzikDoc doc(dir / "BRENZIK.INI", {});
+  MainFrame frame(doc, dir / "BRENZIK.INI", "/opt/brenzik/brenzik");
+  EXPECT_DOUBLE_EQ(doc.tolerance.ppm, 12);
+}
+
+TEST(MzBar, FragmentListShowsOnlyWithTwoOrMore) {
+  Frame w;
+  MzBar& bar = w.frame->mzBar();
+  bar.FillFragmentCombo(120, 1, 0, {7}, false);
+  EXPECT_EQ(bar.fragments()->count(), 0);
+  bar.FillFragmentCombo(120, 3, 1, {7, 8, 9}, false);
+  ASSERT_EQ(bar.fragments()->count(), 3);
+  EXPECT_EQ(bar.fragments()->itemText(1), "mz=120 (2/3)");
+  EXPECT_EQ(bar.fragments()->currentData().toInt(), 8);
+  std::vector<bool> steps;
+  QObject::connect(&bar, &MzBar::fragmentStep, [&steps](bool forward) { steps.push_back(forward); });
+  bar.spin()->setValue(1);
+  bar.spin()->setValue(2);
+  bar.spin()->setValue(0);
+  bar.spin()->setValue(2);
+  EXPECT_EQ(steps, (std::vector<bool>{true, true, true, false}));
+}
+
+TEST(SpectrumQualityCommand, ShowsTheRealLibrarysIndexesAndSaysWhenTheFormulaCannotBeJudged) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  QualityLibrary library;
+  std::string message;
+  ASSERT_TRUE(library.Load(QUORVEL_LIBRARY_PATH, &message)) << message;
+  Frame w(library.Entry());
+  MainFrame& frame = *w.frame;
+  ASSERT_TRUE(frame.OpenDocumentFile(msp));
+  emit frame.menuBar()->actions()[3]->menu()->aboutToShow();
+  EXPECT_TRUE(frame.action("spectrumQuality")->isEnabled());
+  QString peaks1, peaks2, count1, count2;
+  const auto look = [](QString& peaks, QString& count) {
+    return [&peaks, &count](DlgQual& d) {
+      peaks = d.PeakText();
+      count = d.ValueOf("Number of peaks");
+      EXPECT_EQ(d.NoticeText(), "");
+      QTimer::singleShot(0, &d, &QDialog::accept);
+    };
+  };
+  frame.ShowSpectrumQuality(look(peaks1, count1));
+  w.f.doc->UpdateAllViews(nullptr, kHintNewData);  // rated again
+  frame.ShowSpectrumQuality(look(peaks2, count2));
+  EXPECT_EQ(count1, count2);
+  EXPECT_EQ(peaks1, peaks2);
+  EXPECT_NE(count1, "0");
+
+  w.f.doc->compound.formula = "C16H9Qq";
+  w.f.doc->UpdateAllViews(nullptr, kHintNewData);
+  frame.ShowSpectrumQuality([](DlgQual& d) {
+    EXPECT_TRUE(d.NoticeText().startsWith("The formula \"C16H9Qq\" cannot be judged"));
+    QTimer::singleShot(0, &d, &QDialog::reject);
+  });
+}
+
+TEST(SpectrumQualityCommand, DisabledWithoutTheLibrary) {
+  Frame w;
+  emit w.frame->menuBar()->actions()[3]->menu()->aboutToShow();
+  EXPECT_FALSE(w.frame->action("spectrumQuality")->isEnabled());
+}
+
+TEST(HandOverTimer, CompletesThePendingHandOverAndShowsTheWindow) {
+  Frame w;
+  w.frame->hide();
+  w.f.doc->Slot(3).firstPeaks.decimals = 0;
+  w.f.doc->Slot(3).secondPeaks.decimals = 0;
+  w.f.doc->compound.name = "caffeine";
+  w.f.doc->SetPendingHandover("caffeine");
+  w.frame->StartTransferTimer();
+  QTRY_VERIFY_WITH_TIMEOUT(w.frame->isVisible(), 2000);
+  EXPECT_FALSE(w.f.doc->HasPendingHandover());
+  EXPECT_TRUE(w.f.doc->tolerance.lowResolution);  // a nominal-mass spectrum
+  EXPECT_EQ(w.frame->pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum: caffeine");
+}
+
+}  // namespace
+}  // namespace brenzik
