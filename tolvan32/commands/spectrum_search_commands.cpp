@@ -312,8 +312,13 @@ constexpr uint32_t kTandemIndexTag = FourCC("TNDM");
 class FileSink : public search::ArraySink {
  public:
   explicit FileSink(IndexFileWriter& writer) : writer_(writer) {}
+  // Large arrays are the index's own, which outlives the write: the writer takes their
+  // address instead of a copy (hundreds of megabytes for a large library). Small ones may be
+  // made for the call (the recipe) and are copied.
   void Put(uint32_t tag, uint32_t elementSize, uint64_t count, const void* data) override {
-    writer_.AddBytes(tag, elementSize, count, data);
+    constexpr uint64_t kReferencedFrom = 64 * 1024;
+    if (elementSize * count >= kReferencedFrom) writer_.AddView(tag, elementSize, count, data);
+    else writer_.AddBytes(tag, elementSize, count, data);
   }
   using ArraySink::Put;
 

@@ -83,8 +83,12 @@ bool IsTemporaryIndexFileOf(std::string_view candidate, std::string_view fileNam
   return dot != std::string_view::npos && digits(middle.substr(0, dot)) && digits(middle.substr(dot + 1));
 }
 
+void IndexFileWriter::AddView(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data) {
+  sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data)});
+}
+
 void IndexFileWriter::AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data) {
-  Section s{sectionTag, elementSize, count, {}};
+  Section s{sectionTag, elementSize, count, {}, nullptr};
   const size_t bytes = static_cast<size_t>(elementSize) * count;
   s.bytes.resize(bytes);
   if (bytes) std::memcpy(s.bytes.data(), data, bytes);
@@ -92,29 +96,14 @@ void IndexFileWriter::AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64
 }
 
 bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* error) const {
-  // Lay the file out in memory: header, table, payloads.
+  // Layout: header, table, payloads each at an 8-byte boundary.
   size_t offset = Align8(kHeaderSize + kEntrySize * sections_.size());
   std::vector<Entry> entries;
   for (const auto& s : sections_) {
     entries.push_back({s.tag, s.elementSize, s.count, offset});
-    offset = Align8(offset + s.bytes.size());
+    offset = Align8(offset + s.size());
   }
-  std::vector<unsigned char> image(offset, 0);
-  std::memcpy(image.data() + kHeaderSize, entries.data(), entries.size() * kEntrySize);
-  for (size_t i = 0; i < sections_.size(); ++i) {
-    if (!sections_[i].bytes.empty())
-      std::memcpy(image.data() + entries[i].offset, sections_[i].bytes.data(), sections_[i].bytes.size());
-  }
-  Header h{};
-  std::memcpy(h.magic, kMagic, 8);
-  h.version = kIndexFileVersion;
-  h.tag = tag_;
-  h.generation = generation_;
-  h.sectionCount = static_cast<uint32_t>(sections_.size());
-  h.fileSize = image.size();
-  h.bodyHash = Hash64(image.data() + kHeaderSize, image.size() - kHeaderSize);
-  h.headerHash = Hash64(&h, offsetof(Header, headerHash));
-  std::memcpy(image.data(), &h, kHeaderSize);
+  const size_t fileSize = offset;
 
   const std::filesystem::path temp = TemporaryIndexFileName(file);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
@@ -122,7 +111,35 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
     if (error) *error = "cannot create " + temp.string() + ": " + std::strerror(errno);
     return false;
   }
-  const bool ok = WriteAll(fd, image.data(), image.size()) && ::fsync(fd) == 0;
+  // The body first, hashed as it goes out; then the header that carries its hash.
+  Hasher64 body;
+  bool ok = ::lseek(fd, static_cast<off_t>(kHeaderSize), SEEK_SET) == static_cast<off_t>(kHeaderSize);
+  size_t at = kHeaderSize;
+  auto put = [&](const void* data, size_t size) {
+    body.Update(data, size);
+    ok = ok && WriteAll(fd, data, size);
+    at += size;
+  };
+  static const unsigned char kZeros[8] = {};
+  auto padTo = [&](size_t target) {
+    if (target > at) put(kZeros, target - at);
+  };
+  put(entries.data(), entries.size() * kEntrySize);
+  for (size_t i = 0; i < sections_.size() && ok; ++i) {
+    padTo(entries[i].offset);
+    if (sections_[i].size() > 0) put(sections_[i].data(), sections_[i].size());
+  }
+  padTo(fileSize);
+  Header h{};
+  std::memcpy(h.magic, kMagic, 8);
+  h.version = kIndexFileVersion;
+  h.tag = tag_;
+  h.generation = generation_;
+  h.sectionCount = static_cast<uint32_t>(sections_.size());
+  h.fileSize = fileSize;
+  h.bodyHash = body.Digest();
+  h.headerHash = Hash64(&h, offsetof(Header, headerHash));
+  ok = ok && ::pwrite(fd, &h, kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize) && ::fsync(fd) == 0;
   ::close(fd);
   if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
     if (error) *error = "cannot write " + file.string() + ": " + std::strerror(errno);

@@ -35,7 +35,8 @@ std::filesystem::path TemporaryIndexFileName(const std::filesystem::path& file);
 // True when `candidate` (a file name) is such a temporary file of `fileName` (case-insensitive).
 bool IsTemporaryIndexFileOf(std::string_view candidate, std::string_view fileName);
 
-// Collects sections in memory and writes the file atomically (temporary name, fsync, rename).
+// Collects sections and writes the file atomically (temporary name, fsync, rename). The
+// payloads go to the file straight from where they lie, hashed on the way.
 class IndexFileWriter {
  public:
   IndexFileWriter(uint32_t contentTag, uint64_t generation) : tag_(contentTag), generation_(generation) {}
@@ -48,7 +49,11 @@ class IndexFileWriter {
   void Add(uint32_t sectionTag, const std::vector<T>& items) {
     Add<T>(sectionTag, std::span<const T>(items));
   }
+  // Copies the payload.
   void AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data);
+  // Keeps only the address: the payload must stay unchanged until Write() returns (large
+  // arrays of an index that outlives the writer).
+  void AddView(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data);
 
   // False with a text in `error` when the file cannot be written; the old file is then kept.
   bool Write(const std::filesystem::path& file, std::string* error) const;
@@ -58,7 +63,10 @@ class IndexFileWriter {
     uint32_t tag;
     uint32_t elementSize;
     uint64_t count;
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> bytes;     // a copy, or
+    const unsigned char* view = nullptr;  // the caller's payload
+    size_t size() const { return static_cast<size_t>(elementSize) * count; }
+    const unsigned char* data() const { return view != nullptr ? view : bytes.data(); }
   };
   uint32_t tag_;
   uint64_t generation_;

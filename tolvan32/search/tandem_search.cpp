@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <queue>
@@ -69,6 +70,35 @@ constexpr double kSumMargin = 0.002;
 thread_local std::vector<uint8_t> tUsedA, tUsedB;
 
 constexpr float kWeightScale = 65535.0f;
+
+struct FragmentEntry {
+  float key;
+  uint16_t spectrum, weight;
+};
+
+// Sorts entries by key, keeping the order of equal keys (the spectrum order they were laid
+// out in): three counting passes over the key's bits, made to order as unsigned numbers.
+// A million-spectrum library has 28 million entries an index; comparison sorting them took
+// seconds.
+void SortByKey(FragmentEntry* entries, size_t n, std::vector<FragmentEntry>& scratch) {
+  if (n < 2) return;
+  const auto bits = [](float key) {
+    uint32_t u;
+    std::memcpy(&u, &key, sizeof u);
+    return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
+  };
+  scratch.resize(n);
+  FragmentEntry* from = entries;
+  FragmentEntry* to = scratch.data();
+  for (const int shift : {0, 11, 22}) {
+    size_t counts[2049] = {};
+    for (size_t i = 0; i < n; ++i) ++counts[((bits(from[i].key) >> shift) & 2047u) + 1];
+    for (size_t b = 1; b < 2049; ++b) counts[b] += counts[b - 1];
+    for (size_t i = 0; i < n; ++i) to[counts[(bits(from[i].key) >> shift) & 2047u]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != entries) std::memcpy(entries, from, n * sizeof(FragmentEntry));  // an odd pass count
+}
 uint16_t QuantizedWeight(float weight) {
   return static_cast<uint16_t>(std::lround(std::clamp(weight, 0.0f, 1.0f) * kWeightScale));
 }
@@ -221,19 +251,23 @@ std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::functio
   // (and spectrum, so that the order is the same on every build). A weight too small to
   // keep adds nothing to a sum and is left out.
   const size_t segments = (count + kBlockSpectra - 1) / kBlockSpectra * kPolarityClasses;
+  std::vector<uint16_t> quantized(index->weight_.size());
+  std::vector<uint32_t> keptPeaks(count, 0);
+  for (size_t s = 0; s < count; ++s) {
+    for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) {
+      quantized[k] = QuantizedWeight(index->weight_[k]);
+      keptPeaks[s] += quantized[k] > 0;
+    }
+  }
   auto fill = [&](Fragments& f, bool loss) {
-    struct Entry {
-      float key;
-      uint16_t spectrum, weight;
-    };
+    using Entry = FragmentEntry;
     auto kept = [&](size_t s) { return !loss || index->precursor_[s] > 0; };
     auto segmentOf = [&](size_t s) {
       return s / kBlockSpectra * kPolarityClasses + static_cast<size_t>(index->polarity_[s] + 1);
     };
     std::vector<uint64_t> next(segments + 1, 0);
     for (size_t s = 0; s < count; ++s) {
-      if (!kept(s)) continue;
-      for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) next[segmentOf(s) + 1] += QuantizedWeight(index->weight_[k]) > 0;
+      if (kept(s)) next[segmentOf(s) + 1] += keptPeaks[s];
     }
     std::partial_sum(next.begin(), next.end(), next.begin());
     f.segmentStart = next;
@@ -242,18 +276,15 @@ std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::functio
       if (!kept(s)) continue;
       uint64_t& at = next[segmentOf(s)];
       for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) {
-        const uint16_t weight = QuantizedWeight(index->weight_[k]);
+        const uint16_t weight = quantized[k];
         if (weight == 0) continue;
         const float key = loss ? static_cast<float>(index->precursor_[s] - index->mz_[k]) : index->mz_[k];
         entries[at++] = {key, static_cast<uint16_t>(s % kBlockSpectra), weight};
       }
     }
+    std::vector<Entry> scratch;
     for (size_t g = 0; g < segments; ++g) {
-      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(f.segmentStart[g]),
-                entries.begin() + static_cast<std::ptrdiff_t>(f.segmentStart[g + 1]), [](const Entry& x, const Entry& y) {
-                  if (x.key != y.key) return x.key < y.key;
-                  return x.spectrum != y.spectrum ? x.spectrum < y.spectrum : x.weight < y.weight;
-                });
+      SortByKey(entries.data() + f.segmentStart[g], f.segmentStart[g + 1] - f.segmentStart[g], scratch);
     }
     f.key.resize(entries.size());
     f.spectrum.resize(entries.size());

@@ -10,6 +10,22 @@ namespace tolvan32 {
 
 uint64_t Hash64(const void* data, size_t size, uint64_t seed = 0);
 
+// The same hash over data that arrives in pieces: Digest() equals Hash64 of the pieces
+// laid end to end.
+class Hasher64 {
+ public:
+  explicit Hasher64(uint64_t seed = 0);
+  void Update(const void* data, size_t size);
+  uint64_t Digest() const;
+
+ private:
+  uint64_t seed_;
+  uint64_t lanes_[4];
+  uint64_t total_ = 0;
+  unsigned char pending_[32];  // the start of a stripe not yet complete
+  size_t pendingSize_ = 0;
+};
+
 inline uint64_t Hash64(std::string_view bytes, uint64_t seed = 0) {
   return Hash64(bytes.data(), bytes.size(), seed);
 }

@@ -1,0 +1,90 @@
+// The container of the derived library files: its hash over pieces and the file written
+// from copies and from the caller's own arrays, read back and checked.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <numeric>
+#include <vector>
+
+#include "platform/testing/test_support.h"
+#include "tolvan32/index/index_file.h"
+#include "tolvan32/search/index_arrays.h"
+#include "tolvan32/store/checksum.h"
+
+namespace tolvan32 {
+namespace {
+
+std::vector<unsigned char> Bytes(size_t n) {
+  std::vector<unsigned char> d(n);
+  for (size_t i = 0; i < n; ++i) d[i] = static_cast<unsigned char>(i * 7 + 3);
+  return d;
+}
+
+TEST(IndexFileHash, SameValueInOnePieceOrManyAndAsTheFilesWrittenSoFar) {
+  // The values the files already on disk were checked with (the hash is XXH64: its value of
+  // nothing is the well-known 0xEF46DB3751D8E999).
+  struct Known {
+    size_t size;
+    uint64_t seed, value;
+  };
+  const Known known[] = {
+      {0, 0, 0xEF46DB3751D8E999ull},     {1, 12345, 0x9102786A712FF044ull}, {31, 0, 0x0DA5296FBFC0D246ull},
+      {32, 0, 0x23C3C17EF790FD97ull},    {33, 12345, 0x1EDC993457CF1FD8ull}, {64, 0, 0x0EB64B3EF6EEB01Full},
+      {100, 12345, 0xDDC3536E889E68FAull}, {1000, 0, 0x5F235FA033F1A3FBull},
+  };
+  const auto data = Bytes(1000);
+  for (const Known& k : known) {
+    SCOPED_TRACE(k.size);
+    EXPECT_EQ(Hash64(data.data(), k.size, k.seed), k.value);
+    // Pieces of every length from 1 to 40, so that stripes are cut at every place.
+    for (size_t piece = 1; piece <= 40; ++piece) {
+      Hasher64 h(k.seed);
+      for (size_t at = 0; at < k.size; at += piece) h.Update(data.data() + at, std::min(piece, k.size - at));
+      ASSERT_EQ(h.Digest(), k.value) << "pieces of " << piece;
+    }
+  }
+}
+
+TEST(IndexFileWriter, CopiedAndReferencedSectionsReadBackAndADamagedByteIsRefused) {
+  testing_support::TempDir dir;
+  const auto path = dir.path() / "TEST.IDX";
+  std::vector<uint32_t> large(100000);
+  std::iota(large.begin(), large.end(), 7u);
+  const std::vector<uint16_t> odd = {1, 2, 3};  // 6 bytes: the next section is padded
+  const std::vector<double> empty;
+  IndexFileWriter writer(search::ArrayTag("TEST"), 42);
+  writer.Add(search::ArrayTag("ODD "), odd);
+  writer.AddView(search::ArrayTag("BIG "), sizeof(uint32_t), large.size(), large.data());
+  writer.Add(search::ArrayTag("NONE"), empty);
+  std::string error;
+  ASSERT_TRUE(writer.Write(path, &error)) << error;
+
+  IndexFile::Status status = IndexFile::Status::kMissing;
+  auto file = IndexFile::Open(path, search::ArrayTag("TEST"), 42, &status);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(status, IndexFile::Status::kOk);
+  const auto big = file->Section<uint32_t>(search::ArrayTag("BIG "));
+  ASSERT_EQ(big.size(), large.size());
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), large.begin()));
+  const auto small = file->Section<uint16_t>(search::ArrayTag("ODD "));
+  EXPECT_EQ(std::vector<uint16_t>(small.begin(), small.end()), odd);
+  bool present = false;
+  EXPECT_TRUE(file->Section<double>(search::ArrayTag("NONE"), &present).empty());
+  EXPECT_TRUE(present);
+  file.reset();
+
+  // One byte of the referenced payload changed on disk: the whole file is refused.
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(5000);
+    f.put('\x5A');
+  }
+  EXPECT_EQ(IndexFile::Open(path, search::ArrayTag("TEST"), 42, &status), nullptr);
+  EXPECT_EQ(status, IndexFile::Status::kDamaged);
+}
+
+}  // namespace
+}  // namespace tolvan32
