@@ -1,6 +1,8 @@
 #include "tolvan/search_windows/library_search_document.h"
 
+#include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/base/show_message.h"
 
@@ -100,6 +102,24 @@ int LibrarySearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator)
     views->UpdateCompareDisplays();
   }
   return removedRows + (unknownReset ? 1 : 0);
+}
+
+bool LibrarySearchDocument::SelectHit(int32_t row, const std::vector<int32_t>& captionColumns) {
+  if (row < 0 || row >= hitList.rows) {
+    hitSpectrum = SpectrumRef();
+    hitCaption.clear();
+    return false;
+  }
+  hitCaption = hitList.GetScoreLabel(row, captionColumns);
+  return ReadSpectrum(context, hitList.GetHitLocator(row), hitSpectrum, {true, true});
+}
+
+bool LibrarySearchDocument::SelectSpecListEntry(int index) {
+  if (index < 0 || index >= specList.size()) {
+    specListSpectrum = SpectrumRef();
+    return false;
+  }
+  return ReadSpectrum(context, specList.GetLocator(index), specListSpectrum, {true, true});
 }
 
 }  // namespace tolvan

@@ -63,6 +63,13 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
   };
   s.chooseLibraryFolder = ChooseLibraryFolderDialog;
   s.closeAllDocuments = [this] { CloseAllDocuments(); };
+  s.restoreSession = [this] { OpenDocumentWindows(); };
+  s.saveSession = [this] {
+    if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) {
+      SaveLibrarySearchLayout(*libSearch, app_.ProfilePath());
+    }
+  };
+  librarySearch_.profilePath = [this] { return app_.ProfilePath(); };
 }
 
 QtTolvanShell::~QtTolvanShell() {
@@ -117,9 +124,18 @@ void QtTolvanShell::CreateDocumentTemplates() {
   // template without them opens no window.
   templates_.clear();
   for (const DocumentWindowKindInfo& info : kDocumentWindowKinds) {
+    if (info.kind == DocumentWindowKind::LibSearch) {
+      templates_.push_back(MakeLibrarySearchTemplate(librarySearch_));
+      continue;
+    }
     templates_.push_back(std::make_unique<CDocTemplate>(info.kind, CDocTemplate::DocumentFactory(),
                                                         CDocTemplate::ViewFactory()));
   }
+}
+
+void QtTolvanShell::OpenDocumentWindows() {
+  if (!frame_) return;
+  for (const std::unique_ptr<CDocTemplate>& t : templates_) t->OpenDocument(*frame_);
 }
 
 bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
