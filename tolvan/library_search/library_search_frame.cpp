@@ -530,6 +530,10 @@ void LibrarySearchFrame::RefreshHitLists() {
   hitStructs_->ReloadList();
   hitListTabs_->SetCaption(QString::fromStdString(HitListCaption(document_.hitList)));
   histogram_->Rebuild();
+  // A list that lost rows (a library removed, a spectrum deleted) may have taken the hit
+  // shown or the unknown with it: the panes show what the document holds now.
+  ShowHitSpectrum();
+  RefreshUnknownPanes();
   setWindowTitle(QString::fromStdString(document_.title));
   UpdateToolBarStates();
 }

@@ -16,6 +16,7 @@ constexpr unsigned kMsgNoHitsFound = 543;
 // gets its own copy with the index (and that of its structure, when later too) lowered.
 // True when it was reset.
 bool FollowRemovedLibrary(SpectrumRef& spectrum, int index) {
+  if (spectrum.IsSharedEmpty()) return false;  // no spectrum shown: none to reset
   const int library = spectrum->Locator.library;
   if (library < 0 || library < index) return false;
   if (library == index) {

@@ -34,10 +34,14 @@ constexpr MenuItemEntry kView[] = {
     {0, ""},
     {32918, "Default Layout"},
     {32878, "Change Layout"},
+    {32962, "&Compare Pane"},
     {32969, "m/z Range"},
 };
 
 constexpr MenuItemEntry kSearch[] = {
+    {32905, "&Library Search"},
+    {32963, "Structure Similarity Search"},
+    {0, ""},
     {command::kNameSearch, "Na&me"},
     {0, ""},
     {32771, "Formula"},

@@ -15,6 +15,7 @@
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/testing/gui_test_app.h"
@@ -199,6 +200,30 @@ TEST_F(LibrarySearchFrameTest, StepKeysMoveTheCurrentHitAndStopAtTheEnds) {
   frame->ComparePane()->ShownView()->stepHit(1);
   EXPECT_EQ(frame->GetCurrentHitRow(), 1);
   EXPECT_TRUE(frame->Histogram()->HasData());
+}
+
+TEST_F(LibrarySearchFrameTest, RemovedHitsLeaveTheListsAndTheDisplaysSound) {
+  FillHits(3);
+  auto frame = MakeFrame();
+  frame->StepHit(libsearch::kStepDown);
+  SpectrumLocator second;
+  second.id = 2;
+  second.library = 0;
+  EXPECT_EQ(document_.RemoveDeletedSpectrum(second), 1) << "one row went";
+  EXPECT_EQ(frame->HitNames()->RowCount(), 2);
+  EXPECT_EQ(frame->HitStructs()->Grid().items.Count(), 2);
+  frame->StepHit(libsearch::kStepDown);
+  frame->StepHit(libsearch::kStepDown);
+  EXPECT_LE(frame->GetCurrentHitRow(), 1) << "stepping stays inside the shorter list";
+  // The library of every hit goes: the lists empty, the hit display cleared.
+  EXPECT_EQ(document_.RemoveLibraryHits(0), 2);
+  EXPECT_EQ(frame->HitNames()->RowCount(), 0);
+  EXPECT_EQ(frame->HitStructs()->Grid().items.Count(), 0);
+  EXPECT_TRUE(frame->HitSplitter()->Plot()->Spectrum().IsSharedEmpty());
+  EXPECT_FALSE(frame->Histogram()->HasData());
+  frame->StepHit(libsearch::kStepDown);
+  EXPECT_EQ(frame->GetCurrentHitRow(), -1);
+  EXPECT_FALSE(frame->IsCommandEnabled(libsearch::kReplicates).value());
 }
 
 TEST_F(LibrarySearchFrameTest, HitFiltersNeedRowsAndAnEmptyListClearsTheHit) {

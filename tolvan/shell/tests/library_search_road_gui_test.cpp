@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QAction>
 #include <QTest>
 
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/startup_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/tolvan_tool_bar.h"
 
 namespace tolvan {
 
@@ -108,8 +110,11 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   EXPECT_EQ(frame->SpecListNames()->GetCellText(0, ListColumn(*frame->SpecListNames(), 3)), names_[0]);
 
   // The Search menu's command runs a library search of the selected spectrum.
-  ASSERT_TRUE(main->IsCommandEnabled(libsearch::kLibrarySearch));
-  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  main->UpdateCommandStates();
+  QAction* menuItem = main->CommandAction(libsearch::kLibrarySearch);
+  ASSERT_NE(menuItem, nullptr);
+  ASSERT_TRUE(menuItem->isEnabled());
+  menuItem->trigger();
   const LibrarySearchDocument& document = frame->Document();
   ASSERT_GT(document.hitList.rows, 1);
   EXPECT_EQ(frame->HitNames()->RowCount(), document.hitList.rows);
@@ -145,7 +150,17 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   EXPECT_EQ(Name(document.unknown), names_[1]);
   EXPECT_EQ(frame->HistoryBox()->count(), 2);
   EXPECT_EQ(frame->UnknownPane()->CurrentTab(), 0) << "the search leaves the Spec List tab";
-  frame->HistoryBox()->setCurrentIndex(1);
+  // The toolbar's button searches the third; the history box brings the first back.
+  frame->SpecListNames()->SelectOnly(2);
+  QAction* button = nullptr;
+  for (QAction* action : frame->ToolBar()->actions()) {
+    if (action->data().toUInt() == libsearch::kLibrarySearch) button = action;
+  }
+  ASSERT_NE(button, nullptr);
+  button->trigger();
+  EXPECT_EQ(Name(document.unknown), names_[2]);
+  ASSERT_EQ(frame->HistoryBox()->count(), 3);
+  frame->HistoryBox()->setCurrentIndex(2);
   EXPECT_EQ(Name(document.unknown), names_[0]) << "the history brings the first search back";
   EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[0]);
   EXPECT_EQ(Name(document.hitSpectrum), names_[0]);
@@ -157,12 +172,12 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   }
   ASSERT_TRUE(main->RunCommand(libsearch::kChangeLayout));
 
-  // The files: two hit lists and the history naming them.
+  // The files: three hit lists and the history naming them.
   int hitLists = 0;
   for (const auto& entry : fs::directory_iterator(work_)) hitLists += entry.path().extension() == ".HLM" ? 1 : 0;
-  EXPECT_EQ(hitLists, 2);
+  EXPECT_EQ(hitLists, 3);
   const std::string history = platform::ReadWholeFile(work_ / "Library.his").value_or("");
-  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2);
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3);
   EXPECT_TRUE(messages_.messages.empty());
 
   // The program's exit saves the arrangement in the profile (what closing the main window
