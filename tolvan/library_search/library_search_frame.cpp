@@ -113,6 +113,11 @@ LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibraryS
 
 LibrarySearchFrame::~LibrarySearchFrame() { document_.DetachViews(); }
 
+void LibrarySearchFrame::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateToolBarStates();  // the program sets its services after the window was made
+}
+
 // ---- creation
 
 void LibrarySearchFrame::CreateToolBar() {
@@ -585,8 +590,15 @@ void LibrarySearchFrame::InsertUnknownRows(int count) {
 }
 
 void LibrarySearchFrame::RedrawAllViews() {
+  // The Spec List may have changed under the views; what the user selected stays selected.
+  ItemSelection names;
+  ItemSelection cells;
+  specListNames_->SaveItemStates(&names);
+  specListStructs_->SaveState(&cells);
   specListNames_->ReloadList();
   specListStructs_->ReloadList();
+  specListNames_->RestoreItemStates(&names);
+  if (cells.Count() == specListStructs_->Grid().items.Count()) specListStructs_->RestoreState(&cells);
   update();
 }
 

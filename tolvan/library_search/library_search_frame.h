@@ -110,6 +110,9 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CPlotTextSplitter* HitSplitter() const { return hitSplitter_; }
   CSpectPlotView* HitPlot() const { return hitPlot_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void CreateToolBar();
   void CreatePanes();

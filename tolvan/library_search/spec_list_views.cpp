@@ -1,5 +1,6 @@
 #include "tolvan/library_search/spec_list_views.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -29,6 +30,7 @@ CSpecListNamesView::CSpecListNamesView(SpecListModel& list, const SearchContext&
     if (kind == 0) break;
     InsertColumn(kind);
   }
+  horizontalHeader()->setStretchLastSection(true);  // the name, always last, takes the rest
   RowsReset();
 }
 

@@ -55,7 +55,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
         [this] { return Sheet(DocumentWindowKind::OtherSearch) != nullptr; });
   }
 
-  connect(workbook_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+  connect(workbook_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+    if (CKespWorkSheet* sheet = AsSheet(window)) lastSheet_ = sheet;
+    UpdateCommandStates();
+  });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (onActivation_) onActivation_(state == Qt::ApplicationActive);
   });
@@ -191,8 +194,14 @@ void CMainFrame::SetCommandHandler(unsigned id, std::function<void()> handler, s
   UpdateCommandStates();
 }
 
+CKespWorkSheet* CMainFrame::CommandSheet() const {
+  if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow())) return sheet;
+  CKespWorkSheet* last = lastSheet_.data();
+  return last != nullptr && workbook_->subWindowList().contains(last) ? last : nullptr;
+}
+
 bool CMainFrame::RunCommand(unsigned id) {
-  if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow()); sheet != nullptr && !sheet->IsParked()) {
+  if (CKespWorkSheet* sheet = CommandSheet(); sheet != nullptr && !sheet->IsParked()) {
     if (sheet->IsCommandEnabled(id).has_value()) {
       return sheet->IsCommandEnabled(id).value() && sheet->OnCommand(id);
     }
@@ -205,7 +214,7 @@ bool CMainFrame::RunCommand(unsigned id) {
 }
 
 bool CMainFrame::IsCommandEnabled(unsigned id) const {
-  if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow()); sheet != nullptr && !sheet->IsParked()) {
+  if (CKespWorkSheet* sheet = CommandSheet(); sheet != nullptr && !sheet->IsParked()) {
     if (const std::optional<bool> enabled = sheet->IsCommandEnabled(id)) return *enabled;
   }
   const auto found = handlers_.find(id);

@@ -13,6 +13,7 @@
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/document_template.h"
+#include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/library_folder_dialog.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_window_placement.h"
@@ -135,7 +136,10 @@ void QtTolvanShell::CreateDocumentTemplates() {
 
 void QtTolvanShell::OpenDocumentWindows() {
   if (!frame_) return;
-  for (const std::unique_ptr<CDocTemplate>& t : templates_) t->OpenDocument(*frame_);
+  for (const std::unique_ptr<CDocTemplate>& t : templates_) {
+    // A document window fills the workbook.
+    if (t->OpenDocument(*frame_) != nullptr && t->GetFrame() != nullptr) t->GetFrame()->showMaximized();
+  }
 }
 
 bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
