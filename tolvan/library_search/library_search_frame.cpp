@@ -539,7 +539,8 @@ void LibrarySearchFrame::RefreshHitLists() {
   // shown or the unknown with it: the panes show what the document holds now.
   ShowHitSpectrum();
   RefreshUnknownPanes();
-  setWindowTitle(QString::fromStdString(document_.title));
+  // The sheet's caption: the window's name and what its hit list is.
+  setWindowTitle(QStringLiteral("Lib. Search - ") + QString::fromStdString(document_.title));
   UpdateToolBarStates();
 }
 

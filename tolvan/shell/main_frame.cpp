@@ -55,10 +55,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
         [this] { return Sheet(DocumentWindowKind::OtherSearch) != nullptr; });
   }
 
-  connect(workbook_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-    if (CKespWorkSheet* sheet = AsSheet(window)) lastSheet_ = sheet;
-    UpdateCommandStates();
-  });
+  connect(workbook_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (onActivation_) onActivation_(state == Qt::ApplicationActive);
   });
@@ -196,8 +193,14 @@ void CMainFrame::SetCommandHandler(unsigned id, std::function<void()> handler, s
 
 CKespWorkSheet* CMainFrame::CommandSheet() const {
   if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow())) return sheet;
-  CKespWorkSheet* last = lastSheet_.data();
-  return last != nullptr && workbook_->subWindowList().contains(last) ? last : nullptr;
+  // The workbook names no current sheet while another program is active (or, without a
+  // window manager, ever): the sheet whose tab is shown is the one the user sees.
+  if (const QTabBar* tabs = workbook_->findChild<QTabBar*>()) {
+    const QList<QMdiSubWindow*> sheets = workbook_->subWindowList(QMdiArea::CreationOrder);
+    const int index = tabs->currentIndex();
+    if (index >= 0 && index < sheets.size()) return AsSheet(sheets[index]);
+  }
+  return nullptr;
 }
 
 bool CMainFrame::RunCommand(unsigned id) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include "corvash/corvash_ui.h"
 #include "tolvan/base/document_window_kind.h"
@@ -92,12 +91,10 @@ class CMainFrame : public QMainWindow {
   void CreateStatusBar();
   void FillWindowMenu();
   void ForwardToOtherSearch(unsigned id);
-  // The sheet commands go to: the workbook's current one, or the one last active while the
-  // program itself is not the active application (the workbook then names none).
+  // The sheet commands go to: the workbook's current one, else the one whose tab is shown.
   CKespWorkSheet* CommandSheet() const;
 
   QMdiArea* workbook_;
-  QPointer<CKespWorkSheet> lastSheet_;
   QToolBar* toolbar_ = nullptr;
   QLabel* messagePane_ = nullptr;
   QMenu* windowMenu_ = nullptr;
