@@ -1,11 +1,9 @@
 #include "tolvan/library_search/hits_views.h"
 
-#include <QImage>
 #include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 
-#include "common/canvas_qt/qt_canvas.h"
+#include "tolvan/library_search/measuring_canvas.h"
 #include "tolvan/search_windows/hit_list_columns.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
@@ -195,12 +193,9 @@ void CHistogramView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useV
 
 void CHistogramView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !hasData_ || !scoreClicked) return;
-  QImage scratch(1, 1, QImage::Format_RGB32);
-  QPainter painter(&scratch);
-  canvas::QtCanvas c(painter);
-  c.SetFont(screenFont);
+  MeasuringCanvas measure(screenFont);
   const QPoint p = event->position().toPoint();
-  const int32_t score = HistogramScoreAtPoint(c, data_, ToCanvasRect(viewport()->rect()), prop_.logarithmicY, {p.x(), p.y()});
+  const int32_t score = HistogramScoreAtPoint(measure.Canvas(), data_, ToCanvasRect(viewport()->rect()), prop_.logarithmicY, {p.x(), p.y()});
   if (score > 0) scoreClicked(score);
 }
 

@@ -2,13 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
-#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QToolTip>
 
-#include "common/canvas_qt/qt_canvas.h"
+#include "tolvan/library_search/measuring_canvas.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/views/qt_view_style.h"
 
@@ -99,12 +97,9 @@ void CSpectPlotView::mousePressEvent(QMouseEvent* event) {
   }
   QRect selection;
   if (!TrackRubberBand(&selection, viewport(), event->position().toPoint())) return;
-  // The zoom needs the plot's frame, which depends on the font: measure on an image.
-  QImage scratch(1, 1, QImage::Format_RGB32);
-  QPainter painter(&scratch);
-  canvas::QtCanvas c(painter);
-  c.SetFont(screenFont);
-  if (ZoomSinglePlot(c, ToCanvasRect(selection), range_, ToCanvasRect(viewport()->rect()))) {
+  // The zoom needs the plot's frame, which depends on the font.
+  MeasuringCanvas measure(screenFont);
+  if (ZoomSinglePlot(measure.Canvas(), ToCanvasRect(selection), range_, ToCanvasRect(viewport()->rect()))) {
     viewport()->update();
     if (rangeChanged) rangeChanged(range_);
   }

@@ -2,13 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 
-#include "common/canvas_qt/qt_canvas.h"
+#include "tolvan/library_search/measuring_canvas.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/plot/compound_text.h"
 #include "tolvan/views/qt_view_style.h"
@@ -27,12 +25,9 @@ constexpr int32_t kAbundanceColor = 686;
 
 std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop, const std::string& libraryName) {
   if (spectrum.IsSharedEmpty()) return {};
-  QImage scratch(1, 1, QImage::Format_RGB32);
-  QPainter painter(&scratch);
-  canvas::QtCanvas c(painter);
-  c.SetFont(ToFontSpec(prop.font));
+  MeasuringCanvas measure(ToFontSpec(prop.font));
   CompoundTextWriter w;
-  w.InitHtml(c, LookupColor(prop.colors, kTextColor), LookupColor(prop.colors, kTitleColor),
+  w.InitHtml(measure.Canvas(), LookupColor(prop.colors, kTextColor), LookupColor(prop.colors, kTitleColor),
              LookupColor(prop.colors, kMassColor), LookupColor(prop.colors, kAbundanceColor));
   CompoundTextOptions options;
   options.wordWrap = prop.wrapSynonyms;

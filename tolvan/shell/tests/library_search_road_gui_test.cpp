@@ -4,12 +4,16 @@
 // the arrow keys, the history box, the arrangements, the files written; and the window's
 // state after a search without hits and after an engine error.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QAction>
 #include <QTest>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/files.h"
 #include "tolvan/base/message_sink.h"
@@ -212,6 +216,54 @@ TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
   EXPECT_EQ(frame->HitNames()->RowCount(), rows);
   EXPECT_EQ(Name(frame->Document().unknown), names_[0]);
   EXPECT_EQ(frame->HistoryBox()->count(), 1);
+  app.ExitInstance();
+}
+
+TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
+  CTolvanApp app(TolvanAppServices{}, program_);
+  QtTolvanShell shell(app, instances_);
+  QtAutomation automation(app, messages_);
+  ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+  ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch));
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(automation.ImportSpectrumFile(spectra_.string()), 3);
+  frame->SpecListNames()->SelectAllRows();
+  // Cancel is pressed as soon as the progress window lets events through.
+  bool pressed = false;
+  std::function<void()> pressCancel = [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      for (QPushButton* button : top->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Cancel")) {
+          button->click();
+          pressed = true;
+          return;
+        }
+      }
+    }
+    QTimer::singleShot(0, pressCancel);
+  };
+  QTimer::singleShot(0, pressCancel);
+  ASSERT_TRUE(shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+  EXPECT_TRUE(pressed);
+  const LibrarySearchDocument& document = frame->Document();
+  const int searched = frame->HistoryBox()->count();
+  EXPECT_LT(searched, 3) << "the run stopped";
+  if (searched == 0) {
+    ASSERT_FALSE(messages_.messages.empty());
+    EXPECT_EQ(messages_.messages.back().id, 543u);
+  } else {
+    EXPECT_EQ(Name(document.unknown), names_[searched - 1]);
+    EXPECT_EQ(Name(document.hitList.query), names_[searched - 1]);
+  }
+  EXPECT_EQ(frame->HitNames()->RowCount(), document.hitList.rows);
+  EXPECT_EQ(frame->GetCurrentHitRow(), document.hitList.rows > 0 ? 0 : -1);
+  // The window goes on working: the next search runs to its end.
+  frame->SpecListNames()->SelectOnly(2);
+  ASSERT_TRUE(shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+  EXPECT_EQ(Name(document.unknown), names_[2]);
+  EXPECT_EQ(frame->HistoryBox()->count(), searched + 1);
   app.ExitInstance();
 }
 
