@@ -267,6 +267,31 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   app.ExitInstance();
 }
 
+TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
+  platform::Profile(Ini()).WriteString("Search Options", "Automatic", "1");
+  testing_support::WriteTextFile(work_ / "AUTOIMP.MSD", "request.txt\r\n");
+  testing_support::WriteTextFile(work_ / "request.txt", spectra_.string() + " OVERWRITE\r\n");
+  RecordingMessageSink log;
+  CTolvanApp app(TolvanAppServices{}, program_);
+  QtTolvanShell shell(app, instances_);
+  QtAutomation automation(app, log);
+  ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+  ASSERT_TRUE(app.InitInstance(std::vector<std::string>{"/PAR=2"}));
+  EXPECT_FALSE(shell.MainFrame()->isVisible());
+  LibrarySearchFrame* frame = LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "3\r\n");
+  const std::string results = platform::ReadWholeFile(work_ / "SRCRESLT.TXT").value_or("");
+  for (const std::string& name : names_) EXPECT_NE(results.find("Unknown: " + name), std::string::npos) << name;
+  EXPECT_TRUE(messages_.messages.empty()) << "no box in an automation run";
+  // The window shows what the run left: the last query's hits and three history entries.
+  EXPECT_EQ(frame->HistoryBox()->count(), 3);
+  EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[2]);
+  EXPECT_EQ(frame->HitNames()->RowCount(), frame->Document().hitList.rows);
+  app.ExitInstance();
+}
+
 }  // namespace
 
 }  // namespace tolvan
