@@ -142,19 +142,6 @@ QString CHitsStructsView::GetItemTooltip(int item) const {
 
 // ---- score histogram
 
-int32_t FindRowAtScore(const CHitsCB& hits, int32_t score, int32_t binWidth) {
-  for (int32_t row = 0; row < hits.rows; ++row) {
-    const int32_t kind = hits.GetRowKind(row);
-    if (kind == kRowReplicate) continue;
-    int32_t index = 0;
-    int32_t position = 0;
-    if (!LocateRow(hits.hits, row, index, position)) continue;
-    const int32_t match = hits.hits[static_cast<size_t>(index)]->match;
-    if (match <= score && match > score - binWidth) return row;
-  }
-  return -1;
-}
-
 CHistogramView::CHistogramView(const CHitsCB& hits, QWidget* parent) : CTolvanView(parent), hits_(hits) {
   screenFont = ToFontSpec(prop_.font);
 }
@@ -169,9 +156,8 @@ void CHistogramView::ApplyViewProp(const CHistogramViewProp& prop) {
 
 void CHistogramView::Rebuild() {
   std::vector<int32_t> scores;
-  for (const auto& hit : hits_.hits) {
-    if (!hit->hidden) scores.push_back(hit->match);
-  }
+  const int32_t visible = CountVisibleHits(hits_.hits);
+  for (int32_t n = 0; n < visible; ++n) scores.push_back(hits_.GetHitScore(n));
   data_ = HistogramData();
   hasData_ = BuildScoreHistogram(prop_.automaticX, prop_.xMin, hits_.searchType, scores, data_, prop_.barWidth,
                                  prop_.automaticX ? 1000 : prop_.xMax);

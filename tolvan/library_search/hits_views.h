@@ -96,7 +96,4 @@ class CHistogramView : public CTolvanView {
   int32_t selectedScore_ = -1;
 };
 
-// The first visible row whose hit scores at most `score` and above the next lower bin; -1 when none.
-int32_t FindRowAtScore(const CHitsCB& hits, int32_t score, int32_t binWidth);
-
 }  // namespace tolvan

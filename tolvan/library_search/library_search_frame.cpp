@@ -210,7 +210,7 @@ void LibrarySearchFrame::BindViews() {
   specListStructs_->searchSelected = [this](bool structures) { SearchSelected(structures); };
   specListStructs_->activated = [this] { SpecListActivated(); };
   histogram_->scoreClicked = [this](int32_t score) {
-    const int32_t row = FindRowAtScore(document_.hitList, score, histogram_->Data().binWidth);
+    const int32_t row = document_.hitList.FindRowAtScore(score);
     if (row >= 0) SelectHitRow(row);
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
@@ -400,13 +400,7 @@ void LibrarySearchFrame::HitSelected(int row) {
   }
   syncingHitViews_ = false;
   document_.SelectHit(row, layout_.hits.selectedColumns);
-  if (row >= 0 && row < document_.hitList.rows) {
-    int32_t index = 0;
-    int32_t position = 0;
-    if (LocateRow(document_.hitList.hits, row, index, position)) {
-      histogram_->SetSelectedScore(document_.hitList.hits[static_cast<size_t>(index)]->match);
-    }
-  }
+  if (row >= 0 && row < document_.hitList.rows) histogram_->SetSelectedScore(document_.hitList.GetRowScore(row));
   ShowHitSpectrum();
   UpdateCompareDisplays();
 }

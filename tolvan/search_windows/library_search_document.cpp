@@ -69,7 +69,7 @@ void LibrarySearchDocument::ShowImportedUnknowns(int count) {
 }
 
 void LibrarySearchDocument::UpdateTitle() {
-  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.query->Name;
+  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList();
   views->RefreshHitLists();
 }
 
