@@ -8,6 +8,7 @@
 
 #include "tolvan/library_search/measuring_canvas.h"
 #include "tolvan/plot/spectrum_drawing.h"
+#include "tolvan/printing/qt_print_device.h"
 #include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
@@ -84,6 +85,12 @@ bool CSpectPlotView::Unzoom() {
   return true;
 }
 
+PrintResult CSpectPlotView::Print() {
+  SystemPrinterProvider system;
+  const std::unique_ptr<PrintJob> job = MakePrintJob();
+  return RunPrintJob(*job, false, printers != nullptr ? *printers : system);
+}
+
 void CSpectPlotView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
   ToolCollector tools(tools_);
   if (spectrum_->Peaks.empty() && !prop_.showStructure) return;
@@ -115,6 +122,7 @@ void CSpectPlotView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QStringLiteral("Copy Black and White"), this, [this] { CopyToClipboard(QRect(), false); });
   QAction* unzoom = menu.addAction(QStringLiteral("Unzoom"), this, [this] { Unzoom(); });
   unzoom->setEnabled(range_.zoomed);
+  menu.addAction(QStringLiteral("&Print..."), this, [this] { Print(); });
   if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
   menu.exec(event->globalPos());
 }

@@ -49,6 +49,9 @@ class CSpectPlotView : public CTolvanView {
   const std::vector<Tool>& Tools() const { return tools_; }
   // The whole-spectrum range again; false when it was not zoomed.
   bool Unzoom();
+  // The plot on one page of the printer the user picks (of `printers`, else the system's).
+  PrintResult Print();
+  PrinterProvider* printers = nullptr;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/library_search/spect_text_view.h"
+#include "platform/testing/test_support.h"
+#include "tolvan/printing/qt_print_device.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/spectrum_test_support.h"
 
 namespace tolvan {
 
@@ -72,6 +77,22 @@ TEST_F(PlotTextSplitterTest, TurningKeepsThePlotShare) {
   EXPECT_FALSE(sideBySide);
   EXPECT_NEAR(fraction, 0.4, 0.01);
   EXPECT_FALSE(PlotFirst()) << "order 2 puts the text on top when stacked";
+}
+
+TEST_F(PlotTextSplitterTest, APlotPrintsOnOnePageAndCopiesAsSvg) {
+  const Spectrum spectrum = RichSpectrum();
+  ASSERT_FALSE(spectrum.Peaks.empty());
+  splitter_.ShowSpectrum(NewSpectrumCopy(spectrum), nullptr);
+  EXPECT_TRUE(splitter_.Text()->toPlainText().contains(QString::fromStdString(spectrum.Name)));
+  EXPECT_GT(splitter_.Plot()->Range().mzMax, spectrum.Peaks.back().mz - 1) << "the range covers the peaks";
+  testing_support::TempDir dir;
+  PdfPrinterProvider pdf(dir.path() / "plot.pdf");
+  splitter_.Plot()->printers = &pdf;
+  EXPECT_EQ(splitter_.Plot()->Print(), PrintResult::kPrinted);
+  EXPECT_GT(std::filesystem::file_size(dir.path() / "plot.pdf"), 500u);
+  const QByteArray svg = splitter_.Plot()->RenderSvgCopy(QRect(), true);
+  EXPECT_TRUE(svg.contains("<svg"));
+  EXPECT_GT(svg.count("<path") + svg.count("<polyline") + svg.count("<line"), 5) << "sticks and axes drawn";
 }
 
 TEST_F(PlotTextSplitterTest, AnEmptySpectrumShowsTheEmptyRangeAndNoText) {
