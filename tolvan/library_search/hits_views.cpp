@@ -79,6 +79,7 @@ bool CHitsNamesView::SortByColumn(int columnId, bool* descending, int* focusedRo
   hits_.sortDescending = desc;
   *descending = desc;
   *focusedRow = row;
+  if (hitsSorted) hitsSorted();
   return true;
 }
 

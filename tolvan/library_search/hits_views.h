@@ -35,6 +35,8 @@ class CHitsNamesView : public CRowListView {
 
   // A click on the number cell of a hit with replicates opens or closes them.
   std::function<void(int row)> toggleReplicates;
+  // A header click sorted the hits: the other views of the list follow the new order.
+  std::function<void()> hitsSorted;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -201,6 +201,7 @@ void LibrarySearchFrame::BindViews() {
   hitNames_->selectItem = [this](int row) { HitSelected(row); };
   hitStructs_->SetSelectItem([this](int row) { HitSelected(row); });
   hitNames_->toggleReplicates = [this](int row) { ToggleReplicates(row); };
+  hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
   specListNames_->selectItem = [this](int index) { SpecListSelected(index); };
   specListStructs_->SetSelectItem([this](int index) { SpecListSelected(index); });
   for (CSpecListNamesView* names : {specListNames_}) {

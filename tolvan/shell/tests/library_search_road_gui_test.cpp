@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
 #include <QCoreApplication>
@@ -168,6 +169,15 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   EXPECT_EQ(Name(document.unknown), names_[0]) << "the history brings the first search back";
   EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[0]);
   EXPECT_EQ(Name(document.hitSpectrum), names_[0]);
+
+  // Sorting by name: the grid and the current hit follow the new order.
+  const int nameColumn = ListColumn(*frame->HitNames(), 3);
+  emit frame->HitNames()->horizontalHeader()->sectionClicked(nameColumn);
+  const int current = frame->GetCurrentHitRow();
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(frame->HitNames()->GetCellText(current, nameColumn), Name(document.hitSpectrum));
+  EXPECT_NE(frame->HitStructs()->CellCaption(current).find(Name(document.hitSpectrum)), std::string::npos);
+  EXPECT_LE(frame->HitNames()->GetCellText(0, nameColumn), frame->HitNames()->GetCellText(1, nameColumn));
 
   // The arrangements cycle.
   for (int expected : {2, 3, 1}) {
