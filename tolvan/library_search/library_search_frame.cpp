@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QMessageBox>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "corvash/corvash_ui.h"
@@ -53,7 +52,7 @@ void SetProgressString(intptr_t window, int line, const std::string& text) {
   Progress_SetString(AsProgress(window), line, utf16.c_str());
 }
 
-// The first `n` fractions along the splitter's one direction.
+// The fractions of the first two panes along the splitter's one direction.
 std::pair<double, double> FirstTwoFractions(const CResizedSplitter& splitter) {
   double rows[CResizedSplitter::kMaxPanes] = {};
   double columns[CResizedSplitter::kMaxPanes] = {};
@@ -204,10 +203,8 @@ void LibrarySearchFrame::BindViews() {
   hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
   specListNames_->selectItem = [this](int index) { SpecListSelected(index); };
   specListStructs_->SetSelectItem([this](int index) { SpecListSelected(index); });
-  for (CSpecListNamesView* names : {specListNames_}) {
-    names->searchSelected = [this](bool structures) { SearchSelected(structures); };
-    names->activated = [this] { SpecListActivated(); };
-  }
+  specListNames_->searchSelected = [this](bool structures) { SearchSelected(structures); };
+  specListNames_->activated = [this] { SpecListActivated(); };
   specListStructs_->searchSelected = [this](bool structures) { SearchSelected(structures); };
   specListStructs_->activated = [this] { SpecListActivated(); };
   histogram_->scoreClicked = [this](int32_t score) {
