@@ -16,6 +16,7 @@ inline constexpr unsigned kChangeLayout = 32878;
 inline constexpr unsigned kDefaultLayout = 32918;
 inline constexpr unsigned kComparePane = 32962;
 inline constexpr unsigned kNeutralLoss = 32977;
+inline constexpr unsigned kProperties = 32796;
 
 // Message 0x801A's keys: one hit up or down.
 inline constexpr int kStepUp = 0x26;

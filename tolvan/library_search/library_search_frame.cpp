@@ -25,6 +25,7 @@
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/tolvan_tool_bar.h"
+#include "tolvan/views/view_property_sheet.h"
 
 namespace tolvan {
 
@@ -80,6 +81,12 @@ std::string HitListCaption(const CHitsCB& hits) {
 
 LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibrarySearchLayout& layout, QWidget* parent)
     : QWidget(parent), document_(document), layout_(layout) {
+  runPropertySheet = [this](LibrarySearchLayout& copy, int page) {
+    CViewPropertySheet sheet(QString{});
+    InitForLibSearch(sheet, copy, document_.context.riDatabaseOpen);
+    sheet.ShowPage(page);
+    return sheet.exec() == QDialog::Accepted;
+  };
   confirmClearHistory = [this] {
     return QMessageBox::question(this, QStringLiteral("Tolvan"),
                                  QStringLiteral("Do you really want to clear the history list?")) == QMessageBox::Yes;
@@ -365,6 +372,30 @@ void LibrarySearchFrame::ApplyProperties(const LibrarySearchLayout& layout) {
   specListStructs_->ApplyViewProp(layout.specList);
 }
 
+int LibrarySearchFrame::PropertyPageOf(const QWidget* view) const {
+  // The sheet's pages: hits, Spec List, the three plots, the three texts, compare, histogram.
+  const auto within = [view](const QWidget* pane) { return view != nullptr && (view == pane || pane->isAncestorOf(view)); };
+  if (within(hitListTabs_)) return 0;
+  if (within(specListTabs_)) return 1;
+  if (within(hitPlot_) || within(hitSplitter_->Plot())) return 2;
+  if (within(unknownPlot_) || within(unknownSplitter_->Plot())) return 3;
+  if (within(specListSplitter_->Plot())) return 4;
+  if (within(hitSplitter_->Text())) return 5;
+  if (within(unknownSplitter_->Text())) return 6;
+  if (within(specListSplitter_->Text())) return 7;
+  if (within(comparePane_)) return 8;
+  if (within(histogram_)) return 9;
+  return 0;
+}
+
+void LibrarySearchFrame::EditProperties() {
+  LibrarySearchLayout copy = layout_;
+  if (!runPropertySheet(copy, PropertyPageOf(focusWidget()))) return;
+  layout_ = copy;
+  ApplyProperties(layout_);
+  UpdateCompareDisplays();
+}
+
 // ---- hits
 
 int LibrarySearchFrame::GetCurrentHitRow() const {
@@ -635,7 +666,8 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kChangeLayout:
     case kDefaultLayout:
     case kComparePane:
-    case kNeutralLoss: return true;
+    case kNeutralLoss:
+    case kProperties: return true;
     case kFileOpen: return static_cast<bool>(openFile);
     default: return std::nullopt;
   }
@@ -667,6 +699,7 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
       layout_.display.neutralLoss = !layout_.display.neutralLoss;
       UpdateCompareDisplays();
       break;
+    case kProperties: EditProperties(); break;
     default: return false;
   }
   UpdateToolBarStates();

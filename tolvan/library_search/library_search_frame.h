@@ -46,6 +46,11 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   std::function<void()> openFile;
   // "Do you really want to clear the history list?" with Yes and No.
   std::function<bool()> confirmClearHistory;
+  // The view options sheet over a copy of the layout, opened at `page`; true on OK.
+  std::function<bool(LibrarySearchLayout& copy, int page)> runPropertySheet;
+  // "Properties": the sheet opens at the page of the view that has the focus.
+  void EditProperties();
+  int PropertyPageOf(const QWidget* view) const;
 
   // ---- arrangements and layout
   // 1: lists left of stacked displays; 2: displays side by side above the lists side by

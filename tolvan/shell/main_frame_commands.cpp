@@ -36,6 +36,8 @@ constexpr MenuItemEntry kView[] = {
     {32878, "Change Layout"},
     {32962, "&Compare Pane"},
     {32969, "m/z Range"},
+    {0, ""},
+    {32796, "&Properties"},
 };
 
 constexpr MenuItemEntry kSearch[] = {

@@ -16,6 +16,7 @@
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/testing/gui_test_app.h"
@@ -224,6 +225,36 @@ TEST_F(LibrarySearchFrameTest, RemovedHitsLeaveTheListsAndTheDisplaysSound) {
   frame->StepHit(libsearch::kStepDown);
   EXPECT_EQ(frame->GetCurrentHitRow(), -1);
   EXPECT_FALSE(frame->IsCommandEnabled(libsearch::kReplicates).value());
+}
+
+TEST_F(LibrarySearchFrameTest, PropertiesOpenAtThePageOfTheFocusedViewAndApplyOnOk) {
+  FillHits(3);
+  auto frame = MakeFrame();
+  int page = -1;
+  bool accept = false;
+  frame->runPropertySheet = [&](LibrarySearchLayout& copy, int shown) {
+    page = shown;
+    copy.hitPlot.peakWidth = 3;
+    copy.histogram.logarithmicY = false;
+    return accept;
+  };
+  struct Case {
+    QWidget* view;
+    int page;
+  };
+  for (const Case c : {Case{frame->Histogram(), 9}, Case{frame->HitNames(), 0}, Case{frame->HitSplitter()->Plot(), 2},
+                       Case{frame->UnknownSplitter()->Text(), 6}, Case{frame->ComparePane()->ShownView(), 8}}) {
+    c.view->setFocus();
+    EXPECT_TRUE(frame->OnCommand(libsearch::kProperties));
+    EXPECT_EQ(page, c.page);
+  }
+  EXPECT_EQ(frame->HitPlot()->Prop().peakWidth, 1) << "Cancel changes nothing";
+  accept = true;
+  EXPECT_TRUE(frame->OnCommand(libsearch::kProperties));
+  EXPECT_EQ(layout_.hitPlot.peakWidth, 3);
+  EXPECT_EQ(frame->HitPlot()->Prop().peakWidth, 3);
+  EXPECT_EQ(frame->HitSplitter()->Plot()->Prop().peakWidth, 3);
+  EXPECT_FALSE(frame->Histogram()->Prop().logarithmicY);
 }
 
 TEST_F(LibrarySearchFrameTest, HitFiltersNeedRowsAndAnEmptyListClearsTheHit) {
