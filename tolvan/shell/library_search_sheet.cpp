@@ -18,7 +18,7 @@ class CLibSearchSheetDocument : public CTolvanDocument {
   }
 
   bool OnCommand(unsigned id) override {
-    if (frame && frame->IsCommandEnabled(id)) return frame->OnCommand(id);
+    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
     return CTolvanDocument::OnCommand(id);
   }
   std::optional<bool> IsCommandEnabled(unsigned id) const override {
