@@ -68,6 +68,21 @@ int32_t FailingSearchEngine(EngineRequest* request, int32_t code) {
   return EngineCall(request, code);
 }
 
+// Tolvan as its main() runs it: the application, its windows and the automation, with the
+// "Lib. Search" window bound to the automation's document; the end closes it all in order.
+struct RunningTolvan {
+  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
+      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
+    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+  }
+  ~RunningTolvan() { app.ExitInstance(); }
+  LibrarySearchFrame* Window() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
+
+  CTolvanApp app;
+  QtTolvanShell shell;
+  QtAutomation automation;
+};
+
 class LibrarySearchRoad : public StartupFixture {
  protected:
   void SetUp() override {
@@ -96,20 +111,19 @@ class LibrarySearchRoad : public StartupFixture {
 };
 
 TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
-  CTolvanApp app(TolvanAppServices{}, program_);
-  QtTolvanShell shell(app, instances_);
-  QtAutomation automation(app, messages_);
-  ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+  RunningTolvan tolvan(program_, instances_, messages_);
+  CTolvanApp& app = tolvan.app;
+  QtAutomation& automation = tolvan.automation;
   ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
-  CMainFrame* main = shell.MainFrame();
-  LibrarySearchFrame* frame = LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  LibrarySearchFrame* frame = tolvan.Window();
   ASSERT_NE(frame, nullptr) << "the window opens at start";
   EXPECT_TRUE(frame->isVisible());
   EXPECT_EQ(frame->HitNames()->RowCount(), 0);
   EXPECT_FALSE(main->IsCommandEnabled(libsearch::kLibrarySearch)) << "nothing to search yet";
 
   // File → Open: the spectra lead the Spec List, the first one selected.
-  ASSERT_EQ(automation.ImportSpectrumFile(spectra_.string()), 3);
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   EXPECT_EQ(frame->SpecListNames()->RowCount(), 3);
   EXPECT_EQ(frame->SpecListNames()->FocusedRow(), 0);
   EXPECT_EQ(frame->SpecListNames()->GetCellText(0, ListColumn(*frame->SpecListNames(), 3)), names_[0]);
@@ -198,26 +212,23 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   // runs, without ending this test's event loop).
   ASSERT_TRUE(app.SaveSettings());
   EXPECT_EQ(platform::Profile(Ini()).GetString("Library Search", "Layout", ""), "2");
-  app.ExitInstance();
 }
 
 TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
-  CTolvanApp app(TolvanAppServices{}, program_);
-  QtTolvanShell shell(app, instances_);
-  QtAutomation automation(app, messages_);
-  ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-  ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
-  LibrarySearchFrame* frame = LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch));
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  LibrarySearchFrame* frame = tolvan.Window();
   ASSERT_NE(frame, nullptr);
-  ASSERT_EQ(automation.ImportSpectrumFile(spectra_.string()), 3);
-  ASSERT_TRUE(shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
   const int rows = frame->Document().hitList.rows;
   ASSERT_GT(rows, 0);
   messages_.messages.clear();
   {
     ScopedEngineEntry failing(FailingSearchEngine);
     frame->SpecListNames()->SelectOnly(2);
-    ASSERT_TRUE(shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+    ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
   }
   EXPECT_GT(gSearchCalls, 0);
   ASSERT_FALSE(messages_.messages.empty());
@@ -226,18 +237,15 @@ TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
   EXPECT_EQ(frame->HitNames()->RowCount(), rows);
   EXPECT_EQ(Name(frame->Document().unknown), names_[0]);
   EXPECT_EQ(frame->HistoryBox()->count(), 1);
-  app.ExitInstance();
 }
 
 TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
-  CTolvanApp app(TolvanAppServices{}, program_);
-  QtTolvanShell shell(app, instances_);
-  QtAutomation automation(app, messages_);
-  ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-  ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
-  LibrarySearchFrame* frame = LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch));
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  LibrarySearchFrame* frame = tolvan.Window();
   ASSERT_NE(frame, nullptr);
-  ASSERT_EQ(automation.ImportSpectrumFile(spectra_.string()), 3);
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   frame->SpecListNames()->SelectAllRows();
   // Cancel is pressed as soon as the progress window lets events through.
   bool pressed = false;
@@ -255,7 +263,7 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
     QTimer::singleShot(0, pressCancel);
   };
   QTimer::singleShot(0, pressCancel);
-  ASSERT_TRUE(shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
   EXPECT_TRUE(pressed);
   const LibrarySearchDocument& document = frame->Document();
   const int searched = frame->HistoryBox()->count();
@@ -271,10 +279,9 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   EXPECT_EQ(frame->GetCurrentHitRow(), document.hitList.rows > 0 ? 0 : -1);
   // The window goes on working: the next search runs to its end.
   frame->SpecListNames()->SelectOnly(2);
-  ASSERT_TRUE(shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
   EXPECT_EQ(Name(document.unknown), names_[2]);
   EXPECT_EQ(frame->HistoryBox()->count(), searched + 1);
-  app.ExitInstance();
 }
 
 TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
@@ -282,13 +289,10 @@ TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
   testing_support::WriteTextFile(work_ / "AUTOIMP.MSD", "request.txt\r\n");
   testing_support::WriteTextFile(work_ / "request.txt", spectra_.string() + " OVERWRITE\r\n");
   RecordingMessageSink log;
-  CTolvanApp app(TolvanAppServices{}, program_);
-  QtTolvanShell shell(app, instances_);
-  QtAutomation automation(app, log);
-  ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-  ASSERT_TRUE(app.InitInstance(std::vector<std::string>{"/PAR=2"}));
-  EXPECT_FALSE(shell.MainFrame()->isVisible());
-  LibrarySearchFrame* frame = LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch));
+  RunningTolvan tolvan(program_, instances_, log);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{"/PAR=2"}));
+  EXPECT_FALSE(tolvan.shell.MainFrame()->isVisible());
+  LibrarySearchFrame* frame = tolvan.Window();
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(frame->isVisible());
   EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "3\r\n");
@@ -299,7 +303,6 @@ TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
   EXPECT_EQ(frame->HistoryBox()->count(), 3);
   EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[2]);
   EXPECT_EQ(frame->HitNames()->RowCount(), frame->Document().hitList.rows);
-  app.ExitInstance();
 }
 
 }  // namespace
