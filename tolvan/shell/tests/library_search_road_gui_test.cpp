@@ -113,7 +113,6 @@ class LibrarySearchRoad : public StartupFixture {
 TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   RunningTolvan tolvan(program_, instances_, messages_);
   CTolvanApp& app = tolvan.app;
-  QtAutomation& automation = tolvan.automation;
   ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
   CMainFrame* main = tolvan.shell.MainFrame();
   LibrarySearchFrame* frame = tolvan.Window();
