@@ -36,6 +36,7 @@ int main(int argc, char* argv[]) {
   {
     QtTolvanShell shell(app);
     QtAutomation automation(app, log);
+    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
     if (app.InitInstance(args)) status = QApplication::exec();
     app.ExitInstance();
   }

@@ -166,6 +166,18 @@ class CHitsCB {
   std::string FormatHitSummary(int32_t n, HitListServices& services) const;
   std::string GetScoreLabel(int32_t row, const std::vector<int32_t>& selectedColumns) const;
 
+  // --- queries and descriptions (hit_list_queries.cpp)
+  // The score the histogram counts: the reverse match of a reverse library search and the
+  // distance of a structure search sorted by it, else the match; 0 past the visible hits.
+  int32_t GetHitScore(int32_t n) const;
+  int32_t GetRowScore(int32_t row) const;
+  // The first row of the first visible hit scoring at most `score`; -1 when none does.
+  int32_t FindRowAtScore(int32_t score) const;
+  // "InLib = %d, " for an identity search (sub-type 0 or 1) without "Reverse", else empty.
+  std::string GetInLibText() const;
+  // The window title's part: the search, ", Constrained", " - ", then the visible spectra.
+  std::string DescribeHitList() const;
+
   // --- printing (hit_list_printing.cpp)
   // "Print Report": `choose` picks visible hits (and the search spectrum); false when it is
   // cancelled. *result tells how the print went (no printer, failed ...).
@@ -198,6 +210,9 @@ class CHitsCB {
 
 // Library names a search type used, in its search order, from a stored library list.
 std::vector<std::string> SelectedLibraryNames(const std::vector<LibraryRecord>& records, int searchType);
+
+// The match of visible hit `n`, or its reverse match with `alternate`; 0 when there is none.
+int32_t GetVisibleHitScore(const HitVector& hits, int32_t n, bool alternate);
 
 // The name of a spectrum followed by the text of its "$:99" field.
 std::string GetNameWithField99(const Spectrum& spectrum);

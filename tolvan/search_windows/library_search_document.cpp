@@ -1,6 +1,8 @@
 #include "tolvan/search_windows/library_search_document.h"
 
+#include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/base/show_message.h"
 
@@ -14,6 +16,7 @@ constexpr unsigned kMsgNoHitsFound = 543;
 // gets its own copy with the index (and that of its structure, when later too) lowered.
 // True when it was reset.
 bool FollowRemovedLibrary(SpectrumRef& spectrum, int index) {
+  if (spectrum.IsSharedEmpty()) return false;  // no spectrum shown: none to reset
   const int library = spectrum->Locator.library;
   if (library < 0 || library < index) return false;
   if (library == index) {
@@ -66,7 +69,7 @@ void LibrarySearchDocument::ShowImportedUnknowns(int count) {
 }
 
 void LibrarySearchDocument::UpdateTitle() {
-  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.query->Name;
+  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList();
   views->RefreshHitLists();
 }
 
@@ -100,6 +103,24 @@ int LibrarySearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator)
     views->UpdateCompareDisplays();
   }
   return removedRows + (unknownReset ? 1 : 0);
+}
+
+bool LibrarySearchDocument::SelectHit(int32_t row, const std::vector<int32_t>& captionColumns) {
+  if (row < 0 || row >= hitList.rows) {
+    hitSpectrum = SpectrumRef();
+    hitCaption.clear();
+    return false;
+  }
+  hitCaption = hitList.GetScoreLabel(row, captionColumns);
+  return ReadSpectrum(context, hitList.GetHitLocator(row), hitSpectrum, {true, true});
+}
+
+bool LibrarySearchDocument::SelectSpecListEntry(int index) {
+  if (index < 0 || index >= specList.size()) {
+    specListSpectrum = SpectrumRef();
+    return false;
+  }
+  return ReadSpectrum(context, specList.GetLocator(index), specListSpectrum, {true, true});
 }
 
 }  // namespace tolvan

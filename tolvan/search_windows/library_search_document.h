@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/search_windows/hits_cb.h"
@@ -67,6 +68,13 @@ class LibrarySearchDocument {
   // A spectrum was deleted from its library: its hit goes. Returns the rows removed, plus
   // one when the unknown was reset.
   int RemoveDeletedSpectrum(const SpectrumLocator& locator);
+  // Hit row `row` became current: its spectrum (with structure and synonyms) and its score
+  // caption. A row outside the list clears both; false then, or when the read failed.
+  bool SelectHit(int32_t row, const std::vector<int32_t>& captionColumns);
+  // Spec List entry `index` became current: its spectrum, or none outside the list.
+  bool SelectSpecListEntry(int index);
+  // The window's views go; the document stays for the automation.
+  void DetachViews() { views = &noViews_; }
 
   SearchContext& context;
   SpecListModel& specList;
@@ -78,6 +86,7 @@ class LibrarySearchDocument {
   SpectrumRef unknown;
   SpectrumRef hitSpectrum;
   SpectrumRef specListSpectrum;
+  std::string hitCaption;  // the current hit's scores, drawn beside the compare pane's tabs
   bool replicates = false;   // "Replicates"
   bool exactMatch = false;   // "Exact Match"
   bool neutralLoss = false;  // "Neutral Loss" of "Library Display"

@@ -191,8 +191,20 @@ void CMainFrame::SetCommandHandler(unsigned id, std::function<void()> handler, s
   UpdateCommandStates();
 }
 
+CKespWorkSheet* CMainFrame::CommandSheet() const {
+  if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow())) return sheet;
+  // The workbook names no current sheet while another program is active (or, without a
+  // window manager, ever): the sheet whose tab is shown is the one the user sees.
+  if (const QTabBar* tabs = workbook_->findChild<QTabBar*>()) {
+    const QList<QMdiSubWindow*> sheets = workbook_->subWindowList(QMdiArea::CreationOrder);
+    const int index = tabs->currentIndex();
+    if (index >= 0 && index < sheets.size()) return AsSheet(sheets[index]);
+  }
+  return nullptr;
+}
+
 bool CMainFrame::RunCommand(unsigned id) {
-  if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow()); sheet != nullptr && !sheet->IsParked()) {
+  if (CKespWorkSheet* sheet = CommandSheet(); sheet != nullptr && !sheet->IsParked()) {
     if (sheet->IsCommandEnabled(id).has_value()) {
       return sheet->IsCommandEnabled(id).value() && sheet->OnCommand(id);
     }
@@ -205,7 +217,7 @@ bool CMainFrame::RunCommand(unsigned id) {
 }
 
 bool CMainFrame::IsCommandEnabled(unsigned id) const {
-  if (CKespWorkSheet* sheet = AsSheet(workbook_->currentSubWindow()); sheet != nullptr && !sheet->IsParked()) {
+  if (CKespWorkSheet* sheet = CommandSheet(); sheet != nullptr && !sheet->IsParked()) {
     if (const std::optional<bool> enabled = sheet->IsCommandEnabled(id)) return *enabled;
   }
   const auto found = handlers_.find(id);

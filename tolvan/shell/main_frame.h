@@ -91,6 +91,8 @@ class CMainFrame : public QMainWindow {
   void CreateStatusBar();
   void FillWindowMenu();
   void ForwardToOtherSearch(unsigned id);
+  // The sheet commands go to: the workbook's current one, else the one whose tab is shown.
+  CKespWorkSheet* CommandSheet() const;
 
   QMdiArea* workbook_;
   QToolBar* toolbar_ = nullptr;

@@ -34,10 +34,16 @@ constexpr MenuItemEntry kView[] = {
     {0, ""},
     {32918, "Default Layout"},
     {32878, "Change Layout"},
+    {32962, "&Compare Pane"},
     {32969, "m/z Range"},
+    {0, ""},
+    {32796, "&Properties"},
 };
 
 constexpr MenuItemEntry kSearch[] = {
+    {32905, "&Library Search"},
+    {32963, "Structure Similarity Search"},
+    {0, ""},
     {command::kNameSearch, "Na&me"},
     {0, ""},
     {32771, "Formula"},

@@ -12,8 +12,12 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/search_windows/library_search_driver.h"
+#include "tolvan/automation/automation_files.h"
+#include "tolvan/views/qt_file_choices.h"
 #include "tolvan/base/command_line.h"
 #include "tolvan/base/message_sink.h"
+#include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/tolvan_app.h"
 
 namespace tolvan {
@@ -87,6 +91,32 @@ TolvanAutomation* QtAutomation::Automation() {
   return automation_.get();
 }
 
+LibrarySearchDocument* QtAutomation::LibrarySearchDocumentNow() {
+  Automation();
+  return libSearch_.get();
+}
+
+int QtAutomation::OpenSpectrumFile(QWidget* parent) {
+  const std::string path = ChooseImportFile(app_.Settings().importSpectra, parent);
+  return path.empty() ? 0 : ImportSpectrumFile(path);
+}
+
+int QtAutomation::ImportSpectrumFile(const std::string& path) {
+  TolvanAutomation* automation = Automation();
+  if (automation == nullptr) return 0;
+  automation->startFlags = app_.StartFlags();
+  automation->hitLog = app_.HitLog();
+  return automation->ImportSpectraFile(path, false, app_.Settings().importSpectra.addToSpecList);
+}
+
+int QtAutomation::RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType) {
+  if (Automation() == nullptr) return 0;
+  AutomationResultFiles log(app_.WorkingFolder(), false, app_.HitLog());
+  LibrarySearchRun run;
+  run.sink = &log;
+  return RunLibrarySearch(true, *libSearch_, locators, searchType, run);
+}
+
 void QtAutomation::RunAutoImport() {
   TolvanAutomation* automation = Automation();
   if (automation == nullptr) return;
@@ -111,6 +141,14 @@ void QtAutomation::DropUnusedMemorySpectra() {
     if ((*s)->Locator.InMemory()) inUse.push_back((*s)->Locator.id);
   }
   tolvan::DropUnusedMemorySpectra(*context, inUse);
+}
+
+void ConnectLibrarySearchWindow(LibrarySearchSheetServices& window, QtAutomation& automation) {
+  window.document = [&automation] { return automation.LibrarySearchDocumentNow(); };
+  window.openFile = [&automation](QWidget* parent) { automation.OpenSpectrumFile(parent); };
+  window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {
+    automation.RunUserSearch(locators, searchType);
+  };
 }
 
 }  // namespace tolvan

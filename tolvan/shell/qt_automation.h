@@ -10,12 +10,18 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tolvan/automation/automation_run.h"
+#include "tolvan/base/spectrum_locator.h"
+
+class QWidget;
 
 namespace tolvan {
 
 class CTolvanApp;
+struct LibrarySearchSheetServices;
 class ContextHitServices;
 class LibrarySearchDocument;
 class MessageSink;
@@ -38,6 +44,14 @@ class QtAutomation : public QObject {
   QtAutomationHost& Host() { return host_; }
   // Null until start-up has opened the engine connection.
   LibrarySearchDocument* LibrarySearch() const { return libSearch_.get(); }
+  // The same, made (with its history read) once the engine connection is open.
+  LibrarySearchDocument* LibrarySearchDocumentNow();
+  // The user's File → Open: the chosen spectrum file goes into the Spec List, searched when
+  // "Automatic" is on. Returns the spectra added.
+  int OpenSpectrumFile(QWidget* parent);
+  int ImportSpectrumFile(const std::string& path);
+  // A search the user started from the window: the hit log is written when it is on.
+  int RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType);
 
  private:
   TolvanAutomation* Automation();
@@ -51,5 +65,8 @@ class QtAutomation : public QObject {
   std::unique_ptr<LibrarySearchDocument> libSearch_;
   std::unique_ptr<TolvanAutomation> automation_;
 };
+
+// The "Lib. Search" window works on the automation's document, imports and searches.
+void ConnectLibrarySearchWindow(LibrarySearchSheetServices& window, QtAutomation& automation);
 
 }  // namespace tolvan

@@ -15,6 +15,7 @@
 #include "tolvan/options_sheet/edit_search_options.h"
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/document_template.h"
+#include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/library_folder_dialog.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
@@ -66,6 +67,13 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
   };
   s.chooseLibraryFolder = ChooseLibraryFolderDialog;
   s.closeAllDocuments = [this] { CloseAllDocuments(); };
+  s.restoreSession = [this] { OpenDocumentWindows(); };
+  s.saveSession = [this] {
+    if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) {
+      SaveLibrarySearchLayout(*libSearch, app_.ProfilePath());
+    }
+  };
+  librarySearch_.profilePath = [this] { return app_.ProfilePath(); };
 }
 
 QtTolvanShell::~QtTolvanShell() {
@@ -120,8 +128,20 @@ void QtTolvanShell::CreateDocumentTemplates() {
   // template without them opens no window.
   templates_.clear();
   for (const DocumentWindowKindInfo& info : kDocumentWindowKinds) {
+    if (info.kind == DocumentWindowKind::LibSearch) {
+      templates_.push_back(MakeLibrarySearchTemplate(librarySearch_));
+      continue;
+    }
     templates_.push_back(std::make_unique<CDocTemplate>(info.kind, CDocTemplate::DocumentFactory(),
                                                         CDocTemplate::ViewFactory()));
+  }
+}
+
+void QtTolvanShell::OpenDocumentWindows() {
+  if (!frame_) return;
+  for (const std::unique_ptr<CDocTemplate>& t : templates_) {
+    // A document window fills the workbook.
+    if (t->OpenDocument(*frame_) != nullptr && t->GetFrame() != nullptr) t->GetFrame()->showMaximized();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tolvan/base/document_window_kind.h"
+#include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/qt_engine_ui_hooks.h"
 #include "tolvan/shell/tolvan_app.h"
 
@@ -34,6 +35,8 @@ class QtTolvanShell {
   CMainFrame* MainFrame() const { return frame_.get(); }
   // The template of a window kind, null before start-up made them.
   CDocTemplate* Template(DocumentWindowKind kind) const;
+  // What the "Lib. Search" window needs of the program; set before start-up.
+  LibrarySearchSheetServices& LibrarySearch() { return librarySearch_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
@@ -42,6 +45,7 @@ class QtTolvanShell {
   void ShowMainFrame(MainWindowShow show);
   void ActivateMainWindow(bool insist);
   void CloseAllDocuments();
+  void OpenDocumentWindows();
 
   CTolvanApp& app_;
   std::optional<std::filesystem::path> instanceFolder_;
@@ -49,6 +53,7 @@ class QtTolvanShell {
   std::vector<std::unique_ptr<CDocTemplate>> templates_;
   std::unique_ptr<CMainFrame> frame_;
   QtEngineUiHooks hooks_;
+  LibrarySearchSheetServices librarySearch_;
 };
 
 }  // namespace tolvan

@@ -16,11 +16,11 @@ class QMenu;
 class QPainter;
 class QRect;
 class QWidget;
-struct PlotRange;
 
 namespace tolvan {
 
 class MoleculeRef;
+struct PlotRange;
 class SpectrumRef;
 struct Spectrum;
 

@@ -1,0 +1,189 @@
+#include "tolvan/library_search/hits_views.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "tolvan/library_search/measuring_canvas.h"
+#include "tolvan/search_windows/hit_list_columns.h"
+#include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/views/qt_view_style.h"
+#include "tolvan/views/struct_cell_painters.h"
+
+namespace tolvan {
+
+namespace {
+
+// Colour elements of the hit-list set.
+constexpr int32_t kBondColor = 679;
+constexpr int32_t kAtomColor = 680;
+constexpr int32_t kCaptionColor = 681;
+// Of the histogram set.
+constexpr int32_t kScaleColor = 668;
+constexpr int32_t kBarColor = 687;
+constexpr int32_t kHighlightColor = 688;
+
+}  // namespace
+
+// ---- names list
+
+CHitsNamesView::CHitsNamesView(CHitsCB& hits, HitListServices& services, QWidget* parent)
+    : CRowListView(parent), hits_(hits), services_(services) {
+  BuildColumns();
+}
+
+void CHitsNamesView::ApplyViewProp(const CHitsViewProp& prop) {
+  if (prop == prop_) return;
+  ReadColumnLayout();
+  prop_ = prop;
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Base, ToQColor(LookupColor(prop_.colors, 690)));
+  palette.setColor(QPalette::Text, ToQColor(LookupColor(prop_.colors, 691)));
+  setPalette(palette);
+  builtColumns_.clear();
+  BuildColumns();
+}
+
+void CHitsNamesView::BuildColumns() {
+  const std::vector<int32_t> columns = hits_.GetVisibleColumns(prop_.selectedColumns);
+  if (columns == builtColumns_ && !Columns().columnIds.empty()) return;
+  if (!Columns().columnIds.empty()) ReadColumnLayout();
+  DeleteAllColumns();
+  for (int32_t id : columns) InsertColumn(id);
+  ApplyColumnOrder();
+  builtColumns_ = columns;
+}
+
+void CHitsNamesView::ReloadList() {
+  BuildColumns();
+  RowsReset();
+}
+
+int CHitsNamesView::RowCount() const { return std::max(hits_.rows, 0); }
+
+std::string CHitsNamesView::GetCellText(int row, int listColumn) const {
+  const int32_t id = Columns().columnIds[static_cast<size_t>(listColumn)];
+  if (row < 0) {
+    std::string caption;
+    GetHitColumnCaption(caption, hits_, id, prop_.shortLibraryNames);
+    return caption;
+  }
+  return hits_.GetCellText(row, id, false, true, services_.Libraries());
+}
+
+bool CHitsNamesView::SortByColumn(int columnId, bool* descending, int* focusedRow) {
+  bool desc = false;
+  int32_t row = *focusedRow;
+  if (!hits_.SortByColumn(columnId, desc, row, services_.Libraries())) return false;
+  hits_.sortColumn = columnId;
+  hits_.sortDescending = desc;
+  *descending = desc;
+  *focusedRow = row;
+  if (hitsSorted) hitsSorted();
+  return true;
+}
+
+void CHitsNamesView::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  CRowListView::mousePressEvent(event);
+  if (!index.isValid() || event->button() != Qt::LeftButton || !toggleReplicates) return;
+  const auto column = static_cast<size_t>(index.column());
+  if (column < Columns().columnIds.size() && Columns().columnIds[column] == kColumnNumber) {
+    const int32_t kind = hits_.GetRowKind(index.row());
+    if (kind == kRowOpenFirst || kind == kRowClosed) toggleReplicates(index.row());
+  }
+}
+
+// ---- structure grid
+
+CHitsStructsView::CHitsStructsView(const CHitsCB& hits, HitListServices& services, QWidget* parent)
+    : CHitsSpecListStructsView(parent), hits_(hits), services_(services) {
+  ResetItems(0);
+}
+
+void CHitsStructsView::ReloadList() {
+  structures_.clear();
+  ResetItems(std::max(hits_.rows, 0));
+}
+
+const MoleculeRef& CHitsStructsView::RowStructure(int row) const {
+  const auto found = structures_.find(row);
+  if (found != structures_.end()) return found->second;
+  MoleculeRef first;
+  MoleculeRef second;
+  std::string formula;
+  hits_.ReadRowStructure(row, services_, first, second, formula);
+  return structures_.emplace(row, first).first->second;
+}
+
+std::string CHitsStructsView::CellCaption(int item) const {
+  const LibraryList& libraries = services_.Libraries();
+  std::string caption = hits_.GetCellText(item, kColumnNumber, true, false, libraries) + ". " +
+                        hits_.GetCellText(item, kColumnName, true, false, libraries);
+  const std::string scores = hits_.GetScoreLabel(item, prop_.selectedColumns);
+  if (!scores.empty()) caption += "\r\n" + scores;
+  return caption;
+}
+
+void CHitsStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::Rect& cell, bool useViewColors) {
+  if (item < 0 || item >= hits_.rows) return;
+  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
+  const MoleculeRef& structure = RowStructure(item);
+  const std::string formula = structure.IsEmptyNode() ? std::string("no structure") : std::string();
+  DrawStructureCell(cell, c, formula, structure, CellCaption(item), color(kBondColor), color(kAtomColor),
+                    color(kCaptionColor));
+}
+
+QString CHitsStructsView::GetItemTooltip(int item) const {
+  if (item < 0 || item >= hits_.rows) return {};
+  std::string text = CellCaption(item);
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.replace(at, 2, "\n");
+  return QString::fromStdString(text);
+}
+
+// ---- score histogram
+
+CHistogramView::CHistogramView(const CHitsCB& hits, QWidget* parent) : CTolvanView(parent), hits_(hits) {
+  screenFont = ToFontSpec(prop_.font);
+}
+
+void CHistogramView::ApplyViewProp(const CHistogramViewProp& prop) {
+  if (prop == prop_) return;
+  prop_ = prop;
+  screenFont = ToFontSpec(prop_.font);
+  backgroundColor = LookupColor(prop_.colors, kBackgroundColorId);
+  Rebuild();
+}
+
+void CHistogramView::Rebuild() {
+  std::vector<int32_t> scores;
+  const int32_t visible = CountVisibleHits(hits_.hits);
+  for (int32_t n = 0; n < visible; ++n) scores.push_back(hits_.GetHitScore(n));
+  data_ = HistogramData();
+  hasData_ = BuildScoreHistogram(prop_.automaticX, prop_.xMin, hits_.searchType, scores, data_, prop_.barWidth,
+                                 prop_.automaticX ? 1000 : prop_.xMax);
+  viewport()->update();
+}
+
+void CHistogramView::SetSelectedScore(int32_t score) {
+  if (score == selectedScore_) return;
+  selectedScore_ = score;
+  viewport()->update();
+}
+
+void CHistogramView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
+  if (!hasData_) return;
+  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
+  DrawScoreHistogram(area, data_, c, selectedScore_, color(kScaleColor), color(kBarColor), color(kHighlightColor),
+                     prop_.logarithmicY);
+}
+
+void CHistogramView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !hasData_ || !scoreClicked) return;
+  MeasuringCanvas measure(screenFont);
+  const QPoint p = event->position().toPoint();
+  const int32_t score = HistogramScoreAtPoint(measure.Canvas(), data_, ToCanvasRect(viewport()->rect()), prop_.logarithmicY, {p.x(), p.y()});
+  if (score > 0) scoreClicked(score);
+}
+
+}  // namespace tolvan

@@ -1,0 +1,25 @@
+#pragma once
+// The commands of the "Lib. Search" window: its menu entries and toolbar buttons.
+
+namespace tolvan::libsearch {
+
+inline constexpr unsigned kLibrarySearch = 32905;
+inline constexpr unsigned kStructureSearch = 32963;
+inline constexpr unsigned kFileOpen = 57601;
+inline constexpr unsigned kSearchOptions = 32908;
+inline constexpr unsigned kHistoryBox = 950;
+inline constexpr unsigned kClearHistory = 32784;
+inline constexpr unsigned kReplicates = 32880;
+inline constexpr unsigned kBestMatchOnly = 32881;
+inline constexpr unsigned kCloseAllReplicates = 32922;
+inline constexpr unsigned kChangeLayout = 32878;
+inline constexpr unsigned kDefaultLayout = 32918;
+inline constexpr unsigned kComparePane = 32962;
+inline constexpr unsigned kNeutralLoss = 32977;
+inline constexpr unsigned kProperties = 32796;
+
+// Message 0x801A's keys: one hit up or down.
+inline constexpr int kStepUp = 0x26;
+inline constexpr int kStepDown = 0x28;
+
+}  // namespace tolvan::libsearch

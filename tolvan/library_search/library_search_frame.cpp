@@ -1,0 +1,717 @@
+#include "tolvan/library_search/library_search_frame.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "corvash/corvash_ui.h"
+#include "platform/utf16.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_options.h"
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/library_search/compare_views.h"
+#include "tolvan/library_search/hits_views.h"
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/plot/plot_range.h"
+#include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/search_windows/library_search_driver.h"
+#include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/tolvan_tool_bar.h"
+#include "tolvan/views/view_property_sheet.h"
+
+namespace tolvan {
+
+namespace {
+
+using namespace libsearch;
+
+constexpr int kUnknownSpecListTab = 2;
+
+// A tab container that tells its owner of every change of tab.
+class NotifyingTabs : public CTabbedWnd {
+ public:
+  std::function<void(QWidget*, QWidget*)> tabChanged;
+
+ protected:
+  void OnTabChanged(QWidget* newTab, QWidget* previousTab) override {
+    if (tabChanged) tabChanged(newTab, previousTab);
+  }
+};
+
+CorvashWindow AsProgress(intptr_t window) { return reinterpret_cast<CorvashWindow>(window); }
+
+void SetProgressString(intptr_t window, int line, const std::string& text) {
+  const std::u16string utf16 = platform::Utf8ToUtf16(text);
+  Progress_SetString(AsProgress(window), line, utf16.c_str());
+}
+
+// The fractions of the first two panes along the splitter's one direction.
+std::pair<double, double> FirstTwoFractions(const CResizedSplitter& splitter) {
+  double rows[CResizedSplitter::kMaxPanes] = {};
+  double columns[CResizedSplitter::kMaxPanes] = {};
+  splitter.ReadPaneFractions(rows, columns);
+  const double* along = splitter.Rows() == 1 ? columns : rows;
+  return {along[0], along[1]};
+}
+
+void SetAlong(CResizedSplitter& splitter, std::vector<double> along) {
+  const std::vector<double> across = {1};
+  if (splitter.Rows() == 1 && splitter.count() > 1) {
+    splitter.SetPaneFractions(across.data(), along.data());
+  } else {
+    splitter.SetPaneFractions(along.data(), across.data());
+  }
+}
+
+std::string HitListCaption(const CHitsCB& hits) {
+  if (hits.searchType == kSearchStructureSimilarity) return "Structure Hit List";
+  if (hits.searchType == kSearchLibrarySpectrum) return GetSearchTypeName(hits.libraryOptions) + " Hit List";
+  return "Hit List";
+}
+
+}  // namespace
+
+LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibrarySearchLayout& layout, QWidget* parent)
+    : QWidget(parent), document_(document), layout_(layout) {
+  runPropertySheet = [this](LibrarySearchLayout& copy, int page) {
+    CViewPropertySheet sheet(QString{});
+    InitForLibSearch(sheet, copy, document_.context.riDatabaseOpen);
+    sheet.ShowPage(page);
+    return sheet.exec() == QDialog::Accepted;
+  };
+  confirmClearHistory = [this] {
+    return QMessageBox::question(this, QStringLiteral("Tolvan"),
+                                 QStringLiteral("Do you really want to clear the history list?")) == QMessageBox::Yes;
+  };
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  CreateToolBar();
+  box->addWidget(toolBar_);
+  CreatePanes();
+  box->addWidget(mainSplitter_, 1);
+  BindViews();
+  SetUnknownPaneOrder(2);
+  hitSplitter_->SetPlotTextOrder(0);
+  for (CTabbedWnd* tabs : {hitListTabs_, static_cast<CTabbedWnd*>(comparePane_), hitPane_, unknownPane_, specListTabs_}) {
+    tabs->SelectTab(0);
+  }
+  ApplyProperties(layout_);
+  ApplyLayout(layout_);
+
+  document_.views = this;
+  document_.replicates = layout_.replicates;
+  document_.exactMatch = layout_.exactMatch;
+  FillHistoryBox(document_.history.entries());
+  RefreshHitLists();
+  RefreshUnknownPanes();
+  if (document_.hitList.rows > 0) SelectHitRow(0);
+  UpdateCompareDisplays();
+}
+
+LibrarySearchFrame::~LibrarySearchFrame() { document_.DetachViews(); }
+
+void LibrarySearchFrame::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateToolBarStates();  // the program sets its services after the window was made
+}
+
+// ---- creation
+
+void LibrarySearchFrame::CreateToolBar() {
+  toolBar_ = new CTolvanToolBar(this);
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  const std::pair<unsigned, const char*> buttons[] = {
+      {kLibrarySearch, "Library Search"}, {kStructureSearch, "Structure Similarity Search"},
+      {kFileOpen, "Open"},                {0, nullptr},
+      {kHistoryBox, "History"},           {kClearHistory, "Clear History"},
+      {0, nullptr},                       {kReplicates, "Replicates"},
+      {kBestMatchOnly, "Best Matching Only"}};
+  int historyIndex = 0;
+  for (const auto& [id, text] : buttons) {
+    if (id == 0) {
+      toolBar_->addSeparator();
+      continue;
+    }
+    if (id == kHistoryBox) historyIndex = static_cast<int>(toolBar_->actions().size());
+    QAction* action = toolBar_->addAction(QString::fromLatin1(text));
+    action->setData(id);
+    if (id == kReplicates || id == kBestMatchOnly) action->setCheckable(true);
+    const unsigned command = id;
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    if (id != kHistoryBox) toolActions_.emplace_back(id, action);
+  }
+  historyBox_ = new QComboBox;
+  toolBar_->AddComboBox(static_cast<int>(kHistoryBox), historyBox_, historyIndex, 250);
+  connect(historyBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!fillingHistoryBox_) ChooseHistoryEntry(index);
+  });
+}
+
+void LibrarySearchFrame::CreatePanes() {
+  SearchContext& context = document_.context;
+  mainSplitter_ = new CResizedSplitter(Qt::Horizontal, this);
+  listSplitter_ = new CResizedSplitter(Qt::Vertical);
+  displaySplitter_ = new CResizedSplitter(Qt::Vertical);
+  mainSplitter_->addWidget(listSplitter_);
+  mainSplitter_->addWidget(displaySplitter_);
+
+  specListTabs_ = new CTabbedWnd;
+  specListNames_ = new CSpecListNamesView(document_.specList, context);
+  specListStructs_ = new CSpecListStructsView(document_.specList, context);
+  specListTabs_->AddTabWindow(specListNames_, QStringLiteral("Names"));
+  specListTabs_->AddTabWindow(specListStructs_, QStringLiteral("Structures"));
+  specListTabs_->SetCaption(QStringLiteral("Spec List"));
+  histogram_ = new CHistogramView(document_.hitList);
+  auto* hitTabs = new NotifyingTabs;
+  hitTabs->tabChanged = [this](QWidget* now, QWidget* before) { HitTabChanged(now, before); };
+  hitListTabs_ = hitTabs;
+  hitNames_ = new CHitsNamesView(document_.hitList, document_.services);
+  hitStructs_ = new CHitsStructsView(document_.hitList, document_.services);
+  hitListTabs_->AddTabWindow(hitNames_, QStringLiteral("Names"));
+  hitListTabs_->AddTabWindow(hitStructs_, QStringLiteral("Structures"));
+  hitListTabs_->SetCaption(QStringLiteral("Hit List"));
+  listSplitter_->addWidget(specListTabs_);
+  listSplitter_->addWidget(histogram_);
+  listSplitter_->addWidget(hitListTabs_);
+
+  auto* unknownTabs = new NotifyingTabs;
+  unknownTabs->tabChanged = [this](QWidget* now, QWidget* before) { UnknownTabChanged(now, before); };
+  unknownPane_ = unknownTabs;
+  unknownSplitter_ = new CPlotTextSplitter;
+  unknownPlot_ = new CSpectPlotView;
+  specListSplitter_ = new CPlotTextSplitter;
+  unknownPane_->AddTabWindow(unknownSplitter_, QStringLiteral("Plot/Text of Search Spectrum"));
+  unknownPane_->AddTabWindow(unknownPlot_, QStringLiteral("Plot of Search Spectrum"));
+  unknownPane_->AddTabWindow(specListSplitter_, QStringLiteral("Spec List"));
+  comparePane_ = new CCompareResultTabsWnd;
+  hitPane_ = new CTabbedWnd;
+  hitSplitter_ = new CPlotTextSplitter;
+  hitPlot_ = new CSpectPlotView;
+  hitPane_->AddTabWindow(hitSplitter_, QStringLiteral("Plot/Text of Hit"));
+  hitPane_->AddTabWindow(hitPlot_, QStringLiteral("Plot of Hit"));
+  displaySplitter_->addWidget(unknownPane_);
+  displaySplitter_->addWidget(comparePane_);
+  displaySplitter_->addWidget(hitPane_);
+}
+
+void LibrarySearchFrame::BindViews() {
+  hitNames_->selectItem = [this](int row) { HitSelected(row); };
+  hitStructs_->SetSelectItem([this](int row) { HitSelected(row); });
+  hitNames_->toggleReplicates = [this](int row) { ToggleReplicates(row); };
+  hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
+  specListNames_->selectItem = [this](int index) { SpecListSelected(index); };
+  specListStructs_->SetSelectItem([this](int index) { SpecListSelected(index); });
+  specListNames_->searchSelected = [this](bool structures) { SearchSelected(structures); };
+  specListNames_->activated = [this] { SpecListActivated(); };
+  specListStructs_->searchSelected = [this](bool structures) { SearchSelected(structures); };
+  specListStructs_->activated = [this] { SpecListActivated(); };
+  histogram_->scoreClicked = [this](int32_t score) {
+    const int32_t row = document_.hitList.FindRowAtScore(score);
+    if (row >= 0) SelectHitRow(row);
+  };
+  comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
+  // A zoom in one display carries its m/z window over to the plots of the same display.
+  for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot()}) {
+    plot->rangeChanged = [this, plot](const PlotRange& range) {
+      for (CSpectPlotView* other : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot()}) {
+        if (other != plot) other->SetRange(range);
+      }
+      UpdateCompareDisplays();
+    };
+  }
+  for (CSpectPlotView* plot : {hitPlot_, hitSplitter_->Plot()}) {
+    plot->rangeChanged = [this, plot](const PlotRange& range) {
+      (plot == hitPlot_ ? hitSplitter_->Plot() : hitPlot_)->SetRange(range);
+    };
+  }
+}
+
+std::vector<CPlotTextSplitter*> LibrarySearchFrame::PlotTextSplitters() const {
+  return {unknownSplitter_, specListSplitter_, hitSplitter_};
+}
+
+void LibrarySearchFrame::SetUnknownPaneOrder(int flags) {
+  unknownSplitter_->SetPlotTextOrder(flags);
+  specListSplitter_->SetPlotTextOrder(flags);
+}
+
+// ---- arrangements
+
+int LibrarySearchFrame::CurrentArrangement() const {
+  if (mainSplitter_->Rows() == 1) return 1;
+  return displaySplitter_->Rows() == 1 ? 2 : 3;
+}
+
+void LibrarySearchFrame::ArrangePanes(int t) {
+  if ((mainSplitter_->Rows() == 1) != (t == 1)) mainSplitter_->Transpose();
+  // One row: the lists left of the displays; two rows: the displays above the lists.
+  const bool displaysFirst = mainSplitter_->widget(0) == displaySplitter_;
+  if (mainSplitter_->Rows() == 1 && displaysFirst) mainSplitter_->SwapColumns(0, 0, 1);
+  if (mainSplitter_->Rows() != 1 && !displaysFirst) mainSplitter_->SwapRows(0, 0, 1);
+  if ((displaySplitter_->Rows() == 1) != (t == 2)) displaySplitter_->Transpose();
+  if ((listSplitter_->Rows() == 1) != (t != 1)) listSplitter_->Transpose();
+  if (t >= 1 && t <= 3) SetUnknownPaneOrder(t == 2 ? 1 : 2);
+}
+
+void LibrarySearchFrame::SetDefaultFractions() {
+  if (mainSplitter_->Rows() == 1) {
+    SetAlong(*mainSplitter_, {1.0 / 3, 2.0 / 3});
+  } else {
+    SetAlong(*mainSplitter_, {2.0 / 3, 1.0 / 3});
+  }
+  SetAlong(*displaySplitter_, {1.0 / 3, 1.0 / 3, 1.0 / 3});
+  SetAlong(*listSplitter_, {0.25, 0.25, 0.5});
+  const bool stacked = CurrentArrangement() == 2;
+  for (CPlotTextSplitter* splitter : PlotTextSplitters()) splitter->SetPlotTextLayout(0.5, !stacked);
+}
+
+void LibrarySearchFrame::ChangeLayout() {
+  setUpdatesEnabled(false);
+  ArrangePanes(CurrentArrangement() % 3 + 1);
+  setUpdatesEnabled(true);
+  update();
+}
+
+void LibrarySearchFrame::DefaultLayout() {
+  setUpdatesEnabled(false);
+  ArrangePanes(1);
+  SetDefaultFractions();
+  layout_.ResetColors();
+  ApplyProperties(layout_);
+  setUpdatesEnabled(true);
+  update();
+  UpdateCompareDisplays();
+}
+
+void LibrarySearchFrame::ShowComparePane(bool show) {
+  layout_.compare.show = show;
+  comparePane_->setVisible(show);
+  UpdateCompareDisplays();
+}
+
+bool LibrarySearchFrame::ComparePaneShown() const { return !comparePane_->isHidden(); }
+
+void LibrarySearchFrame::GetLayout(LibrarySearchLayout& layout) const {
+  layout.arrangement = CurrentArrangement();
+  layout.splitter = FirstTwoFractions(*mainSplitter_).first;
+  layout.listSplitter = FirstTwoFractions(*listSplitter_);
+  layout.compareSplitter = FirstTwoFractions(*displaySplitter_);
+  layout.compare.show = ComparePaneShown();
+  layout.listTab = std::max(hitListTabs_->CurrentTab(), 0);
+  layout.compareTab = std::max(comparePane_->CurrentTab(), 0);
+  bool sideBySide = true;
+  hitSplitter_->GetPlotTextLayout(&sideBySide, &layout.hitSplitter);
+  layout.hitSplitterVertical = sideBySide;
+  layout.hitTab = std::max(hitPane_->CurrentTab(), 0);
+  unknownSplitter_->GetPlotTextLayout(&sideBySide, &layout.unknownSplitter);
+  layout.unknownSplitterVertical = sideBySide;
+  specListSplitter_->GetPlotTextLayout(&sideBySide, &layout.specListSplitter);
+  layout.specListSplitterVertical = sideBySide;
+  layout.unknownTab = std::max(unknownPane_->CurrentTab() == kUnknownSpecListTab ? tabBeforeSpecList_
+                                                                                 : unknownPane_->CurrentTab(), 0);
+  hitNames_->ReadColumnLayout();
+  layout.hitsColumns = hitNames_->Columns().widthById;
+  layout.hitsColumnOrder = hitNames_->Columns().columnOrder;
+  layout.specListTab = std::max(specListTabs_->CurrentTab(), 0);
+  specListNames_->ReadColumnLayout();
+  layout.specListColumns = specListNames_->Columns().widthById;
+  layout.specListColumnOrder = specListNames_->Columns().columnOrder;
+  layout.replicates = document_.replicates;
+  layout.exactMatch = document_.exactMatch;
+}
+
+void LibrarySearchFrame::ApplyLayout(const LibrarySearchLayout& layout) {
+  comparePane_->setVisible(layout.compare.show);
+  const auto showTabs = [&] {
+    hitListTabs_->SelectTab(layout.listTab);
+    comparePane_->SelectTab(layout.compareTab);
+    hitPane_->SelectTab(layout.hitTab);
+    unknownPane_->SelectTab(layout.unknownTab == kUnknownSpecListTab ? 0 : layout.unknownTab);
+    specListTabs_->SelectTab(layout.specListTab);
+  };
+  if (!layout.placement.IsSet()) {
+    SetDefaultFractions();
+    showTabs();
+    return;
+  }
+  showTabs();
+  ArrangePanes(layout.arrangement);
+  SetAlong(*mainSplitter_, {layout.splitter, 1 - layout.splitter});
+  SetAlong(*listSplitter_, {layout.listSplitter.first, layout.listSplitter.second,
+                            1 - layout.listSplitter.first - layout.listSplitter.second});
+  SetAlong(*displaySplitter_, {layout.compareSplitter.first, layout.compareSplitter.second,
+                               1 - layout.compareSplitter.first - layout.compareSplitter.second});
+  unknownSplitter_->SetPlotTextLayout(layout.unknownSplitter, layout.unknownSplitterVertical);
+  specListSplitter_->SetPlotTextLayout(layout.specListSplitter, layout.specListSplitterVertical);
+  hitSplitter_->SetPlotTextLayout(layout.hitSplitter, layout.hitSplitterVertical);
+  hitNames_->SetColumnLayout(layout.hitsColumns, layout.hitsColumnOrder);
+  hitNames_->ApplyColumnOrder();
+  specListNames_->SetColumnLayout(layout.specListColumns, layout.specListColumnOrder);
+  specListNames_->ApplyColumnOrder();
+}
+
+void LibrarySearchFrame::ApplyProperties(const LibrarySearchLayout& layout) {
+  unknownSplitter_->ApplyProperties(layout.unknownPlot, layout.unknownText);
+  if (unknownPlot_->ApplyViewProp(layout.unknownPlot)) unknownPlot_->SetSpectrum(unknownPlot_->Spectrum());
+  specListSplitter_->ApplyProperties(layout.specListPlot, layout.specListText);
+  hitSplitter_->ApplyProperties(layout.hitPlot, layout.hitText);
+  hitPlot_->ApplyViewProp(layout.hitPlot);
+  comparePane_->ApplyViewProp(layout.compare);
+  hitNames_->ApplyViewProp(layout.hits);
+  hitStructs_->ApplyViewProp(layout.hits);
+  histogram_->ApplyViewProp(layout.histogram);
+  specListStructs_->ApplyViewProp(layout.specList);
+}
+
+int LibrarySearchFrame::PropertyPageOf(const QWidget* view) const {
+  // The sheet's pages: hits, Spec List, the three plots, the three texts, compare, histogram.
+  const auto within = [view](const QWidget* pane) { return view != nullptr && (view == pane || pane->isAncestorOf(view)); };
+  if (within(hitListTabs_)) return 0;
+  if (within(specListTabs_)) return 1;
+  if (within(hitPlot_) || within(hitSplitter_->Plot())) return 2;
+  if (within(unknownPlot_) || within(unknownSplitter_->Plot())) return 3;
+  if (within(specListSplitter_->Plot())) return 4;
+  if (within(hitSplitter_->Text())) return 5;
+  if (within(unknownSplitter_->Text())) return 6;
+  if (within(specListSplitter_->Text())) return 7;
+  if (within(comparePane_)) return 8;
+  if (within(histogram_)) return 9;
+  return 0;
+}
+
+void LibrarySearchFrame::EditProperties() {
+  LibrarySearchLayout copy = layout_;
+  if (!runPropertySheet(copy, PropertyPageOf(focusWidget()))) return;
+  layout_ = copy;
+  ApplyProperties(layout_);
+  UpdateCompareDisplays();
+}
+
+// ---- hits
+
+int LibrarySearchFrame::GetCurrentHitRow() const {
+  if (hitListTabs_->CurrentTab() == 0) return hitNames_->FocusedRow();
+  if (hitListTabs_->CurrentTab() == 1) return hitStructs_->GetCurrentItem();
+  return -1;
+}
+
+void LibrarySearchFrame::StepHit(int key) {
+  if (key != kStepUp && key != kStepDown) return;
+  const int row = GetCurrentHitRow();
+  if (row < 0) return;
+  const int next = row + (key == kStepUp ? -1 : 1);
+  if (next >= 0 && next < document_.hitList.rows) SelectHitRow(next);
+}
+
+void LibrarySearchFrame::SelectHitRow(int32_t row) {
+  if (row < 0 || row >= document_.hitList.rows) return;
+  HitSelected(row);
+}
+
+void LibrarySearchFrame::HitSelected(int row) {
+  if (syncingHitViews_) return;
+  // Both hit views show the same current row; the one not clicked follows quietly.
+  syncingHitViews_ = true;
+  if (row >= 0 && row < document_.hitList.rows) {
+    if (hitNames_->FocusedRow() != row) hitNames_->SelectOnly(row);
+    hitNames_->scrollTo(hitNames_->model()->index(row, 0));
+    if (hitStructs_->GetCurrentItem() != row) hitStructs_->SelectAndNotify(row);
+    hitStructs_->EnsureVisible(row);
+  }
+  syncingHitViews_ = false;
+  document_.SelectHit(row, layout_.hits.selectedColumns);
+  if (row >= 0 && row < document_.hitList.rows) histogram_->SetSelectedScore(document_.hitList.GetRowScore(row));
+  ShowHitSpectrum();
+  UpdateCompareDisplays();
+}
+
+void LibrarySearchFrame::ShowHitSpectrum() {
+  const LibraryList* libraries = &document_.services.Libraries();
+  hitSplitter_->ShowSpectrum(document_.hitSpectrum, libraries);
+  hitPlot_->SetSpectrum(document_.hitSpectrum);
+  comparePane_->SetCaption(QString::fromStdString(document_.hitCaption));
+}
+
+void LibrarySearchFrame::ToggleReplicates(int row) {
+  CHitsCB& hits = document_.hitList;
+  const int32_t kind = hits.GetRowKind(row);
+  if (kind == kRowClosed) {
+    hits.OpenReplicates(row);
+  } else if (kind == kRowOpenFirst) {
+    hits.CloseReplicates(row);
+  } else {
+    return;
+  }
+  RefreshHitLists();
+  SelectHitRow(row);
+}
+
+void LibrarySearchFrame::SetHitFilters(bool replicates, bool exactMatch) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  CHitsCB& hits = document_.hitList;
+  if (exactMatch != document_.exactMatch) {
+    document_.exactMatch = exactMatch;
+    if (exactMatch) {
+      hits.ShowBestMatchingOnly();
+    } else {
+      hits.ShowAllMatches();
+    }
+  }
+  if (replicates != document_.replicates) {
+    document_.replicates = replicates;
+    if (replicates) {
+      hits.OpenAllReplicates();
+    } else {
+      for (auto& hit : hits.hits) hit->replicatesOpen = false;
+      hits.rows = CountVisibleRows(hits.hits);
+    }
+  }
+  layout_.replicates = document_.replicates;
+  layout_.exactMatch = document_.exactMatch;
+  document_.UpdateTitle();
+  if (hits.rows > 0) SelectHitRow(0);
+  else ClearHitDisplay();
+  QApplication::restoreOverrideCursor();
+}
+
+void LibrarySearchFrame::SearchSelected(bool structures) {
+  std::vector<SpectrumLocator> locators;
+  for (int row : specListNames_->SelectedRows()) locators.push_back(document_.specList.GetLocator(row));
+  if (locators.empty()) return;
+  const int type = structures ? kSearchStructureSimilarity : kSearchLibrarySpectrum;
+  if (runSearch) {
+    runSearch(locators, type);
+  } else {
+    RunLibrarySearch(true, document_, locators, type, LibrarySearchRun{});
+  }
+  UpdateToolBarStates();
+}
+
+void LibrarySearchFrame::ChooseHistoryEntry(int index) {
+  if (index < 0) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  document_.SelectHistoryEntry(static_cast<size_t>(index), false);
+  if (document_.hitList.rows > 0) SelectHitRow(0);
+  RefreshUnknownPanes();
+  UpdateCompareDisplays();
+  QApplication::restoreOverrideCursor();
+  UpdateToolBarStates();
+}
+
+// ---- the Spec List
+
+void LibrarySearchFrame::SpecListSelected(int index) {
+  document_.SelectSpecListEntry(index);
+  specListSplitter_->ShowSpectrum(document_.specListSpectrum, &document_.services.Libraries());
+  UpdateCompareDisplays();
+}
+
+void LibrarySearchFrame::SpecListActivated() {
+  if (unknownPane_->CurrentTab() != kUnknownSpecListTab) {
+    tabBeforeSpecList_ = std::max(unknownPane_->CurrentTab(), 0);
+    unknownPane_->SelectTab(kUnknownSpecListTab);
+  }
+  UpdateCompareDisplays();
+}
+
+void LibrarySearchFrame::UnknownTabChanged(QWidget* newTab, QWidget* previousTab) {
+  if (newTab == specListSplitter_ || previousTab == specListSplitter_) UpdateCompareDisplays();
+}
+
+void LibrarySearchFrame::HitTabChanged(QWidget* newTab, QWidget* previousTab) {
+  ItemSelection states;
+  if (newTab == hitNames_ && previousTab == hitStructs_) {
+    hitStructs_->SaveState(&states);
+    hitNames_->RestoreItemStates(&states);
+  } else if (newTab == hitStructs_ && previousTab == hitNames_) {
+    hitNames_->SaveItemStates(&states);
+    hitStructs_->RestoreState(&states);
+  }
+}
+
+// ---- LibrarySearchViews
+
+void LibrarySearchFrame::FillHistoryBox(const History& history) {
+  fillingHistoryBox_ = true;
+  historyBox_->clear();
+  for (const std::string& item : FormatHistoryItems(history, [this](const std::string& title) {
+         return document_.services.ConvertName(title);
+       })) {
+    historyBox_->addItem(QString::fromStdString(item));
+  }
+  historyBox_->setCurrentIndex(history.empty() ? -1 : 0);
+  fillingHistoryBox_ = false;
+  UpdateToolBarStates();
+}
+
+void LibrarySearchFrame::RefreshHitLists() {
+  hitNames_->ReloadList();
+  hitStructs_->ReloadList();
+  hitListTabs_->SetCaption(QString::fromStdString(HitListCaption(document_.hitList)));
+  histogram_->Rebuild();
+  // A list that lost rows (a library removed, a spectrum deleted) may have taken the hit
+  // shown or the unknown with it: the panes show what the document holds now.
+  ShowHitSpectrum();
+  RefreshUnknownPanes();
+  // The sheet's caption: the window's name and what its hit list is.
+  setWindowTitle(QStringLiteral("Lib. Search - ") + QString::fromStdString(document_.title));
+  UpdateToolBarStates();
+}
+
+void LibrarySearchFrame::RefreshUnknownPanes() {
+  const LibraryList* libraries = &document_.services.Libraries();
+  unknownSplitter_->ShowSpectrum(document_.unknown, libraries);
+  unknownPlot_->SetSpectrum(document_.unknown);
+}
+
+void LibrarySearchFrame::ClearHitDisplay() {
+  document_.SelectHit(-1, layout_.hits.selectedColumns);
+  histogram_->SetSelectedScore(-1);
+  ShowHitSpectrum();
+}
+
+void LibrarySearchFrame::LeaveSpecListTab() {
+  if (unknownPane_->CurrentTab() == kUnknownSpecListTab) unknownPane_->SelectTab(tabBeforeSpecList_);
+}
+
+void LibrarySearchFrame::UpdateCompareDisplays() {
+  const bool specList = unknownPane_->CurrentTab() == kUnknownSpecListTab;
+  const SpectrumRef& first = specList ? document_.specListSpectrum : document_.unknown;
+  const CSpectPlotViewProp& firstSet = specList ? layout_.specListPlot : layout_.unknownPlot;
+  const auto threshold = [](const CSpectPlotViewProp& set) { return set.limitsOn ? set.threshold : -1; };
+  PlotRange hitRange;
+  PlotRange firstRange;
+  ComputePairPlotRanges(hitRange, firstRange, layout_.display, first, document_.hitSpectrum, threshold(firstSet),
+                        threshold(layout_.hitPlot));
+  for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot()}) {
+    plot->SetRange(firstRange);
+  }
+  for (CSpectPlotView* plot : {hitPlot_, hitSplitter_->Plot()}) plot->SetRange(hitRange);
+  const CCompareResultViewProp& compare = layout_.compare;
+  PlotRange compareFirst = firstRange;
+  PlotRange compareHit = hitRange;
+  if (compare.limitOn) compareFirst.labelThreshold = compareHit.labelThreshold = compare.threshold;
+  comparePane_->SetSpectra(first, document_.hitSpectrum, compareFirst, compareHit);
+}
+
+void LibrarySearchFrame::InsertUnknownRows(int count) {
+  if (count <= 0) return;
+  const int before = specListStructs_->GetCurrentItem();
+  specListNames_->ReloadList();
+  specListStructs_->ReloadList();
+  specListNames_->SelectOnly(0);
+  if (before != 0) specListStructs_->SelectAndNotify(0);
+  UpdateToolBarStates();
+}
+
+void LibrarySearchFrame::RedrawAllViews() {
+  // The Spec List may have changed under the views; what the user selected stays selected.
+  ItemSelection names;
+  ItemSelection cells;
+  specListNames_->SaveItemStates(&names);
+  specListStructs_->SaveState(&cells);
+  specListNames_->ReloadList();
+  specListStructs_->ReloadList();
+  specListNames_->RestoreItemStates(&names);
+  if (cells.Count() == specListStructs_->Grid().items.Count()) specListStructs_->RestoreState(&cells);
+  update();
+}
+
+intptr_t LibrarySearchFrame::OpenProgress(const std::string& title, const std::string& line1, const std::string& line2,
+                                          const std::string& line4) {
+  const std::u16string caption = platform::Utf8ToUtf16(title);
+  const auto window = reinterpret_cast<intptr_t>(Progress_Create(1, 0, caption.c_str(), 0, 100, 1));
+  if (window == 0) return 0;
+  SetProgressString(window, 1, line1);
+  SetProgressString(window, 2, line2);
+  if (!line4.empty()) SetProgressString(window, 4, line4);
+  return window;
+}
+
+void LibrarySearchFrame::SetProgressLine3(intptr_t window, const std::string& text) {
+  if (window != 0) SetProgressString(window, 3, text);
+}
+
+bool LibrarySearchFrame::ProgressCancelled(intptr_t window) {
+  return window != 0 && Progress_IsCanceled(AsProgress(window)) != 0;
+}
+
+void LibrarySearchFrame::CloseProgress(intptr_t window) {
+  if (window != 0) Progress_Close(AsProgress(window));
+}
+
+// ---- commands
+
+std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
+  const CHitsCB& hits = document_.hitList;
+  const SearchContext& context = document_.context;
+  switch (id) {
+    case kLibrarySearch:
+      return !context.libraries.SearchOrder(kSearchLibrarySpectrum).empty() && !document_.specList.empty();
+    case kStructureSearch:
+      return !context.libraries.SearchOrder(kSearchStructureSimilarity).empty() && !document_.specList.empty();
+    case kClearHistory: return !document_.history.entries().empty();
+    case kReplicates:
+    case kBestMatchOnly:
+    case kCloseAllReplicates: return hits.rows > 0;
+    case kChangeLayout:
+    case kDefaultLayout:
+    case kComparePane:
+    case kNeutralLoss:
+    case kProperties: return true;
+    case kFileOpen: return static_cast<bool>(openFile);
+    default: return std::nullopt;
+  }
+}
+
+bool LibrarySearchFrame::OnCommand(unsigned id) {
+  const std::optional<bool> enabled = IsCommandEnabled(id);
+  if (!enabled || !*enabled) {
+    UpdateToolBarStates();
+    return false;
+  }
+  switch (id) {
+    case kLibrarySearch: SearchSelected(false); break;
+    case kStructureSearch: SearchSelected(true); break;
+    case kFileOpen: openFile(); break;
+    case kClearHistory:
+      if (confirmClearHistory()) {
+        document_.history.Clear();
+        FillHistoryBox(document_.history.entries());
+      }
+      break;
+    case kReplicates: SetHitFilters(!document_.replicates, document_.exactMatch); break;
+    case kBestMatchOnly: SetHitFilters(document_.replicates, !document_.exactMatch); break;
+    case kCloseAllReplicates: SetHitFilters(false, document_.exactMatch); break;
+    case kChangeLayout: ChangeLayout(); break;
+    case kDefaultLayout: DefaultLayout(); break;
+    case kComparePane: ShowComparePane(!ComparePaneShown()); break;
+    case kNeutralLoss:
+      layout_.display.neutralLoss = !layout_.display.neutralLoss;
+      UpdateCompareDisplays();
+      break;
+    case kProperties: EditProperties(); break;
+    default: return false;
+  }
+  UpdateToolBarStates();
+  return true;
+}
+
+void LibrarySearchFrame::UpdateToolBarStates() {
+  for (const auto& [id, action] : toolActions_) {
+    action->setEnabled(IsCommandEnabled(id).value_or(false));
+    if (id == kReplicates) action->setChecked(document_.replicates);
+    if (id == kBestMatchOnly) action->setChecked(document_.exactMatch);
+  }
+}
+
+}  // namespace tolvan

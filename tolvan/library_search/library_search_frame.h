@@ -1,0 +1,165 @@
+#pragma once
+// The "Lib. Search" window: on one side the three lists (the Spec List of unknowns, the score
+// histogram, the hit list), on the other the three displays (the unknown's plot and text, the
+// compare displays of unknown and hit, the hit's plot and text), each in a splitter. Three
+// arrangements of these panes cycle; the whole arrangement with its fractions, tabs and
+// columns is captured into the window's layout record and applied from it. The window
+// shows what its LibrarySearchDocument holds and hears of its changes as its views.
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "tolvan/base/spectrum_locator.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/views/window_layouts.h"
+
+class QComboBox;
+class QAction;
+
+namespace tolvan {
+
+class CCompareResultTabsWnd;
+class CHistogramView;
+class CHitsNamesView;
+class CHitsStructsView;
+class CPlotTextSplitter;
+class CResizedSplitter;
+class CSpecListNamesView;
+class CSpecListStructsView;
+class CSpectPlotView;
+class CTabbedWnd;
+class CTolvanToolBar;
+
+class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
+ public:
+  LibrarySearchFrame(LibrarySearchDocument& document, LibrarySearchLayout& layout, QWidget* parent = nullptr);
+  ~LibrarySearchFrame() override;
+
+  // ---- commands of the window's menus and toolbar; nullopt for one it does not know
+  bool OnCommand(unsigned id);
+  std::optional<bool> IsCommandEnabled(unsigned id) const;
+  // Runs a search of type 8 or 9 of the spectra; the program sets it (hit log, result files).
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // File → Open; the program sets it.
+  std::function<void()> openFile;
+  // "Do you really want to clear the history list?" with Yes and No.
+  std::function<bool()> confirmClearHistory;
+  // The view options sheet over a copy of the layout, opened at `page`; true on OK.
+  std::function<bool(LibrarySearchLayout& copy, int page)> runPropertySheet;
+  // "Properties": the sheet opens at the page of the view that has the focus.
+  void EditProperties();
+  int PropertyPageOf(const QWidget* view) const;
+
+  // ---- arrangements and layout
+  // 1: lists left of stacked displays; 2: displays side by side above the lists side by
+  // side; 3: stacked displays above the lists side by side.
+  int CurrentArrangement() const;
+  void ArrangePanes(int arrangement);
+  void SetDefaultFractions();
+  void ChangeLayout();
+  void DefaultLayout();
+  void ShowComparePane(bool show);
+  bool ComparePaneShown() const;
+  void GetLayout(LibrarySearchLayout& layout) const;
+  void ApplyLayout(const LibrarySearchLayout& layout);
+  void ApplyProperties(const LibrarySearchLayout& layout);
+
+  // ---- hits
+  // The focused row of the names list when it is shown, else the grid's current item; -1 none.
+  int GetCurrentHitRow() const;
+  // Message 0x801A: VK_UP or VK_DOWN moves the current hit one row; nothing past either end.
+  void StepHit(int key);
+  // Searches the selected Spec List entries (type 9 with `structures`).
+  void SearchSelected(bool structures);
+  // The history box's choice.
+  void ChooseHistoryEntry(int index);
+
+  // ---- LibrarySearchViews
+  void FillHistoryBox(const History& history) override;
+  void RefreshHitLists() override;
+  void SelectHitRow(int32_t row) override;
+  void RefreshUnknownPanes() override;
+  void ClearHitDisplay() override;
+  void LeaveSpecListTab() override;
+  void UpdateCompareDisplays() override;
+  void InsertUnknownRows(int count) override;
+  void RedrawAllViews() override;
+  intptr_t OpenProgress(const std::string& title, const std::string& line1, const std::string& line2,
+                        const std::string& line4) override;
+  void SetProgressLine3(intptr_t window, const std::string& text) override;
+  bool ProgressCancelled(intptr_t window) override;
+  void CloseProgress(intptr_t window) override;
+
+  // ---- the panes, for the program and its tests
+  LibrarySearchDocument& Document() const { return document_; }
+  CTolvanToolBar* ToolBar() const { return toolBar_; }
+  QComboBox* HistoryBox() const { return historyBox_; }
+  CResizedSplitter* MainSplitter() const { return mainSplitter_; }
+  CResizedSplitter* ListSplitter() const { return listSplitter_; }
+  CResizedSplitter* DisplaySplitter() const { return displaySplitter_; }
+  CTabbedWnd* SpecListTabs() const { return specListTabs_; }
+  CSpecListNamesView* SpecListNames() const { return specListNames_; }
+  CSpecListStructsView* SpecListStructs() const { return specListStructs_; }
+  CHistogramView* Histogram() const { return histogram_; }
+  CTabbedWnd* HitListTabs() const { return hitListTabs_; }
+  CHitsNamesView* HitNames() const { return hitNames_; }
+  CHitsStructsView* HitStructs() const { return hitStructs_; }
+  CTabbedWnd* UnknownPane() const { return unknownPane_; }
+  CPlotTextSplitter* UnknownSplitter() const { return unknownSplitter_; }
+  CSpectPlotView* UnknownPlot() const { return unknownPlot_; }
+  CPlotTextSplitter* SpecListSplitter() const { return specListSplitter_; }
+  CCompareResultTabsWnd* ComparePane() const { return comparePane_; }
+  CTabbedWnd* HitPane() const { return hitPane_; }
+  CPlotTextSplitter* HitSplitter() const { return hitSplitter_; }
+  CSpectPlotView* HitPlot() const { return hitPlot_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateToolBar();
+  void CreatePanes();
+  void BindViews();
+  void SetUnknownPaneOrder(int flags);
+  void HitSelected(int row);
+  void SpecListSelected(int index);
+  void SpecListActivated();
+  void UnknownTabChanged(QWidget* newTab, QWidget* previousTab);
+  void HitTabChanged(QWidget* newTab, QWidget* previousTab);
+  void ToggleReplicates(int row);
+  void SetHitFilters(bool replicates, bool exactMatch);
+  void ShowHitSpectrum();
+  void UpdateToolBarStates();
+  std::vector<CPlotTextSplitter*> PlotTextSplitters() const;
+
+  LibrarySearchDocument& document_;
+  LibrarySearchLayout& layout_;
+  CTolvanToolBar* toolBar_ = nullptr;
+  QComboBox* historyBox_ = nullptr;
+  std::vector<std::pair<unsigned, QAction*>> toolActions_;
+  CResizedSplitter* mainSplitter_ = nullptr;
+  CResizedSplitter* listSplitter_ = nullptr;
+  CResizedSplitter* displaySplitter_ = nullptr;
+  CTabbedWnd* specListTabs_ = nullptr;
+  CSpecListNamesView* specListNames_ = nullptr;
+  CSpecListStructsView* specListStructs_ = nullptr;
+  CHistogramView* histogram_ = nullptr;
+  CTabbedWnd* hitListTabs_ = nullptr;
+  CHitsNamesView* hitNames_ = nullptr;
+  CHitsStructsView* hitStructs_ = nullptr;
+  CTabbedWnd* unknownPane_ = nullptr;
+  CPlotTextSplitter* unknownSplitter_ = nullptr;
+  CSpectPlotView* unknownPlot_ = nullptr;
+  CPlotTextSplitter* specListSplitter_ = nullptr;
+  CCompareResultTabsWnd* comparePane_ = nullptr;
+  CTabbedWnd* hitPane_ = nullptr;
+  CPlotTextSplitter* hitSplitter_ = nullptr;
+  CSpectPlotView* hitPlot_ = nullptr;
+  int tabBeforeSpecList_ = 0;  // the unknown pane's tab while its "Spec List" tab is forced
+  bool fillingHistoryBox_ = false;
+  bool syncingHitViews_ = false;
+};
+
+}  // namespace tolvan

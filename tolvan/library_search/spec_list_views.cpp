@@ -1,0 +1,125 @@
+#include "tolvan/library_search/spec_list_views.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <algorithm>
+
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/views/struct_cell_painters.h"
+
+namespace tolvan {
+
+namespace {
+
+constexpr int kNumberKind = 1;
+constexpr int kSourceKind = 2;
+constexpr int kNameKind = 3;
+
+bool StructureSearchWanted(const QMouseEvent* event) {
+  return (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+}
+
+}  // namespace
+
+CSpecListNamesView::CSpecListNamesView(SpecListModel& list, const SearchContext& context, QWidget* parent)
+    : CRowListView(parent), list_(list), context_(context) {
+  columns_.optionalColumns = {kNumberKind, kSourceKind};
+  for (int position = 0;; ++position) {
+    const int kind = GetSpecListColumnKind(columns_, position);
+    if (kind == 0) break;
+    InsertColumn(kind);
+  }
+  horizontalHeader()->setStretchLastSection(true);  // the name, always last, takes the rest
+  RowsReset();
+}
+
+void CSpecListNamesView::ReloadList() { RowsReset(); }
+
+std::vector<int> CSpecListNamesView::SelectedRows() const {
+  std::vector<int> rows;
+  for (int row = 0; row < list_.size(); ++row) {
+    if (IsRowSelected(row)) rows.push_back(row);
+  }
+  if (rows.empty() && FocusedRow() >= 0 && FocusedRow() < list_.size()) rows.push_back(FocusedRow());
+  return rows;
+}
+
+std::string CSpecListNamesView::GetCellText(int row, int listColumn) const {
+  const int kind = Columns().columnIds[static_cast<size_t>(listColumn)];
+  if (row < 0) return GetSpecListColumnCaption(kind, columns_);
+  if (row >= list_.size()) return {};
+  switch (kind) {
+    case kNumberKind: return std::to_string(list_.GetNumber(row));
+    case kSourceKind: {
+      const SpectrumLocator& locator = list_.GetLocator(row);
+      return locator.InMemory() ? std::string("Memory") : GetLibraryDisplayName(context_.libraries, locator);
+    }
+    case kNameKind: return list_.GetDisplayName(row);
+    default: return {};
+  }
+}
+
+bool CSpecListNamesView::SortByColumn(int columnId, bool* descending, int* focusedRow) {
+  bool desc = false;
+  int selected = *focusedRow;
+  if (!list_.SortByColumn(desc, columnId, selected)) return false;
+  *descending = desc;
+  *focusedRow = selected;
+  return true;
+}
+
+void CSpecListNamesView::mouseDoubleClickEvent(QMouseEvent* event) {
+  CRowListView::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() && searchSelected) {
+    searchSelected(StructureSearchWanted(event));
+  }
+}
+
+void CSpecListNamesView::mousePressEvent(QMouseEvent* event) {
+  CRowListView::mousePressEvent(event);
+  if (activated) activated();
+}
+
+CSpecListStructsView::CSpecListStructsView(SpecListModel& list, SearchContext& context, QWidget* parent)
+    : CHitsSpecListStructsView(parent), list_(list), context_(context) {
+  ResetItems(list_.size());
+}
+
+void CSpecListStructsView::ReloadList() {
+  structures_.clear();
+  ResetItems(list_.size());
+}
+
+void CSpecListStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::Rect& cell, bool useViewColors) {
+  if (item < 0 || item >= list_.size()) return;
+  const int32_t number = list_.GetNumber(item);
+  auto found = structures_.find(number);
+  if (found == structures_.end()) {
+    MoleculeRef structure;
+    list_.GetStructure(item, context_, structure);
+    found = structures_.emplace(number, structure).first;
+  }
+  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
+  const std::string caption = std::to_string(number) + ". " + list_.GetDisplayName(item);
+  DrawStructureCell(cell, c, found->second.IsEmptyNode() ? "no structure" : "", found->second, caption, color(679),
+                    color(680), color(681));
+}
+
+QString CSpecListStructsView::GetItemTooltip(int item) const {
+  if (item < 0 || item >= list_.size()) return {};
+  return QString::fromStdString(list_.GetDisplayName(item));
+}
+
+void CSpecListStructsView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && HitTest(event->position().toPoint()) >= 0 && searchSelected) {
+    searchSelected(StructureSearchWanted(event));
+  }
+}
+
+void CSpecListStructsView::mousePressEvent(QMouseEvent* event) {
+  CHitsSpecListStructsView::mousePressEvent(event);
+  if (activated) activated();
+}
+
+}  // namespace tolvan

@@ -1,0 +1,69 @@
+#pragma once
+// The Spec List's two views in a search window: the names list (number, source and name of
+// each spectrum the user collected; several rows may be selected) and the structure grid.
+// A double click asks the window to search the selected spectra: a library search, or a
+// structure similarity search with Shift or Ctrl held.
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "tolvan/engine_client/molecule_ref.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/views/row_list_view.h"
+#include "tolvan/views/struct_list_view.h"
+
+namespace tolvan {
+
+struct SearchContext;
+
+class CSpecListNamesView : public CRowListView {
+ public:
+  CSpecListNamesView(SpecListModel& list, const SearchContext& context, QWidget* parent = nullptr);
+
+  void ReloadList();
+  // The selected rows in row order (the focused one when none is selected).
+  std::vector<int> SelectedRows() const;
+
+  int RowCount() const override { return list_.size(); }
+  std::string GetCellText(int row, int listColumn) const override;
+  bool SortByColumn(int columnId, bool* descending, int* focusedRow) override;
+
+  // Double click: `structures` when Shift or Ctrl was held.
+  std::function<void(bool structures)> searchSelected;
+  // The user clicked into the list.
+  std::function<void()> activated;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  SpecListModel& list_;
+  const SearchContext& context_;
+  SpecListViewColumns columns_;
+};
+
+class CSpecListStructsView : public CHitsSpecListStructsView {
+ public:
+  CSpecListStructsView(SpecListModel& list, SearchContext& context, QWidget* parent = nullptr);
+
+  void ReloadList();
+  void DrawItem(canvas::Canvas& c, int item, const canvas::Rect& cell, bool useViewColors) override;
+  QString GetItemTooltip(int item) const override;
+
+  std::function<void(bool structures)> searchSelected;
+  std::function<void()> activated;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  SpecListModel& list_;
+  SearchContext& context_;
+  mutable std::map<int32_t, MoleculeRef> structures_;  // by entry number
+};
+
+}  // namespace tolvan

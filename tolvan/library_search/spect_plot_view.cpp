@@ -1,0 +1,146 @@
+#include "tolvan/library_search/spect_plot_view.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
+
+#include "tolvan/library_search/measuring_canvas.h"
+#include "tolvan/plot/spectrum_drawing.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/views/qt_view_style.h"
+
+namespace tolvan {
+
+namespace {
+
+// Colour elements of the plot set.
+constexpr int32_t kScaleColor = 673;
+constexpr int32_t kPeakColor = 674;
+constexpr int32_t kLabelColor = 675;
+constexpr int32_t kBondColor = 677;
+constexpr int32_t kAtomColor = 678;
+
+class ToolCollector : public PlotTooltipTarget {
+ public:
+  explicit ToolCollector(std::vector<CSpectPlotView::Tool>& tools) : tools_(tools) { tools_.clear(); }
+  void AddTool(int, const canvas::Rect& rect, const std::string& text) override { tools_.push_back({rect, text}); }
+
+ private:
+  std::vector<CSpectPlotView::Tool>& tools_;
+};
+
+}  // namespace
+
+SpectrumDrawStyle PlotStyleOf(const CSpectPlotViewProp& prop, bool useViewColors) {
+  SpectrumDrawStyle style;
+  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop.colors, id) : canvas::kBlack; };
+  style.axis = color(kScaleColor);
+  style.stick = color(kPeakColor);
+  style.label = color(kLabelColor);
+  style.bond = color(kBondColor);
+  style.structureLabel = color(kAtomColor);
+  style.penWidth = prop.peakWidth;
+  style.labelFlags = prop.massLabels ? kLabelShowMz : 0;
+  style.withStructure = prop.showStructure;
+  return style;
+}
+
+CSpectPlotView::CSpectPlotView(QWidget* parent) : CTolvanView(parent) {
+  InitPlotRange(range_);
+  screenFont = ToFontSpec(prop_.font);
+  backgroundColor = LookupColor(prop_.colors, kBackgroundColorId);
+  viewport()->setMouseTracking(true);
+}
+
+void CSpectPlotView::SetSpectrum(const SpectrumRef& spectrum) {
+  spectrum_ = spectrum;
+  ComputeRange();
+}
+
+bool CSpectPlotView::ApplyViewProp(const CSpectPlotViewProp& prop) {
+  if (prop == prop_) return false;
+  prop_ = prop;
+  screenFont = ToFontSpec(prop_.font);
+  backgroundColor = LookupColor(prop_.colors, kBackgroundColorId);
+  ComputeRange();
+  return true;
+}
+
+void CSpectPlotView::SetRange(const PlotRange& range) {
+  range_ = range;
+  viewport()->update();
+}
+
+void CSpectPlotView::ComputeRange() {
+  ComputePlotRange(spectrum_, range_, Threshold());
+  viewport()->update();
+}
+
+bool CSpectPlotView::Unzoom() {
+  if (!range_.zoomed) return false;
+  ComputeRange();
+  if (rangeChanged) rangeChanged(range_);
+  return true;
+}
+
+PrintResult CSpectPlotView::Print() {
+  SystemPrinterProvider system;
+  const std::unique_ptr<PrintJob> job = MakePrintJob();
+  return RunPrintJob(*job, false, printers != nullptr ? *printers : system);
+}
+
+void CSpectPlotView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
+  ToolCollector tools(tools_);
+  if (spectrum_->Peaks.empty() && !prop_.showStructure) return;
+  DrawSpectrumInRect(spectrum_, c, range_, area, PlotStyleOf(prop_, useViewColors), &tools);
+}
+
+void CSpectPlotView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || spectrum_->Peaks.empty()) {
+    CTolvanView::mousePressEvent(event);
+    return;
+  }
+  QRect selection;
+  if (!TrackRubberBand(&selection, viewport(), event->position().toPoint())) return;
+  // The zoom needs the plot's frame, which depends on the font.
+  MeasuringCanvas measure(screenFont);
+  if (ZoomSinglePlot(measure.Canvas(), ToCanvasRect(selection), range_, ToCanvasRect(viewport()->rect()))) {
+    viewport()->update();
+    if (rangeChanged) rangeChanged(range_);
+  }
+}
+
+void CSpectPlotView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) Unzoom();
+}
+
+void CSpectPlotView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("Copy"), this, [this] { CopyToClipboard(QRect(), true); });
+  menu.addAction(QStringLiteral("Copy Black and White"), this, [this] { CopyToClipboard(QRect(), false); });
+  QAction* unzoom = menu.addAction(QStringLiteral("Unzoom"), this, [this] { Unzoom(); });
+  unzoom->setEnabled(range_.zoomed);
+  menu.addAction(QStringLiteral("&Print..."), this, [this] { Print(); });
+  if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
+  menu.exec(event->globalPos());
+}
+
+bool CSpectPlotView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint p = help->pos();
+    for (const Tool& tool : tools_) {
+      if (p.x() >= tool.rect.left && p.x() < tool.rect.right && p.y() >= tool.rect.top && p.y() < tool.rect.bottom) {
+        QToolTip::showText(help->globalPos(), QString::fromStdString(tool.text), viewport());
+        return true;
+      }
+    }
+    QToolTip::hideText();
+    return true;
+  }
+  return CTolvanView::viewportEvent(event);
+}
+
+}  // namespace tolvan

@@ -1,0 +1,73 @@
+#pragma once
+// The plot pane of one spectrum: its sticks, labels and (when asked) its structure in the
+// free space, drawn through the canvas from the pane's property set. Dragging a rectangle
+// with the left button zooms into it, a double click shows the whole spectrum again, the
+// peaks' tooltips show their annotations, and the context menu copies the picture (image and
+// SVG), prints it and turns the plot/text splitter the pane sits in.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/plot/plot_range.h"
+#include "tolvan/views/tolvan_view.h"
+#include "tolvan/views/view_properties.h"
+
+namespace tolvan {
+
+class CSpectPlotView : public CTolvanView {
+ public:
+  explicit CSpectPlotView(QWidget* parent = nullptr);
+
+  // Shows `spectrum` over its default range.
+  void SetSpectrum(const SpectrumRef& spectrum);
+  const SpectrumRef& Spectrum() const { return spectrum_; }
+  // Takes the set; false (and no repaint) when it equals the pane's own.
+  bool ApplyViewProp(const CSpectPlotViewProp& prop);
+  const CSpectPlotViewProp& Prop() const { return prop_; }
+  // The intensity threshold of the labels: "Threshold" while "Limits ON" is set, else -1.
+  int32_t Threshold() const { return prop_.limitsOn ? prop_.threshold : -1; }
+
+  void SetRange(const PlotRange& range);
+  const PlotRange& Range() const { return range_; }
+  // The spectrum's default range under the pane's threshold, then a repaint.
+  void ComputeRange();
+
+  void Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) override;
+
+  // Heard when the user zoomed or unzoomed.
+  std::function<void(const PlotRange& range)> rangeChanged;
+  // "Change Splitter Orientation" of the context menu; the menu lacks it while unset.
+  std::function<void()> changeOrientation;
+
+  // The tooltip texts of the peaks under the last drawing, with their rectangles.
+  struct Tool {
+    canvas::Rect rect;
+    std::string text;
+  };
+  const std::vector<Tool>& Tools() const { return tools_; }
+  // The whole-spectrum range again; false when it was not zoomed.
+  bool Unzoom();
+  // The plot on one page of the printer the user picks (of `printers`, else the system's).
+  PrintResult Print();
+  PrinterProvider* printers = nullptr;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  SpectrumRef spectrum_;
+  CSpectPlotViewProp prop_;
+  PlotRange range_;
+  std::vector<Tool> tools_;
+};
+
+// The pane's drawing style from its property set (view colours, or black for printing).
+struct SpectrumDrawStyle;
+SpectrumDrawStyle PlotStyleOf(const CSpectPlotViewProp& prop, bool useViewColors);
+
+}  // namespace tolvan

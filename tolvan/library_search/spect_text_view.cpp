@@ -1,0 +1,115 @@
+#include "tolvan/library_search/spect_text_view.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "tolvan/library_search/measuring_canvas.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/plot/compound_text.h"
+#include "tolvan/views/qt_view_style.h"
+
+namespace tolvan {
+
+namespace {
+
+// Colour elements of the text set.
+constexpr int32_t kTitleColor = 683;
+constexpr int32_t kTextColor = 684;
+constexpr int32_t kMassColor = 685;
+constexpr int32_t kAbundanceColor = 686;
+
+}  // namespace
+
+std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop, const std::string& libraryName) {
+  if (spectrum.IsSharedEmpty()) return {};
+  MeasuringCanvas measure(ToFontSpec(prop.font));
+  CompoundTextWriter w;
+  w.InitHtml(measure.Canvas(), LookupColor(prop.colors, kTextColor), LookupColor(prop.colors, kTitleColor),
+             LookupColor(prop.colors, kMassColor), LookupColor(prop.colors, kAbundanceColor));
+  CompoundTextOptions options;
+  options.wordWrap = prop.wrapSynonyms;
+  options.identity = prop.compoundInfo;
+  options.largestPeaks = prop.tenLargestPeaks;
+  options.rowMajor = prop.rows == 0;
+  options.peakList = prop.massIntensityList;
+  options.peakListThreshold = prop.noiseLevel * 999 / 100;
+  options.synonyms = prop.synonyms;
+  CompoundTextSources sources;
+  sources.libraryName = libraryName;
+  WriteCompoundInformation(w, options, spectrum, sources);
+  return w.GetText();
+}
+
+CSpectTextView::CSpectTextView(QWidget* parent) : QTextBrowser(parent) {
+  setReadOnly(true);
+  setOpenLinks(false);
+  connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+    // Only web addresses leave the program; nothing is handed to a shell.
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
+  });
+  setFont(ToQFont(prop_.font));
+}
+
+void CSpectTextView::SetSpectrum(const SpectrumRef& spectrum, const LibraryList* libraries) {
+  spectrum_ = spectrum;
+  libraries_ = libraries;
+  Refill();
+}
+
+bool CSpectTextView::ApplyViewProp(const CSpectTextViewProp& prop) {
+  if (prop == prop_) return false;
+  prop_ = prop;
+  setFont(ToQFont(prop_.font));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Base, ToQColor(LookupColor(prop_.colors, kBackgroundColorId)));
+  setPalette(palette);
+  Refill();
+  return true;
+}
+
+void CSpectTextView::Refill() {
+  std::string library;
+  if (libraries_ != nullptr && spectrum_->Locator.library >= 0) library = GetLibraryDisplayName(*libraries_, spectrum_->Locator);
+  setHtml(QString::fromStdString(CompoundHtml(spectrum_, prop_, library)));
+}
+
+bool CSpectTextView::FindText(const QString& text) {
+  if (text.isEmpty()) return false;
+  lastFind_ = text;
+  if (find(text)) return true;
+  moveCursor(QTextCursor::Start);
+  return find(text);
+}
+
+void CSpectTextView::AskAndFind() {
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"),
+                                             QLineEdit::Normal, lastFind_, &ok);
+  if (ok) FindText(text);
+}
+
+void CSpectTextView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Find)) {
+    AskAndFind();
+    return;
+  }
+  if (event->key() == Qt::Key_F3) {
+    FindText(lastFind_);
+    return;
+  }
+  QTextBrowser::keyPressEvent(event);
+}
+
+void CSpectTextView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("&Copy"), this, [this] { copy(); })->setEnabled(textCursor().hasSelection());
+  menu.addAction(QStringLiteral("Select &All"), this, [this] { selectAll(); });
+  menu.addAction(QStringLiteral("&Find..."), this, [this] { AskAndFind(); });
+  if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
+  menu.exec(event->globalPos());
+}
+
+}  // namespace tolvan

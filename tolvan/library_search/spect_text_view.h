@@ -1,0 +1,51 @@
+#pragma once
+// The text pane of one spectrum: its compound information (name, formula, numbers, library,
+// comment fields, peak tables, synonyms) in the colours and font of the pane's property set,
+// read-only, with Find (Ctrl+F, F3 for the next match) and links that open in the desktop's
+// browser.
+
+#include <QTextBrowser>
+#include <functional>
+#include <string>
+
+#include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/views/view_properties.h"
+
+namespace tolvan {
+
+class LibraryList;
+
+class CSpectTextView : public QTextBrowser {
+ public:
+  explicit CSpectTextView(QWidget* parent = nullptr);
+
+  // `libraries` names the library of the spectrum's locator; may be null.
+  void SetSpectrum(const SpectrumRef& spectrum, const LibraryList* libraries);
+  const SpectrumRef& Spectrum() const { return spectrum_; }
+  // Takes the set and refills; false (nothing done) when it equals the pane's own.
+  bool ApplyViewProp(const CSpectTextViewProp& prop);
+  const CSpectTextViewProp& Prop() const { return prop_; }
+  // Writes the text again from the spectrum.
+  void Refill();
+  // Finds `text` after the cursor, from the top once the end is reached; false when absent.
+  bool FindText(const QString& text);
+
+  std::function<void()> changeOrientation;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void AskAndFind();
+
+  SpectrumRef spectrum_;
+  const LibraryList* libraries_ = nullptr;
+  CSpectTextViewProp prop_;
+  QString lastFind_;
+};
+
+// The pane's text of `spectrum` as HTML.
+std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop, const std::string& libraryName);
+
+}  // namespace tolvan

@@ -1,0 +1,69 @@
+#include "tolvan/shell/library_search_sheet.h"
+
+#include <QPointer>
+
+#include "platform/profile.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/tolvan_document.h"
+
+namespace tolvan {
+
+namespace {
+
+class CLibSearchSheetDocument : public CTolvanDocument {
+ public:
+  explicit CLibSearchSheetDocument(const LibrarySearchSheetServices& services) : services_(services) {
+    if (services_.profilePath) layout.Load(platform::Profile(services_.profilePath()));
+  }
+
+  bool OnCommand(unsigned id) override {
+    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
+    return CTolvanDocument::OnCommand(id);
+  }
+  std::optional<bool> IsCommandEnabled(unsigned id) const override {
+    if (frame) {
+      if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
+    }
+    return CTolvanDocument::IsCommandEnabled(id);
+  }
+
+  LibrarySearchLayout layout;
+  QPointer<LibrarySearchFrame> frame;
+  const LibrarySearchSheetServices& services_;
+};
+
+}  // namespace
+
+std::unique_ptr<CDocTemplate> MakeLibrarySearchTemplate(const LibrarySearchSheetServices& services) {
+  auto makeDocument = [&services]() -> std::unique_ptr<CDocument> {
+    if (!services.document || services.document() == nullptr) return nullptr;
+    return std::make_unique<CLibSearchSheetDocument>(services);
+  };
+  auto makeView = [&services](CDocument& document, CKespWorkSheet&) -> QWidget* {
+    auto& sheet = static_cast<CLibSearchSheetDocument&>(document);
+    auto* frame = new LibrarySearchFrame(*services.document(), sheet.layout);
+    frame->runSearch = services.runSearch;
+    if (services.openFile) frame->openFile = [frame, &services] { services.openFile(frame); };
+    sheet.frame = frame;
+    document.AddView(frame);
+    return frame;
+  };
+  return std::make_unique<CDocTemplate>(DocumentWindowKind::LibSearch, makeDocument, makeView);
+}
+
+LibrarySearchFrame* LibrarySearchWindow(const CDocTemplate& libSearchTemplate) {
+  auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
+  return document != nullptr ? document->frame.data() : nullptr;
+}
+
+void SaveLibrarySearchLayout(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {
+  auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
+  if (document == nullptr || !document->frame || profilePath.empty()) return;
+  document->frame->GetLayout(document->layout);
+  if (document->layout.placement.length == 0) document->layout.placement.length = WindowPlacement::kValidLength;
+  platform::Profile profile(profilePath);
+  document->layout.Save(profile);
+}
+
+}  // namespace tolvan

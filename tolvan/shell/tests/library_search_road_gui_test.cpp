@@ -1,0 +1,309 @@
+// The "Lib. Search" window on the user's road (offscreen, real engine on a library of public
+// EI spectra): spectra opened into the Spec List, searched from the menu and by a double
+// click, the hits with the plot, text and compare panes of the current hit, stepping with
+// the arrow keys, the history box, the arrangements, the files written; and the window's
+// state after a search without hits and after an engine error.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QAction>
+#include <QTest>
+
+#include <fstream>
+#include <functional>
+
+#include "platform/files.h"
+#include "tolvan/base/message_sink.h"
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/library_search/compare_views.h"
+#include "tolvan/library_search/hits_views.h"
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/qt_automation.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/tolvan_tool_bar.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first `n` records of an MSP file as they stand, and their names.
+std::pair<std::string, std::vector<std::string>> FirstRecords(const fs::path& file, size_t n) {
+  std::ifstream in(file);
+  std::string line, text;
+  std::vector<std::string> names;
+  while (std::getline(in, line)) {
+    if (line.rfind("Name: ", 0) == 0) {
+      if (names.size() == n) break;
+      names.push_back(line.substr(6));
+    }
+    if (!names.empty()) text += line + "\n";
+  }
+  return {text, names};
+}
+
+int gSearchCalls = 0;
+int32_t FailingSearchEngine(EngineRequest* request, int32_t code) {
+  if (code == ENGINE_SEARCH_SPECTRUM) {
+    ++gSearchCalls;
+    return -2;
+  }
+  return EngineCall(request, code);
+}
+
+// Tolvan as its main() runs it: the application, its windows and the automation, with the
+// "Lib. Search" window bound to the automation's document; the end closes it all in order.
+struct RunningTolvan {
+  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
+      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
+    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+  }
+  ~RunningTolvan() { app.ExitInstance(); }
+  LibrarySearchFrame* Window() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
+
+  CTolvanApp app;
+  QtTolvanShell shell;
+  QtAutomation automation;
+};
+
+class LibrarySearchRoad : public StartupFixture {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    StartupFixture::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directories(instances_);
+    fs::permissions(instances_, fs::perms::owner_all);
+    const auto [text, names] = FirstRecords(*testing_support::MassbankFile("ei.msp"), 3);
+    names_ = names;
+    testing_support::WriteTextFile(spectra_, text);
+  }
+
+  std::string Name(const SpectrumRef& s) const { return s->Name; }
+  // The list column of a column id.
+  static int ListColumn(const CRowListView& list, int id) {
+    const auto& ids = list.Columns().columnIds;
+    return static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+  }
+
+  RecordingMessageSink messages_;
+  ScopedMessageSink installed_{messages_};
+  fs::path instances_ = dir_ / "run";
+  fs::path spectra_ = dir_ / "first.msp";
+  std::vector<std::string> names_;
+};
+
+TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  CTolvanApp& app = tolvan.app;
+  ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_NE(frame, nullptr) << "the window opens at start";
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->HitNames()->RowCount(), 0);
+  EXPECT_FALSE(main->IsCommandEnabled(libsearch::kLibrarySearch)) << "nothing to search yet";
+
+  // File → Open: the spectra lead the Spec List, the first one selected.
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  EXPECT_EQ(frame->SpecListNames()->RowCount(), 3);
+  EXPECT_EQ(frame->SpecListNames()->FocusedRow(), 0);
+  EXPECT_EQ(frame->SpecListNames()->GetCellText(0, ListColumn(*frame->SpecListNames(), 3)), names_[0]);
+
+  // The Search menu's command runs a library search of the selected spectrum.
+  main->UpdateCommandStates();
+  QAction* menuItem = main->CommandAction(libsearch::kLibrarySearch);
+  ASSERT_NE(menuItem, nullptr);
+  ASSERT_TRUE(menuItem->isEnabled());
+  menuItem->trigger();
+  const LibrarySearchDocument& document = frame->Document();
+  ASSERT_GT(document.hitList.rows, 1);
+  EXPECT_EQ(frame->HitNames()->RowCount(), document.hitList.rows);
+  EXPECT_EQ(frame->GetCurrentHitRow(), 0);
+  EXPECT_EQ(Name(document.unknown), names_[0]);
+  EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[0]);
+  EXPECT_EQ(Name(document.hitSpectrum), names_[0]) << "a library spectrum finds itself first";
+  EXPECT_EQ(Name(frame->HitSplitter()->Plot()->Spectrum()), names_[0]);
+  EXPECT_TRUE(frame->HitSplitter()->Text()->toPlainText().contains(QString::fromStdString(names_[0])));
+  const CCompareResultView* headToTail = frame->ComparePane()->View(CompareDisplay::HeadToTail);
+  EXPECT_EQ(Name(headToTail->First()), names_[0]);
+  EXPECT_EQ(Name(headToTail->Second()), names_[0]);
+  EXPECT_FALSE(frame->ComparePane()->Caption().isEmpty()) << "the hit's scores beside the compare tabs";
+  EXPECT_EQ(frame->HistoryBox()->count(), 1);
+
+  // The arrow key steps the hit and every pane follows.
+  frame->HitNames()->setFocus();
+  QTest::keyClick(frame->HitNames(), Qt::Key_Down);
+  EXPECT_EQ(frame->GetCurrentHitRow(), 1);
+  const std::string second = Name(document.hitSpectrum);
+  EXPECT_NE(second, names_[0]);
+  EXPECT_EQ(frame->HitNames()->GetCellText(1, ListColumn(*frame->HitNames(), 3)), second);
+  EXPECT_EQ(Name(frame->HitPlot()->Spectrum()), second);
+  EXPECT_EQ(Name(frame->ComparePane()->View(CompareDisplay::Difference)->Second()), second);
+  EXPECT_EQ(frame->HitStructs()->GetCurrentItem(), 1);
+  QTest::keyClick(frame->ComparePane()->ShownView(), Qt::Key_Up);
+  EXPECT_EQ(frame->GetCurrentHitRow(), 0) << "the compare displays step the hit too";
+
+  // A double click on the second spectrum searches it; the history holds both searches.
+  frame->SpecListNames()->SelectOnly(1);
+  const QRect cell = frame->SpecListNames()->visualRect(frame->SpecListNames()->model()->index(1, 0));
+  QTest::mouseDClick(frame->SpecListNames()->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(Name(document.unknown), names_[1]);
+  EXPECT_EQ(frame->HistoryBox()->count(), 2);
+  EXPECT_EQ(frame->UnknownPane()->CurrentTab(), 0) << "the search leaves the Spec List tab";
+  // The toolbar's button searches the third; the history box brings the first back.
+  frame->SpecListNames()->SelectOnly(2);
+  QAction* button = nullptr;
+  for (QAction* action : frame->ToolBar()->actions()) {
+    if (action->data().toUInt() == libsearch::kLibrarySearch) button = action;
+  }
+  ASSERT_NE(button, nullptr);
+  button->trigger();
+  EXPECT_EQ(Name(document.unknown), names_[2]);
+  ASSERT_EQ(frame->HistoryBox()->count(), 3);
+  frame->HistoryBox()->setCurrentIndex(2);
+  EXPECT_EQ(Name(document.unknown), names_[0]) << "the history brings the first search back";
+  EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[0]);
+  EXPECT_EQ(Name(document.hitSpectrum), names_[0]);
+
+  // Sorting by name: the grid and the current hit follow the new order.
+  const int nameColumn = ListColumn(*frame->HitNames(), 3);
+  emit frame->HitNames()->horizontalHeader()->sectionClicked(nameColumn);
+  const int current = frame->GetCurrentHitRow();
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(frame->HitNames()->GetCellText(current, nameColumn), Name(document.hitSpectrum));
+  EXPECT_NE(frame->HitStructs()->CellCaption(current).find(Name(document.hitSpectrum)), std::string::npos);
+  EXPECT_LE(frame->HitNames()->GetCellText(0, nameColumn), frame->HitNames()->GetCellText(1, nameColumn));
+
+  // The arrangements cycle.
+  for (int expected : {2, 3, 1}) {
+    ASSERT_TRUE(main->RunCommand(libsearch::kChangeLayout));
+    EXPECT_EQ(frame->CurrentArrangement(), expected);
+  }
+  ASSERT_TRUE(main->RunCommand(libsearch::kChangeLayout));
+
+  // The files: three hit lists and the history naming them.
+  int hitLists = 0;
+  for (const auto& entry : fs::directory_iterator(work_)) hitLists += entry.path().extension() == ".HLM" ? 1 : 0;
+  EXPECT_EQ(hitLists, 3);
+  const std::string history = platform::ReadWholeFile(work_ / "Library.his").value_or("");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3);
+  EXPECT_TRUE(messages_.messages.empty());
+
+  // The program's exit saves the arrangement in the profile (what closing the main window
+  // runs, without ending this test's event loop).
+  ASSERT_TRUE(app.SaveSettings());
+  EXPECT_EQ(platform::Profile(Ini()).GetString("Library Search", "Layout", ""), "2");
+}
+
+TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  const int rows = frame->Document().hitList.rows;
+  ASSERT_GT(rows, 0);
+  messages_.messages.clear();
+  {
+    ScopedEngineEntry failing(FailingSearchEngine);
+    frame->SpecListNames()->SelectOnly(2);
+    ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  }
+  EXPECT_GT(gSearchCalls, 0);
+  ASSERT_FALSE(messages_.messages.empty());
+  EXPECT_EQ(messages_.messages.back().id, 543u) << "No hits found.";
+  EXPECT_EQ(frame->Document().hitList.rows, rows) << "the earlier hits stay";
+  EXPECT_EQ(frame->HitNames()->RowCount(), rows);
+  EXPECT_EQ(Name(frame->Document().unknown), names_[0]);
+  EXPECT_EQ(frame->HistoryBox()->count(), 1);
+}
+
+TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  frame->SpecListNames()->SelectAllRows();
+  // Cancel is pressed as soon as the progress window lets events through.
+  bool pressed = false;
+  std::function<void()> pressCancel = [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      for (QPushButton* button : top->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Cancel")) {
+          button->click();
+          pressed = true;
+          return;
+        }
+      }
+    }
+    QTimer::singleShot(0, pressCancel);
+  };
+  QTimer::singleShot(0, pressCancel);
+  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  EXPECT_TRUE(pressed);
+  const LibrarySearchDocument& document = frame->Document();
+  const int searched = frame->HistoryBox()->count();
+  EXPECT_LT(searched, 3) << "the run stopped";
+  if (searched == 0) {
+    ASSERT_FALSE(messages_.messages.empty());
+    EXPECT_EQ(messages_.messages.back().id, 543u);
+  } else {
+    EXPECT_EQ(Name(document.unknown), names_[searched - 1]);
+    EXPECT_EQ(Name(document.hitList.query), names_[searched - 1]);
+  }
+  EXPECT_EQ(frame->HitNames()->RowCount(), document.hitList.rows);
+  EXPECT_EQ(frame->GetCurrentHitRow(), document.hitList.rows > 0 ? 0 : -1);
+  // The window goes on working: the next search runs to its end.
+  frame->SpecListNames()->SelectOnly(2);
+  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  EXPECT_EQ(Name(document.unknown), names_[2]);
+  EXPECT_EQ(frame->HistoryBox()->count(), searched + 1);
+}
+
+TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
+  platform::Profile(Ini()).WriteString("Search Options", "Automatic", "1");
+  testing_support::WriteTextFile(work_ / "AUTOIMP.MSD", "request.txt\r\n");
+  testing_support::WriteTextFile(work_ / "request.txt", spectra_.string() + " OVERWRITE\r\n");
+  RecordingMessageSink log;
+  RunningTolvan tolvan(program_, instances_, log);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{"/PAR=2"}));
+  EXPECT_FALSE(tolvan.shell.MainFrame()->isVisible());
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "3\r\n");
+  const std::string results = platform::ReadWholeFile(work_ / "SRCRESLT.TXT").value_or("");
+  for (const std::string& name : names_) EXPECT_NE(results.find("Unknown: " + name), std::string::npos) << name;
+  EXPECT_TRUE(messages_.messages.empty()) << "no box in an automation run";
+  // The window shows what the run left: the last query's hits and three history entries.
+  EXPECT_EQ(frame->HistoryBox()->count(), 3);
+  EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[2]);
+  EXPECT_EQ(frame->HitNames()->RowCount(), frame->Document().hitList.rows);
+}
+
+}  // namespace
+
+}  // namespace tolvan
