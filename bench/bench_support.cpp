@@ -310,22 +310,34 @@ void CloseEngine() {
   CallEngine(close, ENGINE_CLOSE);
 }
 
-bool SearchMainLibrary(EngineSpectrumRecord& query, int32_t searchType, int32_t presearch,
-                       std::vector<EngineHitScore>& hits) {
-  SearchOptions options;
-  options.searchType = searchType;
-  options.presearch = presearch;
+namespace {
+
+// One search with `options` through the client's wrapper on the registered main library;
+// the lists hold this search's hits alone (the wrapper appends to them).
+bool SearchWithOptions(EngineSpectrumRecord& query, const SearchOptions& options, std::vector<SpectrumLocator>& locators,
+                       std::vector<HitScores>& scores) {
   const RiSearchOptions ri;
   EngineRequest request = Fresh(ENGINE_SEARCH_SPECTRUM);
   request.selection.count = 1;
   request.selection.positions[0] = 0;
   request.selection.kinds[0] = kSelectionKindMain;
   int32_t inLibrary = 0;
+  std::vector<ScoreColumn> columns;
+  locators.clear();
+  scores.clear();
+  return EngineSearchSpectrum(inLibrary, query, request, options, ri, nullptr, 0, 0, 0, locators, scores, columns);
+}
+
+}  // namespace
+
+bool SearchMainLibrary(EngineSpectrumRecord& query, int32_t searchType, int32_t presearch,
+                       std::vector<EngineHitScore>& hits) {
+  SearchOptions options;
+  options.searchType = searchType;
+  options.presearch = presearch;
   std::vector<SpectrumLocator> locators;
   std::vector<HitScores> scores;
-  std::vector<ScoreColumn> columns;
-  const bool ok = EngineSearchSpectrum(inLibrary, query, request, options, ri, nullptr, 0, 0, 0, locators, scores,
-                                       columns);
+  const bool ok = SearchWithOptions(query, options, locators, scores);
   hits.clear();
   for (size_t i = 0; i < locators.size(); ++i) hits.push_back({locators[i], scores[i].match});
   return ok;
@@ -343,16 +355,7 @@ bool SearchTandemLibrary(EngineSpectrumRecord& query, int32_t searchType, double
   options.precursorToleranceUnits = 0;
   options.productToleranceUnits = 0;
   options.matchIonMode = true;
-  const RiSearchOptions ri;
-  EngineRequest request = Fresh(ENGINE_SEARCH_SPECTRUM);
-  request.selection.count = 1;
-  request.selection.positions[0] = 0;
-  request.selection.kinds[0] = kSelectionKindMain;
-  int32_t inLibrary = 0;
-  std::vector<ScoreColumn> columns;
-  locators.clear();  // the wrapper appends to the lists
-  scores.clear();
-  return EngineSearchSpectrum(inLibrary, query, request, options, ri, nullptr, 0, 0, 0, locators, scores, columns);
+  return SearchWithOptions(query, options, locators, scores);
 }
 
 std::string HitAccession(const SpectrumLocator& locator) {
