@@ -210,6 +210,10 @@ void AddHitRecord(HitVector& hits, const SpectrumLocator& locator, int32_t match
   std::vector<SpectrumLocator> equivalents;
   if (services.GetInChIEquivalents(CompoundKeyOf(s), equivalents)) {
     for (const SpectrumLocator& e : equivalents) {
+      // A spectrum the hit already lists (its own replicates may share the skeleton) is not repeated.
+      if (std::any_of(hit->locators.begin(), hit->locators.end(),
+                      [&](const SpectrumLocator& l) { return SameSpectrum(l, e); }))
+        continue;
       SpectrumRef other;
       if (!services.ReadHitSpectrum(e, other, nullptr, nullptr)) continue;
       AddCompound(*hit, other.get(), services.GetRelatedSpectra(other->Locator));
