@@ -16,7 +16,7 @@ ContextHitServices::ContextHitServices(SearchContext& context)
     AddMemorySpectrum(spectrum, context, kLocatorHistory);
   };
   inchiEquivalents = [&context](int32_t compoundKey, std::vector<SpectrumLocator>& locators) {
-    return GetInChIEquivalents(context, compoundKey, locators);
+    return tolvan::GetInChIEquivalents(context, compoundKey, locators);
   };
   structureCount = [](int) { return 0; };
 }

@@ -117,8 +117,12 @@ TEST(SpectrumTexts, CommentFields) {
 }
 
 using Peaks = std::vector<SpectrumPeak>;
-bool operator==(const SpectrumPeak& a, const SpectrumPeak& b) { return a.mz == b.mz && a.abundance == b.abundance; }
-void PrintTo(const SpectrumPeak& p, std::ostream* os) { *os << "(" << p.mz << ", " << p.abundance << ")"; }
+using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+Pairs PairsOf(const Peaks& peaks) {
+  Pairs out;
+  for (const SpectrumPeak& p : peaks) out.emplace_back(p.mz, p.abundance);
+  return out;
+}
 
 TEST(SpectrumSubtraction, ScaledDifferenceOfTwoPeakLists) {
   const struct {
@@ -140,7 +144,7 @@ TEST(SpectrumSubtraction, ScaledDifferenceOfTwoPeakLists) {
   for (const auto& c : cases) {
     Peaks out;
     EXPECT_DOUBLE_EQ(SubtractPeaks(out, c.a, c.b), c.scale);
-    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(PairsOf(out), PairsOf(c.out));
   }
 
   Spectrum a, b;
@@ -151,7 +155,7 @@ TEST(SpectrumSubtraction, ScaledDifferenceOfTwoPeakLists) {
   double scale = 0;
   const SpectrumRef d = MakeSubtractionSpectrum(scale, NewSpectrumCopy(a), NewSpectrumCopy(b), 1);
   EXPECT_EQ(d->Name, "Subtraction: [toluene] - [benzene]");
-  EXPECT_EQ(d->Peaks, (Peaks{{92, 998}}));  // 600 - 0.6 * 300 = 420, then 998
+  EXPECT_EQ(PairsOf(d->Peaks), (Pairs{{92, 998}}));  // 600 - 0.6 * 300 = 420, then 998
   EXPECT_DOUBLE_EQ(scale, 998.0 / 420);
   EXPECT_EQ(d.UseCount(), 1);
 }
