@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -134,8 +135,9 @@ TEST(SpectrumSubtraction, ScaledDifferenceOfTwoPeakLists) {
       // B's base peak is not in A: A unchanged.
       {{{41, 500}, {43, 999}}, {{44, 999}, {43, 10}}, {{41, 500}, {43, 999}}, 1.0},
       {{{41, 500}}, {}, {{41, 500}}, 1.0},
-      // Equal largest abundances in B: the last is the base peak (57, where A has 200: r = 0.2).
-      {{{43, 999}, {57, 200}, {60, 50}}, {{43, 999}, {57, 999}}, {{43, 799}, {60, 49}}, 998.0 / 800},
+      // Equal largest abundances in B: the last is the base peak (57, where A has 200: r = 200/999),
+      // so 200 goes from 43; then 799 becomes 998.
+      {{{43, 999}, {57, 200}, {60, 50}}, {{43, 999}, {57, 999}}, {{43, 998}, {60, 62}}, 998.0 / 799},
       // Everything taken away.
       {{{43, 999}, {57, 500}}, {{43, 999}, {57, 500}}, {}, 1.0},
       // A zero peak at B's base peak: r = 0, A unchanged.
@@ -151,12 +153,12 @@ TEST(SpectrumSubtraction, ScaledDifferenceOfTwoPeakLists) {
   a.Name = "toluene";
   a.Peaks = {{91, 999}, {92, 600}};
   b.Name = "benzene";
-  b.Peaks = {{90, 999}, {91, 300}};  // moved by +1 it covers A's 91 and 92
+  b.Peaks = {{90, 999}, {91, 300}};  // moved by +1 it takes all of A's 91 and 300 of its 92
   double scale = 0;
   const SpectrumRef d = MakeSubtractionSpectrum(scale, NewSpectrumCopy(a), NewSpectrumCopy(b), 1);
   EXPECT_EQ(d->Name, "Subtraction: [toluene] - [benzene]");
-  EXPECT_EQ(PairsOf(d->Peaks), (Pairs{{92, 998}}));  // 600 - 0.6 * 300 = 420, then 998
-  EXPECT_DOUBLE_EQ(scale, 998.0 / 420);
+  EXPECT_EQ(PairsOf(d->Peaks), (Pairs{{92, 998}}));
+  EXPECT_DOUBLE_EQ(scale, 998.0 / 300);
   EXPECT_EQ(d.UseCount(), 1);
 }
 
@@ -218,7 +220,7 @@ TEST(SpectrumTextsOnMassbank, TandemRecords) {
   ASSERT_TRUE(testing_support::GunzipFile(gz, msp));
   constexpr size_t kRecords = 4000;
   const auto headers = MspHeaders(msp, kRecords);
-  size_t withEnergy = 0;
+  size_t withEnergy = 0, withPrecursor = 0;
   const size_t n = ForEachClientSpectrum(msp, kRecords, [&](int64_t line, const SpectrumRef& s) {
     SCOPED_TRACE("msms.msp line " + std::to_string(line));
     const auto& h = headers.at(line);
@@ -231,15 +233,24 @@ TEST(SpectrumTextsOnMassbank, TandemRecords) {
     }
     EXPECT_EQ(GetMsmsSummary(s), summary);
     EXPECT_EQ(GetInChIKey(s), field("InChIKey"));
-    const std::string precursor = FormatPrecursorMz(s);
-    ASSERT_FALSE(precursor.empty());
-    EXPECT_NEAR(std::stod(precursor), std::stod(field("PrecursorMZ")), 5e-5);
+    // A precursor the file gives as a number ("NA" is none).
+    const std::string precursor = FormatPrecursorMz(s), given = field("PrecursorMZ");
+    char* end = nullptr;
+    const double value = std::strtod(given.c_str(), &end);
+    if (!given.empty() && *end == '\0' && value > 1) {
+      ++withPrecursor;
+      ASSERT_FALSE(precursor.empty());
+      EXPECT_NEAR(std::stod(precursor), value, 5e-5);
+    } else {
+      EXPECT_EQ(precursor, "");
+    }
     // One pair per peak text.
     const std::string pairs = FormatPeakPairs(s);
     EXPECT_EQ(static_cast<size_t>(std::count(pairs.begin(), pairs.end(), ',')) + 1, GetPeakTexts(s).size());
   });
   EXPECT_EQ(n, kRecords);
   EXPECT_GT(withEnergy, kRecords / 2);
+  EXPECT_GT(withPrecursor, kRecords / 2);
 }
 
 TEST(SpectrumTextsOnMassbank, EiRecords) {

@@ -61,14 +61,13 @@ class EquivalentRows : public ::testing::Test {
   void TearDown() override { CloseSearchContext(context_); }
 
   // Main-library spectra with a CAS number whose skeleton another CAS number shares.
-  std::vector<SpectrumLocator> HitsWithOtherCompounds(size_t limit) const {
-    std::map<std::string, std::set<int32_t>> casOfSkeleton;
+  std::vector<SpectrumLocator> HitsWithOtherCompounds(size_t limit) {
     for (const auto& s : sample_)
-      if (s.casNumber > 0 && !Skeleton(s).empty()) casOfSkeleton[Skeleton(s)].insert(s.casNumber);
+      if (s.casNumber > 0 && !Skeleton(s).empty()) casOfSkeleton_[Skeleton(s)].insert(s.casNumber);
     std::vector<SpectrumLocator> hits;
     for (const auto& s : sample_) {
       if (hits.size() == limit || s.casNumber <= 0 || Skeleton(s).empty()) continue;
-      if (casOfSkeleton[Skeleton(s)].size() < 2) continue;
+      if (casOfSkeleton_[Skeleton(s)].size() < 2) continue;
       SpectrumLocator l;
       l.id = s.id;
       l.library = static_cast<int8_t>(context_.primaryLibraryIndex);
@@ -85,6 +84,7 @@ class EquivalentRows : public ::testing::Test {
   RecordingMessageSink messages_;
   ScopedMessageSink installed_{messages_};
   std::vector<tolvan32::StoredSpectrum> sample_;
+  std::map<std::string, std::set<int32_t>> casOfSkeleton_;  // CAS numbers by InChIKey skeleton
   SearchContext context_;
 };
 
@@ -134,8 +134,9 @@ TEST_F(EquivalentRows, OtherCompoundsOfTheSkeletonOnceTheStoreIsBuilt) {
     withEquivalents += h->compounds.size() > 1 ? 1 : 0;
     for (size_t c = 1; c < h->compounds.size(); ++c) {
       const HitCompound& compound = h->compounds[c];
-      const tolvan32::StoredSpectrum& other = Stored(h->locators[static_cast<size_t>(compound.first)]);
-      EXPECT_EQ(Skeleton(other), Skeleton(own));
+      // Compounds are named by CAS number: the equivalent's number is one that a spectrum of
+      // this skeleton carries (a few records give one CAS number to several structures).
+      EXPECT_TRUE(casOfSkeleton_.at(Skeleton(own)).count(compound.compoundKey)) << compound.compoundKey;
       EXPECT_NE(compound.compoundKey, own.casNumber);
     }
     // Opened, every row past the hit's own compound is marked as an equivalent one.
