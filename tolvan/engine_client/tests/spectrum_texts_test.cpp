@@ -291,7 +291,9 @@ TEST(SpectrumTextsOnMassbank, EiRecords) {
       top = std::max(top, p.abundance);
       ASSERT_TRUE(std::any_of(a->Peaks.begin(), a->Peaks.end(), [&](const SpectrumPeak& q) { return q.mz == p.mz; }));
     }
-    if (top > 0 && scale != 1.0) EXPECT_EQ(top, 998) << i;
+    if (top > 0 && scale != 1.0) {
+      EXPECT_EQ(top, 998) << i;
+    }
   }
 }
 
