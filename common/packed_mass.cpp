@@ -55,3 +55,9 @@ int PackedMassDecimals(uint32_t packed) {
   }
   return result;
 }
+
+bool IsPrecursorMzSet(uint32_t packed) {
+  if (packed == 0) return false;
+  if (packed >= 0x3C000000u && packed <= 0x3FFFFFFFu) return false;
+  return !(packed >= 75 && packed <= 99);
+}

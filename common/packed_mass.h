@@ -19,3 +19,7 @@ double UnpackMass(uint32_t packed);
 // carries, trimmed while a shorter decimal text still names the same packed value;
 // at least 1 unless the value resolves nothing below the unit.
 int PackedMassDecimals(uint32_t packed);
+
+// A precursor m/z is unset at 0, at 0x3C000000..0x3FFFFFFF (below 1 in the packed form) and
+// at 75..99 (0.75 to 0.99 in hundredths).
+bool IsPrecursorMzSet(uint32_t packed);

@@ -1,10 +1,36 @@
 #include "tolvan/engine_client/companion_databases.h"
 
+#include <memory>
+
+#include "tamrix/tamrix.h"
+
 namespace tolvan {
+namespace {
+
+class InChIKeyDatabase final : public CompanionDatabases {
+ public:
+  int32_t GroupCount() override { return 0; }
+  bool ReadGroupWeights(const std::string&, std::span<float>) override { return false; }
+  bool OpenRiDatabase(const std::string&) override { return false; }
+  void CloseRiDatabase() override {}
+  bool OpenInChIDatabase(const std::string& folder, int mode) override {
+    return TAMRIX_OpenDBEx(folder.c_str(), mode) == kTamrixOk;
+  }
+  void CloseInChIDatabase() override { TAMRIX_CloseDB(); }
+  bool InChIEquivalents(int32_t compoundKey, bool isotope, bool stereo, std::vector<int32_t>& out) override {
+    out.clear();
+    const auto result = std::make_unique<TamrixEquivalents>();
+    if (TAMRIX_GetEq(compoundKey, isotope ? 1 : 0, stereo ? 1 : 0, result.get()) != kTamrixOk) return false;
+    out.assign(result->values, result->values + result->count);
+    return true;
+  }
+};
+
+}  // namespace
 
 CompanionDatabases& DefaultCompanionDatabases() {
-  static NoCompanionDatabases none;
-  return none;
+  static InChIKeyDatabase binding;
+  return binding;
 }
 
 int32_t LoadUVectorWeights(CompanionDatabases& databases, const std::string& libraryFolder,

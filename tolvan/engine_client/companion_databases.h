@@ -31,6 +31,10 @@ class CompanionDatabases {
   // mode 1 (derivatives too).
   virtual bool OpenInChIDatabase(const std::string& folder, int mode) = 0;
   virtual void CloseInChIDatabase() = 0;
+  // The compounds equivalent to `compoundKey` (a CAS number above 0, else a registry number
+  // negated): registry numbers (above 0) or CAS numbers negated. False when the database is
+  // not open or does not hold the compound.
+  virtual bool InChIEquivalents(int32_t compoundKey, bool isotope, bool stereo, std::vector<int32_t>& out) = 0;
 };
 
 // The binding while the suite has none of these databases: every library folder is one
@@ -43,9 +47,11 @@ class NoCompanionDatabases final : public CompanionDatabases {
   void CloseRiDatabase() override {}
   bool OpenInChIDatabase(const std::string&, int) override { return false; }
   void CloseInChIDatabase() override {}
+  bool InChIEquivalents(int32_t, bool, bool, std::vector<int32_t>&) override { return false; }
 };
 
-// The binding the program uses.
+// The binding the program uses: the InChIKey equivalence database (tamrix/tamrix.h) of the main
+// library folder; no descriptor groups or retention-index database yet.
 CompanionDatabases& DefaultCompanionDatabases();
 
 // The weights file of a library folder (the folder ends with a separator).

@@ -140,6 +140,18 @@ bool EngineSearchRegistryNumber(EngineRequest& request, std::string_view registr
   return true;
 }
 
+bool EngineFindFirstCas(EngineRequest& request, int32_t casNumber, SpectrumLocator& found) {
+  AttachedHits buffer(request, 1);
+  SetRequestText(request, std::to_string(casNumber));
+  const int32_t result = CallEngine(request, ENGINE_FIND_CAS_ONE_LIBRARY);
+  if (result != 0 && result != kEngineTooManySimilar) return false;
+  std::vector<SpectrumLocator> hits;
+  CopyEngineHits(request, hits);
+  if (hits.empty()) return false;
+  found = hits.front();
+  return true;
+}
+
 bool EngineSearchRegistryNumberWithNames(EngineRequest& request, std::string_view registryText,
                                          std::vector<SpectrumLocator>& hits, std::vector<std::string>& names) {
   names.clear();

@@ -44,6 +44,9 @@ bool EngineSearchCas(EngineRequest& request, std::string_view casText, bool oneL
                      std::vector<SpectrumLocator>& hits);
 bool EngineSearchRegistryNumber(EngineRequest& request, std::string_view registryText,
                                 std::vector<SpectrumLocator>& hits);
+// The first spectrum with that CAS number in the one library the selection names (command 3),
+// without a message; false when there is none or the engine refuses.
+bool EngineFindFirstCas(EngineRequest& request, int32_t casNumber, SpectrumLocator& found);
 // Also one name per hit appended to `names` (after emptying it): empty when the engine gives
 // none or when its offset does not point at a terminated text inside the names buffer.
 bool EngineSearchRegistryNumberWithNames(EngineRequest& request, std::string_view registryText,

@@ -1,6 +1,7 @@
 #include "tolvan/engine_client/library_access.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
+#include "tolvan/engine_client/companion_databases.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
@@ -106,6 +108,31 @@ std::vector<SpectrumLocator> GetRelatedSpectra(SearchContext& context, const Spe
     if (!(l.id == locator.id && l.library == locator.library)) related.push_back(l);
   }
   return related;
+}
+
+bool GetInChIEquivalents(SearchContext& context, int32_t compoundKey, std::vector<SpectrumLocator>& locators) {
+  locators.clear();
+  const int main = context.primaryLibraryIndex;
+  if (!context.inchiMode0 || !context.settings.inchiOn || !context.engineReady || !ValidLibraryIndex(context, main))
+    return false;
+  std::vector<int32_t> compounds;
+  if (!context.companions->InChIEquivalents(compoundKey, context.settings.inchiIsotope, context.settings.inchiStereo,
+                                            compounds))
+    return false;
+  EngineRequestPtr request = MakeEngineRequest();
+  for (const int32_t compound : compounds) {
+    SelectOneLibrary(*request, main, context.libraries.record(main).kind);
+    SpectrumLocator found;
+    if (compound > 0) {  // a registry number
+      std::vector<SpectrumLocator> hits;
+      if (!EngineSearchRegistryNumber(*request, std::to_string(compound), hits) || hits.empty()) continue;
+      found = hits.front();
+    } else if (compound == 0 || compound == INT32_MIN || !EngineFindFirstCas(*request, -compound, found)) {
+      continue;
+    }
+    locators.push_back(found);
+  }
+  return true;
 }
 
 bool GetLibraryStatistics(const std::string& libraryName, SearchContext& context, int32_t& count, int32_t& first,

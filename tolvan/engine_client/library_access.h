@@ -41,6 +41,10 @@ bool IsInUserLibrary(const SpectrumLocator& locator, const SearchContext& contex
 bool FindSpectrumById(const std::string& libraryName, SearchContext& context, int32_t id, SpectrumLocator& found);
 // Replicates of a library spectrum (the spectrum itself left out); empty for in-memory ones.
 std::vector<SpectrumLocator> GetRelatedSpectra(SearchContext& context, const SpectrumLocator& locator);
+// The main-library spectra of the compounds equivalent by InChIKey to `compoundKey` (a CAS
+// number above 0, else a registry number negated), one per compound, when the InChIKey
+// database is open and "On" is set; false otherwise or when the database does not hold it.
+bool GetInChIEquivalents(SearchContext& context, int32_t compoundKey, std::vector<SpectrumLocator>& locators);
 // Number of spectra and identifier range of a library; false when the name is unknown.
 bool GetLibraryStatistics(const std::string& libraryName, SearchContext& context, int32_t& count, int32_t& first,
                           int32_t& last);

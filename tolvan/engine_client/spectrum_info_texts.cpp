@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "common/packed_mass.h"
+#include "common/ri_column_label.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
+#include "tolvan/engine_client/spectrum_peak_texts.h"
 
 namespace tolvan {
 
@@ -16,6 +18,82 @@ std::string FormatPackedMass(uint32_t packed) {
 
 std::string FormatExactMass(const SpectrumRef& spectrum) {
   return IsExactMassSet(spectrum->ExactMass) ? FormatPackedMass(spectrum->ExactMass) : std::string();
+}
+
+std::string FormatPrecursorMz(const SpectrumRef& spectrum) {
+  const uint32_t packed = spectrum->PrecursorMz;
+  if (!IsPrecursorMzSet(packed)) return {};
+  const int decimals = packed >= 0x3C000000u && packed != 0xFFFFFFFFu ? PackedMassDecimals(packed) : 2;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, UnpackMass(packed));
+  return text;
+}
+
+std::string FormatPeakPairs(const SpectrumRef& spectrum) {
+  std::string pairs;
+  for (const PeakAnnotation& p : GetPeakTexts(spectrum)) {
+    if (!pairs.empty()) pairs += ',';
+    pairs += p.mz + ':' + (p.abundance == "Tr" ? std::string("0") : p.abundance);
+  }
+  return pairs;
+}
+
+namespace {
+
+constexpr int kExtraFieldCollisionEnergy = 5;
+constexpr int kExtraFieldInSourceVoltage = 16;
+
+// An energy from its first digit or decimal point on; unchanged when it has none.
+std::string_view EnergyValue(std::string_view value) {
+  const size_t at = value.find_first_of(".0123456789");
+  return at == std::string_view::npos ? value : value.substr(at);
+}
+
+}  // namespace
+
+std::string GetMsmsSummary(const SpectrumRef& spectrum) {
+  std::string type, precursor, energy;
+  bool firstStage = false;
+  for (const std::string& item : spectrum->ExtraFields) {
+    if (!IsExtraField(item)) continue;
+    const std::string_view value = ExtraFieldValue(item);
+    switch (ExtraFieldNumber(item)) {
+      case kExtraFieldSpectrumType:
+        firstStage = value == "ms1";
+        type = value;
+        break;
+      case kExtraFieldPrecursorMz:
+        precursor = "; P " + std::string(value);
+        break;
+      case kExtraFieldCollisionEnergy:
+        if (!firstStage) energy = "; CE " + std::string(EnergyValue(value));
+        break;
+      case kExtraFieldInSourceVoltage:
+        if (firstStage) energy = "; CV " + std::string(EnergyValue(value));
+        break;
+      default:
+        break;
+    }
+  }
+  return type + precursor + energy;
+}
+
+std::string GetInChIKey(const SpectrumRef& spectrum) {
+  for (const std::string& item : spectrum->ExtraFields) {
+    if (IsExtraField(item) && ExtraFieldNumber(item) == kExtraFieldInChIKey) return std::string(ExtraFieldValue(item));
+  }
+  return {};
+}
+
+std::string FormatRiValueText(const SpectrumRiValue& value) {
+  std::string text = RiColumnLabel(value.column) + std::to_string(value.index);
+  if (value.column == kRiDefined) return text;
+  text += value.count < 2 ? std::string("\u00b1N/A") : "\u00b1" + std::to_string(value.deviation);
+  return text + " (" + std::to_string(value.count) + ")";
+}
+
+void GetRiTextLines(const SpectrumRef& spectrum, std::vector<std::string>& lines) {
+  for (const SpectrumRiValue& v : spectrum->RiValues) lines.push_back(FormatRiValueText(v));
 }
 
 int GetExtraFieldLabelsAndValues(const SpectrumRef& spectrum, std::vector<std::string>& labels,
@@ -94,6 +172,17 @@ bool ExtractCommentFields(const SpectrumRef& spectrum, const std::vector<std::st
     }
   }
   return !names.empty();
+}
+
+std::string CommentFieldsText(const SpectrumRef& spectrum, const std::vector<std::string>& fieldList) {
+  std::vector<std::string> names, values;
+  std::string rest;
+  ExtractCommentFields(spectrum, fieldList, names, values, rest);
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!names[i].empty() && !values[i].empty()) text += names[i] + ":" + values[i] + " ";
+  }
+  return text;
 }
 
 }  // namespace tolvan

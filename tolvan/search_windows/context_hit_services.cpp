@@ -15,6 +15,9 @@ ContextHitServices::ContextHitServices(SearchContext& context)
     RestoreHistoryStructure(context.workFolder, spectrum, mol);
     AddMemorySpectrum(spectrum, context, kLocatorHistory);
   };
+  inchiEquivalents = [&context](int32_t compoundKey, std::vector<SpectrumLocator>& locators) {
+    return tolvan::GetInChIEquivalents(context, compoundKey, locators);
+  };
   structureCount = [](int) { return 0; };
 }
 

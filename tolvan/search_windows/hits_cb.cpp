@@ -205,15 +205,27 @@ void AddHitRecord(HitVector& hits, const SpectrumLocator& locator, int32_t match
   }
   hit->otherDbCount = std::popcount(s.OtherDbFlags & kOtherDbBits);
 
-  AddCompound(*hit, s, services.GetRelatedSpectra(s.Locator));
-
+  // Replicates and equivalents may name the same spectra (the engine relates the spectra of one
+  // InChIKey skeleton): each spectrum is listed once, under the compound it belongs to.
   std::vector<SpectrumLocator> equivalents;
-  if (services.GetInChIEquivalents(CompoundKeyOf(s), equivalents)) {
-    for (const SpectrumLocator& e : equivalents) {
-      SpectrumRef other;
-      if (!services.ReadHitSpectrum(e, other, nullptr, nullptr)) continue;
-      AddCompound(*hit, other.get(), services.GetRelatedSpectra(other->Locator));
-    }
+  if (!services.GetInChIEquivalents(CompoundKeyOf(s), equivalents)) equivalents.clear();
+  auto inHit = [&](const SpectrumLocator& l) {
+    return std::any_of(hit->locators.begin(), hit->locators.end(),
+                       [&](const SpectrumLocator& o) { return SameSpectrum(o, l); });
+  };
+  auto unlisted = [&](std::vector<SpectrumLocator> related) {
+    std::erase_if(related, [&](const SpectrumLocator& l) {
+      return inHit(l) || std::any_of(equivalents.begin(), equivalents.end(),
+                                     [&](const SpectrumLocator& o) { return SameSpectrum(o, l); });
+    });
+    return related;
+  };
+  AddCompound(*hit, s, unlisted(services.GetRelatedSpectra(s.Locator)));
+  for (const SpectrumLocator& e : equivalents) {
+    if (inHit(e)) continue;
+    SpectrumRef other;
+    if (!services.ReadHitSpectrum(e, other, nullptr, nullptr)) continue;
+    AddCompound(*hit, other.get(), unlisted(services.GetRelatedSpectra(other->Locator)));
   }
   if (!hit->locators.empty()) hits.push_back(std::move(hit));
 }

@@ -46,6 +46,18 @@ int32_t CmdSplitTextFill(EngineRequest& r);
 int32_t CmdGetIonMode(EngineRequest& r);
 int32_t CmdGetRecordText(EngineRequest& r);  // option 1: the record's RI values, one line each
 
+// A record the client edited, reworked in place (record_processing.cpp): peaks in order and
+// scaled to 999 (98), the peak texts made into peaks, option 1 keeping accurate m/z (97), the
+// polarity and charge of a record with a precursor, option 1 (89), and the caption of
+// record2's string list in `text` (100).
+int32_t CmdNormalizeRecord(EngineRequest& r);
+int32_t CmdProcessRecordA(EngineRequest& r);
+int32_t CmdProcessRecordB(EngineRequest& r);
+int32_t CmdGetRecordText2(EngineRequest& r);
+
+// The InChIKey equivalence store of the selected library (inchikey_index_command.cpp).
+int32_t CmdBuildInChIKeyIndex(EngineRequest& r);
+
 // Spectra (commands_spectrum.cpp).
 int32_t CmdReadSpectrum(EngineRequest& r);  // ENGINE_READ_SPECTRUM, ENGINE_READ_HIT, ENGINE_READ_HIT_FOR_QUERY
 int32_t CmdAddSpectrum(EngineRequest& r);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/engine_spectrum_record.h"
+#include "common/ri_column_label.h"
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/store/engine_errors.h"
 
@@ -98,22 +99,6 @@ int32_t CmdSplitTextFill(EngineRequest& r) {
   return kEngineOk;
 }
 
-namespace {
-
-// Column labels of RI values, as the spectrum texts show them.
-const char* ColumnLabel(uint8_t column) {
-  switch (column) {
-    case 'M': return "Semi-standard non-polar:\t";
-    case 'N': return "Standard non-polar:     \t";
-    case 'P': return "Polar:                  \t";
-    case 'S': return "Definition:        \t";
-    case 'U': return "Unspecified:            \t";
-    default: return "";
-  }
-}
-
-}  // namespace
-
 int32_t CmdGetRecordText(EngineRequest& r) {
   std::memset(r.text, 0, sizeof r.text);
   if (r.record == nullptr || r.option != 1) return kEngineBadArgument;
@@ -126,9 +111,9 @@ int32_t CmdGetRecordText(EngineRequest& r) {
     const uint32_t index = word & 0x3FFF, deviation = (word >> 14) & 0xFF, values = word >> 22;
     char line[96];
     if (rec.riColumns[i] == 'S' || (deviation == 0 && values == 0)) {
-      std::snprintf(line, sizeof line, "%s%u", ColumnLabel(rec.riColumns[i]), index);
+      std::snprintf(line, sizeof line, "%s%u", RiColumnLabel(rec.riColumns[i]), index);
     } else {
-      std::snprintf(line, sizeof line, "%s%u +/- %u (%u values)", ColumnLabel(rec.riColumns[i]), index, deviation,
+      std::snprintf(line, sizeof line, "%s%u +/- %u (%u values)", RiColumnLabel(rec.riColumns[i]), index, deviation,
                     values);
     }
     if (!text.empty()) text += '\n';

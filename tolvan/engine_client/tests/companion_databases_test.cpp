@@ -30,6 +30,7 @@ class ScriptedDatabases : public CompanionDatabases {
     return mode == 0 ? mode0Opens : mode1Opens;
   }
   void CloseInChIDatabase() override { calls.push_back("close"); }
+  bool InChIEquivalents(int32_t, bool, bool, std::vector<int32_t>&) override { return false; }
 };
 
 TEST(CompanionDatabases, InChIKeyDatabaseModes) {

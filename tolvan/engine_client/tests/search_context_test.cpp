@@ -89,6 +89,7 @@ class RecordingDatabases : public CompanionDatabases {
     calls.push_back("inchi close");
     if (onClose) onClose("inchi");
   }
+  bool InChIEquivalents(int32_t, bool, bool, std::vector<int32_t>&) override { return false; }
 };
 
 class SearchContextTest : public ::testing::Test {

@@ -20,6 +20,8 @@
 #include "common/chem/exact_mass.h"
 #include "common/engine_constraints.h"
 #include "common/packed_mass.h"
+#include "tamrix/equivalence_store.h"
+#include "tamrix/tamrix.h"
 #include "tolvan32/commands/mass_window.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library_writer.h"
@@ -36,6 +38,7 @@ struct MspItem {
   double exactMass = 0;
   std::string precursor;
   std::string ionMode;
+  std::string inchiKey;
   std::map<long, double> peaks;  // nominal m/z: the largest abundance there
   std::vector<double> mzs;       // every m/z as written
   double base = 0;
@@ -81,6 +84,7 @@ std::vector<MspItem> ReadItems(const std::filesystem::path& file, size_t limit) 
     if (key == "DB#") item.accession = value;
     if (key == "PrecursorMZ") item.precursor = value;
     if (key == "Ion_mode") item.ionMode = value;
+    if (key == "InChIKey") item.inchiKey = value;
     if (key == "Num Peaks") inPeaks = true;
   }
   if (items.size() < limit) finish();
@@ -257,6 +261,77 @@ BuiltLibrary* MassbankLookupTest::msms_ = nullptr;
 TEST_F(MassbankLookupTest, LibrariesHoldNearlyEveryItem) {
   EXPECT_GE(ei_->items.size() * 100, ei_->read * 99);
   EXPECT_GE(msms_->items.size() * 100, msms_->read * 99);
+}
+
+// The InChIKey index build makes each library's equivalence store; every spectrum with an
+// InChIKey is grouped with exactly the spectra whose keys share its first block in the file.
+TEST_F(MassbankLookupTest, InChIKeyStoreGroupsEveryKeyByItsFirstBlock) {
+  ASSERT_EQ(TAMRIX_OpenDBEx(ei_->folder.c_str(), 0), kTamrixNoStore);  // not built yet
+  for (int position : {0, 1}) {
+    const BuiltLibrary& lib = position == 0 ? *ei_ : *msms_;
+    SCOPED_TRACE(lib.folder.filename().string());
+    Request build(ENGINE_BUILD_INCHIKEY_INDEX);
+    build.At(position, kSelectionKindMain);
+    ASSERT_EQ(build.Call(), kEngineOk);
+    std::map<std::string, std::set<int32_t>> bySkeleton;
+    for (const MspItem& i : lib.items)
+      if (i.inchiKey.size() >= 14) bySkeleton[i.inchiKey.substr(0, 14)].insert(lib.idOf.at(i.accession));
+    ASSERT_GT(bySkeleton.size(), 500u);
+    tamrix::EquivalenceStore store;
+    std::string why;
+    ASSERT_TRUE(store.Open(lib.folder / kTamrixMainFileName, &why)) << why;
+    size_t grouped = 0;
+    for (const MspItem& i : lib.items) {
+      const int32_t id = lib.idOf.at(i.accession);
+      const std::vector<int32_t> group = store.SkeletonGroup(id);
+      if (i.inchiKey.size() < 14) {
+        EXPECT_TRUE(group.empty()) << i.accession;
+        continue;
+      }
+      const std::set<int32_t>& expected = bySkeleton.at(i.inchiKey.substr(0, 14));
+      ASSERT_EQ(std::set<int32_t>(group.begin(), group.end()), expected) << i.accession;
+      grouped += expected.size() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(grouped, lib.items.size() / 4);
+  }
+
+  // Through the database functions: every equivalent of a compound named by CAS number shares
+  // a skeleton with it and is another compound.
+  ASSERT_EQ(TAMRIX_OpenDBEx(ei_->folder.c_str(), 1), kTamrixModeUnavailable);
+  ASSERT_EQ(TAMRIX_OpenDBEx(ei_->folder.c_str(), 0), kTamrixOk);
+  std::map<int32_t, std::set<std::string>> skeletonsOfCas;
+  auto casNumber = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+    return std::atoi(text.c_str());
+  };
+  for (const MspItem& i : ei_->items)
+    if (!i.cas.empty() && i.inchiKey.size() >= 14) skeletonsOfCas[casNumber(i.cas)].insert(i.inchiKey.substr(0, 14));
+  size_t withEquivalents = 0, missing = 0;
+  auto result = std::make_unique<TamrixEquivalents>();
+  for (const auto& [cas, skeletons] : skeletonsOfCas) {
+    const int32_t e = TAMRIX_GetEq(cas, 1, 1, result.get());
+    if (e == kTamrixNotFound) {  // a CAS text the library did not take
+      ++missing;
+      continue;
+    }
+    ASSERT_EQ(e, kTamrixOk) << cas;
+    withEquivalents += result->count > 0 ? 1 : 0;
+    for (int k = 0; k < result->count; ++k) {
+      const int32_t other = result->values[k];
+      ASSERT_LT(other, 0) << "the library's spectra carry no registry numbers";
+      ASSERT_NE(-other, cas);
+      const auto theirs = skeletonsOfCas.find(-other);
+      ASSERT_NE(theirs, skeletonsOfCas.end()) << -other;
+      EXPECT_TRUE(std::any_of(theirs->second.begin(), theirs->second.end(),
+                              [&](const std::string& s) { return skeletons.count(s) > 0; }))
+          << cas << " and " << -other;
+    }
+  }
+  EXPECT_LT(missing * 100, skeletonsOfCas.size());
+  EXPECT_GT(withEquivalents, 0u);
+  EXPECT_EQ(TAMRIX_GetEq(999999999, 1, 1, result.get()), kTamrixNotFound);
+  TAMRIX_CloseDB();
+  EXPECT_EQ(TAMRIX_GetEq(skeletonsOfCas.begin()->first, 1, 1, result.get()), kTamrixNotOpen);
 }
 
 TEST_F(MassbankLookupTest, FormulaSearchFindsEverySpectrumOfTheFormula) {
