@@ -15,6 +15,8 @@ extraction with the committed file and exits 1 on any difference.
 import re
 import sys
 
+from extract_standard_groups import fnv1a
+
 MARKER = "In code order the names are:"
 ENTRY = re.compile(r'(\d+) "([^"]*)"')
 
@@ -31,13 +33,6 @@ def parse_names(text):
     if len(set(names)) != len(names):
         raise SystemExit("a name is given twice")
     return names
-
-
-def fnv1a(names):
-    h = 0x811C9DC5
-    for byte in "".join(n + "\n" for n in names).encode():
-        h = ((h ^ byte) * 0x01000193) & 0xFFFFFFFF
-    return h
 
 
 def render(names):
