@@ -214,6 +214,7 @@ TEST(MolProperties, ChargesRadicalsIsotopesAndAliases) {
       {"an alias \"D\" is deuterium", {"A    2", "D"}, 0, "D"},
       {"an alias for atom 5 skips its line", {"A    5", "M  CHG  1   2  -1"}, 0, "OH"},
       {"SKP skips the charge line", {"S  SKP  1", "M  CHG  1   2  -1"}, 0, "OH"},
+      {"a V line is one line: the charge line after it reads", {"V    2 note", "M  CHG  1   2  -1"}, 0, "O-"},
       {"\"M  END\" with text after it", {"M  ENDtext"}, 0, "OH"},
   };
   for (const Case& c : cases) {
