@@ -207,7 +207,9 @@ TEST(MolfileGrammar, FixedFields) {
     double value = -99;
     std::string text;
     EXPECT_EQ(ReadFixedField(c.line, position, c.width, c.type, value, text), c.status) << c.line;
-    if (c.status == 1) EXPECT_EQ(value, c.value) << c.line;
+    if (c.status == 1) {
+      EXPECT_EQ(value, c.value) << c.line;
+    }
   }
   size_t position = 0;
   double value = 0;
