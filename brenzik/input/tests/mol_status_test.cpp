@@ -21,6 +21,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Fields of the packed structure record are read by value (a reference may be misaligned).
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 struct TestAtom {
   double x, y;
   std::string symbol;
@@ -178,7 +184,7 @@ TEST(MolStatus, StructuresTooLargeForTheRecord) {
   const Lines chain = WithItems(Mol(atoms, bonds), {"> <NAME>", "long chain", "", "$$$$"});
   const Result whole = Read(chain);
   EXPECT_EQ(whole.status, 0);
-  EXPECT_EQ(whole.structure->pointCount, 0);
+  EXPECT_EQ(V(whole.structure->pointCount), 0);
   EXPECT_STREQ(whole.record->nameList, "long chain");
   EXPECT_EQ(Read(chain, kRecordMolOnly).status, 73);
   auto record = std::make_unique<StructureRecord>();
@@ -189,7 +195,7 @@ TEST(MolStatus, StructuresTooLargeForTheRecord) {
   mol.bonds.pop_back();  // 127 bonds between 128 atoms, 254 points: fits
   mol.atoms.pop_back();
   EXPECT_EQ(BuildStructureRecordFromMol(record.get(), mol), 0);
-  EXPECT_EQ(record->pointCount, 254);
+  EXPECT_EQ(V(record->pointCount), 254);
 }
 
 TEST(MolProperties, ChargesRadicalsIsotopesAndAliases) {
@@ -222,7 +228,7 @@ TEST(MolProperties, ChargesRadicalsIsotopesAndAliases) {
     if (std::string(c.what).find("M  END") != std::string::npos) mol.pop_back();  // the case's line ends it
     const Result r = Read(mol);
     ASSERT_EQ(r.status, 0) << c.what << ": " << r.problem;
-    ASSERT_EQ(r.structure->labelCount, 1) << c.what;
+    ASSERT_EQ(V(r.structure->labelCount), 1) << c.what;
     EXPECT_EQ(r.Label(0), c.oxygenLabel) << c.what;
   }
   // ISO: the mass difference is the mass minus the symbol's nominal mass; on hydrogen it
@@ -244,7 +250,7 @@ TEST(SdItems, NamesFormulaPeaksAndTheSpectrumItem) {
   ASSERT_EQ(items.record->peakCount, 3u);
   EXPECT_EQ(items.record->mz[1], 31);
   EXPECT_EQ(items.record->abundance[1], 999);
-  EXPECT_EQ(items.structure->pointCount, 2);
+  EXPECT_EQ(V(items.structure->pointCount), 2);
   // A "<MASS SPECTRUM>" item stands for the record: its name wins over the NAME item.
   const Result inner = Read(WithItems(Methanol(), {"> <NAME>", "from the item", "", "> <MASS SPECTRUM>",
                                                   "Name: from the spectrum", "Num Peaks: 2", "31 100", "32 50", "",
@@ -252,14 +258,14 @@ TEST(SdItems, NamesFormulaPeaksAndTheSpectrumItem) {
   ASSERT_EQ(inner.status, 0) << inner.problem;
   EXPECT_STREQ(inner.record->nameList, "from the spectrum");
   EXPECT_EQ(inner.record->peakCount, 2u);
-  EXPECT_EQ(inner.structure->pointCount, 2);
+  EXPECT_EQ(V(inner.structure->pointCount), 2);
   // A record that begins with the item has no structure and reads its spectrum.
   const Result alone =
       Read({"> <MASS SPECTRUM>", "Name: alone", "Num Peaks: 2", "41 999", "43 500", "", "$$$$"});
   ASSERT_EQ(alone.status, 0) << alone.problem;
   EXPECT_STREQ(alone.record->nameList, "alone");
   EXPECT_EQ(alone.record->peakCount, 2u);
-  EXPECT_EQ(alone.structure->pointCount, 0);
+  EXPECT_EQ(V(alone.structure->pointCount), 0);
 }
 
 // The record of a parsed molecule, built on its own (no ring perception).
@@ -299,24 +305,24 @@ std::vector<TestAtom> Hexagon(double bond) {
 TEST(MolToStructure, LabelsPointsAndScale) {
   const Built methanol = Build({{0, 0, "C"}, {1.5, 0, "O"}}, {{1, 2, 1}});
   ASSERT_EQ(methanol.code, 0);
-  EXPECT_EQ(methanol.r->pointCount, 2);
-  ASSERT_EQ(methanol.r->labelCount, 1);
+  EXPECT_EQ(V(methanol.r->pointCount), 2);
+  ASSERT_EQ(V(methanol.r->labelCount), 1);
   EXPECT_EQ(methanol.Label(0), "OH");
-  EXPECT_EQ(methanol.r->labelPoint[0], 1);
+  EXPECT_EQ(V(methanol.r->labelPoint[0]), 1);
 
   const Built carbon = Build({{0, 0, "C"}}, {});
-  EXPECT_EQ(carbon.r->pointCount, 1);
-  ASSERT_EQ(carbon.r->labelCount, 1);
+  EXPECT_EQ(V(carbon.r->pointCount), 1);
+  ASSERT_EQ(V(carbon.r->labelCount), 1);
   EXPECT_EQ(carbon.Label(0), "C");
-  EXPECT_EQ(carbon.r->mode, 0);
+  EXPECT_EQ(V(carbon.r->mode), 0);
 
   const Built ammonium = Build({{0, 0, "N", 3}, {1, 0, "C"}, {-1, 0, "C"}, {0, 1, "C"}, {0, -1, "C"}},
                                {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}, {1, 5, 1}});
-  ASSERT_EQ(ammonium.r->labelCount, 1);
+  ASSERT_EQ(V(ammonium.r->labelCount), 1);
   EXPECT_EQ(ammonium.Label(0), "N+");
 
   const Built isotopes = Build({{0, 0, "C"}, {1, 0, "H", 0, 1}, {-1, 0, "H", 0, 2}}, {{1, 2, 1}, {1, 3, 1}});
-  ASSERT_EQ(isotopes.r->labelCount, 2);
+  ASSERT_EQ(V(isotopes.r->labelCount), 2);
   EXPECT_EQ(isotopes.Label(0), "D");
   EXPECT_EQ(isotopes.Label(1), "T");
 
@@ -326,10 +332,10 @@ TEST(MolToStructure, LabelsPointsAndScale) {
   for (int i = 1; i <= 6; ++i) ring.push_back({i, i % 6 + 1, 4});
   const Built benzene = Build(Hexagon(1.4), ring);
   ASSERT_EQ(benzene.code, 0);
-  EXPECT_EQ(benzene.r->labelCount, 0);
-  EXPECT_EQ(benzene.r->bondEndCount, 12);
-  for (int b = 0; b < 6; ++b) EXPECT_EQ(benzene.r->bondType[b], 3);
-  EXPECT_EQ(benzene.r->mode, 10);
+  EXPECT_EQ(V(benzene.r->labelCount), 0);
+  EXPECT_EQ(V(benzene.r->bondEndCount), 12);
+  for (int b = 0; b < 6; ++b) EXPECT_EQ(V(benzene.r->bondType[b]), 3);
+  EXPECT_EQ(V(benzene.r->mode), 10);
   double total = 0;
   for (int b = 0; b < 6; ++b)
     total += std::hypot(benzene.r->pointX[2 * b] - benzene.r->pointX[2 * b + 1],
@@ -339,12 +345,12 @@ TEST(MolToStructure, LabelsPointsAndScale) {
   // Bonds sorted by their atoms, lower atom first; a wedge drawn from the higher-numbered
   // atom is stored negated; y points down.
   const Built sorted = Build({{0, 0, "C"}, {1, 1, "C"}, {2, 0, "O"}}, {{3, 2, 1, 1}, {1, 2, 1}});
-  ASSERT_EQ(sorted.r->bondEndCount, 4);
-  EXPECT_EQ(sorted.r->bondStereo[0], 0);
-  EXPECT_EQ(sorted.r->bondStereo[1], -1);
-  EXPECT_EQ(sorted.r->pointX[0], 0);
-  EXPECT_GT(sorted.r->pointY[0], sorted.r->pointY[1]);  // atom 1 lies below atom 2
-  EXPECT_EQ(sorted.r->pointX[3], sorted.r->pointX[0] + 2 * (sorted.r->pointX[1] - sorted.r->pointX[0]));
+  ASSERT_EQ(V(sorted.r->bondEndCount), 4);
+  EXPECT_EQ(V(sorted.r->bondStereo[0]), 0);
+  EXPECT_EQ(V(sorted.r->bondStereo[1]), -1);
+  EXPECT_EQ(V(sorted.r->pointX[0]), 0);
+  EXPECT_GT(V(sorted.r->pointY[0]), V(sorted.r->pointY[1]));  // atom 1 lies below atom 2
+  EXPECT_EQ(V(sorted.r->pointX[3]), V(sorted.r->pointX[0]) + 2 * (V(sorted.r->pointX[1]) - V(sorted.r->pointX[0])));
 }
 
 TEST(MolToStructure, RepairsBadBondsAndCoincidingAtoms) {
@@ -353,9 +359,9 @@ TEST(MolToStructure, RepairsBadBondsAndCoincidingAtoms) {
   // itself go too.
   const Built r = Build({{0, 0, "C"}, {0, 0, "C"}, {1.5, 0, "O"}}, {{1, 2, 1}, {2, 3, 1}, {1, 9, 1}, {3, 3, 1}});
   ASSERT_EQ(r.code, 0);
-  EXPECT_EQ(r.r->bondEndCount, 2);
-  EXPECT_EQ(r.r->pointCount, 2);
-  ASSERT_EQ(r.r->labelCount, 1);
+  EXPECT_EQ(V(r.r->bondEndCount), 2);
+  EXPECT_EQ(V(r.r->pointCount), 2);
+  ASSERT_EQ(V(r.r->labelCount), 1);
   EXPECT_EQ(r.Label(0), "OH");
   // A valence field: the stated valence less the bonds; 15 means none at all.
   const Built valence = Build({{0, 0, "C"}, {1.5, 0, "N", 0, 0, 4}}, {{1, 2, 1}});
@@ -386,8 +392,8 @@ TEST(MolToStructure, ReadingPerceivesTheRings) {
   for (int i = 1; i <= 6; ++i) kekule.push_back({i, i % 6 + 1, i % 2 ? 2 : 1});
   const Result r = Read(Mol(Hexagon(1.4), kekule));
   ASSERT_EQ(r.status, 0) << r.problem;
-  EXPECT_EQ(r.structure->ringCount, 1);
-  EXPECT_EQ(r.structure->labelCount, 0);
+  EXPECT_EQ(V(r.structure->ringCount), 1);
+  EXPECT_EQ(V(r.structure->labelCount), 0);
 }
 
 std::string Joined(const Lines& lines, const char* end = "\n") {
@@ -450,7 +456,7 @@ TEST(SdBadInput, Utf16AndMixedLineEndsRead) {
   ASSERT_EQ(ReadSpectrumOrStructureFile(text.get(), structure.get(), dir / "wide.sdf"), 0);
   EXPECT_STREQ(text->name, "wide");
   EXPECT_EQ(text->peakCount, 1);
-  EXPECT_EQ(structure->pointCount, 2);
+  EXPECT_EQ(V(structure->pointCount), 2);
 }
 
 }  // namespace
