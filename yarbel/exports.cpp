@@ -40,20 +40,19 @@ extern "C" {
 int32_t GetNumGroups(void) { return kStandardGroupCount; }
 
 int32_t CalculateUVector(int32_t setFlag, const StructureRecord* structure, UVector* out, char* names) {
-  if (setFlag != 0 || structure == nullptr || out == nullptr || out->indexes == nullptr || out->counts == nullptr ||
-      names == nullptr)
+  if (structure == nullptr || out == nullptr || out->indexes == nullptr || out->counts == nullptr || names == nullptr)
     return 0;
   try {
     auto m = std::make_unique<PerceivedMolecule>();
     if (PerceiveRecord(structure, kWithTypes, m.get()) != 1) return 0;
     UVectorRecord u;
-    const int formed = FormUVector(*m, 0, u);
+    const int formed = FormUVector(*m, setFlag, u);
     if (formed != 1) return formed;
     CopyOut(u, out);
-    for (int g = 0; g < kStandardGroupCount; ++g) {
+    for (int g = 0; g < GroupCount(setFlag); ++g) {
       char* slot = names + static_cast<size_t>(g) * kGroupNameSlot;
       std::memset(slot, 0, kGroupNameSlot);
-      std::strncpy(slot, kStandardGroups[g].name, kGroupNameSlot - 1);
+      std::strncpy(slot, GroupName(setFlag, g), kGroupNameSlot - 1);
     }
     return 1;
   } catch (const std::bad_alloc&) {
@@ -103,10 +102,9 @@ int32_t GetUVectorByID(int32_t setFlag, const char* basePath, const char* indexP
   if (basePath == nullptr || indexPath == nullptr || out == nullptr || out->indexes == nullptr ||
       out->counts == nullptr)
     return 0;
-  if (setFlag != 0) return kDamaged;  // no database of the other set can be this one
   try {
     UVectorRecord u;
-    const int result = LookUpUVector(basePath, indexPath, identifier, u);
+    const int result = LookUpUVector(setFlag, basePath, indexPath, identifier, u);
     if (result != 1) return result;
     CopyOut(u, out);
     return 1;
@@ -130,21 +128,21 @@ int32_t GetWeights(const char* weightsPath, float* out) {
 int32_t GetSpaceGroupID(int32_t setFlag, int32_t weightCount, const float* weights, const char* basePath,
                         const char* indexPath, const StructureRecord* query, StructureStatusProc status,
                         intptr_t userValue, int32_t percentStart, int32_t percentEnd, SimilarityQuery* block) {
-  if (setFlag != 0 || weights == nullptr || basePath == nullptr || indexPath == nullptr || query == nullptr ||
-      block == nullptr || block->hitCapacity <= 0 || block->hits == nullptr || weightCount != kStandardGroupCount)
+  if (weights == nullptr || basePath == nullptr || indexPath == nullptr || query == nullptr || block == nullptr ||
+      block->hitCapacity <= 0 || block->hits == nullptr || weightCount != GroupCount(setFlag))
     return 0;
   try {
     auto m = std::make_unique<PerceivedMolecule>();
     if (PerceiveRecord(query, kWithTypes, m.get()) != 1) return 0;
     UVectorRecord u;
-    if (FormUVector(*m, 0, u) != 1) return 0;
+    if (FormUVector(*m, setFlag, u) != 1) return 0;
     ScanOptions options;
     options.sameRingCount = block->sameRingCount != 0;
     options.sameRingSystemCount = block->sameRingSystemCount != 0;
     options.progress = StatusTarget{status, userValue, percentStart, percentEnd};
     std::vector<Hit> hits;
     const std::vector<float> table(weights, weights + weightCount);
-    if (ScanUVectorDatabase(basePath, indexPath, u, table, options, hits) != 1) return 0;
+    if (ScanUVectorDatabase(setFlag, basePath, indexPath, u, table, options, hits) != 1) return 0;
     SortHits(hits, block->sortMode, static_cast<size_t>(block->hitCapacity));
     std::memset(block->hits, 0, sizeof(StructureHit) * static_cast<size_t>(block->hitCapacity));
     const size_t written = std::min(hits.size(), static_cast<size_t>(block->hitCapacity));

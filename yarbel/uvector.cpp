@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "yarbel/extended_groups.h"
+
 namespace yarbel {
 
 const StandardGroup kStandardGroups[kStandardGroupCount] = {
@@ -107,19 +109,33 @@ void CountStandardGroups(const PerceivedMolecule& m, int8_t counts[kStandardGrou
   });
 }
 
+int GroupCount(int set) { return set == 0 ? kStandardGroupCount : kExtendedGroupCount; }
+
+const char* GroupName(int set, int group) {
+  return set == 0 ? kStandardGroups[group].name : kExtendedGroupNames[group];
+}
+
 int FormUVector(const PerceivedMolecule& m, int set, UVectorRecord& out) {
-  if (set != 0) return -69;
-  int8_t counts[kStandardGroupCount];
-  CountStandardGroups(m, counts);
+  // A counter's low 8 bits, read as a signed byte, are the group's count in either set.
+  int32_t counters[kExtendedGroupCount];
+  const int groups = GroupCount(set);
+  if (set == 0) {
+    int8_t counts[kStandardGroupCount];
+    CountStandardGroups(m, counts);
+    for (int g = 0; g < kStandardGroupCount; ++g) counters[g] = counts[g];
+  } else {
+    MatchExtendedGroups(m, counters);
+  }
   out.identifier = m.identifier;
   out.ringCount = static_cast<uint8_t>(m.ringCount);
   out.ringSystemCount = static_cast<uint8_t>(m.ringSystemCount);
   out.indexes.clear();
   out.counts.clear();
-  for (int g = 0; g < kStandardGroupCount; ++g) {
-    if (counts[g] <= 0) continue;
+  for (int g = 0; g < groups; ++g) {
+    const auto count = static_cast<int8_t>(counters[g] & 0xFF);
+    if (count <= 0) continue;
     out.indexes.push_back(static_cast<uint16_t>(g));
-    out.counts.push_back(static_cast<uint8_t>(counts[g]));
+    out.counts.push_back(static_cast<uint8_t>(count));
   }
   return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// U-vectors: how often each of the 310 standard structural groups occurs in a structure,
-// and the group table they are counted with.
+// U-vectors: how often each structural group of a set occurs in a structure: the 310
+// standard groups (set 0, counted with their pattern table) or the 525 extended groups
+// (any other set, counted by the rules of extended_groups.h).
 
 #include <cstdint>
 #include <functional>
@@ -55,8 +56,11 @@ bool MatchGroups(const PerceivedMolecule& molecule, const StandardGroup* table, 
 // rows take their atoms first.
 void CountStandardGroups(const PerceivedMolecule& molecule, int8_t counts[kStandardGroupCount]);
 
-// The u-vector of a typed molecule. 1 success; -69 for a set other than the standard one,
-// which this library does not count.
+// Groups of a set: 310 for set 0, 525 for any other; and a group's name in its set.
+int GroupCount(int set);
+const char* GroupName(int set, int group);
+
+// The u-vector of a typed molecule in a group set (0 standard, any other extended); 1.
 int FormUVector(const PerceivedMolecule& molecule, int set, UVectorRecord& out);
 
 }  // namespace yarbel

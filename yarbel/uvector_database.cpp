@@ -47,18 +47,19 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
 UVectorDatabaseWriter* CreateDatabase(int set, const char* weightsPath, const char* basePath, const char* indexPath) {
-  if (set != 0 || basePath == nullptr || indexPath == nullptr) return nullptr;
+  if (basePath == nullptr || indexPath == nullptr) return nullptr;
   auto* db = new (std::nothrow) UVectorDatabaseWriter;
   if (db == nullptr) return nullptr;
+  db->set = set;
   db->basePath = basePath;
   db->indexPath = indexPath;
   if (weightsPath != nullptr) {
     db->weightsPath = weightsPath;
-    db->totals.assign(kStandardGroupCount, 0);
+    db->totals.assign(static_cast<size_t>(GroupCount(set)), 0);
   }
   db->base = std::fopen(basePath, "wb");
   db->index = std::fopen(indexPath, "wb");
-  const int32_t header[2] = {0, kStandardGroupCount};
+  const int32_t header[2] = {0, GroupCount(set)};
   if (db->base == nullptr || db->index == nullptr || !WriteAll(db->base, header, sizeof header)) {
     if (db->base) std::fclose(db->base);
     if (db->index) std::fclose(db->index);
@@ -73,7 +74,7 @@ int AddStructure(UVectorDatabaseWriter* db, int32_t identifier, const StructureR
   auto m = std::unique_ptr<PerceivedMolecule>(new (std::nothrow) PerceivedMolecule);
   if (!m || PerceiveRecord(structure, kWithTypes, m.get()) != 1) return 0;
   UVectorRecord u;
-  if (FormUVector(*m, 0, u) != 1) return 0;
+  if (FormUVector(*m, db->set, u) != 1) return 0;
   const long position = std::ftell(db->base);
   if (position < 0 || position > INT32_MAX) return 0;
   const int32_t entry[2] = {identifier, static_cast<int32_t>(position)};
@@ -97,7 +98,7 @@ int CloseDatabase(UVectorDatabaseWriter* db) {
     std::FILE* f = std::fopen(db->weightsPath.c_str(), "wb");
     weightsOk = f != nullptr;
     if (f != nullptr) {
-      const int32_t n = kStandardGroupCount;
+      const int32_t n = GroupCount(db->set);
       weightsOk = WriteAll(f, &n, 4);
       for (int g = 0; g < n && weightsOk; ++g) {
         const int32_t total = db->totals[g];
@@ -143,12 +144,13 @@ int FindIdentifier(std::FILE* index, int64_t entries, int32_t identifier, int64_
   return 1;
 }
 
-int LookUpUVector(const char* basePath, const char* indexPath, int32_t identifier, UVectorRecord& out) {
+int LookUpUVector(int set, const char* basePath, const char* indexPath, int32_t identifier, UVectorRecord& out) {
+  const int groups = GroupCount(set);
   File base(std::fopen(basePath, "rb"));
   File index(std::fopen(indexPath, "rb"));
   if (!base || !index) return kDamaged;
   int32_t header[2];
-  if (std::fread(header, 4, 2, base.get()) != 2 || header[1] != kStandardGroupCount) return kDamaged;
+  if (std::fread(header, 4, 2, base.get()) != 2 || header[1] != groups) return kDamaged;
   if (std::fseek(index.get(), 0, SEEK_END) != 0) return kDamaged;
   const long indexSize = std::ftell(index.get());
   if (indexSize < 0) return kDamaged;
@@ -162,11 +164,11 @@ int LookUpUVector(const char* basePath, const char* indexPath, int32_t identifie
   if (std::fread(record.data(), 1, 8, base.get()) != 8) return kDamaged;
   uint16_t n;
   std::memcpy(&n, record.data() + 6, 2);
-  if (n > kStandardGroupCount) return kDamaged;
+  if (n > groups) return kDamaged;
   record.resize(8 + 3u * n);
   if (std::fread(record.data() + 8, 1, 3u * n, base.get()) != 3u * n) return kDamaged;
   size_t offset = 0;
-  return ReadUVectorRecord(record, offset, kStandardGroupCount, out);
+  return ReadUVectorRecord(record, offset, groups, out);
 }
 
 int ReadWeights(const char* weightsPath, std::vector<float>& out) {
@@ -179,11 +181,12 @@ int ReadWeights(const char* weightsPath, std::vector<float>& out) {
   return 1;
 }
 
-int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVectorRecord& query,
+int ScanUVectorDatabase(int set, const char* basePath, const char* indexPath, const UVectorRecord& query,
                         const std::vector<float>& weights, const ScanOptions& options, std::vector<Hit>& hits) {
   hits.clear();
-  if (weights.size() != static_cast<size_t>(kStandardGroupCount)) return 0;
-  std::vector<float> q(kStandardGroupCount, 0.0f);
+  const int groups = GroupCount(set);
+  if (weights.size() != static_cast<size_t>(groups)) return 0;
+  std::vector<float> q(static_cast<size_t>(groups), 0.0f);
   double Q = 0;
   for (size_t i = 0; i < query.indexes.size(); ++i) {
     const int g = query.indexes[i];
@@ -196,7 +199,7 @@ int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVect
   File index(std::fopen(indexPath, "rb"));
   if (!index) return kDamaged;
   const int32_t count = ReadInt32(data.data());
-  if (count < 0 || ReadInt32(data.data() + 4) != kStandardGroupCount) return kDamaged;
+  if (count < 0 || ReadInt32(data.data() + 4) != groups) return kDamaged;
   size_t offset = 8;
   UVectorRecord r;
   for (int32_t i = 0; i < count; ++i) {
@@ -208,7 +211,7 @@ int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVect
         return 0;
       }
     }
-    if (ReadUVectorRecord(data, offset, kStandardGroupCount, r) != 1) return kDamaged;
+    if (ReadUVectorRecord(data, offset, groups, r) != 1) return kDamaged;
     if (options.sameRingSystemCount && r.ringSystemCount != static_cast<uint8_t>(query.ringSystemCount)) continue;
     if (options.sameRingCount && r.ringCount != static_cast<uint8_t>(query.ringCount)) continue;
     // Only the record's groups are nonzero in its weighted vector, so the sums run over them.

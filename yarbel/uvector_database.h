@@ -22,9 +22,10 @@ struct UVectorDatabaseWriter {
   int32_t records = 0;
   bool failed = false;
   std::vector<int32_t> totals;  // per group, when a weights path was given
+  int set = 0;                  // the group set: 0 standard, any other extended
 };
 
-// Null when a file cannot be created or the set is not the standard one.
+// Null when a file cannot be created.
 UVectorDatabaseWriter* CreateDatabase(int set, const char* weightsPath, const char* basePath, const char* indexPath);
 // 1 added, 0 not (perception, typing or a write failed).
 int AddStructure(UVectorDatabaseWriter* db, int32_t identifier, const StructureRecord* structure);
@@ -38,7 +39,8 @@ int ReadUVectorRecord(const std::vector<uint8_t>& data, size_t& offset, int grou
 // The index entry run of `identifier`: first entry and count (lower and upper bound).
 int FindIdentifier(std::FILE* index, int64_t entries, int32_t identifier, int64_t& first, int64_t& count);
 
-int LookUpUVector(const char* basePath, const char* indexPath, int32_t identifier, UVectorRecord& out);
+// The base file must be one of `set`'s group count (-69 otherwise).
+int LookUpUVector(int set, const char* basePath, const char* indexPath, int32_t identifier, UVectorRecord& out);
 int ReadWeights(const char* weightsPath, std::vector<float>& out);
 
 struct Hit {
@@ -53,9 +55,10 @@ struct ScanOptions {
   StatusTarget progress;
 };
 
-// Scores `query` against every record of the base file. 1 with hits, 0 (no hit, cancel,
-// empty query, wrong weight count), -69 (a file unreadable or damaged).
-int ScanUVectorDatabase(const char* basePath, const char* indexPath, const UVectorRecord& query,
+// Scores `query` against every record of the base file, whose group count must be that of
+// `set`. 1 with hits, 0 (no hit, cancel, empty query, wrong weight count), -69 (a file
+// unreadable or damaged, or of the other set).
+int ScanUVectorDatabase(int set, const char* basePath, const char* indexPath, const UVectorRecord& query,
                         const std::vector<float>& weights, const ScanOptions& options, std::vector<Hit>& hits);
 
 // Keeps the first `keep` hits in order: larger similarity first (mode 0), else smaller

@@ -1,6 +1,6 @@
 #ifndef YARBEL_YARBEL_H
 #define YARBEL_YARBEL_H
-/* Yarbel, the structure library: u-vectors (counts of 310 structural groups) of structure
+/* Yarbel, the structure library: u-vectors (counts of the 310 standard or 525 extended structural groups) of structure
  * drawings, the u-vector database of a library and the structure similarity search over
  * it; the structure hash database and the homolog search over it; retention indices. A plain C interface; Tolvan and the structure-database builder load libyarbel.so.
  * Not re-entrant: calls must not overlap, also not from inside a status procedure.
@@ -73,9 +73,10 @@ typedef struct HashDbHandle HashDbHandle;
 /* Number of groups of the standard set, 310, which every caller uses (set flag 0). */
 YARBEL_EXPORT int32_t GetNumGroups(void);
 
-/* The u-vector of a structure, and the names of all groups (30 bytes each, 310 slots).
- * 1; 0 when the structure cannot be perceived or typed, or for a set flag other than 0
- * (nothing is written then); -69 when memory runs out. */
+/* The u-vector of a structure, and the names of all groups of the set (30 bytes each: 310
+ * slots for set flag 0, the standard set; 525 for any other flag, the extended set). 1; 0
+ * when the structure cannot be perceived or typed (nothing is written then); -69 when
+ * memory runs out. */
 YARBEL_EXPORT int32_t CalculateUVector(int32_t setFlag, const struct StructureRecord* structure, UVector* out,
                                        char* names);
 

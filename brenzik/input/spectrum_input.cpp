@@ -10,7 +10,10 @@
 #include <memory>
 #include <utility>
 
+#include "brenzik/chem/structure_rings.h"
+#include "brenzik/input/mol_structure.h"
 #include "brenzik/input/sd_formula.h"
+#include "common/formats/molfile_grammar.h"
 #include "common/formats/jcamp_reader.h"
 #include "common/formats/msp_reader.h"
 #include "common/formats/sdf_reader.h"
@@ -217,25 +220,72 @@ int ReadJcampDx(LineSource* source, SpectrumReadRecord* record) {
   return static_cast<int>(record->peakCount);
 }
 
-int ReadSdRecordWithStructure(LineSource* source, StructureRecord* structure, SpectrumReadRecord* record) {
+namespace {
+
+// The engine's SD reader with the status rules of the fixed-column grammar.
+class SdStatusReader : public tolvan32::SdfReader {
+ public:
+  explicit SdStatusReader(std::unique_ptr<TextSource> text) : SdfReader(std::move(text), {.statusRules = true}) {}
+};
+
+constexpr size_t kMolLineLength = 80;
+
+// One SD record: its MOL block built into `structure` and, when `record` is given, its data
+// items (or the spectrum text of its "<MASS SPECTRUM>" item) into `record`. `wholeRecord`
+// is kind 1, which reads a record without a MOL block and keeps going when the structure
+// does not fit the record; kind 3 needs the structure and allows only 80-column lines.
+int ReadSdUnderRules(LineSource* source, StructureRecord* structure, SpectrumReadRecord* record, bool wholeRecord) {
+  if (structure) std::memset(structure, 0, sizeof *structure);
   ImportedSpectrum item;
-  if (!ReadItem<tolvan32::SdfReader>(*source, kKeySd, item)) return 1;
+  const bool read = ReadItem<SdStatusReader>(*source, kKeySd, item);
+  const tolvan32::SdRecordDetail* detail = item.sdDetail.get();
+  if (!detail || detail->molStatus == tolvan32::kMolNoFirstLine || detail->molStatus == tolvan32::kMolNoSecondLine)
+    return kNothingRead;
+  const int mol = detail->molStatus;
+  if (mol != 0 && !(wholeRecord && mol == tolvan32::kMolSpectrumItemFirst)) return mol;
+  auto built = std::make_unique<StructureRecord>();
+  std::memset(built.get(), 0, sizeof *built);
+  int buildCode = 0;
+  if (detail->molecule) {
+    tolvan32::ParsedMolecule parsed = *detail->molecule;
+    ApplyIsotopeMasses(parsed);
+    buildCode = BuildStructureRecordFromMol(built.get(), std::move(parsed));
+  }
+  // A molecule too large for the record leaves the structure empty; kind 1 reads on.
+  if (buildCode != 0 && (!wholeRecord || buildCode == 1)) return kStructureStatusBase + buildCode;
+  const int items = detail->itemStatus;
+  if (items != tolvan32::kSdItemsRead && items != tolvan32::kSdUnterminated) return kItemStatusBase + items;
+  if (!wholeRecord && detail->longestItemLine > kMolLineLength) {
+    source->problem = "line longer than 80 characters after the MOL block";
+    return kItemStatusBase + tolvan32::kSdLineTooLong;
+  }
+  if (!read) return kItemStatusBase + tolvan32::kSdUnexpectedLine;  // a data item that cannot be read
   if (record) {
     FillFields(*record, item);
     // SD writers give formulas in many forms: Hill order with a charge suffix, or nothing.
     if (record->formula[0] && NormalizeSdFormula(record->formula, sizeof record->formula, item.formula.c_str()) <= 0)
       std::memset(record->formula, 0, sizeof record->formula);
     StoreNormalizedPeaks(*record, item);
+    if (!detail->spectrumItem.empty()) {
+      // The spectrum inside the record, when it reads, stands for the whole record.
+      auto inner = std::make_unique<SpectrumReadRecord>();
+      LineSource lines;
+      lines.lines = &detail->spectrumItem;
+      if (ReadSpectrumText(&lines, inner.get(), kTextAny) != 0) std::memcpy(record, inner.get(), sizeof *record);
+    }
   }
-  if (structure) {
-    if (item.structure) CopyStructureRecord(structure, &*item.structure);
-    else std::memset(structure, 0, sizeof *structure);
-  }
+  if (structure && buildCode == 0) CopyStructureRecord(structure, built.get());
   return 0;
 }
 
+}  // namespace
+
+int ReadSdRecordWithStructure(LineSource* source, StructureRecord* structure, SpectrumReadRecord* record) {
+  return ReadSdUnderRules(source, structure, record, true);
+}
+
 int ReadMolThenSkipRecord(LineSource* source, StructureRecord* structure) {
-  return ReadSdRecordWithStructure(source, structure, nullptr);
+  return ReadSdUnderRules(source, structure, nullptr, false);
 }
 
 int ReadSpectrumText(LineSource* source, SpectrumReadRecord* record, int kind) {
@@ -410,6 +460,11 @@ void CopyStructureRecord(StructureRecord* dest, const StructureRecord* src) {
     return;
   }
   std::memmove(dest, src, sizeof *dest);
+  // Ring centres and ring bonds; a drawing whose rings cannot be perceived keeps its bonds.
+  if (dest->pointCount > 0) {
+    std::string formula;
+    PrepareStructureRecord(dest, 1, 0, formula, 64);
+  }
 }
 
 void TrimRight(char* text) {

@@ -96,9 +96,22 @@ int ReadMspRecord(LineSource* source, SpectrumReadRecord* record);
 int ReadJcampDx(LineSource* source, SpectrumReadRecord* record);
 int ReadScanText(LineSource* source, SpectrumReadRecord* record);
 int ReadCardImageSpectrum(LineSource* source, SpectrumReadRecord* record);
-// An SD record (MOL block, data items, "$$$$"): 0 when read, else a nonzero status.
+// Statuses of the SD and MOL readers besides those of the MOL grammar (11..63, 19 for a
+// record that begins with its "<MASS SPECTRUM>" item; common/formats/molfile_grammar.h):
+// 70 + the structure building's code (mol_structure.h), 92 + the data items' status
+// (93 a line too long, 95 an unexpected line or an item that cannot be read, 97 only empty
+// lines; common/formats/sdf_reader.h), and nothing read.
+inline constexpr int kStructureStatusBase = 70;
+inline constexpr int kItemStatusBase = 92;
+inline constexpr int kNothingRead = -9999;
+
+// An SD record (MOL block, data items, "$$$$"): 0 when read, else its status. A record
+// without a MOL block (status 19 of the grammar) or with a molecule too large for the
+// structure record (72..74) is read with an empty structure. The data items fill `record`;
+// a "<MASS SPECTRUM>" item that holds a readable spectrum text replaces them all.
 int ReadSdRecordWithStructure(LineSource* source, StructureRecord* structure, SpectrumReadRecord* record);
-// A MOL block alone (the rest of its SD record skipped): 0 when read.
+// A MOL block alone (the rest of its SD record skipped, lines of at most 80 characters): 0
+// when read, else its status.
 int ReadMolThenSkipRecord(LineSource* source, StructureRecord* structure);
 
 void ToSpectrumTextRecord(SpectrumTextRecord* out, const SpectrumReadRecord* in);
@@ -111,6 +124,7 @@ int NormalizePeakList(double (*peaks)[2], int count);
 
 int CopyBoundedText(char* dest, const char* src, size_t size);
 size_t AppendBoundedText(char* buffer, const char* text, size_t size, size_t textLength);
+// Copies a structure and perceives its rings (centres and ring bonds written into `dest`).
 void CopyStructureRecord(StructureRecord* dest, const StructureRecord* src);
 void TrimRight(char* text);
 long DigitsToNumber(char* text);

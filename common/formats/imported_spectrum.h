@@ -4,6 +4,7 @@
 // SD item. Texts are UTF-8.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,8 @@ struct ImportedPeak {
   std::string mzText;       // as written in the file, for accurate m/z values
   std::string annotation;   // text in double quotes after the pair, or a JCAMP-DX assignment
 };
+
+struct SdRecordDetail;
 
 struct ImportedRiValue {
   char column = 'U';        // 'M' semi-standard non-polar, 'N' standard non-polar, 'P' polar, 'U' unspecified
@@ -45,6 +48,9 @@ struct ImportedSpectrum {
   std::vector<ImportedPeak> peaks;  // in file order
   std::optional<StructureRecord> structure;
   std::string structureNote; // why an item's structure was left out, when it was
+  // The SD record under the status rules of the fixed-column grammar (sdf_reader.h), when
+  // the reader was asked for them.
+  std::shared_ptr<const SdRecordDetail> sdDetail;
 
   // Where the item sits in its file: 1-based item number, first line, byte offset.
   int64_t itemNumber = 0;

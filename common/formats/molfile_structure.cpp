@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/formats/header_fields.h"
+#include "common/formats/molfile_grammar.h"
 
 namespace tolvan32 {
 namespace {
@@ -23,11 +24,10 @@ int FieldInt(std::string_view line, size_t from, size_t width, bool& ok) {
   return v;
 }
 
-bool FieldDouble(std::string_view line, size_t from, size_t width, double& v) {
-  if (from >= line.size()) return false;
-  auto f = Trim(line.substr(from, width));
-  auto [p, ec] = std::from_chars(f.data(), f.data() + f.size(), v);
-  return ec == std::errc() && p == f.data() + f.size() && std::isfinite(v);
+// A count of the counts line for a message (0 when it does not read).
+int CountField(std::string_view line, size_t from) {
+  bool ok = true;
+  return FieldInt(line, from, 3, ok);
 }
 
 // Normal valences, lowest first.
@@ -205,96 +205,39 @@ bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, st
     error = "the molfile has no counts line";
     return false;
   }
-  mol.name = std::string(Trim(lines[0]));
   const std::string_view counts = lines[3];
-  if (counts.find("V3000") != std::string_view::npos) return ParseV3000(lines, mol, error);
-  bool ok = true;
-  const int atoms = FieldInt(counts, 0, 3, ok);
-  const int bonds = FieldInt(counts, 3, 3, ok);
-  if (!ok || atoms < 0 || bonds < 0) {
-    error = "the counts line \"" + std::string(counts.substr(0, 40)) + "\" cannot be read";
-    return false;
+  if (counts.find("V3000") != std::string_view::npos) {
+    mol.name = std::string(Trim(lines[0]));
+    return ParseV3000(lines, mol, error);
   }
-  if (lines.size() < 4u + static_cast<size_t>(atoms) + static_cast<size_t>(bonds)) {
-    error = "the molfile ends before its " + std::to_string(atoms) + " atoms and " + std::to_string(bonds) + " bonds";
-    return false;
-  }
-  mol.atoms.resize(static_cast<size_t>(atoms));
-  for (int i = 0; i < atoms; ++i) {
-    const std::string_view l = lines[4 + static_cast<size_t>(i)];
-    MolAtom& a = mol.atoms[static_cast<size_t>(i)];
-    double z = 0;
-    if (!FieldDouble(l, 0, 10, a.x) || !FieldDouble(l, 10, 10, a.y) || !FieldDouble(l, 20, 10, z) || l.size() < 32) {
-      error = "atom line " + std::to_string(i + 1) + " cannot be read";
+  size_t at = 0;
+  const MolLineSource next = [&]() -> const std::string* { return at < lines.size() ? &lines[at++] : nullptr; };
+  MolGrammarOptions options;
+  options.unendedPropertiesRead = true;  // the caller cut the block at its "M  END"
+  const MolBlockResult result = ParseMolBlock(next, mol, options);
+  const std::string item = std::to_string(result.failedItem);
+  switch (result.status) {
+    case kMolBlockRead: break;
+    case kMolCountsFieldError:
+      error = "the counts line \"" + std::string(counts.substr(0, 40)) + "\" cannot be read";
       return false;
-    }
-    a.symbol = std::string(Trim(l.substr(31, 3)));
-    // Some writers put both letters in upper case ("CL").
-    if (a.symbol.size() == 2 && std::isupper(static_cast<unsigned char>(a.symbol[1])))
-      a.symbol[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(a.symbol[1])));
-    bool fieldsOk = true;
-    a.massDiff = FieldInt(l, 34, 2, fieldsOk);
-    const int code = FieldInt(l, 36, 3, fieldsOk);
-    a.valence = FieldInt(l, 48, 3, fieldsOk);
-    if (!fieldsOk || a.symbol.empty()) {
-      error = "atom line " + std::to_string(i + 1) + " cannot be read";
+    case kMolAtomLineMissing:
+    case kMolBondLineMissing:
+      error = "the molfile ends before its " + std::to_string(CountField(counts, 0)) + " atoms and " +
+              std::to_string(CountField(counts, 3)) + " bonds";
       return false;
-    }
-    static const int kCharges[8] = {0, 3, 2, 1, 0, -1, -2, -3};
-    if (code >= 1 && code <= 7) a.charge = kCharges[code];
-    if (code == 4) a.radical = 2;
+    case kMolAtomFieldError: error = "atom line " + item + " cannot be read"; return false;
+    case kMolBondFieldError: error = "bond line " + item + " cannot be read"; return false;
+    case kMolStextLineMissing: error = "the molfile ends inside its stext entries"; return false;
+    default: error = "the molfile cannot be read (status " + std::to_string(result.status) + ")"; return false;
   }
-  mol.bonds.resize(static_cast<size_t>(bonds));
-  for (int i = 0; i < bonds; ++i) {
-    const std::string_view l = lines[4 + static_cast<size_t>(atoms) + static_cast<size_t>(i)];
-    MolBond& b = mol.bonds[static_cast<size_t>(i)];
-    bool fieldsOk = true;
-    b.first = FieldInt(l, 0, 3, fieldsOk);
-    b.second = FieldInt(l, 3, 3, fieldsOk);
-    b.type = FieldInt(l, 6, 3, fieldsOk);
-    b.stereo = FieldInt(l, 9, 3, fieldsOk);
-    if (!fieldsOk || b.first < 1 || b.first > atoms || b.second < 1 || b.second > atoms || b.first == b.second) {
+  mol.name = std::string(Trim(lines[0]));
+  const int atoms = static_cast<int>(mol.atoms.size());
+  for (size_t i = 0; i < mol.bonds.size(); ++i) {
+    const MolBond& b = mol.bonds[i];
+    if (b.first < 1 || b.first > atoms || b.second < 1 || b.second > atoms || b.first == b.second) {
       error = "bond line " + std::to_string(i + 1) + " cannot be read";
       return false;
-    }
-  }
-  // Properties: charge, radical and isotope lines replace the atom block's values.
-  bool chargeLines = false;
-  for (size_t i = 4 + static_cast<size_t>(atoms) + static_cast<size_t>(bonds); i < lines.size(); ++i) {
-    const std::string_view l = lines[i];
-    if (l.rfind("M  END", 0) == 0) break;
-    // An alias ("A  nnn") and a group abbreviation ("G  ...") take the next line as their
-    // text; "S  SKP  n" skips n lines. None of them may be read as a property line.
-    if (l.rfind("A  ", 0) == 0 || l.rfind("G  ", 0) == 0) {
-      bool numberOk = true;
-      const int atom = FieldInt(l, 3, 3, numberOk);
-      if (l[0] == 'A' && numberOk && atom >= 1 && atom <= atoms && i + 1 < lines.size())
-        mol.atoms[static_cast<size_t>(atom - 1)].alias = lines[i + 1];
-      ++i;
-      continue;
-    }
-    if (l.rfind("S  SKP", 0) == 0) {
-      bool countOk = true;
-      const int skipped = FieldInt(l, 6, 3, countOk);
-      if (countOk && skipped > 0) i += static_cast<size_t>(skipped);
-      continue;
-    }
-    const bool chg = l.rfind("M  CHG", 0) == 0, rad = l.rfind("M  RAD", 0) == 0, iso = l.rfind("M  ISO", 0) == 0;
-    if (!chg && !rad && !iso) continue;
-    if ((chg || rad) && !chargeLines) {
-      chargeLines = true;
-      for (auto& a : mol.atoms) a.charge = a.radical = 0;
-    }
-    bool fieldsOk = true;
-    const int n = FieldInt(l, 6, 3, fieldsOk);
-    for (int k = 0; k < n && k < 8 && fieldsOk; ++k) {
-      const int atom = FieldInt(l, 9 + 8 * static_cast<size_t>(k) + 1, 3, fieldsOk);
-      const int value = FieldInt(l, 9 + 8 * static_cast<size_t>(k) + 5, 3, fieldsOk);
-      if (!fieldsOk || atom < 1 || atom > atoms) break;
-      MolAtom& a = mol.atoms[static_cast<size_t>(atom - 1)];
-      if (chg) a.charge = std::clamp(value, -15, 15);
-      else if (rad) a.radical = std::clamp(value, 0, 3);
-      else a.isotope = value;
     }
   }
   return true;

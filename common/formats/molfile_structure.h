@@ -12,7 +12,7 @@
 namespace tolvan32 {
 
 struct MolAtom {
-  double x = 0, y = 0;
+  double x = 0, y = 0, z = 0;
   std::string symbol;
   int charge = 0;
   int radical = 0;      // 0 none, 1 singlet, 2 doublet, 3 triplet
@@ -21,6 +21,7 @@ struct MolAtom {
   int valence = 0;      // 0 default, 15 zero valence, else the stated valence
   int hydrogens = -1;   // attached hydrogens as a drawing states them; -1: from the valence rules
   std::string alias;    // V2000 "A" property: the text drawn in place of the symbol, as given
+  bool aliased = false; // the alias was read for its marks and replaced the symbol
 };
 
 struct MolBond {
@@ -35,8 +36,9 @@ struct ParsedMolecule {
   std::vector<MolBond> bonds;
 };
 
-// Parses the lines of one molfile (header to "M  END"), V2000 or V3000. False with the
-// reason in `error`; atom lists and counts that disagree with the blocks are refused.
+// Parses the lines of one molfile (header to "M  END"), V2000 (with the fixed-column grammar
+// of molfile_grammar.h) or V3000. False with the reason in `error`; atom lists, counts that
+// disagree with the blocks and bonds to atoms that are not there are refused.
 bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, std::string& error);
 
 // Fills `record` (zeroed first). False with the reason when the molecule does not fit the

@@ -1,6 +1,9 @@
 #include "common/formats/sdf_reader.h"
 
+#include <algorithm>
+
 #include "common/formats/header_fields.h"
+#include "common/formats/molfile_grammar.h"
 #include "common/formats/molfile_structure.h"
 #include "common/formats/peak_text.h"
 
@@ -9,6 +12,13 @@ namespace {
 
 constexpr size_t kMaxMolfileLines = 5000;
 constexpr size_t kMaxItemValueBytes = 64 * 1024;
+constexpr size_t kRulesMolLineLength = 80;
+constexpr size_t kRulesItemLineLength = 200;
+constexpr char kSpectrumItem[] = "<MASS SPECTRUM>";
+
+bool IsSpectrumItemHeader(std::string_view t) {
+  return !t.empty() && t.front() == '>' && t.find(kSpectrumItem) != std::string_view::npos;
+}
 
 bool IsRecordEnd(std::string_view t) { return t.rfind("$$$$", 0) == 0; }
 
@@ -27,6 +37,29 @@ std::string LineFault(const TextLine& l) {
 
 }  // namespace
 
+void SdfReader::ReadMolUnderRules(const std::vector<std::string>& mol, ImportedSpectrum& out,
+                                  SdRecordDetail& detail) {
+  size_t at = 0;
+  const MolLineSource next = [&]() -> const std::string* { return at < mol.size() ? &mol[at++] : nullptr; };
+  MolGrammarOptions options;
+  options.maxLineLength = kRulesMolLineLength;
+  options.readAliasMarks = true;
+  options.isotopesReplaceMassDifferences = true;
+  auto parsed = std::make_shared<ParsedMolecule>();
+  const MolBlockResult result = ParseMolBlock(next, *parsed, options);
+  detail.molStatus = result.status;
+  if (result.status != kMolBlockRead) {
+    out.structureNote = "the MOL block cannot be read (status " + std::to_string(result.status) + ")";
+    return;
+  }
+  detail.molecule = std::move(parsed);
+  // Lines the grammar did not take (a block that ends before its "M  END") are data lines.
+  for (; at < mol.size(); ++at) {
+    detail.longestItemLine = std::max(detail.longestItemLine, mol[at].size());
+    if (!Trim(mol[at]).empty() && detail.itemStatus == kSdItemsRead) detail.itemStatus = kSdUnexpectedLine;
+  }
+}
+
 void SdfReader::SkipPastRecordEnd() {
   TextLine line;
   while (TakeLine(line))
@@ -39,7 +72,18 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
   TextLine line;
   bool anyText = false;
   bool molEnded = false;
-  while (const TextLine* l = Peek()) {
+  std::shared_ptr<SdRecordDetail> detail;
+  if (rules_.statusRules) {
+    detail = std::make_shared<SdRecordDetail>();
+    out.sdDetail = detail;
+    const TextLine* first = Peek();
+    if (first && !first->binary && IsSpectrumItemHeader(first->text)) {
+      detail->molStatus = kMolSpectrumItemFirst;  // the record begins with its spectrum item
+      out.line = first->number;
+      out.offset = first->offset;
+    }
+  }
+  while (const TextLine* l = detail && detail->molStatus == kMolSpectrumItemFirst ? nullptr : Peek()) {
     if (mol.empty()) {
       out.line = l->number;
       out.offset = l->offset;
@@ -65,14 +109,19 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
       return true;
     }
   }
-  if (!Peek() && !anyText) return false;  // only blank lines were left
-  if (!Peek() && !molEnded) {
+  if (!Peek() && !anyText) {  // only blank lines were left
+    out.sdDetail.reset();
+    return false;
+  }
+  if (!Peek() && !molEnded && !detail) {
     out.problem = "the file ends inside the structure";
     return true;
   }
   if (!mol.empty()) out.name = std::string(Trim(mol[0]));
 
-  if (molEnded) {
+  if (detail) {
+    if (detail->molStatus != kMolSpectrumItemFirst) ReadMolUnderRules(mol, out, *detail);
+  } else if (molEnded) {
     ParsedMolecule parsed;
     std::string why;
     StructureRecord record;
@@ -86,6 +135,7 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
   HeaderState state;
   std::string itemName;
   bool sawEnd = false;
+  bool anyItemLine = false, anyItemText = false;
   while (TakeLine(line)) {
     if (line.binary || line.truncated) {
       out.problem = LineFault(line);
@@ -93,6 +143,32 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
       return true;
     }
     const auto t = Trim(line.text);
+    if (detail) {
+      anyItemLine = true;
+      anyItemText = anyItemText || !t.empty();
+      detail->longestItemLine = std::max(detail->longestItemLine, line.text.size());
+      const bool tooLong = line.text.size() > kRulesItemLineLength;
+      const bool unexpected = !t.empty() && t.front() != '>' && !IsRecordEnd(t);
+      if (tooLong || unexpected) {
+        detail->itemStatus = tooLong ? kSdLineTooLong : kSdUnexpectedLine;
+        out.problem = "line " + std::to_string(line.number) +
+                      (tooLong ? " is longer than 200 characters" : " is outside every data item");
+        if (!IsRecordEnd(t)) SkipPastRecordEnd();
+        return true;
+      }
+      if (IsSpectrumItemHeader(t) && detail->spectrumItem.empty()) {
+        // A spectrum text inside the record: its lines up to a blank line, the record's
+        // end or the next item.
+        while (const TextLine* l = Peek()) {
+          const auto v = Trim(l->text);
+          if (l->binary || l->truncated || v.empty() || IsRecordEnd(v) || v.front() == '>') break;
+          TakeLine(line);
+          detail->longestItemLine = std::max(detail->longestItemLine, line.text.size());
+          detail->spectrumItem.push_back(line.text);
+        }
+        continue;
+      }
+    }
     if (IsRecordEnd(t)) {
       sawEnd = true;
       break;
@@ -107,6 +183,16 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
       if (l->binary || l->truncated) break;
       if (Trim(l->text).empty() || IsRecordEnd(Trim(l->text))) break;
       TakeLine(line);
+      if (detail) {
+        detail->longestItemLine = std::max(detail->longestItemLine, line.text.size());
+        anyItemText = true;
+        if (line.text.size() > kRulesItemLineLength) {
+          detail->itemStatus = kSdLineTooLong;
+          out.problem = "line " + std::to_string(line.number) + " is longer than 200 characters";
+          SkipPastRecordEnd();
+          return true;
+        }
+      }
       const auto v = Trim(line.text);
       if (info.key == FieldKey::kPeaks) {
         std::string error;
@@ -140,6 +226,7 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
   if (!sawEnd && out.problem.empty()) {
     out.problem = "the file ends before the record's \"$$$$\" line";
     out.unterminated = true;
+    if (detail) detail->itemStatus = anyItemLine && !anyItemText ? kSdOnlyEmptyLines : kSdUnterminated;
     return true;
   }
   if (state.declaredPeaks && *state.declaredPeaks != static_cast<int64_t>(out.peaks.size()))

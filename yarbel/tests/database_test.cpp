@@ -121,13 +121,12 @@ TEST(YarbelLibrary, CalculateUVectorWritesTheVectorAndTheNames) {
   EXPECT_EQ(v.Groups(), (std::map<int, int>{{140, 1}, {198, 1}}));
   EXPECT_STREQ(names.data() + 140 * 30, "-CH3");
   EXPECT_STREQ(names.data() + 309 * 30, ">Pb<");
-  // Refusals write nothing: a type 5 bond, a record without bonds, the other group set.
+  // Refusals write nothing: a type 5 bond, a record without bonds, no structure.
   std::vector<char> untouched(310 * 30, 'x');
   const StructureRecord query = Draw({"", "", ""}, {{0, 1, 5}, {1, 2, 1}});
   const StructureRecord empty{};
   EXPECT_EQ(Lib().calculate(0, &query, &v.v, untouched.data()), 0);
   EXPECT_EQ(Lib().calculate(0, &empty, &v.v, untouched.data()), 0);
-  EXPECT_EQ(Lib().calculate(1, &methanol, &v.v, untouched.data()), 0);
   EXPECT_EQ(Lib().calculate(0, nullptr, &v.v, untouched.data()), 0);
   EXPECT_EQ(untouched, std::vector<char>(310 * 30, 'x'));
 }

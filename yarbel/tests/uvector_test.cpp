@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,7 +91,7 @@ TEST(UVectors, EveryMassBankStructurePerceivedGetsOne) {
   ASSERT_TRUE(reader) << error;
   auto m = std::make_unique<yarbel::PerceivedMolecule>();
   tolvan32::ImportedSpectrum s;
-  int structures = 0, perceived = 0, typed = 0, nonEmpty = 0;
+  int structures = 0, perceived = 0, typed = 0, nonEmpty = 0, extendedWithRdb = 0;
   std::map<int, int> refusals;
   while (reader->Next(s)) {
     if (!s.structure) continue;
@@ -106,7 +107,18 @@ TEST(UVectors, EveryMassBankStructurePerceivedGetsOne) {
     ASSERT_EQ(yarbel::FormUVector(*m, 0, u), 1);
     if (!u.indexes.empty()) ++nonEmpty;
     for (size_t i = 1; i < u.indexes.size(); ++i) ASSERT_LT(u.indexes[i - 1], u.indexes[i]);
+    // The extended set over the same molecule: every structure counts "nocycle" at least.
+    yarbel::UVectorRecord extended;
+    ASSERT_EQ(yarbel::FormUVector(*m, 1, extended), 1);
+    ASSERT_FALSE(extended.indexes.empty());
+    for (size_t i = 1; i < extended.indexes.size(); ++i) ASSERT_LT(extended.indexes[i - 1], extended.indexes[i]);
+    ASSERT_LT(extended.indexes.back(), 525);
+    extendedWithRdb += std::any_of(extended.indexes.begin(), extended.indexes.end(),
+                                   [](uint16_t g) { return g >= 507 && g <= 517; });
   }
+  // Formulas with other elements (or too long for the molecule's formula text) have no
+  // ring-plus-double-bond value; most have one.
+  EXPECT_GT(extendedWithRdb, typed * 9 / 10);
   EXPECT_EQ(structures, 11710);
   // Typing fails on nothing that perception takes; charged labels (-10), two-part
   // drawings (-11) and methane (no bond) are refused before (bench/README.md).

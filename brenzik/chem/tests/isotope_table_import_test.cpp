@@ -89,13 +89,23 @@ TEST(IsotopeTableImport, BuiltInTablesRoundTrip) {
   EXPECT_EQ(Count(log, "Different"), 0) << log;
 }
 
-TEST(IsotopeTableImport, RefusedTablesChangeNothing) {
+// Each message of the log, and whether the table is taken: an error refuses it (the
+// tables stay as they were), a note does not.
+TEST(IsotopeTableImport, EveryLogMessageAndWhetherTheTableIsTaken) {
   testing_support::TempDir dir;
   const std::string good = TableText(chem::BuiltInElementTables());
+  std::string manyChlorines;
+  for (int i = 0; i < 12; ++i) manyChlorines += "17\tCl\t37\t36.96590259\t0.001\n";
+  const auto replaced = [&](const std::string& what, const std::string& with) {
+    std::string t = good;
+    t.replace(t.find(what), what.size(), with);
+    return t;
+  };
   const struct {
     const char* name;
     std::string text;
     const char* logged;
+    int accepted = 0;
   } cases[] = {
       {"105 elements", TableText(chem::BuiltInElementTables(), "Rf"), "<<<< reading new isotope table\n"},
       {"wrong mass number", [&] {
@@ -115,6 +125,16 @@ TEST(IsotopeTableImport, RefusedTablesChangeNothing) {
        }(), "Duplicated or different or wrong element name for the same periodic number (Cx): "},
       {"blank line", good + "\n", "Wrong or missing Periodic number: \n"},
       {"missing mass", good + "17\tCl\t35\n", "Missing exact isotope mass for Cl: "},
+      {"no symbol", good + "5\t\t11\t11.0093054\t80\n", "Unexpected or missing element name: 5\t"},
+      {"bad mass number", replaced("\t35\t34.9", "\t35x\t34.9"), "Unexpected mass number for Cl: "},
+      {"no mass number", good + "17\tCl\n", "Missing mass number for Cl: 17\tCl"},
+      {"bad abundance", replaced("75.7600000000", "75.76000000x"), "Unexpected isotope abundance for Cl: "},
+      {"a second symbol", good + "17\tCx\t37\t36.96590259\t24\n",
+       "Duplicated or wrong element name for the same periodic number (Cx): "},
+      {"too large", good + "200\tXx\t300\t300.0\t100\n", "Ignored too large Periodic number: 200\tXx", 1},
+      {"fourteen isotopes", good + manyChlorines, "Too many isotopes for Cl. Ignored: ", 1},
+      {"no current element", good + "_\n\t\t12\t12.0\t1\n", "Ignored: \t\t12", 1},
+      {"zero abundance", good + "\t\t267\t267.12\t0\n", "Isotopic Abundance=0.00000 for Rf isotope. Ignored: ", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,10 +142,23 @@ TEST(IsotopeTableImport, RefusedTablesChangeNothing) {
     testing_support::WriteTextFile(table, c.text);
     chem::ElementTables tables = chem::BuiltInElementTables();
     brenzik::FormulaEngine engine;
-    EXPECT_EQ(brenzik::ImportIsotopeTableFile(engine, table, tables), 0);
-    EXPECT_EQ(std::memcmp(&tables, &chem::BuiltInElementTables(), sizeof tables), 0);
-    EXPECT_EQ(engine.tableName, "Default Isotope Table");
-    EXPECT_NE(ReadAll(dir / (std::string(c.name) + ".itbl.log")).find(c.logged), std::string::npos);
+    EXPECT_EQ(brenzik::ImportIsotopeTableFile(engine, table, tables), c.accepted);
+    if (c.accepted == 0) {
+      EXPECT_EQ(std::memcmp(&tables, &chem::BuiltInElementTables(), sizeof tables), 0);
+      EXPECT_EQ(engine.tableName, "Default Isotope Table");
+    }
+    const std::string log = ReadAll(dir / (std::string(c.name) + ".itbl.log"));
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log.substr(0, 2000);
+  }
+  // A table with CR LF line ends reads as the same table.
+  std::string crlf;
+  for (char ch : good) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  testing_support::WriteTextFile(dir / "crlf.itbl", crlf);
+  {
+    chem::ElementTables tables = chem::BuiltInElementTables();
+    brenzik::FormulaEngine engine;
+    ASSERT_EQ(brenzik::ImportIsotopeTableFile(engine, dir / "crlf.itbl", tables), 1);
+    EXPECT_EQ(Count(ReadAll(dir / "crlf.itbl.log"), "Different"), 0);
   }
   brenzik::FormulaEngine engine;
   chem::ElementTables tables = chem::BuiltInElementTables();

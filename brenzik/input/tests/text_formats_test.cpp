@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "brenzik/input/spectrum_input.h"
+#include "brenzik/input/tests/file_walk.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
 
@@ -107,31 +108,6 @@ TEST(SpectrumText, KindZeroTriesMspFirstAndAGivenKindAlone) {
 
 // Damaged records are refused with the line they failed at; the good records around them
 // read. Each file is read record by record at the positions the shared reader lists.
-struct FileWalk {
-  std::vector<std::string> names;      // of the records read
-  std::vector<std::string> problems;   // of the records refused
-};
-
-FileWalk Walk(const std::filesystem::path& file) {
-  FileWalk w;
-  std::string error;
-  auto items = tolvan32::SpectrumFileReader::Open(file, &error);
-  EXPECT_TRUE(items) << error;
-  if (!items) return w;
-  tolvan32::ImportedSpectrum item;
-  auto record = std::make_unique<SpectrumReadRecord>();
-  const int kinds[3] = {kRecordSpectrumText, kRecordNone, kRecordNone};
-  while (items->Next(item)) {
-    LineSource source;
-    source.file = file;
-    source.offset = item.offset;
-    source.lineNumber = item.line;
-    if (ReadRecordSequence(record.get(), nullptr, kinds, &source) == 0) w.names.push_back(record->nameList);
-    else w.problems.push_back(source.problem);
-  }
-  return w;
-}
-
 TEST(BadInput, DamagedRecordsCostOnlyThemselves) {
   TempDir dir;
   const std::string good1 = "Name: first\nNum Peaks: 2\n41 100\n43 50\n\n";
@@ -150,7 +126,7 @@ TEST(BadInput, DamagedRecordsCostOnlyThemselves) {
     SCOPED_TRACE(c.what);
     const auto file = dir / "bad.msp";
     WriteTextFile(file, good1 + c.middle + good2);
-    const FileWalk w = Walk(file);
+    const FileWalk w = Walk(file, kRecordSpectrumText);
     EXPECT_EQ(w.names, (std::vector<std::string>{"first", "last"}));
     ASSERT_EQ(w.problems.size(), 1u);
     EXPECT_NE(w.problems[0].find(c.message), std::string::npos) << w.problems[0];
@@ -165,7 +141,7 @@ TEST(BadInput, Utf16AndMixedLineEndsRead) {
                            "Name: old\nNum Peaks: 2\n41 1\r43 1\n\n"
                            "Name: second\nNum Peaks: 1\r\n91 9\n";
   WriteTextFile(dir / "mixed.msp", text);
-  const FileWalk w = Walk(dir / "mixed.msp");
+  const FileWalk w = Walk(dir / "mixed.msp", kRecordSpectrumText);
   EXPECT_EQ(w.names, (std::vector<std::string>{"caf\xC3\xA9", "second"}));
   ASSERT_EQ(w.problems.size(), 1u);
   EXPECT_NE(w.problems[0].find("line 8"), std::string::npos) << w.problems[0];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/formats/molfile_grammar.h"
 #include "common/formats/molfile_structure.h"
 
 namespace tolvan32 {
@@ -142,6 +143,80 @@ TEST(MolfileStructure, UnreadableMolfilesSayWhy) {
   shortFile.resize(5);
   EXPECT_FALSE(ParseMolfile(shortFile, mol, why));
   EXPECT_EQ(why, "the molfile ends before its 2 atoms and 1 bonds");
+  auto badField = Molfile({{0, 0, "C"}, {1, 0, "O"}}, {{1, 2, 1}});
+  badField[5] = "    1.0000    0.0000    0.0000 O   0 x0  0  0  0  0  0  0  0  0  0  0";
+  EXPECT_FALSE(ParseMolfile(badField, mol, why));
+  EXPECT_EQ(why, "atom line 2 cannot be read");
+  auto badBond = Molfile({{0, 0, "C"}, {1, 0, "O"}}, {{1, 3, 1}});
+  EXPECT_FALSE(ParseMolfile(badBond, mol, why));  // Brenzik drops such a bond; the engine refuses the file
+  EXPECT_EQ(why, "bond line 1 cannot be read");
+}
+
+// The engine reads V2000 blocks with the same fixed-column grammar as Brenzik, with its own
+// options: lines of any length, the alias kept as written, and a block cut at "M  END".
+TEST(MolfileGrammar, TheEngineUse) {
+  auto mol = Molfile({{0, 0, "C"}, {1, 0, "O", 3}}, {{1, 2, 1}}, {"A    2", "  O^- ", "M  CHG  9   2  -1   2  -1"});
+  mol[0] = std::string(120, 'n');  // longer than Brenzik's 80 columns
+  ParsedMolecule parsed;
+  std::string why;
+  ASSERT_TRUE(ParseMolfile(mol, parsed, why)) << why;
+  EXPECT_EQ(parsed.name.size(), 120u);
+  ASSERT_EQ(parsed.atoms.size(), 2u);
+  EXPECT_EQ(parsed.atoms[1].symbol, "O");
+  EXPECT_EQ(parsed.atoms[1].alias, "  O^- ");
+  EXPECT_FALSE(parsed.atoms[1].aliased);
+  EXPECT_EQ(parsed.atoms[1].charge, 1);  // the CHG line of two entries that says nine is ignored
+  mol.pop_back();  // no "M  END": the caller has cut the block
+  EXPECT_TRUE(ParseMolfile(mol, parsed, why)) << why;
+  // Brenzik's options on the same lines: the name line is too long, and the alias is read.
+  size_t at = 0;
+  const MolLineSource next = [&]() -> const std::string* { return at < mol.size() ? &mol[at++] : nullptr; };
+  MolGrammarOptions brenzik;
+  brenzik.maxLineLength = 80;
+  brenzik.readAliasMarks = true;
+  EXPECT_EQ(ParseMolBlock(next, parsed, brenzik).status, kMolFirstLineTooLong);
+  mol[0] = "name";
+  mol.push_back("M  END");
+  at = 0;
+  ASSERT_EQ(ParseMolBlock(next, parsed, brenzik).status, kMolBlockRead);
+  EXPECT_TRUE(parsed.atoms[1].aliased);
+  EXPECT_EQ(parsed.atoms[1].alias, "O^-");
+  EXPECT_EQ(parsed.atoms[1].charge, -1);
+  EXPECT_EQ(parsed.atoms[1].radical, 2);
+  mol.pop_back();
+  at = 0;
+  EXPECT_EQ(ParseMolBlock(next, parsed, brenzik).status, kMolPropertiesUnended);
+}
+
+TEST(MolfileGrammar, FixedFields) {
+  struct Case {
+    std::string line;
+    int width;
+    char type;
+    int status;
+    double value;
+  };
+  const Case cases[] = {
+      {"  12", 3, 's', 1, 1},        {"   ", 3, 's', 0, 0},          {"1 2", 3, 's', -1, 0},
+      {"128", 3, 'b', -1, 0},        {"-128", 4, 'b', 1, -128},      {"   +7", 5, 'l', 1, 7},
+      {"  1.5e-40", 10, 'f', 1, 0},  {" 3.5e+38 ", 10, 'f', -1, 0},  {"3.5e+38", 10, 'd', 1, 3.5e38},
+      {"  42 rest", 0, 'l', 1, 42},  {"", 0, 'l', 0, 0},             {"x", 40, 'l', -1, 0},
+  };
+  for (const Case& c : cases) {
+    size_t position = 0;
+    double value = -99;
+    std::string text;
+    EXPECT_EQ(ReadFixedField(c.line, position, c.width, c.type, value, text), c.status) << c.line;
+    if (c.status == 1) {
+      EXPECT_EQ(value, c.value) << c.line;
+    }
+  }
+  size_t position = 0;
+  double value = 0;
+  std::string text;
+  EXPECT_EQ(ReadFixedField(" Cl  x", position, 3, 't', value, text), 1);
+  EXPECT_EQ(text, "Cl");
+  EXPECT_EQ(position, 3u);
 }
 
 }  // namespace
