@@ -123,6 +123,9 @@ ConstraintsPage::ConstraintsPage(SearchConstraints& constraints, int32_t searchT
   AddChild(kRowElementsPresent, NewElementsPresentChild(constraints_));
   AddChild(kRowPeaks, NewPeaksChild(constraints_));
   AddChild(kRowOtherDb, NewOtherDbChild(constraints_));
+  AddChild(kRowProton, NewProtonChild(constraints_));
+  AddChild(kRowCharge, NewChargeChild(constraints_));
+  AddChild(kRowResidue, NewResidueChild(constraints_));
   layout->addWidget(below_, 1);
 
   connect(list_, &QListWidget::currentRowChanged, this, &ConstraintsPage::ShowRowControls);
@@ -216,11 +219,12 @@ bool ConstraintsPage::Store() {
   } else if (searchType_ == kSearchNominalMw && !StoreInteger(value_, 1, 2000, mw)) {
     return false;
   }
+  // The editors check what they hold only while their constraint is ticked.
+  rows_.StoreFlags(constraints_);
   if (!StoreChildren()) return false;
   useConstraints_ = useConstraintsCheck_->isChecked();
   constraints_.nameFragment = StoredNameFragment(TextOf(name_));
   StoreMwRange(static_cast<uint32_t>(low), static_cast<uint32_t>(high), constraints_);
-  rows_.StoreFlags(constraints_);
   if (searchType_ == kSearchFormula) formula_ = formula;
   if (searchType_ == kSearchNominalMw) mw_ = mw;
   return true;

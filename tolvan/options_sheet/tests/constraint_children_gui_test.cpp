@@ -250,6 +250,47 @@ TEST_F(ConstraintChildren, OtherDatabasesBitsAndClear) {
   EXPECT_EQ(Block().otherDbBits, 0x082);
 }
 
+TEST_F(ConstraintChildren, CountRangesAreCheckedOnlyWhileTicked) {
+  Show(kRowProton);
+  auto* child = Named(page, "protonChild");
+  Click(Texted(child, "Range"));
+  TypeInto(Named(child, "countLow"), "1");
+  EXPECT_FALSE(Ticked(kRowProton)) << "a range needs both ends";
+  TypeInto(Named(child, "countHigh"), "x");
+  EXPECT_TRUE(Ticked(kRowProton));
+  ClickOk();
+  EXPECT_FALSE(Accepted());
+  EXPECT_EQ(LastMessage(), 4056u);
+  EXPECT_EQ(list->currentRow(), kRowProton);
+  EXPECT_TRUE(Named<QLineEdit>(child, "countHigh")->hasFocus());
+
+  // Not ticked: stored as typed.
+  list->item(kRowProton)->setCheckState(Qt::Unchecked);
+  ClickOk();
+  ASSERT_TRUE(Accepted());
+  const CountConstraint& proton = sheet->records.constraints.proton;
+  EXPECT_FALSE(proton.active);
+  EXPECT_EQ(proton.mode, 1);
+  EXPECT_EQ(proton.low, "1");
+  EXPECT_EQ(proton.high, "x");
+}
+
+TEST_F(ConstraintChildren, ExactChargeReachesTheBlock) {
+  Show(kRowCharge);
+  auto* child = Named(page, "chargeChild");
+  Click(Texted(child, "Exact"));
+  TypeInto(Named(child, "countExact"), "-2");
+  EXPECT_TRUE(Ticked(kRowCharge));
+  TypeInto(Named(child, "countExact"), "");
+  EXPECT_FALSE(Ticked(kRowCharge)) << "cleared as soon as the text is emptied";
+  TypeInto(Named(child, "countExact"), " -2");
+  ClickOk();
+  ASSERT_TRUE(Accepted());
+  const EngineConstraintBlock block = Block();
+  EXPECT_EQ(block.chargeMin, -2);
+  EXPECT_EQ(block.chargeMax, -2);
+}
+
 }  // namespace
 
 }  // namespace tolvan

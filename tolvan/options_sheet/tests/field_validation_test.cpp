@@ -31,6 +31,41 @@ TEST(FieldValidation, WholeNumbers) {
   }
 }
 
+TEST(FieldValidation, Formulas) {
+  struct Case {
+    const char* text;
+    const char* stored;  // nullptr: refused with error 4015 naming the text as typed
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"C6H6", "C6H6"},
+      {"H2O", "H2O"},
+      {"OH2", "H2O"},
+      {"CH3(CH2)2OH", "C3H8O"},
+      {"HCl", "HCl"},
+      {"c6h6", "C6H6"},       // lower-case letters are tried in upper case
+      {"C6Xx", nullptr},
+      {"C6(H6", nullptr},
+      {"6CH4", nullptr},
+      {"C6 H6", "C6H6"},      // blanks between the symbols are passed over
+      {"C99999999999999", nullptr},  // a count that overflows
+      {"CHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCH", nullptr},  // 64 characters
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    const FieldCheck check = ValidateFormulaField(text);
+    if (c.stored != nullptr) {
+      EXPECT_FALSE(check) << c.text;
+      EXPECT_EQ(text, c.stored) << c.text;
+    } else {
+      ASSERT_TRUE(check) << c.text;
+      EXPECT_EQ(check->id, 4015u);
+      EXPECT_EQ(std::get<std::string>(check->args.at(0).value()), c.text);
+      EXPECT_EQ(text, c.text) << "a refused text stays as typed";
+    }
+  }
+}
+
 TEST(FieldValidation, CasNumbers) {
   struct Case {
     const char* text;
@@ -56,7 +91,9 @@ TEST(FieldValidation, CasNumbers) {
     const CasField field = ReadCasField(c.text);
     EXPECT_EQ(field.refusal ? field.refusal->id : 0u, c.refusal) << c.text;
     EXPECT_EQ(field.hasNumber, c.hasNumber) << c.text;
-    if (c.hasNumber) EXPECT_EQ(field.number, c.number) << c.text;
+    if (c.hasNumber) {
+      EXPECT_EQ(field.number, c.number) << c.text;
+    }
     EXPECT_EQ(field.askToContinue, c.ask) << c.text;
   }
 }
