@@ -57,6 +57,8 @@ ElementCountsChild::ElementCountsChild(SearchConstraints& constraints) : Constra
   element_->setCurrentIndex(-1);
   comparison_->addItems({">", "<", "="});
   count_->setMaxLength(2);
+  count_->setMaximumWidth(count_->fontMetrics().horizontalAdvance("0000") + 12);
+  element_->setMinimumContentsLength(3);
   count_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), count_));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->installEventFilter(this);
@@ -70,7 +72,8 @@ ElementCountsChild::ElementCountsChild(SearchConstraints& constraints) : Constra
   grid->addWidget(comparison_, 1, 1);
   grid->addWidget(count_, 1, 2);
   grid->addWidget(add, 1, 3);
-  grid->addWidget(list_, 2, 0, 1, 4);
+  grid->addWidget(list_, 2, 0, 1, 5);
+  grid->setColumnStretch(4, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(group);
@@ -204,6 +207,7 @@ OtherDbChild::OtherDbChild(SearchConstraints& constraints) : ConstraintChild(con
   auto* clear = new QPushButton("&Clear");
   clear->setAutoDefault(false);
   grid->addWidget(clear, 3, 2);
+  grid->setRowStretch(4, 1);
   connect(clear, &QPushButton::clicked, this, [this] {
     for (QCheckBox* box : boxes_) box->setChecked(false);
     Report(false);
