@@ -1,6 +1,6 @@
 #pragma once
 // The editors the Constraints page shows under its list: peaks, element counts, elements
-// present, other databases and the three counts of tandem spectra. Each edits the page's
+// present, other databases, and the counts and types of tandem spectra. Each edits the page's
 // constraint record in place: Load fills the controls from it, Store writes them back (or
 // shows why not and returns false, leaving the editor open). After an edit that can change
 // whether the editor holds a constraint it tells `reportNonEmpty`, which the page sets to
@@ -32,6 +32,8 @@ ConstraintChild* NewPeaksChild(SearchConstraints& constraints);
 ConstraintChild* NewElementCountsChild(SearchConstraints& constraints);
 ConstraintChild* NewElementsPresentChild(SearchConstraints& constraints);
 ConstraintChild* NewOtherDbChild(SearchConstraints& constraints);
+ConstraintChild* NewInstrumentTypeChild(SearchConstraints& constraints);
+ConstraintChild* NewPrecursorTypeChild(SearchConstraints& constraints);  // tells the page nothing
 // Mobile protons, MS/MS charge and number of residues: an exact value or a range.
 ConstraintChild* NewProtonChild(SearchConstraints& constraints);
 ConstraintChild* NewChargeChild(SearchConstraints& constraints);

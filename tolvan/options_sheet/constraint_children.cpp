@@ -208,11 +208,54 @@ std::string ElementListText(const std::vector<std::string>& symbols) {
   return text;
 }
 
-std::span<const OtherDbBox> OtherDbBoxes() {
-  static constexpr OtherDbBox kBoxes[] = {{0x001, "&Fine"},  {0x002, "&TSCA"}, {0x004, "&RTECS"},
-                                          {0x008, "&EPA"},   {0x010, "&USP"},  {0x020, "&HODOC"},
-                                          {0x040, "&NIH"},   {0x080, "EINEC&S"}, {0x100, "&IR"}};
-  return kBoxes;
+namespace {
+
+constexpr int32_t kInstrumentOther = ~0x3F;      // every bit from 6 up
+constexpr int32_t kPrecursorMsn = 0xF000;        // MSn spectra included
+constexpr int32_t kPrecursorMs2Only = 0x2000;
+
+constexpr TypeBitBox kOtherDbBoxes[] = {{0x001, "&Fine"}, {0x002, "&TSCA"},  {0x004, "&RTECS"},
+                                       {0x008, "&EPA"},  {0x010, "&USP"},   {0x020, "&HODOC"},
+                                       {0x040, "&NIH"},  {0x080, "EINEC&S"}, {0x100, "&IR"}};
+constexpr TypeBitBox kInstrumentBoxes[] = {{0x01, "&Unspecified"},       {0x02, "&Ion Trap  "},
+                                           {0x04, "&Q-TOF"},             {0x08, "&Triple quadrupole"},
+                                           {0x10, "&HCD"},               {0x20, "Ion Tra&p + FT"},
+                                           {kInstrumentOther, "&Other"}};
+constexpr TypeBitBox kPrecursorBoxes[] = {{0x0F, "M+aH+bNa+cK"},
+                                          {0x30, "M+aH+bNa+cK-yH2O-zNH3"},
+                                          {0x80, "All other"},
+                                          {0x40, "Exclude isotopic precursors"},
+                                          {kPrecursorMsn, "In addition to MS2, include MSn spectra"}};
+
+}  // namespace
+
+std::span<const TypeBitBox> OtherDbBoxes() { return kOtherDbBoxes; }
+std::span<const TypeBitBox> InstrumentTypeBoxes() { return kInstrumentBoxes; }
+std::span<const TypeBitBox> PrecursorTypeBoxes() { return kPrecursorBoxes; }
+
+std::vector<bool> BoxesTicked(std::span<const TypeBitBox> boxes, int32_t bits) {
+  std::vector<bool> ticked;
+  for (const TypeBitBox& box : boxes) ticked.push_back((bits & box.bits) != 0);
+  return ticked;
+}
+
+int32_t BitsOf(std::span<const TypeBitBox> boxes, const std::vector<bool>& ticked) {
+  int32_t bits = 0;
+  for (size_t i = 0; i < ticked.size() && i < boxes.size(); ++i) {
+    if (ticked[i]) bits |= boxes[i].bits;
+  }
+  return bits;
+}
+
+std::vector<bool> PrecursorBoxesTicked(int32_t bits) {
+  std::vector<bool> ticked = BoxesTicked(kPrecursorBoxes, bits);
+  ticked.back() = (bits & kPrecursorMsn) == kPrecursorMsn;
+  return ticked;
+}
+
+int32_t PrecursorBitsOf(const std::vector<bool>& ticked) {
+  // 0x2000 lies within 0xF000: a ticked MSn box covers it.
+  return BitsOf(kPrecursorBoxes, ticked) | kPrecursorMs2Only;
 }
 
 }  // namespace tolvan

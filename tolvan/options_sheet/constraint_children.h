@@ -93,11 +93,21 @@ bool StoreElementList(std::vector<std::string> symbols, SearchConstraints& c);
 // The record's symbols, each followed by one blank.
 std::string ElementListText(const std::vector<std::string>& symbols);
 
-// The other-database check boxes: bit and caption.
-struct OtherDbBox {
-  int32_t bit;
+// The check boxes of the other databases and of the instrument and precursor types: each
+// box stands for a group of bits.
+struct TypeBitBox {
+  int32_t bits;
   std::string_view caption;
 };
-std::span<const OtherDbBox> OtherDbBoxes();
+std::span<const TypeBitBox> OtherDbBoxes();
+std::span<const TypeBitBox> InstrumentTypeBoxes();  // "Other" stands for every bit from 0x40 up
+std::span<const TypeBitBox> PrecursorTypeBoxes();   // the last box: MSn spectra too (0xF000, else 0x2000)
+// The boxes a stored value ticks (a box with any of its bits), and the value they give.
+std::vector<bool> BoxesTicked(std::span<const TypeBitBox> boxes, int32_t bits);
+int32_t BitsOf(std::span<const TypeBitBox> boxes, const std::vector<bool>& ticked);
+// The precursor types: the MSn box needs all four of its bits, and a value always says
+// whether MSn spectra count.
+std::vector<bool> PrecursorBoxesTicked(int32_t bits);
+int32_t PrecursorBitsOf(const std::vector<bool>& ticked);
 
 }  // namespace tolvan

@@ -1,5 +1,5 @@
 // The "Constraints" page: the check list of constraints, "Use Constraints", the molecular
-// weight range and the name fragment edited on the page, the editors of the list-like
+// weight range and the name fragment edited on the page, the editors of the other
 // constraints under the list, and for the formula and MW searches the value searched for.
 
 #include <QCheckBox>
@@ -126,6 +126,8 @@ ConstraintsPage::ConstraintsPage(SearchConstraints& constraints, int32_t searchT
   AddChild(kRowProton, NewProtonChild(constraints_));
   AddChild(kRowCharge, NewChargeChild(constraints_));
   AddChild(kRowResidue, NewResidueChild(constraints_));
+  AddChild(kRowInstrumentType, NewInstrumentTypeChild(constraints_));
+  AddChild(kRowPrecursorType, NewPrecursorTypeChild(constraints_));
   layout->addWidget(below_, 1);
 
   connect(list_, &QListWidget::currentRowChanged, this, &ConstraintsPage::ShowRowControls);

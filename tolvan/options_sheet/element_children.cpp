@@ -1,7 +1,5 @@
-// The element editors of the Constraints page (atom counts, elements present) and the
-// other-databases check boxes.
+// The element editors of the Constraints page: atom counts and elements present.
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -183,59 +181,11 @@ bool ElementsPresentChild::Store() {
   return true;
 }
 
-class OtherDbChild : public ConstraintChild {
- public:
-  explicit OtherDbChild(SearchConstraints& constraints);
-  void Load() override;
-  bool Store() override;
-
- private:
-  bool AnyTicked() const;
-  std::vector<QCheckBox*> boxes_;
-};
-
-OtherDbChild::OtherDbChild(SearchConstraints& constraints) : ConstraintChild(constraints) {
-  setObjectName("otherDbChild");
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(0, 0, 0, 0);
-  for (const OtherDbBox& box : OtherDbBoxes()) {
-    auto* check = new QCheckBox(FromView(box.caption));
-    grid->addWidget(check, static_cast<int>(boxes_.size()) / 3, static_cast<int>(boxes_.size()) % 3);
-    connect(check, &QCheckBox::clicked, this, [this] { Report(AnyTicked()); });
-    boxes_.push_back(check);
-  }
-  auto* clear = new QPushButton("&Clear");
-  clear->setAutoDefault(false);
-  grid->addWidget(clear, 3, 2);
-  grid->setRowStretch(4, 1);
-  connect(clear, &QPushButton::clicked, this, [this] {
-    for (QCheckBox* box : boxes_) box->setChecked(false);
-    Report(false);
-  });
-}
-
-void OtherDbChild::Load() {
-  for (size_t i = 0; i < boxes_.size(); ++i) boxes_[i]->setChecked((constraints_.otherDbBits & OtherDbBoxes()[i].bit) != 0);
-}
-
-bool OtherDbChild::Store() {
-  constraints_.otherDbBits = 0;
-  for (size_t i = 0; i < boxes_.size(); ++i) {
-    if (boxes_[i]->isChecked()) constraints_.otherDbBits |= OtherDbBoxes()[i].bit;
-  }
-  return true;
-}
-
-bool OtherDbChild::AnyTicked() const {
-  return std::any_of(boxes_.begin(), boxes_.end(), [](const QCheckBox* box) { return box->isChecked(); });
-}
-
 }  // namespace
 
 ConstraintChild* NewElementCountsChild(SearchConstraints& constraints) { return new ElementCountsChild(constraints); }
 ConstraintChild* NewElementsPresentChild(SearchConstraints& constraints) {
   return new ElementsPresentChild(constraints);
 }
-ConstraintChild* NewOtherDbChild(SearchConstraints& constraints) { return new OtherDbChild(constraints); }
 
 }  // namespace tolvan

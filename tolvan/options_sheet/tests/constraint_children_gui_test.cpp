@@ -291,6 +291,33 @@ TEST_F(ConstraintChildren, ExactChargeReachesTheBlock) {
   EXPECT_EQ(block.chargeMax, -2);
 }
 
+TEST_F(ConstraintChildren, InstrumentAndPrecursorTypes) {
+  Show(kRowInstrumentType, [](SheetRecords& r) {
+    r.constraints.instrumentBits = 0x41;
+    r.constraints.precursorTypeBits = 0x2000;
+  });
+  auto* instrument = Named(page, "instrumentTypeChild");
+  EXPECT_TRUE(Texted<QCheckBox>(instrument, "&Unspecified")->isChecked());
+  EXPECT_TRUE(Texted<QCheckBox>(instrument, "&Other")->isChecked());
+  Click(Texted(instrument, "&Clear"));
+  EXPECT_FALSE(Ticked(kRowInstrumentType));
+  Click(Texted(instrument, "&Q-TOF"));
+  EXPECT_TRUE(Ticked(kRowInstrumentType));
+
+  list->setCurrentRow(kRowPrecursorType);
+  auto* precursor = Named(page, "precursorTypeChild");
+  ASSERT_TRUE(precursor->isVisible());
+  Click(Texted(precursor, "All other"));
+  Click(Texted(precursor, "In addition to MS2, include MSn spectra"));
+  EXPECT_FALSE(Ticked(kRowPrecursorType)) << "this editor leaves its row alone";
+  list->item(kRowPrecursorType)->setCheckState(Qt::Checked);
+  ClickOk();
+  ASSERT_TRUE(Accepted());
+  const EngineConstraintBlock block = Block();
+  EXPECT_EQ(block.instrumentBits, 0x04);
+  EXPECT_EQ(block.precursorTypeBits, 0xF080);
+}
+
 }  // namespace
 
 }  // namespace tolvan

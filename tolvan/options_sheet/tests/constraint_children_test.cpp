@@ -188,4 +188,33 @@ TEST(ElementList, TokensSeparatorsCaseAndRefusals) {
   EXPECT_EQ(record.elements.size(), 10u);
 }
 
+TEST(TypeBitBoxes, InstrumentAndPrecursorTypes) {
+  // Unspecified and Other (any bit from 0x40 up).
+  EXPECT_EQ(BoxesTicked(InstrumentTypeBoxes(), 0x41),
+            (std::vector<bool>{true, false, false, false, false, false, true}));
+  EXPECT_EQ(BitsOf(InstrumentTypeBoxes(), {false, true, false, false, false, false, false}), 0x02);
+  EXPECT_EQ(BitsOf(InstrumentTypeBoxes(), {false, false, false, false, false, false, true}),
+            static_cast<int32_t>(0xFFFFFFC0u));
+  EXPECT_EQ(BitsOf(OtherDbBoxes(), BoxesTicked(OtherDbBoxes(), 0x1FF)), 0x1FF);
+
+  struct Case {
+    int32_t stored;
+    std::vector<bool> ticked;
+    int32_t saved;
+  };
+  const Case cases[] = {
+      {0x2000, {false, false, false, false, false}, 0x2000},  // nothing ticked
+      {0x0, {false, false, false, false, false}, 0x2000},
+      {0x1, {true, false, false, false, false}, 0x200F},
+      {0x10, {false, true, false, false, false}, 0x2030},
+      {0xC0, {false, false, true, true, false}, 0x20C0},
+      {0xF00F, {true, false, false, false, true}, 0xF00F},
+      {0x7000, {false, false, false, false, false}, 0x2000},  // MSn needs all four bits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrecursorBoxesTicked(c.stored), c.ticked) << c.stored;
+    EXPECT_EQ(PrecursorBitsOf(c.ticked), c.saved) << c.stored;
+  }
+}
+
 }  // namespace tolvan
