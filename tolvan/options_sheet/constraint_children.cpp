@@ -26,6 +26,8 @@ constexpr unsigned kPromptRankTo = 525;        // "Enter Rank from %d to %d"
 
 constexpr size_t kMostItems = static_cast<size_t>(kMaxConstraintItems);
 
+int ClampedType(int type) { return std::clamp(type, 0, static_cast<int>(std::size(kPeakTypes)) - 1); }
+
 bool Within(std::optional<int32_t> v, int32_t lo, int32_t hi) { return v && *v >= lo && *v <= hi; }
 
 std::string Prompt(unsigned id, int32_t lo, int32_t hi) { return FormatPrintfArgs(AppString(id), lo, hi).text; }
@@ -63,7 +65,7 @@ std::vector<int> PeakListEditor::OfferedTypes() const {
 
 PeakListEditor::Field PeakListEditor::Check(int type, std::string_view mz, std::string_view from,
                                             std::string_view to) const {
-  const ConstraintPeakType& t = kPeakTypes[static_cast<size_t>(std::clamp(type, 0, 3))];
+  const ConstraintPeakType& t = kPeakTypes[static_cast<size_t>(ClampedType(type))];
   if (!Within(ParseIntegerText(mz), t.mzMin, t.mzMax)) return Field::Mz;
   const std::optional<int32_t> low = ParseIntegerText(from);
   if (!Within(low, FromLow(t), Upper(t))) return Field::From;
@@ -99,6 +101,7 @@ std::string PeakListEditor::Prompt(Field field, int type, std::string_view mz, s
 
 PeakListEditor::Field PeakListEditor::Accept(int type, std::string_view mz, std::string_view from,
                                              std::string_view to) {
+  type = ClampedType(type);
   const Field failed = Check(type, mz, from, to);
   if (failed != Field::None) return failed;
   const PeakConstraint peak{*ParseIntegerText(mz), *ParseIntegerText(from), *ParseIntegerText(to),
