@@ -21,6 +21,12 @@ namespace {
 
 using P = OptionPageId;
 
+// A copy of a field of the packed engine block (a reference to it may be misaligned).
+template <class T>
+T Value(T field) {
+  return field;
+}
+
 class ConstraintChildren : public SheetTest {
  protected:
   // The Constraints page of a library search sheet with `row` selected.
@@ -96,15 +102,15 @@ TEST_F(ConstraintChildren, PeaksEnteredWithTheKeyboardReachTheBlock) {
   ASSERT_TRUE(Accepted());
   EXPECT_TRUE(sink.messages.empty());
   const EngineConstraintBlock block = Block();
-  EXPECT_EQ(block.peakCount, 2);
-  EXPECT_EQ(block.peaksMode, 0);
-  EXPECT_EQ(block.peakMz[0], 77);
-  EXPECT_EQ(block.peakLowIntensity[0], 10);
-  EXPECT_EQ(block.peakHighIntensity[0], 100);
-  EXPECT_EQ(block.peakKinds[0], 'N');
-  EXPECT_EQ(block.peakMz[1], 91);
-  EXPECT_EQ(block.peakKinds[1], 'R');
-  EXPECT_EQ(block.peakHighIntensity[1], 3);
+  EXPECT_EQ(Value(block.peakCount), 2);
+  EXPECT_EQ(Value(block.peaksMode), 0);
+  EXPECT_EQ(Value(block.peakMz[0]), 77);
+  EXPECT_EQ(Value(block.peakLowIntensity[0]), 10);
+  EXPECT_EQ(Value(block.peakHighIntensity[0]), 100);
+  EXPECT_EQ(Value(block.peakKinds[0]), 'N');
+  EXPECT_EQ(Value(block.peakMz[1]), 91);
+  EXPECT_EQ(Value(block.peakKinds[1]), 'R');
+  EXPECT_EQ(Value(block.peakHighIntensity[1]), 3);
 }
 
 TEST_F(ConstraintChildren, RelativeModeRedFirstRowAndRules) {
@@ -185,8 +191,8 @@ TEST_F(ConstraintChildren, ElementsPresentRefusedKeepsTheSheetOpenOnItsRow) {
   ClickOk();
   ASSERT_TRUE(Accepted());
   const EngineConstraintBlock block = Block();
-  EXPECT_EQ(block.elementCount, 4);
-  EXPECT_EQ(block.elementsMode, 1);
+  EXPECT_EQ(Value(block.elementCount), 4);
+  EXPECT_EQ(Value(block.elementsMode), 1);
   EXPECT_EQ(std::string(block.elements[0], 2), "C ");
   EXPECT_EQ(std::string(block.elements[3], 2), "N ");
 }
@@ -229,10 +235,10 @@ TEST_F(ConstraintChildren, ElementCountsAddTakeBackAndRefuse) {
   ClickOk();
   ASSERT_TRUE(Accepted());
   const EngineConstraintBlock block = Block();
-  EXPECT_EQ(block.atomConditionCount, 1);
+  EXPECT_EQ(Value(block.atomConditionCount), 1);
   EXPECT_EQ(std::string(block.atomSymbols[0], 2), "Cl");
-  EXPECT_EQ(block.atomComparisons[0], '>');
-  EXPECT_EQ(block.atomCounts[0], 2);
+  EXPECT_EQ(Value(block.atomComparisons[0]), '>');
+  EXPECT_EQ(Value(block.atomCounts[0]), 2);
 }
 
 TEST_F(ConstraintChildren, OtherDatabasesBitsAndClear) {
@@ -247,7 +253,7 @@ TEST_F(ConstraintChildren, OtherDatabasesBitsAndClear) {
   ClickOk();
   ASSERT_TRUE(Accepted());
   EXPECT_TRUE(sheet->records.constraints.otherDbActive);
-  EXPECT_EQ(Block().otherDbBits, 0x082);
+  EXPECT_EQ(Value(Block().otherDbBits), 0x082);
 }
 
 TEST_F(ConstraintChildren, CountRangesAreCheckedOnlyWhileTicked) {
@@ -287,8 +293,8 @@ TEST_F(ConstraintChildren, ExactChargeReachesTheBlock) {
   ClickOk();
   ASSERT_TRUE(Accepted());
   const EngineConstraintBlock block = Block();
-  EXPECT_EQ(block.chargeMin, -2);
-  EXPECT_EQ(block.chargeMax, -2);
+  EXPECT_EQ(Value(block.chargeMin), -2);
+  EXPECT_EQ(Value(block.chargeMax), -2);
 }
 
 TEST_F(ConstraintChildren, InstrumentAndPrecursorTypes) {
@@ -314,8 +320,8 @@ TEST_F(ConstraintChildren, InstrumentAndPrecursorTypes) {
   ClickOk();
   ASSERT_TRUE(Accepted());
   const EngineConstraintBlock block = Block();
-  EXPECT_EQ(block.instrumentBits, 0x04);
-  EXPECT_EQ(block.precursorTypeBits, 0xF080);
+  EXPECT_EQ(Value(block.instrumentBits), 0x04);
+  EXPECT_EQ(Value(block.precursorTypeBits), 0xF080);
 }
 
 }  // namespace
