@@ -211,6 +211,11 @@ TEST_F(ConstraintChildren, ElementCountsAddTakeBackAndRefuse) {
   EXPECT_EQ(rows->count(), 0);
 
   TypeInto(element, "Cl");
+  TypeInto(Named(child, "countValue"), "");
+  Click(add);  // a row without a count would be lost when stored
+  EXPECT_EQ(LastMessage(), 4056u);
+  EXPECT_EQ(rows->count(), 0);
+  TypeInto(Named(child, "countValue"), "2");
   Click(add);
   TypeInto(element, "C");
   Choose(Named<QComboBox>(child, "countComparison"), 1);  // "<"
