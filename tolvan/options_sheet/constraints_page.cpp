@@ -1,6 +1,6 @@
 // The "Constraints" page: the check list of constraints, "Use Constraints", the molecular
-// weight range and the name fragment edited on the page, and for the formula and MW
-// searches the value searched for.
+// weight range and the name fragment edited on the page, the editors of the other
+// constraints under the list, and for the formula and MW searches the value searched for.
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,8 +12,12 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "tolvan/engine_client/search_type.h"
+#include "tolvan/options_sheet/constraint_child_dialogs.h"
 #include "tolvan/options_sheet/constraint_rows.h"
 #include "tolvan/options_sheet/formula_history.h"
 #include "tolvan/options_sheet/option_page.h"
@@ -34,6 +38,8 @@ class ConstraintsPage : public OptionPage {
   void ShowRowControls();
   void RefreshRows();  // list ticks and enables, count text and "Use Constraints" from the model
   void TickFromText(int row, bool ticked);
+  void AddChild(int row, ConstraintChild* child);
+  bool StoreChildren();
 
   SearchConstraints& constraints_;
   const int32_t searchType_;
@@ -52,6 +58,8 @@ class ConstraintsPage : public OptionPage {
   QLineEdit* mwFrom_ = NewEdit(5);
   QLineEdit* mwTo_ = NewEdit(5);
   QLineEdit* name_ = NewEdit();
+  std::vector<std::pair<int, ConstraintChild*>> children_;  // row and its editor
+  std::array<int, kConstraintRowCount> paneOfRow_{};       // index in below_, 0: none
 };
 
 ConstraintsPage::ConstraintsPage(SearchConstraints& constraints, int32_t searchType, bool& useConstraints,
@@ -93,8 +101,7 @@ ConstraintsPage::ConstraintsPage(SearchConstraints& constraints, int32_t searchT
   list_->setMinimumHeight(list_->sizeHintForRow(0) * kConstraintRowCount + 2 * list_->frameWidth() + 4);
   layout->addWidget(list_, 1);
 
-  // Below the list: the fields of the selected row. The other constraints are edited in
-  // dialogs of their own, which this page does not carry.
+  // Below the list: the fields or the editor of the selected row.
   auto* none = new QWidget;
   auto* mwPane = new QWidget;
   auto* mwRow = new QHBoxLayout(mwPane);
@@ -110,10 +117,18 @@ ConstraintsPage::ConstraintsPage(SearchConstraints& constraints, int32_t searchT
   nameRow->addWidget(new QLabel("Name Fragment"));
   nameRow->addWidget(name_, 1);
   below_->addWidget(none);
-  below_->addWidget(mwPane);
-  below_->addWidget(namePane);
-  below_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  layout->addWidget(below_);
+  paneOfRow_[kRowMw] = below_->addWidget(mwPane);
+  paneOfRow_[kRowName] = below_->addWidget(namePane);
+  AddChild(kRowElementsValue, NewElementCountsChild(constraints_));
+  AddChild(kRowElementsPresent, NewElementsPresentChild(constraints_));
+  AddChild(kRowPeaks, NewPeaksChild(constraints_));
+  AddChild(kRowOtherDb, NewOtherDbChild(constraints_));
+  AddChild(kRowProton, NewProtonChild(constraints_));
+  AddChild(kRowCharge, NewChargeChild(constraints_));
+  AddChild(kRowResidue, NewResidueChild(constraints_));
+  AddChild(kRowInstrumentType, NewInstrumentTypeChild(constraints_));
+  AddChild(kRowPrecursorType, NewPrecursorTypeChild(constraints_));
+  layout->addWidget(below_, 1);
 
   connect(list_, &QListWidget::currentRowChanged, this, &ConstraintsPage::ShowRowControls);
   connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -128,6 +143,22 @@ ConstraintsPage::ConstraintsPage(SearchConstraints& constraints, int32_t searchT
   connect(mwFrom_, &QLineEdit::textEdited, this, mwTyped);
   connect(mwTo_, &QLineEdit::textEdited, this, mwTyped);
   connect(name_, &QLineEdit::textEdited, this, [this] { TickFromText(kRowName, !name_->text().isEmpty()); });
+}
+
+void ConstraintsPage::AddChild(int row, ConstraintChild* child) {
+  paneOfRow_[static_cast<size_t>(row)] = below_->addWidget(child);
+  child->reportNonEmpty = [this, row](bool nonEmpty) { TickFromText(row, nonEmpty); };
+  children_.emplace_back(row, child);
+}
+
+bool ConstraintsPage::StoreChildren() {
+  for (auto [row, child] : children_) {
+    if (!child->Store()) {
+      list_->setCurrentRow(row);
+      return false;
+    }
+  }
+  return true;
 }
 
 void ConstraintsPage::TickFromText(int row, bool ticked) {
@@ -150,7 +181,7 @@ void ConstraintsPage::RefreshRows() {
 
 void ConstraintsPage::ShowRowControls() {
   const int row = list_->currentRow();
-  below_->setCurrentIndex(row == kRowMw ? 1 : row == kRowName ? 2 : 0);
+  below_->setCurrentIndex(row >= 0 && row < kConstraintRowCount ? paneOfRow_[static_cast<size_t>(row)] : 0);
 }
 
 void ConstraintsPage::Load() {
@@ -158,6 +189,7 @@ void ConstraintsPage::Load() {
     const int first = rows_.Init(searchType_, constraints_);
     RefreshRows();
     list_->setCurrentRow(first);
+    for (auto [row, child] : children_) child->Load();
     initialised_ = true;
   }
   useConstraintsCheck_->setChecked(useConstraints_);
@@ -189,10 +221,12 @@ bool ConstraintsPage::Store() {
   } else if (searchType_ == kSearchNominalMw && !StoreInteger(value_, 1, 2000, mw)) {
     return false;
   }
+  // The editors check what they hold only while their constraint is ticked.
+  rows_.StoreFlags(constraints_);
+  if (!StoreChildren()) return false;
   useConstraints_ = useConstraintsCheck_->isChecked();
   constraints_.nameFragment = StoredNameFragment(TextOf(name_));
   StoreMwRange(static_cast<uint32_t>(low), static_cast<uint32_t>(high), constraints_);
-  rows_.StoreFlags(constraints_);
   if (searchType_ == kSearchFormula) formula_ = formula;
   if (searchType_ == kSearchNominalMw) mw_ = mw;
   return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/chem/cas_number.h"
 #include "common/chem/formula_normaliser.h"
 
 namespace tolvan {
@@ -13,6 +14,9 @@ namespace tolvan {
 namespace {
 
 constexpr unsigned kInvalidFormula = 4015;
+constexpr unsigned kInvalidCas = 4014;
+constexpr unsigned kEnterANumber = 4056;
+constexpr size_t kRecentEntries = 10;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -92,6 +96,39 @@ FieldCheck ValidateFormulaField(std::string& text) {
   if (result < 0) return Refusal{kInvalidFormula, {text}};
   text = buffer.data();
   return std::nullopt;
+}
+
+FieldCheck ValidateIntegerField(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  const size_t digits = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == digits || at != text.size() || !ParseIntegerText(text)) return Refusal{kEnterANumber, {}};
+  return std::nullopt;
+}
+
+CasField ReadCasField(std::string_view text) {
+  CasField field;
+  if (text.size() >= 2 && (text[0] == 'F' || text[0] == 'f') && text[1] == '=') return field;
+  const int32_t cas = chem::TextToCas(text);
+  if (cas < 0) {
+    field.refusal = Refusal{kInvalidCas, {}};
+    return field;
+  }
+  field.hasNumber = true;
+  field.number = cas;
+  field.askToContinue = !chem::IsCasCorrect(cas);
+  return field;
+}
+
+std::vector<std::string> UpdateRecentEntries(const std::vector<std::string>& listed, int selected,
+                                             const std::string& typed) {
+  std::vector<std::string> entries{typed};
+  for (size_t i = 0; i < listed.size() && entries.size() < kRecentEntries; ++i) {
+    if (static_cast<int>(i) != selected) entries.push_back(listed[i]);
+  }
+  return entries;
 }
 
 }  // namespace tolvan

@@ -44,6 +44,28 @@ FieldCheck ReadNumberField(std::string_view text, double lo, double hi, double& 
 // text, or error 4015 refuses it with the text as typed.
 FieldCheck ValidateFormulaField(std::string& text);
 
+// A whole-number field: leading blanks and a sign are allowed, nothing after the digits, and
+// the value must fit in 32 bits; otherwise "Please enter a number." (4056). The text stays.
+FieldCheck ValidateIntegerField(std::string_view text);
+
+// A CAS number field. A text starting with "F=" (a file of numbers) passes and sets no
+// number. Otherwise the text must read as a CAS number (hyphens ignored, empty gives 0), or
+// error 4014 refuses it; a number whose check digit is wrong is kept only when the user
+// answers yes to "Invalid CAS registry number.\nWould you like to continue?" (972).
+struct CasField {
+  FieldCheck refusal;
+  bool hasNumber = false;
+  int32_t number = 0;
+  bool askToContinue = false;  // the check digit is wrong
+};
+inline constexpr unsigned kAskInvalidCas = 972;
+CasField ReadCasField(std::string_view text);
+
+// A recent-entries list after `typed` was used: the new text first, then the listed
+// entries in their order without the one selected (-1: none), at most ten in all.
+std::vector<std::string> UpdateRecentEntries(const std::vector<std::string>& listed, int selected,
+                                             const std::string& typed);
+
 // Blanks and tabs off both ends.
 std::string Trimmed(std::string_view text);
 

@@ -134,7 +134,8 @@ ConstraintsSummary SummarizeConstraints(const SearchConstraints& c, int32_t sear
                          std::to_string(p.highIntensity)});
     }
   }
-  s.peakMode = c.peaksMode != 0 ? "Absolute" : "Relative";
+  // The record's mode is the engine's: 0 absolute, 1 relative to the first peak.
+  s.peakMode = c.peaksMode == 0 ? "Absolute" : "Relative";
   s.showElements = searchType != kSearchFormula;
   s.elementsMode = std::string(c.elementsMode == 1 ? "Some of" : "All of") + " \rthese";
   if (c.elementCountsActive) {

@@ -618,7 +618,8 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
     if (starts.size() != segments + 1 || starts.front() != 0 || starts.back() != f->key.size())
       return fail("fragment segments do not match");
     for (size_t g = 0; g < segments; ++g) {
-      if (starts[g + 1] < starts[g]) return fail("fragment segments fall");
+      // A segment must end within the fragments before its entries are read.
+      if (starts[g + 1] < starts[g] || starts[g + 1] > f->key.size()) return fail("fragment segments fall");
       const size_t inBlock = std::min(kBlockSpectra, n - g / kPolarityClasses * kBlockSpectra);
       for (uint64_t k = starts[g]; k < starts[g + 1]; ++k)
         if (f->spectrum[k] >= inBlock || (k > starts[g] && !(f->key[k - 1] <= f->key[k])))

@@ -98,7 +98,7 @@ TEST(SearchSummary, ConstraintsPageTexts) {
   c.otherDbActive = true;
   c.peaksActive = true;
   c.peaks = {{77, 10, 100, u'N'}, {15, 1, 50, u'L'}};
-  c.peaksMode = 1;
+  c.peaksMode = 0;
   c.elementCountsActive = true;
   c.elementCounts = {{"CL", u'>', 2}};
   c.elementsPresentActive = true;

@@ -1,0 +1,141 @@
+// A constrained search end to end: the elements and a peak condition set in the sheet's
+// editors narrow the sequential listing of a library of public EI spectra, on the real
+// engine, to the spectra of the MSP file that satisfy both.
+
+#include <QListWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+#include "platform/testing/test_support.h"
+#include "sheet_test_support.h"
+#include "tolvan/engine_client/other_search_runners.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/options_sheet/constraint_rows.h"
+#include "tolvan/options_sheet/edit_search_options.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan {
+
+using namespace sheet_testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+using tolvan32::StoredSpectrum;
+
+constexpr size_t kSpectra = 300;
+constexpr int32_t kRankMz = 43;  // the acetyl ion, tall in many oxygen compounds
+constexpr int32_t kLowestRank = 3;
+
+// The element symbols of a formula ("C6H12O" gives C, H, O).
+std::set<std::string> ElementsOf(const std::string& formula) {
+  std::set<std::string> symbols;
+  for (size_t i = 0; i < formula.size(); ++i) {
+    if (!std::isupper(static_cast<unsigned char>(formula[i]))) continue;
+    std::string symbol(1, formula[i]);
+    if (i + 1 < formula.size() && std::islower(static_cast<unsigned char>(formula[i + 1]))) symbol += formula[i + 1];
+    symbols.insert(symbol);
+  }
+  return symbols;
+}
+
+// The rank of the tallest peak at a nominal m/z among all peaks, 1 for the base peak; 0
+// when there is no peak there.
+int RankAt(const StoredSpectrum& s, int32_t mz) {
+  int32_t at = 0;
+  for (const auto& p : s.peaks) {
+    if (p.mz == mz) at = std::max(at, p.abundance);
+  }
+  if (at <= 0) return 0;
+  return 1 + static_cast<int>(std::count_if(s.peaks.begin(), s.peaks.end(), [&](const auto& p) { return p.abundance > at; }));
+}
+
+TEST(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
+  GuiTestApp();
+  const auto msp = testing_support::MassbankFile("ei.msp");
+  if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  testing_support::TempDir dir;
+  const fs::path work = dir / "work", libs = dir / "libs";
+  fs::create_directories(work);
+  const std::vector<StoredSpectrum> sample = tolvan32::testing::ReadMspSample(*msp, kSpectra);
+  ASSERT_EQ(sample.size(), kSpectra);
+  {
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
+        << error;
+    for (StoredSpectrum s : sample) ASSERT_EQ(writer->Add(s), 0);
+    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  }
+  RecordingMessageSink sink;
+  ScopedMessageSink scoped(sink);
+  SearchContext context;
+  InitSearchContext(context);
+  ASSERT_TRUE(context.engineReady);
+  platform::Profile profile(work / "tolvan.ini");
+  profile.WriteString("MAIN", "Library Directory", libs.string());
+  std::vector<std::string> failed;
+  ASSERT_TRUE(OpenSearchContext(context, work, LibraryList(), profile, "", failed, ChooseNoFolder).ok);
+  context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchSequential);
+  context.settings.otherSearch.sequentialHitListSize = 1000;
+
+  const bool accepted = EditSearchOptions(context, kSearchSequential, nullptr, [](CSpectSrchPropertySheet& sheet) {
+    sheet.show();
+    sheet.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTabBar* bar = sheet.Tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->tabRect(sheet.Tabs()->indexOf(sheet.PageOf(OptionPageId::Constraints))).center());
+    QWidget* page = sheet.PageOf(OptionPageId::Constraints);
+    auto* rows = Named<QListWidget>(page, "constraintList");
+    rows->setCurrentRow(kRowElementsPresent);
+    TypeInto(Named(page, "elementsPresent"), "C,H,O");
+    Click(Texted(page, "Each hit contains all of these elements and no others"));
+    rows->setCurrentRow(kRowPeaks);
+    QWidget* peaks = Named(page, "peaksChild");
+    Choose(Named<QComboBox>(peaks, "peakType"), 2);  // Rank
+    TypeInto(Named(peaks, "peakMz"), QString::number(kRankMz));
+    TypeInto(Named(peaks, "peakFrom"), "1");
+    TypeInto(Named(peaks, "peakTo"), QString::number(kLowestRank));
+    Click(Texted(peaks, "&Accept"));
+    Click(sheet.Buttons()->button(QDialogButtonBox::Ok));
+    return sheet.result();
+  });
+  ASSERT_TRUE(accepted);
+  EXPECT_TRUE(sink.messages.empty());
+  const SearchConstraints& c = context.settings.constraints;
+  EXPECT_TRUE(c.useInSequentialSearch);
+  EXPECT_TRUE(c.elementsPresentActive && c.peaksActive);
+
+  std::vector<int32_t> expected;
+  size_t chOnly = 0;
+  for (size_t i = 0; i < sample.size(); ++i) {
+    const bool elements = ElementsOf(sample[i].formula) == std::set<std::string>{"C", "H", "O"};
+    chOnly += elements ? 1 : 0;
+    const int rank = RankAt(sample[i], kRankMz);
+    if (elements && rank >= 1 && rank <= kLowestRank) expected.push_back(static_cast<int32_t>(i + 1));
+  }
+  ASSERT_GT(expected.size(), 2u) << "the sample must hold spectra that pass";
+  ASSERT_LT(expected.size(), chOnly) << "the peak condition must narrow the elements' hits";
+
+  auto result = RunSequentialSearch(context);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->title, "Constrained Sequential Search");
+  std::vector<int32_t> ids;
+  for (const SpectrumLocator& hit : result->hits) ids.push_back(hit.id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, expected);
+  CloseSearchContext(context);
+}
+
+}  // namespace
+
+}  // namespace tolvan
