@@ -38,6 +38,8 @@ SelectedMzPane::SelectedMzPane(const PeakSelectionModel& model, std::function<in
   loss_->setObjectName("lossList");
   loss_->setStatusTip("Neutral loss = (parent's m/z) - (fragment's m/z)");
   loss_->setMaximumHeight(loss_->fontMetrics().height() + 8);
+  // Focus goes to the spectrum pane at start, not to these lists.
+  for (QListWidget* list : {parents_, fragments_, loss_}) list->setFocusPolicy(Qt::ClickFocus);
   grid->addWidget(new QLabel("Parent", this), 0, 0);
   grid->addWidget(new QLabel("Fragmt", this), 0, 1);
   grid->addWidget(parents_, 1, 0, 3, 1);
