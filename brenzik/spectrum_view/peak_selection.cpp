@@ -7,14 +7,12 @@
 namespace brenzik {
 namespace {
 
-constexpr double kSameMz = 0.00005;
-
 constexpr std::array<canvas::Color, kSelectionSlots + 1> kSlotColours = {
     canvas::kBlack,          canvas::Rgb(0, 0, 255),   canvas::Rgb(128, 0, 0),   canvas::Rgb(0, 0, 128),
     canvas::Rgb(0, 255, 255), canvas::Rgb(255, 0, 255), canvas::Rgb(0, 128, 0),   canvas::Rgb(0, 255, 0),
     canvas::Rgb(128, 0, 128), canvas::Rgb(255, 255, 0), canvas::Rgb(128, 0, 128)};
 
-bool Same(double a, double b) { return std::abs(a - b) < kSameMz; }
+bool Same(double a, double b) { return std::abs(a - b) < kSameMzTolerance; }
 
 }  // namespace
 
@@ -166,6 +164,59 @@ void PeakSelectionModel::ClickPeak(double mz) {
   for (int i = 0; i < drops; ++i) {
     SelectPeak(mz, kDropFragment, false);
     SelectPeak(pending_, kDropParent, false);
+  }
+}
+
+void PeakSelectionModel::AutoSelectGreatestPeaks(const std::vector<DocPeak>& peaks, int count, double mzUnit) {
+  const double parent = pendingParent();
+  if (!(mzUnit + 1 < parent && parent <= 4000) || count <= 0) return;
+  const auto below = std::lower_bound(peaks.begin(), peaks.end(), parent - kSameMzTolerance,
+                                      [](const DocPeak& p, double mz) { return p.mz < mz; });
+  if (below == peaks.begin()) return;
+  const size_t start = static_cast<size_t>(below - peaks.begin()) - 1;
+  // Each pick follows the previous one in the order of abundance, then m/z, both descending.
+  double lastAbundance = 100000000, lastMz = 4002;
+  std::vector<double> picks;
+  for (int n = 0; n < count; ++n) {
+    int best = -1;
+    for (size_t i = start; i > 0 && peaks[i].mz > mzUnit; --i) {
+      const DocPeak& p = peaks[i];
+      const bool after = p.abundance < lastAbundance || (p.abundance == lastAbundance && p.mz < lastMz);
+      if (!(p.abundance > 0) || !after || IsLinked(parent, p.mz)) continue;
+      const DocPeak* b = best < 0 ? nullptr : &peaks[static_cast<size_t>(best)];
+      if (!b || p.abundance > b->abundance || (p.abundance == b->abundance && p.mz > b->mz)) best = static_cast<int>(i);
+    }
+    if (best < 0) break;
+    picks.push_back(peaks[static_cast<size_t>(best)].mz);
+    lastAbundance = peaks[static_cast<size_t>(best)].abundance;
+    lastMz = peaks[static_cast<size_t>(best)].mz;
+  }
+  int failures = 0;
+  for (size_t k = 0; k < picks.size(); ++k) {
+    const double pick = picks[k];
+    if (SlotOf(pick) < 0 && FreeSlots() == 0) {
+      ++failures;
+      continue;
+    }
+    if (SelectPeak(pick, kAddFragment, true) == 0) break;
+    if (SelectPeak(parent, kAddParent, true) == 0) {
+      SelectPeak(pick, kDropFragment, false);
+      failures += static_cast<int>(picks.size() - k);
+      break;
+    }
+    if (LinkPeaks(parent, pick) == kUnlinked) {  // it was linked after all: undo and stop
+      for (int i = 0; i < 2; ++i) {
+        SelectPeak(pick, kDropFragment, false);
+        SelectPeak(parent, kDropParent, false);
+      }
+      if (warn) warn("Err in CBrenzikView::AutoSelectSomeFragments");
+      break;
+    }
+  }
+  if (failures > 0 && warn) {
+    char text[128];
+    std::snprintf(text, sizeof text, kUnselectablePicksText, failures, count, count == 1 ? "" : "s");
+    warn(text);
   }
 }
 

@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "brenzik/document/doc_spectrum.h"
 #include "common/canvas/canvas.h"
 
 namespace brenzik {
 
 inline constexpr int kSelectionSlots = 10;
+// Two m/z values closer than this are the same peak.
+inline constexpr double kSameMzTolerance = 0.00005;
 inline constexpr char kTooManyPeaksText[] = "Cannot select more than %d peaks";
+inline constexpr char kUnselectablePicksText[] = "%d out of requested next %d greatest peak%s cannot be selected";
 
 struct SelectedPeakSlot {
   canvas::Color colour = canvas::kBlack;
@@ -57,6 +61,12 @@ class PeakSelectionModel {
   void ClickPeak(double mz);
   double pendingParent() const { return clickMode_ == 2 ? pending_ : 0; }
   int clickMode() const { return clickMode_; }
+
+  // Links the `count` greatest peaks below the pending parent to it, in the order of
+  // abundance (ties: higher m/z first), passing over peaks already linked to it and the
+  // spectrum's first peak. `mzUnit` is the smallest m/z step; parents not above it + 1 or
+  // above 4000 pick nothing. Picks that find no free slot are reported.
+  void AutoSelectGreatestPeaks(const std::vector<DocPeak>& peaks, int count, double mzUnit);
 
   // Releases every link and slot; a pending parent stays.
   void ClearAll();

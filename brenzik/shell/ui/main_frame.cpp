@@ -92,6 +92,7 @@ void MainFrame::BuildPanes() {
   spectrum_ = new SpectrumPane(doc_);
   selectedMz_ = new SelectedMzPane(spectrum_->selection(), [this] { return doc_.GetNumOfDec(); });
   connect(spectrum_, &SpectrumPane::selectionChanged, selectedMz_, &SelectedMzPane::OnSelectionChanged);
+  connect(selectedMz_, &SelectedMzPane::selectGreatestRequested, spectrum_, &SpectrumPane::SelectGreatestPeaks);
   QWidget* contents[] = {spectrum_, selectedMz_,
                          new EmptyPane("Formulas for a mass or a loss are computed here"), new StructurePane(doc_)};
   for (size_t i = 0; i < panes_.size(); ++i) {

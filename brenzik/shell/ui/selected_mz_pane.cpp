@@ -1,8 +1,11 @@
 #include "brenzik/shell/ui/selected_mz_pane.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +15,10 @@
 namespace brenzik {
 namespace {
 
-constexpr double kSameMz = 0.00005;
-
 // The position of the value within 0.00005 of `mz`, or the nearest position to `fallback`.
 int PositionOf(const std::vector<double>& values, double mz, int fallback) {
   for (size_t i = 0; i < values.size(); ++i)
-    if (std::abs(values[i] - mz) < kSameMz) return static_cast<int>(i);
+    if (std::abs(values[i] - mz) < kSameMzTolerance) return static_cast<int>(i);
   if (values.empty()) return -1;
   return std::clamp(fallback, 0, static_cast<int>(values.size()) - 1);
 }
@@ -38,15 +39,32 @@ SelectedMzPane::SelectedMzPane(const PeakSelectionModel& model, std::function<in
   loss_->setObjectName("lossList");
   loss_->setStatusTip("Neutral loss = (parent's m/z) - (fragment's m/z)");
   loss_->setMaximumHeight(loss_->fontMetrics().height() + 8);
-  // Focus goes to the spectrum pane at start, not to these lists.
-  for (QListWidget* list : {parents_, fragments_, loss_}) list->setFocusPolicy(Qt::ClickFocus);
   grid->addWidget(new QLabel("Parent", this), 0, 0);
   grid->addWidget(new QLabel("Fragmt", this), 0, 1);
   grid->addWidget(parents_, 1, 0, 3, 1);
   grid->addWidget(fragments_, 1, 1, 3, 1);
   grid->addWidget(new QLabel("Neutral Loss", this), 0, 2);
   grid->addWidget(loss_, 1, 2);
+  count_ = new QSpinBox(this);
+  count_->setObjectName("fragmentCount");
+  count_->setRange(0, 9);
+  count_->setValue(3);
+  count_->setStatusTip("User-defined number of differences to select");
+  auto* label = new QLabel("Fragments", this);
+  connect(count_, &QSpinBox::valueChanged, label, [label](int n) { label->setText(n == 1 ? "Fragment" : "Fragments"); });
+  auto* select = new QPushButton("Select", this);
+  select->setObjectName("selectButton");
+  select->setStatusTip("Click to select differences to the greatest fragment peak(s)");
+  connect(select, &QPushButton::clicked, this, [this] { emit selectGreatestRequested(count_->value()); });
+  auto* row = new QHBoxLayout;
+  row->addWidget(count_);
+  row->addWidget(label);
+  grid->addLayout(row, 2, 2);
+  grid->addWidget(select, 3, 2, Qt::AlignTop);
   grid->setRowStretch(3, 1);
+  // Focus goes to the spectrum pane at start, not to these controls.
+  for (QWidget* w : std::initializer_list<QWidget*>{parents_, fragments_, loss_, count_, select})
+    w->setFocusPolicy(Qt::ClickFocus);
   connect(parents_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (filling_ || row < 0 || row >= static_cast<int>(parentValues_.size())) return;
     parent_ = parentValues_[static_cast<size_t>(row)];
@@ -69,29 +87,26 @@ void SelectedMzPane::OnSelectionChanged(double parentMz, double fragmentMz, bool
   ShowParents(parent_);
 }
 
-void SelectedMzPane::ShowParents(double select) {
-  const int previous = parents_->currentRow();
-  parentValues_ = model_.Parents();
+double SelectedMzPane::Fill(QListWidget* list, const std::vector<double>& values, double select) {
+  const int previous = list->currentRow();
   filling_ = true;
-  parents_->clear();
-  for (const double mz : parentValues_) parents_->addItem(MzText(mz));
-  const int row = PositionOf(parentValues_, select, previous);
-  parents_->setCurrentRow(row);
+  list->clear();
+  for (const double mz : values) list->addItem(MzText(mz));
+  const int row = PositionOf(values, select, previous);
+  list->setCurrentRow(row);
   filling_ = false;
-  parent_ = row >= 0 ? parentValues_[static_cast<size_t>(row)] : 0;
+  return row >= 0 ? values[static_cast<size_t>(row)] : 0;
+}
+
+void SelectedMzPane::ShowParents(double select) {
+  parentValues_ = model_.Parents();
+  parent_ = Fill(parents_, parentValues_, select);
   ShowFragments(fragment_);
 }
 
 void SelectedMzPane::ShowFragments(double select) {
-  const int previous = fragments_->currentRow();
   fragmentValues_ = parent_ > 0 ? model_.FragmentsOf(parent_) : std::vector<double>{};
-  filling_ = true;
-  fragments_->clear();
-  for (const double mz : fragmentValues_) fragments_->addItem(MzText(mz));
-  const int row = PositionOf(fragmentValues_, select, previous);
-  fragments_->setCurrentRow(row);
-  filling_ = false;
-  fragment_ = row >= 0 ? fragmentValues_[static_cast<size_t>(row)] : 0;
+  fragment_ = Fill(fragments_, fragmentValues_, select);
   ShowLoss();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QListWidget;
+class QSpinBox;
 
 namespace brenzik {
 
@@ -27,8 +28,14 @@ class SelectedMzPane : public QWidget {
   double currentFragment() const { return fragment_; }
   double currentLoss() const { return parent_ > fragment_ && fragment_ > 0 ? parent_ - fragment_ : 0; }
 
+ signals:
+  // "Select": link this many of the greatest peaks below the pending parent.
+  void selectGreatestRequested(int count);
+
  private:
   QString MzText(double mz) const;
+  // Lists the values and selects `select`, else the row selected before; the selected value or 0.
+  double Fill(QListWidget* list, const std::vector<double>& values, double select);
   void ShowParents(double select);
   void ShowFragments(double select);
   void ShowLoss();
@@ -38,6 +45,7 @@ class SelectedMzPane : public QWidget {
   QListWidget* parents_;
   QListWidget* fragments_;
   QListWidget* loss_;
+  QSpinBox* count_;
   std::vector<double> parentValues_, fragmentValues_;
   double parent_ = 0, fragment_ = 0;
   bool filling_ = false;

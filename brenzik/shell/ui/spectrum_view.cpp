@@ -85,6 +85,11 @@ void SpectrumPane::ClearAllSelections() {
   update();
 }
 
+void SpectrumPane::SelectGreatestPeaks(int count) {
+  selection_.AutoSelectGreatestPeaks(doc_.Slot(0).secondPeaks.peaks, count, std::pow(0.1, doc_.GetNumOfDec()));
+  update();
+}
+
 void SpectrumPane::SetLogScale(bool on) {
   state_.logScale = on;
   update();

@@ -31,6 +31,8 @@ class SpectrumPane : public QWidget, public DocView {
   QString Caption() const;
   void Unzoom();
   void ClearAllSelections();
+  // The "Select" button of the "Selected m/z" pane.
+  void SelectGreatestPeaks(int count);
   void SetLogScale(bool on);
   // Mouse position shown on the cursor, on top of the pane, or not at all.
   void SetMousePosition(bool shown, bool onTop);

@@ -2,6 +2,7 @@
 // lists the "Selected m/z" pane shows, and the refusal of an eleventh peak.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "brenzik/spectrum_view/peak_selection.h"
@@ -77,6 +78,56 @@ TEST(PeakSelection, ClicksPairAParentWithFragmentsBelowIt) {
   m.ClickPeak(230);
   EXPECT_DOUBLE_EQ(m.pendingParent(), 0);
   EXPECT_EQ(m.FreeSlots(), kSelectionSlots);
+}
+
+std::vector<DocPeak> Spectrum(std::initializer_list<PeakPoint> points) {
+  std::vector<DocPeak> out;
+  for (const PeakPoint& p : points) out.push_back({"", p.mz, p.abundance, 0});
+  return out;
+}
+
+TEST(PeakSelection, AutoSelectionLinksTheGreatestPeaksBelowTheParent) {
+  const auto peaks = Spectrum({{39, 900}, {51, 200}, {77, 999}, {78, 300}, {91, 300}, {105, 500}, {120, 400}});
+  struct Case {
+    const char* what;
+    double parent;
+    int count;
+    std::vector<double> fragments;
+  } cases[] = {
+      {"greatest first, equal ones higher m/z first", 120, 3, {77, 91, 105}},
+      {"the spectrum's first peak is never picked", 52, 3, {51}},
+      {"fewer candidates than asked", 78, 3, {51, 77}},
+      {"no peak below", 39, 3, {}},
+      {"a parent above 4000", 4001, 3, {}},
+  };
+  for (const Case& c : cases) {
+    PeakSelectionModel m;
+    Recorder r(m);
+    m.ClickPeak(c.parent);
+    m.AutoSelectGreatestPeaks(peaks, c.count, 1);
+    std::vector<double> wanted = c.fragments;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(m.FragmentsOf(c.parent), wanted) << c.what;
+    EXPECT_TRUE(r.warnings.empty()) << c.what;
+  }
+  // A second request goes on with the next greatest peaks.
+  PeakSelectionModel m;
+  m.ClickPeak(120);
+  m.AutoSelectGreatestPeaks(peaks, 1, 1);
+  m.AutoSelectGreatestPeaks(peaks, 1, 1);
+  EXPECT_EQ(m.FragmentsOf(120), (std::vector<double>{77, 105}));
+}
+
+TEST(PeakSelection, AutoSelectionReportsPicksWithoutASlot) {
+  std::vector<DocPeak> peaks = Spectrum({{10, 1}});
+  for (int i = 1; i <= 12; ++i) peaks.push_back({"", 10.0 + i, 100.0 + i, 0});
+  PeakSelectionModel m;
+  Recorder r(m);
+  m.ClickPeak(40);
+  m.AutoSelectGreatestPeaks(peaks, 9, 1);
+  EXPECT_EQ(m.FragmentsOf(40).size(), 9u);  // ten slots: the parent and nine fragments
+  m.AutoSelectGreatestPeaks(peaks, 2, 1);
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"2 out of requested next 2 greatest peaks cannot be selected"}));
 }
 
 TEST(PeakSelection, LinkPeaksReportsFullTables) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include "brenzik/shell/tests/doc_test_support.h"
@@ -75,6 +77,12 @@ TEST(SpectrumPane, ClicksPairPeaksAndTheSelectedMzPaneListsThem) {
   w.spectrum->ClearAllSelections();
   EXPECT_TRUE(w.Items("parentList").isEmpty());
   EXPECT_TRUE(w.Items("lossList").isEmpty());
+
+  // "Select" links the two greatest peaks below the parent that is still pending.
+  w.selected->findChild<QSpinBox*>("fragmentCount")->setValue(2);
+  QTest::mouseClick(w.selected->findChild<QPushButton*>("selectButton"), Qt::LeftButton);
+  EXPECT_EQ(w.Items("parentList"), QStringList{"247.0000"});
+  EXPECT_EQ(w.Items("fragmentList").size(), 2);
 }
 
 TEST(SpectrumPane, DragZoomsKeysWidenAndDoubleClickUnzooms) {
