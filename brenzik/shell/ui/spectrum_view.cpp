@@ -311,9 +311,9 @@ bool SpectrumPane::PrintToPdf(const QString& file) {
   // The pane's point size at the printer's resolution.
   const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 8;
   canvas::QtCanvas c(painter, true);
-  canvas::FontSpec spec = PaneCanvasFont(font);
-  spec.pixelHeight = std::max(1, static_cast<int>(std::lround(points * kPrintResolution / 72)));
-  c.SetFont(spec);
+  canvas::FontSpec pageFont = PaneCanvasFont(font);
+  pageFont.pixelHeight = std::max(1, static_cast<int>(std::lround(points * kPrintResolution / 72)));
+  c.SetFont(pageFont);
   const QRect page = QRect(0, 0, writer.width(), writer.height()).adjusted(kPageMargin, kPageMargin, -kPageMargin,
                                                                              -kPageMargin);
   PlotPane& pane = state_.panes[kPrinterPane];
@@ -321,7 +321,7 @@ bool SpectrumPane::PrintToPdf(const QString& file) {
   pane.marginColor = pane.plotColor = canvas::kWhite;
   const QString caption = Caption();
   if (!caption.isEmpty()) {
-    painter.setFont(canvas::QtCanvas::ToQFont(spec));
+    painter.setFont(canvas::QtCanvas::ToQFont(pageFont));
     const QFontMetrics metrics(painter.font());
     const int h = metrics.height();
     const int band = (metrics.horizontalAdvance(caption) / std::max(page.width(), 1) + 2) * h;
