@@ -56,10 +56,10 @@ SelectedMzPane::SelectedMzPane(const PeakSelectionModel& model, std::function<in
   select->setObjectName("selectButton");
   select->setStatusTip("Click to select differences to the greatest fragment peak(s)");
   connect(select, &QPushButton::clicked, this, [this] { emit selectGreatestRequested(count_->value()); });
-  auto* row = new QHBoxLayout;
-  row->addWidget(count_);
-  row->addWidget(label);
-  grid->addLayout(row, 2, 2);
+  auto* countRow = new QHBoxLayout;
+  countRow->addWidget(count_);
+  countRow->addWidget(label);
+  grid->addLayout(countRow, 2, 2);
   grid->addWidget(select, 3, 2, Qt::AlignTop);
   grid->setRowStretch(3, 1);
   // Focus goes to the spectrum pane at start, not to these controls.
