@@ -47,7 +47,7 @@ const bench::MspSpectrum& Largest() {
 const DocSpectrum& RealSpectrum() {
   static const DocSpectrum s = [] {
     std::vector<DocPeak> peaks;
-    for (size_t i = 0; i < Largest().mz.size(); ++i) peaks.push_back({"", Largest().mz[i], Largest().abundance[i], 0});
+    for (size_t i = 0; i < Largest().mz.size(); ++i) peaks.push_back({"", static_cast<double>(Largest().mz[i]), static_cast<double>(Largest().abundance[i]), 0});
     return FromPeaks(std::move(peaks));
   }();
   return s;
@@ -60,7 +60,7 @@ const DocSpectrum& DenseSpectrum() {
     for (size_t i = 0; peaks.size() < kDensePeaks; ++i) {
       const size_t k = i % src.mz.size();
       const double mz = 40 + (static_cast<double>(i) * 1000.0 / kDensePeaks) + 0.0137 * static_cast<double>(k % 7);
-      peaks.push_back({"", mz, src.abundance[k], 0});
+      peaks.push_back({"", mz, static_cast<double>(src.abundance[k]), 0});
     }
     return FromPeaks(std::move(peaks));
   }();
