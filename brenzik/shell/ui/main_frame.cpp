@@ -17,7 +17,9 @@
 #include "brenzik/shell/ui/mz_bar.h"
 #include "brenzik/shell/ui/panes.h"
 #include "brenzik/shell/ui/quality_dialog.h"
+#include "brenzik/shell/ui/selected_mz_pane.h"
 #include "brenzik/shell/ui/splash.h"
+#include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/widgets/font_dialog.h"
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/lockable_splitter.h"
@@ -88,7 +90,10 @@ void MainFrame::BuildPanes() {
   inner_ = new LockableSplitter(Qt::Horizontal, outer_);
   inner_->setObjectName("innerSplitter");
   spectrum_ = new SpectrumPane(doc_);
-  QWidget* contents[] = {spectrum_, new EmptyPane("No m/z selected"),
+  selectedMz_ = new SelectedMzPane(spectrum_->selection(), [this] { return doc_.GetNumOfDec(); });
+  connect(spectrum_, &SpectrumPane::selectionChanged, selectedMz_, &SelectedMzPane::OnSelectionChanged);
+  connect(selectedMz_, &SelectedMzPane::selectGreatestRequested, spectrum_, &SpectrumPane::SelectGreatestPeaks);
+  QWidget* contents[] = {spectrum_, selectedMz_,
                          new EmptyPane("Formulas for a mass or a loss are computed here"), new StructurePane(doc_)};
   for (size_t i = 0; i < panes_.size(); ++i) {
     panes_[i] = new ZCaptionView(contents[i], kStripHeight);
@@ -130,6 +135,8 @@ void MainFrame::BuildMenus() {
   AddAction(file, "fileOpen", "&Open...", [this] { RunFileOpen(); }, QKeySequence::Open);
   AddAction(file, "fileSave", "&Save", [this] { RunFileSave(false); }, QKeySequence::Save);
   AddAction(file, "fileSaveAs", "Save &As...", [this] { RunFileSave(true); });
+  file->addSeparator();
+  AddAction(file, "filePrint", "&Print...", [this] { RunPrint(); }, QKeySequence::Print);
   file->addSeparator();
   recentMenu_ = file->addMenu("Recent &Files");
   file->addSeparator();
@@ -438,6 +445,15 @@ void MainFrame::RunFileSave(bool askName) {
     path = chosen.toStdString();
   }
   SaveDocumentFile(path);
+}
+
+// The page goes to a PDF file, the stand-in for the printer.
+void MainFrame::RunPrint() {
+  std::filesystem::path start = doc_.pathName();
+  const QString suggested = start.empty() ? QString("spectrum.pdf") : QString::fromStdString(start.replace_extension(".pdf").string());
+  const QString chosen = QFileDialog::getSaveFileName(this, "Print to PDF", suggested, "PDF Files (*.pdf)");
+  if (chosen.isEmpty()) return;
+  if (!spectrum_->PrintToPdf(chosen)) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
 }
 
 void MainFrame::RunPaste() {

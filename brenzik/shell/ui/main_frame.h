@@ -25,6 +25,7 @@ namespace brenzik {
 class LockableSplitter;
 class MzBar;
 class SpectrumPane;
+class SelectedMzPane;
 class Splash;
 class ZCaptionView;
 
@@ -86,6 +87,7 @@ class MainFrame : public QMainWindow, public DocView {
   PaneGeometry Geometry(PaneId side) const;
   void RunFileOpen();
   void RunFileSave(bool askName);
+  void RunPrint();
   void RunPaste();
   void RunChooseFont();
   void FillRecentMenu();
@@ -101,6 +103,7 @@ class MainFrame : public QMainWindow, public DocView {
   LockableSplitter* outer_ = nullptr;
   LockableSplitter* inner_ = nullptr;
   SpectrumPane* spectrum_ = nullptr;
+  SelectedMzPane* selectedMz_ = nullptr;
   MzBar* mzBar_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QMenu* recentMenu_ = nullptr;

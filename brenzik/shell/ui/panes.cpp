@@ -6,23 +6,12 @@
 
 #include "brenzik/depiction/structure_picture.h"
 #include "brenzik/shell/brenzik_doc.h"
-#include "brenzik/shell/spectrum_sketch.h"
 #include "common/canvas_qt/qt_canvas.h"
 
 namespace brenzik {
 namespace {
 
 constexpr int kDefaultPointSize = 8;
-
-canvas::FontSpec CanvasFont(const QFont& font) {
-  canvas::FontSpec wanted;
-  wanted.family = font.family().toStdString();
-  const QFontInfo info(font);
-  wanted.pixelHeight = std::max(info.pixelSize(), 6);
-  wanted.bold = font.bold();
-  wanted.italic = font.italic();
-  return wanted;
-}
 
 }  // namespace
 
@@ -42,6 +31,16 @@ QFont PaneFontToQFont(const PaneFont& f) {
   return font;
 }
 
+canvas::FontSpec PaneCanvasFont(const QFont& font) {
+  canvas::FontSpec wanted;
+  wanted.family = font.family().toStdString();
+  const QFontInfo info(font);
+  wanted.pixelHeight = std::max(info.pixelSize(), 6);
+  wanted.bold = font.bold();
+  wanted.italic = font.italic();
+  return wanted;
+}
+
 PaneFont QFontToPaneFont(const QFont& font) {
   PaneFont f;
   const double points = font.pointSizeF() > 0 ? font.pointSizeF() : kDefaultPointSize;
@@ -54,32 +53,6 @@ PaneFont QFontToPaneFont(const QFont& font) {
   f.strikeOut = font.strikeOut() ? 1 : 0;
   f.face = font.family().left(31).toStdString();
   return f;
-}
-
-SpectrumPane::SpectrumPane(BrenzikDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
-  doc_.AddView(this);
-  setMinimumSize(0, 0);
-}
-
-SpectrumPane::~SpectrumPane() { doc_.RemoveView(this); }
-
-void SpectrumPane::OnUpdate(DocView*, int hint, const HintPayload&) {
-  if (hint == kHintNewData) {
-    doc_.TakeIncomingSpectrum();
-    doc_.ComputeSpectrumQuality();
-    const std::string& name = doc_.compound.name;
-    emit captionChanged(name.empty() ? QString("Mass Spectrum")
-                                     : QString("Mass Spectrum: %1").arg(QString::fromStdString(name)));
-  }
-  update();
-}
-
-void SpectrumPane::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  canvas::QtCanvas c(painter);
-  c.SetFont(CanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kMassSpectrum)])));
-  DrawSpectrumSketch(c, {0, 0, width(), height()}, doc_.Slot(0), doc_.GetNumOfDec(),
-                     [this](double mz) { return doc_.IsUnexplainedPeak(mz); });
 }
 
 StructurePane::StructurePane(BrenzikDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
@@ -95,7 +68,7 @@ void StructurePane::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   canvas::QtCanvas c(painter);
   c.FillRect({0, 0, width(), height()}, GetStructureBackColor());
-  const canvas::FontSpec font = CanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));
+  const canvas::FontSpec font = PaneCanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));
   StructureDrawing drawing;
   drawing.font = &font;
   drawing.box = {4, 4, width() - 4, height() - 4};

@@ -1,13 +1,13 @@
 #pragma once
-// The contents of the four panes: the spectrum (slot 0 drawn through the canvas; it takes
-// over slot 3 and has the quality rated when new data arrives), the structure picture, and
-// the Selected m/z and Formula Calculator panes, which show their empty state for now.
+// The structure pane, the pane that shows its empty state until its content exists, and the
+// pane fonts as Qt and the canvas use them. The spectrum pane is spectrum_view.h.
 
 #include <QFont>
 #include <QWidget>
 
 #include "brenzik/document/interpreter_settings.h"
 #include "brenzik/shell/doc_hints.h"
+#include "common/canvas/canvas.h"
 
 namespace brenzik {
 
@@ -16,24 +16,8 @@ class BrenzikDoc;
 // A pane font as Qt draws it; a font of size 0 (none stored) is 8-point sans serif.
 QFont PaneFontToQFont(const PaneFont& font);
 PaneFont QFontToPaneFont(const QFont& font);
-
-class SpectrumPane : public QWidget, public DocView {
-  Q_OBJECT
- public:
-  SpectrumPane(BrenzikDoc& doc, QWidget* parent = nullptr);
-  ~SpectrumPane() override;
-  void OnUpdate(DocView* sender, int hint, const HintPayload& payload) override;
-
- signals:
-  // The caption names the compound on show.
-  void captionChanged(const QString& caption);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  BrenzikDoc& doc_;
-};
+// The canvas font of a pane font at the screen's resolution.
+canvas::FontSpec PaneCanvasFont(const QFont& font);
 
 class StructurePane : public QWidget, public DocView {
   Q_OBJECT

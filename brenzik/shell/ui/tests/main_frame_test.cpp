@@ -103,7 +103,7 @@ TEST(MainFrame, OpensSpectrumAndStructureSavesAndReopensWithTheStructure) {
   Frame w;
   MainFrame& frame = *w.frame;
   ASSERT_TRUE(frame.OpenDocumentFile(msp));
-  EXPECT_EQ(frame.pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum: 1-NITROPYRENE");
+  EXPECT_TRUE(frame.pane(PaneId::kMassSpectrum)->captionText().startsWith("Mass Spectrum for C16H9NO2; Mass = 247"));
   EXPECT_EQ(w.f.doc->Slot(0).secondPeaks.peaks.size(), 75u);  // the pane took the new spectrum
   const auto mol = w.f.dir / "n.mol";
   ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(sdf, mol));
@@ -252,12 +252,13 @@ TEST(HandOverTimer, CompletesThePendingHandOverAndShowsTheWindow) {
   w.f.doc->Slot(3).firstPeaks.decimals = 0;
   w.f.doc->Slot(3).secondPeaks.decimals = 0;
   w.f.doc->compound.name = "caffeine";
+  w.f.doc->compound.formula = "C8H10N4O2";
   w.f.doc->SetPendingHandover("caffeine");
   w.frame->StartTransferTimer();
   QTRY_VERIFY_WITH_TIMEOUT(w.frame->isVisible(), 2000);
   EXPECT_FALSE(w.f.doc->HasPendingHandover());
   EXPECT_TRUE(w.f.doc->tolerance.lowResolution);  // a nominal-mass spectrum
-  EXPECT_EQ(w.frame->pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum: caffeine");
+  EXPECT_EQ(w.frame->pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum for C8H10N4O2; ");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// The "Mass Spectrum" pane: draws slot 0 of the document through the canvas, zooms with the
+// mouse (drag a rectangle, double-click to unzoom or to open a run of close peaks) and the
+// keys (Control or Space with the arrows, Control with plus and minus), selects peaks and
+// pairs parents with fragments by clicks, shows the m/z and abundance under the mouse, and
+// prints itself on a PDF page under its caption.
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+#include "brenzik/shell/doc_hints.h"
+#include "brenzik/spectrum_view/peak_selection.h"
+#include "brenzik/spectrum_view/plot_state.h"
+#include "brenzik/spectrum_view/spectrum_drawing.h"
+
+namespace brenzik {
+
+class BrenzikDoc;
+
+class SpectrumPane : public QWidget, public DocView {
+  Q_OBJECT
+ public:
+  SpectrumPane(BrenzikDoc& doc, QWidget* parent = nullptr);
+  ~SpectrumPane() override;
+  void OnUpdate(DocView* sender, int hint, const HintPayload& payload) override;
+
+  const PeakSelectionModel& selection() const { return selection_; }
+  const SpectrumPlotState& plotState() const { return state_; }
+  QString Caption() const;
+  void Unzoom();
+  void ClearAllSelections();
+  // The "Select" button of the "Selected m/z" pane.
+  void SelectGreatestPeaks(int count);
+  void SetLogScale(bool on);
+  // Mouse position shown on the cursor, on top of the pane, or not at all.
+  void SetMousePosition(bool shown, bool onTop);
+  // One page: the caption word-wrapped at the top, the spectrum below. False when the file
+  // cannot be written.
+  bool PrintToPdf(const QString& file);
+
+ signals:
+  // The caption names the compound on show.
+  void captionChanged(const QString& caption);
+  // A parent-fragment link was made or released; (0, 0, false) after a clearing.
+  void selectionChanged(double parentMz, double fragmentMz, bool added);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  SpectrumScene Scene() const;
+  void ClickAt(QPoint point);
+  void ZoomOntoCloseRun(double mz);
+  // The m/z a click at column x means: a stick within 3 pixels, else the pointed m/z.
+  double ClickedMz(int x) const;
+  void DrawMousePosition(QPainter& painter, QPoint at) const;
+
+  BrenzikDoc& doc_;
+  SpectrumPlotState state_;
+  PeakSelectionModel selection_;
+  DrawnWindow drawn_;
+  std::optional<QPoint> dragStart_;
+  QPoint dragNow_;
+  std::optional<QPoint> mouse_;
+  QTimer clickTimer_;  // a release becomes a click once no double click follows it
+  QPoint clickPoint_;
+  bool spaceHeld_ = false;
+};
+
+}  // namespace brenzik

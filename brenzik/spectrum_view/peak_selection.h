@@ -1,0 +1,101 @@
+#pragma once
+// The peaks the user marks in the spectrum pane: ten coloured slots, each counting how often
+// its peak serves as a parent and as a fragment, and the table of parent-fragment links that
+// form neutral losses. Clicks in "Set loss value" mode pair a pending parent with fragments
+// below it. Changes of the parent and fragment lists are told through `notify` with the
+// parent and fragment slots, as the "Selected m/z" pane follows them.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "brenzik/document/doc_spectrum.h"
+#include "common/canvas/canvas.h"
+
+namespace brenzik {
+
+inline constexpr int kSelectionSlots = 10;
+// Two m/z values closer than this are the same peak.
+inline constexpr double kSameMzTolerance = 0.00005;
+inline constexpr char kTooManyPeaksText[] = "Cannot select more than %d peaks";
+inline constexpr char kUnselectablePicksText[] = "%d out of requested next %d greatest peak%s cannot be selected";
+
+struct SelectedPeakSlot {
+  canvas::Color colour = canvas::kBlack;
+  double mz = 0;  // 0: free
+  int parentUses = 0;
+  int fragmentUses = 0;
+};
+
+enum class ListChange { kParent, kFragment };
+
+class PeakSelectionModel {
+ public:
+  enum Code : int {
+    kByClickMode = 0,
+    kAddParent = 1,
+    kAddFragment = 2,
+    kDropParent = 4,
+    kDropFragment = 8,
+    kSlotOf = 32,
+    kFreeSlots = 64,
+  };
+  // LinkPeaks results.
+  enum LinkResult : int { kNothing = 0, kLinked = 1, kUnlinked = 2, kNoFreeSlots = -1, kCannotSelect = -99 };
+
+  PeakSelectionModel();
+
+  std::function<void(ListChange list, int parentSlot, int fragmentSlot, bool added)> notify;
+  std::function<void(const std::string&)> warn;
+
+  // One slot operation on the peak at `mz` (see Code); adds return the m/z or 0 when no slot
+  // is free, drops the m/z (negative when the uses reached 0) or 0.
+  double SelectPeak(double mz, int code, bool report);
+  // Links parent and fragment, or unlinks a linked pair; a LinkResult.
+  int LinkPeaks(double parent, double fragment);
+
+  // A click on `mz` in "Set loss value" mode: the first click makes a pending parent; a click
+  // below it links that fragment to it (or unlinks a linked pair); a click above it moves the
+  // pending parent there; a click on it drops it.
+  void ClickPeak(double mz);
+  double pendingParent() const { return clickMode_ == 2 ? pending_ : 0; }
+  int clickMode() const { return clickMode_; }
+
+  // Links the `count` greatest peaks below the pending parent to it, in the order of
+  // abundance (ties: higher m/z first), passing over peaks already linked to it and the
+  // spectrum's first peak. `mzUnit` is the smallest m/z step; parents not above it + 1 or
+  // above 4000 pick nothing. Picks that find no free slot are reported.
+  void AutoSelectGreatestPeaks(const std::vector<DocPeak>& peaks, int count, double mzUnit);
+
+  // Releases every link and slot; a pending parent stays.
+  void ClearAll();
+  // Empties the whole model (a new spectrum).
+  void Reset();
+
+  int SlotOf(double mz) const;  // 1..10 within 0.00005, or -1
+  int FreeSlots() const;
+  canvas::Color SlotColourOfMz(double mz, canvas::Color fallback) const;
+  const SelectedPeakSlot& slot(int index) const { return slots_[static_cast<size_t>(index)]; }
+  bool IsLinked(double parent, double fragment) const;
+
+  // Listed parents, ascending; the fragments linked to one parent, ascending.
+  std::vector<double> Parents() const;
+  std::vector<double> FragmentsOf(double parent) const;
+
+ private:
+  int FindListed(const std::array<double, kSelectionSlots + 1>& list, double mz) const;
+  void Notify(ListChange list, int parentSlot, int fragmentSlot, bool added) const;
+
+  std::array<SelectedPeakSlot, kSelectionSlots + 1> slots_;  // index 0 unused
+  int occupied_ = 0;
+  std::array<std::array<bool, kSelectionSlots + 1>, kSelectionSlots + 1> links_{};  // [parent][fragment]
+  std::array<double, kSelectionSlots + 1> parentMz_{};
+  std::array<int, kSelectionSlots + 1> parentLinks_{};
+  std::array<double, kSelectionSlots + 1> fragmentMz_{};
+  std::array<int, kSelectionSlots + 1> fragmentLinks_{};
+  int clickMode_ = 1;
+  double pending_ = 0;
+};
+
+}  // namespace brenzik

@@ -1,0 +1,148 @@
+// The selected peaks: slots and their uses, the parent-fragment links built by clicks, the
+// lists the "Selected m/z" pane shows, and the refusal of an eleventh peak.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "brenzik/spectrum_view/peak_selection.h"
+
+namespace brenzik {
+namespace {
+
+struct Recorder {
+  explicit Recorder(PeakSelectionModel& m) {
+    m.notify = [this](ListChange list, int p, int f, bool added) { hints.emplace_back(list, p, f, added); };
+    m.warn = [this](const std::string& text) { warnings.push_back(text); };
+  }
+  std::vector<std::tuple<ListChange, int, int, bool>> hints;
+  std::vector<std::string> warnings;
+};
+
+TEST(PeakSelection, SlotsCountUsesAndTheEleventhPeakIsRefused) {
+  PeakSelectionModel m;
+  Recorder r(m);
+  for (int i = 1; i <= 11; ++i) m.SelectPeak(100.0 + i, PeakSelectionModel::kAddParent, true);
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"Cannot select more than 10 peaks"}));
+  for (int i = 1; i <= 10; ++i) EXPECT_DOUBLE_EQ(m.slot(i).mz, 100.0 + i);
+  EXPECT_EQ(m.slot(1).colour, canvas::Rgb(0, 0, 255));
+  EXPECT_EQ(m.slot(10).colour, m.slot(8).colour);
+  EXPECT_EQ(m.SelectPeak(111, PeakSelectionModel::kSlotOf, false), -1);
+  EXPECT_EQ(m.SelectPeak(0, PeakSelectionModel::kFreeSlots, false), 0);
+
+  // Uses count up; the slot is freed when the last is dropped.
+  EXPECT_DOUBLE_EQ(m.SelectPeak(101, PeakSelectionModel::kAddParent, false), 101);
+  EXPECT_DOUBLE_EQ(m.SelectPeak(101, PeakSelectionModel::kDropParent, false), 101);
+  EXPECT_DOUBLE_EQ(m.SelectPeak(101, PeakSelectionModel::kDropParent, false), -101);
+  EXPECT_DOUBLE_EQ(m.SelectPeak(101, PeakSelectionModel::kDropParent, false), 0);
+  EXPECT_EQ(m.FreeSlots(), 1);
+  EXPECT_EQ(m.SlotColourOfMz(102.00001, canvas::kWhite), m.slot(2).colour);
+  EXPECT_EQ(m.SlotColourOfMz(101, canvas::kWhite), canvas::kWhite);
+}
+
+TEST(PeakSelection, ClicksPairAParentWithFragmentsBelowIt) {
+  PeakSelectionModel m;
+  Recorder r(m);
+  m.ClickPeak(202);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 202);
+  m.ClickPeak(174);
+  m.ClickPeak(146);
+  EXPECT_EQ(m.Parents(), (std::vector<double>{202}));
+  EXPECT_EQ(m.FragmentsOf(202), (std::vector<double>{146, 174}));
+  EXPECT_TRUE(m.IsLinked(202, 174));
+  EXPECT_EQ(r.hints.front(), std::make_tuple(ListChange::kParent, 1, 2, true));
+
+  // A click above the pending parent makes a new parent; the old one keeps its links.
+  m.ClickPeak(230);
+  m.ClickPeak(202);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 230);
+  EXPECT_EQ(m.Parents(), (std::vector<double>{202, 230}));
+  EXPECT_EQ(m.FragmentsOf(230), (std::vector<double>{202}));
+
+  // Clicking a linked pair again unlinks it and frees what takes part in nothing else.
+  m.ClickPeak(202);
+  EXPECT_FALSE(m.IsLinked(230, 202));
+  EXPECT_EQ(m.Parents(), (std::vector<double>{202}));
+  EXPECT_GT(m.SlotOf(202), 0);  // still the parent of two links
+  EXPECT_EQ(std::get<3>(r.hints.back()), false);
+
+  // Clear All releases every link but keeps the pending parent.
+  m.ClearAll();
+  EXPECT_TRUE(m.Parents().empty());
+  EXPECT_EQ(m.SlotOf(174), -1);
+  EXPECT_EQ(m.SlotOf(202), -1);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 230);
+  EXPECT_GT(m.SlotOf(230), 0);
+
+  // A second click on the pending parent lets it go.
+  m.ClickPeak(230);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 0);
+  EXPECT_EQ(m.FreeSlots(), kSelectionSlots);
+}
+
+std::vector<DocPeak> Spectrum(std::initializer_list<PeakPoint> points) {
+  std::vector<DocPeak> out;
+  for (const PeakPoint& p : points) out.push_back({"", p.mz, p.abundance, 0});
+  return out;
+}
+
+TEST(PeakSelection, AutoSelectionLinksTheGreatestPeaksBelowTheParent) {
+  const auto peaks = Spectrum({{39, 900}, {51, 200}, {77, 999}, {78, 300}, {91, 300}, {105, 500}, {120, 400}});
+  struct Case {
+    const char* what;
+    double parent;
+    int count;
+    std::vector<double> fragments;
+  } cases[] = {
+      {"greatest first, equal ones higher m/z first", 120, 3, {77, 91, 105}},
+      {"the spectrum's first peak is never picked", 52, 3, {51}},
+      {"fewer candidates than asked", 78, 3, {51, 77}},
+      {"no peak below", 39, 3, {}},
+      {"a parent above 4000", 4001, 3, {}},
+  };
+  for (const Case& c : cases) {
+    PeakSelectionModel m;
+    Recorder r(m);
+    m.ClickPeak(c.parent);
+    m.AutoSelectGreatestPeaks(peaks, c.count, 1);
+    std::vector<double> wanted = c.fragments;
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(m.FragmentsOf(c.parent), wanted) << c.what;
+    EXPECT_TRUE(r.warnings.empty()) << c.what;
+  }
+  // A second request goes on with the next greatest peaks.
+  PeakSelectionModel m;
+  m.ClickPeak(120);
+  m.AutoSelectGreatestPeaks(peaks, 1, 1);
+  m.AutoSelectGreatestPeaks(peaks, 1, 1);
+  EXPECT_EQ(m.FragmentsOf(120), (std::vector<double>{77, 105}));
+}
+
+TEST(PeakSelection, AutoSelectionReportsPicksWithoutASlot) {
+  std::vector<DocPeak> peaks = Spectrum({{10, 1}});
+  for (int i = 1; i <= 12; ++i) peaks.push_back({"", 10.0 + i, 100.0 + i, 0});
+  PeakSelectionModel m;
+  Recorder r(m);
+  m.ClickPeak(40);
+  m.AutoSelectGreatestPeaks(peaks, 9, 1);
+  EXPECT_EQ(m.FragmentsOf(40).size(), 9u);  // ten slots: the parent and nine fragments
+  m.AutoSelectGreatestPeaks(peaks, 2, 1);
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{"2 out of requested next 2 greatest peaks cannot be selected"}));
+}
+
+TEST(PeakSelection, LinkPeaksReportsFullTables) {
+  PeakSelectionModel m;
+  Recorder r(m);
+  for (int i = 1; i <= 9; ++i) m.SelectPeak(i * 10.0, PeakSelectionModel::kAddParent, false);
+  EXPECT_EQ(m.LinkPeaks(300, 200), PeakSelectionModel::kNoFreeSlots);
+  EXPECT_TRUE(m.Parents().empty());
+  EXPECT_EQ(m.LinkPeaks(90, 200), PeakSelectionModel::kLinked);  // one new slot is enough
+  EXPECT_EQ(m.LinkPeaks(90, 200), PeakSelectionModel::kUnlinked);
+  EXPECT_TRUE(m.Parents().empty());
+  m.Reset();
+  EXPECT_EQ(m.FreeSlots(), kSelectionSlots);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 0);
+}
+
+}  // namespace
+}  // namespace brenzik
