@@ -43,6 +43,11 @@ int ReadClipboardMolecule(SpectrumTextRecord* text, StructureRecord* structure, 
   return record->peakCount == 0 && buffer->pointCount == 0 ? 1 : 0;
 }
 
+int ReadMolFromLines(StructureRecord* structure, const std::vector<std::string>& lines) {
+  static constexpr int kMolOnly[3] = {kRecordMolOnly, kRecordNone, kRecordNone};
+  return ReadClipboardMolecule(nullptr, structure, kMolOnly, lines);
+}
+
 int ReadClipboardPeakList(const std::vector<std::string>& lines, SpectrumTextRecord* out, PeakListNotice* notice) {
   std::memset(out, 0, sizeof *out);
   *notice = PeakListNotice::kNone;

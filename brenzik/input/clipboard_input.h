@@ -14,6 +14,10 @@ namespace brenzik {
 int ReadClipboardMolecule(SpectrumTextRecord* text, StructureRecord* structure, const int kinds[3],
                           const std::vector<std::string>& lines);
 
+// The lines of a molfile, from the first one on, as a structure: 0 when a structure with
+// points was read (into `structure`), else non-zero with `structure` untouched.
+int ReadMolFromLines(StructureRecord* structure, const std::vector<std::string>& lines);
+
 // What ReadClipboardPeakList tells the user, when anything.
 enum class PeakListNotice { kNone, kNotSorted, kOddEntries };
 inline constexpr char kPeaksNotSortedText[] = "Peaks in clipboard are not sorted by m/z. Spectrum ignored.";

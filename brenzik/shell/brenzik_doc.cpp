@@ -10,6 +10,7 @@
 #include "brenzik/input/clipboard_input.h"
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/input/spectrum_input.h"
+#include "brenzik/shell/fragment_session.h"
 #include "common/chem/exact_mass.h"
 #include "platform/profile.h"
 
@@ -26,7 +27,8 @@ std::string FormatInt(int32_t value) { return std::to_string(value); }
 }  // namespace
 
 BrenzikDoc::BrenzikDoc(std::filesystem::path iniPath, DocServices services)
-    : iniPath_(std::move(iniPath)), services_(std::move(services)) {
+    : iniPath_(std::move(iniPath)), services_(std::move(services)),
+      fragments_(std::make_unique<FragmentSession>(*this, services_.dormik)) {
   const platform::Profile ini(iniPath_);
   values = LoadDocValues(ini);
   paneFonts = LoadPaneFonts(ini);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "brenzik/document/interpreter_settings.h"
 #include "brenzik/document/ionisation.h"
 #include "brenzik/document/mass_tolerance.h"
+#include "brenzik/fragments/dormik_binding.h"
 #include "brenzik/shell/doc_hints.h"
 #include "brenzik/shell/quality_binding.h"
 #include "common/structure_record.h"
@@ -31,7 +33,10 @@ struct DocServices {
   std::function<void(const std::string&)> warn;  // a warning box; null: dropped
   std::function<void()> beep;                    // the error beep; null: silent
   GetQualEntry getQual;                          // empty while the quality library is missing
+  DormikEntries dormik;                          // null entries while the fragmentation library is missing
 };
+
+class FragmentSession;
 
 // What the Spectrum Quality dialog shows: the seven indexes as "%d", one "mz = " line per
 // peak the formula does not explain, and why the formula could not be judged, when so.
@@ -79,6 +84,7 @@ class BrenzikDoc {
 
   const std::filesystem::path& pathName() const { return pathName_; }
   const std::string& title() const { return title_; }
+  void SetTitle(std::string title) { title_ = std::move(title); }
   bool modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
 
@@ -111,6 +117,9 @@ class BrenzikDoc {
   bool HasPendingHandover() const { return pendingName_.has_value(); }
   void ProcessTransfer(const TransferActions& actions);
 
+  // The fragments of the structure and of a part of it.
+  FragmentSession& fragments() { return *fragments_; }
+
   void Warn(const std::string& text) const;
   void Beep() const;
 
@@ -137,6 +146,7 @@ class BrenzikDoc {
   std::vector<double> unexplained_;
   std::string qualityNotice_;
   std::optional<std::string> pendingName_;
+  std::unique_ptr<FragmentSession> fragments_;
 };
 
 }  // namespace brenzik

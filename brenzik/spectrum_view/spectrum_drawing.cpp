@@ -360,6 +360,27 @@ void DrawSelectedPeaks(canvas::Canvas& c, SpectrumPlotState& s, int pane, const 
   }
 }
 
+void DrawCurrentFragment(canvas::Canvas& c, SpectrumPlotState& s, int pane, const SpectrumScene& scene,
+                         const std::vector<DocPeak>& peaks, const Window& w) {
+  const double mz = scene.currentFragmentMz;
+  if (!(mz > s.mzLow) || mz > s.mzHigh) return;
+  const PlotPane& p = s.panes[static_cast<size_t>(pane)];
+  const bool black = scene.printBlackAndWhite && pane == kPrinterPane;
+  c.SetPen({black ? canvas::kBlack : canvas::Rgb(255, 0, 0), 2});
+  const int x = MzToX(mz, s, pane);
+  c.DrawLine({x, p.frame.top}, {x, p.box.top});
+  double nearest = -1, height = 0;
+  for (size_t k = w.first; k < w.last; ++k) {
+    const double d = std::abs(peaks[k].mz - mz);
+    if (d <= scene.fragmentWindow && (nearest < 0 || d < nearest)) {
+      nearest = d;
+      height = w.shown[k - w.first];
+    }
+  }
+  const int top = AbundanceToY(height, s, pane);
+  if (nearest >= 0 && top != p.sticks.bottom) c.DrawLine({x, top}, {x, p.sticks.bottom});
+}
+
 }  // namespace
 
 int AbundanceLabelDecimals(double high, double low, double scale) {
@@ -437,6 +458,7 @@ void DrawSpectrumPane(canvas::Canvas& c, SpectrumPlotState& s, int pane, const S
   DrawMzAxis(c, s, p, l);
   DrawSticks(c, s, pane, scene, peaks, w, drawn);
   DrawSelectedPeaks(c, s, pane, scene, peaks, w);
+  DrawCurrentFragment(c, s, pane, scene, peaks, w);
 }
 
 }  // namespace brenzik

@@ -27,6 +27,9 @@ struct SpectrumScene {
   const PeakSelectionModel* selection = nullptr;
   std::function<bool(double mz)> unexplained;   // peaks the quality rating leaves unexplained
   bool printBlackAndWhite = false;
+  // The current fragment's m/z (0: none): a red tick above the plot and its peak in red.
+  double currentFragmentMz = 0;
+  double fragmentWindow = 0.5;  // how far its peak may lie from it
 };
 
 // What the last drawing leaves for the mouse: the window's first peak and which peaks of the

@@ -1,6 +1,6 @@
 #pragma once
-// A document over an INI file in a temporary folder, and the first structure of ei.sdf
-// written as a MOL file.
+// A document over an INI file in a temporary folder, the first structure of ei.sdf written
+// as a MOL file, and one named record of it written as an SD file.
 
 #include <fstream>
 #include <memory>
@@ -19,8 +19,9 @@ struct DocFixture {
   int beeps = 0;
   std::unique_ptr<brenzik::BrenzikDoc> doc;
 
-  explicit DocFixture(brenzik::GetQualEntry getQual = {}) {
+  explicit DocFixture(brenzik::GetQualEntry getQual = {}, brenzik::DormikEntries dormik = {}) {
     brenzik::DocServices services;
+    services.dormik = dormik;
     services.warn = [this](const std::string& text) { warnings.push_back(text); };
     services.beep = [this] { ++beeps; };
     services.getQual = std::move(getQual);
@@ -37,6 +38,25 @@ inline bool WriteFirstMolBlock(const std::filesystem::path& sdf, const std::file
     block << line << '\n';
     if (line.rfind("M  END", 0) == 0) {
       testing_support::WriteTextFile(out, block.str());
+      return true;
+    }
+  }
+  return false;
+}
+
+// The SD record of ei.sdf whose name line is `name`, written to `out`.
+inline bool WriteSdRecordNamed(const std::filesystem::path& sdf, const std::string& name,
+                               const std::filesystem::path& out) {
+  std::ifstream in(sdf);
+  std::ostringstream record;
+  bool inside = false, atStart = true;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (atStart && line == name) inside = true;
+    if (inside) record << line << '\n';
+    atStart = line.rfind("$$$$", 0) == 0;
+    if (inside && atStart) {
+      testing_support::WriteTextFile(out, record.str());
       return true;
     }
   }

@@ -1,6 +1,6 @@
-// Brenzik, the spectrum interpreter: checks its name and command line, loads its settings
-// and the spectrum-quality library, shows the main window and opens the file named on the
-// command line, else the most recent file that still opens.
+// Brenzik, the spectrum interpreter: checks its name and command line, loads its settings,
+// the spectrum-quality library and the fragmentation library, shows the main window and
+// opens the file named on the command line, else the most recent file that still opens.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -43,6 +43,12 @@ int main(int argc, char** argv) {
   brenzik::QualityLibrary quality;
   std::string cannotLoad;
   quality.Load(brenzik::QualityLibraryPath(program), &cannotLoad);
+  // Without the fragmentation library the program runs on with fragments off.
+  brenzik::DormikLibrary dormik;
+  std::filesystem::path dormikPath;
+  brenzik::GetDormikPath(program, &dormikPath);
+  std::string cannotLoadDormik;
+  dormik.Load(dormikPath, &cannotLoadDormik);
 
   brenzik::DocServices services;
   services.warn = [](const std::string& text) {
@@ -50,11 +56,13 @@ int main(int argc, char** argv) {
   };
   services.beep = [] { QApplication::beep(); };
   services.getQual = quality.Entry();
+  services.dormik = dormik.entries();
   int status = 0;
   {
     brenzik::BrenzikDoc doc(iniPath, services);
     brenzik::SetErrorBeep([&doc] { doc.Beep(); });
     if (!cannotLoad.empty()) services.warn(cannotLoad);
+    if (!cannotLoadDormik.empty()) services.warn(cannotLoadDormik);
     brenzik::MainFrame frame(doc, iniPath, program);
     frame.setWindowFlag(Qt::WindowStaysOnTopHint, doc.values.options.onTop);
     frame.show();

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,12 +16,15 @@
 
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/shell/ui/caption_view.h"
+#include "brenzik/shell/ui/clipboard_access.h"
+#include "brenzik/shell/ui/fragment_options_dialog.h"
 #include "brenzik/shell/ui/mz_bar.h"
 #include "brenzik/shell/ui/panes.h"
 #include "brenzik/shell/ui/quality_dialog.h"
 #include "brenzik/shell/ui/selected_mz_pane.h"
 #include "brenzik/shell/ui/splash.h"
 #include "brenzik/shell/ui/spectrum_view.h"
+#include "brenzik/shell/ui/structure_pane.h"
 #include "brenzik/widgets/font_dialog.h"
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/lockable_splitter.h"
@@ -93,8 +98,9 @@ void MainFrame::BuildPanes() {
   selectedMz_ = new SelectedMzPane(spectrum_->selection(), [this] { return doc_.GetNumOfDec(); });
   connect(spectrum_, &SpectrumPane::selectionChanged, selectedMz_, &SelectedMzPane::OnSelectionChanged);
   connect(selectedMz_, &SelectedMzPane::selectGreatestRequested, spectrum_, &SpectrumPane::SelectGreatestPeaks);
+  structure_ = new StructurePane(doc_, [this](const std::filesystem::path& path) { return OpenDocumentFile(path); });
   QWidget* contents[] = {spectrum_, selectedMz_,
-                         new EmptyPane("Formulas for a mass or a loss are computed here"), new StructurePane(doc_)};
+                         new EmptyPane("Formulas for a mass or a loss are computed here"), structure_};
   for (size_t i = 0; i < panes_.size(); ++i) {
     panes_[i] = new ZCaptionView(contents[i], kStripHeight);
     panes_[i]->setObjectName(QString("pane%1").arg(i));
@@ -106,6 +112,10 @@ void MainFrame::BuildPanes() {
   pane(PaneId::kFormulaCalculator)->SetPreferredSize(kFormulaCalculatorForm);
   connect(spectrum_, &SpectrumPane::captionChanged, this,
           [this](const QString& caption) { pane(PaneId::kMassSpectrum)->SetCaptionText(caption); });
+  connect(structure_, &StructurePane::captionChanged, this,
+          [this](const QString& caption) { pane(PaneId::kStructure)->SetCaptionText(caption); });
+  connect(structure_, &StructurePane::statusPrompt, this, [this](const QString& text) { statusBar()->showMessage(text); });
+  setAcceptDrops(true);
   inner_->addWidget(pane(PaneId::kSelectedMz));
   inner_->addWidget(pane(PaneId::kFormulaCalculator));
   inner_->addWidget(pane(PaneId::kStructure));
@@ -201,6 +211,8 @@ void MainFrame::BuildMenus() {
     a->setStatusTip(toggle.prompt);
   }
   options->addSeparator();
+  AddAction(options, "fragmentOptions", "F&ragmentation options", [this] { ShowFragmentOptions(); })
+      ->setStatusTip("Set fragmentation options");
   AddAction(options, "spectrumQuality", "Spectrum &Quality", [this] { ShowSpectrumQuality(); })
       ->setStatusTip("Spectrum Quality");
 
@@ -462,11 +474,43 @@ void MainFrame::RunPaste() {
     RunEditCommand(focused, 3);
     return;
   }
-  const QStringList lines = QApplication::clipboard()->text().split('\n');
-  std::vector<std::string> text;
-  for (const QString& line : lines) text.push_back(line.toStdString());
-  doc_.PasteClipboardLines(text);
+  if (active_ == PaneId::kStructure) {
+    structure_->Paste();
+    UpdateTitle();
+    return;
+  }
+  const QMimeData* offered = QApplication::clipboard()->mimeData();
+  std::vector<std::string> lines;
+  if (GetClipboardTextLines(offered, lines) == 0) {
+    doc_.PasteClipboardLines(lines);
+  } else {
+    std::vector<std::string> names;
+    if (GetDroppedFileNames(offered, names)) OpenDocumentFile(names.front());
+  }
   UpdateTitle();
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+  std::vector<std::string> names;
+  if (!GetDroppedFileNames(event->mimeData(), names)) return;
+  event->acceptProposedAction();
+  OpenDocumentFile(names.front());
+}
+
+void MainFrame::ShowFragmentOptions(const std::function<void(CSetFragmDetectLimit&)>& beforeRun) {
+  CSetFragmDetectLimit dialog(MembersFromOptions(doc_.values, doc_.ionisation), doc_.tolerance.lowResolution, iniPath_,
+                              this);
+  if (beforeRun) beforeRun(dialog);
+  if (dialog.exec() != QDialog::Accepted) return;
+  ApplyMembers(dialog.members(), doc_.values, doc_.ionisation);
+  HintPayload payload;
+  payload.tolerance = std::make_pair(doc_.tolerance.ppmMode ? doc_.tolerance.ppm : doc_.tolerance.absoluteTolerance * 1000,
+                                     doc_.tolerance.ppmMode ? 1.0 : 0.0);
+  doc_.UpdateAllViews(nullptr, kHintToleranceChanged, payload);
 }
 
 void MainFrame::RunChooseFont() {

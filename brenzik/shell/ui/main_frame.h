@@ -26,6 +26,7 @@ class LockableSplitter;
 class MzBar;
 class SpectrumPane;
 class SelectedMzPane;
+class StructurePane;
 class Splash;
 class ZCaptionView;
 
@@ -70,12 +71,16 @@ class MainFrame : public QMainWindow, public DocView {
   QAction* action(const QString& objectName) const;
   // Runs the Spectrum Quality dialog; the caller may look at it before it runs.
   void ShowSpectrumQuality(const std::function<void(class DlgQual&)>& beforeRun = {});
+  // Runs the Fragment options dialog and applies it; the caller may look at it before it runs.
+  void ShowFragmentOptions(const std::function<void(class CSetFragmDetectLimit&)>& beforeRun = {});
   // Starts the 100 ms timer that completes a hand-over.
   void StartTransferTimer();
   const RecentFileList& recentFiles() const { return recent_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildPanes();
@@ -90,6 +95,7 @@ class MainFrame : public QMainWindow, public DocView {
   void RunPrint();
   void RunPaste();
   void RunChooseFont();
+  void RunFragmentOptions();
   void FillRecentMenu();
   void SaveSettings();
   QAction* AddAction(QMenu* menu, const QString& name, const QString& text, const std::function<void()>& run,
@@ -104,6 +110,7 @@ class MainFrame : public QMainWindow, public DocView {
   LockableSplitter* inner_ = nullptr;
   SpectrumPane* spectrum_ = nullptr;
   SelectedMzPane* selectedMz_ = nullptr;
+  StructurePane* structure_ = nullptr;
   MzBar* mzBar_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QMenu* recentMenu_ = nullptr;

@@ -4,9 +4,6 @@
 
 #include <cmath>
 
-#include "brenzik/depiction/structure_picture.h"
-#include "brenzik/shell/brenzik_doc.h"
-#include "common/canvas_qt/qt_canvas.h"
 
 namespace brenzik {
 namespace {
@@ -53,26 +50,6 @@ PaneFont QFontToPaneFont(const QFont& font) {
   f.strikeOut = font.strikeOut() ? 1 : 0;
   f.face = font.family().left(31).toStdString();
   return f;
-}
-
-StructurePane::StructurePane(BrenzikDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
-  doc_.AddView(this);
-  setMinimumSize(0, 0);
-}
-
-StructurePane::~StructurePane() { doc_.RemoveView(this); }
-
-void StructurePane::OnUpdate(DocView*, int, const HintPayload&) { update(); }
-
-void StructurePane::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  canvas::QtCanvas c(painter);
-  c.FillRect({0, 0, width(), height()}, GetStructureBackColor());
-  const canvas::FontSpec font = PaneCanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));
-  StructureDrawing drawing;
-  drawing.font = &font;
-  drawing.box = {4, 4, width() - 4, height() - 4};
-  DrawHighlightedStructure(c, doc_.structure, drawing);
 }
 
 EmptyPane::EmptyPane(const QString& text, QWidget* parent) : QWidget(parent), text_(text) { setMinimumSize(0, 0); }

@@ -13,6 +13,7 @@
 
 #include "brenzik/document/ionisation.h"
 #include "brenzik/shell/brenzik_doc.h"
+#include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/ui/panes.h"
 #include "brenzik/spectrum_view/caption.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
@@ -110,6 +111,8 @@ SpectrumScene SpectrumPane::Scene() const {
   scene.selection = &selection_;
   scene.unexplained = [this](double mz) { return doc_.IsUnexplainedPeak(mz); };
   scene.printBlackAndWhite = doc_.OptionState(OptionToggle::kPrintBlackAndWhite);
+  const FragmentSession& fragments = doc_.fragments();
+  if (fragments.CanShow()) scene.currentFragmentMz = fragments.list().GetCurrentMz();
   return scene;
 }
 

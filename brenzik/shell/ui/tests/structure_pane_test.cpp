@@ -1,0 +1,291 @@
+// The structure pane offscreen as a user drives it: 2-hexanone from the public EI spectra
+// opened with the real fragmentation library, fragments switched on in the Fragment options
+// dialog, the current fragment highlighted in the structure and its peak marked in the
+// spectrum, clicks stepping through the list, a lasso around the molecule, a molfile
+// pasted, and MOL and MSP files dropped on the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "brenzik/input/clipboard_lines.h"
+#include "brenzik/shell/fragment_session.h"
+#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/shell/ui/caption_view.h"
+#include "brenzik/shell/ui/clipboard_access.h"
+#include "brenzik/shell/ui/fragment_options_dialog.h"
+#include "brenzik/shell/ui/main_frame.h"
+#include "brenzik/shell/ui/spectrum_view.h"
+#include "brenzik/shell/ui/structure_pane.h"
+#include "brenzik/spectrum_view/plot_geometry.h"
+#include "brenzik/widgets/tests/widget_test_app.h"
+#include "platform/files.h"
+
+namespace brenzik {
+namespace {
+
+bool IsRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
+
+int RedPixels(const QImage& image, QRect area) {
+  int n = 0;
+  area = area.intersected(image.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += IsRed(image.pixel(x, y));
+  return n;
+}
+
+struct LassoView : DocView {
+  std::vector<double> lassoMz;
+  void OnUpdate(DocView*, int hint, const HintPayload& payload) override {
+    if (hint == kHintLassoMz && payload.value) lassoMz.push_back(*payload.value);
+  }
+};
+
+struct Window {
+  DormikLibrary library;
+  std::unique_ptr<brenzik_test::DocFixture> f;
+  std::unique_ptr<MainFrame> frame;
+  StructurePane* structure = nullptr;
+  SpectrumPane* spectrum = nullptr;
+
+  explicit Window(bool withLibrary = true) {
+    brenzik_test::EnsureWidgetTestApp();
+    std::string message;
+    if (withLibrary) {
+      EXPECT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
+    }
+    f = std::make_unique<brenzik_test::DocFixture>(GetQualEntry{}, library.entries());
+    frame = std::make_unique<MainFrame>(*f->doc, f->dir / "BRENZIK.INI", "/opt/brenzik/brenzik");
+    frame->resize(1000, 760);
+    frame->show();
+    structure = qobject_cast<StructurePane*>(frame->pane(PaneId::kStructure)->content());
+    spectrum = qobject_cast<SpectrumPane*>(frame->pane(PaneId::kMassSpectrum)->content());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  }
+  FragmentSession& s() { return f->doc->fragments(); }
+  void Click(Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(structure, button, Qt::NoModifier, QPoint(structure->width() / 2, structure->height() / 2));
+    QTest::qWait(QApplication::doubleClickInterval() + 80);
+  }
+  // Switches fragments on as the user does, in the Fragment options dialog.
+  void SwitchFragmentsOn() {
+    frame->ShowFragmentOptions([](CSetFragmDetectLimit& d) {
+      QTimer::singleShot(0, &d, [&d] {
+        d.findChild<QCheckBox*>("control1048")->setChecked(true);
+        d.findChild<QRadioButton*>("control1099")->setChecked(true);
+        d.accept();
+      });
+    });
+  }
+};
+
+TEST(StructurePane, HexanoneFragmentsAreHighlightedSteppedAndMarked) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Window w;
+  const auto file = w.f->dir / "hexanone.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", file));
+  ASSERT_TRUE(w.frame->OpenDocumentFile(file));
+  EXPECT_TRUE(w.frame->pane(PaneId::kStructure)->captionText().startsWith("Structure, Maximum Dissociation = "));
+  EXPECT_FALSE(w.s().CanShow()) << "fragments are off until the user switches them on";
+
+  w.SwitchFragmentsOn();
+  ASSERT_TRUE(w.s().CanShow());
+  EXPECT_TRUE(w.f->doc->values.options.showFragments);
+  // The fragment of the base peak is current, shown in the box and in red in the structure.
+  EXPECT_EQ(w.s().list().GetCurrentIonMass(), 43);
+  EXPECT_TRUE(w.s().infoBox().Cell(0).starts_with("43"));
+  EXPECT_GT(RedPixels(w.structure->grab().toImage(), w.structure->rect()), 20);
+  w.spectrum->repaint();
+  const SpectrumPlotState& plot = w.spectrum->plotState();
+  const int x = MzToX(43, plot, kScreenPane);
+  const PlotPane& p = plot.screen();
+  EXPECT_GT(RedPixels(w.spectrum->grab().toImage(), QRect(x - 1, p.frame.top, 3, p.box.bottom - p.frame.top)), 10)
+      << "the fragment's peak is marked";
+
+  // A click goes to the previous fragment, a right click to the next, a double click back two.
+  const int count = w.s().list().GetCount();
+  const int start = w.s().list().current();
+  w.Click();
+  EXPECT_EQ(w.s().list().current(), (start - 1 + count) % count);
+  w.Click(Qt::RightButton);
+  EXPECT_EQ(w.s().list().current(), start);
+  QTest::mouseDClick(w.structure, Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
+  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  EXPECT_EQ(w.s().list().current(), ((start - 2) % count + count) % count);
+  QTest::keyClick(w.structure, Qt::Key_Home);
+  EXPECT_EQ(w.s().list().current(), 0);
+  EXPECT_EQ(w.s().infoBox().Cell(0).substr(0, std::to_string(w.s().list().GetIonMassAt(0)).size()),
+            std::to_string(w.s().list().GetIonMassAt(0)));
+
+  // A lasso around the whole pane encloses the molecule: its ion is shown as "Highlighted"
+  // and its m/z goes to the other panes.
+  LassoView view;
+  w.f->doc->AddView(&view);
+  const QRect r = w.structure->rect().adjusted(2, 2, -2, -2);
+  QTest::mousePress(w.structure, Qt::LeftButton, Qt::NoModifier, r.topLeft());
+  for (const QPoint& to : {r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft() + QPoint(0, 5)}) {
+    QMouseEvent move(QEvent::MouseMove, to, w.structure->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.structure, &move);
+  }
+  QTest::mouseRelease(w.structure, Qt::LeftButton, Qt::NoModifier, r.topLeft() + QPoint(0, 5));
+  w.structure->repaint();
+  EXPECT_TRUE(w.structure->lassoPartShown());
+  EXPECT_EQ(w.s().infoBox().Cell(4), "Highlighted");
+  ASSERT_EQ(view.lassoMz.size(), 1u);
+  EXPECT_NEAR(view.lassoMz[0], 100.0888, 0.01);
+  w.f->doc->RemoveView(&view);
+  // A click leaves the part and steps as before.
+  w.Click();
+  EXPECT_FALSE(w.structure->lassoPartShown());
+  EXPECT_EQ(w.s().list().current(), count - 1);
+}
+
+TEST(StructurePane, PasteAndDropOpenMoleculesAndSpectra) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Window w;
+  const auto hexanone = w.f->dir / "hexanone.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", hexanone));
+  ASSERT_TRUE(w.frame->OpenDocumentFile(hexanone));
+  const int hexanonePoints = w.f->doc->structure.pointCount;
+
+  // A molfile on the clipboard replaces the structure; the spectrum stays.
+  const auto mol = w.f->dir / "nitropyrene.mol";
+  ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(sdf, mol));
+  auto* data = new QMimeData;
+  data->setText(QString::fromStdString(platform::ReadWholeFile(mol).value_or("")));
+  QApplication::clipboard()->setMimeData(data);
+  EXPECT_TRUE(w.structure->CanPaste());
+  w.frame->ActivatePane(PaneId::kStructure);
+  w.frame->action("editPaste")->trigger();
+  EXPECT_EQ(w.f->doc->structure.pointCount, 44);
+  EXPECT_EQ(w.f->doc->title(), "Clipboard");
+  EXPECT_EQ(w.f->doc->compound.name, "2-HEXANONE");
+  EXPECT_FALSE(QApplication::clipboard()->text().isEmpty()) << "the clipboard keeps its data";
+
+  // Text that is no molfile changes nothing.
+  QApplication::clipboard()->setText("41 100\n43 50\n");
+  w.structure->Paste();
+  EXPECT_EQ(w.f->doc->structure.pointCount, 44);
+
+  // A MOL file dropped on the structure pane brings its structure back.
+  const auto dropOn = [](QWidget* target, const std::vector<std::filesystem::path>& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    mime.setUrls(urls);
+    // Qt hands a drop only to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+  };
+  const auto hexanoneMol = w.f->dir / "hexanone.mol";
+  ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(hexanone, hexanoneMol));
+  dropOn(w.structure, {w.f->dir.path(), hexanoneMol});  // the folder is skipped
+  EXPECT_EQ(w.f->doc->structure.pointCount, hexanonePoints);
+  EXPECT_EQ(w.f->doc->title(), "hexanone.mol");
+
+  // An MSP file dropped on the window brings its first spectrum.
+  dropOn(w.frame.get(), {msp});
+  EXPECT_EQ(w.f->doc->compound.name, "1-NITROPYRENE");
+  EXPECT_EQ(w.f->doc->title(), "ei.msp");
+
+  // Folders alone open nothing.
+  dropOn(w.frame.get(), {w.f->dir.path()});
+  EXPECT_EQ(w.f->doc->title(), "ei.msp");
+}
+
+TEST(StructurePane, WithoutTheLibraryTheStructureIsShownPlain) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Window w(false);
+  const auto file = w.f->dir / "hexanone.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", file));
+  ASSERT_TRUE(w.frame->OpenDocumentFile(file));
+  w.f->doc->values.options.showFragments = true;
+  EXPECT_EQ(w.structure->ShowFragments(1), -1);
+  EXPECT_EQ(w.frame->pane(PaneId::kStructure)->captionText(), "Structure");
+  w.Click();  // nothing to step, nothing breaks
+  EXPECT_EQ(RedPixels(w.structure->grab().toImage(), w.structure->rect()), 0);
+}
+
+TEST(FragmentOptions, MembersRoundTripAndTheDialogFollowsShowFragments) {
+  DocValues values;
+  IonisationState ionisation;
+  values.options.ticColouringOff = 4 | 16;
+  values.detectionLimit = 2.5;
+  FragmentOptionsMembers m = MembersFromOptions(values, ionisation);
+  EXPECT_FALSE(m.ringOpening);
+  EXPECT_FALSE(m.unspecified);
+  EXPECT_TRUE(m.molecularIon);
+  EXPECT_EQ(m.detectionLimit, "2.5");
+  m.hTransfer = false;
+  m.detectionLimit = "150";
+  m.rateThreshold = 999;
+  m.protonateMolecule = true;
+  ApplyMembers(m, values, ionisation);
+  EXPECT_EQ(values.options.ticColouringOff, 4 | 8 | 16);
+  EXPECT_EQ(values.detectionLimit, 99);
+  EXPECT_EQ(values.options.rateLimit, 300);
+  EXPECT_EQ(ionisation.mode, kProtonated);
+
+  brenzik_test::EnsureWidgetTestApp();
+  testing_support::TempDir dir;
+  for (const bool low : {false, true}) {
+    FragmentOptionsMembers members;
+    members.showFragments = false;
+    CSetFragmDetectLimit d(members, low, dir / "BRENZIK.INI");
+    EXPECT_FALSE(d.findChild<QWidget*>("control1111")->isEnabled());
+    d.findChild<QCheckBox*>("control1048")->setChecked(true);
+    EXPECT_TRUE(d.findChild<QWidget*>("control1111")->isEnabled());
+    EXPECT_EQ(d.findChild<QWidget*>("control1123")->isEnabled(), !low);
+    // Protonating and deprotonating exclude each other.
+    d.findChild<QCheckBox*>("control1107")->setChecked(true);
+    d.findChild<QCheckBox*>("control1123")->setChecked(true);
+    EXPECT_FALSE(d.findChild<QCheckBox*>("control1107")->isChecked());
+  }
+}
+
+TEST(ClipboardAccess, WhatEachPaneCanPaste) {
+  brenzik_test::EnsureWidgetTestApp();
+  const QString molfile = "x\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    0.0 0.0 0.0 C\nM  END\n";
+  QMimeData text, molecule, sketch, list, mdlct;
+  text.setText("41 100\n43 50");
+  molecule.setText(molfile);
+  sketch.setData(kMdlskMime, "binary");  // a sketch without text beside it
+  list.setUrls({QUrl::fromLocalFile("/tmp")});
+  mdlct.setData(kMdlctMime, QByteArray("\x04$RXN", 5));
+  struct Case {
+    const char* what;
+    const QMimeData* data;
+    bool spectrumPaste, moleculePaste;
+    int molLines;
+  };
+  const Case cases[] = {
+      {"plain text", &text, true, false, kClipboardNothing},
+      {"molfile text", &molecule, false, true, 0},
+      {"a sketch alone", &sketch, false, false, kClipboardNothing},
+      {"a file list", &list, true, true, kClipboardNothing},
+      {"a reaction", &mdlct, false, true, kSplitReaction},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CanPasteFromClipboard(c.data), c.spectrumPaste) << c.what;
+    EXPECT_EQ(CanPasteMolecule(c.data), c.moleculePaste) << c.what;
+    std::vector<std::string> lines;
+    EXPECT_EQ(GetClipboardMolLines(c.data, lines), c.molLines) << c.what;
+  }
+  std::vector<std::string> names;
+  EXPECT_FALSE(GetDroppedFileNames(&list, names)) << "a folder is no file";
+  EXPECT_TRUE(names.empty());
+}
+
+}  // namespace
+}  // namespace brenzik
