@@ -314,7 +314,8 @@ void FragmentList::FillBox(FragmInfoBox& box, std::string_view mechanism, std::s
   const double peakMz = peak >= 0 ? tolerance_.peaks[peak].mz : 0;
   const int abundance = peak >= 0 ? static_cast<int>(tolerance_.peaks[peak].abundance) : 0;
   double ppm = exact * peakMz == 0 ? 10000.1 : (exact / peakMz - 1) * 1e6;
-  if (!computePpm) ppm = 10001;
+  // Unit masses carry no ppm error.
+  if (!computePpm || nominalOnly_) ppm = 10001;
   FragmentFacts f;
   f.ionMass = ion;
   f.massCode = r.packedMass;

@@ -191,13 +191,16 @@ bool FragmentSession::MostAbundantExplainedPeak(double* mz) const {
 
 void FragmentSession::PickFragmentAtPoint(std::string_view loss, bool fill) {
   if (partList_->total() == 0) return;
-  // The part's own ion comes first among its fragments of the highest mass: the parent.
+  // The part's own ion: the first parent record (mechanism 0) without a secondary loss,
+  // which in the library's ascending order is the monoisotopic one.
   int parent = 0;
-  for (int p = 0; p < partList_->GetCount(); ++p)
-    if (partList_->ListedRecord(p)->mechanism == 0) {
+  for (int p = 0; p < partList_->GetCount(); ++p) {
+    const FragmentRecord* r = partList_->ListedRecord(p);
+    if (r->mechanism == 0 && r->secondaryLoss == 0) {
       parent = p;
       break;
     }
+  }
   partList_->SetCurrent(parent);
   partList_->DescribeCurrentFragment(infoBox_, fill, loss, FetchOptions(), entries_.fragmentForIndex);
 }

@@ -101,6 +101,10 @@ TEST(FragmentSession, APartOfTheStructureIsFragmentedOnItsOwn) {
   h.doc().values.options.showFragments = true;
   ASSERT_TRUE(h.s().RunFragmentation());
   ASSERT_GT(h.s().FragmentStructure(h.doc().structure, 0), 0);
+  // Without filling, only the texts: the part's own formula, which the pane takes as the
+  // loss of the other part (not a parent that lost water on the way).
+  h.s().PickFragmentAtPoint("", false);
+  EXPECT_STREQ(h.s().partList().formulaText(), "C6H12O");
   h.s().PickFragmentAtPoint("CH3", true);
   EXPECT_EQ(h.s().infoBox().Cell(4), "Highlighted");
   EXPECT_EQ(h.s().infoBox().Cell(3), "CH3");

@@ -5,10 +5,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
@@ -483,9 +483,11 @@ void MainFrame::RunPaste() {
   std::vector<std::string> lines;
   if (GetClipboardTextLines(offered, lines) == 0) {
     doc_.PasteClipboardLines(lines);
-  } else {
-    std::vector<std::string> names;
-    if (GetDroppedFileNames(offered, names)) OpenDocumentFile(names.front());
+  } else if (std::vector<std::string> names; GetDroppedFileNames(offered, names)) {
+    OpenDocumentFile(names.front());
+  } else if (CanPasteMolecule(offered)) {
+    // A molfile pasted while another pane is active still reaches the structure.
+    structure_->Paste();
   }
   UpdateTitle();
 }

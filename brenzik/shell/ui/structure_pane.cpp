@@ -357,7 +357,7 @@ void StructurePane::EvaluateLasso(QPainter& painter) {
   d.font = &font;
   d.title = f.CanShow() ? f.list().lossText() : std::string_view();
   d.infoBox = f.CanShow() ? &f.infoBox() : nullptr;
-  d.box = {leftMargin, 0, width(), height()};
+  d.box = {leftMargin, 0, width(), height() - c.Metrics().height};
   FragmentHighlight marks = f.highlight();
   DrawStructureWithRegions(c, doc_.structure, marks, d, SelectionRegion(std::move(corners)), *selectedPart_,
                            *restPart_, *labelled_);
@@ -394,7 +394,8 @@ void StructurePane::paintEvent(QPaintEvent*) {
   FragmentSession& f = doc_.fragments();
   StructureDrawing d;
   d.font = &font;
-  d.box = {leftMargin, 0, width(), height()};
+  // The loss text goes below the box, on the pane's last line.
+  d.box = {leftMargin, 0, width(), height() - c.Metrics().height};
   if (partShown_) {
     d.highlight = &partHighlight_;
     d.infoBox = f.infoBox().filled() ? &f.infoBox() : nullptr;
