@@ -46,11 +46,9 @@ void ClickTracker::ButtonDown(int32_t time, int flags, int x, int y) {
   if (settings_ != nullptr) current_ = settings_();
   StopTimer();
   if (state_ == kReleased) {
-    // The click before this press was not yet delivered: it goes out now.
-    const std::optional<Event> press = press_, release = release_;
-    if (press && release) owner_.Press(press->flags, press->x, press->y);
-    if (release) owner_.Release(release->flags, release->x, release->y);
-    Empty();
+    // The click before this press was not yet delivered: it goes out now, and this press
+    // waits without a timer for the next message.
+    Resolve();
     state_ = kPressed;
     press_ = Event{time, flags, x, y};
     return;

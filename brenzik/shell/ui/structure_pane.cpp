@@ -340,6 +340,20 @@ void StructurePane::dropEvent(QDropEvent* event) {
 
 // ---- painting
 
+canvas::FontSpec StructurePane::StructureFont() const {
+  return PaneCanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));
+}
+
+StructureDrawing StructurePane::DrawingFrame(canvas::Canvas& c, const canvas::FontSpec& font) const {
+  c.SetFont(font);
+  StructureDrawing d;
+  d.font = &font;
+  // A margin of five wide letters on the left; the loss text goes below the box, on the
+  // pane's last line.
+  d.box = {c.TextExtent("WWWWW").width, 0, width(), height() - c.Metrics().height};
+  return d;
+}
+
 void StructurePane::EvaluateLasso(QPainter& painter) {
   regionPending_ = false;
   FragmentSession& f = doc_.fragments();
@@ -350,14 +364,10 @@ void StructurePane::EvaluateLasso(QPainter& painter) {
   for (const QPoint& p : lasso_) corners.push_back({p.x(), p.y()});
   lasso_.clear();
   canvas::QtCanvas c(painter);
-  const canvas::FontSpec font = PaneCanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));
-  c.SetFont(font);
-  const int leftMargin = c.TextExtent("WWWWW").width;
-  StructureDrawing d;
-  d.font = &font;
+  const canvas::FontSpec font = StructureFont();
+  StructureDrawing d = DrawingFrame(c, font);
   d.title = f.CanShow() ? f.list().lossText() : std::string_view();
   d.infoBox = f.CanShow() ? &f.infoBox() : nullptr;
-  d.box = {leftMargin, 0, width(), height() - c.Metrics().height};
   FragmentHighlight marks = f.highlight();
   DrawStructureWithRegions(c, doc_.structure, marks, d, SelectionRegion(std::move(corners)), *selectedPart_,
                            *restPart_, *labelled_);
@@ -388,14 +398,9 @@ void StructurePane::paintEvent(QPaintEvent*) {
   if (regionPending_) EvaluateLasso(painter);
   canvas::QtCanvas c(painter);
   c.FillRect({0, 0, width(), height()}, GetStructureBackColor());
-  const canvas::FontSpec font = PaneCanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));
-  c.SetFont(font);
-  const int leftMargin = c.TextExtent("WWWWW").width;
+  const canvas::FontSpec font = StructureFont();
   FragmentSession& f = doc_.fragments();
-  StructureDrawing d;
-  d.font = &font;
-  // The loss text goes below the box, on the pane's last line.
-  d.box = {leftMargin, 0, width(), height() - c.Metrics().height};
+  StructureDrawing d = DrawingFrame(c, font);
   if (partShown_) {
     d.highlight = &partHighlight_;
     d.infoBox = f.infoBox().filled() ? &f.infoBox() : nullptr;

@@ -16,12 +16,14 @@
 #include "brenzik/depiction/fragment_highlight.h"
 #include "brenzik/shell/click_tracker.h"
 #include "brenzik/shell/doc_hints.h"
+#include "common/canvas/canvas.h"
 #include "common/structure_record.h"
 
 namespace brenzik {
 
 class BrenzikDoc;
 class FragmentSession;
+struct StructureDrawing;
 
 inline constexpr char kStructurePrompt[] = "L-Click/R-Click => Next/Prev fragment";
 // Lasso points beyond this are not taken.
@@ -78,6 +80,9 @@ class StructurePane : public QWidget, public DocView, private ClickTrackerOwner 
   // Splits the structure along the finished lasso and shows the enclosed part.
   void EvaluateLasso(class QPainter& painter);
   void UpdateCaption();
+  canvas::FontSpec StructureFont() const;
+  // The drawing's font and box in this pane; the caller adds the title and the records.
+  StructureDrawing DrawingFrame(canvas::Canvas& c, const canvas::FontSpec& font) const;
 
   BrenzikDoc& doc_;
   OpenFile openFile_;
