@@ -8,6 +8,7 @@
 namespace tolvan {
 namespace {
 
+// The InChIKey equivalence database (Tamrix) and the retention-index database (Kolbet).
 class LinkedDatabases final : public CompanionDatabases {
  public:
   int32_t GroupCount() override { return 0; }

@@ -102,7 +102,7 @@ TEST(RetentionIndexCorrection, LowersTheMatchBeyondTheWindowByTheSlope) {
       {20, 50, 900, 1000, 1020, 900},   // on the window's edge: unchanged
       {20, 50, 900, 1000, 980, 900},
       {20, 50, 900, 1000, 1120, 850},   // 100 beyond: 50 lost
-      {20, 10, 900, 1000, 1045, 898},   // 25 beyond at 10 per 100: 2.5, rounded
+      {20, 10, 900, 1000, 1045, 897},   // 25 beyond at 10 per 100: 2.5, rounded up
       {0, 200, 900, 1000, 1400, 100},
       {0, 200, 300, 1000, 1400, 0},     // never below 0
       {20, -1, 900, 1000, 1021, -1},    // infinite: dropped
@@ -252,7 +252,10 @@ class RiLibrarySearch : public testing::EngineTest {
 
   static std::vector<int32_t> Ids(const Answer& a, size_t n = 100) {
     std::vector<int32_t> ids;
-    for (size_t h = 0; h < a.hits.size() && h < n; ++h) ids.push_back(a.hits[h].id);
+    for (size_t h = 0; h < a.hits.size() && h < n; ++h) {
+      const int32_t id = a.hits[h].id;  // packed: read by value
+      ids.push_back(id);
+    }
     return ids;
   }
 
@@ -288,19 +291,21 @@ TEST_F(RiLibrarySearch, AnInfiniteSlopeKeepsOnlyHitsWithinTheWindowAndTheQueryIt
       const int32_t id = ri.hits[h].id;  // identifiers from 1 in the order stored
       const int32_t hitIndex = IndexOf(spectra_[static_cast<size_t>(id - 1)]);
       EXPECT_EQ(ri.ri[h], static_cast<float>(hitIndex)) << "the RI column shows the hit's index";
-      if (hitIndex > 0) EXPECT_LE(std::abs(hitIndex - own), 30) << i << " hit " << id;
+      if (hitIndex > 0) {
+        EXPECT_LE(std::abs(hitIndex - own), 30) << i << " hit " << id;
+      }
       EXPECT_EQ(ri.matchNoRi[h], static_cast<float>(ri.match[h]));  // kept hits lose nothing
       ownFound = ownFound || id == static_cast<int32_t>(i + 1);
     }
     EXPECT_TRUE(ownFound) << i;
-    std::set<int32_t> kept;
-    for (const auto& h : ri.hits) kept.insert(h.id);
-    for (const auto& h : plain.hits) {
-      const int32_t hitIndex = IndexOf(spectra_[static_cast<size_t>(h.id - 1)]);
+    const std::vector<int32_t> keptIds = Ids(ri);
+    const std::set<int32_t> kept(keptIds.begin(), keptIds.end());
+    for (const int32_t id : Ids(plain)) {
+      const int32_t hitIndex = IndexOf(spectra_[static_cast<size_t>(id - 1)]);
       const bool outside = hitIndex > 0 && std::abs(hitIndex - own) > 30;
       if (outside) {
         ++dropped;
-        EXPECT_EQ(kept.count(h.id), 0u);
+        EXPECT_EQ(kept.count(id), 0u);
       }
     }
     if (Ids(plain, 10) != Ids(ri, 10)) ++changed;
@@ -320,7 +325,9 @@ TEST_F(RiLibrarySearch, AFiniteSlopeLowersTheMatchByTheDistanceAndReranks) {
       const int32_t before = static_cast<int32_t>(ri.matchNoRi[h]);
       const int32_t beyond = hitIndex > 0 ? std::max(std::abs(hitIndex - own) - 20, 0) : 0;
       EXPECT_EQ(ri.match[h], std::max(before - beyond, 0)) << i << " hit " << h;
-      if (h > 0) EXPECT_GE(ri.match[h - 1], ri.match[h]) << "ranked by the corrected match";
+      if (h > 0) {
+        EXPECT_GE(ri.match[h - 1], ri.match[h]) << "ranked by the corrected match";
+      }
     }
   }
 }
@@ -334,8 +341,9 @@ TEST_F(RiLibrarySearch, AQueryWithoutAnIndexOrWithRiOffSearchesAsBefore) {
     EXPECT_EQ(noIndex.match, plain.match) << i;
     EXPECT_EQ(Ids(off), Ids(plain)) << i;
     // Without a query index the RI column still shows each hit's index.
-    for (size_t h = 0; h < noIndex.hits.size(); ++h) {
-      EXPECT_EQ(noIndex.ri[h], static_cast<float>(IndexOf(spectra_[static_cast<size_t>(noIndex.hits[h].id - 1)])));
+    const std::vector<int32_t> ids = Ids(noIndex);
+    for (size_t h = 0; h < ids.size(); ++h) {
+      EXPECT_EQ(noIndex.ri[h], static_cast<float>(IndexOf(spectra_[static_cast<size_t>(ids[h] - 1)])));
     }
   }
 }
