@@ -19,6 +19,7 @@
 #include "tolvan/engine_client/molecule_ref.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {
 namespace {
@@ -125,6 +126,7 @@ TEST_F(RiDatabaseTexts, RecordsOfACompoundByCasOrRegistryNumberWithALimit) {
 
 // The text pane's retention-index parts, through the connection's database.
 TEST_F(RiDatabaseTexts, TheSpectrumTextShowsOwnIndicesAndRecordsByCasThenRegistryNumber) {
+  GuiTestApp();  // the pane's text measures with the application's fonts
   SearchContext context;
   context.riDatabaseOpen = true;
   SpectrumRef spectrum;
