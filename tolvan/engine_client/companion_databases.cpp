@@ -2,17 +2,19 @@
 
 #include <memory>
 
+#include "kolbet/kolbet.h"
 #include "tamrix/tamrix.h"
 
 namespace tolvan {
 namespace {
 
-class InChIKeyDatabase final : public CompanionDatabases {
+// The InChIKey equivalence database (Tamrix) and the retention-index database (Kolbet).
+class LinkedDatabases final : public CompanionDatabases {
  public:
   int32_t GroupCount() override { return 0; }
   bool ReadGroupWeights(const std::string&, std::span<float>) override { return false; }
-  bool OpenRiDatabase(const std::string&) override { return false; }
-  void CloseRiDatabase() override {}
+  bool OpenRiDatabase(const std::string& folder) override { return RI_OpenDB(folder.c_str(), 0) == 0; }
+  void CloseRiDatabase() override { RI_CloseDB(); }
   bool OpenInChIDatabase(const std::string& folder, int mode) override {
     return TAMRIX_OpenDBEx(folder.c_str(), mode) == kTamrixOk;
   }
@@ -29,7 +31,7 @@ class InChIKeyDatabase final : public CompanionDatabases {
 }  // namespace
 
 CompanionDatabases& DefaultCompanionDatabases() {
-  static InChIKeyDatabase binding;
+  static LinkedDatabases binding;
   return binding;
 }
 

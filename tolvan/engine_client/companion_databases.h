@@ -51,7 +51,7 @@ class NoCompanionDatabases final : public CompanionDatabases {
 };
 
 // The binding the program uses: the InChIKey equivalence database (tamrix/tamrix.h) of the main
-// library folder; no descriptor groups or retention-index database yet.
+// library folder and the retention-index database (kolbet/kolbet.h); no descriptor groups yet.
 CompanionDatabases& DefaultCompanionDatabases();
 
 // The weights file of a library folder (the folder ends with a separator).

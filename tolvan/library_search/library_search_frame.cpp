@@ -219,6 +219,12 @@ void LibrarySearchFrame::BindViews() {
     if (row >= 0) SelectHitRow(row);
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
+  for (CPlotTextSplitter* splitter : PlotTextSplitters()) {
+    splitter->Text()->retentionIndexTexts = [this](const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
+                                                   CompoundTextSources& sources) {
+      AddRetentionIndexTexts(document_.context, spectrum, prop, sources);
+    };
+  }
   // A zoom in one display carries its m/z window over to the plots of the same display.
   for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot()}) {
     plot->rangeChanged = [this, plot](const PlotRange& range) {

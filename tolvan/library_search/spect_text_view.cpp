@@ -8,6 +8,10 @@
 
 #include "tolvan/library_search/measuring_canvas.h"
 #include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/retention_index_texts.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/plot/compound_text.h"
 #include "tolvan/views/qt_view_style.h"
 
@@ -23,7 +27,27 @@ constexpr int32_t kAbundanceColor = 686;
 
 }  // namespace
 
-std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop, const std::string& libraryName) {
+void AddRetentionIndexTexts(SearchContext& context, const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
+                            CompoundTextSources& sources) {
+  if (!prop.retentionIndices) return;
+  GetRiTextLines(spectrum, sources.experimentalRiLines);
+  if (IsInMsMsTreeLibrary(spectrum->Locator, context.libraries)) return;
+  const int32_t cas = spectrum->CasNumber, registry = spectrum->RegistryNumber;
+  const int32_t key = cas != 0 ? cas : -registry;
+  const int32_t limit = prop.retentionIndexChoice != 0 ? prop.retentionIndexCount : -1;
+  RiDisplayList list;
+  if (key != 0 && !GetRiRecords(context.riDatabaseOpen, key, limit, list) && key > 0 &&
+      registry != 0) {
+    GetRiRecords(context.riDatabaseOpen, -registry, limit, list);
+  }
+  for (RiDisplayEntry& e : list.entries) e.shown = true;
+  sources.riRecordsText = FormatRiRecordList(list);
+  double value = 0, interval = 0;
+  EstimateRi(spectrum, PrepareStructureRecord, value, interval, sources.estimatedRi);
+}
+
+std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
+                         const CompoundTextSources& sources) {
   if (spectrum.IsSharedEmpty()) return {};
   MeasuringCanvas measure(ToFontSpec(prop.font));
   CompoundTextWriter w;
@@ -37,8 +61,6 @@ std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& 
   options.peakList = prop.massIntensityList;
   options.peakListThreshold = prop.noiseLevel * 999 / 100;
   options.synonyms = prop.synonyms;
-  CompoundTextSources sources;
-  sources.libraryName = libraryName;
   WriteCompoundInformation(w, options, spectrum, sources);
   return w.GetText();
 }
@@ -71,9 +93,13 @@ bool CSpectTextView::ApplyViewProp(const CSpectTextViewProp& prop) {
 }
 
 void CSpectTextView::Refill() {
-  std::string library;
-  if (libraries_ != nullptr && spectrum_->Locator.library >= 0) library = GetLibraryDisplayName(*libraries_, spectrum_->Locator);
-  setHtml(QString::fromStdString(CompoundHtml(spectrum_, prop_, library)));
+  CompoundTextSources sources;
+  if (libraries_ != nullptr && spectrum_->Locator.library >= 0) {
+    sources.libraryName = GetLibraryDisplayName(*libraries_, spectrum_->Locator);
+  }
+  if (retentionIndexTexts) retentionIndexTexts(spectrum_, prop_, sources);
+  else if (prop_.retentionIndices) GetRiTextLines(spectrum_, sources.experimentalRiLines);
+  setHtml(QString::fromStdString(CompoundHtml(spectrum_, prop_, sources)));
 }
 
 bool CSpectTextView::FindText(const QString& text) {

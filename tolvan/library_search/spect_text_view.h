@@ -9,11 +9,20 @@
 #include <string>
 
 #include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/plot/compound_text.h"
 #include "tolvan/views/view_properties.h"
 
 namespace tolvan {
 
 class LibraryList;
+struct SearchContext;
+
+// The retention-index parts of a spectrum's text when the set shows retention indices: the
+// spectrum's own indices, and, unless it is a spectrum of the MS/MS tree library, the
+// database's records of the compound (by CAS number, else by registry number; "RI All" limits
+// them to "RI Num") and the estimate from its structure.
+void AddRetentionIndexTexts(SearchContext& context, const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
+                            CompoundTextSources& sources);
 
 class CSpectTextView : public QTextBrowser {
  public:
@@ -31,6 +40,9 @@ class CSpectTextView : public QTextBrowser {
   bool FindText(const QString& text);
 
   std::function<void()> changeOrientation;
+  // Fills the retention-index sources of the text (AddRetentionIndexTexts bound to the
+  // connection); without it only the spectrum's own indices are shown.
+  std::function<void(const SpectrumRef&, const CSpectTextViewProp&, CompoundTextSources&)> retentionIndexTexts;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -45,7 +57,9 @@ class CSpectTextView : public QTextBrowser {
   QString lastFind_;
 };
 
-// The pane's text of `spectrum` as HTML.
-std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop, const std::string& libraryName);
+// The pane's text of `spectrum` as HTML; `sources` holds the library name and the
+// retention-index parts.
+std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
+                         const CompoundTextSources& sources);
 
 }  // namespace tolvan

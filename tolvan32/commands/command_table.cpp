@@ -2,6 +2,7 @@
 
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/lookup_commands.h"
+#include "tolvan32/commands/retention_index.h"
 
 namespace tolvan32 {
 namespace {
@@ -37,6 +38,7 @@ constexpr Command kCommands[] = {
     {ENGINE_SPLIT_TEXT_FILL, CmdSplitTextFill},
     {ENGINE_GET_ION_MODE, CmdGetIonMode},
     {ENGINE_GET_RECORD_TEXT, CmdGetRecordText},
+    {ENGINE_GET_RI_VALUE, CmdGetRiValue},
     {ENGINE_GET_RECORD_TEXT2, CmdGetRecordText2},
     {ENGINE_NORMALIZE_RECORD, CmdNormalizeRecord},
     {ENGINE_PROCESS_RECORD_A, CmdProcessRecordA},

@@ -96,6 +96,7 @@ int32_t CompoundFacts::Load(Library& library, const LibraryIndex& index, std::un
   facts->otherDb_.reserve(n);
   facts->charge_.reserve(n);
   facts->ionMode_.reserve(n);
+  facts->ri_.reserve(n);
   size_t row = 0;
   std::vector<ElementAtoms> elements;
   auto emptyRow = [&facts] {
@@ -104,6 +105,7 @@ int32_t CompoundFacts::Load(Library& library, const LibraryIndex& index, std::un
     facts->otherDb_.push_back(0);
     facts->charge_.push_back(0);
     facts->ionMode_.push_back(0);
+    facts->ri_.emplace_back();
   };
   const int32_t result = library.ForEachCompound([&](const SpectrumStore::CompoundFields& f) {
     while (row < n && ids[row] < f.id) {  // rows that the store no longer has
@@ -118,6 +120,14 @@ int32_t CompoundFacts::Load(Library& library, const LibraryIndex& index, std::un
     facts->otherDb_.push_back(f.otherDbFlags);
     facts->charge_.push_back(f.charge);
     facts->ionMode_.push_back(f.ionMode);
+    RowRi& ri = facts->ri_.emplace_back();
+    if (f.ri.size() == 16) {  // count nibble, three column letters, three words
+      ri.count = static_cast<uint8_t>(std::min(static_cast<uint8_t>(f.ri[0]) >> 4, 3));
+      std::memcpy(ri.columns.data(), f.ri.data() + 1, 3);
+      std::memcpy(ri.words.data(), f.ri.data() + 4, 12);
+      ri.defaultBits = f.riDefault;
+      facts->anyRi_ = facts->anyRi_ || ri.count > 0;
+    }
     ++row;
   });
   if (result != kEngineOk) return result;

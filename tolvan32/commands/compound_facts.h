@@ -1,9 +1,10 @@
 #pragma once
 // What search constraints need to know of each spectrum of a library beyond its peaks:
 // the name in upper case, the formula's elements with their atom counts, the
-// other-database bits and the charge. Read from the store in one pass when a library's
+// other-database bits, the charge and the retention indices. Read from the store in one pass when a library's
 // search index is built, and kept with it, row for row with the derived files.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -13,6 +14,7 @@
 
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/library_index.h"
+#include "tolvan32/commands/retention_index.h"
 
 namespace tolvan32 {
 
@@ -57,6 +59,12 @@ class CompoundFacts {
     if (ionMode_[row] == 'N') return -1;
     return charge_[row] > 0 ? 1 : charge_[row] < 0 ? -1 : 0;
   }
+  // The stored retention indices of a row (none for a row the store no longer has).
+  RiValues retentionIndices(size_t row) const {
+    const RowRi& r = ri_[row];
+    return {{r.columns.data(), r.count}, {r.words.data(), r.count}, r.defaultBits};
+  }
+  bool anyRetentionIndex() const { return anyRi_; }
   // Nonzero where the compound is listed in another database, for the search index.
   const std::vector<uint8_t>& inOtherDatabases() const { return inOtherDb_; }
 
@@ -70,6 +78,14 @@ class CompoundFacts {
   std::vector<int8_t> charge_;
   std::vector<int8_t> ionMode_;
   std::vector<uint8_t> inOtherDb_;
+  struct RowRi {
+    std::array<uint8_t, 3> columns{};
+    uint8_t count = 0;
+    uint8_t defaultBits = 0;
+    std::array<uint32_t, 3> words{};
+  };
+  std::vector<RowRi> ri_;
+  bool anyRi_ = false;
 };
 
 }  // namespace tolvan32

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "tolvan32/commands/compound_facts.h"
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/constraint_filter.h"
+#include "tolvan32/commands/retention_index.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/index/index_file.h"
@@ -92,14 +94,20 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   return r;
 }
 
-std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType) {
+std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType, bool withRi) {
   // The identity and similarity types on EI spectra: the match before any retention-index
-  // penalty (the same as the match while no RI takes part) and the number of matched peaks.
+  // penalty (the same as the match while no RI takes part) and the number of matched peaks;
+  // with retention indices in the search, the hit's index too (0 when it has none).
   if ((searchType >= 0 && searchType <= 2) || searchType == static_cast<int32_t>(SearchType::kMsmsInEi)) {
-    return {
-        {"Match no RI", 12, [](const SearchHit& h) { return static_cast<float>(h.match); }},
+    std::vector<ExtraColumn> columns = {
+        {"Match no RI", 12,
+         [](const SearchHit& h) { return static_cast<float>(h.unrescoredMatch >= 0 ? h.unrescoredMatch : h.match); }},
         {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
     };
+    if (withRi && searchType <= 2) {
+      columns.push_back({"RI", 13, [](const SearchHit& h) { return static_cast<float>(h.retentionIndex); }});
+    }
+    return columns;
   }
   // The tandem types: the match unrounded (the similarity times 999), which orders hits
   // whose rounded matches are equal, and the number of paired peaks.
@@ -169,7 +177,7 @@ int32_t CmdSetUpSpectrumSearch(EngineRequest& request) {
   if (request.searchType < 0 || request.searchType > static_cast<int32_t>(SearchType::kMsms)) return kEngineBadArgument;
   std::memset(request.extraColumnNames, 0, sizeof request.extraColumnNames);
   std::memset(request.extraColumnKinds, 0, sizeof request.extraColumnKinds);
-  const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
+  const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType, RiOptionsOf(request).use);
   for (size_t i = 0; i < columns.size() && i < static_cast<size_t>(kExtraColumnCount); ++i) {
     std::strncpy(request.extraColumnNames[i], columns[i].name, kExtraColumnNameSize - 1);
     request.extraColumnKinds[i] = columns[i].kind;
@@ -276,7 +284,7 @@ int32_t WriteSearchAnswer(EngineRequest& request, const search::SearchOutcome& o
   const int32_t capacity = request.hitCapacity, maxHits = request.maxHits;
   size_t n = std::min(outcome.hits.size(), static_cast<size_t>(capacity));
   if (maxHits > 0) n = std::min(n, static_cast<size_t>(maxHits));
-  const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType);
+  const std::vector<ExtraColumn> columns = ExtraColumnsFor(request.searchType, RiOptionsOf(request).use);
   for (size_t i = 0; i < n; ++i) {
     const SearchHit& h = outcome.hits[i];
     request.hits[i] = locatorOf(h);
@@ -606,6 +614,56 @@ int32_t ConstraintsOf(const EngineRequest& request, std::optional<ConstraintFilt
   return kEngineOk;
 }
 
+// Retention indices in an EI search: when the request asks for them, each hit shows its index
+// on the column searched, and when the query has one there too, the match is corrected.
+struct RiSearch {
+  RiOptions options;
+  bool on = false;
+  char column = 0;
+  int32_t queryIndex = 0;
+};
+
+RiSearch RiSearchOf(const EngineRequest& request) {
+  RiSearch ri;
+  ri.options = RiOptionsOf(request);
+  const int32_t type = request.searchType;
+  if (!ri.options.use || type < 0 || type > 2) return ri;
+  ri.on = true;
+  const EngineSpectrumRecord& record = *request.record;
+  const uint8_t countByte = record.riCountByte;
+  const size_t count = std::min<size_t>(countByte >> 4, kEngineMaxRiValues);
+  std::array<uint8_t, kEngineMaxRiValues> columns{};
+  std::array<uint32_t, kEngineMaxRiValues> words{};
+  std::memcpy(columns.data(), record.riColumns, sizeof record.riColumns);
+  std::memcpy(words.data(), record.riValues, sizeof record.riValues);
+  const RiValues query{{columns.data(), count}, {words.data(), count}, 0};
+  ri.column = SearchColumn(query, ri.options);
+  ri.queryIndex = QueryRetentionIndex(query, ri.options);
+  return ri;
+}
+
+// Hits that the correction may lower or drop are looked at from a wider pool than the
+// answer, so that the list still fills with the hits it lets through.
+constexpr size_t kRiPoolFactor = 4;
+constexpr size_t kRiPoolMinimum = 400;
+
+void AddRiCorrection(const RiSearch& ri, const SelectedLibraries& selected, search::SearchRequest& options) {
+  if (!ri.on) return;
+  if (ri.queryIndex > 0) {
+    options.rescorePool = std::max(kRiPoolMinimum, kRiPoolFactor * static_cast<size_t>(std::max(options.maxHits, 0)));
+  }
+  options.rescore = [&ri, &selected](SearchHit& h) {
+    const CompoundFacts& facts = *selected.libraries[h.library].facts;
+    const int32_t index = SelectRetentionIndex(facts.retentionIndices(h.spectrum), ri.column, ri.options);
+    h.retentionIndex = index;
+    const int32_t match = RiCorrectedMatch(h.match, ri.queryIndex, index, ri.options);
+    if (match < 0) return false;
+    h.reverseMatch = std::max(h.reverseMatch - (h.match - match), 0);
+    h.match = match;
+    return true;
+  };
+}
+
 // The first pass of a library search, kept for the refining pass that the client sends
 // next on the same block (ENGINE_SEARCH_SPECTRUM or ENGINE_SEARCH_MW, then
 // ENGINE_SEARCH_SPECTRUM_REFINE with the first pass's hits still in the block). The first
@@ -628,10 +686,12 @@ std::optional<FirstPass>& LastFirstPass() {
 }
 
 // What shapes the scores and the ranking, less the presearch (the first pass's own choice).
-std::string SearchFingerprint(const search::SearchRequest& o, const RecordQuery& q) {
+std::string SearchFingerprint(const search::SearchRequest& o, const RecordQuery& q, const RiSearch& ri) {
   std::string f;
   const auto put = [&f](const auto& v) { f.append(reinterpret_cast<const char*>(&v), sizeof v); };
   put(o.type), put(o.reverse), put(o.penalize);
+  put(ri.on), put(ri.queryIndex), put(ri.column), put(ri.options.otherNonPolar), put(ri.options.acceptUnspecified);
+  put(ri.options.window), put(ri.options.slope);
   put(o.minAbundance), put(o.minMass), put(o.maxMass), put(q.nominalMw);
   f.append(reinterpret_cast<const char*>(q.mz.data()), q.mz.size() * sizeof(int32_t));
   f.append(reinterpret_cast<const char*>(q.abundance.data()), q.abundance.size() * sizeof(int32_t));
@@ -696,7 +756,9 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, 
                      static_cast<int8_t>(selected.positions[h.library])};
   };
   const RecordQuery query = QueryOfRecord(*request.record);
-  const std::string fingerprint = SearchFingerprint(options, query);
+  const RiSearch ri = RiSearchOf(request);
+  AddRiCorrection(ri, selected, options);
+  const std::string fingerprint = SearchFingerprint(options, query, ri);
   if (refining && !constraints && !inEi && firstPass &&
       AnswersRefiningPass(*firstPass, request, previousCount, fingerprint, selected)) {
     return WriteSearchAnswer(request, firstPass->outcome, locatorOf);

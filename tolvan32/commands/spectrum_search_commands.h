@@ -80,7 +80,7 @@ struct ExtraColumn {
   int8_t kind;
   float (*value)(const search::SearchHit&);
 };
-std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType);
+std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType, bool withRi = false);
 
 // Writes hits (through `locatorOf`), match, probability, reverse match, the named extra
 // columns, the in-library factor and hitCount; never more than hitCapacity or maxHits.

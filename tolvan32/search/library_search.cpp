@@ -368,7 +368,8 @@ SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const
     return out;
   }
   const HitOrder order{request.reverse};
-  const size_t keep = std::max<size_t>(static_cast<size_t>(request.maxHits), kProbabilityDepth);
+  const size_t keep = std::max({static_cast<size_t>(request.maxHits), static_cast<size_t>(kProbabilityDepth),
+                                request.rescore ? request.rescorePool : size_t{0}});
   TopHits top(keep, order);
   const int count = static_cast<int>(indexes.size());
   for (int k = 0; k < count && out.status == SearchStatus::kOk; ++k) {
@@ -377,6 +378,11 @@ SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const
                            out.scoredInFull);
   }
   out.hits = std::move(top).Sorted();
+  if (request.rescore) {
+    for (SearchHit& h : out.hits) h.unrescoredMatch = h.match;
+    std::erase_if(out.hits, [&request](SearchHit& h) { return !request.rescore(h); });
+    std::sort(out.hits.begin(), out.hits.end(), order);
+  }
   if (!request.reverse && type != SearchType::kSimple) {
     out.inLibraryFactor = AssignProbabilities(out.hits, [&indexes](const SearchHit& h) {
       return indexes[h.library]->compoundKey(h.spectrum);

@@ -26,6 +26,8 @@ enum class PresearchKind : int32_t {
   kByInchiKey = 4,  // spectra of one compound (first block of the InChIKey)
 };
 
+struct SearchHit;
+
 struct SearchRequest {
   SearchType type = SearchType::kIdent;
   bool reverse = false;     // rank by the reverse match factor
@@ -42,6 +44,11 @@ struct SearchRequest {
   // Optional: only spectra it accepts (index number in the searched list, position) take
   // part, before ranking, so maxHits counts accepted hits. Called from worker threads.
   std::function<bool(uint32_t library, uint32_t spectrum)> accept;
+  // Optional: a second look at the `rescorePool` best hits before they are ranked for the
+  // answer (the retention-index correction): it may lower a hit's scores, or drop the hit by
+  // returning false. Called on the caller's thread.
+  std::function<bool(SearchHit& hit)> rescore;
+  size_t rescorePool = 0;
 };
 
 inline constexpr int32_t kNoProbability = -1;
@@ -55,6 +62,8 @@ struct SearchHit {
   int32_t commonPeaks = 0;
   float dot = 0;             // weighted cosine of the pair, 0..1
   float ratio = 0;           // peak-ratio term, 0..1
+  int32_t unrescoredMatch = -1;  // the match before SearchRequest::rescore saw it; -1: not rescored
+  int32_t retentionIndex = 0;   // the library spectrum's index where rescoring used one, else 0
 };
 
 enum class SearchStatus { kOk, kCancelled, kBadRequest };

@@ -630,7 +630,7 @@ int32_t SpectrumStore::ForEach(const std::function<bool(const StoredSpectrum&)>&
 
 int32_t SpectrumStore::ForEachCompound(const std::function<void(const CompoundFields&)>& visit) {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT id, name, formula, other_db, charge, ion_mode FROM spectra ORDER BY id", -1, &st,
+  int rc = sqlite3_prepare_v2(db_, "SELECT id, name, formula, other_db, charge, ion_mode, ri, ri_default FROM spectra ORDER BY id", -1, &st,
                               nullptr);
   while ((rc == SQLITE_OK || rc == SQLITE_ROW) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     auto text = [st](int col) {
@@ -645,6 +645,8 @@ int32_t SpectrumStore::ForEachCompound(const std::function<void(const CompoundFi
     f.otherDbFlags = static_cast<uint32_t>(sqlite3_column_int64(st, 3));
     f.charge = static_cast<int8_t>(sqlite3_column_int(st, 4));
     f.ionMode = static_cast<int8_t>(sqlite3_column_int(st, 5));
+    f.ri = text(6);
+    f.riDefault = static_cast<uint8_t>(sqlite3_column_int(st, 7));
     visit(f);
   }
   sqlite3_finalize(st);

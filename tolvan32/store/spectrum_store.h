@@ -73,6 +73,8 @@ class SpectrumStore {
     uint32_t otherDbFlags = 0;
     int8_t charge = 0;
     int8_t ionMode = 0;        // 'P', 'N' or 0
+    std::string_view ri;       // the retention-index block as stored (16 bytes when sound)
+    uint8_t riDefault = 0;     // column-type bits given with the spectrum when it was stored
   };
   int32_t ForEachCompound(const std::function<void(const CompoundFields&)>& visit);
   // The annotation lines of every spectrum in identifier order, as stored: each line ended
