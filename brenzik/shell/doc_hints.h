@@ -16,12 +16,18 @@ enum UpdateHint : int {
   kHintFragmentChanged = 1139,
   kHintToleranceChanged = 1141,
   kHintWindowShown = 1146,
+  kHintIsotopeCalculator = 1151,
   kHintReplacingSpectrum = 1153,
+  kHintIsotopeTableImported = 1160,
+  kHintStructureMass = 1161,
 };
 
 struct HintPayload {
   std::optional<std::string> name;                     // 1124 after a hand-over: the compound's name
   std::optional<std::pair<double, double>> tolerance;  // 1141: (ppm, 1) or (mDa, 0)
+  // 1131, 1161: (m/z, selector: odd the mass, even the parent mass); 1151: (m/z, 0) or (0, 1)
+  // for the compound's formula.
+  std::optional<std::pair<double, double>> values;
 };
 
 // A pane of the document. The sender of an update does not hear its own update.

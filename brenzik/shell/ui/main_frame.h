@@ -22,12 +22,14 @@ class QMenu;
 
 namespace brenzik {
 
+class FormulaCalculatorPane;
 class LockableSplitter;
 class MzBar;
 class SpectrumPane;
 class SelectedMzPane;
 class Splash;
 class ZCaptionView;
+
 
 class MainFrame : public QMainWindow, public DocView {
   Q_OBJECT
@@ -62,6 +64,8 @@ class MainFrame : public QMainWindow, public DocView {
   void SwitchSidePane();
   void HideOrRestoreSelectedMz();
   void ToggleSplitterLock();
+  void ToggleIsotopeCalculator();
+  FormulaCalculatorPane* formulaCalculator() const { return formulaCalculator_; }
   bool splittersLocked() const;
 
   MzBar& mzBar() { return *mzBar_; }
@@ -104,6 +108,7 @@ class MainFrame : public QMainWindow, public DocView {
   LockableSplitter* inner_ = nullptr;
   SpectrumPane* spectrum_ = nullptr;
   SelectedMzPane* selectedMz_ = nullptr;
+  FormulaCalculatorPane* formulaCalculator_ = nullptr;
   MzBar* mzBar_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QMenu* recentMenu_ = nullptr;
