@@ -142,7 +142,7 @@ void PositionBeforeDrawing(IsotopePlotState& st, int n, const std::vector<DocPea
     }
     return;
   }
-  if (st.lockedMz > 0 || (knownBase && st.baseMz != 0) || (knownBase && st.firstMz != kNoMzIndex)) {
+  if (st.lockedMz > 0 || knownBase) {
     const int width = (st.endMz == kNoMzIndex ? 0 : st.endMz) - (st.firstMz == kNoMzIndex ? 0 : st.firstMz);
     if (width < 3 && st.leftMargin + st.rightMargin + width < 10) {
       const int missing = 10 - (st.leftMargin + st.rightMargin + width);
@@ -150,8 +150,9 @@ void PositionBeforeDrawing(IsotopePlotState& st, int n, const std::vector<DocPea
       st.rightMargin += missing - missing / 2;
     }
     if (st.lockedMz > 0) {
-      if (knownBase && st.baseMz > 0) st.shift = static_cast<int>(st.lockedMz) - std::abs(st.baseMz);
-      else {
+      if (knownBase) {
+        st.shift = static_cast<int>(st.lockedMz) - std::abs(st.baseMz);
+      } else {
         st.shift = static_cast<int>(st.lockedMz);
         st.baseMz = 0;
       }

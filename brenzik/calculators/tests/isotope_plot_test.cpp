@@ -69,7 +69,7 @@ TEST(FitSelection, AutomaticSelectionsByModeAndBasePositions) {
   MzFlagArray f;
   AutoSelectFitPeaks(f, 255, pattern, kBaseUseM1, kFit2);
   EXPECT_EQ(f.GetFlags(69), kSelComponent | kSelFitAuto | kSelResidualAuto);  // base, m/z 70
-  EXPECT_EQ(f.GetFlags(68), kSelComponent);                                   // M-1, m/z 69
+  EXPECT_EQ(f.GetFlags(68), kSelComponent | kSelFitAuto | kSelResidualAuto);  // M-1, m/z 69, with its own base
   EXPECT_EQ(f.GetFlags(71), kSelFitAuto | kSelResidualAuto);                  // 72 from the base and 71 from M-1
   EXPECT_EQ(f.GetFlags(70), kSelFitAuto | kSelResidualAuto);
   EXPECT_EQ(f.GetFlags(73), kSelFitAuto | kSelResidualAuto);                  // 0.10 > 2%
@@ -89,7 +89,7 @@ TEST(FitSelection, AutomaticSelectionsByModeAndBasePositions) {
 
 TEST(FitSelection, StatusTexts) {
   EXPECT_EQ(FormatFitStatus(kFitBasePeak, 0.3, 0.3, {0.9}), "Base peak fit -- discrepancy = 0.0");
-  EXPECT_EQ(FormatFitStatus(kFitBasePeak, 0, 0, {1.0, 0.35}), "Base peaks fit -- discrepancy = 0.0 (100/35.0)");
+  EXPECT_EQ(FormatFitStatus(kFitBasePeak, 0, 0, {1.0, 0.35}), "Base peaks fit -- discrepancy = 0.0 (100/35)");
   EXPECT_EQ(FormatFitStatus(kFitAll, 0.0125, 0.0125, {0.8, 0.0984}), "Fit discrepancy = 1.25% (100/12.3)");
   EXPECT_EQ(FormatFitStatus(kFit2, 0.0125, 0.03, {1.0}), "Fit discrepancy = 1.25%, Custom residuals = 3.00%");
   EXPECT_EQ(FormatFitStatus(kFit2, 0.0125, 0.00001, {1.0}), "Fit discrepancy = 1.25%");
@@ -107,12 +107,17 @@ TEST(IsotopePlot, PlacementKeepsTheLockedBasePeakOnItsMz) {
   EXPECT_EQ(base, 0);
   // A formula whose base peak lies 14 higher: the shift moves it back onto m/z 112.
   const std::vector<double> b = {0.2, 1.0};
-  EXPECT_EQ(PlacePatternOnAxis(st, b, 2, 125, base), -14);
+  st.shift = PlacePatternOnAxis(st, b, 2, 125, base);
+  EXPECT_EQ(st.shift, -14);
   EXPECT_EQ(st.baseMz, 126);
   // Without a pattern and MS on: absolute mode at the m/z where the base peak was.
   st.ms = true;
-  EXPECT_EQ(PlacePatternOnAxis(st, {}, 0, 0, base), 126 + 3);
+  EXPECT_EQ(PlacePatternOnAxis(st, {}, 0, 0, base), 112);
   EXPECT_EQ(st.baseMz, 0);
+  // Lock off after absolute mode: the new pattern starts unshifted.
+  st.lock = false;
+  st.shift = 112;
+  EXPECT_EQ(PlacePatternOnAxis(st, a, 3, 112, base), 0);
 }
 
 class ChlorobenzeneFit : public ::testing::Test {
@@ -146,7 +151,8 @@ TEST_F(ChlorobenzeneFit, BasePeakFitAndLeastSquaresFitOfTheRealSpectrum) {
   IsotopePlotState base;
   EXPECT_EQ(Paint("C6H5Cl", kFitBasePeak, base, c).status, "Base peak fit -- discrepancy = 0.0");
   EXPECT_TRUE(base.displayFlags & kDrewMs);
-  EXPECT_TRUE(base.displayFlags & kDrewPattern);
+  // At most two peaks per m/z (the initial option): spectrum and fit, no pattern bars.
+  EXPECT_FALSE(base.displayFlags & kDrewPattern);
   // The pattern's labels sit over its peaks.
   const auto texts = c.Texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "112"), texts.end());
@@ -249,6 +255,38 @@ TEST(LegendOptions, FlagsRoundTripAndEnabling) {
   EXPECT_TRUE(UsesManualFactor(kShowResiduals, 1));
   EXPECT_FALSE(UsesManualFactor(kShowResiduals | kAtMostTwoPeaks, 1));
   EXPECT_FALSE(UsesManualFactor(kShowResiduals, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IsotopePlot, PatternAloneWithLegendAndSelectedRowsInTheirColour) {
+  using namespace brenzik;
+  FormulaEngine engine;
+  IsotopeTable table;
+  ASSERT_GT(ComputeIsotopeTable(engine, table, "Cl2", "100"), 0);
+  IsotopePlotState st;
+  IsotopePlotInput in;
+  in.engine = &engine;
+  in.table = &table;
+  in.selectedRows.assign(table.rows.size(), false);
+  in.selectedRows[1] = true;  // the M+2 row
+  canvas::RecordingCanvas c;
+  DrawIsotopePlot(c, {0, 0, 400, 250}, st, in, -1);
+  EXPECT_TRUE(st.displayFlags & kDrewPattern);
+  EXPECT_FALSE(st.displayFlags & kDrewMs);
+  const auto texts = c.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Isotope pattern"), texts.end());
+  const auto& colours = DefaultIsotopePlotColours();
+  int blue = 0, red = 0;
+  for (const auto& op : c.OpsOf(canvas::RecordedOp::kLine)) {
+    if (op.points[0].x != op.points[1].x || op.pen.width != 5) continue;  // bars are vertical and 5 wide here
+    blue += op.pen.color == colours[1];
+    red += op.pen.color == colours[2];
+  }
+  EXPECT_EQ(red, 1);   // M+2
+  EXPECT_GE(blue, 2);  // M and M+4 at least
 }
 
 }  // namespace

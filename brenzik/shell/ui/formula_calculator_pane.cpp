@@ -399,8 +399,13 @@ void FormulaCalculatorPane::Calculate() {
   else formula_->GetTexts(f, mass);
   bool isNumber = false;
   const double mv = QString::fromStdString(mass).toDouble(&isNumber);
+  auto acceptsElements = [&] {
+    FormulaEngine scratch;
+    std::vector<FormulaConstraint> elements;
+    return scratch.ParseConstraint(elements, f) > 0;
+  };
   const bool valid = !f.empty() && !mass.empty() && isNumber && mv != 0 &&
-                     (formulaOrElemLst_ == 1 || ParentMassFromFormula(f, 0) > 0);
+                     (formulaOrElemLst_ == 1 ? acceptsElements() : ParentMassFromFormula(f, 0) > 0);
   if (valid) {
     formula_->SetTexts(f, mass);
     if (mwOrLoss_ == 1) mass = TrimmedNumber(LabelNumber(lossLabel_->text()), 6);

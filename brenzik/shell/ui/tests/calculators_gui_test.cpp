@@ -73,6 +73,7 @@ TEST(IsotopeCalculator, FitsTheMolecularIonClusterOfChlorobenzene) {
   QTest::mouseClick(spectrum, Qt::LeftButton, Qt::NoModifier, QPoint(MzToX(112, s, kScreenPane), s.screen().box.bottom - 5));
   QTest::qWait(QApplication::doubleClickInterval() + 50);
 
+  ASSERT_EQ(spectrum->selection().Parents(), std::vector<double>{112});
   w.frame->ToggleIsotopeCalculator();
   IsotopeCalculator& calc = w.pane->isotopeCalculator();
   ASSERT_TRUE(calc.HasWindow());
