@@ -470,8 +470,10 @@ void MainFrame::ToggleIsotopeCalculator() {
   const bool wasOpen = formulaCalculator_->isotopeCalculator().HasWindow();
   formulaCalculator_->ToggleIsotopeCalculator();
   if (wasOpen) return;
-  const std::vector<double> parents = spectrum_->selection().Parents();
-  if (!parents.empty()) formulaCalculator_->isotopeCalculator().LockAt(parents.front());
+  const PeakSelectionModel& selection = spectrum_->selection();
+  const std::vector<double> parents = selection.Parents();
+  const double mz = selection.pendingParent() > 0 ? selection.pendingParent() : parents.empty() ? 0 : parents.front();
+  if (mz > 0) formulaCalculator_->isotopeCalculator().LockAt(mz);
 }
 
 // The page goes to a PDF file, the stand-in for the printer.

@@ -56,7 +56,7 @@ struct Window {
     frame->resize(1000, 700);
     frame->show();
     pane = frame->formulaCalculator();
-    frame->ShowFormulaCalculatorPane(true);
+    frame->ShowFormulaCalculatorPane(false);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   }
 };
@@ -68,12 +68,13 @@ TEST(IsotopeCalculator, FitsTheMolecularIonClusterOfChlorobenzene) {
   ASSERT_TRUE(WriteRecord(msp, "CHLOROBENZENE", one));
   ASSERT_TRUE(w.frame->OpenDocumentFile(one));
   auto* spectrum = qobject_cast<SpectrumPane*>(w.frame->pane(PaneId::kMassSpectrum)->content());
+  QTest::qWait(50);
   spectrum->repaint();
   const SpectrumPlotState& s = spectrum->plotState();
   QTest::mouseClick(spectrum, Qt::LeftButton, Qt::NoModifier, QPoint(MzToX(112, s, kScreenPane), s.screen().box.bottom - 5));
   QTest::qWait(QApplication::doubleClickInterval() + 50);
 
-  ASSERT_EQ(spectrum->selection().Parents(), std::vector<double>{112});
+  ASSERT_DOUBLE_EQ(spectrum->selection().pendingParent(), 112);  // the molecular ion picked
   w.frame->ToggleIsotopeCalculator();
   IsotopeCalculator& calc = w.pane->isotopeCalculator();
   ASSERT_TRUE(calc.HasWindow());
