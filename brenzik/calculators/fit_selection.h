@@ -13,16 +13,17 @@
 
 namespace brenzik {
 
-// Selection bits (the fit reads the same bits, see isotope_fit.h).
-inline constexpr uint16_t kSelComponent = 0x1;
-inline constexpr uint16_t kSelFitAuto = 0x2;
-inline constexpr uint16_t kSelFitUser = 0x4;
-inline constexpr uint16_t kSelFitExcluded = 0x8;
-inline constexpr uint16_t kSelResidualAuto = 0x10;
-inline constexpr uint16_t kSelResidualUser = 0x20;
-inline constexpr uint16_t kSelResidualExcluded = 0x40;
-inline constexpr uint16_t kSelOff = 0x80;
-inline constexpr uint16_t kSelWindow = 0x100;
+// Selection bits: the bits the fit reads (isotope_fit.h) under the names of what the user
+// and the automatic selection set, and a temporary mark.
+inline constexpr uint16_t kSelComponent = kFitComponent;
+inline constexpr uint16_t kSelFitAuto = kFitRowA;
+inline constexpr uint16_t kSelFitUser = kFitRowB;
+inline constexpr uint16_t kSelFitExcluded = kFitNoRow;
+inline constexpr uint16_t kSelResidualAuto = kFitTestA;
+inline constexpr uint16_t kSelResidualUser = kFitTestB;
+inline constexpr uint16_t kSelResidualExcluded = kFitNoTest;
+inline constexpr uint16_t kSelOff = kFitExcluded;
+inline constexpr uint16_t kSelWindow = kFitActive;
 inline constexpr uint16_t kSelMark = 0x200;
 
 enum BasePositionMode { kBaseSimple = 0, kBaseUseM1 = 1, kBaseCustom = 2, kBaseCustKeep = 3 };

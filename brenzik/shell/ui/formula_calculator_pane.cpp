@@ -50,6 +50,7 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   formulaButton_ = FlatButton("Formula", "formulaButton");
   mass_ = new FloatCombo(1);
   mass_->setObjectName("mass");
+  mass_->setMinimumWidth(100);
   tolerance_ = new FloatCombo(1);
   tolerance_->setObjectName("tolerance");
   tolerance_->setMaximumWidth(70);
@@ -69,8 +70,8 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   list_->SetRowDrawer(this);
   list_->setUniformItemSizes(true);
   heading_->SetOwnerList(list_);
-  massButton_->setStatusTip("Enter or select an ion's mass");
   mass_->setStatusTip("Enter or select an ion's mass");
+  tolerance_->setStatusTip("Enter or select an ion's mass");
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
@@ -85,6 +86,8 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   grid->addWidget(formulaButton_, 1, 0, 1, 2);
   grid->addWidget(formula_, 1, 2, 1, 4);
   auto* labels = new QHBoxLayout;
+  labels->setSpacing(6);
+  lossCaption_->setContentsMargins(12, 0, 0, 0);
   for (QWidget* w : std::initializer_list<QWidget*>{parentCaption_, parentLabel_, lossCaption_, lossLabel_}) labels->addWidget(w);
   labels->addStretch(1);
   grid->addLayout(labels, 2, 0, 1, 6);
@@ -251,6 +254,9 @@ void FormulaCalculatorPane::RefreshFormulaMode() {
     massButton_->setEnabled(true);
   }
   ShowParentLabels(m >= 0.1);
+  formula_->setStatusTip(formulaOrElemLst_ == 1 ? "Enter or select a set of elements to construct ions or use R-Click"
+                         : mwOrLoss_ == 1     ? "Enter or select a parent formula to find neutral losses or use R-Click"
+                                              : "Enter or select a parent formula to find its fragment ions or use R-Click");
 }
 
 void FormulaCalculatorPane::OnFormulaButton() {
@@ -407,7 +413,19 @@ void FormulaCalculatorPane::Calculate() {
   const bool valid = !f.empty() && !mass.empty() && isNumber && mv != 0 &&
                      (formulaOrElemLst_ == 1 ? acceptsElements() : ParentMassFromFormula(f, 0) > 0);
   if (valid) {
+    // The histories take the trimmed texts; the fields keep what the user is typing.
+    const QString typed = formula_->currentText(), typedMass = mass_->edit()->text();
+    const int caret = formula_->edit()->cursorPosition(), massCaret = mass_->edit()->cursorPosition();
     formula_->SetTexts(f, mass);
+    const QSignalBlocker b1(formula_), b2(formula_->edit()), b3(mass_), b4(mass_->edit());
+    if (formula_->currentText() != typed) {
+      formula_->setEditText(typed);
+      formula_->edit()->setCursorPosition(caret);
+    }
+    if (mass_->edit()->text() != typedMass) {
+      mass_->edit()->setText(typedMass);
+      mass_->edit()->setCursorPosition(massCaret);
+    }
     if (mwOrLoss_ == 1) mass = TrimmedNumber(LabelNumber(lossLabel_->text()), 6);
   }
   results_.CalculateIntoList(f, mass, request);

@@ -627,7 +627,7 @@ bool IsotopeCalculatorWindow::PrintToPdf(const QString& file) {
   int y = margin;
   c.DrawText(margin, y, "Isotope Calculator: " + formula_->currentText().toStdString());
   y += line;
-  c.DrawText(margin, y, calc_.table.status);
+  c.DrawText(margin, y, status_->text().toStdString());
   y += 2 * line;
   const int columns[] = {margin, margin + 12 * line / 2, margin + 24 * line / 2};
   const char* heads[] = {"Mass", "Abundance", "*Max"};

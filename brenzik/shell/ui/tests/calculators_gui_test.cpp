@@ -136,8 +136,12 @@ TEST(FormulaCalculatorPane, ListsFormulasForAPickedAccurateMass) {
   EXPECT_EQ(pane.resultList()->count(), pane.results().Count());
   EXPECT_EQ(pane.lossLabel(), "= 18.0111");
 
-  // Not a formula: element-list mode.
-  pane.SetFormula("C H O");
+  // Not a formula: element-list mode. Typed key by key, the blanks stay while the pane
+  // calculates after every key.
+  QLineEdit* formulaEdit = pane.findChild<FormComboBox*>("formula")->edit();
+  formulaEdit->selectAll();
+  QTest::keyClicks(formulaEdit, "C H O");
+  EXPECT_EQ(pane.formulaText(), "C H O");
   EXPECT_EQ(pane.mode(), 1);
   EXPECT_EQ(pane.formulaButton()->text(), "Elements");
   listed.clear();
