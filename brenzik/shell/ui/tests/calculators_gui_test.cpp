@@ -19,10 +19,12 @@
 #include "brenzik/shell/ui/formula_calculator_pane.h"
 #include "brenzik/shell/ui/isotope_calculator.h"
 #include "brenzik/shell/ui/main_frame.h"
+#include "brenzik/shell/ui/mz_bar.h"
 #include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/tests/widget_test_app.h"
+#include "platform/profile.h"
 
 namespace brenzik {
 namespace {
@@ -158,6 +160,32 @@ TEST(FormulaCalculatorPane, ListsFormulasForAPickedAccurateMass) {
   const auto pdf = w.f.dir / "formulas.pdf";
   ASSERT_TRUE(pane.PrintToPdf(QString::fromStdString(pdf.string())));
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+}
+
+}  // namespace
+}  // namespace brenzik
+
+namespace brenzik {
+namespace {
+
+// The tolerance history has one writer, the m/z bar: the pane puts its values at the head
+// of the shared history and never writes that section itself.
+TEST(FormulaCalculatorPane, SharesTheToleranceHistoryAndLeavesItsSectionToTheMzBar) {
+  brenzik_test::EnsureWidgetTestApp();
+  brenzik_test::DocFixture f;
+  const auto ini = f.dir / "BRENZIK.INI";
+  FormComboBox shared(2, kToleranceHistorySection);
+  {
+    FormulaCalculatorPane pane(*f.doc, ini, &shared);
+    pane.SetTolerance(7);
+    pane.SetTolerance(12.6);
+    ASSERT_GE(shared.history().masses.size(), 2u);
+    EXPECT_EQ(shared.history().masses[0], "13");
+    EXPECT_EQ(shared.history().masses[1], "7");
+  }
+  const platform::Profile profile(ini);
+  EXPECT_TRUE(profile.KeyNames(kToleranceHistorySection).empty());
+  EXPECT_FALSE(profile.KeyNames("Formula and Element Lists").empty());
 }
 
 }  // namespace
