@@ -103,7 +103,7 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   // Histories and modes; the pane always starts in parent-formula mode, listing ions.
   const platform::Profile ini(iniPath_);
   const FormulaComboValues values = formula_->LoadHistory(ini);
-  if (values.listMode != 0) formula_->SwitchHistory(0);
+  if (values.listMode != 0) SwitchFormulaHistory(0);
   prevMwOrLoss_ = values.prevMwOrLoss;
   exactMwOrDefect_ = values.exactMwOrDefect == kUnitMda ? kUnitMda : kUnitPpm;
   if (exactMwOrDefect_ == kUnitMda) {
@@ -175,6 +175,17 @@ QString FormulaCalculatorPane::formulaText() const { return formula_->currentTex
 QString FormulaCalculatorPane::parentLabel() const { return parentLabel_->isVisible() ? parentLabel_->text() : QString(); }
 QString FormulaCalculatorPane::lossLabel() const { return lossLabel_->text(); }
 
+// The list of the formula box changes between formulas and element sets; the text in its
+// field stays what the user typed.
+void FormulaCalculatorPane::SwitchFormulaHistory(int mode) {
+  const QString typed = formula_->currentText();
+  const int caret = formula_->edit()->cursorPosition();
+  const QSignalBlocker b1(formula_), b2(formula_->edit());
+  formula_->SwitchHistory(mode);
+  formula_->setEditText(typed);
+  formula_->edit()->setCursorPosition(caret);
+}
+
 double FormulaCalculatorPane::ChargeCorrection() const { return chargeButton_->text() == "-" ? kElectronMass : 0; }
 double FormulaCalculatorPane::ToleranceValue() const { return tolerance_->edit()->text().toDouble(); }
 
@@ -242,13 +253,13 @@ void FormulaCalculatorPane::RefreshFormulaMode() {
   if (m < 0.1) {
     if (formulaOrElemLst_ == 0) {
       ToggleFormulaOrElements();
-      formula_->SwitchHistory(1);
+      SwitchFormulaHistory(1);
     }
     formulaButton_->setText("Elements");
     massButton_->setEnabled(false);
   } else if (formulaOrElemLst_ == 1) {
     ToggleFormulaOrElements();
-    formula_->SwitchHistory(0);
+    SwitchFormulaHistory(0);
   } else {
     formulaButton_->setText("Formula");
     massButton_->setEnabled(true);
@@ -261,7 +272,7 @@ void FormulaCalculatorPane::RefreshFormulaMode() {
 
 void FormulaCalculatorPane::OnFormulaButton() {
   ToggleFormulaOrElements();
-  formula_->SwitchHistory(formulaOrElemLst_);
+  SwitchFormulaHistory(formulaOrElemLst_);
   const double m = formulaOrElemLst_ == 0 ? ParentMassFromFormula(formula_->currentText().toStdString(), ChargeCorrection()) : 0;
   ShowParentLabels(m >= 1);
   RequestCalculation();
@@ -564,7 +575,7 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
       else SetParentMass(value);
       if (formulaOrElemLst_ == 1 && ParentMassFromFormula(formula_->currentText().toStdString(), 0) > 0) {
         ToggleFormulaOrElements();
-        formula_->SwitchHistory(0);
+        SwitchFormulaHistory(0);
         RefreshFormulaMode();
       }
       RequestCalculation();

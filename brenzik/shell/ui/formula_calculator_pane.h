@@ -75,6 +75,7 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void OnUnitButton();
   void OnHeadingMouse(int code, int flags, QPoint at);
   void RefreshFormulaMode();
+  void SwitchFormulaHistory(int mode);
   void ToggleFormulaOrElements();
   void UpdateLossLabel();
   void ShowParentLabels(bool shown);
