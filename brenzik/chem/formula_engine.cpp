@@ -64,8 +64,8 @@ std::string Printf(const char* format, std::string_view text) {
 
 }  // namespace
 
-MassTolerance& ProgramMassTolerance() {
-  static MassTolerance tolerance;
+EngineTolerance& ProgramMassTolerance() {
+  static EngineTolerance tolerance;
   return tolerance;
 }
 

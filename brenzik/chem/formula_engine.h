@@ -38,10 +38,10 @@ inline constexpr int kResultLossTooLarge = -5;
 inline constexpr int kResultNoMemory = 4;
 
 // The program-wide mass tolerance (ppm) used where the engine has no target mass.
-struct MassTolerance {
+struct EngineTolerance {
   double ppm = 40;
 };
-MassTolerance& ProgramMassTolerance();
+EngineTolerance& ProgramMassTolerance();
 
 class FormulaEngine {
  public:

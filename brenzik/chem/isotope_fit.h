@@ -11,23 +11,9 @@
 #include <span>
 #include <vector>
 
+#include "brenzik/chem/mz_flag_array.h"
+
 namespace brenzik {
-
-// 16 flag bits per integer m/z from `first` on.
-class MzFlagArray {
- public:
-  MzFlagArray(int first, std::vector<uint16_t> flags) : first_(first), flags_(std::move(flags)) {}
-  int FirstMz() const { return first_; }
-  int LastMz() const { return first_ + static_cast<int>(flags_.size()) - 1; }
-  uint16_t GetFlags(int mz) const {
-    const int i = mz - first_;
-    return (i < 0 || i >= static_cast<int>(flags_.size())) ? 0 : flags_[static_cast<size_t>(i)];
-  }
-
- private:
-  int first_;
-  std::vector<uint16_t> flags_;
-};
 
 // Flag bits.
 inline constexpr uint16_t kFitComponent = 0x01;

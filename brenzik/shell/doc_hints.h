@@ -17,15 +17,19 @@ enum UpdateHint : int {
   kHintShowFragment = 1140,     // value: the position + 1 to make current
   kHintToleranceChanged = 1141,
   kHintWindowShown = 1146,
+  kHintIsotopeCalculator = 1151,
   kHintReplacingSpectrum = 1153,
-  kHintLassoMz = 1161,  // value: m/z of the part the structure pane's lasso enclosed; selector
+  kHintIsotopeTableImported = 1160,
+  kHintStructureMass = 1161,  // values: (m/z, selector); the structure pane's lasso sends it
 };
 
 struct HintPayload {
   std::optional<std::string> name;                     // 1124 after a hand-over: the compound's name
   std::optional<std::pair<double, double>> tolerance;  // 1141: (ppm, 1) or (mDa, 0)
-  std::optional<double> value;                         // 1139, 1140, 1161
-  int selector = 0;                                    // 1161
+  std::optional<double> value;                         // 1139, 1140
+  // 1131, 1161: (m/z, selector: odd the mass, even the parent mass); 1151: (m/z, 0) or (0, 1)
+  // for the compound's formula.
+  std::optional<std::pair<double, double>> values;
 };
 
 // A pane of the document. The sender of an update does not hear its own update.

@@ -18,6 +18,8 @@
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/clipboard_access.h"
 #include "brenzik/shell/ui/fragment_options_dialog.h"
+#include "brenzik/shell/ui/formula_calculator_pane.h"
+#include "brenzik/shell/ui/isotope_calculator.h"
 #include "brenzik/shell/ui/mz_bar.h"
 #include "brenzik/shell/ui/panes.h"
 #include "brenzik/shell/ui/quality_dialog.h"
@@ -55,8 +57,8 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
   toolBar_ = addToolBar("Tool Bar");
   toolBar_->setObjectName("toolBar");
   statusBar()->showMessage("For Help, press F1");
-  BuildPanes();
   mzBar_ = new MzBar(doc_, *toolBar_);
+  BuildPanes();
   BuildMenus();
   const platform::Profile ini(iniPath_);
   mzBar_->Load(ini);
@@ -99,8 +101,21 @@ void MainFrame::BuildPanes() {
   connect(spectrum_, &SpectrumPane::selectionChanged, selectedMz_, &SelectedMzPane::OnSelectionChanged);
   connect(selectedMz_, &SelectedMzPane::selectGreatestRequested, spectrum_, &SpectrumPane::SelectGreatestPeaks);
   structure_ = new StructurePane(doc_, [this](const std::filesystem::path& path) { return OpenDocumentFile(path); });
-  QWidget* contents[] = {spectrum_, selectedMz_,
-                         new EmptyPane("Formulas for a mass or a loss are computed here"), structure_};
+  formulaCalculator_ = new FormulaCalculatorPane(doc_, iniPath_, mzBar_->history());
+  connect(formulaCalculator_, &FormulaCalculatorPane::prompt, this, [this](const QString& text) {
+    if (text.isEmpty()) statusBar()->showMessage("For Help, press F1");
+    else statusBar()->showMessage(text);
+  });
+  connect(formulaCalculator_, &FormulaCalculatorPane::isotopeCalculatorToggled, this,
+          [this](bool open) { action("isotopeCalculator")->setChecked(open); });
+  // A peak picked in the spectrum becomes the Formula Calculator's mass.
+  connect(spectrum_, &SpectrumPane::selectionChanged, this, [this](double parentMz, double fragmentMz, bool added) {
+    if (!added) return;
+    HintPayload payload;
+    payload.values = std::make_pair(fragmentMz > 0 ? fragmentMz : parentMz, 1.0);
+    doc_.UpdateAllViews(nullptr, kHintNominalMass, payload);
+  });
+  QWidget* contents[] = {spectrum_, selectedMz_, formulaCalculator_, structure_};
   for (size_t i = 0; i < panes_.size(); ++i) {
     panes_[i] = new ZCaptionView(contents[i], kStripHeight);
     panes_[i]->setObjectName(QString("pane%1").arg(i));
@@ -167,6 +182,8 @@ void MainFrame::BuildMenus() {
   view->addSeparator();
   AddAction(view, "showSelectedMz", "Show Selected m/z", [this] { ToggleSelectedMzPane(); })->setCheckable(true);
   AddAction(view, "showFormulaCalculator", "Show Formula Calculator", [this] { ToggleFormulaCalculatorPane(); })
+      ->setCheckable(true);
+  AddAction(view, "isotopeCalculator", "&Isotope Calculator On", [this] { ToggleIsotopeCalculator(); })
       ->setCheckable(true);
   AddAction(view, "switchSidePane", "S&witch To Formula Calculator", [this] { SwitchSidePane(); });
   AddAction(view, "hideSelectedMz", "&Hide Selected m/z", [this] { HideOrRestoreSelectedMz(); });
@@ -459,12 +476,28 @@ void MainFrame::RunFileSave(bool askName) {
   SaveDocumentFile(path);
 }
 
+// Opens the Isotope Calculator (or closes it). With a peak selected in the spectrum the
+// spectrum is laid under the pattern with the base peak locked on that m/z.
+void MainFrame::ToggleIsotopeCalculator() {
+  const bool wasOpen = formulaCalculator_->isotopeCalculator().HasWindow();
+  formulaCalculator_->ToggleIsotopeCalculator();
+  if (wasOpen) return;
+  const PeakSelectionModel& selection = spectrum_->selection();
+  const std::vector<double> parents = selection.Parents();
+  const double mz = selection.pendingParent() > 0 ? selection.pendingParent() : parents.empty() ? 0 : parents.front();
+  if (mz > 0) formulaCalculator_->isotopeCalculator().LockAt(mz);
+}
+
 // The page goes to a PDF file, the stand-in for the printer.
 void MainFrame::RunPrint() {
   std::filesystem::path start = doc_.pathName();
   const QString suggested = start.empty() ? QString("spectrum.pdf") : QString::fromStdString(start.replace_extension(".pdf").string());
   const QString chosen = QFileDialog::getSaveFileName(this, "Print to PDF", suggested, "PDF Files (*.pdf)");
   if (chosen.isEmpty()) return;
+  if (active_ == PaneId::kFormulaCalculator) {
+    if (!formulaCalculator_->PrintToPdf(chosen)) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
+    return;
+  }
   if (!spectrum_->PrintToPdf(chosen)) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
 }
 

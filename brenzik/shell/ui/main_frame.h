@@ -22,6 +22,7 @@ class QMenu;
 
 namespace brenzik {
 
+class FormulaCalculatorPane;
 class LockableSplitter;
 class MzBar;
 class SpectrumPane;
@@ -29,6 +30,7 @@ class SelectedMzPane;
 class StructurePane;
 class Splash;
 class ZCaptionView;
+
 
 class MainFrame : public QMainWindow, public DocView {
   Q_OBJECT
@@ -63,6 +65,8 @@ class MainFrame : public QMainWindow, public DocView {
   void SwitchSidePane();
   void HideOrRestoreSelectedMz();
   void ToggleSplitterLock();
+  void ToggleIsotopeCalculator();
+  FormulaCalculatorPane* formulaCalculator() const { return formulaCalculator_; }
   bool splittersLocked() const;
 
   MzBar& mzBar() { return *mzBar_; }
@@ -111,6 +115,7 @@ class MainFrame : public QMainWindow, public DocView {
   SpectrumPane* spectrum_ = nullptr;
   SelectedMzPane* selectedMz_ = nullptr;
   StructurePane* structure_ = nullptr;
+  FormulaCalculatorPane* formulaCalculator_ = nullptr;
   MzBar* mzBar_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QMenu* recentMenu_ = nullptr;

@@ -1,6 +1,5 @@
 #include "brenzik/shell/ui/panes.h"
 
-#include <QPainter>
 
 #include <cmath>
 
@@ -50,15 +49,6 @@ PaneFont QFontToPaneFont(const QFont& font) {
   f.strikeOut = font.strikeOut() ? 1 : 0;
   f.face = font.family().left(31).toStdString();
   return f;
-}
-
-EmptyPane::EmptyPane(const QString& text, QWidget* parent) : QWidget(parent), text_(text) { setMinimumSize(0, 0); }
-
-void EmptyPane::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Window));
-  painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
-  painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, text_);
 }
 
 }  // namespace brenzik

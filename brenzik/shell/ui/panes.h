@@ -17,17 +17,4 @@ PaneFont QFontToPaneFont(const QFont& font);
 // The canvas font of a pane font at the screen's resolution.
 canvas::FontSpec PaneCanvasFont(const QFont& font);
 
-// A pane whose content comes later: its name and one line of what it will show.
-class EmptyPane : public QWidget {
-  Q_OBJECT
- public:
-  EmptyPane(const QString& text, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString text_;
-};
-
 }  // namespace brenzik

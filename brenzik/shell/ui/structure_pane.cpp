@@ -388,9 +388,8 @@ void StructurePane::EvaluateLasso(QPainter& painter) {
   const double mz = f.partList().GetCurrentExactMz() + (doc_.ionisation.deprotonated ? kFragmentElectronMass : 0);
   SendFragmentChanged(f.partList().total() > 0 && f.CanShow() ? f.partList().current() + 1 : 0);
   HintPayload payload;
-  payload.value = mz;
-  payload.selector = doc_.values.options.mzClickSetsLoss ? 0 : 1;
-  doc_.UpdateAllViews(this, kHintLassoMz, payload);
+  payload.values = std::make_pair(mz, doc_.values.options.mzClickSetsLoss ? 0.0 : 1.0);
+  doc_.UpdateAllViews(this, kHintStructureMass, payload);
 }
 
 void StructurePane::paintEvent(QPaintEvent*) {

@@ -45,7 +45,7 @@ int RedPixels(const QImage& image, QRect area) {
 struct LassoView : DocView {
   std::vector<double> lassoMz;
   void OnUpdate(DocView*, int hint, const HintPayload& payload) override {
-    if (hint == kHintLassoMz && payload.value) lassoMz.push_back(*payload.value);
+    if (hint == kHintStructureMass && payload.values) lassoMz.push_back(payload.values->first);
   }
 };
 

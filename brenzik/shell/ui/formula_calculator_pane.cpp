@@ -1,0 +1,628 @@
+#include "brenzik/shell/ui/formula_calculator_pane.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <cmath>
+
+#include "brenzik/shell/brenzik_doc.h"
+#include "brenzik/shell/ui/isotope_calculator.h"
+#include "brenzik/shell/ui/panes.h"
+#include "brenzik/widgets/formula_entry.h"
+#include "brenzik/widgets/number_entry.h"
+#include "common/canvas_qt/qt_canvas.h"
+#include "platform/profile.h"
+
+namespace brenzik {
+namespace {
+
+constexpr char kFormulaListsSection[] = "Formula and Element Lists";
+constexpr int kPrintResolution = 300;
+constexpr size_t kToleranceHistorySize = 20;
+
+// The number after the first "=" of a label, or 0 without one.
+double LabelNumber(const QString& text, bool* found = nullptr) {
+  const int eq = text.indexOf('=');
+  if (found) *found = eq >= 0;
+  return eq < 0 ? 0 : text.mid(eq + 1).trimmed().toDouble();
+}
+
+QPushButton* FlatButton(const char* text, const char* name) {
+  auto* b = new QPushButton(text);
+  b->setFlat(true);
+  b->setObjectName(name);
+  return b;
+}
+
+}  // namespace
+
+FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::path iniPath,
+                                             FormComboBox* toleranceHistory, QWidget* parent)
+    : QWidget(parent), doc_(doc), iniPath_(std::move(iniPath)), toleranceHistory_(toleranceHistory) {
+  engine_.AllocateBuffers();
+  massButton_ = FlatButton("Mass", "massButton");
+  chargeButton_ = FlatButton("+", "chargeButton");
+  unitButton_ = FlatButton("ppm", "unitButton");
+  formulaButton_ = FlatButton("Formula", "formulaButton");
+  mass_ = new FloatCombo(1);
+  mass_->setObjectName("mass");
+  mass_->setMinimumWidth(100);
+  tolerance_ = new FloatCombo(1);
+  tolerance_->setObjectName("tolerance");
+  tolerance_->setMaximumWidth(70);
+  formula_ = new FormComboBox(2, kFormulaListsSection);
+  formula_->setObjectName("formula");
+  formula_->SetCompanion(mass_);
+  parentCaption_ = new QLabel("Parent");
+  parentLabel_ = new QLabel("= 0");
+  parentLabel_->setObjectName("parentLabel");
+  lossCaption_ = new QLabel("Loss Mass");
+  lossLabel_ = new QLabel("= 0");
+  lossLabel_->setObjectName("lossLabel");
+  heading_ = new HscrLbHeading;
+  list_ = new HscrListBox;
+  list_->setObjectName("results");
+  list_->SetHeading(heading_);
+  list_->SetRowDrawer(this);
+  list_->setUniformItemSizes(true);
+  heading_->SetOwnerList(list_);
+  mass_->setStatusTip("Enter or select an ion's mass");
+  tolerance_->setStatusTip("Enter or select an ion's mass");
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setHorizontalSpacing(3);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(massButton_, 0, 0);
+  grid->addWidget(chargeButton_, 0, 1);
+  grid->addWidget(new QLabel("="), 0, 2);
+  grid->addWidget(mass_, 0, 3);
+  grid->addWidget(tolerance_, 0, 4);
+  grid->addWidget(unitButton_, 0, 5);
+  grid->addWidget(formulaButton_, 1, 0, 1, 2);
+  grid->addWidget(formula_, 1, 2, 1, 4);
+  auto* labels = new QHBoxLayout;
+  labels->setSpacing(6);
+  lossCaption_->setContentsMargins(12, 0, 0, 0);
+  for (QWidget* w : std::initializer_list<QWidget*>{parentCaption_, parentLabel_, lossCaption_, lossLabel_}) labels->addWidget(w);
+  labels->addStretch(1);
+  grid->addLayout(labels, 2, 0, 1, 6);
+  grid->addWidget(heading_, 3, 0, 1, 6);
+  grid->addWidget(list_, 4, 0, 1, 6);
+  grid->setRowStretch(4, 1);
+  grid->setColumnStretch(3, 1);
+
+  const QFontMetrics fm(font());
+  const int rowHeight = fm.height() + fm.descent();
+  heading_->setFixedHeight(rowHeight + 3);
+
+  // Histories and modes; the pane always starts in parent-formula mode, listing ions.
+  const platform::Profile ini(iniPath_);
+  const FormulaComboValues values = formula_->LoadHistory(ini);
+  if (values.listMode != 0) SwitchFormulaHistory(0);
+  prevMwOrLoss_ = values.prevMwOrLoss;
+  exactMwOrDefect_ = values.exactMwOrDefect == kUnitMda ? kUnitMda : kUnitPpm;
+  if (exactMwOrDefect_ == kUnitMda) {
+    double v = doc_.tolerance.absoluteTolerance * 1000;
+    if (v <= 0 || v > 1000) v = 500;
+    unitButton_->setText("mDa");
+    tolerance_->edit()->setText(QString::number(static_cast<int>(std::floor(v + 0.5))));
+  } else {
+    tolerance_->edit()->setText(QString::number(static_cast<int>(std::floor(doc_.tolerance.ppm))));
+  }
+  if (toleranceHistory_ != nullptr)
+    for (const std::string& t : toleranceHistory_->history().masses) tolerance_->addItem(QString::fromStdString(t));
+  SelectToleranceValue(ToleranceValue() > 0 ? ToleranceValue() : doc_.tolerance.ppm);
+
+  iso_ = std::make_unique<IsotopeCalculator>(engine_, iniPath_, this, [this]() -> const std::vector<DocPeak>* {
+    const DocSpectrum& s = doc_.Slot(0);
+    return s.secondPeaks.peaks.empty() ? &s.firstPeaks.peaks : &s.secondPeaks.peaks;
+  });
+  iso_->font = font();
+  iso_->compoundFormula = [this] { return doc_.IsFormulaEmpty() ? std::string() : doc_.GetIonFormulaText(); };
+  iso_->closed = [this] {
+    iso_->Close();
+    emit isotopeCalculatorToggled(false);
+  };
+
+  connect(massButton_, &QPushButton::clicked, this, [this] { OnMassButton(); });
+  connect(chargeButton_, &QPushButton::clicked, this, [this] { OnChargeButton(); });
+  connect(unitButton_, &QPushButton::clicked, this, [this] { OnUnitButton(); });
+  connect(formulaButton_, &QPushButton::clicked, this, [this] { OnFormulaButton(); });
+  connect(mass_->edit(), &QLineEdit::textEdited, this, [this] { OnMassEdited(); });
+  connect(mass_, &QComboBox::activated, this, [this] { OnMassEdited(); });
+  connect(tolerance_->edit(), &QLineEdit::textEdited, this, [this] { OnToleranceEdited(); });
+  connect(tolerance_, &QComboBox::activated, this, [this] { OnToleranceEdited(); });
+  connect(formula_->edit(), &QLineEdit::textEdited, this, [this] { OnFormulaEdited(); });
+  connect(formula_->edit(), &FormEdit::currentFormulaSet, this, [this] { OnFormulaEdited(); });
+  connect(formula_, &QComboBox::activated, this, [this] { OnFormulaEdited(); });
+  connect(heading_, &HscrLbHeading::headingMouse, this, [this](int code, int flags, QPoint at) { OnHeadingMouse(code, flags, at); });
+  connect(list_, &HscrListBox::horizontalOriginChanged, this, [this](int origin) {
+    results_.SetHorizontalOffset(origin);
+    heading_->update();
+  });
+  connect(list_, &HscrListBox::hover, this, [this](int, QPoint at) {
+    const bool inHeading = heading_->rect().contains(at);
+    emit prompt(QString::fromStdString(ResultListPrompt(inHeading, results_.ColumnAt(at.x()), results_.Count() > 0,
+                                                        mwOrLoss_ == 1, formulaOrElemLst_ == 1, exactMwOrDefect_ != kUnitMda)));
+  });
+  connect(list_, &QListWidget::currentRowChanged, this, [this] {
+    if (iso_->HasWindow() && iso_->window()->isVisible()) SendFormulaToIsotopeCalculator();
+  });
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this] { SendFormulaToIsotopeCalculator(); });
+
+  doc_.AddView(this);
+  initialised_ = true;
+  RefreshFormulaMode();
+  Calculate();
+}
+
+FormulaCalculatorPane::~FormulaCalculatorPane() {
+  doc_.RemoveView(this);
+  iso_->closed = {};
+  iso_.reset();
+  platform::Profile ini(iniPath_);
+  // The tolerance history belongs to the m/z bar, which writes it; only the formulas here.
+  formula_->SaveHistory(ini, {formulaOrElemLst_, mwOrLoss_, exactMwOrDefect_, prevMwOrLoss_});
+}
+
+QString FormulaCalculatorPane::massText() const { return mass_->edit()->text(); }
+QString FormulaCalculatorPane::formulaText() const { return formula_->currentText(); }
+QString FormulaCalculatorPane::parentLabel() const { return parentLabel_->isVisible() ? parentLabel_->text() : QString(); }
+QString FormulaCalculatorPane::lossLabel() const { return lossLabel_->text(); }
+
+// The list of the formula box changes between formulas and element sets; the text in its
+// field stays what the user typed.
+void FormulaCalculatorPane::SwitchFormulaHistory(int mode) {
+  const QString typed = formula_->currentText();
+  const int caret = formula_->edit()->cursorPosition();
+  const QSignalBlocker b1(formula_), b2(formula_->edit());
+  formula_->SwitchHistory(mode);
+  formula_->setEditText(typed);
+  formula_->edit()->setCursorPosition(caret);
+}
+
+double FormulaCalculatorPane::ChargeCorrection() const { return chargeButton_->text() == "-" ? kElectronMass : 0; }
+double FormulaCalculatorPane::ToleranceValue() const { return tolerance_->edit()->text().toDouble(); }
+
+void FormulaCalculatorPane::ShowParentLabels(bool shown) {
+  for (QLabel* l : {parentCaption_, parentLabel_, lossCaption_, lossLabel_}) l->setVisible(shown);
+}
+
+void FormulaCalculatorPane::UpdateLossLabel() {
+  bool found = false;
+  const double parent = LabelNumber(parentLabel_->text(), &found);
+  if (!found) {
+    ShowParentLabels(false);
+    return;
+  }
+  const double d = parent - mass_->edit()->GetValue();
+  if (d > 0) {
+    lossLabel_->setText(QString::fromStdString("= " + TrimmedNumber(d, 4)));
+    ShowParentLabels(d > 0.01);
+  }
+}
+
+void FormulaCalculatorPane::SetParentMass(double x) {
+  parentLabel_->setText(QString::fromStdString("= " + TrimmedNumber(x, doc_.GetNumOfDec())));
+  UpdateLossLabel();
+  ShowParentLabels(x > 0.01);
+}
+
+void FormulaCalculatorPane::SetMass(double x) {
+  if (x <= 0) return;
+  mass_->edit()->SetValue(x);
+  mass_->edit()->setText(QString::fromStdString(TrimmedNumber(x, std::max<int>(doc_.GetNumOfDec(), 4))));
+  UpdateLossLabel();
+  RequestCalculation();
+}
+
+void FormulaCalculatorPane::SetFormula(const QString& formula) {
+  formula_->setEditText(formula);
+  OnFormulaEdited();
+}
+
+void FormulaCalculatorPane::SetTolerance(double value) {
+  tolerance_->edit()->setText(QString::fromStdString(ToleranceText(value)));
+  OnToleranceEdited();
+}
+
+void FormulaCalculatorPane::ToggleFormulaOrElements() {
+  if (formulaOrElemLst_ == 0) {
+    formulaOrElemLst_ = 1;
+    if (mwOrLoss_ == 1) mwOrLoss_ = 0;
+    formulaButton_->setText("Elements");
+    massButton_->setEnabled(false);
+  } else {
+    formulaOrElemLst_ = 0;
+    formulaButton_->setText("Formula");
+    if (massButton_->text().contains("Loss") && mwOrLoss_ == 0) mwOrLoss_ = 1;
+    massButton_->setEnabled(true);
+    mass_->setEnabled(true);
+  }
+}
+
+void FormulaCalculatorPane::RefreshFormulaMode() {
+  const double m = ParentMassFromFormula(formula_->currentText().trimmed().toStdString(), ChargeCorrection());
+  parentLabel_->setText(m > 0 ? QString::fromStdString("= " + TrimmedNumber(m, 4)) : QString());
+  UpdateLossLabel();
+  if (m < 0.1) {
+    if (formulaOrElemLst_ == 0) {
+      ToggleFormulaOrElements();
+      SwitchFormulaHistory(1);
+    }
+    formulaButton_->setText("Elements");
+    massButton_->setEnabled(false);
+  } else if (formulaOrElemLst_ == 1) {
+    ToggleFormulaOrElements();
+    SwitchFormulaHistory(0);
+  } else {
+    formulaButton_->setText("Formula");
+    massButton_->setEnabled(true);
+  }
+  ShowParentLabels(m >= 0.1);
+  formula_->setStatusTip(formulaOrElemLst_ == 1 ? "Enter or select a set of elements to construct ions or use R-Click"
+                         : mwOrLoss_ == 1     ? "Enter or select a parent formula to find neutral losses or use R-Click"
+                                              : "Enter or select a parent formula to find its fragment ions or use R-Click");
+}
+
+void FormulaCalculatorPane::OnFormulaButton() {
+  ToggleFormulaOrElements();
+  SwitchFormulaHistory(formulaOrElemLst_);
+  const double m = formulaOrElemLst_ == 0 ? ParentMassFromFormula(formula_->currentText().toStdString(), ChargeCorrection()) : 0;
+  ShowParentLabels(m >= 1);
+  RequestCalculation();
+}
+
+void FormulaCalculatorPane::OnFormulaEdited() {
+  QLineEdit* edit = formula_->edit();
+  int caret = edit->cursorPosition();
+  const std::string text = FilterFormulaText(edit->text().toStdString(), caret);
+  if (QString::fromStdString(text) != edit->text()) {
+    edit->setText(QString::fromStdString(text));
+    edit->setCursorPosition(caret);
+  }
+  if (formulaOrElemLst_ == 0 && iso_->HasWindow()) iso_->SetFormula(text);
+  RefreshFormulaMode();
+  RequestCalculation();
+}
+
+void FormulaCalculatorPane::OnMassEdited() {
+  const double m = mass_->edit()->GetValue();
+  if (m < 1 || m > 10000) return;
+  UpdateLossLabel();
+  RequestCalculation();
+}
+
+void FormulaCalculatorPane::SelectToleranceValue(double x) {
+  QString chosen;
+  for (int i = 0; i < tolerance_->count(); ++i) {
+    const double v = tolerance_->itemText(i).toDouble();
+    if (std::fabs(v - x) < 0.00005 || (x >= 10 && std::fabs(std::floor(v) - std::floor(x)) < 0.00005)) {
+      chosen = tolerance_->itemText(i);
+      break;
+    }
+  }
+  if (chosen.isEmpty()) {
+    chosen = QString::fromStdString(ToleranceText(x >= 10 ? std::trunc(x) : x));
+    tolerance_->insertItem(0, chosen, exactMwOrDefect_ == kUnitMda ? -1 : 1);
+  }
+  const int caret = tolerance_->edit()->cursorPosition();
+  tolerance_->edit()->setText(chosen);
+  tolerance_->edit()->setCursorPosition(std::min(caret, static_cast<int>(chosen.size())));
+  // The shared tolerance history: the value goes to its head.
+  if (toleranceHistory_ != nullptr) {
+    auto& h = toleranceHistory_->history().masses;
+    const std::string t = chosen.toStdString();
+    h.erase(std::remove(h.begin(), h.end(), t), h.end());
+    h.insert(h.begin(), t);
+    if (h.size() > kToleranceHistorySize) h.resize(kToleranceHistorySize);
+  }
+}
+
+void FormulaCalculatorPane::OnToleranceEdited() {
+  const QString text = tolerance_->edit()->text();
+  if (text.endsWith('.')) return;  // still typing
+  const double v = ToleranceValue();
+  if (!(v > 0)) return;
+  SelectToleranceValue(std::stod(ToleranceText(v)));
+  RequestCalculation();
+}
+
+void FormulaCalculatorPane::OnUnitButton() {
+  const double m = mass_->edit()->GetValue();
+  const double v = ToleranceValue();
+  double next;
+  if (exactMwOrDefect_ == kUnitPpm) {
+    exactMwOrDefect_ = kUnitMda;
+    unitButton_->setText("mDa");
+    next = m > 0 ? m * v / 1000 : v;
+  } else {
+    exactMwOrDefect_ = kUnitPpm;
+    unitButton_->setText("ppm");
+    next = m > 0 ? v * 1000 / m : v;
+  }
+  tolerance_->edit()->setText(QString::fromStdString(ToleranceText(next)));
+  SelectToleranceValue(std::stod(ToleranceText(next)));
+  RequestCalculation();
+}
+
+void FormulaCalculatorPane::OnMassButton() {
+  if (formulaOrElemLst_ == 0) mwOrLoss_ = mwOrLoss_ == 0 ? 1 : 0;
+  const double o = mass_->edit()->GetValue();
+  const double l = LabelNumber(lossLabel_->text());
+  massButton_->setText(mwOrLoss_ == 0 ? "Mass" : "Loss Mass");
+  lossCaption_->setText(mwOrLoss_ == 0 ? "Loss Mass" : "Mass");
+  lossLabel_->setText(QString::fromStdString("= " + TrimmedNumber(o, std::max<int>(doc_.GetNumOfDec(), 4))));
+  if (l > 0) {
+    mass_->edit()->setText(QString::fromStdString(TrimmedNumber(l, std::max<int>(doc_.GetNumOfDec(), 4))));
+  }
+  RequestCalculation();
+}
+
+void FormulaCalculatorPane::OnChargeButton() {
+  IonisationState& ion = doc_.ionisation;
+  const QString c = chargeButton_->text();
+  if (c == "+") {
+    ion.savedMode = ion.mode;
+    ion.mode = kNoIonisation;
+    ion.deprotonated = true;
+    chargeButton_->setText("-");
+  } else if (c == "-") {
+    ion.mode = kNoIonisation;
+    ion.deprotonated = false;
+    chargeButton_->setText("0");
+  } else {
+    ion.mode = ion.savedMode == 0 ? kProtonated : ion.savedMode;
+    ion.savedMode = 0;
+    ion.deprotonated = false;
+    chargeButton_->setText("+");
+  }
+  if (!doc_.IsFormulaEmpty()) formula_->setEditText(QString::fromStdString(doc_.GetIonFormulaText()));
+  RefreshFormulaMode();
+  RequestCalculation();
+}
+
+void FormulaCalculatorPane::RequestCalculation() {
+  if (busy_) {
+    if (!pending_) {
+      pending_ = true;
+      QMetaObject::invokeMethod(this, [this] {
+        pending_ = false;
+        Calculate();
+      }, Qt::QueuedConnection);
+    }
+    return;
+  }
+  Calculate();
+}
+
+void FormulaCalculatorPane::Calculate() {
+  busy_ = true;
+  FormulaRequest request;
+  request.formulaOrElemLst = formulaOrElemLst_;
+  request.mwOrLoss = mwOrLoss_;
+  request.unit = exactMwOrDefect_;
+  request.chargeCorrection = ChargeCorrection();
+  const double m = mass_->edit()->GetValue();
+  const double v = ToleranceValue();
+  request.ppm = exactMwOrDefect_ == kUnitPpm ? v : (m > 0 ? v * 1000 / m : v);
+  std::string f, mass;
+  if (formulaOrElemLst_ == 1) formula_->GetRawTexts(f, mass);
+  else formula_->GetTexts(f, mass);
+  bool isNumber = false;
+  const double mv = QString::fromStdString(mass).toDouble(&isNumber);
+  auto acceptsElements = [&] {
+    FormulaEngine scratch;
+    std::vector<FormulaConstraint> elements;
+    return scratch.ParseConstraint(elements, f) > 0;
+  };
+  const bool valid = !f.empty() && !mass.empty() && isNumber && mv != 0 &&
+                     (formulaOrElemLst_ == 1 ? acceptsElements() : ParentMassFromFormula(f, 0) > 0);
+  if (valid) {
+    // The histories take the trimmed texts; the fields keep what the user is typing.
+    const QString typed = formula_->currentText(), typedMass = mass_->edit()->text();
+    const int caret = formula_->edit()->cursorPosition(), massCaret = mass_->edit()->cursorPosition();
+    formula_->SetTexts(f, mass);
+    const QSignalBlocker b1(formula_), b2(formula_->edit()), b3(mass_), b4(mass_->edit());
+    if (formula_->currentText() != typed) {
+      formula_->setEditText(typed);
+      formula_->edit()->setCursorPosition(caret);
+    }
+    if (mass_->edit()->text() != typedMass) {
+      mass_->edit()->setText(typedMass);
+      mass_->edit()->setCursorPosition(massCaret);
+    }
+    if (mwOrLoss_ == 1) mass = TrimmedNumber(LabelNumber(lossLabel_->text()), 6);
+  }
+  results_.CalculateIntoList(f, mass, request);
+  FillList();
+  busy_ = false;
+}
+
+void FormulaCalculatorPane::FillList() {
+  list_->ResetContent();
+  QPixmap probe(1, 1);
+  QPainter painter(&probe);
+  canvas::QtCanvas c(painter);
+  c.SetFont(PaneCanvasFont(list_->font()));
+  const int extent = results_.MeasureColumns(c, 0);
+  const QFontMetrics fm(list_->font());
+  const int rowHeight = fm.height() + fm.descent();
+  const int rows = results_.Count() > 0 ? results_.Count() : 3;
+  for (int i = 0; i < rows; ++i) {
+    auto* item = new QListWidgetItem(list_);
+    item->setData(Qt::UserRole, results_.Count() > 0 ? i : -1);
+    item->setSizeHint(QSize(extent, rowHeight));
+  }
+  heading_->update();
+}
+
+void FormulaCalculatorPane::DrawResultRow(QPainter& painter, const QRect& rect, int row) {
+  canvas::QtCanvas c(painter);
+  c.SetFont(PaneCanvasFont(list_->font()));
+  const QListWidgetItem* item = list_->item(row);
+  const bool selected = item != nullptr && item->isSelected();
+  const QPalette& p = list_->palette();
+  auto colour = [](const QColor& q) { return canvas::Rgb(q.red(), q.green(), q.blue()); };
+  const int shown = item != nullptr ? item->data(Qt::UserRole).toInt() : -1;
+  results_.DrawRow(c, {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}, shown, selected, 0,
+                   colour(selected ? p.highlight().color() : p.base().color()),
+                   colour(selected ? p.highlightedText().color() : p.text().color()));
+}
+
+void FormulaCalculatorPane::DrawResultHeading(QPainter& painter, const QRect& rect, int, const HscrListBox&) {
+  canvas::QtCanvas c(painter);
+  c.SetFont(PaneCanvasFont(list_->font()));
+  const QPalette& p = palette();
+  const QColor bg = p.window().color(), fg = p.windowText().color();
+  results_.DrawHeading(c, {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1}, 0,
+                       canvas::Rgb(bg.red(), bg.green(), bg.blue()), canvas::Rgb(fg.red(), fg.green(), fg.blue()));
+}
+
+void FormulaCalculatorPane::OnHeadingMouse(int code, int flags, QPoint at) {
+  const int a = results_.TrackHeadingMouse(code, at.x(), heading_->rect().contains(at));
+  if (code == kHeadingUp && a == 1) {
+    RequestCalculation();
+  } else if (code == kHeadingUp && a > 1) {
+    const int r = results_.SortByColumn(a, flags != 0, list_->currentRow());
+    if (r == -99) return;
+    if (r >= 0) {
+      const QSignalBlocker b(list_);
+      list_->setCurrentRow(r);
+    }
+    list_->viewport()->update();
+  }
+  if (a != 0) heading_->update();
+}
+
+std::vector<std::string> FormulaCalculatorPane::CollectFormulas(std::string& selected) const {
+  std::vector<std::string> formulas;
+  selected.clear();
+  for (int i = 0; i < results_.Count() && i < list_->count(); ++i) {
+    if (list_->item(i)->data(Qt::UserRole).toInt() != i) return {};
+    formulas.push_back(results_.FormulaAt(i));
+  }
+  const int row = list_->currentRow();
+  if (row >= 0 && row < static_cast<int>(formulas.size()) && list_->item(row)->isSelected()) selected = formulas[static_cast<size_t>(row)];
+  return formulas;
+}
+
+void FormulaCalculatorPane::ToggleIsotopeCalculator() {
+  if (iso_->HasWindow()) {
+    iso_->Close();
+    emit isotopeCalculatorToggled(false);
+    return;
+  }
+  std::string selected;
+  const std::vector<std::string> formulas = list_->isVisible() ? CollectFormulas(selected) : std::vector<std::string>{};
+  iso_->Open(selected);
+  iso_->ReplaceFormulaHistory(formulas, selected);
+  emit isotopeCalculatorToggled(true);
+}
+
+void FormulaCalculatorPane::SendFormulaToIsotopeCalculator() {
+  std::string selected;
+  const std::vector<std::string> formulas = CollectFormulas(selected);
+  if (formulas.empty()) return;
+  const bool opening = !iso_->HasWindow();
+  iso_->Open(selected);
+  iso_->ReplaceFormulaHistory(formulas, selected);
+  if (opening) emit isotopeCalculatorToggled(true);
+}
+
+void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payload) {
+  switch (hint) {
+    case kHintNewData: {
+      const DocSpectrum& s = doc_.Slot(3);
+      if (mass_->edit()->GetValue() == 0) {
+        const DocPeak* best = nullptr;
+        for (const DocPeakSet* set : {&s.firstPeaks, &s.secondPeaks})
+          for (const DocPeak& p : set->peaks)
+            if (best == nullptr || p.abundance > best->abundance) best = &p;
+        if (best != nullptr && std::lround(best->mz) > 0) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%.4f", best->mz);
+          mass_->edit()->setText(text);
+          UpdateLossLabel();
+        }
+      }
+      if (!doc_.IsFormulaEmpty()) {
+        formula_->setEditText(QString::fromStdString(doc_.GetIonFormulaText()));
+        chargeButton_->setText(doc_.ionisation.mode != kNoIonisation ? "+" : doc_.ionisation.deprotonated ? "-" : "0");
+        RefreshFormulaMode();
+      }
+      iso_->Repaint();
+      RequestCalculation();
+      break;
+    }
+    case kHintNominalMass:
+    case kHintStructureMass: {
+      if (!payload.values) return;
+      if (mwOrLoss_ == 1) {
+        mwOrLoss_ = 0;
+        massButton_->setText("Mass");
+        lossCaption_->setText("Loss Mass");
+        massButton_->setEnabled(true);
+        mass_->setEnabled(true);
+      }
+      const auto [value, selector] = *payload.values;
+      if (static_cast<int>(selector) % 2 != 0) SetMass(value);
+      else SetParentMass(value);
+      if (formulaOrElemLst_ == 1 && ParentMassFromFormula(formula_->currentText().toStdString(), 0) > 0) {
+        ToggleFormulaOrElements();
+        SwitchFormulaHistory(0);
+        RefreshFormulaMode();
+      }
+      RequestCalculation();
+      if (iso_->HasWindow() && formulaOrElemLst_ == 0) iso_->SetFormula(formula_->currentText().toStdString());
+      break;
+    }
+    case kHintToleranceChanged:
+      if (!payload.tolerance) return;
+      exactMwOrDefect_ = payload.tolerance->second > 0.5 ? kUnitPpm : kUnitMda;
+      unitButton_->setText(exactMwOrDefect_ == kUnitPpm ? "ppm" : "mDa");
+      SetTolerance(payload.tolerance->first);
+      break;
+    case kHintWindowShown:
+      if (iso_->HasWindow() && !isVisible()) iso_->Close();
+      break;
+    case kHintIsotopeCalculator:
+      if (!payload.values) return;
+      if (std::floor(payload.values->second) == 0) iso_->LockAt(payload.values->first);
+      else iso_->Open(doc_.IsFormulaEmpty() ? std::string() : doc_.compound.formula.substr(0, 24));
+      emit isotopeCalculatorToggled(true);
+      break;
+    case kHintIsotopeTableImported:
+      OnFormulaEdited();
+      break;
+    default:
+      update();
+  }
+}
+
+bool FormulaCalculatorPane::PrintToPdf(const QString& file) {
+  QPdfWriter writer(file);
+  writer.setResolution(kPrintResolution);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setTitle("Formula Calculation");
+  QPainter painter;
+  if (!painter.begin(&writer)) return false;
+  canvas::QtCanvas c(painter, true);
+  canvas::FontSpec pageFont = PaneCanvasFont(list_->font());
+  const double points = list_->font().pointSizeF() > 0 ? list_->font().pointSizeF() : 8;
+  // Printed text is 10/7 of the screen size.
+  pageFont.pixelHeight = std::max(1, static_cast<int>(std::lround(points * kPrintResolution / 72 * 10 / 7)));
+  c.SetFont(pageFont);
+  const int margin = kPrintResolution / 2;
+  const std::string title =
+      FormulaPrintTitle(massText().toStdString(), formulaText().toStdString(), parentLabel().toStdString());
+  PrintFormulaCalculation(c, {margin, margin, writer.width() - margin, writer.height() - margin}, title, results_);
+  return painter.end();
+}
+
+}  // namespace brenzik

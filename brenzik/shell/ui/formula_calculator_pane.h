@@ -1,0 +1,105 @@
+#pragma once
+// The Formula Calculator pane: a mass and a parent formula (or a set of elements) give every
+// elemental formula of a fragment ion or a neutral loss within the tolerance, listed with
+// electron parity, RDB, mass and deviation. Masses come from the keyboard and from peaks
+// picked in the spectrum; the pane owns the Isotope Calculator and hands it formulas.
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "brenzik/calculators/formula_results.h"
+#include "brenzik/shell/doc_hints.h"
+#include "brenzik/widgets/result_list.h"
+
+class QLabel;
+class QPushButton;
+
+namespace brenzik {
+
+class BrenzikDoc;
+class FloatCombo;
+class FormComboBox;
+class IsotopeCalculator;
+
+class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDrawer {
+  Q_OBJECT
+ public:
+  // `toleranceHistory` is the m/z bar's keeper of the tolerance history, which the pane
+  // shares (one writer for that section of the INI file); may be null.
+  FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::path iniPath, FormComboBox* toleranceHistory,
+                        QWidget* parent = nullptr);
+  ~FormulaCalculatorPane() override;
+
+  void OnUpdate(DocView* sender, int hint, const HintPayload& payload) override;
+  void DrawResultRow(QPainter& painter, const QRect& rect, int row) override;
+  void DrawResultHeading(QPainter& painter, const QRect& rect, int variant, const HscrListBox& list) override;
+
+  void SetMass(double mass);
+  void SetParentMass(double mass);
+  void SetFormula(const QString& formula);
+  void SetTolerance(double value);
+  void Calculate();
+  // Opens the Isotope Calculator on the selected result (or closes it).
+  void ToggleIsotopeCalculator();
+  void SendFormulaToIsotopeCalculator();
+  IsotopeCalculator& isotopeCalculator() { return *iso_; }
+  bool PrintToPdf(const QString& file);
+
+  FormulaResultList& results() { return results_; }
+  HscrListBox* resultList() const { return list_; }
+  QString massText() const;
+  QString formulaText() const;
+  QString parentLabel() const;
+  QString lossLabel() const;
+  int mode() const { return formulaOrElemLst_; }
+  int lossMode() const { return mwOrLoss_; }
+  QPushButton* massButton() const { return massButton_; }
+  QPushButton* formulaButton() const { return formulaButton_; }
+  QPushButton* chargeButton() const { return chargeButton_; }
+  QPushButton* unitButton() const { return unitButton_; }
+
+ signals:
+  void prompt(const QString& text);
+  void isotopeCalculatorToggled(bool open);
+
+ private:
+  void OnMassEdited();
+  void OnToleranceEdited();
+  void OnFormulaEdited();
+  void OnMassButton();
+  void OnFormulaButton();
+  void OnChargeButton();
+  void OnUnitButton();
+  void OnHeadingMouse(int code, int flags, QPoint at);
+  void RefreshFormulaMode();
+  void SwitchFormulaHistory(int mode);
+  void ToggleFormulaOrElements();
+  void UpdateLossLabel();
+  void ShowParentLabels(bool shown);
+  void SelectToleranceValue(double value);
+  void RequestCalculation();
+  void FillList();
+  double ChargeCorrection() const;
+  double ToleranceValue() const;
+  std::vector<std::string> CollectFormulas(std::string& selected) const;
+
+  BrenzikDoc& doc_;
+  std::filesystem::path iniPath_;
+  FormComboBox* toleranceHistory_;
+  FormulaEngine engine_;
+  FormulaResultList results_{engine_};
+  std::unique_ptr<IsotopeCalculator> iso_;
+  QPushButton *massButton_, *chargeButton_, *unitButton_, *formulaButton_;
+  FloatCombo *mass_, *tolerance_;
+  FormComboBox* formula_;
+  QLabel *parentCaption_, *parentLabel_, *lossCaption_, *lossLabel_;
+  HscrLbHeading* heading_;
+  HscrListBox* list_;
+  int formulaOrElemLst_ = 0, mwOrLoss_ = 0, exactMwOrDefect_ = kUnitPpm, prevMwOrLoss_ = 0;
+  bool busy_ = false, pending_ = false, initialised_ = false;
+};
+
+}  // namespace brenzik
