@@ -1,10 +1,8 @@
 #pragma once
-// The pane that shows its empty state until its content exists, and the pane fonts as Qt
-// and the canvas use them. The spectrum pane is spectrum_view.h, the structure pane
-// structure_pane.h.
+// The pane fonts as Qt and the canvas use them. The spectrum pane is spectrum_view.h, the
+// structure pane structure_pane.h.
 
 #include <QFont>
-#include <QWidget>
 
 #include "brenzik/document/interpreter_settings.h"
 #include "common/canvas/canvas.h"
