@@ -296,7 +296,9 @@ int32_t BrenzikAutomation::PutIdNameSpecStruct(const Value& v) {
   doc_.compound = std::move(draft.header);
   doc_.Slot(3) = std::move(draft.spectrum);
   if (draft.structureCleared) doc_.structure = draft.structure;
+  if (draft.peaksGiven) objVal_.SpectrumCompleted();
   if (!draft.processLater) {
+    doc_.UpdateAllViews(nullptr, kHintRedraw);  // a new structure alone is only redrawn
     ShowMainWindow(true);
     return automation::kOk;
   }

@@ -374,6 +374,7 @@ int32_t DecodeCompoundTransfer(const Value& v, int displayDecimals, CompoundDraf
       case automation::kPosTexts: hr = DecodeTransferTexts(item, d.header); break;
       case automation::kPosPeaks:
         hr = DecodeTransferPeaks(item, d.spectrum, headerGiven ? d.header.molecularWeight : 0);
+        d.peaksGiven = true;
         break;
       case automation::kPosStructure: hr = DecodeTransferStructure(item, d.structure); break;
       case automation::kPosLabels: hr = DecodeTransferLabels(item, d.structure); break;

@@ -57,6 +57,7 @@ struct CompoundDraft {
   StructureRecord structure{};
   bool structureCleared = false;  // the structure was replaced or cleared
   bool processLater = false;      // positions 0, 1 or 2 came: the compound is processed on the timer
+  bool peaksGiven = false;        // position 2 came: a whole spectrum, as after a peak array
 };
 
 // The whole hand-over array into `draft`. kInvalidArg when the value is not a

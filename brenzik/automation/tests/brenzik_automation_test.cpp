@@ -56,6 +56,7 @@ TEST(BrenzikAutomation, ClientStartedProgramLivesWhileHeldAndClosesWhenLetGo) {
   EXPECT_EQ(f.host.Count("timer"), 1);
   EXPECT_EQ(f.docs.doc->compound.name, "Ethanol");
   EXPECT_EQ(f.docs.doc->Slot(3).secondPeaks.peaks.size(), 3u);
+  EXPECT_EQ(f.objects.objVal().state(), 1) << "a handed-over spectrum is complete: ObjVal takes only a start";
   // A second hand-over before the timer ran is refused and shows the window.
   EXPECT_EQ(f.Call(1, "simple", "put", sm::kIdNameSpecStruct, Ethanol()).hr, automation::kInvalidArg);
   EXPECT_TRUE(f.objects.visible());
