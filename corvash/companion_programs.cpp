@@ -90,8 +90,16 @@ CORVASH_API int32_t RunUpBrenzik(const EngineSpectrumRecord* record, const char1
     std::optional<automation::Value> compound;
     if (record != nullptr) compound = corvash::BuildCompoundTransferArray(*record, nameCp1252);
     if (!Connect(link)) return 0;
+    automation::Reply hidden = link.connection->Call("app", "put", am::kVisible, automation::Value::Bool(false));
+    if (hidden.hr == automation::kDisconnected) {
+      // The interpreter ended since the last call (its user closed it): start afresh.
+      link.connection.reset();
+      link.attachCount = 0;
+      if (!Connect(link)) return 0;
+      hidden = link.connection->Call("app", "put", am::kVisible, automation::Value::Bool(false));
+    }
+    if (!Ok(hidden)) return 0;
     automation::AutomationConnection& c = *link.connection;
-    if (!Ok(c.Call("app", "put", am::kVisible, automation::Value::Bool(false)))) return 0;
     if (compound && !Ok(c.Call("simple", "put", sm::kIdNameSpecStruct, *compound))) return 0;
     return Ok(c.Call("app", "put", am::kVisible, automation::Value::Bool(true))) ? 1 : 0;
   } catch (...) {

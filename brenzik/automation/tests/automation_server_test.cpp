@@ -14,6 +14,7 @@
 
 #include "brenzik/automation/automation_server.h"
 #include "brenzik/automation/brenzik_automation.h"
+#include "brenzik/automation/tests/core_application.h"
 #include "brenzik/shell/tests/doc_test_support.h"
 #include "common/automation/automation_client.h"
 #include "common/automation/automation_ids.h"
@@ -26,14 +27,6 @@ using automation::AutomationConnection;
 using automation::Value;
 namespace am = automation::app_member;
 namespace sm = automation::simple_member;
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "automation_server_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 struct ServerHost : AutomationHost {
   AutomationServer* server = nullptr;
@@ -51,7 +44,7 @@ struct Served {
   AutomationServer server;
   BrenzikAutomation objects;
   Served() : server(docs.dir.path()), objects(*docs.doc, host, "brenzik", true) {
-    App();
+    brenzik_test::CoreApplication();
     host.server = &server;
     server.SetAutomation(&objects);
   }
@@ -151,7 +144,7 @@ TEST(AutomationServer, AnOversizedOrHalfSentMessageEndsOnlyItsConnection) {
 
 TEST(AutomationServer, OneServerPerFolderAndAStaleSocketIsReplaced) {
   testing_support::TempDir dir;
-  App();
+  brenzik_test::CoreApplication();
   // A socket file left by a program that died: bound, never unlinked.
   const std::string path = automation::ServerSocketPath(dir.path()).string();
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "brenzik/automation/tests/core_application.h"
 #include "common/automation/automation_client.h"
 #include "common/automation/automation_ids.h"
 #include "common/automation/registration.h"
@@ -20,14 +21,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "brenzik_handover_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 // The first compound of ei.sdf with a labelled structure (a heteroatom) and peaks.
 bool ReadLabelledCompound(const std::filesystem::path& sdf, tolvan32::OwnedEngineRecord& owned, std::string& name) {
@@ -50,7 +43,7 @@ bool ReadLabelledCompound(const std::filesystem::path& sdf, tolvan32::OwnedEngin
 class HandOver : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    brenzik_test::CoreApplication();
     std::filesystem::create_directories(dir_ / "run");
     std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
     ::setenv("TOLVAN_AUTOMATION_DIR", (dir_ / "run").c_str(), 1);
@@ -131,11 +124,18 @@ TEST_F(HandOver, AnInterpreterTheUserStartedTakesTheCompoundAndStays) {
   EXPECT_EQ(user.state(), QProcess::Running) << Log();
   EXPECT_EQ(Log().find("ended"), std::string::npos);
   EXPECT_EQ(Ask(automation::app_member::kVisible).value.number, -1) << "an attached client does not hide it";
+  ASSERT_EQ(RunUpBrenzik(nullptr, u""), 1) << "attached again, and the user then ends Brenzik";
   user.terminate();
   if (!user.waitForFinished(10000)) {
     user.kill();
     user.waitForFinished(5000);
   }
+
+  // The connection broke with the user's Brenzik: the next call starts one for the client.
+  ASSERT_EQ(RunUpBrenzik(nullptr, u""), 1);
+  EXPECT_TRUE(WaitForLog("started for a client")) << Log();
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  EXPECT_TRUE(WaitForLog("ended")) << Log();
 }
 
 TEST_F(HandOver, WithoutACompoundTheInterpreterIsOnlyBroughtUp) {

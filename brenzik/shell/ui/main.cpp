@@ -29,7 +29,7 @@ namespace {
 // What the automation objects do to the program's window and server.
 class WindowHost : public brenzik::AutomationHost {
  public:
-  WindowHost(brenzik::MainFrame& frame, brenzik::AutomationServer& server, bool onTop)
+  WindowHost(brenzik::MainFrame& frame, brenzik::AutomationServer& server, const bool& onTop)
       : frame_(frame), server_(server), onTop_(onTop) {}
   void ShowWindow(bool show) override {
     if (!show) {
@@ -37,7 +37,8 @@ class WindowHost : public brenzik::AutomationHost {
       return;
     }
     if (frame_.isMinimized()) frame_.showNormal();
-    frame_.setWindowFlag(Qt::WindowStaysOnTopHint, onTop_);
+    if (frame_.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop_)
+      frame_.setWindowFlag(Qt::WindowStaysOnTopHint, onTop_);
     frame_.show();
     frame_.raise();
     frame_.activateWindow();
@@ -60,7 +61,7 @@ class WindowHost : public brenzik::AutomationHost {
  private:
   brenzik::MainFrame& frame_;
   brenzik::AutomationServer& server_;
-  bool onTop_;
+  const bool& onTop_;  // the "OnTop" option as it is now
 };
 
 // With BRENZIK_AUTOMATION_LOG naming a file, every compound a client handed over is noted
@@ -158,8 +159,9 @@ int main(int argc, char** argv) {
     // The first program to listen serves the clients; a later one runs for its user only.
     if (!folder || !server.Listen(&noServer)) {
       std::fprintf(stderr, "brenzik: no automation server: %s\n", noServer.c_str());
+      // Nobody watches a program started for a client: no box that would wait for a click.
       if (automationStart) {
-        QMessageBox::critical(nullptr, brenzik::kProgramTitle, "Error processing command line");
+        std::fprintf(stderr, "Error processing command line\n");
         return 1;
       }
     }
