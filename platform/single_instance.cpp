@@ -26,6 +26,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include "platform/peer_credentials.h"
+
 namespace platform {
 namespace {
 
@@ -68,10 +70,7 @@ bool IsPrivateFolderOfUser(const std::filesystem::path& folder, bool tighten, st
 }
 
 bool PeerIsThisUser(qintptr descriptor) {
-  ucred cred {};
-  socklen_t size = sizeof cred;
-  if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return false;
-  return cred.uid == ::getuid();
+  return PeerMayConnect(PeerUserId(static_cast<int>(descriptor)), ::getuid());
 }
 
 QString ToQString(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }

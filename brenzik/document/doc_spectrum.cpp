@@ -37,6 +37,19 @@ int FinalizeDocSpectrum(DocSpectrum& s, double firstMz, double molecularWeight) 
   return 0;
 }
 
+void NormalisePeakSet(DocPeakSet& set) {
+  std::vector<DocPeak>& peaks = set.peaks;
+  std::erase_if(peaks, [](const DocPeak& p) { return !(p.mz > 0 && p.mz < 4000); });
+  std::stable_sort(peaks.begin(), peaks.end(), DocPeakLess);
+  std::vector<DocPeak> merged;
+  merged.reserve(peaks.size());
+  for (DocPeak& p : peaks) {
+    if (!merged.empty() && std::fabs(merged.back().mz - p.mz) < 0.00005) merged.back() = std::move(p);
+    else merged.push_back(std::move(p));
+  }
+  peaks = std::move(merged);
+}
+
 void SwapPeakSets(DocSpectrum& s) {
   if (!s.firstPeaks.peaks.empty()) std::swap(s.firstPeaks, s.secondPeaks);
   if (!s.firstPoints.empty()) std::swap(s.firstPoints, s.secondPoints);

@@ -79,6 +79,11 @@ struct CompoundHeader {
 // `firstMz`. Each point sequence comes from its own peak set. Returns 0.
 int FinalizeDocSpectrum(DocSpectrum& s, double firstMz, double molecularWeight);
 
+// Puts peaks that came from outside into the order every lookup relies on: peaks outside
+// 0 < m/z < 4000 are dropped, the rest sorted by m/z (stable), and of peaks within 0.00005
+// of each other the one given last is kept.
+void NormalisePeakSet(DocPeakSet& set);
+
 // Exchanges the two peak sets (when the first holds peaks) and the two point sequences (when
 // the first holds points); the highest abundance only grows with the new second set.
 void SwapPeakSets(DocSpectrum& s);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/structure_validation.h"
 #include "platform/files.h"
 
 namespace brenzik {
@@ -393,7 +394,7 @@ bool ReadStbStructure(const std::string& body, StructureRecord* s) {
     ++kept;
   }
   s->labelCount = kept;
-  return true;
+  return ValidateStructureRecord(*s);
 }
 
 int ConvertOldStructureRecord(StructureRecord* out, const std::string& image) {

@@ -22,7 +22,8 @@ TEST(CorvashExports, EveryExportIsVisibleAndNothingElse) {
                            "DisplayWarning", "CreateSplash", "CloseSplash", "SelectDir", "GetWinINISection",
                            "GetSendToStrings", "DeleteHitListFiles", "InitMDLClipBoard", "IsMDLClipboardAvailable",
                            "GetMDLClipboardData", "SetMDLCTClipboardData", "GetClipboarText", "CmpWriteFileTime",
-                           "SetSameFileTime", "CheckMZ", "PepLabel", "GetQualInd", "crc32"}) {
+                           "SetSameFileTime", "CheckMZ", "PepLabel", "GetQualInd", "crc32", "RunUpBrenzik", "nQuitBrenzik",
+                           "RunUpWendo", "RunUpIsotopCalculator"}) {
     EXPECT_NE(dlsym(self, name), nullptr) << name;
   }
   // The library's own code stays inside it.

@@ -7,9 +7,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "corvash/corvash_companions.h"
 #include "corvash/corvash_ui.h"
 #include "platform/single_instance.h"
 #include "platform/utf16.h"
+#include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/options_sheet/edit_search_options.h"
@@ -26,6 +28,13 @@
 namespace tolvan {
 
 namespace {
+
+// The Tools menu's companion programs.
+constexpr unsigned kCommandInterpreter = 32870;
+constexpr unsigned kCommandWendo = 32871;
+constexpr unsigned kCommandIsotopeCalculator = 32831;
+constexpr unsigned kMessageNoIsotopeCalculator = 4025;
+constexpr unsigned kMessageNoWendo = 4053;
 
 // An instrument program wants Tolvan in front: it is raised this often, this far apart.
 constexpr int kInsistentRaises = 5;
@@ -44,6 +53,7 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
     instance_->StartDelivery([&target](const platform::InstanceMessage& message) { DispatchHandOver(message, target); });
   };
   s.releaseInstance = [this] { instance_.reset(); };
+  s.endInterpreterLink = [] { nQuitBrenzik(); };
   s.createDocumentTemplates = [this] { CreateDocumentTemplates(); };
   s.createMainFrame = [this](int32_t flags) { return CreateMainFrame(flags); };
   s.releaseUpdateLock = [this] {
@@ -172,6 +182,18 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
         },
         [this] { return app_.GetSearchContext() != nullptr; });
   }
+  // Brenzik comes up without a spectrum; it is handed spectra from the windows.
+  frame_->SetCommandHandler(kCommandInterpreter, [] { RunUpBrenzik(nullptr, u""); });
+  frame_->SetCommandHandler(kCommandWendo, [] {
+    if (RunUpWendo(0) == 0) ShowMessage(kMessageNoWendo);
+  });
+  frame_->SetCommandHandler(kCommandIsotopeCalculator, [this] {
+    for (const std::filesystem::path& folder : {app_.WorkingFolder(), app_.ProgramFolder()}) {
+      const std::u16string wide = platform::Utf8ToUtf16(folder.string());
+      if (RunUpIsotopCalculator(wide.c_str()) != 0) return;
+    }
+    ShowMessage(kMessageNoIsotopeCalculator);
+  });
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());
   return true;

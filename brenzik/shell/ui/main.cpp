@@ -1,19 +1,106 @@
 // Brenzik, the spectrum interpreter: checks its name and command line, loads its settings,
-// the spectrum-quality library and the fragmentation library, shows the main window and
-// opens the file named on the command line, else the most recent file that still opens.
+// the spectrum-quality library and the fragmentation library, serves automation clients, and
+// either shows the main window and opens the file named on the command line (else the most
+// recent file that still opens), or, started by a client with "/Automation", waits hidden for
+// the client.
+//
+// The program ends when nobody holds it: neither the user (a shown window) nor a client.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "brenzik/automation/automation_server.h"
+#include "brenzik/automation/brenzik_automation.h"
 #include "brenzik/document/interpreter_settings.h"
 #include "brenzik/shell/brenzik_doc.h"
 #include "brenzik/shell/start_up.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/splash.h"
 #include "brenzik/widgets/number_entry.h"
+#include "common/automation/automation_client.h"
+#include "common/automation/registration.h"
+
+namespace {
+
+// What the automation objects do to the program's window and server.
+class WindowHost : public brenzik::AutomationHost {
+ public:
+  WindowHost(brenzik::MainFrame& frame, brenzik::AutomationServer& server, const bool& onTop)
+      : frame_(frame), server_(server), onTop_(onTop) {}
+  void ShowWindow(bool show) override {
+    if (!show) {
+      frame_.hide();
+      return;
+    }
+    if (frame_.isMinimized()) frame_.showNormal();
+    if (frame_.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop_)
+      frame_.setWindowFlag(Qt::WindowStaysOnTopHint, onTop_);
+    frame_.show();
+    frame_.raise();
+    frame_.activateWindow();
+    if (brenzik::Splash* splash = brenzik::Splash::Current()) splash->CloseAfter(500);
+  }
+  void StartTransferTimer() override { frame_.StartTransferTimer(); }
+  void Revoke() override { server_.Revoke(); }
+  // After the reply to the call that asked for it has gone out.
+  void DisconnectAllClients() override {
+    QTimer::singleShot(0, &server_, [this] { server_.DisconnectAllClients(); });
+  }
+  // The orderly close: what is queued (a reply, a repaint) runs first.
+  void CloseProgram() override {
+    QTimer::singleShot(300, &frame_, [this] {
+      frame_.CloseForGood();
+      QApplication::quit();
+    });
+  }
+
+ private:
+  brenzik::MainFrame& frame_;
+  brenzik::AutomationServer& server_;
+  const bool& onTop_;  // the "OnTop" option as it is now
+};
+
+// With BRENZIK_AUTOMATION_LOG naming a file, every compound a client handed over is noted
+// there once it is processed ("received <name>: <peaks> peaks, <points> points"), so that an
+// automation run can be followed without a screen.
+class HandOverLog : public brenzik::DocView {
+ public:
+  explicit HandOverLog(brenzik::BrenzikDoc& doc) : doc_(doc) {
+    if (const char* file = std::getenv("BRENZIK_AUTOMATION_LOG"); file != nullptr && *file != '\0') {
+      out_ = std::fopen(file, "a");
+      doc_.AddView(this);
+    }
+  }
+  ~HandOverLog() override {
+    if (out_ == nullptr) return;
+    doc_.RemoveView(this);
+    std::fclose(out_);
+  }
+  HandOverLog(const HandOverLog&) = delete;
+  HandOverLog& operator=(const HandOverLog&) = delete;
+  void Note(const std::string& line) {
+    if (out_ == nullptr) return;
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+  }
+  void OnUpdate(brenzik::DocView*, int hint, const brenzik::HintPayload& payload) override {
+    if (hint != brenzik::kHintNewData || !payload.name) return;
+    const brenzik::DocSpectrum& s = doc_.Slot(3);
+    Note("received " + *payload.name + ": " + std::to_string(s.secondPeaks.peaks.size()) + " peaks, " +
+         std::to_string(doc_.structure.pointCount) + " points");
+  }
+
+ private:
+  brenzik::BrenzikDoc& doc_;
+  std::FILE* out_ = nullptr;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -28,14 +115,18 @@ int main(int argc, char** argv) {
   }
   QStringList arguments = QApplication::arguments().mid(1);
   const std::string line = arguments.join(' ').toStdString();
-  if (brenzik::RegistrationSwitchOf(line) != brenzik::RegistrationSwitch::kNone) {
-    std::fprintf(stderr, "brenzik: the automation server cannot be registered by this version\n");
-    return 1;
+  switch (brenzik::RegistrationSwitchOf(line)) {
+    case brenzik::RegistrationSwitch::kRegister:
+      if (automation::RegisterAutomationServer(automation::RegistrationFilePath(), program.string())) return 0;
+      std::fprintf(stderr, "Error registering Brenzik.\n");
+      return 1;
+    case brenzik::RegistrationSwitch::kUnregister:
+      return automation::UnregisterAutomationServer(automation::RegistrationFilePath()) ? 0 : 1;
+    default: break;
   }
-  if (brenzik::IsAutomationStart(line)) {
-    std::fprintf(stderr, "brenzik: automation starts are not served by this version\n");
-    return 1;
-  }
+  const bool automationStart = brenzik::IsAutomationStart(line);
+  // The program ends when nobody holds it, not when its window closes (closing only hides).
+  QApplication::setQuitOnLastWindowClosed(false);
 
   const std::filesystem::path iniPath = brenzik::InterpreterIniPath(program);
   std::error_code noFolder;  // a folder that cannot be made leaves the defaults, unsaved
@@ -64,17 +155,40 @@ int main(int argc, char** argv) {
     if (!cannotLoad.empty()) services.warn(cannotLoad);
     if (!cannotLoadDormik.empty()) services.warn(cannotLoadDormik);
     brenzik::MainFrame frame(doc, iniPath, program);
-    frame.setWindowFlag(Qt::WindowStaysOnTopHint, doc.values.options.onTop);
-    frame.show();
-    if (brenzik::Splash* splash = brenzik::Splash::Current()) splash->CloseAfter(500);
-
-    bool opened = false;
-    // Paths begin with "/" here, so only the program's own switches are passed over.
-    for (const QString& argument : arguments)
-      if (!brenzik::IsProgramSwitch(argument.toStdString()))
-        opened = frame.OpenDocumentFile(argument.toStdString()) || opened;
-    if (!opened) frame.ReopenRecentFile();
+    HandOverLog log(doc);
+    log.Note(std::string(automationStart ? "started for a client" : "started by the user") + ", process " +
+             std::to_string(QCoreApplication::applicationPid()));
+    std::string noServer;
+    const std::optional<std::filesystem::path> folder = automation::AutomationFolder(&noServer);
+    brenzik::AutomationServer server(folder.value_or(std::filesystem::path()));
+    WindowHost host(frame, server, doc.values.options.onTop);
+    brenzik::BrenzikAutomation objects(doc, host, program.string(), automationStart);
+    server.SetAutomation(&objects);
+    frame.SetShowMainWindow([&objects](bool show) { objects.ShowMainWindow(show); });
+    // The first program to listen serves the clients; a later one runs for its user only.
+    if (!folder || !server.Listen(&noServer)) {
+      std::fprintf(stderr, "brenzik: no automation server: %s\n", noServer.c_str());
+      // Nobody watches a program started for a client: no box that would wait for a click.
+      if (automationStart) {
+        std::fprintf(stderr, "Error processing command line\n");
+        return 1;
+      }
+    }
+    if (automationStart) {
+      // Hidden until the client shows it.
+      if (brenzik::Splash* splash = brenzik::Splash::Current()) splash->CloseAfter(5000);
+    } else {
+      objects.ShowMainWindow(true);
+      bool opened = false;
+      // Paths begin with "/" here, so only the program's own switches are passed over.
+      for (const QString& argument : arguments)
+        if (!brenzik::IsProgramSwitch(argument.toStdString()))
+          opened = frame.OpenDocumentFile(argument.toStdString()) || opened;
+      if (!opened) frame.ReopenRecentFile();
+    }
     status = QApplication::exec();
+    server.SetAutomation(nullptr);
+    log.Note("ended");
     brenzik::SetErrorBeep({});
   }
   return status;

@@ -71,6 +71,10 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
   connect(&transferTimer_, &QTimer::timeout, this, [this] {
     doc_.ProcessTransfer({[this] { mzBar_->ToggleResolution(); },
                           [this] {
+                            if (showMainWindow_) {
+                              showMainWindow_(true);
+                              return;
+                            }
                             show();
                             raise();
                             activateWindow();
@@ -593,7 +597,18 @@ void MainFrame::SaveSettings() {
   doc_.values.options.statusBar = !statusBar()->isHidden();
 }
 
+void MainFrame::CloseForGood() {
+  showMainWindow_ = nullptr;
+  close();
+}
+
 void MainFrame::closeEvent(QCloseEvent* event) {
+  if (showMainWindow_) {
+    // Closing only hides: the program ends when nobody holds it any more.
+    event->ignore();
+    showMainWindow_(false);
+    return;
+  }
   doc_.SetModified(false);
   SaveSettings();
   event->accept();

@@ -79,6 +79,12 @@ class MainFrame : public QMainWindow, public DocView {
   void ShowFragmentOptions(const std::function<void(class CSetFragmDetectLimit&)>& beforeRun = {});
   // Starts the 100 ms timer that completes a hand-over.
   void StartTransferTimer();
+  // Who shows and hides the window when a hand-over completes or the user closes it (the
+  // automation objects, which count a shown window as a holder). Without one, a completed
+  // hand-over shows the window and closing closes it.
+  void SetShowMainWindow(std::function<void(bool)> show) { showMainWindow_ = std::move(show); }
+  // Closes the window for good (the program's end), whoever shows it.
+  void CloseForGood();
   const RecentFileList& recentFiles() const { return recent_; }
 
  protected:
@@ -123,6 +129,7 @@ class MainFrame : public QMainWindow, public DocView {
   bool formulaCalculatorShown_ = false;
   RecentFileList recent_;
   bool settingsSaved_ = false;
+  std::function<void(bool)> showMainWindow_;
 };
 
 }  // namespace brenzik

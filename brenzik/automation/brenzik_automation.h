@@ -1,0 +1,93 @@
+#pragma once
+// The interpreter's automation objects: the application object (members Application,
+// FullName, Name, Parent, Visible, Quit, BrenzikMessage, CreateSimpleObj, SayBrenzik) and
+// the transfer object (ObjVal, VarSaMzAndAbund, IdNameSpecStruct, Quit), answering the
+// requests of connected clients, and the holds that decide when the program ends.
+//
+// Holds: the program holds both objects once. Every connected client holds the
+// application object, and the transfer object once it asked for it; a shown main window
+// holds the application object too. When only the program's hold on the application
+// object is left, the server stops taking clients and the program closes. When a client
+// lets go of the transfer object while the window is shown, a program the user started
+// comes to the front.
+//
+// No sockets and no windows: the server feeds it requests and connection events, and the
+// program lends it what it does to its window (AutomationHost).
+
+#include <map>
+#include <string>
+
+#include "brenzik/automation/transfer_decoders.h"
+#include "common/automation/automation_codec.h"
+
+namespace brenzik {
+
+class BrenzikDoc;
+
+class AutomationHost {
+ public:
+  virtual ~AutomationHost() = default;
+  // Shows and activates the main window (also when it is shown already), or hides it.
+  virtual void ShowWindow(bool show) = 0;
+  // Starts the 100 ms timer whose end completes a hand-over (BrenzikDoc::ProcessTransfer).
+  virtual void StartTransferTimer() = 0;
+  // Stops taking new clients (the socket is closed and the lock given up).
+  virtual void Revoke() = 0;
+  // Closes every client's connection; the server reports each with ClientGone.
+  virtual void DisconnectAllClients() = 0;
+  // Nobody holds the program any more: it closes (after its pending events).
+  virtual void CloseProgram() = 0;
+};
+
+class BrenzikAutomation {
+ public:
+  // `automationStart`: the program was started by a client ("/Automation"), hidden.
+  BrenzikAutomation(BrenzikDoc& doc, AutomationHost& host, std::string fullName, bool automationStart);
+
+  void ClientConnected(int client);
+  // A client's connection ended: every hold it had is let go.
+  void ClientGone(int client);
+  automation::Reply Invoke(int client, const automation::Request& request);
+
+  // Shows or hides the main window; a shown window holds the application object.
+  void ShowMainWindow(bool show);
+  // The emergency quit: in a program started by a client, the application object's Quit.
+  void EmergencyQuit();
+
+  bool visible() const { return visible_; }
+  bool automationStart() const { return automationStart_; }
+  int applicationHolds() const { return appCount_; }
+  int transferHolds() const { return simpleCount_; }
+  const ObjValProtocol& objVal() const { return objVal_; }
+
+ private:
+  struct Client {
+    bool holdsApp = true;
+    bool holdsSimple = false;
+  };
+  automation::Reply InvokeApp(Client& client, const automation::Request& r, int32_t member);
+  automation::Reply InvokeSimple(Client& client, const automation::Request& r, int32_t member);
+  int32_t PutIdNameSpecStruct(const automation::Value& v);
+  int32_t PutVarSaMzAndAbund(const automation::Value& v);
+  void Quit();
+  void ReleaseApp();
+  void ReleaseSimple();
+
+  BrenzikDoc& doc_;
+  AutomationHost& host_;
+  std::string fullName_;
+  std::string message_;
+  bool automationStart_;
+  bool visible_ = false;
+  bool closing_ = false;
+  bool revoked_ = false;
+  int appCount_ = 1;     // the program's own hold
+  int simpleCount_ = 1;
+  std::map<int, Client> clients_;
+  ObjValProtocol objVal_;
+};
+
+// The member number of a name (either case) on "app" or "simple"; nullopt when unknown.
+std::optional<int32_t> AutomationMemberId(std::string_view object, std::string_view name);
+
+}  // namespace brenzik

@@ -1,0 +1,150 @@
+// Real processes: the launcher of the shared library hands a library compound with its
+// structure to the interpreter program, which a client starts hidden and which ends when the
+// client lets go, or which the user started and which then stays.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "brenzik/automation/tests/core_application.h"
+#include "common/automation/automation_client.h"
+#include "common/automation/automation_ids.h"
+#include "common/automation/registration.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "corvash/corvash_companions.h"
+#include "platform/files.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The first compound of ei.sdf with a labelled structure (a heteroatom) and peaks.
+bool ReadLabelledCompound(const std::filesystem::path& sdf, tolvan32::OwnedEngineRecord& owned, std::string& name) {
+  std::string error;
+  auto reader = tolvan32::SpectrumFileReader::Open(sdf, &error);
+  if (!reader) return false;
+  tolvan32::ImportedSpectrum item;
+  while (reader->Next(item)) {
+    if (!item.problem.empty() || !item.structure || item.structure->labelCount < 2 || item.peaks.size() < 20) continue;
+    if (std::any_of(item.name.begin(), item.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      continue;  // plain names, so that the log can be matched byte for byte
+    owned.Clear();
+    tolvan32::ImportedToEngineRecord(item, tolvan32::ImportOptions{}, owned.record);
+    name = item.name;
+    return true;
+  }
+  return false;
+}
+
+class HandOver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    brenzik_test::CoreApplication();
+    std::filesystem::create_directories(dir_ / "run");
+    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+    ::setenv("TOLVAN_AUTOMATION_DIR", (dir_ / "run").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    ::setenv("BRENZIK_AUTOMATION_LOG", log_.c_str(), 1);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(BRENZIK_PROGRAM), {QStringLiteral("/RegServer")}), 0);
+    ASSERT_TRUE(automation::RegisteredServerCommand(automation::RegistrationFilePath()));
+  }
+  void TearDown() override {
+    for (const char* name : {"TOLVAN_AUTOMATION_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "BRENZIK_AUTOMATION_LOG"})
+      ::unsetenv(name);
+  }
+  std::string Log() const { return platform::ReadWholeFile(log_).value_or(""); }
+  // Waits until the log holds `text`.
+  bool WaitForLog(const std::string& text, std::chrono::seconds limit = 60s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  automation::Reply Ask(int32_t member) {
+    automation::AutomationConnection c;
+    if (!c.Connect(automation::ServerSocketPath(dir_ / "run"), 5000)) return {};
+    return c.Call("app", "get", member);
+  }
+
+  testing_support::TempDir dir_;
+  std::filesystem::path log_ = dir_ / "brenzik.log";
+};
+
+TEST_F(HandOver, ClientStartsTheInterpreterHiddenHandsOverAndLetsItEnd) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  tolvan32::OwnedEngineRecord owned;
+  std::string name;
+  ASSERT_TRUE(ReadLabelledCompound(sdf, owned, name));
+  const std::u16string wideName(name.begin(), name.end());
+
+  ASSERT_EQ(RunUpBrenzik(&owned.record, wideName.c_str()), 1);
+  ASSERT_TRUE(WaitForLog("started for a client")) << Log();
+  const std::string received = "received " + name + ": " + std::to_string(owned.record.peakCount) + " peaks, " +
+                               std::to_string(owned.record.structure.pointCount) + " points";
+  ASSERT_TRUE(WaitForLog(received)) << Log();
+  EXPECT_EQ(Ask(automation::app_member::kVisible).value.number, -1) << "shown after the hand-over";
+
+  // The same connection takes the next compound.
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(RunUpBrenzik(&owned.record, u"Second"), 1);
+  ASSERT_TRUE(WaitForLog("received Second")) << Log();
+
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  EXPECT_TRUE(WaitForLog("ended")) << "the interpreter ends when its client lets go:\n" << Log();
+  EXPECT_EQ(nQuitBrenzik(), 2) << "no connection left";
+  EXPECT_FALSE(std::filesystem::exists(automation::ServerSocketPath(dir_ / "run")));
+}
+
+TEST_F(HandOver, AnInterpreterTheUserStartedTakesTheCompoundAndStays) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  tolvan32::OwnedEngineRecord owned;
+  std::string name;
+  ASSERT_TRUE(ReadLabelledCompound(sdf, owned, name));
+
+  QProcess user;
+  user.start(QStringLiteral(BRENZIK_PROGRAM), {});
+  ASSERT_TRUE(user.waitForStarted(10000));
+  ASSERT_TRUE(WaitForLog("started by the user")) << Log();
+  // Listening once it answers.
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (Ask(automation::app_member::kName).value.text != "Brenzik 1.0" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(100ms);
+
+  ASSERT_EQ(RunUpBrenzik(&owned.record, u"From Tolvan"), 1);
+  ASSERT_TRUE(WaitForLog("received From Tolvan")) << Log();
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(user.state(), QProcess::Running) << Log();
+  EXPECT_EQ(Log().find("ended"), std::string::npos);
+  EXPECT_EQ(Ask(automation::app_member::kVisible).value.number, -1) << "an attached client does not hide it";
+  ASSERT_EQ(RunUpBrenzik(nullptr, u""), 1) << "attached again, and the user then ends Brenzik";
+  user.terminate();
+  if (!user.waitForFinished(10000)) {
+    user.kill();
+    user.waitForFinished(5000);
+  }
+
+  // The connection broke with the user's Brenzik: the next call starts one for the client.
+  ASSERT_EQ(RunUpBrenzik(nullptr, u""), 1);
+  EXPECT_TRUE(WaitForLog("started for a client")) << Log();
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  EXPECT_TRUE(WaitForLog("ended")) << Log();
+}
+
+TEST_F(HandOver, WithoutACompoundTheInterpreterIsOnlyBroughtUp) {
+  ASSERT_EQ(RunUpBrenzik(nullptr, u""), 1);
+  ASSERT_TRUE(WaitForLog("started for a client")) << Log();
+  EXPECT_EQ(Ask(automation::app_member::kVisible).value.number, -1);
+  EXPECT_EQ(Log().find("received"), std::string::npos);
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  EXPECT_TRUE(WaitForLog("ended")) << Log();
+}
+
+}  // namespace

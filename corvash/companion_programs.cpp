@@ -1,0 +1,163 @@
+// Corvash's launchers of the companion programs (corvash_companions.h).
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <QApplication>
+#include <QProcess>
+#include <QWidget>
+
+#include "common/automation/automation_client.h"
+#include "common/automation/automation_ids.h"
+#include "common/automation/registration.h"
+#include "corvash/compound_transfer.h"
+#include "corvash/corvash_companions.h"
+#include "corvash/corvash_links.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/utf16.h"
+
+namespace {
+
+namespace am = automation::app_member;
+namespace sm = automation::simple_member;
+
+constexpr int kStartTimeoutMs = 30000;
+
+// The one connection of the library, from the first successful RunUpBrenzik to nQuitBrenzik.
+struct BrenzikLink {
+  std::mutex mutex;
+  std::unique_ptr<automation::AutomationConnection> connection;
+  int attachCount = 0;  // connections that found the interpreter running
+};
+
+BrenzikLink& Link() {
+  static BrenzikLink link;
+  return link;
+}
+
+std::string Utf8Of(const char16_t* text) { return text != nullptr ? platform::Utf16ToUtf8(text) : std::string(); }
+
+// The server command: the registered one, else "brenzik" beside this program.
+std::optional<std::pair<std::string, std::vector<std::string>>> ServerCommand() {
+  if (automation::RegisteredServerCommand(automation::RegistrationFilePath())) return std::nullopt;
+  const std::filesystem::path beside = platform::ProgramFolder() / "brenzik";
+  return std::pair{beside.string(), std::vector<std::string>{"/Automation"}};
+}
+
+bool Ok(const automation::Reply& reply) { return reply.hr == automation::kOk; }
+
+bool Connect(BrenzikLink& link) {
+  if (link.connection && link.connection->IsConnected()) return true;
+  link.connection.reset();
+  const std::optional<std::filesystem::path> folder = automation::AutomationFolder();
+  if (!folder) return false;
+  auto connection = std::make_unique<automation::AutomationConnection>();
+  bool started = false;
+  std::string error;
+  if (!automation::ConnectOrStartServer(*connection, *folder, ServerCommand(), kStartTimeoutMs, &started, &error))
+    return false;
+  if (!Ok(connection->Call("app", "call", am::kCreateSimpleObj))) return false;
+  if (!started) ++link.attachCount;
+  link.connection = std::move(connection);
+  return true;
+}
+
+// A start file in `folder` whose name is `stem` in any case, with ".exe" or nothing after it.
+std::optional<std::filesystem::path> ProgramIn(const std::filesystem::path& folder, const std::string& stem) {
+  for (const std::string& name : {stem, stem + ".exe"}) {
+    if (auto found = platform::FindFileNoCase(folder, name)) return found;
+  }
+  return std::nullopt;
+}
+
+int32_t StartProgram(const std::filesystem::path& folder, const std::string& stem) {
+  const std::optional<std::filesystem::path> program = ProgramIn(folder, stem);
+  if (!program) return 0;
+  return QProcess::startDetached(QString::fromStdString(program->string()), {}) ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+CORVASH_API int32_t RunUpBrenzik(const EngineSpectrumRecord* record, const char16_t* name) {
+  try {
+    BrenzikLink& link = Link();
+    const std::lock_guard lock(link.mutex);
+    const std::string nameCp1252 = platform::Utf8ToCp1252Lossy(Utf8Of(name));
+    std::optional<automation::Value> compound;
+    if (record != nullptr) compound = corvash::BuildCompoundTransferArray(*record, nameCp1252);
+    if (!Connect(link)) return 0;
+    automation::Reply hidden = link.connection->Call("app", "put", am::kVisible, automation::Value::Bool(false));
+    if (hidden.hr == automation::kDisconnected) {
+      // The interpreter ended since the last call (its user closed it): start afresh.
+      link.connection.reset();
+      link.attachCount = 0;
+      if (!Connect(link)) return 0;
+      hidden = link.connection->Call("app", "put", am::kVisible, automation::Value::Bool(false));
+    }
+    if (!Ok(hidden)) return 0;
+    automation::AutomationConnection& c = *link.connection;
+    if (compound && !Ok(c.Call("simple", "put", sm::kIdNameSpecStruct, *compound))) return 0;
+    return Ok(c.Call("app", "put", am::kVisible, automation::Value::Bool(true))) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+CORVASH_API int32_t nQuitBrenzik() {
+  try {
+    BrenzikLink& link = Link();
+    const std::lock_guard lock(link.mutex);
+    if (!link.connection) return 2;
+    automation::AutomationConnection& c = *link.connection;
+    if (link.attachCount > 0) --link.attachCount;
+    else c.Call("app", "put", am::kVisible, automation::Value::Bool(false));
+    c.Call("simple", "release", 0);
+    c.Call("app", "release", 0);
+    link.connection.reset();
+    return 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+CORVASH_API int32_t RunUpWendo(int32_t kind) {
+  try {
+    const platform::Profile winIni(platform::WinIniPath());
+    std::string folder = winIni.GetString(platform::Utf16ToUtf8(GetWinINISection(kind)), "WendoMSPath", "");
+    if (folder.size() > 259) folder.resize(259);
+    if (folder.empty()) return 0;
+    return StartProgram(folder, "wendo32$");
+  } catch (...) {
+    return 0;
+  }
+}
+
+CORVASH_API int32_t RunUpIsotopCalculator(const char16_t* folder) {
+  try {
+    static constexpr const char* kTitles[] = {"Isotope Calculator", "Formula Generator (Element entry)",
+                                              "Formula Generator (Formula entry, losses)",
+                                              "Formula Generator (Formula entry, normal mass)"};
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+      const QWidgetList windows = QApplication::topLevelWidgets();
+      for (const char* title : kTitles) {
+        for (QWidget* w : windows) {
+          if (!w->isVisible() || w->windowTitle() != QLatin1String(title)) continue;
+          w->showNormal();
+          w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+          w->show();
+          w->raise();
+          return 1;
+        }
+      }
+    }
+    return StartProgram(Utf8Of(folder), "quistor");
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+#pragma once
+// The companion programs Tolvan starts through Corvash: the interpreter Brenzik, reached
+// as an automation server (started hidden when none runs, handed a compound, then shown),
+// the deconvolution program Wendo and the isotope calculator Quistor. Programs are started
+// with argument lists, never through a shell.
+//
+// C linkage, no exception out; call them from the user-interface thread.
+
+#include <cstdint>
+
+#include "common/engine_spectrum_record.h"
+#include "corvash/corvash_export.h"
+
+extern "C" {
+
+// Connects to the interpreter (attaching to a running one, or starting the registered
+// server, else "brenzik" beside the calling program, with "/Automation"), hides its
+// window, hands the record's compound over under `name` (UTF-16; no record: nothing is
+// handed over) and shows the window. 1 on success, 0 when any step failed (the connection
+// stays open when it was made). Further calls reuse the connection.
+CORVASH_API int32_t RunUpBrenzik(const EngineSpectrumRecord* record, const char16_t* name);
+
+// Ends the connection: an interpreter this library started is hidden first (it then ends
+// unless its user or another client holds it); one that was running already stays. 0 when
+// a connection was closed, 2 when there was none.
+CORVASH_API int32_t nQuitBrenzik();
+
+// Starts "wendo32$" (any case, ".exe" or none) in the folder the win.ini key
+// "WendoMSPath" of the section of `kind` names (see GetWinINISection). 1 when started.
+CORVASH_API int32_t RunUpWendo(int32_t kind);
+
+// Raises an open calculator window of this process ("Isotope Calculator" or one of the
+// "Formula Generator" windows), else starts "quistor" (any case, ".exe" or none) in
+// `folder` (UTF-16). 1 when a window was raised or the program started.
+CORVASH_API int32_t RunUpIsotopCalculator(const char16_t* folder);
+
+}  // extern "C"
