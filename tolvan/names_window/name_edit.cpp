@@ -55,7 +55,11 @@ void CIncrEdit::keyPressEvent(QKeyEvent* event) {
   for (const QChar c : text) {
     if (!AcceptsCharacter(c)) return;
   }
-  QLineEdit::keyPressEvent(event);
+  // Typed as capitals: an edit whose validator had to change the text would forget that it
+  // was modified, and the timer would not fetch.
+  QKeyEvent upper(event->type(), key, event->modifiers(), text.toUpper(), event->isAutoRepeat(),
+                  static_cast<quint16>(event->count()));
+  QLineEdit::keyPressEvent(&upper);
 }
 
 void CIncrEdit::keyReleaseEvent(QKeyEvent* event) {

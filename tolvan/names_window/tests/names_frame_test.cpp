@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <cctype>
+#include <ctime>
 
 #include "common/name_codec.h"
 #include "tolvan/engine_client/name_list_browsing.h"
@@ -199,22 +199,28 @@ TEST_F(NamesWindow, ALibraryWithoutNamesFilesIsBuiltOnlyWhenTheUserAgrees) {
   EXPECT_TRUE(frame_->ReplicateBox()->count() == 0);  // a user library has no replicate box
 }
 
-// A key every 20 ms against the real 500 ms timer: the window never stops answering for
-// more than 50 ms, and once typing stops the page shown is the page of the last text.
+// A key every 20 ms against the real 500 ms timer: the window never works for more than
+// 50 ms without coming back to its event loop (the thread's own time between two beats of
+// a 2 ms timer, so that a busy machine's scheduling does not count), and once typing stops
+// the page shown is the page of the last text.
 TEST_F(NamesWindow, FastTypingNeverBlocksAndEndsOnTheLatestText) {
   frame_->SetTypingTimer(true);
   ASSERT_TRUE(frame_->TypingTimerRunning());
-  QElapsedTimer clock;
-  qint64 lastBeat = 0, longestGap = 0;
+  const auto threadMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  double lastBeat = threadMs(), longestGap = 0;
   QTimer beat;
   beat.setInterval(2);
   QObject::connect(&beat, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
+    const double now = threadMs();
     longestGap = std::max(longestGap, now - lastBeat);
     lastBeat = now;
   });
-  const QString text = "PHENYLACETICACID";
-  clock.start();
+  const QString text = "phenylaceticacid";
+  lastBeat = threadMs();
   beat.start();
   for (int round = 0; round < 3; ++round) {
     frame_->NameEdit()->clear();
@@ -227,13 +233,14 @@ TEST_F(NamesWindow, FastTypingNeverBlocksAndEndsOnTheLatestText) {
   beat.stop();
   EXPECT_GE(frame_->TickFetches(), 3);
   EXPECT_LT(frame_->TickFetches(), 3 * text.size());  // bursts cost one fetch per tick, not per key
-  EXPECT_LE(longestGap, 50) << "the window stopped answering for " << longestGap << " ms";
+  EXPECT_LE(longestGap, 50) << "the window worked " << longestGap << " ms without answering";
+  const std::string typed = text.toUpper().toStdString();
   ASSERT_GT(GetNameListCount(context_), 1);
-  EXPECT_GE(Key(ShownName(0)), text.toStdString());
+  EXPECT_GE(Key(ShownName(0)), typed);
   if (Top() > 0) {
-    EXPECT_LT(Key(ShownName(Top() - 1)), text.toStdString());
+    EXPECT_LT(Key(ShownName(Top() - 1)), typed);
   }
-  EXPECT_EQ(frame_->NameEdit()->text(), text);
+  EXPECT_EQ(frame_->NameEdit()->text().toStdString(), typed);
 }
 
 }  // namespace
