@@ -255,10 +255,21 @@ void NamesFrame::ChooseLibrary(int index) {
 
 // ---- the typing timer
 
+namespace {
+
+// The frame is the workbook's active sheet (or stands alone).
+bool IsActiveSheet(const QWidget* frame) {
+  const auto* sheet = qobject_cast<const QMdiSubWindow*>(frame->parentWidget());
+  return sheet == nullptr || sheet->mdiArea() == nullptr || sheet->mdiArea()->activeSubWindow() == sheet;
+}
+
+}  // namespace
+
 void NamesFrame::SetTypingTimer(bool on) {
   if (on) {
     if (!timer_->isActive()) timer_->start();
-    nameEdit_->setFocus();
+    // Focus in a sheet activates it: only the active sheet takes it.
+    if (IsActiveSheet(this)) nameEdit_->setFocus();
   } else {
     timer_->stop();
   }
@@ -267,8 +278,9 @@ void NamesFrame::SetTypingTimer(bool on) {
 bool NamesFrame::TypingTimerRunning() const { return timer_->isActive(); }
 
 void NamesFrame::TypingTick() {
-  // A fetch's event pump delivers timer ticks too: one fetch at a time.
-  if (fetching_) return;
+  // A fetch's event pump delivers timer ticks too: one fetch at a time. Only the active
+  // sheet looks at its edit.
+  if (fetching_ || !IsActiveSheet(this)) return;
   const QWidget* focus = QApplication::focusWidget();
   // The user is choosing in a box or about to press "Clear".
   if (focus != nullptr && (focus == libraryBox_ || focus == replicateBox_ || focus == clearButton_ ||
@@ -295,9 +307,7 @@ void NamesFrame::TypingTick() {
 }
 
 void NamesFrame::UpdateActivation() {
-  const auto* sheet = qobject_cast<const QMdiSubWindow*>(parentWidget());
-  const bool activeSheet = sheet == nullptr || sheet->mdiArea() == nullptr || sheet->mdiArea()->activeSubWindow() == sheet;
-  SetTypingTimer(isVisible() && activeSheet && QGuiApplication::applicationState() == Qt::ApplicationActive);
+  SetTypingTimer(isVisible() && IsActiveSheet(this) && QGuiApplication::applicationState() == Qt::ApplicationActive);
 }
 
 void NamesFrame::showEvent(QShowEvent* event) {

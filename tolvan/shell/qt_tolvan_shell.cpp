@@ -158,7 +158,13 @@ void QtTolvanShell::CreateDocumentTemplates() {
 
 void QtTolvanShell::OpenDocumentWindows() {
   if (!frame_) return;
+  // The "Lib. Search" window opens last, so that the program starts on it.
+  std::vector<CDocTemplate*> order;
   for (const std::unique_ptr<CDocTemplate>& t : templates_) {
+    if (t->Kind() != DocumentWindowKind::LibSearch) order.push_back(t.get());
+  }
+  if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) order.push_back(libSearch);
+  for (CDocTemplate* t : order) {
     // A document window fills the workbook.
     if (t->OpenDocument(*frame_) != nullptr && t->GetFrame() != nullptr) t->GetFrame()->showMaximized();
   }

@@ -233,7 +233,13 @@ TEST_F(NamesWindow, FastTypingNeverBlocksAndEndsOnTheLatestText) {
   beat.stop();
   EXPECT_GE(frame_->TickFetches(), 3);
   EXPECT_LT(frame_->TickFetches(), 3 * text.size());  // bursts cost one fetch per tick, not per key
-  EXPECT_LE(longestGap, 50) << "the window worked " << longestGap << " ms without answering";
+  // The sanitizers make every step several times slower; the bound holds for the program.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kLongestWorkMs = 250;
+#else
+  constexpr double kLongestWorkMs = 50;
+#endif
+  EXPECT_LE(longestGap, kLongestWorkMs) << "the window worked " << longestGap << " ms without answering";
   const std::string typed = text.toUpper().toStdString();
   ASSERT_GT(GetNameListCount(context_), 1);
   EXPECT_GE(Key(ShownName(0)), typed);
