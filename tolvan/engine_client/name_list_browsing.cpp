@@ -1,6 +1,7 @@
 #include "tolvan/engine_client/name_list_browsing.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -64,29 +65,39 @@ bool OpenNameList(SearchContext& context, const std::string& libraryName, uint8_
 
 namespace {
 
-// Empties the page, then fetches one with `fetch` (library, page out, position out) and
-// keeps it when the engine answered.
+// The place of the last name of each connection's names list, as its last page told.
+std::unordered_map<const SearchContext*, int32_t>& LastPlaces() {
+  static std::unordered_map<const SearchContext*, int32_t> places;
+  return places;
+}
+
+// Empties the page, then fetches one with `fetch` (library, page out, position out, the
+// request it sent) and keeps it when the engine answered, with the length of the list.
 template <typename Fetch>
 bool FetchInto(SearchContext& context, Fetch fetch) {
   NameListState& state = context.nameList;
   state.page.clear();
+  LastPlaces().erase(&context);
   const Browsed library = BrowsedLibrary(context);
   if (library.index < 0) return false;
   std::vector<NameEntry> page;
   int32_t at = 0;
-  if (!fetch(library, page, at)) return false;
+  EngineRequestPtr request;
+  if (!fetch(library, page, at, request)) return false;
   state.page = std::move(page);
   state.position = at;
+  LastPlaces()[&context] = request->itemCount - 1;
   return true;
 }
 
 }  // namespace
 
 bool FetchNamesFromText(SearchContext& context, const std::string& text, intptr_t editWindow) {
-  return FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at) {
+  return FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at,
+                                EngineRequestPtr& request) {
     std::string typed = text;
     for (;;) {
-      EngineRequestPtr request = MakeEngineRequest(NameListCallback);
+      request = MakeEngineRequest(NameListCallback);
       page.clear();
       const bool ok = EngineNamesPageFromText(*request, context.nameList.pageCapacity, library.index, library.kind,
                                               TypedText(typed), ModeFlag(context), page, at, editWindow);
@@ -99,8 +110,9 @@ bool FetchNamesFromText(SearchContext& context, const std::string& text, intptr_
 }
 
 bool FetchNamesAtPosition(SearchContext& context, int32_t position, int32_t wanted) {
-  const bool ok = FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at) {
-    EngineRequestPtr request = MakeEngineRequest(NameListCallback);
+  const bool ok = FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at,
+                                         EngineRequestPtr& request) {
+    request = MakeEngineRequest(NameListCallback);
     return EngineNamesPageFromText(*request, context.nameList.pageCapacity, library.index, library.kind,
                                    "\r" + std::to_string(position), ModeFlag(context), page, at, 0);
   });
@@ -112,8 +124,9 @@ bool FetchNamesAtPosition(SearchContext& context, int32_t position, int32_t want
 }
 
 bool FetchNamesPage(SearchContext& context, int32_t offset) {
-  return FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at) {
-    EngineRequestPtr request = MakeEngineRequest(NameListCallback);
+  return FetchInto(context, [&](const Browsed& library, std::vector<NameEntry>& page, int32_t& at,
+                                EngineRequestPtr& request) {
+    request = MakeEngineRequest(NameListCallback);
     return EngineNamesPageFromPosition(*request, context.nameList.pageCapacity, library.index, library.kind, offset,
                                        ModeFlag(context), page, at);
   });
@@ -128,6 +141,11 @@ int ScrollNameList(int32_t offset, SearchContext& context) {
   const auto& page = context.nameList.page;
   const auto it = std::find_if(page.begin(), page.end(), [&](const NameEntry& e) { return e.id == remembered; });
   return it == page.end() ? -1 : static_cast<int>(it - page.begin()) - 1;
+}
+
+int32_t GetNameListLastPosition(const SearchContext& context) {
+  const auto it = LastPlaces().find(&context);
+  return it != LastPlaces().end() && !context.nameList.libraryName.empty() ? it->second : -1;
 }
 
 int GetNameListCount(const SearchContext& context) { return static_cast<int>(context.nameList.page.size()); }

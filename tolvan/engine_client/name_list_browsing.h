@@ -39,6 +39,9 @@ bool FetchNamesPage(SearchContext& context, int32_t offset);
 int ScrollNameList(int32_t offset, SearchContext& context);
 
 int GetNameListCount(const SearchContext& context);
+// The place of the last name of the list browsed (its length less one), as the last page
+// fetched told; -1 before a page came or with no library browsed.
+int32_t GetNameListLastPosition(const SearchContext& context);
 // The entry's name and its sort key (engine's key in the current mode); empty outside the page.
 std::string GetNameListName(int index, const SearchContext& context);
 std::string GetNameListKey(int index, SearchContext& context);

@@ -82,8 +82,19 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
     if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) {
       SaveLibrarySearchLayout(*libSearch, app_.ProfilePath());
     }
+    if (CDocTemplate* other = Template(DocumentWindowKind::OtherSearch)) SaveOtherSearchLayout(*other, app_.ProfilePath());
+    if (CDocTemplate* names = Template(DocumentWindowKind::Names)) SaveNamesLayout(*names, app_.ProfilePath());
+  };
+  // "Tolvan Archive": the spectrum of a registry number in the Other Search window.
+  s.showArchiveSpectrum = [this](int32_t number) {
+    if (CDocTemplate* other = Template(DocumentWindowKind::OtherSearch)) ShowArchiveSpectrum(*other, number);
   };
   librarySearch_.profilePath = [this] { return app_.ProfilePath(); };
+  searchWindows_.profilePath = [this] { return app_.ProfilePath(); };
+  searchWindows_.context = [this] { return app_.GetSearchContext(); };
+  searchWindows_.activateOtherSearch = [this] {
+    if (frame_) frame_->ActivateWindow(DocumentWindowKind::OtherSearch);
+  };
 }
 
 QtTolvanShell::~QtTolvanShell() {
@@ -142,6 +153,14 @@ void QtTolvanShell::CreateDocumentTemplates() {
       templates_.push_back(MakeLibrarySearchTemplate(librarySearch_));
       continue;
     }
+    if (info.kind == DocumentWindowKind::OtherSearch) {
+      templates_.push_back(MakeOtherSearchTemplate(searchWindows_));
+      continue;
+    }
+    if (info.kind == DocumentWindowKind::Names) {
+      templates_.push_back(MakeNamesTemplate(searchWindows_));
+      continue;
+    }
     templates_.push_back(std::make_unique<CDocTemplate>(info.kind, CDocTemplate::DocumentFactory(),
                                                         CDocTemplate::ViewFactory()));
   }
@@ -149,7 +168,13 @@ void QtTolvanShell::CreateDocumentTemplates() {
 
 void QtTolvanShell::OpenDocumentWindows() {
   if (!frame_) return;
+  // The "Lib. Search" window opens last, so that the program starts on it.
+  std::vector<CDocTemplate*> order;
   for (const std::unique_ptr<CDocTemplate>& t : templates_) {
+    if (t->Kind() != DocumentWindowKind::LibSearch) order.push_back(t.get());
+  }
+  if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) order.push_back(libSearch);
+  for (CDocTemplate* t : order) {
     // A document window fills the workbook.
     if (t->OpenDocument(*frame_) != nullptr && t->GetFrame() != nullptr) t->GetFrame()->showMaximized();
   }

@@ -12,6 +12,7 @@
 #include "tolvan/base/document_window_kind.h"
 #include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/qt_engine_ui_hooks.h"
+#include "tolvan/shell/search_window_sheets.h"
 #include "tolvan/shell/tolvan_app.h"
 
 namespace platform {
@@ -54,6 +55,7 @@ class QtTolvanShell {
   std::unique_ptr<CMainFrame> frame_;
   QtEngineUiHooks hooks_;
   LibrarySearchSheetServices librarySearch_;
+  SearchWindowSheetServices searchWindows_;
 };
 
 }  // namespace tolvan

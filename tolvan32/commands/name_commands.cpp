@@ -104,6 +104,7 @@ int32_t WritePage(EngineRequest& r, const PageSource& source, size_t first) {
   }
   r.hitCount = static_cast<int32_t>(count);
   r.position.intValue = static_cast<int32_t>(first);
+  r.itemCount = static_cast<int32_t>(names.size());  // the length of the whole list
   Cursor() = {source.library.get(), source.order, first};
   return kEngineOk;
 }

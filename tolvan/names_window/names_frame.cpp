@@ -1,0 +1,376 @@
+#include "tolvan/names_window/names_frame.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/name_codec.h"
+#include "platform/codepage.h"
+#include "tolvan/engine_client/engine_ui_hooks.h"
+#include "tolvan/engine_client/name_list_browsing.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/names_window/name_edit.h"
+#include "tolvan/names_window/names_list_view.h"
+#include "tolvan/other_search/list_spectrum_panes.h"
+#include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/tolvan_tool_bar.h"
+
+namespace tolvan {
+
+using namespace names;
+
+NamesFrame::NamesFrame(NamesDocument& document, IncrementalSearchLayout& layout, QWidget* parent)
+    : QWidget(parent), document_(document), layout_(layout), source_(document.context), timer_(new QTimer(this)) {
+  confirmBuildNameFiles = [this](const std::string& library) {
+    const QString text = QString("Incremental search files for library %1 must be created.\nContinue?")
+                             .arg(QString::fromStdString(library));
+    return QMessageBox::question(this, QStringLiteral("Tolvan"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+  };
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  CreateToolBar();
+  box->addWidget(toolBar_);
+  CreatePanes();
+  box->addWidget(splitter_, 1);
+  namesList_->ApplyViewProp(layout_.names);
+  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  listsPane_->SelectTab(0);
+  spectrumPane_->SelectTab(0);
+  ApplyLayout(layout_);
+  timer_->setInterval(kTypingPeriodMs);
+  connect(timer_, &QTimer::timeout, this, [this] { TypingTick(); });
+  // The timer follows the window's and the program's activation.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { UpdateActivation(); });
+}
+
+NamesFrame::~NamesFrame() = default;
+
+void NamesFrame::CreateToolBar() {
+  toolBar_ = new CTolvanToolBar(this);
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Placeholders the controls replace: edit, separator, Clear, separator, alpha, separator,
+  // library box, separator, replicate box.
+  toolBar_->addAction(QString());
+  toolBar_->addSeparator();
+  toolBar_->addAction(QString());
+  toolBar_->addSeparator();
+  alphaAction_ = toolBar_->addAction(QStringLiteral("Alpha"));
+  alphaAction_->setCheckable(true);
+  alphaAction_->setToolTip("Incremental search mode: letters only, or letters and digits");
+  connect(alphaAction_, &QAction::triggered, this, [this] { ToggleAlpha(); });
+  toolBar_->addSeparator();
+  toolBar_->addAction(QString());
+  toolBar_->addSeparator();
+  toolBar_->addAction(QString());
+
+  nameEdit_ = new CIncrEdit;
+  nameEdit_->setObjectName("nameEdit");
+  toolBar_->AddNameEdit(nameEdit_);
+  nameEdit_->setModified(false);
+  clearButton_ = new QPushButton;
+  toolBar_->AddTextButton(clearButton_, QStringLiteral("Clear"));
+  connect(clearButton_, &QPushButton::clicked, this, [this] { ClearText(); });
+  libraryBox_ = new QComboBox;
+  libraryBox_->setObjectName("libraryBox");
+  toolBar_->AddComboBox(static_cast<int>(kLibraryBox), libraryBox_, 6, 200);
+  replicateBox_ = new QComboBox;
+  replicateBox_->setObjectName("replicateBox");
+  toolBar_->AddComboBox(static_cast<int>(kReplicateBox), replicateBox_, 8, 200);
+  for (QAction* a : toolBar_->actions()) {
+    if (toolBar_->widgetForAction(a) == replicateBox_) replicateAction_ = a;
+  }
+  replicateAction_->setVisible(false);
+  connect(libraryBox_, &QComboBox::activated, this, [this](int index) { ChooseLibrary(index); });
+  connect(replicateBox_, &QComboBox::activated, this, [this](int index) { ChooseReplicate(index); });
+}
+
+void NamesFrame::CreatePanes() {
+  splitter_ = new CResizedSplitter(Qt::Horizontal, this);
+  listsPane_ = new CTabbedWnd;
+  namesList_ = new CIncrementalView(source_);
+  listsPane_->AddTabWindow(namesList_, QStringLiteral("Names"));
+  spectrumPane_ = new CTabbedWnd;
+  plotText_ = new CPlotTextSplitter;
+  spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
+  splitter_->addWidget(listsPane_);
+  splitter_->addWidget(spectrumPane_);
+
+  namesList_->entryName = [this](int entry) { return DecodeNameCodes(GetNameListName(entry, document_.context)); };
+  namesList_->selectionMoved = [this](int entry) { SetEditTextFromEntry(entry); };
+  namesList_->showEntry = [this](int entry) { ShowNameEntry(entry); };
+  // The list keys typed in the name edit move the list; not while a fetch runs (its event
+  // pump delivers keys, and the engine takes one command at a time).
+  nameEdit_->listKeyPressed = [this](int key) { return !fetching_ && namesList_->HandleKey(key); };
+  nameEdit_->listKeyReleased = [this](int key) {
+    if (!fetching_) namesList_->KeyReleased(key);
+  };
+  nameEdit_->wheelTurned = [this](int delta) {
+    if (!fetching_) namesList_->Wheel(delta);
+  };
+}
+
+// ---- start and commands
+
+void NamesFrame::OnNewDocument() {
+  libraryBox_->clear();
+  for (const std::string& name : document_.LibraryNames()) libraryBox_->addItem(QString::fromStdString(name));
+  const int at = libraryBox_->findText(QString::fromStdString(document_.RememberedLibrary()), Qt::MatchFixedString);
+  libraryBox_->setCurrentIndex(at >= 0 ? at : (libraryBox_->count() > 0 ? 0 : -1));
+  nameEdit_->SetAlpha(layout_.alpha);
+  alphaAction_->setChecked(layout_.alpha);
+  nameEdit_->setText(QString::fromStdString(layout_.key));
+  nameEdit_->end(false);
+  RestartNameSearch();
+}
+
+bool NamesFrame::OnCommand(unsigned id) {
+  switch (id) {
+    case kToggleAlpha: ToggleAlpha(); return true;
+    case kChangeLayout: ChangeLayout(); return true;
+    case kDefaultLayout: DefaultLayout(); return true;
+    case kPaste: nameEdit_->PasteFiltered(); return true;
+    default: return false;
+  }
+}
+
+std::optional<bool> NamesFrame::IsCommandEnabled(unsigned id) const {
+  switch (id) {
+    case kToggleAlpha:
+    case kChangeLayout:
+    case kDefaultLayout:
+    case kPaste: return true;
+    default: return std::nullopt;
+  }
+}
+
+std::string NamesFrame::CurrentLibrary() const {
+  return libraryBox_->currentIndex() >= 0 ? libraryBox_->currentText().toStdString() : std::string();
+}
+
+// ---- the search
+
+void NamesFrame::RestartNameSearch() {
+  namesLibrary_ = CurrentLibrary();
+  const int selection = document_.RestartNameSearch(namesLibrary_, nameEdit_->Alpha(), nameEdit_->text().toStdString());
+  ShowNamesPage(selection, 0);
+  if (namesLibrary_.empty()) {
+    FillReplicateBox();
+    RefreshSpectrumPane();
+    return;
+  }
+  if (layout_.names.autoDisplay) ShowNameEntry(selection);
+}
+
+void NamesFrame::ShowNamesPage(int selection, int top) { namesList_->ShowPage(top, selection, false); }
+
+void NamesFrame::SetEditTextFromEntry(int index) {
+  const std::string key = GetNameListKey(index, document_.context);
+  nameEdit_->setText(QString::fromStdString(key));  // leaves the modified flag clear: no fetch follows
+  nameEdit_->end(false);
+}
+
+void NamesFrame::ShowNameEntry(int index) {
+  document_.ShowNameEntry(index);
+  FillReplicateBox();
+  RefreshSpectrumPane();
+}
+
+void NamesFrame::FillReplicateBox() {
+  replicateBox_->clear();
+  const std::vector<std::string> items = document_.ReplicateItems();
+  for (const std::string& item : items) replicateBox_->addItem(QString::fromStdString(item));
+  replicateBox_->setCurrentIndex(items.empty() ? -1 : 0);
+  replicateAction_->setVisible(!items.empty());
+}
+
+void NamesFrame::ChooseReplicate(int index) {
+  if (index < 0) return;
+  document_.ChooseReplicate(index);
+  RefreshSpectrumPane();
+  nameEdit_->setFocus();
+}
+
+void NamesFrame::RefreshSpectrumPane() {
+  plotText_->ShowSpectrum(document_.current, &document_.context.libraries);
+}
+
+void NamesFrame::ToggleAlpha() {
+  const bool alpha = !nameEdit_->Alpha();
+  nameEdit_->SetAlpha(alpha);
+  alphaAction_->setChecked(alpha);
+  layout_.alpha = alpha;
+  const int selected = namesList_->Pager().Selection();
+  if (selected >= 0) {
+    // The selected name's key in the new order replaces the typed text.
+    document_.context.nameList.mode = alpha ? 0 : 1;
+    const std::string key = GetNameListKey(selected, document_.context);
+    if (!key.empty()) {
+      nameEdit_->setText(QString::fromStdString(key));
+      nameEdit_->end(false);
+    }
+  }
+  RestartNameSearch();
+}
+
+void NamesFrame::ClearText() {
+  nameEdit_->setText(QString());
+  nameEdit_->setCursorPosition(0);
+  nameEdit_->setFocus();
+}
+
+void NamesFrame::ChooseLibrary(int index) {
+  if (index < 0) return;
+  const std::string chosen = libraryBox_->itemText(index).toStdString();
+  if (platform::EqualNoCase(chosen, namesLibrary_)) return;
+  SearchContext& context = document_.context;
+  bool ready = HasNameSearchFiles(context, chosen);
+  if (!ready && confirmBuildNameFiles && confirmBuildNameFiles(chosen)) {
+    EngineUiHooks* hooks = GetEngineUiHooks();
+    const intptr_t progress =
+        hooks != nullptr ? hooks->CreateProgressWindow("Creating incremental search files", 0, 100, true) : 0;
+    if (hooks != nullptr && progress != 0) hooks->SetProgressLine(progress, 2, chosen);
+    ready = CreateNameSearchFiles(chosen, context, progress);
+    if (hooks != nullptr && progress != 0) hooks->CloseProgressWindow(progress);
+  }
+  if (ready) {
+    RestartNameSearch();
+  } else {
+    // The library browsed before stays chosen; its page is shown unchanged.
+    const int previous = libraryBox_->findText(QString::fromStdString(namesLibrary_), Qt::MatchFixedString);
+    if (previous >= 0) libraryBox_->setCurrentIndex(previous);
+  }
+  nameEdit_->setFocus();
+}
+
+// ---- the typing timer
+
+namespace {
+
+// The frame is the workbook's active sheet (or stands alone).
+bool IsActiveSheet(const QWidget* frame) {
+  const auto* sheet = qobject_cast<const QMdiSubWindow*>(frame->parentWidget());
+  return sheet == nullptr || sheet->mdiArea() == nullptr || sheet->mdiArea()->activeSubWindow() == sheet;
+}
+
+}  // namespace
+
+void NamesFrame::SetTypingTimer(bool on) {
+  if (on) {
+    if (!timer_->isActive()) timer_->start();
+    // Focus in a sheet activates it: only the active sheet takes it.
+    if (IsActiveSheet(this)) nameEdit_->setFocus();
+  } else {
+    timer_->stop();
+  }
+}
+
+bool NamesFrame::TypingTimerRunning() const { return timer_->isActive(); }
+
+void NamesFrame::TypingTick() {
+  // A fetch's event pump delivers timer ticks too: one fetch at a time. Only the active
+  // sheet looks at its edit.
+  if (fetching_ || !IsActiveSheet(this)) return;
+  const QWidget* focus = QApplication::focusWidget();
+  // The user is choosing in a box or about to press "Clear".
+  if (focus != nullptr && (focus == libraryBox_ || focus == replicateBox_ || focus == clearButton_ ||
+                           libraryBox_->view()->isAncestorOf(focus) || replicateBox_->view()->isAncestorOf(focus))) {
+    return;
+  }
+  // A text selection being dragged in the spectrum text keeps its focus.
+  if (QApplication::mouseButtons() != Qt::NoButton && focus != nullptr && plotText_->isAncestorOf(focus)) return;
+  if (focus != nameEdit_) nameEdit_->setFocus();
+  if (!nameEdit_->isModified()) return;
+  nameEdit_->setModified(false);
+  fetching_ = true;
+  FetchNamesFromText(document_.context, nameEdit_->text().toStdString(), reinterpret_cast<intptr_t>(nameEdit_));
+  fetching_ = false;
+  ++tickFetches_;
+  const int selection = document_.SelectionAfterTyping();
+  ShowNamesPage(selection, selection < 0 ? -1 : 0);
+  if (!layout_.names.autoDisplay) return;
+  // The spectrum follows once the keys waiting meanwhile are in: the names come first, and
+  // a key typed since makes the next tick's page the one to show.
+  QTimer::singleShot(0, this, [this, selection] {
+    if (!nameEdit_->isModified() && !fetching_ && namesList_->Pager().Selection() == selection) ShowNameEntry(selection);
+  });
+}
+
+void NamesFrame::UpdateActivation() {
+  SetTypingTimer(isVisible() && IsActiveSheet(this) && QGuiApplication::applicationState() == Qt::ApplicationActive);
+}
+
+void NamesFrame::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (auto* sheet = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    connect(sheet, &QMdiSubWindow::windowStateChanged, this, &NamesFrame::UpdateActivation, Qt::UniqueConnection);
+  }
+  UpdateActivation();
+}
+
+void NamesFrame::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  SetTypingTimer(false);
+}
+
+// ---- arrangements
+
+int NamesFrame::CurrentArrangement() const { return ReadPaneArrangement(*splitter_, listsPane_); }
+
+void NamesFrame::ArrangePanes(int arrangement) { SetPaneArrangement(*splitter_, listsPane_, arrangement); }
+
+void NamesFrame::ChangeLayout() {
+  setUpdatesEnabled(false);
+  ArrangePanes(CurrentArrangement() % 3 + 1);
+  setUpdatesEnabled(true);
+  update();
+}
+
+void NamesFrame::DefaultLayout() {
+  setUpdatesEnabled(false);
+  ArrangePanes(1);
+  SetDefaultPaneFractions(*splitter_, listsPane_, *plotText_);
+  layout_.names.ResetColors();
+  layout_.plot.ResetColors();
+  layout_.text.ResetColors();
+  namesList_->ApplyViewProp(layout_.names);
+  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  setUpdatesEnabled(true);
+  update();
+}
+
+void NamesFrame::GetLayout(IncrementalSearchLayout& layout) const {
+  layout.key = nameEdit_->text().toStdString();
+  layout.arrangement = CurrentArrangement();
+  layout.splitter = FirstPaneFraction(*splitter_);
+  layout.listTab = std::max(listsPane_->CurrentTab(), 0);
+  layout.spectrumTab = std::max(spectrumPane_->CurrentTab(), 0);
+  bool sideBySide = true;
+  plotText_->GetPlotTextLayout(&sideBySide, &layout.plotSplitter);
+  layout.plotSplitterVertical = sideBySide;
+  layout.alpha = nameEdit_->Alpha();
+}
+
+void NamesFrame::ApplyLayout(const IncrementalSearchLayout& layout) {
+  if (!layout.placement.IsSet()) {
+    SetDefaultPaneFractions(*splitter_, listsPane_, *plotText_);
+    return;
+  }
+  spectrumPane_->SelectTab(layout.spectrumTab);
+  listsPane_->SelectTab(layout.listTab);
+  ArrangePanes(layout.arrangement);
+  SetFirstPaneFraction(*splitter_, layout.splitter);
+  plotText_->SetPlotTextLayout(layout.plotSplitter, layout.plotSplitterVertical);
+}
+
+}  // namespace tolvan

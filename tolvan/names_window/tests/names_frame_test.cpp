@@ -1,0 +1,253 @@
+// The Names window offscreen over the real library: what the timer fetches for what was
+// typed, the keys the name edit takes and passes on, the paste filter, "Clear", the library
+// switch that offers to build the names files, and fast typing against the real timer.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <cctype>
+#include <ctime>
+
+#include "common/name_codec.h"
+#include "tolvan/engine_client/name_list_browsing.h"
+#include "tolvan/names_window/name_edit.h"
+#include "tolvan/names_window/names_frame.h"
+#include "tolvan/names_window/names_list_view.h"
+#include "tolvan/names_window/tests/names_test_library.h"
+#include "tolvan/testing/gui_test_app.h"
+
+namespace tolvan {
+namespace {
+
+using names_testing::NamesLibraryTest;
+
+// The upper-case letters and digits of a name: what the letters-and-digits order compares.
+std::string Key(const std::string& name) {
+  std::string key;
+  for (unsigned char c : name) {
+    if (std::isalnum(c)) key.push_back(static_cast<char>(std::toupper(c)));
+  }
+  return key;
+}
+
+class NamesWindow : public NamesLibraryTest {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    NamesLibraryTest::SetUp();
+    if (IsSkipped()) return;
+    document_ = std::make_unique<NamesDocument>(context_);
+    frame_ = std::make_unique<NamesFrame>(*document_, layout_);
+    frame_->resize(1000, 700);
+    frame_->show();
+    frame_->SetTypingTimer(false);  // the tests tick by hand unless they test the timer
+    frame_->OnNewDocument();
+    frame_->activateWindow();
+    frame_->NameEdit()->setFocus();
+  }
+  void TearDown() override {
+    frame_.reset();
+    document_.reset();
+    NamesLibraryTest::TearDown();
+  }
+
+  std::string ShownName(int row) const { return DecodeNameCodes(GetNameListName(row, context_)); }
+  int Top() const { return frame_->NamesList()->Pager().Top(); }
+  int Selected() const { return frame_->NamesList()->Pager().Selection(); }
+  int32_t TopPlace() const { return context_.nameList.page[static_cast<size_t>(Top())].listIndex; }
+  void Type(const char* keys) { QTest::keyClicks(frame_->NameEdit(), QString::fromLatin1(keys)); }
+
+  IncrementalSearchLayout layout_;
+  std::unique_ptr<NamesDocument> document_;
+  std::unique_ptr<NamesFrame> frame_;
+};
+
+TEST_F(NamesWindow, StartsOnTheMainLibraryAtTheTypedText) {
+  EXPECT_EQ(frame_->LibraryBox()->currentText().toUpper(), "BASEREF");
+  EXPECT_EQ(frame_->LibraryBox()->count(), 2);  // BASEREF, then the user library
+  ASSERT_GT(GetNameListCount(context_), 1);
+  EXPECT_EQ(TopPlace(), 0);
+  EXPECT_EQ(Selected(), 1);  // the first name is not the (empty) typed text
+  EXPECT_FALSE(frame_->Document().current.IsSharedEmpty());  // "Auto Display" shows its spectrum
+}
+
+TEST_F(NamesWindow, LettersTypedWithinOneTickCostOneFetch) {
+  Type("caff");
+  EXPECT_EQ(frame_->NameEdit()->text(), "CAFF");
+  EXPECT_EQ(frame_->TickFetches(), 0);  // nothing until the timer looks
+  frame_->TypingTick();
+  EXPECT_EQ(frame_->TickFetches(), 1);
+  ASSERT_GT(GetNameListCount(context_), 1);
+  EXPECT_GE(Key(ShownName(0)), "CAFF");
+  EXPECT_EQ(Key(ShownName(0)).rfind("CAFF", 0), 0u) << ShownName(0);
+  EXPECT_EQ(Selected(), 1);
+  frame_->TypingTick();  // nothing typed since
+  EXPECT_EQ(frame_->TickFetches(), 1);
+  // The edit keeps its text until a move selects another name.
+  EXPECT_EQ(frame_->NameEdit()->text(), "CAFF");
+}
+
+TEST_F(NamesWindow, TheEditTakesOnlyWhatTheModeAllows) {
+  struct Case {
+    bool alpha;
+    const char* typed;
+    const char* kept;
+  };
+  for (const Case c : {Case{false, "2-ab,c 9", "2ABC9"}, Case{true, "2-ab,c 9", "ABC"}}) {
+    frame_->NameEdit()->clear();
+    if (frame_->NameEdit()->Alpha() != c.alpha) frame_->ToggleAlpha();
+    frame_->NameEdit()->clear();
+    Type(c.typed);
+    EXPECT_EQ(frame_->NameEdit()->text().toStdString(), c.kept);
+  }
+  // Ctrl+C and Ctrl+X change nothing; at most 18 characters.
+  frame_->NameEdit()->selectAll();
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(frame_->NameEdit()->text(), "ABC");
+  Type("defghijklmnopqrstuvwxyz");
+  EXPECT_EQ(frame_->NameEdit()->text().size(), 18);
+}
+
+TEST_F(NamesWindow, PasteKeepsLettersOfTheMode) {
+  frame_->NameEdit()->clear();
+  QApplication::clipboard()->setText("2-Methyl-1,3 propane diol");
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(frame_->NameEdit()->text(), "2METHYL13PROPANEDI");  // letters and digits, cut at 18
+  EXPECT_TRUE(frame_->NameEdit()->isModified());
+  frame_->ToggleAlpha();
+  frame_->NameEdit()->clear();
+  frame_->OnCommand(names::kPaste);
+  EXPECT_EQ(frame_->NameEdit()->text(), "METHYLPROPANEDIOL");
+  QApplication::clipboard()->clear();
+  frame_->NameEdit()->clear();
+  frame_->OnCommand(names::kPaste);  // nothing on the clipboard: nothing changes
+  EXPECT_EQ(frame_->NameEdit()->text(), "");
+}
+
+TEST_F(NamesWindow, ListKeysInTheEditMoveTheListAndCopyTheKey) {
+  Type("benz");
+  frame_->TypingTick();
+  const int32_t first = TopPlace();
+  const int rows = frame_->NamesList()->VisibleRows();
+  ASSERT_GT(rows, 3);
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_PageDown);
+  EXPECT_EQ(TopPlace(), first + rows);
+  // The selected name's key went into the edit, without a fetch at the next tick.
+  EXPECT_EQ(frame_->NameEdit()->text().toStdString(), GetNameListKey(Selected(), context_).substr(0, kNameEditLimit));
+  EXPECT_FALSE(frame_->NameEdit()->isModified());
+  const int fetches = frame_->TickFetches();
+  frame_->TypingTick();
+  EXPECT_EQ(frame_->TickFetches(), fetches);
+  // The spectrum follows when the key goes up.
+  EXPECT_EQ(frame_->Document().current->Locator.id, context_.nameList.page[static_cast<size_t>(Selected())].id);
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_Down);
+  EXPECT_EQ(frame_->Document().current->Locator.id, context_.nameList.page[static_cast<size_t>(Selected())].id);
+  // The wheel: one row per notch, whatever the delta.
+  const int32_t before = TopPlace();
+  QWheelEvent wheel(QPointF(5, 5), frame_->NamesList()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -360),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(frame_->NamesList(), &wheel);
+  EXPECT_EQ(TopPlace(), before + 1);
+  // The scroll bar covers the whole list.
+  EXPECT_EQ(frame_->NamesList()->ScrollBar()->maximum(),
+            GetNameListLastPosition(context_) - frame_->NamesList()->ScrollBar()->pageStep() + 1);
+  EXPECT_EQ(frame_->NamesList()->ScrollBar()->value(), TopPlace());
+}
+
+TEST_F(NamesWindow, ClearLeavesThePageUntilANewLetter) {
+  Type("zz");
+  frame_->TypingTick();
+  const int32_t shown = TopPlace();
+  frame_->ClearText();
+  EXPECT_EQ(frame_->NameEdit()->text(), "");
+  frame_->TypingTick();
+  EXPECT_EQ(TopPlace(), shown);
+  Type("a");
+  frame_->TypingTick();
+  EXPECT_LT(TopPlace(), shown);
+}
+
+TEST_F(NamesWindow, ALibraryWithoutNamesFilesIsBuiltOnlyWhenTheUserAgrees) {
+  Type("benz");
+  frame_->TypingTick();
+  const int32_t shown = TopPlace();
+  int asked = 0;
+  frame_->confirmBuildNameFiles = [&](const std::string& library) {
+    ++asked;
+    EXPECT_EQ(library, "mine");
+    return asked > 1;  // Cancel first, then OK
+  };
+  const int mine = frame_->LibraryBox()->findText("mine");
+  ASSERT_GE(mine, 0);
+  frame_->LibraryBox()->setCurrentIndex(mine);
+  frame_->ChooseLibrary(mine);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(frame_->LibraryBox()->currentText().toUpper(), "BASEREF");  // the previous library stays
+  EXPECT_EQ(QString::fromStdString(context_.nameList.libraryName).toUpper(), "BASEREF");
+  EXPECT_EQ(TopPlace(), shown);
+  frame_->LibraryBox()->setCurrentIndex(mine);
+  frame_->ChooseLibrary(mine);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(HasNameSearchFiles(context_, "mine"));
+  EXPECT_EQ(context_.nameList.libraryName, "mine");
+  EXPECT_EQ(GetNameListLastPosition(context_), 39);
+  EXPECT_TRUE(frame_->ReplicateBox()->count() == 0);  // a user library has no replicate box
+}
+
+// A key every 20 ms against the real 500 ms timer: the window never works for more than
+// 50 ms without coming back to its event loop (the thread's own time between two beats of
+// a 2 ms timer, so that a busy machine's scheduling does not count), and once typing stops
+// the page shown is the page of the last text.
+TEST_F(NamesWindow, FastTypingNeverBlocksAndEndsOnTheLatestText) {
+  frame_->SetTypingTimer(true);
+  ASSERT_TRUE(frame_->TypingTimerRunning());
+  const auto threadMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  double lastBeat = threadMs(), longestGap = 0;
+  QTimer beat;
+  beat.setInterval(2);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    const double now = threadMs();
+    longestGap = std::max(longestGap, now - lastBeat);
+    lastBeat = now;
+  });
+  const QString text = "phenylaceticacid";
+  lastBeat = threadMs();
+  beat.start();
+  for (int round = 0; round < 3; ++round) {
+    frame_->NameEdit()->clear();
+    for (const QChar c : text) {
+      QTest::keyClick(frame_->NameEdit(), c.toLatin1());
+      QTest::qWait(20);
+    }
+  }
+  QTest::qWait(2 * names::kTypingPeriodMs);
+  beat.stop();
+  EXPECT_GE(frame_->TickFetches(), 3);
+  EXPECT_LT(frame_->TickFetches(), 3 * text.size());  // bursts cost one fetch per tick, not per key
+  // The sanitizers make every step several times slower; the bound holds for the program.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kLongestWorkMs = 250;
+#else
+  constexpr double kLongestWorkMs = 50;
+#endif
+  EXPECT_LE(longestGap, kLongestWorkMs) << "the window worked " << longestGap << " ms without answering";
+  const std::string typed = text.toUpper().toStdString();
+  ASSERT_GT(GetNameListCount(context_), 1);
+  EXPECT_GE(Key(ShownName(0)), typed);
+  if (Top() > 0) {
+    EXPECT_LT(Key(ShownName(Top() - 1)), typed);
+  }
+  EXPECT_EQ(frame_->NameEdit()->text().toStdString(), typed);
+}
+
+}  // namespace
+}  // namespace tolvan

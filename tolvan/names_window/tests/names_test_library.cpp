@@ -1,0 +1,95 @@
+#include "tolvan/names_window/tests/names_test_library.h"
+
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/testing/gunzip.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan::names_testing {
+
+namespace {
+
+struct Built {
+  std::unique_ptr<testing_support::TempDir> dir;
+  std::filesystem::path libs;
+  size_t spectra = 0;
+  std::string why;
+};
+
+bool Write(const std::filesystem::path& folder, tolvan32::LibraryKind kind,
+           std::vector<tolvan32::StoredSpectrum> spectra, std::string* why) {
+  std::unique_ptr<tolvan32::LibraryWriter> writer;
+  if (tolvan32::LibraryWriter::Create(folder, kind, &writer, why) != kEngineOk) return false;
+  for (auto& s : spectra) {
+    if (writer->Add(s) != kEngineOk) {
+      *why = "a spectrum was refused";
+      return false;
+    }
+  }
+  return writer->Finish(nullptr, why) == kEngineOk;
+}
+
+Built Build() {
+  Built b;
+  const auto ei = testing_support::MassbankFile("ei.msp");
+  const auto msms = testing_support::MassbankFile("msms.msp.gz");
+  if (!ei || !msms) {
+    b.why = "public spectra not found: ei.msp, msms.msp.gz (../shared/data/massbank)";
+    return b;
+  }
+  b.dir = std::make_unique<testing_support::TempDir>();
+  b.libs = b.dir->path() / "libs";
+  std::filesystem::create_directories(b.libs);
+  const auto unpacked = b.dir->path() / "msms.msp";
+  if (!testing_support::GunzipFile(*msms, unpacked)) {
+    b.why = "msms.msp.gz could not be unpacked";
+    return b;
+  }
+  std::vector<tolvan32::StoredSpectrum> spectra = tolvan32::testing::ReadMspSample(*ei, 0);
+  const std::vector<tolvan32::StoredSpectrum> mine(spectra.begin(), spectra.begin() + 40);
+  for (auto& s : tolvan32::testing::ReadMspSample(unpacked, 0)) spectra.push_back(std::move(s));
+  std::filesystem::remove(unpacked);
+  b.spectra = spectra.size();
+  if (!Write(b.libs / "BASEREF", tolvan32::LibraryKind::kMain, std::move(spectra), &b.why) ||
+      !Write(b.libs / "mine", tolvan32::LibraryKind::kUser, mine, &b.why)) {
+    b.libs.clear();
+  }
+  return b;
+}
+
+const Built& Library() {
+  static const Built built = Build();
+  return built;
+}
+
+}  // namespace
+
+const std::filesystem::path* NamesLibraryFolder(std::string* why) {
+  const Built& b = Library();
+  if (b.libs.empty()) {
+    *why = b.why;
+    return nullptr;
+  }
+  return &b.libs;
+}
+
+size_t NamesLibrarySpectra() { return Library().spectra; }
+
+void NamesLibraryTest::SetUp() {
+  std::string why;
+  const std::filesystem::path* libs = NamesLibraryFolder(&why);
+  if (libs == nullptr) GTEST_SKIP() << why;
+  profile_ = std::make_unique<platform::Profile>(work_.path() / "tolvan.ini");
+  profile_->WriteString("MAIN", "Library Directory", libs->string());
+  InitSearchContext(context_);
+  ASSERT_TRUE(context_.engineReady);
+  std::vector<std::string> failed;
+  ASSERT_TRUE(OpenSearchContext(context_, work_.path(), LibraryList(), *profile_, "", failed, ChooseNoFolder).ok);
+  open_ = true;
+}
+
+void NamesLibraryTest::TearDown() {
+  if (open_) CloseSearchContext(context_);
+}
+
+}  // namespace tolvan::names_testing

@@ -1,0 +1,49 @@
+#include "tolvan/other_search/list_spectrum_panes.h"
+
+#include <algorithm>
+
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/views/resized_splitter.h"
+
+namespace tolvan {
+
+int ReadPaneArrangement(const CResizedSplitter& splitter, const QWidget* lists) {
+  if (splitter.Rows() == 1) return 1;
+  return splitter.widget(0) == lists ? 2 : 3;
+}
+
+void SetPaneArrangement(CResizedSplitter& splitter, const QWidget* lists, int arrangement) {
+  if (arrangement < 1 || arrangement > 3) return;
+  const bool oneRow = splitter.Rows() == 1;
+  if ((oneRow && arrangement != 1) || (!oneRow && arrangement == 1)) splitter.Transpose();
+  const bool listsFirst = splitter.widget(0) == lists;
+  if (arrangement == 1 && !listsFirst) splitter.SwapColumns(0, 0, 1);
+  if (arrangement == 2 && !listsFirst) splitter.SwapRows(0, 0, 1);
+  if (arrangement == 3 && listsFirst) splitter.SwapRows(0, 0, 1);
+}
+
+double FirstPaneFraction(const CResizedSplitter& splitter) {
+  double rows[CResizedSplitter::kMaxPanes] = {};
+  double columns[CResizedSplitter::kMaxPanes] = {};
+  splitter.ReadPaneFractions(rows, columns);
+  return splitter.Rows() == 1 ? columns[0] : rows[0];
+}
+
+void SetFirstPaneFraction(CResizedSplitter& splitter, double fraction) {
+  const double x = std::clamp(fraction, 0.0, 1.0);
+  const double along[] = {x, 1 - x};
+  const double across[] = {1};
+  if (splitter.Rows() == 1) {
+    splitter.SetPaneFractions(across, along);
+  } else {
+    splitter.SetPaneFractions(along, across);
+  }
+}
+
+void SetDefaultPaneFractions(CResizedSplitter& splitter, const QWidget* lists, CPlotTextSplitter& plotText) {
+  const bool listsFirst = splitter.Rows() == 1 || splitter.widget(0) == lists;
+  SetFirstPaneFraction(splitter, listsFirst ? 1.0 / 3 : 2.0 / 3);
+  plotText.SetPlotTextLayout(0.5, false);
+}
+
+}  // namespace tolvan

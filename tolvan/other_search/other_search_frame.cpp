@@ -1,0 +1,309 @@
+#include "tolvan/other_search/other_search_frame.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "tolvan/library_search/hits_views.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/other_search/identifier_search_dialog.h"
+#include "tolvan/other_search/list_spectrum_panes.h"
+#include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/tolvan_tool_bar.h"
+
+namespace tolvan {
+
+using namespace othersearch;
+
+namespace {
+
+constexpr int kRowClosedReplicates = 2;
+constexpr int kRowOpenReplicatesFirst = 1;
+
+}  // namespace
+
+OtherSearchFrame::OtherSearchFrame(OtherSearchDocument& document, OtherSearchLayout& layout,
+                                   OtherSearchDialogs* dialogs, QWidget* parent)
+    : QWidget(parent), document_(document), layout_(layout), dialogs_(dialogs) {
+  if (dialogs_ == nullptr) {
+    auto qt = std::make_unique<QtOtherSearchDialogs>(this);
+    qt->SetContext(&document_.context);
+    dialogs_ = qt.get();
+    ownDialogs_ = std::move(qt);
+  }
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  CreateToolBar();
+  box->addWidget(toolBar_);
+  CreatePanes();
+  box->addWidget(splitter_, 1);
+  hitNames_->ApplyViewProp(layout_.hits);
+  hitStructs_->ApplyViewProp(layout_.hits);
+  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  listsPane_->SelectTab(0);
+  spectrumPane_->SelectTab(0);
+  ApplyLayout(layout_);
+
+  document_.views = this;
+  document_.searchMode = layout_.searchMode;
+  document_.replicates = layout_.replicates;
+  FillHistoryBox(document_.history.entries());
+  SelectSearchModeInCombo(document_.searchMode);
+  RefreshHitLists();
+  if (document_.hitList.rows > 0) SelectHitRow(0);
+}
+
+OtherSearchFrame::~OtherSearchFrame() { document_.DetachViews(); }
+
+void OtherSearchFrame::CreateToolBar() {
+  toolBar_ = new CTolvanToolBar(this);
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  const std::pair<unsigned, const char*> buttons[] = {
+      {kSearch, "Search"},       {kModeBox, "Mode"},           {0, nullptr},
+      {kHistoryBox, "History"},  {kClearHistory, "Clear History"}, {0, nullptr},
+      {kReplicates, "Replicates"}};
+  int modeIndex = 0, historyIndex = 0;
+  for (const auto& [id, text] : buttons) {
+    if (id == 0) {
+      toolBar_->addSeparator();
+      continue;
+    }
+    if (id == kModeBox) modeIndex = static_cast<int>(toolBar_->actions().size());
+    if (id == kHistoryBox) historyIndex = static_cast<int>(toolBar_->actions().size());
+    QAction* action = toolBar_->addAction(QString::fromLatin1(text));
+    action->setData(id);
+    if (id == kReplicates) action->setCheckable(true);
+    const unsigned command = id;
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    if (id != kModeBox && id != kHistoryBox) toolActions_.emplace_back(id, action);
+  }
+  modeBox_ = new QComboBox;
+  modeBox_->setObjectName("modeBox");
+  for (const OtherSearchMode& m : kOtherSearchModes) modeBox_->addItem(QString::fromLatin1(m.text), m.mode);
+  modeBox_->setCurrentIndex(-1);  // a mode the box does not list leaves it without a choice
+  toolBar_->AddComboBox(static_cast<int>(kModeBox), modeBox_, modeIndex, 150);
+  historyBox_ = new QComboBox;
+  historyBox_->setObjectName("historyBox");
+  toolBar_->AddComboBox(static_cast<int>(kHistoryBox), historyBox_, historyIndex, 250);
+  // A mode chosen in the box starts its search at once.
+  connect(modeBox_, &QComboBox::activated, this, [this](int index) {
+    document_.searchMode = index >= 0 ? modeBox_->itemData(index).toInt() : 0;
+    layout_.searchMode = document_.searchMode;
+    OnCommand(kSearch);
+  });
+  connect(historyBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (fillingBoxes_) return;
+    document_.SelectHistoryEntry(index, false);
+    if (document_.hitList.rows > 0) SelectHitRow(0);
+  });
+}
+
+void OtherSearchFrame::CreatePanes() {
+  HitListServices& services = document_.services;
+  splitter_ = new CResizedSplitter(Qt::Horizontal, this);
+  listsPane_ = new CTabbedWnd;
+  hitNames_ = new CHitsNamesView(document_.hitList, services);
+  hitStructs_ = new CHitsStructsView(document_.hitList, services);
+  listsPane_->AddTabWindow(hitNames_, QStringLiteral("Names"));
+  listsPane_->AddTabWindow(hitStructs_, QStringLiteral("Structures"));
+  listsPane_->SetCaption(QStringLiteral("Hit List"));
+  spectrumPane_ = new CTabbedWnd;
+  plotText_ = new CPlotTextSplitter;
+  spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
+  splitter_->addWidget(listsPane_);
+  splitter_->addWidget(spectrumPane_);
+  hitNames_->selectItem = [this](int row) { HitSelected(row); };
+  hitStructs_->SetSelectItem([this](int row) { HitSelected(row); });
+  hitNames_->toggleReplicates = [this](int row) { ToggleReplicates(row); };
+  hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
+}
+
+// ---- commands
+
+bool OtherSearchFrame::OnCommand(unsigned id) {
+  if (const int32_t mode = OtherSearchModeOfCommand(id); mode != 0) {
+    document_.searchMode = mode;
+    layout_.searchMode = mode;
+    SelectSearchModeInCombo(mode);
+    id = kSearch;
+  }
+  switch (id) {
+    case kSearch: document_.RunSearch(*dialogs_); break;
+    case kClearHistory:
+      if (QMessageBox::question(this, QStringLiteral("Tolvan"),
+                                QStringLiteral("Do you really want to clear the history list?")) == QMessageBox::Yes) {
+        document_.ClearHistory();
+      }
+      break;
+    case kReplicates:
+    case kCloseAllReplicates:
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      if (id == kReplicates) {
+        document_.ToggleReplicates();
+      } else {
+        document_.CloseAllReplicates();
+      }
+      layout_.replicates = document_.replicates;
+      if (document_.hitList.rows > 0) SelectHitRow(0);
+      QApplication::restoreOverrideCursor();
+      break;
+    case kChangeLayout: ChangeLayout(); break;
+    case kDefaultLayout: DefaultLayout(); break;
+    default: return false;
+  }
+  UpdateToolBarStates();
+  return true;
+}
+
+std::optional<bool> OtherSearchFrame::IsCommandEnabled(unsigned id) const {
+  if (OtherSearchModeOfCommand(id) != 0) return true;
+  switch (id) {
+    case kSearch:
+    case kChangeLayout:
+    case kDefaultLayout: return true;
+    case kClearHistory: return !document_.history.entries().empty();
+    case kReplicates:
+    case kCloseAllReplicates: return document_.hitList.rows > 0;
+    default: return std::nullopt;
+  }
+}
+
+void OtherSearchFrame::UpdateToolBarStates() {
+  for (const auto& [id, action] : toolActions_) {
+    action->setEnabled(IsCommandEnabled(id).value_or(true));
+    if (id == kReplicates) action->setChecked(document_.replicates);
+  }
+}
+
+void OtherSearchFrame::SelectSearchModeInCombo(int32_t mode) {
+  const int index = modeBox_->findData(mode);
+  if (index < 0) return;
+  fillingBoxes_ = true;
+  modeBox_->setCurrentIndex(index);
+  fillingBoxes_ = false;
+}
+
+// ---- arrangements
+
+int OtherSearchFrame::CurrentArrangement() const { return ReadPaneArrangement(*splitter_, listsPane_); }
+
+void OtherSearchFrame::ArrangePanes(int arrangement) { SetPaneArrangement(*splitter_, listsPane_, arrangement); }
+
+void OtherSearchFrame::ChangeLayout() {
+  setUpdatesEnabled(false);
+  ArrangePanes(CurrentArrangement() % 3 + 1);
+  setUpdatesEnabled(true);
+  update();
+}
+
+void OtherSearchFrame::DefaultLayout() {
+  setUpdatesEnabled(false);
+  ArrangePanes(1);
+  SetDefaultPaneFractions(*splitter_, listsPane_, *plotText_);
+  layout_.hits.ResetColors();
+  layout_.plot.ResetColors();
+  layout_.text.ResetColors();
+  hitNames_->ApplyViewProp(layout_.hits);
+  hitStructs_->ApplyViewProp(layout_.hits);
+  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  setUpdatesEnabled(true);
+  update();
+}
+
+void OtherSearchFrame::GetLayout(OtherSearchLayout& layout) const {
+  layout.arrangement = CurrentArrangement();
+  layout.splitter = FirstPaneFraction(*splitter_);
+  layout.listTab = std::max(listsPane_->CurrentTab(), 0);
+  layout.spectrumTab = std::max(spectrumPane_->CurrentTab(), 0);
+  bool sideBySide = true;
+  plotText_->GetPlotTextLayout(&sideBySide, &layout.plotSplitter);
+  layout.plotSplitterVertical = sideBySide;
+  hitNames_->ReadColumnLayout();
+  layout.columns = hitNames_->Columns().widthById;
+  layout.columnOrder = hitNames_->Columns().columnOrder;
+  layout.searchMode = document_.searchMode;
+  layout.replicates = document_.replicates;
+}
+
+void OtherSearchFrame::ApplyLayout(const OtherSearchLayout& layout) {
+  if (!layout.placement.IsSet()) {
+    SetDefaultPaneFractions(*splitter_, listsPane_, *plotText_);
+    return;
+  }
+  listsPane_->SelectTab(layout.listTab);
+  spectrumPane_->SelectTab(layout.spectrumTab);
+  ArrangePanes(layout.arrangement);
+  SetFirstPaneFraction(*splitter_, layout.splitter);
+  plotText_->SetPlotTextLayout(layout.plotSplitter, layout.plotSplitterVertical);
+  hitNames_->SetColumnLayout(layout.columns, layout.columnOrder);
+  hitNames_->ApplyColumnOrder();
+}
+
+// ---- the document's views
+
+void OtherSearchFrame::FillHistoryBox(const History& history) {
+  fillingBoxes_ = true;
+  historyBox_->clear();
+  for (const std::string& item : FormatHistoryItems(history, [this](const std::string& title) {
+         return document_.services.ConvertName(title);
+       })) {
+    historyBox_->addItem(QString::fromStdString(item));
+  }
+  historyBox_->setCurrentIndex(document_.selectedHistory);
+  fillingBoxes_ = false;
+  UpdateToolBarStates();
+}
+
+void OtherSearchFrame::RefreshHitLists() {
+  hitNames_->ReloadList();
+  hitStructs_->ReloadList();
+  if (document_.hitList.rows == 0) RefreshSpectrumPane();
+  setWindowTitle(QString::fromStdString(document_.title));
+  UpdateToolBarStates();
+}
+
+void OtherSearchFrame::SelectHitRow(int32_t row) {
+  if (row < 0 || row >= document_.hitList.rows) return;
+  HitSelected(row);
+}
+
+void OtherSearchFrame::HitSelected(int row) {
+  if (syncingHitViews_) return;
+  syncingHitViews_ = true;
+  if (row >= 0 && row < document_.hitList.rows) {
+    if (hitNames_->FocusedRow() != row) hitNames_->SelectOnly(row);
+    hitNames_->scrollTo(hitNames_->model()->index(row, 0));
+    if (hitStructs_->GetCurrentItem() != row) hitStructs_->SelectAndNotify(row);
+    hitStructs_->EnsureVisible(row);
+  }
+  syncingHitViews_ = false;
+  document_.SelectItem(row);
+}
+
+void OtherSearchFrame::ToggleReplicates(int row) {
+  CHitsCB& hits = document_.hitList;
+  const int32_t kind = hits.GetRowKind(row);
+  if (kind == kRowClosedReplicates) {
+    hits.OpenReplicates(row);
+  } else if (kind == kRowOpenReplicatesFirst) {
+    hits.CloseReplicates(row);
+  } else {
+    return;
+  }
+  RefreshHitLists();
+  SelectHitRow(row);
+}
+
+void OtherSearchFrame::RefreshSpectrumPane() {
+  plotText_->ShowSpectrum(document_.current, &document_.services.Libraries());
+}
+
+void OtherSearchFrame::ActivateWindow() {
+  if (activate) activate();
+}
+
+}  // namespace tolvan

@@ -1,0 +1,104 @@
+#pragma once
+// The "Other Search" window: a toolbar with the Search button, the mode box and the history
+// box, the hit list (names and structures tabs) beside the spectrum of the current hit (plot
+// and text), in one of three arrangements. Choosing a mode, in the box or the Search menu,
+// opens that search's options or number dialog at once.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tolvan/other_search/other_search_document.h"
+#include "tolvan/views/window_layouts.h"
+
+class QAction;
+class QComboBox;
+
+namespace tolvan {
+
+class CHitsNamesView;
+class CHitsStructsView;
+class CPlotTextSplitter;
+class CResizedSplitter;
+class CTabbedWnd;
+class CTolvanToolBar;
+
+namespace othersearch {
+inline constexpr unsigned kSearch = 32896;
+inline constexpr unsigned kModeBox = 32901;
+inline constexpr unsigned kHistoryBox = 950;
+inline constexpr unsigned kClearHistory = 32784;
+inline constexpr unsigned kReplicates = 32880;
+inline constexpr unsigned kCloseAllReplicates = 32922;
+inline constexpr unsigned kChangeLayout = 32878;
+inline constexpr unsigned kDefaultLayout = 32918;
+}  // namespace othersearch
+
+class OtherSearchFrame : public QWidget, public OtherSearchViews {
+ public:
+  // `dialogs` null: the sheets and dialogs on the screen.
+  OtherSearchFrame(OtherSearchDocument& document, OtherSearchLayout& layout, OtherSearchDialogs* dialogs = nullptr,
+                   QWidget* parent = nullptr);
+  ~OtherSearchFrame() override;
+
+  bool OnCommand(unsigned id);
+  // Brings the window to the front in the workbook; the program sets it.
+  std::function<void()> activate;
+  std::optional<bool> IsCommandEnabled(unsigned id) const;
+
+  // The mode box's item of `mode` becomes current; nothing when no item has it.
+  void SelectSearchModeInCombo(int32_t mode);
+  int CurrentArrangement() const;
+  void ArrangePanes(int arrangement);
+  void ChangeLayout();
+  void DefaultLayout();
+  void GetLayout(OtherSearchLayout& layout) const;
+  void ApplyLayout(const OtherSearchLayout& layout);
+
+  // ---- OtherSearchViews
+  void FillHistoryBox(const History& history) override;
+  void RefreshHitLists() override;
+  void SelectHitRow(int32_t row) override;
+  void RefreshSpectrumPane() override;
+  void ActivateWindow() override;
+
+  OtherSearchDocument& Document() const { return document_; }
+  CTolvanToolBar* ToolBar() const { return toolBar_; }
+  QComboBox* ModeBox() const { return modeBox_; }
+  QComboBox* HistoryBox() const { return historyBox_; }
+  CResizedSplitter* Splitter() const { return splitter_; }
+  CTabbedWnd* ListsPane() const { return listsPane_; }
+  CTabbedWnd* SpectrumPane() const { return spectrumPane_; }
+  CHitsNamesView* HitNames() const { return hitNames_; }
+  CHitsStructsView* HitStructs() const { return hitStructs_; }
+  CPlotTextSplitter* PlotText() const { return plotText_; }
+
+ private:
+  void CreateToolBar();
+  void CreatePanes();
+  void HitSelected(int row);
+  void ToggleReplicates(int row);
+  void UpdateToolBarStates();
+
+  OtherSearchDocument& document_;
+  OtherSearchLayout& layout_;
+  std::unique_ptr<OtherSearchDialogs> ownDialogs_;
+  OtherSearchDialogs* dialogs_;
+  CTolvanToolBar* toolBar_ = nullptr;
+  QComboBox* modeBox_ = nullptr;
+  QComboBox* historyBox_ = nullptr;
+  std::vector<std::pair<unsigned, QAction*>> toolActions_;
+  CResizedSplitter* splitter_ = nullptr;
+  CTabbedWnd* listsPane_ = nullptr;
+  CTabbedWnd* spectrumPane_ = nullptr;
+  CHitsNamesView* hitNames_ = nullptr;
+  CHitsStructsView* hitStructs_ = nullptr;
+  CPlotTextSplitter* plotText_ = nullptr;
+  bool fillingBoxes_ = false;
+  bool syncingHitViews_ = false;
+};
+
+}  // namespace tolvan

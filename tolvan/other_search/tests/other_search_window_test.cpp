@@ -1,0 +1,298 @@
+// The "Other Search" window offscreen on a connection to the real engine (a main library of
+// 50 public EI spectra with registry numbers 500 and up), the runners' dialogs answered by a
+// script: every mode goes to its runner, a result becomes the hit list, a hit-list file and
+// a history entry, the titles, the mode box and menu, the registry-number hand-over, the
+// history read back by a new window, and the three arrangements.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <deque>
+#include <filesystem>
+#include <optional>
+
+#include "platform/profile.h"
+#include "platform/testing/test_support.h"
+#include "tolvan/base/message_sink.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/library_search/hits_views.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/other_search/identifier_search_dialog.h"
+#include "tolvan/other_search/other_search_frame.h"
+#include "tolvan/search_windows/engine_hit_list_services.h"
+#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/tabbed_wnd.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptedDialogs : public OtherSearchDialogs {
+ public:
+  std::deque<bool> sheets;
+  std::deque<std::optional<IdentifierInput>> answers;
+  std::vector<int32_t> asked;  // the search types whose sheet or dialog opened
+  bool EditSearchOptions(SearchContext&, int32_t type) override {
+    asked.push_back(type);
+    if (sheets.empty()) return false;
+    const bool ok = sheets.front();
+    sheets.pop_front();
+    return ok;
+  }
+  std::optional<IdentifierInput> AskIdentifier(int32_t type, const std::string&) override {
+    asked.push_back(type);
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void SearchRunning(bool) override {}
+};
+
+class OtherSearchWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    const auto msp = testing_support::MassbankFile("ei.msp");
+    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    fs::create_directories(work_);
+    auto sample = tolvan32::testing::ReadMspSample(*msp, 50);
+    ASSERT_EQ(sample.size(), 50u);
+    for (size_t i = 0; i < sample.size(); ++i) sample[i].registryNumber = 500 + static_cast<int32_t>(i);
+    mw_ = sample[3].nominalMW;
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error),
+              kEngineOk);
+    for (auto& s : sample) ASSERT_EQ(writer->Add(s), kEngineOk);
+    ASSERT_EQ(writer->Finish(nullptr, &error), kEngineOk) << error;
+    profile_.WriteString("MAIN", "Library Directory", libs_.string());
+    InitSearchContext(context_);
+    ASSERT_TRUE(context_.engineReady);
+    std::vector<std::string> failed;
+    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile_, "", failed, ChooseNoFolder).ok);
+    open_ = true;
+    for (int type : {kSearchIdNumber, kSearchNominalMw, kSearchSequential, kSearchCas, kSearchRegistryNumber}) {
+      context_.libraries.SetSelectionFromNames({"BASEREF"}, type);
+    }
+    services_ = std::make_unique<EngineHitListServices>(context_.libraries, context_.settings.riSearch, work_);
+    Open();
+  }
+  void TearDown() override {
+    frame_.reset();
+    document_.reset();
+    services_.reset();
+    if (open_) CloseSearchContext(context_);
+  }
+  // A window as the program opens it: its document reads the history.
+  void Open() {
+    frame_.reset();
+    document_ = std::make_unique<OtherSearchDocument>(context_, *services_);
+    document_->OnNewDocument(true);
+    frame_ = std::make_unique<OtherSearchFrame>(*document_, layout_, &dialogs_);
+    frame_->resize(900, 600);
+  }
+  bool Said(const std::string& text) const {
+    for (const MessageBoxRequest& m : messages_.messages) {
+      if (m.text.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  testing_support::TempDir dir_;
+  fs::path work_ = dir_ / "work";
+  fs::path libs_ = dir_ / "libs";
+  platform::Profile profile_{work_ / "tolvan.ini"};
+  RecordingMessageSink messages_;
+  ScopedMessageSink installed_{messages_};
+  SearchContext context_;
+  bool open_ = false;
+  int32_t mw_ = 0;
+  std::unique_ptr<EngineHitListServices> services_;
+  OtherSearchLayout layout_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<OtherSearchDocument> document_;
+  std::unique_ptr<OtherSearchFrame> frame_;
+};
+
+TEST_F(OtherSearchWindow, AnIdSearchFillsHitListHistoryAndSpectrum) {
+  EXPECT_EQ(document_->title, "Other Search");  // no history yet
+  dialogs_.answers = {IdentifierInput{"5-7", 5, 7}};
+  frame_->OnCommand(32772);  // Search menu: ID Number
+  EXPECT_EQ(frame_->ModeBox()->currentText(), "ID Number");
+  ASSERT_EQ(document_->hitList.rows, 3);
+  EXPECT_EQ(document_->hitList.searchType, kSearchIdNumber);
+  EXPECT_EQ(frame_->HitNames()->RowCount(), 3);
+  ASSERT_EQ(document_->history.entries().size(), 1u);
+  EXPECT_TRUE(fs::exists(work_ / document_->history.entries()[0].fileName));
+  EXPECT_TRUE(fs::exists(work_ / "Other.his"));
+  EXPECT_EQ(frame_->HistoryBox()->count(), 1);
+  EXPECT_EQ(document_->title, document_->history.entries()[0].title + ", 3 spectra");
+  EXPECT_EQ(frame_->windowTitle().toStdString(), document_->title);
+  // Row 0 is current: its spectrum is in the spectrum pane.
+  EXPECT_EQ(document_->current->Locator.id, 5);
+  EXPECT_EQ(frame_->HitStructs()->GetCurrentItem(), 0);
+}
+
+TEST_F(OtherSearchWindow, EveryModeOpensItsOwnDialog) {
+  for (const OtherSearchMode& m : kOtherSearchModes) {
+    SCOPED_TRACE(m.text);
+    dialogs_.asked.clear();
+    const int index = frame_->ModeBox()->findData(m.mode);
+    ASSERT_GE(index, 0);
+    frame_->ModeBox()->setCurrentIndex(index);
+    emit frame_->ModeBox()->activated(index);  // chosen by the user: the search starts at once
+    ASSERT_EQ(dialogs_.asked.size(), 1u);  // cancelled by the script
+    EXPECT_EQ(dialogs_.asked[0], m.mode);
+    EXPECT_EQ(document_->searchMode, m.mode);
+  }
+  EXPECT_EQ(document_->hitList.rows, 0);  // every dialog was cancelled: nothing changed
+  EXPECT_TRUE(document_->history.entries().empty());
+}
+
+TEST_F(OtherSearchWindow, NoHitsAsksAgainAndKeepsTheOldList) {
+  dialogs_.answers = {IdentifierInput{"1", 1, 0}};
+  frame_->OnCommand(32772);
+  ASSERT_EQ(document_->hitList.rows, 1);
+  const std::string title = document_->title;
+  dialogs_.answers = {IdentifierInput{"9999", 9999, 0}, std::nullopt};
+  frame_->OnCommand(othersearch::kSearch);
+  EXPECT_TRUE(Said("No hits found."));
+  EXPECT_EQ(dialogs_.asked.size(), 3u);  // the dialog came back after "No hits found."
+  EXPECT_EQ(document_->hitList.rows, 1);
+  EXPECT_EQ(document_->title, title);
+  EXPECT_EQ(document_->history.entries().size(), 1u);
+}
+
+TEST_F(OtherSearchWindow, MwAndSequentialTitles) {
+  context_.settings.otherSearch.mw = mw_;
+  dialogs_.sheets = {true};
+  frame_->OnCommand(32773);  // MW
+  ASSERT_GT(document_->hitList.rows, 0);
+  EXPECT_EQ(document_->hitList.searchType, kSearchNominalMw);
+  const int n = document_->hitList.visibleHits;
+  EXPECT_EQ(document_->title, document_->history.entries()[0].title + ", " + std::to_string(n) +
+                                  (n == 1 ? " spectrum" : " spectra"));
+  dialogs_.sheets = {true};
+  frame_->OnCommand(32776);  // Sequential
+  ASSERT_EQ(document_->hitList.searchType, kSearchSequential);
+  const std::string tail = ", " + std::to_string(document_->hitList.visibleHits) + " spectra,  " +
+                           std::to_string(document_->hitList.total) + " hits found";
+  ASSERT_GE(document_->title.size(), tail.size());
+  EXPECT_EQ(document_->title.substr(document_->title.size() - tail.size()), tail);
+  // Newest first in the history box; the older entry brings its list back.
+  ASSERT_EQ(frame_->HistoryBox()->count(), 2);
+  frame_->HistoryBox()->setCurrentIndex(1);
+  EXPECT_EQ(document_->hitList.searchType, kSearchNominalMw);
+  EXPECT_EQ(document_->hitList.visibleHits, n);
+}
+
+TEST_F(OtherSearchWindow, TheRegistryNumberHandOverShowsOneSpectrum) {
+  int activated = 0;
+  frame_->activate = [&] { ++activated; };
+  EXPECT_TRUE(document_->ShowSpectrumNumber(507));
+  EXPECT_EQ(activated, 1);
+  ASSERT_EQ(document_->hitList.rows, 1);
+  EXPECT_EQ(document_->hitList.searchType, kSearchRegistryNumber);
+  EXPECT_EQ(document_->current->RegistryNumber, 507);
+  EXPECT_FALSE(document_->ShowSpectrumNumber(99999));
+  EXPECT_TRUE(Said("No hits found."));
+  EXPECT_EQ(activated, 2);  // the window comes forward either way
+  EXPECT_EQ(document_->hitList.rows, 1);
+}
+
+TEST_F(OtherSearchWindow, ANewWindowShowsTheNewestHistoryEntry) {
+  dialogs_.answers = {IdentifierInput{"2-3", 2, 3}};
+  frame_->OnCommand(32772);
+  dialogs_.answers = {IdentifierInput{"10", 10, 0}};
+  frame_->OnCommand(32772);
+  const std::string title = document_->title;
+  Open();
+  EXPECT_EQ(document_->history.entries().size(), 2u);
+  EXPECT_EQ(document_->hitList.rows, 1);
+  EXPECT_EQ(document_->title, title);
+  EXPECT_EQ(frame_->HistoryBox()->currentIndex(), 0);
+  // "Clear history" with Yes empties history and box, the hit list stays.
+  document_->ClearHistory();
+  EXPECT_EQ(frame_->HistoryBox()->count(), 0);
+  EXPECT_EQ(document_->hitList.rows, 1);
+}
+
+TEST_F(OtherSearchWindow, AModeWithoutARunnerSearchesNothing) {
+  layout_.searchMode = 8;  // a profile value in range that the box does not list
+  Open();
+  EXPECT_EQ(frame_->ModeBox()->currentIndex(), -1);
+  frame_->OnCommand(othersearch::kSearch);
+  EXPECT_TRUE(dialogs_.asked.empty());
+}
+
+TEST_F(OtherSearchWindow, ArrangementsCycleAndDefaultGivesTheListsAThird) {
+  frame_->show();
+  EXPECT_EQ(frame_->CurrentArrangement(), 1);
+  EXPECT_EQ(frame_->Splitter()->widget(0), static_cast<QWidget*>(frame_->ListsPane()));
+  frame_->ChangeLayout();
+  EXPECT_EQ(frame_->CurrentArrangement(), 2);
+  EXPECT_EQ(frame_->Splitter()->widget(0), static_cast<QWidget*>(frame_->ListsPane()));
+  frame_->ChangeLayout();
+  EXPECT_EQ(frame_->CurrentArrangement(), 3);
+  EXPECT_EQ(frame_->Splitter()->widget(0), static_cast<QWidget*>(frame_->SpectrumPane()));
+  frame_->ChangeLayout();
+  EXPECT_EQ(frame_->CurrentArrangement(), 1);
+  frame_->ArrangePanes(3);
+  frame_->DefaultLayout();
+  EXPECT_EQ(frame_->CurrentArrangement(), 1);
+  OtherSearchLayout saved;
+  frame_->GetLayout(saved);
+  EXPECT_NEAR(saved.splitter, 1.0 / 3, 0.02);
+  EXPECT_FALSE(saved.plotSplitterVertical);  // plot above text
+  EXPECT_NEAR(saved.plotSplitter, 0.5, 0.02);
+  // A saved arrangement 3 comes back with the spectrum on top.
+  saved.arrangement = 3;
+  saved.splitter = 0.6;
+  saved.placement.length = WindowPlacement::kValidLength;
+  frame_->ApplyLayout(saved);
+  EXPECT_EQ(frame_->CurrentArrangement(), 3);
+  EXPECT_EQ(frame_->Splitter()->widget(0), static_cast<QWidget*>(frame_->SpectrumPane()));
+}
+
+TEST(IdentifierText, RulesOfTheThreeDialogs) {
+  struct Case {
+    int32_t type;
+    const char* text;
+    bool ok;
+    int32_t first, last;
+    unsigned refusal;
+  };
+  const Case cases[] = {
+      {3, "5", true, 5, 0, 0},        {3, "5-12", true, 5, 12, 0},  {3, "12-5", false, 0, 0, 4042},
+      {3, "0", false, 0, 0, 4042},     {3, "f=ids.txt", true, 0, 0, 0}, {10, "7-7", true, 7, 7, 0},
+      {10, "x", false, 0, 0, 4052},    {10, "F=list", true, 0, 0, 0}, {6, "50-00-0", true, 50000, 0, 0},
+      {6, "F=cas.txt", true, 0, 0, 0}, {6, "abc", false, 0, 0, 4014},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    IdentifierInput input;
+    const FieldCheck refusal = CheckIdentifierText(c.type, c.text, input);
+    EXPECT_EQ(!refusal.has_value(), c.ok);
+    if (refusal) {
+      EXPECT_EQ(refusal->id, c.refusal);
+      continue;
+    }
+    EXPECT_EQ(input.text, c.text);
+    EXPECT_EQ(input.first, c.first);
+    EXPECT_EQ(input.last, c.last);
+  }
+  IdentifierInput input;
+  bool wrongDigit = false;
+  EXPECT_FALSE(CheckIdentifierText(6, "50-00-1", input, &wrongDigit));
+  EXPECT_TRUE(wrongDigit);  // the dialog asks whether to go on
+}
+
+}  // namespace
+}  // namespace tolvan

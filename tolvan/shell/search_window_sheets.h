@@ -1,0 +1,33 @@
+#pragma once
+// The "Other Search" and "Names" windows in the workbook: each template makes the sheet's
+// document (the window's document over the engine connection, and its layout record read
+// from "Other Search" or "Incremental Search") and the frame; the sheet's commands go to
+// the frame. At exit the layouts are captured and saved.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace tolvan {
+
+class CDocTemplate;
+struct SearchContext;
+
+struct SearchWindowSheetServices {
+  // The engine connection; null while it is not open.
+  std::function<SearchContext*()> context;
+  std::function<std::filesystem::path()> profilePath;
+  // Brings the window of a template to the front of the workbook.
+  std::function<void()> activateOtherSearch;
+};
+
+std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetServices& services);
+std::unique_ptr<CDocTemplate> MakeNamesTemplate(const SearchWindowSheetServices& services);
+// The registry number's spectrum in the Other Search window ("Tolvan Archive").
+void ShowArchiveSpectrum(const CDocTemplate& otherSearchTemplate, int32_t registryNumber);
+// Captures the windows' layouts and writes them to the profile; nothing without a window.
+void SaveOtherSearchLayout(const CDocTemplate& otherSearchTemplate, const std::filesystem::path& profilePath);
+void SaveNamesLayout(const CDocTemplate& namesTemplate, const std::filesystem::path& profilePath);
+
+}  // namespace tolvan
