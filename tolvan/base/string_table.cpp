@@ -123,6 +123,7 @@ constexpr StringEntry kStrings[] = {
     {952, "Processing library: %s"},
     {953, "Hits accepted: %d; Hits found: %d"},
     {954, "Progress: %d"},
+    {968, "Please enter weight between 0 and 10000"},
     {970, "One spectrum already in Spec. List"},
     {971, "%d spectra already in Spec. List"},
     {972, "Invalid CAS registry number.\nWould you like to continue?"},

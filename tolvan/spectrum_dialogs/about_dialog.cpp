@@ -34,9 +34,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(version_);
-  layout->addWidget(disclaimer_, 1);
+  layout->addWidget(disclaimer_);
   layout->addWidget(ok, 0, Qt::AlignHCenter);
-  setMinimumWidth(560);
+  disclaimer_->setFixedWidth(560);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // the box keeps its size: OK right below the text
 }
 
 }  // namespace tolvan

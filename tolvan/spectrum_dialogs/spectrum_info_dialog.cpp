@@ -215,7 +215,7 @@ void CDlgSpectEdit::BuildLayout() {
     DrawSpectrumInRect(working_, c, range, inset, SpectrumDrawStyle{});
   });
   structure->SetPainter([this](canvas::Canvas& c, const canvas::Rect& rect) {
-    DrawStructure(rect, working_->Structure, c, canvas::kBlack, canvas::kBlack, working_->Formula);
+    DrawStructure(rect, working_->Structure, c, canvas::kBlack, canvas::kBlack, S(formula_->text().trimmed()));
   });
 
   connect(accept, &QPushButton::clicked, this, [this] { AcceptPeak(); });
@@ -429,6 +429,7 @@ void CDlgSpectEdit::FocusField(EditField field) {
 }
 
 bool CDlgSpectEdit::Finish(int button) {
+  if (button == kSpectEditReplace && !ReplaceAllowed(modified_, working_->Locator, context_.libraries)) return false;
   SpectrumEditTexts texts = CurrentTexts();
   const EditStoreResult stored = StoreSpectrumEdits(texts, working_.Mutable(), prompts_.yesNo);
   if (!stored.ok()) {

@@ -104,7 +104,10 @@ TEST(OnlineServiceCheck, EachServerBehaviourEndsInItsStatus) {
       EXPECT_FALSE(o.status.error.empty()) << c.what;
     }
     EXPECT_LT(o.elapsedMs, 2500) << c.what;
-    EXPECT_GT(o.ticks, 0) << c.what << ": the event loop did not run during the wait";
+    if (c.delayMs > 0 || c.reply.isEmpty()) {  // the check waits for its time-out
+      EXPECT_GE(o.elapsedMs, 700) << c.what;
+      EXPECT_GT(o.ticks, 10) << c.what << ": the event loop did not run during the wait";
+    }
     EXPECT_TRUE(server.requests().startsWith("GET /mass-spc/tolvan/liveserver/live-zov.txt HTTP/1.1\r\n"))
         << c.what << ": " << server.requests().left(80).toStdString();
   }

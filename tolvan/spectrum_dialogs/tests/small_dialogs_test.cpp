@@ -9,12 +9,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 
 #include "tolvan/base/message_sink.h"
 #include "tolvan/spectrum_dialogs/about_dialog.h"
+#include "tolvan/spectrum_dialogs/display_option_dialogs.h"
 #include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
 #include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
@@ -234,7 +239,6 @@ TEST_F(SmallDialogs, AnchorsFromTheSpectrumOrTyped) {
 
 TEST_F(SmallDialogs, AboutBoxVersionAboveDisclaimerAboveOk) {
   CAboutDlg about;
-  about.resize(600, 400);
   MaybeSaveShot(about, "about");
   about.show();
   const QString version = about.VersionText()->text();
@@ -245,6 +249,87 @@ TEST_F(SmallDialogs, AboutBoxVersionAboveDisclaimerAboveOk) {
   EXPECT_LT(about.VersionText()->geometry().bottom(), about.DisclaimerText()->geometry().top());
   EXPECT_LE(about.DisclaimerText()->geometry().bottom(), ok->geometry().top());
   EXPECT_EQ(about.windowTitle(), "About Tolvan 2.3");
+}
+
+TEST_F(SmallDialogs, WeightsListPresentGroupsFirstAndChecksTheRange) {
+  EXPECT_EQ(WeightRowOrder({{3, 2}, {1, 1}}, 5), (std::vector<int32_t>{3, 1, 0, 2, 4}));
+  EXPECT_EQ(WeightRowOrder({{7, 1}, {2, 1}, {2, 4}}, 4), (std::vector<int32_t>{2, 0, 1, 3}));  // unknown and repeated dropped
+
+  const std::vector<std::string> names = {"methyl", "phenyl", "hydroxy", "carbonyl"};
+  const std::vector<int32_t> defaults = {10000, 8000, 6000, 4000};
+  CDlgWeights dialog(names, {{2, 3}}, defaults, {1, 2, 3, 4});
+  MaybeSaveShot(dialog, "weights");
+  QTreeWidget* list = dialog.List();
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  const char* rows[][3] = {{"3", "3", "hydroxy"}, {"0", "1", "methyl"}, {"0", "2", "phenyl"}, {"0", "4", "carbonyl"}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(list->topLevelItem(r)->text(c), rows[r][c]) << r << "," << c;
+  }
+  EXPECT_EQ(dialog.WeightEdit()->text(), "3");
+  EXPECT_EQ(dialog.GroupName()->text(), "hydroxy");
+
+  // 10000 is taken by Enter, 10001 refused with its message; a typed weight counts only after Enter.
+  dialog.WeightEdit()->setText("10000");
+  QTest::keyClick(dialog.WeightEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialog.Weights()[2], 10000);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "10000");
+  dialog.WeightEdit()->setText("10001");
+  EXPECT_FALSE(dialog.EnterWeight());
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, kMsgWeightRange);
+  EXPECT_EQ(dialog.Weights()[2], 10000);
+  list->setCurrentItem(list->topLevelItem(2));
+  dialog.WeightEdit()->setText("77");  // no Enter
+  EXPECT_EQ(dialog.Weights()[1], 2);
+
+  dialog.SetDefaultWeights();
+  EXPECT_EQ(dialog.Weights(), defaults);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "6000");
+  EXPECT_EQ(dialog.WeightEdit()->text(), "8000");  // the selected row shown again
+}
+
+// Runs `act` on the next modal dialog, then closes it with OK or Cancel.
+void OnNextDialog(std::function<void(QDialog&)> act, bool ok) {
+  QTimer::singleShot(0, [act, ok] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    act(*dialog);
+    ok ? dialog->accept() : dialog->reject();
+  });
+}
+
+TEST_F(SmallDialogs, MsmsDisplaySwitchesWrittenBackOnOkOnly) {
+  PeptideSearchOptions options;
+  options.showTfQuery = true;
+  const auto tickAll = [](QDialog& d) {
+    for (QCheckBox* box : d.findChildren<QCheckBox*>()) box->setChecked(!box->isChecked());
+  };
+  OnNextDialog(tickAll, false);
+  EXPECT_FALSE(EditMsmsDisplayOptions(nullptr, options));
+  EXPECT_TRUE(options.showTfQuery);
+  EXPECT_FALSE(options.showReverseImpure);
+  OnNextDialog(tickAll, true);
+  ASSERT_TRUE(EditMsmsDisplayOptions(nullptr, options));
+  EXPECT_FALSE(options.showTfQuery);
+  EXPECT_TRUE(options.showReverseImpure);
+  EXPECT_TRUE(options.showMatchedPeakCount);
+}
+
+TEST_F(SmallDialogs, CommentFieldsOneTagPerLine) {
+  PeptideSearchOptions options;
+  options.commentFields = "Collision\r\nInstrument";
+  options.showFieldsOnPlot = true;
+  CDlgCommentFields dialog(options);
+  MaybeSaveShot(dialog, "comment_fields");
+  EXPECT_EQ(dialog.TagsEdit()->toPlainText(), "Collision\nInstrument");
+  dialog.TagsEdit()->setPlainText("  Precursor \n\nCollision\n");
+  dialog.OnPlotBox()->setChecked(false);
+  dialog.Store(options);
+  EXPECT_EQ(options.commentFields, "Precursor\r\nCollision");
+  EXPECT_FALSE(options.showFieldsOnPlot);
+  dialog.TagsEdit()->setPlainText("\n \n");
+  dialog.Store(options);
+  EXPECT_EQ(options.commentFields, "");
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ TEST_F(SpectrumInfoDialogTest, EditedLibrarySpectrumStoredInAUserLibraryReadsBac
   again.SetPrompts(Answering(true));
   again.SetSpectrum(back);
   EXPECT_FALSE(again.ReplaceButton()->isEnabled());
+  EXPECT_FALSE(again.Finish(kSpectEditReplace));  // nothing changed yet
   Type(again.NameEdit(), QStringLiteral("Benzene, replaced"));
   EXPECT_TRUE(again.ReplaceButton()->isEnabled());
   ASSERT_TRUE(again.Finish(kSpectEditReplace));
