@@ -7,6 +7,7 @@
 
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/string_table.h"
+#include "tolvan/spectrum_dialogs/dialog_parts.h"
 
 namespace tolvan {
 
@@ -22,11 +23,9 @@ QString ProgramBuildDate() { return QStringLiteral(__DATE__); }
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About Tolvan 2.3"));
   const std::string version = FormatPrintfArgs(AppString(kStrVersion), ProgramBuildDate().toStdString()).text;
-  version_ = new QLabel(QString::fromStdString(version), this);
+  version_ = new QLabel(Utf8Text(version), this);
   version_->setAlignment(Qt::AlignHCenter);
-  disclaimer_ = new QLabel(QString::fromUtf8(AppString(kStrDisclaimer).data(),
-                                             static_cast<qsizetype>(AppString(kStrDisclaimer).size())),
-                           this);
+  disclaimer_ = new QLabel(Utf8Text(AppString(kStrDisclaimer)), this);
   disclaimer_->setWordWrap(true);
   disclaimer_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -17,22 +17,10 @@
 #include <QVBoxLayout>
 
 #include "tolvan/base/show_message.h"
+#include "tolvan/spectrum_dialogs/dialog_parts.h"
 #include "tolvan/options_sheet/field_checks.h"
 
 namespace tolvan {
-
-namespace {
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 bool EditMsmsDisplayOptions(QWidget* parent, PeptideSearchOptions& options) {
   QDialog dialog(parent);
@@ -48,7 +36,7 @@ bool EditMsmsDisplayOptions(QWidget* parent, PeptideSearchOptions& options) {
   for (QCheckBox* box : {reverse, tfQuery, matched}) column->addWidget(box);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(group);
-  layout->addWidget(OkCancel(&dialog));
+  layout->addWidget(OkCancelButtons(&dialog));
   if (dialog.exec() != QDialog::Accepted) return false;
   options.showReverseImpure = reverse->isChecked();
   options.showTfQuery = tfQuery->isChecked();
@@ -63,7 +51,7 @@ CDlgCommentFields::CDlgCommentFields(const PeptideSearchOptions& options, QWidge
                            this);
   label->setWordWrap(true);
   tags_ = new QPlainTextEdit(this);
-  QString text = Q(options.commentFields);
+  QString text = Utf8Text(options.commentFields);
   tags_->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   onPlot_ = new QCheckBox(QStringLiteral("Show tag=value on plot"), this);
   onPlot_->setChecked(options.showFieldsOnPlot);
@@ -71,7 +59,7 @@ CDlgCommentFields::CDlgCommentFields(const PeptideSearchOptions& options, QWidge
   layout->addWidget(label);
   layout->addWidget(tags_);
   layout->addWidget(onPlot_);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancelButtons(this));
 }
 
 void CDlgCommentFields::Store(PeptideSearchOptions& options) const {
@@ -123,7 +111,7 @@ CDlgWeights::CDlgWeights(const std::vector<std::string>& names, const std::vecto
     int32_t count = 0;
     for (const auto& [g, n] : present) count = g == group ? n : count;
     list_->addTopLevelItem(new QTreeWidgetItem(
-        {QString::number(count), QString::number(current_[static_cast<size_t>(group)]), Q(names[static_cast<size_t>(group)])}));
+        {QString::number(count), QString::number(current_[static_cast<size_t>(group)]), Utf8Text(names[static_cast<size_t>(group)])}));
   }
   auto* defaultsButton = new QPushButton(QStringLiteral("Set default weights"), this);
   defaultsButton->setAutoDefault(false);
@@ -135,7 +123,7 @@ CDlgWeights::CDlgWeights(const std::vector<std::string>& names, const std::vecto
   layout->addLayout(row);
   layout->addWidget(list_, 1);
   layout->addWidget(defaultsButton);
-  auto* buttons = OkCancel(this);
+  auto* buttons = OkCancelButtons(this);
   for (QAbstractButton* b : buttons->buttons()) {
     if (auto* push = qobject_cast<QPushButton*>(b)) push->setAutoDefault(false);
   }

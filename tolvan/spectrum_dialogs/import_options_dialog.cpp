@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,11 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "tolvan/base/show_message.h"
 #include "tolvan/options_sheet/field_checks.h"
+#include "tolvan/spectrum_dialogs/dialog_parts.h"
 
 namespace tolvan {
 
@@ -28,18 +29,6 @@ QComboBox* DecimalsBox(int last, QWidget* parent) {
   auto* box = new QComboBox(parent);
   for (int i = 0; i <= last; ++i) box->addItem(QString::number(i));
   return box;
-}
-
-QButtonGroup* RadioGroup(QGroupBox* box, std::initializer_list<const char*> captions) {
-  auto* group = new QButtonGroup(box);
-  auto* layout = new QVBoxLayout(box);
-  int id = 0;
-  for (const char* caption : captions) {
-    auto* button = new QRadioButton(QString::fromUtf8(caption), box);
-    group->addButton(button, id++);
-    layout->addWidget(button);
-  }
-  return group;
 }
 
 QString NumberText(double value) { return QString::number(value, 'g', 12); }
@@ -80,7 +69,7 @@ CDlgSpecImportOptions::CDlgSpecImportOptions(CImpExpSpect& record, QWidget* pare
   addDecimals("In-source/EI accurate ion m/z", insourceDecimals_);
 
   auto* adding = new QGroupBox(QStringLiteral("Adding spectra to Spec List"), this);
-  addToSpecList_ = RadioGroup(adding, {"Prepend (add to the top)", "Overwrite (replace)", "Ask"});
+  addToSpecList_ = RadioButtons(adding, {"Prepend (add to the top)", "Overwrite (replace)", "Ask"});
 
   auto* threshold = new QGroupBox(QStringLiteral("Intensity threshold"), this);
   auto* thresholdGrid = new QGridLayout(threshold);
@@ -95,7 +84,7 @@ CDlgSpecImportOptions::CDlgSpecImportOptions(CImpExpSpect& record, QWidget* pare
 
   auto* withoutPrecursor = new QGroupBox(QStringLiteral("Spectra without precursor ion m/z value are"), this);
   auto* inner = new QGroupBox(QStringLiteral("Accurate m/z spectrum type"), withoutPrecursor);
-  ms1Kind_ = RadioGroup(inner, {"EI (nominal m/z)", "In-source ", "Accurate m/z"});
+  ms1Kind_ = RadioButtons(inner, {"EI (nominal m/z)", "In-source ", "Accurate m/z"});
   (new QVBoxLayout(withoutPrecursor))->addWidget(inner);
 
   riType_ = new QComboBox(this);
@@ -104,7 +93,7 @@ CDlgSpecImportOptions::CDlgSpecImportOptions(CImpExpSpect& record, QWidget* pare
   synonyms_ = new QCheckBox(QStringLiteral("Include Synonyms"), this);
   auto* defaults = new QPushButton(QStringLiteral("Set default values"), this);
   defaults->setAutoDefault(false);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  QDialogButtonBox* buttons = OkCancelButtons(this);
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(adding);
@@ -126,8 +115,6 @@ CDlgSpecImportOptions::CDlgSpecImportOptions(CImpExpSpect& record, QWidget* pare
   connect(percentBox_, &QCheckBox::toggled, percent_, &QLineEdit::setEnabled);
   connect(absoluteBox_, &QCheckBox::toggled, absolute_, &QLineEdit::setEnabled);
   connect(defaults, &QPushButton::clicked, this, [this] { SetDefaults(); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Load();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -10,33 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "tolvan/base/show_message.h"
+#include "tolvan/spectrum_dialogs/dialog_parts.h"
 #include "tolvan/options_sheet/field_checks.h"
 
 namespace tolvan {
 
 namespace {
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
-
-QButtonGroup* Radios(QGroupBox* box, const QStringList& captions) {
-  auto* group = new QButtonGroup(box);
-  auto* layout = new QVBoxLayout(box);
-  for (int i = 0; i < captions.size(); ++i) {
-    auto* button = new QRadioButton(captions[i], box);
-    group->addButton(button, i);
-    layout->addWidget(button);
-  }
-  return group;
-}
 
 // An integer field read for storing; shows the standard prompt and focuses the field.
 bool ReadInteger(QLineEdit* edit, int32_t& value) {
@@ -76,7 +59,7 @@ CDlgAnchors::CDlgAnchors(const AnchorValues& values, QWidget* parent) : QDialog(
   for (int row = 0; row < 3; ++row) FollowBox(row);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancelButtons(this));
 }
 
 void CDlgAnchors::FollowBox(int row) {
@@ -111,9 +94,9 @@ bool EditAnchors(QWidget* parent, AnchorValues& values) {
 CDlgRangeUU::CDlgRangeUU(const RangeValues& values, QWidget* parent) : QDialog(parent), values_(values) {
   setWindowTitle(QStringLiteral("m/z range"));
   auto* displayBox = new QGroupBox(this);
-  display_ = Radios(displayBox, {QStringLiteral("Normal display"), QStringLiteral("Neutral Loss display")});
+  display_ = RadioButtons(displayBox, {QStringLiteral("Normal display"), QStringLiteral("Neutral Loss display")});
   auto* scaleBox = new QGroupBox(this);
-  scale_ = Radios(scaleBox, {QStringLiteral("Scale as search/spec list spectrum"),
+  scale_ = RadioButtons(scaleBox, {QStringLiteral("Scale as search/spec list spectrum"),
                              values.anchors.pair ? QStringLiteral("Scale as hit list spectrum")
                                                  : QStringLiteral("Scale as selected spectrum"),
                              values.anchors.pair ? QStringLiteral("Min/max of both spectra")
@@ -134,7 +117,7 @@ CDlgRangeUU::CDlgRangeUU(const RangeValues& values, QWidget* parent) : QDialog(p
   layout->addWidget(displayBox);
   layout->addWidget(scaleBox);
   layout->addLayout(rangeGrid);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancelButtons(this));
 
   if (QAbstractButton* b = display_->button(values.displayMode)) b->setChecked(true);
   if (QAbstractButton* b = scale_->button(values.scaleMode)) b->setChecked(true);

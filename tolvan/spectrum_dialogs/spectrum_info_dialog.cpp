@@ -27,6 +27,7 @@
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/spectrum_drawing.h"
+#include "tolvan/spectrum_dialogs/dialog_parts.h"
 #include "tolvan/spectrum_dialogs/picture_frame.h"
 
 namespace tolvan {
@@ -47,7 +48,6 @@ constexpr unsigned kButtonKeepOld = 553;
 constexpr uint8_t kStructureFromMainByCas = 6;
 constexpr unsigned kMsgCannotAddSpectrum = 4032;
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 bool IsUserStructure(const StructureLocator& locator) {
@@ -73,16 +73,16 @@ QPushButton* PlainButton(const QString& text, QWidget* parent) {
 SpectrumEditPrompts QtSpectrumEditPrompts(QWidget* parent) {
   SpectrumEditPrompts prompts;
   prompts.yesNo = [parent](const std::string& text) {
-    return QMessageBox::question(parent, QStringLiteral("Tolvan"), Q(text)) == QMessageBox::Yes;
+    return QMessageBox::question(parent, QStringLiteral("Tolvan"), Utf8Text(text)) == QMessageBox::Yes;
   };
   prompts.threeButtons = [](const std::string& text, unsigned first, unsigned second, unsigned third) {
-    const auto caption = [](unsigned id) { return Q(FindAppString(id).value_or("")).toStdU16String(); };
-    return Ask3(u"Tolvan", Q(text).toStdU16String().c_str(), caption(first).c_str(), caption(second).c_str(),
+    const auto caption = [](unsigned id) { return Utf8Text(FindAppString(id).value_or("")).toStdU16String(); };
+    return Ask3(u"Tolvan", Utf8Text(text).toStdU16String().c_str(), caption(first).c_str(), caption(second).c_str(),
                 caption(third).c_str());
   };
   prompts.pickLibrary = [parent](const std::vector<std::string>& writable) -> std::optional<std::string> {
     QStringList names;
-    for (const std::string& name : writable) names << Q(name);
+    for (const std::string& name : writable) names << Utf8Text(name);
     bool ok = false;
     const QString name = QInputDialog::getItem(parent, QStringLiteral("Add to Library"),
                                                QStringLiteral("User library (a new name creates one):"), names, 0,
@@ -248,14 +248,14 @@ void CDlgSpectEdit::SetSpectrum(const SpectrumRef& spectrum) {
   working_ = spectrum;
   const tolvan::Spectrum& s = working_.get();
   const SpectrumEditTexts texts = LoadSpectrumEditTexts(s);
-  name_->setText(Q(texts.name));
-  formula_->setText(Q(texts.formula));
-  mw_->setText(Q(texts.mw));
-  cas_->setText(Q(texts.cas));
-  synonyms_->setPlainText(Q(texts.synonyms));
-  comment_->setPlainText(Q(texts.comment));
+  name_->setText(Utf8Text(texts.name));
+  formula_->setText(Utf8Text(texts.formula));
+  mw_->setText(Utf8Text(texts.mw));
+  cas_->setText(Utf8Text(texts.cas));
+  synonyms_->setPlainText(Utf8Text(texts.synonyms));
+  comment_->setPlainText(Utf8Text(texts.comment));
   idNumber_->setText(QString::number(s.IdNumber));
-  library_->setText(Q(GetLibraryDisplayName(context_.libraries, s.Locator)));
+  library_->setText(Utf8Text(GetLibraryDisplayName(context_.libraries, s.Locator)));
   const std::vector<PeakRow> rows = PeakRowsOf(working_);
   LoadPeakRows(rows);
   hiRes_->setChecked(HasAccuratePeaks(rows));
@@ -270,7 +270,7 @@ void CDlgSpectEdit::SetSpectrum(const SpectrumRef& spectrum) {
 void CDlgSpectEdit::LoadPeakRows(const std::vector<PeakRow>& rows) {
   peaks_->clear();
   for (const PeakRow& row : rows) {
-    peaks_->addTopLevelItem(new QTreeWidgetItem({Q(row.mz), Q(row.abundance), Q(row.annotation)}));
+    peaks_->addTopLevelItem(new QTreeWidgetItem({Utf8Text(row.mz), Utf8Text(row.abundance), Utf8Text(row.annotation)}));
   }
   UpdatePeaksCount();
 }
@@ -353,18 +353,18 @@ void CDlgSpectEdit::ShowStructureSource() {
   } else if (IsUserStructure(s.StructureLocator)) {
     source = GetStructureName(s.StructureLocator);
   }
-  structureSource_->setText(Q(source));
+  structureSource_->setText(Utf8Text(source));
   fromStructure_->setEnabled(!s.Structure.empty());
   structure_->update();
 }
 
-void CDlgSpectEdit::ShowRi() { ri_->setText(Q(RiSummary(RiFieldText(working_.get())))); }
+void CDlgSpectEdit::ShowRi() { ri_->setText(Utf8Text(RiSummary(RiFieldText(working_.get())))); }
 
 void CDlgSpectEdit::TakeFormulaFromStructure() {
   std::string formula;
   int32_t mass = 0;
   GetStructureFormula(working_->Structure, formula, mass);
-  formula_->setText(Q(formula));
+  formula_->setText(Utf8Text(formula));
   mw_->setText(QString::number(mass));
   SetModified();
 }
@@ -440,7 +440,7 @@ bool CDlgSpectEdit::Finish(int button) {
   {
     const bool wasLoading = loading_;
     loading_ = true;
-    formula_->setText(Q(texts.formula));
+    formula_->setText(Utf8Text(texts.formula));
     loading_ = wasLoading;
   }
   const std::vector<PeakRow> rows = CurrentPeakRows();

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "tolvan/base/show_message.h"
+#include "tolvan/spectrum_dialogs/dialog_parts.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/spectrum_dialogs/picture_frame.h"
@@ -23,23 +24,14 @@ namespace {
 constexpr unsigned kStrSendingCaption = 33025;
 constexpr unsigned kStrSendingText = 33029;
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
-
 }  // namespace
 
 CDlgClipboardStruct::CDlgClipboardStruct(const MoleculeRef& molecule, const std::string& name,
                                          const std::string& comment, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("Structure"));
-  name_ = new QLineEdit(Q(name), this);
-  comment_ = new QLineEdit(Q(comment), this);
+  name_ = new QLineEdit(Utf8Text(name), this);
+  comment_ = new QLineEdit(Utf8Text(comment), this);
   auto* picture = new PictureFrame(this);
   picture->setMinimumSize(260, 200);
   picture->SetPainter([molecule](canvas::Canvas& c, const canvas::Rect& rect) {
@@ -51,7 +43,7 @@ CDlgClipboardStruct::CDlgClipboardStruct(const MoleculeRef& molecule, const std:
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(picture, 1);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancelButtons(this));
 }
 
 std::string CDlgClipboardStruct::Name() const { return name_->text().toStdString(); }
@@ -76,26 +68,19 @@ bool EditClipboardStructure(QWidget* parent, const MoleculeRef& molecule, std::s
 
 DlgAskPermission::DlgAskPermission(int answer, int purpose, QWidget* parent) : QDialog(parent) {
   const bool service = purpose == kPermissionOnlineService;
-  setWindowTitle(service ? Q(AppString(kStrSendingCaption)) : QStringLiteral("Sending data to PubChem"));
-  text_ = new QLabel(service ? Q(AppString(kStrSendingText))
+  setWindowTitle(service ? Utf8Text(AppString(kStrSendingCaption)) : QStringLiteral("Sending data to PubChem"));
+  text_ = new QLabel(service ? Utf8Text(AppString(kStrSendingText))
                              : QStringLiteral("The structural data may be sent to PubChem "
                                               "(https://pubchem.ncbi.nlm.nih.gov) to find matching structures."),
                      this);
   text_->setWordWrap(true);
   auto* group = new QGroupBox(QStringLiteral("How should the program proceed?"), this);
-  auto* groupLayout = new QVBoxLayout(group);
-  choices_ = new QButtonGroup(this);
-  int id = 0;
-  for (const char* caption : {"Ask each time", "Always allow data to be sent", "Never send data"}) {
-    auto* button = new QRadioButton(QString::fromUtf8(caption), group);
-    choices_->addButton(button, id++);
-    groupLayout->addWidget(button);
-  }
+  choices_ = RadioButtons(group, {"Ask each time", "Always allow data to be sent", "Never send data"});
   if (QAbstractButton* chosen = choices_->button(answer)) chosen->setChecked(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text_);
   layout->addWidget(group);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancelButtons(this));
 }
 
 int DlgAskPermission::Answer() const { return std::max(0, choices_->checkedId()); }
