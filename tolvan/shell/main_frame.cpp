@@ -14,6 +14,7 @@
 #include "tolvan/shell/document.h"
 #include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/spectrum_dialogs/about_dialog.h"
 
 namespace tolvan {
 
@@ -44,6 +45,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
   messages_.Services().activateWindow = [this](DocumentWindowKind kind) { ActivateWindow(kind); };
 
   SetCommandHandler(command::kExit, [this] { close(); });
+  SetCommandHandler(command::kAbout, [this] { CAboutDlg(this).exec(); });
   SetCommandHandler(command::kViewToolBar, [this] { toolbar_->setVisible(toolbar_->isHidden()); });
   SetCommandHandler(command::kViewStatusBar, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
   SetCommandHandler(

@@ -370,6 +370,42 @@ TEST_F(LibrarySearchRoad, ExportedSpectraReadBackAlike) {
   }
 }
 
+// The hits of a search written to MSP and to JCAMP-DX and read back through the engine's
+// import: the same spectra, field by field and peak by peak.
+TEST_F(LibrarySearchRoad, ExportedHitsReadBackAsTheSameSpectra) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(1)}, 8, {true, &answers_, &log_}), 1);
+  std::vector<SpectrumLocator> hits;
+  for (int32_t row = 0; row < document.hitList.rows; ++row) hits.push_back(document.hitList.GetHitLocator(row));
+  ASSERT_GE(hits.size(), 5u);
+
+  for (const int format : {static_cast<int>(kExportMsp), static_cast<int>(kExportJcamp)}) {
+    const fs::path file = root_ / (format == kExportMsp ? "hits.msp" : "hits.jdx");
+    ASSERT_EQ(ExportSpectra(context_, file.string(), hits, format), static_cast<int>(hits.size())) << format;
+    std::vector<ImportFileItem> items;
+    ASSERT_EQ(ScanImportFile(context_, file.string(), items), static_cast<int32_t>(hits.size())) << format;
+    for (size_t i = 0; i < hits.size(); ++i) {
+      SpectrumRef before;
+      SpectrumRef after;
+      ASSERT_TRUE(ReadSpectrum(context_, hits[i], before));
+      ASSERT_TRUE(ReadImportedSpectrum(context_, file.string(), static_cast<int32_t>(i + 1), options_, false, after))
+          << format << " item " << i + 1;
+      EXPECT_EQ(after->Name, before->Name) << format << " " << i;
+      EXPECT_EQ(after->Formula, before->Formula) << format << " " << i;
+      EXPECT_EQ(after->NominalMW, before->NominalMW) << format << " " << i;
+      EXPECT_EQ(after->CasNumber, before->CasNumber) << format << " " << i;
+      ASSERT_EQ(after->Peaks.size(), before->Peaks.size()) << format << " " << i;
+      for (size_t p = 0; p < before->Peaks.size(); ++p) {
+        EXPECT_EQ(after->Peaks[p].mz, before->Peaks[p].mz) << format << " " << i << " peak " << p;
+        EXPECT_EQ(after->Peaks[p].abundance, before->Peaks[p].abundance) << format << " " << i << " peak " << p;
+      }
+    }
+  }
+}
+
 TEST_F(LibrarySearchRoad, DeletedSpectraAndRemovedLibrariesLeaveTheHitList) {
   SpectrumImportUi automation;
   ASSERT_EQ(Import(0, automation), 3);

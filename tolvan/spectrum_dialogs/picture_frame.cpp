@@ -1,0 +1,23 @@
+#include "tolvan/spectrum_dialogs/picture_frame.h"
+
+#include <QPainter>
+
+#include "common/canvas_qt/qt_canvas.h"
+
+namespace tolvan {
+
+PictureFrame::PictureFrame(QWidget* parent) : QFrame(parent) {
+  setFrameShape(QFrame::StyledPanel);
+  setMinimumSize(160, 120);
+}
+
+void PictureFrame::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  if (!painter_) return;
+  QPainter painter(this);
+  canvas::QtCanvas c(painter);
+  const QRect inside = contentsRect();
+  painter_(c, canvas::Rect{inside.left(), inside.top(), inside.right() + 1, inside.bottom() + 1});
+}
+
+}  // namespace tolvan

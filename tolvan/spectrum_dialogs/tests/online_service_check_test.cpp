@@ -1,0 +1,163 @@
+// The online service check against a loopback HTTP server that the test runs: an answer, a
+// redirection (not followed), an error page, no answer, a malformed answer, a slow answer,
+// a closed port and a long file. Each ends in its status within the time-out, and the
+// event loop keeps running meanwhile (a timer fires during the wait).
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <functional>
+
+#include "tolvan/spectrum_dialogs/online_service_check.h"
+#include "tolvan/testing/gui_test_app.h"
+
+namespace tolvan {
+namespace {
+
+// Answers each connection with `reply` (after `delayMs`), or never when it is empty; records
+// the request lines it was sent.
+class LoopbackServer {
+ public:
+  LoopbackServer(QByteArray reply, int delayMs = 0) : reply_(std::move(reply)), delayMs_(delayMs) {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+          requests_ += socket->readAll();
+          if (reply_.isEmpty() || answered_.contains(socket)) return;
+          answered_.append(socket);
+          QTimer::singleShot(delayMs_, socket, [this, socket] {
+            socket->write(reply_);
+            socket->flush();
+            socket->disconnectFromHost();
+          });
+        });
+      }
+    });
+    listening_ = server_.listen(QHostAddress::LocalHost);
+  }
+  bool listening() const { return listening_; }
+  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+  const QByteArray& requests() const { return requests_; }
+
+ private:
+  QTcpServer server_;
+  QByteArray reply_;
+  int delayMs_;
+  bool listening_ = false;
+  QByteArray requests_;
+  QList<QTcpSocket*> answered_;
+};
+
+QByteArray HttpReply(const QByteArray& status, const QByteArray& body, const QByteArray& extra = {}) {
+  return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+}
+
+struct Outcome {
+  OnlineServiceStatus status;
+  qint64 elapsedMs = 0;
+  int ticks = 0;  // timer events the loop ran during the wait
+};
+
+Outcome Check(const std::string& server, int timeoutMs) {
+  GuiTestApp();
+  Outcome outcome;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++outcome.ticks; });
+  tick.start(20);
+  QElapsedTimer clock;
+  clock.start();
+  outcome.status = CheckOnlineServiceStatus(server, timeoutMs);
+  outcome.elapsedMs = clock.elapsed();
+  return outcome;
+}
+
+TEST(OnlineServiceCheck, EachServerBehaviourEndsInItsStatus) {
+  GuiTestApp();
+  const QByteArray available = "VERSION: 1\r\nACTION: SERVICE_IS_AVAILABLE\r\nURL: https://zov.example/s?\r\n";
+  const struct {
+    const char* what;
+    QByteArray reply;
+    int delayMs;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"answer", HttpReply("200 OK", available), 0, 0, "https://zov.example/s?"},
+      {"not available", HttpReply("200 OK", "ACTION: Back at noon\n"), 0, 1, "Back at noon"},
+      {"error page", HttpReply("404 Not Found", "<h1>Not Found</h1>"), 0, 1, ""},
+      {"redirection read as the file",
+       HttpReply("302 Found", "ACTION: moved\n", "Location: http://127.0.0.1:1/elsewhere\r\n"), 0, 1, "moved"},
+      {"malformed answer", "this is not HTTP at all\r\n\r\n", 0, -1, ""},
+      {"slow answer", HttpReply("200 OK", available), 3000, -1, ""},
+      {"no answer", QByteArray(), 0, -1, ""},
+  };
+  for (const auto& c : cases) {
+    LoopbackServer server(c.reply, c.delayMs);
+    ASSERT_TRUE(server.listening());
+    const Outcome o = Check(server.Origin(), 800);
+    EXPECT_EQ(o.status.code, c.code) << c.what;
+    EXPECT_EQ(o.status.text, c.text) << c.what;
+    if (c.code == -1) {
+      EXPECT_FALSE(o.status.error.empty()) << c.what;
+    }
+    EXPECT_LT(o.elapsedMs, 2500) << c.what;
+    if (c.delayMs > 0 || c.reply.isEmpty()) {  // the check waits for its time-out
+      EXPECT_GE(o.elapsedMs, 700) << c.what;
+      EXPECT_GT(o.ticks, 10) << c.what << ": the event loop did not run during the wait";
+    }
+    EXPECT_TRUE(server.requests().startsWith("GET /mass-spc/tolvan/liveserver/live-zov.txt HTTP/1.1\r\n"))
+        << c.what << ": " << server.requests().left(80).toStdString();
+  }
+}
+
+TEST(OnlineServiceCheck, LongFileIsCutAndClosedPortFails) {
+  GuiTestApp();
+  const QByteArray head = "ACTION: SERVICE_IS_AVAILABLE\nURL: http://first/\n";
+  LoopbackServer big(HttpReply("200 OK", head + QByteArray(200000, '#') + "\nURL: http://never/\n"));
+  ASSERT_TRUE(big.listening());
+  const Outcome cut = Check(big.Origin(), 2000);
+  EXPECT_EQ(cut.status.code, 0);
+  EXPECT_EQ(cut.status.text, "http://first/");
+
+  std::string closedOrigin;
+  {
+    LoopbackServer closed("x");
+    closedOrigin = closed.Origin();
+  }
+  const Outcome refused = Check(closedOrigin, 2000);
+  EXPECT_EQ(refused.status.code, -1);
+  EXPECT_LT(refused.elapsedMs, 2000);
+
+  // A server text that is no bare web origin never leaves the program.
+  const Outcome bad = Check("http://127.0.0.1:1/x?y", 2000);
+  EXPECT_EQ(bad.status.code, -1);
+  EXPECT_NE(bad.status.error.find("Not a web server address"), std::string::npos);
+}
+
+TEST(OnlineServiceCheck, ANewStartAbandonsTheRunningCheck) {
+  GuiTestApp();
+  LoopbackServer silent(QByteArray{});
+  LoopbackServer answering(HttpReply("200 OK", "ACTION: SERVICE_IS_AVAILABLE\nURL: http://b/\n"));
+  OnlineServiceCheck check;
+  int firstCalls = 0;
+  check.Start(silent.Origin(), [&](const OnlineServiceStatus&) { ++firstCalls; }, 300);
+  OnlineServiceStatus second;
+  QEventLoop loop;
+  check.Start(answering.Origin(), [&](const OnlineServiceStatus& s) {
+    second = s;
+    loop.quit();
+  }, 2000);
+  loop.exec();
+  QTimer::singleShot(500, &loop, &QEventLoop::quit);  // past the first check's time-out
+  loop.exec();
+  EXPECT_EQ(firstCalls, 0);
+  EXPECT_EQ(second.code, 0);
+  EXPECT_EQ(second.text, "http://b/");
+  EXPECT_FALSE(check.Running());
+}
+
+}  // namespace
+}  // namespace tolvan

@@ -1,0 +1,336 @@
+// The small dialogs offscreen: import options (ranges only while a threshold is ticked,
+// defaults, Cancel), the clipboard Structure dialog, the web permission dialog, the m/z
+// range and anchor dialogs, and the About box.
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+
+#include "tolvan/base/message_sink.h"
+#include "tolvan/spectrum_dialogs/about_dialog.h"
+#include "tolvan/spectrum_dialogs/display_option_dialogs.h"
+#include "tolvan/spectrum_dialogs/import_options_dialog.h"
+#include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
+#include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
+#include "tolvan/testing/gui_test_app.h"
+
+namespace tolvan {
+namespace {
+
+void MaybeSaveShot(QWidget& dialog, const char* name) {
+  if (const char* dir = std::getenv("TOLVAN_DIALOG_SHOTS")) {
+    dialog.show();
+    dialog.grab().save(QString(dir) + "/" + name + ".png");
+  }
+}
+
+class SmallDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { GuiTestApp(); }
+  RecordingMessageSink messages_;
+  ScopedMessageSink scoped_{messages_};
+};
+
+TEST_F(SmallDialogs, ImportOptionsChecksRangesAndStoresEveryField) {
+  const struct {
+    const char* what;
+    const char* multiplier;
+    const char* addend;
+    bool percentOn;
+    const char* percent;
+    bool absoluteOn;
+    const char* absolute;
+    unsigned message;  // 0: stored
+  } cases[] = {
+      {"all in range", "1.1", "-10", true, "100", true, "10000000000", 0},
+      {"multiplier 0.8", "0.8", "0", false, "0", false, "0", 61715},
+      {"multiplier text", "one", "0", false, "0", false, "0", 61713},
+      {"addend 10.5", "1", "10.5", false, "0", false, "0", 61715},
+      {"percent 150 ticked", "1", "0", true, "150", false, "0", 61715},
+      {"percent 150 not ticked", "1", "0", false, "150", false, "0", 0},
+      {"absolute negative ticked", "1", "0", false, "0", true, "-1", 61715},
+  };
+  for (const auto& c : cases) {
+    messages_.messages.clear();
+    CImpExpSpect record;
+    const CImpExpSpect before = record;
+    CDlgSpecImportOptions dialog(record);
+    dialog.MultiplierEdit()->setText(c.multiplier);
+    dialog.AddendEdit()->setText(c.addend);
+    dialog.PercentBox()->setChecked(c.percentOn);
+    dialog.PercentEdit()->setText(c.percent);
+    dialog.AbsoluteBox()->setChecked(c.absoluteOn);
+    dialog.AbsoluteEdit()->setText(c.absolute);
+    EXPECT_EQ(dialog.PercentEdit()->isEnabled(), c.percentOn) << c.what;
+    EXPECT_EQ(dialog.Store(), c.message == 0) << c.what;
+    if (c.message != 0) {
+      ASSERT_EQ(messages_.messages.size(), 1u) << c.what;
+      EXPECT_EQ(messages_.messages[0].id, c.message) << c.what;
+      EXPECT_EQ(record, before) << c.what;
+    } else {
+      EXPECT_TRUE(messages_.messages.empty()) << c.what;
+      EXPECT_EQ(record.thresholdPercentActive, c.percentOn) << c.what;
+    }
+  }
+
+  CImpExpSpect record;
+  record.riType = 1;
+  CDlgSpecImportOptions dialog(record);
+  dialog.PrecursorDecimals()->setCurrentIndex(6);
+  dialog.ProductDecimals()->setCurrentIndex(2);
+  dialog.InsourceDecimals()->setCurrentIndex(5);
+  dialog.AddToSpecList()->button(2)->setChecked(true);
+  dialog.Ms1Kind()->button(1)->setChecked(true);
+  dialog.RiType()->setCurrentIndex(2);
+  dialog.SynonymsBox()->setChecked(true);
+  dialog.MultiplierEdit()->setText("0.99888");
+  MaybeSaveShot(dialog, "import_options");
+  ASSERT_TRUE(dialog.Store());
+  // "Precursor ion m/z" edits "Peak Accuracy", "Product ion m/z" edits "Precursor Accuracy".
+  EXPECT_EQ(record.peakAccuracy, 6);
+  EXPECT_EQ(record.precursorAccuracy, 2);
+  EXPECT_EQ(record.insourcePeakAccuracy, 5);
+  EXPECT_EQ(record.addToSpecList, 2);
+  EXPECT_EQ(record.ms1AccurateMass, 1);
+  EXPECT_EQ(record.riType, 2);
+  EXPECT_TRUE(record.synonyms);
+  EXPECT_DOUBLE_EQ(record.coeff.first, 0.99888);
+}
+
+TEST_F(SmallDialogs, ImportOptionsDefaultsThenCancelLeaveTheRecord) {
+  CImpExpSpect record;
+  record.coeff = {1.05, 2};
+  record.peakAccuracy = 1;
+  record.thresholdPercentActive = true;
+  record.thresholdPercent = 5;
+  record.riType = 0;
+  const CImpExpSpect before = record;
+  {
+    CDlgSpecImportOptions dialog(record);
+    EXPECT_TRUE(dialog.PercentEdit()->isEnabled());
+    dialog.SetDefaults();
+    EXPECT_EQ(dialog.MultiplierEdit()->text(), "1");
+    EXPECT_EQ(dialog.PrecursorDecimals()->currentIndex(), 4);
+    EXPECT_FALSE(dialog.PercentBox()->isChecked());
+    EXPECT_FALSE(dialog.PercentEdit()->isEnabled());
+    EXPECT_EQ(dialog.RiType()->currentIndex(), 0);  // not reset
+    dialog.reject();
+  }
+  EXPECT_EQ(record, before);
+  CDlgSpecImportOptions dialog(record);
+  dialog.SetDefaults();
+  ASSERT_TRUE(dialog.Store());
+  EXPECT_EQ(record.coeff, (std::pair<double, double>{1.0, 0.0}));
+  EXPECT_EQ(record.peakAccuracy, 4);
+  EXPECT_FALSE(record.thresholdPercentActive);
+  EXPECT_TRUE(record.synonyms);
+  EXPECT_EQ(record.riType, 0);
+}
+
+TEST_F(SmallDialogs, ClipboardStructureNeedsAName) {
+  CDlgClipboardStruct dialog(MoleculeRef(), "Clipboard #1", "drawn", nullptr);
+  MaybeSaveShot(dialog, "clipboard_structure");
+  dialog.NameEdit()->clear();
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), 0);
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, kMsgEnterName);
+  dialog.NameEdit()->setText("benzene");
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.Name(), "benzene");
+  EXPECT_EQ(dialog.Comment(), "drawn");
+
+  // Cancel hands the texts back unchanged.
+  std::string name = "kept", comment = "as is";
+  QTimer::singleShot(0, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) static_cast<QDialog*>(w)->reject();
+  });
+  EXPECT_FALSE(EditClipboardStructure(nullptr, MoleculeRef(), name, comment));
+  EXPECT_EQ(name, "kept");
+  EXPECT_EQ(comment, "as is");
+}
+
+TEST_F(SmallDialogs, PermissionCaptionByPurposeAndAnswerBack) {
+  DlgAskPermission service(2, kPermissionOnlineService);
+  EXPECT_EQ(service.windowTitle(), "Sending data to external web site");
+  EXPECT_EQ(service.Text()->text(), "The spectral data may be sent to external web site.");
+  EXPECT_EQ(service.Answer(), 2);
+  DlgAskPermission pubchem(0, kPermissionPubChem);
+  MaybeSaveShot(pubchem, "web_permission");
+  EXPECT_EQ(pubchem.windowTitle(), "Sending data to PubChem");
+  pubchem.Choices()->button(1)->click();
+  EXPECT_EQ(pubchem.Answer(), 1);
+}
+
+TEST_F(SmallDialogs, RangeDialogKeepsTheStoredRangeOfEachDisplay) {
+  RangeValues values;
+  values.normalMin = 40;
+  values.normalMax = 400;
+  values.lossMax = 70;
+  values.lossSecond = 12;
+  values.scaleMode = 3;
+  CDlgRangeUU dialog(values);
+  MaybeSaveShot(dialog, "mz_range");
+  EXPECT_EQ(dialog.MinLabel()->text(), "Min m/z");
+  EXPECT_FALSE(dialog.AnchorsButton()->isEnabled());
+  EXPECT_TRUE(dialog.MinEdit()->isEnabled());
+  dialog.MinEdit()->setText("55");  // typed, then dropped by the switch
+  dialog.DisplayMode()->button(1)->click();
+  EXPECT_EQ(dialog.MinLabel()->text(), "Max loss");
+  EXPECT_TRUE(dialog.AnchorsButton()->isEnabled());
+  EXPECT_EQ(dialog.MinEdit()->text(), "70");
+  dialog.DisplayMode()->button(0)->click();
+  EXPECT_EQ(dialog.MinEdit()->text(), "40");
+  dialog.ScaleMode()->button(2)->click();
+  EXPECT_FALSE(dialog.MinEdit()->isEnabled());
+  RangeValues out = values;
+  ASSERT_TRUE(dialog.Store(out));
+  EXPECT_EQ(out.normalMin, 40);
+  EXPECT_EQ(out.normalMax, 400);
+  EXPECT_EQ(out.scaleMode, 2);
+
+  RangeValues selected;
+  selected.anchors.pair = false;
+  CDlgRangeUU compare(selected);
+  EXPECT_EQ(compare.ScaleMode()->button(1)->text(), "Scale as selected spectrum");
+  EXPECT_EQ(compare.ScaleMode()->button(2)->text(), "Min/max of all spectra");
+}
+
+TEST_F(SmallDialogs, AnchorsFromTheSpectrumOrTyped) {
+  AnchorValues values;
+  values.search = false;
+  values.anchor = {100, 50, 60};
+  values.reference = {180, 128, 200};
+  CDlgAnchors dialog(values);
+  MaybeSaveShot(dialog, "anchors");
+  // The search row's box is disabled while its edit stays editable.
+  EXPECT_FALSE(dialog.FromSpectrumBox(kAnchorSearch)->isEnabled());
+  EXPECT_TRUE(dialog.AnchorEdit(kAnchorSearch)->isEnabled());
+  dialog.FromSpectrumBox(kAnchorHit)->click();
+  EXPECT_FALSE(dialog.AnchorEdit(kAnchorHit)->isEnabled());
+  EXPECT_EQ(dialog.AnchorEdit(kAnchorHit)->text(), "128");
+  dialog.AnchorEdit(kAnchorSpecList)->setText("x");
+  AnchorValues out = values;
+  EXPECT_FALSE(dialog.Store(out));
+  EXPECT_EQ(out, values);
+  dialog.AnchorEdit(kAnchorSpecList)->setText("77");
+  ASSERT_TRUE(dialog.Store(out));
+  EXPECT_EQ(out.anchor, (std::array<int32_t, 3>{100, 128, 77}));
+  EXPECT_EQ(out.fromSpectrum, (std::array<bool, 3>{false, true, false}));
+
+  AnchorValues single;
+  single.pair = false;
+  CDlgAnchors compare(single);
+  EXPECT_EQ(compare.HitLabel()->text(), "Selected spectrum");
+  EXPECT_TRUE(compare.AnchorEdit(kAnchorSpecList)->isHidden());
+}
+
+TEST_F(SmallDialogs, AboutBoxVersionAboveDisclaimerAboveOk) {
+  CAboutDlg about;
+  MaybeSaveShot(about, "about");
+  about.show();
+  const QString version = about.VersionText()->text();
+  EXPECT_TRUE(version.contains("Version 2.3, build  " + ProgramBuildDate())) << version.toStdString();
+  EXPECT_TRUE(about.DisclaimerText()->text().contains("without warranty"));
+  const QPushButton* ok = about.findChild<QPushButton*>();
+  ASSERT_NE(ok, nullptr);
+  EXPECT_LT(about.VersionText()->geometry().bottom(), about.DisclaimerText()->geometry().top());
+  EXPECT_LE(about.DisclaimerText()->geometry().bottom(), ok->geometry().top());
+  EXPECT_EQ(about.windowTitle(), "About Tolvan 2.3");
+}
+
+TEST_F(SmallDialogs, WeightsListPresentGroupsFirstAndChecksTheRange) {
+  EXPECT_EQ(WeightRowOrder({{3, 2}, {1, 1}}, 5), (std::vector<int32_t>{3, 1, 0, 2, 4}));
+  EXPECT_EQ(WeightRowOrder({{7, 1}, {2, 1}, {2, 4}}, 4), (std::vector<int32_t>{2, 0, 1, 3}));  // unknown and repeated dropped
+
+  const std::vector<std::string> names = {"methyl", "phenyl", "hydroxy", "carbonyl"};
+  const std::vector<int32_t> defaults = {10000, 8000, 6000, 4000};
+  CDlgWeights dialog(names, {{2, 3}}, defaults, {1, 2, 3, 4});
+  MaybeSaveShot(dialog, "weights");
+  QTreeWidget* list = dialog.List();
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  const char* rows[][3] = {{"3", "3", "hydroxy"}, {"0", "1", "methyl"}, {"0", "2", "phenyl"}, {"0", "4", "carbonyl"}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(list->topLevelItem(r)->text(c), rows[r][c]) << r << "," << c;
+  }
+  EXPECT_EQ(dialog.WeightEdit()->text(), "3");
+  EXPECT_EQ(dialog.GroupName()->text(), "hydroxy");
+
+  // 10000 is taken by Enter, 10001 refused with its message; a typed weight counts only after Enter.
+  dialog.WeightEdit()->setText("10000");
+  QTest::keyClick(dialog.WeightEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialog.Weights()[2], 10000);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "10000");
+  dialog.WeightEdit()->setText("10001");
+  EXPECT_FALSE(dialog.EnterWeight());
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, kMsgWeightRange);
+  EXPECT_EQ(dialog.Weights()[2], 10000);
+  list->setCurrentItem(list->topLevelItem(2));
+  dialog.WeightEdit()->setText("77");  // no Enter
+  EXPECT_EQ(dialog.Weights()[1], 2);
+
+  dialog.SetDefaultWeights();
+  EXPECT_EQ(dialog.Weights(), defaults);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "6000");
+  EXPECT_EQ(dialog.WeightEdit()->text(), "8000");  // the selected row shown again
+}
+
+// Runs `act` on the next modal dialog, then closes it with OK or Cancel.
+void OnNextDialog(std::function<void(QDialog&)> act, bool ok) {
+  QTimer::singleShot(0, [act, ok] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    act(*dialog);
+    ok ? dialog->accept() : dialog->reject();
+  });
+}
+
+TEST_F(SmallDialogs, MsmsDisplaySwitchesWrittenBackOnOkOnly) {
+  PeptideSearchOptions options;
+  options.showTfQuery = true;
+  const auto tickAll = [](QDialog& d) {
+    for (QCheckBox* box : d.findChildren<QCheckBox*>()) box->setChecked(!box->isChecked());
+  };
+  OnNextDialog(tickAll, false);
+  EXPECT_FALSE(EditMsmsDisplayOptions(nullptr, options));
+  EXPECT_TRUE(options.showTfQuery);
+  EXPECT_FALSE(options.showReverseImpure);
+  OnNextDialog(tickAll, true);
+  ASSERT_TRUE(EditMsmsDisplayOptions(nullptr, options));
+  EXPECT_FALSE(options.showTfQuery);
+  EXPECT_TRUE(options.showReverseImpure);
+  EXPECT_TRUE(options.showMatchedPeakCount);
+}
+
+TEST_F(SmallDialogs, CommentFieldsOneTagPerLine) {
+  PeptideSearchOptions options;
+  options.commentFields = "Collision\r\nInstrument";
+  options.showFieldsOnPlot = true;
+  CDlgCommentFields dialog(options);
+  MaybeSaveShot(dialog, "comment_fields");
+  EXPECT_EQ(dialog.TagsEdit()->toPlainText(), "Collision\nInstrument");
+  dialog.TagsEdit()->setPlainText("  Precursor \n\nCollision\n");
+  dialog.OnPlotBox()->setChecked(false);
+  dialog.Store(options);
+  EXPECT_EQ(options.commentFields, "Precursor\r\nCollision");
+  EXPECT_FALSE(options.showFieldsOnPlot);
+  dialog.TagsEdit()->setPlainText("\n \n");
+  dialog.Store(options);
+  EXPECT_EQ(options.commentFields, "");
+}
+
+}  // namespace
+}  // namespace tolvan

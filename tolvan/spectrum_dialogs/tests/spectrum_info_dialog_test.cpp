@@ -1,0 +1,276 @@
+// "Spectrum Information" offscreen on a library built from the public EI spectra: a main
+// library spectrum edited field by field and peak by peak, added to a user library and read
+// back as typed; refused entries keep the dialog open with their message; "Replace" only
+// for a writable source, and a replaced spectrum keeps its number.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "common/name_codec.h"
+#include "platform/profile.h"
+#include "platform/testing/test_support.h"
+#include "tolvan/base/message_sink.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
+#include "tolvan/testing/gui_test_app.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpectrumInfoDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    const auto msp = testing_support::MassbankFile("ei.msp");
+    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    fs::create_directories(work_);
+    fs::create_directories(libs_);
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
+        << error;
+    for (auto& s : tolvan32::testing::ReadMspSample(*msp, 40)) ASSERT_EQ(writer->Add(s), 0);
+    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+    platform::Profile profile(work_ / "tolvan.ini");
+    profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");
+    InitSearchContext(context_);
+    std::vector<std::string> failed;
+    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
+                                  [](std::string_view, const std::string&) { return std::optional<std::string>(); })
+                    .ok);
+    ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+    opened_ = true;
+  }
+  void TearDown() override {
+    if (opened_) CloseSearchContext(context_);
+    ClearPendingFatalExit();
+  }
+
+  SpectrumRef LibrarySpectrum(const std::string& library, int32_t id) {
+    SpectrumLocator locator;
+    SpectrumRef spectrum;
+    EXPECT_TRUE(FindSpectrumById(library, context_, id, locator)) << library << " " << id;
+    EXPECT_TRUE(ReadSpectrum(context_, locator, spectrum, {true}));
+    return spectrum;
+  }
+
+  // Prompts that answer as the test says and record what was asked.
+  SpectrumEditPrompts Answering(bool yes, std::optional<std::string> library = "mine") {
+    SpectrumEditPrompts prompts;
+    prompts.yesNo = [this, yes](const std::string& q) {
+      questions_.push_back(q);
+      return yes;
+    };
+    prompts.threeButtons = [](const std::string&, unsigned, unsigned, unsigned) { return 3; };
+    prompts.pickLibrary = [this, library](const std::vector<std::string>& writable) {
+      offered_ = writable;
+      return library;
+    };
+    return prompts;
+  }
+
+  static void Type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+
+  void MaybeSaveShot(QWidget& dialog, const char* name) {
+    if (const char* dir = std::getenv("TOLVAN_DIALOG_SHOTS")) dialog.grab().save(QString(dir) + "/" + name + ".png");
+  }
+
+  testing_support::TempDir tmp_;
+  fs::path work_ = tmp_.path() / "work";
+  fs::path libs_ = tmp_.path() / "libs";
+  SearchContext context_;
+  bool opened_ = false;
+  RecordingMessageSink messages_;
+  ScopedMessageSink scoped_{messages_};
+  std::vector<std::string> questions_;
+  std::vector<std::string> offered_;
+};
+
+TEST_F(SpectrumInfoDialogTest, EditedLibrarySpectrumStoredInAUserLibraryReadsBackAsTyped) {
+  const SpectrumRef original = LibrarySpectrum("baseref", 3);
+  ASSERT_FALSE(original->Peaks.empty());
+  ASSERT_LT(original->Peaks.front().abundance, 999);  // its base peak stays, so no peak is scaled again
+  ASSERT_LT(original->Peaks.back().mz, 777);
+  CDlgSpectEdit dialog(context_);
+  dialog.SetPrompts(Answering(true));
+  dialog.SetSpectrum(original);
+  dialog.show();
+  EXPECT_EQ(dialog.NameEdit()->text().toStdString(), DecodeNameCodes(original->Name));
+  EXPECT_EQ(dialog.PeakList()->topLevelItemCount(), static_cast<int>(original->Peaks.size()));
+  EXPECT_EQ(dialog.PeaksCountLabel()->text().toInt(), static_cast<int>(original->Peaks.size()));
+  EXPECT_FALSE(dialog.ReplaceButton()->isEnabled());  // a main-library spectrum is never replaced
+
+  Type(dialog.NameEdit(), QStringLiteral("Benzene, edited "));
+  dialog.NameEdit()->setText(dialog.NameEdit()->text() + QChar(0x03B2));  // typed through an input method
+  Type(dialog.FormulaEdit(), QStringLiteral("C6H6"));
+  Type(dialog.MwEdit(), QStringLiteral("78"));
+  Type(dialog.CasEdit(), QStringLiteral("71-43-2"));
+  dialog.CommentEdit()->setPlainText(QStringLiteral("typed comment\nsecond line"));
+  dialog.SynonymsEdit()->setPlainText(QStringLiteral("benzol\ncyclohexatriene\n"));
+  EXPECT_FALSE(dialog.ReplaceButton()->isEnabled());
+  // A new peak by Enter in the abundance field, and a listed one given a new abundance.
+  const int rowsBefore = dialog.PeakList()->topLevelItemCount();
+  const QString firstMz = dialog.PeakList()->topLevelItem(0)->text(0);
+  QTest::keyClicks(dialog.PeakMzEdit(), QStringLiteral("777"));
+  QTest::keyClick(dialog.PeakMzEdit(), Qt::Key_Return);
+  QTest::keyClicks(dialog.PeakAbundanceEdit(), QStringLiteral("321"));
+  QTest::keyClicks(dialog.PeakAnnotationEdit(), QStringLiteral("added"));
+  QTest::keyClick(dialog.PeakAbundanceEdit(), Qt::Key_Return);
+  EXPECT_EQ(dialog.PeakList()->topLevelItemCount(), rowsBefore + 1);
+  EXPECT_TRUE(dialog.PeakMzEdit()->text().isEmpty());
+  dialog.PeakMzEdit()->setText(firstMz);
+  dialog.PeakAbundanceEdit()->setText(QStringLiteral("123"));
+  ASSERT_TRUE(dialog.AcceptPeak());
+  EXPECT_EQ(dialog.PeakList()->topLevelItemCount(), rowsBefore + 1);
+  MaybeSaveShot(dialog, "spectrum_information");
+
+  ASSERT_TRUE(dialog.Finish(kSpectEditAddToLibrary)) << (messages_.messages.empty() ? "" : messages_.messages[0].text);
+  EXPECT_EQ(dialog.result(), kSpectEditAddToLibrary);
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(offered_, std::vector<std::string>{"mine"});
+
+  const SpectrumLocator stored = dialog.Spectrum()->Locator;
+  ASSERT_EQ(stored.library, context_.libraries.FindByName("mine"));
+  SpectrumRef back;
+  ASSERT_TRUE(ReadSpectrum(context_, stored, back, {true}));
+  EXPECT_EQ(DecodeNameCodes(back->Name), "Benzene, edited \xCE\xB2");
+  EXPECT_EQ(back->Formula, "C6H6");
+  EXPECT_EQ(back->NominalMW, 78);
+  EXPECT_EQ(back->CasNumber, 71432);
+  EXPECT_EQ(back->Contributor.empty() ? back->Comment : back->Contributor, "typed comment second line");
+  EXPECT_EQ(back->Synonyms, (std::vector<std::string>{"benzol", "cyclohexatriene"}));
+  ASSERT_EQ(back->Peaks.size(), original->Peaks.size() + 1);
+  EXPECT_EQ(back->Peaks.back().mz, 777);
+  EXPECT_EQ(back->Peaks.back().abundance, 321);
+  EXPECT_EQ(back->Peaks.front().mz, firstMz.toInt());
+  EXPECT_EQ(back->Peaks.front().abundance, 123);
+  for (size_t i = 1; i + 1 < back->Peaks.size(); ++i) {
+    EXPECT_EQ(back->Peaks[i].mz, original->Peaks[i].mz);
+    EXPECT_EQ(back->Peaks[i].abundance, original->Peaks[i].abundance);
+  }
+  // The main library keeps its spectrum.
+  EXPECT_EQ(LibrarySpectrum("baseref", 3)->Name, original->Name);
+
+  // Opened again on the stored spectrum, Replace writes over it under the same number.
+  CDlgSpectEdit again(context_);
+  again.SetPrompts(Answering(true));
+  again.SetSpectrum(back);
+  EXPECT_FALSE(again.ReplaceButton()->isEnabled());
+  EXPECT_FALSE(again.Finish(kSpectEditReplace));  // nothing changed yet
+  Type(again.NameEdit(), QStringLiteral("Benzene, replaced"));
+  EXPECT_TRUE(again.ReplaceButton()->isEnabled());
+  ASSERT_TRUE(again.Finish(kSpectEditReplace));
+  int32_t count = 0, first = 0, last = 0;
+  ASSERT_TRUE(GetLibraryStatistics("mine", context_, count, first, last));
+  EXPECT_EQ(count, 1);
+  SpectrumRef replaced;
+  ASSERT_TRUE(ReadSpectrum(context_, again.Spectrum()->Locator, replaced));
+  EXPECT_EQ(replaced->Name, "Benzene, replaced");
+  EXPECT_EQ(replaced->IdNumber, back->IdNumber);
+}
+
+TEST_F(SpectrumInfoDialogTest, RefusedEntriesKeepTheDialogOpenWithTheirMessage) {
+  const SpectrumRef original = LibrarySpectrum("baseref", 5);
+  const struct {
+    const char* what;
+    std::function<void(CDlgSpectEdit&)> edit;
+    int button;
+    unsigned message;  // 0: a question answered No
+    QWidget* (*focus)(CDlgSpectEdit&);
+  } cases[] = {
+      {"empty name", [](CDlgSpectEdit& d) { d.NameEdit()->clear(); }, kSpectEditAddToLibrary, kMsgNameRequired,
+       [](CDlgSpectEdit& d) -> QWidget* { return d.NameEdit(); }},
+      {"bad formula", [](CDlgSpectEdit& d) { d.FormulaEdit()->setText("C6Xy"); }, kSpectEditAddToList, 4015,
+       [](CDlgSpectEdit& d) -> QWidget* { return d.FormulaEdit(); }},
+      {"MW out of range", [](CDlgSpectEdit& d) { d.MwEdit()->setText("2500"); }, kSpectEditAddToList, kMsgMzRange,
+       [](CDlgSpectEdit& d) -> QWidget* { return d.MwEdit(); }},
+      {"MW against the formula, No",
+       [](CDlgSpectEdit& d) {
+         d.FormulaEdit()->setText("C6H6");
+         d.MwEdit()->setText("0");
+       },
+       kSpectEditAddToList, 0, [](CDlgSpectEdit& d) -> QWidget* { return d.MwEdit(); }},
+      {"CAS check digit, No", [](CDlgSpectEdit& d) { d.CasEdit()->setText("71-43-3"); }, kSpectEditAddToList,
+       kMsgInvalidCas, [](CDlgSpectEdit& d) -> QWidget* { return d.CasEdit(); }},
+      {"no peaks for a library", [](CDlgSpectEdit& d) { d.PeakList()->clear(); }, kSpectEditAddToLibrary,
+       kMsgPeakRequired, [](CDlgSpectEdit& d) -> QWidget* { return d.PeakMzEdit(); }},
+  };
+  for (const auto& c : cases) {
+    messages_.messages.clear();
+    CDlgSpectEdit dialog(context_);
+    dialog.SetPrompts(Answering(false));
+    dialog.SetSpectrum(original);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    c.edit(dialog);
+    EXPECT_FALSE(dialog.Finish(c.button)) << c.what;
+    EXPECT_TRUE(dialog.isVisible()) << c.what;
+    EXPECT_EQ(dialog.result(), 0) << c.what;
+    if (c.message == 0) {
+      EXPECT_TRUE(messages_.messages.empty()) << c.what;
+    } else {
+      ASSERT_EQ(messages_.messages.size(), 1u) << c.what;
+      EXPECT_EQ(messages_.messages[0].id, c.message) << c.what;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), c.focus(dialog)) << c.what;
+  }
+  int32_t count = 0, first = 0, last = 0;
+  ASSERT_TRUE(GetLibraryStatistics("mine", context_, count, first, last));
+  EXPECT_EQ(count, 0);
+
+  // The peak editor refuses an m/z beyond 2000 and empties the field.
+  messages_.messages.clear();
+  CDlgSpectEdit dialog(context_);
+  dialog.SetSpectrum(original);
+  dialog.PeakMzEdit()->setText("2001");
+  dialog.PeakAbundanceEdit()->setText("5");
+  EXPECT_FALSE(dialog.AcceptPeak());
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, kMsgMzRange);
+  EXPECT_NE(messages_.messages[0].text.find("1 - 2000"), std::string::npos) << messages_.messages[0].text;
+  EXPECT_TRUE(dialog.PeakMzEdit()->text().isEmpty());
+}
+
+TEST_F(SpectrumInfoDialogTest, AddToListWithoutPeaksAndCancelledLibraryChoice) {
+  CDlgSpectEdit dialog(context_);
+  dialog.SetPrompts(Answering(true, std::nullopt));
+  dialog.SetSpectrum(LibrarySpectrum("baseref", 7));
+  dialog.PeakList()->clear();
+  dialog.show();
+  // Cancelling the library choice keeps the dialog open; the Spec List takes a spectrum without peaks.
+  EXPECT_FALSE(dialog.Finish(kSpectEditAddToLibrary));
+  ASSERT_FALSE(messages_.messages.empty());
+  EXPECT_EQ(messages_.messages.back().id, kMsgPeakRequired);
+  Type(dialog.PeakMzEdit(), "50");
+  Type(dialog.PeakAbundanceEdit(), "10");
+  ASSERT_TRUE(dialog.AcceptPeak());
+  EXPECT_FALSE(dialog.Finish(kSpectEditAddToLibrary));
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.PeakList()->clear();
+  ASSERT_TRUE(dialog.Finish(kSpectEditAddToList));
+  EXPECT_EQ(dialog.result(), kSpectEditAddToList);
+  EXPECT_TRUE(dialog.Spectrum()->Locator.InMemory());
+  SpectrumRef listed;
+  ASSERT_TRUE(ReadSpectrum(context_, dialog.Spectrum()->Locator, listed));
+  EXPECT_TRUE(listed->Peaks.empty());
+}
+
+}  // namespace
+}  // namespace tolvan
