@@ -3,14 +3,18 @@
 #include <memory>
 
 #include "tamrix/tamrix.h"
+#include "yarbel/yarbel.h"
 
 namespace tolvan {
 namespace {
 
-class InChIKeyDatabase final : public CompanionDatabases {
+// The structure library's group weights and the InChIKey equivalence database.
+class LinkedDatabases final : public CompanionDatabases {
  public:
-  int32_t GroupCount() override { return 0; }
-  bool ReadGroupWeights(const std::string&, std::span<float>) override { return false; }
+  int32_t GroupCount() override { return GetNumGroups(); }
+  bool ReadGroupWeights(const std::string& weightsFile, std::span<float> weights) override {
+    return static_cast<int32_t>(weights.size()) == GetNumGroups() && GetWeights(weightsFile.c_str(), weights.data()) != 0;
+  }
   bool OpenRiDatabase(const std::string&) override { return false; }
   void CloseRiDatabase() override {}
   bool OpenInChIDatabase(const std::string& folder, int mode) override {
@@ -29,7 +33,7 @@ class InChIKeyDatabase final : public CompanionDatabases {
 }  // namespace
 
 CompanionDatabases& DefaultCompanionDatabases() {
-  static InChIKeyDatabase binding;
+  static LinkedDatabases binding;
   return binding;
 }
 

@@ -10,6 +10,7 @@
 #include "corvash/corvash_ui.h"
 #include "platform/single_instance.h"
 #include "platform/utf16.h"
+#include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/options_sheet/edit_search_options.h"
@@ -20,12 +21,16 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_window_placement.h"
+#include "tolvan/shell/structure_builder_launch.h"
 #include "tolvan/shell/tolvan_document.h"
 #include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
 
 namespace {
+
+constexpr unsigned kRebuildStructureDatabases = 33006;
+constexpr unsigned kMsgCannotStartBuilder = 4038;
 
 // An instrument program wants Tolvan in front: it is raised this often, this far apart.
 constexpr int kInsistentRaises = 5;
@@ -172,6 +177,16 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
         },
         [this] { return app_.GetSearchContext() != nullptr; });
   }
+  // "Rebuild Structure Search Databases": the builder on the engine connection's library folder.
+  frame_->SetCommandHandler(
+      kRebuildStructureDatabases,
+      [this] {
+        const SearchContext* context = app_.GetSearchContext();
+        if (context == nullptr) return;
+        const BuilderStart start = StructureDatabaseBuilderStart(app_.ProgramFolder(), context->settings.libraryFolder);
+        if (!RunStructureDatabaseBuilder(*frame_, start)) ShowMessage(kMsgCannotStartBuilder);
+      },
+      [this] { return app_.GetSearchContext() != nullptr; });
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());
   return true;
