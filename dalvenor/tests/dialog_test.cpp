@@ -62,7 +62,8 @@ EngineFunction Engine() {
 }
 
 // Two library folders: "with" holds a main library and the user library "Mine", "without"
-// only the user library "Alone"; each library holds the first 20 MassBank structures.
+// only the user library "Alone"; each library holds the first 20 MassBank records, of whose
+// structures Yarbel describes 17 (it refuses the other three).
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,8 +121,8 @@ TEST_F(DialogTest, AutomaticRunBuildsTheNamedLibrariesWritesTheLogAndCloses) {
     bool all;
     std::string logTail;
   } kCases[] = {
-      {{"MINE", "nowhere"}, false, "mine   20 structures done\n"},
-      {{"mine"}, true, "baseref   20 structures done\nMINE   20 structures done\n"},
+      {{"MINE", "nowhere"}, false, "mine   17 structures done\n"},
+      {{"mine"}, true, "baseref   17 structures done\nMINE   17 structures done\n"},
   };
   for (const auto& c : kCases) {
     CommandLine line;
@@ -149,7 +150,7 @@ TEST_F(DialogTest, ProgramRunsAutomaticallyFromItsCommandLine) {
   ASSERT_TRUE(program.waitForFinished(120000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
-  EXPECT_EQ(ReadAll(log.toStdString()), "Building databases for " + without_.string() + "/\nalone   20 structures done\n");
+  EXPECT_EQ(ReadAll(log.toStdString()), "Building databases for " + without_.string() + "/\nalone   17 structures done\n");
   EXPECT_TRUE(fs::exists(without_ / "Alone" / "Hmlg_base.sdb"));
 }
 
