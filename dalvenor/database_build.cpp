@@ -238,7 +238,11 @@ int BuildStructureDatabases(const EngineFunction& engine, std::FILE* log, const 
   };
 
   IdRange range;
-  if (!ReadLibraryIdRange(engine, library.path, &range) || range.spectra <= 0) return fail();
+  // A library whose identifier range cannot be read would give empty databases in place
+  // of the old ones.
+  if (!ReadLibraryIdRange(engine, library.path, &range) || range.spectra <= 0 || range.lowest <= 0 ||
+      range.highest < range.lowest)
+    return fail();
   NewDatabases databases(library.path, library.weightsFile);
   if (!databases.Create()) return fail();
   // The main library is never registered beside itself.

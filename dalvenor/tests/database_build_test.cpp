@@ -17,6 +17,7 @@
 #include "common/formats/spectrum_file_reader.h"
 #include "dalvenor/database_build.h"
 #include "dalvenor/tests/fake_engine.h"
+#include "dalvenor/tests/test_libraries.h"
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "yarbel/yarbel.h"
@@ -27,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using dalvenor_test::FakeEngine;
 using dalvenor_test::FakeLibrary;
+using dalvenor_test::ReadAll;
 
 // The first `n` structures of MassBank's EI SD file that both databases take (empty
 // without the file), so that each test knows how many records its databases must hold.
@@ -47,11 +49,6 @@ std::vector<StructureRecord> MassbankStructures(size_t n) {
   CloseUDbase(u);
   CloseHDbase(h);
   return out;
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool HasTemporaryFiles(const fs::path& folder) {
@@ -227,8 +224,8 @@ TEST_F(DatabaseBuildTest, CancelKeepsTheOldFilesOfTheLibraryInHandAndStopsTheRun
 // Every way a library cannot be built: the old files stay, the log says so, and the run
 // goes on with the next library.
 TEST_F(DatabaseBuildTest, LibrariesThatCannotBeBuiltKeepTheirFilesAndTheRunGoesOn) {
-  enum Fault { kNotRegistrable, kNoSpectra, kReferenceRefused, kCannotCreate, kNoEncoding };
-  for (const Fault fault : {kNotRegistrable, kNoSpectra, kReferenceRefused, kCannotCreate, kNoEncoding}) {
+  enum Fault { kNotRegistrable, kNoSpectra, kNoIdRange, kReferenceRefused, kCannotCreate, kNoEncoding };
+  for (const Fault fault : {kNotRegistrable, kNoSpectra, kNoIdRange, kReferenceRefused, kCannotCreate, kNoEncoding}) {
     SCOPED_TRACE(static_cast<int>(fault));
     engine_ = FakeEngine();
     LibraryToBuild broken = MakeLibrary("broken" + std::to_string(fault), {1, 2});
@@ -238,6 +235,7 @@ TEST_F(DatabaseBuildTest, LibrariesThatCannotBeBuiltKeepTheirFilesAndTheRunGoesO
     switch (fault) {
       case kNotRegistrable: engine_.libraries[broken.path].registrable = false; break;
       case kNoSpectra: engine_.libraries[broken.path].records.clear(); break;
+      case kNoIdRange: engine_.libraries[broken.path].idRangeFails = true; break;
       case kReferenceRefused: engine_.failTwoLibraryRegistration = true; break;
       case kCannotCreate: fs::create_directory(File(broken, "Eval_base.tmp")); break;
       case kNoEncoding: broken.path += "/\xe2\x82\xac\xf0\x9f\x98\x80"; break;  // no single-byte form

@@ -15,14 +15,18 @@
 
 #include "common/engine_interface.h"
 #include "dalvenor/dalvenor_dialog.h"
+#include "dalvenor/tests/test_libraries.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/tools/library_build.h"
-#include "tolvan32/tools/library_target.h"
 
 namespace dalvenor {
 namespace {
 
 namespace fs = std::filesystem;
+using dalvenor_test::CallEngine;
+using dalvenor_test::FirstRecords;
+using dalvenor_test::MakeLibrary;
+using dalvenor_test::ReadAll;
+using dalvenor_test::SimpleCall;
 
 QApplication& App() {
   static int argc = 1;
@@ -32,34 +36,7 @@ QApplication& App() {
   return *app;
 }
 
-int32_t SimpleCall(int32_t code) {
-  EngineRequest r;
-  std::memset(&r, 0, sizeof r);
-  r.code = code;
-  return EngineCall(&r, code);
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool MakeLibrary(const fs::path& folder, tolvan32::LibraryKind kind, const fs::path& source, std::string* error) {
-  auto target = tolvan32::LibraryTarget::Create(folder, kind, error);
-  if (!target) return false;
-  tolvan32::LibraryBuild build(*target);
-  return build.AddFile(source, error) && target->Finish(nullptr, error);
-}
-
-std::string FirstRecords(const std::string& sd, int records) {
-  size_t at = 0;
-  for (int i = 0; i < records; ++i) at = sd.find("$$$$", at) + 4;
-  return sd.substr(0, sd.find('\n', at) + 1);
-}
-
-EngineFunction Engine() {
-  return [](EngineRequest& r, int32_t code) { return EngineCall(&r, code); };
-}
+EngineFunction Engine() { return CallEngine; }
 
 // Two library folders: "with" holds a main library and the user library "Mine", "without"
 // only the user library "Alone"; each library holds the first 20 MassBank records, of whose

@@ -20,6 +20,7 @@ struct FakeLibrary {
   std::map<int32_t, std::optional<StructureRecord>> records;  // nullopt: a spectrum without a structure
   std::set<int32_t> unpreparable;                             // command 71 fails for these
   bool registrable = true;
+  bool idRangeFails = false;  // commands 69 and 70 fail
 };
 
 class FakeEngine {
@@ -41,8 +42,11 @@ class FakeEngine {
       case ENGINE_GET_FIRST_ID:
       case ENGINE_GET_LAST_ID: {
         if (r.intOut == nullptr || first_ == nullptr) return -1;
-        if (code == ENGINE_COUNT_SPECTRA) *r.intOut = static_cast<int32_t>(first_->records.size());
-        if (first_->records.empty()) return code == ENGINE_COUNT_SPECTRA ? 0 : -1;
+        if (code == ENGINE_COUNT_SPECTRA) {
+          *r.intOut = static_cast<int32_t>(first_->records.size());
+          return 0;
+        }
+        if (first_->records.empty() || first_->idRangeFails) return -1;
         if (code == ENGINE_GET_FIRST_ID) *r.intOut = first_->records.begin()->first;
         if (code == ENGINE_GET_LAST_ID) *r.intOut = first_->records.rbegin()->first;
         return 0;

@@ -22,36 +22,19 @@
 #include "dalvenor/database_build.h"
 #include "dalvenor/library_list.h"
 #include "platform/files.h"
+#include "dalvenor/tests/test_libraries.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/tools/library_build.h"
-#include "tolvan32/tools/library_target.h"
 #include "yarbel/yarbel.h"
 
 namespace dalvenor {
 namespace {
 
 namespace fs = std::filesystem;
-
-int32_t CallEngine(EngineRequest& r, int32_t code) { return EngineCall(&r, code); }
-
-int32_t SimpleCall(int32_t code) {
-  EngineRequest r;
-  std::memset(&r, 0, sizeof r);
-  r.code = code;
-  return EngineCall(&r, code);
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool MakeLibrary(const fs::path& folder, tolvan32::LibraryKind kind, const fs::path& source, std::string* error) {
-  auto target = tolvan32::LibraryTarget::Create(folder, kind, error);
-  if (!target) return false;
-  tolvan32::LibraryBuild build(*target);
-  return build.AddFile(source, error) && target->Finish(nullptr, error);
-}
+using dalvenor_test::CallEngine;
+using dalvenor_test::FirstRecords;
+using dalvenor_test::MakeLibrary;
+using dalvenor_test::ReadAll;
+using dalvenor_test::SimpleCall;
 
 // How many of the structures of an SD file a u-vector database takes when they are added
 // straight from the file, without the library and the engine in between.
@@ -65,13 +48,6 @@ int32_t DirectlyDescribed(const fs::path& sd) {
     if (s.structure) AddUvector(u, id, &*s.structure);
   }
   return CloseUDbase(u);
-}
-
-// The first `records` records of an SD file.
-std::string FirstRecords(const std::string& sd, int records) {
-  size_t at = 0;
-  for (int i = 0; i < records; ++i) at = sd.find("$$$$", at) + 4;
-  return sd.substr(0, sd.find('\n', at) + 1);
 }
 
 // One library folder, made once for the whole program: BASEREF from ei.sdf and "Mine"
