@@ -28,6 +28,7 @@ int32_t Call(EngineRequest& r, int32_t code) { return EngineCall(&r, code); }
 int32_t SimpleCall(int32_t code) {
   EngineRequest r;
   std::memset(&r, 0, sizeof r);
+  r.code = code;
   return Call(r, code);
 }
 
@@ -55,7 +56,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (SimpleCall(ENGINE_OPEN) != 0) return 1;
+  if (SimpleCall(ENGINE_OPEN) != 0) {
+    std::fprintf(stderr, "the engine does not open\n");
+    return 1;
+  }
   dalvenor::LibraryToBuild library{"BASEREF", folder.string(), true, false, dalvenor::WeightsFileOf(dir.string())};
   using Clock = std::chrono::steady_clock;
   double best = 1e9, total = 0;
@@ -69,7 +73,9 @@ int main(int argc, char** argv) {
   const int32_t count = GetNumberUVectors((folder / "Cmb_U_base.sdb").c_str());
   std::printf("%d structures in both databases: best %.2f s, mean %.2f s of %d runs (%.0f us per structure)\n",
               count, best, total / runs, runs, 1e6 * best / std::max(1, count));
+  const bool upToDate = dalvenor::DatabasesUpToDate(library);
+  if (!upToDate) std::fprintf(stderr, "the databases do not carry the times of the library's store\n");
   SimpleCall(ENGINE_CLOSE);
   fs::remove_all(dir);
-  return dalvenor::DatabasesUpToDate(library) ? 0 : 1;
+  return upToDate ? 0 : 1;
 }
