@@ -138,7 +138,8 @@ int SortHashFile(const char* path) {
   try {
     std::vector<uint8_t> bytes(ok ? static_cast<size_t>(size) : 0);
     ok = ok && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (ok) {
+    // An empty file is sorted as it stands (and its empty buffer has no address to write from).
+    if (ok && !bytes.empty()) {
       const size_t count = bytes.size() / kHashRecordSize;
       std::vector<std::pair<uint32_t, size_t>> order(count);
       for (size_t i = 0; i < count; ++i) {

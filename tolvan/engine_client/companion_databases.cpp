@@ -4,15 +4,19 @@
 
 #include "kolbet/kolbet.h"
 #include "tamrix/tamrix.h"
+#include "yarbel/yarbel.h"
 
 namespace tolvan {
 namespace {
 
-// The InChIKey equivalence database (Tamrix) and the retention-index database (Kolbet).
+// The structure library's group weights (Yarbel), the InChIKey equivalence database (Tamrix)
+// and the retention-index database (Kolbet).
 class LinkedDatabases final : public CompanionDatabases {
  public:
-  int32_t GroupCount() override { return 0; }
-  bool ReadGroupWeights(const std::string&, std::span<float>) override { return false; }
+  int32_t GroupCount() override { return GetNumGroups(); }
+  bool ReadGroupWeights(const std::string& weightsFile, std::span<float> weights) override {
+    return static_cast<int32_t>(weights.size()) == GetNumGroups() && GetWeights(weightsFile.c_str(), weights.data()) != 0;
+  }
   bool OpenRiDatabase(const std::string& folder) override { return RI_OpenDB(folder.c_str(), 0) == 0; }
   void CloseRiDatabase() override { RI_CloseDB(); }
   bool OpenInChIDatabase(const std::string& folder, int mode) override {

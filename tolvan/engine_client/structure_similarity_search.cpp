@@ -24,9 +24,13 @@ namespace {
 
 class YarbelBackend final : public StructureSearchBackend {
  public:
-  int32_t Homologs(const std::string&, const StructureRecord&, EngineStatusProc, intptr_t, int32_t, int32_t, int32_t,
-                   StructureSearchHit*) override {
-    return 0;
+  int32_t Homologs(const std::string& folder, const StructureRecord& query, EngineStatusProc status,
+                   intptr_t userValue, int32_t percentStart, int32_t percentEnd, int32_t capacity,
+                   StructureSearchHit* out) override {
+    const std::string hash = folder + "Hmlg_base.sdb";
+    const std::string values = folder + "Eval_base.sdb";
+    HomologQuery block{capacity, reinterpret_cast<StructureHit*>(out)};
+    return GetHomologID(hash.c_str(), values.c_str(), &query, status, userValue, percentStart, percentEnd, &block);
   }
   int32_t Similar(const std::string& folder, const std::vector<float>& weights, const StructureRecord& query,
                   EngineStatusProc status, intptr_t userValue, int32_t percentStart, int32_t percentEnd,

@@ -22,6 +22,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_window_placement.h"
+#include "tolvan/shell/structure_builder_launch.h"
 #include "tolvan/shell/tolvan_document.h"
 #include "tolvan/views/qt_view_style.h"
 
@@ -35,6 +36,9 @@ constexpr unsigned kCommandWendo = 32871;
 constexpr unsigned kCommandIsotopeCalculator = 32831;
 constexpr unsigned kMessageNoIsotopeCalculator = 4025;
 constexpr unsigned kMessageNoWendo = 4053;
+// The builder of the structure-search databases.
+constexpr unsigned kRebuildStructureDatabases = 33006;
+constexpr unsigned kMsgCannotStartBuilder = 4038;
 
 // An instrument program wants Tolvan in front: it is raised this often, this far apart.
 constexpr int kInsistentRaises = 5;
@@ -219,6 +223,16 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
     }
     ShowMessage(kMessageNoIsotopeCalculator);
   });
+  // "Rebuild Structure Search Databases": the builder on the engine connection's library folder.
+  frame_->SetCommandHandler(
+      kRebuildStructureDatabases,
+      [this] {
+        const SearchContext* context = app_.GetSearchContext();
+        if (context == nullptr) return;
+        const BuilderStart start = StructureDatabaseBuilderStart(app_.ProgramFolder(), context->settings.libraryFolder);
+        if (!RunStructureDatabaseBuilder(*frame_, start)) ShowMessage(kMsgCannotStartBuilder);
+      },
+      [this] { return app_.GetSearchContext() != nullptr; });
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());
   return true;

@@ -17,8 +17,13 @@ int SelectedPosition(const EngineRequest& r) {
 
 int32_t RequireLibrary(const EngineRequest& r, LibraryFrom from, LibraryUse use, std::shared_ptr<Library>* out,
                        int* position) {
-  const int at = from == LibraryFrom::kSelection ? SelectedPosition(r) : static_cast<int>(r.spectrumLibrary);
-  if (from == LibraryFrom::kSelection && at < 0) return kEngineBadArgument;
+  int at = static_cast<int>(r.spectrumLibrary);
+  if (from == LibraryFrom::kSelectionOrFirst && r.selection.count == 0) {
+    at = 0;
+  } else if (from != LibraryFrom::kSpectrumLocator) {
+    at = SelectedPosition(r);
+    if (at < 0) return kEngineBadArgument;
+  }
   if (const int32_t e = Engine::Instance().Library(at, out); e != kEngineOk) return e;
   if (use == LibraryUse::kWrite && (*out)->readOnly()) return kEngineReadOnlyLibrary;
   if (position) *position = at;

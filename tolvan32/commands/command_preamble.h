@@ -13,8 +13,9 @@ namespace tolvan32 {
 
 // Where a command's request names its library.
 enum class LibraryFrom {
-  kSelection,        // the first position of the library selection
-  kSpectrumLocator,  // spectrumLibrary, the library of the spectrum to read
+  kSelection,         // the first position of the library selection
+  kSelectionOrFirst,  // the same; an empty selection (count 0) names the first registered library
+  kSpectrumLocator,   // spectrumLibrary, the library of the spectrum to read
 };
 
 enum class LibraryUse { kRead, kWrite };

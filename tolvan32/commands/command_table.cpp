@@ -76,6 +76,7 @@ constexpr Command kCommands[] = {
     {ENGINE_ANYPEAKS_RUN, CmdAnyPeaksRun},
     {ENGINE_ANYPEAKS_END, CmdAnyPeaksEnd},
     // Structures.
+    {ENGINE_SELECT_RECORD, CmdSelectRecord},
     {ENGINE_READ_STRUCTURE, CmdReadStructure},
     {ENGINE_RESOLVE_STRUCTURE, CmdResolveStructure},
     {ENGINE_FIND_STRUCTURE_BY_CAS, CmdFindStructureByCas},

@@ -68,7 +68,7 @@ int32_t CmdEndRegistration(EngineRequest&) { return kEngineOk; }
 int32_t CmdCountSpectra(EngineRequest& r) {
   if (!r.intOut) return kEngineBadArgument;
   std::shared_ptr<Library> lib;
-  int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &lib);
+  int32_t e = RequireLibrary(r, LibraryFrom::kSelectionOrFirst, LibraryUse::kRead, &lib);
   int64_t count = 0;
   if (e == kEngineOk) e = lib->Count(&count);
   if (e == kEngineOk) *r.intOut = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
@@ -78,7 +78,7 @@ int32_t CmdCountSpectra(EngineRequest& r) {
 static int32_t IdEnd(EngineRequest& r, bool last) {
   if (!r.intOut) return kEngineBadArgument;
   std::shared_ptr<Library> lib;
-  int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &lib);
+  int32_t e = RequireLibrary(r, LibraryFrom::kSelectionOrFirst, LibraryUse::kRead, &lib);
   int32_t first = 0, lastId = 0;
   if (e == kEngineOk) e = lib->IdRange(&first, &lastId);
   if (e == kEngineOk) *r.intOut = last ? lastId : first;

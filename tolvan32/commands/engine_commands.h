@@ -88,6 +88,7 @@ int32_t CmdApplyConstraints(EngineRequest& r);
 
 // Structures (structure_commands.cpp): the library's own structures, the temporary store,
 // MOL/SD files opened as structure sources, formulas of structures and formula masses.
+int32_t CmdSelectRecord(EngineRequest& r);
 int32_t CmdReadStructure(EngineRequest& r);
 int32_t CmdResolveStructure(EngineRequest& r);
 int32_t CmdFindStructureByCas(EngineRequest& r);

@@ -15,6 +15,7 @@ void Engine::Close() {
     if (r.library && !r.library->readOnly()) r.library->Index(&index);  // leave the files current
   }
   registered_.clear();
+  current_ = {};
   open_ = false;
 }
 
@@ -46,6 +47,7 @@ int32_t Engine::Register(const std::vector<std::filesystem::path>& folders, Stat
     next.push_back(std::move(r));
   }
   registered_ = std::move(next);
+  current_ = {};
   if (status) status->Percent(100);
   return first;
 }
@@ -68,6 +70,7 @@ void Engine::Forget(int position) {
   auto& r = registered_[static_cast<size_t>(position)];
   r.library.reset();
   r.error = kEngineBadLibrary;
+  if (current_.position == position) current_ = {};
 }
 
 }  // namespace tolvan32

@@ -45,9 +45,19 @@ class Engine {
   // Forgets the library at `position` (after it was deleted); the position stays taken.
   void Forget(int position);
 
+  // The record that ENGINE_SELECT_RECORD made current: a spectrum of a registered library.
+  // A new registration, a forgotten library or a close leaves no record current.
+  struct CurrentRecord {
+    int position = -1;
+    int32_t id = 0;
+  };
+  void SelectRecord(int position, int32_t id) { current_ = {position, id}; }
+  const CurrentRecord& currentRecord() const { return current_; }
+
  private:
   bool open_ = false;
   std::vector<Registered> registered_;
+  CurrentRecord current_;
 };
 
 }  // namespace tolvan32

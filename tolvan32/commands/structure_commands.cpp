@@ -7,7 +7,8 @@
 // a negative index means the first main library), 6 with bit 31 set in the identifier a
 // main-library structure number to be resolved, 63 the temporary store (index -101), 64 an
 // item of an open MOL/SD file (identifier = 1-based item number) and 65 the record in
-// `structure`. Names travel in Windows-1252 as every request text does.
+// `structure`. A locator left all zero names the record that ENGINE_SELECT_RECORD made
+// current. Names travel in Windows-1252 as every request text does.
 
 #include <algorithm>
 #include <charconv>
@@ -105,9 +106,16 @@ int32_t FileStructure(const void* handle, int32_t id, NamedStructure* out, Statu
   return kEngineOk;
 }
 
+bool IsEmptyLocator(const StructureLocator& l) { return l.id == 0 && l.source == 0 && l.index == 0; }
+
 // The structure a locator names. `handle` is the file handle for file items.
 int32_t ReadLocated(const EngineRequest& r, const StructureLocator& l, const void* handle, NamedStructure* out,
                     StatusReporter& status) {
+  if (IsEmptyLocator(l)) {
+    const Engine::CurrentRecord& current = Engine::Instance().currentRecord();
+    if (current.position < 0) return kEngineNotFound;
+    return LibraryStructure(current.position, current.id, out);
+  }
   switch (l.source) {
     case kSourceLibrary:
     case kSourceUserStore:
@@ -244,6 +252,23 @@ int32_t ReadHeldStructure(const StructureLocator& l, StructureRecord* out) {
   NamedStructure s;
   if (const int32_t e = ReadLocated(none, l, nullptr, &s, quiet); e != kEngineOk) return e;
   *out = s.record;
+  return kEngineOk;
+}
+
+int32_t CmdSelectRecord(EngineRequest& r) {
+  // A failed selection leaves no record current, so that no later read takes the old one.
+  Engine::Instance().SelectRecord(-1, 0);
+  std::shared_ptr<Library> lib;
+  int position = 0;
+  if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelectionOrFirst, LibraryUse::kRead, &lib, &position);
+      e != kEngineOk)
+    return e;
+  const std::string_view text = RequestText(r);
+  int32_t id = 0;
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (text.empty() || ec != std::errc() || p != text.data() + text.size()) return kEngineBadArgument;
+  if (id <= 0 || !lib->Exists(id)) return kEngineNotFound;
+  Engine::Instance().SelectRecord(position, id);
   return kEngineOk;
 }
 

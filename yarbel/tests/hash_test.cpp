@@ -329,6 +329,13 @@ TEST(HashDatabase, ArgumentsAndSmallFiles) {
   EXPECT_EQ(std::vector<uint32_t>(r, r + 6), (std::vector<uint32_t>{101360000u, 2, 28, 104643177u, 1, 0}));
   EXPECT_EQ(std::filesystem::file_size(values), 28u + 20u);
   EXPECT_EQ(Lib().numberOfHashes(hash.c_str()), 2);
+
+  // A database closed without records: empty files, nothing read or written out of nothing.
+  HashDbHandle* none = Lib().createHash(hash.c_str(), values.c_str());
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(Lib().closeHash(none), 0);
+  EXPECT_EQ(std::filesystem::file_size(hash), 0u);
+  EXPECT_EQ(Lib().numberOfHashes(hash.c_str()), 0);
 }
 
 }  // namespace

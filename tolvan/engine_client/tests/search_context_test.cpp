@@ -220,9 +220,9 @@ TEST_F(SearchContextTest, OpensEveryLibraryOfAFolderTheEngineBuiltAndClosesAgain
   EXPECT_EQ(flags["mine"], kLibraryPrecursorSearch);
   EXPECT_EQ(flags["empty"], 0);
 
-  // A folder without the companion databases: no weights, no retention-index or InChIKey
-  // database, no substructure list.
-  EXPECT_EQ(context_.weightCount, 0);
+  // A folder without the companion databases: the structure library's 310 groups but no
+  // weights file, no retention-index or InChIKey database, no substructure list.
+  EXPECT_EQ(context_.weightCount, 310);
   EXPECT_TRUE(context_.weights.empty());
   EXPECT_FALSE(context_.riDatabaseOpen);
   EXPECT_FALSE(context_.inchiMode0);

@@ -44,9 +44,14 @@ TEST_F(EngineTest, RegistrationGivesPositionsInListOrderAndMarksReferenceLibrari
     req.r.intOut = &n;
     EXPECT_NE(req.Call(), kEngineOk) << position;
   }
+  // An empty selection (count 0) names the first registered library, as the structure
+  // database builder sends it.
+  int32_t atFirst = -1;
+  ASSERT_EQ(Count(0, &atFirst), kEngineOk);
   Request noSelection(ENGINE_COUNT_SPECTRA);
   noSelection.r.intOut = &n;
-  EXPECT_EQ(noSelection.Call(), kEngineBadArgument);
+  EXPECT_EQ(noSelection.Call(), kEngineOk);
+  EXPECT_EQ(n, atFirst);
   Record record;
   EXPECT_EQ(Read(5, 1, *record), kEngineBadLibrary);
 

@@ -578,6 +578,84 @@ TEST_F(StructureCommandsTest, MainLibraryStructuresByCasAndByNumber) {
   EXPECT_EQ(V(two[1].pointCount), 0);
 }
 
+// SELECT_RECORD makes a record of the first selected library current; a READ_STRUCTURE
+// whose locator is all zero then reads that record's structure, as the database builder
+// walks a library identifier by identifier.
+TEST_F(StructureCommandsTest, SelectedRecordIsReadThroughAnEmptyLocator) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  auto spectra = Sample(3);
+  ASSERT_EQ(spectra.size(), 3u);
+  ::testing_support::WriteTextFile(dir_ / "p.mol", ChainMolfile("Propane", 3));
+  std::unique_ptr<StructureFile> file;
+  std::string error;
+  ASSERT_EQ(StructureFile::Open(dir_ / "p.mol", &file, &error), StructureFileStatus::kOk);
+  ParsedMolecule mol;
+  ASSERT_TRUE(file->ReadMolecule(0, mol, error));
+  StructureRecord propane{};
+  ASSERT_TRUE(MoleculeToStructure(mol, propane, error));
+  spectra[0].structure.reset();
+  spectra[1].structure = propane;
+  spectra[2].structure.reset();
+  const auto main = BuildLibrary("main", LibraryKind::kMain, spectra);
+  const auto user = CreateUserLibrary("other");
+
+  auto select = [](const std::string& text) {
+    Request r(ENGINE_SELECT_RECORD);
+    std::strncpy(r.r.text, text.c_str(), sizeof r.r.text - 1);
+    return r.Call();
+  };
+  auto readCurrent = [](StructureRecord& out) {
+    std::memset(&out, 0, sizeof out);
+    Request r(ENGINE_READ_STRUCTURE);
+    r.r.structure = &out;
+    return r.Call();
+  };
+  EXPECT_EQ(select("1"), kEngineBadLibrary);  // nothing registered
+
+  ASSERT_EQ(Register({main, user}), kEngineOk);
+  int32_t first = 0, last = 0;
+  ASSERT_EQ(IdEnd(0, false, &first), kEngineOk);
+  ASSERT_EQ(IdEnd(0, true, &last), kEngineOk);
+  ASSERT_EQ(last - first, 2);
+  const std::string withStructure = std::to_string(first + 1);
+  // With an empty selection the count and the range refer to the first registered library.
+  int32_t count = 0;
+  Request countRequest(ENGINE_COUNT_SPECTRA);
+  countRequest.r.intOut = &count;
+  ASSERT_EQ(countRequest.Call(), kEngineOk);
+  EXPECT_EQ(count, 3);
+
+  StructureRecord record{};
+  EXPECT_EQ(readCurrent(record), kEngineNotFound);  // no record selected yet
+  ASSERT_EQ(select(withStructure), kEngineOk);
+  ASSERT_EQ(readCurrent(record), kEngineOk);
+  EXPECT_EQ(std::memcmp(&record, &propane, sizeof record), 0);
+  ASSERT_EQ(select(std::to_string(first)), kEngineOk);
+  EXPECT_EQ(readCurrent(record), kEngineNotFound);  // a spectrum without a structure
+
+  // A selection that fails leaves no record current, whatever was selected before.
+  const struct {
+    const char* text;
+    int32_t result;
+  } kRefused[] = {
+      {"", kEngineBadArgument},         {"12x", kEngineBadArgument}, {" 2", kEngineBadArgument},
+      {"99999999999", kEngineBadArgument}, {"0", kEngineNotFound},    {"-1", kEngineNotFound},
+      {"999999", kEngineNotFound},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(select(withStructure), kEngineOk);
+    EXPECT_EQ(select(c.text), c.result);
+    EXPECT_EQ(readCurrent(record), kEngineNotFound);
+  }
+
+  // A new registration forgets the current record; the selection refers to the new first library.
+  ASSERT_EQ(select(withStructure), kEngineOk);
+  ASSERT_EQ(Register({user, main}), kEngineOk);
+  EXPECT_EQ(readCurrent(record), kEngineNotFound);
+  EXPECT_EQ(select(withStructure), kEngineNotFound);  // the empty user library is first now
+}
+
 TEST_F(StructureCommandsTest, FormulaNominalMass) {
   struct Case {
     const char* formula;
