@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tolvan/base/document_window_kind.h"
+#include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/qt_engine_ui_hooks.h"
 #include "tolvan/shell/tolvan_app.h"
@@ -37,6 +38,7 @@ class QtTolvanShell {
   CDocTemplate* Template(DocumentWindowKind kind) const;
   // What the "Lib. Search" window needs of the program; set before start-up.
   LibrarySearchSheetServices& LibrarySearch() { return librarySearch_; }
+  LibrarianSheetServices& Librarian() { return librarian_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
@@ -46,6 +48,7 @@ class QtTolvanShell {
   void ActivateMainWindow(bool insist);
   void CloseAllDocuments();
   void OpenDocumentWindows();
+  void ConnectSpecListDragAndDrop();
 
   CTolvanApp& app_;
   std::optional<std::filesystem::path> instanceFolder_;
@@ -54,6 +57,7 @@ class QtTolvanShell {
   std::unique_ptr<CMainFrame> frame_;
   QtEngineUiHooks hooks_;
   LibrarySearchSheetServices librarySearch_;
+  LibrarianSheetServices librarian_;
 };
 
 }  // namespace tolvan
