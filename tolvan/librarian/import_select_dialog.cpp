@@ -1,5 +1,7 @@
 #include "tolvan/librarian/import_select_dialog.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -251,8 +251,12 @@ void LibrarianFrame::ArrangePanes(int arrangement) {
 
 void LibrarianFrame::SetDefaultPanes() {
   // The list takes a third, wherever it lies; plot above text, half each.
-  const bool listFirst = mainSplitter_->widget(0) == listTabs_;
-  SetFractionsAlong(*mainSplitter_, listFirst ? std::vector<double>{1.0 / 3, 2.0 / 3} : std::vector<double>{2.0 / 3, 1.0 / 3});
+  const double list = 1.0 / 3;
+  if (mainSplitter_->widget(0) == listTabs_) {
+    SetFractionsAlong(*mainSplitter_, {list, 1 - list});
+  } else {
+    SetFractionsAlong(*mainSplitter_, {1 - list, list});
+  }
   plotText_->SetPlotTextOrder(0);
   plotText_->SetPlotTextLayout(0.5, false);
 }

@@ -1,5 +1,7 @@
 #include "tolvan/librarian/library_pick_dialogs.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -127,8 +129,8 @@ CDlgPickTheLibWithCreate::CDlgPickTheLibWithCreate(SearchContext& context, int p
   const auto last = std::find(names.begin(), names.end(), LastPickedLibraryName());
   if (last != names.end() && last != names.begin()) list_->setCurrentRow(static_cast<int>(last - names.begin()));
   if (list_->currentItem() != nullptr) edit_->setText(list_->currentItem()->text());
-  auto* names_box = new QWidget;
-  auto* column = new QVBoxLayout(names_box);
+  auto* namesBox = new QWidget;
+  auto* column = new QVBoxLayout(namesBox);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(edit_);
   column->addWidget(list_);
@@ -137,7 +139,7 @@ CDlgPickTheLibWithCreate::CDlgPickTheLibWithCreate(SearchContext& context, int p
                      QStringLiteral("Polar"), QStringLiteral("Unspecified")});
   riType_->setCurrentIndex(std::clamp(context.settings.unspecifiedRiType, 0, 3));
   auto* box = new QVBoxLayout(this);
-  box->addWidget(Group(QStringLiteral("List of libraries"), names_box));
+  box->addWidget(Group(QStringLiteral("List of libraries"), namesBox));
   box->addWidget(Group(QStringLiteral("RI type if unspecified"), riType_));
   box->addWidget(StatisticsGroup());
   box->addWidget(OkCancelHelp(this));
@@ -170,7 +172,8 @@ void CDlgPickTheLibWithCreate::accept() {
 CDlgCreateLib::CDlgCreateLib(SearchContext& context, QWidget* parent) : LibraryStatisticsDialog(context, parent) {
   setWindowTitle(QStringLiteral("Create library"));
   edit_ = new QLineEdit;
-  list_ = LibraryListBox(context.libraries.ListNamesByKind(kLibraryKindMain | kLibraryKindUser | kLibraryKindReplicate, 0));
+  const uint8_t everyKind = kLibraryKindMain | kLibraryKindUser | kLibraryKindReplicate;
+  list_ = LibraryListBox(context.libraries.ListNamesByKind(everyKind, 0));
   auto* box = new QVBoxLayout(this);
   box->addWidget(Group(QStringLiteral("Enter new library name"), edit_));
   box->addWidget(Group(QStringLiteral("List of libraries"), list_));

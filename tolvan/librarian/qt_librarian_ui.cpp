@@ -1,5 +1,7 @@
 #include "tolvan/librarian/qt_librarian_ui.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -131,9 +133,8 @@ std::vector<SpectrumLocator> QtLibrarianUi::ChooseLibrarySpectra() {
   dialog.setWindowTitle(QStringLiteral("Export from libraries"));
   auto* library = new QComboBox;
   library->setObjectName(QStringLiteral("library"));
-  for (const std::string& n : context_.libraries.ListNamesByKind(kLibraryKindMain | kLibraryKindUser | kLibraryKindReplicate, 0)) {
-    library->addItem(QString::fromStdString(n));
-  }
+  const uint8_t everyKind = kLibraryKindMain | kLibraryKindUser | kLibraryKindReplicate;
+  for (const std::string& n : context_.libraries.ListNamesByKind(everyKind, 0)) library->addItem(QString::fromStdString(n));
   auto* from = new QSpinBox;
   auto* to = new QSpinBox;
   from->setObjectName(QStringLiteral("from"));

@@ -6,6 +6,7 @@
 // ends.
 
 #include <QObject>
+#include <QPoint>
 #include <functional>
 #include <vector>
 

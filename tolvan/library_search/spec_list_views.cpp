@@ -1,6 +1,7 @@
 #include "tolvan/library_search/spec_list_views.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -38,9 +39,10 @@ void CSpecListNamesView::ReloadList() { RowsReset(); }
 
 std::vector<int> CSpecListNamesView::SelectedRows() const {
   std::vector<int> rows;
-  for (int row = 0; row < list_.size(); ++row) {
-    if (IsRowSelected(row)) rows.push_back(row);
+  for (const QModelIndex& index : selectionModel()->selectedRows()) {
+    if (index.row() < list_.size()) rows.push_back(index.row());
   }
+  std::sort(rows.begin(), rows.end());
   if (rows.empty() && FocusedRow() >= 0 && FocusedRow() < list_.size()) rows.push_back(FocusedRow());
   return rows;
 }

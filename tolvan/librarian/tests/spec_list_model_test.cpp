@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/engine_client/library_list.h"
 #include "tolvan/testing/msp_test_reader.h"
 
 namespace tolvan {
@@ -285,6 +286,36 @@ TEST(SpecListModel, LibraryRemovalRenumbersSpectrumAndStructureLocatorsApart) {
     SpectrumLocator moved = s.Locator;
     moved.library = c.spectrumAfter;
     EXPECT_TRUE(model.Contains(moved)) << "the duplicate test follows the new index";
+  }
+}
+
+TEST(SpecListModel, CellCaptionsShowNumberSourceAndName) {
+  LibraryList libraries;
+  libraries.AddLibrary("/libs/BASEREF", "BASEREF", kLibraryKindMain);
+  libraries.AddLibrary("/libs/MyLib", "MyLib", kLibraryKindUser);
+  SpecListModel model;
+  model.Prepend(MakeSpectrum("Benzene", 4, 1));
+  model.Prepend(MakeSpectrum("Toluene", 9, 0));
+  model.Prepend(MakeSpectrum("Edited", 2, kLocatorEdited));
+  model.Prepend(MakeSpectrum("Nowhere", 3, 7));  // an index past the list: no source text
+  struct Case {
+    int index;
+    std::vector<int> columns;
+    bool shortCaptions;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {1, {kSpecListColumnNumber, kSpecListColumnSource}, true, "2 (E) Edited"},
+      {2, {kSpecListColumnNumber, kSpecListColumnSource}, true, "3 (M) Toluene"},
+      {2, {kSpecListColumnNumber, kSpecListColumnSource}, false, "3 (baseref) Toluene"},
+      {3, {kSpecListColumnSource}, true, "(my) Benzene"},
+      {3, {kSpecListColumnSource}, false, "(mylib) Benzene"},
+      {3, {}, false, "Benzene"},
+      {0, {kSpecListColumnSource}, false, "Nowhere"},
+  };
+  for (const Case& c : cases) {
+    const SpecListViewColumns view{c.columns, c.shortCaptions};
+    EXPECT_EQ(SpecListCellCaption(model, c.index, libraries, view), c.caption) << c.index;
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/library_access.h"
@@ -32,6 +33,7 @@
 #include "tolvan/librarian/spectrum_drag_drop.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/librarian_sheet.h"
@@ -153,7 +155,7 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
 
   // File → Open: the item selection dialog lists all 30; rows 3 and 1 (1-based) are chosen.
   WhenModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<CDlgImportSelectItems*>(modal);
+    auto* dialog = dynamic_cast<CDlgImportSelectItems*>(modal);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Number of Spectra found: 30"));
     EXPECT_FALSE(dialog->ImportSelectedButton()->isEnabled());
@@ -175,7 +177,7 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   EXPECT_EQ(list.entry(1).name, names_[2]);
 
   // Then all of them, put in front.
-  WhenModal([](QWidget* modal) { qobject_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 30);
   ASSERT_EQ(list.size(), 32);
   EXPECT_EQ(window->ListTabs()->Names()->RowCount(), 32);
@@ -192,7 +194,7 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
 
   // Create library "MyLib"; a name already taken is refused and the dialog stays.
   WhenModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<CDlgCreateLib*>(modal);
+    auto* dialog = dynamic_cast<CDlgCreateLib*>(modal);
     ASSERT_NE(dialog, nullptr);
     dialog->NameEdit()->setText(QStringLiteral("baseref"));
     dialog->accept();
@@ -213,7 +215,7 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   }
   ASSERT_EQ(window->Selection(), (std::vector<int>{0, 1, 2, 3, 4}));
   WhenModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<CDlgPickTheLibWithCreate*>(modal);
+    auto* dialog = dynamic_cast<CDlgPickTheLibWithCreate*>(modal);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose library to copy to"));
     dialog->NameEdit()->setText(QStringLiteral("BASEREF"));
@@ -228,7 +230,8 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
 
   // The user library's spectra come into the list ("Export from libraries").
   WhenModal([](QWidget* modal) {
-    modal->findChild<QComboBox*>(QStringLiteral("library"))->setCurrentText(QStringLiteral("MyLib"));
+    auto* library = modal->findChild<QComboBox*>(QStringLiteral("library"));
+    library->setCurrentIndex(library->findText(QStringLiteral("MyLib"), Qt::MatchFixedString));
     QMetaObject::invokeMethod(modal, "accept");
   });
   ASSERT_TRUE(window->OnCommand(librarian::kExportFromLibraries));
@@ -239,11 +242,20 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   // they are listed already, so they are reported and not added twice.
   ClearSpectrumTransferList(1);
   SpectrumTransferList(1) = {list.GetLocator(10), list.GetLocator(11)};
-  QWidget* target = tolvan.Search()->SpecListNames()->viewport();
+  // A synthetic drop reaches no widget without a drag under way: it goes to the view's
+  // drop handler as the event system would hand it over.
+  CSpecListNamesView* target = tolvan.Search()->SpecListNames();
+  SpectrumDragDrop* handler = nullptr;
+  for (QObject* child : target->children()) {
+    if (auto* h = dynamic_cast<SpectrumDragDrop*>(child)) handler = h;
+  }
+  ASSERT_NE(handler, nullptr);
+  EXPECT_TRUE(handler->AcceptsDrop());
   QMimeData mime;
   mime.setData(QString::fromLatin1(kSpectraMimeType), "2");
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
+  drop.ignore();
+  static_cast<QObject*>(handler)->eventFilter(target->viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(list.size(), 37);
   EXPECT_EQ(messages_.messages.back().id, 971u);
@@ -293,12 +305,12 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   EXPECT_EQ(search.unknown->Name, query);
 
   // A main-library spectrum: no deleting or moving; an edit is refused with the warning.
-  const std::vector<SpectrumLocator> main = {[&] {
+  const std::vector<SpectrumLocator> mainSpectrum = {[&] {
     SpectrumLocator l;
     EXPECT_TRUE(FindSpectrumById("BASEREF", context, 1, l));
     return l;
   }()};
-  SpectrumTransferList(0) = main;
+  SpectrumTransferList(0) = mainSpectrum;
   ASSERT_TRUE(window->OnCommand(librarian::kPaste));
   names.SelectOnly(0);
   ASSERT_TRUE(IsInBaserefLibrary(list.GetLocator(0), context.libraries));
