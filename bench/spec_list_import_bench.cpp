@@ -27,6 +27,7 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/librarian_sheet.h"
+#include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 

@@ -226,7 +226,7 @@ void LibrarianFrame::SelectFirstEntry() {
 void LibrarianFrame::SelectItem(int index) {
   currentIndex_ = index;
   current_ = GetEmptySpectrum();
-  if (index >= 0 && index < list_.size()) ReadSpectrum(context_, list_.GetLocator(index), current_, {.structure = true});
+  if (index >= 0 && index < list_.size()) ReadSpectrum(context_, list_.GetLocator(index), current_, {.synonyms = true, .structure = true});
   plotText_->ShowSpectrum(current_, &context_.libraries);
   plotAlone_->SetSpectrum(current_);
   plotAlone_->ComputeRange();

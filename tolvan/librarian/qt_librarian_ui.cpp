@@ -48,10 +48,14 @@ void QtProgress::SetLine(int line, const std::string& text) {
 bool QtProgress::Advance(int done, const std::string& line3) {
   if (window_ == nullptr) return false;
   const int percent = static_cast<int>(static_cast<int64_t>(done) * 100 / count_);
-  if (percent == percent_) return false;
-  percent_ = percent;
-  SetLine(3, line3);
-  Progress_SetPos(AsProgress(window_), percent);
+  const auto now = std::chrono::steady_clock::now();
+  if (percent == percent_ && now - lastLook_ < kLookInterval) return false;
+  lastLook_ = now;
+  if (percent != percent_) {
+    percent_ = percent;
+    SetLine(3, line3);
+    Progress_SetPos(AsProgress(window_), percent);
+  }
   return Progress_IsCanceled(AsProgress(window_)) != 0;
 }
 

@@ -4,6 +4,7 @@
 // Corvash progress window; and the import's item selection dialog, overwrite question and
 // progress window.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,8 +17,9 @@ namespace tolvan {
 
 struct SearchContext;
 
-// The Corvash progress window; the bar moves (and Cancel is looked at) only when its
-// percentage changes, so that long runs are not slowed by painting.
+// The Corvash progress window; the bar moves when its percentage changes and Cancel is
+// looked at then or a tenth of a second after the last look, so that long runs are neither
+// slowed by painting nor deaf to Cancel.
 class QtProgress {
  public:
   ~QtProgress() { Close(); }
@@ -29,9 +31,12 @@ class QtProgress {
   bool IsOpen() const { return window_ != nullptr; }
 
  private:
+  static constexpr std::chrono::milliseconds kLookInterval{100};
+
   void* window_ = nullptr;
   int count_ = 0;
   int percent_ = -1;
+  std::chrono::steady_clock::time_point lastLook_{};
 };
 
 class QtLibrarianUi : public LibrarianUi {

@@ -164,6 +164,35 @@ TEST_F(SpecListEdits, CopyToAUserLibraryStoresExactlyTheCopies) {
   EXPECT_NE(messages_.messages[0].text.find("Total number of spectra 4"), std::string::npos);
 }
 
+TEST_F(SpecListEdits, ACopyKeepsEveryFieldOfTheSpectrum) {
+  SpectrumRef read;
+  ASSERT_TRUE(ReadSpectrum(context_, main_[0], read, {.synonyms = true}));
+  Spectrum made = read.get();
+  made.Locator = SpectrumLocator{};
+  made.Contributor = "SMILES=CC1=CC=C(C=C1)C1=CC(=NN1C1=CC=C(C=C1)S(N)(=O)=O)C(F)(F)F";
+  made.Comment.clear();
+  made.PrecursorMz = 0x4017f2a8;
+  made.Synonyms = {"SC-58635", "Celebrex"};
+  made.ExtraFields = {"$:28RZEKVGVHFLEQIL-UHFFFAOYSA-N"};
+  SpectrumRef spectrum = NewSpectrumCopy(made);
+  AddMemorySpectrum(spectrum, context_, kLocatorImported);
+  ASSERT_EQ(editor_.AddToSpecList({spectrum->Locator}, false), 1);
+  ASSERT_EQ(editor_.CopySpectraToLibrary({0}, "MyLib"), 1);
+
+  SpectrumRef copy;
+  ASSERT_TRUE(ReadSpectrum(context_, LibraryLocators("MyLib").at(0), copy, {.synonyms = true}));
+  EXPECT_EQ(copy->Name, made.Name);
+  EXPECT_EQ(copy->Formula, made.Formula);
+  EXPECT_EQ(copy->Contributor, made.Contributor) << "the contributor stays the contributor";
+  EXPECT_EQ(copy->Comment, "");
+  EXPECT_EQ(copy->CasNumber, made.CasNumber);
+  EXPECT_EQ(copy->PrecursorMz, made.PrecursorMz);
+  EXPECT_EQ(copy->Synonyms, made.Synonyms);
+  EXPECT_EQ(copy->ExtraFields, made.ExtraFields);
+  ASSERT_EQ(copy->Peaks.size(), made.Peaks.size());
+  for (size_t i = 0; i < made.Peaks.size(); ++i) EXPECT_EQ(copy->Peaks[i].mz, made.Peaks[i].mz) << i;
+}
+
 TEST_F(SpecListEdits, CancelKeepsWhatWasCopiedAndStillReports) {
   ListMain(6);
   ui_.cancelAtStep = 2;
