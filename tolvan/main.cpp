@@ -37,6 +37,7 @@ int main(int argc, char* argv[]) {
     QtTolvanShell shell(app);
     QtAutomation automation(app, log);
     ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+    ConnectLibrarianWindow(shell, automation);
     if (app.InitInstance(args)) status = QApplication::exec();
     app.ExitInstance();
   }

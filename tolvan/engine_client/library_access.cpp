@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/codepage.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/engine_record_holder.h"
@@ -183,10 +184,13 @@ bool DeleteLibrary(SearchContext& context, const std::string& name) {
   // The folder removed is the library folder's own child of that name, never a link.
   std::error_code ec;
   const fs::path libraryFolder = fs::weakly_canonical(fs::path(context.settings.libraryFolder), ec);
-  const fs::path folder = libraryFolder / record.name;
+  // The list keeps names in lower case; the folder keeps the case it was made with.
+  const fs::path folder = fs::weakly_canonical(fs::path(record.path), ec);
   const bool safe = !ec && IsPlainLibraryName(record.name) && record.kind == kLibraryKindUser &&
-                    !context.settings.libraryFolder.empty() && fs::is_directory(fs::symlink_status(folder, ec)) &&
-                    fs::weakly_canonical(fs::path(record.path), ec) == folder;
+                    !context.settings.libraryFolder.empty() &&
+                    fs::is_directory(fs::symlink_status(fs::path(record.path), ec)) &&
+                    folder.parent_path() == libraryFolder &&
+                    platform::EqualNoCase(folder.filename().string(), record.name);
   if (!safe) {
     ShowMessage(kMsgCannotDeleteLibrary, name);
     return false;

@@ -192,6 +192,7 @@ SpectrumRecordResult SpectrumToEngineRecord(const Spectrum& s, EngineSpectrumRec
   WriteField(r.name, s.Name);
   WriteField(r.formula, s.Formula);
   WriteField(r.text, s.Contributor.empty() ? s.Comment : s.Contributor);
+  r.textIsContributor = s.Contributor.empty() ? 0 : 1;  // the text keeps its label in a copy
 
   r.peakCount = static_cast<int32_t>(s.Peaks.size());
   for (size_t i = 0; i < s.Peaks.size(); ++i) {

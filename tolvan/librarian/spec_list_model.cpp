@@ -4,47 +4,87 @@
 
 #include "common/name_codec.h"
 #include "platform/codepage.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/base/string_table.h"
 
 namespace tolvan {
 
-SpecListEntry::SpecListEntry(const Spectrum& spectrum, int32_t runningNumber)
+SpecListEntry::SpecListEntry(const Spectrum& spectrum, int32_t base)
     : name(spectrum.Name),
       formula(spectrum.Formula),
       locator(spectrum.Locator),
       structureLocator(spectrum.StructureLocator),
       casOrRegistry(spectrum.CasNumber != 0 ? spectrum.CasNumber : -spectrum.RegistryNumber),
-      number(runningNumber) {}
+      numberBase(base) {}
 
 void SpecListModel::Append(const Spectrum& spectrum) {
   ++counter_;
-  entries_.emplace_back(spectrum, counter_);
+  entries_.emplace_back(spectrum, counter_ - shift_);
+  ++listed_[Key(spectrum.Locator)];
 }
 
 bool SpecListModel::Prepend(const Spectrum& spectrum) {
-  if (Find(spectrum.Locator) >= 0) return false;
-  for (SpecListEntry& e : entries_) ++e.number;
-  entries_.emplace_front(spectrum, 1);
+  if (Contains(spectrum.Locator)) return false;
+  ++shift_;
+  entries_.emplace_front(spectrum, 1 - shift_);
+  ++listed_[Key(spectrum.Locator)];
   ++counter_;
   return true;
 }
 
+bool SpecListModel::Contains(const SpectrumLocator& locator) const { return listed_.count(Key(locator)) != 0; }
+
+void SpecListModel::Forget(const SpectrumLocator& locator) {
+  const auto it = listed_.find(Key(locator));
+  if (it != listed_.end() && --it->second <= 0) listed_.erase(it);
+}
+
 void SpecListModel::Clear() {
   entries_.clear();
+  listed_.clear();
   counter_ = 0;
+  shift_ = 0;
   sortColumn_ = 0;
   descending_ = true;
 }
 
+bool SpecListModel::ReplaceAt(int index, const Spectrum& spectrum) {
+  SpecListEntry& old = entries_[static_cast<size_t>(index)];
+  if (!old.Matches(spectrum.Locator) && Contains(spectrum.Locator)) return false;
+  Forget(old.locator);
+  old = SpecListEntry(spectrum, old.numberBase);
+  ++listed_[Key(spectrum.Locator)];
+  return true;
+}
+
+void SpecListModel::RenumberAfterLibraryRemoved(int8_t library) {
+  listed_.clear();
+  for (SpecListEntry& e : entries_) {
+    if (e.locator.library > library) --e.locator.library;
+    // The structure locator names its library on its own: spectra of lower libraries and
+    // in-memory spectra may carry a structure of the removed library or of a later one.
+    if (e.structureLocator.id != 0 && e.structureLocator.index == library) {
+      e.structureLocator = StructureLocator{};
+    } else if (e.structureLocator.id != 0 && e.structureLocator.index > library) {
+      --e.structureLocator.index;
+    }
+    ++listed_[Key(e.locator)];
+  }
+}
+
 int SpecListModel::Find(const SpectrumLocator& locator) const {
+  if (!Contains(locator)) return -1;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].Matches(locator)) return static_cast<int>(i);
   }
   return -1;
 }
 
-void SpecListModel::RemoveAt(int index) { entries_.erase(entries_.begin() + index); }
+void SpecListModel::RemoveAt(int index) {
+  Forget(entry(index).locator);
+  entries_.erase(entries_.begin() + index);
+}
 
 std::string SpecListModel::GetDisplayName(int index) const { return DecodeNameCodes(entry(index).name); }
 
@@ -60,7 +100,7 @@ bool SpecListModel::SortByColumn(bool& descendingOut, int columnKind, int& selec
   if (descending) std::reverse(entries_.begin(), entries_.end());
   if (columnKind == kSpecListColumnNumber) {
     std::stable_sort(entries_.begin(), entries_.end(), [descending](const SpecListEntry& a, const SpecListEntry& b) {
-      return descending ? b.number < a.number : a.number < b.number;
+      return descending ? b.numberBase < a.numberBase : a.numberBase < b.numberBase;
     });
   } else {
     std::vector<std::pair<std::string, SpecListEntry>> keyed;
@@ -109,6 +149,19 @@ bool SpecListModel::GetStructure(int index, SearchContext& context, MoleculeRef&
   if (index < 0 || index >= size()) return false;
   const SpecListEntry& e = entry(index);
   return FetchStructure(context, e.structureLocator, e.casOrRegistry, structure);
+}
+
+std::string SpecListCellCaption(const SpecListModel& list, int index, const LibraryList& libraries,
+                                const SpecListViewColumns& view) {
+  std::string caption;
+  if (view.Shows(kSpecListColumnNumber)) caption = std::to_string(list.GetNumber(index)) + " ";
+  if (view.Shows(kSpecListColumnSource)) {
+    const SpectrumLocator& locator = list.GetLocator(index);
+    const std::string source = view.shortCaptions ? GetLibraryTag(locator, libraries)
+                                                  : GetLibraryDisplayName(libraries, locator);
+    if (!source.empty()) caption += "(" + source + ") ";
+  }
+  return caption + list.GetDisplayName(index);
 }
 
 }  // namespace tolvan

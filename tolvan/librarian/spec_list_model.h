@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/engine_interface.h"
@@ -16,6 +17,7 @@
 namespace tolvan {
 
 struct SearchContext;
+class LibraryList;
 
 struct SpecListEntry {
   std::string name;  // library letter codes not decoded
@@ -23,9 +25,11 @@ struct SpecListEntry {
   SpectrumLocator locator;
   StructureLocator structureLocator{};
   int32_t casOrRegistry = 0;  // the CAS number, else the registry number negated, else 0
-  int32_t number = 0;         // the running number shown in the number column
+  // The running number shown in the number column is this plus the list's shift, so that a
+  // spectrum put at the front moves every other number up without touching them.
+  int32_t numberBase = 0;
 
-  SpecListEntry(const Spectrum& spectrum, int32_t runningNumber);
+  SpecListEntry(const Spectrum& spectrum, int32_t base);
   // The entry lists the spectrum the locator names (same id and library index).
   bool Matches(const SpectrumLocator& other) const {
     return locator.id == other.id && locator.library == other.library;
@@ -42,6 +46,8 @@ class SpecListModel {
   int size() const { return static_cast<int>(entries_.size()); }
   bool empty() const { return entries_.empty(); }
   const SpecListEntry& entry(int index) const { return entries_[static_cast<size_t>(index)]; }
+  // Whether the spectrum is listed, in constant time.
+  bool Contains(const SpectrumLocator& locator) const;
   int32_t counter() const { return counter_; }
   bool descending() const { return descending_; }
   int sortColumn() const { return sortColumn_; }
@@ -57,9 +63,16 @@ class SpecListModel {
   int Find(const SpectrumLocator& locator) const;
   // Removes the entry; the other numbers and the counter stay, so numbers may have gaps.
   void RemoveAt(int index);
+  // The entry now lists `spectrum` (an edited spectrum stored in its place); its number stays.
+  // False, changing nothing, when another entry lists that spectrum already.
+  bool ReplaceAt(int index, const Spectrum& spectrum);
+  // A library was removed from the library list: entries of `library` must be gone already;
+  // spectrum and structure library indexes above it move down by one, and a structure
+  // locator of that library is cleared (the structure then comes by CAS number).
+  void RenumberAfterLibraryRemoved(int8_t library);
 
   const SpectrumLocator& GetLocator(int index) const { return entry(index).locator; }
-  int32_t GetNumber(int index) const { return entry(index).number; }
+  int32_t GetNumber(int index) const { return entry(index).numberBase + shift_; }
   // The name with the library letter codes shown as the characters they stand for.
   std::string GetDisplayName(int index) const;
   // The entry's structure through the engine connection (by its structure locator, else by
@@ -74,8 +87,15 @@ class SpecListModel {
   bool SortByColumn(bool& descendingOut, int columnKind, int& selected);
 
  private:
+  static uint64_t Key(const SpectrumLocator& l) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(l.id)) << 8 | static_cast<uint8_t>(l.library);
+  }
+  void Forget(const SpectrumLocator& locator);
+
   std::deque<SpecListEntry> entries_;
+  std::unordered_map<uint64_t, int> listed_;  // entries per spectrum key (duplicates only by Append)
   int32_t counter_ = 0;
+  int32_t shift_ = 0;
   int sortColumn_ = 0;
   bool descending_ = true;
 };
@@ -93,5 +113,11 @@ struct SpecListViewColumns {
 int GetSpecListColumnKind(const SpecListViewColumns& view, int position);
 // "  #  ", "Source" (short: "Src."), "Name"; empty for another kind.
 std::string GetSpecListColumnCaption(int kind, const SpecListViewColumns& view);
+
+// The caption of an entry's structure cell: the number and a blank when the number column
+// shows; "(source) " when the source column shows and the source has a name (the short tag
+// with short captions, else the library's name); then the display name.
+std::string SpecListCellCaption(const SpecListModel& list, int index, const LibraryList& libraries,
+                                const SpecListViewColumns& view);
 
 }  // namespace tolvan

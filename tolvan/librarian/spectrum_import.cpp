@@ -91,29 +91,35 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CIm
 
   const bool progress = n >= 2;
   if (progress) ui.OpenProgress(request.structures ? "Importing structures" : "Importing spectra", n);
-  int added = 0;
+  // The items are read in file order (the engine then finds each next one where the last
+  // ended) and put at the front from the last one read, so the list ends in file order.
+  std::vector<SpectrumRef> made;
+  made.reserve(static_cast<size_t>(n));
   int shown = 0;
-  // Last item first: each goes to the front, so the list ends in file order.
   for (int k = 1; k <= n; ++k) {
-    const size_t at = static_cast<size_t>(n - k);
+    const size_t at = static_cast<size_t>(k - 1);
     SpectrumRef spectrum;
-    bool made = false;
+    bool read = false;
     std::string name;
     if (request.structures) {
       name = structures[at].name;
-      made = SpectrumFromMolItem(context, file.get(), structures[at].locator.id, spectrum);
+      read = SpectrumFromMolItem(context, file.get(), structures[at].locator.id, spectrum);
       // A name changed in the "Structure" dialog is the spectrum's.
-      if (made && request.allItems && spectrum.get().Name != name) SetSpectrumNameFormulaMW(spectrum, name, {}, {});
+      if (read && request.allItems && spectrum.get().Name != name) SetSpectrumNameFormulaMW(spectrum, name, {}, {});
     } else {
       name = items[at].name;
-      made = ReadImportedSpectrum(context, request.path, items[at].number, options, true, spectrum);
+      read = ReadImportedSpectrum(context, request.path, items[at].number, options, true, spectrum);
     }
-    if (made && specList.Prepend(spectrum.get())) ++added;
+    if (read) made.push_back(spectrum);
     if (progress) {
       const int percent = k * 100 / n;
       if (ui.StepProgress(ConvertNameWithEngine(name), percent > shown ? percent : shown)) break;
       if (percent > shown) shown = percent;
     }
+  }
+  int added = 0;
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    if (specList.Prepend(it->get())) ++added;
   }
   if (progress) ui.CloseProgress();
   if (added > 0) windows.SpectraImported(added);

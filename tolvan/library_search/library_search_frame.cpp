@@ -53,24 +53,6 @@ void SetProgressString(intptr_t window, int line, const std::string& text) {
   Progress_SetString(AsProgress(window), line, utf16.c_str());
 }
 
-// The fractions of the first two panes along the splitter's one direction.
-std::pair<double, double> FirstTwoFractions(const CResizedSplitter& splitter) {
-  double rows[CResizedSplitter::kMaxPanes] = {};
-  double columns[CResizedSplitter::kMaxPanes] = {};
-  splitter.ReadPaneFractions(rows, columns);
-  const double* along = splitter.Rows() == 1 ? columns : rows;
-  return {along[0], along[1]};
-}
-
-void SetAlong(CResizedSplitter& splitter, std::vector<double> along) {
-  const std::vector<double> across = {1};
-  if (splitter.Rows() == 1 && splitter.count() > 1) {
-    splitter.SetPaneFractions(across.data(), along.data());
-  } else {
-    splitter.SetPaneFractions(along.data(), across.data());
-  }
-}
-
 std::string HitListCaption(const CHitsCB& hits) {
   if (hits.searchType == kSearchStructureSimilarity) return "Structure Hit List";
   if (hits.searchType == kSearchLibrarySpectrum) return GetSearchTypeName(hits.libraryOptions) + " Hit List";
@@ -164,12 +146,10 @@ void LibrarySearchFrame::CreatePanes() {
   mainSplitter_->addWidget(listSplitter_);
   mainSplitter_->addWidget(displaySplitter_);
 
-  specListTabs_ = new CTabbedWnd;
-  specListNames_ = new CSpecListNamesView(document_.specList, context);
-  specListStructs_ = new CSpecListStructsView(document_.specList, context);
-  specListTabs_->AddTabWindow(specListNames_, QStringLiteral("Names"));
-  specListTabs_->AddTabWindow(specListStructs_, QStringLiteral("Structures"));
-  specListTabs_->SetCaption(QStringLiteral("Spec List"));
+  auto* specListTabs = new CSpecListTabsWnd(document_.specList, context);
+  specListTabs_ = specListTabs;
+  specListNames_ = specListTabs->Names();
+  specListStructs_ = specListTabs->Structs();
   histogram_ = new CHistogramView(document_.hitList);
   auto* hitTabs = new NotifyingTabs;
   hitTabs->tabChanged = [this](QWidget* now, QWidget* before) { HitTabChanged(now, before); };
@@ -270,12 +250,12 @@ void LibrarySearchFrame::ArrangePanes(int t) {
 
 void LibrarySearchFrame::SetDefaultFractions() {
   if (mainSplitter_->Rows() == 1) {
-    SetAlong(*mainSplitter_, {1.0 / 3, 2.0 / 3});
+    SetFractionsAlong(*mainSplitter_, {1.0 / 3, 2.0 / 3});
   } else {
-    SetAlong(*mainSplitter_, {2.0 / 3, 1.0 / 3});
+    SetFractionsAlong(*mainSplitter_, {2.0 / 3, 1.0 / 3});
   }
-  SetAlong(*displaySplitter_, {1.0 / 3, 1.0 / 3, 1.0 / 3});
-  SetAlong(*listSplitter_, {0.25, 0.25, 0.5});
+  SetFractionsAlong(*displaySplitter_, {1.0 / 3, 1.0 / 3, 1.0 / 3});
+  SetFractionsAlong(*listSplitter_, {0.25, 0.25, 0.5});
   const bool stacked = CurrentArrangement() == 2;
   for (CPlotTextSplitter* splitter : PlotTextSplitters()) splitter->SetPlotTextLayout(0.5, !stacked);
 }
@@ -308,9 +288,9 @@ bool LibrarySearchFrame::ComparePaneShown() const { return !comparePane_->isHidd
 
 void LibrarySearchFrame::GetLayout(LibrarySearchLayout& layout) const {
   layout.arrangement = CurrentArrangement();
-  layout.splitter = FirstTwoFractions(*mainSplitter_).first;
-  layout.listSplitter = FirstTwoFractions(*listSplitter_);
-  layout.compareSplitter = FirstTwoFractions(*displaySplitter_);
+  layout.splitter = FirstTwoFractionsAlong(*mainSplitter_).first;
+  layout.listSplitter = FirstTwoFractionsAlong(*listSplitter_);
+  layout.compareSplitter = FirstTwoFractionsAlong(*displaySplitter_);
   layout.compare.show = ComparePaneShown();
   layout.listTab = std::max(hitListTabs_->CurrentTab(), 0);
   layout.compareTab = std::max(comparePane_->CurrentTab(), 0);
@@ -351,10 +331,10 @@ void LibrarySearchFrame::ApplyLayout(const LibrarySearchLayout& layout) {
   }
   showTabs();
   ArrangePanes(layout.arrangement);
-  SetAlong(*mainSplitter_, {layout.splitter, 1 - layout.splitter});
-  SetAlong(*listSplitter_, {layout.listSplitter.first, layout.listSplitter.second,
+  SetFractionsAlong(*mainSplitter_, {layout.splitter, 1 - layout.splitter});
+  SetFractionsAlong(*listSplitter_, {layout.listSplitter.first, layout.listSplitter.second,
                             1 - layout.listSplitter.first - layout.listSplitter.second});
-  SetAlong(*displaySplitter_, {layout.compareSplitter.first, layout.compareSplitter.second,
+  SetFractionsAlong(*displaySplitter_, {layout.compareSplitter.first, layout.compareSplitter.second,
                                1 - layout.compareSplitter.first - layout.compareSplitter.second});
   unknownSplitter_->SetPlotTextLayout(layout.unknownSplitter, layout.unknownSplitterVertical);
   specListSplitter_->SetPlotTextLayout(layout.specListSplitter, layout.specListSplitterVertical);

@@ -1,6 +1,7 @@
 #include "tolvan/library_search/spec_list_views.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -38,9 +39,10 @@ void CSpecListNamesView::ReloadList() { RowsReset(); }
 
 std::vector<int> CSpecListNamesView::SelectedRows() const {
   std::vector<int> rows;
-  for (int row = 0; row < list_.size(); ++row) {
-    if (IsRowSelected(row)) rows.push_back(row);
+  for (const QModelIndex& index : selectionModel()->selectedRows()) {
+    if (index.row() < list_.size()) rows.push_back(index.row());
   }
+  std::sort(rows.begin(), rows.end());
   if (rows.empty() && FocusedRow() >= 0 && FocusedRow() < list_.size()) rows.push_back(FocusedRow());
   return rows;
 }
@@ -101,14 +103,19 @@ void CSpecListStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::R
     found = structures_.emplace(number, structure).first;
   }
   const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
-  const std::string caption = std::to_string(number) + ". " + list_.GetDisplayName(item);
+  const std::string caption = prop_.structureOnly ? std::string() : Caption(item);
   DrawStructureCell(cell, c, found->second.IsEmptyNode() ? "no structure" : "", found->second, caption, color(679),
                     color(680), color(681));
 }
 
+std::string CSpecListStructsView::Caption(int item) const {
+  const SpecListViewColumns view{{kSpecListColumnNumber, kSpecListColumnSource}, prop_.shortLibraryNames};
+  return SpecListCellCaption(list_, item, context_.libraries, view);
+}
+
 QString CSpecListStructsView::GetItemTooltip(int item) const {
   if (item < 0 || item >= list_.size()) return {};
-  return QString::fromStdString(list_.GetDisplayName(item));
+  return QString::fromStdString(Caption(item));
 }
 
 void CSpecListStructsView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -120,6 +127,57 @@ void CSpecListStructsView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CSpecListStructsView::mousePressEvent(QMouseEvent* event) {
   CHitsSpecListStructsView::mousePressEvent(event);
   if (activated) activated();
+}
+
+CSpecListTabsWnd::CSpecListTabsWnd(SpecListModel& list, SearchContext& context, QWidget* parent)
+    : CTabbedWnd(parent),
+      list_(list),
+      names_(new CSpecListNamesView(list, context)),
+      structs_(new CSpecListStructsView(list, context)) {
+  AddTabWindow(names_, QStringLiteral("Names"));
+  AddTabWindow(structs_, QStringLiteral("Structures"));
+  SetCaption(QStringLiteral("Spec List"));
+}
+
+std::vector<int> CSpecListTabsWnd::SelectedEntries() const {
+  if (!GridActive()) return names_->SelectedRows();
+  std::vector<int> cells;
+  const ItemSelection& items = structs_->Grid().items;
+  for (int i = 0; i < items.Count() && i < list_.size(); ++i) {
+    if (items.IsSelected(i)) cells.push_back(i);
+  }
+  return cells;
+}
+
+void CSpecListTabsWnd::ReloadLists() {
+  const std::vector<int> selected = SelectedEntries();
+  names_->ReloadList();
+  structs_->ReloadList();
+  if (list_.empty()) return;
+  // The first entry that was selected, or the one that took its place.
+  const int keep = std::min(selected.empty() ? 0 : selected.front(), list_.size() - 1);
+  names_->SelectOnly(keep);
+  structs_->SelectAndNotify(keep);
+}
+
+void CSpecListTabsWnd::SelectFirstEntry() {
+  names_->ReloadList();
+  structs_->ReloadList();
+  if (list_.empty()) return;
+  names_->SelectOnly(0);
+  structs_->SelectAndNotify(0);
+}
+
+void CSpecListTabsWnd::OnTabChanged(QWidget* newTab, QWidget* previousTab) {
+  ItemSelection state;
+  if (newTab == structs_ && previousTab == names_) {
+    names_->SaveItemStates(&state);
+    structs_->RestoreState(&state);
+  } else if (newTab == names_ && previousTab == structs_) {
+    structs_->SaveState(&state);
+    names_->RestoreItemStates(&state);
+  }
+  CTabbedWnd::OnTabChanged(newTab, previousTab);
 }
 
 }  // namespace tolvan

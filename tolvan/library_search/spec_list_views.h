@@ -13,6 +13,7 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/views/row_list_view.h"
 #include "tolvan/views/struct_list_view.h"
+#include "tolvan/views/tabbed_wnd.h"
 
 namespace tolvan {
 
@@ -52,6 +53,8 @@ class CSpecListStructsView : public CHitsSpecListStructsView {
   void ReloadList();
   void DrawItem(canvas::Canvas& c, int item, const canvas::Rect& cell, bool useViewColors) override;
   QString GetItemTooltip(int item) const override;
+  // The cell's caption: number, source (the short tag under "Short Lib") and name.
+  std::string Caption(int item) const;
 
   std::function<void(bool structures)> searchSelected;
   std::function<void()> activated;
@@ -64,6 +67,33 @@ class CSpecListStructsView : public CHitsSpecListStructsView {
   SpecListModel& list_;
   SearchContext& context_;
   mutable std::map<int32_t, MoleculeRef> structures_;  // by entry number
+};
+
+// The Spec List as names ("Names", tab 0) and as structures ("Structures", tab 1), under the
+// caption "Spec List". The selection, current and top item follow the user from tab to tab.
+class CSpecListTabsWnd : public CTabbedWnd {
+ public:
+  CSpecListTabsWnd(SpecListModel& list, SearchContext& context, QWidget* parent = nullptr);
+
+  CSpecListNamesView* Names() const { return names_; }
+  CSpecListStructsView* Structs() const { return structs_; }
+  bool GridActive() const { return CurrentTab() == 1; }
+  // The entries selected in the active tab, ascending; in the names list the focused row
+  // counts when none is selected.
+  std::vector<int> SelectedEntries() const;
+  // Both views show the list again; the first entry that was selected (or the one now in its
+  // place) is the only selected one.
+  void ReloadLists();
+  // Entry 0 becomes the current and only selected entry of both views.
+  void SelectFirstEntry();
+
+ protected:
+  void OnTabChanged(QWidget* newTab, QWidget* previousTab) override;
+
+ private:
+  SpecListModel& list_;
+  CSpecListNamesView* names_;
+  CSpecListStructsView* structs_;
 };
 
 }  // namespace tolvan

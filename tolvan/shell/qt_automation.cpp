@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/librarian/qt_librarian_ui.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/librarian/spec_list_model.h"
@@ -17,6 +19,10 @@
 #include "tolvan/views/qt_file_choices.h"
 #include "tolvan/base/command_line.h"
 #include "tolvan/base/message_sink.h"
+#include "tolvan/librarian/librarian_frame.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/librarian_sheet.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/tolvan_app.h"
 
@@ -40,6 +46,8 @@ void QtAutomationHost::StartProgram(const std::vector<std::string>& programAndAr
   for (size_t i = 1; i < programAndArguments.size(); ++i) arguments << QString::fromStdString(programAndArguments[i]);
   QProcess::startDetached(QString::fromStdString(programAndArguments.front()), arguments);
 }
+
+SpectrumImportUi& QtAutomationHost::ImportUi() { return importUi ? *importUi : AutomationHost::ImportUi(); }
 
 QtAutomation::QtAutomation(CTolvanApp& app, MessageSink& log) : app_(app), log_(log) {
   app_.Services().runAutomation = [this] { RunAutoImport(); };
@@ -87,6 +95,7 @@ TolvanAutomation* QtAutomation::Automation() {
       libSearch_->OnNewDocument(false);
     }
     automation_ = std::make_unique<TolvanAutomation>(*context, *specList, *libSearch_, app_.Settings().importSpectra, host_, log_);
+    if (!automation) host_.importUi = std::make_unique<QtSpectrumImportUi>(*context, nullptr);
   }
   return automation_.get();
 }
@@ -136,11 +145,35 @@ void QtAutomation::DropUnusedMemorySpectra() {
   for (int i = 0; i < specList->size(); ++i) {
     if (specList->GetLocator(i).InMemory()) inUse.push_back(specList->GetLocator(i).id);
   }
+  // Spectra cut or dragged wait in the transfer lists for their paste or drop.
+  for (const int list : {0, 1}) {
+    for (const SpectrumLocator& l : SpectrumTransferList(list)) {
+      if (l.InMemory()) inUse.push_back(l.id);
+    }
+  }
   for (const SpectrumRef* s : {&libSearch_->unknown, &libSearch_->hitSpectrum, &libSearch_->specListSpectrum,
                                &libSearch_->hitList.query}) {
     if ((*s)->Locator.InMemory()) inUse.push_back((*s)->Locator.id);
   }
   tolvan::DropUnusedMemorySpectra(*context, inUse);
+}
+
+void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
+  LibrarianSheetServices& window = shell.Librarian();
+  window.openFile = [&automation](QWidget* parent) { automation.OpenSpectrumFile(parent); };
+  window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {
+    automation.RunUserSearch(locators, searchType);
+  };
+  auto frame = [&shell]() -> LibrarianFrame* {
+    const CDocTemplate* librarian = shell.Template(DocumentWindowKind::Librarian);
+    return librarian != nullptr ? LibrarianWindow(*librarian) : nullptr;
+  };
+  automation.Host().librarianRowsChanged = [frame] {
+    if (LibrarianFrame* f = frame()) f->ReloadRows();
+  };
+  automation.Host().librarianEntriesAdded = [frame] {
+    if (LibrarianFrame* f = frame()) f->SelectFirstEntry();
+  };
 }
 
 void ConnectLibrarySearchWindow(LibrarySearchSheetServices& window, QtAutomation& automation) {

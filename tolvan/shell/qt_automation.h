@@ -22,6 +22,7 @@ namespace tolvan {
 
 class CTolvanApp;
 struct LibrarySearchSheetServices;
+class QtTolvanShell;
 class ContextHitServices;
 class LibrarySearchDocument;
 class MessageSink;
@@ -31,8 +32,20 @@ class QtAutomationHost : public AutomationHost {
   void SetWaitCursor(bool on) override;
   void ShowLibrarySearchWindow() override;
   void StartProgram(const std::vector<std::string>& programAndArguments) override;
+  SpectrumImportUi& ImportUi() override;
+  void ClearLibrarianRows() override {
+    if (librarianRowsChanged) librarianRowsChanged();
+  }
+  void SelectFirstLibrarianEntry() override {
+    if (librarianEntriesAdded) librarianEntriesAdded();
+  }
 
   std::function<void()> showMainWindow;  // restores and raises the main window
+  // The Librarian window, when it is open, shows the list again / selects its first entry.
+  std::function<void()> librarianRowsChanged;
+  std::function<void()> librarianEntriesAdded;
+  // The import's dialogs on the screen; unset: the defaults of a run without a screen.
+  std::unique_ptr<SpectrumImportUi> importUi;
 };
 
 class QtAutomation : public QObject {
@@ -66,6 +79,8 @@ class QtAutomation : public QObject {
   std::unique_ptr<TolvanAutomation> automation_;
 };
 
+// The "Librarian" window opens files into the Spec List and searches through the automation.
+void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation);
 // The "Lib. Search" window works on the automation's document, imports and searches.
 void ConnectLibrarySearchWindow(LibrarySearchSheetServices& window, QtAutomation& automation);
 

@@ -15,6 +15,12 @@
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/options_sheet/edit_search_options.h"
+#include "tolvan/librarian/spec_list_edits.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/kesp_work_sheet.h"
@@ -88,6 +94,9 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
     }
     if (CDocTemplate* other = Template(DocumentWindowKind::OtherSearch)) SaveOtherSearchLayout(*other, app_.ProfilePath());
     if (CDocTemplate* names = Template(DocumentWindowKind::Names)) SaveNamesLayout(*names, app_.ProfilePath());
+    if (CDocTemplate* librarian = Template(DocumentWindowKind::Librarian)) {
+      SaveLibrarianLayout(*librarian, app_.ProfilePath());
+    }
   };
   // "Tolvan Archive": the spectrum of a registry number in the Other Search window.
   s.showArchiveSpectrum = [this](int32_t number) {
@@ -98,6 +107,13 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
   searchWindows_.context = [this] { return app_.GetSearchContext(); };
   searchWindows_.activateOtherSearch = [this] {
     if (frame_) frame_->ActivateWindow(DocumentWindowKind::OtherSearch);
+  };
+  librarian_.profilePath = [this] { return app_.ProfilePath(); };
+  librarian_.context = [this] { return app_.GetSearchContext(); };
+  librarian_.specList = [this] { return app_.GetSpecList(); };
+  librarian_.librarySearchWindow = [this]() -> LibrarySearchFrame* {
+    CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch);
+    return libSearch != nullptr ? LibrarySearchWindow(*libSearch) : nullptr;
   };
 }
 
@@ -165,6 +181,10 @@ void QtTolvanShell::CreateDocumentTemplates() {
       templates_.push_back(MakeNamesTemplate(searchWindows_));
       continue;
     }
+    if (info.kind == DocumentWindowKind::Librarian) {
+      templates_.push_back(MakeLibrarianTemplate(librarian_));
+      continue;
+    }
     templates_.push_back(std::make_unique<CDocTemplate>(info.kind, CDocTemplate::DocumentFactory(),
                                                         CDocTemplate::ViewFactory()));
   }
@@ -182,6 +202,28 @@ void QtTolvanShell::OpenDocumentWindows() {
     // A document window fills the workbook.
     if (t->OpenDocument(*frame_) != nullptr && t->GetFrame() != nullptr) t->GetFrame()->showMaximized();
   }
+  ConnectSpecListDragAndDrop();
+}
+
+void QtTolvanShell::ConnectSpecListDragAndDrop() {
+  CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch);
+  CDocTemplate* librarian = Template(DocumentWindowKind::Librarian);
+  LibrarySearchFrame* window = libSearch != nullptr ? LibrarySearchWindow(*libSearch) : nullptr;
+  if (window == nullptr || librarian == nullptr || LibrarianEditor(*librarian) == nullptr) return;
+  // The Lib. Search window's Spec List takes spectra dragged from the other windows and
+  // gives its own to them.
+  auto selected = [window] {
+    std::vector<SpectrumLocator> locators;
+    for (const int row : window->SpecListNames()->SelectedRows()) {
+      locators.push_back(window->Document().specList.GetLocator(row));
+    }
+    return locators;
+  };
+  auto dropped = [librarian](const std::vector<SpectrumLocator>& locators) {
+    if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->AddToSpecList(locators, true);
+  };
+  SpectrumDragDrop::Install(window->SpecListNames(), selected, dropped);
+  SpectrumDragDrop::Install(window->SpecListStructs(), {}, dropped);
 }
 
 bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {

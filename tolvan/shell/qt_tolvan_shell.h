@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tolvan/base/document_window_kind.h"
+#include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/qt_engine_ui_hooks.h"
 #include "tolvan/shell/search_window_sheets.h"
@@ -38,6 +39,7 @@ class QtTolvanShell {
   CDocTemplate* Template(DocumentWindowKind kind) const;
   // What the "Lib. Search" window needs of the program; set before start-up.
   LibrarySearchSheetServices& LibrarySearch() { return librarySearch_; }
+  LibrarianSheetServices& Librarian() { return librarian_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
@@ -47,6 +49,7 @@ class QtTolvanShell {
   void ActivateMainWindow(bool insist);
   void CloseAllDocuments();
   void OpenDocumentWindows();
+  void ConnectSpecListDragAndDrop();
 
   CTolvanApp& app_;
   std::optional<std::filesystem::path> instanceFolder_;
@@ -56,6 +59,7 @@ class QtTolvanShell {
   QtEngineUiHooks hooks_;
   LibrarySearchSheetServices librarySearch_;
   SearchWindowSheetServices searchWindows_;
+  LibrarianSheetServices librarian_;
 };
 
 }  // namespace tolvan

@@ -107,4 +107,21 @@ void CResizedSplitter::resizeEvent(QResizeEvent* event) {
   if (fractionsOn_) ApplyFractions();
 }
 
+void SetFractionsAlong(CResizedSplitter& splitter, const std::vector<double>& along) {
+  const double across[] = {1};
+  if (splitter.Rows() == 1 && splitter.count() > 1) {
+    splitter.SetPaneFractions(across, along.data());
+  } else {
+    splitter.SetPaneFractions(along.data(), across);
+  }
+}
+
+std::pair<double, double> FirstTwoFractionsAlong(const CResizedSplitter& splitter) {
+  double rows[CResizedSplitter::kMaxPanes] = {};
+  double columns[CResizedSplitter::kMaxPanes] = {};
+  splitter.ReadPaneFractions(rows, columns);
+  const double* along = splitter.Rows() == 1 ? columns : rows;
+  return {along[0], along[1]};
+}
+
 }  // namespace tolvan

@@ -8,6 +8,8 @@
 
 #include <QSplitter>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace tolvan {
 
@@ -42,5 +44,11 @@ class CResizedSplitter : public QSplitter {
   std::array<double, kMaxPanes> rowFraction_{};
   bool fractionsOn_ = false;
 };
+
+// The fractions along the splitter's one direction (the columns of one row, else the rows
+// of one column), the other direction taking the whole.
+void SetFractionsAlong(CResizedSplitter& splitter, const std::vector<double>& along);
+// The fractions of the first two panes along the splitter's one direction.
+std::pair<double, double> FirstTwoFractionsAlong(const CResizedSplitter& splitter);
 
 }  // namespace tolvan

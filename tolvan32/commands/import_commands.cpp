@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ struct ItemIndex {
   std::filesystem::file_time_type modified;
   uintmax_t size = 0;
   std::vector<ItemPosition> items;  // every item of the file, good or not, by number
+  // The file kept open for the reads of its items: a caller reading many items in file
+  // order then finds each next one in the buffer instead of opening the file again.
+  std::unique_ptr<SpectrumFileReader> reader;
 };
 
 std::mutex gIndexMutex;
@@ -179,29 +183,31 @@ int32_t CmdReadImportItem(EngineRequest& request) {
 
   StatusReporter status(request);
   std::string error;
-  auto reader = SpectrumFileReader::Open(*source, &error);
-  if (!reader) {
-    ReportText(status, "cannot open " + source->string() + ": " + error);
-    return kEngineIoError;
-  }
-  // Go straight to the item when the file is the one scanned last; otherwise read up to it.
-  std::optional<ItemPosition> at;
-  {
-    std::lock_guard lock(gIndexMutex);
-    if (gIndex && SameFile(*gIndex, *source)) {
-      if (number > static_cast<int64_t>(gIndex->items.size())) return kEngineNotFound;
-      at = gIndex->items[static_cast<size_t>(number - 1)];
-    }
-  }
   ImportedSpectrum item;
-  if (at) {
-    reader->SeekToItem(at->offset, at->line, at->number);
-    if (!reader->Next(item)) return kEngineNotFound;
+  // Go straight to the item when the file is the one scanned last; otherwise read up to it.
+  std::unique_lock lock(gIndexMutex);
+  if (gIndex && SameFile(*gIndex, *source)) {
+    if (number > static_cast<int64_t>(gIndex->items.size())) return kEngineNotFound;
+    const ItemPosition at = gIndex->items[static_cast<size_t>(number - 1)];
+    if (!gIndex->reader) gIndex->reader = SpectrumFileReader::Open(*source, &error);
+    if (!gIndex->reader) {
+      ReportText(status, "cannot open " + source->string() + ": " + error);
+      return kEngineIoError;
+    }
+    gIndex->reader->SeekToItem(at.offset, at.line, at.number);
+    if (!gIndex->reader->Next(item)) return kEngineNotFound;
   } else {
+    lock.unlock();
+    auto reader = SpectrumFileReader::Open(*source, &error);
+    if (!reader) {
+      ReportText(status, "cannot open " + source->string() + ": " + error);
+      return kEngineIoError;
+    }
     do {
       if (!reader->Next(item)) return kEngineNotFound;
     } while (item.itemNumber < number);
   }
+  if (lock.owns_lock()) lock.unlock();
   if (!item.problem.empty()) {
     ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
     return kEngineBadFormat;

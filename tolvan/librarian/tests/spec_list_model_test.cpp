@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/engine_client/library_list.h"
 #include "tolvan/testing/msp_test_reader.h"
 
 namespace tolvan {
@@ -243,6 +244,91 @@ TEST(SpecListColumns, PositionsAndCaptions) {
   EXPECT_EQ(GetSpecListColumnCaption(4, view), "");
   view.shortCaptions = true;
   EXPECT_EQ(GetSpecListColumnCaption(2, view), "Src.");
+}
+
+}  // namespace
+
+}  // namespace tolvan
+
+namespace tolvan {
+
+namespace {
+
+// Removing library 1 of three: spectrum and structure locators each follow on their own.
+TEST(SpecListModel, LibraryRemovalRenumbersSpectrumAndStructureLocatorsApart) {
+  struct Case {
+    int8_t spectrumLibrary;
+    int8_t structureLibrary;  // -9: no structure locator
+    int8_t spectrumAfter;
+    int8_t structureAfter;  // -9: cleared
+  };
+  const Case cases[] = {
+      {2, 2, 1, 1},
+      {0, 1, 0, -9},   // a lower library's spectrum with the removed library's structure
+      {-2, 2, -2, 1},  // an in-memory spectrum with a later library's structure
+      {0, 0, 0, 0},
+      {2, -9, 1, -9},
+  };
+  for (const Case& c : cases) {
+    SpecListModel model;
+    Spectrum s = MakeSpectrum("s", 7, c.spectrumLibrary);
+    if (c.structureLibrary != -9) s.StructureLocator = {33, 6, c.structureLibrary};
+    model.Prepend(s);
+    model.RenumberAfterLibraryRemoved(1);
+    EXPECT_EQ(model.GetLocator(0).library, c.spectrumAfter);
+    const StructureLocator& structure = model.entry(0).structureLocator;
+    if (c.structureAfter == -9) {
+      EXPECT_EQ(structure.id, 0);
+    } else {
+      EXPECT_EQ(structure.id, 33);
+      EXPECT_EQ(structure.index, c.structureAfter);
+    }
+    SpectrumLocator moved = s.Locator;
+    moved.library = c.spectrumAfter;
+    EXPECT_TRUE(model.Contains(moved)) << "the duplicate test follows the new index";
+  }
+}
+
+TEST(SpecListModel, CellCaptionsShowNumberSourceAndName) {
+  LibraryList libraries;
+  libraries.AddLibrary("/libs/BASEREF", "BASEREF", kLibraryKindMain);
+  libraries.AddLibrary("/libs/MyLib", "MyLib", kLibraryKindUser);
+  SpecListModel model;
+  model.Prepend(MakeSpectrum("Benzene", 4, 1));
+  model.Prepend(MakeSpectrum("Toluene", 9, 0));
+  model.Prepend(MakeSpectrum("Edited", 2, kLocatorEdited));
+  model.Prepend(MakeSpectrum("Nowhere", 3, 7));  // an index past the list: no source text
+  struct Case {
+    int index;
+    std::vector<int> columns;
+    bool shortCaptions;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {1, {kSpecListColumnNumber, kSpecListColumnSource}, true, "2 (E) Edited"},
+      {2, {kSpecListColumnNumber, kSpecListColumnSource}, true, "3 (M) Toluene"},
+      {2, {kSpecListColumnNumber, kSpecListColumnSource}, false, "3 (baseref) Toluene"},
+      {3, {kSpecListColumnSource}, true, "(my) Benzene"},
+      {3, {kSpecListColumnSource}, false, "(mylib) Benzene"},
+      {3, {}, false, "Benzene"},
+      {0, {kSpecListColumnSource}, false, "Nowhere"},
+  };
+  for (const Case& c : cases) {
+    const SpecListViewColumns view{c.columns, c.shortCaptions};
+    EXPECT_EQ(SpecListCellCaption(model, c.index, libraries, view), c.caption) << c.index;
+  }
+}
+
+TEST(SpecListModel, ReplaceKeepsTheNumberAndRefusesASpectrumListedElsewhere) {
+  SpecListModel model;
+  model.Prepend(MakeSpectrum("a", 1));
+  model.Prepend(MakeSpectrum("b", 2));
+  EXPECT_TRUE(model.ReplaceAt(1, MakeSpectrum("a edited", 1)));
+  EXPECT_EQ(Rows(model), "b:1 a edited:2");
+  EXPECT_FALSE(model.ReplaceAt(1, MakeSpectrum("clash", 2)));
+  EXPECT_TRUE(model.ReplaceAt(1, MakeSpectrum("new id", 5, -1)));
+  EXPECT_FALSE(model.Contains(MakeSpectrum("", 1).Locator));
+  EXPECT_TRUE(model.Contains(MakeSpectrum("", 5, -1).Locator));
 }
 
 }  // namespace

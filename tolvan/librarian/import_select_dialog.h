@@ -1,0 +1,61 @@
+#pragma once
+// The list of the items found in a spectrum file, shown before they are imported: every
+// item by number and name, a preview of the first selected one, and the choice to import
+// all of them or only the selected ones. The list is a model over the importer's item
+// table, so a file of a hundred thousand spectra opens at once.
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "tolvan/engine_client/engine_import_scan.h"
+#include "tolvan/engine_client/spectrum_ref.h"
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace tolvan {
+
+struct SearchContext;
+class CImpExpSpect;
+class CSpectPlotView;
+class ImportItemsModel;
+
+class CDlgImportSelectItems : public QDialog {
+ public:
+  CDlgImportSelectItems(SearchContext& context, const std::string& path, const std::vector<ImportFileItem>& items,
+                        const CImpExpSpect& options, QWidget* parent = nullptr);
+  ~CDlgImportSelectItems() override;
+
+  // After OK: the indexes of the items to import, in list order.
+  const std::vector<int32_t>& Result() const { return result_; }
+
+  QTableView* List() const { return list_; }
+  QPushButton* ImportAllButton() const { return importAll_; }
+  QPushButton* ImportSelectedButton() const { return importSelected_; }
+  CSpectPlotView* Preview() const { return preview_; }
+  // The index of the previewed item; -1 when none is selected.
+  int PreviewedItem() const { return previewed_; }
+
+ private:
+  void SelectionChanged();
+  void ImportAll();
+  void ImportSelected();
+  std::vector<int32_t> SelectedRows() const;
+
+  SearchContext& context_;
+  std::string path_;
+  const std::vector<ImportFileItem>& items_;
+  const CImpExpSpect& options_;
+  ImportItemsModel* model_ = nullptr;
+  QTableView* list_ = nullptr;
+  QPushButton* importAll_ = nullptr;
+  QPushButton* importSelected_ = nullptr;
+  CSpectPlotView* preview_ = nullptr;
+  SpectrumRef previewSpectrum_;
+  int previewed_ = -1;
+  std::vector<int32_t> result_;
+};
+
+}  // namespace tolvan

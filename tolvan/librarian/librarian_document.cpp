@@ -1,0 +1,168 @@
+#include "tolvan/librarian/librarian_document.h"
+
+#include "tolvan/base/printf_format.h"
+#include "tolvan/base/show_message.h"
+#include "tolvan/base/string_table.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
+
+namespace tolvan {
+
+namespace {
+
+constexpr unsigned kAskDeleteFromLibrary = 514;
+constexpr unsigned kAskMoveDeletesSources = 515;
+constexpr unsigned kAskDeleteLibrary = 516;
+constexpr unsigned kAskDeleteFromLibraries = 518;
+constexpr unsigned kMsgTooManyLibraries = 4055;
+constexpr unsigned kMsgProtectedLibrary = 4207;
+
+}  // namespace
+
+bool LibrarianUi::PickLibrary(int, std::string&) { return false; }
+bool LibrarianUi::AskNewLibraryName(std::string&) { return false; }
+SpectrumEditResult LibrarianUi::EditSpectrum(SpectrumRef&) { return SpectrumEditResult::Cancel; }
+std::vector<SpectrumLocator> LibrarianUi::ChooseLibrarySpectra() { return {}; }
+
+LibrarianDocument::LibrarianDocument(SearchContext& context, SpecListModel& list, SpecListEditor& editor,
+                                     LibrarianUi& ui)
+    : context_(context), list_(list), editor_(editor), ui_(ui) {}
+
+bool LibrarianDocument::AnyEditableLibrarySpectrum(const std::vector<int>& selected) const {
+  const LibraryList& libraries = context_.libraries;
+  for (const int index : selected) {
+    const SpectrumLocator& locator = list_.GetLocator(index);
+    if (!IsInBaserefLibrary(locator, libraries) && !IsInReplicateLibrary(locator, libraries) &&
+        !IsInReadOnlyLibrary(locator, libraries)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<bool> LibrarianDocument::IsCommandEnabled(unsigned id) const {
+  const std::vector<int> selected = Selected();
+  const bool any = !selected.empty();
+  switch (id) {
+    case librarian::kLibrarySearch:
+      return any && !context_.libraries.SearchOrder(8).empty();
+    case librarian::kStructureSimilaritySearch:
+      return any && !context_.libraries.SearchOrder(9).empty();
+    case librarian::kEditSpectrum: return selected.size() == 1;
+    case librarian::kNewSpectrum:
+    case librarian::kExportFromLibraries:
+    case librarian::kCreateLibrary: return true;
+    case librarian::kDeleteFromLibrary:
+    case librarian::kMoveToLibrary: return AnyEditableLibrarySpectrum(selected);
+    case librarian::kAddToLibrary: return any;
+    case librarian::kDeleteLibrary:
+      return context_.libraries.size() > 1 && !context_.libraries.ListNamesByKind(kLibraryKindUser, 0).empty();
+    default: return std::nullopt;
+  }
+}
+
+bool LibrarianDocument::OnCommand(unsigned id) {
+  if (IsCommandEnabled(id) != true) return false;
+  switch (id) {
+    case librarian::kLibrarySearch:
+    case librarian::kStructureSimilaritySearch: {
+      std::vector<SpectrumLocator> locators;
+      for (const int index : Selected()) locators.push_back(list_.GetLocator(index));
+      if (runSearch) runSearch(locators, id == librarian::kLibrarySearch ? 8 : 9);
+      return true;
+    }
+    case librarian::kEditSpectrum: EditSpecListSpectrum(Selected().front()); return true;
+    case librarian::kNewSpectrum: EditSpecListSpectrum(-1); return true;
+    case librarian::kDeleteFromLibrary: DeleteFromLibrary(Selected()); return true;
+    case librarian::kAddToLibrary: AddToLibrary(Selected(), false); return true;
+    case librarian::kMoveToLibrary: AddToLibrary(Selected(), true); return true;
+    case librarian::kDeleteLibrary: DeleteLibraryCommand(); return true;
+    case librarian::kCreateLibrary: CreateLibraryCommand(); return true;
+    case librarian::kExportFromLibraries: editor_.AddToSpecList(ui_.ChooseLibrarySpectra(), true); return true;
+    default: return false;
+  }
+}
+
+void LibrarianDocument::DeleteFromLibrary(const std::vector<int>& selected) {
+  const LibraryList& libraries = context_.libraries;
+  std::string firstLibrary;
+  bool twoLibraries = false;
+  bool warned = false;
+  for (const int index : selected) {
+    const SpectrumLocator& locator = list_.GetLocator(index);
+    if (IsInBaserefLibrary(locator, libraries) || IsInReplicateLibrary(locator, libraries)) {
+      if (!warned) ShowMessage(kMsgProtectedLibrary);
+      warned = true;
+      continue;
+    }
+    if (locator.InMemory()) continue;
+    const std::string name = GetLibraryDisplayName(libraries, locator);
+    if (firstLibrary.empty()) {
+      firstLibrary = name;
+    } else if (name != firstLibrary) {
+      twoLibraries = true;
+      break;
+    }
+  }
+  if (!firstLibrary.empty()) {
+    const std::string question = twoLibraries ? std::string(AppString(kAskDeleteFromLibraries))
+                                              : FormatPrintfArgs(AppString(kAskDeleteFromLibrary), firstLibrary).text;
+    if (!ui_.AskYesNo(question)) return;
+  }
+  editor_.DeleteSpectraFromLibraries(selected);
+}
+
+void LibrarianDocument::AddToLibrary(const std::vector<int>& selected, bool move) {
+  if (selected.empty()) return;
+  if (move && !ui_.AskYesNo(std::string(AppString(kAskMoveDeletesSources)))) return;
+  std::string library;
+  if (!ui_.PickLibrary(kPickLibraryToCopyTo, library)) return;
+  if (context_.libraries.FindByName(library) < 0 && !CreateLibrary(context_, library, nullptr)) return;
+  if (move) {
+    editor_.MoveSpectraToLibrary(selected, library);
+  } else {
+    editor_.CopySpectraToLibrary(selected, library);
+  }
+}
+
+void LibrarianDocument::DeleteLibraryCommand() {
+  if (!ui_.AskYesNo(std::string(AppString(kAskDeleteLibrary)))) return;
+  std::string library;
+  if (!ui_.PickLibrary(kPickLibraryToDelete, library)) return;
+  editor_.RemoveLibrary(library);
+}
+
+bool LibrarianDocument::CreateLibraryCommand() {
+  if (context_.libraries.size() >= kLibraryListCapacity) {
+    ShowMessage(kMsgTooManyLibraries);
+    return false;
+  }
+  std::string name;
+  if (!ui_.AskNewLibraryName(name)) return false;
+  return CreateLibrary(context_, name, nullptr);
+}
+
+void LibrarianDocument::EditSpecListSpectrum(int index) {
+  if (index < -1 || index >= list_.size()) return;
+  SpectrumRef spectrum = GetEmptySpectrum();
+  if (index >= 0) {
+    if (!ReadSpectrum(context_, list_.GetLocator(index), spectrum, {.synonyms = true, .structure = true})) return;
+    DetachSpectrum(spectrum);
+  }
+  switch (ui_.EditSpectrum(spectrum)) {
+    case SpectrumEditResult::Replace:
+      if (index >= 0) {
+        editor_.ReplaceSpecListSpectrum(index, spectrum);
+      } else {
+        editor_.AddEditedSpectrum(spectrum);
+      }
+      break;
+    case SpectrumEditResult::AddToList: editor_.AddEditedSpectrum(spectrum); break;
+    case SpectrumEditResult::Cancel: break;
+  }
+}
+
+}  // namespace tolvan

@@ -1,0 +1,312 @@
+#include "tolvan/librarian/librarian_frame.h"
+
+#include <QAction>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/librarian/librarian_document.h"
+#include "tolvan/librarian/spec_list_edits.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/tolvan_tool_bar.h"
+
+namespace tolvan {
+
+namespace {
+
+constexpr int kCommandList = 0;
+
+struct Button {
+  unsigned id;  // 0: separator
+  const char* text;
+};
+
+// The window's toolbar, in order.
+constexpr Button kButtons[] = {
+    {librarian::kOpen, "Open"},
+    {librarian::kExportFromLibraries, "Export from libraries"},
+    {0, nullptr},
+    {librarian::kNewSpectrum, "New spectrum"},
+    {librarian::kEditSpectrum, "Edit spectrum"},
+    {0, nullptr},
+    {librarian::kDeleteFromLibrary, "Delete from library"},
+    {librarian::kAddToLibrary, "Add to library"},
+    {librarian::kMoveToLibrary, "Move to library"},
+    {0, nullptr},
+    {librarian::kDeleteLibrary, "Delete library"},
+    {librarian::kCreateLibrary, "Create library"},
+};
+
+// The list views' context menu.
+constexpr Button kListMenu[] = {
+    {librarian::kCut, "Cu&t"},
+    {librarian::kCopy, "&Copy"},
+    {librarian::kPaste, "&Paste"},
+    {0, nullptr},
+    {librarian::kLibrarySearch, "Library Search"},
+    {librarian::kStructureSimilaritySearch, "Structure Similarity Search"},
+    {0, nullptr},
+    {librarian::kEditSpectrum, "Edit spectrum"},
+    {librarian::kNewSpectrum, "New spectrum"},
+    {librarian::kDeleteFromLibrary, "Delete from library"},
+    {librarian::kAddToLibrary, "Add to library"},
+    {librarian::kMoveToLibrary, "Move to library"},
+};
+
+}  // namespace
+
+LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, SpecListEditor& editor,
+                               LibrarianDocument& document, SpecListLayout& layout, QWidget* parent)
+    : QWidget(parent), context_(context), list_(list), editor_(editor), document_(document), layout_(layout) {
+  setWindowTitle(QStringLiteral("Librarian"));
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  CreateToolBar();
+  box->addWidget(toolBar_);
+
+  mainSplitter_ = new CResizedSplitter(Qt::Horizontal, this);
+  listTabs_ = new CSpecListTabsWnd(list_, context_);
+  spectrumTabs_ = new CTabbedWnd;
+  plotText_ = new CPlotTextSplitter;
+  plotAlone_ = new CSpectPlotView;
+  spectrumTabs_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
+  spectrumTabs_->AddTabWindow(plotAlone_, QStringLiteral("Plot"));
+  mainSplitter_->addWidget(listTabs_);
+  mainSplitter_->addWidget(spectrumTabs_);
+  box->addWidget(mainSplitter_, 1);
+
+  // Each view speaks for the entries only while its tab is the active one.
+  listTabs_->Names()->selectItem = [this](int row) {
+    if (!listTabs_->GridActive()) SelectItem(row);
+  };
+  listTabs_->Structs()->SetSelectItem([this](int cell) {
+    if (listTabs_->GridActive()) SelectItem(cell);
+  });
+  for (QWidget* view : {static_cast<QWidget*>(listTabs_->Names()), static_cast<QWidget*>(listTabs_->Structs())}) {
+    SpectrumDragDrop::Install(
+        view,
+        [this] {
+          std::vector<SpectrumLocator> locators;
+          for (const int index : Selection()) locators.push_back(list_.GetLocator(index));
+          return locators;
+        },
+        [this](const std::vector<SpectrumLocator>& locators) { Paste(locators); });
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const Button& item : kListMenu) {
+      auto* action = new QAction(item.text ? QString::fromLatin1(item.text) : QString(), view);
+      action->setSeparator(item.id == 0);
+      const unsigned id = item.id;
+      if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+      view->addAction(action);
+    }
+  }
+  connect(listTabs_->Tabs(), &QTabWidget::currentChanged, this, [this] {
+    const std::vector<int> selected = Selection();
+    SelectItem(selected.empty() ? -1 : selected.front());
+    UpdateToolBarStates();
+  });
+
+  document_.selection = [this] { return Selection(); };
+  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  plotAlone_->ApplyViewProp(layout_.plot);
+  listTabs_->Structs()->ApplyViewProp(layout_.hits);
+  listTabs_->SelectTab(0);
+  spectrumTabs_->SelectTab(0);
+  ApplyLayout(layout_);
+  SelectFirstEntry();
+}
+
+LibrarianFrame::~LibrarianFrame() { document_.selection = nullptr; }
+
+void LibrarianFrame::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateToolBarStates();
+}
+
+void LibrarianFrame::CreateToolBar() {
+  toolBar_ = new CTolvanToolBar(this);
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (const Button& button : kButtons) {
+    if (button.id == 0) {
+      toolBar_->addSeparator();
+      continue;
+    }
+    QAction* action = toolBar_->addAction(QString::fromLatin1(button.text));
+    action->setData(button.id);
+    const unsigned id = button.id;
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    toolActions_.emplace_back(id, action);
+  }
+}
+
+QAction* LibrarianFrame::ToolAction(unsigned id) const {
+  for (const auto& [actionId, action] : toolActions_) {
+    if (actionId == id) return action;
+  }
+  return nullptr;
+}
+
+void LibrarianFrame::UpdateToolBarStates() {
+  for (const auto& [id, action] : toolActions_) action->setEnabled(IsCommandEnabled(id).value_or(false));
+}
+
+// ---- commands
+
+std::optional<bool> LibrarianFrame::IsCommandEnabled(unsigned id) const {
+  switch (id) {
+    case librarian::kOpen: return static_cast<bool>(openFile);
+    case librarian::kCut:
+    case librarian::kErase:
+    case librarian::kCopy: return !list_.empty() && !Selection().empty();
+    case librarian::kPaste: return !SpectrumTransferList(kCommandList).empty();
+    case librarian::kChangeLayout:
+    case librarian::kDefaultLayout: return true;
+    default: return document_.IsCommandEnabled(id);
+  }
+}
+
+bool LibrarianFrame::OnCommand(unsigned id) {
+  if (IsCommandEnabled(id) != true) return false;
+  switch (id) {
+    case librarian::kOpen: openFile(); break;
+    case librarian::kCopy: CopySelection(); break;
+    case librarian::kCut:
+    case librarian::kErase: {
+      CopySelection();
+      std::vector<int> selected = Selection();
+      editor_.RemoveFromSpecList(selected);
+      break;
+    }
+    case librarian::kPaste: Paste(CopySpectrumTransferList(kCommandList)); break;
+    case librarian::kChangeLayout: ChangeLayout(); break;
+    case librarian::kDefaultLayout: DefaultLayout(); break;
+    default: document_.OnCommand(id); break;
+  }
+  UpdateToolBarStates();
+  return true;
+}
+
+void LibrarianFrame::CopySelection() {
+  ClearSpectrumTransferList(kCommandList);
+  for (const int index : Selection()) SpectrumTransferList(kCommandList).push_back(list_.GetLocator(index));
+}
+
+void LibrarianFrame::Paste(const std::vector<SpectrumLocator>& locators) {
+  editor_.AddToSpecList(locators, true);
+  UpdateToolBarStates();
+}
+
+// ---- the list
+
+std::vector<int> LibrarianFrame::Selection() const {
+  if (list_.empty()) return {};
+  return listTabs_->SelectedEntries();
+}
+
+void LibrarianFrame::ReloadRows() {
+  listTabs_->ReloadLists();
+  if (list_.empty()) SelectItem(-1);
+  UpdateToolBarStates();
+}
+
+void LibrarianFrame::SelectFirstEntry() {
+  listTabs_->SelectFirstEntry();
+  SelectItem(list_.empty() ? -1 : 0);
+  UpdateToolBarStates();
+}
+
+void LibrarianFrame::SelectItem(int index) {
+  currentIndex_ = index;
+  current_ = GetEmptySpectrum();
+  if (index >= 0 && index < list_.size()) ReadSpectrum(context_, list_.GetLocator(index), current_, {.synonyms = true, .structure = true});
+  plotText_->ShowSpectrum(current_, &context_.libraries);
+  plotAlone_->SetSpectrum(current_);
+  plotAlone_->ComputeRange();
+  plotAlone_->update();
+  UpdateToolBarStates();
+}
+
+// ---- arrangements and layout
+
+int LibrarianFrame::CurrentArrangement() const {
+  if (mainSplitter_->Rows() == 1) return 1;
+  return mainSplitter_->widget(0) == listTabs_ ? 2 : 3;
+}
+
+void LibrarianFrame::ArrangePanes(int arrangement) {
+  if ((mainSplitter_->Rows() == 1) != (arrangement == 1)) mainSplitter_->Transpose();
+  const bool listFirst = mainSplitter_->widget(0) == listTabs_;
+  if (arrangement == 1 && !listFirst) mainSplitter_->SwapColumns(0, 0, 1);
+  if (arrangement == 2 && !listFirst) mainSplitter_->SwapRows(0, 0, 1);
+  if (arrangement == 3 && listFirst) mainSplitter_->SwapRows(0, 0, 1);
+}
+
+void LibrarianFrame::SetDefaultPanes() {
+  // The list takes a third, wherever it lies; plot above text, half each.
+  const double list = 1.0 / 3;
+  if (mainSplitter_->widget(0) == listTabs_) {
+    SetFractionsAlong(*mainSplitter_, {list, 1 - list});
+  } else {
+    SetFractionsAlong(*mainSplitter_, {1 - list, list});
+  }
+  plotText_->SetPlotTextOrder(0);
+  plotText_->SetPlotTextLayout(0.5, false);
+}
+
+void LibrarianFrame::ChangeLayout() {
+  setUpdatesEnabled(false);
+  ArrangePanes(CurrentArrangement() % 3 + 1);
+  setUpdatesEnabled(true);
+  update();
+}
+
+void LibrarianFrame::DefaultLayout() {
+  setUpdatesEnabled(false);
+  ArrangePanes(1);
+  SetDefaultPanes();
+  layout_.hits.ResetColors();
+  layout_.plot.ResetColors();
+  layout_.text.ResetColors();
+  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  plotAlone_->ApplyViewProp(layout_.plot);
+  listTabs_->Structs()->ApplyViewProp(layout_.hits);
+  setUpdatesEnabled(true);
+  update();
+}
+
+void LibrarianFrame::StoreLayout(SpecListLayout& layout) const {
+  layout.arrangement = CurrentArrangement();
+  layout.splitter = FirstTwoFractionsAlong(*mainSplitter_).first;
+  layout.listTab = std::max(listTabs_->CurrentTab(), 0);
+  layout.spectrumTab = std::max(spectrumTabs_->CurrentTab(), 0);
+  plotText_->GetPlotTextLayout(&layout.plotSplitterVertical, &layout.plotSplitter);
+  listTabs_->Names()->ReadColumnLayout();
+  layout.columns = listTabs_->Names()->Columns().widthById;
+  layout.columnOrder = listTabs_->Names()->Columns().columnOrder;
+}
+
+void LibrarianFrame::ApplyLayout(const SpecListLayout& layout) {
+  if (layout.placement.length == 0) {
+    ArrangePanes(1);
+    SetDefaultPanes();
+    return;
+  }
+  listTabs_->SelectTab(layout.listTab);
+  spectrumTabs_->SelectTab(layout.spectrumTab);
+  ArrangePanes(std::clamp(layout.arrangement, 1, 3));
+  const double first = std::clamp(layout.splitter, 0.05, 0.95);
+  SetFractionsAlong(*mainSplitter_, {first, 1 - first});
+  plotText_->SetPlotTextLayout(layout.plotSplitter, layout.plotSplitterVertical);
+  listTabs_->Names()->SetColumnLayout(layout.columns, layout.columnOrder);
+  listTabs_->Names()->ApplyColumnOrder();
+}
+
+}  // namespace tolvan

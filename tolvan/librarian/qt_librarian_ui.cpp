@@ -1,0 +1,201 @@
+#include "tolvan/librarian/qt_librarian_ui.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "corvash/corvash_ui.h"
+#include "platform/utf16.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/import_select_dialog.h"
+#include "tolvan/librarian/library_pick_dialogs.h"
+
+namespace tolvan {
+
+namespace {
+
+CorvashWindow AsProgress(void* window) { return static_cast<CorvashWindow>(window); }
+
+}  // namespace
+
+// ---- progress
+
+void QtProgress::Open(int animation, const std::string& title, const std::string& line2, int count) {
+  Close();
+  const std::u16string caption = platform::Utf8ToUtf16(title);
+  window_ = Progress_Create(0, animation, caption.c_str(), 0, 100, 1);
+  count_ = std::max(count, 1);
+  percent_ = -1;
+  if (!line2.empty()) SetLine(2, line2);
+}
+
+void QtProgress::SetLine(int line, const std::string& text) {
+  if (window_ == nullptr) return;
+  const std::u16string utf16 = platform::Utf8ToUtf16(text);
+  Progress_SetString(AsProgress(window_), line, utf16.c_str());
+}
+
+bool QtProgress::Advance(int done, const std::string& line3) {
+  if (window_ == nullptr) return false;
+  const int percent = static_cast<int>(static_cast<int64_t>(done) * 100 / count_);
+  const auto now = std::chrono::steady_clock::now();
+  if (percent == percent_ && now - lastLook_ < kLookInterval) return false;
+  lastLook_ = now;
+  if (percent != percent_) {
+    percent_ = percent;
+    SetLine(3, line3);
+    Progress_SetPos(AsProgress(window_), percent);
+  }
+  return Progress_IsCanceled(AsProgress(window_)) != 0;
+}
+
+void QtProgress::Close() {
+  if (window_ != nullptr) Progress_Close(AsProgress(window_));
+  window_ = nullptr;
+}
+
+// ---- the Librarian's dialogs
+
+bool QtLibrarianUi::AskYesNo(const std::string& text) {
+  return QMessageBox::question(parent_, QStringLiteral("Tolvan"), QString::fromStdString(text)) == QMessageBox::Yes;
+}
+
+void QtLibrarianUi::OpenProgress(int animation, const std::string& title, const std::string& line2, int count) {
+  done_ = 0;
+  progress_.Open(animation, title, line2, count);
+}
+
+void QtLibrarianUi::SetWaitCursor(bool on) {
+  if (on) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+bool QtLibrarianUi::PickLibrary(int pickKind, std::string& name) {
+  if (pickKind == kPickLibraryToDelete) {
+    CDlgPickTheLib dialog(context_, pickKind, parent_);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    name = dialog.PickedName();
+    return true;
+  }
+  CDlgPickTheLibWithCreate dialog(context_, pickKind, parent_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  name = dialog.PickedName();
+  return true;
+}
+
+bool QtLibrarianUi::AskNewLibraryName(std::string& name) {
+  CDlgCreateLib dialog(context_, parent_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  name = dialog.NewName();
+  return true;
+}
+
+SpectrumEditResult QtLibrarianUi::EditSpectrum(SpectrumRef& spectrum) {
+  QDialog dialog(parent_);
+  dialog.setWindowTitle(QStringLiteral("Spectrum Information"));
+  auto* name = new QLineEdit(QString::fromStdString(spectrum->Name));
+  name->setObjectName(QStringLiteral("name"));
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(QStringLiteral("Name"), name);
+  auto* buttons = new QDialogButtonBox;
+  QPushButton* replace = buttons->addButton(QStringLiteral("Replace"), QDialogButtonBox::AcceptRole);
+  QPushButton* addToList = buttons->addButton(QStringLiteral("Add to List"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QDialogButtonBox::Cancel);
+  form->addRow(buttons);
+  SpectrumEditResult result = SpectrumEditResult::Cancel;
+  QObject::connect(replace, &QPushButton::clicked, &dialog, [&] {
+    result = SpectrumEditResult::Replace;
+    dialog.accept();
+  });
+  QObject::connect(addToList, &QPushButton::clicked, &dialog, [&] {
+    result = SpectrumEditResult::AddToList;
+    dialog.accept();
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (dialog.exec() != QDialog::Accepted) return SpectrumEditResult::Cancel;
+  const std::string edited = name->text().trimmed().toStdString();
+  if (edited.empty()) return SpectrumEditResult::Cancel;
+  spectrum.Mutable().Name = edited;
+  return result;
+}
+
+std::vector<SpectrumLocator> QtLibrarianUi::ChooseLibrarySpectra() {
+  QDialog dialog(parent_);
+  dialog.setWindowTitle(QStringLiteral("Export from libraries"));
+  auto* library = new QComboBox;
+  library->setObjectName(QStringLiteral("library"));
+  const uint8_t everyKind = kLibraryKindMain | kLibraryKindUser | kLibraryKindReplicate;
+  for (const std::string& n : context_.libraries.ListNamesByKind(everyKind, 0)) library->addItem(QString::fromStdString(n));
+  auto* from = new QSpinBox;
+  auto* to = new QSpinBox;
+  from->setObjectName(QStringLiteral("from"));
+  to->setObjectName(QStringLiteral("to"));
+  auto showRange = [&] {
+    int32_t count = 0, first = 0, last = 0;
+    GetLibraryStatistics(library->currentText().toStdString(), context_, count, first, last);
+    for (QSpinBox* box : {from, to}) box->setRange(first, std::max(first, last));
+    from->setValue(first);
+    to->setValue(last);
+  };
+  showRange();
+  QObject::connect(library, &QComboBox::currentIndexChanged, &dialog, showRange);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(QStringLiteral("Library"), library);
+  form->addRow(QStringLiteral("From ID"), from);
+  form->addRow(QStringLiteral("To ID"), to);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  form->addRow(buttons);
+  std::vector<SpectrumLocator> locators;
+  if (dialog.exec() != QDialog::Accepted) return locators;
+  const std::string name = library->currentText().toStdString();
+  for (int id = from->value(); id <= to->value(); ++id) {
+    SpectrumLocator found;
+    if (FindSpectrumById(name, context_, id, found)) locators.push_back(found);
+  }
+  return locators;
+}
+
+// ---- the import's dialogs
+
+bool QtSpectrumImportUi::SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path,
+                                       const CImpExpSpect& options) {
+  CDlgImportSelectItems dialog(context_, path, items, options, parent_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  std::vector<ImportFileItem> chosen;
+  chosen.reserve(dialog.Result().size());
+  for (const int32_t index : dialog.Result()) chosen.push_back(items[static_cast<size_t>(index)]);
+  items = std::move(chosen);
+  return !items.empty();
+}
+
+int QtSpectrumImportUi::AskOverwriteOrPrepend() {
+  const std::u16string question = platform::Utf8ToUtf16("You can either OVERWRITE or PREPEND the Spec List contents.");
+  const int answer = Ask3(u"Tolvan", question.c_str(), u"&Overwrite", u"&Prepend", u"&Cancel");
+  return answer == 0 ? 3 : answer;
+}
+
+void QtSpectrumImportUi::OpenProgress(const std::string& title, int itemCount) {
+  done_ = 0;
+  progress_.Open(1, title, {}, itemCount);
+}
+
+bool QtSpectrumImportUi::StepProgress(const std::string& itemName, int) {
+  return progress_.Advance(++done_, itemName);
+}
+
+}  // namespace tolvan

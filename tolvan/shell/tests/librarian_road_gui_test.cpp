@@ -1,0 +1,338 @@
+// The "Librarian" window on a new user's road (offscreen, the real engine, the program's own
+// dialogs answered by clicks): a spectrum file opened into the Spec List through the item
+// selection dialog, browsed in both tabs, a user library created, spectra added and dragged,
+// one edited, some deleted, the user library searched; after each edit the library, read
+// back through the engine, holds what the window shows. The main library refuses edits.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "tolvan/base/message_sink.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/librarian/import_select_dialog.h"
+#include "tolvan/librarian/librarian_document.h"
+#include "tolvan/librarian/librarian_frame.h"
+#include "tolvan/librarian/library_pick_dialogs.h"
+#include "tolvan/librarian/qt_librarian_ui.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/librarian_sheet.h"
+#include "tolvan/shell/qt_automation.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/views/resized_splitter.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first `n` records of an MSP file, and their names.
+std::vector<std::string> FirstRecords(const fs::path& from, const fs::path& to, size_t n) {
+  std::ifstream in(from);
+  std::ofstream out(to);
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(in, line)) {
+    if (line.rfind("Name: ", 0) == 0) {
+      if (names.size() == n) break;
+      names.push_back(line.substr(6));
+    }
+    if (!names.empty()) out << line << '\n';
+  }
+  return names;
+}
+
+// Runs `answer` on the next modal dialog as soon as it is up; the caller then opens it.
+void WhenModal(std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    timer->stop();
+    timer->deleteLater();
+    answer(modal);
+  });
+  timer->start();
+}
+
+struct RunningTolvan {
+  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
+      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
+    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+    ConnectLibrarianWindow(shell, automation);
+  }
+  ~RunningTolvan() { app.ExitInstance(); }
+  LibrarianFrame* Librarian() const { return LibrarianWindow(*shell.Template(DocumentWindowKind::Librarian)); }
+  LibrarySearchFrame* Search() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
+
+  CTolvanApp app;
+  QtTolvanShell shell;
+  QtAutomation automation;
+};
+
+class LibrarianRoad : public StartupFixture {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    StartupFixture::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directories(instances_);
+    fs::permissions(instances_, fs::perms::owner_all);
+    names_ = FirstRecords(*testing_support::MassbankFile("ei.msp"), spectra_, 30);
+  }
+
+  // The user library's spectra, read through the engine, by name.
+  std::multiset<std::string> Stored(SearchContext& context, const std::string& library) {
+    std::multiset<std::string> names;
+    int32_t count = 0, first = 0, last = 0;
+    if (!GetLibraryStatistics(library, context, count, first, last)) return names;
+    for (int32_t id = first; id <= last && count > 0; ++id) {
+      SpectrumLocator locator;
+      SpectrumRef spectrum;
+      if (FindSpectrumById(library, context, id, locator) && ReadSpectrum(context, locator, spectrum)) {
+        names.insert(spectrum->Name);
+      }
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(count));
+    return names;
+  }
+  // The entries of the library the window lists, by the names its rows show.
+  std::multiset<std::string> Shown(const SpecListModel& list, SearchContext& context, const std::string& library) {
+    std::multiset<std::string> names;
+    for (int i = 0; i < list.size(); ++i) {
+      if (IsInNamedLibrary(context.libraries, list.GetLocator(i), library)) names.insert(list.GetDisplayName(i));
+    }
+    return names;
+  }
+
+  RecordingMessageSink messages_;
+  ScopedMessageSink installed_{messages_};
+  fs::path instances_ = dir_ / "run";
+  fs::path spectra_ = dir_ / "thirty.msp";
+  std::vector<std::string> names_;
+};
+
+TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarianFrame* window = tolvan.Librarian();
+  ASSERT_NE(window, nullptr) << "the window opens at start";
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  SpecListModel& list = *tolvan.app.GetSpecList();
+  tolvan.automation.LibrarySearchDocumentNow();
+  tolvan.automation.Host().importUi = std::make_unique<QtSpectrumImportUi>(context, nullptr);
+  window->resize(1200, 800);
+  window->show();
+
+  // With no saved layout: the list left, a third of the width.
+  EXPECT_EQ(window->CurrentArrangement(), 1);
+  EXPECT_NEAR(FirstTwoFractionsAlong(*window->MainSplitter()).first, 1.0 / 3, 0.02);
+  EXPECT_FALSE(window->IsCommandEnabled(librarian::kEditSpectrum).value());
+
+  // File → Open: the item selection dialog lists all 30; rows 3 and 1 (1-based) are chosen.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgImportSelectItems*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Number of Spectra found: 30"));
+    EXPECT_FALSE(dialog->ImportSelectedButton()->isEnabled());
+    QTableView* rows = dialog->List();
+    rows->selectionModel()->select(rows->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rows->selectionModel()->select(rows->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_TRUE(dialog->ImportSelectedButton()->isEnabled());
+    EXPECT_EQ(dialog->PreviewedItem(), 0);
+    EXPECT_FALSE(dialog->Preview()->Spectrum()->Peaks.empty()) << "the preview shows the first selected";
+    rows->clearSelection();
+    EXPECT_FALSE(dialog->ImportSelectedButton()->isEnabled()) << "nothing selected, nothing to import";
+    rows->selectionModel()->select(rows->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rows->selectionModel()->select(rows->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialog->ImportSelectedButton()->click();
+  });
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 2);
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list.entry(0).name, names_[0]);
+  EXPECT_EQ(list.entry(1).name, names_[2]);
+
+  // Then all of them, put in front.
+  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 30);
+  ASSERT_EQ(list.size(), 32);
+  EXPECT_EQ(window->ListTabs()->Names()->RowCount(), 32);
+  EXPECT_EQ(window->CurrentSpectrum()->Name, names_[0]) << "entry 0 is shown";
+  EXPECT_EQ(tolvan.Search()->SpecListNames()->RowCount(), 32) << "the other window shows them too";
+
+  // Browse: row 5 shows its spectrum; the grid takes the selection over.
+  window->ListTabs()->Names()->SelectOnly(5);
+  EXPECT_EQ(window->CurrentSpectrum()->Name, list.entry(5).name);
+  window->ListTabs()->SelectTab(1);
+  EXPECT_EQ(window->Selection(), std::vector<int>{5});
+  EXPECT_EQ(window->ListTabs()->Structs()->GetCurrentItem(), 5);
+  window->ListTabs()->SelectTab(0);
+
+  // Create library "MyLib"; a name already taken is refused and the dialog stays.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgCreateLib*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->NameEdit()->setText(QStringLiteral("baseref"));
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->NameEdit()->setText(QStringLiteral("MyLib"));
+    dialog->accept();
+  });
+  ASSERT_TRUE(window->OnCommand(librarian::kCreateLibrary));
+  ASSERT_GE(context.libraries.FindByName("MyLib"), 0);
+  ASSERT_FALSE(messages_.messages.empty());
+  EXPECT_EQ(messages_.messages.back().text, "Library already exist.Please select a new name.");
+
+  // Add rows 0..4 to it through the pick dialog.
+  auto& names = *window->ListTabs()->Names();
+  names.SelectOnly(0);
+  for (int row = 1; row < 5; ++row) {
+    names.selectionModel()->select(names.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  ASSERT_EQ(window->Selection(), (std::vector<int>{0, 1, 2, 3, 4}));
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgPickTheLibWithCreate*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose library to copy to"));
+    dialog->NameEdit()->setText(QStringLiteral("BASEREF"));
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible()) << "the main library is no target";
+    dialog->NameEdit()->setText(QStringLiteral("MyLib"));
+    dialog->accept();
+  });
+  ASSERT_TRUE(window->OnCommand(librarian::kAddToLibrary));
+  std::multiset<std::string> expected(names_.begin(), names_.begin() + 5);
+  EXPECT_EQ(Stored(context, "MyLib"), expected);
+
+  // The user library's spectra come into the list ("Export from libraries").
+  WhenModal([](QWidget* modal) {
+    auto* library = modal->findChild<QComboBox*>(QStringLiteral("library"));
+    library->setCurrentIndex(library->findText(QStringLiteral("MyLib"), Qt::MatchFixedString));
+    QMetaObject::invokeMethod(modal, "accept");
+  });
+  ASSERT_TRUE(window->OnCommand(librarian::kExportFromLibraries));
+  ASSERT_EQ(list.size(), 37);
+  EXPECT_EQ(Shown(list, context, "MyLib"), Stored(context, "MyLib"));
+
+  // Drag two imported spectra from the Librarian's list onto the Lib. Search window's list:
+  // they are listed already, so they are reported and not added twice.
+  ClearSpectrumTransferList(1);
+  SpectrumTransferList(1) = {list.GetLocator(10), list.GetLocator(11)};
+  // A synthetic drop reaches no widget without a drag under way: it goes to the view's
+  // drop handler as the event system would hand it over.
+  CSpecListNamesView* target = tolvan.Search()->SpecListNames();
+  SpectrumDragDrop* handler = nullptr;
+  for (QObject* child : target->children()) {
+    if (auto* h = dynamic_cast<SpectrumDragDrop*>(child)) handler = h;
+  }
+  ASSERT_NE(handler, nullptr);
+  EXPECT_TRUE(handler->AcceptsDrop());
+  QMimeData mime;
+  mime.setData(QString::fromLatin1(kSpectraMimeType), "2");
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  static_cast<QObject*>(handler)->eventFilter(target->viewport(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(list.size(), 37);
+  EXPECT_EQ(messages_.messages.back().id, 971u);
+  ClearSpectrumTransferList(1);
+
+  // Edit one of the library's spectra: "Replace" stores it in its place.
+  const int copy = [&] {
+    for (int i = 0; i < list.size(); ++i) {
+      if (IsInNamedLibrary(context.libraries, list.GetLocator(i), "MyLib")) return i;
+    }
+    return -1;
+  }();
+  ASSERT_GE(copy, 0);
+  names.SelectOnly(copy);
+  WhenModal([](QWidget* modal) {
+    modal->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Edited compound"));
+    for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+      if (b->text() == QStringLiteral("Replace")) b->click();
+    }
+  });
+  ASSERT_TRUE(window->OnCommand(librarian::kEditSpectrum));
+  EXPECT_EQ(list.entry(copy).name, "Edited compound");
+  EXPECT_EQ(Stored(context, "MyLib").count("Edited compound"), 1u);
+  EXPECT_EQ(Shown(list, context, "MyLib"), Stored(context, "MyLib"));
+
+  // Delete two of them from the library, answering Yes.
+  names.SelectOnly(copy);
+  names.selectionModel()->select(names.model()->index(copy + 1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  WhenModal([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("You are about to delete the highlighted spectra from mylib."));
+    box->button(QMessageBox::Yes)->click();
+  });
+  ASSERT_TRUE(window->OnCommand(librarian::kDeleteFromLibrary));
+  EXPECT_EQ(Stored(context, "MyLib").size(), 3u);
+  EXPECT_EQ(Shown(list, context, "MyLib"), Stored(context, "MyLib"));
+  EXPECT_EQ(list.size(), 35);
+
+  // Search the user library with one of its spectra.
+  context.libraries.SetSelectionFromNames({"MyLib"}, 8);
+  names.SelectOnly(copy);
+  const std::string query = list.entry(copy).name;
+  ASSERT_TRUE(window->OnCommand(librarian::kLibrarySearch));
+  const LibrarySearchDocument& search = tolvan.Search()->Document();
+  ASSERT_GT(search.hitList.rows, 0);
+  EXPECT_EQ(search.unknown->Name, query);
+
+  // A main-library spectrum: no deleting or moving; an edit is refused with the warning.
+  const std::vector<SpectrumLocator> mainSpectrum = {[&] {
+    SpectrumLocator l;
+    EXPECT_TRUE(FindSpectrumById("BASEREF", context, 1, l));
+    return l;
+  }()};
+  SpectrumTransferList(0) = mainSpectrum;
+  ASSERT_TRUE(window->OnCommand(librarian::kPaste));
+  names.SelectOnly(0);
+  ASSERT_TRUE(IsInBaserefLibrary(list.GetLocator(0), context.libraries));
+  EXPECT_FALSE(window->IsCommandEnabled(librarian::kDeleteFromLibrary).value());
+  EXPECT_FALSE(window->IsCommandEnabled(librarian::kMoveToLibrary).value());
+  WhenModal([](QWidget* modal) {
+    for (QPushButton* b : modal->findChildren<QPushButton*>()) {
+      if (b->text() == QStringLiteral("Replace")) b->click();
+    }
+  });
+  const size_t before = messages_.messages.size();
+  ASSERT_TRUE(window->OnCommand(librarian::kEditSpectrum));
+  ASSERT_GT(messages_.messages.size(), before);
+  EXPECT_EQ(messages_.messages.back().id, 4207u);
+
+  // The arrangements cycle back to the first.
+  for (int arrangement : {2, 3, 1}) {
+    window->OnCommand(librarian::kChangeLayout);
+    EXPECT_EQ(window->CurrentArrangement(), arrangement);
+  }
+}
+
+}  // namespace
+
+}  // namespace tolvan
