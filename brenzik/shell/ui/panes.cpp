@@ -1,8 +1,7 @@
 #include "brenzik/shell/ui/panes.h"
 
-
+#include <QFontInfo>
 #include <cmath>
-
 
 namespace brenzik {
 namespace {
