@@ -231,7 +231,9 @@ TEST_F(NamesWindow, FastTypingNeverBlocksAndEndsOnTheLatestText) {
   }
   QTest::qWait(2 * names::kTypingPeriodMs);
   beat.stop();
-  EXPECT_GE(frame_->TickFetches(), 3);
+  // Typing lasts at least 960 ms, so at least one tick falls while it goes on and one after
+  // it ends; how many more depends on where the timer's phase falls.
+  EXPECT_GE(frame_->TickFetches(), 2);
   EXPECT_LT(frame_->TickFetches(), 3 * text.size());  // bursts cost one fetch per tick, not per key
   // The sanitizers make every step several times slower; the bound holds for the program.
 #if defined(__SANITIZE_ADDRESS__)
