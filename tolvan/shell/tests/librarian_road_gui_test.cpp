@@ -38,6 +38,7 @@
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/qt_automation.h"
+#include "tolvan/shell/tests/modal_answer.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/startup_fixture.h"
@@ -63,20 +64,6 @@ std::vector<std::string> FirstRecords(const fs::path& from, const fs::path& to, 
     if (!names.empty()) out << line << '\n';
   }
   return names;
-}
-
-// Runs `answer` on the next modal dialog as soon as it is up; the caller then opens it.
-void WhenModal(std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) return;
-    timer->stop();
-    timer->deleteLater();
-    answer(modal);
-  });
-  timer->start();
 }
 
 struct RunningTolvan {

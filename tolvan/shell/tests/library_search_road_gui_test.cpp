@@ -28,11 +28,13 @@
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/librarian/import_select_dialog.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/tests/modal_answer.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/startup_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
@@ -83,6 +85,11 @@ struct RunningTolvan {
   QtAutomation automation;
 };
 
+// File → Open asks which items to import: all of them.
+void ImportAll() {
+  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+}
+
 class LibrarySearchRoad : public StartupFixture {
  protected:
   void SetUp() override {
@@ -122,6 +129,7 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   EXPECT_FALSE(main->IsCommandEnabled(libsearch::kLibrarySearch)) << "nothing to search yet";
 
   // File → Open: the spectra lead the Spec List, the first one selected.
+  ImportAll();
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   EXPECT_EQ(frame->SpecListNames()->RowCount(), 3);
   EXPECT_EQ(frame->SpecListNames()->FocusedRow(), 0);
@@ -219,6 +227,7 @@ TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
   CMainFrame* main = tolvan.shell.MainFrame();
   LibrarySearchFrame* frame = tolvan.Window();
   ASSERT_NE(frame, nullptr);
+  ImportAll();
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
   const int rows = frame->Document().hitList.rows;
@@ -244,6 +253,7 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   CMainFrame* main = tolvan.shell.MainFrame();
   LibrarySearchFrame* frame = tolvan.Window();
   ASSERT_NE(frame, nullptr);
+  ImportAll();
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   frame->SpecListNames()->SelectAllRows();
   // Cancel is pressed as soon as the progress window lets events through.
