@@ -147,4 +147,20 @@ TEST_F(HandOver, WithoutACompoundTheInterpreterIsOnlyBroughtUp) {
   EXPECT_TRUE(WaitForLog("ended")) << Log();
 }
 
+// A program started for a client that never connects does not stay behind, hidden.
+TEST_F(HandOver, AnInterpreterStartedForAClientThatNeverComesEnds) {
+  QProcess orphan;
+  orphan.start(QStringLiteral(BRENZIK_PROGRAM), {QStringLiteral("/Automation")});
+  ASSERT_TRUE(orphan.waitForStarted(10000));
+  ASSERT_TRUE(WaitForLog("started for a client")) << Log();
+  const bool ended = orphan.waitForFinished(60000);
+  if (!ended) {
+    orphan.kill();
+    orphan.waitForFinished(5000);
+  }
+  ASSERT_TRUE(ended) << Log();
+  EXPECT_EQ(orphan.exitCode(), 0);
+  EXPECT_NE(Log().find("ended"), std::string::npos) << Log();
+}
+
 }  // namespace

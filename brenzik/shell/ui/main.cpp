@@ -27,6 +27,9 @@
 
 namespace {
 
+// A program started for a client that never connects ends after this long, hidden.
+constexpr int kClientWaitMs = 10000;
+
 // What the automation objects do to the program's window and server.
 class WindowHost : public brenzik::AutomationHost {
  public:
@@ -174,9 +177,16 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    bool clientCame = false;
+    QObject::connect(&server, &brenzik::AutomationServer::clientCountChanged,
+                     [&clientCame](int count) { clientCame = clientCame || count > 0; });
     if (automationStart) {
       // Hidden until the client shows it.
       if (brenzik::Splash* splash = brenzik::Splash::Current()) splash->CloseAfter(5000);
+      // Once a client has come, its holds decide when the program ends.
+      QTimer::singleShot(kClientWaitMs, &frame, [&clientCame, &frame] {
+        if (!clientCame && !frame.isVisible()) QApplication::quit();
+      });
     } else {
       objects.ShowMainWindow(true);
       bool opened = false;
