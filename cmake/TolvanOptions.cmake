@@ -49,10 +49,15 @@ endfunction()
 # Headers that nearly every test includes, compiled once per test program.
 set(TOLVAN_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <string> <vector> <map> <memory>)
 
-# LeakSanitizer's suppressions, compiled once and linked into every test program.
+# What every test program shares, compiled once: LeakSanitizer's suppressions and the
+# precompiled test headers. One header image instead of one per program saves a compile and
+# about 120 MB of disk per test program. A precompiled header is only taken with the same
+# position-independence setting, and Qt needs -fPIC, so every test is compiled with -fPIC.
 if(TOLVAN_BUILD_TESTS)
-  add_library(tolvan_lsan_suppressions OBJECT ${PROJECT_SOURCE_DIR}/platform/testing/lsan_suppressions.cpp)
-  target_link_libraries(tolvan_lsan_suppressions PRIVATE tolvan_build_flags)
+  add_library(tolvan_test_common OBJECT ${PROJECT_SOURCE_DIR}/platform/testing/lsan_suppressions.cpp)
+  target_link_libraries(tolvan_test_common PRIVATE GTest::gtest GTest::gmock tolvan_build_flags)
+  target_compile_options(tolvan_test_common PRIVATE -O0 -fPIC)
+  target_precompile_headers(tolvan_test_common PRIVATE ${TOLVAN_TEST_PCH})
 endif()
 
 # tolvan_add_test_program(<name>)
@@ -71,11 +76,11 @@ function(tolvan_add_gtest name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tolvan_lsan_suppressions>)
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tolvan_test_common>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tolvan_test_support GTest::gtest GTest::gmock GTest::gtest_main tolvan_build_flags)
-  target_precompile_headers(${name} PRIVATE ${TOLVAN_TEST_PCH})
+  target_precompile_headers(${name} REUSE_FROM tolvan_test_common)
   # Test cases are glue around the code they test, which keeps its optimisation; compiled
   # without optimisation they build in about half the time.
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0 -fPIC)
   tolvan_add_test_program(${name})
 endfunction()
