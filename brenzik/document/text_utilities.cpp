@@ -52,6 +52,14 @@ std::string TrimTrailingZeros(std::string text) {
   return text;
 }
 
+std::string TrimNumberBeforeBlank(const std::string& text) {
+  const size_t point = text.find('.');
+  if (point == std::string::npos) return text;
+  const size_t blank = text.find(' ', point);
+  if (blank == std::string::npos) return text;
+  return TrimTrailingZeros(text.substr(0, blank)) + text.substr(blank);
+}
+
 std::string FormatCasNumber(long cas) {
   if (cas <= 0) return "N/A";
   std::string digits = std::to_string(cas);

@@ -16,6 +16,9 @@ std::optional<std::string> RoundNumberText(std::string_view text, int decimals, 
 
 // "12.500" -> "12.5", "12.000" -> "12" (blanks count as zeros); texts without a point unchanged.
 std::string TrimTrailingZeros(std::string text);
+// The number before the first blank after the point trimmed so: "m=12.500 to X" -> "m=12.5 to X";
+// a text without a point, or without a blank after it, unchanged.
+std::string TrimNumberBeforeBlank(const std::string& text);
 
 // "71- 43- 2" for 71432; "N/A" for 0 and below; numbers under three digits as they are.
 std::string FormatCasNumber(long cas);

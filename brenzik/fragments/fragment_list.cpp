@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "brenzik/fragments/fragment_info_box.h"
 
@@ -242,6 +243,23 @@ int FragmentList::FindByExactMass(double mz, double tolerance, int* positions, i
   return n;
 }
 
+namespace {
+
+uint32_t TicColourOfMechanism(int mechanism, int offMask) {
+  const auto colour = [offMask](int bit, uint32_t on) { return (offMask & bit) != 0 ? kTicYellow : on; };
+  switch (mechanism) {
+    case 0: return colour(1, kTicGreen);
+    case 1: return colour(16, kTicPurple);
+    case 2: return kTicYellow;
+    case 3: return colour(4, kTicCyan);
+    case 4: case 5: case 13: return colour(2, kTicBlue);
+    case 6: case 7: case 8: case 9: case 10: case 11: case 12: return colour(8, kTicBlack);
+    default: return kTicGrey;
+  }
+}
+
+}  // namespace
+
 uint32_t FragmentList::GetTicColor(int ionMass, int offMask, int rateThreshold, int* state) const {
   int first = -1;
   for (int p = 0; p < listedCount_ && first < 0; ++p)
@@ -251,16 +269,22 @@ uint32_t FragmentList::GetTicColor(int ionMass, int offMask, int rateThreshold, 
   const int top = ListedRecord(FindListedByRank(1, 0))->score;
   const FragmentRecord& r = *ListedRecord(first);
   if (top - r.score > rateThreshold) *state = 2;
-  const auto colour = [offMask](int bit, uint32_t on) { return (offMask & bit) != 0 ? kTicYellow : on; };
-  switch (r.mechanism) {
-    case 0: return colour(1, kTicGreen);
-    case 1: return colour(16, kTicPurple);
-    case 2: return kTicYellow;
-    case 3: return colour(4, kTicCyan);
-    case 4: case 5: case 13: return colour(2, kTicBlue);
-    case 6: case 7: case 8: case 9: case 10: case 11: case 12: return colour(8, kTicBlack);
-    default: return kTicGrey;
+  return TicColourOfMechanism(r.mechanism, offMask);
+}
+
+std::vector<FragmentList::TickColour> FragmentList::TickColours(int offMask, int rateThreshold) const {
+  std::vector<TickColour> out;
+  if (listedCount_ <= 0) return out;
+  out.reserve(static_cast<size_t>(listedCount_));
+  // A tick takes the colour of the first listed fragment of its nominal mass.
+  std::unordered_map<int, int> firstOfMass;
+  for (int p = 0; p < listedCount_; ++p) firstOfMass.emplace(ListedRecord(p)->nominalMass, p);
+  const int top = ListedRecord(FindListedByRank(1, 0))->score;
+  for (int p = 0; p < listedCount_; ++p) {
+    const FragmentRecord& r = *ListedRecord(firstOfMass.at(ListedRecord(p)->nominalMass));
+    out.push_back({TicColourOfMechanism(r.mechanism, offMask), top - r.score > rateThreshold});
   }
+  return out;
 }
 
 bool FragmentList::Refresh(FragmentForIndexEntry entry, bool takeDetail, int* result) {

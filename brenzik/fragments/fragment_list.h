@@ -111,6 +111,12 @@ class FragmentList {
   // The colour of the tick at nominal mass `ionMass`; `state` 2 when the fragment's score is
   // more than `rateThreshold` below the best one, else 0.
   uint32_t GetTicColor(int ionMass, int offMask, int rateThreshold, int* state) const;
+  // GetTicColor for every listed position at once; `faint` where the state would be 2.
+  struct TickColour {
+    uint32_t colour;
+    bool faint;
+  };
+  std::vector<TickColour> TickColours(int offMask, int rateThreshold) const;
 
   // Describes the current fragment through the library and fills the box; the library's
   // result (0 when it failed or nothing is listed).

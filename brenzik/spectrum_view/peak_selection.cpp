@@ -232,6 +232,44 @@ void PeakSelectionModel::ClearAll() {
     }
 }
 
+bool PeakSelectionModel::ClearLoss(double parent, double fragment) {
+  if (!(parent > 0 && fragment > 0) || !IsLinked(parent, fragment)) return false;
+  if (LinkPeaks(parent, fragment) != kUnlinked) return false;
+  SelectPeak(slots_[static_cast<size_t>(SlotOf(fragment))].mz, kDropFragment, false);
+  SelectPeak(slots_[static_cast<size_t>(SlotOf(parent))].mz, kDropParent, false);
+  return true;
+}
+
+std::vector<double> PeakSelectionModel::ListedPeaks() const {
+  std::vector<double> out;
+  for (int i = 1; i <= kSelectionSlots; ++i) {
+    const SelectedPeakSlot& s = slots_[static_cast<size_t>(i)];
+    if (!(s.mz > 0)) continue;
+    const bool onlyPending = clickMode_ == 2 && Same(s.mz, pending_) && s.parentUses == 1 && s.fragmentUses == 0 &&
+                             FindListed(parentMz_, s.mz) < 0;
+    if (!onlyPending) out.push_back(s.mz);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int PeakSelectionModel::DeselectListedPeak(int row) {
+  const std::vector<double> listed = ListedPeaks();
+  if (listed.empty()) return 0;
+  if (row < 0 || row >= static_cast<int>(listed.size())) return -1;
+  const double mz = listed[static_cast<size_t>(row)];
+  const SelectedPeakSlot& slot = slots_[static_cast<size_t>(SlotOf(mz))];
+  const int before = slot.parentUses + slot.fragmentUses;
+  if (before == 0) return 0;
+  int released = 0;
+  for (const double fragment : FragmentsOf(mz))
+    if (fragment < mz && ClearLoss(mz, fragment)) ++released;
+  for (const double parent : Parents())
+    if (parent > mz && IsLinked(parent, mz) && ClearLoss(parent, mz)) ++released;
+  if (released == 0) return 0;
+  return SlotOf(mz) < 0 ? 1 : -1;
+}
+
 void PeakSelectionModel::Reset() {
   for (int i = 1; i <= kSelectionSlots; ++i) {
     SelectedPeakSlot& s = slots_[static_cast<size_t>(i)];

@@ -70,6 +70,15 @@ class PeakSelectionModel {
 
   // Releases every link and slot; a pending parent stays.
   void ClearAll();
+  // Releases the link of one pair and the uses it held; false when the pair is not linked.
+  bool ClearLoss(double parent, double fragment);
+  // The peaks the colour menu lists, ascending: every occupied slot except a pending parent
+  // that is nothing else.
+  std::vector<double> ListedPeaks() const;
+  // Releases the links of the listed peak `row` in which it is the parent of a lighter peak
+  // or the fragment of a heavier one; 1 when every use went, -1 when some did (or no such
+  // row), 0 when none did.
+  int DeselectListedPeak(int row);
   // Empties the whole model (a new spectrum).
   void Reset();
 

@@ -149,8 +149,19 @@ int AbundanceAxis(canvas::Canvas& c, const SpectrumPlotState& s, const PlotPane&
       ticks.push_back({y, TrimTrailingZeros(text), major});
     };
     for (int k = 0; k <= decades; ++k) consider(decade / std::pow(10.0, k), true);
+    const size_t decadeTicks = ticks.size();
     for (const double g : {5.0, 2.0, 3.0, 4.0, 6.0, 7.0, 8.0, 9.0})
       for (int k = 0; k <= decades + 1; ++k) consider(g * decade / std::pow(10.0, k), false);
+    // Fewer than two decades on show: whole multiples of the decade and of the two below it
+    // fill the axis.
+    if (decadeTicks <= 1) {
+      const double bottom = s.abundanceLow / r * 100;
+      for (const double q : {decade, decade / 10, decade / 100})
+        for (double d = std::floor(bottom / q); d <= std::floor(top / q) && ticks.size() < 101; ++d) {
+          if (d * q * r / 100 > s.abundanceHigh) break;
+          if (d > 0) consider(d * q, false);
+        }
+    }
   }
   int widest = 0;
   for (const Tick& t : ticks) widest = std::max(widest, c.TextExtent(t.label).width);
@@ -330,6 +341,7 @@ void DrawSticks(canvas::Canvas& c, SpectrumPlotState& s, int pane, const Spectru
   if (drawn) {
     drawn->firstPeak = w.first;
     drawn->closePeaks = std::move(close);
+    drawn->shown = w.shown;
   }
 }
 
@@ -368,7 +380,6 @@ void DrawCurrentFragment(canvas::Canvas& c, SpectrumPlotState& s, int pane, cons
   const bool black = scene.printBlackAndWhite && pane == kPrinterPane;
   c.SetPen({black ? canvas::kBlack : canvas::Rgb(255, 0, 0), 2});
   const int x = MzToX(mz, s, pane);
-  c.DrawLine({x, p.frame.top}, {x, p.box.top});
   double nearest = -1, height = 0;
   for (size_t k = w.first; k < w.last; ++k) {
     const double d = std::abs(peaks[k].mz - mz);
@@ -412,6 +423,7 @@ void DrawSpectrumPane(canvas::Canvas& c, SpectrumPlotState& s, int pane, const S
   const bool printer = pane == kPrinterPane;
   Layout l;
   l.m = c.Metrics();
+  p.metrics = l.m;
   l.maxWidth = std::max(c.TextExtent("W").width, l.m.averageWidth);
   const int h = l.m.height;
   c.SetTextColor(canvas::kBlack);

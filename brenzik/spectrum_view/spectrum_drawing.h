@@ -27,16 +27,17 @@ struct SpectrumScene {
   const PeakSelectionModel* selection = nullptr;
   std::function<bool(double mz)> unexplained;   // peaks the quality rating leaves unexplained
   bool printBlackAndWhite = false;
-  // The current fragment's m/z (0: none): a red tick above the plot and its peak in red.
+  // The current fragment's m/z (0: none): its peak in red (its tick is the fragment ticks').
   double currentFragmentMz = 0;
   double fragmentWindow = 0.5;  // how far its peak may lie from it
 };
 
-// What the last drawing leaves for the mouse: the window's first peak and which peaks of the
-// window are close to a neighbour (linear scale only).
+// What the last drawing leaves for the mouse: the window's first peak, which peaks of the
+// window are close to a neighbour (linear scale only) and how high each was drawn.
 struct DrawnWindow {
   size_t firstPeak = 0;
   std::vector<bool> closePeaks;
+  std::vector<double> shown;
 };
 
 void DrawSpectrumPane(canvas::Canvas& c, SpectrumPlotState& s, int pane, const SpectrumScene& scene,

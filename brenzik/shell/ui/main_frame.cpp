@@ -104,6 +104,14 @@ void MainFrame::BuildPanes() {
   selectedMz_ = new SelectedMzPane(spectrum_->selection(), [this] { return doc_.GetNumOfDec(); });
   connect(spectrum_, &SpectrumPane::selectionChanged, selectedMz_, &SelectedMzPane::OnSelectionChanged);
   connect(selectedMz_, &SelectedMzPane::selectGreatestRequested, spectrum_, &SpectrumPane::SelectGreatestPeaks);
+  connect(selectedMz_, &SelectedMzPane::lossSelected, spectrum_, &SpectrumPane::SetCurrentLoss);
+  connect(spectrum_, &SpectrumPane::lossClicked, selectedMz_,
+          [this](double parent, double fragment) { selectedMz_->OnSelectionChanged(parent, fragment, true); });
+  connect(spectrum_, &SpectrumPane::fragmentOptionsRequested, this, [this] { ShowFragmentOptions(); });
+  connect(spectrum_, &SpectrumPane::spectrumQualityRequested, this, [this] { ShowSpectrumQuality(); });
+  connect(spectrum_, &SpectrumPane::formulaCalculatorWanted, this, [this] {
+    if (GetFormCalcPaneState() == PaneState::kHidden) ShowFormulaCalculatorPane(false);
+  });
   structure_ = new StructurePane(doc_, [this](const std::filesystem::path& path) { return OpenDocumentFile(path); });
   formulaCalculator_ = new FormulaCalculatorPane(doc_, iniPath_, mzBar_->history());
   connect(formulaCalculator_, &FormulaCalculatorPane::prompt, this, [this](const QString& text) {

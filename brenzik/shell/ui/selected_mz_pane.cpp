@@ -69,11 +69,13 @@ SelectedMzPane::SelectedMzPane(const PeakSelectionModel& model, std::function<in
     if (filling_ || row < 0 || row >= static_cast<int>(parentValues_.size())) return;
     parent_ = parentValues_[static_cast<size_t>(row)];
     ShowFragments(fragment_);
+    emit lossSelected(parent_, fragment_);
   });
   connect(fragments_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (filling_ || row < 0 || row >= static_cast<int>(fragmentValues_.size())) return;
     fragment_ = fragmentValues_[static_cast<size_t>(row)];
     ShowLoss();
+    emit lossSelected(parent_, fragment_);
   });
 }
 

@@ -31,6 +31,8 @@ class SelectedMzPane : public QWidget {
  signals:
   // "Select": link this many of the greatest peaks below the pending parent.
   void selectGreatestRequested(int count);
+  // The user picked a pair in the lists; its bracket becomes the current loss.
+  void lossSelected(double parentMz, double fragmentMz);
 
  private:
   QString MzText(double mz) const;

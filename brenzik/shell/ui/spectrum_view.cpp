@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/ui/panes.h"
 #include "brenzik/spectrum_view/caption.h"
+#include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "common/canvas_qt/qt_canvas.h"
 #include "common/chem/element_tables.h"
@@ -49,7 +51,10 @@ SpectrumPane::SpectrumPane(BrenzikDoc& doc, QWidget* parent) : QWidget(parent), 
 SpectrumPane::~SpectrumPane() { doc_.RemoveView(this); }
 
 void SpectrumPane::OnUpdate(DocView*, int hint, const HintPayload&) {
+  ticksStale_ = true;
   if (hint == kHintNewData) {
+    currentLoss_ = {};
+    hover_ = {};
     doc_.TakeIncomingSpectrum();
     doc_.ComputeSpectrumQuality();
     selection_.Reset();
@@ -102,6 +107,41 @@ void SpectrumPane::SetMousePosition(bool shown, bool onTop) {
   update();
 }
 
+const FragmentTickSet& SpectrumPane::fragmentTicks() {
+  if (!ticksStale_) return ticks_;
+  ticksStale_ = false;
+  ticks_ = {};
+  FragmentSession& fragments = doc_.fragments();
+  if (!fragments.CanShow()) return ticks_;
+  const FragmentList& list = fragments.list();
+  const InterpreterOptions& o = doc_.values.options;
+  const std::vector<FragmentList::TickColour> colours = list.TickColours(o.ticColouringOff, o.rateLimit);
+  for (int position = 0; position < list.GetCount(); ++position) {
+    const double mz = list.GetFragmentMz(position);
+    if (!(mz > 0)) break;
+    const FragmentList::TickColour& c = colours[static_cast<size_t>(position)];
+    ticks_.ticks.push_back({mz, c.colour, c.faint, fragments.HasDetectablePeak(mz)});
+  }
+  ticks_.current = list.current();
+  return ticks_;
+}
+
+void SpectrumPane::SetCurrentLoss(double parentMz, double fragmentMz) {
+  currentLoss_ = {parentMz, fragmentMz, parentMz > 0 && fragmentMz > 0};
+  update();
+}
+
+HoverInput SpectrumPane::Hover() {
+  HoverInput in;
+  in.peaks = &doc_.Slot(0).secondPeaks.peaks;
+  in.drawn = &drawn_;
+  in.ticks = &fragmentTicks();
+  in.selection = &selection_;
+  in.pendingParent = selection_.pendingParent();
+  in.lowResolution = doc_.tolerance.lowResolution;
+  return in;
+}
+
 SpectrumScene SpectrumPane::Scene() const {
   const DocSpectrum& full = doc_.Slot(0);
   SpectrumScene scene;
@@ -122,7 +162,13 @@ void SpectrumPane::paintEvent(QPaintEvent*) {
   c.SetFont(PaneCanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kMassSpectrum)])));
   state_.decimals = doc_.GetNumOfDec();
   state_.panes[kScreenPane].client = {0, 0, width(), height()};
+  brackets_ = LayoutBrackets(selection_);
+  state_.rowCount = brackets_.rowCount;
   DrawSpectrumPane(c, state_, kScreenPane, Scene(), &drawn_);
+  DrawFragmentTicks(c, state_, kScreenPane, fragmentTicks());
+  if (state_.rowCount > 1)
+    DrawBrackets(c, state_, kScreenPane, brackets_, selection_, {state_.decimals, false, currentLoss_});
+  if (mouse_ && !dragStart_) DrawHover(c, state_, hover_, Hover());
   if (dragStart_) {
     painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
@@ -176,6 +222,22 @@ double SpectrumPane::ClickedMz(int x) const {
 void SpectrumPane::ClickAt(QPoint point) {
   const canvas::Rect& frame = state_.screen().frame;
   if (!frame.Contains(ToPoint(point))) return;
+  // A tick makes its fragment current; a bracket its loss.
+  if (GetTickBand(state_, kScreenPane).Contains(ToPoint(point))) {
+    const int tick = FindFragmentTickAt(state_, fragmentTicks(), point.x(), point.y(), true);
+    if (tick >= 0) {
+      doc_.fragments().SelectFragment(tick, this);
+      ticks_.current = doc_.fragments().list().current();
+      update();
+    }
+    return;
+  }
+  if (const auto pair = BracketAt(state_, brackets_, point.x(), point.y())) {
+    SetCurrentLoss(pair->first, pair->second);
+    emit lossClicked(pair->first, pair->second);
+    return;
+  }
+  if (!state_.screen().frameNoBand.Contains(ToPoint(point))) return;
   const double mz = ClickedMz(point.x());
   if (!(mz > 0)) return;
   selection_.ClickPeak(mz);
@@ -216,6 +278,7 @@ void SpectrumPane::mousePressEvent(QMouseEvent* event) {
 void SpectrumPane::mouseMoveEvent(QMouseEvent* event) {
   mouse_ = event->position().toPoint();
   if (dragStart_) dragNow_ = *mouse_;
+  hover_ = ComputeHover(state_, ToPoint(*mouse_), Hover());
   update();
 }
 
@@ -269,12 +332,28 @@ void SpectrumPane::keyPressEvent(QKeyEvent* event) {
 }
 
 void SpectrumPane::keyReleaseEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) spaceHeld_ = false;
-  QWidget::keyReleaseEvent(event);
+  if (event->isAutoRepeat()) return QWidget::keyReleaseEvent(event);
+  const bool plain = !spaceHeld_ && !(event->modifiers() & Qt::ControlModifier);
+  FragmentSession& fragments = doc_.fragments();
+  switch (event->key()) {
+    case Qt::Key_Space: spaceHeld_ = false; break;
+    // Without Control or Space the keys step through the fragments.
+    case Qt::Key_Home:
+      if (plain) fragments.SelectFragment(0, this);
+      break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (plain) fragments.StepFragmentByKey(event->key() == Qt::Key_Right, this);
+      break;
+    default: return QWidget::keyReleaseEvent(event);
+  }
+  ticksStale_ = true;
+  update();
 }
 
 void SpectrumPane::leaveEvent(QEvent*) {
   mouse_.reset();
+  hover_ = {};
   update();
 }
 
@@ -282,7 +361,9 @@ void SpectrumPane::contextMenuEvent(QContextMenuEvent* event) {
   clickTimer_.stop();
   dragStart_.reset();
   QMenu menu(this);
-  QMenu* position = menu.addMenu("Show Mouse Position");
+  menu.addAction("&Unzoom", this, [this] { Unzoom(); });
+  menu.addSeparator();
+  QMenu* position = menu.addMenu("Show Mouse &Position");
   const auto addChoice = [&](const char* text, bool checked, auto run) {
     QAction* a = position->addAction(text, this, run);
     a->setCheckable(true);
@@ -291,15 +372,99 @@ void SpectrumPane::contextMenuEvent(QContextMenuEvent* event) {
   addChoice("On &Cursor", state_.showMousePosition && !state_.positionOnTop, [this] { SetMousePosition(true, false); });
   addChoice("On &Top", state_.showMousePosition && state_.positionOnTop, [this] { SetMousePosition(true, true); });
   addChoice("&Off", !state_.showMousePosition, [this] { SetMousePosition(false, false); });
+  menu.addSeparator();
   QAction* log = menu.addAction("&Log Scale for Spectra", this, [this] { SetLogScale(!state_.logScale); });
   log->setCheckable(true);
   log->setChecked(state_.logScale);
-  menu.addAction("&Unzoom", this, [this] { Unzoom(); });
   menu.addSeparator();
-  menu.addAction("Clear All m/z", this, [this] { ClearAllSelections(); });
+  AddMenuMzItems(menu, event->pos());
+  menu.addAction("Set fragmentation options", this, [this] { emit fragmentOptionsRequested(); });
+  AddClearMenu(menu);
+  menu.addAction("Spectrum Quality", this, [this] { emit spectrumQualityRequested(); })
+      ->setEnabled(doc_.QualityAvailable());
   menu.addAction("&Cancel");
   menu.exec(event->globalPos());
   update();
+}
+
+void SpectrumPane::AddMenuMzItems(QMenu& menu, QPoint at) {
+  const canvas::Point point = ToPoint(at);
+  double mz = 0;
+  const int tick = GetTickBand(state_, kScreenPane).Contains(point)
+                       ? FindFragmentTickAt(state_, fragmentTicks(), at.x(), at.y(), true)
+                       : -1;
+  if (tick >= 0) {
+    mz = ticks_.ticks[static_cast<size_t>(tick)].mz;
+  } else if (const auto pair = BracketAt(state_, brackets_, at.x(), at.y())) {
+    SetCurrentLoss(pair->first, pair->second);
+    mz = pair->first - pair->second;
+  } else if (state_.screen().frameNoBand.Contains(point)) {
+    mz = ClickedMz(at.x());
+  }
+  const bool fragmentAt = ticks_.current >= 0 && doc_.fragments().FindFragmentAtMz(mz) > 0;
+  for (const MenuMzItem& item : MenuMzItems(mz, selection_.pendingParent(), state_.decimals, fragmentAt)) {
+    const int command = item.command;
+    menu.addAction(QString::fromStdString(item.text), this, [this, command, mz] { RunMenuMzCommand(command, mz); });
+  }
+}
+
+void SpectrumPane::RunMenuMzCommand(int command, double mz) {
+  if (!(mz > 0)) return;
+  HintPayload payload;
+  switch (command) {
+    case kMenuMzToFormulaCalc:
+      emit formulaCalculatorWanted();
+      payload.values = std::make_pair(mz, 1.0);
+      doc_.UpdateAllViews(this, kHintNominalMass, payload);
+      break;
+    case kMenuMzToParent:
+      payload.values = std::make_pair(mz, 10.0);
+      doc_.UpdateAllViews(this, kHintNominalMass, payload);
+      break;
+    case kMenuMzToIsotopeCalc:
+      payload.values =
+          std::make_pair(mz, static_cast<double>(IsotopeCalcFlag(mz, static_cast<int>(doc_.compound.molecularWeight))));
+      doc_.UpdateAllViews(this, kHintIsotopeCalculator, payload);
+      break;
+    case kMenuMzHighlightFragment: {
+      const int position = doc_.fragments().FindFragmentAtMz(mz);
+      if (position <= 0) return;
+      doc_.fragments().SelectFragment(position - 1, this);
+      ticksStale_ = true;
+      update();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SpectrumPane::AddClearMenu(QMenu& menu) {
+  const std::vector<double> listed = selection_.ListedPeaks();
+  if (listed.empty()) return;
+  QMenu* clear = menu.addMenu("Clear m/z Selections");
+  clear->addAction("Clear All m/z", this, [this] { ClearAllSelections(); });
+  clear->addAction("Clear Selected", this, [this] {
+    if (currentLoss_.valid && selection_.ClearLoss(currentLoss_.parent, currentLoss_.fragment)) {
+      currentLoss_ = {};
+      emit selectionChanged(0, 0, false);
+    }
+    update();
+  });
+  for (size_t row = 0; row < listed.size() && row <= kSelectionSlots; ++row) {
+    // Each listed peak in its slot colour; choosing it releases its links.
+    QPixmap swatch(12, 12);
+    const canvas::Color c = selection_.SlotColourOfMz(listed[row], canvas::kBlack);
+    swatch.fill(QColor(canvas::RedOf(c), canvas::GreenOf(c), canvas::BlueOf(c)));
+    const int r = static_cast<int>(row);
+    QAction* a = clear->addAction(QIcon(swatch), QString::number(listed[row], 'f', std::clamp(state_.decimals, 0, 8)),
+                                  this, [this, r] {
+                                    selection_.DeselectListedPeak(r);
+                                    emit selectionChanged(0, 0, false);
+                                    update();
+                                  });
+    a->setStatusTip("Deselect this peak");
+  }
 }
 
 bool SpectrumPane::PrintToPdf(const QString& file) {
@@ -336,6 +501,10 @@ bool SpectrumPane::PrintToPdf(const QString& file) {
   state_.decimals = doc_.GetNumOfDec();
   SpectrumPlotState printed = state_;  // the page's layout must not disturb the screen's
   DrawSpectrumPane(c, printed, kPrinterPane, Scene());
+  DrawFragmentTicks(c, printed, kPrinterPane, fragmentTicks());
+  if (printed.rowCount > 1)
+    DrawBrackets(c, printed, kPrinterPane, brackets_, selection_,
+                 {state_.decimals, doc_.OptionState(OptionToggle::kPrintBlackAndWhite), currentLoss_});
   return painter.end();
 }
 

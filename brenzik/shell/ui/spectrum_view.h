@@ -3,14 +3,21 @@
 // mouse (drag a rectangle, double-click to unzoom or to open a run of close peaks) and the
 // keys (Control or Space with the arrows, Control with plus and minus), selects peaks and
 // pairs parents with fragments by clicks, shows the m/z and abundance under the mouse, and
-// prints itself on a PDF page under its caption.
+// prints itself on a PDF page under its caption. Above the spectrum stand a tick for every
+// fragment of the structure and the loss brackets of the linked peaks; lines follow the
+// mouse to the peak or tick under it and measure the loss from a pending parent.
 
 #include <QTimer>
 #include <QWidget>
 
+class QMenu;
+
 #include <optional>
 
 #include "brenzik/shell/doc_hints.h"
+#include "brenzik/spectrum_view/fragment_ticks.h"
+#include "brenzik/spectrum_view/hover_feedback.h"
+#include "brenzik/spectrum_view/loss_brackets.h"
 #include "brenzik/spectrum_view/peak_selection.h"
 #include "brenzik/spectrum_view/plot_state.h"
 #include "brenzik/spectrum_view/spectrum_drawing.h"
@@ -28,6 +35,14 @@ class SpectrumPane : public QWidget, public DocView {
 
   const PeakSelectionModel& selection() const { return selection_; }
   const SpectrumPlotState& plotState() const { return state_; }
+  const BracketLayout& brackets() const { return brackets_; }
+  const CurrentLoss& currentLoss() const { return currentLoss_; }
+  const FragmentTickSet& fragmentTicks();
+  const HoverFigure& hover() const { return hover_; }
+  // The bracket of this pair is drawn highlighted.
+  void SetCurrentLoss(double parentMz, double fragmentMz);
+  // Runs a command of the context menu for `mz` (the m/z under the mouse when it opened).
+  void RunMenuMzCommand(int command, double mz);
   QString Caption() const;
   void Unzoom();
   void ClearAllSelections();
@@ -45,6 +60,12 @@ class SpectrumPane : public QWidget, public DocView {
   void captionChanged(const QString& caption);
   // A parent-fragment link was made or released; (0, 0, false) after a clearing.
   void selectionChanged(double parentMz, double fragmentMz, bool added);
+  // A loss bracket was clicked.
+  void lossClicked(double parentMz, double fragmentMz);
+  // Context-menu commands the main window runs.
+  void fragmentOptionsRequested();
+  void spectrumQualityRequested();
+  void formulaCalculatorWanted();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,6 +85,9 @@ class SpectrumPane : public QWidget, public DocView {
   // The m/z a click at column x means: a stick within 3 pixels, else the pointed m/z.
   double ClickedMz(int x) const;
   void DrawMousePosition(QPainter& painter, QPoint at) const;
+  HoverInput Hover();
+  void AddMenuMzItems(QMenu& menu, QPoint at);
+  void AddClearMenu(QMenu& menu);
 
   BrenzikDoc& doc_;
   SpectrumPlotState state_;
@@ -75,6 +99,11 @@ class SpectrumPane : public QWidget, public DocView {
   QTimer clickTimer_;  // a release becomes a click once no double click follows it
   QPoint clickPoint_;
   bool spaceHeld_ = false;
+  BracketLayout brackets_;
+  CurrentLoss currentLoss_;
+  FragmentTickSet ticks_;
+  bool ticksStale_ = true;  // the fragment list or its options may have changed
+  HoverFigure hover_;
 };
 
 }  // namespace brenzik

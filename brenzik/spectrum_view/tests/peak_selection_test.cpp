@@ -146,3 +146,42 @@ TEST(PeakSelection, LinkPeaksReportsFullTables) {
 
 }  // namespace
 }  // namespace brenzik
+
+namespace brenzik {
+namespace {
+
+TEST(PeakSelection, ClearingOneLossOrOneListedPeakReleasesOnlyItsLinks) {
+  PeakSelectionModel m;
+  m.ClickPeak(120);
+  m.ClickPeak(91);
+  m.ClickPeak(65);
+  m.ClickPeak(120);  // lets the pending parent go
+  m.ClickPeak(91);   // and makes 91 the parent of 65 as well
+  m.ClickPeak(65);
+  ASSERT_TRUE(m.IsLinked(91, 65));
+  // The pending parent 91 is listed: it is also a linked peak.
+  EXPECT_EQ(m.ListedPeaks(), (std::vector<double>{65, 91, 120}));
+
+  // "Clear Selected" on the current loss 120 - 65: that link goes, 65 stays for 91.
+  EXPECT_TRUE(m.ClearLoss(120, 65));
+  EXPECT_FALSE(m.ClearLoss(120, 65)) << "no longer linked";
+  EXPECT_FALSE(m.IsLinked(120, 65));
+  EXPECT_TRUE(m.IsLinked(91, 65));
+  EXPECT_EQ(m.FragmentsOf(120), (std::vector<double>{91}));
+
+  // Deselecting 91 from the colour menu releases it as fragment of 120 and parent of 65;
+  // it stays as the pending parent, so only some of its uses went.
+  const std::vector<double> listed = m.ListedPeaks();
+  const int row = static_cast<int>(std::find(listed.begin(), listed.end(), 91.0) - listed.begin());
+  EXPECT_EQ(m.DeselectListedPeak(row), -1);
+  EXPECT_TRUE(m.Parents().empty());
+  EXPECT_EQ(m.SlotOf(65), -1);
+  EXPECT_EQ(m.SlotOf(120), -1);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 91);
+  EXPECT_TRUE(m.ListedPeaks().empty()) << "a pending parent that is nothing else is not listed";
+  EXPECT_EQ(m.DeselectListedPeak(0), 0);
+  EXPECT_EQ(m.DeselectListedPeak(5), 0);
+}
+
+}  // namespace
+}  // namespace brenzik

@@ -138,6 +138,33 @@ TEST(SpectrumDrawing, LogScaleShowsDecades) {
   EXPECT_TRUE(std::none_of(d->window.closePeaks.begin(), d->window.closePeaks.end(), [](bool b) { return b; }));
 }
 
+TEST(SpectrumDrawing, LogScaleWithinOneDecadeLabelsMultiplesApart) {
+  // Zoomed onto the top tenth of the abundances, the decade 100 is the only decade and
+  // no multiple of 10 below it is on show: whole percents fill the axis instead.
+  const DocSpectrum spectrum = Peaks({{50, 400}, {60, 550}, {77, 999}, {105, 950}});
+  const auto d = Draw(spectrum, {0, 0, 600, 600}, nullptr, true);
+  d->state.abundanceLow = 900;
+  d->state.abundanceHigh = 999;
+  d->canvas.Clear();
+  SpectrumScene scene;
+  scene.peaks = &spectrum.secondPeaks.peaks;
+  scene.maxAbundance = spectrum.maxAbundance;
+  DrawSpectrumPane(d->canvas, d->state, kScreenPane, scene);
+  const PlotPane& p = d->state.screen();
+  std::vector<RecordedOp> labels;
+  for (const RecordedOp& op : d->canvas.OpsOf(RecordedOp::kText))
+    if (op.box.right <= p.box.left && op.box.bottom > p.box.top - p.metrics.height && op.box.top < p.box.bottom)
+      labels.push_back(op);
+  std::vector<std::string> texts;
+  for (const RecordedOp& op : labels) texts.push_back(op.text);
+  EXPECT_GE(labels.size(), 3u) << ::testing::PrintToString(texts);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "100"), texts.end());
+  for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t j = i + 1; j < labels.size(); ++j)
+      EXPECT_GE(std::abs(labels[i].box.top - labels[j].box.top), p.metrics.height - 1)
+          << labels[i].text << " / " << labels[j].text;
+}
+
 TEST(SpectrumDrawing, TitleThatDoesNotFitEndsInDots) {
   RecordingCanvas c;
   c.SetFont({"Liberation Sans", 16});  // 8 pixels a character

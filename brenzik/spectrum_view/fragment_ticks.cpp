@@ -1,0 +1,83 @@
+#include "brenzik/spectrum_view/fragment_ticks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brenzik/spectrum_view/loss_brackets.h"
+#include "brenzik/spectrum_view/peak_selection.h"
+#include "brenzik/spectrum_view/plot_geometry.h"
+
+namespace brenzik {
+namespace {
+
+bool Same(double a, double b) { return std::abs(a - b) < kSameMzTolerance; }
+
+}  // namespace
+
+int FragmentTickSet::FindAtMz(double mz) const {
+  for (size_t i = 0; i < ticks.size(); ++i)
+    if (Same(ticks[i].mz, mz)) return static_cast<int>(i);
+  return -1;
+}
+
+void DrawFragmentTicks(canvas::Canvas& c, const SpectrumPlotState& s, int pane, const FragmentTickSet& set) {
+  if (set.empty()) return;
+  canvas::CanvasStateSaver saver(c);
+  const canvas::Rect band = GetTickBand(s, pane);
+  if (band.bottom <= band.top + 1) return;
+  const auto tick = [&](int x, canvas::Color colour, bool dotted) {
+    c.SetPen({colour, 1, false, dotted ? canvas::LineStyle::kDot : canvas::LineStyle::kSolid});
+    c.DrawLine({x, band.top + 1}, {x, band.bottom});
+  };
+  const auto inside = [&](int x) { return x > band.left && x < band.right; };
+  const double currentMz = set.CurrentMz();
+  const int redX = currentMz > 0 ? MzToX(currentMz, s, pane) : -1;
+  int previousX = -1;
+  double previousMz = 0;
+  for (const FragmentTick& t : set.ticks) {
+    if (!(t.mz > 0)) break;
+    const int x = MzToX(t.mz, s, pane);
+    if (!inside(x)) continue;
+    // No other colour may cover the red tick of the current fragment: it is drawn last.
+    if (!set.structurePick && x == redX) continue;
+    tick(x, t.explained ? t.colour : kUnexplainedTickColour, t.dotted);
+    if (x == previousX && !Same(t.mz, previousMz)) c.FillRect({x, band.bottom - 1, x + 1, band.bottom}, canvas::kWhite);
+    previousX = x;
+    previousMz = t.mz;
+  }
+  if (redX >= 0 && inside(redX)) tick(redX, kCurrentTickColour, false);
+}
+
+int FindFragmentTickAt(const SpectrumPlotState& s, const FragmentTickSet& set, int x, int y, bool belowBandCheck) {
+  const PlotPane& p = s.screen();
+  if (set.current < 0 || set.empty()) return -1;
+  if (belowBandCheck && y >= GetTickBand(s, kScreenPane).bottom) return -1;
+  if (!p.frame.Contains({x, y})) return -1;
+  const double lo = RoundMz(PixelToMz(p.box.left, s), s.decimals);
+  const double hi = RoundMz(PixelToMz(p.box.right, s), s.decimals);
+  const double pointed = RoundMz(PixelToMz(x, s), s.decimals);
+  if (!(pointed > 0)) return -1;
+  int best = -1;
+  for (size_t i = 0; i < set.ticks.size(); ++i) {
+    const double mz = set.ticks[i].mz;
+    if (!(mz > 0)) break;
+    if (mz < lo || mz >= hi) continue;
+    if (best < 0 || std::abs(mz - pointed) < std::abs(set.ticks[static_cast<size_t>(best)].mz - pointed))
+      best = static_cast<int>(i);
+  }
+  if (best < 0) return -1;
+  const double mz = set.ticks[static_cast<size_t>(best)].mz;
+  const int width = std::max(p.metrics.averageWidth, 1);
+  if (std::abs(MzToX(mz, s, kScreenPane) - x) > width && !Same(mz, pointed)) return -1;
+  if (!Same(mz, set.CurrentMz())) return best;
+  // Repeated clicks on the current tick walk through the fragments of its m/z.
+  std::vector<int> shared;
+  for (size_t i = 0; i < set.ticks.size(); ++i)
+    if (Same(set.ticks[i].mz, mz)) shared.push_back(static_cast<int>(i));
+  if (shared.size() < 2) return best;
+  for (size_t k = 0; k < shared.size(); ++k)
+    if (shared[k] == set.current) return shared[(k + 1) % shared.size()];
+  return shared.front();
+}
+
+}  // namespace brenzik
