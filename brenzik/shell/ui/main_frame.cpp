@@ -30,6 +30,7 @@
 #include "brenzik/widgets/font_dialog.h"
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/lockable_splitter.h"
+#include "common/automation/registration.h"
 #include "platform/profile.h"
 
 namespace brenzik {
@@ -244,6 +245,16 @@ void MainFrame::BuildMenus() {
       ->setStatusTip("Set fragmentation options");
   AddAction(options, "spectrumQuality", "Spectrum &Quality", [this] { ShowSpectrumQuality(); })
       ->setStatusTip("Spectrum Quality");
+  options->addSeparator();
+  QMenu* registration = options->addMenu("OLE Registration");
+  AddAction(registration, "regServer", "&RegServer", [this] {
+    if (!automation::RegisterAutomationServer(automation::RegistrationFilePath(), programPath_.string()))
+      QMessageBox::information(this, kProgramTitle, "Error registering Brenzik.");
+  });
+  AddAction(registration, "unregServer", "UnRegServer",
+            [] { automation::UnregisterAutomationServer(automation::RegistrationFilePath()); });
+  AddAction(options, "showWindow", "Show Window", [this] { ShowMainWindow(true); });
+  AddAction(options, "hideWindow", "Hide Window", [this] { ShowMainWindow(false); });
 
   QMenu* help = menuBar()->addMenu("&Help");
   AddAction(help, "about", "&About Brenzik...", [this] {
@@ -603,6 +614,13 @@ void MainFrame::SaveSettings() {
   recent_.Save(ini);
   doc_.values.options.toolBar = !toolBar_->isHidden();
   doc_.values.options.statusBar = !statusBar()->isHidden();
+}
+
+void MainFrame::ShowMainWindow(bool show) {
+  // Under automation the application decides, as the client's holds depend on it.
+  if (showMainWindow_) return showMainWindow_(show);
+  setVisible(show);
+  if (show) raise();
 }
 
 void MainFrame::CloseForGood() {

@@ -83,6 +83,8 @@ class MainFrame : public QMainWindow, public DocView {
   // automation objects, which count a shown window as a holder). Without one, a completed
   // hand-over shows the window and closing closes it.
   void SetShowMainWindow(std::function<void(bool)> show) { showMainWindow_ = std::move(show); }
+  // "Show Window" and "Hide Window".
+  void ShowMainWindow(bool show);
   // Closes the window for good (the program's end), whoever shows it.
   void CloseForGood();
   const RecentFileList& recentFiles() const { return recent_; }

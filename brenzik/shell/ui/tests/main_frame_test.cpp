@@ -1,6 +1,7 @@
 // The main window offscreen as a user drives it: the four panes and their captions, the side
 // panes shown, hidden and switched, Ctrl+Tab, the splitter lock, files opened, saved and
-// reopened, the m/z bar typed into, and the Spectrum Quality dialog.
+// reopened, the m/z bar typed into, the Spectrum Quality dialog, and the server registration
+// and window commands of the Options menu.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "brenzik/widgets/lockable_splitter.h"
 #include "brenzik/widgets/number_entry.h"
 #include "brenzik/widgets/tests/widget_test_app.h"
+#include "common/automation/registration.h"
 
 namespace brenzik {
 namespace {
@@ -259,6 +261,36 @@ TEST(HandOverTimer, CompletesThePendingHandOverAndShowsTheWindow) {
   EXPECT_FALSE(w.f.doc->HasPendingHandover());
   EXPECT_TRUE(w.f.doc->tolerance.lowResolution);  // a nominal-mass spectrum
   EXPECT_EQ(w.frame->pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum for C8H10N4O2; ");
+}
+
+TEST(MainFrame, OptionsRegisterTheServerAndShowOrHideTheWindow) {
+  Frame w;
+  MainFrame& frame = *w.frame;
+  const QByteArray saved = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString((w.f.dir / "data").string()));
+  const std::filesystem::path file = automation::RegistrationFilePath();
+  ASSERT_TRUE(file.string().starts_with((w.f.dir / "data").string()));
+  frame.action("regServer")->trigger();
+  const auto command = automation::RegisteredServerCommand(file);
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->program, "/opt/brenzik/brenzik");
+  frame.action("unregServer")->trigger();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  if (saved.isNull()) qunsetenv("XDG_DATA_HOME");
+  else qputenv("XDG_DATA_HOME", saved);
+
+  frame.action("hideWindow")->trigger();
+  EXPECT_FALSE(frame.isVisible());
+  frame.action("showWindow")->trigger();
+  EXPECT_TRUE(frame.isVisible());
+  // Under automation the objects decide, as a shown window holds the program.
+  std::vector<bool> asked;
+  frame.SetShowMainWindow([&asked](bool show) { asked.push_back(show); });
+  frame.action("hideWindow")->trigger();
+  frame.action("showWindow")->trigger();
+  EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(frame.isVisible());
+  frame.SetShowMainWindow(nullptr);
 }
 
 }  // namespace

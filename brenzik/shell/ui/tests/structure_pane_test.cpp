@@ -2,7 +2,8 @@
 // opened with the real fragmentation library, fragments switched on in the Fragment options
 // dialog, the current fragment highlighted in the structure and its peak marked in the
 // spectrum, clicks stepping through the list, a lasso around the molecule, a molfile
-// pasted, and MOL and MSP files dropped on the window.
+// pasted, and MOL and MSP files dropped on the window; the fragment ticks and loss brackets
+// of the spectrum pane.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,8 +24,10 @@
 #include "brenzik/shell/ui/clipboard_access.h"
 #include "brenzik/shell/ui/fragment_options_dialog.h"
 #include "brenzik/shell/ui/main_frame.h"
+#include "brenzik/shell/ui/selected_mz_pane.h"
 #include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/shell/ui/structure_pane.h"
+#include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/widgets/tests/widget_test_app.h"
 #include "platform/files.h"
@@ -146,6 +149,89 @@ TEST(StructurePane, HexanoneFragmentsAreHighlightedSteppedAndMarked) {
   w.Click();
   EXPECT_FALSE(w.structure->lassoPartShown());
   EXPECT_EQ(w.s().list().current(), count - 1);
+}
+
+// The spectrum pane of 2-hexanone with fragments on: a tick for every listed fragment,
+// the current one red; a click on a tick makes its fragment current; linked peaks get a
+// bracket with their loss, which a click makes the current loss; the lines that follow the
+// mouse measure from a pending parent; keys and the menu's m/z command move the fragment.
+TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Window w;
+  const auto file = w.f->dir / "hexanone.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", file));
+  ASSERT_TRUE(w.frame->OpenDocumentFile(file));
+  w.SwitchFragmentsOn();
+  ASSERT_TRUE(w.s().CanShow());
+  SpectrumPane* pane = w.spectrum;
+  pane->repaint();
+  const FragmentTickSet& ticks = pane->fragmentTicks();
+  ASSERT_EQ(static_cast<int>(ticks.ticks.size()), w.s().list().GetCount());
+  EXPECT_EQ(ticks.current, w.s().list().current());
+  EXPECT_EQ(ticks.CurrentMz(), 43);
+
+  const SpectrumPlotState& plot = pane->plotState();
+  const canvas::Rect band = GetTickBand(plot, kScreenPane);
+  const auto X = [&](double mz) { return MzToX(mz, plot, kScreenPane); };
+  QImage image = pane->grab().toImage();
+  EXPECT_GE(RedPixels(image, QRect(X(43), band.top + 1, 1, band.Height() - 1)), band.Height() / 2)
+      << "the current fragment's tick is red";
+  // Every tick of a fragment that explains a peak stands out from the plot's grey.
+  for (const FragmentTick& t : ticks.ticks) {
+    if (!t.explained || t.mz == 43 || X(t.mz) <= band.left || X(t.mz) >= band.right) continue;
+    int drawn = 0;  // faint ticks are dotted
+    for (int y = band.top + 1; y < band.bottom; ++y) drawn += QColor(image.pixel(X(t.mz), y)) != QColor(128, 128, 128);
+    EXPECT_GE(drawn, (band.Height() - 1) / 3) << "tick at " << t.mz;
+  }
+
+  // A click on the tick of 58 makes that fragment current, in the structure's box too.
+  ASSERT_GE(ticks.FindAtMz(58), 0);
+  QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(58), band.top + 2));
+  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  EXPECT_EQ(w.s().list().GetCurrentIonMass(), 58);
+  EXPECT_TRUE(w.s().infoBox().Cell(0).starts_with("58"));
+  EXPECT_EQ(pane->fragmentTicks().CurrentMz(), 58);
+
+  // Peaks 100, 58 and 43 clicked: one bracket row from the molecular ion with two losses.
+  const canvas::Rect& box = plot.screen().box;
+  const int inBox = (box.top + box.bottom) / 2;
+  for (const double mz : {100.0, 58.0, 43.0}) {
+    QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(mz), inBox));
+    QTest::qWait(QApplication::doubleClickInterval() + 80);
+  }
+  EXPECT_EQ(pane->selection().FragmentsOf(100), (std::vector<double>{43, 58}));
+  pane->repaint();
+  ASSERT_EQ(pane->plotState().rowCount, 2);
+  const int row = BracketRowY(plot, kScreenPane, 1);
+  image = pane->grab().toImage();
+  const canvas::Color label = pane->selection().SlotColourOfMz(58, 0);  // the 42 loss on 58's colour
+  int labelPixels = 0;
+  for (int x = X(58); x < X(100); ++x)
+    for (int y = row - 8; y <= row + 8; ++y)
+      labelPixels += QColor(image.pixel(x, y)) == QColor(canvas::RedOf(label), canvas::GreenOf(label), canvas::BlueOf(label));
+  EXPECT_GT(labelPixels, 30);
+
+  // A click on the second segment makes 100 - 43 the current loss, and the pane lists it.
+  QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint((X(58) + X(43)) / 2, row));
+  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  EXPECT_TRUE(pane->currentLoss().valid);
+  EXPECT_EQ(pane->currentLoss().parent, 100);
+  EXPECT_EQ(pane->currentLoss().fragment, 43);
+  auto* selected = qobject_cast<SelectedMzPane*>(w.frame->pane(PaneId::kSelectedMz)->content());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_DOUBLE_EQ(selected->currentLoss(), 57);
+
+  // 100 is still the pending parent: moving the mouse measures the loss to the pointer.
+  QTest::mouseMove(pane, QPoint(X(71), inBox));
+  EXPECT_EQ(pane->hover().lossParent, 100);
+  EXPECT_NEAR(pane->hover().lossMz, 71, 0.5);
+
+  // Home goes to the first fragment, the menu's highlight command to the fragment of 43.
+  QTest::keyClick(pane, Qt::Key_Home);
+  EXPECT_EQ(w.s().list().current(), 0);
+  pane->RunMenuMzCommand(kMenuMzHighlightFragment, 43);
+  EXPECT_EQ(w.s().list().GetCurrentIonMass(), 43);
+  EXPECT_EQ(pane->fragmentTicks().CurrentMz(), 43);
 }
 
 TEST(StructurePane, PasteAndDropOpenMoleculesAndSpectra) {
