@@ -1,6 +1,7 @@
 // Redrawing Brenzik's spectrum pane as it does on every mouse move: the whole pane (axes,
-// sticks, labels placed without overlap, close-peak marks, three selected peaks) into a
-// 1200 x 400 image through the Qt canvas. Two spectra: the EI spectrum of MassBank's ei.msp
+// sticks, labels placed without overlap, close-peak marks, three selected peaks, their two
+// loss brackets, a tick for each of 300 fragments, and the loss measured from the pending
+// parent to the moving mouse) into a 1200 x 400 image through the Qt canvas. Two spectra: the EI spectrum of MassBank's ei.msp
 // with the most peaks, and a spectrum of 2,000 peaks made from it by repeating its pattern
 // at accurate m/z offsets across 40..1040 (the density of a long accurate-mass scan). Run
 // from a Release build:
@@ -16,6 +17,9 @@
 #include <algorithm>
 
 #include "bench/bench_support.h"
+#include "brenzik/spectrum_view/fragment_ticks.h"
+#include "brenzik/spectrum_view/hover_feedback.h"
+#include "brenzik/spectrum_view/loss_brackets.h"
 #include "brenzik/spectrum_view/peak_selection.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/spectrum_view/spectrum_drawing.h"
@@ -26,6 +30,7 @@ namespace {
 using namespace brenzik;
 
 constexpr size_t kDensePeaks = 2000;
+constexpr size_t kFragments = 300;
 
 DocSpectrum FromPeaks(std::vector<DocPeak> peaks) {
   std::sort(peaks.begin(), peaks.end(), DocPeakLess);
@@ -84,11 +89,27 @@ void Redraw(benchmark::State& state, const DocSpectrum& spectrum) {
   scene.title = "redraw";
   scene.selection = &selection;
   DrawnWindow drawn;
+  // Fragments at every few peaks, one in three explaining it, the middle one current.
+  FragmentTickSet ticks;
+  for (size_t i = 0; i < kFragments; ++i) {
+    const double mz = peaks[i * peaks.size() / kFragments].mz;
+    ticks.ticks.push_back({mz, canvas::Rgb(0, 255, 0), i % 5 == 0, i % 3 == 0});
+  }
+  ticks.current = static_cast<int>(kFragments / 2);
+  HoverInput hover{&peaks, &drawn, &ticks, &selection, selection.pendingParent(), false};
+  int step = 0;
   for (auto _ : state) {
     QPainter painter(&image);
     canvas::QtCanvas c(painter);
     c.SetFont({"Liberation Sans", 12});
+    const BracketLayout brackets = LayoutBrackets(selection);
+    plot.rowCount = brackets.rowCount;
     DrawSpectrumPane(c, plot, kScreenPane, scene, &drawn);
+    DrawFragmentTicks(c, plot, kScreenPane, ticks);
+    DrawBrackets(c, plot, kScreenPane, brackets, selection, {0, false, {}});
+    const canvas::Rect& box = plot.screen().box;
+    const canvas::Point mouse{box.left + (step++ * 7) % std::max(box.Width(), 1), (box.top + box.bottom) / 2};
+    DrawHover(c, plot, ComputeHover(plot, mouse, hover), hover);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }

@@ -17,6 +17,8 @@ using canvas::Point;
 
 constexpr Color kMidGrey = canvas::Rgb(128, 128, 128);
 constexpr Color kSilver = canvas::Rgb(192, 192, 192);
+// The dotted parts cross the grey plot: white, or the slot colour of a selected peak.
+constexpr Color kDottedColour = canvas::kWhite;
 
 const std::vector<DocPeak>& PeaksOf(const HoverInput& in) {
   static const std::vector<DocPeak> kNone;
@@ -85,7 +87,7 @@ class HoverPainter {
     const int x = X(m.mz), top = PeakTopY(m.mz, s_, kScreenPane, in_);
     if (!(p_.frame.top < top - h_)) return;
     if (m.band) Line({*m.band}, m.bandX >= 0 ? m.bandX : x, band_.bottom, p_.frame.top);
-    Line({kMidGrey, 1, false, canvas::LineStyle::kDot}, x, top - h_, band_.bottom);
+    Line({SlotColour(m.mz, in_, kDottedColour), 1, false, canvas::LineStyle::kDot}, x, top - h_, band_.bottom);
     int peakX = x;
     const int k = NearestPeak(m.mz, s_, in_);
     if (!in_.lowResolution && k >= 0) peakX = X(PeaksOf(in_)[static_cast<size_t>(k)].mz);
@@ -103,7 +105,7 @@ class HoverPainter {
     const canvas::Size size = c_.TextExtent(text);
     const int left = (xp + xm) / 2 - size.width / 2;
     const canvas::Rect label{left - 1, y - size.height / 2, left + size.width + 1, y - size.height / 2 + size.height};
-    const canvas::Pen dotted{kMidGrey, 1, false, canvas::LineStyle::kDot};
+    const canvas::Pen dotted{kDottedColour, 1, false, canvas::LineStyle::kDot};
     c_.SetPen(dotted);
     c_.DrawLine({std::min(xp, xm), y}, {label.left, y});
     c_.DrawLine({label.right, y}, {std::max(xp, xm), y});

@@ -517,11 +517,10 @@ void MainFrame::RunPrint() {
   const QString suggested = start.empty() ? QString("spectrum.pdf") : QString::fromStdString(start.replace_extension(".pdf").string());
   const QString chosen = QFileDialog::getSaveFileName(this, "Print to PDF", suggested, "PDF Files (*.pdf)");
   if (chosen.isEmpty()) return;
-  if (active_ == PaneId::kFormulaCalculator) {
-    if (!formulaCalculator_->PrintToPdf(chosen)) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
-    return;
-  }
-  if (!spectrum_->PrintToPdf(chosen)) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
+  const bool written = active_ == PaneId::kFormulaCalculator ? formulaCalculator_->PrintToPdf(chosen)
+                       : active_ == PaneId::kStructure        ? structure_->PrintToPdf(chosen)
+                                                              : spectrum_->PrintToPdf(chosen);
+  if (!written) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
 }
 
 void MainFrame::RunPaste() {

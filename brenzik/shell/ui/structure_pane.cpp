@@ -6,14 +6,20 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QStyleHints>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "brenzik/depiction/structure_picture.h"
 #include "brenzik/depiction/structure_split.h"
 #include "brenzik/input/clipboard_input.h"
+#include "brenzik/document/text_utilities.h"
 #include "brenzik/shell/brenzik_doc.h"
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/start_up.h"
@@ -415,6 +421,69 @@ void StructurePane::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
     painter.drawPolyline(lasso_.data(), static_cast<int>(lasso_.size()));
   }
+}
+
+std::vector<std::string> StructurePane::PrintHeading() const {
+  std::string first = "Structure for " + doc_.GetIonFormulaText();
+  if (doc_.HasMolecularWeight()) {
+    char mw[64];
+    std::snprintf(mw, sizeof mw, "; MW = %.*f", std::clamp(doc_.GetNumOfDec(), 0, 8),
+                  static_cast<double>(doc_.compound.molecularWeight));
+    first += mw;
+  }
+  if (doc_.compound.casNumber > 0) first += "; CAS = " + FormatCasNumber(doc_.compound.casNumber);
+  std::vector<std::string> lines{first};
+  if (!doc_.compound.name.empty()) lines.push_back(doc_.compound.name);
+  const FragmentSession& f = doc_.fragments();
+  lines.push_back(f.CanShow() && f.list().current() > 0 ? f.list().lossText() : std::string(" "));
+  return lines;
+}
+
+bool StructurePane::PrintToPdf(const QString& file) {
+  constexpr int kResolution = 300;
+  QPdfWriter writer(file);
+  writer.setResolution(kResolution);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  const std::vector<std::string> heading = PrintHeading();
+  writer.setTitle(QString::fromStdString(heading.front()));
+  QPainter painter;
+  if (!painter.begin(&writer)) return false;
+  canvas::QtCanvas c(painter, true);
+  const QFont screenFont = PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]);
+  canvas::FontSpec font = PaneCanvasFont(screenFont);
+  // Printed text is 10/7 of the screen size.
+  const double points = screenFont.pointSizeF() > 0 ? screenFont.pointSizeF() : 8;
+  font.pixelHeight = std::max(1, static_cast<int>(std::lround(points * kResolution / 72 * 10 / 7)));
+  c.SetFont(font);
+  const int margin = kResolution / 2;
+  const QRect page(margin, margin, writer.width() - 2 * margin, writer.height() - 2 * margin);
+  c.FillRect({page.left(), page.top(), page.right() + 1, page.bottom() + 1}, canvas::kWhite);
+  painter.setFont(canvas::QtCanvas::ToQFont(font));
+  painter.setPen(Qt::black);
+  int y = page.top();
+  for (size_t i = 0; i < 2 && i < heading.size(); ++i) {
+    const QRect room(page.left(), y, page.width(), page.bottom() - y);
+    const QRect used = painter.boundingRect(room, Qt::AlignHCenter | Qt::TextWordWrap, QString::fromStdString(heading[i]));
+    painter.drawText(room, Qt::AlignHCenter | Qt::TextWordWrap, QString::fromStdString(heading[i]));
+    y += used.height();
+  }
+  y += c.TextExtent("M").height;
+  // The structure as wide as it wants, room for its loss line kept, at most the page.
+  FragmentSession& f = doc_.fragments();
+  const canvas::Size extent = EstimateStructureExtent(c.Metrics(), doc_.structure);
+  const int lossWidth = c.TextExtent("M").width + c.TextExtent(heading.back()).width + 3 * c.Metrics().averageWidth;
+  const int width = std::min(std::max(extent.width, lossWidth), page.width());
+  const int height = std::min(extent.height, page.bottom() - y);
+  StructureDrawing d;
+  d.font = &font;
+  d.mode = DrawingMode::kPrinting;
+  d.printBlackAndWhite = doc_.OptionState(OptionToggle::kPrintBlackAndWhite);
+  d.box = {page.left() + (page.width() - width) / 2, y, page.left() + (page.width() + width) / 2, y + height};
+  const bool shown = f.CanShow() && !partShown_;
+  d.highlight = partShown_ ? &partHighlight_ : shown ? &f.highlight() : nullptr;
+  d.title = shown ? f.list().lossText() : std::string_view();
+  DrawHighlightedStructure(c, partShown_ ? *labelled_ : doc_.structure, d);
+  return painter.end();
 }
 
 }  // namespace brenzik

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "brenzik/depiction/fragment_highlight.h"
@@ -43,6 +44,12 @@ class StructurePane : public QWidget, public DocView, private ClickTrackerOwner 
   // The pane's paste: a molecule from the clipboard, else the first file of its file list.
   void Paste();
   bool CanPaste() const;
+  // The lines over the printed structure: "Structure for " with the ion formula, its molecular
+  // weight and CAS number; the compound's name; the current fragment's loss.
+  std::vector<std::string> PrintHeading() const;
+  // One page: the heading centred and word-wrapped, the structure with the current fragment's
+  // highlight centred below it. False when the file cannot be written.
+  bool PrintToPdf(const QString& file);
   // Whether a part enclosed by the lasso is on show.
   bool lassoPartShown() const { return partShown_; }
   const FragmentSession& fragments() const;

@@ -1,8 +1,10 @@
 #pragma once
-// A spectrum drawn on the recording canvas with its bracket rows laid out, for the tests of
-// what is drawn over it: loss brackets, fragment ticks and hover lines.
+// Spectra of a few peaks, and a spectrum drawn on the recording canvas with its bracket rows
+// laid out, for the tests of what is drawn over it: loss brackets, fragment ticks and hover
+// lines.
 
-#include <memory>
+#include <algorithm>
+#include <initializer_list>
 
 #include "brenzik/spectrum_view/loss_brackets.h"
 #include "brenzik/spectrum_view/peak_selection.h"

@@ -12,6 +12,7 @@
 #include "brenzik/spectrum_view/peak_selection.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/spectrum_view/spectrum_drawing.h"
+#include "brenzik/spectrum_view/tests/overlay_test_support.h"
 #include "common/canvas/recording_canvas.h"
 #include "platform/testing/test_support.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using canvas::RecordedOp;
 using canvas::RecordingCanvas;
+using overlay_test::Peaks;
 
 struct Drawn {
   RecordingCanvas canvas;
@@ -54,17 +56,6 @@ DocSpectrum FirstMassbankSpectrum(const std::filesystem::path& msp) {
   if (ReadSpectrumOrStructureFile(record.get(), nullptr, msp) == 0)
     ConvertTextRecordToDocSpectrum(*record, 0, spectrum, header);
   return spectrum;
-}
-
-DocSpectrum Peaks(std::initializer_list<PeakPoint> points) {
-  DocSpectrum s;
-  for (const PeakPoint& p : points) {
-    s.secondPeaks.peaks.push_back({"", p.mz, p.abundance, 0});
-    s.secondPoints.push_back(p);
-    s.maxAbundance = std::max(s.maxAbundance, p.abundance);
-  }
-  if (!s.secondPeaks.peaks.empty()) s.lowMz = s.secondPeaks.peaks.front().mz;
-  return s;
 }
 
 bool Meets(const canvas::Rect& a, const canvas::Rect& b) {

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
+
 #include "brenzik/input/clipboard_lines.h"
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/tests/doc_test_support.h"
@@ -77,6 +79,13 @@ struct Window {
   void Click(Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(structure, button, Qt::NoModifier, QPoint(structure->width() / 2, structure->height() / 2));
     QTest::qWait(QApplication::doubleClickInterval() + 80);
+  }
+  // 2-hexanone of ei.sdf opened, its fragments switched on.
+  bool OpenHexanoneWithFragments(const std::filesystem::path& sdf) {
+    const auto file = f->dir / "hexanone.sdf";
+    if (!brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", file) || !frame->OpenDocumentFile(file)) return false;
+    SwitchFragmentsOn();
+    return s().CanShow();
   }
   // Switches fragments on as the user does, in the Fragment options dialog.
   void SwitchFragmentsOn() {
@@ -158,11 +167,7 @@ TEST(StructurePane, HexanoneFragmentsAreHighlightedSteppedAndMarked) {
 TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   Window w;
-  const auto file = w.f->dir / "hexanone.sdf";
-  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", file));
-  ASSERT_TRUE(w.frame->OpenDocumentFile(file));
-  w.SwitchFragmentsOn();
-  ASSERT_TRUE(w.s().CanShow());
+  ASSERT_TRUE(w.OpenHexanoneWithFragments(sdf));
   SpectrumPane* pane = w.spectrum;
   pane->repaint();
   const FragmentTickSet& ticks = pane->fragmentTicks();
@@ -232,6 +237,43 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   pane->RunMenuMzCommand(kMenuMzHighlightFragment, 43);
   EXPECT_EQ(w.s().list().GetCurrentIonMass(), 43);
   EXPECT_EQ(pane->fragmentTicks().CurrentMz(), 43);
+}
+
+std::string PdfText(const std::filesystem::path& pdf) {
+  FILE* pipe = popen(("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+TEST(StructurePane, PrintsTheStructureUnderItsHeading) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Window w;
+  ASSERT_TRUE(w.OpenHexanoneWithFragments(sdf));
+  w.s().SelectFragment(w.s().FindFragmentAtMz(58) - 1);
+  ASSERT_GT(w.s().list().current(), 0);
+  const std::vector<std::string> heading = w.structure->PrintHeading();
+  ASSERT_EQ(heading.size(), 3u);
+  // The SD record gives no molecular weight or CAS number: the formula alone.
+  EXPECT_EQ(heading[0], "Structure for " + w.f->doc->GetIonFormulaText());
+  w.f->doc->compound.molecularWeight = 100;
+  w.f->doc->compound.casNumber = 591786;
+  const std::string decimals(static_cast<size_t>(w.f->doc->GetNumOfDec()), '0');
+  EXPECT_EQ(w.structure->PrintHeading()[0], "Structure for " + w.f->doc->GetIonFormulaText() + "; MW = 100" +
+                                                (decimals.empty() ? "" : "." + decimals) + "; CAS = 591- 78- 6");
+  EXPECT_EQ(heading[1], "2-HEXANONE");
+  EXPECT_EQ(heading[2], w.s().list().lossText());
+
+  const auto pdf = w.f->dir / "structure.pdf";
+  ASSERT_TRUE(w.structure->PrintToPdf(QString::fromStdString(pdf.string())));
+  const std::string text = PdfText(pdf);
+  ASSERT_FALSE(text.empty()) << "pdftotext failed or is not installed (scripts/install-deps.sh installs it)";
+  EXPECT_NE(text.find("Structure for C6H12O; MW = 100"), std::string::npos) << text;
+  EXPECT_NE(text.find("CAS = 591- 78- 6"), std::string::npos) << text;
+  EXPECT_NE(text.find("2-HEXANONE"), std::string::npos) << text;
+  EXPECT_FALSE(w.structure->PrintToPdf(QString::fromStdString((w.f->dir / "no/such/folder/x.pdf").string())));
 }
 
 TEST(StructurePane, PasteAndDropOpenMoleculesAndSpectra) {
