@@ -73,14 +73,6 @@ MessageResult ShowMessageArgs(unsigned id, std::span<const FormatArg> args) {
   return result;
 }
 
-void ShowInformation(const std::string& text) {
-  MessageBoxRequest box;
-  box.caption = std::string(AppString(kStringAppTitle));
-  box.icon = MessageIcon::Information;
-  box.text = text;
-  CurrentMessageSink().Show(box);
-}
-
 std::optional<int> PendingFatalExit() {
   const int code = g_pendingFatal.load();
   return code == 0 ? std::nullopt : std::optional<int>(code);

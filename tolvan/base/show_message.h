@@ -42,9 +42,6 @@ MessageResult ShowMessage(unsigned id, const Args&... args) {
   return ShowMessageArgs(id, std::span<const FormatArg>(list, sizeof...(Args)));
 }
 
-// A box with the information icon and `text` as it stands (no prefix, no placeholders).
-void ShowInformation(const std::string& text);
-
 // The exit status of the first fatal message shown since start (or the last clear).
 std::optional<int> PendingFatalExit();
 void ClearPendingFatalExit();

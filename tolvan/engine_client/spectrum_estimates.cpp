@@ -1,7 +1,7 @@
 #include "tolvan/engine_client/spectrum_estimates.h"
 
 #include "tolvan/base/printf_format.h"
-#include "tolvan/base/show_message.h"
+#include "tolvan/base/information_box.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/engine_analysis_commands.h"
 #include "tolvan/engine_client/engine_file_commands.h"
@@ -37,6 +37,15 @@ int32_t EstimateNominalMW(const SpectrumRef& spectrum) {
   CallEngine(*request, ENGINE_ESTIMATE_MW);
   request->record = nullptr;
   return request->result;
+}
+
+int32_t EstimateMwFromHits(const SpectrumRef& spectrum, const std::vector<SpectrumLocator>& hits,
+                           const std::vector<int32_t>& match, const std::vector<int32_t>& reverse,
+                           std::vector<int32_t>* mws, std::vector<int32_t>* scores) {
+  EngineRecordHolder holder;
+  if (!ToRecord(spectrum, holder)) return 0;
+  EngineRequestPtr request = MakeEngineRequest();
+  return EngineEstimateMWFromHits(*request, holder.record(), match, reverse, hits, mws, scores);
 }
 
 std::string EstimateClBr(const SpectrumRef& spectrum) {
