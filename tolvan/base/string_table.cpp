@@ -208,6 +208,7 @@ constexpr StringEntry kStrings[] = {
     {4059, "Enter a name or select Cancel."},
     {4060, "Exact Mass constraint error %d."},
     {4061, "choose exactly one library for the ID search."},
+    {4062, "cannot write the Substructural Set file: %s."},
     {4199, "\n"},
     {4200, "Warning:"},
     {4201, "at least one Search tool should be opened."},
