@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include "tolvan/library_search/estimate_actions.h"
 #include "tolvan/library_search/measuring_canvas.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/printing/qt_print_device.h"
@@ -123,6 +124,7 @@ void CSpectPlotView::contextMenuEvent(QContextMenuEvent* event) {
   QAction* unzoom = menu.addAction(QStringLiteral("Unzoom"), this, [this] { Unzoom(); });
   unzoom->setEnabled(range_.zoomed);
   menu.addAction(QStringLiteral("&Print..."), this, [this] { Print(); });
+  AddEstimateActions(menu, spectrum_);
   if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
   menu.exec(event->globalPos());
 }

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "tolvan/library_search/estimate_actions.h"
 #include "tolvan/library_search/measuring_canvas.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/retention_index_texts.h"
@@ -134,6 +135,7 @@ void CSpectTextView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QStringLiteral("&Copy"), this, [this] { copy(); })->setEnabled(textCursor().hasSelection());
   menu.addAction(QStringLiteral("Select &All"), this, [this] { selectAll(); });
   menu.addAction(QStringLiteral("&Find..."), this, [this] { AskAndFind(); });
+  AddEstimateActions(menu, spectrum_);
   if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
   menu.exec(event->globalPos());
 }

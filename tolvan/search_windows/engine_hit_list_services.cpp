@@ -6,7 +6,9 @@
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
+#include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_estimates.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/library_list.h"
 
@@ -92,6 +94,24 @@ std::string EngineHitListServices::ExportStructureMol(const StructureLocator& lo
 
 void EngineHitListServices::ImportStructureMol(SpectrumRef& spectrum, std::string_view mol) {
   if (importStructureMol) importStructureMol(spectrum, mol);
+}
+
+int32_t EngineHitListServices::EstimateNominalMW(const SpectrumRef& spectrum) {
+  return tolvan::EstimateNominalMW(spectrum);
+}
+
+int32_t EngineHitListServices::EstimateMwFromHits(const SpectrumRef& query, const std::vector<SpectrumLocator>& hits,
+                                                  const std::vector<int32_t>& match,
+                                                  const std::vector<int32_t>& reverse, std::vector<int32_t>* mws,
+                                                  std::vector<int32_t>* scores) {
+  return tolvan::EstimateMwFromHits(query, hits, match, reverse, mws, scores);
+}
+
+bool EngineHitListServices::GetSubstructureValues(std::vector<SubstructureValue>& values, const SpectrumRef& query,
+                                                  const std::vector<SpectrumLocator>& hits,
+                                                  const std::vector<int32_t>& match,
+                                                  const std::vector<int32_t>& reverse) {
+  return tolvan::GetSubstructureValues(values, query, hits, match, reverse);
 }
 
 std::unique_ptr<EngineHitListServices> MakeHitListServices(SearchContext& context) {

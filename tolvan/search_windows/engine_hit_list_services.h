@@ -42,6 +42,13 @@ class EngineHitListServices : public HitListServices {
   std::string ConvertName(const std::string& name) override;
   std::string ExportStructureMol(const StructureLocator& locator) override;
   void ImportStructureMol(SpectrumRef& spectrum, std::string_view mol) override;
+  int32_t EstimateNominalMW(const SpectrumRef& spectrum) override;
+  int32_t EstimateMwFromHits(const SpectrumRef& query, const std::vector<SpectrumLocator>& hits,
+                             const std::vector<int32_t>& match, const std::vector<int32_t>& reverse,
+                             std::vector<int32_t>* mws, std::vector<int32_t>* scores) override;
+  bool GetSubstructureValues(std::vector<SubstructureValue>& values, const SpectrumRef& query,
+                             const std::vector<SpectrumLocator>& hits, const std::vector<int32_t>& match,
+                             const std::vector<int32_t>& reverse) override;
 
  private:
   const LibraryList& libraries_;

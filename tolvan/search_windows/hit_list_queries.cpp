@@ -49,4 +49,12 @@ std::string CHitsCB::DescribeHitList() const {
   return text + GetInLibText() + (visible == 1 ? CFormat("%d spectrum", visible) : CFormat("%d spectra", visible));
 }
 
+std::string CHitsCB::DescribeSearchedLibraries() const {
+  const std::vector<std::string> names = SelectedLibraryNames(libraries, searchType);
+  if (names.empty()) return {};
+  std::string text;
+  for (const std::string& name : names) text += name + "; ";
+  return text + CFormat(searchType == kSearchStructureSimilarity ? " %d total structures" : " %d total spectra", total);
+}
+
 }  // namespace tolvan

@@ -17,6 +17,7 @@
 namespace tolvan {
 
 class LibraryList;
+struct SubstructureValue;
 
 class HitListServices {
  public:
@@ -51,6 +52,26 @@ class HitListServices {
   virtual std::string ExportStructureMol(const StructureLocator& locator) = 0;
   // Loads MOL text as the spectrum's own structure and registers the spectrum in memory.
   virtual void ImportStructureMol(SpectrumRef& spectrum, std::string_view mol) = 0;
+
+  // The engine's analyses of a query spectrum: its nominal MW alone; its MW from its hits
+  // (the best candidate; `mws` and `scores`, when both given, the candidates with a score);
+  // the substructure values of its hits. Without an engine there are none.
+  virtual int32_t EstimateNominalMW(const SpectrumRef& spectrum) {
+    (void)spectrum;
+    return 0;
+  }
+  virtual int32_t EstimateMwFromHits(const SpectrumRef& query, const std::vector<SpectrumLocator>& hits,
+                                     const std::vector<int32_t>& match, const std::vector<int32_t>& reverse,
+                                     std::vector<int32_t>* mws, std::vector<int32_t>* scores) {
+    (void)query, (void)hits, (void)match, (void)reverse, (void)mws, (void)scores;
+    return 0;
+  }
+  virtual bool GetSubstructureValues(std::vector<SubstructureValue>& values, const SpectrumRef& query,
+                                     const std::vector<SpectrumLocator>& hits, const std::vector<int32_t>& match,
+                                     const std::vector<int32_t>& reverse) {
+    (void)values, (void)query, (void)hits, (void)match, (void)reverse;
+    return false;
+  }
 
   // The structure (or two) of a compound by its structure locator, else by its compound
   // key; returns 0, 1 or 2. Without an engine there is none.

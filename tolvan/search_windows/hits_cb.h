@@ -29,6 +29,7 @@ namespace tolvan {
 class HitListServices;
 class LibraryList;
 struct SearchResult;
+struct SubstructureValue;
 
 inline constexpr int kHitScoreSlots = kExtraColumnCount;  // extra scores a hit holds (9)
 using HitScoreArray = std::array<float, kHitScoreSlots>;
@@ -177,6 +178,21 @@ class CHitsCB {
   std::string GetInLibText() const;
   // The window title's part: the search, ", Constrained", " - ", then the visible spectra.
   std::string DescribeHitList() const;
+  // For each library the list's library list searched (search order), its name and "; ",
+  // then " %d total structures" (structure search) or " %d total spectra"; empty when none.
+  std::string DescribeSearchedLibraries() const;
+
+  // --- analyses of the query and its hits (hit_list_analysis.cpp)
+  // The engine's MW from the query and every hit (hidden ones too) with their match and
+  // reverse factors: the best candidate; `mws` and `scores` as EstimateMwFromHits gives them.
+  int32_t AnalyzeHitList(std::vector<int32_t>* mws, std::vector<int32_t>* scores, HitListServices& services) const;
+  // The substructure values of every hit as (value, index) pairs, ascending by value; empty
+  // when the engine gives none.
+  void GetSubstructureProbabilities(std::vector<SubstructureValue>& pairs, HitListServices& services) const;
+  // The MW a neutral-loss library search (sub-types 3 to 5) searched at: the query's when
+  // "As MW" is set (precursor, MW, the engine's estimate, its last peak), else the typed
+  // one; 0 for any other list.
+  int32_t GetSearchMW(HitListServices& services) const;
 
   // --- printing (hit_list_printing.cpp)
   // "Print Report": `choose` picks visible hits (and the search spectrum); false when it is
@@ -210,6 +226,17 @@ class CHitsCB {
 
 // Library names a search type used, in its search order, from a stored library list.
 std::vector<std::string> SelectedLibraryNames(const std::vector<LibraryRecord>& records, int searchType);
+
+// The visible hits' own locators and their own compounds' names, in order.
+void ListVisibleHits(const HitVector& hits, std::vector<SpectrumLocator>& locators, std::vector<std::string>& names);
+// Every hit's (hidden ones too) match, reverse match, own compound key and own locator;
+// returns the count.
+int32_t ExtractHitKeys(const HitVector& hits, std::vector<int32_t>& matches, std::vector<int32_t>& reverse,
+                       std::vector<int32_t>& keys, std::vector<SpectrumLocator>& locators);
+// The distinct display names of the libraries of every locator of every hit (compared
+// without regard to case, in order of first appearance) into `names`; returns the sum of
+// their spectrum counts, a library whose count cannot be read adding nothing.
+int32_t CollectHitLibraries(const HitVector& hits, std::vector<std::string>& names, HitListServices& services);
 
 // The match of visible hit `n`, or its reverse match with `alternate`; 0 when there is none.
 int32_t GetVisibleHitScore(const HitVector& hits, int32_t n, bool alternate);

@@ -19,8 +19,8 @@ std::unique_ptr<SubstructureTable> SubstructureTable::Open(const std::filesystem
     if (!t->files_[i]) return fail(names[i], "missing, stale or damaged");
   }
   t->groups_ = t->files_[0]->Section<int32_t>(kSecGroup);
-  const auto least = t->files_[0]->Section<int32_t>(kSecLeast);
-  if (t->groups_.empty() || t->groups_.size() > kMaxSubstructures || least.size() != t->groups_.size())
+  t->least_ = t->files_[0]->Section<int32_t>(kSecLeast);
+  if (t->groups_.empty() || t->groups_.size() > kMaxSubstructures || t->least_.size() != t->groups_.size())
     return fail(kSubstructureFitsFileName, "holds no list of substructures");
   t->bits_ = t->files_[1]->Section<uint64_t>(kSecBits);
   t->hasStructure_ = t->files_[1]->Section<uint8_t>(kSecHasStructure);

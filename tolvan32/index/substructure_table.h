@@ -8,6 +8,11 @@
 //            the row has a structure at all
 //   SUBSUM   per substructure the number of rows whose structure holds it, and the number
 //            of rows with a structure
+//   SUBBIN.IN6    per substructure the rows whose structure holds it, ascending
+//   SUBTYPES.DAT  what each substructure is and how its spectra look: per nominal m/z, how
+//                 many of its rows have a peak there of at least 5 % of their base peak,
+//                 beside the same count over every row with a structure
+//                 (substructure_spectra.h reads these two)
 //
 // All but SUBINFO use the derived-file container and carry the store generation.
 
@@ -26,16 +31,24 @@ inline constexpr std::string_view kSubstructureInfoFileName = "SUBINFO";
 inline constexpr std::string_view kSubstructureFitsFileName = "FITS";
 inline constexpr std::string_view kSubstructureBitsFileName = "BINSUB";
 inline constexpr std::string_view kSubstructureSumFileName = "SUBSUM";
+inline constexpr std::string_view kSubstructureRowsFileName = "SUBBIN.IN6";
+inline constexpr std::string_view kSubstructureTypesFileName = "SUBTYPES.DAT";
 
 inline constexpr uint32_t kSubstructureFitsTag = FourCC("SFIT");
 inline constexpr uint32_t kSubstructureBitsTag = FourCC("SBIT");
 inline constexpr uint32_t kSubstructureSumTag = FourCC("SSUM");
+inline constexpr uint32_t kSubstructureRowsTag = FourCC("SROW");
+inline constexpr uint32_t kSubstructureTypesTag = FourCC("STYP");
 inline constexpr uint32_t kSecGroup = FourCC("GRP ");
 inline constexpr uint32_t kSecLeast = FourCC("LEST");
 inline constexpr uint32_t kSecBits = FourCC("BITS");
 inline constexpr uint32_t kSecHasStructure = FourCC("HASS");
 inline constexpr uint32_t kSecCount = FourCC("CNT ");
 inline constexpr uint32_t kSecTotal = FourCC("TOTL");
+inline constexpr uint32_t kSecHolderStart = FourCC("STRT");
+inline constexpr uint32_t kSecHolderRow = FourCC("ROW ");
+inline constexpr uint32_t kSecPeakRows = FourCC("PEAK");
+inline constexpr uint32_t kSecPeakRowsOfAll = FourCC("PALL");
 
 // The most substructures a list holds (the values the client takes per analysis).
 inline constexpr size_t kMaxSubstructures = 541;
@@ -60,12 +73,15 @@ class SubstructureTable {
     return (bits_[row * words() + substructure / 64] >> (substructure % 64)) & 1u;
   }
   uint32_t Count(size_t substructure) const { return counts_[substructure]; }
+  std::span<const int32_t> groups() const { return groups_; }
+  std::span<const int32_t> least() const { return least_; }
   uint32_t structures() const { return total_; }
 
  private:
   SubstructureTable() = default;
   std::unique_ptr<IndexFile> files_[3];
   std::span<const int32_t> groups_;
+  std::span<const int32_t> least_;
   std::span<const uint64_t> bits_;
   std::span<const uint8_t> hasStructure_;
   std::span<const uint32_t> counts_;

@@ -1,14 +1,18 @@
 #include "tolvan32/tools/substructure_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tolvan32/index/library.h"
+#include "tolvan32/index/substructure_spectra.h"
 #include "tolvan32/index/substructure_table.h"
 #include "tolvan32/store/library_layout.h"
+#include "tolvan32/store/packed_mass.h"
 #include "yarbel/molecule.h"
 #include "yarbel/uvector.h"
 
@@ -48,6 +52,62 @@ bool HasPhenyl(const yarbel::PerceivedMolecule& m) {
     }
   }
   return false;
+}
+
+// The nominal m/z of the peaks of at least kProfilePeakPercent of the base peak, ascending
+// and each once.
+std::vector<int32_t> ProfilePeaks(std::span<const int32_t> mz, std::span<const int32_t> abundance) {
+  int64_t base = 0;
+  for (int32_t a : abundance) base = std::max<int64_t>(base, a);
+  std::vector<int32_t> out;
+  for (size_t k = 0; k < mz.size(); ++k) {
+    const int32_t nominal = NominalMz(mz[k]);
+    if (base > 0 && int64_t{abundance[k]} * 100 >= base * kProfilePeakPercent && nominal >= 1 && nominal <= kMaxProfileMz)
+      out.push_back(nominal);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// SUBBIN.IN6 and SUBTYPES.DAT from the rows' memberships (`bits`, `words` a row) and peaks.
+bool WriteRowsAndProfiles(const std::filesystem::path& folder, const LibraryIndex& snapshot, uint64_t generation,
+                          const std::vector<int32_t>& groups, const std::vector<int32_t>& least,
+                          const std::vector<uint8_t>& hasStructure, const std::vector<uint64_t>& bits, size_t words,
+                          std::string* error) {
+  const size_t n = groups.size(), rows = hasStructure.size();
+  std::vector<std::vector<int32_t>> peaksOf(rows);
+  size_t bins = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    if (!hasStructure[r]) continue;
+    peaksOf[r] = ProfilePeaks(snapshot.PeakMz(r), snapshot.PeakAbundance(r));
+    if (!peaksOf[r].empty()) bins = std::max(bins, static_cast<size_t>(peaksOf[r].back()));
+  }
+  std::vector<uint32_t> starts(n + 1, 0), holders, peaks(n * bins, 0), ofAll(bins, 0);
+  std::vector<std::vector<uint32_t>> rowsOf(n);
+  for (size_t r = 0; r < rows; ++r) {
+    if (!hasStructure[r]) continue;
+    for (int32_t mz : peaksOf[r]) ++ofAll[static_cast<size_t>(mz - 1)];
+    for (size_t s = 0; s < n; ++s) {
+      if (!((bits[r * words + s / 64] >> (s % 64)) & 1u)) continue;
+      rowsOf[s].push_back(static_cast<uint32_t>(r));
+      for (int32_t mz : peaksOf[r]) ++peaks[s * bins + static_cast<size_t>(mz - 1)];
+    }
+  }
+  for (size_t s = 0; s < n; ++s) {
+    holders.insert(holders.end(), rowsOf[s].begin(), rowsOf[s].end());
+    starts[s + 1] = static_cast<uint32_t>(holders.size());
+  }
+  IndexFileWriter subbin(kSubstructureRowsTag, generation);
+  subbin.Add(kSecHolderStart, starts);
+  subbin.Add(kSecHolderRow, holders);
+  IndexFileWriter subtypes(kSubstructureTypesTag, generation);
+  subtypes.Add(kSecGroup, groups);
+  subtypes.Add(kSecLeast, least);
+  subtypes.Add(kSecPeakRows, peaks);
+  subtypes.Add(kSecPeakRowsOfAll, ofAll);
+  return subbin.Write(LibraryFilePath(folder, kSubstructureRowsFileName), error) &&
+         subtypes.Write(LibraryFilePath(folder, kSubstructureTypesFileName), error);
 }
 
 }  // namespace
@@ -125,7 +185,8 @@ int32_t WriteSubstructureFiles(const std::filesystem::path& folder, std::string*
   subsum.Add(kSecTotal, std::vector<uint32_t>{static_cast<uint32_t>(structures)});
   if (!fits.Write(LibraryFilePath(folder, kSubstructureFitsFileName), error) ||
       !binsub.Write(LibraryFilePath(folder, kSubstructureBitsFileName), error) ||
-      !subsum.Write(LibraryFilePath(folder, kSubstructureSumFileName), error))
+      !subsum.Write(LibraryFilePath(folder, kSubstructureSumFileName), error) ||
+      !WriteRowsAndProfiles(folder, *snapshot, generation, groups, least, hasStructure, bits, words, error))
     return kEngineIoError;
   // The list as the client reads it: "code description", one a line.
   const auto info = LibraryFilePath(folder, kSubstructureInfoFileName);

@@ -1,8 +1,11 @@
-// The hit list's scores for the histogram and its click, and its title text.
+// The hit list's scores for the histogram and its click, its title and library texts, the
+// hits as plain lists, and what it hands the engine's analyses.
 
 #include <gtest/gtest.h>
 
+#include "tolvan/engine_client/import_items.h"
 #include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/search_windows/tests/fake_hit_services.h"
 
 namespace tolvan {
 
@@ -73,6 +76,165 @@ TEST(HitListQueries, TheTitleNamesTheSearchAndTheVisibleSpectra) {
   CHitsCB structures(9);
   structures.searchType = 9;
   EXPECT_EQ(structures.DescribeHitList(), "Structure Similarity Search - empty");
+}
+
+// Three hits of these libraries and ids, named "one" .. "three", compound keys 11, 22, 33;
+// the second hidden; the first has a replicate in the same library.
+void FillThree(CHitsCB& hits) {
+  const int8_t libraries[] = {FakeHitServices::kMain, FakeHitServices::kUser, FakeHitServices::kMain};
+  const char* names[] = {"one", "two", "three"};
+  for (int i = 0; i < 3; ++i) {
+    auto hit = std::make_unique<HitRecord>();
+    hit->locators.resize(i == 0 ? 2 : 1);
+    for (size_t k = 0; k < hit->locators.size(); ++k) {
+      hit->locators[k].library = libraries[i];
+      hit->locators[k].id = 10 * (i + 1) + static_cast<int32_t>(k);
+    }
+    hit->compounds.push_back({names[i], "", {}, 11 * (i + 1), 0, hit->LocatorCount()});
+    hit->match = 900 - 100 * i;
+    hit->reverseMatch = 800 - 100 * i;
+    hit->hidden = i == 1;
+    hits.hits.push_back(std::move(hit));
+  }
+}
+
+TEST(HitListQueries, VisibleHitsAndEveryHitsKeysAsPlainLists) {
+  CHitsCB hits(8);
+  FillThree(hits);
+  std::vector<SpectrumLocator> locators{{}};
+  std::vector<std::string> names{"stale"};
+  ListVisibleHits(hits.hits, locators, names);
+  ASSERT_EQ(locators.size(), 2u);
+  EXPECT_EQ(locators[0].id, 10);
+  EXPECT_EQ(locators[1].id, 30);
+  EXPECT_EQ(names, (std::vector<std::string>{"one", "three"}));
+
+  std::vector<int32_t> matches, reverse, keys;
+  EXPECT_EQ(ExtractHitKeys(hits.hits, matches, reverse, keys, locators), 3) << "hidden hits count";
+  EXPECT_EQ(matches, (std::vector<int32_t>{900, 800, 700}));
+  EXPECT_EQ(reverse, (std::vector<int32_t>{800, 700, 600}));
+  EXPECT_EQ(keys, (std::vector<int32_t>{11, 22, 33}));
+  EXPECT_EQ(locators[1].library, FakeHitServices::kUser);
+  CHitsCB empty(8);
+  EXPECT_EQ(ExtractHitKeys(empty.hits, matches, reverse, keys, locators), 0);
+  EXPECT_TRUE(matches.empty() && reverse.empty() && keys.empty() && locators.empty());
+}
+
+TEST(HitListQueries, EachLibraryOfTheHitsIsNamedAndCountedOnce) {
+  FakeHitServices services;
+  services.spectrumCounts = {{"mainlib", 1200}, {"userlib", 7}};
+  CHitsCB hits(8);
+  FillThree(hits);  // main (with a replicate there), user (hidden), main
+  std::vector<std::string> names{"stale"};
+  EXPECT_EQ(CollectHitLibraries(hits.hits, names, services), 1207);
+  EXPECT_EQ(names, (std::vector<std::string>{"mainlib", "userlib"}));
+  // A library whose statistics cannot be read is named and adds nothing.
+  hits.hits[2]->locators[0].library = FakeHitServices::kReplicate;
+  EXPECT_EQ(CollectHitLibraries(hits.hits, names, services), 1207);
+  EXPECT_EQ(names, (std::vector<std::string>{"mainlib", "userlib", "replib"}));
+}
+
+TEST(HitListQueries, TheSearchedLibrariesInSearchOrderWithTheTotal) {
+  CHitsCB hits(8);
+  hits.total = 1234;
+  EXPECT_EQ(hits.DescribeSearchedLibraries(), "") << "no library searched";
+  hits.libraries = {LibraryRecord("/l/a", "alpha", kLibraryKindMain), LibraryRecord("/l/b", "beta", kLibraryKindUser),
+                    LibraryRecord("/l/c", "gamma", kLibraryKindUser)};
+  hits.libraries[0].SetPosition(8, 2);
+  hits.libraries[1].SetPosition(8, 1);
+  for (auto& library : hits.libraries) library.SetPosition(9, 0);  // a main library takes part by default
+  hits.libraries[2].SetPosition(9, 1);
+  EXPECT_EQ(hits.DescribeSearchedLibraries(), "beta; alpha;  1234 total spectra");
+  hits.searchType = 9;
+  EXPECT_EQ(hits.DescribeSearchedLibraries(), "gamma;  1234 total structures");
+}
+
+// Services that answer the analyses as scripted and keep what they were given.
+class AnalysisServices : public FakeHitServices {
+ public:
+  int32_t EstimateNominalMW(const SpectrumRef&) override { return estimate; }
+  int32_t EstimateMwFromHits(const SpectrumRef& query, const std::vector<SpectrumLocator>& hits,
+                             const std::vector<int32_t>& match, const std::vector<int32_t>& reverse,
+                             std::vector<int32_t>* mws, std::vector<int32_t>* scores) override {
+    queryName = query->Name;
+    sentHits = hits.size();
+    sentMatch = match;
+    sentReverse = reverse;
+    if (mws && scores) *mws = {120, 118}, *scores = {80, 20};
+    return 120;
+  }
+  bool GetSubstructureValues(std::vector<SubstructureValue>& values, const SpectrumRef&,
+                             const std::vector<SpectrumLocator>& hits, const std::vector<int32_t>& match,
+                             const std::vector<int32_t>& reverse) override {
+    sentHits = hits.size();
+    sentMatch = match;
+    sentReverse = reverse;
+    values = {{500, 0}, {20, 1}, {999, 2}, {20, 3}, {0, 4}};
+    return answer;
+  }
+  int32_t estimate = 0;
+  bool answer = true;
+  std::string queryName;
+  size_t sentHits = 0;
+  std::vector<int32_t> sentMatch, sentReverse;
+};
+
+TEST(HitListQueries, AnalysesGetEveryHitWithItsMatchAndReverseMatch) {
+  AnalysisServices services;
+  CHitsCB hits(8);
+  FillThree(hits);
+  hits.query.Mutable().Name = "unknown";
+  std::vector<int32_t> mws, scores;
+  EXPECT_EQ(hits.AnalyzeHitList(&mws, &scores, services), 120);
+  EXPECT_EQ(services.queryName, "unknown");
+  EXPECT_EQ(services.sentHits, 3u);
+  EXPECT_EQ(services.sentMatch, (std::vector<int32_t>{900, 800, 700}));
+  EXPECT_EQ(services.sentReverse, (std::vector<int32_t>{800, 700, 600})) << "reverse factors, not compound keys";
+  EXPECT_EQ(mws, (std::vector<int32_t>{120, 118}));
+
+  std::vector<SubstructureValue> pairs;
+  hits.GetSubstructureProbabilities(pairs, services);
+  ASSERT_EQ(pairs.size(), 5u);
+  std::vector<int32_t> values, indexes;
+  for (const auto& p : pairs) values.push_back(p.value), indexes.push_back(p.index);
+  EXPECT_EQ(values, (std::vector<int32_t>{0, 20, 20, 500, 999}));
+  EXPECT_EQ(indexes.front(), 4);
+  EXPECT_EQ(indexes.back(), 2);
+  EXPECT_EQ(services.sentReverse, (std::vector<int32_t>{800, 700, 600}));
+  services.answer = false;
+  hits.GetSubstructureProbabilities(pairs, services);
+  EXPECT_TRUE(pairs.empty()) << "a failed analysis leaves no pairs";
+}
+
+TEST(HitListQueries, TheSearchMwOfANeutralLossSearch) {
+  AnalysisServices services;
+  struct Case {
+    const char* what;
+    int32_t listType, subType;
+    bool fromSpectrum;
+    int32_t queryMw, estimate, expected;
+  };
+  const Case cases[] = {
+      {"typed MW", 8, 3, false, 200, 0, 150},
+      {"the query's MW", 8, 4, true, 200, 0, 200},
+      {"the engine's estimate", 8, 5, true, 0, 170, 170},
+      {"the last peak", 8, 5, true, 0, 0, 180},
+      {"an identity search", 8, 1, true, 200, 0, 0},
+      {"another list", 4, 3, false, 200, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CHitsCB hits(c.listType);
+    hits.searchType = c.listType;
+    hits.libraryOptions.searchType = c.subType;
+    hits.libraryOptions.precursorMwFromSpectrum = c.fromSpectrum;
+    hits.libraryOptions.precursorMw = 150;
+    Spectrum& q = hits.query.Mutable();
+    q.NominalMW = c.queryMw;
+    q.Peaks = {{41, 999}, {91, 500}, {180, 20}};
+    services.estimate = c.estimate;
+    EXPECT_EQ(hits.GetSearchMW(services), c.expected);
+  }
 }
 
 }  // namespace

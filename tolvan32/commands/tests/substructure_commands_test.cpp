@@ -1,20 +1,33 @@
-// The substructure files of a main library built from MassBank's SD file, and the
-// substructure scores of real spectra's hits: a compound with a phenyl group scores higher
-// for it than one without.
+// The substructure files of a main library that the library builder makes from MassBank's SD
+// file, and the substructure scores of real spectra's hits: a compound with a phenyl group
+// scores higher for it than one without.
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "corvash/corvash_library_info.h"
+#include "corvash/library_discovery.h"
+#include "platform/files.h"
+#include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
+#include "tolvan32/index/library.h"
+#include "tolvan32/index/substructure_spectra.h"
 #include "tolvan32/index/substructure_table.h"
-#include "tolvan32/tools/library_build.h"
-#include "tolvan32/tools/library_target.h"
-#include "tolvan32/tools/substructure_files.h"
+#include "tolvan32/store/packed_mass.h"
+#include "tolvan32/testing/child_process.h"
 
 namespace tolvan32::testing {
 namespace {
+
+// The six substructure files, and the files of a main library that other programs of the
+// suite write (the structure-similarity databases and the retention-index database).
+constexpr const char* kSubstructureFiles[] = {"BINSUB", "FITS", "SUBINFO", "SUBSUM", "SUBTYPES.DAT", "SUBBIN.IN6"};
+constexpr const char* kOtherProgramsFiles[] = {"CMB_U_BASE.SDB", "CMB_U_INDX.SDB", "EVAL_BASE.SDB", "HMLG_BASE.SDB",
+                                               "RI.DAT",         "RI.IDX",         "RIREF.DAT",     "RIREF.IDX"};
 
 class SubstructureTest : public EngineTest {
  protected:
@@ -22,23 +35,21 @@ class SubstructureTest : public EngineTest {
     const auto sdf = ::testing_support::MassbankFile("ei.sdf");
     if (!sdf) return;
     dir_ = new ::testing_support::TempDir;
-    std::string error;
-    auto target = LibraryTarget::Create(dir_->path() / "ei", LibraryKind::kMain, &error);
-    ASSERT_TRUE(target) << error;
-    LibraryBuild build(*target);
-    ASSERT_TRUE(build.AddFile(*sdf, &error)) << error;
-    ASSERT_TRUE(target->Finish(nullptr, &error)) << error;
-    target.reset();
-    ASSERT_EQ(WriteSubstructureFiles(dir_->path() / "ei", &error), kEngineOk) << error;
+    const pid_t pid = StartChild({TOLVAN_LIBBUILD_PATH, "--kind", "main", Folder().string(), sdf->string()}, dir_->path());
+    build_ = new ChildRun(FinishChild(pid, dir_->path()));
   }
   static void TearDownTestSuite() {
+    delete build_;
     delete dir_;
+    build_ = nullptr;
     dir_ = nullptr;
   }
+  static std::filesystem::path Folder() { return dir_->path() / "BASEREF"; }
   void SetUp() override {
     EngineTest::SetUp();
     if (!dir_) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
-    ASSERT_EQ(Register({dir_->path() / "ei"}), kEngineOk);
+    ASSERT_EQ(build_->status, 0) << build_->out << build_->err;
+    ASSERT_EQ(Register({Folder()}), kEngineOk);
   }
 
   // The identifier of the first spectrum of that name (through the names list).
@@ -99,11 +110,13 @@ class SubstructureTest : public EngineTest {
   }
 
   static ::testing_support::TempDir* dir_;
+  static ChildRun* build_;
 };
 ::testing_support::TempDir* SubstructureTest::dir_ = nullptr;
+ChildRun* SubstructureTest::build_ = nullptr;
 
 TEST_F(SubstructureTest, TheListIsMadeOfTheLibrarysOwnStructures) {
-  std::ifstream info(dir_->path() / "ei" / "SUBINFO");
+  std::ifstream info(Folder() / "SUBINFO");
   std::vector<std::string> lines;
   for (std::string line; std::getline(info, line);) lines.push_back(line);
   ASSERT_GT(lines.size(), 20u);
@@ -113,9 +126,143 @@ TEST_F(SubstructureTest, TheListIsMadeOfTheLibrarysOwnStructures) {
     EXPECT_LE(l.size(), 128u) << l;  // 127 and the carriage return
     EXPECT_NE(l.find(' '), std::string::npos) << l;
   }
-  // Every file of the four is there and they fit the library; none is a bare marker.
-  for (const char* file : {"BINSUB", "FITS", "SUBSUM"})
-    EXPECT_GT(std::filesystem::file_size(dir_->path() / "ei" / file), 100u) << file;
+  // Every file is there and none is a bare marker.
+  for (const char* file : kSubstructureFiles) EXPECT_GT(std::filesystem::file_size(Folder() / file), 100u) << file;
+}
+
+// The common library's test finds every file of a main library but those of the other
+// programs, which the builder does not make.
+TEST_F(SubstructureTest, TheLibraryTestMissesOnlyTheOtherProgramsFiles) {
+  std::string log;
+  EXPECT_EQ(corvash::TestLibraryFolder("BASEREF", corvash::kMainLibrary, Folder().string(), &log),
+            kLibraryPartial);
+  EXPECT_EQ(log.find("error:"), std::string::npos) << log;
+  for (const char* file : kSubstructureFiles) EXPECT_EQ(log.find(file), std::string::npos) << file << "\n" << log;
+  size_t warnings = 0;
+  for (size_t at = log.find("warning:"); at != std::string::npos; at = log.find("warning:", at + 1)) ++warnings;
+  EXPECT_EQ(warnings, std::size(kOtherProgramsFiles)) << log;
+  for (const char* file : kOtherProgramsFiles) EXPECT_NE(log.find(file), std::string::npos) << file;
+}
+
+// The rows of each substructure, and what their spectra show: benzene rings give C6H5+ (m/z
+// 77) far more often than the library's spectra at large.
+TEST_F(SubstructureTest, EachSubstructureListsItsRowsAndTheirPeaks) {
+  std::unique_ptr<Library> library;
+  ASSERT_EQ(Library::Open(Folder(), &library), kEngineOk);
+  std::shared_ptr<const LibraryIndex> snapshot;
+  ASSERT_EQ(library->Index(&snapshot), kEngineOk);
+  std::string why;
+  const auto table = SubstructureTable::Open(Folder(), GenerationOf(*snapshot), snapshot->size(), &why);
+  ASSERT_TRUE(table) << why;
+  const auto spectra = SubstructureSpectra::Open(Folder(), *table, GenerationOf(*snapshot), snapshot->size(), &why);
+  ASSERT_TRUE(spectra) << why;
+
+  const auto phenylRows = spectra->RowsHolding(0);
+  const auto holds = [&](const std::string& name) {
+    const auto row = snapshot->RowOf(IdOf(name));
+    return row && std::binary_search(phenylRows.begin(), phenylRows.end(), static_cast<uint32_t>(*row));
+  };
+  EXPECT_TRUE(holds("ETHYLBENZENE"));
+  EXPECT_TRUE(holds("BENZOPHENONE"));
+  EXPECT_FALSE(holds("CYCLOHEXANONE"));
+  EXPECT_FALSE(holds("CYCLOHEXANOL"));
+
+  // The profile counts what the rows' own spectra hold.
+  const auto peaksAt = [&](uint32_t row, int32_t mz) {
+    const auto m = snapshot->PeakMz(row);
+    const auto a = snapshot->PeakAbundance(row);
+    const int32_t base = *std::max_element(a.begin(), a.end());
+    for (size_t k = 0; k < m.size(); ++k)
+      if (NominalMz(m[k]) == mz && int64_t{a[k]} * 100 >= int64_t{base} * kProfilePeakPercent) return true;
+    return false;
+  };
+  for (const int32_t mz : {77, 91, 105}) {
+    const auto counted = std::count_if(phenylRows.begin(), phenylRows.end(), [&](uint32_t r) { return peaksAt(r, mz); });
+    EXPECT_EQ(spectra->RowsWithPeak(0, mz), static_cast<uint32_t>(counted)) << mz;
+  }
+  const double phenylShare = double(spectra->RowsWithPeak(0, 77)) / table->Count(0);
+  const double allShare = double(spectra->RowsWithPeak(77)) / table->structures();
+  EXPECT_GT(phenylShare, 0.5);
+  EXPECT_GT(phenylShare, 2 * allShare);
+  EXPECT_EQ(spectra->RowsWithPeak(0, 0), 0u);
+  EXPECT_EQ(spectra->RowsWithPeak(0, spectra->highestMz() + 1), 0u);
+}
+
+// Files that do not fit the library or each other are refused with the file and the reason.
+TEST_F(SubstructureTest, RowsAndProfilesThatDoNotFitAreRefused) {
+  std::unique_ptr<Library> library;
+  ASSERT_EQ(Library::Open(Folder(), &library), kEngineOk);
+  std::shared_ptr<const LibraryIndex> snapshot;
+  ASSERT_EQ(library->Index(&snapshot), kEngineOk);
+  const uint64_t generation = GenerationOf(*snapshot);
+  const auto table = SubstructureTable::Open(Folder(), generation, snapshot->size());
+  ASSERT_TRUE(table);
+  IndexFile::Status status = IndexFile::Status::kMissing;
+  const auto rowsFile = IndexFile::Open(Folder() / "SUBBIN.IN6", kSubstructureRowsTag, int64_t(generation), &status);
+  const auto typesFile = IndexFile::Open(Folder() / "SUBTYPES.DAT", kSubstructureTypesTag, int64_t(generation), &status);
+  ASSERT_TRUE(rowsFile && typesFile);
+  const auto section = [](const IndexFile& f, uint32_t tag) {
+    const auto items = f.Section<uint32_t>(tag);
+    return std::vector<uint32_t>(items.begin(), items.end());
+  };
+  struct Parts {
+    std::vector<uint32_t> starts, rows, groups, least, peaks, ofAll;
+    uint64_t rowsGeneration;
+  };
+  const Parts original{section(*rowsFile, kSecHolderStart), section(*rowsFile, kSecHolderRow),
+                       section(*typesFile, kSecGroup),      section(*typesFile, kSecLeast),
+                       section(*typesFile, kSecPeakRows),   section(*typesFile, kSecPeakRowsOfAll), generation};
+  // A row that does not hold the phenyl group.
+  uint32_t without = 0;
+  while (table->HasStructure(without) && table->Holds(without, 0)) ++without;
+
+  struct Case {
+    const char* what;
+    std::function<void(Parts&)> damage;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"a row listed that does not hold it", [&](Parts& p) { p.rows[0] = without; }, "SUBBIN.IN6"},
+      {"rows out of order", [](Parts& p) { std::swap(p.rows[0], p.rows[1]); }, "SUBBIN.IN6"},
+      {"a row beyond the library", [&](Parts& p) { p.rows[p.starts[1] - 1] = uint32_t(snapshot->size()); }, "SUBBIN.IN6"},
+      {"one substructure fewer", [](Parts& p) { p.starts.pop_back(); }, "SUBBIN.IN6"},
+      {"another generation", [](Parts& p) { ++p.rowsGeneration; }, "SUBBIN.IN6"},
+      {"another list", [](Parts& p) { std::swap(p.groups[1], p.groups[2]); }, "SUBTYPES.DAT"},
+      {"another least count", [](Parts& p) { p.least[1] = 2; }, "SUBTYPES.DAT"},
+      {"more rows with a peak than hold it", [&](Parts& p) { p.peaks[76] = table->Count(0) + 1; }, "SUBTYPES.DAT"},
+      {"a profile cut short", [](Parts& p) { p.peaks.pop_back(); }, "SUBTYPES.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::testing_support::TempDir copy;
+    for (const char* file : {"FITS", "BINSUB", "SUBSUM"})
+      std::filesystem::copy_file(Folder() / file, copy.path() / file);
+    Parts p = original;
+    c.damage(p);
+    IndexFileWriter rows(kSubstructureRowsTag, p.rowsGeneration);
+    rows.Add(kSecHolderStart, p.starts);
+    rows.Add(kSecHolderRow, p.rows);
+    IndexFileWriter types(kSubstructureTypesTag, generation);
+    types.Add(kSecGroup, p.groups);
+    types.Add(kSecLeast, p.least);
+    types.Add(kSecPeakRows, p.peaks);
+    types.Add(kSecPeakRowsOfAll, p.ofAll);
+    std::string why;
+    ASSERT_TRUE(rows.Write(copy.path() / "SUBBIN.IN6", &why)) << why;
+    ASSERT_TRUE(types.Write(copy.path() / "SUBTYPES.DAT", &why)) << why;
+    why.clear();
+    EXPECT_FALSE(SubstructureSpectra::Open(copy.path(), *table, generation, snapshot->size(), &why));
+    EXPECT_EQ(why.rfind(c.file, 0), 0u) << why;
+  }
+  // The copies unchanged are taken, and a missing file is named.
+  ::testing_support::TempDir copy;
+  for (const char* file : {"FITS", "BINSUB", "SUBSUM", "SUBBIN.IN6"})
+    std::filesystem::copy_file(Folder() / file, copy.path() / file);
+  std::string why;
+  EXPECT_FALSE(SubstructureSpectra::Open(copy.path(), *table, generation, snapshot->size(), &why));
+  EXPECT_EQ(why, "SUBTYPES.DAT: missing, stale or damaged");
+  std::filesystem::copy_file(Folder() / "SUBTYPES.DAT", copy.path() / "SUBTYPES.DAT");
+  EXPECT_TRUE(SubstructureSpectra::Open(copy.path(), *table, generation, snapshot->size(), &why)) << why;
 }
 
 TEST_F(SubstructureTest, APhenylCompoundScoresHigherForPhenylThanOneWithout) {

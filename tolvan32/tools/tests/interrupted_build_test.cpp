@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,43 +19,20 @@
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/library_writer.h"
-
-extern char** environ;
+#include "tolvan32/testing/child_process.h"
 
 namespace tolvan32 {
 namespace {
 
-struct BuilderRun {
-  int status = -1;  // exit status, or -1 when killed
-  std::string out, err;
-};
+using BuilderRun = testing::ChildRun;
 
-// Starts tolvan-libbuild with `args`, its output going to files in `dir`.
 pid_t Start(const std::vector<std::string>& args, const std::filesystem::path& dir) {
   std::vector<std::string> all{TOLVAN_LIBBUILD_PATH};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return testing::StartChild(all, dir);
 }
 
-BuilderRun Finish(pid_t pid, const std::filesystem::path& dir) {
-  BuilderRun r;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = platform::ReadWholeFile(dir / "out.txt").value_or("");
-  r.err = platform::ReadWholeFile(dir / "err.txt").value_or("");
-  return r;
-}
+BuilderRun Finish(pid_t pid, const std::filesystem::path& dir) { return testing::FinishChild(pid, dir); }
 
 BuilderRun Build(const std::filesystem::path& folder, const std::filesystem::path& input, const std::filesystem::path& dir) {
   const pid_t pid = Start({"--kind", "main", folder.string(), input.string()}, dir);
