@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -266,6 +267,44 @@ TEST_F(TextAndMassEditors, AFormulaWindowReachesTheBlockNormalised) {
   EXPECT_NEAR(UnpackMass(Val(block.exactMassLow)), benzene * (1 - 10e-6), 1e-4);
   EXPECT_NEAR(UnpackMass(Val(block.exactMassHigh)), benzene * (1 + 10e-6), 1e-4);
   EXPECT_EQ(Val(block.exactMassIsotopes), 3);
+}
+
+// "Show m/z range" on the Any Peaks page shows the window of the condition being typed; an
+// accurate loss in ppm has none and opens nothing.
+TEST_F(TextAndMassEditors, AnyPeaksShowsTheRangeOfTheConditionTyped) {
+  Open(kSearchAnyPeaks);
+  QWidget* anyPeaks = Page(P::Peak);
+  Choose(Named<QComboBox>(anyPeaks, "peakType"), 5);  // AccurateMZ
+  Choose(Named<QComboBox>(anyPeaks, "valueKind"), 0);  // m/z (+)
+  TypeInto(Named(anyPeaks, "mz"), "500.2");
+  TypeInto(Named(anyPeaks, "uncertainty"), "10");
+  QString title, from;
+  int opened = 0;
+  QTimer reader;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    auto* dialog = dynamic_cast<CDlgMassRange*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    ++opened;
+    title = dialog->windowTitle();
+    from = dialog->findChild<QLineEdit*>("rangeFrom")->text();
+    dialog->accept();
+  });
+  reader.start(10);
+  Click(Texted(anyPeaks, "Show m/z range"));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(title, "Accurate m/z range");
+  EXPECT_NEAR(from.toDouble(), 500.2 * (1 - 10e-6) - chem::kElectronMass, 2e-4);
+
+  Choose(Named<QComboBox>(anyPeaks, "peakType"), 6);  // AccurateLoss
+  TypeInto(Named(anyPeaks, "mz"), "18.0106");
+  Choose(Named<QComboBox>(anyPeaks, "units"), 0);      // ppm
+  Click(Texted(anyPeaks, "Show m/z range"));
+  QTest::qWait(50);
+  EXPECT_EQ(opened, 1);
+  Choose(Named<QComboBox>(anyPeaks, "units"), 1);      // mmu
+  Click(Texted(anyPeaks, "Show m/z range"));
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(title, "Exact Loss range");
 }
 
 TEST(MassRangeTexts, DecimalsElectronMassAndRefusal) {
