@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tolvan/engine_client/engine_constraint_checks.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/base/show_message.h"
@@ -19,10 +20,7 @@ int32_t AddCondition(EngineRequest& request, const PeakCondition& condition) {
   request.rangeHigh = condition.lowIntensity;
   request.peakValue = condition.highIntensity;
   request.peakKind = static_cast<uint32_t>(condition.kind);
-  int32_t rangeCode = 0;
-  if (condition.kind == kPeakExactMass) rangeCode = ENGINE_MASS_RANGE_OF_TEXT;
-  if (condition.kind == kPeakAccurateMz) rangeCode = ENGINE_MASS_RANGE_OF_MZ_TEXT;
-  if (condition.kind == kPeakAccurateLoss) rangeCode = ENGINE_MASS_RANGE_OF_LOSS_TEXT;
+  const int32_t rangeCode = MassRangeCommandOf(condition.kind);
   if (rangeCode != 0) {
     SetRequestText(request, FormatPeakConditionQuery(condition));
     if (CallEngine(request, rangeCode) == 0) {

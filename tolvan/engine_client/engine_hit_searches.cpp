@@ -1,6 +1,7 @@
 #include "tolvan/engine_client/engine_hit_searches.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 #include "tolvan/engine_client/engine_request.h"
@@ -53,14 +54,20 @@ std::string FormatString(unsigned id, const auto&... args) { return FormatPrintf
 
 }  // namespace
 
-int32_t GetLibraryCountAndIdRange(EngineRequest& request, int32_t position, uint8_t kind, int32_t* lowest,
-                                  int32_t* highest) {
+std::optional<int32_t> CountLibrarySpectra(EngineRequest& request, int32_t position, uint8_t kind) {
   int32_t count = 0;
   SelectOneLibrary(request, position, kind);
   request.intOut = &count;
   const int32_t result = CallEngine(request, ENGINE_COUNT_SPECTRA);
   request.intOut = nullptr;
-  if (result != 0) return 0;
+  if (result != 0) return std::nullopt;
+  return std::max(count, 0);
+}
+
+int32_t GetLibraryCountAndIdRange(EngineRequest& request, int32_t position, uint8_t kind, int32_t* lowest,
+                                  int32_t* highest) {
+  const std::optional<int32_t> count = CountLibrarySpectra(request, position, kind);
+  if (!count) return 0;
   const auto ask = [&](int32_t code, int32_t* out) {
     if (out == nullptr) return;
     int32_t value = 0;
@@ -70,7 +77,7 @@ int32_t GetLibraryCountAndIdRange(EngineRequest& request, int32_t position, uint
   };
   ask(ENGINE_GET_FIRST_ID, lowest);
   ask(ENGINE_GET_LAST_ID, highest);
-  return std::max(count, 0);
+  return *count;
 }
 
 bool EngineSearchMW(EngineRequest& request, int32_t mw, const EngineConstraintBlock* constraints,

@@ -6,6 +6,7 @@
 // when given, narrows the hits afterwards (command 19).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@
 
 namespace tolvan {
 
+// Number of spectra of one library; nullopt when the engine cannot count them.
+std::optional<int32_t> CountLibrarySpectra(EngineRequest& request, int32_t position, uint8_t kind);
 // Number of spectra of one library (0 when the count fails; then the identifier range is not
 // asked for). `lowest` and `highest`, when given, receive the identifier range.
 int32_t GetLibraryCountAndIdRange(EngineRequest& request, int32_t position, uint8_t kind, int32_t* lowest,

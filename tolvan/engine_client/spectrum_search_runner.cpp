@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/engine_constraints.h"
+#include "tolvan/engine_client/engine_constraint_checks.h"
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
@@ -47,12 +48,7 @@ LibrarySearchSetup LibrarySearchSetupOf(const SearchContext& context) {
   setup.ri = &context.settings.riSearch;
   setup.constraints = &context.settings.constraints;
   setup.exactMassRange = [](const ExactMassOptions& options, uint32_t& low, uint32_t& high) {
-    EngineRequestPtr request = MakeEngineRequest();
-    int32_t packedLow = 0, packedHigh = 0;
-    if (EngineMassRangeOfText(*request, FormatExactMassQuery(options), packedLow, packedHigh) != 0) return false;
-    low = static_cast<uint32_t>(packedLow);
-    high = static_cast<uint32_t>(packedHigh);
-    return true;
+    return GetExactMassRange(options, low, high) == 0;
   };
   return setup;
 }

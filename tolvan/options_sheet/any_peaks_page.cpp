@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "tolvan/options_sheet/list_controls.h"
+#include "tolvan/options_sheet/mass_range_dialog.h"
 #include "tolvan/options_sheet/option_page.h"
 #include "tolvan/options_sheet/option_pages.h"
 #include "tolvan/options_sheet/peak_condition_editor.h"
@@ -53,10 +55,8 @@ QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), stati
 QTreeWidget* NewTable(const QStringList& captions, const char* name) {
   auto* table = new QTreeWidget;
   table->setObjectName(name);
-  table->setRootIsDecorated(false);
-  table->setHeaderLabels(captions);
   table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  table->header()->setSectionResizeMode(QHeaderView::Stretch);
+  SetupListControl(table, captions, true, true);
   return table;
 }
 
@@ -122,8 +122,6 @@ AnyPeaksPage::AnyPeaksPage(AnyPeaksOptions& options, bool& useConstraints, PeakH
   maxHits_->setObjectName("maxHits");
   for (const PeakType& type : PeakTypes()) type_->addItem(ToQ(type.name));
   for (QPushButton* b : {accept_, delete_, clearAll_, mzRange_}) b->setAutoDefault(false);
-  // The m/z range of an accurate condition is worked out by a dialog this page does not carry.
-  mzRange_->setEnabled(false);
 
   auto* layout = new QGridLayout(this);
   auto* typeGroup = new QGroupBox("Peak Type");
@@ -180,6 +178,12 @@ AnyPeaksPage::AnyPeaksPage(AnyPeaksOptions& options, bool& useConstraints, PeakH
     connect(edit, &QLineEdit::editingFinished, hint_, &QLabel::clear);
   }
   connect(accept_, &QPushButton::clicked, this, &AnyPeaksPage::AcceptCondition);
+  connect(mzRange_, &QPushButton::clicked, this, [this] {
+    // The condition as typed, unchecked; a loss given in ppm has no window of its own.
+    const PeakCondition condition = ConditionFromEditor();
+    if (condition.kind == kPeakAccurateLoss && condition.toleranceUnits == 0) return;
+    CDlgMassRange(condition, this).exec();
+  });
   connect(delete_, &QPushButton::clicked, this, &AnyPeaksPage::DeleteSelected);
   connect(clearAll_, &QPushButton::clicked, this, [this] {
     options_.conditions.clear();

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "tolvan/engine_client/search_constraints.h"
+#include "tolvan/options_sheet/field_checks.h"
 
 namespace tolvan {
 
@@ -25,6 +26,9 @@ class ConstraintChild : public QWidget {
   void Report(bool nonEmpty) {
     if (reportNonEmpty) reportNonEmpty(nonEmpty);
   }
+  // True when `check` accepted; else shows its message, gives `field` the focus and
+  // returns false.
+  static bool Accept(QWidget* field, const FieldCheck& check);
   SearchConstraints& constraints_;
 };
 
@@ -38,5 +42,10 @@ ConstraintChild* NewPrecursorTypeChild(SearchConstraints& constraints);  // tell
 ConstraintChild* NewProtonChild(SearchConstraints& constraints);
 ConstraintChild* NewChargeChild(SearchConstraints& constraints);
 ConstraintChild* NewResidueChild(SearchConstraints& constraints);
+// Tags in the comment and peptide sequences: a text of lines, checked by the engine.
+ConstraintChild* NewTagsChild(SearchConstraints& constraints);
+ConstraintChild* NewPeptideChild(SearchConstraints& constraints);
+// The exact-mass window; tells the page nothing.
+ConstraintChild* NewExactMassChild(SearchConstraints& constraints);
 
 }  // namespace tolvan

@@ -119,10 +119,14 @@ ConstraintsPage::ConstraintsPage(SearchConstraints& constraints, int32_t searchT
   below_->addWidget(none);
   paneOfRow_[kRowMw] = below_->addWidget(mwPane);
   paneOfRow_[kRowName] = below_->addWidget(namePane);
+  // Stored in the order of their rows.
+  AddChild(kRowExactMass, NewExactMassChild(constraints_));
   AddChild(kRowElementsValue, NewElementCountsChild(constraints_));
   AddChild(kRowElementsPresent, NewElementsPresentChild(constraints_));
   AddChild(kRowPeaks, NewPeaksChild(constraints_));
   AddChild(kRowOtherDb, NewOtherDbChild(constraints_));
+  AddChild(kRowTags, NewTagsChild(constraints_));
+  AddChild(kRowPeptide, NewPeptideChild(constraints_));
   AddChild(kRowProton, NewProtonChild(constraints_));
   AddChild(kRowCharge, NewChargeChild(constraints_));
   AddChild(kRowResidue, NewResidueChild(constraints_));

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "tolvan/base/show_message.h"
 #include "tolvan/options_sheet/constraint_child_dialogs.h"
 #include "tolvan/options_sheet/field_checks.h"
 
@@ -69,13 +68,7 @@ void CountRangeChild::ReportFilled() {
 
 bool CountRangeChild::StoreText(QLineEdit* edit, bool checked, std::string& text) {
   const std::string typed = edit->text().toStdString();
-  if (checked) {
-    if (const FieldCheck refused = ValidateIntegerField(typed)) {
-      ShowMessageArgs(refused->id, refused->args);
-      edit->setFocus(Qt::OtherFocusReason);
-      return false;
-    }
-  }
+  if (checked && !Accept(edit, ValidateIntegerField(typed))) return false;
   text = typed;
   return true;
 }

@@ -1,6 +1,7 @@
 #include "tolvan/options_sheet/field_checks.h"
 
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,8 @@ std::optional<double> ParseNumberText(std::string_view text) {
   if (s.empty()) return std::nullopt;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || v != v) return std::nullopt;  // trailing text or NaN
+  // Trailing text, NaN, or a number too large for a double (read as infinity).
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -87,10 +89,16 @@ FieldCheck ReadNumberField(std::string_view text, double lo, double hi, double& 
 
 FieldCheck ValidateFormulaField(std::string& text) {
   if (text.empty()) return std::nullopt;
+  // Blanks between symbols are passed over; any other character that is no part of a
+  // formula refuses it (dropped, "CéH4" would be searched as CH4).
+  std::string compact;
+  for (char c : text) {
+    if (!IsBlank(c)) compact += c;
+  }
   std::array<char, 64> buffer{};
-  if (text.size() >= buffer.size()) return Refusal{kInvalidFormula, {text}};
-  std::memcpy(buffer.data(), text.data(), text.size());
-  const double result = chem::StandardHill(buffer.data(), chem::kHillUpperCaseRetry);
+  if (compact.size() >= buffer.size()) return Refusal{kInvalidFormula, {text}};
+  std::memcpy(buffer.data(), compact.data(), compact.size());
+  const double result = chem::StandardHill(buffer.data(), chem::kHillUpperCaseRetry | chem::kHillRefuseOtherCharacters);
   // A formula whose canonical form is longer than the text typed is valid; it stays as typed.
   if (result == chem::kHillNoRoom) return std::nullopt;
   if (result < 0) return Refusal{kInvalidFormula, {text}};

@@ -8,7 +8,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "tolvan/engine_client/library_counts.h"
 #include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/options_sheet/list_controls.h"
 
 namespace tolvan {
 
@@ -22,20 +25,36 @@ QStringList ToQ(const std::vector<std::string>& names) {
   return list;
 }
 
+std::vector<std::string> Texts(const QListWidget* list) {
+  std::vector<std::string> texts;
+  for (int row = 0; row < list->count(); ++row) texts.push_back(list->item(row)->text().toStdString());
+  return texts;
+}
+
 }  // namespace
 
-LibraryChild::LibraryChild(LibraryList& libraries, int32_t searchType, QWidget* parent)
+LibraryChild::LibraryChild(LibraryList& libraries, int32_t searchType, QWidget* parent, LibraryCounter count)
     : QWidget(parent),
       libraries_(libraries),
       searchType_(searchType),
       available_(new QListWidget),
       selected_(new QListWidget),
+      count_(std::move(count)),
+      availableSummary_(new QLabel),
+      selectedSummary_(new QLabel),
       add_(new QPushButton(">> Add >>")),
       delete_(new QPushButton("Delete")),
       up_(new QPushButton("Move Up")),
       down_(new QPushButton("Move Down")) {
   available_->setObjectName("availableLibraries");
   selected_->setObjectName("selectedLibraries");
+  availableSummary_->setObjectName("availableSummary");
+  selectedSummary_->setObjectName("selectedSummary");
+  if (!count_) {
+    count_ = [this](const std::string& name) {
+      return LibraryItemCount(libraries_, libraries_.FindByName(name), searchType_);
+    };
+  }
   available_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   selected_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   delete_->setToolTip("Delete (Delete)");
@@ -48,6 +67,7 @@ LibraryChild::LibraryChild(LibraryList& libraries, int32_t searchType, QWidget* 
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel("Available Libs:"));
   left->addWidget(available_, 1);
+  left->addWidget(availableSummary_);
   auto* buttons = new QVBoxLayout;
   buttons->addSpacing(QLabel("A").sizeHint().height());
   for (QPushButton* button : {add_, delete_, up_, down_}) {
@@ -58,6 +78,7 @@ LibraryChild::LibraryChild(LibraryList& libraries, int32_t searchType, QWidget* 
   auto* right = new QVBoxLayout;
   right->addWidget(new QLabel("Included Libs:"));
   right->addWidget(selected_, 1);
+  right->addWidget(selectedSummary_);
   row->addLayout(left, 1);
   row->addLayout(buttons);
   row->addLayout(right, 1);
@@ -82,16 +103,24 @@ LibraryChild::LibraryChild(LibraryList& libraries, int32_t searchType, QWidget* 
 void LibraryChild::Load() {
   available_->clear();
   selected_->clear();
-  available_->addItems(ToQ(libraries_.ListNamesForSearchType(searchType_)));
+  const std::vector<std::string> usable = libraries_.ListNamesForSearchType(searchType_);
+  available_->addItems(ToQ(usable));
   selected_->addItems(ToQ(libraries_.ListSelectedNames(searchType_)));
+  availableSummary_->setText(
+      QString::fromStdString("Available " + LibrarySummaryText(usable, count_, searchType_ == kSearchStructureSimilarity)));
   UpdateButtons();
+}
+
+void LibraryChild::UpdateSelectedSummary() {
+  selectedSummary_->setText(selected_->count() == 0
+                                ? QString()
+                                : QString::fromStdString(LibrarySummaryText(
+                                      Texts(selected_), count_, searchType_ == kSearchStructureSimilarity)));
 }
 
 FieldCheck LibraryChild::Store() {
   if (selected_->count() == 0) return Refusal{kNoLibraries, {}};
-  std::vector<std::string> names;
-  for (int row = 0; row < selected_->count(); ++row) names.push_back(selected_->item(row)->text().toStdString());
-  libraries_.SetSelectionFromNames(names, searchType_);
+  libraries_.SetSelectionFromNames(Texts(selected_), searchType_);
   return std::nullopt;
 }
 
@@ -105,9 +134,7 @@ void LibraryChild::AddSelected() {
 }
 
 void LibraryChild::DeleteSelected() {
-  for (int row = selected_->count() - 1; row >= 0; --row) {
-    if (selected_->item(row)->isSelected()) delete selected_->takeItem(row);
-  }
+  DeleteSelectedListItems(selected_);
   UpdateButtons();
 }
 
@@ -122,6 +149,7 @@ void LibraryChild::Move(int step) {
 }
 
 void LibraryChild::UpdateButtons() {
+  UpdateSelectedSummary();
   add_->setEnabled(!available_->selectedItems().isEmpty());
   const bool chosen = !selected_->selectedItems().isEmpty();
   delete_->setEnabled(chosen);

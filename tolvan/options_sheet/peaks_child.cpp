@@ -18,6 +18,7 @@
 
 #include "tolvan/base/show_message.h"
 #include "tolvan/options_sheet/constraint_child_dialogs.h"
+#include "tolvan/options_sheet/list_controls.h"
 #include "tolvan/options_sheet/constraint_children.h"
 
 namespace tolvan {
@@ -80,12 +81,8 @@ PeaksChild::PeaksChild(SearchConstraints& constraints) : ConstraintChild(constra
   types_->setObjectName("peakType");
   prompt_->setObjectName("peakPrompt");
   list_->setObjectName("peakList");
-  list_->setColumnCount(4);
-  list_->setHeaderLabels({"Type", "m/z", "From", "To"});
-  list_->setRootIsDecorated(false);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->header()->setSectionResizeMode(QHeaderView::Stretch);
+  SetupListControl(list_, {"Type", "m/z", "From", "To"}, true, true);
   // The buttons act inside the page; Enter in an edit is handled here, not by the sheet.
   for (QPushButton* b : {accept_, delete_, clear_}) b->setAutoDefault(false);
 

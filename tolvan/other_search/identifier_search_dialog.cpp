@@ -17,6 +17,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/options_sheet/edit_search_options.h"
 #include "tolvan/options_sheet/library_child.h"
+#include "tolvan/options_sheet/list_controls.h"
 #include "tolvan/plot/text_utilities.h"
 
 namespace tolvan {
@@ -66,7 +67,7 @@ IdentifierSearchDialog::IdentifierSearchDialog(SearchContext& context, int32_t s
                                             : "Kesp registry number Search");
   text_->setEditable(true);
   text_->setObjectName("identifierText");
-  for (const std::string& t : RecentTexts(searchType)) text_->addItem(QString::fromStdString(t));
+  FillComboFromArray(RecentTexts(searchType), text_);
   text_->setCurrentIndex(-1);
   text_->setEditText(QString::fromStdString(preset));
   auto* box = new QVBoxLayout(this);

@@ -1,6 +1,8 @@
 #include "tolvan/plot/text_utilities.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 #include "tolvan/plot/text_line_painter.h"
 
@@ -46,17 +48,15 @@ bool HasFEqualsPrefix(std::string_view text) {
 
 namespace {
 
-// The leading integer of `text` after blanks, as atoi reads it; 0 without one.
-int LeadingInteger(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), 2147483647LL);
-  }
-  return static_cast<int>(negative ? -value : value);
+// The whole text, blanks around it allowed, as a number of digits that fits an int.
+std::optional<int> WholeNumber(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -65,9 +65,17 @@ bool ParseNumberRange(std::string_view text, int& second, int& first) {
   second = 0;
   first = 0;
   if (HasFEqualsPrefix(text)) return true;
-  first = LeadingInteger(text);
+  // A number that overflows, or text after it, is refused: read as far as it goes it would
+  // name another identifier.
   const size_t dash = text.find('-');
-  if (dash != std::string_view::npos) second = LeadingInteger(text.substr(dash + 1));
+  const std::optional<int> low = WholeNumber(text.substr(0, dash));
+  if (!low) return false;
+  first = *low;
+  if (dash != std::string_view::npos) {
+    const std::optional<int> high = WholeNumber(text.substr(dash + 1));
+    if (!high) return false;
+    second = *high;
+  }
   if (first <= 0) return false;
   return dash == std::string_view::npos || second >= first;
 }

@@ -27,8 +27,9 @@ int AddSeparatorWidth(const canvas::Canvas& c, int a, int b);
 // True when the text, upper-cased, begins with "F=".
 bool HasFEqualsPrefix(std::string_view text);
 // Identifier ranges such as "1" or "1-5": true for an "F=" text (both 0); otherwise `first`
-// is the leading number and `second` the number after the first "-" (0 without one). False
-// when first is not above 0 or second is below first.
+// is the number before the "-" and `second` the one after it (0 without one). False when
+// either is not wholly digits (blanks around allowed) that fit an int, when first is not
+// above 0 or second is below first.
 bool ParseNumberRange(std::string_view text, int& second, int& first);
 
 // The tab-separated fields of `text`; a final empty field after a last tab is left out.

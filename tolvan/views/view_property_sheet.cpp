@@ -1,16 +1,13 @@
 #include "tolvan/views/view_property_sheet.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -18,6 +15,7 @@
 #include <algorithm>
 
 #include "tolvan/search_windows/hit_list_column_sets.h"
+#include "tolvan/views/color_list_box.h"
 #include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
@@ -82,7 +80,7 @@ bool ChooseViewFont(LogFont& font, QWidget* parent) {
 // --- the page base
 
 CAnyViewPropPage::CAnyViewPropPage(CAnyViewProp& record)
-    : record_(record), colors_(new QListWidget), options_(new QFormLayout) {
+    : record_(record), colors_(new CColorListBoxEx), options_(new QFormLayout) {
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   left->addLayout(options_);
@@ -95,12 +93,7 @@ CAnyViewPropPage::CAnyViewPropPage(CAnyViewProp& record)
   right->addWidget(selectFont);
   right->addWidget(setForAll);
   layout->addLayout(right, 1);
-  for (const ColorEntry& entry : record.colors) colors_->addItem(ElementName(entry.id));
-  connect(colors_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    const int row = colors_->row(item);
-    const QColor chosen = QColorDialog::getColor(item->data(Qt::UserRole).value<QColor>(), this, item->text());
-    if (chosen.isValid()) SetRowColor(row, Rgb(chosen.red(), chosen.green(), chosen.blue()));
-  });
+  for (const ColorEntry& entry : record.colors) colors_->AddColorItem(ElementName(entry.id), ToQColor(entry.color));
   connect(selectFont, &QPushButton::clicked, this, [this] { ChooseViewFont(record_.font, this); });
   connect(setForAll, &QPushButton::clicked, this, [this] { SetForAllViews(); });
   confirmSetForAll = [this] {
@@ -109,15 +102,7 @@ CAnyViewPropPage::CAnyViewPropPage(CAnyViewProp& record)
   };
 }
 
-void CAnyViewPropPage::SetRowColor(int row, ColorRef color) {
-  QListWidgetItem* item = colors_->item(row);
-  if (item == nullptr) return;
-  const QColor q = ToQColor(color);
-  item->setData(Qt::UserRole, q);
-  QPixmap swatch(24, 14);
-  swatch.fill(q);
-  item->setIcon(QIcon(swatch));
-}
+void CAnyViewPropPage::SetRowColor(int row, ColorRef color) { colors_->SetItemColor(row, ToQColor(color)); }
 
 void CAnyViewPropPage::Load() {
   for (size_t i = 0; i < record_.colors.size(); ++i) SetRowColor(static_cast<int>(i), record_.colors[i].color);
@@ -126,7 +111,7 @@ void CAnyViewPropPage::Load() {
 
 void CAnyViewPropPage::Store() {
   for (size_t i = 0; i < record_.colors.size(); ++i) {
-    const QColor q = colors_->item(static_cast<int>(i))->data(Qt::UserRole).value<QColor>();
+    const QColor q = colors_->ItemColor(static_cast<int>(i));
     record_.colors[i].color = Rgb(q.red(), q.green(), q.blue());
   }
   for (const auto& store : storers_) store();

@@ -2,7 +2,7 @@
 // The view options sheet of a window's "Properties" command: one page per pane, each editing
 // the property set of a copy of the window's layout in place (the layout's
 // EditViewProperties assigns the copy back on OK). Every page has the colour list of its set
-// (double-click a row to pick its colour), "Select Font" and "Set for all views", and the
+// (a double-click on a row opens its colour well), "Select Font" and "Set for all views", and the
 // options of its kind of pane.
 
 #include <QDialog>
@@ -14,10 +14,11 @@
 #include "tolvan/views/window_layouts.h"
 
 class QFormLayout;
-class QListWidget;
 class QTabWidget;
 
 namespace tolvan {
+
+class CColorListBoxEx;
 
 class CAnyViewPropPage : public QWidget {
  public:
@@ -26,7 +27,7 @@ class CAnyViewPropPage : public QWidget {
   void Load();
   void Store();
   CAnyViewProp& Record() { return record_; }
-  QListWidget* ColorList() const { return colors_; }
+  CColorListBoxEx* ColorList() const { return colors_; }
   void SetRowColor(int row, ColorRef color);
   void SetForAllViews();
 
@@ -45,7 +46,7 @@ class CAnyViewPropPage : public QWidget {
 
  private:
   CAnyViewProp& record_;
-  QListWidget* colors_;
+  CColorListBoxEx* colors_;
   QFormLayout* options_;
 };
 

@@ -171,9 +171,10 @@ bool ConstraintFilter::PeaksPass(const LibraryIndex& index, size_t row) const {
       const int32_t rank = rankOf(a);
       if (rank < std::max(p.low, 1) || rank > p.high) return false;
     } else {
-      // Relative to the first condition's peak a taller peak is at the top of the scale.
-      const int64_t scaled = std::min<int64_t>((a * 999 + reference / 2) / reference, 999);
-      if (scaled < p.low || scaled > p.high) return false;
+      // Whole percent of the base peak, or in relative mode of the first condition's peak
+      // (where a peak may be many times taller than the reference).
+      const int64_t percent = (a * 100 + reference / 2) / reference;
+      if (percent < p.low || percent > p.high) return false;
     }
     // In relative mode the first condition's peak is the scale of the others.
     if (k == 0 && relativePeaks_) {

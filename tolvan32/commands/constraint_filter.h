@@ -5,8 +5,8 @@
 //
 // What is checked: the MW range, the name fragment (anywhere in the name, without regard
 // to case), the element list (mode 0: exactly these elements; 1: no element outside the
-// list), atom-count conditions, peaks (kinds N, L, R, M; intensities on the 0..999 scale
-// of the base peak, or in relative mode of the first condition's peak), other-database
+// list), atom-count conditions, peaks (kinds N, L, R, M; intensities in whole percent of
+// the base peak, or in relative mode of the first condition's peak; ranks for R), other-database
 // bits (any of them), the charge range and the exact-mass window. Tags, peptide patterns,
 // proton and residue counts, instrument and precursor types describe tandem spectra,
 // which these libraries do not hold; they narrow nothing here.

@@ -432,6 +432,9 @@ bool LinesOf(const char* text, size_t size, std::vector<std::string_view>* lines
   return true;
 }
 
+// "name", or "name op value": the name of letters, digits and "_-./", blanks around the
+// operator ("=", "<" or ">"); the value may begin with "^" (no match) and is a quoted text
+// (closed), a number, a range "12:34" or a bare substring.
 bool TagLineValid(std::string_view line) {
   size_t i = 0;
   const auto nameChar = [](char c) {
@@ -440,15 +443,37 @@ bool TagLineValid(std::string_view line) {
   };
   while (i < line.size() && nameChar(line[i])) ++i;
   if (i == 0 || i > 63) return false;
-  if (i == line.size()) return true;
-  if (std::strchr("=<>", line[i]) == nullptr) return false;
-  return !Trim(line.substr(i + 1)).empty();
+  std::string_view rest = Trim(line.substr(i));
+  if (rest.empty()) return true;
+  if (std::strchr("=<>", rest.front()) == nullptr) return false;
+  std::string_view value = Trim(rest.substr(1));
+  if (!value.empty() && value.front() == '^') value = Trim(value.substr(1));
+  if (value.empty()) return false;
+  if (value.front() != '"') return true;
+  return value.size() >= 2 && value.back() == '"' && value.substr(1, value.size() - 2).find('"') == std::string_view::npos;
 }
 
+// A sequence of residues: the 20 one-letter codes, "X" or "?" for any residue, "[ET]" for
+// one of those, "[^ET]" for none of them; a full stop first anchors it at the N-terminus,
+// one last at the C-terminus.
 bool PeptideLineValid(std::string_view line) {
-  return !line.empty() && line.size() <= 126 && std::all_of(line.begin(), line.end(), [](char c) {
-    return std::strchr("ACDEFGHIKLMNPQRSTVWYX", c) != nullptr && c != '\0';
-  });
+  if (line.empty() || line.size() > 126) return false;
+  const auto residue = [](char c) { return c != '\0' && std::strchr("ACDEFGHIKLMNPQRSTVWY", c) != nullptr; };
+  if (line.front() == '.') line.remove_prefix(1);
+  if (!line.empty() && line.back() == '.') line.remove_suffix(1);
+  if (line.empty()) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (residue(c) || c == 'X' || c == '?') continue;
+    if (c != '[') return false;
+    size_t j = i + 1;
+    if (j < line.size() && line[j] == '^') ++j;
+    const size_t first = j;
+    while (j < line.size() && residue(line[j])) ++j;
+    if (j == first || j >= line.size() || line[j] != ']') return false;
+    i = j;
+  }
+  return true;
 }
 
 }  // namespace

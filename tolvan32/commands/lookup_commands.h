@@ -55,8 +55,10 @@ int32_t CmdMassRangeOfText(EngineRequest& r);
 int32_t CmdMassRangeOfMzText(EngineRequest& r);
 int32_t CmdMassRangeOfLossText(EngineRequest& r);
 // The constraint block's tags text (one condition a line: a tag name of letters, digits and
-// "_-./", optionally followed by "=", "<" or ">" and a value) and its peptide text (one
-// sequence a line: the 20 one-letter residue codes and "X" for any residue). 0 when valid.
+// "_-./", optionally followed by "=", "<" or ">" and a value, "^" before it for no match, a
+// value in double quotes closed) and its peptide text (one sequence a line: the 20 one-letter
+// residue codes, "X" or "?" for any residue, "[ET]" and "[^ET]", a full stop at either end
+// for a terminus). 0 when valid.
 int32_t CmdCheckTagsText(EngineRequest& r);
 int32_t CmdCheckPeptideText(EngineRequest& r);
 

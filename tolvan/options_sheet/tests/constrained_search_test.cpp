@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,8 +33,7 @@ namespace fs = std::filesystem;
 using tolvan32::StoredSpectrum;
 
 constexpr size_t kSpectra = 300;
-constexpr int32_t kRankMz = 43;  // the acetyl ion, tall in many oxygen compounds
-constexpr int32_t kLowestRank = 3;
+constexpr int32_t kAcetylMz = 43;  // the acetyl ion, tall in many oxygen compounds
 
 // The element symbols of a formula ("C6H12O" gives C, H, O).
 std::set<std::string> ElementsOf(const std::string& formula) {
@@ -58,7 +58,28 @@ int RankAt(const StoredSpectrum& s, int32_t mz) {
   return 1 + static_cast<int>(std::count_if(s.peaks.begin(), s.peaks.end(), [&](const auto& p) { return p.abundance > at; }));
 }
 
-TEST(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
+// The whole percent of the base peak at a nominal m/z, rounded to the nearest.
+int64_t PercentAt(const StoredSpectrum& s, int32_t mz) {
+  int64_t at = 0, base = 0;
+  for (const auto& p : s.peaks) {
+    base = std::max<int64_t>(base, p.abundance);
+    if (p.mz == mz) at = std::max<int64_t>(at, p.abundance);
+  }
+  return base > 0 ? (at * 100 + base / 2) / base : 0;
+}
+
+// A peak condition typed into the peaks editor, and what it means for a spectrum of the file.
+struct PeakCase {
+  const char* what;
+  int type;  // index in the editor's type list
+  int32_t from, to;
+  std::function<bool(const StoredSpectrum&)> keeps;
+};
+
+class ConstrainedSearch : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
+  const PeakCase& peak = GetParam();
   GuiTestApp();
   const auto msp = testing_support::MassbankFile("ei.msp");
   if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
@@ -87,7 +108,7 @@ TEST(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
   context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchSequential);
   context.settings.otherSearch.sequentialHitListSize = 1000;
 
-  const bool accepted = EditSearchOptions(context, kSearchSequential, nullptr, [](CSpectSrchPropertySheet& sheet) {
+  const bool accepted = EditSearchOptions(context, kSearchSequential, nullptr, [&peak](CSpectSrchPropertySheet& sheet) {
     sheet.show();
     sheet.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
@@ -101,10 +122,10 @@ TEST(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
     Click(Texted(page, "Each hit contains all of these elements and no others"));
     rows->setCurrentRow(kRowPeaks);
     QWidget* peaks = Named(page, "peaksChild");
-    Choose(Named<QComboBox>(peaks, "peakType"), 2);  // Rank
-    TypeInto(Named(peaks, "peakMz"), QString::number(kRankMz));
-    TypeInto(Named(peaks, "peakFrom"), "1");
-    TypeInto(Named(peaks, "peakTo"), QString::number(kLowestRank));
+    Choose(Named<QComboBox>(peaks, "peakType"), peak.type);
+    TypeInto(Named(peaks, "peakMz"), QString::number(kAcetylMz));
+    TypeInto(Named(peaks, "peakFrom"), QString::number(peak.from));
+    TypeInto(Named(peaks, "peakTo"), QString::number(peak.to));
     Click(Texted(peaks, "&Accept"));
     Click(sheet.Buttons()->button(QDialogButtonBox::Ok));
     return sheet.result();
@@ -114,14 +135,16 @@ TEST(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
   const SearchConstraints& c = context.settings.constraints;
   EXPECT_TRUE(c.useInSequentialSearch);
   EXPECT_TRUE(c.elementsPresentActive && c.peaksActive);
+  ASSERT_EQ(c.peaks.size(), 1u);
+  EXPECT_EQ(c.peaks[0].lowIntensity, peak.from) << "stored as typed";
+  EXPECT_EQ(c.peaks[0].highIntensity, peak.to);
 
   std::vector<int32_t> expected;
   size_t chOnly = 0;
   for (size_t i = 0; i < sample.size(); ++i) {
     const bool elements = ElementsOf(sample[i].formula) == std::set<std::string>{"C", "H", "O"};
     chOnly += elements ? 1 : 0;
-    const int rank = RankAt(sample[i], kRankMz);
-    if (elements && rank >= 1 && rank <= kLowestRank) expected.push_back(static_cast<int32_t>(i + 1));
+    if (elements && peak.keeps(sample[i])) expected.push_back(static_cast<int32_t>(i + 1));
   }
   ASSERT_GT(expected.size(), 2u) << "the sample must hold spectra that pass";
   ASSERT_LT(expected.size(), chOnly) << "the peak condition must narrow the elements' hits";
@@ -135,6 +158,28 @@ TEST(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
   EXPECT_EQ(ids, expected);
   CloseSearchContext(context);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PeakConditions, ConstrainedSearch,
+    ::testing::Values(
+        PeakCase{"rank 1 to 3", 2, 1, 3,
+                 [](const StoredSpectrum& s) {
+                   const int rank = RankAt(s, kAcetylMz);
+                   return rank >= 1 && rank <= 3;
+                 }},
+        // From and To are typed in percent of the base peak, and the engine reads them so.
+        PeakCase{"30 to 100 percent of the base peak", 0, 30, 100,
+                 [](const StoredSpectrum& s) { return PercentAt(s, kAcetylMz) >= 30; }},
+        PeakCase{"5 to 40 percent of the base peak", 0, 5, 40,
+                 [](const StoredSpectrum& s) {
+                   const int64_t percent = PercentAt(s, kAcetylMz);
+                   return percent >= 5 && percent <= 40;
+                 }}),
+    [](const ::testing::TestParamInfo<PeakCase>& param) {
+      std::string name;
+      for (const char* c = param.param.what; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 }  // namespace
 

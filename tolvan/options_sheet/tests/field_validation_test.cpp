@@ -48,6 +48,12 @@ TEST(FieldValidation, Formulas) {
       {"C6(H6", nullptr},
       {"6CH4", nullptr},
       {"C6 H6", "C6H6"},      // blanks between the symbols are passed over
+      {"C\tH4 ", "CH4"},
+      {"C\xc3\xa9H4", nullptr},  // "CéH4": a character that is no part of a formula is not dropped
+      {"\xef\xbc\xa3H4", nullptr},  // a full-width C
+      {"C7H7+", nullptr},
+      {"C2H5-OH", nullptr},
+      {"CH4\x01", nullptr},
       {"C99999999999999", nullptr},  // a count that overflows
       {"CHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCHCH", nullptr},  // 64 characters
   };

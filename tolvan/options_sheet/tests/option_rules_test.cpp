@@ -61,6 +61,10 @@ TEST(FieldChecks, IntegersNumbersAndTheirPrompts) {
   EXPECT_DOUBLE_EQ(d, 0.00006);
   EXPECT_EQ(IdOf(ReadNumberField("1e", d)), kPromptNumber);
   EXPECT_EQ(IdOf(ReadNumberField("nan", d)), kPromptNumber);
+  // Too large for a double, or infinite as typed: no number.
+  for (const char* text : {"1e999", "-1e999", "inf", "infinity"}) {
+    EXPECT_EQ(IdOf(ReadNumberField(text, d)), kPromptNumber) << text;
+  }
 }
 
 TEST(FieldChecks, FormulasAreNormalisedOrRefusedWithTheTextAsTyped) {
@@ -226,7 +230,8 @@ TEST(MassFieldChecks, ValuesUncertaintiesAndCharges) {
   const Case values[] = {{kValueMass, "0", 742, nullptr},        {kValueMz, "-1", 742, nullptr},
                          {kValueMass, "180.06", 0, "180.06"},    {kValueMz, " 301.1 ", 0, "301.1"},
                          {kValueFormula, " ", 4015, nullptr},    {kValueFormula, "Zz", 4015, nullptr},
-                         {kValueFormula, " H12O6C6 ", 0, "C6H12O6"}, {kValueMass, "180 u", 742, nullptr}};
+                         {kValueFormula, " H12O6C6 ", 0, "C6H12O6"}, {kValueMass, "180 u", 742, nullptr},
+                         {kValueMass, "1e999", 742, nullptr},   {kValueMz, "\xef\xbc\x91\xef\xbc\x98\xef\xbc\x90", 742, nullptr}};
   for (const Case& c : values) {
     std::string text = c.value;
     EXPECT_EQ(IdOf(CheckSearchValueText(c.kind, text)), c.id) << c.value;

@@ -282,7 +282,9 @@ TEST(TextUtilities, NumberRanges) {
     int first, second;
   } const cases[] = {{"7", true, 7, 0},  {"1-5", true, 1, 5}, {"5-3", false, 5, 3}, {"0", false, 0, 0},
                      {"f=x", true, 0, 0}, {"F=12", true, 0, 0}, {"3-3", true, 3, 3}, {"abc", false, 0, 0},
-                     {" 2 - 9", true, 2, 9}};
+                     {" 2 - 9", true, 2, 9}, {"99999999999", false, 0, 0}, {"1-99999999999", false, 1, 0},
+                     {"2147483647", true, 2147483647, 0}, {"5x", false, 0, 0}, {"1-5-7", false, 1, 0},
+                     {"-3", false, 0, 0}, {"", false, 0, 0}, {"\xc2\xbd", false, 0, 0}};
   for (const Case& c : cases) {
     int first = -1, second = -1;
     EXPECT_EQ(ParseNumberRange(c.text, second, first), c.ok) << c.text;

@@ -1,3 +1,4 @@
+#include "tolvan/views/color_list_box.h"
 #include "tolvan/views/view_property_sheet.h"
 
 #include <QCheckBox>
@@ -29,7 +30,7 @@ QSpinBox* SpinOf(QWidget* page, int index) { return page->findChildren<QSpinBox*
 // The hit-list page's column list (the page's other list is its colour list).
 QListWidget* ColumnList(CAnyViewPropPage* page) {
   for (QListWidget* list : page->findChildren<QListWidget*>()) {
-    if (list != page->ColorList()) return list;
+    if (list != static_cast<QListWidget*>(page->ColorList())) return list;
   }
   return nullptr;
 }

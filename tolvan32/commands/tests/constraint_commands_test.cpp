@@ -97,7 +97,8 @@ int32_t HighestMz(const StoredSpectrum& s) {
   }
   return m;
 }
-int64_t Scaled(int64_t a, int64_t reference) { return (a * 999 + reference / 2) / reference; }
+// Whole percent of the reference, as the engine rounds it.
+int64_t Percent(int64_t a, int64_t reference) { return (a * 100 + reference / 2) / reference; }
 
 // Atom counts of a plain formula ("C6H4Cl2O"), which is how the MassBank file writes them.
 std::map<std::string, int> AtomsOf(const std::string& formula) {
@@ -260,14 +261,14 @@ std::vector<Case> Cases(const std::vector<StoredSpectrum>& spectra) {
        }},
       {"atom count C < 7", [](auto& b) { SetAtoms(b, {{"C", '<', 7}}); },
        [](const StoredSpectrum& s) { return !s.formula.empty() && AtomsOf(s.formula)["C"] < 7; }},
-      {"peak at 91 of at least half the base peak", [](auto& b) { SetPeaks(b, 0, {{91, 500, 1000, 'N'}}); },
-       [](const StoredSpectrum& s) { return Scaled(AbundanceAt(s, 91), BasePeak(s)) >= 500; }},
-      {"no peak at 77", [](auto& b) { SetPeaks(b, 0, {{77, 0, 0, 'N'}}); },
-       [](const StoredSpectrum& s) { return Scaled(AbundanceAt(s, 77), BasePeak(s)) == 0; }},
-      {"loss of 15 from the MW above 10 %", [](auto& b) { SetPeaks(b, 0, {{15, 100, 1000, 'L'}}); },
+      {"peak at 91 of at least half the base peak", [](auto& b) { SetPeaks(b, 0, {{91, 50, 100, 'N'}}); },
+       [](const StoredSpectrum& s) { return Percent(AbundanceAt(s, 91), BasePeak(s)) >= 50; }},
+      {"nothing at 77 above half a percent", [](auto& b) { SetPeaks(b, 0, {{77, 0, 0, 'N'}}); },
+       [](const StoredSpectrum& s) { return Percent(AbundanceAt(s, 77), BasePeak(s)) == 0; }},
+      {"loss of 15 from the MW above 10 %", [](auto& b) { SetPeaks(b, 0, {{15, 10, 100, 'L'}}); },
        [](const StoredSpectrum& s) {
          const int32_t top = s.nominalMW > 0 ? s.nominalMW : HighestMz(s);
-         return Scaled(AbundanceAt(s, top - 15), BasePeak(s)) >= 100;
+         return Percent(AbundanceAt(s, top - 15), BasePeak(s)) >= 10;
        }},
       {"highest m/z", [topOfFirst](auto& b) { SetPeaks(b, 0, {{topOfFirst, 0, 1000, 'M'}}); },
        [topOfFirst](const StoredSpectrum& s) { return HighestMz(s) == topOfFirst; }},
@@ -279,11 +280,12 @@ std::vector<Case> Cases(const std::vector<StoredSpectrum>& spectra) {
          for (const auto& p : s.peaks) rank += p.abundance > a ? 1 : 0;
          return rank <= 3;
        }},
-      {"relative: 43 at least half of 57", [](auto& b) { SetPeaks(b, 1, {{57, 1, 1000, 'N'}, {43, 500, 1000, 'N'}}); },
+      {"relative: 43 between half and twice 57", [](auto& b) { SetPeaks(b, 1, {{57, 1, 100, 'N'}, {43, 50, 200, 'N'}}); },
        [](const StoredSpectrum& s) {
          const int64_t ref = AbundanceAt(s, 57);
-         // A peak above the reference counts as the top of the scale.
-         return ref > 0 && Scaled(ref, BasePeak(s)) >= 1 && std::min<int64_t>(Scaled(AbundanceAt(s, 43), ref), 999) >= 500;
+         if (ref <= 0 || Percent(ref, BasePeak(s)) < 1) return false;
+         const int64_t percent = Percent(AbundanceAt(s, 43), ref);  // may be well above 100
+         return percent >= 50 && percent <= 200;
        }},
       {"other database bit 4", [](auto& b) { b.otherDbBits = 4; },
        [](const StoredSpectrum& s) { return (s.otherDbFlags & 4) != 0; }},

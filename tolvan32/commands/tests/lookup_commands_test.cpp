@@ -765,6 +765,22 @@ TEST(TagAndPeptideTexts, SyntaxChecks) {
       {"Energy>", "", false},
       {"", "PEPTIDEZ", false},
       {"", "pep", false},
+      // The forms the tags editor shows as its help, one a line, CR LF as a search sends them.
+      {"Tag = \"string\"\r\nTag = 1.23\r\nTag = substring\r\nTag = 12:34\r\nTag > 1.234\r\n"
+       "Tag = ^\"string\"\r\nTag = ^substring\r\nTag = ^12:34", "", true},
+      {"Tag = \"open", "", false},
+      {"Tag = \"a\"b\"", "", false},
+      {"Tag = ^", "", false},
+      {"Tag : 1", "", false},
+      {"T\xe9g = 1", "", false},
+      // The peptide editor's legend: termini, sets and any residue.
+      {"", ".ACG\nEHR.\nSPY\n[ET]\n[^ET]\n?\nA[^P]?K.", true},
+      {"", "[]", false},
+      {"", "[^]", false},
+      {"", "[ET", false},
+      {"", "A.C", false},
+      {"", ".", false},
+      {"", "..", false},
   };
   Request open(ENGINE_OPEN);
   std::strcpy(open.r.text, "8192");
