@@ -124,6 +124,10 @@ void CSpectPlotView::contextMenuEvent(QContextMenuEvent* event) {
   unzoom->setEnabled(range_.zoomed);
   menu.addAction(QStringLiteral("&Print..."), this, [this] { Print(); });
   if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
+  if (extendContextMenu) {
+    menu.addSeparator();
+    extendContextMenu(menu);
+  }
   menu.exec(event->globalPos());
 }
 

@@ -135,6 +135,10 @@ void CSpectTextView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QStringLiteral("Select &All"), this, [this] { selectAll(); });
   menu.addAction(QStringLiteral("&Find..."), this, [this] { AskAndFind(); });
   if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
+  if (extendContextMenu) {
+    menu.addSeparator();
+    extendContextMenu(menu);
+  }
   menu.exec(event->globalPos());
 }
 
