@@ -73,10 +73,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
     });
   }
   UpdateCommandStates();
-  // The indicators follow the active window's state as the program idles, whatever changed it.
+  // The toolbar and the indicators follow the active window's state as the program idles,
+  // whatever changed it (a search from the window's own toolbar, a click in a list).
   auto* idle = new QTimer(this);
   connect(idle, &QTimer::timeout, this, [this] {
-    if (isVisible()) UpdateIndicators();
+    if (isVisible()) UpdateCommandStates();
   });
   idle->start(500);
 }

@@ -227,9 +227,12 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
     dialog.SetSpectrum(spectrum);
     const int button = dialog.exec();
     if (button != kSpectEditAddToLibrary && button != kSpectEditReplace && button != kSpectEditAddToList) return false;
+    const bool wasInMemory = spectrum->Locator.InMemory();
     spectrum = dialog.Spectrum();
-    // "Add to List": the edited spectrum leads the Spec List of both windows.
-    if (button == kSpectEditAddToList && librarian != nullptr) {
+    // "Add to List", and "Replace" of a spectrum held only in memory: the edited spectrum
+    // leads the Spec List of both windows.
+    const bool listed = button == kSpectEditAddToList || (button == kSpectEditReplace && wasInMemory);
+    if (listed && librarian != nullptr) {
       if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->AddEditedSpectrum(spectrum);
     }
     return true;

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QComboBox>
 #include <QHeaderView>
@@ -47,6 +48,8 @@
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/spectrum_dialogs/display_option_dialogs.h"
+#include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
 #include "tolvan/spectrum_dialogs/print_report_dialog.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
@@ -542,7 +545,32 @@ TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
   EXPECT_TRUE(messages_.messages.empty());
 }
 
+TEST_F(LibrarySearchRoad, TheOptionsMenuOpensTheImportAndCommentFieldDialogs) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  // "Spectrum Import Options": OK stores into the program's import record.
+  const bool synonyms = tolvan.app.Settings().importSpectra.synonyms;
+  WhenModal([synonyms](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgSpecImportOptions*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->SynonymsBox()->setChecked(!synonyms);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ASSERT_TRUE(main->RunCommand(33036));
+  EXPECT_EQ(tolvan.app.Settings().importSpectra.synonyms, !synonyms);
+  // "Comment fields options": the tags one per line in the engine connection's options.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgCommentFields*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->TagsEdit()->setPlainText("CE\n\n SOURCE ");
+    dialog->accept();
+  });
+  ASSERT_TRUE(main->RunCommand(33017));
+  EXPECT_EQ(tolvan.app.GetSearchContext()->settings.peptide.commentFields, "CE\r\nSOURCE");
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
 }  // namespace
 
 }  // namespace tolvan
-
