@@ -17,6 +17,13 @@ inline constexpr unsigned kDefaultLayout = 32918;
 inline constexpr unsigned kComparePane = 32962;
 inline constexpr unsigned kNeutralLoss = 32977;
 inline constexpr unsigned kProperties = 32796;
+inline constexpr unsigned kPrintReport = 32956;
+inline constexpr unsigned kPrintAutoReport = 33005;
+inline constexpr unsigned kMzRange = 32969;
+inline constexpr unsigned kSetAnchors = 32980;
+// The hit list's context menu.
+inline constexpr unsigned kInterpreter = 32939;
+inline constexpr unsigned kExportSelected = 32842;
 
 // Message 0x801A's keys: one hit up or down.
 inline constexpr int kStepUp = 0x26;

@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <algorithm>
 #include <QComboBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "corvash/corvash_ui.h"
 #include "platform/utf16.h"
+#include "tolvan/base/string_table.h"
+#include "tolvan/engine_client/import_items.h"
+#include "tolvan/engine_client/interpreter_link.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/search_type.h"
@@ -21,7 +27,11 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/search_windows/hit_list_printing.h"
 #include "tolvan/search_windows/library_search_driver.h"
+#include "tolvan/spectrum_dialogs/print_report_dialog.h"
+#include "tolvan/views/qt_file_choices.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/tolvan_tool_bar.h"
@@ -45,6 +55,26 @@ class NotifyingTabs : public CTabbedWnd {
     if (tabChanged) tabChanged(newTab, previousTab);
   }
 };
+
+bool HasStructure(const SpectrumRef& spectrum) {
+  const Molecule* molecule = spectrum->Structure.operator->();
+  return molecule != nullptr && !molecule->empty();
+}
+
+// The comment tags kept one per line.
+std::vector<std::string> SplitCommentFields(const std::string& text) {
+  std::vector<std::string> tags;
+  std::string tag;
+  for (const char c : text + "\n") {
+    if (c != '\r' && c != '\n' && c != '\t') {
+      tag += c;
+    } else if (!tag.empty()) {
+      tags.push_back(std::move(tag));
+      tag.clear();
+    }
+  }
+  return tags;
+}
 
 CorvashWindow AsProgress(intptr_t window) { return reinterpret_cast<CorvashWindow>(window); }
 
@@ -199,6 +229,29 @@ void LibrarySearchFrame::BindViews() {
     if (row >= 0) SelectHitRow(row);
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
+  hitNames_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(hitNames_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    QMenu menu(hitNames_);
+    FillHitListMenu(menu);
+    menu.exec(hitNames_->viewport()->mapToGlobal(pos));
+  });
+  // The panes of the unknown and of the hit hand their spectrum on from their menus.
+  const auto spectrumMenu = [this](bool hit) {
+    return [this, hit](QMenu& menu) {
+      const SpectrumRef& shown = hit ? document_.hitSpectrum : document_.unknown;
+      const bool any = !shown->Peaks.empty() || HasStructure(shown);
+      menu.addAction(QStringLiteral("Brenzik"), this, [this, hit] {
+        SpectrumRef spectrum = hit ? document_.hitSpectrum : document_.unknown;
+        HandToInterpreter(spectrum);
+      })->setEnabled(any);
+      menu.addAction(QStringLiteral("Spectrum Information..."), this, [this, hit] { EditShownSpectrum(hit); })
+          ->setEnabled(any && static_cast<bool>(editSpectrum));
+    };
+  };
+  for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot()}) plot->extendContextMenu = spectrumMenu(false);
+  unknownSplitter_->Text()->extendContextMenu = spectrumMenu(false);
+  for (CSpectPlotView* plot : {hitPlot_, hitSplitter_->Plot()}) plot->extendContextMenu = spectrumMenu(true);
+  hitSplitter_->Text()->extendContextMenu = spectrumMenu(true);
   for (CPlotTextSplitter* splitter : PlotTextSplitters()) {
     splitter->Text()->retentionIndexTexts = [this](const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
                                                    CompoundTextSources& sources) {
@@ -493,6 +546,126 @@ void LibrarySearchFrame::ChooseHistoryEntry(int index) {
   UpdateToolBarStates();
 }
 
+// ---- printing, ranges, export and hand-over
+
+void LibrarySearchFrame::PrintReport() {
+  SystemPrinterProvider system;
+  PrinterProvider& printer = printers != nullptr ? *printers : system;
+  ReportSettings& report = reportSettings != nullptr ? *reportSettings : ownReportSettings_;
+  HitReportSettings settings;
+  settings.content = report;
+  const CSpectPlotViewProp& plot = layout_.hitPlot;
+  settings.plot = ReportPlotProperties{plot.limitsOn, plot.threshold, plot.showMw, plot.showCas,
+                                       plot.showFormula, plot.showStructure, plot.wrapLegend};
+  const CSpectTextViewProp& text = layout_.hitText;
+  settings.text = ReportTextProperties{text.noiseLevel, text.wrapSynonyms, text.rows};
+  settings.commentFieldList = SplitCommentFields(document_.context.settings.peptide.commentFields);
+  const CHitsCB& hits = document_.hitList;
+  const bool noSearchSpectrum =
+      hits.searchType != kSearchLibrarySpectrum && hits.searchType != kSearchStructureSimilarity;
+  // The dialog edits a copy, taken back (into the record and into what this report shows)
+  // only on OK; the report job is made after the chooser returns.
+  ReportSettings edited = report;
+  bool confirmed = false;
+  auto choose = ReportDialogChooser(this, edited, noSearchSpectrum);
+  hits.PrintReport(
+      settings,
+      [&](const std::vector<std::string>& names, std::vector<int>& chosen, bool& includeUnknown) {
+        confirmed = choose(names, chosen, includeUnknown);
+        if (confirmed) {
+          report = edited;
+          settings.content = edited;
+        }
+        return confirmed;
+      },
+      document_.services, printer);
+}
+
+void LibrarySearchFrame::PrintAutoReport(const CHitsCB& hits) {
+  SystemPrinterProvider system;
+  // The report follows the options of now, not those stored with the hit list.
+  CPrintAutoReport job(hits, document_.context.settings.searchOptions, document_.services);
+  RunPrintJob(job, true, printers != nullptr ? *printers : system);
+}
+
+void LibrarySearchFrame::EditPlotRanges(bool anchors) {
+  // "MW or m/z max" stands for the spectrum's precursor or MW, else its last peak.
+  const auto reference = [](const SpectrumRef& spectrum) {
+    return spectrum->Peaks.empty() && !HasStructure(spectrum) ? 0 : NeutralLossReference(spectrum);
+  };
+  std::array<int32_t, 3> references{};
+  references[kAnchorSearch] = reference(document_.unknown);
+  references[kAnchorHit] = reference(document_.hitSpectrum);
+  references[kAnchorSpecList] = reference(document_.specListSpectrum);
+  if (!EditPlotRangeSettings(this, layout_.display, specListAnchor_, anchors, references)) return;
+  UpdateCompareDisplays();
+  UpdateToolBarStates();
+}
+
+std::vector<int> LibrarySearchFrame::SelectedHitRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : hitNames_->selectionModel()->selectedRows()) {
+    if (index.row() < document_.hitList.rows) rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int LibrarySearchFrame::ExportSelectedHits() {
+  std::vector<SpectrumLocator> locators;
+  for (const int row : SelectedHitRows()) locators.push_back(document_.hitList.GetHitLocator(row));
+  if (locators.empty()) return 0;
+  CImpExpSpect& record = exportSettings != nullptr ? *exportSettings : ownExportSettings_;
+  const ThreeButtonQuestion ask = [](const std::string& text, unsigned first, unsigned second, unsigned third) {
+    const auto wide = [](std::string_view utf8) { return platform::Utf8ToUtf16(std::string(utf8)); };
+    return Ask3(u"Tolvan", wide(text).c_str(), wide(AppString(first)).c_str(), wide(AppString(second)).c_str(),
+                wide(AppString(third)).c_str());
+  };
+  const std::string path = ChooseExportFile(record, this, ask);
+  if (path.empty()) return 0;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int exported = ExportSpectra(document_.context, path, locators, record.filter);
+  QApplication::restoreOverrideCursor();
+  return exported;
+}
+
+bool LibrarySearchFrame::HandToInterpreter(const SpectrumRef& spectrum) {
+  if (spectrum->Peaks.empty() && !HasStructure(spectrum)) return false;
+  return SendToInterpreter(&spectrum) == 1;
+}
+
+bool LibrarySearchFrame::SendHitToInterpreter() {
+  const int row = GetCurrentHitRow();
+  if (row < 0) return false;
+  // The hit as the list reads it: with its structure, without synonyms.
+  SpectrumRef spectrum;
+  if (!ReadSpectrum(document_.context, document_.hitList.GetHitLocator(row), spectrum, {.structure = true})) return false;
+  return HandToInterpreter(spectrum);
+}
+
+void LibrarySearchFrame::EditShownSpectrum(bool hit) {
+  if (!editSpectrum) return;
+  SpectrumRef spectrum = hit ? document_.hitSpectrum : document_.unknown;
+  if (!editSpectrum(spectrum)) return;
+  // A spectrum replaced in its library shows as it is stored now.
+  if (hit && GetCurrentHitRow() >= 0) {
+    SelectHitRow(GetCurrentHitRow());
+  } else if (!hit) {
+    RefreshUnknownPanes();
+  }
+}
+
+void LibrarySearchFrame::FillHitListMenu(QMenu& menu) {
+  const std::pair<unsigned, const char*> items[] = {{kInterpreter, "Brenzik"}, {kExportSelected, "&Export Selected"}};
+  for (const auto& [id, text] : items) {
+    const unsigned command = id;
+    menu.addAction(QString::fromLatin1(text), this, [this, command] { OnCommand(command); })
+        ->setEnabled(IsCommandEnabled(id).value_or(false));
+  }
+  menu.addAction(QStringLiteral("Spectrum Information..."), this, [this] { EditShownSpectrum(true); })
+      ->setEnabled(static_cast<bool>(editSpectrum) && GetCurrentHitRow() >= 0);
+}
+
 // ---- the Spec List
 
 void LibrarySearchFrame::SpecListSelected(int index) {
@@ -653,7 +826,13 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kDefaultLayout:
     case kComparePane:
     case kNeutralLoss:
-    case kProperties: return true;
+    case kProperties:
+    case kMzRange: return true;
+    case kSetAnchors: return layout_.display.neutralLoss;
+    case kPrintReport:
+    case kPrintAutoReport: return hits.rows > 0;
+    case kInterpreter: return GetCurrentHitRow() >= 0;
+    case kExportSelected: return !SelectedHitRows().empty();
     case kFileOpen: return static_cast<bool>(openFile);
     default: return std::nullopt;
   }
@@ -686,6 +865,12 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
       UpdateCompareDisplays();
       break;
     case kProperties: EditProperties(); break;
+    case kMzRange: EditPlotRanges(false); break;
+    case kSetAnchors: EditPlotRanges(true); break;
+    case kPrintReport: PrintReport(); break;
+    case kPrintAutoReport: PrintAutoReport(document_.hitList); break;
+    case kInterpreter: SendHitToInterpreter(); break;
+    case kExportSelected: ExportSelectedHits(); break;
     default: return false;
   }
   UpdateToolBarStates();

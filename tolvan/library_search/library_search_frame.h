@@ -12,14 +12,19 @@
 #include <vector>
 
 #include "tolvan/base/spectrum_locator.h"
+#include "tolvan/engine_client/imp_exp.h"
+#include "tolvan/printing/report_settings.h"
+#include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/views/window_layouts.h"
 
 class QComboBox;
 class QAction;
+class QMenu;
 
 namespace tolvan {
 
+class PrinterProvider;
 class CCompareResultTabsWnd;
 class CHistogramView;
 class CHitsNamesView;
@@ -48,6 +53,30 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   std::function<bool()> confirmClearHistory;
   // The view options sheet over a copy of the layout, opened at `page`; true on OK.
   std::function<bool(LibrarySearchLayout& copy, int page)> runPropertySheet;
+  // The program's printers, report settings and export file record; without them the
+  // system's printers and the window's own records.
+  PrinterProvider* printers = nullptr;
+  ReportSettings* reportSettings = nullptr;
+  CImpExpSpect* exportSettings = nullptr;
+  // "Spectrum Information" on a copy of a spectrum; true when it was stored (added to a
+  // library, replaced in its library, or added to the Spec List).
+  std::function<bool(SpectrumRef& spectrum)> editSpectrum;
+
+  // "Print Report": the dialog picks hits of the list; they print with the hit plot and
+  // text properties. The automatic report: the unknown and the first hits, no dialog.
+  void PrintReport();
+  void PrintAutoReport(const CHitsCB& hits) override;
+  // "m/z range", or with `anchors` "Set Anchors", over the display settings.
+  void EditPlotRanges(bool anchors);
+  // The hit rows selected in the names list, exported to a file the user names.
+  int ExportSelectedHits();
+  // The current hit (with its structure) to Brenzik; false when there is none or it failed.
+  bool SendHitToInterpreter();
+  // The unknown or the current hit in "Spectrum Information"; the hit pane rereads after.
+  void EditShownSpectrum(bool hit);
+  // The hit list's context menu: Brenzik, "Export Selected", "Spectrum Information".
+  void FillHitListMenu(QMenu& menu);
+
   // "Properties": the sheet opens at the page of the view that has the focus.
   void EditProperties();
   int PropertyPageOf(const QWidget* view) const;
@@ -131,6 +160,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void ToggleReplicates(int row);
   void SetHitFilters(bool replicates, bool exactMatch);
   void ShowHitSpectrum();
+  std::vector<int> SelectedHitRows() const;
+  bool HandToInterpreter(const SpectrumRef& spectrum);
   void UpdateToolBarStates();
   std::vector<CPlotTextSplitter*> PlotTextSplitters() const;
 
@@ -157,6 +188,9 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CTabbedWnd* hitPane_ = nullptr;
   CPlotTextSplitter* hitSplitter_ = nullptr;
   CSpectPlotView* hitPlot_ = nullptr;
+  ReportSettings ownReportSettings_;
+  CImpExpSpect ownExportSettings_;
+  SpecListAnchor specListAnchor_;
   int tabBeforeSpecList_ = 0;  // the unknown pane's tab while its "Spec List" tab is forced
   bool fillingHistoryBox_ = false;
   bool syncingHitViews_ = false;

@@ -126,6 +126,10 @@ void CSpectPlotView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QStringLiteral("&Print..."), this, [this] { Print(); });
   AddEstimateActions(menu, spectrum_);
   if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
+  if (extendContextMenu) {
+    menu.addSeparator();
+    extendContextMenu(menu);
+  }
   menu.exec(event->globalPos());
 }
 

@@ -14,6 +14,8 @@
 #include "tolvan/views/tolvan_view.h"
 #include "tolvan/views/view_properties.h"
 
+class QMenu;
+
 namespace tolvan {
 
 class CSpectPlotView : public CTolvanView {
@@ -40,6 +42,8 @@ class CSpectPlotView : public CTolvanView {
   std::function<void(const PlotRange& range)> rangeChanged;
   // "Change Splitter Orientation" of the context menu; the menu lacks it while unset.
   std::function<void()> changeOrientation;
+  // Adds the window's own entries (the spectrum shown to Brenzik, its information).
+  std::function<void(QMenu& menu)> extendContextMenu;
 
   // The tooltip texts of the peaks under the last drawing, with their rectangles.
   struct Tool {

@@ -137,6 +137,10 @@ void CSpectTextView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QStringLiteral("&Find..."), this, [this] { AskAndFind(); });
   AddEstimateActions(menu, spectrum_);
   if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
+  if (extendContextMenu) {
+    menu.addSeparator();
+    extendContextMenu(menu);
+  }
   menu.exec(event->globalPos());
 }
 

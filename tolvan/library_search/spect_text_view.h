@@ -12,6 +12,8 @@
 #include "tolvan/plot/compound_text.h"
 #include "tolvan/views/view_properties.h"
 
+class QMenu;
+
 namespace tolvan {
 
 class LibraryList;
@@ -40,6 +42,8 @@ class CSpectTextView : public QTextBrowser {
   bool FindText(const QString& text);
 
   std::function<void()> changeOrientation;
+  // Adds the window's own entries (the spectrum shown to Brenzik, its information).
+  std::function<void(QMenu& menu)> extendContextMenu;
   // Fills the retention-index sources of the text (AddRetentionIndexTexts bound to the
   // connection); without it only the spectrum's own indices are shown.
   std::function<void(const SpectrumRef&, const CSpectTextViewProp&, CompoundTextSources&)> retentionIndexTexts;

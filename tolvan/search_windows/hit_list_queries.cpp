@@ -1,9 +1,11 @@
 // The hit list's scores for the histogram and its click, and the descriptions of a list.
 
 #include "tolvan/engine_client/search_options.h"
+#include "tolvan/plot/plot_range.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/search_windows/library_search_indicators.h"
 
 namespace tolvan {
 
@@ -57,4 +59,28 @@ std::string CHitsCB::DescribeSearchedLibraries() const {
   return text + CFormat(searchType == kSearchStructureSimilarity ? " %d total structures" : " %d total spectra", total);
 }
 
+std::string LibrarySearchIndicatorText(unsigned pane, const CHitsCB& hits, const SearchOptions& current) {
+  const SearchOptions& stored = hits.libraryOptions;
+  const bool structure = hits.searchType == kSearchStructureSimilarity;
+  const bool spectrum = hits.searchType == kSearchLibrarySpectrum;
+  switch (pane) {
+    case 32936: return GetSearchTypeName(current);
+    case 32931: return spectrum ? GetSearchTypeName(stored) : structure ? std::string("Structure") : std::string();
+    case 32932: return !structure && stored.reverse ? std::string("Rev  ") : std::string();
+    case 32933: {
+      const int32_t type = stored.searchType;
+      int32_t mw = 0;
+      if (type >= 3 && type <= 5) {
+        if (spectrum) mw = stored.precursorMwFromSpectrum ? NeutralLossReference(hits.query) : stored.precursorMw;
+      } else if (!structure && stored.presearch == 3) {
+        mw = stored.presearchMw;
+      }
+      return mw != 0 ? CFormat("%d", mw) : std::string();
+    }
+    case 32935: return (stored.searchType == 0 || stored.searchType == 1) && stored.penalize ? "Penalize" : "";
+    default: return {};
+  }
+}
+
 }  // namespace tolvan
+

@@ -8,22 +8,10 @@
 
 #include "platform/profile.h"
 #include "tolvan/engine_client/imp_exp.h"
-#include "tolvan/printing/report_print_job.h"
+#include "tolvan/printing/report_settings.h"
 #include "tolvan/views/window_placement.h"
 
 namespace tolvan {
-
-// Options of the printed search report (section "REPORT"): what each spectrum shows, and
-// which hits are printed.
-struct ReportSettings : ReportContent {
-  bool firstHitsOnly = true;
-  int32_t firstHitsNumber = 3;  // 0..1000
-  bool includeUnknown = false;  // print the search spectrum too
-
-  void Load(const platform::Profile& profile);
-  bool Save(platform::Profile& profile) const;
-  bool operator==(const ReportSettings&) const = default;
-};
 
 // Answers to the data-sending permission question.
 enum WebPermission : int32_t { kWebAskEachTime = 0, kWebAlwaysAllow = 1, kWebNeverSend = 2 };

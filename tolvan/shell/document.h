@@ -3,6 +3,7 @@
 // A document template makes it together with its frame and first view.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QPointer>
@@ -33,6 +34,11 @@ class CDocument {
   virtual bool OnCommand(unsigned id);
   // Whether a command of this document is enabled now; nullopt for a command it does not handle.
   virtual std::optional<bool> IsCommandEnabled(unsigned id) const;
+  // The text of the main window's status-bar indicator `id` while this document is active.
+  virtual std::string StatusIndicatorText(unsigned id) const {
+    (void)id;
+    return {};
+  }
 
  private:
   friend class CDocTemplate;

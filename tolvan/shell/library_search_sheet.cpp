@@ -3,7 +3,9 @@
 #include <QPointer>
 
 #include "platform/profile.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/search_windows/library_search_indicators.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/tolvan_document.h"
 
@@ -26,6 +28,12 @@ class CLibSearchSheetDocument : public CTolvanDocument {
       if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
     }
     return CTolvanDocument::IsCommandEnabled(id);
+  }
+
+  std::string StatusIndicatorText(unsigned id) const override {
+    if (!frame) return {};
+    const LibrarySearchDocument& document = frame->Document();
+    return LibrarySearchIndicatorText(id, document.hitList, document.context.settings.searchOptions);
   }
 
   LibrarySearchLayout layout;

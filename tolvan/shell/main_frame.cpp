@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "tolvan/shell/document.h"
@@ -72,6 +73,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
     });
   }
   UpdateCommandStates();
+  // The toolbar and the indicators follow the active window's state as the program idles,
+  // whatever changed it (a search from the window's own toolbar, a click in a list).
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, [this] {
+    if (isVisible()) UpdateCommandStates();
+  });
+  idle->start(500);
 }
 
 CMainFrame::~CMainFrame() {
@@ -131,8 +139,9 @@ void CMainFrame::CreateStatusBar() {
     auto* indicator = new QLabel(this);
     indicator->setObjectName(QStringLiteral("Indicator%1").arg(pane.id));
     indicator->setMinimumWidth(indicator->fontMetrics().horizontalAdvance(ToQString(pane.sizingText)) + 8);
-    indicator->setEnabled(false);  // these panes stay empty
+    indicator->setEnabled(false);
     statusBar()->addPermanentWidget(indicator);
+    indicators_.emplace_back(pane.id, indicator);
   }
 }
 
@@ -236,6 +245,24 @@ void CMainFrame::UpdateCommandStates() {
   for (const auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
   if (toolbar_ != nullptr) actions_.at(command::kViewToolBar)->setChecked(!toolbar_->isHidden());
   actions_.at(command::kViewStatusBar)->setChecked(!statusBar()->isHidden());
+  UpdateIndicators();
+}
+
+void CMainFrame::UpdateIndicators() {
+  CKespWorkSheet* sheet = CommandSheet();
+  const CDocument* document = sheet != nullptr && !sheet->IsParked() ? sheet->GetDocument() : nullptr;
+  for (const auto& [id, label] : indicators_) {
+    const QString text = document != nullptr ? QString::fromStdString(document->StatusIndicatorText(id)) : QString();
+    label->setText(text);
+    label->setEnabled(!text.isEmpty());
+  }
+}
+
+QString CMainFrame::IndicatorText(unsigned id) const {
+  for (const auto& [pane, label] : indicators_) {
+    if (pane == id) return label->text();
+  }
+  return {};
 }
 
 void CMainFrame::RemoveZovOptionsItem() {

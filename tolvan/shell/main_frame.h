@@ -62,6 +62,9 @@ class CMainFrame : public QMainWindow {
   QAction* CommandAction(unsigned id) const;
   // Enables each command by whether it is handled now.
   void UpdateCommandStates();
+  // The status-bar indicators show what the active document says of them.
+  void UpdateIndicators();
+  QString IndicatorText(unsigned id) const;
 
   // Without the online service the Options menu loses "ZOV options".
   void RemoveZovOptionsItem();
@@ -97,6 +100,7 @@ class CMainFrame : public QMainWindow {
   QMdiArea* workbook_;
   QToolBar* toolbar_ = nullptr;
   QLabel* messagePane_ = nullptr;
+  std::vector<std::pair<unsigned, QLabel*>> indicators_;
   QMenu* windowMenu_ = nullptr;
   std::vector<QMenu*> menus_;
   std::map<unsigned, QAction*> actions_;

@@ -14,6 +14,7 @@ constexpr MenuItemEntry kFile[] = {
     {command::kRecentConfiguration, "Recent Configurations"},
     {0, ""},
     {32956, "Print Report"},
+    {33005, "Print &Auto Report"},
     {command::kPrintSetup, "P&rint Setup..."},
     {0, ""},
     {command::kExit, "E&xit"},
@@ -36,6 +37,8 @@ constexpr MenuItemEntry kView[] = {
     {32878, "Change Layout"},
     {32962, "&Compare Pane"},
     {32969, "m/z Range"},
+    {32977, "Neutral Loss Display"},
+    {32980, "Set Anchors"},
     {0, ""},
     {32796, "&Properties"},
 };

@@ -30,6 +30,9 @@
 #include "tolvan/shell/qt_window_placement.h"
 #include "tolvan/shell/structure_builder_launch.h"
 #include "tolvan/shell/tolvan_document.h"
+#include "tolvan/spectrum_dialogs/display_option_dialogs.h"
+#include "tolvan/spectrum_dialogs/import_options_dialog.h"
+#include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 #include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
@@ -42,6 +45,9 @@ constexpr unsigned kCommandWendo = 32871;
 constexpr unsigned kCommandIsotopeCalculator = 32831;
 constexpr unsigned kMessageNoIsotopeCalculator = 4025;
 constexpr unsigned kMessageNoWendo = 4053;
+// The Options menu's dialogs over the program's settings.
+constexpr unsigned kCommandCommentFields = 33017;
+constexpr unsigned kCommandImportOptions = 33036;
 // The builder of the structure-search databases.
 constexpr unsigned kRebuildStructureDatabases = 33006;
 constexpr unsigned kMsgCannotStartBuilder = 4038;
@@ -203,6 +209,34 @@ void QtTolvanShell::OpenDocumentWindows() {
     if (t->OpenDocument(*frame_) != nullptr && t->GetFrame() != nullptr) t->GetFrame()->showMaximized();
   }
   ConnectSpecListDragAndDrop();
+  ConnectLibrarySearchServices();
+}
+
+void QtTolvanShell::ConnectLibrarySearchServices() {
+  CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch);
+  LibrarySearchFrame* window = libSearch != nullptr ? LibrarySearchWindow(*libSearch) : nullptr;
+  if (window == nullptr) return;
+  window->reportSettings = &app_.Settings().report;
+  window->exportSettings = &app_.Settings().exportSpectra;
+  CDocTemplate* librarian = Template(DocumentWindowKind::Librarian);
+  window->editSpectrum = [this, window, librarian](SpectrumRef& spectrum) {
+    SearchContext* context = app_.GetSearchContext();
+    if (context == nullptr) return false;
+    CDlgSpectEdit dialog(*context, window);
+    dialog.SetPrompts(QtSpectrumEditPrompts(&dialog));
+    dialog.SetSpectrum(spectrum);
+    const int button = dialog.exec();
+    if (button != kSpectEditAddToLibrary && button != kSpectEditReplace && button != kSpectEditAddToList) return false;
+    const bool wasInMemory = spectrum->Locator.InMemory();
+    spectrum = dialog.Spectrum();
+    // "Add to List", and "Replace" of a spectrum held only in memory: the edited spectrum
+    // leads the Spec List of both windows.
+    const bool listed = button == kSpectEditAddToList || (button == kSpectEditReplace && wasInMemory);
+    if (listed && librarian != nullptr) {
+      if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->AddEditedSpectrum(spectrum);
+    }
+    return true;
+  };
 }
 
 void QtTolvanShell::ConnectSpecListDragAndDrop() {
@@ -253,6 +287,22 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
         },
         [this] { return app_.GetSearchContext() != nullptr; });
   }
+  // "Spectrum Import Options": the dialog stores an accepted change itself.
+  frame_->SetCommandHandler(kCommandImportOptions, [this] {
+    CDlgSpecImportOptions dialog(app_.Settings().importSpectra, frame_.get());
+    dialog.exec();
+  });
+  // "Comment fields options": the windows show the new tags at once.
+  frame_->SetCommandHandler(
+      kCommandCommentFields,
+      [this] {
+        SearchContext* context = app_.GetSearchContext();
+        if (context == nullptr || !EditCommentFields(frame_.get(), context->settings.peptide)) return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        for (QWidget* widget : QApplication::allWidgets()) widget->update();
+        QApplication::restoreOverrideCursor();
+      },
+      [this] { return app_.GetSearchContext() != nullptr; });
   // Brenzik comes up without a spectrum; it is handed spectra from the windows.
   frame_->SetCommandHandler(kCommandInterpreter, [] { RunUpBrenzik(nullptr, u""); });
   frame_->SetCommandHandler(kCommandWendo, [] {

@@ -50,6 +50,8 @@ class QtTolvanShell {
   void CloseAllDocuments();
   void OpenDocumentWindows();
   void ConnectSpecListDragAndDrop();
+  // The Lib. Search window's report and export records and its "Spectrum Information".
+  void ConnectLibrarySearchServices();
 
   CTolvanApp& app_;
   std::optional<std::filesystem::path> instanceFolder_;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "tolvan/base/show_message.h"
+#include "tolvan/plot/plot_range.h"
 #include "tolvan/spectrum_dialogs/dialog_parts.h"
 #include "tolvan/options_sheet/field_checks.h"
 
@@ -158,6 +159,47 @@ bool CDlgRangeUU::Store(RangeValues& values) {
   int32_t& second = read.displayMode == 0 ? read.normalMax : read.lossSecond;
   if (!ReadInteger(min_, first) || !ReadInteger(max_, second)) return false;
   values = read;
+  return true;
+}
+
+bool EditPlotRangeSettings(QWidget* parent, PlotRangeSettings& settings, SpecListAnchor& specList, bool anchorsOnly,
+                           const std::array<int32_t, 3>& references, bool pair, bool search) {
+  RangeValues values;
+  values.anchors.pair = pair;
+  values.anchors.search = search;
+  values.anchors.reference = references;
+  values.anchors.anchor = {settings.searchAnchor, settings.hitAnchor, specList.value};
+  values.anchors.fromSpectrum = {settings.searchAnchorFromSpectrum, settings.hitAnchorFromSpectrum,
+                                 specList.fromSpectrum};
+  values.displayMode = settings.neutralLoss ? 1 : 0;
+  values.scaleMode = settings.scale;
+  values.normalMin = std::min(settings.fixedMin, settings.fixedMax);
+  values.normalMax = std::max(settings.fixedMin, settings.fixedMax);
+  values.lossMax = settings.maxLoss;
+  values.lossSecond = settings.aboveAnchor;
+  if (anchorsOnly) {
+    if (!EditAnchors(parent, values.anchors)) return false;
+  } else {
+    CDlgRangeUU dialog(values, parent);
+    RangeValues read = values;
+    bool stored = false;
+    while (!stored && dialog.exec() == QDialog::Accepted) stored = dialog.Store(read);
+    if (!stored) return false;
+    values = read;
+    settings.neutralLoss = values.displayMode == 1;
+    settings.scale = values.scaleMode;
+    settings.fixedMin = std::min(values.normalMin, values.normalMax);
+    settings.fixedMax = std::max(values.normalMin, values.normalMax);
+    settings.maxLoss = values.lossMax;
+    settings.aboveAnchor = values.lossSecond;
+  }
+  const AnchorValues& a = values.anchors;
+  settings.searchAnchor = a.anchor[kAnchorSearch];
+  settings.searchAnchorFromSpectrum = a.fromSpectrum[kAnchorSearch];
+  settings.hitAnchor = a.anchor[kAnchorHit];
+  settings.hitAnchorFromSpectrum = a.fromSpectrum[kAnchorHit];
+  specList.value = a.anchor[kAnchorSpecList];
+  specList.fromSpectrum = a.fromSpectrum[kAnchorSpecList];
   return true;
 }
 

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace tolvan {
 
+struct PlotRangeSettings;
+
 // Rows of the anchor dialog.
 enum AnchorRow : int { kAnchorSearch = 0, kAnchorHit = 1, kAnchorSpecList = 2 };
 
@@ -84,5 +86,17 @@ class CDlgRangeUU : public QDialog {
   QLabel* minLabel_;
   QPushButton* anchorsButton_;
 };
+
+// The anchor of the Spec List spectrum, which a window keeps beside its range settings.
+struct SpecListAnchor {
+  bool fromSpectrum = true;
+  int32_t value = 0;
+};
+
+// "m/z range" (or, with `anchorsOnly`, "Anchors") over a window's range settings and its
+// Spec List anchor; `references` are the masses "MW or m/z max" stands for, by AnchorRow.
+// The fixed bounds are shown and kept in ascending order. True, with both written back, on OK.
+bool EditPlotRangeSettings(QWidget* parent, PlotRangeSettings& settings, SpecListAnchor& specList, bool anchorsOnly,
+                           const std::array<int32_t, 3>& references, bool pair = true, bool search = true);
 
 }  // namespace tolvan

@@ -17,6 +17,7 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/printing/qt_print_device.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/printing/report_print_job.h"
 #include "tolvan/printing/substructure_report.h"
 #include "tolvan/testing/msp_test_reader.h"
@@ -284,16 +285,6 @@ TEST(SubstructureReport, SectionsAcrossPages) {
     EXPECT_EQ(page.pages, 1);
     EXPECT_TRUE(page.canvas.Texts().empty());
   }
-}
-
-std::string PdfText(const std::filesystem::path& pdf) {
-  const std::string command = "pdftotext -layout '" + pdf.string() + "' - 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return pclose(pipe) == 0 ? out : std::string();
 }
 
 TEST(SpectrumReport, RealSpectraPrintToPdf) {

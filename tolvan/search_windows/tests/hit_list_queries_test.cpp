@@ -6,6 +6,7 @@
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
+#include "tolvan/search_windows/library_search_indicators.h"
 
 namespace tolvan {
 
@@ -235,6 +236,53 @@ TEST(HitListQueries, TheSearchMwOfANeutralLossSearch) {
     services.estimate = c.estimate;
     EXPECT_EQ(hits.GetSearchMW(services), c.expected);
   }
+}
+
+TEST(HitListQueries, TheStatusIndicatorsTellHowTheShownListWasSearched) {
+  CHitsCB hits(8);
+  Fill(hits, {900});
+  hits.query.Mutable().NominalMW = 128;
+  SearchOptions current;
+  current.searchType = 2;
+  struct Case {
+    const char* what;
+    int32_t listType;
+    int32_t subType;
+    bool reverse, penalize, fromSpectrum;
+    int32_t presearch;
+    const char* type;     // 32931
+    const char* rev;      // 32932
+    const char* mw;       // 32933
+    const char* penalty;  // 32935
+  };
+  const Case cases[] = {
+      {"identity, penalized", 8, 1, false, true, false, 0, "", "", "", "Penalize"},
+      {"reverse identity", 8, 0, true, false, false, 0, "", "Rev  ", "", ""},
+      {"penalty only for identity", 8, 2, false, true, false, 0, "", "", "", ""},
+      {"presearch by MW", 8, 2, false, false, false, 3, "", "", "77", ""},
+      {"loss search with its MW", 8, 4, false, false, false, 0, "", "", "55", ""},
+      {"loss search with the spectrum's MW", 8, 4, false, false, true, 0, "", "", "128", ""},
+      {"structure similarity", 9, 1, true, true, false, 3, "Structure", "", "", "Penalize"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hits.searchType = c.listType;
+    SearchOptions& stored = hits.libraryOptions;
+    stored.searchType = c.subType;
+    stored.reverse = c.reverse;
+    stored.penalize = c.penalize;
+    stored.precursorMwFromSpectrum = c.fromSpectrum;
+    stored.precursorMw = 55;
+    stored.presearch = c.presearch;
+    stored.presearchMw = 77;
+    EXPECT_EQ(LibrarySearchIndicatorText(32936, hits, current), GetSearchTypeName(current));
+    EXPECT_EQ(LibrarySearchIndicatorText(32931, hits, current),
+              c.listType == 8 ? GetSearchTypeName(stored) : std::string(c.type));
+    EXPECT_EQ(LibrarySearchIndicatorText(32932, hits, current), c.rev);
+    EXPECT_EQ(LibrarySearchIndicatorText(32933, hits, current), c.mw);
+    EXPECT_EQ(LibrarySearchIndicatorText(32935, hits, current), c.penalty);
+  }
+  EXPECT_EQ(LibrarySearchIndicatorText(1, hits, current), "");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/printing/qt_print_device.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/search_windows/engine_hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
@@ -29,16 +30,6 @@ namespace {
 
 constexpr size_t kLibrarySize = 60;
 constexpr size_t kQueryRecord = 17;
-
-std::string PdfText(const std::filesystem::path& pdf) {
-  const std::string command = "pdftotext -layout '" + pdf.string() + "' - 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return pclose(pipe) == 0 ? out : std::string();
-}
 
 class NoPrinter : public PrinterProvider {
  public:

@@ -4,7 +4,14 @@
 // the arrow keys, the history box, the arrangements, the files written; and the window's
 // state after a search without hits and after an engine error.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QMenu>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -19,7 +26,10 @@
 #include "platform/files.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/import_items.h"
+#include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_options.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_commands.h"
@@ -29,15 +39,25 @@
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/librarian/import_select_dialog.h"
+#include "tolvan/plot/plot_range.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/spectrum_dialogs/display_option_dialogs.h"
+#include "tolvan/spectrum_dialogs/import_options_dialog.h"
+#include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
+#include "tolvan/spectrum_dialogs/print_report_dialog.h"
+#include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/testing/startup_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/qt_file_choices.h"
 #include "tolvan/views/tolvan_tool_bar.h"
 
 namespace tolvan {
@@ -108,6 +128,23 @@ class LibrarySearchRoad : public StartupFixture {
   static int ListColumn(const CRowListView& list, int id) {
     const auto& ids = list.Columns().columnIds;
     return static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+  }
+
+  // Tolvan started, the three spectra opened and the first searched; false when that failed.
+  void OpenAndSearch(RunningTolvan& tolvan) {
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    ASSERT_NE(tolvan.Window(), nullptr);
+    ImportAll();
+    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+    ASSERT_TRUE(tolvan.shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+    ASSERT_GT(tolvan.Window()->Document().hitList.rows, 3);
+  }
+  // The action of a menu with `text`; null when it has none.
+  static QAction* MenuAction(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+      if (action->text() == text) return action;
+    }
+    return nullptr;
   }
 
   RecordingMessageSink messages_;
@@ -312,6 +349,226 @@ TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
   EXPECT_EQ(frame->HistoryBox()->count(), 3);
   EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[2]);
   EXPECT_EQ(frame->HitNames()->RowCount(), frame->Document().hitList.rows);
+}
+
+TEST_F(LibrarySearchRoad, TheRangeAndAnchorDialogsSetWhatThePlotsShow) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  OpenAndSearch(tolvan);
+  CMainFrame* main = tolvan.shell.MainFrame();
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_FALSE(HasFailure());
+  // The status bar tells how the list shown was searched.
+  main->UpdateIndicators();
+  EXPECT_EQ(main->IndicatorText(32931).toStdString(), GetSearchTypeName(frame->Document().hitList.libraryOptions));
+  EXPECT_FALSE(main->IndicatorText(32936).isEmpty());
+
+  // A fixed range typed the wrong way round is kept in ascending order, for both spectra.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgRangeUU*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ScaleMode()->button(3)->click();
+    dialog->MinEdit()->setText("200");
+    dialog->MaxEdit()->setText("50");
+    dialog->accept();
+  });
+  ASSERT_TRUE(main->RunCommand(libsearch::kMzRange));
+  for (CSpectPlotView* plot : {frame->UnknownSplitter()->Plot(), frame->HitPlot(), frame->HitSplitter()->Plot()}) {
+    EXPECT_EQ(plot->Range().mzMin, 50);
+    EXPECT_EQ(plot->Range().mzMax, 200);
+  }
+  // Cancel leaves the range as it was, whatever was typed.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgRangeUU*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->MinEdit()->setText("10");
+    dialog->reject();
+  });
+  ASSERT_TRUE(main->RunCommand(libsearch::kMzRange));
+  EXPECT_EQ(frame->HitPlot()->Range().mzMin, 50);
+
+  // Anchors belong to the neutral-loss display: the search spectrum's typed, the hit's from
+  // its own molecular weight or last peak.
+  main->UpdateCommandStates();
+  EXPECT_FALSE(main->CommandAction(libsearch::kSetAnchors)->isEnabled());
+  ASSERT_TRUE(main->RunCommand(libsearch::kNeutralLoss));
+  main->UpdateCommandStates();
+  ASSERT_TRUE(main->CommandAction(libsearch::kSetAnchors)->isEnabled());
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgAnchors*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    if (dialog->FromSpectrumBox(kAnchorSearch)->isChecked()) dialog->FromSpectrumBox(kAnchorSearch)->click();
+    dialog->AnchorEdit(kAnchorSearch)->setText("150");
+    if (!dialog->FromSpectrumBox(kAnchorHit)->isChecked()) dialog->FromSpectrumBox(kAnchorHit)->click();
+    dialog->accept();
+  });
+  ASSERT_TRUE(main->RunCommand(libsearch::kSetAnchors));
+  EXPECT_EQ(frame->UnknownSplitter()->Plot()->Range().referenceMass, 150);
+  const int32_t hitReference = NeutralLossReference(frame->Document().hitSpectrum);
+  ASSERT_GT(hitReference, 0);
+  EXPECT_EQ(frame->HitPlot()->Range().referenceMass, hitReference);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(LibrarySearchRoad, PrintReportPrintsTheChosenHitsAndTheAutoReportTheFirst) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  OpenAndSearch(tolvan);
+  CMainFrame* main = tolvan.shell.MainFrame();
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_FALSE(HasFailure());
+  const LibrarySearchDocument& document = frame->Document();
+  const int col = ListColumn(*frame->HitNames(), 3);
+  const std::string second = frame->HitNames()->GetCellText(1, col);
+  const std::string fourth = frame->HitNames()->GetCellText(3, col);
+
+  // Cancelled: nothing is printed and the report settings stay.
+  PdfPrinterProvider report(dir_ / "report.pdf");
+  frame->printers = &report;
+  const ReportSettings before = tolvan.app.Settings().report;
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgPrintReport*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->FirstBox()->click();
+    dialog->reject();
+  });
+  ASSERT_TRUE(main->RunCommand(libsearch::kPrintReport));
+  EXPECT_FALSE(fs::exists(dir_ / "report.pdf"));
+  EXPECT_EQ(tolvan.app.Settings().report, before);
+
+  // Hits 2 and 4 picked by hand, with the search spectrum first.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgPrintReport*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    if (dialog->FirstBox()->isChecked()) dialog->FirstBox()->click();
+    dialog->HitList()->clearSelection();
+    dialog->HitList()->item(1)->setSelected(true);
+    dialog->HitList()->item(3)->setSelected(true);
+    dialog->UnknownBox()->setChecked(true);
+    dialog->accept();
+  });
+  ASSERT_TRUE(main->RunCommand(libsearch::kPrintReport));
+  const std::string text = PdfText(dir_ / "report.pdf");
+  ASSERT_FALSE(text.empty()) << "pdftotext reads the report";
+  // In the report's order: the search spectrum, then hits 2 and 4 (by the start of their
+  // names, which a long caption may cut).
+  const auto start = [](const std::string& name) { return name.substr(0, 12); };
+  const size_t unknown = text.find("Unknown; InLib=" + std::to_string(document.hitList.inLibraryFactor));
+  ASSERT_NE(unknown, std::string::npos) << text;
+  const size_t hit2 = text.find(start(second), unknown);
+  ASSERT_NE(hit2, std::string::npos) << text;
+  EXPECT_NE(text.find(start(fourth), hit2 + 1), std::string::npos) << text;
+  EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 3) << "each spectrum starts a page";
+  EXPECT_FALSE(tolvan.app.Settings().report.firstHitsOnly) << "the report settings keep the dialog's choice";
+  EXPECT_TRUE(tolvan.app.Settings().report.includeUnknown);
+
+  // The automatic report: the unknown and the first hits under the options' count.
+  PdfPrinterProvider automatic(dir_ / "auto.pdf");
+  frame->printers = &automatic;
+  ASSERT_TRUE(main->RunCommand(libsearch::kPrintAutoReport));
+  const std::string autoText = PdfText(dir_ / "auto.pdf");
+  EXPECT_NE(autoText.find("** Search Report Page 1 of"), std::string::npos) << autoText;
+  EXPECT_NE(autoText.find("Unknown: " + names_[0]), std::string::npos) << autoText;
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  OpenAndSearch(tolvan);
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_FALSE(HasFailure());
+  SearchContext& context = *tolvan.app.GetSearchContext();
+
+  // Rows 1 to 3 selected, exported from the hit list's menu as MSP and as JCAMP-DX.
+  frame->HitNames()->SelectOnly(1);
+  for (int row : {2, 3}) {
+    frame->HitNames()->selectionModel()->select(frame->HitNames()->model()->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  for (const char* file : {"hits.MSP", "hits.JDX"}) {
+    const fs::path path = dir_ / file;
+    WhenModal([path](QWidget* modal) {
+      auto* dialog = dynamic_cast<CDlgExport*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->selectFile(QString::fromStdString(path.string()));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QMenu menu;
+    frame->FillHitListMenu(menu);
+    QAction* exportAction = MenuAction(menu, QStringLiteral("&Export Selected"));
+    ASSERT_NE(exportAction, nullptr);
+    ASSERT_TRUE(exportAction->isEnabled());
+    exportAction->trigger();
+    std::vector<ImportFileItem> items;
+    ASSERT_EQ(ScanImportFile(context, path.string(), items), 3) << file;
+    for (int32_t item = 1; item <= 3; ++item) {
+      SpectrumRef read;
+      ASSERT_TRUE(ReadImportedSpectrum(context, path.string(), item, CImpExpSpect{}, false, read)) << file;
+      SpectrumRef stored;
+      ASSERT_TRUE(ReadSpectrum(context, frame->Document().hitList.GetHitLocator(item), stored));
+      EXPECT_EQ(read->Name, stored->Name) << file << " item " << item;
+      EXPECT_EQ(read->Peaks.size(), stored->Peaks.size()) << file << " item " << item;
+    }
+  }
+  EXPECT_EQ(tolvan.app.Settings().exportSpectra.folder.rfind(dir_.path().string(), 0), 0u) << "the folder is remembered";
+
+  // "Spectrum Information" on the current hit, from the hit list's menu: edited and added to
+  // the list, it leads the Spec List; edited again and added to a new user library, it is
+  // stored there. The questions are answered as a user would.
+  frame->SelectHitRow(2);
+  const std::string hitName = frame->Document().hitSpectrum->Name;
+  const auto editHit = [&](const QString& name, int button) {
+    WhenModal([name, button](QWidget* modal) {
+      auto* dialog = dynamic_cast<CDlgSpectEdit*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      SpectrumEditPrompts prompts;
+      prompts.yesNo = [](const std::string&) { return true; };
+      prompts.threeButtons = [](const std::string&, unsigned, unsigned, unsigned) { return 1; };
+      prompts.pickLibrary = [](const std::vector<std::string>&) { return std::optional<std::string>("ROADUSER"); };
+      dialog->SetPrompts(prompts);
+      dialog->NameEdit()->setText(name);
+      if (!dialog->Finish(button)) dialog->reject();
+    });
+    QMenu menu;
+    frame->FillHitListMenu(menu);
+    QAction* info = MenuAction(menu, QStringLiteral("Spectrum Information..."));
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->isEnabled());
+    info->trigger();
+  };
+  editHit(QStringLiteral("EDITED HIT"), kSpectEditAddToList);
+  ASSERT_EQ(frame->SpecListNames()->RowCount(), 4);
+  EXPECT_EQ(frame->SpecListNames()->GetCellText(0, ListColumn(*frame->SpecListNames(), 3)), "EDITED HIT");
+  editHit(QStringLiteral("STORED HIT"), kSpectEditAddToLibrary);
+  int32_t stored = 0;
+  ASSERT_TRUE(frame->Document().services.GetLibrarySpectrumCount("ROADUSER", stored));
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(frame->Document().hitSpectrum->Name, hitName) << "the library's hit is unchanged";
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(LibrarySearchRoad, TheOptionsMenuOpensTheImportAndCommentFieldDialogs) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  // "Spectrum Import Options": OK stores into the program's import record.
+  const bool synonyms = tolvan.app.Settings().importSpectra.synonyms;
+  WhenModal([synonyms](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgSpecImportOptions*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->SynonymsBox()->setChecked(!synonyms);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  ASSERT_TRUE(main->RunCommand(33036));
+  EXPECT_EQ(tolvan.app.Settings().importSpectra.synonyms, !synonyms);
+  // "Comment fields options": the tags one per line in the engine connection's options.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgCommentFields*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->TagsEdit()->setPlainText("CE\n\n SOURCE ");
+    dialog->accept();
+  });
+  ASSERT_TRUE(main->RunCommand(33017));
+  EXPECT_EQ(tolvan.app.GetSearchContext()->settings.peptide.commentFields, "CE\r\nSOURCE");
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 }  // namespace

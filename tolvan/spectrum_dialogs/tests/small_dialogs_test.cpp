@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -22,6 +23,8 @@
 #include "tolvan/spectrum_dialogs/display_option_dialogs.h"
 #include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
+#include "tolvan/spectrum_dialogs/print_report_dialog.h"
+#include "tolvan/plot/plot_range.h"
 #include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
 #include "tolvan/testing/gui_test_app.h"
 
@@ -235,6 +238,104 @@ TEST_F(SmallDialogs, AnchorsFromTheSpectrumOrTyped) {
   CDlgAnchors compare(single);
   EXPECT_EQ(compare.HitLabel()->text(), "Selected spectrum");
   EXPECT_TRUE(compare.AnchorEdit(kAnchorSpecList)->isHidden());
+}
+
+TEST_F(SmallDialogs, RangeSettingsKeepTheFixedBoundsAscendingAndCancelChangesNothing) {
+  PlotRangeSettings settings;
+  settings.scale = 3;
+  settings.fixedMin = 300;  // stored the wrong way round
+  settings.fixedMax = 40;
+  SpecListAnchor specList{true, 0};
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<CDlgRangeUU*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->MinEdit()->text(), "40");
+    EXPECT_EQ(dialog->MaxEdit()->text(), "300");
+    dialog->MinEdit()->setText("250");
+    dialog->MaxEdit()->setText("60");
+    dialog->accept();
+  });
+  ASSERT_TRUE(EditPlotRangeSettings(nullptr, settings, specList, false, {180, 128, 200}));
+  EXPECT_EQ(settings.fixedMin, 60);
+  EXPECT_EQ(settings.fixedMax, 250);
+
+  // The anchors alone: the Spec List row keeps its own pair beside the settings.
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<CDlgAnchors*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->FromSpectrumBox(kAnchorSpecList)->click();  // off
+    dialog->AnchorEdit(kAnchorSpecList)->setText("90");
+    dialog->accept();
+  });
+  ASSERT_TRUE(EditPlotRangeSettings(nullptr, settings, specList, true, {180, 128, 200}));
+  EXPECT_FALSE(specList.fromSpectrum);
+  EXPECT_EQ(specList.value, 90);
+  EXPECT_EQ(settings.searchAnchor, 180) << "a row taken from its spectrum stores the reference";
+  EXPECT_EQ(settings.hitAnchor, 128);
+
+  const PlotRangeSettings before = settings;
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<CDlgRangeUU*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->DisplayMode()->button(1)->click();
+    dialog->reject();
+  });
+  EXPECT_FALSE(EditPlotRangeSettings(nullptr, settings, specList, false, {180, 128, 200}));
+  EXPECT_EQ(settings, before);
+}
+
+TEST_F(SmallDialogs, PrintReportSelectsTheFirstHitsOrThePickedRows) {
+  const std::vector<std::string> hits = {"Benzene", "Toluene", "Phenol", "Aniline", "Pyridine",
+                                         "Furan", "Thiophene", "Indole", "Quinoline", "Naphthalene"};
+  struct Case {
+    int first;
+    std::vector<int> expected;
+  };
+  for (const Case& c : {Case{0, {}}, Case{3, {0, 1, 2}}, Case{25, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}}) {
+    SCOPED_TRACE(c.first);
+    ReportSettings settings;
+    settings.firstHitsOnly = true;
+    settings.firstHitsNumber = c.first;
+    CDlgPrintReport dialog(settings, hits, false);
+    EXPECT_FALSE(dialog.HitList()->isEnabled());
+    EXPECT_EQ(dialog.HitList()->selectedItems().size(), static_cast<qsizetype>(c.expected.size()));
+    std::vector<int> selection = {42};  // left as it came when nothing is chosen
+    dialog.Store(selection);
+    EXPECT_EQ(selection, c.expected.empty() ? std::vector<int>{42} : c.expected);
+    EXPECT_EQ(settings.firstHitsNumber, c.first);
+  }
+
+  // Picked rows, after "First" is cleared; ticking it again selects below the typed number.
+  ReportSettings settings;
+  settings.includeUnknown = false;
+  CDlgPrintReport dialog(settings, hits, false);
+  MaybeSaveShot(dialog, "print_report");
+  EXPECT_EQ(dialog.HitList()->item(1)->text(), "2.  Toluene");
+  dialog.FirstBox()->click();
+  EXPECT_TRUE(dialog.HitList()->isEnabled());
+  EXPECT_FALSE(dialog.FirstNumberEdit()->isEnabled());
+  dialog.HitList()->clearSelection();
+  dialog.HitList()->item(7)->setSelected(true);
+  dialog.HitList()->item(2)->setSelected(true);
+  dialog.UnknownBox()->setChecked(true);
+  dialog.PlotBox()->setChecked(false);
+  std::vector<int> selection;
+  dialog.Store(selection);
+  EXPECT_EQ(selection, (std::vector<int>{2, 7}));
+  EXPECT_FALSE(settings.firstHitsOnly);
+  EXPECT_TRUE(settings.includeUnknown);
+  EXPECT_FALSE(settings.plot);
+  dialog.FirstNumberEdit()->setText("x");
+  dialog.FirstBox()->click();
+  EXPECT_TRUE(dialog.HitList()->selectedItems().isEmpty()) << "a number that does not read selects none";
+
+  // A list without a search spectrum (Other Search, Librarian) cannot include one, and keeps
+  // the stored choice for the lists that have one.
+  CDlgPrintReport other(settings, hits, true);
+  EXPECT_FALSE(other.UnknownBox()->isEnabled());
+  EXPECT_FALSE(other.UnknownBox()->isChecked());
+  other.Store(selection);
+  EXPECT_TRUE(settings.includeUnknown);
 }
 
 TEST_F(SmallDialogs, AboutBoxVersionAboveDisclaimerAboveOk) {

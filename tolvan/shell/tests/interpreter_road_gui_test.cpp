@@ -1,0 +1,201 @@
+// The "Lib. Search" window hands its spectra to the interpreter, as real processes: Tolvan
+// (offscreen, real engine on a main library built from public SD records with their
+// structures) searches a spectrum, then sends the current hit from the hit list's menu and
+// the unknown from its plot's menu; Brenzik, started hidden for the window, notes each
+// compound it received with its peaks and structure points, and ends when Tolvan lets go.
+
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "common/automation/registration.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "corvash/corvash_companions.h"
+#include "platform/files.h"
+#include "tolvan/base/message_sink.h"
+#include "tolvan/library_search/hits_views.h"
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/librarian/import_select_dialog.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/qt_automation.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/startup_fixture.h"
+#include "tolvan32/store/stored_spectrum.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct RunningTolvan {
+  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
+      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
+    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+  }
+  ~RunningTolvan() { app.ExitInstance(); }
+  LibrarySearchFrame* Window() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
+
+  CTolvanApp app;
+  QtTolvanShell shell;
+  QtAutomation automation;
+};
+
+// The first `n` records of ei.sdf with a structure and peaks, as stored spectra.
+std::vector<tolvan32::StoredSpectrum> SdfSample(const fs::path& sdf, size_t n) {
+  std::vector<tolvan32::StoredSpectrum> sample;
+  std::string error;
+  auto reader = tolvan32::SpectrumFileReader::Open(sdf, &error);
+  if (!reader) return sample;
+  tolvan32::ImportedSpectrum item;
+  while (sample.size() < n && reader->Next(item)) {
+    if (!item.problem.empty() || !item.structure || item.structure->pointCount < 3 || item.peaks.size() < 10) continue;
+    // Plain names, so that Brenzik's log can be matched byte for byte.
+    if (std::any_of(item.name.begin(), item.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      continue;
+    tolvan32::OwnedEngineRecord owned;
+    tolvan32::ImportedToEngineRecord(item, tolvan32::ImportOptions{}, owned.record);
+    tolvan32::StoredSpectrum s;
+    std::string why;
+    if (tolvan32::SpectrumFromRecord(owned.record, &s, &why)) sample.push_back(std::move(s));
+  }
+  return sample;
+}
+
+class InterpreterRoad : public StartupFixture {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    StartupFixture::SetUp();
+    if (IsSkipped()) return;
+    const auto sdf = testing_support::MassbankFile("ei.sdf");
+    if (!sdf) GTEST_SKIP() << "public spectra not found: ei.sdf";
+    // The main library holds the SD records, structures included.
+    sample_ = SdfSample(*sdf, 12);
+    ASSERT_EQ(sample_.size(), 12u);
+    fs::remove_all(libs_ / "BASEREF");
+    BuildLibrary("BASEREF", tolvan32::LibraryKind::kMain);
+    // The unknowns: the first three of them as an MSP file, without structures.
+    std::ofstream out(spectra_);
+    for (size_t i = 0; i < 3; ++i) {
+      out << "Name: " << sample_[i].name << "\nNum Peaks: " << sample_[i].peaks.size() << "\n";
+      for (const auto& peak : sample_[i].peaks) out << peak.mz << " " << peak.abundance << "\n";
+      out << "\n";
+    }
+    out.close();
+    fs::create_directories(instances_);
+    fs::permissions(instances_, fs::perms::owner_all);
+    fs::create_directories(automation_);
+    fs::permissions(automation_, fs::perms::owner_all);
+    SetEnv("TOLVAN_AUTOMATION_DIR", automation_.string());
+    SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
+    SetEnv("BRENZIK_AUTOMATION_LOG", log_.string());
+    ASSERT_EQ(QProcess::execute(QStringLiteral(BRENZIK_PROGRAM), {QStringLiteral("/RegServer")}), 0);
+    ASSERT_TRUE(automation::RegisteredServerCommand(automation::RegistrationFilePath()));
+  }
+
+  std::string Log() const { return platform::ReadWholeFile(log_).value_or(""); }
+  bool WaitForLog(const std::string& text, std::chrono::seconds limit = 60s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+  // The number of points Brenzik noted after the first `prefix` of its log; -1 when none.
+  int PointsAfter(const std::string& prefix) const {
+    const std::string log = Log();
+    const size_t at = log.find(prefix);
+    if (at == std::string::npos) return -1;
+    return std::atoi(log.c_str() + at + prefix.size());
+  }
+
+  RecordingMessageSink messages_;
+  ScopedMessageSink installed_{messages_};
+  fs::path instances_ = dir_ / "run";
+  fs::path automation_ = dir_ / "automation";
+  fs::path spectra_ = dir_ / "unknowns.msp";
+  fs::path log_ = dir_ / "brenzik.log";
+};
+
+TEST_F(InterpreterRoad, TheHitAndTheUnknownGoToBrenzikWithWhatTheyHold) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_NE(frame, nullptr);
+  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  ASSERT_TRUE(tolvan.shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+  const LibrarySearchDocument& document = frame->Document();
+  ASSERT_GT(document.hitList.rows, 1);
+  const std::string name = sample_[0].name;
+  ASSERT_EQ(document.hitSpectrum->Name, name) << "the library spectrum finds itself first";
+
+  // The hit list's "Brenzik": the current hit, read with its structure from the library.
+  QMenu hitMenu;
+  frame->FillHitListMenu(hitMenu);
+  QAction* handHit = nullptr;
+  for (QAction* action : hitMenu.actions()) {
+    if (action->text() == QStringLiteral("Brenzik")) handHit = action;
+  }
+  ASSERT_NE(handHit, nullptr);
+  ASSERT_TRUE(handHit->isEnabled());
+  handHit->trigger();
+  ASSERT_TRUE(WaitForLog("started for a client")) << Log();
+  const std::string hitReceived = "received " + name + ": " + std::to_string(sample_[0].peaks.size()) + " peaks, ";
+  ASSERT_TRUE(WaitForLog(hitReceived)) << Log();
+  EXPECT_GT(PointsAfter(hitReceived), 0) << "the hit's structure went along:\n" << Log();
+
+  // The unknown's plot: the imported spectrum, which has no structure.
+  QMenu plotMenu;
+  ASSERT_TRUE(frame->UnknownSplitter()->Plot()->extendContextMenu);
+  frame->UnknownSplitter()->Plot()->extendContextMenu(plotMenu);
+  QAction* handUnknown = nullptr;
+  for (QAction* action : plotMenu.actions()) {
+    if (action->text() == QStringLiteral("Brenzik")) handUnknown = action;
+  }
+  ASSERT_NE(handUnknown, nullptr);
+  const size_t before = Log().size();
+  handUnknown->trigger();
+  const std::string unknownReceived = "received " + name + ": " + std::to_string(sample_[0].peaks.size()) + " peaks, ";
+  ASSERT_TRUE(WaitForLog(unknownReceived + "0 points")) << Log();
+  EXPECT_EQ(Log().find("started for a client", before), std::string::npos) << "the same Brenzik took it";
+  EXPECT_TRUE(messages_.messages.empty());
+
+  // Tolvan lets go as its exit does: the Brenzik it started ends.
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  EXPECT_TRUE(WaitForLog("ended")) << Log();
+}
+
+TEST_F(InterpreterRoad, NothingGoesWithoutACurrentHit) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Window();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->IsCommandEnabled(libsearch::kInterpreter).value_or(true));
+  EXPECT_FALSE(frame->SendHitToInterpreter());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Log().find("started"), std::string::npos) << "no Brenzik was started:\n" << Log();
+}
+
+}  // namespace
+
+}  // namespace tolvan

@@ -1,0 +1,20 @@
+#pragma once
+// The text of a PDF file as pdftotext lays it out; empty when the tool is missing or fails.
+
+#include <QProcess>
+#include <QString>
+
+#include <filesystem>
+#include <string>
+
+namespace tolvan {
+
+inline std::string PdfText(const std::filesystem::path& pdf) {
+  QProcess tool;
+  tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()),
+                                           QStringLiteral("-")});
+  if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return {};
+  return tool.readAllStandardOutput().toStdString();
+}
+
+}  // namespace tolvan
