@@ -48,6 +48,12 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   std::function<bool()> confirmClearHistory;
   // The view options sheet over a copy of the layout, opened at `page`; true on OK.
   std::function<bool(LibrarySearchLayout& copy, int page)> runPropertySheet;
+  // The hits of a search (and of a hit list shown from the history) go to the Compare
+  // window; the program sets it.
+  std::function<void(const CHitsCB& hits)> sendHitsToCompare;
+  void SendHitsToCompare(const CHitsCB& hits) override {
+    if (sendHitsToCompare) sendHitsToCompare(hits);
+  }
   // "Properties": the sheet opens at the page of the view that has the focus.
   void EditProperties();
   int PropertyPageOf(const QWidget* view) const;
