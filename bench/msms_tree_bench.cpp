@@ -109,6 +109,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "msms.msp.gz not found or the library could not be built\n");
     return 1;
   }
+  {
+    // What the program has done before the window opens: its other windows have shown text,
+    // so that Qt's one-time set-up (fonts, style) is not counted here.
+    MsmsInfoLayout layout;
+    MsmsFrame warm(layout, {});
+    MsmsTree small;
+    small.nodes.push_back({"Tandem spectra", 0, -1, 0});
+    warm.ShowTree(small);
+    warm.show();
+    QApplication::processEvents();
+  }
   std::vector<double> readMs, fillMs, totalMs;
   size_t nodes = 0, leaves = 0;
   for (int run = 0; run < runs; ++run) {
@@ -125,6 +136,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     fillMs.push_back(MsSince(t1));
     totalMs.push_back(MsSince(t0));
+    std::printf("run %d: %.1f ms (read %.1f, fill %.1f)\n", run + 1, totalMs.back(), readMs.back(), fillMs.back());
     nodes = tree.nodes.size();
     leaves = static_cast<size_t>(std::count_if(tree.nodes.begin(), tree.nodes.end(), [](const MsmsTreeNode& n) { return n.id != 0; }));
   }

@@ -1,10 +1,8 @@
 #include "tolvan/shell/compare_sheet.h"
 
-#include <QPointer>
-
 #include "platform/profile.h"
-#include "tolvan/compare/compare_frame.h"
 #include "tolvan/base/main_frame_messages.h"
+#include "tolvan/compare/compare_frame.h"
 #include "tolvan/compare/compare_hand_over.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
@@ -13,29 +11,18 @@
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/frame_sheet_document.h"
 
 namespace tolvan {
 
 namespace {
 
-class CompareSheetDocument : public CTolvanDocument, public DocumentWindowEvents {
+class CompareSheetDocument : public FrameSheetDocumentOf<CompareFrame, CompareLayout>, public DocumentWindowEvents {
  public:
   CompareSheetDocument(const CompareSheetServices& services, SearchContext& context)
       : services_(services), context_(context) {
     if (services.profilePath) layout.Load(platform::Profile(services.profilePath()));
     SetTitle(QString::fromStdString(document.Title()));
-  }
-
-  bool OnCommand(unsigned id) override {
-    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
-    return CTolvanDocument::OnCommand(id);
-  }
-  std::optional<bool> IsCommandEnabled(unsigned id) const override {
-    if (frame) {
-      if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
-    }
-    return CTolvanDocument::IsCommandEnabled(id);
   }
 
   // ---- what the main frame tells the windows
@@ -74,9 +61,7 @@ class CompareSheetDocument : public CTolvanDocument, public DocumentWindowEvents
     if (services_.activate) services_.activate();
   }
 
-  CompareLayout layout;
   CompareDocument document;
-  QPointer<CompareFrame> frame;
 
  private:
   const CompareSheetServices& services_;
@@ -111,12 +96,7 @@ CompareFrame* CompareWindow(const CDocTemplate& compareTemplate) {
 }
 
 void SaveCompareLayout(const CDocTemplate& compareTemplate, const std::filesystem::path& profilePath) {
-  CompareSheetDocument* sheet = SheetOf(compareTemplate);
-  if (sheet == nullptr || profilePath.empty()) return;
-  if (sheet->frame) sheet->frame->GetLayout(sheet->layout);
-  if (sheet->layout.placement.length == 0) sheet->layout.placement.length = WindowPlacement::kValidLength;
-  platform::Profile profile(profilePath);
-  sheet->layout.Save(profile);
+  if (CompareSheetDocument* sheet = SheetOf(compareTemplate)) sheet->SaveLayout(profilePath);
 }
 
 void SendToCompareWindow(const CDocTemplate& compareTemplate) {

@@ -1,7 +1,6 @@
 #include "tolvan/shell/msms_sheet.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include "platform/profile.h"
 #include "tolvan/engine_client/library_access.h"
@@ -11,7 +10,7 @@
 #include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/msms/msms_frame.h"
 #include "tolvan/shell/document_template.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/frame_sheet_document.h"
 
 namespace tolvan {
 
@@ -20,22 +19,11 @@ namespace {
 // The window stays painted while a long tree text is read: waiting paints every so many lines.
 constexpr int kLinesBetweenPaints = 2000;
 
-class MsmsSheetDocument : public CTolvanDocument {
+class MsmsSheetDocument : public FrameSheetDocumentOf<MsmsFrame, MsmsInfoLayout> {
  public:
   MsmsSheetDocument(const MsmsSheetServices& services, SearchContext& context) : context_(context) {
     if (services.profilePath) layout.Load(platform::Profile(services.profilePath()));
     SetTitle(QStringLiteral("MSMS Library"));
-  }
-
-  bool OnCommand(unsigned id) override {
-    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
-    return CTolvanDocument::OnCommand(id);
-  }
-  std::optional<bool> IsCommandEnabled(unsigned id) const override {
-    if (frame) {
-      if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
-    }
-    return CTolvanDocument::IsCommandEnabled(id);
   }
 
   bool Read(int32_t id, SpectrumRef& spectrum, bool withStructure) {
@@ -63,9 +51,6 @@ class MsmsSheetDocument : public CTolvanDocument {
           if (++lines % kLinesBetweenPaints == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
   }
-
-  MsmsInfoLayout layout;
-  QPointer<MsmsFrame> frame;
 
  private:
   SearchContext& context_;
@@ -101,12 +86,7 @@ MsmsFrame* MsmsWindow(const CDocTemplate& msmsTemplate) {
 }
 
 void SaveMsmsLayout(const CDocTemplate& msmsTemplate, const std::filesystem::path& profilePath) {
-  MsmsSheetDocument* sheet = SheetOf(msmsTemplate);
-  if (sheet == nullptr || profilePath.empty()) return;
-  if (sheet->frame) sheet->frame->GetLayout(sheet->layout);
-  if (sheet->layout.placement.length == 0) sheet->layout.placement.length = WindowPlacement::kValidLength;
-  platform::Profile profile(profilePath);
-  sheet->layout.Save(profile);
+  if (MsmsSheetDocument* sheet = SheetOf(msmsTemplate)) sheet->SaveLayout(profilePath);
 }
 
 }  // namespace tolvan
