@@ -77,6 +77,12 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   // The hit list's context menu: Brenzik, "Export Selected", "Spectrum Information".
   void FillHitListMenu(QMenu& menu);
 
+  // The hits of a search (and of a hit list shown from the history) go to the Compare
+  // window; the program sets it.
+  std::function<void(const CHitsCB& hits)> sendHitsToCompare;
+  void SendHitsToCompare(const CHitsCB& hits) override {
+    if (sendHitsToCompare) sendHitsToCompare(hits);
+  }
   // "Properties": the sheet opens at the page of the view that has the focus.
   void EditProperties();
   int PropertyPageOf(const QWidget* view) const;

@@ -52,6 +52,7 @@ std::unique_ptr<CDocTemplate> MakeLibrarySearchTemplate(const LibrarySearchSheet
     auto& sheet = static_cast<CLibSearchSheetDocument&>(document);
     auto* frame = new LibrarySearchFrame(*services.document(), sheet.layout);
     frame->runSearch = services.runSearch;
+    frame->sendHitsToCompare = services.sendHitsToCompare;
     if (services.openFile) frame->openFile = [frame, &services] { services.openFile(frame); };
     sheet.frame = frame;
     document.AddView(frame);

@@ -18,6 +18,7 @@ class QWidget;
 namespace tolvan {
 
 class CDocTemplate;
+class CHitsCB;
 class LibrarySearchDocument;
 class LibrarySearchFrame;
 
@@ -28,6 +29,8 @@ struct LibrarySearchSheetServices {
   std::function<void(QWidget* parent)> openFile;
   // A search the user started, with the program's hit log.
   std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // The hits of a search go to the Compare window.
+  std::function<void(const CHitsCB& hits)> sendHitsToCompare;
   // tolvan.ini.
   std::function<std::filesystem::path()> profilePath;
 };

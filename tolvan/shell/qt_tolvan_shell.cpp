@@ -103,6 +103,14 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
     if (CDocTemplate* librarian = Template(DocumentWindowKind::Librarian)) {
       SaveLibrarianLayout(*librarian, app_.ProfilePath());
     }
+    if (CDocTemplate* compare = Template(DocumentWindowKind::Compare)) SaveCompareLayout(*compare, app_.ProfilePath());
+    if (CDocTemplate* msms = Template(DocumentWindowKind::MsMs)) SaveMsmsLayout(*msms, app_.ProfilePath());
+  };
+  // Registry numbers from another program: their spectra in the Compare window.
+  s.runCompareHandOver = [this] {
+    if (CDocTemplate* compare = Template(DocumentWindowKind::Compare)) {
+      LoadCompareWindowFromNumbers(*compare, app_.RegistryNumbers());
+    }
   };
   // "Tolvan Archive": the spectrum of a registry number in the Other Search window.
   s.showArchiveSpectrum = [this](int32_t number) {
@@ -114,6 +122,17 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
   searchWindows_.activateOtherSearch = [this] {
     if (frame_) frame_->ActivateWindow(DocumentWindowKind::OtherSearch);
   };
+  librarySearch_.sendHitsToCompare = [this](const CHitsCB& hits) {
+    if (CDocTemplate* compare = Template(DocumentWindowKind::Compare)) SendSearchHitsToCompareWindow(*compare, hits);
+  };
+  compare_.profilePath = [this] { return app_.ProfilePath(); };
+  compare_.context = [this] { return app_.GetSearchContext(); };
+  compare_.librarySearch = [this] { return librarySearch_.document ? librarySearch_.document() : nullptr; };
+  compare_.activate = [this] {
+    if (frame_) frame_->ActivateWindow(DocumentWindowKind::Compare);
+  };
+  msms_.profilePath = [this] { return app_.ProfilePath(); };
+  msms_.context = [this] { return app_.GetSearchContext(); };
   librarian_.profilePath = [this] { return app_.ProfilePath(); };
   librarian_.context = [this] { return app_.GetSearchContext(); };
   librarian_.specList = [this] { return app_.GetSpecList(); };
@@ -189,6 +208,14 @@ void QtTolvanShell::CreateDocumentTemplates() {
     }
     if (info.kind == DocumentWindowKind::Librarian) {
       templates_.push_back(MakeLibrarianTemplate(librarian_));
+      continue;
+    }
+    if (info.kind == DocumentWindowKind::Compare) {
+      templates_.push_back(MakeCompareTemplate(compare_));
+      continue;
+    }
+    if (info.kind == DocumentWindowKind::MsMs) {
+      templates_.push_back(MakeMsmsTemplate(msms_));
       continue;
     }
     templates_.push_back(std::make_unique<CDocTemplate>(info.kind, CDocTemplate::DocumentFactory(),

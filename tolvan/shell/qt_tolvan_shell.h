@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "tolvan/base/document_window_kind.h"
+#include "tolvan/shell/compare_sheet.h"
 #include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/library_search_sheet.h"
+#include "tolvan/shell/msms_sheet.h"
 #include "tolvan/shell/qt_engine_ui_hooks.h"
 #include "tolvan/shell/search_window_sheets.h"
 #include "tolvan/shell/tolvan_app.h"
@@ -62,6 +64,8 @@ class QtTolvanShell {
   LibrarySearchSheetServices librarySearch_;
   SearchWindowSheetServices searchWindows_;
   LibrarianSheetServices librarian_;
+  CompareSheetServices compare_;
+  MsmsSheetServices msms_;
 };
 
 }  // namespace tolvan

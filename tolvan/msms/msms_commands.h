@@ -1,0 +1,12 @@
+#pragma once
+// The commands of the "MSMS Library" window.
+
+namespace tolvan::msms {
+
+inline constexpr unsigned kChangeLayout = 32878;
+inline constexpr unsigned kDefaultLayout = 32918;
+// "Font Size 8", 9, 10, 12 and 14 of the tree's context menu.
+inline constexpr unsigned kFontSize8 = 33012;
+inline constexpr unsigned kFontSize14 = 33016;
+
+}  // namespace tolvan::msms
