@@ -55,7 +55,10 @@ int32_t CmdProcessRecordA(EngineRequest& r);
 int32_t CmdProcessRecordB(EngineRequest& r);
 int32_t CmdGetRecordText2(EngineRequest& r);
 
-// The InChIKey equivalence store of the selected library (inchikey_index_command.cpp).
+// The index builds of the selected library (index_build_commands.cpp).
+int32_t CmdBuildExactMwIndex(EngineRequest& r);
+int32_t CmdBuildAccurateMzIndex(EngineRequest& r);
+int32_t CmdBuildHybridIndex(EngineRequest& r);
 int32_t CmdBuildInChIKeyIndex(EngineRequest& r);
 
 // Spectra (commands_spectrum.cpp).

@@ -403,7 +403,8 @@ bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::T
 // order as the rows are, else the nominal peaks. Null with `*error` set when the store
 // cannot be read.
 std::unique_ptr<search::TandemIndex> BuildTandemIndex(Library& library, const LibraryIndex& snapshot,
-                                                      const CompoundFacts& facts, int32_t* error) {
+                                                      const CompoundFacts& facts, int32_t* error,
+                                                      const search::ProgressCallback& progress = {}) {
   // The accurate peaks of the rows that have them, one after another (a vector per row
   // would be a million allocations in a large library).
   const auto peakStart = snapshot.peakStart();
@@ -435,14 +436,14 @@ std::unique_ptr<search::TandemIndex> BuildTandemIndex(Library& library, const Li
     for (uint64_t k = peakStart[r]; k < peakStart[r + 1]; ++k) {
       in.peaks.push_back({static_cast<double>(mz[k]), static_cast<double>(abundance[k])});
     }
-  });
+  }, progress);
 }
 
 std::unique_ptr<search::TandemIndex> TandemIndexOf(Library& library, const LibraryIndex& snapshot,
                                                    const CompoundFacts& facts, int32_t* error) {
   *error = kEngineOk;
   return LoadOrBuild<search::TandemIndex>(
-      library.folder(), kTandemIndexFileName, kTandemIndexTag, GenerationOf(snapshot),
+      library.folder(), TandemIndexFileName(library.kind()), kTandemIndexTag, GenerationOf(snapshot),
       [](const search::ArraySource& source) { return search::TandemIndex::Import(source); },
       [&] { return BuildTandemIndex(library, snapshot, facts, error); });
 }
@@ -512,7 +513,7 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
   int32_t e = kEngineOk;
   const auto tandem = BuildTandemIndex(*library, *snapshot, *facts, &e);
   if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
-  return write(kTandemIndexFileName, kTandemIndexTag, *tandem);
+  return write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem);
 }
 
 namespace {
@@ -554,6 +555,32 @@ int32_t TandemSearchableAt(int32_t position, TandemLibrary* out) {
     if (e != kEngineOk) return e;
   }
   out->index = entry.tandem.get();
+  return kEngineOk;
+}
+
+int32_t RebuildTandemIndexAt(int32_t position, StatusReporter& status) {
+  SearchableLibrary searchable;
+  if (const int32_t e = SearchableAt(position, &searchable); e != kEngineOk) return e;
+  std::shared_ptr<Library> library;
+  if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+  status.Text("Reading the peaks of the library");
+  int32_t e = kEngineOk;
+  auto tandem = BuildTandemIndex(*library, *searchable.snapshot, *searchable.facts, &e, [&](int percent) {
+    status.Percent(percent * 9 / 10);
+    return status.Cancelled();
+  });
+  if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
+  status.Text("Writing the hybrid search index");
+  IndexFileWriter writer(kTandemIndexTag, GenerationOf(*searchable.snapshot));
+  FileSink sink(writer);
+  tandem->Export(sink);
+  std::string why;
+  if (!writer.Write(LibraryFilePath(library->folder(), TandemIndexFileName(library->kind())), &why)) {
+    status.Text("The hybrid search index cannot be written: " + why);
+    return kEngineIoError;
+  }
+  IndexCache()[library.get()].tandem = std::move(tandem);
+  status.Percent(100);
   return kEngineOk;
 }
 

@@ -14,6 +14,7 @@
 #include "common/engine_interface.h"
 #include "common/engine_spectrum_record.h"
 #include "tolvan32/index/library_index.h"
+#include "tolvan32/store/engine_status.h"
 #include "tolvan32/search/library_search.h"
 #include "tolvan32/search/tandem_search.h"
 
@@ -54,6 +55,10 @@ struct TandemLibrary {
   const search::TandemIndex* index = nullptr;
 };
 int32_t TandemSearchableAt(int32_t position, TandemLibrary* out);
+// Makes the tandem index of the library at `position` from its store whatever its file
+// holds, writes the file and keeps the index for the searches (kEngineCancelled when the
+// status procedure asked to stop, kEngineIoError when the file cannot be written).
+int32_t RebuildTandemIndexAt(int32_t position, StatusReporter& status);
 
 // The store generation the snapshot's files were made from: the files derived from them
 // (search and names indexes) carry it.

@@ -258,11 +258,12 @@ TEST_F(TandemSearchTest, SpectraAddedToAUserLibraryAreFoundByTheNextSearch) {
 }
 
 // The search indexes are files of the library folder: written by the first search that
-// lacks them, read (not made again) by the searches of a later registration, and made again
-// from the store, with the same answers, when they are damaged.
-TEST_F(TandemSearchTest, SearchIndexFilesAreReadAndRebuiltWhenDamaged) {
+// lacks them, read (not made again) by the searches of a later registration, made again
+// from the store, with the same answers, when they are damaged, and made by the hybrid index
+// build.
+TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequest) {
   const auto lib = folder_->path() / "msms";
-  const std::filesystem::path files[] = {lib / std::string(kSearchIndexFileName), lib / std::string(kTandemIndexFileName)};
+  const std::filesystem::path files[] = {lib / std::string(kSearchIndexFileName), lib / std::string(TandemIndexFileName(LibraryKind::kMain))};
   for (const auto& f : files) std::filesystem::remove(f);
   // Identity (window), open and hybrid tandem searches, and the nominal-mass identity search.
   auto answers = [&] {
@@ -342,6 +343,28 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadAndRebuiltWhenDamaged) {
     // Made again from the store, byte for byte as before.
     for (int k = 0; k < 2; ++k) EXPECT_TRUE(read(files[k]) == written[k]) << files[k];
   }
+
+  // The hybrid index build makes the same tandem index file from the store (under the name
+  // the client looks for), reporting its progress, and the searches take it as it is.
+  std::filesystem::remove(files[1]);
+  restart();
+  static std::vector<int> percents;
+  percents.clear();
+  Request build(ENGINE_BUILD_HYBRID_INDEX);
+  build.At(0, kSelectionKindMain);
+  build.r.progressFrom = build.r.progressTo = 0;
+  build.r.statusProc = [](EngineStatus* status) {
+    if (status->kind == kEngineStatusPercent) percents.push_back(status->percent);
+  };
+  ASSERT_EQ(build.Call(), kEngineOk);
+  EXPECT_EQ(files[1].filename(), "LOSS_AM0.IN6");
+  EXPECT_TRUE(read(files[1]) == written[1]);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(percents.back(), 100);
+  const ino_t built = inode(files[1]);
+  EXPECT_EQ(answers(), expected);
+  EXPECT_EQ(inode(files[1]), built);
 }
 
 TEST_F(TandemSearchTest, CompareAndSetUpOfTheTandemType) {
