@@ -32,6 +32,7 @@ constexpr Command kCommands[] = {
     {ENGINE_BUILD_ACCURATE_MZ_INDEX, CmdBuildAccurateMzIndex},
     {ENGINE_BUILD_HYBRID_INDEX, CmdBuildHybridIndex},
     {ENGINE_BUILD_INCHIKEY_INDEX, CmdBuildInChIKeyIndex},
+    {ENGINE_BUILD_RI_INDEX, CmdBuildRiIndex},
     {ENGINE_MAKE_NAME_KEY, CmdMakeNameKey},
     {ENGINE_ESTIMATE_MW, CmdEstimateMw},
     {ENGINE_ESTIMATE_MW_FROM_HITS, CmdEstimateMwFromHits},

@@ -60,6 +60,7 @@ int32_t CmdBuildExactMwIndex(EngineRequest& r);
 int32_t CmdBuildAccurateMzIndex(EngineRequest& r);
 int32_t CmdBuildHybridIndex(EngineRequest& r);
 int32_t CmdBuildInChIKeyIndex(EngineRequest& r);
+int32_t CmdBuildRiIndex(EngineRequest& r);
 
 // Spectra (commands_spectrum.cpp).
 int32_t CmdReadSpectrum(EngineRequest& r);  // ENGINE_READ_SPECTRUM, ENGINE_READ_HIT, ENGINE_READ_HIT_FOR_QUERY

@@ -5,6 +5,8 @@
 //   ENGINE_BUILD_ACCURATE_MZ_INDEX  the accurate peaks by m/z and by loss (accurate_peak_index.h)
 //   ENGINE_BUILD_HYBRID_INDEX       the tandem and hybrid search index (search/tandem_search.h)
 //   ENGINE_BUILD_INCHIKEY_INDEX     the InChIKey equivalence store (tamrix/equivalence_store.h)
+//   ENGINE_BUILD_RI_INDEX           the column type of untyped retention indices
+//                                   (retention_index_types.h), from the request's RI type bits
 
 #include <string>
 #include <vector>
@@ -65,6 +67,16 @@ int32_t CmdBuildHybridIndex(EngineRequest& r) {
     return e;
   StatusReporter status(r);
   return RebuildTandemIndexAt(position, status);
+}
+
+int32_t CmdBuildRiIndex(EngineRequest& r) {
+  int position = 0;
+  std::shared_ptr<Library> library;
+  if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &library, &position);
+      e != kEngineOk)
+    return e;
+  StatusReporter status(r);
+  return RebuildRetentionIndexTypesAt(position, r.riFlags, status);
 }
 
 int32_t CmdBuildInChIKeyIndex(EngineRequest& r) {

@@ -20,6 +20,7 @@
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/constraint_filter.h"
 #include "tolvan32/commands/retention_index.h"
+#include "tolvan32/commands/retention_index_types.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/index/index_file.h"
@@ -458,6 +459,7 @@ struct CachedIndex {
   std::unique_ptr<CompoundFacts> facts;
   std::unique_ptr<search::SearchIndex> index;
   std::unique_ptr<search::TandemIndex> tandem;  // read on the first tandem search
+  std::unique_ptr<RetentionIndexTypes> riTypes;  // from the RI index file, when current
 };
 
 std::map<const Library*, CachedIndex>& IndexCache() {
@@ -484,10 +486,37 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
     entry.library = library;
     entry.snapshot = snapshot;
     entry.index = SearchIndexOf(*library, *snapshot, *entry.facts);
+    entry.riTypes = RetentionIndexTypes::Open(LibraryFilePath(library->folder(), kRetentionIndexFileName),
+                                              GenerationOf(*snapshot), snapshot->size());
   }
   out->snapshot = snapshot;
   out->index = entry.index.get();
   out->facts = entry.facts.get();
+  out->riTypes = entry.riTypes.get();
+  return kEngineOk;
+}
+
+RiValues RetentionIndicesOf(const SearchableLibrary& library, size_t row) {
+  RiValues values = library.facts->retentionIndices(row);
+  if (library.riTypes != nullptr) values.defaultBits = library.riTypes->TypeOf(row);
+  return values;
+}
+
+int32_t RebuildRetentionIndexTypesAt(int32_t position, uint8_t typeBits, StatusReporter& status) {
+  SearchableLibrary searchable;
+  if (const int32_t e = SearchableAt(position, &searchable); e != kEngineOk) return e;
+  std::shared_ptr<Library> library;
+  if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+  if (status.Cancelled()) return kEngineCancelled;
+  auto types = RetentionIndexTypes::Build(*searchable.facts, typeBits);
+  std::string why;
+  if (!types->Write(LibraryFilePath(library->folder(), kRetentionIndexFileName), GenerationOf(*searchable.snapshot),
+                    &why)) {
+    status.Text("The RI index cannot be written: " + why);
+    return kEngineIoError;
+  }
+  IndexCache()[library.get()].riTypes = std::move(types);
+  status.Percent(100);
   return kEngineOk;
 }
 
@@ -680,8 +709,8 @@ void AddRiCorrection(const RiSearch& ri, const SelectedLibraries& selected, sear
     options.rescorePool = std::max(kRiPoolMinimum, kRiPoolFactor * static_cast<size_t>(std::max(options.maxHits, 0)));
   }
   options.rescore = [&ri, &selected](SearchHit& h) {
-    const CompoundFacts& facts = *selected.libraries[h.library].facts;
-    const int32_t index = SelectRetentionIndex(facts.retentionIndices(h.spectrum), ri.column, ri.options);
+    const int32_t index =
+        SelectRetentionIndex(RetentionIndicesOf(selected.libraries[h.library], h.spectrum), ri.column, ri.options);
     h.retentionIndex = index;
     const int32_t match = RiCorrectedMatch(h.match, ri.queryIndex, index, ri.options);
     if (match < 0) return false;
