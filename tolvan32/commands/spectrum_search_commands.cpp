@@ -95,6 +95,12 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   return r;
 }
 
+namespace {
+ExtraColumn RiColumn() {
+  return {"RI", 13, [](const SearchHit& h) { return static_cast<float>(h.retentionIndex); }};
+}
+}  // namespace
+
 std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType, bool withRi) {
   // The identity and similarity types on EI spectra: the match before any retention-index
   // penalty (the same as the match while no RI takes part) and the number of matched peaks;
@@ -105,19 +111,20 @@ std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType, bool withRi) {
          [](const SearchHit& h) { return static_cast<float>(h.unrescoredMatch >= 0 ? h.unrescoredMatch : h.match); }},
         {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
     };
-    if (withRi && searchType <= 2) {
-      columns.push_back({"RI", 13, [](const SearchHit& h) { return static_cast<float>(h.retentionIndex); }});
-    }
+    if (withRi) columns.push_back(RiColumn());
     return columns;
   }
-  // The tandem types: the match unrounded (the similarity times 999), which orders hits
-  // whose rounded matches are equal, and the number of paired peaks.
+  // The tandem types: the match unrounded (the similarity times 999, before any
+  // retention-index penalty), which orders hits whose rounded matches are equal, and the
+  // number of paired peaks; with retention indices, the hit's index too.
   if (searchType == static_cast<int32_t>(SearchType::kMsms) || searchType == static_cast<int32_t>(SearchType::kHybrid) ||
       searchType == static_cast<int32_t>(SearchType::kNeutralLoss)) {
-    return {
+    std::vector<ExtraColumn> columns = {
         {"Match no RI", 12, [](const SearchHit& h) { return h.dot * static_cast<float>(search::kMatchScale); }},
         {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
     };
+    if (withRi) columns.push_back(RiColumn());
+    return columns;
   }
   return {};
 }
@@ -241,6 +248,39 @@ void WriteExplanations(int32_t* blockStart, const std::vector<search::PeakExplan
   put(kPeakExplanationCountAt, static_cast<int32_t>(n));
 }
 
+// Retention indices in a library search or comparison: when the request asks for them, each
+// hit shows its index on the column searched, and when the query has one there too, the
+// match is corrected. The same rules hold for every search type.
+struct RiSearch {
+  RiOptions options;
+  bool on = false;
+  char column = 0;
+  int32_t queryIndex = 0;
+};
+
+RiSearch RiSearchOf(const EngineRequest& request) {
+  RiSearch ri;
+  ri.options = RiOptionsOf(request);
+  if (!ri.options.use) return ri;
+  ri.on = true;
+  const RecordRetentionIndices query = RetentionIndicesOfRecord(*request.record);
+  ri.column = SearchColumn(query.view(), ri.options);
+  ri.queryIndex = QueryRetentionIndex(query.view(), ri.options);
+  return ri;
+}
+
+// A hit's index (`hitValues` on the searched column) and its match and reverse match after
+// the correction; false when the correction drops it.
+bool CorrectForRi(const RiSearch& ri, const RiValues& hitValues, SearchHit& h) {
+  const int32_t index = SelectRetentionIndex(hitValues, ri.column, ri.options);
+  h.retentionIndex = index;
+  const int32_t match = RiCorrectedMatch(h.match, ri.queryIndex, index, ri.options);
+  if (match < 0) return false;
+  h.reverseMatch = std::max(h.reverseMatch - (h.match - match), 0);
+  h.match = match;
+  return true;
+}
+
 }  // namespace
 
 int32_t CmdCompareSpectra(EngineRequest& request) {
@@ -250,6 +290,17 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
   }
   *request.values1 = 0;
   *request.values3 = 0;
+  // With retention indices the second spectrum's match is corrected as a hit's would be; a
+  // pair the correction would drop matches 0.
+  const RiSearch ri = RiSearchOf(request);
+  const auto write = [&](int32_t match, int32_t reverse) {
+    SearchHit h;
+    h.match = match;
+    h.reverseMatch = reverse;
+    if (ri.on && !CorrectForRi(ri, RetentionIndicesOfRecord(*request.record2).view(), h)) h.match = h.reverseMatch = 0;
+    *request.values1 = h.match;
+    *request.values3 = h.reverseMatch;
+  };
   if (IsTandemType(request.searchType)) {
     search::TandemSpectrumIn a = TandemQueryOfRecord(*request.record, 0);
     search::TandemSpectrumIn b = TandemQueryOfRecord(*request.record2, 0);
@@ -259,7 +310,8 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
     const search::PreparedTandem pa = search::PrepareTandem(a), pb = search::PrepareTandem(b);
     const double similarity =
         search::TandemSimilarity(pa, {pb.mz.data(), pb.weight.data(), pb.mz.size()}, options.product);
-    *request.values1 = *request.values3 = static_cast<int32_t>(std::lround(similarity * search::kMatchScale));
+    const auto match = static_cast<int32_t>(std::lround(similarity * search::kMatchScale));
+    write(match, match);
     if (int32_t* const block = request.intOut; block != nullptr) WriteExplanations(block, {});
     return kEngineOk;
   }
@@ -272,8 +324,7 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
   const size_t capacity = static_cast<size_t>(std::max(blockCapacity, 0));
   const search::Comparison c = search::CompareSpectra(a.query(), b.query(), options, capacity);
   if (c.status != search::SearchStatus::kOk) return kEngineBadArgument;
-  *request.values1 = c.match;
-  *request.values3 = c.reverseMatch;
+  write(c.match, c.reverseMatch);
   if (block != nullptr) WriteExplanations(block, c.explanations);
   return kEngineOk;
 }
@@ -670,53 +721,21 @@ int32_t ConstraintsOf(const EngineRequest& request, std::optional<ConstraintFilt
   return kEngineOk;
 }
 
-// Retention indices in an EI search: when the request asks for them, each hit shows its index
-// on the column searched, and when the query has one there too, the match is corrected.
-struct RiSearch {
-  RiOptions options;
-  bool on = false;
-  char column = 0;
-  int32_t queryIndex = 0;
-};
-
-RiSearch RiSearchOf(const EngineRequest& request) {
-  RiSearch ri;
-  ri.options = RiOptionsOf(request);
-  const int32_t type = request.searchType;
-  if (!ri.options.use || type < 0 || type > 2) return ri;
-  ri.on = true;
-  const EngineSpectrumRecord& record = *request.record;
-  const uint8_t countByte = record.riCountByte;
-  const size_t count = std::min<size_t>(countByte >> 4, kEngineMaxRiValues);
-  std::array<uint8_t, kEngineMaxRiValues> columns{};
-  std::array<uint32_t, kEngineMaxRiValues> words{};
-  std::memcpy(columns.data(), record.riColumns, sizeof record.riColumns);
-  std::memcpy(words.data(), record.riValues, sizeof record.riValues);
-  const RiValues query{{columns.data(), count}, {words.data(), count}, 0};
-  ri.column = SearchColumn(query, ri.options);
-  ri.queryIndex = QueryRetentionIndex(query, ri.options);
-  return ri;
-}
-
 // Hits that the correction may lower or drop are looked at from a wider pool than the
 // answer, so that the list still fills with the hits it lets through.
 constexpr size_t kRiPoolFactor = 4;
 constexpr size_t kRiPoolMinimum = 400;
 
+size_t RiPool(const RiSearch& ri, int32_t maxHits) {
+  if (!ri.on || ri.queryIndex <= 0) return 0;
+  return std::max(kRiPoolMinimum, kRiPoolFactor * static_cast<size_t>(std::max(maxHits, 0)));
+}
+
 void AddRiCorrection(const RiSearch& ri, const SelectedLibraries& selected, search::SearchRequest& options) {
   if (!ri.on) return;
-  if (ri.queryIndex > 0) {
-    options.rescorePool = std::max(kRiPoolMinimum, kRiPoolFactor * static_cast<size_t>(std::max(options.maxHits, 0)));
-  }
+  options.rescorePool = RiPool(ri, options.maxHits);
   options.rescore = [&ri, &selected](SearchHit& h) {
-    const int32_t index =
-        SelectRetentionIndex(RetentionIndicesOf(selected.libraries[h.library], h.spectrum), ri.column, ri.options);
-    h.retentionIndex = index;
-    const int32_t match = RiCorrectedMatch(h.match, ri.queryIndex, index, ri.options);
-    if (match < 0) return false;
-    h.reverseMatch = std::max(h.reverseMatch - (h.match - match), 0);
-    h.match = match;
-    return true;
+    return CorrectForRi(ri, RetentionIndicesOf(selected.libraries[h.library], h.spectrum), h);
   };
 }
 
@@ -874,7 +893,22 @@ int32_t RunTandemSearch(EngineRequest& request) {
       return constraints->Accepts(*l.snapshot, *l.facts, spectrum);
     };
   }
-  const search::SearchOutcome outcome = search::SearchTandem(indexes, query, options);
+  // Retention indices: the correction looks at a wider pool, then the corrected match ranks
+  // (the similarity breaking ties, as it orders equal matches without them).
+  const RiSearch ri = RiSearchOf(request);
+  const int32_t maxHits = options.maxHits;
+  options.maxHits = std::max(maxHits, static_cast<int32_t>(RiPool(ri, maxHits)));
+  search::SearchOutcome outcome = search::SearchTandem(indexes, query, options);
+  if (ri.on) {
+    for (SearchHit& h : outcome.hits) h.unrescoredMatch = h.match;
+    std::erase_if(outcome.hits, [&](SearchHit& h) {
+      return !CorrectForRi(ri, RetentionIndicesOf(libraries[h.library].library, h.spectrum), h);
+    });
+    std::stable_sort(outcome.hits.begin(), outcome.hits.end(), [](const SearchHit& a, const SearchHit& b) {
+      return a.match != b.match ? a.match > b.match : a.dot > b.dot;
+    });
+    if (outcome.hits.size() > static_cast<size_t>(std::max(maxHits, 0))) outcome.hits.resize(static_cast<size_t>(std::max(maxHits, 0)));
+  }
   return WriteSearchAnswer(request, outcome, [&](const search::SearchHit& h) {
     return EngineHit{libraries[h.library].library.snapshot->ids()[h.spectrum], 0,
                      static_cast<int8_t>(positions[h.library])};
