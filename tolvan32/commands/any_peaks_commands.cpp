@@ -19,11 +19,10 @@
 // Load profile: an m/z-ordered list of every peak of a library (row and intensity, 6 bytes
 // a peak) is made on the library's first Any Peaks query and kept while its derived files
 // stay; a condition on one m/z then reads only the spectra that have that m/z. Accurate
-// peaks are read from the store, once per snapshot, on the first A or D condition.
+// conditions read a window of the accurate peaks by m/z or by loss (accurate_peak_index.h).
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "common/packed_mass.h"
+#include "tolvan32/commands/accurate_peak_index.h"
 #include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/compound_facts.h"
 #include "tolvan32/commands/engine_state.h"
@@ -115,50 +115,9 @@ std::unique_ptr<PeakLists> MakePeakLists(const LibraryIndex& index) {
   return lists;
 }
 
-// Accurate peaks of every row (from the annotation lines of the store).
-struct AccuratePeaks {
-  std::vector<uint64_t> start;
-  std::vector<double> mz;
-  std::vector<uint16_t> intensity;
-};
-
-std::unique_ptr<AccuratePeaks> ReadAccuratePeaks(Library& library, const LibraryIndex& index) {
-  auto peaks = std::make_unique<AccuratePeaks>();
-  peaks->start.push_back(0);
-  for (size_t row = 0; row < index.size(); ++row) {
-    StoredSpectrum s;
-    if (library.Read(index.ids()[row], &s) == kEngineOk) {
-      std::vector<std::pair<double, double>> lines;
-      double base = 0;
-      for (const std::string& line : s.annotations) {
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        double mz = 0, ab = 0;
-        const char* end = line.data() + line.size();
-        if (std::from_chars(line.data(), line.data() + tab, mz).ec != std::errc()) continue;
-        const size_t tab2 = line.find('\t', tab + 1);
-        if (std::from_chars(line.data() + tab + 1, tab2 == std::string::npos ? end : line.data() + tab2, ab).ec !=
-            std::errc()) {
-          continue;
-        }
-        if (!(mz > 0) || !(ab > 0)) continue;
-        lines.push_back({mz, ab});
-        base = std::max(base, ab);
-      }
-      for (const auto& [mz, ab] : lines) {
-        peaks->mz.push_back(mz);
-        peaks->intensity.push_back(static_cast<uint16_t>(std::min(std::lround(ab * kTopIntensity / base), long{kTopIntensity})));
-      }
-    }
-    peaks->start.push_back(peaks->mz.size());
-  }
-  return peaks;
-}
-
 struct CachedPeaks {
   std::weak_ptr<const LibraryIndex> snapshot;
   std::unique_ptr<PeakLists> lists;
-  std::unique_ptr<AccuratePeaks> accurate;
 };
 
 std::map<const LibraryIndex*, CachedPeaks>& PeakCache() {
@@ -294,22 +253,17 @@ int32_t Judge(const Condition& c, Library1& l, Bits* out) {
     }
     case 'A':
     case 'D': {
-      CachedPeaks& cached = PeaksOf(index);
-      if (!cached.accurate) cached.accurate = ReadAccuratePeaks(*l.library, *index);
-      const AccuratePeaks& peaks = *cached.accurate;
-      const auto precursor = index->precursorMz();
-      const auto exact = index->exactMass();
-      for (size_t row = 0; row < n; ++row) {
+      const AccuratePeakIndex* peaks = nullptr;
+      if (const int32_t e = AccuratePeakIndexOf(l.library, index, false, &peaks); e != kEngineOk) return e;
+      const AccuratePeakIndex::Sorted sorted = c.kind == 'A' ? peaks->byMz() : peaks->byLoss();
+      const auto from = std::lower_bound(sorted.key.begin(), sorted.key.end(), c.massLow);
+      const auto to = std::upper_bound(from, sorted.key.end(), c.massHigh);
+      const auto intensity = peaks->intensity();
+      for (auto it = from; it != to; ++it) {
+        const uint64_t peak = sorted.peak[static_cast<size_t>(it - sorted.key.begin())];
+        const uint32_t row = peaks->RowOf(peak);
         if (c.polarity != 0 && l.searchable.facts->Polarity(row) != c.polarity) continue;
-        const double top = precursor[row] > 0 ? precursor[row] : exact[row];
-        if (c.kind == 'D' && !(top > 0)) continue;
-        for (uint64_t i = peaks.start[row]; i < peaks.start[row + 1]; ++i) {
-          const double v = c.kind == 'A' ? peaks.mz[i] : top - peaks.mz[i];
-          if (v >= c.massLow && v <= c.massHigh && inRange(peaks.intensity[i])) {
-            Set(*out, row);
-            break;
-          }
-        }
+        if (inRange(intensity[peak])) Set(*out, row);
       }
       return kEngineOk;
     }

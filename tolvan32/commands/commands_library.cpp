@@ -123,9 +123,11 @@ int32_t CmdQueryLibraryFiles(EngineRequest& r) {
         has = !index->byExactMass().keys.empty();
       } else if (what == "2") {  // precursor m/z
         has = !index->byPrecursor().keys.empty();
-      } else {  // accurate m/z peaks, from which an accurate m/z and loss index can be built
+      } else {  // accurate m/z peaks (packed, or the annotation lines of tandem spectra), from
+                // which an accurate m/z and loss index can be built
         const auto mz = index->allPeakMz();
         has = std::any_of(mz.begin(), mz.end(), [](int32_t v) { return static_cast<uint32_t>(v) >= 0x3C000000u; });
+        if (!has && lib->AnyAnnotations(&has) != kEngineOk) has = false;
       }
     }
     r.intOut[i] = has ? 0 : 1;

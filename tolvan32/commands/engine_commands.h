@@ -55,8 +55,12 @@ int32_t CmdProcessRecordA(EngineRequest& r);
 int32_t CmdProcessRecordB(EngineRequest& r);
 int32_t CmdGetRecordText2(EngineRequest& r);
 
-// The InChIKey equivalence store of the selected library (inchikey_index_command.cpp).
+// The index builds of the selected library (index_build_commands.cpp).
+int32_t CmdBuildExactMwIndex(EngineRequest& r);
+int32_t CmdBuildAccurateMzIndex(EngineRequest& r);
+int32_t CmdBuildHybridIndex(EngineRequest& r);
 int32_t CmdBuildInChIKeyIndex(EngineRequest& r);
+int32_t CmdBuildRiIndex(EngineRequest& r);
 
 // Spectra (commands_spectrum.cpp).
 int32_t CmdReadSpectrum(EngineRequest& r);  // ENGINE_READ_SPECTRUM, ENGINE_READ_HIT, ENGINE_READ_HIT_FOR_QUERY

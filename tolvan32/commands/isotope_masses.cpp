@@ -32,10 +32,10 @@ std::string KnownElementsFormula(std::span<const ElementAtoms> elements) {
 
 }  // namespace
 
-double NearestIsotopeMass(double monoisotopic, std::span<const ElementAtoms> elements, int k, double target) {
-  if (elements.empty() || k <= 0) return monoisotopic;
+std::vector<double> MostAbundantIsotopeMasses(double monoisotopic, std::span<const ElementAtoms> elements, int k) {
+  if (elements.empty() || k <= 0) return {};
   const std::string formula = KnownElementsFormula(elements);
-  if (formula.empty()) return monoisotopic;
+  if (formula.empty()) return {};
 
   std::vector<double> abundance(kPatternBins), mass(kPatternBins);
   std::vector<int32_t> peakIndex(kPatternBins);
@@ -43,10 +43,10 @@ double NearestIsotopeMass(double monoisotopic, std::span<const ElementAtoms> ele
   const int listed = chem::ComputeIsotopePattern(chem::BuiltInElementTables(), formula, abundance, mass, {},
                                                  peakIndex, -1.0, 1e-7, pattern);
   // Counts beyond the tables' limit: the monoisotopic mass is all that can be said.
-  if (listed <= 0) return monoisotopic;
+  if (listed <= 0) return {};
 
-  // The k most abundant bins, each at its abundance-weighted mass, placed relative to the
-  // monoisotopic mass the library keeps.
+  // Each bin at its abundance-weighted mass, placed relative to the monoisotopic mass the
+  // library keeps.
   std::vector<std::pair<double, double>> peaks;  // abundance, mass
   for (int i = 0; i < listed; ++i) {
     const size_t bin = static_cast<size_t>(peakIndex[static_cast<size_t>(i)]);
@@ -54,9 +54,16 @@ double NearestIsotopeMass(double monoisotopic, std::span<const ElementAtoms> ele
   }
   std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   if (peaks.size() > static_cast<size_t>(k)) peaks.resize(static_cast<size_t>(k));
+  std::vector<double> masses;
+  masses.reserve(peaks.size());
+  for (const auto& p : peaks) masses.push_back(p.second);
+  return masses;
+}
+
+double NearestIsotopeMass(double monoisotopic, std::span<const ElementAtoms> elements, int k, double target) {
   double best = monoisotopic;
-  for (const auto& p : peaks) {
-    if (std::abs(p.second - target) < std::abs(best - target)) best = p.second;
+  for (const double m : MostAbundantIsotopeMasses(monoisotopic, elements, k)) {
+    if (std::abs(m - target) < std::abs(best - target)) best = m;
   }
   return best;
 }

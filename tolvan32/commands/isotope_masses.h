@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "tolvan32/commands/compound_facts.h"
 
@@ -15,6 +16,11 @@ inline constexpr int kMaxIsotopePeaks = 16;
 // How far above the monoisotopic mass the `k` most abundant isotope peaks may lie (six
 // bromine atoms put the tallest peak 6 u up; each further peak adds at most 2 u).
 constexpr double IsotopeSearchReach(int k) { return k <= 0 ? 0.0 : std::min(40.0, 4.0 + 3.0 * k); }
+
+// The masses of the compound's `k` most abundant isotope peaks, most abundant first (equal
+// abundances in mass order), placed relative to the monoisotopic mass `monoisotopic` as the
+// library keeps it. Empty when the elements are unknown or beyond the tables' counts.
+std::vector<double> MostAbundantIsotopeMasses(double monoisotopic, std::span<const ElementAtoms> elements, int k);
 
 // Of the `k` most abundant isotope peaks of the compound (elements, monoisotopic mass
 // `monoisotopic` as the library keeps it), the mass nearest `target`. The monoisotopic mass

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/chem/cas_number.h"
@@ -17,6 +18,7 @@
 #include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/compound_facts.h"
 #include "tolvan32/commands/engine_state.h"
+#include "tolvan32/commands/isotope_mass_index.h"
 #include "tolvan32/commands/isotope_masses.h"
 #include "tolvan32/commands/mass_window.h"
 #include "tolvan32/commands/spectrum_search_commands.h"
@@ -370,15 +372,31 @@ int32_t CmdSearchExactMass(EngineRequest& r) {
   }
   // Isotopic masses lie above the monoisotopic one by at most the isotope shifts of the
   // formula; candidates come from the exact-mass keys below the window, then each
-  // compound's own isotope peaks decide.
+  // compound's own isotope peaks decide. A library with a current isotope-mass index
+  // answers from the window of that index instead, by the same rule.
   const int32_t count = r.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
+  const double lowestMonoisotopic = w.low - IsotopeSearchReach(isotopes);
   for (int32_t k = 0; k < count; ++k) {
     const int32_t position = r.selection.positions[k];
     SearchableLibrary s;
     if (const int32_t e = SearchableAt(position, &s); e != kEngineOk) return e;
+    std::shared_ptr<Library> library;
+    if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+    if (const IsotopeMassIndex* index = IsotopeMassIndexOf(library, s.snapshot)) {
+      // The isotope peak nearest the target of each compound within the window.
+      std::unordered_map<uint32_t, double> nearest;
+      const auto exact = s.snapshot->exactMass();
+      index->ForEachIn(w.low, w.high, isotopes, [&](uint32_t row, double mass) {
+        if (exact[row] < lowestMonoisotopic) return;
+        const auto [it, added] = nearest.try_emplace(row, mass);
+        if (!added && std::abs(mass - w.target) < std::abs(it->second - w.target)) it->second = mass;
+      });
+      for (const auto& [row, mass] : nearest) found.push_back({std::abs(mass - w.target), s.snapshot->ids()[row], position});
+      continue;
+    }
     const SortedKeys<double> keys = s.snapshot->byExactMass();
-    const auto [b, e] = keys.Range(w.low - IsotopeSearchReach(isotopes), w.high);
+    const auto [b, e] = keys.Range(lowestMonoisotopic, w.high);
     for (size_t i = b; i < e; ++i) {
       const uint32_t row = keys.rows[i];
       const double best = NearestIsotopeMass(keys.keys[i], s.facts->elements(row), isotopes, w.target);

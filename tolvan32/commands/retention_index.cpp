@@ -25,24 +25,16 @@ int32_t IndexOn(const RiValues& values, char column) {
   return 0;
 }
 
-// The record's values copied out of the packed record (its words need not be aligned).
-struct RecordRi {
-  std::array<uint8_t, kEngineMaxRiValues> columns{};
-  std::array<uint32_t, kEngineMaxRiValues> words{};
-  size_t count = 0;
-  RiValues view() const { return {{columns.data(), count}, {words.data(), count}, 0}; }
-};
+}  // namespace
 
-RecordRi RiOfRecord(const EngineSpectrumRecord& record) {
-  RecordRi ri;
+RecordRetentionIndices RetentionIndicesOfRecord(const EngineSpectrumRecord& record) {
+  RecordRetentionIndices ri;
   const uint8_t countByte = record.riCountByte;
-  ri.count = std::min<size_t>(countByte >> 4, kEngineMaxRiValues);  // the nibble may say up to 15
+  ri.count = std::min<size_t>(countByte >> 4, kEngineMaxRiValues);
   std::memcpy(ri.columns.data(), record.riColumns, sizeof record.riColumns);
   std::memcpy(ri.words.data(), record.riValues, sizeof record.riValues);
   return ri;
 }
-
-}  // namespace
 
 char RiColumnOfBits(uint8_t bits) {
   if ((bits & kRiStandardNonPolar) != 0) return 'N';
@@ -114,7 +106,7 @@ int32_t RiCorrectedMatch(int32_t match, int32_t queryIndex, int32_t hitIndex, co
 int32_t CmdGetRiValue(EngineRequest& request) {
   request.option = 0;
   if (request.record == nullptr) return kEngineBadArgument;
-  const RecordRi ri = RiOfRecord(*request.record);
+  const RecordRetentionIndices ri = RetentionIndicesOfRecord(*request.record);
   const RiOptions options = RiOptionsOf(request);
   request.option = SelectRetentionIndex(ri.view(), options.column, options);
   return kEngineOk;

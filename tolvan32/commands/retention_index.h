@@ -3,10 +3,13 @@
 // spectrum's stored indices (at most three, each on a column type) stands for the column the
 // request asks for, and how far a hit's index from the query's lowers its match.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "common/engine_interface.h"
+#include "common/engine_spectrum_record.h"
 
 namespace tolvan32 {
 
@@ -43,6 +46,16 @@ struct RiValues {
   std::span<const uint32_t> words;
   uint8_t defaultBits = 0;
 };
+
+// The indices a spectrum record carries, copied out of the packed record (its words need not
+// be aligned); the count nibble may say up to 15, and is held to the three places.
+struct RecordRetentionIndices {
+  std::array<uint8_t, kEngineMaxRiValues> columns{};
+  std::array<uint32_t, kEngineMaxRiValues> words{};
+  size_t count = 0;
+  RiValues view() const { return {{columns.data(), count}, {words.data(), count}, 0}; }
+};
+RecordRetentionIndices RetentionIndicesOfRecord(const EngineSpectrumRecord& record);
 
 // The index for `column`: a value of that type; else, with otherNonPolar and a non-polar
 // column, one of the other non-polar type; else, with acceptUnspecified, one of no type.

@@ -20,6 +20,7 @@
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/constraint_filter.h"
 #include "tolvan32/commands/retention_index.h"
+#include "tolvan32/commands/retention_index_types.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/index/index_file.h"
@@ -94,6 +95,12 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   return r;
 }
 
+namespace {
+ExtraColumn RiColumn() {
+  return {"RI", 13, [](const SearchHit& h) { return static_cast<float>(h.retentionIndex); }};
+}
+}  // namespace
+
 std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType, bool withRi) {
   // The identity and similarity types on EI spectra: the match before any retention-index
   // penalty (the same as the match while no RI takes part) and the number of matched peaks;
@@ -104,19 +111,20 @@ std::vector<ExtraColumn> ExtraColumnsFor(int32_t searchType, bool withRi) {
          [](const SearchHit& h) { return static_cast<float>(h.unrescoredMatch >= 0 ? h.unrescoredMatch : h.match); }},
         {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
     };
-    if (withRi && searchType <= 2) {
-      columns.push_back({"RI", 13, [](const SearchHit& h) { return static_cast<float>(h.retentionIndex); }});
-    }
+    if (withRi) columns.push_back(RiColumn());
     return columns;
   }
-  // The tandem types: the match unrounded (the similarity times 999), which orders hits
-  // whose rounded matches are equal, and the number of paired peaks.
+  // The tandem types: the match unrounded (the similarity times 999, before any
+  // retention-index penalty), which orders hits whose rounded matches are equal, and the
+  // number of paired peaks; with retention indices, the hit's index too.
   if (searchType == static_cast<int32_t>(SearchType::kMsms) || searchType == static_cast<int32_t>(SearchType::kHybrid) ||
       searchType == static_cast<int32_t>(SearchType::kNeutralLoss)) {
-    return {
+    std::vector<ExtraColumn> columns = {
         {"Match no RI", 12, [](const SearchHit& h) { return h.dot * static_cast<float>(search::kMatchScale); }},
         {"NumMP", 5, [](const SearchHit& h) { return static_cast<float>(h.commonPeaks); }},
     };
+    if (withRi) columns.push_back(RiColumn());
+    return columns;
   }
   return {};
 }
@@ -240,6 +248,39 @@ void WriteExplanations(int32_t* blockStart, const std::vector<search::PeakExplan
   put(kPeakExplanationCountAt, static_cast<int32_t>(n));
 }
 
+// Retention indices in a library search or comparison: when the request asks for them, each
+// hit shows its index on the column searched, and when the query has one there too, the
+// match is corrected. The same rules hold for every search type.
+struct RiSearch {
+  RiOptions options;
+  bool on = false;
+  char column = 0;
+  int32_t queryIndex = 0;
+};
+
+RiSearch RiSearchOf(const EngineRequest& request) {
+  RiSearch ri;
+  ri.options = RiOptionsOf(request);
+  if (!ri.options.use) return ri;
+  ri.on = true;
+  const RecordRetentionIndices query = RetentionIndicesOfRecord(*request.record);
+  ri.column = SearchColumn(query.view(), ri.options);
+  ri.queryIndex = QueryRetentionIndex(query.view(), ri.options);
+  return ri;
+}
+
+// A hit's index (`hitValues` on the searched column) and its match and reverse match after
+// the correction; false when the correction drops it.
+bool CorrectForRi(const RiSearch& ri, const RiValues& hitValues, SearchHit& h) {
+  const int32_t index = SelectRetentionIndex(hitValues, ri.column, ri.options);
+  h.retentionIndex = index;
+  const int32_t match = RiCorrectedMatch(h.match, ri.queryIndex, index, ri.options);
+  if (match < 0) return false;
+  h.reverseMatch = std::max(h.reverseMatch - (h.match - match), 0);
+  h.match = match;
+  return true;
+}
+
 }  // namespace
 
 int32_t CmdCompareSpectra(EngineRequest& request) {
@@ -249,6 +290,17 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
   }
   *request.values1 = 0;
   *request.values3 = 0;
+  // With retention indices the second spectrum's match is corrected as a hit's would be; a
+  // pair the correction would drop matches 0.
+  const RiSearch ri = RiSearchOf(request);
+  const auto write = [&](int32_t match, int32_t reverse) {
+    SearchHit h;
+    h.match = match;
+    h.reverseMatch = reverse;
+    if (ri.on && !CorrectForRi(ri, RetentionIndicesOfRecord(*request.record2).view(), h)) h.match = h.reverseMatch = 0;
+    *request.values1 = h.match;
+    *request.values3 = h.reverseMatch;
+  };
   if (IsTandemType(request.searchType)) {
     search::TandemSpectrumIn a = TandemQueryOfRecord(*request.record, 0);
     search::TandemSpectrumIn b = TandemQueryOfRecord(*request.record2, 0);
@@ -258,7 +310,8 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
     const search::PreparedTandem pa = search::PrepareTandem(a), pb = search::PrepareTandem(b);
     const double similarity =
         search::TandemSimilarity(pa, {pb.mz.data(), pb.weight.data(), pb.mz.size()}, options.product);
-    *request.values1 = *request.values3 = static_cast<int32_t>(std::lround(similarity * search::kMatchScale));
+    const auto match = static_cast<int32_t>(std::lround(similarity * search::kMatchScale));
+    write(match, match);
     if (int32_t* const block = request.intOut; block != nullptr) WriteExplanations(block, {});
     return kEngineOk;
   }
@@ -271,8 +324,7 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
   const size_t capacity = static_cast<size_t>(std::max(blockCapacity, 0));
   const search::Comparison c = search::CompareSpectra(a.query(), b.query(), options, capacity);
   if (c.status != search::SearchStatus::kOk) return kEngineBadArgument;
-  *request.values1 = c.match;
-  *request.values3 = c.reverseMatch;
+  write(c.match, c.reverseMatch);
   if (block != nullptr) WriteExplanations(block, c.explanations);
   return kEngineOk;
 }
@@ -403,7 +455,8 @@ bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::T
 // order as the rows are, else the nominal peaks. Null with `*error` set when the store
 // cannot be read.
 std::unique_ptr<search::TandemIndex> BuildTandemIndex(Library& library, const LibraryIndex& snapshot,
-                                                      const CompoundFacts& facts, int32_t* error) {
+                                                      const CompoundFacts& facts, int32_t* error,
+                                                      const search::ProgressCallback& progress = {}) {
   // The accurate peaks of the rows that have them, one after another (a vector per row
   // would be a million allocations in a large library).
   const auto peakStart = snapshot.peakStart();
@@ -435,14 +488,14 @@ std::unique_ptr<search::TandemIndex> BuildTandemIndex(Library& library, const Li
     for (uint64_t k = peakStart[r]; k < peakStart[r + 1]; ++k) {
       in.peaks.push_back({static_cast<double>(mz[k]), static_cast<double>(abundance[k])});
     }
-  });
+  }, progress);
 }
 
 std::unique_ptr<search::TandemIndex> TandemIndexOf(Library& library, const LibraryIndex& snapshot,
                                                    const CompoundFacts& facts, int32_t* error) {
   *error = kEngineOk;
   return LoadOrBuild<search::TandemIndex>(
-      library.folder(), kTandemIndexFileName, kTandemIndexTag, GenerationOf(snapshot),
+      library.folder(), TandemIndexFileName(library.kind()), kTandemIndexTag, GenerationOf(snapshot),
       [](const search::ArraySource& source) { return search::TandemIndex::Import(source); },
       [&] { return BuildTandemIndex(library, snapshot, facts, error); });
 }
@@ -457,6 +510,7 @@ struct CachedIndex {
   std::unique_ptr<CompoundFacts> facts;
   std::unique_ptr<search::SearchIndex> index;
   std::unique_ptr<search::TandemIndex> tandem;  // read on the first tandem search
+  std::unique_ptr<RetentionIndexTypes> riTypes;  // from the RI index file, when current
 };
 
 std::map<const Library*, CachedIndex>& IndexCache() {
@@ -483,10 +537,37 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
     entry.library = library;
     entry.snapshot = snapshot;
     entry.index = SearchIndexOf(*library, *snapshot, *entry.facts);
+    entry.riTypes = RetentionIndexTypes::Open(LibraryFilePath(library->folder(), kRetentionIndexFileName),
+                                              GenerationOf(*snapshot), snapshot->size());
   }
   out->snapshot = snapshot;
   out->index = entry.index.get();
   out->facts = entry.facts.get();
+  out->riTypes = entry.riTypes.get();
+  return kEngineOk;
+}
+
+RiValues RetentionIndicesOf(const SearchableLibrary& library, size_t row) {
+  RiValues values = library.facts->retentionIndices(row);
+  if (library.riTypes != nullptr) values.defaultBits = library.riTypes->TypeOf(row);
+  return values;
+}
+
+int32_t RebuildRetentionIndexTypesAt(int32_t position, uint8_t typeBits, StatusReporter& status) {
+  SearchableLibrary searchable;
+  if (const int32_t e = SearchableAt(position, &searchable); e != kEngineOk) return e;
+  std::shared_ptr<Library> library;
+  if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+  if (status.Cancelled()) return kEngineCancelled;
+  auto types = RetentionIndexTypes::Build(*searchable.facts, typeBits);
+  std::string why;
+  if (!types->Write(LibraryFilePath(library->folder(), kRetentionIndexFileName), GenerationOf(*searchable.snapshot),
+                    &why)) {
+    status.Text("The RI index cannot be written: " + why);
+    return kEngineIoError;
+  }
+  IndexCache()[library.get()].riTypes = std::move(types);
+  status.Percent(100);
   return kEngineOk;
 }
 
@@ -512,7 +593,7 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
   int32_t e = kEngineOk;
   const auto tandem = BuildTandemIndex(*library, *snapshot, *facts, &e);
   if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
-  return write(kTandemIndexFileName, kTandemIndexTag, *tandem);
+  return write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem);
 }
 
 namespace {
@@ -554,6 +635,32 @@ int32_t TandemSearchableAt(int32_t position, TandemLibrary* out) {
     if (e != kEngineOk) return e;
   }
   out->index = entry.tandem.get();
+  return kEngineOk;
+}
+
+int32_t RebuildTandemIndexAt(int32_t position, StatusReporter& status) {
+  SearchableLibrary searchable;
+  if (const int32_t e = SearchableAt(position, &searchable); e != kEngineOk) return e;
+  std::shared_ptr<Library> library;
+  if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+  status.Text("Reading the peaks of the library");
+  int32_t e = kEngineOk;
+  auto tandem = BuildTandemIndex(*library, *searchable.snapshot, *searchable.facts, &e, [&](int percent) {
+    status.Percent(percent * 9 / 10);
+    return status.Cancelled();
+  });
+  if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
+  status.Text("Writing the hybrid search index");
+  IndexFileWriter writer(kTandemIndexTag, GenerationOf(*searchable.snapshot));
+  FileSink sink(writer);
+  tandem->Export(sink);
+  std::string why;
+  if (!writer.Write(LibraryFilePath(library->folder(), TandemIndexFileName(library->kind())), &why)) {
+    status.Text("The hybrid search index cannot be written: " + why);
+    return kEngineIoError;
+  }
+  IndexCache()[library.get()].tandem = std::move(tandem);
+  status.Percent(100);
   return kEngineOk;
 }
 
@@ -614,53 +721,21 @@ int32_t ConstraintsOf(const EngineRequest& request, std::optional<ConstraintFilt
   return kEngineOk;
 }
 
-// Retention indices in an EI search: when the request asks for them, each hit shows its index
-// on the column searched, and when the query has one there too, the match is corrected.
-struct RiSearch {
-  RiOptions options;
-  bool on = false;
-  char column = 0;
-  int32_t queryIndex = 0;
-};
-
-RiSearch RiSearchOf(const EngineRequest& request) {
-  RiSearch ri;
-  ri.options = RiOptionsOf(request);
-  const int32_t type = request.searchType;
-  if (!ri.options.use || type < 0 || type > 2) return ri;
-  ri.on = true;
-  const EngineSpectrumRecord& record = *request.record;
-  const uint8_t countByte = record.riCountByte;
-  const size_t count = std::min<size_t>(countByte >> 4, kEngineMaxRiValues);
-  std::array<uint8_t, kEngineMaxRiValues> columns{};
-  std::array<uint32_t, kEngineMaxRiValues> words{};
-  std::memcpy(columns.data(), record.riColumns, sizeof record.riColumns);
-  std::memcpy(words.data(), record.riValues, sizeof record.riValues);
-  const RiValues query{{columns.data(), count}, {words.data(), count}, 0};
-  ri.column = SearchColumn(query, ri.options);
-  ri.queryIndex = QueryRetentionIndex(query, ri.options);
-  return ri;
-}
-
 // Hits that the correction may lower or drop are looked at from a wider pool than the
 // answer, so that the list still fills with the hits it lets through.
 constexpr size_t kRiPoolFactor = 4;
 constexpr size_t kRiPoolMinimum = 400;
 
+size_t RiPool(const RiSearch& ri, int32_t maxHits) {
+  if (!ri.on || ri.queryIndex <= 0) return 0;
+  return std::max(kRiPoolMinimum, kRiPoolFactor * static_cast<size_t>(std::max(maxHits, 0)));
+}
+
 void AddRiCorrection(const RiSearch& ri, const SelectedLibraries& selected, search::SearchRequest& options) {
   if (!ri.on) return;
-  if (ri.queryIndex > 0) {
-    options.rescorePool = std::max(kRiPoolMinimum, kRiPoolFactor * static_cast<size_t>(std::max(options.maxHits, 0)));
-  }
+  options.rescorePool = RiPool(ri, options.maxHits);
   options.rescore = [&ri, &selected](SearchHit& h) {
-    const CompoundFacts& facts = *selected.libraries[h.library].facts;
-    const int32_t index = SelectRetentionIndex(facts.retentionIndices(h.spectrum), ri.column, ri.options);
-    h.retentionIndex = index;
-    const int32_t match = RiCorrectedMatch(h.match, ri.queryIndex, index, ri.options);
-    if (match < 0) return false;
-    h.reverseMatch = std::max(h.reverseMatch - (h.match - match), 0);
-    h.match = match;
-    return true;
+    return CorrectForRi(ri, RetentionIndicesOf(selected.libraries[h.library], h.spectrum), h);
   };
 }
 
@@ -818,7 +893,22 @@ int32_t RunTandemSearch(EngineRequest& request) {
       return constraints->Accepts(*l.snapshot, *l.facts, spectrum);
     };
   }
-  const search::SearchOutcome outcome = search::SearchTandem(indexes, query, options);
+  // Retention indices: the correction looks at a wider pool, then the corrected match ranks
+  // (the similarity breaking ties, as it orders equal matches without them).
+  const RiSearch ri = RiSearchOf(request);
+  const int32_t maxHits = options.maxHits;
+  options.maxHits = std::max(maxHits, static_cast<int32_t>(RiPool(ri, maxHits)));
+  search::SearchOutcome outcome = search::SearchTandem(indexes, query, options);
+  if (ri.on) {
+    for (SearchHit& h : outcome.hits) h.unrescoredMatch = h.match;
+    std::erase_if(outcome.hits, [&](SearchHit& h) {
+      return !CorrectForRi(ri, RetentionIndicesOf(libraries[h.library].library, h.spectrum), h);
+    });
+    std::stable_sort(outcome.hits.begin(), outcome.hits.end(), [](const SearchHit& a, const SearchHit& b) {
+      return a.match != b.match ? a.match > b.match : a.dot > b.dot;
+    });
+    if (outcome.hits.size() > static_cast<size_t>(std::max(maxHits, 0))) outcome.hits.resize(static_cast<size_t>(std::max(maxHits, 0)));
+  }
   return WriteSearchAnswer(request, outcome, [&](const search::SearchHit& h) {
     return EngineHit{libraries[h.library].library.snapshot->ids()[h.spectrum], 0,
                      static_cast<int8_t>(positions[h.library])};

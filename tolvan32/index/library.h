@@ -56,6 +56,7 @@ class Library {
   int32_t ForEachAnnotations(const std::function<void(int32_t, std::string_view)>& visit) {
     return store_ ? store_->ForEachAnnotations(visit) : kEngineNotFound;
   }
+  int32_t AnyAnnotations(bool* any) { return store_ ? store_->AnyAnnotations(any) : kEngineNotFound; }
   // Identifier and name of every spectrum with a structure (SpectrumStore::ForEachStructure).
   int32_t ForEachStructure(const std::function<void(int32_t, std::string_view)>& visit) {
     return store_ ? store_->ForEachStructure(visit) : kEngineNotFound;

@@ -71,6 +71,25 @@ std::span<const LibraryFile> LibraryFiles(LibraryKind kind) {
 
 std::string_view StoreFileName(LibraryKind kind) { return LibraryFiles(kind).front().name; }
 
+namespace {
+std::string_view ByKind(LibraryKind kind, std::string_view main, std::string_view user, std::string_view replicate) {
+  switch (kind) {
+    case LibraryKind::kMain: return main;
+    case LibraryKind::kReplicate: return replicate;
+    case LibraryKind::kUser: break;
+  }
+  return user;
+}
+}  // namespace
+
+std::string_view TandemIndexFileName(LibraryKind kind) {
+  return ByKind(kind, "LOSS_AM0.IN6", "LOSS_AM0.INU", "LOSS_AM0.INR");
+}
+
+std::string_view IsotopeMassIndexFileName(LibraryKind kind) {
+  return ByKind(kind, "EXACTMW.IN6", "EXACTMW.INU", "EXACTMW.INR");
+}
+
 std::optional<LibraryKind> FindStoreKind(const std::filesystem::path& folder) {
   for (LibraryKind k : {LibraryKind::kUser, LibraryKind::kMain, LibraryKind::kReplicate})
     if (platform::FindFileNoCase(folder, StoreFileName(k))) return k;

@@ -63,16 +63,33 @@ std::span<const LibraryFile> LibraryFiles(LibraryKind kind);
 // The search indexes of a library, derived from the files above by the searches (same name
 // for every kind: a folder holds one library).
 inline constexpr std::string_view kSearchIndexFileName = "SEARCH.IDX";  // nominal-mass search
-inline constexpr std::string_view kTandemIndexFileName = "TANDEM.IDX";  // accurate-mass tandem search
+// The tandem and hybrid search index (accurate-mass peaks, fragments by m/z and by neutral
+// loss), named after the kind as the client's "(Re)Index EI Hybrid Search" looks for it.
+std::string_view TandemIndexFileName(LibraryKind kind);  // "LOSS_AM0.IN6", ".INU", ".INR"
+// The isotope masses of each compound for the exact-mass search among the most abundant
+// isotopes ("(Re)Index Exact Mass").
+std::string_view IsotopeMassIndexFileName(LibraryKind kind);  // "EXACTMW.IN6", ".INU", ".INR"
+// The accurate peaks of every spectrum and the same by m/z, and their losses from the
+// precursor by loss ("(Re)Index Accurate m/z"): the same names for every kind.
+inline constexpr std::string_view kAccuratePeakDataFileName = "PEAK_EM1.DBU";
+inline constexpr std::string_view kAccuratePeakIndexFileName = "PEAK_EM1.INU";
+inline constexpr std::string_view kAccurateLossDataFileName = "LOSS_EM1.DBU";
+inline constexpr std::string_view kAccurateLossIndexFileName = "LOSS_EM1.INU";
+// The retention indices of every spectrum by column type ("(Re)Index RI").
+inline constexpr std::string_view kRetentionIndexFileName = "RIVALUES.INU";
 // The names list browsed a page at a time (same names for every kind; a user library offers
 // browsing once they exist): the names of the rows, and the rows in the two sort orders.
 inline constexpr std::string_view kNameTextFileName = "NAMESORT.DBU";
 inline constexpr std::string_view kAlnumOrderFileName = "ALNUMNAM.INU";
 inline constexpr std::string_view kAlphaOrderFileName = "ALPHANAM.INU";
-// Every file above that the engine derives from the library's own files on first use.
-inline constexpr std::string_view kOnDemandFileNames[] = {kSearchIndexFileName, kTandemIndexFileName,
-                                                          kNameTextFileName, kAlnumOrderFileName,
-                                                          kAlphaOrderFileName};
+// Every file above that the engine derives from the library's own files on first use or on
+// an index build, of every kind (a folder holds one library); "TANDEM.IDX" is where earlier
+// versions kept the tandem index.
+inline constexpr std::string_view kOnDemandFileNames[] = {
+    kSearchIndexFileName,      "LOSS_AM0.IN6",        "LOSS_AM0.INU",           "LOSS_AM0.INR",
+    "TANDEM.IDX",              "EXACTMW.IN6",         "EXACTMW.INU",            "EXACTMW.INR",
+    kAccuratePeakDataFileName, kAccuratePeakIndexFileName, kAccurateLossDataFileName, kAccurateLossIndexFileName,
+    kRetentionIndexFileName,   kNameTextFileName,     kAlnumOrderFileName,      kAlphaOrderFileName};
 
 // The store's file name for `kind` ("USER.DBU", "KESP.DB", "KESP.DBR").
 std::string_view StoreFileName(LibraryKind kind);

@@ -666,6 +666,19 @@ int32_t SpectrumStore::ForEachAnnotations(const std::function<void(int32_t, std:
   return rc == SQLITE_DONE ? kEngineOk : SqliteError(rc);
 }
 
+int32_t SpectrumStore::AnyAnnotations(bool* any) {
+  *any = false;
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM spectra WHERE length(annotations) > 0 LIMIT 1", -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    *any = rc == SQLITE_ROW;
+    if (*any) rc = SQLITE_DONE;
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? kEngineOk : SqliteError(rc);
+}
+
 int32_t SpectrumStore::ForEachStructure(const std::function<void(int32_t, std::string_view)>& visit) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(

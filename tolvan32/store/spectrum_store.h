@@ -80,6 +80,8 @@ class SpectrumStore {
   // The annotation lines of every spectrum in identifier order, as stored: each line ended
   // by a zero byte (rows are not verified here).
   int32_t ForEachAnnotations(const std::function<void(int32_t id, std::string_view lines)>& visit);
+  // Whether some spectrum has annotation lines (the accurate peaks of tandem spectra).
+  int32_t AnyAnnotations(bool* any);
   // The identifier and name (Windows-1252) of every spectrum that has a structure, in
   // identifier order.
   int32_t ForEachStructure(const std::function<void(int32_t, std::string_view)>& visit);

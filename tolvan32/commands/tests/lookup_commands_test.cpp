@@ -1,6 +1,7 @@
 // The identifier, formula, CAS, mass and peak searches on libraries built from MassBank's
 // EI file and from part of its tandem file, each compared with what a plain reading of the
-// MSP text says the answer is; their limits; their refusals of bad input.
+// MSP text says the answer is; their limits; their refusals of bad input; the index builds
+// that serve them.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -22,7 +23,11 @@
 #include "common/packed_mass.h"
 #include "tamrix/equivalence_store.h"
 #include "tamrix/tamrix.h"
+#include "tolvan32/commands/accurate_peak_index.h"
+#include "tolvan32/commands/isotope_mass_index.h"
 #include "tolvan32/commands/mass_window.h"
+#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/library.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
@@ -229,6 +234,33 @@ class MassbankLookupTest : public EngineTest {
     for (size_t i = static_cast<size_t>(std::max(n, 0)); i < a.hits.size(); ++i) untouched = untouched && a.hits[i].id == -7;
     EXPECT_TRUE(untouched) << "written past the count";
     a.hits.resize(static_cast<size_t>(std::max(n, 0)));
+    return a;
+  }
+  // The spectra of `position` that one accurate condition (kind 'A' or 'D', its window from
+  // `rangeCode` and `text`, any intensity) finds through the Any Peaks query.
+  static Answer AccurateCondition(int position, const std::string& text, int32_t rangeCode, uint32_t kind) {
+    Answer a;
+    Request range(rangeCode);
+    std::strncpy(range.r.text, text.c_str(), sizeof range.r.text - 1);
+    a.result = range.Call();
+    if (a.result != kEngineOk) return a;
+    Request q(ENGINE_ANYPEAKS_BEGIN);
+    q.At(position, kSelectionKindMain);
+    if ((a.result = q.Call()) != kEngineOk) return a;
+    q.r.code = ENGINE_ANYPEAKS_ADD;
+    q.r.rangeLow = range.r.rangeLow, q.r.rangeHigh = range.r.rangeHigh;
+    q.r.peakValue = 1 | (999 << 16);
+    q.r.peakKind = kind;
+    if ((a.result = q.Call()) == kEngineOk) {
+      a.hits.resize(6000);
+      q.r.code = ENGINE_ANYPEAKS_RUN;
+      q.r.hits = a.hits.data();
+      q.r.hitCapacity = 6000;
+      a.result = q.Call();
+      a.hits.resize(static_cast<size_t>(std::max(static_cast<int32_t>(q.r.hitCount), 0)));
+    }
+    q.r.code = ENGINE_ANYPEAKS_END;
+    q.Call();
     return a;
   }
   static std::multiset<std::string> Accessions(const BuiltLibrary& lib, const std::vector<EngineHit>& hits, int position) {
@@ -508,26 +540,9 @@ TEST_F(MassbankLookupTest, AnyPeaksAccurateMzAndLoss) {
     SCOPED_TRACE(c.text);
     const auto expected = Expected(*msms_, c.expected);
     ASSERT_FALSE(expected.empty());
-    Request range(c.rangeCode);
-    std::strcpy(range.r.text, c.text);
-    ASSERT_EQ(range.Call(), kEngineOk);
-    Request q(ENGINE_ANYPEAKS_BEGIN);
-    q.At(1, kSelectionKindMain);
-    ASSERT_EQ(q.Call(), kEngineOk);
-    q.r.code = ENGINE_ANYPEAKS_ADD;
-    q.r.rangeLow = range.r.rangeLow, q.r.rangeHigh = range.r.rangeHigh;
-    q.r.peakValue = 1 | (999 << 16);
-    q.r.peakKind = c.kind;
-    ASSERT_EQ(q.Call(), kEngineOk);
-    std::vector<EngineHit> hits(6000);
-    q.r.code = ENGINE_ANYPEAKS_RUN;
-    q.r.hits = hits.data();
-    q.r.hitCapacity = 6000;
-    ASSERT_EQ(q.Call(), kEngineOk);
-    hits.resize(static_cast<size_t>(static_cast<int32_t>(q.r.hitCount)));
-    EXPECT_EQ(Accessions(*msms_, hits, 1), expected);
-    q.r.code = ENGINE_ANYPEAKS_END;
-    q.Call();
+    const Answer a = AccurateCondition(1, c.text, c.rangeCode, c.kind);
+    ASSERT_EQ(a.result, kEngineOk);
+    EXPECT_EQ(Accessions(*msms_, a.hits, 1), expected);
   }
 }
 
@@ -670,6 +685,158 @@ TEST_F(MassbankLookupTest, CapabilitiesFollowWhatTheLibrariesHold) {
     ASSERT_EQ(req.Call(), kEngineOk);
     EXPECT_EQ(answer[0], ei) << what;
     EXPECT_EQ(answer[1], msms) << what;
+  }
+}
+
+// What a status procedure heard during an index build.
+struct BuildLog {
+  std::vector<int> percents;
+  int cancelAfterQueries = -1;  // answer "stop" to this cancel query (-1: never)
+  int queries = 0;
+};
+BuildLog* gBuildLog = nullptr;
+void LogBuild(EngineStatus* s) {
+  if (s->kind == kEngineStatusPercent) gBuildLog->percents.push_back(s->percent);
+  if (s->kind == kEngineStatusCancelQuery) s->reply = gBuildLog->queries++ == gBuildLog->cancelAfterQueries ? 1 : 0;
+}
+
+int32_t BuildIndex(int32_t code, int position, BuildLog* log) {
+  Request build(code);
+  build.At(position, kSelectionKindMain);
+  build.r.statusProc = LogBuild;
+  build.r.progressFrom = build.r.progressTo = 0;  // the engine drives the whole bar
+  gBuildLog = log;
+  const int32_t result = build.Call();
+  gBuildLog = nullptr;
+  return result;
+}
+
+void DamageOneByte(const std::filesystem::path& file) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekg(0, std::ios::end);
+  const auto size = static_cast<std::streamoff>(f.tellg());
+  f.seekp(size - 3);
+  f.put('\x5A');
+}
+
+// The exact-mass index (86) and the accurate m/z and loss index (102) of both libraries:
+// written under the names the client looks for, current for the library, and the isotope
+// exact-mass searches and accurate peak conditions answer from them exactly as they do
+// without them (working out each compound's isotope pattern, reading the store's peaks);
+// a damaged file is passed over and the answers stay.
+TEST_F(MassbankLookupTest, IndexBuildsAnswerAsTheSearchesWithoutThem) {
+  const std::vector<std::filesystem::path> folders = {ei_->folder, msms_->folder};
+  size_t isotopeHits = 0;
+  const auto answers = [&] {
+    std::vector<std::vector<int32_t>> out;
+    isotopeHits = 0;
+    for (int position : {0, 1}) {
+      const BuiltLibrary& lib = position == 0 ? *ei_ : *msms_;
+      // Each compound's monoisotopic peak, its 13C peak and its M+2 peak (Cl, Br, S, 13C2),
+      // asked among its 1, 2, 3 and 5 most abundant isotope peaks.
+      for (size_t i = 0; i < lib.items.size(); i += lib.items.size() / 60) {
+        const MspItem& item = lib.items[i];
+        const auto formulaMass = chem::FormulaExactMass(item.formula);
+        if (!formulaMass || !(formulaMass->mass > 0)) continue;
+        const double mono = formulaMass->mass;
+        for (const auto& [shift, k] : {std::pair{0.0, 1}, std::pair{1.003355, 2}, std::pair{1.99705, 3},
+                                       std::pair{1.003355, 5}, std::pair{2.00671, 5}}) {
+          char text[64];
+          std::snprintf(text, sizeof text, "m=%.5f a=4 ", mono + shift);
+          const Answer a = Search(ENGINE_SEARCH_EXACT_MASS, text, {position}, 6000, k);
+          EXPECT_EQ(a.result, kEngineOk) << text;
+          std::vector<int32_t> ids;
+          for (const EngineHit& h : a.hits) ids.push_back(IdOf(h));
+          if (shift > 0) isotopeHits += ids.size();
+          out.push_back(std::move(ids));
+        }
+      }
+      for (const auto& [text, code, kind] :
+           {std::tuple{"m=105.0699 a=3 p=+ ", ENGINE_MASS_RANGE_OF_MZ_TEXT, uint32_t{'A' | 0x20000}},
+            std::tuple{"m=91.0542 a=5 ", ENGINE_MASS_RANGE_OF_MZ_TEXT, uint32_t{'A'}},
+            std::tuple{"f=H2O a=3 ", ENGINE_MASS_RANGE_OF_LOSS_TEXT, uint32_t{'D'}},
+            std::tuple{"f=CO2 a=3 p=- ", ENGINE_MASS_RANGE_OF_LOSS_TEXT, uint32_t{'D' | 0x10000}}}) {
+        const Answer a = AccurateCondition(position, text, code, kind);
+        EXPECT_EQ(a.result, kEngineOk) << text;
+        std::vector<int32_t> ids;
+        for (const EngineHit& h : a.hits) ids.push_back(IdOf(h));
+        out.push_back(std::move(ids));
+      }
+    }
+    return out;
+  };
+  const auto without = answers();
+  ASSERT_GT(isotopeHits, 100u);  // the isotope peaks find compounds
+  size_t accurateHits = 0;
+  for (size_t i = without.size() - 4; i < without.size(); ++i) accurateHits += without[i].size();
+  ASSERT_GT(accurateHits, 10u);
+
+  for (int position : {0, 1}) {
+    SCOPED_TRACE(folders[static_cast<size_t>(position)].filename().string());
+    for (int32_t code : {ENGINE_BUILD_EXACT_MW_INDEX, ENGINE_BUILD_ACCURATE_MZ_INDEX}) {
+      BuildLog log;
+      ASSERT_EQ(BuildIndex(code, position, &log), kEngineOk) << code;
+      ASSERT_FALSE(log.percents.empty());
+      EXPECT_EQ(log.percents.back(), 100);
+      EXPECT_TRUE(std::is_sorted(log.percents.begin(), log.percents.end())) << code;
+    }
+    for (const char* name : {"EXACTMW.IN6", "PEAK_EM1.DBU", "PEAK_EM1.INU", "LOSS_EM1.DBU", "LOSS_EM1.INU"})
+      EXPECT_TRUE(std::filesystem::exists(folders[static_cast<size_t>(position)] / name)) << name;
+  }
+  // The files are current for the libraries as the searches open them.
+  const auto current = [&](int position) {
+    std::unique_ptr<Library> library;
+    EXPECT_EQ(Library::Open(folders[static_cast<size_t>(position)], &library), kEngineOk);
+    std::shared_ptr<const LibraryIndex> snapshot;
+    EXPECT_EQ(library->Index(&snapshot), kEngineOk);
+    const uint64_t generation = GenerationOf(*snapshot);
+    return std::pair{IsotopeMassIndex::Open(folders[static_cast<size_t>(position)] / "EXACTMW.IN6", generation,
+                                            snapshot->size()) != nullptr,
+                     AccuratePeakIndex::Open(folders[static_cast<size_t>(position)], generation, snapshot->size()) !=
+                         nullptr};
+  };
+  // A new run of the engine, which keeps nothing of the last one.
+  const auto restart = [&] {
+    Request close(ENGINE_CLOSE);
+    ASSERT_EQ(close.Call(), kEngineOk);
+    Request open(ENGINE_OPEN);
+    std::strcpy(open.r.text, "8192");
+    ASSERT_EQ(open.Call(), kEngineOk);
+    ASSERT_EQ(Register(folders), kEngineOk);
+  };
+  for (int position : {0, 1}) EXPECT_EQ(current(position), std::pair(true, true)) << position;
+  restart();  // reads the files
+  EXPECT_EQ(answers(), without);
+
+  for (const auto& folder : folders) {
+    DamageOneByte(folder / "EXACTMW.IN6");
+    DamageOneByte(folder / "LOSS_EM1.INU");
+  }
+  for (int position : {0, 1}) EXPECT_EQ(current(position), std::pair(false, false)) << position;
+  restart();
+  EXPECT_EQ(answers(), without);
+  for (const auto& folder : folders)
+    for (const char* name : {"EXACTMW.IN6", "PEAK_EM1.DBU", "PEAK_EM1.INU", "LOSS_EM1.DBU", "LOSS_EM1.INU"})
+      std::filesystem::remove(folder / name);
+}
+
+// A build the status procedure stops writes no file; a request without a registered library
+// is refused.
+TEST_F(MassbankLookupTest, IndexBuildsStopWhenAskedAndRefuseBadRequests) {
+  for (const auto& [code, file] : {std::pair{ENGINE_BUILD_EXACT_MW_INDEX, "EXACTMW.IN6"},
+                                   std::pair{ENGINE_BUILD_ACCURATE_MZ_INDEX, "PEAK_EM1.DBU"},
+                                   std::pair{ENGINE_BUILD_HYBRID_INDEX, "LOSS_AM0.IN6"}}) {
+    SCOPED_TRACE(code);
+    std::filesystem::remove(msms_->folder / file);
+    BuildLog log;
+    log.cancelAfterQueries = 1;
+    EXPECT_EQ(BuildIndex(code, 1, &log), kEngineCancelled);
+    EXPECT_FALSE(std::filesystem::exists(msms_->folder / file));
+    Request none(code);
+    EXPECT_EQ(none.Call(), kEngineBadArgument);  // no library selected
+    Request unregistered(code);
+    unregistered.At(7, kSelectionKindMain);
+    EXPECT_NE(unregistered.Call(), kEngineOk);
   }
 }
 

@@ -194,7 +194,8 @@ class RiLibrarySearch : public testing::EngineTest {
       spectra_.push_back(std::move(s));
     }
     ASSERT_GT(spectra_.size(), kSpectra / 2);
-    ASSERT_EQ(Register({BuildLibrary("ri", LibraryKind::kUser, spectra_)}), kEngineOk);
+    typed_ = BuildLibrary("ri", LibraryKind::kUser, spectra_);
+    ASSERT_EQ(Register({typed_}), kEngineOk);
   }
 
   int32_t IndexOf(const StoredSpectrum& s) const {
@@ -209,7 +210,8 @@ class RiLibrarySearch : public testing::EngineTest {
     std::string columns[kExtraColumnCount];
   };
   // An Ident search of spectrum `i` (with its own index, or `queryIndex` when not 0).
-  Answer Search(size_t i, uint8_t riFlags, int16_t window = 0, int16_t slope = 0, int32_t queryIndex = -1) {
+  Answer Search(size_t i, uint8_t riFlags, int16_t window = 0, int16_t slope = 0, int32_t queryIndex = -1,
+                int position = 0) {
     StoredSpectrum q = spectra_[i];
     if (queryIndex >= 0) {
       q.riCountByte = queryIndex > 0 ? 0x10 : 0;
@@ -219,7 +221,7 @@ class RiLibrarySearch : public testing::EngineTest {
     testing::Record query;
     testing::FillRecord(q, query);
     testing::Request req(ENGINE_SEARCH_SPECTRUM_SETUP);
-    req.At(0);
+    req.At(position);
     req.r.record = query.rec.get();
     req.r.searchType = 1;
     req.r.minAbundance = 1;
@@ -269,6 +271,7 @@ class RiLibrarySearch : public testing::EngineTest {
   }
 
   std::vector<StoredSpectrum> spectra_;
+  std::filesystem::path typed_;
 };
 
 TEST_F(RiLibrarySearch, AnInfiniteSlopeKeepsOnlyHitsWithinTheWindowAndTheQueryItself) {
@@ -345,6 +348,67 @@ TEST_F(RiLibrarySearch, AQueryWithoutAnIndexOrWithRiOffSearchesAsBefore) {
     for (size_t h = 0; h < ids.size(); ++h) {
       EXPECT_EQ(noIndex.ri[h], static_cast<float>(IndexOf(spectra_[static_cast<size_t>(ids[h] - 1)])));
     }
+  }
+}
+
+// The RI index build: a library whose indices were stored without a column type searches
+// as if they had none until the build gives them one; then it answers as the library that
+// stored them with that type, and a build with no type changes nothing.
+TEST_F(RiLibrarySearch, TheRiIndexGivesUntypedIndicesTheBuildsType) {
+  std::vector<StoredSpectrum> untyped = spectra_;
+  for (StoredSpectrum& s : untyped) {
+    s.riColumns[0] = (s.riCountByte >> 4) > 0 ? 'U' : 0;
+    s.riDefaultType = 0;
+  }
+  const auto folder = BuildLibrary("untyped", LibraryKind::kUser, untyped);
+  ASSERT_EQ(Register({typed_, folder}), kEngineOk);
+  const auto build = [](uint8_t typeBits) {
+    testing::Request req(ENGINE_BUILD_RI_INDEX);
+    req.At(1);
+    req.r.riFlags = typeBits;
+    return req.Call();
+  };
+  const uint8_t flags = kRiUse | kRiStandardNonPolar;
+  const auto queries = Queries(12);
+  ASSERT_GE(queries.size(), 8u);
+  const auto answers = [&](int position) {
+    std::vector<std::vector<int32_t>> out;
+    for (size_t i : queries) {
+      const Answer a = Search(i, flags, 30, -1, -1, position);
+      EXPECT_EQ(a.result, kEngineOk);
+      out.push_back(Ids(a));
+      out.push_back(a.match);
+    }
+    return out;
+  };
+  std::vector<std::vector<int32_t>> plain;
+  for (size_t i : queries) {
+    const Answer a = Search(i, 0, 0, 0, -1, 1);
+    plain.push_back(Ids(a));
+    plain.push_back(a.match);
+  }
+  const auto typed = answers(0);
+  ASSERT_NE(typed, plain);  // the window drops hits in the typed library
+  EXPECT_EQ(answers(1), plain);
+  ASSERT_EQ(build(kRiStandardNonPolar), kEngineOk);
+  EXPECT_TRUE(std::filesystem::exists(folder / "RIVALUES.INU"));
+  EXPECT_EQ(answers(1), typed);
+  ASSERT_EQ(Register({typed_, folder}), kEngineOk);  // read from the file by a new registration
+  EXPECT_EQ(answers(1), typed);
+  ASSERT_EQ(build(0), kEngineOk);
+  EXPECT_EQ(answers(1), plain);
+  // A spectrum added afterwards makes the file stale: the stored types alone count again.
+  ASSERT_EQ(build(kRiStandardNonPolar), kEngineOk);
+  StoredSpectrum copy = untyped.front();
+  copy.id = 0;
+  testing::Record extra;
+  testing::FillRecord(copy, extra);
+  ASSERT_EQ(Add(1, *extra), kEngineOk);
+  for (size_t i : queries) {
+    const Answer after = Search(i, flags, 30, -1, -1, 1);
+    const Answer withoutRi = Search(i, 0, 0, 0, -1, 1);
+    EXPECT_EQ(Ids(after), Ids(withoutRi)) << i;
+    EXPECT_EQ(after.match, withoutRi.match) << i;
   }
 }
 

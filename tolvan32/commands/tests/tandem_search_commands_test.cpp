@@ -13,11 +13,13 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "common/packed_mass.h"
+#include "tolvan32/commands/retention_index.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/gunzip.h"
@@ -33,6 +35,14 @@ struct Hits {
   std::vector<EngineHit> hits;
   std::vector<int32_t> match;
   std::vector<float> unrounded;
+  std::vector<float> ri;  // the "RI" column
+};
+
+// Retention indices in a search: the request's RI fields.
+struct RiAsk {
+  uint8_t flags = 0;
+  int16_t window = 0;
+  int16_t slope = 0;
 };
 
 class TandemSearchTest : public EngineTest {
@@ -67,7 +77,8 @@ class TandemSearchTest : public EngineTest {
   // A search as the client sends it for "MS/MS" (precursor from the spectrum, ion mode
   // matched); precursorTol 0 = open search; mode 3 = "MS/MS Hybrid".
   static Hits Search(EngineSpectrumRecord& query, double precursorTol, uint8_t mode = 0, int32_t capacity = 100,
-                     int32_t type = kMsms, int position = 0, uint8_t kind = kSelectionKindMain) {
+                     int32_t type = kMsms, int position = 0, uint8_t kind = kSelectionKindMain,
+                     RiAsk ri = {}) {
     Request req(ENGINE_SEARCH_SPECTRUM);
     req.At(position, kind);
     req.r.record = &query;
@@ -78,19 +89,25 @@ class TandemSearchTest : public EngineTest {
     req.r.precursorTol = static_cast<float>(precursorTol * 100);
     req.r.productTol = 1.0f;  // 0.01 m/z
     req.r.ionMode = 1;
+    req.r.riFlags = ri.flags;
+    req.r.riWindow = ri.window;
+    req.r.riSlope = ri.slope;
     Hits h;
     h.hits.assign(static_cast<size_t>(capacity), EngineHit{});
     h.match.assign(static_cast<size_t>(capacity), -1);
     h.unrounded.assign(static_cast<size_t>(capacity), -1);
+    h.ri.assign(static_cast<size_t>(capacity), -1);
     req.r.hits = h.hits.data();
     req.r.values1 = h.match.data();
     req.r.extraColumns[0] = h.unrounded.data();
+    req.r.extraColumns[2] = h.ri.data();
     req.r.hitCapacity = req.r.maxHits = capacity;
     h.result = req.Call();
     const int32_t n = req.r.hitCount;
     h.hits.resize(static_cast<size_t>(std::max(n, 0)));
     h.match.resize(h.hits.size());
     h.unrounded.resize(h.hits.size());
+    h.ri.resize(h.hits.size());
     return h;
   }
   static int32_t IdOf(const EngineHit& h) { return h.id; }
@@ -238,6 +255,124 @@ TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
   }
 }
 
+// Retention indices in the tandem searches follow the rules of the EI searches: on a user
+// library of the first 1000 tandem spectra given indices (every seventh none), an infinite
+// slope keeps only hits within the window or without an index, a finite one lowers each
+// match by the distance beyond the window and the lowered matches rank; RI off changes
+// nothing. The comparison of two spectra takes the same correction.
+constexpr int32_t kRiWindow = 30;
+int32_t TestIndexOf(int32_t id) { return id % 7 == 0 ? 0 : 600 + (id * 53) % 1500; }
+uint32_t RiWord(int32_t index) { return static_cast<uint32_t>(index) | (1u << 22); }
+void GiveIndex(StoredSpectrum& s, int32_t index) {
+  s.riCountByte = index > 0 ? 0x10 : 0;
+  s.riColumns = {static_cast<uint8_t>(index > 0 ? 'N' : 0), 0, 0};
+  s.riValues = {index > 0 ? RiWord(index) : 0, 0, 0};
+}
+
+TEST_F(TandemSearchTest, RetentionIndicesCorrectTandemSearchesAndComparisons) {
+  std::vector<StoredSpectrum> indexed(spectra_->begin(), spectra_->begin() + 1000);
+  for (size_t i = 0; i < indexed.size(); ++i) {
+    indexed[i].id = 0;
+    GiveIndex(indexed[i], TestIndexOf(static_cast<int32_t>(i + 1)));
+  }
+  ASSERT_EQ(Register({BuildLibrary("ri", LibraryKind::kUser, indexed)}), kEngineOk);
+  const uint8_t on = kRiUse | kRiStandardNonPolar;
+  size_t dropped = 0, lowered = 0;
+  for (int32_t id = 3; id <= 1000; id += 41) {
+    if (TestIndexOf(id) == 0) continue;
+    const int32_t own = TestIndexOf(id);
+    Record record;
+    FillRecord(indexed[static_cast<size_t>(id - 1)], record);
+    for (const auto& [tolerance, mode] : {std::pair{0.0, 0}, std::pair{0.0, 3}, std::pair{0.01, 0}}) {
+      SCOPED_TRACE(std::to_string(id) + " tolerance " + std::to_string(tolerance) + " mode " + std::to_string(mode));
+      const auto search = [&](int32_t capacity, RiAsk ri) {
+        return Search(*record, tolerance, static_cast<uint8_t>(mode), capacity, kMsms, 0, kSelectionKindUser, ri);
+      };
+      const Hits plain = search(400, {});
+      ASSERT_EQ(plain.result, kEngineOk);
+      std::map<int32_t, int32_t> plainMatch;
+      for (size_t h = 0; h < plain.hits.size(); ++h) plainMatch[IdOf(plain.hits[h])] = plain.match[h];
+
+      const Hits kept = search(100, {on, kRiWindow, -1});
+      ASSERT_EQ(kept.result, kEngineOk);
+      ASSERT_FALSE(kept.hits.empty());
+      EXPECT_EQ(IdOf(kept.hits[0]), id);
+      std::set<int32_t> keptIds;
+      for (size_t h = 0; h < kept.hits.size(); ++h) {
+        const int32_t hit = IdOf(kept.hits[h]);
+        keptIds.insert(hit);
+        EXPECT_EQ(kept.ri[h], static_cast<float>(TestIndexOf(hit)));
+        if (TestIndexOf(hit) > 0) {
+          EXPECT_LE(std::abs(TestIndexOf(hit) - own), kRiWindow) << hit;
+        }
+      }
+      for (size_t h = 0; h < plain.hits.size() && h < 100; ++h) {
+        const int32_t hit = IdOf(plain.hits[h]);
+        if (TestIndexOf(hit) > 0 && std::abs(TestIndexOf(hit) - own) > kRiWindow) {
+          EXPECT_EQ(keptIds.count(hit), 0u) << hit;
+          ++dropped;
+        }
+      }
+
+      const Hits slope = search(100, {on, 20, 100});
+      ASSERT_EQ(slope.result, kEngineOk);
+      for (size_t h = 0; h < slope.hits.size(); ++h) {
+        const int32_t hit = IdOf(slope.hits[h]);
+        ASSERT_EQ(plainMatch.count(hit), 1u) << hit;
+        const int32_t beyond = TestIndexOf(hit) > 0 ? std::max(std::abs(TestIndexOf(hit) - own) - 20, 0) : 0;
+        EXPECT_EQ(slope.match[h], std::max(plainMatch[hit] - beyond, 0)) << hit;
+        if (beyond > 0 && plainMatch[hit] > 0) ++lowered;
+        if (h > 0) {
+          EXPECT_GE(slope.match[h - 1], slope.match[h]);
+        }
+      }
+
+      const Hits off = search(100, {kRiStandardNonPolar, kRiWindow, -1});
+      ASSERT_EQ(off.hits.size(), std::min<size_t>(plain.hits.size(), 100));
+      for (size_t h = 0; h < off.hits.size(); ++h) EXPECT_EQ(IdOf(off.hits[h]), IdOf(plain.hits[h]));
+    }
+  }
+  EXPECT_GT(dropped, 50u);
+  EXPECT_GT(lowered, 50u);
+
+  // The comparison: the same spectrum with an index 10, 100 units away, or none.
+  struct Case {
+    int32_t type;
+    int32_t otherIndex;
+    int16_t slope;
+    int32_t match;
+  };
+  const int32_t own = TestIndexOf(3);
+  const Case cases[] = {{kMsms, own + 10, -1, 999}, {kMsms, own + 100, -1, 0}, {kMsms, own + 100, 100, 999 - 70},
+                        {kMsms, 0, -1, 999},        {1, own + 100, -1, 0},     {1, own - 100, 50, 999 - 35}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.otherIndex) + " " + std::to_string(c.slope));
+    StoredSpectrum other = indexed[2];
+    GiveIndex(other, c.otherIndex);
+    Record a, b;
+    FillRecord(indexed[2], a);
+    FillRecord(other, b);
+    int32_t match = -1, reverse = -1;
+    Request req(ENGINE_COMPARE_SPECTRA);
+    req.r.searchType = c.type;
+    req.r.productTol = 1.0f;
+    req.r.minAbundance = 1;
+    req.r.record = a.rec.get();
+    req.r.record2 = b.rec.get();
+    req.r.values1 = &match;
+    req.r.values3 = &reverse;
+    req.r.riFlags = on;
+    req.r.riWindow = kRiWindow;
+    req.r.riSlope = c.slope;
+    ASSERT_EQ(req.Call(), kEngineOk);
+    EXPECT_EQ(match, c.match);
+    EXPECT_EQ(reverse, c.match);
+    req.r.riFlags = kRiStandardNonPolar;  // RI off
+    ASSERT_EQ(req.Call(), kEngineOk);
+    EXPECT_EQ(match, 999);
+  }
+}
+
 TEST_F(TandemSearchTest, SpectraAddedToAUserLibraryAreFoundByTheNextSearch) {
   const auto user = CreateUserLibrary("own");
   ASSERT_EQ(Register({folder_->path() / "msms", user}), kEngineOk);
@@ -258,11 +393,12 @@ TEST_F(TandemSearchTest, SpectraAddedToAUserLibraryAreFoundByTheNextSearch) {
 }
 
 // The search indexes are files of the library folder: written by the first search that
-// lacks them, read (not made again) by the searches of a later registration, and made again
-// from the store, with the same answers, when they are damaged.
-TEST_F(TandemSearchTest, SearchIndexFilesAreReadAndRebuiltWhenDamaged) {
+// lacks them, read (not made again) by the searches of a later registration, made again
+// from the store, with the same answers, when they are damaged, and made by the hybrid index
+// build.
+TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequest) {
   const auto lib = folder_->path() / "msms";
-  const std::filesystem::path files[] = {lib / std::string(kSearchIndexFileName), lib / std::string(kTandemIndexFileName)};
+  const std::filesystem::path files[] = {lib / std::string(kSearchIndexFileName), lib / std::string(TandemIndexFileName(LibraryKind::kMain))};
   for (const auto& f : files) std::filesystem::remove(f);
   // Identity (window), open and hybrid tandem searches, and the nominal-mass identity search.
   auto answers = [&] {
@@ -342,6 +478,28 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadAndRebuiltWhenDamaged) {
     // Made again from the store, byte for byte as before.
     for (int k = 0; k < 2; ++k) EXPECT_TRUE(read(files[k]) == written[k]) << files[k];
   }
+
+  // The hybrid index build makes the same tandem index file from the store (under the name
+  // the client looks for), reporting its progress, and the searches take it as it is.
+  std::filesystem::remove(files[1]);
+  restart();
+  static std::vector<int> percents;
+  percents.clear();
+  Request build(ENGINE_BUILD_HYBRID_INDEX);
+  build.At(0, kSelectionKindMain);
+  build.r.progressFrom = build.r.progressTo = 0;
+  build.r.statusProc = [](EngineStatus* status) {
+    if (status->kind == kEngineStatusPercent) percents.push_back(status->percent);
+  };
+  ASSERT_EQ(build.Call(), kEngineOk);
+  EXPECT_EQ(files[1].filename(), "LOSS_AM0.IN6");
+  EXPECT_TRUE(read(files[1]) == written[1]);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(percents.back(), 100);
+  const ino_t built = inode(files[1]);
+  EXPECT_EQ(answers(), expected);
+  EXPECT_EQ(inode(files[1]), built);
 }
 
 TEST_F(TandemSearchTest, CompareAndSetUpOfTheTandemType) {
