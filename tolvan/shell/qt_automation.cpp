@@ -164,6 +164,7 @@ void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
   window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {
     automation.RunUserSearch(locators, searchType);
   };
+  shell.SearchWindows().runSearch = window.runSearch;
   auto frame = [&shell]() -> LibrarianFrame* {
     const CDocTemplate* librarian = shell.Template(DocumentWindowKind::Librarian);
     return librarian != nullptr ? LibrarianWindow(*librarian) : nullptr;
