@@ -414,6 +414,60 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   }
 }
 
+TEST_F(LibrarianRoad, AnSdFileOffersItsStructuresAndImportsTheChosenOnes) {
+  const auto sdf = testing_support::MassbankFile("ei.sdf");
+  if (!sdf) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  // The first five records, and the name (first line) of each.
+  const fs::path five = dir_ / "five.sdf";
+  std::vector<std::string> titles;
+  {
+    std::ifstream in(*sdf);
+    std::ofstream out(five);
+    std::string line;
+    bool first = true;
+    while (titles.size() < 5 && std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (first) titles.push_back(line);
+      first = line == "$$$$";
+      out << line << '\n';
+    }
+  }
+  ASSERT_EQ(titles.size(), 5u);
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  SpecListModel& list = *tolvan.app.GetSpecList();
+  tolvan.automation.LibrarySearchDocumentNow();
+  tolvan.automation.Host().importUi = std::make_unique<QtSpectrumImportUi>(context, nullptr);
+
+  // Rows 4 and 2 (1-based) chosen: the first selected in list order is previewed.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgImportSelectItems*>(modal);
+    if (dialog == nullptr) return CloseUnexpected(modal);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Number of structures found: 5"));
+    EXPECT_EQ(dialog->Preview(), nullptr) << "no spectrum to preview";
+    QTableView* rows = dialog->List();
+    EXPECT_EQ(rows->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("The names of structures retrieved"));
+    rows->selectionModel()->select(rows->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rows->selectionModel()->select(rows->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(dialog->PreviewedItem(), 1);
+    EXPECT_FALSE(dialog->PreviewStructure().empty()) << "the structure of row 2 is read from the open file";
+    dialog->ImportSelectedButton()->click();
+  });
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(five.string()), 2);
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list.entry(0).name, titles[1]);
+  EXPECT_EQ(list.entry(1).name, titles[3]);
+  SpectrumRef imported;
+  ASSERT_TRUE(ReadSpectrum(context, list.GetLocator(0), imported, {.synonyms = false, .structure = true}));
+  EXPECT_FALSE(imported->Structure.empty());
+
+  // Cancel imports nothing.
+  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(tolvan.automation.ImportSpectrumFile(five.string()), 0);
+  EXPECT_EQ(list.size(), 2);
+}
+
 TEST(ReplicatesDisplayOptions, TheOptionsFollowTheDisplaySwitchAndOkStoresAllFour) {
   GuiTestApp();
   struct Case {
