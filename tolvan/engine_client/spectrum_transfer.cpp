@@ -2,9 +2,7 @@
 
 #include <fstream>
 
-#include "corvash/corvash_ui.h"
 #include "platform/codepage.h"
-#include "platform/utf16.h"
 #include "tolvan/engine_client/spectrum.h"
 
 namespace tolvan {
@@ -23,16 +21,6 @@ std::vector<SpectrumLocator>& List(int list) {
 std::vector<SpectrumLocator>& SpectrumTransferList(int list) { return List(list); }
 void ClearSpectrumTransferList(int list) { List(list).clear(); }
 std::vector<SpectrumLocator> CopySpectrumTransferList(int list) { return List(list); }
-
-SpectrumCommentEditor CorvashCommentEditor() {
-  return [](int32_t registry, const std::string& current) -> std::optional<std::string> {
-    const std::u16string shown = platform::Utf8ToUtf16(current);
-    std::u16string out(kCommentLimit + 2, u'\0');
-    if (GetComment(registry, shown.c_str(), out.data(), static_cast<int32_t>(out.size())) == 0) return std::nullopt;
-    out.resize(std::char_traits<char16_t>::length(out.c_str()));
-    return platform::Utf16ToUtf8(out);
-  };
-}
 
 bool EditSpectrumComment(const SpectrumRef& spectrum, const std::filesystem::path& workFolder,
                          const SpectrumCommentEditor& editor) {

@@ -26,9 +26,6 @@ inline constexpr const char* kSpectrumCommentLog = "specedit.txt";
 using SpectrumCommentEditor =
     std::function<std::optional<std::string>(int32_t registry, const std::string& current)>;
 
-// The common library's comment editor on the screen.
-SpectrumCommentEditor CorvashCommentEditor();
-
 // "Save comment": for a spectrum with peaks or a structure and a registry number above 0,
 // opens (creates) specedit.txt in `workFolder`, asks for the comment and appends
 // "registry<TAB>comment" and a line feed, in the ANSI code page. False when nothing was

@@ -7,6 +7,7 @@
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/base/string_table.h"
+#include "tolvan/librarian/spec_list_source.h"
 
 namespace tolvan {
 

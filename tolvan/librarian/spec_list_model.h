@@ -114,10 +114,6 @@ int GetSpecListColumnKind(const SpecListViewColumns& view, int position);
 // "  #  ", "Source" (short: "Src."), "Name"; empty for another kind.
 std::string GetSpecListColumnCaption(int kind, const SpecListViewColumns& view);
 
-// An entry's source as both list views show it: the short tag ("M", "E", ...) with short
-// captions, else the library's name (or the in-memory source's, "Spec. Edit" ...).
-std::string SpecListSourceText(const SpectrumLocator& locator, const LibraryList& libraries, bool shortCaptions);
-
 // The caption of an entry's structure cell: the number and a blank when the number column
 // shows; "(source) " when the source column shows and the source has a name (the short tag
 // with short captions, else the library's name); then the display name.

@@ -356,6 +356,7 @@ void LibrarySearchFrame::ApplyProperties(const LibrarySearchLayout& layout) {
   hitStructs_->ApplyViewProp(layout.hits);
   histogram_->ApplyViewProp(layout.histogram);
   specListStructs_->ApplyViewProp(layout.specList);
+  specListNames_->SetShortLibraryNames(layout.specList.shortLibraryNames);
 }
 
 int LibrarySearchFrame::PropertyPageOf(const QWidget* view) const {

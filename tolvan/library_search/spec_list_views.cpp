@@ -7,6 +7,7 @@
 
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_source.h"
 #include "tolvan/views/struct_cell_painters.h"
 
 namespace tolvan {

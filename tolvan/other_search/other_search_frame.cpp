@@ -14,6 +14,7 @@
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/other_search/identifier_search_dialog.h"
 #include "tolvan/other_search/list_spectrum_panes.h"
+#include "tolvan/search_windows/hit_libraries.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/options_sheet/search_summary_sheet.h"
 #include "tolvan/views/resized_splitter.h"
@@ -150,7 +151,10 @@ void OtherSearchFrame::CreatePanes() {
     for (const auto& [id, text] : menu) {
       auto* action = new QAction(QString::fromLatin1(text), view);
       action->setData(id);
-      if (id == kSaveComment) action->setShortcut(Qt::Key_F10);
+      if (id == kSaveComment) {
+        action->setShortcut(Qt::Key_F10);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);  // one view's key, not the window's
+      }
       const unsigned command = id;
       connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
       view->addAction(action);

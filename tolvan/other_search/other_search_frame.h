@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/engine_client/corvash_comment_editor.h"
 #include "tolvan/options_sheet/search_summary.h"
 #include "tolvan/other_search/other_search_document.h"
 #include "tolvan/views/window_layouts.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "platform/codepage.h"
 #include "tolvan/engine_client/search_result.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/library_list.h"
@@ -72,21 +71,6 @@ std::string GetNameWithField99(const Spectrum& spectrum) {
     }
   }
   return name;
-}
-
-std::vector<std::string> CollectHitLibraryNames(const CHitsCB& hitList) {
-  std::vector<std::string> names;
-  const auto seen = [&names](const std::string& name) {
-    return std::any_of(names.begin(), names.end(), [&name](const std::string& n) { return platform::EqualNoCase(n, name); });
-  };
-  for (const std::unique_ptr<HitRecord>& hit : hitList.hits) {
-    for (const SpectrumLocator& locator : hit->locators) {
-      if (locator.library < 0 || static_cast<size_t>(locator.library) >= hitList.libraries.size()) continue;
-      const std::string& name = hitList.libraries[static_cast<size_t>(locator.library)].name;
-      if (!seen(name)) names.push_back(name);
-    }
-  }
-  return names;
 }
 
 std::vector<std::string> SelectedLibraryNames(const std::vector<LibraryRecord>& records, int searchType) {

@@ -208,10 +208,6 @@ class CHitsCB {
   void RecountRows();
 };
 
-// The distinct names of the libraries the hits' spectra (replicates and hidden hits
-// included) come from, compared without regard to case, in order of first appearance.
-std::vector<std::string> CollectHitLibraryNames(const CHitsCB& hitList);
-
 // Library names a search type used, in its search order, from a stored library list.
 std::vector<std::string> SelectedLibraryNames(const std::vector<LibraryRecord>& records, int searchType);
 

@@ -24,6 +24,7 @@
 #include "tolvan/librarian/librarian_frame.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/librarian_sheet.h"
+#include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/tolvan_app.h"
@@ -172,7 +173,11 @@ void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
   window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {
     automation.RunUserSearch(locators, searchType);
   };
-  shell.SearchWindows().runSearch = window.runSearch;
+  // The Names window's searches bring the "Lib. Search" window forward, where the hits show.
+  shell.SearchWindows().runSearch = [&shell, &automation](const std::vector<SpectrumLocator>& locators, int searchType) {
+    if (CMainFrame* main = shell.MainFrame()) main->ActivateWindow(DocumentWindowKind::LibSearch);
+    automation.RunUserSearch(locators, searchType);
+  };
   auto frame = [&shell]() -> LibrarianFrame* {
     const CDocTemplate* librarian = shell.Template(DocumentWindowKind::Librarian);
     return librarian != nullptr ? LibrarianWindow(*librarian) : nullptr;
