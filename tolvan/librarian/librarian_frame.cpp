@@ -16,8 +16,8 @@
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/views/resized_splitter.h"
-#include "tolvan/views/view_property_sheet.h"
 #include "tolvan/views/tolvan_tool_bar.h"
+#include "tolvan/views/view_property_sheet.h"
 
 namespace tolvan {
 
