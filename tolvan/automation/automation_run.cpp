@@ -40,9 +40,9 @@ TolvanAutomation::TolvanAutomation(SearchContext& context, SpecListModel& specLi
                                    const CImpExpSpect& importOptions, AutomationHost& host, MessageSink& log)
     : context_(context), specList_(specList), libSearch_(libSearch), importOptions_(importOptions), host_(host), log_(log) {}
 
-int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, int32_t mode) {
+int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, int32_t mode, bool structures) {
   AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog);
-  return ImportSpectraFile(path, allItems, mode, answers);
+  return ImportSpectraFile(path, allItems, mode, answers, structures);
 }
 
 int TolvanAutomation::LoadMolFile(const std::string& path) {

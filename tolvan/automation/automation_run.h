@@ -57,9 +57,10 @@ class TolvanAutomation {
   // Answers a molecular-weight request; a weight below 1 asks for nothing and is answered
   // with 0 compounds.
   void RunMwRequest(int32_t molecularWeight);
-  // The import of a spectra file into the Spec List with the windows' part (the Lib. Search
-  // window searches the new spectra when "Automatic" is on).
-  int ImportSpectraFile(const std::string& path, bool allItems, int32_t mode);
+  // The import of a spectra file (with `structures`, of the structures of a MOL, SD or KCF
+  // file) into the Spec List with the windows' part (the Lib. Search window searches the new
+  // spectra when "Automatic" is on).
+  int ImportSpectraFile(const std::string& path, bool allItems, int32_t mode, bool structures = false);
   // "/MOL=" and the hand-over of a structure file from a later start: the file's first
   // structure becomes a spectrum put in front of the Spec List (after the "Structure"
   // dialog, when there is a screen). Nothing for an empty path.

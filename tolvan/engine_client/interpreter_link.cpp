@@ -9,17 +9,16 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
-#include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/engine_client/spectrum.h"
 
 namespace tolvan {
 
-int32_t SendToInterpreter(const SpectrumRef* spectrum) {
+int32_t SendToInterpreter(const Spectrum* spectrum) {
   if (spectrum == nullptr) return RunUpBrenzik(nullptr, u"");
   EngineRecordHolder holder(kStringListBufferSize);
   EngineSpectrumRecord& record = holder.record();
-  if (SpectrumToEngineRecord(**spectrum, record) != kSpectrumRecordOk) return 0;
-  const Molecule* molecule = (*spectrum)->Structure.operator->();
-  if (molecule != nullptr && !molecule->empty() && MoleculeToStructureRecord(*molecule, record.structure)) {
+  if (SpectrumToEngineRecord(*spectrum, record) != kSpectrumRecordOk) return 0;
+  if (!spectrum->Structure.empty() && MoleculeToStructureRecord(spectrum->Structure.molecule(), record.structure)) {
     // The engine fills in what the interpreter draws from (rings, aromatic bonds); a
     // structure it cannot prepare still goes as it is.
     EngineRequestPtr request = MakeEngineRequest();
@@ -28,7 +27,7 @@ int32_t SendToInterpreter(const SpectrumRef* spectrum) {
     CallEngine(*request, ENGINE_PROCESS_STRUCTURE);
     request->structure = nullptr;
   }
-  const std::u16string name = platform::Utf8ToUtf16(ConvertNameWithEngine((*spectrum)->Name));
+  const std::u16string name = platform::Utf8ToUtf16(ConvertNameWithEngine(spectrum->Name));
   return RunUpBrenzik(&record, name.c_str());
 }
 

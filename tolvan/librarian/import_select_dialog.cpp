@@ -1,6 +1,7 @@
 #include "tolvan/librarian/import_select_dialog.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
@@ -17,7 +18,10 @@
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/depiction/structure_drawing.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/spectrum_dialogs/picture_frame.h"
 #include "tolvan/options_sheet/edit_search_options.h"
 
 namespace tolvan {
@@ -25,55 +29,83 @@ namespace tolvan {
 namespace {
 
 constexpr int kPreviewLabelThreshold = 20;  // per cent of the base peak
+constexpr canvas::Color kPreviewBondColor = canvas::Rgb(128, 0, 0);
+constexpr unsigned kSpectraFoundTitle = 510;     // "Number of Spectra found: %d"
+constexpr unsigned kStructuresFoundTitle = 512;  // "Number of structures found: %d"
+constexpr unsigned kNumberHeader = 532;
+constexpr unsigned kSpectrumNamesHeader = 533;
+constexpr unsigned kStructureNamesHeader = 644;
 
 }  // namespace
 
-// Row number and decoded name of each item, made when a row is drawn.
+// Row number and name of each item, made when a row is drawn.
 class ImportItemsModel : public QAbstractTableModel {
  public:
-  explicit ImportItemsModel(const std::vector<ImportFileItem>& items, QObject* parent)
-      : QAbstractTableModel(parent), items_(items) {}
-  int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
-  }
+  ImportItemsModel(int count, unsigned namesHeader, std::function<std::string(int row)> name, QObject* parent)
+      : QAbstractTableModel(parent), count_(count), namesHeader_(namesHeader), name_(std::move(name)) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : count_; }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     if (index.column() == 0) return QString::number(index.row() + 1);
-    return QString::fromStdString(DecodeNameCodes(items_[static_cast<size_t>(index.row())].name));
+    return QString::fromStdString(name_(index.row()));
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-    return QString::fromStdString(std::string(AppString(section == 0 ? 532 : 533)));
+    return QString::fromStdString(std::string(AppString(section == 0 ? kNumberHeader : namesHeader_)));
   }
 
  private:
-  const std::vector<ImportFileItem>& items_;
+  int count_;
+  unsigned namesHeader_;
+  std::function<std::string(int row)> name_;
 };
 
 CDlgImportSelectItems::CDlgImportSelectItems(SearchContext& context, const std::string& path,
                                              const std::vector<ImportFileItem>& items, const CImpExpSpect& options,
                                              QWidget* parent)
-    : QDialog(parent), context_(context), path_(path), items_(items), options_(options) {
-  setWindowTitle(QString::fromStdString(FormatPrintfArgs(AppString(510), static_cast<int>(items.size())).text));
-  model_ = new ImportItemsModel(items_, this);
-  list_ = new QTableView;
-  list_->setModel(model_);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->verticalHeader()->hide();
-  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
-  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  list_->setWordWrap(false);
-
+    : QDialog(parent), context_(context), path_(path), items_(&items), options_(&options) {
   preview_ = new CSpectPlotView;
   CSpectPlotViewProp prop = preview_->Prop();
   prop.limitsOn = true;
   prop.threshold = kPreviewLabelThreshold;
   preview_->ApplyViewProp(prop);
-  preview_->setMinimumSize(320, 220);
-  auto* note = new QLabel(QString::fromStdString(options_.FormatThresholdNote()));
-  note->setWordWrap(true);
+  Build(static_cast<int>(items.size()), kSpectraFoundTitle, preview_,
+        QString::fromStdString(options.FormatThresholdNote()));
+  model_ = new ImportItemsModel(count_, kSpectrumNamesHeader,
+                                [this](int row) { return DecodeNameCodes((*items_)[static_cast<size_t>(row)].name); },
+                                this);
+  AttachModel();
+}
+
+CDlgImportSelectItems::CDlgImportSelectItems(SearchContext& context, EngineFileHandle* file,
+                                             const std::vector<StructureListEntry>& structures, QWidget* parent)
+    : QDialog(parent), context_(context), structures_(&structures), file_(file) {
+  structurePreview_ = new PictureFrame;
+  structurePreview_->SetPainter([this](canvas::Canvas& c, const canvas::Rect& rect) {
+    if (previewed_ < 0) return;
+    const canvas::Rect inset{rect.left + 10, rect.top + 10, rect.right - 10, rect.bottom - 10};
+    if (inset.right <= inset.left || inset.bottom <= inset.top) return;
+    DrawStructure(inset, previewStructure_, c, kPreviewBondColor, canvas::kBlack, {});
+  });
+  Build(static_cast<int>(structures.size()), kStructuresFoundTitle, structurePreview_, {});
+  model_ = new ImportItemsModel(count_, kStructureNamesHeader,
+                                [this](int row) { return (*structures_)[static_cast<size_t>(row)].name; }, this);
+  AttachModel();
+}
+
+void CDlgImportSelectItems::Build(int count, unsigned titleString, QWidget* preview, const QString& note) {
+  count_ = count;
+  setWindowTitle(QString::fromStdString(FormatPrintfArgs(AppString(titleString), count).text));
+  list_ = new QTableView;
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->verticalHeader()->hide();
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+  list_->setWordWrap(false);
+  preview->setMinimumSize(320, 220);
+  auto* noteLabel = new QLabel(note);
+  noteLabel->setWordWrap(true);
 
   importAll_ = new QPushButton(QStringLiteral("Import &All"));
   importSelected_ = new QPushButton(QStringLiteral("&Import Selected"));
@@ -85,11 +117,11 @@ CDlgImportSelectItems::CDlgImportSelectItems(SearchContext& context, const std::
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {importAll_, importSelected_, importOptions, searchOptions, cancel}) buttons->addWidget(b);
   buttons->addStretch(1);
-  buttons->addWidget(note);
+  buttons->addWidget(noteLabel);
 
   auto* right = new QVBoxLayout;
   right->addLayout(buttons);
-  right->addWidget(preview_, 1);
+  right->addWidget(preview, 1);
   auto* box = new QHBoxLayout(this);
   box->addWidget(list_, 1);
   box->addLayout(right, 1);
@@ -100,8 +132,13 @@ CDlgImportSelectItems::CDlgImportSelectItems(SearchContext& context, const std::
   connect(importSelected_, &QPushButton::clicked, this, [this] { ImportSelected(); });
   connect(searchOptions, &QPushButton::clicked, this, [this] { EditSearchOptions(context_, 8, this); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
   connect(list_, &QTableView::doubleClicked, this, [this] { ImportSelected(); });
+}
+
+void CDlgImportSelectItems::AttachModel() {
+  list_->setModel(model_);
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
 }
 
 CDlgImportSelectItems::~CDlgImportSelectItems() = default;
@@ -120,17 +157,24 @@ void CDlgImportSelectItems::SelectionChanged() {
   const int first = rows.empty() ? -1 : rows.front();
   if (first == previewed_) return;
   previewed_ = first;
+  if (structures_ != nullptr) {
+    // An item that cannot be read previews as nothing.
+    previewStructure_.ClearStructure();
+    if (first >= 0) ReadStructureFromMolFile((*structures_)[static_cast<size_t>(first)].locator.id, previewStructure_, file_);
+    structurePreview_->update();
+    return;
+  }
   previewSpectrum_ = GetEmptySpectrum();
   if (first >= 0) {
-    ReadImportedSpectrum(context_, path_, items_[static_cast<size_t>(first)].number, options_, false, previewSpectrum_);
+    ReadImportedSpectrum(context_, path_, (*items_)[static_cast<size_t>(first)].number, *options_, false, previewSpectrum_);
   }
   preview_->SetSpectrum(previewSpectrum_);
   preview_->update();
 }
 
 void CDlgImportSelectItems::ImportAll() {
-  result_.resize(items_.size());
-  for (size_t i = 0; i < items_.size(); ++i) result_[i] = static_cast<int32_t>(i);
+  result_.resize(static_cast<size_t>(count_));
+  for (int i = 0; i < count_; ++i) result_[static_cast<size_t>(i)] = i;
   accept();
 }
 

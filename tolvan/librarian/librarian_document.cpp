@@ -31,6 +31,12 @@ LibrarianDocument::LibrarianDocument(SearchContext& context, SpecListModel& list
                                      LibrarianUi& ui)
     : context_(context), list_(list), editor_(editor), ui_(ui) {}
 
+std::vector<SpectrumLocator> LibrarianDocument::SelectedLocators() const {
+  std::vector<SpectrumLocator> locators;
+  for (const int index : Selected()) locators.push_back(list_.GetLocator(index));
+  return locators;
+}
+
 bool LibrarianDocument::AnyEditableLibrarySpectrum(const std::vector<int>& selected) const {
   const LibraryList& libraries = context_.libraries;
   for (const int index : selected) {
@@ -52,6 +58,7 @@ std::optional<bool> LibrarianDocument::IsCommandEnabled(unsigned id) const {
     case librarian::kStructureSimilaritySearch:
       return any && !context_.libraries.SearchOrder(9).empty();
     case librarian::kEditSpectrum: return selected.size() == 1;
+    case librarian::kExportSelected: return any && static_cast<bool>(exportSpectra);
     case librarian::kNewSpectrum:
     case librarian::kExportFromLibraries:
     case librarian::kCreateLibrary: return true;
@@ -68,12 +75,10 @@ bool LibrarianDocument::OnCommand(unsigned id) {
   if (IsCommandEnabled(id) != true) return false;
   switch (id) {
     case librarian::kLibrarySearch:
-    case librarian::kStructureSimilaritySearch: {
-      std::vector<SpectrumLocator> locators;
-      for (const int index : Selected()) locators.push_back(list_.GetLocator(index));
-      if (runSearch) runSearch(locators, id == librarian::kLibrarySearch ? 8 : 9);
+    case librarian::kStructureSimilaritySearch:
+      if (runSearch) runSearch(SelectedLocators(), id == librarian::kLibrarySearch ? 8 : 9);
       return true;
-    }
+    case librarian::kExportSelected: exportSpectra(SelectedLocators()); return true;
     case librarian::kEditSpectrum: EditSpecListSpectrum(Selected().front()); return true;
     case librarian::kNewSpectrum: EditSpecListSpectrum(-1); return true;
     case librarian::kDeleteFromLibrary: DeleteFromLibrary(Selected()); return true;
@@ -155,12 +160,13 @@ void LibrarianDocument::EditSpecListSpectrum(int index) {
   switch (ui_.EditSpectrum(spectrum)) {
     case SpectrumEditResult::Replace:
       if (index >= 0) {
-        editor_.ReplaceSpecListSpectrum(index, spectrum);
+        editor_.TakeReplacedSpectrum(index, spectrum);
       } else {
         editor_.AddEditedSpectrum(spectrum);
       }
       break;
     case SpectrumEditResult::AddToList: editor_.AddEditedSpectrum(spectrum); break;
+    case SpectrumEditResult::AddToLibrary:
     case SpectrumEditResult::Cancel: break;
   }
 }

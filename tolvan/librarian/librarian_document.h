@@ -44,8 +44,9 @@ inline constexpr int kPickLibraryToDelete = 0;  // "Choose library to delete"
 inline constexpr int kPickLibraryToCopyTo = 1;  // "Choose library to copy to"
 inline constexpr int kPickLibraryToSaveTo = 3;  // "Choose library to save to"
 
-// What the spectrum editor ended with.
-enum class SpectrumEditResult { Cancel, Replace, AddToList };
+// What the spectrum editor ended with; every result but Cancel has stored the spectrum
+// (over its source, as an in-memory spectrum, or in a user library).
+enum class SpectrumEditResult { Cancel, Replace, AddToList, AddToLibrary };
 
 // The Librarian's dialogs; the defaults cancel.
 class LibrarianUi : public SpecListEditUi {
@@ -54,7 +55,8 @@ class LibrarianUi : public SpecListEditUi {
   virtual bool PickLibrary(int pickKind, std::string& name);
   // "Create library": true on OK with an accepted new name.
   virtual bool AskNewLibraryName(std::string& name);
-  // The spectrum editor on a copy of the entry's spectrum (or an empty one).
+  // "Spectrum Information" on a copy of the entry's spectrum (or an empty one); after a
+  // result other than Cancel `spectrum` is the stored spectrum with its new locator.
   virtual SpectrumEditResult EditSpectrum(SpectrumRef& spectrum);
   // The spectra a user picks from the libraries ("Export from libraries").
   virtual std::vector<SpectrumLocator> ChooseLibrarySpectra();
@@ -68,6 +70,8 @@ class LibrarianDocument {
   std::function<std::vector<int>()> selection;
   // A library search (type 8) or structure similarity search (type 9) of the spectra.
   std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // "Export Selected": the export dialog and the export of the spectra.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> exportSpectra;
 
   // nullopt for a command the document does not handle.
   std::optional<bool> IsCommandEnabled(unsigned id) const;
@@ -82,6 +86,7 @@ class LibrarianDocument {
 
  private:
   std::vector<int> Selected() const { return selection ? selection() : std::vector<int>{}; }
+  std::vector<SpectrumLocator> SelectedLocators() const;
   // Some selected entry lives in a library the program may change.
   bool AnyEditableLibrarySpectrum(const std::vector<int>& selected) const;
 

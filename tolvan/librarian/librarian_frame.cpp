@@ -14,8 +14,10 @@
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tolvan_tool_bar.h"
+#include "tolvan/views/view_property_sheet.h"
 
 namespace tolvan {
 
@@ -32,6 +34,7 @@ struct Button {
 constexpr Button kButtons[] = {
     {librarian::kOpen, "Open"},
     {librarian::kExportFromLibraries, "Export from libraries"},
+    {librarian::kExportSelected, "Export Selected"},
     {0, nullptr},
     {librarian::kNewSpectrum, "New spectrum"},
     {librarian::kEditSpectrum, "Edit spectrum"},
@@ -58,6 +61,11 @@ constexpr Button kListMenu[] = {
     {librarian::kDeleteFromLibrary, "Delete from library"},
     {librarian::kAddToLibrary, "Add to library"},
     {librarian::kMoveToLibrary, "Move to library"},
+    {librarian::kExportSelected, "&Export Selected"},
+    {0, nullptr},
+    {librarian::kRunBrenzik, "Run Brenzik"},
+    {librarian::kCopyStructure, "Copy Structure to Clipboard"},
+    {librarian::kSendToDrawingProgram, "Send to default drawing program"},
 };
 
 }  // namespace
@@ -100,14 +108,8 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
         },
         [this](const std::vector<SpectrumLocator>& locators) { Paste(locators); });
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const Button& item : kListMenu) {
-      auto* action = new QAction(item.text ? QString::fromLatin1(item.text) : QString(), view);
-      action->setSeparator(item.id == 0);
-      const unsigned id = item.id;
-      if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-      view->addAction(action);
-    }
   }
+  for (const Button& item : kListMenu) AddListMenuItem(item.id, item.text ? QString::fromLatin1(item.text) : QString());
   connect(listTabs_->Tabs(), &QTabWidget::currentChanged, this, [this] {
     const std::vector<int> selected = Selection();
     SelectItem(selected.empty() ? -1 : selected.front());
@@ -115,9 +117,13 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
   });
 
   document_.selection = [this] { return Selection(); };
-  plotText_->ApplyProperties(layout_.plot, layout_.text);
-  plotAlone_->ApplyViewProp(layout_.plot);
-  listTabs_->Structs()->ApplyViewProp(layout_.hits);
+  runPropertySheet = [this](SpecListLayout& copy, int page) {
+    CViewPropertySheet sheet(QString{});
+    InitForSpecList(sheet, copy, context_.riDatabaseOpen);
+    sheet.ShowPage(page);
+    return sheet.exec() == QDialog::Accepted;
+  };
+  ApplyPaneProperties();
   listTabs_->SelectTab(0);
   spectrumTabs_->SelectTab(0);
   ApplyLayout(layout_);
@@ -129,6 +135,22 @@ LibrarianFrame::~LibrarianFrame() { document_.selection = nullptr; }
 void LibrarianFrame::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   UpdateToolBarStates();
+}
+
+void LibrarianFrame::AddListMenuItem(unsigned id, const QString& text) {
+  for (QWidget* view : {static_cast<QWidget*>(listTabs_->Names()), static_cast<QWidget*>(listTabs_->Structs())}) {
+    auto* action = new QAction(text, view);
+    action->setSeparator(id == 0);
+    action->setData(id);
+    if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    view->addAction(action);
+  }
+}
+
+void LibrarianFrame::AddSendToPrograms(const std::vector<std::string>& menuTexts) {
+  for (size_t i = 0; i < menuTexts.size(); ++i) {
+    AddListMenuItem(librarian::kSendToFirstProgram + static_cast<unsigned>(i), QString::fromStdString(menuTexts[i]));
+  }
 }
 
 void LibrarianFrame::CreateToolBar() {
@@ -168,9 +190,13 @@ std::optional<bool> LibrarianFrame::IsCommandEnabled(unsigned id) const {
     case librarian::kCopy: return !list_.empty() && !Selection().empty();
     case librarian::kPaste: return !SpectrumTransferList(kCommandList).empty();
     case librarian::kChangeLayout:
-    case librarian::kDefaultLayout: return true;
-    default: return document_.IsCommandEnabled(id);
+    case librarian::kDefaultLayout:
+    case librarian::kProperties: return true;
+    default: break;
   }
+  if (const std::optional<bool> enabled = document_.IsCommandEnabled(id)) return enabled;
+  if (!spectrumCommandEnabled) return std::nullopt;
+  return spectrumCommandEnabled(id, currentIndex_ >= 0 ? &current_.get() : nullptr);
 }
 
 bool LibrarianFrame::OnCommand(unsigned id) {
@@ -188,7 +214,14 @@ bool LibrarianFrame::OnCommand(unsigned id) {
     case librarian::kPaste: Paste(CopySpectrumTransferList(kCommandList)); break;
     case librarian::kChangeLayout: ChangeLayout(); break;
     case librarian::kDefaultLayout: DefaultLayout(); break;
-    default: document_.OnCommand(id); break;
+    case librarian::kProperties: EditProperties(); break;
+    default:
+      if (document_.IsCommandEnabled(id).has_value()) {
+        document_.OnCommand(id);
+      } else if (spectrumCommand) {
+        spectrumCommand(id, currentIndex_ >= 0 ? &current_.get() : nullptr);
+      }
+      break;
   }
   UpdateToolBarStates();
   return true;
@@ -275,11 +308,30 @@ void LibrarianFrame::DefaultLayout() {
   layout_.hits.ResetColors();
   layout_.plot.ResetColors();
   layout_.text.ResetColors();
+  ApplyPaneProperties();
+  setUpdatesEnabled(true);
+  update();
+}
+
+void LibrarianFrame::ApplyPaneProperties() {
   plotText_->ApplyProperties(layout_.plot, layout_.text);
   plotAlone_->ApplyViewProp(layout_.plot);
   listTabs_->Structs()->ApplyViewProp(layout_.hits);
-  setUpdatesEnabled(true);
-  update();
+  listTabs_->Names()->SetShortLibraryNames(layout_.hits.shortLibraryNames);
+}
+
+int LibrarianFrame::PropertyPageOf(const QWidget* view) const {
+  const auto within = [view](const QWidget* pane) { return view != nullptr && (view == pane || pane->isAncestorOf(view)); };
+  if (within(plotText_->Text())) return 2;
+  if (within(plotText_->Plot()) || within(plotAlone_)) return 1;
+  return 0;
+}
+
+void LibrarianFrame::EditProperties() {
+  SpecListLayout copy = layout_;
+  if (!runPropertySheet || !runPropertySheet(copy, PropertyPageOf(focusWidget()))) return;
+  layout_ = copy;
+  ApplyPaneProperties();
 }
 
 void LibrarianFrame::StoreLayout(SpecListLayout& layout) const {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
@@ -33,6 +34,11 @@ namespace librarian {
 inline constexpr unsigned kCopy = 57634;
 inline constexpr unsigned kCut = 57635;
 inline constexpr unsigned kErase = 32798;
+// Commands on the current entry's spectrum, carried out by the program.
+inline constexpr unsigned kRunBrenzik = 32939;
+inline constexpr unsigned kCopyStructure = 32965;
+inline constexpr unsigned kSendToDrawingProgram = 32989;
+inline constexpr unsigned kSendToFirstProgram = 32990;
 }  // namespace librarian
 
 class LibrarianFrame : public QWidget {
@@ -46,6 +52,16 @@ class LibrarianFrame : public QWidget {
   bool OnCommand(unsigned id);
   // File → Open; the program sets it.
   std::function<void()> openFile;
+  // The commands on the current entry's spectrum (Run Brenzik, the structure commands), with
+  // the spectrum or null without a current entry; nullopt for a command they do not know.
+  std::function<std::optional<bool>(unsigned id, const Spectrum* current)> spectrumCommandEnabled;
+  std::function<bool(unsigned id, const Spectrum* current)> spectrumCommand;
+  // The send-to programs join the list views' context menus (commands 32990 onward).
+  void AddSendToPrograms(const std::vector<std::string>& menuTexts);
+  // "Properties": the view options sheet on a copy of the layout at `page` (names or grid 0,
+  // plot 1, text 2); true on OK. Tests replace it.
+  std::function<bool(SpecListLayout& copy, int page)> runPropertySheet;
+  void EditProperties();
   void UpdateToolBarStates();
 
   // ---- the list changed under the views
@@ -81,6 +97,9 @@ class LibrarianFrame : public QWidget {
 
  private:
   void CreateToolBar();
+  void AddListMenuItem(unsigned id, const QString& text);
+  void ApplyPaneProperties();
+  int PropertyPageOf(const QWidget* view) const;
   void CopySelection();
   void Paste(const std::vector<SpectrumLocator>& locators);
 

@@ -7,9 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSpinBox>
 
 #include "corvash/corvash_ui.h"
@@ -19,6 +17,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/import_select_dialog.h"
 #include "tolvan/librarian/library_pick_dialogs.h"
+#include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 
 namespace tolvan {
 
@@ -104,32 +103,23 @@ bool QtLibrarianUi::AskNewLibraryName(std::string& name) {
 }
 
 SpectrumEditResult QtLibrarianUi::EditSpectrum(SpectrumRef& spectrum) {
-  QDialog dialog(parent_);
-  dialog.setWindowTitle(QStringLiteral("Spectrum Information"));
-  auto* name = new QLineEdit(QString::fromStdString(spectrum->Name));
-  name->setObjectName(QStringLiteral("name"));
-  auto* form = new QFormLayout(&dialog);
-  form->addRow(QStringLiteral("Name"), name);
-  auto* buttons = new QDialogButtonBox;
-  QPushButton* replace = buttons->addButton(QStringLiteral("Replace"), QDialogButtonBox::AcceptRole);
-  QPushButton* addToList = buttons->addButton(QStringLiteral("Add to List"), QDialogButtonBox::AcceptRole);
-  buttons->addButton(QDialogButtonBox::Cancel);
-  form->addRow(buttons);
-  SpectrumEditResult result = SpectrumEditResult::Cancel;
-  QObject::connect(replace, &QPushButton::clicked, &dialog, [&] {
-    result = SpectrumEditResult::Replace;
-    dialog.accept();
-  });
-  QObject::connect(addToList, &QPushButton::clicked, &dialog, [&] {
-    result = SpectrumEditResult::AddToList;
-    dialog.accept();
-  });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  if (dialog.exec() != QDialog::Accepted) return SpectrumEditResult::Cancel;
-  const std::string edited = name->text().trimmed().toStdString();
-  if (edited.empty()) return SpectrumEditResult::Cancel;
-  spectrum.Mutable().Name = edited;
-  return result;
+  CDlgSpectEdit dialog(context_, parent_);
+  SpectrumEditPrompts prompts = QtSpectrumEditPrompts(&dialog);
+  // "Add to Library" asks for the library as the Librarian's other commands do.
+  prompts.pickLibrary = [this, &dialog](const std::vector<std::string>&) -> std::optional<std::string> {
+    CDlgPickTheLibWithCreate pick(context_, kPickLibraryToSaveTo, &dialog);
+    if (pick.exec() != QDialog::Accepted) return std::nullopt;
+    return pick.PickedName();
+  };
+  dialog.SetPrompts(std::move(prompts));
+  dialog.SetSpectrum(spectrum);
+  const int result = dialog.exec();
+  if (result != kSpectEditReplace && result != kSpectEditAddToList && result != kSpectEditAddToLibrary) {
+    return SpectrumEditResult::Cancel;
+  }
+  spectrum = dialog.Spectrum();
+  if (result == kSpectEditReplace) return SpectrumEditResult::Replace;
+  return result == kSpectEditAddToList ? SpectrumEditResult::AddToList : SpectrumEditResult::AddToLibrary;
 }
 
 std::vector<SpectrumLocator> QtLibrarianUi::ChooseLibrarySpectra() {
@@ -181,6 +171,16 @@ bool QtSpectrumImportUi::SelectSpectra(std::vector<ImportFileItem>& items, const
   for (const int32_t index : dialog.Result()) chosen.push_back(items[static_cast<size_t>(index)]);
   items = std::move(chosen);
   return !items.empty();
+}
+
+bool QtSpectrumImportUi::SelectStructures(std::vector<StructureListEntry>& entries, EngineFileHandle* file) {
+  CDlgImportSelectItems dialog(context_, file, entries, parent_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  std::vector<StructureListEntry> chosen;
+  chosen.reserve(dialog.Result().size());
+  for (const int32_t index : dialog.Result()) chosen.push_back(entries[static_cast<size_t>(index)]);
+  entries = std::move(chosen);
+  return !entries.empty();
 }
 
 int QtSpectrumImportUi::AskOverwriteOrPrepend() {

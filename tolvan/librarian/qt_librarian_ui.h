@@ -66,6 +66,7 @@ class QtSpectrumImportUi : public SpectrumImportUi {
   QtSpectrumImportUi(SearchContext& context, QWidget* parent) : context_(context), parent_(parent) {}
   bool SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path,
                      const CImpExpSpect& options) override;
+  bool SelectStructures(std::vector<StructureListEntry>& entries, EngineFileHandle* file) override;
   int AskOverwriteOrPrepend() override;
   void OpenProgress(const std::string& title, int itemCount) override;
   bool StepProgress(const std::string& itemName, int percent) override;

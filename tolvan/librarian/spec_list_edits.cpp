@@ -212,31 +212,26 @@ bool SpecListEditor::RemoveLibrary(const std::string& library) {
   return true;
 }
 
-bool SpecListEditor::ReplaceSpecListSpectrum(int index, SpectrumRef& edited) {
+bool SpecListEditor::TakeReplacedSpectrum(int index, const SpectrumRef& stored) {
   if (index < 0 || index >= list_.size()) return false;
   const SpectrumLocator old = list_.GetLocator(index);
-  if (IsProtected(old)) {
-    ShowMessage(kMsgProtectedLibrary);
-    return false;
+  if (!old.InMemory()) {
+    // The engine replaced the library spectrum under its own identifier: the entry stays
+    // where it is. Deleting the "old" one, as for an in-memory spectrum, would delete the
+    // spectrum just stored.
+    if (!list_.ReplaceAt(index, stored.get())) return false;
+    views_.EntryChanged(index);
+    return true;
   }
-  if (old.InMemory()) {
-    edited.Mutable().Locator = SpectrumLocator{};
-    AddMemorySpectrum(edited, context_, kLocatorEdited);
-  } else {
-    // The engine replaces the library spectrum the edited copy was read from.
-    edited.Mutable().Locator = old;
-    const std::string library = GetLibraryDisplayName(context_.libraries, old);
-    if (!AddSpectrumToLibrary(context_, edited, library, true, hub_)) return false;
-  }
-  if (!list_.ReplaceAt(index, edited.get())) return false;
-  views_.EntryChanged(index);
-  return true;
+  SpectrumRef previous;
+  previous.Mutable().Locator = old;
+  const int dropped = DeleteSpecListSpectrum(previous, index);
+  if (dropped > 0) ShowMessage(kMsgDeadReferences, dropped);
+  return AddEditedSpectrum(stored);
 }
 
-bool SpecListEditor::AddEditedSpectrum(SpectrumRef& edited) {
-  edited.Mutable().Locator = SpectrumLocator{};
-  AddMemorySpectrum(edited, context_, kLocatorEdited);
-  if (!list_.Prepend(edited.get())) return false;
+bool SpecListEditor::AddEditedSpectrum(const SpectrumRef& stored) {
+  if (!list_.Prepend(stored.get())) return false;
   InsertFront(1);
   return true;
 }

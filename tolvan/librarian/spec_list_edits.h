@@ -77,12 +77,13 @@ class SpecListEditor {
   // the other entries' library indexes follow. False when the library was kept.
   bool RemoveLibrary(const std::string& library);
 
-  // An edited copy of entry `index` is stored in its place: in its user library (the
-  // engine replaces it there) or as a new in-memory spectrum. Spectra of the main, replicate
-  // and read-only libraries are not written (warning 4207). False when nothing was stored.
-  bool ReplaceSpecListSpectrum(int index, SpectrumRef& edited);
-  // "Add to List" of an edited spectrum: it becomes an in-memory spectrum at the front.
-  bool AddEditedSpectrum(SpectrumRef& edited);
+  // The spectrum editor stored an edited copy of entry `index` over its source ("Replace"):
+  // a library spectrum keeps its entry, which now lists the stored one; an in-memory
+  // spectrum leaves the list (with the references other windows held, warning 4208) and the
+  // stored copy comes in front. False when the list did not take it.
+  bool TakeReplacedSpectrum(int index, const SpectrumRef& stored);
+  // "Add to List": the in-memory spectrum the editor stored goes to the front.
+  bool AddEditedSpectrum(const SpectrumRef& stored);
 
  private:
   // Whether the entry's library is one the program never writes (main, replicate, read-only).

@@ -7,6 +7,7 @@
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/base/string_table.h"
+#include "tolvan/librarian/spec_list_source.h"
 
 namespace tolvan {
 
@@ -151,14 +152,16 @@ bool SpecListModel::GetStructure(int index, SearchContext& context, MoleculeRef&
   return FetchStructure(context, e.structureLocator, e.casOrRegistry, structure);
 }
 
+std::string SpecListSourceText(const SpectrumLocator& locator, const LibraryList& libraries, bool shortCaptions) {
+  return shortCaptions ? GetLibraryTag(locator, libraries) : GetLibraryDisplayName(libraries, locator);
+}
+
 std::string SpecListCellCaption(const SpecListModel& list, int index, const LibraryList& libraries,
                                 const SpecListViewColumns& view) {
   std::string caption;
   if (view.Shows(kSpecListColumnNumber)) caption = std::to_string(list.GetNumber(index)) + " ";
   if (view.Shows(kSpecListColumnSource)) {
-    const SpectrumLocator& locator = list.GetLocator(index);
-    const std::string source = view.shortCaptions ? GetLibraryTag(locator, libraries)
-                                                  : GetLibraryDisplayName(libraries, locator);
+    const std::string source = SpecListSourceText(list.GetLocator(index), libraries, view.shortCaptions);
     if (!source.empty()) caption += "(" + source + ") ";
   }
   return caption + list.GetDisplayName(index);

@@ -21,7 +21,7 @@ bool SpectrumImportUi::SelectSpectra(std::vector<ImportFileItem>& items, const s
   return !items.empty();
 }
 int SpectrumImportUi::AskOverwriteOrPrepend() { return 2; }
-bool SpectrumImportUi::SelectStructures(std::vector<StructureListEntry>& entries, const CImpExpSpect&) {
+bool SpectrumImportUi::SelectStructures(std::vector<StructureListEntry>& entries, EngineFileHandle*) {
   return !entries.empty();
 }
 bool SpectrumImportUi::EditStructure(const MoleculeRef&, std::string&, std::string&) { return true; }
@@ -55,7 +55,7 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CIm
       }
       structures.resize(1);
     } else {
-      if (!ui.SelectStructures(structures, options)) {
+      if (!ui.SelectStructures(structures, file.get())) {
         CloseMolFile(std::move(file));
         return 0;
       }

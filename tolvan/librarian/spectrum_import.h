@@ -30,8 +30,9 @@ class SpectrumImportUi {
   // "You can either OVERWRITE or PREPEND the Spec List contents.": 1 overwrite, 2 prepend,
   // 3 cancel.
   virtual int AskOverwriteOrPrepend();
-  // The item selection dialog in its structure form (SD and KCF files): false on Cancel.
-  virtual bool SelectStructures(std::vector<StructureListEntry>& entries, const CImpExpSpect& options);
+  // The item selection dialog in its structure form (SD and KCF files, open as `file`, which
+  // the preview reads): false on Cancel; on OK `entries` holds the chosen ones.
+  virtual bool SelectStructures(std::vector<StructureListEntry>& entries, EngineFileHandle* file);
   // The "Structure" dialog on the single structure of a MOL file: true on OK, when the name
   // and comment may have been changed.
   virtual bool EditStructure(const MoleculeRef& structure, std::string& name, std::string& comment);

@@ -409,6 +409,7 @@ void LibrarySearchFrame::ApplyProperties(const LibrarySearchLayout& layout) {
   hitStructs_->ApplyViewProp(layout.hits);
   histogram_->ApplyViewProp(layout.histogram);
   specListStructs_->ApplyViewProp(layout.specList);
+  specListNames_->SetShortLibraryNames(layout.specList.shortLibraryNames);
 }
 
 int LibrarySearchFrame::PropertyPageOf(const QWidget* view) const {
@@ -631,7 +632,7 @@ int LibrarySearchFrame::ExportSelectedHits() {
 
 bool LibrarySearchFrame::HandToInterpreter(const SpectrumRef& spectrum) {
   if (spectrum->Peaks.empty() && !HasStructure(spectrum)) return false;
-  return SendToInterpreter(&spectrum) == 1;
+  return SendToInterpreter(&*spectrum) == 1;
 }
 
 bool LibrarySearchFrame::SendHitToInterpreter() {

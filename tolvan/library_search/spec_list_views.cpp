@@ -7,6 +7,7 @@
 
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_source.h"
 #include "tolvan/views/struct_cell_painters.h"
 
 namespace tolvan {
@@ -37,6 +38,12 @@ CSpecListNamesView::CSpecListNamesView(SpecListModel& list, const SearchContext&
 
 void CSpecListNamesView::ReloadList() { RowsReset(); }
 
+void CSpecListNamesView::SetShortLibraryNames(bool on) {
+  if (columns_.shortCaptions == on) return;
+  columns_.shortCaptions = on;
+  viewport()->update();
+}
+
 std::vector<int> CSpecListNamesView::SelectedRows() const {
   std::vector<int> rows;
   for (const QModelIndex& index : selectionModel()->selectedRows()) {
@@ -53,10 +60,7 @@ std::string CSpecListNamesView::GetCellText(int row, int listColumn) const {
   if (row >= list_.size()) return {};
   switch (kind) {
     case kNumberKind: return std::to_string(list_.GetNumber(row));
-    case kSourceKind: {
-      const SpectrumLocator& locator = list_.GetLocator(row);
-      return locator.InMemory() ? std::string("Memory") : GetLibraryDisplayName(context_.libraries, locator);
-    }
+    case kSourceKind: return SpecListSourceText(list_.GetLocator(row), context_.libraries, columns_.shortCaptions);
     case kNameKind: return list_.GetDisplayName(row);
     default: return {};
   }

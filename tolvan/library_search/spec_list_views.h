@@ -24,6 +24,9 @@ class CSpecListNamesView : public CRowListView {
   CSpecListNamesView(SpecListModel& list, const SearchContext& context, QWidget* parent = nullptr);
 
   void ReloadList();
+  // The source column shows the short tags ("Short Lib" of the list properties), as the
+  // structure grid's captions do.
+  void SetShortLibraryNames(bool on);
   // The selected rows in row order (the focused one when none is selected).
   std::vector<int> SelectedRows() const;
 

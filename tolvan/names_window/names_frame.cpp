@@ -16,13 +16,17 @@
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/name_list_browsing.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_type.h"
 #include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/names_window/name_edit.h"
 #include "tolvan/names_window/names_list_view.h"
 #include "tolvan/other_search/list_spectrum_panes.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/tolvan_tool_bar.h"
+#include "tolvan/views/view_property_sheet.h"
 
 namespace tolvan {
 
@@ -43,8 +47,13 @@ NamesFrame::NamesFrame(NamesDocument& document, IncrementalSearchLayout& layout,
   box->addWidget(toolBar_);
   CreatePanes();
   box->addWidget(splitter_, 1);
-  namesList_->ApplyViewProp(layout_.names);
-  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  runPropertySheet = [this](IncrementalSearchLayout& copy, int page) {
+    CViewPropertySheet sheet(QString{});
+    InitForNames(sheet, copy, document_.context.riDatabaseOpen);
+    sheet.ShowPage(page);
+    return sheet.exec() == QDialog::Accepted;
+  };
+  ApplyPaneProperties();
   listsPane_->SelectTab(0);
   spectrumPane_->SelectTab(0);
   ApplyLayout(layout_);
@@ -118,6 +127,33 @@ void NamesFrame::CreatePanes() {
   nameEdit_->wheelTurned = [this](int delta) {
     if (!fetching_) namesList_->Wheel(delta);
   };
+  namesList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const std::pair<unsigned, const char*> menu[] = {
+      {kExportSelected, "&Export Selected"},
+      {kSendToSpecList, "Spec List"},
+      {kRunBrenzik, "Brenzik"},
+      {kCopyStructure, "Copy Structure to Clipboard"},
+      {kSendToDrawingProgram, "Default Structure Editor"},
+      {0, nullptr},
+      {kLibrarySearch, "&Library Search"},
+      {kStructureSimilaritySearch, "Structure Similarity Search"},
+      {0, nullptr},
+      {kProperties, "&Properties"}};
+  for (const auto& [id, text] : menu) AddListMenuItem(id, text ? QString::fromLatin1(text) : QString());
+}
+
+void NamesFrame::AddListMenuItem(unsigned id, const QString& text) {
+  auto* action = new QAction(text, namesList_);
+  action->setSeparator(id == 0);
+  action->setData(id);
+  if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  namesList_->addAction(action);
+}
+
+void NamesFrame::AddSendToPrograms(const std::vector<std::string>& menuTexts) {
+  for (size_t i = 0; i < menuTexts.size(); ++i) {
+    AddListMenuItem(kSendToFirstProgram + static_cast<unsigned>(i), QString::fromStdString(menuTexts[i]));
+  }
 }
 
 // ---- start and commands
@@ -135,23 +171,68 @@ void NamesFrame::OnNewDocument() {
 }
 
 bool NamesFrame::OnCommand(unsigned id) {
+  if (IsCommandEnabled(id) != true) return false;
   switch (id) {
     case kToggleAlpha: ToggleAlpha(); return true;
     case kChangeLayout: ChangeLayout(); return true;
     case kDefaultLayout: DefaultLayout(); return true;
     case kPaste: nameEdit_->PasteFiltered(); return true;
-    default: return false;
+    case kProperties: EditProperties(); return true;
+    case kExportSelected: ExportSelected(); return true;
+    case kSendToSpecList: addToSpecList({document_.current->Locator}); return true;
+    case kLibrarySearch:
+    case kStructureSimilaritySearch:
+      runSearch({document_.current->Locator}, id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity);
+      return true;
+    default: return spectrumCommand && spectrumCommand(id, CurrentSpectrumWithData());
   }
 }
 
 std::optional<bool> NamesFrame::IsCommandEnabled(unsigned id) const {
+  const bool withData = CurrentSpectrumWithData() != nullptr;
   switch (id) {
     case kToggleAlpha:
     case kChangeLayout:
     case kDefaultLayout:
-    case kPaste: return true;
-    default: return std::nullopt;
+    case kPaste:
+    case kProperties: return true;
+    case kExportSelected: return exportSpectra && namesList_->Pager().Selection() >= 0;
+    case kSendToSpecList: return addToSpecList && withData;
+    case kLibrarySearch:
+    case kStructureSimilaritySearch: {
+      const int type = id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity;
+      return runSearch && withData && !document_.context.libraries.SearchOrder(type).empty();
+    }
+    default:
+      if (!spectrumCommandEnabled) return std::nullopt;
+      return spectrumCommandEnabled(id, CurrentSpectrumWithData());
   }
+}
+
+const Spectrum* NamesFrame::CurrentSpectrumWithData() const {
+  const Spectrum& current = document_.current.get();
+  return current.Peaks.empty() && current.Structure.empty() ? nullptr : &current;
+}
+
+void NamesFrame::ExportSelected() {
+  SpectrumRef selected;
+  const int index = namesList_->Pager().Selection();
+  if (ReadNameListSpectrum(index, document_.context, selected, {})) exportSpectra({selected->Locator});
+}
+
+void NamesFrame::ApplyPaneProperties() {
+  namesList_->ApplyViewProp(layout_.names);
+  plotText_->ApplyProperties(layout_.plot, layout_.text);
+}
+
+void NamesFrame::EditProperties() {
+  const QWidget* focus = focusWidget();
+  const auto within = [focus](const QWidget* pane) { return focus != nullptr && (focus == pane || pane->isAncestorOf(focus)); };
+  const int page = within(plotText_->Text()) ? 2 : within(plotText_->Plot()) ? 1 : 0;
+  IncrementalSearchLayout copy = layout_;
+  if (!runPropertySheet || !runPropertySheet(copy, page)) return;
+  layout_ = copy;
+  ApplyPaneProperties();
 }
 
 std::string NamesFrame::CurrentLibrary() const {
@@ -175,6 +256,8 @@ void NamesFrame::RestartNameSearch() {
 void NamesFrame::ShowNamesPage(int selection, int top) { namesList_->ShowPage(top, selection, false); }
 
 void NamesFrame::SetEditTextFromEntry(int index) {
+  // The list moved away from what was typed: the status text of the typing goes.
+  if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText({});
   const std::string key = GetNameListKey(index, document_.context);
   nameEdit_->setText(QString::fromStdString(key));  // leaves the modified flag clear: no fetch follows
   nameEdit_->end(false);
@@ -343,8 +426,7 @@ void NamesFrame::DefaultLayout() {
   layout_.names.ResetColors();
   layout_.plot.ResetColors();
   layout_.text.ResetColors();
-  namesList_->ApplyViewProp(layout_.names);
-  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  ApplyPaneProperties();
   setUpdatesEnabled(true);
   update();
 }

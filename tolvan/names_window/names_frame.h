@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tolvan/names_window/names_document.h"
 #include "tolvan/names_window/names_page_source.h"
@@ -34,6 +37,15 @@ inline constexpr unsigned kReplicateBox = 32940;
 inline constexpr unsigned kChangeLayout = 32878;
 inline constexpr unsigned kDefaultLayout = 32918;
 inline constexpr unsigned kPaste = 33037;
+inline constexpr unsigned kExportSelected = 32842;
+inline constexpr unsigned kSendToSpecList = 32934;
+inline constexpr unsigned kRunBrenzik = 32939;
+inline constexpr unsigned kCopyStructure = 32965;
+inline constexpr unsigned kSendToDrawingProgram = 32989;
+inline constexpr unsigned kSendToFirstProgram = 32990;
+inline constexpr unsigned kLibrarySearch = 32988;
+inline constexpr unsigned kStructureSimilaritySearch = 32997;
+inline constexpr unsigned kProperties = 32796;
 inline constexpr int kTypingPeriodMs = 500;
 }  // namespace names
 
@@ -65,6 +77,22 @@ class NamesFrame : public QWidget {
   // Asks "must be created. Continue?"; the program's box by default, tests answer.
   std::function<bool(const std::string& library)> confirmBuildNameFiles;
 
+  // What the program does with the current spectrum; each is optional.
+  // A library (8) or structure similarity (9) search of the spectra in the "Lib. Search" window.
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // "Export Selected": the export dialog and the export.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> exportSpectra;
+  // "Spec List": the spectra join the Spec List (those listed already are reported).
+  std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  // Run Brenzik and the structure commands (null: no current spectrum); nullopt for another id.
+  std::function<std::optional<bool>(unsigned id, const Spectrum* current)> spectrumCommandEnabled;
+  std::function<bool(unsigned id, const Spectrum* current)> spectrumCommand;
+  // The send-to programs join the names list's context menu (commands 32990 onward).
+  void AddSendToPrograms(const std::vector<std::string>& menuTexts);
+  // "Properties": the view options sheet on a copy of the layout at `page` (names 0, plot 1,
+  // text 2); true on OK. Tests replace it.
+  std::function<bool(IncrementalSearchLayout& copy, int page)> runPropertySheet;
+
   int CurrentArrangement() const;
   void ArrangePanes(int arrangement);
   void ChangeLayout();
@@ -95,6 +123,12 @@ class NamesFrame : public QWidget {
   void FillReplicateBox();
   void UpdateActivation();
   std::string CurrentLibrary() const;
+  void AddListMenuItem(unsigned id, const QString& text);
+  void ApplyPaneProperties();
+  void EditProperties();
+  // The current spectrum when it has peaks or a structure, else null.
+  const Spectrum* CurrentSpectrumWithData() const;
+  void ExportSelected();
 
   NamesDocument& document_;
   IncrementalSearchLayout& layout_;

@@ -5,12 +5,20 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/other_search/identifier_search_dialog.h"
 #include "tolvan/other_search/list_spectrum_panes.h"
+#include "tolvan/search_windows/hit_libraries.h"
 #include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/options_sheet/search_summary_sheet.h"
 #include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/view_property_sheet.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/tolvan_tool_bar.h"
 
@@ -21,6 +29,13 @@ using namespace othersearch;
 namespace {
 
 constexpr int kRowClosedReplicates = 2;
+
+// The searches whose hit lists keep settings worth showing: formula, MW, Any Peaks,
+// sequential and exact mass.
+bool HasSearchOptionsSummary(int32_t searchType) {
+  return searchType == kSearchFormula || searchType == kSearchNominalMw || searchType == kSearchAnyPeaks ||
+         searchType == kSearchSequential || searchType == kSearchExactMass;
+}
 constexpr int kRowOpenReplicatesFirst = 1;
 
 }  // namespace
@@ -41,9 +56,17 @@ OtherSearchFrame::OtherSearchFrame(OtherSearchDocument& document, OtherSearchLay
   box->addWidget(toolBar_);
   CreatePanes();
   box->addWidget(splitter_, 1);
-  hitNames_->ApplyViewProp(layout_.hits);
-  hitStructs_->ApplyViewProp(layout_.hits);
-  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  runPropertySheet = [this](OtherSearchLayout& copy, int page) {
+    CViewPropertySheet sheet(QString{});
+    InitForOtherSearch(sheet, copy, document_.context.riDatabaseOpen);
+    sheet.ShowPage(page);
+    return sheet.exec() == QDialog::Accepted;
+  };
+  showSearchSummary = [this](const SearchSummaryInput& input) {
+    CSpectSrchShowPropertySheet sheet(input, LibrarySearchSetupOf(document_.context).exactMassRange, this);
+    sheet.exec();
+  };
+  ApplyPaneProperties();
   listsPane_->SelectTab(0);
   spectrumPane_->SelectTab(0);
   ApplyLayout(layout_);
@@ -120,6 +143,23 @@ void OtherSearchFrame::CreatePanes() {
   hitStructs_->SetSelectItem([this](int row) { HitSelected(row); });
   hitNames_->toggleReplicates = [this](int row) { ToggleReplicates(row); };
   hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
+  // The hit lists' context menu.
+  const std::pair<unsigned, const char*> menu[] = {
+      {kShowSearchOptions, "View Hit List Search Options"}, {kSaveComment, "Save comment"}, {kProperties, "Properties"}};
+  for (QWidget* view : {static_cast<QWidget*>(hitNames_), static_cast<QWidget*>(hitStructs_)}) {
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const auto& [id, text] : menu) {
+      auto* action = new QAction(QString::fromLatin1(text), view);
+      action->setData(id);
+      if (id == kSaveComment) {
+        action->setShortcut(Qt::Key_F10);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);  // one view's key, not the window's
+      }
+      const unsigned command = id;
+      connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+      view->addAction(action);
+    }
+  }
 }
 
 // ---- commands
@@ -153,10 +193,44 @@ bool OtherSearchFrame::OnCommand(unsigned id) {
       break;
     case kChangeLayout: ChangeLayout(); break;
     case kDefaultLayout: DefaultLayout(); break;
+    case kProperties: EditProperties(); break;
+    case kShowSearchOptions:
+      if (IsCommandEnabled(id) == true) ShowSearchOptions();
+      break;
+    case kSaveComment: EditSpectrumComment(document_.current, document_.context.workFolder, commentEditor); break;
     default: return false;
   }
   UpdateToolBarStates();
   return true;
+}
+
+void OtherSearchFrame::ApplyPaneProperties() {
+  hitNames_->ApplyViewProp(layout_.hits);
+  hitStructs_->ApplyViewProp(layout_.hits);
+  plotText_->ApplyProperties(layout_.plot, layout_.text);
+}
+
+void OtherSearchFrame::EditProperties() {
+  // The pane with the focus opens its page: the hit lists, the plot or the text.
+  const QWidget* focus = focusWidget();
+  const auto within = [focus](const QWidget* pane) { return focus != nullptr && (focus == pane || pane->isAncestorOf(focus)); };
+  const int page = within(plotText_->Text()) ? 2 : within(plotText_->Plot()) ? 1 : 0;
+  OtherSearchLayout copy = layout_;
+  if (!runPropertySheet || !runPropertySheet(copy, page)) return;
+  layout_ = copy;
+  ApplyPaneProperties();
+}
+
+void OtherSearchFrame::ShowSearchOptions() {
+  const CHitsCB& hits = document_.hitList;
+  SearchSummaryInput input;
+  input.searchType = hits.searchType;
+  input.constraintsUsed = hits.constrained;
+  input.constraints = hits.constraints;
+  input.libraries = CollectHitLibraryNames(hits);
+  if (hits.searchType == kSearchAnyPeaks) input.peakConditions = hits.anyPeaksOptions.conditions;
+  input.exactMass = hits.exactMassOptions;
+  if (showSearchSummary) showSearchSummary(input);
 }
 
 std::optional<bool> OtherSearchFrame::IsCommandEnabled(unsigned id) const {
@@ -165,6 +239,9 @@ std::optional<bool> OtherSearchFrame::IsCommandEnabled(unsigned id) const {
     case kSearch:
     case kChangeLayout:
     case kDefaultLayout: return true;
+    case kProperties:
+    case kSaveComment: return true;
+    case kShowSearchOptions: return HasSearchOptionsSummary(document_.hitList.searchType);
     case kClearHistory: return !document_.history.entries().empty();
     case kReplicates:
     case kCloseAllReplicates: return document_.hitList.rows > 0;
@@ -207,9 +284,7 @@ void OtherSearchFrame::DefaultLayout() {
   layout_.hits.ResetColors();
   layout_.plot.ResetColors();
   layout_.text.ResetColors();
-  hitNames_->ApplyViewProp(layout_.hits);
-  hitStructs_->ApplyViewProp(layout_.hits);
-  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  ApplyPaneProperties();
   setUpdatesEnabled(true);
   update();
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tolvan/engine_client/corvash_comment_editor.h"
+#include "tolvan/options_sheet/search_summary.h"
 #include "tolvan/other_search/other_search_document.h"
 #include "tolvan/views/window_layouts.h"
 
@@ -35,6 +37,9 @@ inline constexpr unsigned kReplicates = 32880;
 inline constexpr unsigned kCloseAllReplicates = 32922;
 inline constexpr unsigned kChangeLayout = 32878;
 inline constexpr unsigned kDefaultLayout = 32918;
+inline constexpr unsigned kShowSearchOptions = 32818;  // "View Hit List Search Options"
+inline constexpr unsigned kProperties = 32796;
+inline constexpr unsigned kSaveComment = 33061;
 }  // namespace othersearch
 
 class OtherSearchFrame : public QWidget, public OtherSearchViews {
@@ -48,6 +53,13 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   // Brings the window to the front in the workbook; the program sets it.
   std::function<void()> activate;
   std::optional<bool> IsCommandEnabled(unsigned id) const;
+  // "Properties": the view options sheet on a copy of the layout at `page` (hit lists 0,
+  // plot 1, text 2); true on OK. Tests replace it.
+  std::function<bool(OtherSearchLayout& copy, int page)> runPropertySheet;
+  // "View Hit List Search Options": the read-only sheet of the hit list's settings, modal.
+  std::function<void(const SearchSummaryInput& input)> showSearchSummary;
+  // "Save comment" asks with this.
+  SpectrumCommentEditor commentEditor = CorvashCommentEditor();
 
   // The mode box's item of `mode` becomes current; nothing when no item has it.
   void SelectSearchModeInCombo(int32_t mode);
@@ -82,6 +94,9 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   void HitSelected(int row);
   void ToggleReplicates(int row);
   void UpdateToolBarStates();
+  void ApplyPaneProperties();
+  void EditProperties();
+  void ShowSearchOptions();
 
   OtherSearchDocument& document_;
   OtherSearchLayout& layout_;

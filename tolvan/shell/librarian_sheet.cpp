@@ -10,6 +10,7 @@
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/tolvan_document.h"
+#include "tolvan/views/qt_file_choices.h"
 
 namespace tolvan {
 
@@ -84,6 +85,14 @@ std::unique_ptr<CDocTemplate> MakeLibrarianTemplate(const LibrarianSheetServices
     SearchContext& context = *services.context();
     auto* frame = new LibrarianFrame(context, *services.specList(), sheet.editor, sheet.document, sheet.layout);
     if (services.openFile) frame->openFile = [frame, &services] { services.openFile(frame); };
+    if (services.exportSettings) {
+      sheet.document.exportSpectra = [frame, &services, &context](const std::vector<SpectrumLocator>& locators) {
+        if (CImpExpSpect* record = services.exportSettings()) AskAndExportSpectra(context, *record, locators, frame);
+      };
+    }
+    frame->spectrumCommandEnabled = CTolvanDocument::IsSpectrumCommandEnabled;
+    frame->spectrumCommand = CTolvanDocument::OnSpectrumCommand;
+    frame->AddSendToPrograms(CTolvanDocument::SendToMenuTexts());
     sheet.frame = frame;
     sheet.views.librarian = frame;
     document.AddView(frame);

@@ -17,6 +17,7 @@ class QWidget;
 namespace tolvan {
 
 class CDocTemplate;
+class CImpExpSpect;
 class LibrarianFrame;
 class LibrarySearchFrame;
 class SpecListEditor;
@@ -34,6 +35,8 @@ struct LibrarianSheetServices {
   // A library or structure similarity search of spectra, in the "Lib. Search" window.
   std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
   std::function<std::filesystem::path()> profilePath;
+  // The export dialog's settings ("Export Selected").
+  std::function<CImpExpSpect*()> exportSettings;
 };
 
 std::unique_ptr<CDocTemplate> MakeLibrarianTemplate(const LibrarianSheetServices& services);

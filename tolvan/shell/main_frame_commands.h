@@ -33,6 +33,7 @@ inline constexpr unsigned kDownloadLibraries = 33051;
 inline constexpr unsigned kSendToDrawingProgram = 32989;
 inline constexpr unsigned kSendToFirstProgram = 32990;  // one per send-to entry
 inline constexpr unsigned kCopyStructure = 32965;
+inline constexpr unsigned kRunInterpreterOnSpectrum = 32939;  // "Run Brenzik" of a window's spectrum
 }  // namespace command
 
 struct MenuItemEntry {

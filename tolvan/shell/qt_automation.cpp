@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <filesystem>
 
+#include "platform/codepage.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/librarian/qt_librarian_ui.h"
@@ -22,6 +24,7 @@
 #include "tolvan/librarian/librarian_frame.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/librarian_sheet.h"
+#include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/tolvan_app.h"
@@ -115,7 +118,13 @@ int QtAutomation::ImportSpectrumFile(const std::string& path) {
   if (automation == nullptr) return 0;
   automation->startFlags = app_.StartFlags();
   automation->hitLog = app_.HitLog();
-  return automation->ImportSpectraFile(path, false, app_.Settings().importSpectra.addToSpecList);
+  // Structure files bring structures: an SD or KCF file through the item selection, a MOL
+  // file its one structure, asking whether to overwrite or prepend.
+  const std::string extension = platform::LowerCaseNoCase(std::filesystem::path(path).extension().string());
+  const bool molFile = extension == ".mol";
+  const bool structureFile = molFile || extension == ".sdf" || extension == ".kcf";
+  const int32_t mode = molFile ? 2 : app_.Settings().importSpectra.addToSpecList;
+  return automation->ImportSpectraFile(path, molFile, mode, structureFile);
 }
 
 int QtAutomation::RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType) {
@@ -162,6 +171,11 @@ void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
   LibrarianSheetServices& window = shell.Librarian();
   window.openFile = [&automation](QWidget* parent) { automation.OpenSpectrumFile(parent); };
   window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {
+    automation.RunUserSearch(locators, searchType);
+  };
+  // The Names window's searches bring the "Lib. Search" window forward, where the hits show.
+  shell.SearchWindows().runSearch = [&shell, &automation](const std::vector<SpectrumLocator>& locators, int searchType) {
+    if (CMainFrame* main = shell.MainFrame()) main->ActivateWindow(DocumentWindowKind::LibSearch);
     automation.RunUserSearch(locators, searchType);
   };
   auto frame = [&shell]() -> LibrarianFrame* {

@@ -12,9 +12,11 @@
 #include "platform/single_instance.h"
 #include "platform/utf16.h"
 #include "tolvan/base/show_message.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/options_sheet/edit_search_options.h"
+#include "tolvan/librarian/replicate_options_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/librarian/spectrum_drag_drop.h"
@@ -136,6 +138,14 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
   librarian_.profilePath = [this] { return app_.ProfilePath(); };
   librarian_.context = [this] { return app_.GetSearchContext(); };
   librarian_.specList = [this] { return app_.GetSpecList(); };
+  librarian_.exportSettings = [this] { return &app_.Settings().exportSpectra; };
+  searchWindows_.exportSettings = librarian_.exportSettings;
+  searchWindows_.addToSpecList = [this](const std::vector<SpectrumLocator>& locators) {
+    CDocTemplate* librarian = Template(DocumentWindowKind::Librarian);
+    if (SpecListEditor* editor = librarian != nullptr ? LibrarianEditor(*librarian) : nullptr) {
+      editor->AddToSpecList(locators, true);
+    }
+  };
   librarian_.librarySearchWindow = [this]() -> LibrarySearchFrame* {
     CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch);
     return libSearch != nullptr ? LibrarySearchWindow(*libSearch) : nullptr;
@@ -189,6 +199,17 @@ void QtTolvanShell::CreateDocumentTemplates() {
     return context != nullptr && !context->libraries.SearchOrder(searchType).empty();
   };
   InstallDesktopDocumentServices(documents);
+  // "Set replicates display options", while the InChIKey database is open.
+  documents.replicateOptionsAvailable = [this] {
+    const SearchContext* context = app_.GetSearchContext();
+    return context != nullptr && context->inchiMode0;
+  };
+  documents.editReplicateOptions = [this] {
+    SearchContext* context = app_.GetSearchContext();
+    if (context == nullptr) return;
+    CDlgICHIOptions dialog(context->settings, !context->inchiMode1, frame_.get());
+    if (dialog.exec() == QDialog::Accepted) dialog.StoreInto(context->settings);
+  };
 
   // The window kinds' documents and views are made by their own parts of the program; a
   // template without them opens no window.

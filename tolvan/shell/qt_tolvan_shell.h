@@ -42,6 +42,7 @@ class QtTolvanShell {
   // What the "Lib. Search" window needs of the program; set before start-up.
   LibrarySearchSheetServices& LibrarySearch() { return librarySearch_; }
   LibrarianSheetServices& Librarian() { return librarian_; }
+  SearchWindowSheetServices& SearchWindows() { return searchWindows_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);

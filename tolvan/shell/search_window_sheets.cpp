@@ -8,6 +8,7 @@
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/tolvan_document.h"
+#include "tolvan/views/qt_file_choices.h"
 
 namespace tolvan {
 
@@ -85,9 +86,20 @@ std::unique_ptr<CDocTemplate> MakeNamesTemplate(const SearchWindowSheetServices&
     if (context == nullptr) return nullptr;
     return std::make_unique<NamesSheetDocument>(services, *context);
   };
-  auto makeView = [](CDocument& document, CKespWorkSheet&) -> QWidget* {
+  auto makeView = [&services](CDocument& document, CKespWorkSheet&) -> QWidget* {
     auto& sheet = static_cast<NamesSheetDocument&>(document);
     auto* frame = new NamesFrame(sheet.document, sheet.layout);
+    SearchContext& context = sheet.document.context;
+    if (services.runSearch) frame->runSearch = services.runSearch;
+    if (services.addToSpecList) frame->addToSpecList = services.addToSpecList;
+    if (services.exportSettings) {
+      frame->exportSpectra = [frame, &services, &context](const std::vector<SpectrumLocator>& locators) {
+        if (CImpExpSpect* record = services.exportSettings()) AskAndExportSpectra(context, *record, locators, frame);
+      };
+    }
+    frame->spectrumCommandEnabled = CTolvanDocument::IsSpectrumCommandEnabled;
+    frame->spectrumCommand = CTolvanDocument::OnSpectrumCommand;
+    frame->AddSendToPrograms(CTolvanDocument::SendToMenuTexts());
     sheet.frame = frame;
     document.AddView(frame);
     frame->OnNewDocument();

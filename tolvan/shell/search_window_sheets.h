@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "tolvan/base/spectrum_locator.h"
 
 namespace tolvan {
 
 class CDocTemplate;
+class CImpExpSpect;
 struct SearchContext;
 
 struct SearchWindowSheetServices {
@@ -20,6 +24,12 @@ struct SearchWindowSheetServices {
   std::function<std::filesystem::path()> profilePath;
   // Brings the window of a template to the front of the workbook.
   std::function<void()> activateOtherSearch;
+  // A library (8) or structure similarity (9) search of the spectra in the "Lib. Search" window.
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // The export dialog's settings ("Export Selected").
+  std::function<CImpExpSpect*()> exportSettings;
+  // The spectra join the Spec List, those listed already reported.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
 };
 
 std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetServices& services);

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include "tolvan/engine_client/interpreter_link.h"
+#include "tolvan/engine_client/spectrum.h"
 #include "tolvan/shell/main_frame_commands.h"
 
 namespace tolvan {
@@ -78,6 +80,43 @@ bool CTolvanDocument::WriteStructureFile(const std::filesystem::path& path, cons
 bool CTolvanDocument::AnyLibrariesForSearchType(int searchType) {
   const DocumentEnvironment& environment = Environment();
   return environment.anyLibrariesForSearchType && environment.anyLibrariesForSearchType(searchType);
+}
+
+namespace {
+
+bool HasStructure(const Spectrum& spectrum) {
+  return !spectrum.Structure.empty() || EngineHoldsStructure(spectrum.StructureLocator);
+}
+
+}  // namespace
+
+std::vector<std::string> CTolvanDocument::SendToMenuTexts() {
+  DocumentEnvironment& environment = Environment();
+  std::vector<std::string> texts;
+  for (const SendToEntry& entry : environment.sendTo.Entries(environment.workFolder, environment.readSendToList)) {
+    texts.push_back(entry.menuText);
+  }
+  return texts;
+}
+
+std::optional<bool> CTolvanDocument::IsSpectrumCommandEnabled(unsigned id, const Spectrum* current) {
+  const bool sendTo = id >= command::kSendToFirstProgram &&
+                      id < command::kSendToFirstProgram + SendToTable::kMaxEntries;
+  if (id == command::kRunInterpreterOnSpectrum) return current != nullptr;
+  if (id == command::kCopyStructure || id == command::kSendToDrawingProgram || sendTo) {
+    return current != nullptr && HasStructure(*current);
+  }
+  return std::nullopt;
+}
+
+bool CTolvanDocument::OnSpectrumCommand(unsigned id, const Spectrum* current) {
+  if (IsSpectrumCommandEnabled(id, current) != true) return false;
+  switch (id) {
+    case command::kRunInterpreterOnSpectrum: return SendToInterpreter(current) != 0;
+    case command::kCopyStructure: return CopyStructureToClipboard(*current);
+    case command::kSendToDrawingProgram: return OpenStructureExternally(*current);
+    default: return SendStructureToProgram(*current, id - command::kSendToFirstProgram);
+  }
 }
 
 DocumentEnvironment& CTolvanDocument::Environment() {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/shell/document.h"
@@ -56,6 +58,14 @@ class CTolvanDocument : public CDocument {
   static bool SendStructureToProgram(const Spectrum& spectrum, std::size_t entry);
   static bool WriteStructureFile(const std::filesystem::path& path, const Spectrum& spectrum);
   static bool AnyLibrariesForSearchType(int searchType);
+  // The commands on a window's current spectrum (null: none): "Run Brenzik" (32939), and for
+  // a spectrum with a structure "Copy Structure to Clipboard" (32965), "Send to default
+  // drawing program" (32989) and the send-to programs (32990 onward). nullopt for any other
+  // command.
+  static std::optional<bool> IsSpectrumCommandEnabled(unsigned id, const Spectrum* current);
+  static bool OnSpectrumCommand(unsigned id, const Spectrum* current);
+  // The menu texts of the send-to programs.
+  static std::vector<std::string> SendToMenuTexts();
 
   // What the documents need of the program; set up once at start.
   static DocumentEnvironment& Environment();

@@ -2,8 +2,12 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
 
+#include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
+#include "tolvan/engine_client/import_items.h"
 
 namespace tolvan {
 
@@ -25,6 +29,8 @@ void StartFrom(QFileDialog& dialog, const CImpExp& record, const QStringList& fi
 int FilterIndex(const QFileDialog& dialog, const QStringList& filters) {
   return static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
 }
+
+constexpr unsigned kMsgFirstStructureOnly = 703;
 
 }  // namespace
 
@@ -72,6 +78,30 @@ std::string ChooseExportFile(CImpExpSpect& record, QWidget* parent, const ThreeB
   if (dialog.exec() != QDialog::Accepted) return {};
   const std::string path = dialog.TakeChoice();
   return path.empty() ? path : ResolveExportPath(record, path, ask);
+}
+
+ThreeButtonQuestion QtThreeButtonQuestion(QWidget* parent) {
+  return [parent](const std::string& text, unsigned first, unsigned second, unsigned third) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvan"), QString::fromStdString(text), QMessageBox::NoButton,
+                    parent);
+    QPushButton* buttons[] = {box.addButton(Text(first), QMessageBox::AcceptRole),
+                              box.addButton(Text(second), QMessageBox::AcceptRole),
+                              box.addButton(Text(third), QMessageBox::RejectRole)};
+    box.exec();
+    for (int i = 0; i < 3; ++i) {
+      if (box.clickedButton() == buttons[i]) return i + 1;
+    }
+    return 0;
+  };
+}
+
+int AskAndExportSpectra(SearchContext& context, CImpExpSpect& record, const std::vector<SpectrumLocator>& locators,
+                        QWidget* parent) {
+  if (locators.empty()) return 0;
+  const std::string path = ChooseExportFile(record, parent, QtThreeButtonQuestion(parent));
+  if (path.empty()) return 0;
+  if (record.filter == kExportMol && locators.size() > 1) ShowMessage(kMsgFirstStructureOnly);
+  return ExportSpectra(context, path, locators, record.filter);
 }
 
 }  // namespace tolvan

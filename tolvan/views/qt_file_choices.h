@@ -5,12 +5,17 @@
 
 #include <QFileDialog>
 #include <string>
+#include <vector>
+
+#include "tolvan/base/spectrum_locator.h"
 
 #include "tolvan/views/file_choices.h"
 
 class QCheckBox;
 
 namespace tolvan {
+
+struct SearchContext;
 
 class CDlgExport : public QFileDialog {
  public:
@@ -27,6 +32,16 @@ class CDlgExport : public QFileDialog {
 // The chosen file, or empty when the user cancelled.
 std::string ChooseImportFile(CImpExpSpect& record, QWidget* parent);
 std::string ChooseExportFile(CImpExpSpect& record, QWidget* parent, const ThreeButtonQuestion& ask);
+
+// Three buttons with the captions of the string ids, on the screen.
+ThreeButtonQuestion QtThreeButtonQuestion(QWidget* parent);
+
+// "Export Selected": the export dialog asks for the file (and what to do with one that
+// exists); the spectra go there in the chosen format, those that cannot be read left out.
+// More than one spectrum to a MOL file: message 703 first, as only the first goes. Returns
+// the number exported, 0 when the user cancelled.
+int AskAndExportSpectra(SearchContext& context, CImpExpSpect& record, const std::vector<SpectrumLocator>& locators,
+                        QWidget* parent);
 
 // The dialog filters of a "description|pattern|...||" text, for QFileDialog.
 QStringList DialogFilters(unsigned filterString);

@@ -42,8 +42,16 @@ class ScriptedUi : public LibrarianUi {
     name = pick;
     return !pick.empty();
   }
+  // Stores the renamed spectrum as "Spectrum Information" does before it ends.
   SpectrumEditResult EditSpectrum(SpectrumRef& spectrum) override {
     if (!newName.empty()) spectrum.Mutable().Name = newName;
+    if (editResult == SpectrumEditResult::Replace && !spectrum->Locator.InMemory()) {
+      const std::string library = context->libraries.record(spectrum->Locator.library).name;
+      if (!AddSpectrumToLibrary(*context, spectrum, library, true, nullptr)) return SpectrumEditResult::Cancel;
+    } else if (editResult != SpectrumEditResult::Cancel) {
+      spectrum.Mutable().Locator = SpectrumLocator{};
+      AddMemorySpectrum(spectrum, *context, kLocatorEdited);
+    }
     return editResult;
   }
   void OpenProgress(int animation, const std::string& title, const std::string& line2, int count) override {
@@ -51,6 +59,7 @@ class ScriptedUi : public LibrarianUi {
   }
   bool StepProgress() override { return ++steps == cancelAtStep; }
 
+  SearchContext* context = nullptr;
   bool yes = true;
   std::string pick;
   std::string newName;
@@ -329,38 +338,51 @@ TEST_F(SpecListEdits, RemovingALibraryRenumbersTheEntriesBehindIt) {
   EXPECT_EQ(MessageIds().back(), 4208u);
 }
 
-TEST_F(SpecListEdits, EditedUserSpectrumReplacesItsStoredSelfAndProtectedOnesAreRefused) {
+TEST_F(SpecListEdits, AStoredEditTakesItsEntrysPlaceAndTheLibraryKeepsIt) {
   ListMain(1);
   ASSERT_EQ(editor_.CopySpectraToLibrary({0}, "MyLib"), 1);
   editor_.AddToSpecList(LibraryLocators("MyLib"), false);
   const SpectrumLocator copy = list_.GetLocator(0);
+  ui_.context = &context_;
   document_.selection = [] { return std::vector<int>{0}; };
   ui_.newName = "Renamed compound";
   ui_.editResult = SpectrumEditResult::Replace;
+  views_.calls.clear();
   document_.OnCommand(librarian::kEditSpectrum);
   EXPECT_EQ(list_.entry(0).name, "Renamed compound");
-  EXPECT_TRUE(list_.entry(0).Matches(copy)) << "replaced in place";
-  ASSERT_EQ(LibraryContent("MyLib").size(), 1u);
+  EXPECT_TRUE(list_.entry(0).Matches(copy)) << "the engine replaced it under its identifier";
+  EXPECT_EQ(views_.calls, std::vector<std::string>{"~0"});
+  ASSERT_EQ(LibraryContent("MyLib").size(), 1u) << "the stored spectrum is not deleted as the old one";
   EXPECT_EQ(LibraryContent("MyLib")[0].name, "Renamed compound");
   EXPECT_EQ(LibraryContent("MyLib"), ListedFrom("MyLib"));
 
-  // The main library's spectrum: warning 4207, the library and the list unchanged.
-  messages_.messages.clear();
-  document_.selection = [] { return std::vector<int>{1}; };
-  const std::string mainName = list_.entry(1).name;
-  document_.OnCommand(librarian::kEditSpectrum);
-  EXPECT_EQ(MessageIds(), std::vector<unsigned>{4207});
-  EXPECT_EQ(list_.entry(1).name, mainName);
-  SpectrumRef stored;
-  ASSERT_TRUE(ReadSpectrum(context_, list_.GetLocator(1), stored));
-  EXPECT_EQ(stored->Name, mainName);
-
-  // "Add to List" puts the edited copy in front as a spectrum of its own.
+  // "Add to List" puts the stored in-memory copy in front.
+  ui_.newName = "Listed copy";
   ui_.editResult = SpectrumEditResult::AddToList;
   document_.OnCommand(librarian::kEditSpectrum);
   ASSERT_EQ(list_.size(), 3);
   EXPECT_TRUE(list_.GetLocator(0).InMemory());
-  EXPECT_EQ(list_.entry(0).name, "Renamed compound");
+  EXPECT_EQ(list_.entry(0).name, "Listed copy");
+  EXPECT_EQ(LibraryContent("MyLib").size(), 1u);
+
+  // Replacing that in-memory spectrum: the old entry goes, the new one comes in front.
+  const SpectrumLocator memory = list_.GetLocator(0);
+  ui_.newName = "Listed copy, edited";
+  ui_.editResult = SpectrumEditResult::Replace;
+  messages_.messages.clear();
+  document_.OnCommand(librarian::kEditSpectrum);
+  ASSERT_EQ(list_.size(), 3);
+  EXPECT_EQ(list_.entry(0).name, "Listed copy, edited");
+  EXPECT_FALSE(list_.entry(0).Matches(memory));
+  for (int i = 0; i < list_.size(); ++i) EXPECT_FALSE(list_.entry(i).Matches(memory)) << i;
+  EXPECT_EQ(MessageIds(), std::vector<unsigned>{4208});
+
+  // Cancel and "Add to Library" leave the list alone.
+  for (const SpectrumEditResult result : {SpectrumEditResult::Cancel, SpectrumEditResult::AddToLibrary}) {
+    ui_.editResult = result;
+    document_.OnCommand(librarian::kEditSpectrum);
+    EXPECT_EQ(list_.size(), 3);
+  }
 }
 
 TEST_F(SpecListEdits, CommandStatesFollowTheSelection) {

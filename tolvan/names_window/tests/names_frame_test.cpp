@@ -14,7 +14,10 @@
 #include <ctime>
 
 #include "common/name_codec.h"
+#include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/name_list_browsing.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_type.h"
 #include "tolvan/names_window/name_edit.h"
 #include "tolvan/names_window/names_frame.h"
 #include "tolvan/names_window/names_list_view.h"
@@ -157,6 +160,87 @@ TEST_F(NamesWindow, ListKeysInTheEditMoveTheListAndCopyTheKey) {
   EXPECT_EQ(frame_->NamesList()->ScrollBar()->maximum(),
             GetNameListLastPosition(context_) - frame_->NamesList()->ScrollBar()->pageStep() + 1);
   EXPECT_EQ(frame_->NamesList()->ScrollBar()->value(), TopPlace());
+}
+
+// Keeps the last status text; the fetches see no typing meanwhile.
+class StatusTextHooks : public EngineUiHooks {
+ public:
+  StatusTextHooks() { SetEngineUiHooks(this); }
+  ~StatusTextHooks() override { SetEngineUiHooks(nullptr); }
+  void PumpPaintEvents() override {}
+  void ShowStatusText(const std::string& utf8) override { status = utf8; }
+  intptr_t CreateProgressWindow(const std::string&, int, int, bool) override { return 0; }
+  bool IsProgressCancelled(intptr_t) override { return false; }
+  void SetProgressPosition(intptr_t, int) override {}
+  void SetProgressLine3(intptr_t, const std::string&) override {}
+  void PumpEditKeyEvents(intptr_t) override {}
+  bool IsEditModified(intptr_t) override { return false; }
+  std::string TakeEditText(intptr_t) override { return {}; }
+  std::string status;
+};
+
+TEST_F(NamesWindow, AMoveOfTheListClearsTheStatusTextOfTheTyping) {
+  StatusTextHooks hooks;
+  Type("benz");
+  frame_->TypingTick();
+  hooks.ShowStatusText("BENZ");  // what the engine reports while it looks for the typed text
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_Down);
+  EXPECT_EQ(hooks.status, "") << "the list no longer shows what was typed";
+  hooks.ShowStatusText("BENZ");
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_PageDown);
+  EXPECT_EQ(hooks.status, "");
+}
+
+TEST_F(NamesWindow, TheShownSpectrumGoesToSearchesExportSpecListAndStructureCommands) {
+  using namespace names;
+  // Without the program's services the commands are off.
+  for (const unsigned id : {kExportSelected, kSendToSpecList, kLibrarySearch, kStructureSimilaritySearch}) {
+    EXPECT_FALSE(frame_->IsCommandEnabled(id).value()) << id;
+  }
+  EXPECT_FALSE(frame_->IsCommandEnabled(kCopyStructure).has_value());
+
+  std::vector<std::pair<std::vector<SpectrumLocator>, int>> searched;
+  std::vector<std::vector<SpectrumLocator>> exported, listed;
+  std::vector<std::pair<unsigned, const Spectrum*>> sent;
+  frame_->runSearch = [&](const std::vector<SpectrumLocator>& l, int type) { searched.emplace_back(l, type); };
+  frame_->exportSpectra = [&](const std::vector<SpectrumLocator>& l) { exported.push_back(l); };
+  frame_->addToSpecList = [&](const std::vector<SpectrumLocator>& l) { listed.push_back(l); };
+  frame_->spectrumCommandEnabled = [](unsigned id, const Spectrum* current) -> std::optional<bool> {
+    if (id != kCopyStructure) return std::nullopt;
+    return current != nullptr;
+  };
+  frame_->spectrumCommand = [&](unsigned id, const Spectrum* current) {
+    sent.emplace_back(id, current);
+    return true;
+  };
+
+  Type("caff");
+  frame_->TypingTick();
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_Down);
+  const int32_t shownId = context_.nameList.page[static_cast<size_t>(Selected())].id;
+  const SpectrumLocator shown = frame_->Document().current->Locator;
+  ASSERT_EQ(shown.id, shownId);
+
+  context_.libraries.SetSelectionFromNames({}, kSearchLibrarySpectrum);
+  EXPECT_FALSE(frame_->IsCommandEnabled(kLibrarySearch).value()) << "no library chosen for the search";
+  context_.libraries.SetSelectionFromNames({"BASEREF"}, kSearchLibrarySpectrum);
+  ASSERT_TRUE(frame_->OnCommand(kLibrarySearch));
+  ASSERT_TRUE(frame_->OnCommand(kExportSelected));
+  ASSERT_TRUE(frame_->OnCommand(kSendToSpecList));
+  ASSERT_TRUE(frame_->OnCommand(kCopyStructure));
+
+  ASSERT_EQ(searched.size(), 1u);
+  EXPECT_EQ(searched[0].second, kSearchLibrarySpectrum);
+  ASSERT_EQ(searched[0].first.size(), 1u);
+  EXPECT_EQ(searched[0].first[0].id, shownId);
+  ASSERT_EQ(exported.size(), 1u);
+  ASSERT_EQ(exported[0].size(), 1u);
+  EXPECT_EQ(exported[0][0].id, shownId) << "the selected entry";
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0][0].id, shownId);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, kCopyStructure);
+  EXPECT_EQ(sent[0].second, &frame_->Document().current.get());
 }
 
 TEST_F(NamesWindow, ClearLeavesThePageUntilANewLetter) {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QListWidget>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
@@ -17,7 +20,9 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/library_search/hits_views.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/options_sheet/search_summary_sheet.h"
 #include "tolvan/other_search/identifier_search_dialog.h"
 #include "tolvan/other_search/other_search_frame.h"
 #include "tolvan/search_windows/engine_hit_list_services.h"
@@ -222,6 +227,79 @@ TEST_F(OtherSearchWindow, ANewWindowShowsTheNewestHistoryEntry) {
   document_->ClearHistory();
   EXPECT_EQ(frame_->HistoryBox()->count(), 0);
   EXPECT_EQ(document_->hitList.rows, 1);
+}
+
+TEST_F(OtherSearchWindow, HitListSettingsAreShownForTheSearchesThatKeepThem) {
+  std::vector<SearchSummaryInput> shown;
+  frame_->showSearchSummary = [&](const SearchSummaryInput& input) { shown.push_back(input); };
+  // An ID search keeps no settings worth a sheet.
+  dialogs_.answers = {IdentifierInput{"5-7", 5, 7}};
+  frame_->OnCommand(32772);
+  EXPECT_FALSE(frame_->IsCommandEnabled(othersearch::kShowSearchOptions).value());
+  frame_->OnCommand(othersearch::kShowSearchOptions);
+  EXPECT_TRUE(shown.empty());
+
+  context_.settings.otherSearch.mw = mw_;
+  dialogs_.sheets = {true};
+  frame_->OnCommand(32773);  // MW
+  ASSERT_GT(document_->hitList.rows, 0);
+  ASSERT_TRUE(frame_->IsCommandEnabled(othersearch::kShowSearchOptions).value());
+  frame_->OnCommand(othersearch::kShowSearchOptions);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].searchType, kSearchNominalMw);
+  EXPECT_EQ(shown[0].libraries, std::vector<std::string>{"baseref"}) << "once, however many hits come from it";
+  EXPECT_EQ(SummaryPagesOf(shown[0]), std::vector<SummaryPage>{SummaryPage::Options});
+
+  // The real sheet opens modally and closes.
+  frame_->showSearchSummary = [this](const SearchSummaryInput& input) {
+    CSpectSrchShowPropertySheet sheet(input, {}, frame_.get());
+    auto* libraries = sheet.findChild<QListWidget*>("libraries");
+    ASSERT_NE(libraries, nullptr);
+    ASSERT_EQ(libraries->count(), 1);
+    EXPECT_EQ(libraries->item(0)->text(), QStringLiteral("baseref"));
+  };
+  frame_->OnCommand(othersearch::kShowSearchOptions);
+}
+
+TEST_F(OtherSearchWindow, SaveCommentAppendsToTheCommentLogOfTheWorkingFolder) {
+  dialogs_.answers = {IdentifierInput{"5", 5, 0}};
+  frame_->OnCommand(32772);
+  ASSERT_EQ(document_->current->Locator.id, 5);
+  const int32_t registry = document_->current->RegistryNumber;
+  ASSERT_GE(registry, 500);
+  std::vector<int32_t> asked;
+  std::optional<std::string> answer = "seen twice in the blank";
+  frame_->commentEditor = [&](int32_t number, const std::string&) {
+    asked.push_back(number);
+    return answer;
+  };
+  ASSERT_TRUE(frame_->OnCommand(othersearch::kSaveComment));
+  answer = std::nullopt;  // cancelled: nothing more is written
+  frame_->OnCommand(othersearch::kSaveComment);
+  EXPECT_EQ(asked, (std::vector<int32_t>{registry, registry}));
+  std::ifstream log(context_.workFolder / kSpectrumCommentLog);
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_EQ(text.str(), std::to_string(registry) + "\tseen twice in the blank\n");
+}
+
+TEST_F(OtherSearchWindow, PropertiesApplyOnOkAndChangeNothingOnCancel) {
+  std::vector<int> pages;
+  bool ok = false;
+  frame_->runPropertySheet = [&](OtherSearchLayout& copy, int page) {
+    pages.push_back(page);
+    copy.hits.structureOnly = !copy.hits.structureOnly;
+    copy.plot.showMw = !copy.plot.showMw;
+    return ok;
+  };
+  const OtherSearchLayout before = layout_;
+  frame_->OnCommand(othersearch::kProperties);
+  EXPECT_EQ(layout_.hits.structureOnly, before.hits.structureOnly) << "Cancel changes nothing";
+  ok = true;
+  frame_->OnCommand(othersearch::kProperties);
+  EXPECT_NE(layout_.hits.structureOnly, before.hits.structureOnly);
+  EXPECT_NE(layout_.plot.showMw, before.plot.showMw);
+  EXPECT_EQ(pages, (std::vector<int>{0, 0})) << "no pane has the focus: the hit lists' page";
 }
 
 TEST_F(OtherSearchWindow, AModeWithoutARunnerSearchesNothing) {

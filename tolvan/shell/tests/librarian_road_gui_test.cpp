@@ -5,6 +5,7 @@
 // back through the engine, holds what the window shows. The main library refuses edits.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -29,6 +31,7 @@
 #include "tolvan/librarian/librarian_frame.h"
 #include "tolvan/librarian/library_pick_dialogs.h"
 #include "tolvan/librarian/qt_librarian_ui.h"
+#include "tolvan/librarian/replicate_options_dialog.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/librarian/spectrum_drag_drop.h"
 #include "tolvan/library_search/library_search_frame.h"
@@ -40,6 +43,8 @@
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/tests/modal_answer.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
+#include "tolvan/views/qt_file_choices.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/startup_fixture.h"
 #include "tolvan/views/resized_splitter.h"
@@ -57,6 +62,7 @@ std::vector<std::string> FirstRecords(const fs::path& from, const fs::path& to, 
   std::string line;
   std::vector<std::string> names;
   while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("Name: ", 0) == 0) {
       if (names.size() == n) break;
       names.push_back(line.substr(6));
@@ -64,6 +70,20 @@ std::vector<std::string> FirstRecords(const fs::path& from, const fs::path& to, 
     if (!names.empty()) out << line << '\n';
   }
   return names;
+}
+
+// Types over the edit's text as a user would (the editor counts only typed changes).
+void TypeInto(QLineEdit* edit, const char* text) {
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::fromLatin1(text));
+}
+
+// A dialog other than the one expected: the failure is noted and the dialog closed, so that
+// the test goes on instead of waiting for it.
+void CloseUnexpected(QWidget* modal) {
+  ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << " "
+                << modal->windowTitle().toStdString();
+  if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
 }
 
 struct RunningTolvan {
@@ -258,15 +278,21 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   ASSERT_GE(copy, 0);
   names.SelectOnly(copy);
   WhenModal([](QWidget* modal) {
-    modal->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Edited compound"));
-    for (QPushButton* b : modal->findChildren<QPushButton*>()) {
-      if (b->text() == QStringLiteral("Replace")) b->click();
-    }
+    auto* dialog = dynamic_cast<CDlgSpectEdit*>(modal);
+    if (dialog == nullptr) return CloseUnexpected(modal);
+    EXPECT_FALSE(dialog->ReplaceButton()->isEnabled()) << "nothing changed yet";
+    TypeInto(dialog->NameEdit(), "Edited compound");
+    EXPECT_TRUE(dialog->ReplaceButton()->isEnabled());
+    if (!dialog->ReplaceButton()->isEnabled()) return dialog->reject();
+    dialog->ReplaceButton()->click();
   });
+  const size_t librarySize = Stored(context, "MyLib").size();
   ASSERT_TRUE(window->OnCommand(librarian::kEditSpectrum));
   EXPECT_EQ(list.entry(copy).name, "Edited compound");
+  EXPECT_EQ(Stored(context, "MyLib").size(), librarySize) << "replaced, neither lost nor doubled";
   EXPECT_EQ(Stored(context, "MyLib").count("Edited compound"), 1u);
   EXPECT_EQ(Shown(list, context, "MyLib"), Stored(context, "MyLib"));
+  EXPECT_EQ(window->CurrentSpectrum()->Name, "Edited compound") << "the panes show the stored spectrum";
 
   // Delete two of them from the library, answering Yes.
   names.SelectOnly(copy);
@@ -291,6 +317,47 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   ASSERT_GT(search.hitList.rows, 0);
   EXPECT_EQ(search.unknown->Name, query);
 
+  // "Add to Library" of an edited copy: the library pick dialog names the target.
+  names.SelectOnly(copy);
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgSpectEdit*>(modal);
+    if (dialog == nullptr) return CloseUnexpected(modal);
+    TypeInto(dialog->NameEdit(), "Second edition");
+    WhenModal([](QWidget* pick) {
+      auto* library = dynamic_cast<CDlgPickTheLibWithCreate*>(pick);
+      if (library == nullptr) return CloseUnexpected(pick);
+      EXPECT_EQ(library->windowTitle(), QStringLiteral("Choose library to save to"));
+      library->NameEdit()->setText(QStringLiteral("MyLib"));
+      library->accept();
+    });
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+      if (b->text().remove('&') == QStringLiteral("Add to Library")) return b->click();
+    }
+    ADD_FAILURE() << "no Add to Library button";
+    dialog->reject();
+  });
+  const int listed = list.size();
+  const std::multiset<std::string> before = Stored(context, "MyLib");
+  ASSERT_TRUE(window->OnCommand(librarian::kEditSpectrum));
+  std::multiset<std::string> expectedAfter = before;
+  expectedAfter.insert("Second edition");
+  EXPECT_EQ(Stored(context, "MyLib"), expectedAfter) << "a new spectrum; the source stays";
+  EXPECT_EQ(list.size(), listed) << "the list shows what it showed";
+
+  // Export Selected: the export dialog names an MSP file; both spectra go there.
+  const fs::path exported = dir_ / "two.msp";
+  names.SelectOnly(copy);
+  names.selectionModel()->select(names.model()->index(copy + 1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const std::vector<std::string> chosen = {list.entry(copy).name, list.entry(copy + 1).name};
+  WhenModal([&exported](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgExport*>(modal);
+    if (dialog == nullptr) return CloseUnexpected(modal);
+    dialog->selectFile(QString::fromStdString(exported.string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  ASSERT_TRUE(window->OnCommand(librarian::kExportSelected));
+  EXPECT_EQ(FirstRecords(exported, dir_ / "copy.msp", 10), chosen);
+
   // A main-library spectrum: no deleting or moving; an edit is refused with the warning.
   const std::vector<SpectrumLocator> mainSpectrum = {[&] {
     SpectrumLocator l;
@@ -304,20 +371,139 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   EXPECT_FALSE(window->IsCommandEnabled(librarian::kDeleteFromLibrary).value());
   EXPECT_FALSE(window->IsCommandEnabled(librarian::kMoveToLibrary).value());
   WhenModal([](QWidget* modal) {
-    for (QPushButton* b : modal->findChildren<QPushButton*>()) {
-      if (b->text() == QStringLiteral("Replace")) b->click();
-    }
+    auto* dialog = dynamic_cast<CDlgSpectEdit*>(modal);
+    if (dialog == nullptr) return CloseUnexpected(modal);
+    TypeInto(dialog->NameEdit(), "Not for the main library");
+    EXPECT_FALSE(dialog->ReplaceButton()->isEnabled()) << "a main-library spectrum is never replaced";
+    dialog->reject();
   });
-  const size_t before = messages_.messages.size();
+  const std::string mainName = list.entry(0).name;
   ASSERT_TRUE(window->OnCommand(librarian::kEditSpectrum));
-  ASSERT_GT(messages_.messages.size(), before);
-  EXPECT_EQ(messages_.messages.back().id, 4207u);
+  SpectrumRef stillThere;
+  ASSERT_TRUE(ReadSpectrum(context, mainSpectrum[0], stillThere));
+  EXPECT_EQ(stillThere->Name, mainName);
+
+  // Under "Short Lib" (the default) both views show the tag; without it the library's name.
+  const std::string caption = " " + list.GetDisplayName(0);
+  const std::string number = std::to_string(list.GetNumber(0));
+  EXPECT_EQ(names.GetCellText(0, 1), "M");
+  EXPECT_EQ(window->ListTabs()->Structs()->Caption(0), number + " (M)" + caption);
+  window->runPropertySheet = [](SpecListLayout& edited, int page) {
+    EXPECT_EQ(page, 0) << "the list's page";
+    edited.hits.shortLibraryNames = false;
+    return true;
+  };
+  // A spectrum imported from a file: the same source in both views, in both settings.
+  const int imported = list.size() - 1;
+  ASSERT_TRUE(list.GetLocator(imported).InMemory());
+  const auto sameSourceInBothViews = [&] {
+    const std::string source = names.GetCellText(imported, 1);
+    EXPECT_NE(source, "Memory");
+    EXPECT_NE(window->ListTabs()->Structs()->Caption(imported).find("(" + source + ") "), std::string::npos) << source;
+  };
+  sameSourceInBothViews();
+  ASSERT_TRUE(window->OnCommand(librarian::kProperties));
+  sameSourceInBothViews();
+  EXPECT_EQ(names.GetCellText(0, 1), "baseref");
+  EXPECT_EQ(window->ListTabs()->Structs()->Caption(0), number + " (baseref)" + caption);
 
   // The arrangements cycle back to the first.
   for (int arrangement : {2, 3, 1}) {
     window->OnCommand(librarian::kChangeLayout);
     EXPECT_EQ(window->CurrentArrangement(), arrangement);
   }
+}
+
+TEST_F(LibrarianRoad, AnSdFileOffersItsStructuresAndImportsTheChosenOnes) {
+  const auto sdf = testing_support::MassbankFile("ei.sdf");
+  if (!sdf) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  // The first five records, and the name (first line) of each.
+  const fs::path five = dir_ / "five.sdf";
+  std::vector<std::string> titles;
+  {
+    std::ifstream in(*sdf);
+    std::ofstream out(five);
+    std::string line;
+    bool first = true;
+    while (titles.size() < 5 && std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (first) titles.push_back(line);
+      first = line == "$$$$";
+      out << line << '\n';
+    }
+  }
+  ASSERT_EQ(titles.size(), 5u);
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  SpecListModel& list = *tolvan.app.GetSpecList();
+  tolvan.automation.LibrarySearchDocumentNow();
+  tolvan.automation.Host().importUi = std::make_unique<QtSpectrumImportUi>(context, nullptr);
+
+  // Rows 4 and 2 (1-based) chosen: the first selected in list order is previewed.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgImportSelectItems*>(modal);
+    if (dialog == nullptr) return CloseUnexpected(modal);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Number of structures found: 5"));
+    EXPECT_EQ(dialog->Preview(), nullptr) << "no spectrum to preview";
+    QTableView* rows = dialog->List();
+    EXPECT_EQ(rows->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("The names of structures retrieved"));
+    rows->selectionModel()->select(rows->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rows->selectionModel()->select(rows->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(dialog->PreviewedItem(), 1);
+    EXPECT_FALSE(dialog->PreviewStructure().empty()) << "the structure of row 2 is read from the open file";
+    dialog->ImportSelectedButton()->click();
+  });
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(five.string()), 2);
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list.entry(0).name, titles[1]);
+  EXPECT_EQ(list.entry(1).name, titles[3]);
+  SpectrumRef imported;
+  ASSERT_TRUE(ReadSpectrum(context, list.GetLocator(0), imported, {.synonyms = false, .structure = true}));
+  EXPECT_FALSE(imported->Structure.empty());
+
+  // Cancel imports nothing.
+  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(tolvan.automation.ImportSpectrumFile(five.string()), 0);
+  EXPECT_EQ(list.size(), 2);
+}
+
+TEST(ReplicatesDisplayOptions, TheOptionsFollowTheDisplaySwitchAndOkStoresAllFour) {
+  GuiTestApp();
+  struct Case {
+    bool display;
+    bool derivativesUnavailable;
+    bool optionsEnabled;
+    bool derivativesEnabled;
+  };
+  for (const Case c : {Case{true, false, true, true}, Case{true, true, true, false}, Case{false, false, false, false},
+                       Case{false, true, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.display) + std::to_string(c.derivativesUnavailable));
+    SearchSettings settings;
+    settings.inchiOn = c.display;
+    settings.inchiIsotope = true;
+    settings.inchiStereo = true;
+    settings.inchiDerivative = true;
+    CDlgICHIOptions dialog(settings, c.derivativesUnavailable);
+    EXPECT_EQ(dialog.IsotopeBox()->isEnabled(), c.optionsEnabled);
+    EXPECT_EQ(dialog.StereoBox()->isEnabled(), c.optionsEnabled);
+    EXPECT_EQ(dialog.DerivativesBox()->isEnabled(), c.derivativesEnabled);
+  }
+  // Unchecking the switch disables the options without clearing them; OK stores all four.
+  SearchSettings settings;
+  settings.inchiOn = true;
+  settings.inchiIsotope = true;
+  settings.inchiStereo = false;
+  CDlgICHIOptions dialog(settings, true);
+  dialog.StereoBox()->setChecked(true);
+  dialog.DisplayBox()->click();
+  EXPECT_FALSE(dialog.IsotopeBox()->isEnabled());
+  EXPECT_TRUE(dialog.IsotopeBox()->isChecked());
+  dialog.StoreInto(settings);
+  EXPECT_FALSE(settings.inchiOn);
+  EXPECT_TRUE(settings.inchiIsotope);
+  EXPECT_TRUE(settings.inchiStereo);
+  EXPECT_FALSE(settings.inchiDerivative);
 }
 
 }  // namespace
