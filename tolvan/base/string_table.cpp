@@ -25,6 +25,7 @@ constexpr StringEntry kStrings[] = {
     {256, "TOLVAN20.TMP"},
     {257, "Select Tolvan Database Directory"},
     {351, "MW Estimates:-> %3d\n\n%s"},
+    {357, "Save current configuration?"},
     {505, "%d spectra were added to the library \"%s\".\n Total number of spectra %d."},
     {506, "Spectrum was added to the library \"%s\".\n Total number of spectra %d."},
     {507, "Tolvan\nMass spectral search program for the reference libraries built from public spectra\n\nVersion 2.3, build  %s"},

@@ -95,6 +95,11 @@ CompareFrame* CompareWindow(const CDocTemplate& compareTemplate) {
   return sheet != nullptr ? sheet->frame.data() : nullptr;
 }
 
+CompareDocument* CompareDocumentOf(const CDocTemplate& compareTemplate) {
+  CompareSheetDocument* sheet = SheetOf(compareTemplate);
+  return sheet != nullptr ? &sheet->document : nullptr;
+}
+
 void SaveCompareLayout(const CDocTemplate& compareTemplate, const std::filesystem::path& profilePath) {
   if (CompareSheetDocument* sheet = SheetOf(compareTemplate)) sheet->SaveLayout(profilePath);
 }

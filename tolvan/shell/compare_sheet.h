@@ -15,6 +15,7 @@ namespace tolvan {
 
 class CDocTemplate;
 class CHitsCB;
+class CompareDocument;
 class CompareFrame;
 class LibrarySearchDocument;
 struct SearchContext;
@@ -31,6 +32,8 @@ struct CompareSheetServices {
 std::unique_ptr<CDocTemplate> MakeCompareTemplate(const CompareSheetServices& services);
 // The window of the template's document, null before it was opened.
 CompareFrame* CompareWindow(const CDocTemplate& compareTemplate);
+// The window's list, null before it was opened.
+CompareDocument* CompareDocumentOf(const CDocTemplate& compareTemplate);
 void SaveCompareLayout(const CDocTemplate& compareTemplate, const std::filesystem::path& profilePath);
 
 // "Send To" → "Compare List": transfer list 0 into the window, which comes to the front.

@@ -1,7 +1,8 @@
 #pragma once
-// The document of a workbook sheet whose commands go to its window's frame first, and the
+// The document of a workbook sheet whose commands go to its window's frame first, the
 // saving of the window's layout record at exit (captured from the frame, the placement
-// marked valid so that the next start restores it).
+// marked valid so that the next start restores it) and its reloading after a configuration
+// was restored.
 
 #include <QPointer>
 #include <filesystem>
@@ -30,6 +31,13 @@ class FrameSheetDocumentOf : public CTolvanDocument {
     if (layout.placement.length == 0) layout.placement.length = WindowPlacement::kValidLength;
     platform::Profile profile(profilePath);
     layout.Save(profile);
+  }
+
+  void ReloadSettings(const std::filesystem::path& profilePath) override {
+    layout.Load(platform::Profile(profilePath));
+    if constexpr (requires(Frame& f, const Layout& l) { f.ApplyLayout(l); }) {
+      if (frame) frame->ApplyLayout(layout);
+    }
   }
 
   Layout layout;

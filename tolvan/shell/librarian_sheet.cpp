@@ -61,6 +61,11 @@ class CSpecListSheetDocument : public CTolvanDocument {
     return CTolvanDocument::IsCommandEnabled(id);
   }
 
+  void ReloadSettings(const std::filesystem::path& profilePath) override {
+    layout.Load(platform::Profile(profilePath));
+    if (frame) frame->ApplyLayout(layout);
+  }
+
   SpecListLayout layout;
   QtLibrarianUi ui;
   WindowsOfTheSpecList views;

@@ -36,6 +36,11 @@ class CLibSearchSheetDocument : public CTolvanDocument {
     return LibrarySearchIndicatorText(id, document.hitList, document.context.settings.searchOptions);
   }
 
+  void ReloadSettings(const std::filesystem::path& profilePath) override {
+    layout.Load(platform::Profile(profilePath));
+    if (frame) frame->ApplyLayout(layout);
+  }
+
   LibrarySearchLayout layout;
   QPointer<LibrarySearchFrame> frame;
   const LibrarySearchSheetServices& services_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/codepage.h"
+#include "tolvan/compare/compare_document.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/librarian/qt_librarian_ui.h"
@@ -164,10 +165,17 @@ void QtAutomation::DropUnusedMemorySpectra() {
                                &libSearch_->hitList.query}) {
     if ((*s)->Locator.InMemory()) inUse.push_back((*s)->Locator.id);
   }
+  if (collectSpectraInUse) collectSpectraInUse(inUse);
   tolvan::DropUnusedMemorySpectra(*context, inUse);
 }
 
 void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
+  automation.collectSpectraInUse = [&shell](std::vector<int32_t>& inUse) {
+    const CDocTemplate* compare = shell.Template(DocumentWindowKind::Compare);
+    if (const CompareDocument* document = compare != nullptr ? CompareDocumentOf(*compare) : nullptr) {
+      document->CollectInMemorySpectra(inUse);
+    }
+  };
   LibrarianSheetServices& window = shell.Librarian();
   window.openFile = [&automation](QWidget* parent) { automation.OpenSpectrumFile(parent); };
   window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {

@@ -66,6 +66,10 @@ class QtAutomation : public QObject {
   // A search the user started from the window: the hit log is written when it is on.
   int RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType);
 
+  // Adds the in-memory spectra the other windows hold (the Compare list) to those in use,
+  // so that idle processing keeps them.
+  std::function<void(std::vector<int32_t>& inUse)> collectSpectraInUse;
+
  private:
   TolvanAutomation* Automation();
   void RunAutoImport();

@@ -4,6 +4,8 @@
 #include <string>
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTimer>
 
@@ -29,7 +31,11 @@
 #include "tolvan/shell/library_folder_dialog.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/shell/qt_configuration_commands.h"
 #include "tolvan/shell/qt_window_placement.h"
+#include "tolvan/shell/saved_state.h"
+#include "tolvan/views/window_layouts.h"
+#include "platform/profile.h"
 #include "tolvan/shell/structure_builder_launch.h"
 #include "tolvan/shell/tolvan_document.h"
 #include "tolvan/spectrum_dialogs/display_option_dialogs.h"
@@ -53,6 +59,22 @@ constexpr unsigned kCommandImportOptions = 33036;
 // The builder of the structure-search databases.
 constexpr unsigned kRebuildStructureDatabases = 33006;
 constexpr unsigned kMsgCannotStartBuilder = 4038;
+constexpr unsigned kMessageNotValidSavedState = 4049;
+
+constexpr int32_t kShowNormal = 1;
+constexpr int32_t kShowMaximized = 3;
+
+// The order the windows open in at start-up, which is the order of the workbook's tabs.
+constexpr DocumentWindowKind kSessionWindowOrder[] = {
+    DocumentWindowKind::LibSearch, DocumentWindowKind::OtherSearch, DocumentWindowKind::Names,
+    DocumentWindowKind::Compare,   DocumentWindowKind::Librarian,   DocumentWindowKind::MsMs};
+// The order the windows take their settings again after a configuration was restored.
+constexpr DocumentWindowKind kReloadOrder[] = {
+    DocumentWindowKind::LibSearch, DocumentWindowKind::Names,     DocumentWindowKind::OtherSearch,
+    DocumentWindowKind::Compare,   DocumentWindowKind::Librarian, DocumentWindowKind::MsMs};
+// The main window's toolbar and docking state.
+constexpr const char* kBarSection = "BAR";
+constexpr const char* kBarStateKey = "State";
 
 // An instrument program wants Tolvan in front: it is raised this often, this far apart.
 constexpr int kInsistentRaises = 5;
@@ -95,19 +117,10 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
   };
   s.chooseLibraryFolder = ChooseLibraryFolderDialog;
   s.closeAllDocuments = [this] { CloseAllDocuments(); };
-  s.restoreSession = [this] { OpenDocumentWindows(); };
-  s.saveSession = [this] {
-    if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) {
-      SaveLibrarySearchLayout(*libSearch, app_.ProfilePath());
-    }
-    if (CDocTemplate* other = Template(DocumentWindowKind::OtherSearch)) SaveOtherSearchLayout(*other, app_.ProfilePath());
-    if (CDocTemplate* names = Template(DocumentWindowKind::Names)) SaveNamesLayout(*names, app_.ProfilePath());
-    if (CDocTemplate* librarian = Template(DocumentWindowKind::Librarian)) {
-      SaveLibrarianLayout(*librarian, app_.ProfilePath());
-    }
-    if (CDocTemplate* compare = Template(DocumentWindowKind::Compare)) SaveCompareLayout(*compare, app_.ProfilePath());
-    if (CDocTemplate* msms = Template(DocumentWindowKind::MsMs)) SaveMsmsLayout(*msms, app_.ProfilePath());
-  };
+  s.restoreSession = [this](const LibraryList& savedLibraries) { RestoreSession(savedLibraries); };
+  s.saveWindowState = [this] { SaveWindowState(); };
+  s.saveSession = [this] { SaveSession(); };
+  s.reloadWindowSettings = [this] { ReloadWindowSettings(); };
   // Registry numbers from another program: their spectra in the Compare window.
   s.runCompareHandOver = [this] {
     if (CDocTemplate* compare = Template(DocumentWindowKind::Compare)) {
@@ -244,20 +257,107 @@ void QtTolvanShell::CreateDocumentTemplates() {
   }
 }
 
-void QtTolvanShell::OpenDocumentWindows() {
+void QtTolvanShell::RestoreSession(const LibraryList& savedLibraries) {
   if (!frame_) return;
-  // The "Lib. Search" window opens last, so that the program starts on it.
-  std::vector<CDocTemplate*> order;
-  for (const std::unique_ptr<CDocTemplate>& t : templates_) {
-    if (t->Kind() != DocumentWindowKind::LibSearch) order.push_back(t.get());
+  std::optional<SessionRestore> restore;
+  if (SearchContext* context = app_.GetSearchContext()) {
+    restore.emplace(app_.WorkingFolder(), *context, savedLibraries);
+    if (restore->Check() != SavedStateCheck::kGood && (app_.StartFlags() & kStartAutomation) == 0) {
+      ShowMessage(kMessageNotValidSavedState);
+    }
+    if (SpecListModel* specList = app_.GetSpecList()) restore->RestoreSpecList(*specList);
   }
-  if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) order.push_back(libSearch);
-  for (CDocTemplate* t : order) {
+  OpenDocumentWindows(restore ? &*restore : nullptr);
+  restore.reset();  // the structure side file goes
+  RestoreBarState();
+  // The window last active comes forward once the main window shows (ShowMainFrame); a
+  // workbook not shown yet keeps no active window.
+  ActivateSavedWindow();
+}
+
+void QtTolvanShell::OpenDocumentWindows(SessionRestore* restore) {
+  for (const DocumentWindowKind kind : kSessionWindowOrder) {
+    CDocTemplate* t = Template(kind);
     // A document window fills the workbook.
-    if (t->OpenDocument(*frame_) != nullptr && t->GetFrame() != nullptr) t->GetFrame()->showMaximized();
+    if (t == nullptr || t->OpenDocument(*frame_) == nullptr || t->GetFrame() == nullptr) continue;
+    t->GetFrame()->showMaximized();
+    if (kind == DocumentWindowKind::Compare && restore != nullptr) {
+      if (CompareDocument* compare = CompareDocumentOf(*t)) restore->RestoreCompareList(*compare);
+    }
   }
   ConnectSpecListDragAndDrop();
   ConnectLibrarySearchServices();
+}
+
+void QtTolvanShell::ActivateSavedWindow() {
+  const QList<QMdiSubWindow*> sheets = frame_->Workbook()->subWindowList(QMdiArea::CreationOrder);
+  if (sheets.isEmpty()) return;
+  int32_t index = app_.Settings().activeFrame;
+  if (index < 0 || index >= sheets.size()) index = 0;
+  if (auto* sheet = qobject_cast<CKespWorkSheet*>(sheets[index])) sheet->Activate();
+}
+
+void QtTolvanShell::CaptureActiveWindow() {
+  const QList<QMdiSubWindow*> sheets = frame_->Workbook()->subWindowList(QMdiArea::CreationOrder);
+  const qsizetype index = sheets.indexOf(frame_->Workbook()->activeSubWindow());
+  if (index < 0) return;
+  AppSettings& settings = app_.Settings();
+  settings.activeFrame = static_cast<int32_t>(index);
+  settings.activeShow = sheets[index]->isMaximized() ? kShowMaximized : kShowNormal;
+}
+
+void QtTolvanShell::SaveWindowState() {
+  if (frame_) {
+    // A window that was never shown (an automation run) keeps the placement it was given.
+    if (frame_->isVisible() || frame_->isMinimized()) app_.Settings().mainPlacement = CaptureWindowPlacement(*frame_);
+    CaptureActiveWindow();
+  }
+  const std::filesystem::path profile = app_.ProfilePath();
+  if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) SaveLibrarySearchLayout(*libSearch, profile);
+  if (CDocTemplate* names = Template(DocumentWindowKind::Names)) SaveNamesLayout(*names, profile);
+  if (CDocTemplate* other = Template(DocumentWindowKind::OtherSearch)) SaveOtherSearchLayout(*other, profile);
+  if (CDocTemplate* compare = Template(DocumentWindowKind::Compare)) SaveCompareLayout(*compare, profile);
+  if (CDocTemplate* librarian = Template(DocumentWindowKind::Librarian)) SaveLibrarianLayout(*librarian, profile);
+  if (CDocTemplate* msms = Template(DocumentWindowKind::MsMs)) SaveMsmsLayout(*msms, profile);
+  if (frame_) {
+    platform::Profile bars(profile);
+    bars.WriteString(kBarSection, kBarStateKey, frame_->saveState().toBase64().toStdString());
+  }
+}
+
+void QtTolvanShell::RestoreBarState() {
+  const std::string state = platform::Profile(app_.ProfilePath()).GetString(kBarSection, kBarStateKey, "");
+  if (frame_ && !state.empty()) frame_->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+}
+
+void QtTolvanShell::SaveSession() {
+  SearchContext* context = app_.GetSearchContext();
+  const SpecListModel* specList = app_.GetSpecList();
+  if (context == nullptr || specList == nullptr) return;
+  // "Clear History" of the Lib. Search window's Spec List: the list is not kept.
+  LibrarySearchLayout libSearchLayout;
+  libSearchLayout.Load(platform::Profile(app_.ProfilePath()));
+  const CDocTemplate* compareTemplate = Template(DocumentWindowKind::Compare);
+  const CompareDocument* compare = compareTemplate != nullptr ? CompareDocumentOf(*compareTemplate) : nullptr;
+  SaveSessionState(app_.WorkingFolder(), *context, *specList, compare, libSearchLayout.specList.clearHistory);
+}
+
+void QtTolvanShell::ReloadWindowSettings() {
+  if (!frame_) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  frame_->setUpdatesEnabled(false);
+  for (const DocumentWindowKind kind : kReloadOrder) {
+    const CDocTemplate* t = Template(kind);
+    if (auto* document = t != nullptr ? dynamic_cast<CTolvanDocument*>(t->GetFirstDocument()) : nullptr) {
+      document->ReloadSettings(app_.ProfilePath());
+    }
+  }
+  const WindowPlacement& placement = app_.Settings().mainPlacement;
+  if (placement.IsSet() && !frame_->isMaximized()) ApplyWindowPlacement(*frame_, placement);
+  ActivateSavedWindow();
+  RestoreBarState();
+  frame_->setUpdatesEnabled(true);
+  QApplication::restoreOverrideCursor();
 }
 
 void QtTolvanShell::ConnectLibrarySearchServices() {
@@ -315,8 +415,6 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
   frame_->setUpdatesEnabled(false);
   frame_->setWindowTitle(QString());
   frame_->SetSaveOnClose([this] {
-    // A window that was never shown (an automation run) keeps the placement it was given.
-    if (frame_->isVisible() || frame_->isMinimized()) app_.Settings().mainPlacement = CaptureWindowPlacement(*frame_);
     app_.SaveSettings();
     // The program ends with its main window, not with whichever window happens to close
     // last (in an automation run the main window may never have been shown).
@@ -373,6 +471,7 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
         if (!RunStructureDatabaseBuilder(*frame_, start)) ShowMessage(kMsgCannotStartBuilder);
       },
       [this] { return app_.GetSearchContext() != nullptr; });
+  InstallConfigurationCommands(*frame_, app_, configurationDialogs_);
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());
   return true;
@@ -383,11 +482,17 @@ void QtTolvanShell::ShowMainFrame(MainWindowShow show) {
   if (show == MainWindowShow::MinimizedWithoutActivation) {
     frame_->setAttribute(Qt::WA_ShowWithoutActivating);
     frame_->showMinimized();
+  } else if (const WindowPlacement& placement = app_.Settings().mainPlacement;
+             placement.IsSet() && placement.showCmd != kShowMaximized) {
+    // The size the user left it in; a window closed minimised comes back in its normal size.
+    ApplyWindowPlacement(*frame_, placement);
+    frame_->showNormal();
   } else {
     // Where no window manager maximises windows, the window still covers the screen.
     if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
   }
+  ActivateSavedWindow();
 }
 
 void QtTolvanShell::ActivateMainWindow(bool insist) {

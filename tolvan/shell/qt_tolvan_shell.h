@@ -14,6 +14,7 @@
 #include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/library_search_sheet.h"
 #include "tolvan/shell/msms_sheet.h"
+#include "tolvan/shell/qt_configuration_commands.h"
 #include "tolvan/shell/qt_engine_ui_hooks.h"
 #include "tolvan/shell/search_window_sheets.h"
 #include "tolvan/shell/tolvan_app.h"
@@ -26,6 +27,7 @@ namespace tolvan {
 
 class CDocTemplate;
 class CMainFrame;
+class SessionRestore;
 
 class QtTolvanShell {
  public:
@@ -43,6 +45,8 @@ class QtTolvanShell {
   LibrarySearchSheetServices& LibrarySearch() { return librarySearch_; }
   LibrarianSheetServices& Librarian() { return librarian_; }
   SearchWindowSheetServices& SearchWindows() { return searchWindows_; }
+  // The dialogs of the configuration commands; set before start-up.
+  ConfigurationDialogs& Configurations() { return configurationDialogs_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
@@ -51,7 +55,18 @@ class QtTolvanShell {
   void ShowMainFrame(MainWindowShow show);
   void ActivateMainWindow(bool insist);
   void CloseAllDocuments();
-  void OpenDocumentWindows();
+  // Reads the saved state back and opens the windows in their order (Lib. Search, Other
+  // Search, Names, Compare, Librarian, MSMS), then activates the window active at exit.
+  void RestoreSession(const LibraryList& savedLibraries);
+  void OpenDocumentWindows(SessionRestore* restore);
+  void ActivateSavedWindow();
+  // The workbook position and show state of the active window, for the profile.
+  void CaptureActiveWindow();
+  // The main window's placement, active window and bars and the windows' layouts.
+  void SaveWindowState();
+  void SaveSession();
+  void RestoreBarState();
+  void ReloadWindowSettings();
   void ConnectSpecListDragAndDrop();
   // The Lib. Search window's report and export records and its "Spectrum Information".
   void ConnectLibrarySearchServices();
@@ -67,6 +82,7 @@ class QtTolvanShell {
   LibrarianSheetServices librarian_;
   CompareSheetServices compare_;
   MsmsSheetServices msms_;
+  ConfigurationDialogs configurationDialogs_ = DesktopConfigurationDialogs();
 };
 
 }  // namespace tolvan

@@ -1,5 +1,7 @@
 #include "tolvan/shell/qt_window_placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace tolvan {
@@ -30,6 +32,19 @@ WindowPlacement CaptureWindowPlacement(const QWidget& window) {
   placement.right = normal.right() + 1 + right;
   placement.bottom = normal.bottom() + 1 + bottom;
   return placement;
+}
+
+void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement) {
+  if (!placement.IsSet() || placement.right <= placement.left || placement.bottom <= placement.top) return;
+  QRect rect(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top);
+  const QScreen* screen = QGuiApplication::screenAt(rect.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    const QRect available = screen->availableGeometry();
+    rect.setSize(rect.size().boundedTo(available.size()));
+    if (!available.contains(rect)) rect.moveTopLeft(available.topLeft());
+  }
+  window.setGeometry(rect);
 }
 
 }  // namespace tolvan

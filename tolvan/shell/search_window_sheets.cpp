@@ -7,6 +7,7 @@
 #include "tolvan/other_search/other_search_frame.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/shell/document_template.h"
+#include "tolvan/shell/frame_sheet_document.h"
 #include "tolvan/shell/tolvan_document.h"
 #include "tolvan/views/qt_file_choices.h"
 
@@ -14,34 +15,13 @@ namespace tolvan {
 
 namespace {
 
-// A sheet document whose commands go to its frame first.
+// A sheet document whose layout record comes from the profile when the window is made.
 template <class Frame, class Layout>
-class FrameSheetDocument : public CTolvanDocument {
+class FrameSheetDocument : public FrameSheetDocumentOf<Frame, Layout> {
  public:
   explicit FrameSheetDocument(const SearchWindowSheetServices& services) {
-    if (services.profilePath) layout.Load(platform::Profile(services.profilePath()));
+    if (services.profilePath) this->layout.Load(platform::Profile(services.profilePath()));
   }
-
-  bool OnCommand(unsigned id) override {
-    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
-    return CTolvanDocument::OnCommand(id);
-  }
-  std::optional<bool> IsCommandEnabled(unsigned id) const override {
-    if (frame) {
-      if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
-    }
-    return CTolvanDocument::IsCommandEnabled(id);
-  }
-  void SaveLayout(const std::filesystem::path& profilePath) {
-    if (!frame || profilePath.empty()) return;
-    frame->GetLayout(layout);
-    if (layout.placement.length == 0) layout.placement.length = WindowPlacement::kValidLength;
-    platform::Profile profile(profilePath);
-    layout.Save(profile);
-  }
-
-  Layout layout;
-  QPointer<Frame> frame;
 };
 
 class OtherSearchSheetDocument : public FrameSheetDocument<OtherSearchFrame, OtherSearchLayout> {
@@ -106,6 +86,11 @@ std::unique_ptr<CDocTemplate> MakeNamesTemplate(const SearchWindowSheetServices&
     return frame;
   };
   return std::make_unique<CDocTemplate>(DocumentWindowKind::Names, makeDocument, makeView);
+}
+
+OtherSearchFrame* OtherSearchWindow(const CDocTemplate& otherSearchTemplate) {
+  auto* sheet = dynamic_cast<OtherSearchSheetDocument*>(otherSearchTemplate.GetFirstDocument());
+  return sheet != nullptr ? sheet->frame.data() : nullptr;
 }
 
 void ShowArchiveSpectrum(const CDocTemplate& otherSearchTemplate, int32_t registryNumber) {

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 constexpr unsigned kStringLibraryTestLog = 211;      // "TOLVAN20.WRN"
 constexpr unsigned kMessageEngineNotReady = 4301;
 constexpr unsigned kMessageReadOnlyWorkingFolder = 4305;
+constexpr unsigned kMessageNotConfiguration = 4050;
+constexpr unsigned kMessageCannotRestoreConfiguration = 4051;
 constexpr int kTolvanLinkSection = 0;
 
 // The working folder must take the program's files: a file is made in it and removed again.
@@ -86,6 +88,7 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
   profilePath_ = platform::ProgramProfilePath(workingFolder_, "tolvan");
   const platform::Profile profile(profilePath_);
   settings_.Load(profile);
+  recent_.Load(profile);
 
   const bool automation = (startFlags_ & kStartAutomation) != 0;
   const MainWindowShow show = automation ? MainWindowShow::MinimizedWithoutActivation : MainWindowShow::Maximized;
@@ -101,7 +104,7 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
   if (!OpenSession(savedLibraries)) return false;
 
   if (StartFlagsResetSearchOptions(startFlags_)) ResetSearchOptions();
-  if (services_.restoreSession) services_.restoreSession();
+  if (services_.restoreSession) services_.restoreSession(savedLibraries);
 
   WriteWinIniLinks();
   if (services_.releaseUpdateLock) services_.releaseUpdateLock();
@@ -222,20 +225,71 @@ void CTolvanApp::RunCommandLineRequest() {
   }
 }
 
-bool CTolvanApp::SaveSettings() {
+bool CTolvanApp::SaveWindowSettings() {
   if (profilePath_.empty()) return false;
   bool ok = true;
   {
     platform::ProfileBatch batch(profilePath_);
+    if (services_.saveWindowState) services_.saveWindowState();
     platform::Profile profile(profilePath_);
     ok = settings_.Save(profile);
     if (searchContext_ != nullptr && searchContext_->engineReady) {
       ok = SaveSearchSettings(searchContext_->settings, searchContext_->libraries, profile) && ok;
     }
+    ok = recent_.Save(profile) && ok;
     ok = batch.Commit() && ok;
   }
+  return ok;
+}
+
+bool CTolvanApp::SaveSettings() {
+  const bool ok = SaveWindowSettings();
   if (services_.saveSession) services_.saveSession();
   return ok;
+}
+
+bool CTolvanApp::SaveConfiguration(const fs::path& target) {
+  SaveWindowSettings();
+  if (!SameFilePath(target, profilePath_) && !CopyFileAtomically(profilePath_, target)) return false;
+  recent_.Add(target);
+  platform::Profile profile(profilePath_);
+  recent_.Save(profile);
+  return true;
+}
+
+bool CTolvanApp::RestoreConfiguration(const fs::path& source) {
+  switch (CopyConfigurationToProfile(source, profilePath_)) {
+    case ConfigurationCopy::kCopied:
+    case ConfigurationCopy::kSameFile:
+      break;
+    case ConfigurationCopy::kNotConfiguration:
+      ShowMessage(kMessageNotConfiguration, source.string());
+      return false;
+    case ConfigurationCopy::kMissing:
+    case ConfigurationCopy::kCopyFailed:
+      ShowMessage(kMessageCannotRestoreConfiguration);
+      return false;
+  }
+  const platform::Profile profile(profilePath_);
+  settings_.Load(profile);
+  if (searchContext_ != nullptr) {
+    LoadSearchSettings(profile, false, searchContext_->settings);
+    LibraryList loaded;
+    loaded.LoadFromProfile(profile);
+    loaded.CopySearchOrderTo(searchContext_->libraries);
+  }
+  if (services_.reloadWindowSettings) services_.reloadWindowSettings();
+  // The list is the program's, not the configuration's: it stays as it was, plus the source.
+  recent_.Add(source);
+  platform::Profile written(profilePath_);
+  recent_.Save(written);
+  return true;
+}
+
+void CTolvanApp::ForgetRecentConfiguration(const fs::path& path) {
+  recent_.Remove(path);
+  platform::Profile profile(profilePath_);
+  recent_.Save(profile);
 }
 
 void CTolvanApp::ExitInstance() {

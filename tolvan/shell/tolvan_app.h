@@ -23,6 +23,7 @@
 #include "platform/instance_message.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/shell/app_settings.h"
+#include "tolvan/shell/configurations.h"
 #include "tolvan/base/command_line.h"
 #include "tolvan/shell/hand_over.h"
 
@@ -50,8 +51,9 @@ struct TolvanAppServices {
   // The main window, hidden, with its updates held back and the splash window over it
   // unless the start flags ask for an instrument or automation start. False: start-up fails.
   std::function<bool(int32_t startFlags)> createMainFrame;
-  // The saved state of the last run, which also opens the windows.
-  std::function<void()> restoreSession;
+  // The saved state of the last run, which also opens the windows; `savedLibraries` is the
+  // library list as the last run left it, to which the saved spectra were bound.
+  std::function<void(const LibraryList& savedLibraries)> restoreSession;
   // Lets the main window paint again.
   std::function<void()> releaseUpdateLock;
   std::function<void(MainWindowShow show)> showMainFrame;
@@ -88,8 +90,14 @@ struct TolvanAppServices {
   // Program end, before the documents close: the interpreter link is ended.
   std::function<void()> endInterpreterLink;
   std::function<void()> closeAllDocuments;
+  // Before the settings are written: the main window's bars, placement and active window
+  // are taken into the settings, and the windows' layouts go to the profile.
+  std::function<void()> saveWindowState;
   // At the main window's close, after the settings: the session's lists and histories.
   std::function<void()> saveSession;
+  // A configuration was restored: the windows take their settings and layouts from the
+  // profile again, the main window its placement, active window and bars.
+  std::function<void()> reloadWindowSettings;
 };
 
 class CTolvanApp : public HandOverTarget {
@@ -106,9 +114,23 @@ class CTolvanApp : public HandOverTarget {
   bool InitInstance(std::span<const std::string> args);
   // Closes what start-up opened: documents, the instance lock, the engine connection.
   void ExitInstance();
-  // When the main window closes: the settings and the session are written to the profile.
-  // False when the profile could not be written.
+  // The settings, the search settings, the recent configurations and the windows' layouts
+  // go to the profile. False when the profile could not be written.
+  bool SaveWindowSettings();
+  // When the main window closes: the settings, then the session.
   bool SaveSettings();
+
+  // "Save Configuration": the settings are saved and the profile copied to `target`, which
+  // joins the recent configurations. False (no message) when the copy failed.
+  bool SaveConfiguration(const std::filesystem::path& target);
+  // "Restore Configuration": `source` replaces the profile (unless it is the profile) and
+  // every setting is read again. False, with message 4050 or 4051, when it is no
+  // configuration or cannot be copied; the profile is then as it was.
+  bool RestoreConfiguration(const std::filesystem::path& source);
+  // The last six configurations saved or restored, newest first.
+  const RecentConfigurations& Recent() const { return recent_; }
+  // A recent configuration that failed to restore leaves the list.
+  void ForgetRecentConfiguration(const std::filesystem::path& path);
 
   // HandOverTarget: the requests of later starts and other programs.
   void ReplaceStartFlags(int32_t flags) override;
@@ -166,6 +188,7 @@ class CTolvanApp : public HandOverTarget {
   std::vector<int32_t> registryNumbers_;
   std::unique_ptr<SearchContext> searchContext_;
   std::unique_ptr<SpecListModel> specList_;
+  RecentConfigurations recent_;
 };
 
 // The win.ini section and keys in which the programs of the suite find Tolvan.

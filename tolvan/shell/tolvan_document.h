@@ -47,6 +47,9 @@ class CTolvanDocument : public CDocument {
   virtual void PrepareContextMenu(QMenu& menu);
   virtual MoleculeRef* GetExtraStructure(const SpectrumRef& spectrum);
   virtual int GetDerivativeFlags();
+  // A configuration was restored: the window takes its settings and layout from the profile
+  // again and shows them.
+  virtual void ReloadSettings(const std::filesystem::path& profilePath) { (void)profilePath; }
 
   // "Set replicates display options" (33008), enabled while the InChIKey database is open.
   bool OnCommand(unsigned id) override;

@@ -59,7 +59,7 @@ class TolvanAppTest : public StartupFixture {
       note("frame " + std::to_string(flags) + state());
       return true;
     };
-    s.restoreSession = [note, state] { note("restore" + state()); };
+    s.restoreSession = [note, state](const LibraryList&) { note("restore" + state()); };
     s.releaseUpdateLock = [note, state] { note("unlock" + state()); };
     s.showMainFrame = [note](MainWindowShow show) {
       note(show == MainWindowShow::Maximized ? "show maximized" : "show minimized");

@@ -1,0 +1,110 @@
+#include "tolvan/shell/saved_state.h"
+
+#include <system_error>
+
+#include "platform/files.h"
+#include "tolvan/base/binary_stream.h"
+#include "tolvan/compare/compare_document.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_stream.h"
+#include "tolvan/engine_client/structure_services.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/shell/saved_structures.h"
+
+namespace tolvan {
+
+namespace fs = std::filesystem;
+
+std::string WriteSavedState(std::span<const SpectrumRef> specList, const CompareDocument* compare) {
+  OutStream out;
+  out.WriteInt32(kSavedStateMagic);
+  out.WriteInt32(static_cast<int32_t>(specList.size()));
+  for (const SpectrumRef& spectrum : specList) WriteSpectrumToStream(out, *spectrum);
+  if (compare != nullptr) compare->SaveSessionState(out);
+  return out.TakeBytes();
+}
+
+SavedStateContents ReadSavedState(std::string_view bytes) {
+  SavedStateContents contents;
+  InStream in(bytes);
+  int32_t magic = 0;
+  if (!in.ReadInt32(magic) || magic != kSavedStateMagic) {
+    contents.check = SavedStateCheck::kWrongFormat;
+    return contents;
+  }
+  auto damaged = [&contents] {
+    contents = SavedStateContents{};
+    contents.check = SavedStateCheck::kDamaged;
+    return contents;
+  };
+  int32_t count = 0;
+  if (!in.ReadInt32(count) || count < 0) return damaged();
+  for (int32_t i = 0; i < count; ++i) {
+    SpectrumRef spectrum = NewSpectrumCopy(Spectrum{});
+    ReadSpectrumFromStream(in, spectrum.Mutable());
+    if (in.failed()) return damaged();
+    contents.specList.push_back(spectrum);
+  }
+  // A file ends here when no Compare window existed at saving.
+  if (in.remaining() == 0) return contents;
+  contents.compareSection = in.position();
+  // The section is checked on a scratch list; the window's list is filled only from a
+  // file that reads whole.
+  CompareDocument scratch;
+  if (scratch.LoadSessionState(in, {}) != CompareStateRead::kComplete || in.remaining() != 0) return damaged();
+  return contents;
+}
+
+bool SaveSessionState(const fs::path& folder, SearchContext& context, const SpecListModel& specList,
+                      const CompareDocument* compare, bool clearHistory) {
+  std::vector<SpectrumRef> spectra;
+  if (!clearHistory) {
+    ReadSpectrumOptions options;
+    options.structure = true;
+    for (int i = 0; i < specList.size(); ++i) {
+      SpectrumRef spectrum;
+      if (ReadSpectrum(context, specList.GetLocator(i), spectrum, options)) spectra.push_back(spectrum);
+    }
+  }
+  const bool written = platform::WriteFileAtomically(folder / kSavedStateFile, WriteSavedState(spectra, compare));
+  WriteSavedStructures(folder / kSavedStructureFile);
+  return written;
+}
+
+SessionRestore::SessionRestore(const fs::path& folder, SearchContext& context, const LibraryList& savedLibraries)
+    : structurePath_(folder / kSavedStructureFile), context_(context), savedLibraries_(savedLibraries) {
+  std::error_code error;
+  if (fs::exists(structurePath_, error)) structures_ = OpenMolFile(structurePath_.string());
+  if (std::optional<std::string> bytes = platform::ReadWholeFile(folder / kSavedStateFile)) {
+    bytes_ = std::move(*bytes);
+    contents_ = ReadSavedState(bytes_);
+  }
+}
+
+SessionRestore::~SessionRestore() {
+  CloseMolFile(std::move(structures_));
+  std::error_code error;
+  fs::remove(structurePath_, error);
+}
+
+void SessionRestore::Rebind(SpectrumRef& spectrum) {
+  RestoreSavedSpectrum(context_, savedLibraries_.records(), structures_.get(), spectrum, kSavedStateSource);
+}
+
+int SessionRestore::RestoreSpecList(SpecListModel& specList) {
+  for (SpectrumRef& spectrum : contents_.specList) {
+    Rebind(spectrum);
+    specList.Append(*spectrum);
+  }
+  return static_cast<int>(contents_.specList.size());
+}
+
+void SessionRestore::RestoreCompareList(CompareDocument& compare) {
+  if (contents_.compareSection == std::string::npos) return;
+  InStream in(std::string_view(bytes_).substr(contents_.compareSection));
+  compare.LoadSessionState(in, [this](SpectrumRef& spectrum) { Rebind(spectrum); });
+}
+
+}  // namespace tolvan

@@ -1,0 +1,96 @@
+#pragma once
+// The spectra Tolvan carries from one run to the next: "TOLVAN.SPL" in the working folder
+// holds the Spec List and the Compare list, and "$tolvan$.sdf" beside it the structures of
+// the spectra that exist only in memory (item n is the temporary store's structure n, the
+// number their locators carry).
+//
+// TOLVAN.SPL, little-endian: int32 0x2222, int32 count, that many spectra in their stream
+// form, then the Compare section (reference, int32 count, spectra) when a Compare window
+// existed. The file is replaced atomically, and it is read whole and checked before
+// anything is taken from it: a file of another format, or one cut or damaged anywhere,
+// gives nothing at all, so the program starts clean instead of with part of a list.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvan/engine_client/spectrum_ref.h"
+
+namespace tolvan {
+
+class CompareDocument;
+class LibraryList;
+class SpecListModel;
+struct SearchContext;
+struct EngineFileHandle;
+
+inline constexpr const char* kSavedStateFile = "TOLVAN.SPL";
+inline constexpr const char* kSavedStructureFile = "$tolvan$.sdf";
+inline constexpr int32_t kSavedStateMagic = 0x2222;
+// The source value of spectra that come back from the saved state.
+inline constexpr int8_t kSavedStateSource = -4;
+
+// The bytes of a state file: the spectra, then the Compare section when `compare` is given.
+std::string WriteSavedState(std::span<const SpectrumRef> specList, const CompareDocument* compare);
+
+enum class SavedStateCheck {
+  kGood,
+  kWrongFormat,  // the first four bytes are not 22 22 00 00
+  kDamaged,      // cut short, a spectrum that does not read, or bytes left over
+};
+
+struct SavedStateContents {
+  SavedStateCheck check = SavedStateCheck::kGood;
+  std::vector<SpectrumRef> specList;
+  // Where the Compare section starts; npos when the file has none.
+  size_t compareSection = std::string::npos;
+};
+
+// Reads and checks a whole state file; anything but kGood comes with empty lists.
+SavedStateContents ReadSavedState(std::string_view bytes);
+
+// Writes the state of `specList` and `compare` (null when there is no Compare window) to
+// `folder`: each Spec List entry's spectrum is read through the engine connection (those
+// that cannot be read are left out; with `clearHistory` none is written), and the
+// structures of in-memory spectra go to the structure side file. False when the state file
+// could not be written (the old one is then kept).
+bool SaveSessionState(const std::filesystem::path& folder, SearchContext& context, const SpecListModel& specList,
+                      const CompareDocument* compare, bool clearHistory);
+
+// Reads the state of a working folder back, in the order the windows open: first the Spec
+// List, later the Compare list. The file is read and checked whole at construction; a
+// damaged one gives nothing to either. The spectra are bound to the current libraries
+// (those of `savedLibraries`, the library list of the last run, found again by name; the
+// structures of in-memory spectra come from the structure side file, which goes when the
+// restore ends).
+class SessionRestore {
+ public:
+  SessionRestore(const std::filesystem::path& folder, SearchContext& context, const LibraryList& savedLibraries);
+  ~SessionRestore();
+  SessionRestore(const SessionRestore&) = delete;
+  SessionRestore& operator=(const SessionRestore&) = delete;
+
+  // kGood also when there was no state file.
+  SavedStateCheck Check() const { return contents_.check; }
+  // Appends the saved Spec List; returns how many entries came.
+  int RestoreSpecList(SpecListModel& specList);
+  // The Compare list takes the saved one; nothing when the file has no Compare section.
+  void RestoreCompareList(CompareDocument& compare);
+
+ private:
+  void Rebind(SpectrumRef& spectrum);
+
+  std::filesystem::path structurePath_;
+  SearchContext& context_;
+  const LibraryList& savedLibraries_;
+  std::unique_ptr<EngineFileHandle> structures_;
+  std::string bytes_;
+  SavedStateContents contents_;
+};
+
+}  // namespace tolvan

@@ -1,0 +1,15 @@
+#pragma once
+// The structures of in-memory spectra kept between runs: the engine holds them in its
+// temporary store, numbered 1, 2, ... in the order stored, and a spectrum's structure
+// locator carries that number. At exit they are written as an SD file whose item n is
+// structure n, so that the locators read back from the saved state name their items.
+
+#include <filesystem>
+
+namespace tolvan {
+
+// Replaces `path` with the temporary store's structures in order, up to the first that
+// cannot be written; no file when the store is empty. False when nothing was written.
+bool WriteSavedStructures(const std::filesystem::path& path);
+
+}  // namespace tolvan

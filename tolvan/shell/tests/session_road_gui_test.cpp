@@ -1,0 +1,324 @@
+// Tolvan's state from one run to the next (offscreen, real engine on a library of public EI
+// spectra): windows left on searches come back with the same searches and hits, the Spec
+// List and the Compare list; a damaged state file is reported once and the program starts
+// with empty lists, the rest of its state intact; saved configurations bring the windows'
+// layouts back while the program runs.
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/files.h"
+
+#include "tolvan/compare/compare_document.h"
+#include "tolvan/compare/compare_frame.h"
+#include "tolvan/engine_client/other_search_runners.h"
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/librarian/import_select_dialog.h"
+#include "tolvan/librarian/spec_list_edits.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/other_search/other_search_document.h"
+#include "tolvan/other_search/other_search_frame.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/compare_sheet.h"
+#include "tolvan/shell/configurations.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/kesp_work_sheet.h"
+#include "tolvan/shell/librarian_sheet.h"
+#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/shell/qt_automation.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/saved_state.h"
+#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/views/tabbed_wnd.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kSaveConfigurationCommand = 32958;
+constexpr unsigned kRestoreConfigurationCommand = 32959;
+
+// The first record of an MSP file as it stands.
+std::string FirstRecord(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line, text;
+  int names = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("Name: ", 0) == 0 && ++names > 1) break;
+    if (names == 1) text += line + "\n";
+  }
+  return text;
+}
+
+struct RunningTolvan {
+  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
+      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
+    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+    ConnectLibrarianWindow(shell, automation);
+  }
+  ~RunningTolvan() { app.ExitInstance(); }
+  // Closes the main window as the user does: settings and state are saved, and the program
+  // is asked to end. The test's own event loop takes that request, so that the dialogs of the
+  // next run can open.
+  void Close() {
+    shell.MainFrame()->close();
+    app.ExitInstance();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
+  const CDocTemplate& Template(DocumentWindowKind kind) const { return *shell.Template(kind); }
+  LibrarySearchFrame* Search() const { return LibrarySearchWindow(Template(DocumentWindowKind::LibSearch)); }
+  OtherSearchFrame* Other() const { return OtherSearchWindow(Template(DocumentWindowKind::OtherSearch)); }
+  CompareDocument* Compare() const { return CompareDocumentOf(Template(DocumentWindowKind::Compare)); }
+  std::vector<std::string> Tabs() const {
+    std::vector<std::string> labels;
+    for (QMdiSubWindow* sheet : shell.MainFrame()->Workbook()->subWindowList(QMdiArea::CreationOrder)) {
+      labels.push_back(CMainFrame::GetSheetLabel(qobject_cast<CKespWorkSheet*>(sheet)).toStdString());
+    }
+    return labels;
+  }
+  std::string ActiveTab() const {
+    const auto* sheet = qobject_cast<CKespWorkSheet*>(shell.MainFrame()->Workbook()->activeSubWindow());
+    return sheet != nullptr ? CMainFrame::GetSheetLabel(sheet).toStdString() : std::string();
+  }
+
+  CTolvanApp app;
+  QtTolvanShell shell;
+  QtAutomation automation;
+};
+
+// What a window shows of a hit list: its title and the spectra of its hits.
+struct HitListSeen {
+  std::string title;
+  std::vector<SpectrumLocator> hits;
+  bool operator==(const HitListSeen&) const = default;
+};
+
+HitListSeen Seen(const CHitsCB& hits, const std::string& title) {
+  HitListSeen seen{title, {}};
+  for (int32_t i = 0; i < hits.visibleHits; ++i) seen.hits.push_back(hits.GetHitLocator(i));
+  return seen;
+}
+
+std::vector<std::string> SpecListNames(const SpecListModel& list) {
+  std::vector<std::string> names;
+  for (int i = 0; i < list.size(); ++i) names.push_back(list.entry(i).name);
+  return names;
+}
+
+// The reference (an opened spectrum, held in memory: by name) and the listed library spectra.
+struct CompareSeen {
+  std::string reference;
+  std::vector<SpectrumLocator> entries;
+  bool operator==(const CompareSeen&) const = default;
+};
+
+CompareSeen Seen(const CompareDocument& compare) {
+  CompareSeen seen{compare.Reference()->Name, {}};
+  for (const SpectrumRef& entry : compare.Entries()) seen.entries.push_back(entry->Locator);
+  return seen;
+}
+
+class SessionRoad : public StartupFixture {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    StartupFixture::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directories(instances_);
+    fs::permissions(instances_, fs::perms::owner_all);
+    testing_support::WriteTextFile(spectra_, FirstRecord(*testing_support::MassbankFile("ei.msp")));
+  }
+
+  // A first run: a spectrum opened and searched (Lib. Search, and the Compare list it
+  // fills), a hit put into the Spec List, a formula search in Other Search, which stays the
+  // active window at exit.
+  void WorkAndClose() {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 1);
+    CMainFrame* main = tolvan.shell.MainFrame();
+    main->UpdateCommandStates();
+    main->CommandAction(libsearch::kLibrarySearch)->trigger();
+    const LibrarySearchDocument& search = tolvan.Search()->Document();
+    ASSERT_GE(search.hitList.visibleHits, 3);
+    LibrarianEditor(tolvan.Template(DocumentWindowKind::Librarian))
+        ->AddToSpecList({search.hitList.GetHitLocator(2)}, false);
+
+    SearchContext& context = *tolvan.app.GetSearchContext();
+    context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchFormula);
+    context.settings.otherSearch.formulaText = sample_[4].formula;
+    const std::unique_ptr<SearchResult> formula = RunFormulaSearch(context);
+    ASSERT_TRUE(formula);
+    OtherSearchDocument& other = tolvan.Other()->Document();
+    other.TakeSearchResult(*formula);
+    ASSERT_GE(other.hitList.visibleHits, 1);
+    ASSERT_TRUE(main->ActivateWindow(DocumentWindowKind::OtherSearch));
+
+    librarySearch_ = Seen(search.hitList, search.title);
+    otherSearch_ = Seen(other.hitList, other.title);
+    specList_ = SpecListNames(*tolvan.app.GetSpecList());
+    ASSERT_EQ(specList_.size(), 2u);
+    compare_ = Seen(*tolvan.Compare());
+    ASSERT_EQ(compare_.entries.size(), 3u) << "the three best hits";
+    ASSERT_FALSE(compare_.reference.empty());
+    EXPECT_TRUE(messages_.messages.empty());
+    tolvan.Close();
+  }
+
+  RecordingMessageSink messages_;
+  ScopedMessageSink installed_{messages_};
+  fs::path instances_ = dir_ / "run";
+  fs::path spectra_ = dir_ / "first.msp";
+  HitListSeen librarySearch_;
+  HitListSeen otherSearch_;
+  std::vector<std::string> specList_;
+  CompareSeen compare_;
+};
+
+TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
+  WorkAndClose();
+  const std::optional<std::string> state = platform::ReadWholeFile(work_ / kSavedStateFile);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->substr(0, 8), std::string("\x22\x22\x00\x00\x02\x00\x00\x00", 8)) << "two Spec List spectra";
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_EQ(tolvan.Tabs(), (std::vector<std::string>{"Lib. Search", "Other Search", "Names", "Compare", "Librarian"}));
+  EXPECT_EQ(tolvan.ActiveTab(), "Other Search");
+
+  const LibrarySearchDocument& search = tolvan.Search()->Document();
+  EXPECT_EQ(Seen(search.hitList, search.title), librarySearch_);
+  const OtherSearchDocument& other = tolvan.Other()->Document();
+  EXPECT_EQ(Seen(other.hitList, other.title), otherSearch_);
+  EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList_);
+  // The hit put in front is its library's spectrum, the opened spectrum lives in memory again.
+  EXPECT_EQ(tolvan.app.GetSpecList()->GetLocator(0), librarySearch_.hits[2]);
+  EXPECT_TRUE(tolvan.app.GetSpecList()->GetLocator(1).InMemory());
+  EXPECT_EQ(Seen(*tolvan.Compare()), compare_);
+  EXPECT_TRUE(tolvan.Compare()->Reference()->Locator.InMemory());
+  EXPECT_FALSE(fs::exists(work_ / kSavedStructureFile)) << "the structure side file goes once read";
+}
+
+TEST_F(SessionRoad, ADamagedStateFileIsReportedOnceAndTheListsStartEmpty) {
+  WorkAndClose();
+  const std::string state = platform::ReadWholeFile(work_ / kSavedStateFile).value();
+  // Every cut of the real file but the one a file without a Compare section ends at.
+  size_t whole = 0;
+  for (size_t length = 0; length < state.size(); ++length) {
+    const SavedStateContents read = ReadSavedState(std::string_view(state).substr(0, length));
+    if (read.check == SavedStateCheck::kGood) {
+      ++whole;
+      EXPECT_EQ(read.compareSection, std::string::npos) << "cut at " << length;
+      continue;
+    }
+    ASSERT_TRUE(read.specList.empty()) << "cut at " << length;
+  }
+  EXPECT_EQ(whole, 1u);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> args;
+    bool reported;  // message 4049 once
+  };
+  const std::vector<Case> cases = {
+      {"cut in the header", state.substr(0, 6), {}, true},
+      {"cut in the Spec List", state.substr(0, 100), {}, true},
+      {"cut in the Compare section", state.substr(0, state.size() - 10), {}, true},
+      {"an older format", std::string("\x11\x11\x00\x00", 4) + state.substr(4), {}, true},
+      {"an automation start", state.substr(0, 100), {"/PAR=2"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::WriteFileAtomically(work_ / kSavedStateFile, c.bytes));
+    messages_.messages.clear();
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(c.args));
+    const auto reports = std::count_if(messages_.messages.begin(), messages_.messages.end(),
+                                       [](const MessageBoxRequest& m) { return m.id == 4049; });
+    EXPECT_EQ(reports, c.reported ? 1 : 0);
+    if (c.reported) {
+      ASSERT_EQ(messages_.messages.size(), 1u);
+      EXPECT_NE(messages_.messages[0].text.find("not valid spec. list file."), std::string::npos);
+    }
+    EXPECT_EQ(tolvan.app.GetSpecList()->size(), 0);
+    EXPECT_EQ(tolvan.Compare()->Count(), 0);
+    // Nothing else is lost: the search windows show their last hit lists, the settings stay.
+    const LibrarySearchDocument& search = tolvan.Search()->Document();
+    EXPECT_EQ(Seen(search.hitList, search.title), librarySearch_);
+    EXPECT_EQ(platform::Profile(Ini()).GetString("MAIN", "Library Directory", ""), libs_.string() + "/");
+    EXPECT_EQ(platform::ReadWholeFile(work_ / kSavedStateFile).value(), c.bytes) << "the file is never rewritten at start";
+  }
+}
+
+TEST_F(SessionRoad, ARestoredConfigurationBringsTheWindowsLayoutsBackAndIsListed) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  const fs::path chosen = dir_ / "mine.ini";
+  int asked = 0;
+  ConfigurationDialogs& dialogs = tolvan.shell.Configurations();
+  dialogs.saveAs = [&](QWidget*, const fs::path& folder) {
+    EXPECT_EQ(folder, work_) << "the dialogs start in the working folder";
+    return std::optional<fs::path>(chosen);
+  };
+  dialogs.open = [&](QWidget*, const fs::path&) { return std::optional<fs::path>(chosen); };
+  dialogs.askSaveCurrent = [&](QWidget*) {
+    ++asked;
+    return false;
+  };
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  QAction* recent = main->CommandAction(command::kRecentConfiguration);
+  auto* fileMenu = qobject_cast<QMenu*>(recent->parent());
+  ASSERT_NE(fileMenu, nullptr);
+  EXPECT_FALSE(main->IsCommandEnabled(command::kRecentConfiguration)) << "no configuration yet";
+
+  CTabbedWnd* tabs = tolvan.Search()->SpecListTabs();
+  tabs->SelectTab(1);
+  ASSERT_TRUE(main->RunCommand(kSaveConfigurationCommand));
+  EXPECT_TRUE(IsConfigurationFile(chosen));
+  tabs->SelectTab(0);
+  tolvan.app.Settings().webPermission = kWebNeverSend;
+
+  ASSERT_TRUE(main->RunCommand(kRestoreConfigurationCommand));
+  EXPECT_EQ(asked, 1) << "question 357 first";
+  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_EQ(tabs->CurrentTab(), 1) << "the window took its layout from the configuration";
+  EXPECT_EQ(tolvan.app.Settings().webPermission, kWebAskEachTime);
+  EXPECT_EQ(tolvan.ActiveTab(), "Lib. Search");
+
+  // The File menu lists the configuration in place of "Recent Configurations".
+  emit fileMenu->aboutToShow();
+  EXPECT_EQ(recent->text().toStdString(), "&1 " + chosen.string());
+  EXPECT_TRUE(recent->isEnabled());
+
+  // Deleted meanwhile: 4051, and the entry leaves the list.
+  fs::remove(chosen);
+  ASSERT_TRUE(main->RunCommand(command::kRecentConfiguration));
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, 4051u);
+  EXPECT_TRUE(tolvan.app.Recent().Entries().empty());
+  emit fileMenu->aboutToShow();
+  EXPECT_EQ(recent->text(), QStringLiteral("Recent Configurations"));
+  EXPECT_FALSE(recent->isEnabled());
+}
+
+}  // namespace
+
+}  // namespace tolvan
