@@ -19,6 +19,7 @@
 #include "tolvan/compare/compare_frame.h"
 #include "tolvan/engine_client/other_search_runners.h"
 #include "tolvan/engine_client/search_type.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/librarian/import_select_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
@@ -59,6 +60,17 @@ std::string FirstRecord(const fs::path& file) {
   while (std::getline(in, line)) {
     if (line.rfind("Name: ", 0) == 0 && ++names > 1) break;
     if (names == 1) text += line + "\n";
+  }
+  return text;
+}
+
+// The first record of an SD file, its "$$$$" line included.
+std::string FirstSdRecord(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line, text;
+  while (std::getline(in, line)) {
+    text += line + "\n";
+    if (line.rfind("$$$$", 0) == 0) break;
   }
   return text;
 }
@@ -113,6 +125,13 @@ HitListSeen Seen(const CHitsCB& hits, const std::string& title) {
   return seen;
 }
 
+std::string StructureFormula(const MoleculeRef& structure) {
+  std::string formula;
+  int32_t mass = 0;
+  GetStructureFormula(structure, formula, mass);
+  return formula;
+}
+
 std::vector<std::string> SpecListNames(const SpecListModel& list) {
   std::vector<std::string> names;
   for (int i = 0; i < list.size(); ++i) names.push_back(list.entry(i).name);
@@ -141,11 +160,13 @@ class SessionRoad : public StartupFixture {
     fs::create_directories(instances_);
     fs::permissions(instances_, fs::perms::owner_all);
     testing_support::WriteTextFile(spectra_, FirstRecord(*testing_support::MassbankFile("ei.msp")));
+    testing_support::WriteTextFile(structures_, FirstSdRecord(*testing_support::MassbankFile("ei.sdf")));
   }
 
   // A first run: a spectrum opened and searched (Lib. Search, and the Compare list it
-  // fills), a hit put into the Spec List, a formula search in Other Search, which stays the
-  // active window at exit.
+  // fills), a structure opened (a spectrum in memory whose structure only the engine's
+  // temporary store holds), a hit put into the Spec List, a formula search in Other Search,
+  // which stays the active window at exit.
   void WorkAndClose() {
     RunningTolvan tolvan(program_, instances_, messages_);
     ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -156,6 +177,8 @@ class SessionRoad : public StartupFixture {
     main->CommandAction(libsearch::kLibrarySearch)->trigger();
     const LibrarySearchDocument& search = tolvan.Search()->Document();
     ASSERT_GE(search.hitList.visibleHits, 3);
+    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(structures_.string()), 1);
     LibrarianEditor(tolvan.Template(DocumentWindowKind::Librarian))
         ->AddToSpecList({search.hitList.GetHitLocator(2)}, false);
 
@@ -172,7 +195,11 @@ class SessionRoad : public StartupFixture {
     librarySearch_ = Seen(search.hitList, search.title);
     otherSearch_ = Seen(other.hitList, other.title);
     specList_ = SpecListNames(*tolvan.app.GetSpecList());
-    ASSERT_EQ(specList_.size(), 2u);
+    ASSERT_EQ(specList_.size(), 3u);
+    MoleculeRef structure;
+    ASSERT_TRUE(tolvan.app.GetSpecList()->GetStructure(1, context, structure));
+    structureFormula_ = StructureFormula(structure);
+    ASSERT_FALSE(structureFormula_.empty());
     compare_ = Seen(*tolvan.Compare());
     ASSERT_EQ(compare_.entries.size(), 3u) << "the three best hits";
     ASSERT_FALSE(compare_.reference.empty());
@@ -184,6 +211,8 @@ class SessionRoad : public StartupFixture {
   ScopedMessageSink installed_{messages_};
   fs::path instances_ = dir_ / "run";
   fs::path spectra_ = dir_ / "first.msp";
+  fs::path structures_ = dir_ / "first.sdf";
+  std::string structureFormula_;
   HitListSeen librarySearch_;
   HitListSeen otherSearch_;
   std::vector<std::string> specList_;
@@ -194,7 +223,8 @@ TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
   WorkAndClose();
   const std::optional<std::string> state = platform::ReadWholeFile(work_ / kSavedStateFile);
   ASSERT_TRUE(state);
-  EXPECT_EQ(state->substr(0, 8), std::string("\x22\x22\x00\x00\x02\x00\x00\x00", 8)) << "two Spec List spectra";
+  EXPECT_EQ(state->substr(0, 8), std::string("\x22\x22\x00\x00\x03\x00\x00\x00", 8)) << "three Spec List spectra";
+  EXPECT_TRUE(fs::exists(work_ / kSavedStructureFile));
 
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -207,9 +237,15 @@ TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
   const OtherSearchDocument& other = tolvan.Other()->Document();
   EXPECT_EQ(Seen(other.hitList, other.title), otherSearch_);
   EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList_);
-  // The hit put in front is its library's spectrum, the opened spectrum lives in memory again.
-  EXPECT_EQ(tolvan.app.GetSpecList()->GetLocator(0), librarySearch_.hits[2]);
-  EXPECT_TRUE(tolvan.app.GetSpecList()->GetLocator(1).InMemory());
+  // The hit put in front is its library's spectrum, the opened ones live in memory again, the
+  // structure with its spectrum.
+  const SpecListModel& specList = *tolvan.app.GetSpecList();
+  EXPECT_EQ(specList.GetLocator(0), librarySearch_.hits[2]);
+  EXPECT_TRUE(specList.GetLocator(1).InMemory());
+  EXPECT_TRUE(specList.GetLocator(2).InMemory());
+  MoleculeRef structure;
+  ASSERT_TRUE(specList.GetStructure(1, *tolvan.app.GetSearchContext(), structure));
+  EXPECT_EQ(StructureFormula(structure), structureFormula_);
   EXPECT_EQ(Seen(*tolvan.Compare()), compare_);
   EXPECT_TRUE(tolvan.Compare()->Reference()->Locator.InMemory());
   EXPECT_FALSE(fs::exists(work_ / kSavedStructureFile)) << "the structure side file goes once read";
