@@ -303,6 +303,51 @@ TEST_F(SessionRoad, ADamagedStateFileIsReportedOnceAndTheListsStartEmpty) {
   }
 }
 
+TEST_F(SessionRoad, WhatCannotBeReadIsLeftOutAndClearHistoryKeepsOnlyTheCompareList) {
+  auto state = [this] {
+    const std::optional<std::string> bytes = platform::ReadWholeFile(work_ / kSavedStateFile);
+    return bytes ? ReadSavedState(*bytes) : SavedStateContents{};
+  };
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 1);
+    tolvan.shell.MainFrame()->UpdateCommandStates();
+    tolvan.shell.MainFrame()->CommandAction(libsearch::kLibrarySearch)->trigger();
+    ASSERT_EQ(tolvan.Compare()->Count(), 3);
+    // An entry whose spectrum is gone from memory cannot be read at exit.
+    Spectrum gone;
+    gone.Name = "gone";
+    gone.Locator.id = 999999;
+    gone.Locator.library = -2;
+    tolvan.app.GetSpecList()->Append(gone);
+    tolvan.Close();
+  }
+  SavedStateContents saved = state();
+  ASSERT_EQ(saved.check, SavedStateCheck::kGood);
+  ASSERT_EQ(saved.specList.size(), 1u) << "the count is that of the spectra written";
+  EXPECT_NE(saved.specList[0]->Name, "gone");
+
+  // "Clear History" of the Lib. Search window's Spec List: the list is not kept, the
+  // Compare list is.
+  platform::Profile(Ini()).WriteInt("Library Spec List", "Clear History", 1);
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    EXPECT_EQ(tolvan.app.GetSpecList()->size(), 1);
+    tolvan.Close();
+  }
+  saved = state();
+  ASSERT_EQ(saved.check, SavedStateCheck::kGood);
+  EXPECT_TRUE(saved.specList.empty());
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_EQ(tolvan.app.GetSpecList()->size(), 0);
+  EXPECT_EQ(tolvan.Compare()->Count(), 3);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
 TEST_F(SessionRoad, ARestoredConfigurationBringsTheWindowsLayoutsBackAndIsListed) {
   RunningTolvan tolvan(program_, instances_, messages_);
   const fs::path chosen = dir_ / "mine.ini";
