@@ -43,6 +43,7 @@ class QtTolvanShell {
   LibrarySearchSheetServices& LibrarySearch() { return librarySearch_; }
   LibrarianSheetServices& Librarian() { return librarian_; }
   SearchWindowSheetServices& SearchWindows() { return searchWindows_; }
+  CompareSheetServices& CompareServices() { return compare_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
