@@ -158,6 +158,7 @@ void CompareListView::wheelEvent(QWheelEvent* event) {
 
 void CompareListView::mousePressEvent(QMouseEvent* event) {
   setFocus();
+  pressedOnLegend_ = false;
   const int row = pager_.RowAtPoint(event->position().toPoint().y(), ToCanvasRect(viewport()->rect()));
   if (row < 0 || event->button() != Qt::LeftButton) {
     CTolvanView::mousePressEvent(event);
