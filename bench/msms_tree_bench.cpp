@@ -1,8 +1,7 @@
 // The "MSMS Library" window's tree of MassBank's tandem spectra: a library of every item of
-// msms.msp.gz is built once (into the bench data folder) and its tree text written from the
-// spectra as the library stored them (their ID numbers, names, precursor types and m/z);
-// then the benchmark times what opening the window does: reading the tree text into the
-// tree, and filling the window's tree view with it (offscreen).
+// msms.msp.gz is built once (into the bench data folder) with its tree text, as
+// tolvan-libbuild makes it; then the benchmark times what opening the window does: reading
+// the tree text into the tree, and filling the window's tree view with it (offscreen).
 //
 //   QT_QPA_PLATFORM=offscreen msms_tree_bench [runs=5]
 
@@ -17,12 +16,11 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "common/packed_mass.h"
 #include "tolvan/msms/msms_frame.h"
 #include "tolvan/msms/msms_tree.h"
-#include "tolvan32/store/stored_spectrum.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
+#include "tolvan32/tools/msms_tree_text.h"
 
 using namespace tolvan;
 
@@ -32,41 +30,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-std::string ExtraField(const tolvan32::StoredSpectrum& s, const char* tag) {
-  for (const std::string& field : s.strings) {
-    if (field.rfind(tag, 0) == 0) return field.substr(std::string(tag).size());
-  }
-  return {};
-}
-
-// Stores into the library and notes each stored spectrum for the tree: a new library numbers
-// its spectra 1, 2, ... in the order they are stored.
-class NotingTarget : public tolvan32::BuildTarget {
- public:
-  explicit NotingTarget(tolvan32::LibraryTarget& library) : library_(library) {}
-  bool Add(const EngineSpectrumRecord& record, std::string* why) override {
-    if (!library_.Add(record, why)) return false;
-    tolvan32::StoredSpectrum s;
-    std::string ignored;
-    tolvan32::SpectrumFromRecord(record, &s, &ignored);
-    MsmsTreeEntry e;
-    e.id = static_cast<int32_t>(entries.size()) + 1;
-    e.name = s.name;
-    e.precursorType = ExtraField(s, "$:03");
-    e.precursorMz = s.precursorMz != 0 ? UnpackMass(s.precursorMz) : 0;
-    char caption[96];
-    const std::string type = ExtraField(s, "$:00");
-    std::snprintf(caption, sizeof caption, "%s; P %.4f", type.empty() ? "MS2" : type.c_str(), e.precursorMz);
-    e.caption = caption;
-    entries.push_back(std::move(e));
-    return true;
-  }
-  std::vector<MsmsTreeEntry> entries;
-
- private:
-  tolvan32::LibraryTarget& library_;
-};
 
 // The library folder with its tree text, made on the first run.
 fs::path EnsureTandemLibraryWithTree() {
@@ -82,15 +45,18 @@ fs::path EnsureTandemLibraryWithTree() {
     std::fprintf(stderr, "%s: %s\n", folder.c_str(), error.c_str());
     return {};
   }
-  NotingTarget target(*library);
-  tolvan32::LibraryBuild build(target);
-  if (!build.AddFile(msp, &error) || !library->Finish(nullptr, &error) ||
-      !WriteMsmsTreeText(target.entries, folder / "tree.txt", &error)) {
+  tolvan32::LibraryBuild build(*library);
+  if (!build.AddFile(msp, &error) || !library->Finish(nullptr, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return {};
   }
-  std::fprintf(stderr, "built %s: %zu spectra stored of %lld read, tree text written\n", folder.c_str(),
-               target.entries.size(), static_cast<long long>(build.counts().read));
+  library.reset();
+  if (tolvan32::WriteLibraryMsmsTree(folder, &error) != 0) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return {};
+  }
+  std::fprintf(stderr, "built %s: %lld spectra stored of %lld read, tree text written\n", folder.c_str(),
+               static_cast<long long>(build.counts().stored), static_cast<long long>(build.counts().read));
   return folder;
 }
 

@@ -7,12 +7,19 @@
 #include <cstdio>
 
 #include "tolvan/compare/compare_commands.h"
+#include "tolvan/compare/compare_hand_over.h"
 #include "tolvan/compare/compare_list_view.h"
 #include "tolvan/compare/subtraction_view.h"
+#include "tolvan/engine_client/molecule.h"
+#include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/librarian/spectrum_drag_drop.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
 #include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/view_property_sheet.h"
 
 namespace tolvan {
 
@@ -24,6 +31,43 @@ namespace {
 constexpr int kSubtractionTab = 3;
 // Reference, displays, list: the default shares of the height.
 const std::vector<double> kDefaultRows = {0.25, 0.25, 0.5};
+constexpr int kLibrarySearchType = 8;
+constexpr int kStructureSearchType = 9;
+// The list that "Copy", "Paste" and the send-to commands hand spectra over in.
+constexpr int kTransferList = 0;
+
+bool HasPeaksOrStructure(const SpectrumRef& spectrum) {
+  const Molecule* molecule = spectrum->Structure.operator->();
+  return !spectrum->Peaks.empty() || (molecule != nullptr && !molecule->empty());
+}
+
+// A printed display: the reference, the display and the current entry in three bands a
+// quarter of an inch apart.
+class DisplayPrintJob : public PrintJob {
+ public:
+  DisplayPrintJob(CSpectPlotView& reference, CTolvanView& display, CompareListView& list)
+      : reference_(reference), display_(display), list_(list) {}
+  void Begin(canvas::Canvas&, PrintInfo& info) override { info.maxPage = 1; }
+  void PrintPage(canvas::Canvas& c, PrintInfo& info) override {
+    const canvas::Rect page = info.drawRect;
+    const int gap = info.pixelsPerInch / 4;
+    const int band = (page.bottom - page.top - 2 * gap) / 3;
+    if (band <= 0) return;
+    canvas::Rect rect{page.left, page.top, page.right, page.top + band};
+    reference_.Draw(c, rect, false);
+    rect.top = rect.bottom + gap;
+    rect.bottom = rect.top + band;
+    display_.Draw(c, rect, false);
+    rect.top = rect.bottom + gap;
+    rect.bottom = page.bottom;
+    list_.DrawEntry(c, list_.Pager().Current(), rect, false);
+  }
+
+ private:
+  CSpectPlotView& reference_;
+  CTolvanView& display_;
+  CompareListView& list_;
+};
 
 }  // namespace
 
@@ -58,7 +102,43 @@ CompareFrame::CompareFrame(CompareDocument& document, CompareLayout& layout, Com
     }
     ShowRanges();
   };
+  list_->zoomed = [this](const PlotRange& range) {
+    // A zoom of the list holds for the reference and, unless their zoom is independent, for
+    // its intensities too.
+    ranges_.list = range;
+    ranges_.plot.mzMin = range.mzMin;
+    ranges_.plot.mzMax = range.mzMax;
+    ranges_.plot.zoomed = range.zoomed;
+    if (!layout_.result.independentZoom) {
+      ranges_.plot.intensityMin = range.intensityMin;
+      ranges_.plot.intensityMax = range.intensityMax;
+      ranges_.plot.divisor = range.divisor;
+    }
+    ShowRanges();
+  };
+  list_->zoomOut = [this] { OnCommand(kZoomOut); };
   connect(resultTabs_->Tabs(), &QTabWidget::currentChanged, this, [this] { UpdateCaption(); });
+  runPropertySheet = [](CompareLayout& copy, int page) {
+    CViewPropertySheet sheet(QString{});
+    InitForCompare(sheet, copy, false);
+    sheet.ShowPage(page);
+    return sheet.exec() == QDialog::Accepted;
+  };
+  // The compare displays' context menu.
+  std::vector<CTolvanView*> displays = {subtraction_};
+  for (const CompareDisplay d : {CompareDisplay::SideBySide, CompareDisplay::HeadToTail, CompareDisplay::Difference}) {
+    displays.push_back(resultTabs_->View(d));
+  }
+  for (CTolvanView* display : displays) {
+    display->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(display, &QWidget::customContextMenuRequested, this,
+            [this, display](const QPoint& at) { ShowDisplayMenu(display, display->viewport()->mapToGlobal(at)); });
+  }
+  // Spectra dragged from a legend go to other windows; spectra dropped here go to the top.
+  SpectrumDragDrop::Install(
+      list_,
+      [this] { return list_->PressedOnLegend() ? SelectedLocators() : std::vector<SpectrumLocator>(); },
+      [this](const std::vector<SpectrumLocator>& locators) { document_.InsertSpectra(locators, 0, false, services_.read); });
 
   document_.SetEvents(this);
   ApplyLayout(layout_);
@@ -153,8 +233,23 @@ bool CompareFrame::OnCommand(unsigned id) {
       return true;
     case kDefaultLayout:
       SetFractionsAlong(*splitter_, kDefaultRows);
+      ResetViewColors();
       ShowComparePane(true);
       return true;
+    case kProperties:
+      EditProperties();
+      return true;
+    case kMzRange:
+    case kSetAnchors:
+      EditRangeSettings(id == kSetAnchors);
+      return true;
+    case kCopyColor:
+    case kCopyBlackAndWhite:
+      return CopyPicture(id == kCopyColor);
+    case kPrint:
+      if (FocusPane() == Pane::kList) return list_->PrintCurrent() == PrintResult::kPrinted;
+      if (FocusPane() == Pane::kReference) return referencePlot_->Print() == PrintResult::kPrinted;
+      return PrintDisplay() == PrintResult::kPrinted;
     case kZoomOut:
       UpdateDisplays(true);
       return true;
@@ -178,7 +273,20 @@ bool CompareFrame::OnCommand(unsigned id) {
       return true;
     }
     default:
-      return false;
+      break;
+  }
+  if (FocusPane() == Pane::kSubtraction) return OnSubtractionCommand(id);
+  switch (id) {
+    case kLibrarySearch:
+    case kStructureSearch:
+      runSearch(SelectedLocators(), id == kLibrarySearch ? kLibrarySearchType : kStructureSearchType);
+      return true;
+    case kSpecList:
+      addToSpecList(SelectedLocators());
+      ClearSpectrumTransferList(kTransferList);
+      return true;
+    default:
+      return spectrumCommand && spectrumCommand(id, CurrentSpectrumWithData());
   }
 }
 
@@ -197,22 +305,256 @@ std::optional<bool> CompareFrame::IsCommandEnabled(unsigned id) const {
       return !list_->Pager().Selected().empty();
     case kPaste:
       return !SpectrumTransferList(0).empty();
+    case kProperties:
+    case kMzRange:
+      return true;
+    case kSetAnchors:
+      return layout_.display.neutralLoss;
     default:
-      return std::nullopt;
+      break;
   }
+  const Pane pane = FocusPane();
+  const int current = list_->Pager().Current();
+  const size_t selected = list_->Pager().Selected().size();
+  const bool sendTo = id >= kFirstSendTo && id < kFirstSendTo + kSendToCount;
+  switch (id) {
+    case kCopyColor:
+    case kCopyBlackAndWhite:
+      if (pane == Pane::kList) return selected == 1 && current >= 0;
+      return HasPeaksOrStructure(document_.Reference());
+    case kPrint:
+      if (pane == Pane::kList) return current >= 0;
+      if (pane == Pane::kReference) return !document_.Reference()->Peaks.empty();
+      return !document_.Reference()->Peaks.empty() && !CurrentEntry()->Peaks.empty();
+    case kCopySubtraction:
+    case kCompareList:
+      return pane == Pane::kSubtraction && SubtractionCommandsEnabled();
+    case kLibrarySearch:
+    case kStructureSearch:
+    case kSpecList: {
+      if (pane == Pane::kDisplay || pane == Pane::kReference) return false;
+      const bool search = id != kSpecList;
+      const int type = id == kLibrarySearch ? kLibrarySearchType : kStructureSearchType;
+      if (search && (!runSearch || (anyLibraries && !anyLibraries(type)))) return false;
+      if (!search && !addToSpecList) return false;
+      if (pane == Pane::kSubtraction) return id != kStructureSearch && SubtractionCommandsEnabled();
+      return selected > 0;
+    }
+    case kInterpreter:
+    case kCopyStructure:
+    case kDrawingProgram:
+      break;
+    default:
+      if (!sendTo) return std::nullopt;
+  }
+  if (pane == Pane::kSubtraction) return id == kInterpreter && spectrumCommand && SubtractionCommandsEnabled();
+  if (pane != Pane::kList || !spectrumCommandEnabled) return false;
+  // The structure commands act on the one entry chosen.
+  if (id != kInterpreter && selected != 1) return false;
+  return spectrumCommandEnabled(id, CurrentSpectrumWithData()).value_or(false);
+}
+
+CompareFrame::Pane CompareFrame::FocusPane() const {
+  const QWidget* focus = focusWidget();
+  const auto within = [focus](const QWidget* pane) { return focus != nullptr && (focus == pane || pane->isAncestorOf(focus)); };
+  if (within(subtraction_)) return Pane::kSubtraction;
+  if (within(resultTabs_)) return Pane::kDisplay;
+  if (within(referencePlot_)) return Pane::kReference;
+  return Pane::kList;
+}
+
+std::vector<SpectrumLocator> CompareFrame::SelectedLocators() const {
+  std::vector<SpectrumLocator> locators;
+  for (const int entry : list_->Pager().Selected()) {
+    if (entry >= 0 && entry < document_.Count()) locators.push_back(document_.Entries()[static_cast<size_t>(entry)]->Locator);
+  }
+  return locators;
+}
+
+const Spectrum* CompareFrame::CurrentSpectrumWithData() const {
+  const SpectrumRef entry = CurrentEntry();
+  return HasPeaksOrStructure(entry) ? &entry.get() : nullptr;
+}
+
+// ---- the subtraction display's commands
+
+bool CompareFrame::SubtractionCommandsEnabled() const {
+  // Spectra moved onto a loss scale make no spectrum to hand on.
+  if (layout_.display.neutralLoss || ranges_.plot.referenceMass != 0 || ranges_.list.referenceMass != 0) return false;
+  double factor = 1;
+  return !subtraction_->Subtraction(factor)->Peaks.empty();
+}
+
+bool CompareFrame::PutSubtractionInTransferList() {
+  ClearSpectrumTransferList(kTransferList);
+  double factor = 1;
+  SpectrumRef difference = subtraction_->Subtraction(factor);
+  if (difference->Peaks.empty() || !services_.keepInMemory || !services_.keepInMemory(difference)) return false;
+  SpectrumTransferList(kTransferList).push_back(difference->Locator);
+  return true;
+}
+
+bool CompareFrame::OnSubtractionCommand(unsigned id) {
+  switch (id) {
+    case kCopySubtraction:
+      return PutSubtractionInTransferList();
+    case kSpecList:
+      if (PutSubtractionInTransferList()) addToSpecList(CopySpectrumTransferList(kTransferList));
+      ClearSpectrumTransferList(kTransferList);
+      return true;
+    case kCompareList:
+      return PutSubtractionInTransferList() && SendToCompareList(document_, layout_.list, services_.read);
+    case kLibrarySearch: {
+      // The search takes a copy; the list gets its previous contents back.
+      const std::vector<SpectrumLocator> previous = CopySpectrumTransferList(kTransferList);
+      if (PutSubtractionInTransferList()) runSearch(CopySpectrumTransferList(kTransferList), kLibrarySearchType);
+      SpectrumTransferList(kTransferList) = previous;
+      return true;
+    }
+    case kInterpreter: {
+      double factor = 1;
+      const SpectrumRef difference = subtraction_->Subtraction(factor);
+      return spectrumCommand(id, &difference.get());
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- pictures, printing, dialogs
+
+CTolvanView* CompareFrame::ShownDisplay() const {
+  if (resultTabs_->CurrentTab() == kSubtractionTab) return subtraction_;
+  return resultTabs_->ShownView();
+}
+
+bool CompareFrame::CopyPicture(bool colour) {
+  if (FocusPane() != Pane::kList) {
+    CTolvanView* display = FocusPane() == Pane::kReference ? referencePlot_ : ShownDisplay();
+    return display != nullptr && display->CopyToClipboard(QRect(), colour);
+  }
+  // One row's size, the current entry in it.
+  const QRect client = list_->viewport()->rect();
+  const int rows = std::max(list_->Pager().Rows(), 1);
+  return list_->CopyToClipboard(QRect(0, 0, client.width(), client.height() / rows), colour);
+}
+
+PrintResult CompareFrame::PrintDisplay() {
+  CTolvanView* display = ShownDisplay();
+  if (display == nullptr) return PrintResult::kFailed;
+  SystemPrinterProvider system;
+  DisplayPrintJob job(*referencePlot_, *display, *list_);
+  return RunPrintJob(job, false, printers != nullptr ? *printers : system);
+}
+
+void CompareFrame::EditRangeSettings(bool anchors) {
+  std::array<int32_t, 3> references{};
+  references[kAnchorSearch] = AnchorReferenceMass(document_.Reference());
+  references[kAnchorHit] = AnchorReferenceMass(CurrentEntry());
+  SpecListAnchor unused;
+  // The compare form: no Spec List row, the second row the selected entry, the reference's
+  // own mass offered only while the reference is shown.
+  if (!EditPlotRangeSettings(this, layout_.display, unused, anchors, references, false, ComparePaneShown())) return;
+  UpdateDisplays(false);
+}
+
+int CompareFrame::PropertyPageOf(const QWidget* view) const {
+  const auto within = [view](const QWidget* pane) { return view != nullptr && (view == pane || pane->isAncestorOf(view)); };
+  if (within(referencePlot_)) return 0;
+  if (within(resultTabs_)) return 1;
+  if (within(list_)) return 2;
+  return 0;
+}
+
+void CompareFrame::EditProperties() {
+  CompareLayout copy = layout_;
+  if (!runPropertySheet || !runPropertySheet(copy, PropertyPageOf(focusWidget()))) return;
+  layout_ = copy;
+  ApplyViewProps();
+  UpdateDisplays(false);
+  if (saveLayout) saveLayout();
+}
+
+void CompareFrame::ResetViewColors() {
+  layout_.plot.ResetColors();
+  layout_.result.ResetColors();
+  layout_.list.ResetColors();
+  ApplyViewProps();
+}
+
+void CompareFrame::ApplyViewProps() {
+  referencePlot_->ApplyViewProp(layout_.plot);
+  resultTabs_->ApplyViewProp(layout_.result);
+  subtraction_->ApplyViewProp(layout_.result);
+  list_->ApplyViewProp(layout_.list);
+}
+
+void CompareFrame::AddMenuItem(QMenu& menu, unsigned id, const QString& text) {
+  QAction* action = menu.addAction(text);
+  action->setData(id);
+  action->setEnabled(IsCommandEnabled(id).value_or(false));
+  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+}
+
+void CompareFrame::FillListMenu(QMenu& menu) {
+  const std::pair<unsigned, const char*> items[] = {
+      {kCut, "Cu&t"}, {kCopy, "&Copy"}, {kPaste, "&Paste"}, {kClear, "C&lear"}, {0, nullptr},
+      {kZoomOut, "Zoom &Out"}, {kCopyColor, "Copy Picture in &Color"}, {kCopyBlackAndWhite, "Copy Picture in &Black and White"},
+      {0, nullptr}, {kLibrarySearch, "&Library Search"}, {kStructureSearch, "Structure Similarity Search"},
+      {kSpecList, "Spec List"}, {kInterpreter, "Brenzik"}, {0, nullptr},
+      {kDrawingProgram, "Default Structure Editor"}, {kCopyStructure, "Copy Structure to Clipboard"}};
+  for (const auto& [id, text] : items) {
+    if (id == 0) {
+      menu.addSeparator();
+      continue;
+    }
+    AddMenuItem(menu, id, QString::fromLatin1(text));
+    if (id == kDrawingProgram) {
+      for (size_t i = 0; i < sendToPrograms.size() && i < kSendToCount; ++i) {
+        AddMenuItem(menu, kFirstSendTo + static_cast<unsigned>(i), QString::fromStdString(sendToPrograms[i]));
+      }
+    }
+  }
+  menu.addSeparator();
+  AddMenuItem(menu, kPrint, QStringLiteral("&Print..."));
+  AddMenuItem(menu, kProperties, QStringLiteral("&Properties"));
+}
+
+void CompareFrame::FillDisplayMenu(QMenu& menu, bool subtraction) {
+  AddMenuItem(menu, kZoomOut, QStringLiteral("Zoom &Out"));
+  AddMenuItem(menu, kCopyColor, QStringLiteral("Copy Picture in &Color"));
+  AddMenuItem(menu, kCopyBlackAndWhite, QStringLiteral("Copy Picture in &Black and White"));
+  menu.addSeparator();
+  AddMenuItem(menu, kNeutralLoss, QStringLiteral("Neutral Loss Display"));
+  menu.actions().back()->setCheckable(true);
+  menu.actions().back()->setChecked(layout_.display.neutralLoss);
+  AddMenuItem(menu, kSetAnchors, QStringLiteral("Set Anchors"));
+  AddMenuItem(menu, kMzRange, QStringLiteral("m/&z range"));
+  if (subtraction) {
+    menu.addSeparator();
+    AddMenuItem(menu, kCopySubtraction, QStringLiteral("&Copy"));
+    AddMenuItem(menu, kSpecList, QStringLiteral("Spec List"));
+    AddMenuItem(menu, kCompareList, QStringLiteral("Compare List"));
+    AddMenuItem(menu, kInterpreter, QStringLiteral("Brenzik"));
+    AddMenuItem(menu, kLibrarySearch, QStringLiteral("&Library Search"));
+  }
+  menu.addSeparator();
+  AddMenuItem(menu, kPrint, QStringLiteral("&Print..."));
+  AddMenuItem(menu, kProperties, QStringLiteral("&Properties"));
 }
 
 void CompareFrame::ShowListMenu(const QPoint& global, int row) {
   pasteRow_ = row;
+  list_->setFocus();
   QMenu menu(this);
-  const std::pair<unsigned, const char*> items[] = {
-      {kCut, "Cu&t"}, {kCopy, "&Copy"}, {kPaste, "&Paste"}, {kClear, "C&lear"}, {kZoomOut, "Zoom &Out"}};
-  for (const auto& [id, text] : items) {
-    QAction* action = menu.addAction(QString::fromLatin1(text));
-    action->setEnabled(IsCommandEnabled(id).value_or(false));
-    const unsigned command = id;
-    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
-  }
+  FillListMenu(menu);
+  menu.exec(global);
+}
+
+void CompareFrame::ShowDisplayMenu(CTolvanView* display, const QPoint& global) {
+  display->setFocus();
+  QMenu menu(this);
+  FillDisplayMenu(menu, display == subtraction_);
   menu.exec(global);
 }
 

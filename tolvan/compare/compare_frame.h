@@ -12,7 +12,10 @@
 
 #include "tolvan/compare/compare_display_ranges.h"
 #include "tolvan/compare/compare_document.h"
+#include "tolvan/printing/print_job.h"
 #include "tolvan/views/window_layouts.h"
+
+class QMenu;
 
 namespace tolvan {
 
@@ -21,6 +24,7 @@ class CompareListView;
 class CompareSubtractionView;
 class CResizedSplitter;
 class CSpectPlotView;
+class CTolvanView;
 
 struct CompareFrameServices {
   CompareSpectrumReader read;
@@ -31,6 +35,9 @@ struct CompareFrameServices {
   std::function<std::string(const SpectrumLocator& locator)> libraryName;
   // The spectrum's place among the visible hits of the "Lib. Search" window, 1-based; 0 none.
   std::function<int(const SpectrumLocator& locator)> hitNumber;
+  // A spectrum made in the window (the subtraction) kept as an in-memory spectrum; its locator
+  // is set. False when it could not be kept.
+  std::function<bool(SpectrumRef& spectrum)> keepInMemory;
 };
 
 class CompareFrame : public QWidget, public CompareListEvents {
@@ -44,6 +51,45 @@ class CompareFrame : public QWidget, public CompareListEvents {
 
   // The locators of spectrum transfer list `list` go into the list at `position`.
   void InsertFromTransferList(int list, size_t position, bool firstAsReference);
+
+  // ---- what the program does for the window; each is optional
+  // The view options sheet over a copy of the layout at `page` (reference plot 0, compare
+  // displays 1, list 2); true on OK. Tests replace it.
+  std::function<bool(CompareLayout& copy, int page)> runPropertySheet;
+  // The layout changed through the sheet: the program saves it.
+  std::function<void()> saveLayout;
+  // A library (8) or structure similarity (9) search of the spectra in the "Lib. Search" window.
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // Whether libraries are chosen for a search type (a search needs them).
+  std::function<bool(int searchType)> anyLibraries;
+  // "Spec List": the spectra join the Spec List.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  // Brenzik and the structure commands on a spectrum (null: none); nullopt for another id.
+  std::function<std::optional<bool>(unsigned id, const Spectrum* current)> spectrumCommandEnabled;
+  std::function<bool(unsigned id, const Spectrum* current)> spectrumCommand;
+  // The menu texts of the send-to programs (commands 32990 onward).
+  std::vector<std::string> sendToPrograms;
+  // The program's printers; the system's without them.
+  PrinterProvider* printers = nullptr;
+
+  // "m/z range", or with `anchors` "Set Anchors", over the window's display settings.
+  void EditRangeSettings(bool anchors);
+  // "Properties": the sheet opens at the page of the pane that has the focus.
+  void EditProperties();
+  int PropertyPageOf(const QWidget* view) const;
+  // The default colours of the three property sets, applied to the panes.
+  void ResetViewColors();
+  // The compare display shown (one of the tabs), or null.
+  CTolvanView* ShownDisplay() const;
+  // The three bands of a printed display: the reference, the display, the current entry.
+  PrintResult PrintDisplay();
+  // The subtraction spectrum of the pair shown, kept in memory, as transfer list 0; false
+  // (and the list empty) when there is none.
+  bool PutSubtractionInTransferList();
+  // The context menus as the user gets them, their items carrying their commands in data():
+  // the list's, and a compare display's (with the subtraction's own items on its tab).
+  void FillListMenu(QMenu& menu);
+  void FillDisplayMenu(QMenu& menu, bool subtraction);
 
   void ShowComparePane(bool show);
   bool ComparePaneShown() const;
@@ -71,6 +117,17 @@ class CompareFrame : public QWidget, public CompareListEvents {
   void ShowRanges();
   void UpdateCaption();
   void ShowListMenu(const QPoint& global, int row);
+  void ShowDisplayMenu(CTolvanView* display, const QPoint& global);
+  void AddMenuItem(QMenu& menu, unsigned id, const QString& text);
+  // Which pane a command of the menus and keys acts on: the one with the focus.
+  enum class Pane { kReference, kDisplay, kSubtraction, kList };
+  Pane FocusPane() const;
+  std::vector<SpectrumLocator> SelectedLocators() const;
+  const Spectrum* CurrentSpectrumWithData() const;
+  bool SubtractionCommandsEnabled() const;
+  bool OnSubtractionCommand(unsigned id);
+  bool CopyPicture(bool colour);
+  void ApplyViewProps();
 
   CompareDocument& document_;
   CompareLayout& layout_;

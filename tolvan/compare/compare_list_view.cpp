@@ -8,21 +8,34 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "tolvan/library_search/measuring_canvas.h"
+#include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/plot/spectrum_drawing.h"
+#include "tolvan/printing/qt_print_device.h"
 #include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
 
 namespace {
 
-// Colour elements of the compare list's set.
-constexpr int32_t kScaleColor = 673;
-constexpr int32_t kPeakColor = 674;
-constexpr int32_t kLabelColor = 675;
-constexpr int32_t kBondColor = 677;
-constexpr int32_t kAtomColor = 678;
 // A tooltip shows at most this much of a legend.
 constexpr size_t kTooltipLength = 259;
+
+// The current entry on the page: the whole drawing rectangle, or its upper half when the
+// page is upright, so that the plot keeps a landscape shape.
+class CurrentEntryPrintJob : public PrintJob {
+ public:
+  explicit CurrentEntryPrintJob(CompareListView& view) : view_(view) {}
+  void Begin(canvas::Canvas&, PrintInfo& info) override { info.maxPage = 1; }
+  void PrintPage(canvas::Canvas& c, PrintInfo& info) override {
+    canvas::Rect rect = info.drawRect;
+    if (rect.bottom - rect.top > rect.right - rect.left) rect.bottom = rect.top + (rect.bottom - rect.top) / 2;
+    view_.DrawEntry(c, view_.Pager().Current(), rect, false);
+  }
+
+ private:
+  CompareListView& view_;
+};
 
 }  // namespace
 
@@ -34,6 +47,7 @@ CompareListView::CompareListView(const CompareDocument& document, QWidget* paren
   pager_.SetSpectraOnPage(prop_.spectraPerPage);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setFocusPolicy(Qt::StrongFocus);
+  viewport()->setMouseTracking(true);
   Refresh();
 }
 
@@ -66,13 +80,7 @@ void CompareListView::DrawEntry(canvas::Canvas& c, int index, const canvas::Rect
   const SpectrumRef& spectrum = document_.Entries()[static_cast<size_t>(index)];
   if (spectrum->Peaks.empty() && spectrum->Structure.empty()) return;
   PlotRange range = range_;
-  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
-  SpectrumDrawStyle style;
-  style.axis = color(kScaleColor);
-  style.stick = color(kPeakColor);
-  style.label = color(kLabelColor);
-  style.bond = color(kBondColor);
-  style.structureLabel = color(kAtomColor);
+  SpectrumDrawStyle style = PlotColorsOf(prop_.colors, useViewColors);
   style.penWidth = prop_.peakWidth;
   style.labelFlags = prop_.massLabels ? kLabelShowMz : 0;
   style.withStructure = !prop_.noStructure;
@@ -103,6 +111,12 @@ void CompareListView::DrawBitmapCopy(canvas::Canvas& c, const canvas::Rect& area
 
 void CompareListView::DrawMetafileCopy(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
   DrawEntry(c, pager_.Current(), area, useViewColors);
+}
+
+PrintResult CompareListView::PrintCurrent() {
+  SystemPrinterProvider system;
+  CurrentEntryPrintJob job(*this);
+  return RunPrintJob(job, false, printers != nullptr ? *printers : system);
 }
 
 void CompareListView::keyPressEvent(QKeyEvent* event) {
@@ -144,6 +158,7 @@ void CompareListView::wheelEvent(QWheelEvent* event) {
 
 void CompareListView::mousePressEvent(QMouseEvent* event) {
   setFocus();
+  pressedOnLegend_ = false;
   const int row = pager_.RowAtPoint(event->position().toPoint().y(), ToCanvasRect(viewport()->rect()));
   if (row < 0 || event->button() != Qt::LeftButton) {
     CTolvanView::mousePressEvent(event);
@@ -152,10 +167,43 @@ void CompareListView::mousePressEvent(QMouseEvent* event) {
   const int entry = pager_.Top() + row;
   if (event->modifiers() & Qt::ControlModifier) {
     pager_.ToggleSelected(entry);
-  } else {
-    pager_.GoTo(entry);
+    Refresh();
+    return;
   }
-  Refresh();
+  if (entry != pager_.Current()) {
+    pager_.GoTo(entry);
+    Refresh();
+    viewport()->repaint();
+  }
+  // Where the press fell: the row's legend (a drag may follow) or its plot (a zoom).
+  const canvas::Rect client = ToCanvasRect(viewport()->rect());
+  MeasuringCanvas measure(screenFont);
+  canvas::Rect legend, plot;
+  LayoutCaption(legend, pager_.RowRect(row, client), plot, measure.Canvas(), 0, prop_.wrapLegend,
+                entryLabel ? entryLabel(entry) : std::string());
+  const QPoint at = event->position().toPoint();
+  const auto inside = [&at](const canvas::Rect& r) {
+    return at.x() >= r.left && at.x() < r.right && at.y() >= r.top && at.y() < r.bottom;
+  };
+  pressedOnLegend_ = inside(legend);
+  if (!inside(plot) || pressedOnLegend_) return;
+  QRect selection;
+  if (!TrackRubberBand(&selection, viewport(), at)) return;
+  if (ZoomSinglePlot(measure.Canvas(), ToCanvasRect(selection), range_, plot)) {
+    viewport()->update();
+    if (zoomed) zoomed(range_);
+  }
+}
+
+void CompareListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && pager_.Current() >= 0 && range_.zoomed && zoomOut) zoomOut();
+}
+
+void CompareListView::mouseMoveEvent(QMouseEvent* event) {
+  // The cross tells that a double click gives the whole spectra back.
+  const int row = pager_.RowAtPoint(event->position().toPoint().y(), ToCanvasRect(viewport()->rect()));
+  viewport()->setCursor(range_.zoomed && row >= 0 ? Qt::CrossCursor : Qt::ArrowCursor);
+  CTolvanView::mouseMoveEvent(event);
 }
 
 void CompareListView::contextMenuEvent(QContextMenuEvent* event) {

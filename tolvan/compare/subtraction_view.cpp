@@ -3,17 +3,11 @@
 #include <cstdio>
 
 #include "tolvan/engine_client/spectrum_subtraction.h"
+#include "tolvan/library_search/compare_views.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
-
-namespace {
-
-constexpr int32_t kScaleColor = 668;
-constexpr int32_t kMixedColor = 671;
-
-}  // namespace
 
 CompareSubtractionView::CompareSubtractionView(QWidget* parent) : CTolvanView(parent) {
   InitPlotRange(upperRange_);
@@ -57,10 +51,11 @@ void CompareSubtractionView::Draw(canvas::Canvas& c, const canvas::Rect& area, b
   double factor = 1;
   const SpectrumRef difference = Subtraction(factor);
   if (difference->Peaks.empty()) return;
-  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
+  // The remainder in the colour of mixed peaks, over the displays' scale.
+  const CompareStyle colors = CompareStyleOf(prop_, useViewColors);
   SpectrumDrawStyle style;
-  style.axis = color(kScaleColor);
-  style.stick = style.label = color(kMixedColor);
+  style.axis = colors.axis;
+  style.stick = style.label = colors.difference;
   style.penWidth = prop_.peakWidth;
   style.labelFlags = prop_.massLabels ? kLabelShowMz : 0;
   DrawSpectrumInRect(difference, c, upperRange_, area, style);

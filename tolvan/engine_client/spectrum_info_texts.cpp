@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/msms_summary.h"
 #include "common/packed_mass.h"
 #include "common/ri_column_label.h"
 #include "tolvan/engine_client/spectrum.h"
@@ -38,45 +39,7 @@ std::string FormatPeakPairs(const SpectrumRef& spectrum) {
   return pairs;
 }
 
-namespace {
-
-constexpr int kExtraFieldCollisionEnergy = 5;
-constexpr int kExtraFieldInSourceVoltage = 16;
-
-// An energy from its first digit or decimal point on; unchanged when it has none.
-std::string_view EnergyValue(std::string_view value) {
-  const size_t at = value.find_first_of(".0123456789");
-  return at == std::string_view::npos ? value : value.substr(at);
-}
-
-}  // namespace
-
-std::string GetMsmsSummary(const SpectrumRef& spectrum) {
-  std::string type, precursor, energy;
-  bool firstStage = false;
-  for (const std::string& item : spectrum->ExtraFields) {
-    if (!IsExtraField(item)) continue;
-    const std::string_view value = ExtraFieldValue(item);
-    switch (ExtraFieldNumber(item)) {
-      case kExtraFieldSpectrumType:
-        firstStage = value == "ms1";
-        type = value;
-        break;
-      case kExtraFieldPrecursorMz:
-        precursor = "; P " + std::string(value);
-        break;
-      case kExtraFieldCollisionEnergy:
-        if (!firstStage) energy = "; CE " + std::string(EnergyValue(value));
-        break;
-      case kExtraFieldInSourceVoltage:
-        if (firstStage) energy = "; CV " + std::string(EnergyValue(value));
-        break;
-      default:
-        break;
-    }
-  }
-  return type + precursor + energy;
-}
+std::string GetMsmsSummary(const SpectrumRef& spectrum) { return MsmsSummaryOfFields(spectrum->ExtraFields); }
 
 std::string GetInChIKey(const SpectrumRef& spectrum) {
   for (const std::string& item : spectrum->ExtraFields) {

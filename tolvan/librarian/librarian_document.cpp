@@ -59,6 +59,7 @@ std::optional<bool> LibrarianDocument::IsCommandEnabled(unsigned id) const {
       return any && !context_.libraries.SearchOrder(9).empty();
     case librarian::kEditSpectrum: return selected.size() == 1;
     case librarian::kExportSelected: return any && static_cast<bool>(exportSpectra);
+    case librarian::kSendToCompareList: return any && static_cast<bool>(sendToCompareList);
     case librarian::kNewSpectrum:
     case librarian::kExportFromLibraries:
     case librarian::kCreateLibrary: return true;
@@ -79,6 +80,7 @@ bool LibrarianDocument::OnCommand(unsigned id) {
       if (runSearch) runSearch(SelectedLocators(), id == librarian::kLibrarySearch ? 8 : 9);
       return true;
     case librarian::kExportSelected: exportSpectra(SelectedLocators()); return true;
+    case librarian::kSendToCompareList: sendToCompareList(SelectedLocators()); return true;
     case librarian::kEditSpectrum: EditSpecListSpectrum(Selected().front()); return true;
     case librarian::kNewSpectrum: EditSpecListSpectrum(-1); return true;
     case librarian::kDeleteFromLibrary: DeleteFromLibrary(Selected()); return true;

@@ -62,6 +62,7 @@ constexpr Button kListMenu[] = {
     {librarian::kAddToLibrary, "Add to library"},
     {librarian::kMoveToLibrary, "Move to library"},
     {librarian::kExportSelected, "&Export Selected"},
+    {librarian::kSendToCompareList, "Compare List"},
     {0, nullptr},
     {librarian::kRunBrenzik, "Run Brenzik"},
     {librarian::kCopyStructure, "Copy Structure to Clipboard"},

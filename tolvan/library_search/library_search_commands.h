@@ -24,6 +24,7 @@ inline constexpr unsigned kSetAnchors = 32980;
 // The hit list's context menu.
 inline constexpr unsigned kInterpreter = 32939;
 inline constexpr unsigned kExportSelected = 32842;
+inline constexpr unsigned kSendToCompareList = 32966;
 
 // Message 0x801A's keys: one hit up or down.
 inline constexpr int kStepUp = 0x26;

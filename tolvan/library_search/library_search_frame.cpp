@@ -590,14 +590,10 @@ void LibrarySearchFrame::PrintAutoReport(const CHitsCB& hits) {
 }
 
 void LibrarySearchFrame::EditPlotRanges(bool anchors) {
-  // "MW or m/z max" stands for the spectrum's precursor or MW, else its last peak.
-  const auto reference = [](const SpectrumRef& spectrum) {
-    return spectrum->Peaks.empty() && !HasStructure(spectrum) ? 0 : NeutralLossReference(spectrum);
-  };
   std::array<int32_t, 3> references{};
-  references[kAnchorSearch] = reference(document_.unknown);
-  references[kAnchorHit] = reference(document_.hitSpectrum);
-  references[kAnchorSpecList] = reference(document_.specListSpectrum);
+  references[kAnchorSearch] = AnchorReferenceMass(document_.unknown);
+  references[kAnchorHit] = AnchorReferenceMass(document_.hitSpectrum);
+  references[kAnchorSpecList] = AnchorReferenceMass(document_.specListSpectrum);
   if (!EditPlotRangeSettings(this, layout_.display, specListAnchor_, anchors, references)) return;
   UpdateCompareDisplays();
   UpdateToolBarStates();
@@ -657,7 +653,8 @@ void LibrarySearchFrame::EditShownSpectrum(bool hit) {
 }
 
 void LibrarySearchFrame::FillHitListMenu(QMenu& menu) {
-  const std::pair<unsigned, const char*> items[] = {{kInterpreter, "Brenzik"}, {kExportSelected, "&Export Selected"}};
+  const std::pair<unsigned, const char*> items[] = {
+      {kInterpreter, "Brenzik"}, {kExportSelected, "&Export Selected"}, {kSendToCompareList, "Compare List"}};
   for (const auto& [id, text] : items) {
     const unsigned command = id;
     menu.addAction(QString::fromLatin1(text), this, [this, command] { OnCommand(command); })
@@ -834,6 +831,7 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kPrintAutoReport: return hits.rows > 0;
     case kInterpreter: return GetCurrentHitRow() >= 0;
     case kExportSelected: return !SelectedHitRows().empty();
+    case kSendToCompareList: return sendToCompareList && !SelectedHitRows().empty();
     case kFileOpen: return static_cast<bool>(openFile);
     default: return std::nullopt;
   }
@@ -872,6 +870,12 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
     case kPrintAutoReport: PrintAutoReport(document_.hitList); break;
     case kInterpreter: SendHitToInterpreter(); break;
     case kExportSelected: ExportSelectedHits(); break;
+    case kSendToCompareList: {
+      std::vector<SpectrumLocator> locators;
+      for (const int row : SelectedHitRows()) locators.push_back(document_.hitList.GetHitLocator(row));
+      sendToCompareList(locators);
+      break;
+    }
     default: return false;
   }
   UpdateToolBarStates();

@@ -77,6 +77,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   // The hit list's context menu: Brenzik, "Export Selected", "Spectrum Information".
   void FillHitListMenu(QMenu& menu);
 
+  // "Compare List" of the hit list's menu: the selected hits go to the Compare window.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
   // The hits of a search (and of a hit list shown from the history) go to the Compare
   // window; the program sets it.
   std::function<void(const CHitsCB& hits)> sendHitsToCompare;

@@ -16,7 +16,7 @@ namespace tolvan {
 
 namespace {
 
-// Colour elements of the plot set.
+// Colour elements of a one-spectrum plot set.
 constexpr int32_t kScaleColor = 673;
 constexpr int32_t kPeakColor = 674;
 constexpr int32_t kLabelColor = 675;
@@ -34,14 +34,19 @@ class ToolCollector : public PlotTooltipTarget {
 
 }  // namespace
 
-SpectrumDrawStyle PlotStyleOf(const CSpectPlotViewProp& prop, bool useViewColors) {
+SpectrumDrawStyle PlotColorsOf(const ColorList& colors, bool useViewColors) {
   SpectrumDrawStyle style;
-  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop.colors, id) : canvas::kBlack; };
+  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(colors, id) : canvas::kBlack; };
   style.axis = color(kScaleColor);
   style.stick = color(kPeakColor);
   style.label = color(kLabelColor);
   style.bond = color(kBondColor);
   style.structureLabel = color(kAtomColor);
+  return style;
+}
+
+SpectrumDrawStyle PlotStyleOf(const CSpectPlotViewProp& prop, bool useViewColors) {
+  SpectrumDrawStyle style = PlotColorsOf(prop.colors, useViewColors);
   style.penWidth = prop.peakWidth;
   style.labelFlags = prop.massLabels ? kLabelShowMz : 0;
   style.withStructure = prop.showStructure;

@@ -73,5 +73,8 @@ class CSpectPlotView : public CTolvanView {
 // The pane's drawing style from its property set (view colours, or black for printing).
 struct SpectrumDrawStyle;
 SpectrumDrawStyle PlotStyleOf(const CSpectPlotViewProp& prop, bool useViewColors);
+// The colours of a one-spectrum plot (scale, peaks, labels, bonds and rings, atomic symbols)
+// from a set's colour list (the plot panes' and the compare list's), or all black.
+SpectrumDrawStyle PlotColorsOf(const ColorList& colors, bool useViewColors);
 
 }  // namespace tolvan

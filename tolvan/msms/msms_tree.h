@@ -4,10 +4,7 @@
 // groups (compound classes, compounds, precursors); from depth 5 a line is a spectrum leaf,
 // "<ID number>[<tab><caption>]". A line more than one level deeper than the line before
 // ends the tree, like the end of the file. The tree is built here without a screen; the
-// window shows it as it stands.
-//
-// The writer makes such a text from a library's spectra: name initial, compound, precursor
-// type, precursor m/z, then one leaf per spectrum with its own caption.
+// window shows it as it stands. The library builder writes the text (tolvan32/tools).
 
 #include <cstdint>
 #include <filesystem>
@@ -44,18 +41,5 @@ MsmsTree BuildMsmsTree(const std::filesystem::path& file, int32_t lastSelected, 
 // The ID number at the start of a leaf's text, read as atoi reads it: leading blanks, an
 // optional sign, digits up to the first other character; 0 without digits.
 int32_t LeafIdNumber(const std::string& text);
-
-// One spectrum of the library for the writer.
-struct MsmsTreeEntry {
-  int32_t id = 0;
-  std::string name;
-  std::string precursorType;  // "[M+H]+"; empty when not known
-  double precursorMz = 0;     // 0 when not known
-  std::string caption;        // the leaf's text after its number (the spectrum's summary)
-};
-
-// Writes the tree text of `entries` (Windows-1252, sorted by name, precursor type and m/z);
-// false when the file cannot be written.
-bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error);
 
 }  // namespace tolvan

@@ -131,6 +131,7 @@ void NamesFrame::CreatePanes() {
   const std::pair<unsigned, const char*> menu[] = {
       {kExportSelected, "&Export Selected"},
       {kSendToSpecList, "Spec List"},
+      {kSendToCompareList, "Compare List"},
       {kRunBrenzik, "Brenzik"},
       {kCopyStructure, "Copy Structure to Clipboard"},
       {kSendToDrawingProgram, "Default Structure Editor"},
@@ -180,6 +181,7 @@ bool NamesFrame::OnCommand(unsigned id) {
     case kProperties: EditProperties(); return true;
     case kExportSelected: ExportSelected(); return true;
     case kSendToSpecList: addToSpecList({document_.current->Locator}); return true;
+    case kSendToCompareList: sendToCompareList({document_.current->Locator}); return true;
     case kLibrarySearch:
     case kStructureSimilaritySearch:
       runSearch({document_.current->Locator}, id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity);
@@ -198,6 +200,7 @@ std::optional<bool> NamesFrame::IsCommandEnabled(unsigned id) const {
     case kProperties: return true;
     case kExportSelected: return exportSpectra && namesList_->Pager().Selection() >= 0;
     case kSendToSpecList: return addToSpecList && withData;
+    case kSendToCompareList: return sendToCompareList && withData;
     case kLibrarySearch:
     case kStructureSimilaritySearch: {
       const int type = id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity;

@@ -39,6 +39,7 @@ inline constexpr unsigned kDefaultLayout = 32918;
 inline constexpr unsigned kPaste = 33037;
 inline constexpr unsigned kExportSelected = 32842;
 inline constexpr unsigned kSendToSpecList = 32934;
+inline constexpr unsigned kSendToCompareList = 32966;
 inline constexpr unsigned kRunBrenzik = 32939;
 inline constexpr unsigned kCopyStructure = 32965;
 inline constexpr unsigned kSendToDrawingProgram = 32989;
@@ -84,6 +85,8 @@ class NamesFrame : public QWidget {
   std::function<void(const std::vector<SpectrumLocator>& locators)> exportSpectra;
   // "Spec List": the spectra join the Spec List (those listed already are reported).
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  // "Compare List": the spectrum goes to the Compare window.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
   // Run Brenzik and the structure commands (null: no current spectrum); nullopt for another id.
   std::function<std::optional<bool>(unsigned id, const Spectrum* current)> spectrumCommandEnabled;
   std::function<bool(unsigned id, const Spectrum* current)> spectrumCommand;

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
@@ -145,7 +147,8 @@ void OtherSearchFrame::CreatePanes() {
   hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
   // The hit lists' context menu.
   const std::pair<unsigned, const char*> menu[] = {
-      {kShowSearchOptions, "View Hit List Search Options"}, {kSaveComment, "Save comment"}, {kProperties, "Properties"}};
+      {kShowSearchOptions, "View Hit List Search Options"}, {kSaveComment, "Save comment"},
+      {kSendToCompareList, "Compare List"}, {kProperties, "Properties"}};
   for (QWidget* view : {static_cast<QWidget*>(hitNames_), static_cast<QWidget*>(hitStructs_)}) {
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const auto& [id, text] : menu) {
@@ -198,6 +201,9 @@ bool OtherSearchFrame::OnCommand(unsigned id) {
       if (IsCommandEnabled(id) == true) ShowSearchOptions();
       break;
     case kSaveComment: EditSpectrumComment(document_.current, document_.context.workFolder, commentEditor); break;
+    case kSendToCompareList:
+      if (IsCommandEnabled(id) == true) sendToCompareList(SelectedHitLocators());
+      break;
     default: return false;
   }
   UpdateToolBarStates();
@@ -233,6 +239,17 @@ void OtherSearchFrame::ShowSearchOptions() {
   if (showSearchSummary) showSearchSummary(input);
 }
 
+std::vector<SpectrumLocator> OtherSearchFrame::SelectedHitLocators() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : hitNames_->selectionModel()->selectedRows()) {
+    if (index.row() < document_.hitList.rows) rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<SpectrumLocator> locators;
+  for (const int row : rows) locators.push_back(document_.hitList.GetHitLocator(row));
+  return locators;
+}
+
 std::optional<bool> OtherSearchFrame::IsCommandEnabled(unsigned id) const {
   if (OtherSearchModeOfCommand(id) != 0) return true;
   switch (id) {
@@ -242,6 +259,7 @@ std::optional<bool> OtherSearchFrame::IsCommandEnabled(unsigned id) const {
     case kProperties:
     case kSaveComment: return true;
     case kShowSearchOptions: return HasSearchOptionsSummary(document_.hitList.searchType);
+    case kSendToCompareList: return sendToCompareList && !SelectedHitLocators().empty();
     case kClearHistory: return !document_.history.entries().empty();
     case kReplicates:
     case kCloseAllReplicates: return document_.hitList.rows > 0;

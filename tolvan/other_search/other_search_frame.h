@@ -40,6 +40,7 @@ inline constexpr unsigned kDefaultLayout = 32918;
 inline constexpr unsigned kShowSearchOptions = 32818;  // "View Hit List Search Options"
 inline constexpr unsigned kProperties = 32796;
 inline constexpr unsigned kSaveComment = 33061;
+inline constexpr unsigned kSendToCompareList = 32966;
 }  // namespace othersearch
 
 class OtherSearchFrame : public QWidget, public OtherSearchViews {
@@ -56,6 +57,8 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   // "Properties": the view options sheet on a copy of the layout at `page` (hit lists 0,
   // plot 1, text 2); true on OK. Tests replace it.
   std::function<bool(OtherSearchLayout& copy, int page)> runPropertySheet;
+  // "Compare List": the selected hits go to the Compare window.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
   // "View Hit List Search Options": the read-only sheet of the hit list's settings, modal.
   std::function<void(const SearchSummaryInput& input)> showSearchSummary;
   // "Save comment" asks with this.
@@ -89,6 +92,8 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   CPlotTextSplitter* PlotText() const { return plotText_; }
 
  private:
+  // The hits of the rows selected in the names list, in row order.
+  std::vector<SpectrumLocator> SelectedHitLocators() const;
   void CreateToolBar();
   void CreatePanes();
   void HitSelected(int row);

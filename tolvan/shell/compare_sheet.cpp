@@ -50,7 +50,26 @@ class CompareSheetDocument : public FrameSheetDocumentOf<CompareFrame, CompareLa
       const LibrarySearchDocument* search = services_.librarySearch ? services_.librarySearch() : nullptr;
       return search != nullptr ? FindVisibleHitIndex(search->hitList.hits, locator) + 1 : 0;
     };
+    s.keepInMemory = [this](SpectrumRef& spectrum) {
+      return AddMemorySpectrum(spectrum, context_, kLocatorEdited) > 0;
+    };
     return s;
+  }
+
+  // What the window asks of the program besides the engine.
+  void ConnectProgram(CompareFrame& window, const std::filesystem::path& profile) {
+    // Through the services, which the program may fill after the window was made.
+    window.runSearch = [this](const std::vector<SpectrumLocator>& locators, int searchType) {
+      if (services_.runSearch) services_.runSearch(locators, searchType);
+    };
+    window.addToSpecList = [this](const std::vector<SpectrumLocator>& locators) {
+      if (services_.addToSpecList) services_.addToSpecList(locators);
+    };
+    window.anyLibraries = CTolvanDocument::AnyLibrariesForSearchType;
+    window.spectrumCommandEnabled = CTolvanDocument::IsSpectrumCommandEnabled;
+    window.spectrumCommand = CTolvanDocument::OnSpectrumCommand;
+    window.sendToPrograms = CTolvanDocument::SendToMenuTexts();
+    window.saveLayout = [this, profile] { SaveLayout(profile); };
   }
 
   bool FindByRegistryNumber(int32_t number, SpectrumLocator& found) {
@@ -60,6 +79,7 @@ class CompareSheetDocument : public FrameSheetDocumentOf<CompareFrame, CompareLa
   void Show() {
     if (services_.activate) services_.activate();
   }
+  std::filesystem::path ProfilePath() const { return services_.profilePath ? services_.profilePath() : std::filesystem::path(); }
 
   CompareDocument document;
 
@@ -83,6 +103,7 @@ std::unique_ptr<CDocTemplate> MakeCompareTemplate(const CompareSheetServices& se
   auto makeView = [](CDocument& document, CKespWorkSheet&) -> QWidget* {
     auto& sheet = static_cast<CompareSheetDocument&>(document);
     auto* frame = new CompareFrame(sheet.document, sheet.layout, sheet.FrameServices());
+    sheet.ConnectProgram(*frame, sheet.ProfilePath());
     sheet.frame = frame;
     document.AddView(frame);
     return frame;

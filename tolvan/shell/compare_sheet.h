@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "tolvan/base/spectrum_locator.h"
+
 namespace tolvan {
 
 class CDocTemplate;
@@ -27,6 +29,10 @@ struct CompareSheetServices {
   std::function<std::filesystem::path()> profilePath;
   // Brings the Compare window to the front of the workbook.
   std::function<void()> activate;
+  // A library (8) or structure similarity (9) search of the spectra in the "Lib. Search" window.
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // The spectra join the Spec List.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
 };
 
 std::unique_ptr<CDocTemplate> MakeCompareTemplate(const CompareSheetServices& services);

@@ -48,6 +48,7 @@ class CSpecListSheetDocument : public CTolvanDocument {
         document(context, list, editor, ui) {
     if (services.profilePath) layout.Load(platform::Profile(services.profilePath()));
     document.runSearch = services.runSearch;
+    document.sendToCompareList = services.sendToCompareList;
   }
 
   bool OnCommand(unsigned id) override {

@@ -34,6 +34,8 @@ struct LibrarianSheetServices {
   std::function<void(QWidget* parent)> openFile;
   // A library or structure similarity search of spectra, in the "Lib. Search" window.
   std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // "Send To" → "Compare List": the spectra go to the Compare window.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
   std::function<std::filesystem::path()> profilePath;
   // The export dialog's settings ("Export Selected").
   std::function<CImpExpSpect*()> exportSettings;

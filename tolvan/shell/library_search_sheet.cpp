@@ -58,6 +58,7 @@ std::unique_ptr<CDocTemplate> MakeLibrarySearchTemplate(const LibrarySearchSheet
     auto* frame = new LibrarySearchFrame(*services.document(), sheet.layout);
     frame->runSearch = services.runSearch;
     frame->sendHitsToCompare = services.sendHitsToCompare;
+    frame->sendToCompareList = services.sendToCompareList;
     if (services.openFile) frame->openFile = [frame, &services] { services.openFile(frame); };
     sheet.frame = frame;
     document.AddView(frame);

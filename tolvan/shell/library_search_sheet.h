@@ -31,6 +31,8 @@ struct LibrarySearchSheetServices {
   std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
   // The hits of a search go to the Compare window.
   std::function<void(const CHitsCB& hits)> sendHitsToCompare;
+  // "Send To" → "Compare List": the spectra go to the Compare window.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
   // tolvan.ini.
   std::function<std::filesystem::path()> profilePath;
 };

@@ -181,11 +181,13 @@ void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
   window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {
     automation.RunUserSearch(locators, searchType);
   };
-  // The Names window's searches bring the "Lib. Search" window forward, where the hits show.
+  // The Names and Compare windows' searches bring the "Lib. Search" window forward, where
+  // the hits show.
   shell.SearchWindows().runSearch = [&shell, &automation](const std::vector<SpectrumLocator>& locators, int searchType) {
     if (CMainFrame* main = shell.MainFrame()) main->ActivateWindow(DocumentWindowKind::LibSearch);
     automation.RunUserSearch(locators, searchType);
   };
+  shell.CompareServices().runSearch = shell.SearchWindows().runSearch;
   auto frame = [&shell]() -> LibrarianFrame* {
     const CDocTemplate* librarian = shell.Template(DocumentWindowKind::Librarian);
     return librarian != nullptr ? LibrarianWindow(*librarian) : nullptr;

@@ -16,6 +16,7 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/options_sheet/edit_search_options.h"
 #include "tolvan/librarian/replicate_options_dialog.h"
@@ -159,6 +160,15 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
       editor->AddToSpecList(locators, true);
     }
   };
+  compare_.addToSpecList = searchWindows_.addToSpecList;
+  // "Send To" → "Compare List" of every window: the spectra through transfer list 0.
+  const auto sendToCompareList = [this](const std::vector<SpectrumLocator>& locators) {
+    SpectrumTransferList(0) = locators;
+    if (CDocTemplate* compare = Template(DocumentWindowKind::Compare)) SendToCompareWindow(*compare);
+  };
+  searchWindows_.sendToCompareList = sendToCompareList;
+  librarian_.sendToCompareList = sendToCompareList;
+  librarySearch_.sendToCompareList = sendToCompareList;
   librarian_.librarySearchWindow = [this]() -> LibrarySearchFrame* {
     CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch);
     return libSearch != nullptr ? LibrarySearchWindow(*libSearch) : nullptr;

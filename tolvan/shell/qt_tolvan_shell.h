@@ -47,6 +47,7 @@ class QtTolvanShell {
   SearchWindowSheetServices& SearchWindows() { return searchWindows_; }
   // The dialogs of the configuration commands; set before start-up.
   ConfigurationDialogs& Configurations() { return configurationDialogs_; }
+  CompareSheetServices& CompareServices() { return compare_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);

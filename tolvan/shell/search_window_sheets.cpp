@@ -53,6 +53,7 @@ std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetSer
     auto& sheet = static_cast<OtherSearchSheetDocument&>(document);
     auto* frame = new OtherSearchFrame(sheet.document, sheet.layout);
     frame->activate = services.activateOtherSearch;
+    frame->sendToCompareList = services.sendToCompareList;
     sheet.frame = frame;
     document.AddView(frame);
     return frame;
@@ -72,6 +73,7 @@ std::unique_ptr<CDocTemplate> MakeNamesTemplate(const SearchWindowSheetServices&
     SearchContext& context = sheet.document.context;
     if (services.runSearch) frame->runSearch = services.runSearch;
     if (services.addToSpecList) frame->addToSpecList = services.addToSpecList;
+    frame->sendToCompareList = services.sendToCompareList;
     if (services.exportSettings) {
       frame->exportSpectra = [frame, &services, &context](const std::vector<SpectrumLocator>& locators) {
         if (CImpExpSpect* record = services.exportSettings()) AskAndExportSpectra(context, *record, locators, frame);

@@ -31,6 +31,8 @@ struct SearchWindowSheetServices {
   std::function<CImpExpSpect*()> exportSettings;
   // The spectra join the Spec List, those listed already reported.
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  // "Send To" → "Compare List": the spectra go to the Compare window.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
 };
 
 std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetServices& services);

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "tolvan/base/show_message.h"
+#include "tolvan/engine_client/molecule.h"
+#include "tolvan/engine_client/spectrum.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/spectrum_dialogs/dialog_parts.h"
 #include "tolvan/options_sheet/field_checks.h"
@@ -160,6 +162,12 @@ bool CDlgRangeUU::Store(RangeValues& values) {
   if (!ReadInteger(min_, first) || !ReadInteger(max_, second)) return false;
   values = read;
   return true;
+}
+
+int32_t AnchorReferenceMass(const SpectrumRef& spectrum) {
+  const Molecule* molecule = spectrum->Structure.operator->();
+  const bool structure = molecule != nullptr && !molecule->empty();
+  return spectrum->Peaks.empty() && !structure ? 0 : NeutralLossReference(spectrum);
 }
 
 bool EditPlotRangeSettings(QWidget* parent, PlotRangeSettings& settings, SpecListAnchor& specList, bool anchorsOnly,

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace tolvan {
 
+class SpectrumRef;
 struct PlotRangeSettings;
 
 // Rows of the anchor dialog.
@@ -92,6 +93,10 @@ struct SpecListAnchor {
   bool fromSpectrum = true;
   int32_t value = 0;
 };
+
+// The mass "MW or m/z max" stands for in the dialogs: the spectrum's precursor or MW, else
+// its last peak; 0 for a spectrum without peaks or structure.
+int32_t AnchorReferenceMass(const SpectrumRef& spectrum);
 
 // "m/z range" (or, with `anchorsOnly`, "Anchors") over a window's range settings and its
 // Spec List anchor; `references` are the masses "MW or m/z max" stands for, by AnchorRow.

@@ -12,7 +12,16 @@
 namespace tolvan32 {
 namespace {
 
-bool Writable(const std::filesystem::path& p) { return ::access(p.c_str(), W_OK) == 0; }
+// A file nobody may write (no write permission bit at all) marks the library read-only for
+// every user: the superuser passes access() whatever the bits say.
+bool Writable(const std::filesystem::path& p) {
+  std::error_code ec;
+  const auto perms = std::filesystem::status(p, ec).permissions();
+  if (ec) return false;
+  constexpr auto kAnyWrite =
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
+  return (perms & kAnyWrite) != std::filesystem::perms::none && ::access(p.c_str(), W_OK) == 0;
+}
 
 constexpr int kReadOnlyLoadAttempts = 5;
 constexpr auto kReadOnlyLoadPause = std::chrono::milliseconds(50);

@@ -1,7 +1,8 @@
 // tolvan-libbuild: makes a library folder (main, replicate or user) from MSP, JCAMP-DX and
 // SD files. Shows a progress line on a terminal, ends with a summary of what was read,
 // stored and refused (with file, record number and reason), and exits with status 1 when
-// nothing could be stored, 2 on a usage error.
+// nothing could be stored, 2 on a usage error. A library of tandem spectra also gets the
+// tree text its MS/MS window shows ("tree.txt").
 
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
+#include "tolvan32/tools/msms_tree_text.h"
 #include "tolvan32/tools/substructure_files.h"
 
 namespace {
@@ -131,6 +133,10 @@ int main(int argc, char** argv) {
       if (tolvan32::WriteSubstructureFiles(folder, &why) != kEngineOk)
         std::printf("substructure files not written: %s\n", why.c_str());
     }
+    // A library of tandem spectra gets the tree its MS/MS window shows.
+    const int32_t tree = tolvan32::WriteLibraryMsmsTree(folder, &why);
+    if (tree == kEngineOk) std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
+    else if (tree != kEngineNotFound) std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, why.c_str());
   }
   if (!written && !folderExisted) std::filesystem::remove(folder, ec);  // only when left empty
 

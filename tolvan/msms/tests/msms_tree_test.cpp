@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/testing/test_support.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/testing/gunzip.h"
+#include "tolvan32/testing/msp_sample.h"
+#include "tolvan32/tools/msms_tree_text.h"
 
 namespace tolvan {
 
@@ -83,7 +90,7 @@ TEST(MsmsTree, ALongLineComesInPiecesEachALine) {
 
 TEST(MsmsTree, TheWrittenTextGroupsByCompoundAndPrecursorAndReadsBack) {
   testing_support::TempDir dir;
-  std::vector<MsmsTreeEntry> entries = {
+  std::vector<tolvan32::MsmsTreeEntry> entries = {
       {3, "Caffeine", "[M+H]+", 195.0877, "MS2; P 195.0877; CE 20"},
       {1, "Caffeine", "[M+H]+", 195.0877, "MS2; P 195.0877; CE 10"},
       {2, "Caffeine", "[M+Na]+", 217.0696, "MS2; CE 30"},
@@ -91,7 +98,7 @@ TEST(MsmsTree, TheWrittenTextGroupsByCompoundAndPrecursorAndReadsBack) {
       {5, "2-Butanone", "[M+H]+", 73.0648, "MS2"},
   };
   std::string error;
-  ASSERT_TRUE(WriteMsmsTreeText(entries, dir / "tree.txt", &error)) << error;
+  ASSERT_TRUE(tolvan32::WriteMsmsTreeText(entries, dir / "tree.txt", &error)) << error;
   const MsmsTree tree = BuildMsmsTree(dir / "tree.txt", 2, {});
   EXPECT_EQ(Shape(tree), (std::vector<std::string>{
                              "0:Tandem spectra:0>-1",
@@ -115,8 +122,69 @@ TEST(MsmsTree, TheWrittenTextGroupsByCompoundAndPrecursorAndReadsBack) {
                              "5:MS2; CE 30:2>17",
                          }));
   EXPECT_EQ(tree.select, 18);
-  EXPECT_FALSE(WriteMsmsTreeText(entries, dir / "missing" / "tree.txt", &error));
+  EXPECT_FALSE(tolvan32::WriteMsmsTreeText(entries, dir / "missing" / "tree.txt", &error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+// A library of public tandem spectra gets a tree whose leaves are exactly its spectra, each
+// under its compound and precursor with its summary; an EI library gets no tree at all.
+TEST(MsmsTree, ALibraryOfTandemSpectraGetsATreeOfAllItsSpectra) {
+  const auto msms = testing_support::MassbankFile("msms.msp.gz");
+  const auto ei = testing_support::MassbankFile("ei.msp");
+  if (!msms || !ei) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+  testing_support::TempDir dir;
+  ASSERT_TRUE(testing_support::GunzipFile(*msms, dir / "msms.msp"));
+  const auto write = [&dir](const std::string& name, std::vector<tolvan32::StoredSpectrum> spectra) {
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    EXPECT_EQ(tolvan32::LibraryWriter::Create(dir / name, tolvan32::LibraryKind::kUser, &writer, &error), kEngineOk);
+    for (auto& s : spectra) {
+      s.id = 0;
+      EXPECT_EQ(writer->Add(s), kEngineOk);
+    }
+    EXPECT_EQ(writer->Finish(nullptr, &error), kEngineOk) << error;
+    return dir / name;
+  };
+  const std::vector<tolvan32::StoredSpectrum> tandem = tolvan32::testing::ReadMspSample(dir / "msms.msp", 300);
+  ASSERT_EQ(tandem.size(), 300u);
+  const auto library = write("kesp_msms", tandem);
+  std::string error;
+  ASSERT_EQ(tolvan32::WriteLibraryMsmsTree(library, &error), kEngineOk) << error;
+
+  std::vector<int32_t> asked;
+  const MsmsTree tree = BuildMsmsTree(library / "tree.txt", 0, [&asked](int32_t id) {
+    asked.push_back(id);
+    return std::string("asked");
+  });
+  std::map<int32_t, const MsmsTreeNode*> leaves;
+  for (const MsmsTreeNode& node : tree.nodes) {
+    if (node.depth < kMsmsLeafDepth) continue;
+    EXPECT_EQ(node.depth, kMsmsLeafDepth);
+    EXPECT_TRUE(leaves.emplace(node.id, &node).second) << "leaf " << node.id << " twice";
+  }
+  ASSERT_EQ(leaves.size(), tandem.size());
+  EXPECT_EQ(leaves.begin()->first, 1);
+  EXPECT_EQ(leaves.rbegin()->first, 300);
+  // Every stored spectrum of MassBank's tandem file has its type and precursor, so no leaf
+  // waits for the window to ask.
+  EXPECT_TRUE(asked.empty());
+  for (int32_t id = 1; id <= 300; ++id) {
+    const tolvan32::StoredSpectrum& s = tandem[static_cast<size_t>(id) - 1];
+    const MsmsTreeNode& leaf = *leaves.at(id);
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(leaf.caption.rfind("MS2; P ", 0), 0u) << leaf.caption;
+    // Leaf, m/z, precursor type, compound: the compound group is the spectrum's name.
+    const MsmsTreeNode& mz = tree.nodes[static_cast<size_t>(leaf.parent)];
+    const MsmsTreeNode& compound = tree.nodes[static_cast<size_t>(tree.nodes[static_cast<size_t>(mz.parent)].parent)];
+    EXPECT_EQ(mz.caption.rfind("m/z ", 0), 0u) << mz.caption;
+    EXPECT_EQ(compound.depth, 2);
+    EXPECT_EQ(compound.caption, platform::Cp1252ToUtf8(s.name));
+  }
+
+  const auto eiLibrary = write("eilib", tolvan32::testing::ReadMspSample(*ei, 30));
+  EXPECT_EQ(tolvan32::WriteLibraryMsmsTree(eiLibrary, &error), kEngineNotFound);
+  EXPECT_FALSE(std::filesystem::exists(eiLibrary / "tree.txt"));
+  EXPECT_NE(tolvan32::WriteLibraryMsmsTree(dir / "nothing-here", &error), kEngineOk);
 }
 
 }  // namespace

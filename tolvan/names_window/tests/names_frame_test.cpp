@@ -194,17 +194,18 @@ TEST_F(NamesWindow, AMoveOfTheListClearsTheStatusTextOfTheTyping) {
 TEST_F(NamesWindow, TheShownSpectrumGoesToSearchesExportSpecListAndStructureCommands) {
   using namespace names;
   // Without the program's services the commands are off.
-  for (const unsigned id : {kExportSelected, kSendToSpecList, kLibrarySearch, kStructureSimilaritySearch}) {
+  for (const unsigned id : {kExportSelected, kSendToSpecList, kSendToCompareList, kLibrarySearch, kStructureSimilaritySearch}) {
     EXPECT_FALSE(frame_->IsCommandEnabled(id).value()) << id;
   }
   EXPECT_FALSE(frame_->IsCommandEnabled(kCopyStructure).has_value());
 
   std::vector<std::pair<std::vector<SpectrumLocator>, int>> searched;
-  std::vector<std::vector<SpectrumLocator>> exported, listed;
+  std::vector<std::vector<SpectrumLocator>> exported, listed, compared;
   std::vector<std::pair<unsigned, const Spectrum*>> sent;
   frame_->runSearch = [&](const std::vector<SpectrumLocator>& l, int type) { searched.emplace_back(l, type); };
   frame_->exportSpectra = [&](const std::vector<SpectrumLocator>& l) { exported.push_back(l); };
   frame_->addToSpecList = [&](const std::vector<SpectrumLocator>& l) { listed.push_back(l); };
+  frame_->sendToCompareList = [&](const std::vector<SpectrumLocator>& l) { compared.push_back(l); };
   frame_->spectrumCommandEnabled = [](unsigned id, const Spectrum* current) -> std::optional<bool> {
     if (id != kCopyStructure) return std::nullopt;
     return current != nullptr;
@@ -227,6 +228,7 @@ TEST_F(NamesWindow, TheShownSpectrumGoesToSearchesExportSpecListAndStructureComm
   ASSERT_TRUE(frame_->OnCommand(kLibrarySearch));
   ASSERT_TRUE(frame_->OnCommand(kExportSelected));
   ASSERT_TRUE(frame_->OnCommand(kSendToSpecList));
+  ASSERT_TRUE(frame_->OnCommand(kSendToCompareList));
   ASSERT_TRUE(frame_->OnCommand(kCopyStructure));
 
   ASSERT_EQ(searched.size(), 1u);
@@ -238,6 +240,8 @@ TEST_F(NamesWindow, TheShownSpectrumGoesToSearchesExportSpecListAndStructureComm
   EXPECT_EQ(exported[0][0].id, shownId) << "the selected entry";
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0][0].id, shownId);
+  ASSERT_EQ(compared.size(), 1u);
+  EXPECT_EQ(compared[0], std::vector<SpectrumLocator>{shown});
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, kCopyStructure);
   EXPECT_EQ(sent[0].second, &frame_->Document().current.get());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <deque>
 #include <filesystem>
@@ -143,6 +144,29 @@ TEST_F(OtherSearchWindow, AnIdSearchFillsHitListHistoryAndSpectrum) {
   // Row 0 is current: its spectrum is in the spectrum pane.
   EXPECT_EQ(document_->current->Locator.id, 5);
   EXPECT_EQ(frame_->HitStructs()->GetCurrentItem(), 0);
+}
+
+// "Compare List" of the hit lists' menu hands the selected hits on, in row order.
+TEST_F(OtherSearchWindow, CompareListSendsTheSelectedHits) {
+  dialogs_.answers = {IdentifierInput{"5-7", 5, 7}};
+  frame_->OnCommand(32772);  // ID Number
+  ASSERT_EQ(document_->hitList.rows, 3);
+  EXPECT_FALSE(frame_->IsCommandEnabled(othersearch::kSendToCompareList).value()) << "no program to send to";
+  std::vector<std::vector<SpectrumLocator>> sent;
+  frame_->sendToCompareList = [&sent](const std::vector<SpectrumLocator>& l) { sent.push_back(l); };
+  QItemSelectionModel* selection = frame_->HitNames()->selectionModel();
+  selection->clearSelection();
+  EXPECT_FALSE(frame_->IsCommandEnabled(othersearch::kSendToCompareList).value()) << "nothing selected";
+  const QAbstractItemModel* rows = frame_->HitNames()->model();
+  selection->select(rows->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(rows->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_TRUE(frame_->IsCommandEnabled(othersearch::kSendToCompareList).value());
+  frame_->OnCommand(othersearch::kSendToCompareList);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].size(), 2u);
+  EXPECT_EQ(sent[0][0], document_->hitList.GetHitLocator(0));
+  EXPECT_EQ(sent[0][1], document_->hitList.GetHitLocator(2));
+  EXPECT_EQ(sent[0][1].id, 7);
 }
 
 TEST_F(OtherSearchWindow, EveryModeOpensItsOwnDialog) {

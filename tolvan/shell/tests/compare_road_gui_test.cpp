@@ -1,25 +1,43 @@
 // The "Compare" window on the user's road (offscreen, real engine on a library of public EI
 // spectra): a library search hands its query and three best hits over, the displays switch,
 // the keys step through the list and the displays follow; spectra sent from a transfer list
-// and registry numbers from another program fill it; its layout survives the profile.
+// and registry numbers from another program fill it; its layout survives the profile. The
+// list's menu hands entries on, copies and prints the current one; the subtraction goes
+// back into the list; the m/z range and anchor dialogs, Properties, zoom and drop.
 
 #include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
+#include <map>
 
 #include "tolvan/compare/compare_commands.h"
 #include "tolvan/compare/compare_frame.h"
 #include "tolvan/compare/compare_list_view.h"
 #include "tolvan/compare/subtraction_view.h"
+#include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/librarian/spectrum_drag_drop.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/librarian/import_select_dialog.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/compare_sheet.h"
 #include "tolvan/shell/document_template.h"
@@ -29,6 +47,7 @@
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/tests/modal_answer.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/testing/startup_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
 
@@ -56,6 +75,7 @@ struct RunningTolvan {
   RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
       : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
     ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+    ConnectLibrarianWindow(shell, automation);
   }
   ~RunningTolvan() { app.ExitInstance(); }
   CDocTemplate& CompareTemplate() const { return *shell.Template(DocumentWindowKind::Compare); }
@@ -83,6 +103,32 @@ class CompareRoad : public StartupFixture {
   void TearDown() override {
     ClearSpectrumTransferList(0);
     StartupFixture::TearDown();
+  }
+
+  // Imports the first spectrum of ei.msp and searches it: the window gets the query as its
+  // reference and the three best hits, on a shown main window of a usable size.
+  CompareFrame* SearchIntoCompare(RunningTolvan& tolvan) {
+    if (!tolvan.app.InitInstance(std::vector<std::string>{})) return nullptr;
+    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+    if (tolvan.automation.ImportSpectrumFile(spectra_.string()) != 1) return nullptr;
+    CMainFrame* main = tolvan.shell.MainFrame();
+    main->resize(1200, 900);
+    main->show();
+    main->ActivateWindow(DocumentWindowKind::LibSearch);
+    main->UpdateCommandStates();
+    main->CommandAction(libsearch::kLibrarySearch)->trigger();
+    main->ActivateWindow(DocumentWindowKind::Compare);
+    QApplication::processEvents();
+    CompareFrame* compare = tolvan.Compare();
+    return compare != nullptr && compare->Document().Count() == 3 ? compare : nullptr;
+  }
+  // Each item of a menu filled by the window: its command and whether it is enabled.
+  static std::map<unsigned, bool> Items(const QMenu& menu) {
+    std::map<unsigned, bool> items;
+    for (const QAction* action : menu.actions()) {
+      if (!action->isSeparator()) items[action->data().toUInt()] = action->isEnabled();
+    }
+    return items;
   }
 
   RecordingMessageSink messages_;
@@ -224,6 +270,215 @@ TEST_F(CompareRoad, SentSpectraRegistryNumbersListCommandsAndTheLayoutSurvive) {
   saved.Load(platform::Profile(tolvan.app.ProfilePath()));
   EXPECT_EQ(saved.tab, 2);
   EXPECT_TRUE(saved.result.show);
+}
+
+// The list's context menu acts on the selected entries and the current one: a picture of one
+// row, a printed page, the Spec List and a library search of the entry.
+TEST_F(CompareRoad, TheListsMenuHandsEntriesOnCopiesAndPrintsTheCurrentOne) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  CompareFrame* compare = SearchIntoCompare(tolvan);
+  ASSERT_NE(compare, nullptr);
+  CompareDocument& document = compare->Document();
+  CompareListView* list = compare->ListView();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  ASSERT_EQ(list->Pager().Current(), 1);
+  const SpectrumRef second = document.Entries()[1];
+
+  QMenu menu;
+  compare->FillListMenu(menu);
+  const std::map<unsigned, bool> items = Items(menu);
+  for (const unsigned id : {compare::kLibrarySearch, compare::kSpecList, compare::kInterpreter, compare::kCopyColor,
+                            compare::kCopyBlackAndWhite, compare::kPrint, compare::kProperties}) {
+    ASSERT_TRUE(items.count(id)) << id;
+    EXPECT_TRUE(items.at(id)) << id;
+  }
+  // MSP spectra have no structure to copy or send; nothing is zoomed.
+  EXPECT_FALSE(items.at(compare::kCopyStructure));
+  EXPECT_FALSE(items.at(compare::kDrawingProgram));
+  EXPECT_FALSE(items.at(compare::kZoomOut));
+
+  // The picture is one row's size (the current entry alone), as an image and a drawing.
+  ASSERT_TRUE(compare->OnCommand(compare::kCopyColor));
+  const QImage picture = QApplication::clipboard()->image();
+  EXPECT_EQ(picture.width(), list->viewport()->width());
+  EXPECT_EQ(picture.height(), list->viewport()->height() / list->Pager().Rows());
+  EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/svg+xml")));
+
+  // The current entry printed: its legend is on the page.
+  PdfPrinterProvider pdf(dir_ / "entry.pdf");
+  list->printers = &pdf;
+  ASSERT_TRUE(compare->OnCommand(compare::kPrint));
+  const std::string printed = PdfText(dir_ / "entry.pdf");
+  EXPECT_NE(printed.find("Hit 2."), std::string::npos) << printed;
+  // A display prints the reference, itself and the entry in three bands.
+  compare->ResultTabs()->SelectTab(1);
+  compare->ResultTabs()->View(CompareDisplay::HeadToTail)->setFocus();
+  PdfPrinterProvider bands(dir_ / "display.pdf");
+  compare->printers = &bands;
+  ASSERT_TRUE(compare->OnCommand(compare::kPrint));
+  EXPECT_NE(PdfText(dir_ / "display.pdf").find("Hit 2."), std::string::npos);
+
+  // The Spec List takes the selected entry.
+  list->setFocus();
+  SpecListModel& specList = *tolvan.app.GetSpecList();
+  const int listed = specList.size();
+  ASSERT_TRUE(compare->OnCommand(compare::kSpecList));
+  ASSERT_EQ(specList.size(), listed + 1);
+  bool found = false;
+  for (int i = 0; i < specList.size(); ++i) found = found || specList.GetLocator(i) == second->Locator;
+  EXPECT_TRUE(found);
+
+  // A library search of the entry: the Lib. Search window searches it, and with "Insert"
+  // the new query and its hits come back to this window.
+  ASSERT_TRUE(compare->OnCommand(compare::kLibrarySearch));
+  EXPECT_EQ(tolvan.Search()->Document().hitList.query->Name, second->Name);
+  EXPECT_EQ(document.Reference()->Name, second->Name);
+}
+
+// The subtraction of the pair shown goes back into the list (and to the other windows'
+// commands) as an in-memory spectrum; not on a loss scale, and not from the other displays.
+TEST_F(CompareRoad, TheSubtractionGoesBackIntoTheList) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  CompareFrame* compare = SearchIntoCompare(tolvan);
+  ASSERT_NE(compare, nullptr);
+  CompareDocument& document = compare->Document();
+  compare->ListView()->setFocus();
+  QTest::keyClick(compare->ListView(), Qt::Key_Down);
+  const std::string reference = document.Reference()->Name;
+
+  compare->ResultTabs()->SelectTab(1);
+  compare->ResultTabs()->View(CompareDisplay::HeadToTail)->setFocus();
+  for (const unsigned id : {compare::kSpecList, compare::kCompareList, compare::kLibrarySearch, compare::kCopySubtraction}) {
+    EXPECT_FALSE(compare->IsCommandEnabled(id).value()) << "head to tail: " << id;
+  }
+  compare->ResultTabs()->SelectTab(3);
+  compare->SubtractionView()->setFocus();
+  QMenu menu;
+  compare->FillDisplayMenu(menu, true);
+  const std::map<unsigned, bool> items = Items(menu);
+  for (const unsigned id : {compare::kCopySubtraction, compare::kSpecList, compare::kCompareList, compare::kInterpreter,
+                            compare::kLibrarySearch}) {
+    ASSERT_TRUE(items.count(id)) << id;
+    EXPECT_TRUE(items.at(id)) << id;
+  }
+  EXPECT_FALSE(items.at(compare::kSetAnchors)) << "only in the neutral-loss display";
+
+  ASSERT_TRUE(compare->OnCommand(compare::kCopySubtraction));
+  ASSERT_EQ(SpectrumTransferList(0).size(), 1u);
+  EXPECT_TRUE(SpectrumTransferList(0)[0].InMemory());
+  ASSERT_TRUE(compare->OnCommand(compare::kCompareList));
+  // "Overwrite" is on: the subtraction alone, against the same reference.
+  ASSERT_EQ(document.Count(), 1);
+  EXPECT_EQ(document.Entries()[0]->Name.rfind("Subtraction: ", 0), 0u) << document.Entries()[0]->Name;
+  EXPECT_FALSE(document.Entries()[0]->Peaks.empty());
+  EXPECT_EQ(document.Reference()->Name, reference);
+  EXPECT_TRUE(SpectrumTransferList(0).empty());
+
+  // On the loss scale there is no spectrum to hand on.
+  ASSERT_TRUE(compare->OnCommand(compare::kNeutralLoss));
+  EXPECT_FALSE(compare->IsCommandEnabled(compare::kCopySubtraction).value());
+  EXPECT_FALSE(compare->IsCommandEnabled(compare::kCompareList).value());
+}
+
+// "m/z range" and "Set Anchors" in the compare form, "Properties" from the pane with the
+// focus, a zoom dragged over a row and undone by a double click, and a drop.
+TEST_F(CompareRoad, RangeDialogsPropertiesZoomAndDrop) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  CompareFrame* compare = SearchIntoCompare(tolvan);
+  ASSERT_NE(compare, nullptr);
+  CompareDocument& document = compare->Document();
+  CompareListView* list = compare->ListView();
+
+  EXPECT_FALSE(compare->IsCommandEnabled(compare::kSetAnchors).value());
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgRangeUU*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->ScaleMode()->button(2)->text(), QStringLiteral("Min/max of all spectra"));
+    dialog->ScaleMode()->button(3)->click();
+    dialog->MinEdit()->setText(QStringLiteral("40"));
+    dialog->MaxEdit()->setText(QStringLiteral("120"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  ASSERT_TRUE(compare->OnCommand(compare::kMzRange));
+  EXPECT_EQ(compare->Ranges().plot.mzMin / compare->Ranges().plot.divisor, 40);
+  EXPECT_EQ(compare->Ranges().list.mzMax / compare->Ranges().list.divisor, 120);
+
+  ASSERT_TRUE(compare->OnCommand(compare::kNeutralLoss));
+  ASSERT_TRUE(compare->IsCommandEnabled(compare::kSetAnchors).value());
+  bool asked = false;
+  WhenModal([&asked](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgAnchors*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    asked = true;
+    EXPECT_EQ(dialog->HitLabel()->text(), QStringLiteral("Selected spectrum"));
+    EXPECT_TRUE(dialog->AnchorEdit(kAnchorSpecList)->isHidden()) << "no Spec List row";
+    dialog->reject();
+  });
+  compare->OnCommand(compare::kSetAnchors);
+  EXPECT_TRUE(asked);
+  ASSERT_TRUE(compare->OnCommand(compare::kNeutralLoss));
+
+  // Properties opens at the focused pane's page; OK applies and saves the layout.
+  int page = -1;
+  compare->runPropertySheet = [&page](CompareLayout& copy, int shown) {
+    page = shown;
+    copy.list.spectraPerPage = 2;
+    return true;
+  };
+  compare->ReferencePlot()->setFocus();
+  EXPECT_EQ(compare->PropertyPageOf(compare->focusWidget()), 0);
+  compare->ResultTabs()->SelectTab(2);
+  compare->ResultTabs()->View(CompareDisplay::Difference)->setFocus();
+  EXPECT_EQ(compare->PropertyPageOf(compare->focusWidget()), 1);
+  list->setFocus();
+  ASSERT_TRUE(compare->OnCommand(compare::kProperties));
+  EXPECT_EQ(page, 2);
+  EXPECT_EQ(list->Pager().Rows(), 2);
+  CompareLayout saved;
+  saved.Load(platform::Profile(tolvan.app.ProfilePath()));
+  EXPECT_EQ(saved.list.spectraPerPage, 2);
+
+  // A rectangle dragged over the first row's plot zooms the list and the reference with it.
+  QApplication::processEvents();
+  const QRect client = list->viewport()->rect();
+  const int rowHeight = client.height() / list->Pager().Rows();
+  const QPoint from(client.width() / 4, rowHeight / 8);
+  const QPoint to(client.width() / 2, rowHeight / 3);
+  QTimer::singleShot(0, [list, to] {
+    QTest::mouseMove(list->viewport(), to);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, to);
+  });
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+  ASSERT_TRUE(list->Range().zoomed);
+  EXPECT_TRUE(compare->Ranges().plot.zoomed);
+  EXPECT_EQ(compare->Ranges().plot.mzMin, list->Range().mzMin);
+  EXPECT_EQ(compare->Ranges().plot.mzMax, list->Range().mzMax);
+  EXPECT_TRUE(compare->IsCommandEnabled(compare::kZoomOut).value());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, from);
+  EXPECT_FALSE(list->Range().zoomed);
+  EXPECT_FALSE(compare->Ranges().plot.zoomed);
+
+  // Spectra dropped from another window go to the top. A synthetic drop reaches no widget
+  // without a drag under way: it goes to the list's drop handler as the event system would
+  // hand it over.
+  const SpectrumLocator third = document.Entries()[2]->Locator;
+  SpectrumTransferList(1) = {third};
+  SpectrumDragDrop* handler = nullptr;
+  for (QObject* child : list->children()) {
+    if (auto* h = dynamic_cast<SpectrumDragDrop*>(child)) handler = h;
+  }
+  ASSERT_NE(handler, nullptr);
+  ASSERT_TRUE(handler->AcceptsDrop());
+  QMimeData mime;
+  mime.setData(QString::fromLatin1(kSpectraMimeType), "1");
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  static_cast<QObject*>(handler)->eventFilter(list->viewport(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  ClearSpectrumTransferList(1);
+  ASSERT_EQ(document.Count(), 4);
+  EXPECT_EQ(document.Entries()[0]->Locator, third);
 }
 
 }  // namespace

@@ -13,6 +13,19 @@
 namespace tolvan32::testing {
 namespace {
 
+// A user library whose store nobody may write is read-only, for the superuser too (whom
+// access() lets write anything).
+TEST_F(EngineTest, AUserLibraryNobodyMayWriteIsReadOnly) {
+  namespace fs = std::filesystem;
+  const auto open = CreateUserLibrary("alpha");
+  const auto locked = CreateUserLibrary("beta");
+  fs::permissions(locked / "USER.DBU", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::vector<uint8_t> kinds;
+  ASSERT_EQ(Register({open, locked}, &kinds), kEngineOk);
+  EXPECT_EQ(kinds, (std::vector<uint8_t>{kSelectionKindUser, kSelectionKindReadOnly}));
+}
+
 TEST_F(EngineTest, RegistrationGivesPositionsInListOrderAndMarksReferenceLibrariesReadOnly) {
   auto spectra = Sample(30);
   if (spectra.empty()) GTEST_SKIP() << "MassBank ei.msp not found";

@@ -1,0 +1,127 @@
+#include "tolvan32/tools/msms_tree_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <tuple>
+
+#include "common/msms_summary.h"
+#include "common/packed_mass.h"
+#include "platform/codepage.h"
+#include "tolvan32/index/library.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/store/stored_spectrum.h"
+
+namespace tolvan32 {
+
+namespace {
+
+constexpr const char* kPrecursorTypeTag = "$:03";
+
+// The first level under the root: the name's initial letter, "#" for anything else.
+std::string InitialOf(const std::string& name) {
+  const unsigned char lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+  return std::isalpha(lead) ? std::string(1, static_cast<char>(std::toupper(lead))) : std::string("#");
+}
+
+std::string FieldValue(const StoredSpectrum& s, const char* tag) {
+  for (const std::string& field : s.strings) {
+    if (field.size() > 4 && field.rfind(tag, 0) == 0) return field.substr(4);
+  }
+  return {};
+}
+
+MsmsTreeEntry EntryOf(const StoredSpectrum& s) {
+  MsmsTreeEntry e;
+  e.id = s.id;
+  // The store keeps Windows-1252; the writer takes UTF-8 and gives the same bytes back.
+  e.name = platform::Cp1252ToUtf8(s.name);
+  e.precursorType = platform::Cp1252ToUtf8(FieldValue(s, kPrecursorTypeTag));
+  e.precursorMz = s.precursorMz != 0 ? UnpackMass(s.precursorMz) : 0;
+  e.caption = platform::Cp1252ToUtf8(MsmsSummaryOfFields(s.strings));
+  return e;
+}
+
+}  // namespace
+
+bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
+  std::sort(entries.begin(), entries.end(), [](const MsmsTreeEntry& a, const MsmsTreeEntry& b) {
+    const std::string ia = InitialOf(a.name);
+    const std::string ib = InitialOf(b.name);
+    return std::tie(ia, a.name, a.precursorType, a.precursorMz, a.id) <
+           std::tie(ib, b.name, b.precursorType, b.precursorMz, b.id);
+  });
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    if (error != nullptr) *error = "cannot write " + file.string();
+    return false;
+  }
+  // Group texts stay on one line of the tree: no tabs or line ends inside them.
+  const auto clean = [](std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return platform::Utf8ToCp1252Lossy(text);
+  };
+  const auto mzText = [](double mz) {
+    if (mz <= 0) return std::string("precursor unknown");
+    char text[32];
+    std::snprintf(text, sizeof text, "m/z %.4f", mz);
+    return std::string(text);
+  };
+  out << "Tandem spectra\n";
+  std::string initial, name, type, mz;
+  bool first = true;
+  for (const MsmsTreeEntry& e : entries) {
+    const std::string thisName = e.name.empty() ? std::string("(no name)") : e.name;
+    const std::string thisInitial = InitialOf(e.name);
+    const std::string thisType = e.precursorType.empty() ? std::string("precursor type unknown") : e.precursorType;
+    const std::string thisMz = mzText(e.precursorMz);
+    // A changed level writes itself and every level below it.
+    bool changed = first || thisInitial != initial;
+    if (changed) out << '\t' << thisInitial << '\n';
+    changed = changed || thisName != name;
+    if (changed) out << "\t\t" << clean(thisName) << '\n';
+    changed = changed || thisType != type;
+    if (changed) out << "\t\t\t" << clean(thisType) << '\n';
+    changed = changed || thisMz != mz;
+    if (changed) out << "\t\t\t\t" << thisMz << '\n';
+    // A leaf without a caption of its own gets the window's summary of the spectrum.
+    out << "\t\t\t\t\t" << e.id;
+    if (!e.caption.empty()) out << '\t' << clean(e.caption);
+    out << '\n';
+    initial = thisInitial;
+    name = thisName;
+    type = thisType;
+    mz = thisMz;
+    first = false;
+  }
+  out.flush();
+  if (!out) {
+    if (error != nullptr) *error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+int32_t WriteLibraryMsmsTree(const std::filesystem::path& folder, std::string* error) {
+  std::unique_ptr<Library> library;
+  if (const int32_t e = Library::Open(folder, &library, error); e != kEngineOk) return e;
+  int32_t first = 0, last = 0;
+  if (const int32_t e = library->IdRange(&first, &last); e != kEngineOk) return e;
+  std::vector<MsmsTreeEntry> entries;
+  bool tandem = false;
+  for (int32_t id = first; id > 0 && id <= last; ++id) {
+    StoredSpectrum s;
+    if (library->Read(id, &s) != kEngineOk) continue;  // a deleted number
+    tandem = tandem || s.precursorMz != 0;
+    entries.push_back(EntryOf(s));
+  }
+  if (!tandem) {
+    if (error != nullptr) *error = "no spectrum has a precursor m/z";
+    return kEngineNotFound;
+  }
+  return WriteMsmsTreeText(std::move(entries), folder / kMsmsTreeFileName, error) ? kEngineOk : kEngineIoError;
+}
+
+}  // namespace tolvan32

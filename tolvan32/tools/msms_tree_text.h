@@ -1,0 +1,35 @@
+#pragma once
+// The tree text ("tree.txt") of a tandem library, which the MS/MS window of Tolvan shows:
+// one node a line, its depth the number of leading tabs; a root line, then the name's
+// initial, the compound, the precursor type and the precursor m/z as groups (depths 1 to
+// 4), and one leaf a spectrum at depth 5: "<ID number><tab><summary>". Windows-1252.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tolvan32 {
+
+inline constexpr const char* kMsmsTreeFileName = "tree.txt";
+
+// One spectrum of the library for the tree. Texts are UTF-8.
+struct MsmsTreeEntry {
+  int32_t id = 0;
+  std::string name;
+  std::string precursorType;  // "[M+H]+"; empty when not known
+  double precursorMz = 0;     // 0 when not known
+  std::string caption;        // the leaf's text after its number (the spectrum's summary)
+};
+
+// Writes the tree text of `entries` (sorted by initial, name, precursor type, m/z and ID);
+// false with the reason when the file cannot be written.
+bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error);
+
+// The tree text of the library in `folder` from its stored spectra, written into the folder
+// when some spectrum has a precursor m/z (kEngineOk); kEngineNotFound for a library without
+// tandem spectra (no file is written), another engine error when the library cannot be read
+// or the file not written.
+int32_t WriteLibraryMsmsTree(const std::filesystem::path& folder, std::string* error);
+
+}  // namespace tolvan32
