@@ -21,6 +21,9 @@ inline constexpr unsigned kPrintReport = 32956;
 inline constexpr unsigned kPrintAutoReport = 33005;
 inline constexpr unsigned kMzRange = 32969;
 inline constexpr unsigned kSetAnchors = 32980;
+// The hit list's analyses.
+inline constexpr unsigned kSubstructureIdentification = 32826;
+inline constexpr unsigned kStructureSearchInfo = 32968;
 // The hit list's context menu.
 inline constexpr unsigned kInterpreter = 32939;
 inline constexpr unsigned kExportSelected = 32842;

@@ -146,7 +146,8 @@ void LibrarySearchFrame::CreateToolBar() {
       {kFileOpen, "Open"},                {0, nullptr},
       {kHistoryBox, "History"},           {kClearHistory, "Clear History"},
       {0, nullptr},                       {kReplicates, "Replicates"},
-      {kBestMatchOnly, "Best Matching Only"}};
+      {kBestMatchOnly, "Best Matching Only"}, {0, nullptr},
+      {kSubstructureIdentification, "Substructure Identification"}};
   int historyIndex = 0;
   for (const auto& [id, text] : buttons) {
     if (id == 0) {
@@ -662,6 +663,11 @@ void LibrarySearchFrame::FillHitListMenu(QMenu& menu) {
   }
   menu.addAction(QStringLiteral("Spectrum Information..."), this, [this] { EditShownSpectrum(true); })
       ->setEnabled(static_cast<bool>(editSpectrum) && GetCurrentHitRow() >= 0);
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("Su&bstructure Identification"), this, [this] { OnCommand(kSubstructureIdentification); })
+      ->setEnabled(IsCommandEnabled(kSubstructureIdentification).value_or(false));
+  menu.addAction(QStringLiteral("Structure Search In&fo"), this, [this] { OnCommand(kStructureSearchInfo); })
+      ->setEnabled(IsCommandEnabled(kStructureSearchInfo).value_or(false));
 }
 
 // ---- the Spec List
@@ -833,6 +839,9 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kExportSelected: return !SelectedHitRows().empty();
     case kSendToCompareList: return sendToCompareList && !SelectedHitRows().empty();
     case kFileOpen: return static_cast<bool>(openFile);
+    case kSubstructureIdentification:
+      return !context.substructures.empty() && hits.rows > 0 && hits.searchType == kSearchLibrarySpectrum;
+    case kStructureSearchInfo: return hits.rows > 0 && hits.searchType == kSearchStructureSimilarity;
     default: return std::nullopt;
   }
 }
@@ -876,6 +885,8 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
       sendToCompareList(locators);
       break;
     }
+    case kSubstructureIdentification: ShowSubstructureInformation(); break;
+    case kStructureSearchInfo: ShowStructureSearchInfo(); break;
     default: return false;
   }
   UpdateToolBarStates();

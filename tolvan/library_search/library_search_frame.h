@@ -74,6 +74,14 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   bool SendHitToInterpreter();
   // The unknown or the current hit in "Spectrum Information"; the hit pane rereads after.
   void EditShownSpectrum(bool hit);
+  // "Substructure Information" on the hit list (library_search_frame_dialogs.cpp), with the
+  // program's set-file records (else the window's own).
+  void ShowSubstructureInformation();
+  // "Structure Search Info" on a structure similarity search's visible hits.
+  void ShowStructureSearchInfo();
+  CImpExp* substructureExport = nullptr;
+  CImpExp* substructureImport = nullptr;
+
   // The hit list's context menu: Brenzik, "Export Selected", "Spectrum Information".
   void FillHitListMenu(QMenu& menu);
 
@@ -197,6 +205,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CPlotTextSplitter* hitSplitter_ = nullptr;
   CSpectPlotView* hitPlot_ = nullptr;
   ReportSettings ownReportSettings_;
+  CImpExp ownSubstructureExport_;
+  CImpExp ownSubstructureImport_;
   CImpExpSpect ownExportSettings_;
   SpecListAnchor specListAnchor_;
   int tabBeforeSpecList_ = 0;  // the unknown pane's tab while its "Spec List" tab is forced

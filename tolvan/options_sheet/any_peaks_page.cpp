@@ -22,33 +22,13 @@
 #include "tolvan/options_sheet/list_controls.h"
 #include "tolvan/options_sheet/mass_range_dialog.h"
 #include "tolvan/options_sheet/option_page.h"
+#include "tolvan/options_sheet/edit_cr.h"
 #include "tolvan/options_sheet/option_pages.h"
 #include "tolvan/options_sheet/peak_condition_editor.h"
 
 namespace tolvan {
 
 namespace {
-
-// An edit whose Enter key goes to the page instead of closing the sheet.
-class EnterEdit : public QLineEdit {
- public:
-  std::function<void()> onEnter;
-  std::function<void()> onFocus;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
-      event->accept();
-      onEnter();
-      return;
-    }
-    QLineEdit::keyPressEvent(event);
-  }
-  void focusInEvent(QFocusEvent* event) override {
-    QLineEdit::focusInEvent(event);
-    if (onFocus) onFocus();
-  }
-};
 
 QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -92,9 +72,9 @@ class AnyPeaksPage : public OptionPage {
   QComboBox* polarity_ = NewList({"any", " +", " -"});
   QComboBox* units_ = NewList({"Uncertainty ppm", "Uncertainty mmu"});
   QLineEdit* uncertainty_ = NewEdit();
-  EnterEdit* mz_ = new EnterEdit;
-  EnterEdit* from_ = new EnterEdit;
-  EnterEdit* to_ = new EnterEdit;
+  CEditCR* mz_ = new CEditCR;
+  CEditCR* from_ = new CEditCR;
+  CEditCR* to_ = new CEditCR;
   QLabel* hint_ = new QLabel;
   QPushButton* accept_ = new QPushButton("&Accept");
   QPushButton* delete_ = new QPushButton("&Delete");

@@ -3,15 +3,19 @@
 #include <QPointer>
 
 #include "platform/profile.h"
+#include "tolvan/engine_client/derivative_options.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/search_windows/library_search_indicators.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/tolvan_document.h"
+#include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 
 namespace tolvan {
 
 namespace {
+
+constexpr unsigned kDerivativePrecursor = 33044;
 
 class CLibSearchSheetDocument : public CTolvanDocument {
  public:
@@ -20,10 +24,12 @@ class CLibSearchSheetDocument : public CTolvanDocument {
   }
 
   bool OnCommand(unsigned id) override {
+    if (id == kDerivativePrecursor) return EditDerivatives();
     if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
     return CTolvanDocument::OnCommand(id);
   }
   std::optional<bool> IsCommandEnabled(unsigned id) const override {
+    if (id == kDerivativePrecursor) return frame != nullptr;
     if (frame) {
       if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
     }
@@ -39,6 +45,20 @@ class CLibSearchSheetDocument : public CTolvanDocument {
   void ReloadSettings(const std::filesystem::path& profilePath) override {
     layout.Load(platform::Profile(profilePath));
     if (frame) frame->ApplyLayout(layout);
+  }
+
+  // "Derivative Precursor": the options of section "Show Derivative"; the window is drawn
+  // again when the derivatives shown change.
+  bool EditDerivatives() {
+    if (!frame || !services_.profilePath) return false;
+    platform::Profile profile(services_.profilePath());
+    DerivativeOptions options;
+    LoadDerivativeOptions(options, profile);
+    const int32_t before = GetDerivativeFlagMask(options);
+    if (!EditDerivativeOptions(options, frame)) return false;
+    SaveDerivativeOptions(options, profile);
+    if (GetDerivativeFlagMask(options) != before) frame->update();
+    return true;
   }
 
   LibrarySearchLayout layout;

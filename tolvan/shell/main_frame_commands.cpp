@@ -67,6 +67,7 @@ constexpr MenuItemEntry kOptions[] = {
     {33017, "Comment fields options"},
     {command::kSetReplicateOptions, "Set replicates display options"},
     {33036, "Spectrum Import Options"},
+    {33044, "Derivative Precursor"},
     {33047, "Pubchem search options"},
     {command::kZovOptions, "ZOV options"},
 };

@@ -376,12 +376,15 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
   if (window == nullptr) return;
   window->reportSettings = &app_.Settings().report;
   window->exportSettings = &app_.Settings().exportSpectra;
+  window->substructureExport = &app_.Settings().substructureExport;
+  window->substructureImport = &app_.Settings().substructureImport;
   CDocTemplate* librarian = Template(DocumentWindowKind::Librarian);
   window->editSpectrum = [this, window, librarian](SpectrumRef& spectrum) {
     SearchContext* context = app_.GetSearchContext();
     if (context == nullptr) return false;
     CDlgSpectEdit dialog(*context, window);
     dialog.SetPrompts(QtSpectrumEditPrompts(&dialog));
+    dialog.structureFiles = &app_.Settings().structureImport;
     dialog.SetSpectrum(spectrum);
     const int button = dialog.exec();
     if (button != kSpectEditAddToLibrary && button != kSpectEditReplace && button != kSpectEditAddToList) return false;

@@ -135,6 +135,51 @@ void SplitRIField(std::string_view field, RiParts& parts) {
   }
 }
 
+int InitialRiColumnChoice(RiParts& parts) {
+  if (!parts.a.empty()) return kRiAnyColumn;
+  if (parts.u.empty()) return kRiSpecifiedColumns;
+  if (parts.u == "0") parts.u.clear();
+  return kRiUnspecifiedColumn;
+}
+
+FieldCheck CheckRiValues(RiParts& parts) {
+  constexpr unsigned kMsgPositiveOrZero = 738;
+  for (std::string* value : {&parts.a, &parts.p, &parts.s, &parts.n, &parts.u}) {
+    *value = Trimmed(*value);
+    if (value->empty()) continue;
+    const std::optional<double> number = ParseNumberText(*value);
+    if (!number || *number < 0) return Refusal{kMsgPositiveOrZero, {}};
+  }
+  return std::nullopt;
+}
+
+std::string BuildRIField(int choice, const RiParts& parts) {
+  std::string text;
+  const auto add = [&text](char letter, const std::string& value) {
+    if (value.empty()) return;
+    text += (text.empty() ? "" : " ") + std::string(1, letter) + "=" + value;
+  };
+  if (choice == kRiSpecifiedColumns) {
+    add('s', parts.s);
+    add('n', parts.n);
+    add('p', parts.p);
+  } else if (choice == kRiAnyColumn) {
+    add('a', parts.a);
+  } else {
+    add('u', parts.u);
+  }
+  return std::string(kRiTag) + (text.empty() ? std::string("u=0") : text);
+}
+
+void SetRiFieldText(Spectrum& spectrum, const std::string& field) {
+  const int ri = FindRiTextField(spectrum);
+  if (ri >= 0) {
+    spectrum.ExtraFields[static_cast<size_t>(ri)] = field;
+  } else {
+    spectrum.ExtraFields.push_back(field);
+  }
+}
+
 std::string RiFieldText(const Spectrum& spectrum) {
   const int ri = FindRiTextField(spectrum);
   if (ri >= 0) return spectrum.ExtraFields[static_cast<size_t>(ri)];

@@ -65,6 +65,21 @@ struct RiParts {
   std::string s, n, p, a, u;
 };
 void SplitRIField(std::string_view field, RiParts& parts);
+// The column types the retention-index editor offers, in its drop list's order.
+enum RiColumnChoice { kRiSpecifiedColumns = 0, kRiAnyColumn = 1, kRiUnspecifiedColumn = 2 };
+// The choice the editor opens on: any column when there is an "a" value, else unspecified
+// when there is a "u" value (a "u" of "0" then shows as an empty field), else the specified
+// column types.
+int InitialRiColumnChoice(RiParts& parts);
+// Each value typed must be empty or a number not below 0 (else 738); the values are kept
+// without the blanks around them, as a blank would end the part in the field.
+FieldCheck CheckRiValues(RiParts& parts);
+// The field for the choice: "$:29" and the non-empty parts it covers ("s=", "n=", "p=" in
+// that order; "a="; "u="), one blank between them; "$:29u=0" when there are none.
+std::string BuildRIField(int choice, const RiParts& parts);
+// The spectrum's "$:29" field becomes `field` (appended when it had none).
+void SetRiFieldText(Spectrum& spectrum, const std::string& field);
+
 // The field text: the "$:29" field when there is one, else one made from the stored values.
 std::string RiFieldText(const Spectrum& spectrum);
 // The dialog's one-line summary of a field: the unspecified value, else the any-column

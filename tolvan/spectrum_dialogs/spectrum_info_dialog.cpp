@@ -27,8 +27,10 @@
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/spectrum_drawing.h"
+#include "tolvan/spectrum_dialogs/attach_structure_dialog.h"
 #include "tolvan/spectrum_dialogs/dialog_parts.h"
 #include "tolvan/spectrum_dialogs/picture_frame.h"
+#include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 
 namespace tolvan {
 
@@ -120,15 +122,14 @@ void CDlgSpectEdit::BuildLayout() {
   idNumber_ = new QLabel(this);
   library_ = new QLabel(this);
   ri_ = new QLabel(this);
-  auto* editRi = PlainButton(QStringLiteral("Edit RI"), this);
-  editRi->setEnabled(false);  // the retention-index editor is not part of this program yet
+  editRi_ = PlainButton(QStringLiteral("Edit RI"), this);
   addRow(QStringLiteral("Name"), name_);
   addRow(QStringLiteral("Formula"), formula_, fromStructure_);
   addRow(QStringLiteral("Mol. Weight"), mw_);
   addRow(QStringLiteral("CAS Number"), cas_);
   addRow(QStringLiteral("ID Number"), idNumber_);
   addRow(QStringLiteral("Library"), library_);
-  addRow(QStringLiteral("RI"), ri_, editRi);
+  addRow(QStringLiteral("RI"), ri_, editRi_);
 
   synonyms_ = new QPlainTextEdit(this);
   comment_ = new QPlainTextEdit(this);
@@ -236,6 +237,7 @@ void CDlgSpectEdit::BuildLayout() {
   connect(hiRes_, &QCheckBox::clicked, this, [this] { SetModified(); });
   connect(fromStructure_, &QPushButton::clicked, this, [this] { TakeFormulaFromStructure(); });
   connect(attach, &QPushButton::clicked, this, [this] { AttachStructure(); });
+  connect(editRi_, &QPushButton::clicked, this, [this] { EditRi(); });
   connect(clipboard_, &QPushButton::clicked, this, [this] { TakeClipboardStructure(); });
   connect(addToLibrary, &QPushButton::clicked, this, [this] { Finish(kSpectEditAddToLibrary); });
   connect(replace_, &QPushButton::clicked, this, [this] { Finish(kSpectEditReplace); });
@@ -401,6 +403,8 @@ void CDlgSpectEdit::AttachStructure() {
       if (!fetched.empty()) s.StructureLocator = StructureLocator{number, kStructureFromMainByCas, 0};
       ShowStructureSource();
       SetModified();
+    } else if (answer != 3) {
+      RunAttachDialog();
     }
     return;
   }
@@ -412,8 +416,40 @@ void CDlgSpectEdit::AttachStructure() {
       s.Structure = MoleculeRef();
       ShowStructureSource();
       SetModified();
+    } else if (answer != 3) {
+      RunAttachDialog();
     }
+    return;
   }
+  RunAttachDialog();
+}
+
+int CDlgSpectEdit::RunDialog(QDialog& dialog) { return runDialog ? runDialog(dialog) : dialog.exec(); }
+
+void CDlgSpectEdit::RunAttachDialog() {
+  CDlgUsrStructure dialog(structureFiles != nullptr ? *structureFiles : ownStructureFiles_, this);
+  const tolvan::Spectrum& s = working_.get();
+  dialog.spectrum = s.Locator;
+  if (s.StructureLocator.source != kStructureFromMainByCas) {
+    dialog.structureLocator = s.StructureLocator;
+    dialog.structure = s.Structure;
+  }
+  dialog.firstSource = ListLibrariesWithUserStructures(context_, s.StructureLocator, s.Locator, dialog.sourceNames,
+                                                       dialog.sourceValues);
+  if (RunDialog(dialog) != QDialog::Accepted) return;
+  tolvan::Spectrum& edited = working_.Mutable();
+  edited.StructureLocator = dialog.structureLocator;
+  edited.Structure = dialog.structure;
+  ShowStructureSource();
+  SetModified();
+}
+
+void CDlgSpectEdit::EditRi() {
+  std::string field = RiFieldText(working_.get());
+  if (!EditRIField(field, this, [this](QDialog& dialog) { return RunDialog(dialog); })) return;
+  SetRiFieldText(working_.Mutable(), field);
+  ShowRi();
+  SetModified();
 }
 
 void CDlgSpectEdit::FocusField(EditField field) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/spectrum_dialogs/spectrum_edit_rules.h"
 
@@ -59,6 +60,14 @@ class CDlgSpectEdit : public QDialog {
   void DeleteSelectedPeaks();
   void TakeClipboardStructure();
   void AttachStructure();
+  // "Edit RI": the retention-index editor on the spectrum's "$:29" field.
+  void EditRi();
+
+  // The structure-file dialog's record the Attach Structure dialog starts from (else the
+  // dialog's own), and how that dialog and the retention-index editor are run (modal by
+  // default; the result is QDialog's).
+  CImpExp* structureFiles = nullptr;
+  std::function<int(QDialog& dialog)> runDialog;
 
   QLineEdit* NameEdit() const { return name_; }
   QLineEdit* FormulaEdit() const { return formula_; }
@@ -71,6 +80,7 @@ class CDlgSpectEdit : public QDialog {
   QLineEdit* PeakAnnotationEdit() const { return peakAnnotation_; }
   QTreeWidget* PeakList() const { return peaks_; }
   QPushButton* ReplaceButton() const { return replace_; }
+  QPushButton* EditRiButton() const { return editRi_; }
   QPushButton* ClipboardButton() const { return clipboard_; }
   QPushButton* FromStructureButton() const { return fromStructure_; }
   QLabel* PeaksCountLabel() const { return peaksCount_; }
@@ -94,6 +104,8 @@ class CDlgSpectEdit : public QDialog {
   void TakeFormulaFromStructure();
   void FocusField(EditField field);
   bool StoreFinished(int button, SpectrumRef& copy);
+  void RunAttachDialog();
+  int RunDialog(QDialog& dialog);
 
   SearchContext& context_;
   SpectrumEditPrompts prompts_;
@@ -122,6 +134,8 @@ class CDlgSpectEdit : public QDialog {
   QPushButton* fromStructure_;
   QPushButton* clipboard_;
   QPushButton* replace_;
+  QPushButton* editRi_;
+  CImpExp ownStructureFiles_;
 };
 
 }  // namespace tolvan

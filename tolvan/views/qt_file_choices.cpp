@@ -1,6 +1,7 @@
 #include "tolvan/views/qt_file_choices.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,6 +72,23 @@ std::string ChooseImportFile(CImpExpSpect& record, QWidget* parent) {
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return StoreDialogChoice(record, dialog.selectedFiles().front().toStdString(), FilterIndex(dialog, filters));
+}
+
+std::string ChooseRecordFile(CImpExp& record, QWidget* parent, unsigned title, unsigned filters, bool save,
+                             const QString& defaultSuffix) {
+  QFileDialog dialog(parent, Text(title));
+  const QStringList names = DialogFilters(filters);
+  StartFrom(dialog, record, names);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    const QFileInfo chosen(dialog.selectedFiles().front());
+    if (!save || !chosen.exists() || chosen.isWritable()) break;
+    QMessageBox::warning(parent, Text(title), chosen.filePath() + QStringLiteral(" is read-only."));
+  }
+  return StoreDialogChoice(record, dialog.selectedFiles().front().toStdString(), FilterIndex(dialog, names));
 }
 
 std::string ChooseExportFile(CImpExpSpect& record, QWidget* parent, const ThreeButtonQuestion& ask) {

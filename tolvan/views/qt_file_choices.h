@@ -33,6 +33,12 @@ class CDlgExport : public QFileDialog {
 std::string ChooseImportFile(CImpExpSpect& record, QWidget* parent);
 std::string ChooseExportFile(CImpExpSpect& record, QWidget* parent, const ThreeButtonQuestion& ask);
 
+// A file dialog over a record's folder and filter (the title and filters are string ids):
+// for `save` a file to write, asking before one is overwritten and refusing a read-only
+// one, else an existing file. The choice is kept in the record; empty when cancelled.
+std::string ChooseRecordFile(CImpExp& record, QWidget* parent, unsigned title, unsigned filters, bool save,
+                             const QString& defaultSuffix = {});
+
 // Three buttons with the captions of the string ids, on the screen.
 ThreeButtonQuestion QtThreeButtonQuestion(QWidget* parent);
 

@@ -8,11 +8,15 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "common/name_codec.h"
 #include "platform/profile.h"
@@ -21,6 +25,8 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/spectrum_dialogs/attach_structure_dialog.h"
+#include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan32/index/library_writer.h"
@@ -86,6 +92,32 @@ class SpectrumInfoDialogTest : public ::testing::Test {
   static void Type(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+  }
+
+  // A spectrum of the main library stored unchanged in the user library "mine", as read back.
+  SpectrumRef UserSpectrum(int32_t mainId) {
+    CDlgSpectEdit dialog(context_);
+    dialog.SetPrompts(Answering(true));
+    dialog.SetSpectrum(LibrarySpectrum("baseref", mainId));
+    EXPECT_TRUE(dialog.Finish(kSpectEditAddToLibrary));
+    SpectrumRef stored;
+    EXPECT_TRUE(ReadSpectrum(context_, dialog.Spectrum()->Locator, stored, {.synonyms = true, .structure = true}));
+    return stored;
+  }
+
+  // The first `count` records of MassBank's SD file, as a file of their own.
+  fs::path SdRecords(size_t count, const char* name) {
+    std::ifstream in(*testing_support::MassbankFile("ei.sdf"));
+    std::ostringstream out;
+    std::string line;
+    size_t records = 0;
+    while (records < count && std::getline(in, line)) {
+      out << line << "\n";
+      if (line == "$$$$") ++records;
+    }
+    const fs::path file = tmp_.path() / name;
+    testing_support::WriteTextFile(file, out.str());
+    return file;
   }
 
   void MaybeSaveShot(QWidget& dialog, const char* name) {
@@ -270,6 +302,170 @@ TEST_F(SpectrumInfoDialogTest, AddToListWithoutPeaksAndCancelledLibraryChoice) {
   SpectrumRef listed;
   ASSERT_TRUE(ReadSpectrum(context_, dialog.Spectrum()->Locator, listed));
   EXPECT_TRUE(listed->Peaks.empty());
+}
+
+TEST_F(SpectrumInfoDialogTest, AStructureFromAMolFileAttachedToAUserSpectrumReadsBackThroughTheEngine) {
+  if (!testing_support::MassbankFile("ei.sdf")) GTEST_SKIP() << "public structures not found: ei.sdf";
+  const SpectrumRef user = UserSpectrum(4);
+  ASSERT_TRUE(user->Structure.empty()) << "the sample library has no structures";
+  const fs::path mol = SdRecords(1, "first.mol");
+
+  CDlgSpectEdit dialog(context_);
+  dialog.SetPrompts(Answering(true));
+  dialog.SetSpectrum(user);
+  dialog.show();
+  MoleculeRef shown;
+  int runs = 0;
+  dialog.runDialog = [&](QDialog& opened) {
+    ++runs;
+    auto& attach = dynamic_cast<CDlgUsrStructure&>(opened);
+    // The spectrum's own user library comes first; the structure file is the last source.
+    EXPECT_EQ(attach.sourceNames, (std::vector<std::string>{"mine", "<user file>"}));
+    attach.chooseFile = [&](CImpExp&, QWidget*) { return mol.string(); };
+    attach.Start();
+    EXPECT_EQ(attach.Sources()->currentRow(), 0);
+    attach.Sources()->setCurrentRow(1);
+    attach.OpenSource();
+    EXPECT_EQ(attach.Found()->count(), 1);
+    EXPECT_EQ(attach.BlockText()->text().toStdString(), "1 Structures out of blocks #1 - #1");
+    EXPECT_FALSE(attach.NextButton()->isEnabled());
+    // Accept without a row says so and stays open.
+    attach.Found()->setCurrentRow(-1);
+    attach.accept();
+    EXPECT_EQ(attach.result(), 0);
+    EXPECT_EQ(messages_.messages.empty() ? 0u : messages_.messages.back().id, 4046u);
+    attach.Found()->setCurrentRow(0);
+    EXPECT_FALSE(attach.structure.empty());
+    MaybeSaveShot(attach, "attach_structure");
+    shown = attach.structure;
+    attach.accept();
+    return attach.result();
+  };
+  dialog.AttachStructure();
+  ASSERT_EQ(runs, 1) << "without a structure in the main library the dialog opens at once";
+  ASSERT_FALSE(shown.empty());
+  EXPECT_FALSE(dialog.StructureSourceEdit()->text().isEmpty());
+  EXPECT_NE(dialog.StructureSourceEdit()->text(), QStringLiteral("No structure"));
+  EXPECT_TRUE(dialog.ReplaceButton()->isEnabled()) << "a new structure is a change";
+  MaybeSaveShot(dialog, "attached_structure");
+  ASSERT_TRUE(dialog.Finish(kSpectEditReplace)) << (messages_.messages.empty() ? "" : messages_.messages[0].text);
+
+  SpectrumRef back;
+  ASSERT_TRUE(ReadSpectrum(context_, dialog.Spectrum()->Locator, back, {.synonyms = true, .structure = true}));
+  EXPECT_EQ(back->IdNumber, user->IdNumber);
+  ASSERT_FALSE(back->Structure.empty()) << "the engine keeps the attached structure with the spectrum";
+  EXPECT_EQ(back->Structure->bondCodes, shown->bondCodes);
+  EXPECT_EQ(back->Structure->labels.size(), shown->labels.size());
+
+  // With that user structure attached, "Keep old" changes nothing and "Another" opens the dialog.
+  CDlgSpectEdit again(context_);
+  SpectrumEditPrompts prompts = Answering(true);
+  int answer = 3;
+  prompts.threeButtons = [&](const std::string& text, unsigned, unsigned another, unsigned) {
+    questions_.push_back(text);
+    EXPECT_EQ(another, 549u);
+    return answer;
+  };
+  again.SetPrompts(prompts);
+  again.SetSpectrum(back);
+  runs = 0;
+  again.runDialog = [&](QDialog&) {
+    ++runs;
+    return static_cast<int>(QDialog::Rejected);
+  };
+  again.AttachStructure();
+  EXPECT_EQ(runs, 0);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_NE(questions_[0].find("already been attached"), std::string::npos) << questions_[0];
+  answer = 2;
+  again.AttachStructure();
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(again.ReplaceButton()->isEnabled()) << "a cancelled attach changes nothing";
+}
+
+TEST_F(SpectrumInfoDialogTest, AttachListsAFileInBlocksOfAHundredAndNextWrapsToTheFirst) {
+  if (!testing_support::MassbankFile("ei.sdf")) GTEST_SKIP() << "public structures not found: ei.sdf";
+  const fs::path sd = SdRecords(150, "first150.sdf");
+  CImpExp files;
+  CDlgUsrStructure attach(files);
+  attach.sourceNames = {"<user file>"};
+  attach.sourceValues = {-102};
+  attach.chooseFile = [&](CImpExp&, QWidget*) { return sd.string(); };
+  attach.Start();
+  ASSERT_EQ(attach.Found()->count(), 100);
+  EXPECT_EQ(attach.BlockText()->text().toStdString(), "100 Structures out of blocks #1 - #100");
+  EXPECT_TRUE(attach.NextButton()->isEnabled());
+  const QString first = attach.Found()->item(0)->text();
+  attach.Next();
+  ASSERT_EQ(attach.Found()->count(), 50);
+  EXPECT_EQ(attach.BlockText()->text().toStdString(), "50 Structures out of blocks #101 - #150");
+  EXPECT_FALSE(attach.NextButton()->isEnabled());
+  EXPECT_EQ(attach.Found()->currentRow(), 0);
+  attach.Next();  // past the last block: back to the first
+  ASSERT_EQ(attach.Found()->count(), 100);
+  EXPECT_EQ(attach.Found()->item(0)->text(), first);
+
+  // A substring search lists only the names that hold it, from the start.
+  const std::string name = first.toStdString();
+  attach.SearchText()->setText(QString::fromStdString(name.substr(0, std::min<size_t>(name.size(), 6))));
+  attach.SubstringSearch();
+  ASSERT_GE(attach.Found()->count(), 1);
+  for (int i = 0; i < attach.Found()->count(); ++i)
+    EXPECT_TRUE(attach.Found()->item(i)->text().contains(attach.SearchText()->text(), Qt::CaseInsensitive))
+        << attach.Found()->item(i)->text().toStdString();
+
+  // A file that cannot be opened is refused with 4045 and lists nothing.
+  CDlgUsrStructure other(files);
+  other.sourceNames = {"<user file>"};
+  other.sourceValues = {-102};
+  other.chooseFile = [&](CImpExp&, QWidget*) { return (tmp_.path() / "gone.mol").string(); };
+  messages_.messages.clear();
+  other.Start();
+  EXPECT_EQ(other.Found()->count(), 0);
+  EXPECT_TRUE(other.BlockText()->text().isEmpty());
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, 4045u);
+}
+
+TEST_F(SpectrumInfoDialogTest, EditRiRewritesTheRetentionIndexFieldAndItIsStored) {
+  SpectrumRef user = UserSpectrum(6);
+  user.Mutable().ExtraFields.push_back("$:29s=1500/12 n=1480");
+  CDlgSpectEdit dialog(context_);
+  dialog.SetPrompts(Answering(true));
+  dialog.SetSpectrum(user);
+  EXPECT_EQ(dialog.RiLabel()->text().toStdString(), "1500; 1480");
+  ASSERT_TRUE(dialog.EditRiButton()->isEnabled());
+  int refusals = 0;
+  dialog.runDialog = [&](QDialog& opened) {
+    auto& ri = dynamic_cast<CDlgEditRI&>(opened);
+    EXPECT_EQ(ri.ColumnType()->currentIndex(), kRiSpecifiedColumns);
+    EXPECT_EQ(ri.Edit('s')->text(), QStringLiteral("1500"));
+    EXPECT_EQ(ri.Edit('n')->text(), QStringLiteral("1480"));
+    ri.Edit('p')->setText(QStringLiteral("12a"));
+    messages_.messages.clear();
+    ri.accept();
+    if (ri.result() == 0 && messages_.messages.size() == 1 && messages_.messages[0].id == 738u) ++refusals;
+    ri.Edit('p')->setText(QStringLiteral("2011"));
+    MaybeSaveShot(ri, "edit_ri");
+    ri.accept();
+    return ri.result();
+  };
+  dialog.EditRi();
+  EXPECT_EQ(refusals, 1) << "12a is refused with 738 and the dialog stays";
+  EXPECT_EQ(dialog.RiLabel()->text().toStdString(), "1500; 1480; 2011");
+  EXPECT_TRUE(dialog.ReplaceButton()->isEnabled());
+  ASSERT_TRUE(dialog.Finish(kSpectEditReplace));
+  SpectrumRef back;
+  ASSERT_TRUE(ReadSpectrum(context_, dialog.Spectrum()->Locator, back, {.synonyms = true, .structure = true}));
+  EXPECT_EQ(RiFieldText(back.get()), "$:29s=1500 n=1480 p=2011");
+
+  // Cancel leaves the field as it was.
+  CDlgSpectEdit again(context_);
+  again.SetSpectrum(back);
+  again.runDialog = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+  again.EditRi();
+  EXPECT_FALSE(again.ReplaceButton()->isEnabled());
+  EXPECT_EQ(RiFieldText(again.Spectrum().get()), "$:29s=1500 n=1480 p=2011");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
+#include "tolvan/substructure_info/group_comparison.h"
 #include "tolvan/substructure_info/substructure_rows.h"
 #include "tolvan/substructure_info/substructure_set_file.h"
 
@@ -177,6 +178,23 @@ TEST(SubstructureRows, ReportLines) {
   const auto unended = MakeSubstructureReportLines({}, {}, {}, list, "a\n\nb");
   EXPECT_EQ(unended.chlorineBromine, (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(MakeSubstructureReportLines({}, {}, {}, list, std::string(3000, 'x')).chlorineBromine[0].size(), 2047u);
+}
+
+TEST(GroupComparison, QueryRowsThenTheHitsOtherGroups) {
+  const std::vector<std::string> names{"CH3", "CH2", "OH", "C=O", "Ph"};
+  const std::vector<GroupCount> query{{0, 2}, {2, 1}, {4, 1}};
+  using R = GroupComparisonRow;
+  EXPECT_EQ(QueryGroupRows(query, names),
+            (std::vector<R>{{"1", "2", "", "CH3"}, {"2", "1", "", "OH"}, {"3", "1", "", "Ph"}}));
+  // The hit shares CH3 (another count) and Ph; its CH2 and C=O follow with no sample count.
+  EXPECT_EQ(CompareGroups(query, {{0, 1}, {1, 3}, {3, 1}, {4, 1}}, names),
+            (std::vector<R>{{"1", "2", "1", "CH3"},
+                            {"2", "1", "", "OH"},
+                            {"3", "1", "1", "Ph"},
+                            {"4", "", "3", "CH2"},
+                            {"5", "", "1", "C=O"}}));
+  EXPECT_EQ(CompareGroups(query, {}, names), QueryGroupRows(query, names));
+  EXPECT_EQ(CompareGroups({}, {{7, 2}}, names), (std::vector<R>{{"1", "", "2", ""}})) << "a group beyond the names";
 }
 
 }  // namespace

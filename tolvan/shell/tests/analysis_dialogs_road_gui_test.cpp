@@ -1,0 +1,253 @@
+// The dialogs on a search's hits on the user's road (offscreen, real engine on a main library
+// the library builder made from MassBank's SD file, so that it has its substructure files):
+// a library search, then "Substructure Identification" from the Lib. Search window with its
+// customized set saved, damaged and opened again; "Derivative Precursor" from the Options menu.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/profile.h"
+#include "tolvan/engine_client/derivative_options.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/import_select_dialog.h"
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/qt_automation.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
+#include "tolvan/substructure_info/substructure_dialogs.h"
+#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/views/tolvan_tool_bar.h"
+#include "tolvan32/testing/child_process.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first `records` records of a file whose records end with a line `end`.
+std::string FirstRecords(const fs::path& file, size_t records, const std::string& end) {
+  std::ifstream in(file);
+  std::string line, text;
+  for (size_t n = 0; n < records && std::getline(in, line);) {
+    text += line + "\n";
+    if (line == end) ++n;
+  }
+  return text;
+}
+
+struct RunningTolvan {
+  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
+      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
+    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+  }
+  ~RunningTolvan() { app.ExitInstance(); }
+  LibrarySearchFrame* Search() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
+
+  CTolvanApp app;
+  QtTolvanShell shell;
+  QtAutomation automation;
+};
+
+class AnalysisDialogsRoad : public StartupFixture {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    StartupFixture::SetUp();
+    if (IsSkipped()) return;
+    const auto sdf = testing_support::MassbankFile("ei.sdf");
+    if (!sdf) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
+    // A main library with structures: its substructure list comes with it.
+    fs::remove_all(libs_ / "BASEREF");
+    testing_support::WriteTextFile(dir_ / "part.sdf", FirstRecords(*sdf, 1500, "$$$$"));
+    const pid_t pid = tolvan32::testing::StartChild(
+        {TOLVAN_LIBBUILD_PATH, "--kind", "main", (libs_ / "BASEREF").string(), (dir_ / "part.sdf").string()}, dir_.path());
+    const tolvan32::testing::ChildRun build = tolvan32::testing::FinishChild(pid, dir_.path());
+    ASSERT_EQ(build.status, 0) << build.out << build.err;
+    fs::create_directories(instances_);
+    fs::permissions(instances_, fs::perms::owner_all);
+    testing_support::WriteTextFile(query_, FirstRecords(*testing_support::MassbankFile("ei.msp"), 1, ""));
+  }
+
+  // File → Open of the query and a library search of it.
+  void SearchQuery(RunningTolvan& tolvan) {
+    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(query_.string()), 1);
+    CMainFrame* main = tolvan.shell.MainFrame();
+    main->UpdateCommandStates();
+    main->CommandAction(libsearch::kLibrarySearch)->trigger();
+    ASSERT_GT(tolvan.Search()->Document().hitList.rows, 0);
+  }
+
+  static QAction* ToolButton(LibrarySearchFrame* frame, unsigned id) {
+    for (QAction* action : frame->ToolBar()->actions())
+      if (action->data().toUInt() == id) return action;
+    return nullptr;
+  }
+
+  static std::vector<std::string> Column(const QTreeWidget* list, int column) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) texts.push_back(list->topLevelItem(i)->text(column).toStdString());
+    return texts;
+  }
+
+  RecordingMessageSink messages_;
+  ScopedMessageSink installed_{messages_};
+  fs::path instances_ = dir_ / "run";
+  fs::path query_ = dir_ / "query.msp";
+};
+
+TEST_F(AnalysisDialogsRoad, SubstructureInformationOfASearchAndItsCustomizedSet) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  std::vector<SubstructureEntry>& substructures = tolvan.app.GetSearchContext()->substructures;
+  ASSERT_GT(substructures.size(), 10u) << "the library builder wrote the substructure list";
+  LibrarySearchFrame* search = tolvan.Search();
+  QAction* button = ToolButton(search, libsearch::kSubstructureIdentification);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(search->IsCommandEnabled(libsearch::kSubstructureIdentification).value()) << "no hits yet";
+  ASSERT_NO_FATAL_FAILURE(SearchQuery(tolvan));
+  EXPECT_TRUE(search->IsCommandEnabled(libsearch::kSubstructureIdentification).value());
+
+  const fs::path saved = dir_ / "two.SST";
+  const fs::path damaged = dir_ / "damaged.SST";
+  testing_support::WriteTextFile(damaged, std::string("\x05\x00\x00\x00\x01\x01", 6));  // 5 flags promised, 2 there
+  bool looked = false;
+  size_t chosen = 0;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgSubStructsIdent*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    looked = true;
+    EXPECT_EQ(dialog->NameText()->text().toStdString(), search->Document().hitList.query->Name);
+    EXPECT_EQ(dialog->InUseList()->topLevelItemCount(), static_cast<int>(substructures.size()));
+    const int present = dialog->PresentList()->topLevelItemCount();
+    const int absent = dialog->AbsentList()->topLevelItemCount();
+    EXPECT_GT(present + absent, 0) << "the hits say something about the query";
+    for (const std::string& percent : Column(dialog->PresentList(), 0)) {
+      ASSERT_EQ(percent.size(), 2u) << percent;
+      EXPECT_GT(std::stoi(percent), 0);
+    }
+    EXPECT_GE(dialog->MwList()->topLevelItemCount(), 1);
+    if (const char* shots = std::getenv("TOLVAN_DIALOG_SHOTS"))
+      dialog->grab().save(QString(shots) + "/substructure_information.png");
+    // A row's description shows while it is selected; a click elsewhere takes the selection.
+    QTreeWidget* filled = present > 0 ? dialog->PresentList() : dialog->AbsentList();
+    filled->setCurrentItem(filled->topLevelItem(0));
+    const int index = filled->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+    EXPECT_EQ(dialog->DescriptionText()->text().toStdString(), substructures[static_cast<size_t>(index)].description);
+    dialog->InUseList()->setCurrentItem(dialog->InUseList()->topLevelItem(1));
+    filled->clearSelection();
+    dialog->InUseList()->clearSelection();
+    EXPECT_TRUE(dialog->DescriptionText()->text().isEmpty());
+
+    // Customize: only the substructures of the first two present (or absent) rows, saved.
+    std::vector<std::string> shown = Column(filled, 1);
+    shown.resize(std::min<size_t>(shown.size(), 2));
+    chosen = shown.size();
+    dialog->chooseFile = [&](bool save, CImpExp&, QWidget*) { return (save ? saved : damaged).string(); };
+    dialog->runCustomize = [&](CDlgSubStructsCustomize& customize) {
+      customize.OmitAll();
+      EXPECT_EQ(customize.CustomList()->topLevelItemCount(), 0);
+      EXPECT_FALSE(customize.AddButton()->isEnabled());
+      QTreeWidget* all = customize.FullList();
+      for (int i = 0; i < all->topLevelItemCount(); ++i) {
+        const std::string name = all->topLevelItem(i)->text(1).toStdString();
+        all->topLevelItem(i)->setSelected(std::find(shown.begin(), shown.end(), name) != shown.end());
+      }
+      EXPECT_TRUE(customize.AddButton()->isEnabled());
+      customize.Add();
+      if (const char* shots = std::getenv("TOLVAN_DIALOG_SHOTS"))
+        customize.grab().save(QString(shots) + "/customized_set.png");
+      EXPECT_EQ(Column(customize.CustomList(), 1).size(), shown.size());
+      EXPECT_TRUE(customize.Save());
+      // A damaged file is refused with its message and the set stays as it was.
+      messages_.messages.clear();
+      EXPECT_FALSE(customize.Open());
+      EXPECT_EQ(messages_.messages.empty() ? 0u : messages_.messages.back().id, 4028u);
+      EXPECT_EQ(customize.CustomList()->topLevelItemCount(), static_cast<int>(shown.size()));
+      customize.accept();
+      return true;
+    };
+    dialog->Customize();
+    EXPECT_EQ(Column(dialog->InUseList(), 1), shown);
+    EXPECT_EQ(Column(filled, 1), shown) << "the kept values, filtered by the new set";
+    EXPECT_EQ(dialog->PresentList()->topLevelItemCount() + dialog->AbsentList()->topLevelItemCount(),
+              static_cast<int>(shown.size()));
+    const SubstructureReportLines lines = dialog->ReportLines();
+    EXPECT_EQ(lines.present.size() + lines.absent.size(), shown.size());
+    EXPECT_FALSE(lines.chlorineBromine.empty()) << "the engine's Cl/Br text";
+    dialog->accept();
+  });
+  button->trigger();
+  ASSERT_TRUE(looked);
+  size_t inUse = 0;
+  for (const SubstructureEntry& e : substructures) inUse += e.selected ? 1 : 0;
+  ASSERT_GT(chosen, 0u);
+  EXPECT_EQ(inUse, chosen) << "OK of the customize dialog changed the program's set";
+  EXPECT_EQ(fs::file_size(saved), 4 + substructures.size()) << "a count and a flag per substructure";
+
+  // The saved set opened into a full set; Cancel keeps the program's set as it is.
+  for (SubstructureEntry& e : substructures) e.selected = true;
+  CImpExp exportSettings, importSettings;
+  CDlgSubStructsCustomize customize(exportSettings, importSettings, substructures);
+  customize.chooseFile = [&](bool, CImpExp&, QWidget*) { return saved.string(); };
+  ASSERT_TRUE(customize.Open());
+  EXPECT_EQ(customize.CustomList()->topLevelItemCount(), static_cast<int>(chosen));
+  customize.reject();
+  EXPECT_TRUE(std::all_of(substructures.begin(), substructures.end(), [](const SubstructureEntry& e) { return e.selected; }));
+}
+
+TEST_F(AnalysisDialogsRoad, DerivativePrecursorFromTheOptionsMenuKeepsItsChoicesInTheProfile) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.shell.MainFrame();
+  main->UpdateCommandStates();
+  QAction* command = main->CommandAction(33044);
+  ASSERT_NE(command, nullptr);
+  ASSERT_TRUE(command->isEnabled());
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<DlgShowDeriv*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->KindBox(DlgShowDeriv::kOximation)->isChecked());
+    dialog->KindBox(DlgShowDeriv::kOximation)->setChecked(true);
+    dialog->Variants(DlgShowDeriv::kOximation)->button(2)->setChecked(true);
+    if (const char* shots = std::getenv("TOLVAN_DIALOG_SHOTS")) dialog->grab().save(QString(shots) + "/derivative.png");
+    dialog->accept();
+  });
+  command->trigger();
+  DerivativeOptions stored;
+  LoadDerivativeOptions(stored, platform::Profile(Ini()));
+  EXPECT_EQ(stored.oximation, 1);
+  EXPECT_EQ(stored.oximationVariant, 2);
+  EXPECT_EQ(stored.silylation, 0);
+
+  // Cancel leaves the profile alone.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<DlgShowDeriv*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->KindBox(DlgShowDeriv::kOximation)->isChecked()) << "opens on what was kept";
+    dialog->KindBox(DlgShowDeriv::kOximation)->setChecked(false);
+    dialog->reject();
+  });
+  command->trigger();
+  LoadDerivativeOptions(stored, platform::Profile(Ini()));
+  EXPECT_EQ(stored.oximation, 1);
+}
+
+}  // namespace
+
+}  // namespace tolvan
