@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "platform/profile.h"
+#include "tolvan/base/main_frame_messages.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/search_windows/library_search_indicators.h"
@@ -13,7 +14,7 @@ namespace tolvan {
 
 namespace {
 
-class CLibSearchSheetDocument : public CTolvanDocument {
+class CLibSearchSheetDocument : public CTolvanDocument, public DocumentWindowEvents {
  public:
   explicit CLibSearchSheetDocument(const LibrarySearchSheetServices& services) : services_(services) {
     if (services_.profilePath) layout.Load(platform::Profile(services_.profilePath()));
@@ -28,6 +29,11 @@ class CLibSearchSheetDocument : public CTolvanDocument {
       if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
     }
     return CTolvanDocument::IsCommandEnabled(id);
+  }
+
+  // Spectra another window hands over for a search.
+  void RunLibrarySearchOnList(const std::vector<SpectrumLocator>& locators, int searchType) override {
+    if (frame) frame->SearchList(locators, searchType);
   }
 
   std::string StatusIndicatorText(unsigned id) const override {
@@ -64,6 +70,18 @@ std::unique_ptr<CDocTemplate> MakeLibrarySearchTemplate(const LibrarySearchSheet
 LibrarySearchFrame* LibrarySearchWindow(const CDocTemplate& libSearchTemplate) {
   auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
   return document != nullptr ? document->frame.data() : nullptr;
+}
+
+void ReloadLibrarySearchSettings(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {
+  auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
+  if (document == nullptr || profilePath.empty()) return;
+  LibrarySearchLayout reloaded;
+  reloaded.Load(platform::Profile(profilePath));
+  if (document->frame) {
+    document->frame->ReloadSettings(reloaded);
+  } else {
+    document->layout = reloaded;
+  }
 }
 
 void SaveLibrarySearchLayout(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {

@@ -64,7 +64,7 @@ class QtAutomation : public QObject {
   int OpenSpectrumFile(QWidget* parent);
   int ImportSpectrumFile(const std::string& path);
   // A search the user started from the window: the hit log is written when it is on.
-  int RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType);
+  int RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType, bool standardWeights = true);
 
  private:
   TolvanAutomation* Automation();
