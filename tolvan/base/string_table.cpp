@@ -223,6 +223,8 @@ constexpr StringEntry kStrings[] = {
     {4060, "Exact Mass constraint error %d."},
     {4061, "choose exactly one library for the ID search."},
     {4062, "cannot write the Substructural Set file: %s."},
+    {4063, "the online service is not configured: give its server (http://host) as \"ZOV Server\" in the [MAIN] section of tolvan.ini."},
+    {4064, "the online service could not be reached: %s."},
     {4199, "\n"},
     {4200, "Warning:"},
     {4201, "at least one Search tool should be opened."},

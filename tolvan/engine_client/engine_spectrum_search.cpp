@@ -11,6 +11,8 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/library_search_params.h"
+#include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 
@@ -231,6 +233,18 @@ bool EngineReadHit(EngineRequest& request, const SpectrumLocator& locator, Engin
     request.record = nullptr;
   }
   return read;
+}
+
+int32_t EvaluateRiWithOptions(const Spectrum& spectrum, const RiSearchOptions& ri) {
+  if (spectrum.RiValues.empty()) return 0;
+  auto record = std::make_unique<EngineSpectrumRecord>();
+  std::memset(record.get(), 0, sizeof *record);
+  PackRiValues(spectrum, *record);
+  std::array<uint32_t, 4> words{};
+  std::memcpy(words.data(), reinterpret_cast<const char*>(record.get()) + offsetof(EngineSpectrumRecord, riCountByte),
+              sizeof words);
+  EngineRequestPtr request = MakeEngineRequest();
+  return EngineGetRiValue(*request, words, ri);
 }
 
 int32_t EngineGetRiValue(EngineRequest& request, const std::array<uint32_t, 4>& riWords, const RiSearchOptions& ri) {

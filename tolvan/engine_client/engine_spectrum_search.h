@@ -15,6 +15,10 @@
 #include "tolvan/base/spectrum_locator.h"
 
 namespace tolvan {
+struct Spectrum;
+}  // namespace tolvan
+
+namespace tolvan {
 
 // The scores of one hit of a library spectrum search.
 struct HitScores {
@@ -83,5 +87,8 @@ bool EngineReadHit(EngineRequest& request, const SpectrumLocator& locator, Engin
 
 // The RI value of four packed RI words under `ri`; 0 on failure.
 int32_t EngineGetRiValue(EngineRequest& request, const std::array<uint32_t, 4>& riWords, const RiSearchOptions& ri);
+// The retention index of a spectrum under `ri` (its first three values, as a record holds
+// them); 0 when it has none or the engine gives none.
+int32_t EvaluateRiWithOptions(const Spectrum& spectrum, const RiSearchOptions& ri);
 
 }  // namespace tolvan

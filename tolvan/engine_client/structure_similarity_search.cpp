@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <unordered_set>
 
@@ -150,7 +151,40 @@ namespace {
 
 constexpr unsigned kMsgNoLibraries = 4005;
 
+// The query as the structure library takes it: with bonds, prepared by the engine.
+bool QueryStructureRecord(const Molecule& molecule, StructureRecord& record) {
+  if (!MoleculeToStructureRecord(molecule, record) || record.bondEndCount <= 0) return false;
+  PrepareStructureRecord(record);
+  return true;
+}
+
+constexpr size_t kGroupNameSlot = 30;
+
 }  // namespace
+
+std::optional<StructureGroups> ListStructureGroups(const Molecule& molecule) {
+  StructureRecord record{};
+  if (!QueryStructureRecord(molecule, record)) return std::nullopt;
+  const int32_t count = GetNumGroups();
+  if (count <= 0) return std::nullopt;
+  std::vector<uint16_t> indexes(static_cast<size_t>(count));
+  std::vector<uint8_t> counts(static_cast<size_t>(count));
+  std::vector<char> names(static_cast<size_t>(count) * kGroupNameSlot);
+  UVector vector{0, indexes.data(), counts.data()};
+  if (CalculateUVector(0, &record, &vector, names.data()) != 1) return std::nullopt;
+  StructureGroups groups;
+  for (int32_t g = 0; g < count; ++g) {
+    const char* slot = names.data() + static_cast<size_t>(g) * kGroupNameSlot;
+    groups.names.emplace_back(slot, strnlen(slot, kGroupNameSlot));
+  }
+  for (int32_t i = 0; i < vector.count && i < count; ++i) {
+    groups.present.emplace_back(indexes[static_cast<size_t>(i)], counts[static_cast<size_t>(i)]);
+  }
+  // The most frequent groups first; equal counts in group order.
+  std::stable_sort(groups.present.begin(), groups.present.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  return groups;
+}
 
 std::unique_ptr<SearchResult> RunStructureSimilaritySearch(intptr_t progressWindow, const SearchContext& context,
                                                            const SpectrumRef* query, bool useFileWeights,
@@ -187,8 +221,7 @@ std::unique_ptr<SearchResult> RunStructureSimilaritySearch(intptr_t progressWind
   result->hitScores = std::make_unique<std::vector<HitScores>>();
 
   StructureRecord record{};
-  if (!MoleculeToStructureRecord(query->get().Structure.molecule(), record) || record.bondEndCount <= 0) return result;
-  PrepareStructureRecord(record);
+  if (!QueryStructureRecord(query->get().Structure.molecule(), record)) return result;
 
   StructurePassOptions pass;
   pass.showHomologs = options.showHomologues;

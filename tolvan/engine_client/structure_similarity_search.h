@@ -102,8 +102,18 @@ void CollectStructureSpectra(const std::vector<RankedStructureHit>& ranked,
 
 namespace tolvan {
 
+struct Molecule;
 class SpectrumRef;
 struct SearchContext;
+
+// The structural groups of the standard set: every group's name, and the groups a structure
+// holds as (group index, occurrences), the most frequent first. Nullopt when the structure
+// has no bonds or the structure library cannot type it.
+struct StructureGroups {
+  std::vector<std::string> names;
+  std::vector<std::pair<int32_t, int32_t>> present;
+};
+std::optional<StructureGroups> ListStructureGroups(const Molecule& molecule);
 
 // Search type 9 for the spectrum of `query` over the libraries chosen for it that have a
 // descriptor database: a result titled "Structure: " and the query's name, with the

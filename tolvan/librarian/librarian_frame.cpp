@@ -10,7 +10,7 @@
 #include "tolvan/librarian/librarian_document.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
@@ -88,6 +88,10 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
   plotAlone_ = new CSpectPlotView;
   spectrumTabs_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
   spectrumTabs_->AddTabWindow(plotAlone_, QStringLiteral("Plot"));
+  // Spectra dropped on either plot join the list, as on the list itself.
+  for (CSpectPlotView* plot : {plotText_->Plot(), plotAlone_}) {
+    plot->pasteSpectra = [this](const std::vector<SpectrumLocator>& locators) { Paste(locators); };
+  }
   mainSplitter_->addWidget(listTabs_);
   mainSplitter_->addWidget(spectrumTabs_);
   box->addWidget(mainSplitter_, 1);
@@ -262,6 +266,7 @@ void LibrarianFrame::SelectItem(int index) {
   current_ = GetEmptySpectrum();
   if (index >= 0 && index < list_.size()) ReadSpectrum(context_, list_.GetLocator(index), current_, {.synonyms = true, .structure = true});
   plotText_->ShowSpectrum(current_, &context_.libraries);
+  plotAlone_->libraries = &context_.libraries;
   plotAlone_->SetSpectrum(current_);
   plotAlone_->ComputeRange();
   plotAlone_->update();

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <algorithm>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "corvash/corvash_ui.h"
 #include "platform/utf16.h"
+#include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
+#include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/interpreter_link.h"
 #include "tolvan/engine_client/library_access.h"
@@ -30,7 +34,10 @@
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/search_windows/hit_list_printing.h"
 #include "tolvan/search_windows/library_search_driver.h"
+#include "tolvan/spectrum_dialogs/display_option_dialogs.h"
+#include "tolvan/spectrum_dialogs/online_service_check.h"
 #include "tolvan/spectrum_dialogs/print_report_dialog.h"
+#include "tolvan/views/pane_arrangement.h"
 #include "tolvan/views/qt_file_choices.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tabbed_wnd.h"
@@ -98,6 +105,9 @@ LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibraryS
     InitForLibSearch(sheet, copy, document_.context.riDatabaseOpen);
     sheet.ShowPage(page);
     return sheet.exec() == QDialog::Accepted;
+  };
+  editStructureWeights = [this](const Molecule& structure) {
+    return EditStructureWeights(this, document_.context, structure);
   };
   confirmClearHistory = [this] {
     return QMessageBox::question(this, QStringLiteral("Tolvan"),
@@ -247,6 +257,9 @@ void LibrarySearchFrame::BindViews() {
       })->setEnabled(any);
       menu.addAction(QStringLiteral("Spectrum Information..."), this, [this, hit] { EditShownSpectrum(hit); })
           ->setEnabled(any && static_cast<bool>(editSpectrum));
+      if (!hit && onlineService) {
+        menu.addAction(QStringLiteral("ZOV"), this, [this] { QueryOnlineService(); })->setEnabled(OnlineServiceEnabled());
+      }
     };
   };
   for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot()}) plot->extendContextMenu = spectrumMenu(false);
@@ -258,6 +271,12 @@ void LibrarySearchFrame::BindViews() {
                                                    CompoundTextSources& sources) {
       AddRetentionIndexTexts(document_.context, spectrum, prop, sources);
     };
+  }
+  // The search window's plots give their spectra to other windows but take none.
+  for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot(), hitPlot_,
+                               hitSplitter_->Plot()}) {
+    plot->acceptsDrops = false;
+    plot->libraries = &document_.services.Libraries();
   }
   // A zoom in one display carries its m/z window over to the plots of the same display.
   for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot()}) {
@@ -292,11 +311,8 @@ int LibrarySearchFrame::CurrentArrangement() const {
 }
 
 void LibrarySearchFrame::ArrangePanes(int t) {
-  if ((mainSplitter_->Rows() == 1) != (t == 1)) mainSplitter_->Transpose();
   // One row: the lists left of the displays; two rows: the displays above the lists.
-  const bool displaysFirst = mainSplitter_->widget(0) == displaySplitter_;
-  if (mainSplitter_->Rows() == 1 && displaysFirst) mainSplitter_->SwapColumns(0, 0, 1);
-  if (mainSplitter_->Rows() != 1 && !displaysFirst) mainSplitter_->SwapRows(0, 0, 1);
+  PlaceTwoPanes(*mainSplitter_, t == 1, t == 1 ? static_cast<QWidget*>(listSplitter_) : displaySplitter_);
   if ((displaySplitter_->Rows() == 1) != (t == 2)) displaySplitter_->Transpose();
   if ((listSplitter_->Rows() == 1) != (t != 1)) listSplitter_->Transpose();
   if (t >= 1 && t <= 3) SetUnknownPaneOrder(t == 2 ? 1 : 2);
@@ -413,6 +429,22 @@ void LibrarySearchFrame::ApplyProperties(const LibrarySearchLayout& layout) {
   specListNames_->SetShortLibraryNames(layout.specList.shortLibraryNames);
 }
 
+void LibrarySearchFrame::ReloadSettings(const LibrarySearchLayout& reloaded) {
+  const bool replicates = document_.replicates;
+  const bool exactMatch = document_.exactMatch;
+  const bool compareShown = ComparePaneShown();
+  layout_ = reloaded;
+  if (reloaded.exactMatch != exactMatch) SetHitFilters(replicates, reloaded.exactMatch);
+  if (reloaded.replicates != replicates) SetHitFilters(reloaded.replicates, reloaded.exactMatch);
+  if (reloaded.compare.show != compareShown) ShowComparePane(reloaded.compare.show);
+  setUpdatesEnabled(false);
+  ApplyProperties(layout_);
+  ApplyLayout(layout_);
+  setUpdatesEnabled(true);
+  UpdateCompareDisplays();
+  UpdateToolBarStates();
+}
+
 int LibrarySearchFrame::PropertyPageOf(const QWidget* view) const {
   // The sheet's pages: hits, Spec List, the three plots, the three texts, compare, histogram.
   const auto within = [view](const QWidget* pane) { return view != nullptr && (view == pane || pane->isAncestorOf(view)); };
@@ -527,12 +559,34 @@ void LibrarySearchFrame::SetHitFilters(bool replicates, bool exactMatch) {
 void LibrarySearchFrame::SearchSelected(bool structures) {
   std::vector<SpectrumLocator> locators;
   for (int row : specListNames_->SelectedRows()) locators.push_back(document_.specList.GetLocator(row));
+  if (structures) {
+    SearchList(locators, kSearchStructureSimilarity);
+    return;
+  }
   if (locators.empty()) return;
-  const int type = structures ? kSearchStructureSimilarity : kSearchLibrarySpectrum;
   if (runSearch) {
-    runSearch(locators, type);
+    runSearch(locators, kSearchLibrarySpectrum, true);
   } else {
-    RunLibrarySearch(true, document_, locators, type, LibrarySearchRun{});
+    RunLibrarySearch(true, document_, locators, kSearchLibrarySpectrum, LibrarySearchRun{});
+  }
+  UpdateToolBarStates();
+}
+
+void LibrarySearchFrame::SearchList(const std::vector<SpectrumLocator>& locators, int searchType) {
+  if (locators.empty()) return;
+  bool standardWeights = true;
+  if (searchType == kSearchStructureSimilarity && locators.size() == 1 &&
+      document_.context.settings.searchOptions.weighting != 0) {
+    SpectrumRef spectrum;
+    if (ReadSpectrum(document_.context, locators.front(), spectrum, {.structure = true}) && HasStructure(spectrum)) {
+      if (!editStructureWeights(spectrum->Structure.molecule())) return;
+      standardWeights = false;
+    }
+  }
+  if (runSearch) {
+    runSearch(locators, searchType, standardWeights);
+  } else {
+    RunLibrarySearch(standardWeights, document_, locators, searchType, LibrarySearchRun{});
   }
   UpdateToolBarStates();
 }
@@ -639,6 +693,43 @@ bool LibrarySearchFrame::SendHitToInterpreter() {
   SpectrumRef spectrum;
   if (!ReadSpectrum(document_.context, document_.hitList.GetHitLocator(row), spectrum, {.structure = true})) return false;
   return HandToInterpreter(spectrum);
+}
+
+bool LibrarySearchFrame::OnlineServiceEnabled() const {
+  const SpectrumRef& unknown = document_.unknown;
+  return onlineService && onlineService->permission != nullptr && *onlineService->permission <= 1 &&
+         (!unknown->Peaks.empty() || HasStructure(unknown));
+}
+
+std::string LibrarySearchFrame::QueryOnlineService() {
+  constexpr unsigned kMsgServiceNotConfigured = 4063;
+  constexpr unsigned kMsgServiceUnreachable = 4064;
+  if (!OnlineServiceEnabled()) return {};
+  OnlineServiceAccess& service = *onlineService;
+  int32_t& permission = *service.permission;
+  // "Always allow" sends without asking again.
+  if (permission == 0 && !(service.askPermission && service.askPermission(permission))) return {};
+  if (permission > 1) return {};
+  const std::string server = service.server != nullptr ? *service.server : std::string();
+  if (server.empty()) {
+    ShowMessage(kMsgServiceNotConfigured);
+    return {};
+  }
+  const OnlineServiceStatus status =
+      service.checkStatus ? service.checkStatus(server) : CheckOnlineServiceStatus(server);
+  if (status.code < 0) {
+    ShowMessage(kMsgServiceUnreachable, status.error);
+    return {};
+  }
+  if (status.code != 0) return {};  // the server says the service is not available now
+  const int32_t ri = EvaluateRiWithOptions(*document_.unknown, document_.context.settings.riSearch);
+  const std::string url = OnlineServiceQueryUrl(status.text, OnlineServiceQueryOf(document_.unknown, ri));
+  if (service.openUrl) {
+    service.openUrl(url);
+  } else {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+  }
+  return url;
 }
 
 void LibrarySearchFrame::EditShownSpectrum(bool hit) {

@@ -14,6 +14,7 @@
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/printing/report_settings.h"
+#include "tolvan/spectrum_dialogs/online_service.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/views/window_layouts.h"
@@ -36,6 +37,7 @@ class CSpecListStructsView;
 class CSpectPlotView;
 class CTabbedWnd;
 class CTolvanToolBar;
+struct Molecule;
 
 class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
  public:
@@ -45,8 +47,11 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   // ---- commands of the window's menus and toolbar; nullopt for one it does not know
   bool OnCommand(unsigned id);
   std::optional<bool> IsCommandEnabled(unsigned id) const;
-  // Runs a search of type 8 or 9 of the spectra; the program sets it (hit log, result files).
-  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // Runs a search of type 8 or 9 of the spectra, with the group weights of the weights file
+  // or the customised ones; the program sets it (hit log, result files).
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType, bool standardWeights)> runSearch;
+  // "Customize weights" for the structure of a spectrum to be searched; true on OK.
+  std::function<bool(const Molecule& structure)> editStructureWeights;
   // File → Open; the program sets it.
   std::function<void()> openFile;
   // "Do you really want to clear the history list?" with Yes and No.
@@ -87,6 +92,23 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
 
   // "Compare List" of the hit list's menu: the selected hits go to the Compare window.
   std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
+  // The online service: "ZOV" on the menus of the unknown's plot and text while it is set.
+  struct OnlineServiceAccess {
+    const std::string* server = nullptr;  // the status file's web server; empty: not configured
+    int32_t* permission = nullptr;        // 0 ask each time, 1 always send, 2 never send
+    // The permission question; true on OK with the answer stored.
+    std::function<bool(int32_t& permission)> askPermission;
+    // Unset: the status file is fetched (without blocking the window) and the address opened
+    // in the desktop's web browser.
+    std::function<OnlineServiceStatus(const std::string& server)> checkStatus;
+    std::function<bool(const std::string& url)> openUrl;
+  };
+  std::optional<OnlineServiceAccess> onlineService;
+  // "ZOV": the unknown's peaks, precursor and retention index to the address the service's
+  // status file gives; returns the address opened (empty when nothing was sent).
+  std::string QueryOnlineService();
+  bool OnlineServiceEnabled() const;
+
   // The hits of a search (and of a hit list shown from the history) go to the Compare
   // window; the program sets it.
   std::function<void(const CHitsCB& hits)> sendHitsToCompare;
@@ -110,6 +132,11 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void GetLayout(LibrarySearchLayout& layout) const;
   void ApplyLayout(const LibrarySearchLayout& layout);
   void ApplyProperties(const LibrarySearchLayout& layout);
+  // After a saved configuration was loaded: `reloaded` becomes the window's layout. The best
+  // match, replicate and compare pane switches that changed reach their new values as the
+  // user's commands would; then the arrangement, fractions, tabs, columns and property sets
+  // apply and the displays are drawn again.
+  void ReloadSettings(const LibrarySearchLayout& reloaded);
 
   // ---- hits
   // The focused row of the names list when it is shown, else the grid's current item; -1 none.
@@ -118,6 +145,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void StepHit(int key);
   // Searches the selected Spec List entries (type 9 with `structures`).
   void SearchSelected(bool structures);
+  // A list of spectra to search (a structure similarity search also from other windows): one
+  // spectrum with a structure and weighting on asks for the group weights first; Cancel
+  // there searches nothing.
+  void SearchList(const std::vector<SpectrumLocator>& locators, int searchType);
   // The history box's choice.
   void ChooseHistoryEntry(int index);
 

@@ -56,6 +56,7 @@ void CPlotTextSplitter::ChangeOrientation() {
 }
 
 void CPlotTextSplitter::ShowSpectrum(const SpectrumRef& spectrum, const LibraryList* libraries) {
+  plot_->libraries = libraries;
   plot_->SetSpectrum(spectrum);
   text_->SetSpectrum(spectrum, libraries);
 }

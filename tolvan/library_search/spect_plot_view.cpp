@@ -6,11 +6,14 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include "tolvan/engine_client/locator_services.h"
 #include "tolvan/library_search/estimate_actions.h"
 #include "tolvan/library_search/measuring_canvas.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/printing/qt_print_device.h"
+#include "tolvan/printing/report_print_job.h"
 #include "tolvan/views/qt_view_style.h"
+#include "tolvan/views/spectrum_drag_drop.h"
 
 namespace tolvan {
 
@@ -58,6 +61,22 @@ CSpectPlotView::CSpectPlotView(QWidget* parent) : CTolvanView(parent) {
   screenFont = ToFontSpec(prop_.font);
   backgroundColor = LookupColor(prop_.colors, kBackgroundColorId);
   viewport()->setMouseTracking(true);
+  SpectrumDragDrop::Install(
+      this, {}, [this](const std::vector<SpectrumLocator>& locators) { pasteSpectra(locators); },
+      [this] { return AcceptsDrop(); });
+}
+
+bool CSpectPlotView::AcceptsDrop() const { return acceptsDrops && static_cast<bool>(pasteSpectra); }
+
+std::string CSpectPlotView::Caption() const {
+  ReportSpectrum shown{spectrum_, libraries != nullptr ? GetLibraryDisplayName(*libraries, spectrum_->Locator) : "", {}};
+  return FormatReportPlotCaption(shown, prop_.showMw, prop_.showCas, prop_.showFormula);
+}
+
+void CSpectPlotView::LayoutPane(canvas::Rect& captionRect, canvas::Rect& pictureRect) const {
+  MeasuringCanvas measure(screenFont);
+  LayoutCaption(captionRect, ToCanvasRect(viewport()->rect()), pictureRect, measure.Canvas(), 0, prop_.wrapLegend,
+                Caption());
 }
 
 void CSpectPlotView::SetSpectrum(const SpectrumRef& spectrum) {
@@ -100,7 +119,8 @@ PrintResult CSpectPlotView::Print() {
 void CSpectPlotView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
   ToolCollector tools(tools_);
   if (spectrum_->Peaks.empty() && !prop_.showStructure) return;
-  DrawSpectrumInRect(spectrum_, c, range_, area, PlotStyleOf(prop_, useViewColors), &tools);
+  DrawSpectrumWithCaption(range_, area, c, spectrum_, PlotStyleOf(prop_, useViewColors), Caption(), prop_.wrapLegend,
+                          0, &tools);
 }
 
 void CSpectPlotView::mousePressEvent(QMouseEvent* event) {
@@ -108,11 +128,20 @@ void CSpectPlotView::mousePressEvent(QMouseEvent* event) {
     CTolvanView::mousePressEvent(event);
     return;
   }
+  canvas::Rect captionRect;
+  canvas::Rect pictureRect;
+  LayoutPane(captionRect, pictureRect);
+  const QPoint at = event->position().toPoint();
+  if (at.x() >= captionRect.left && at.x() < captionRect.right && at.y() >= captionRect.top &&
+      at.y() < captionRect.bottom) {
+    SpectrumDragDrop::RunDrag(this, {spectrum_->Locator});
+    return;
+  }
   QRect selection;
-  if (!TrackRubberBand(&selection, viewport(), event->position().toPoint())) return;
+  if (!TrackRubberBand(&selection, viewport(), at)) return;
   // The zoom needs the plot's frame, which depends on the font.
   MeasuringCanvas measure(screenFont);
-  if (ZoomSinglePlot(measure.Canvas(), ToCanvasRect(selection), range_, ToCanvasRect(viewport()->rect()))) {
+  if (ZoomSinglePlot(measure.Canvas(), ToCanvasRect(selection), range_, pictureRect)) {
     viewport()->update();
     if (rangeChanged) rangeChanged(range_);
   }

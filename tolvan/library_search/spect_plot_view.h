@@ -1,14 +1,18 @@
 #pragma once
 // The plot pane of one spectrum: its sticks, labels and (when asked) its structure in the
-// free space, drawn through the canvas from the pane's property set. Dragging a rectangle
-// with the left button zooms into it, a double click shows the whole spectrum again, the
-// peaks' tooltips show their annotations, and the context menu copies the picture (image and
-// SVG), prints it and turns the plot/text splitter the pane sits in.
+// free space above a caption line (MW, CAS number, formula as the property set asks, then
+// library and name), drawn through the canvas from the pane's property set. Dragging a
+// rectangle with the left button zooms into it, a double click shows the whole spectrum
+// again, a press on the caption drags the spectrum to other windows, the peaks' tooltips show
+// their annotations, and the context menu copies the picture (image and SVG), prints it and
+// turns the plot/text splitter the pane sits in. Where its owner lets it, the pane takes
+// spectra dropped from other views.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/views/tolvan_view.h"
@@ -17,6 +21,8 @@
 class QMenu;
 
 namespace tolvan {
+
+class LibraryList;
 
 class CSpectPlotView : public CTolvanView {
  public:
@@ -44,6 +50,17 @@ class CSpectPlotView : public CTolvanView {
   std::function<void()> changeOrientation;
   // Adds the window's own entries (the spectrum shown to Brenzik, its information).
   std::function<void(QMenu& menu)> extendContextMenu;
+  // The libraries the caption names; null: the caption names none.
+  const LibraryList* libraries = nullptr;
+  // Spectra dropped on the pane go to the owner; the pane takes drops only while
+  // `acceptsDrops` is set and this is given, and never a drag it started itself.
+  bool acceptsDrops = true;
+  std::function<void(const std::vector<SpectrumLocator>& locators)> pasteSpectra;
+  bool AcceptsDrop() const;
+
+  // The caption under the pane's property set, and where it and the picture lie in the pane.
+  std::string Caption() const;
+  void LayoutPane(canvas::Rect& captionRect, canvas::Rect& pictureRect) const;
 
   // The tooltip texts of the peaks under the last drawing, with their rectangles.
   struct Tool {

@@ -54,6 +54,7 @@ bool EditSearchOptions(SearchContext& context, int32_t searchType, QWidget* pare
       },
       false, parent);
   CopyRecordsOfType(searchType, live, sheet.records);
+  sheet.msmsDisplayOptions = &s.peptide;
   const int result = run ? run(sheet) : sheet.exec();
   if (result != QDialog::Accepted) {
     savedOrders.CopySearchOrderTo(context.libraries);

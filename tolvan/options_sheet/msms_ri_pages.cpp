@@ -7,13 +7,16 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "tolvan/options_sheet/option_page.h"
+#include "tolvan/options_sheet/msms_display_dialog.h"
 #include "tolvan/options_sheet/option_pages.h"
 
 namespace tolvan {
@@ -22,12 +25,14 @@ namespace {
 
 class MsmsPage : public OptionPage {
  public:
-  explicit MsmsPage(SearchOptions& options);
+  MsmsPage(SearchOptions& options, PeptideSearchOptions* const& display);
   void Load() override;
   bool Store() override;
 
  private:
   SearchOptions& options_;
+  PeptideSearchOptions* const& display_;
+  QPushButton* displayButton_ = new QPushButton("Display...");
   QLineEdit* precursor_ = NewEdit();
   QComboBox* precursorUnits_ = NewList({"m/z", "ppm"});
   QLineEdit* product_ = NewEdit();
@@ -38,7 +43,8 @@ class MsmsPage : public OptionPage {
   QCheckBox* peptide_ = NewCheck("Peptide Scoring");
 };
 
-MsmsPage::MsmsPage(SearchOptions& options) : OptionPage(OptionPageId::Msms), options_(options) {
+MsmsPage::MsmsPage(SearchOptions& options, PeptideSearchOptions* const& display)
+    : OptionPage(OptionPageId::Msms), options_(options), display_(display) {
   precursor_->setObjectName("precursorTolerance");
   product_->setObjectName("productTolerance");
   ignoreWindow_->setObjectName("ignoreTolerance");
@@ -63,6 +69,15 @@ MsmsPage::MsmsPage(SearchOptions& options) : OptionPage(OptionPageId::Msms), opt
   row->addWidget(ignoreUnits_, 0, 2);
   layout->addWidget(ignoring);
   layout->addWidget(peptide_);
+  displayButton_->setObjectName("msmsDisplayOptions");
+  displayButton_->setAutoDefault(false);
+  connect(displayButton_, &QPushButton::clicked, this, [this] {
+    if (display_ != nullptr) EditMsmsDisplayOptions(this, *display_);
+  });
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addWidget(displayButton_);
+  buttonRow->addStretch();
+  layout->addLayout(buttonRow);
   layout->addStretch();
 }
 
@@ -75,6 +90,7 @@ void MsmsPage::Load() {
   SetNumber(product_, options_.productTolerance);
   peptide_->setChecked(options_.peptideScoring);
   SetNumber(ignoreWindow_, options_.ignoreTolerance);
+  displayButton_->setEnabled(display_ != nullptr);
 }
 
 bool MsmsPage::Store() {
@@ -163,7 +179,9 @@ bool RiPage::Store() {
 
 }  // namespace
 
-OptionPage* NewMsmsPage(SearchOptions& options) { return new MsmsPage(options); }
+OptionPage* NewMsmsPage(SearchOptions& options, PeptideSearchOptions* const& display) {
+  return new MsmsPage(options, display);
+}
 OptionPage* NewRiPage(RiSearchOptions& options) { return new RiPage(options); }
 
 }  // namespace tolvan

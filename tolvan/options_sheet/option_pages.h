@@ -8,6 +8,7 @@
 
 #include "tolvan/engine_client/any_peaks_options.h"
 #include "tolvan/engine_client/exact_mass_options.h"
+#include "tolvan/engine_client/other_search_options.h"
 #include "tolvan/engine_client/precursor_options.h"
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/search_constraints.h"
@@ -33,8 +34,9 @@ OptionPage* NewConstraintsPage(SearchConstraints& constraints, int32_t searchTyp
 OptionPage* NewFormulaPage(std::string& formula, bool& useConstraints, LibraryList& libraries);
 OptionPage* NewMwPage(int32_t& mw, bool& useConstraints, LibraryList& libraries);
 OptionPage* NewSequentialPage(int32_t& hitListSize, bool& useConstraints, LibraryList& libraries);
-// "MS/MS": the tolerances of the tandem and high-resolution searches.
-OptionPage* NewMsmsPage(SearchOptions& options);
+// "MS/MS": the tolerances of the tandem and high-resolution searches; its "Display" button
+// edits the display switches `display` points at when the sheet runs (none: no button).
+OptionPage* NewMsmsPage(SearchOptions& options, PeptideSearchOptions* const& display);
 // The exact-mass and precursor m/z searches.
 OptionPage* NewExactMassPage(ExactMassOptions& options, bool& useConstraints);
 OptionPage* NewPrecursorPage(PrecursorOptions& options, bool& useConstraints);

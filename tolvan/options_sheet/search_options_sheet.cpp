@@ -15,7 +15,7 @@ namespace tolvan {
 namespace {
 
 OptionPage* NewPage(OptionPageId id, int32_t searchType, SheetRecords& r, LibraryList& libraries,
-                    const PeakHitCounter& countPeakHits, bool extended) {
+                    const PeakHitCounter& countPeakHits, bool extended, PeptideSearchOptions* const& msmsDisplay) {
   bool* flag = UseConstraintsFlag(r.constraints, searchType);
   switch (id) {
     case OptionPageId::Search: return NewLibrarySearchPage(r.options, r.constraints.useInLibrarySearch, extended);
@@ -29,7 +29,7 @@ OptionPage* NewPage(OptionPageId id, int32_t searchType, SheetRecords& r, Librar
     case OptionPageId::Mw: return NewMwPage(r.other.mw, r.constraints.useInMwSearch, libraries);
     case OptionPageId::Sequential:
       return NewSequentialPage(r.other.sequentialHitListSize, r.constraints.useInSequentialSearch, libraries);
-    case OptionPageId::Msms: return NewMsmsPage(r.options);
+    case OptionPageId::Msms: return NewMsmsPage(r.options, msmsDisplay);
     case OptionPageId::ExactMass: return NewExactMassPage(r.exactMass, r.constraints.useInExactMassSearch);
     case OptionPageId::Precursor: return NewPrecursorPage(r.precursor, r.constraints.useInPrecursorSearch);
     case OptionPageId::Ri: return NewRiPage(r.ri);
@@ -54,7 +54,8 @@ CSpectSrchPropertySheet::CSpectSrchPropertySheet(int32_t searchType, LibraryList
   layout->addWidget(tabs_);
   layout->addWidget(buttons_);
   for (const OptionPageId id : set.pages) {
-    OptionPage* page = NewPage(id, searchType, records, libraries, countPeakHits, extendedStructureOptions);
+    OptionPage* page =
+        NewPage(id, searchType, records, libraries, countPeakHits, extendedStructureOptions, msmsDisplayOptions);
     pages_.push_back(page);
     tabs_->addTab(page, ToQ(PageCaption(id)));
   }

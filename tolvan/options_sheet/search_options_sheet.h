@@ -72,6 +72,9 @@ class CSpectSrchPropertySheet : public QDialog {
 
   // The Help button and F1 hand the help context of the page in front to this.
   std::function<void(int32_t helpContext)> showHelp;
+  // The live MS/MS display switches that the "MS/MS" page's "Display" button edits (each
+  // change is kept at once, whatever the sheet's end); null: the button is disabled.
+  PeptideSearchOptions* msmsDisplayOptions = nullptr;
 
   void accept() override;
   void reject() override;

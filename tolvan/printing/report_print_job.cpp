@@ -44,7 +44,9 @@ std::string FormatReportPlotCaption(const ReportSpectrum& s, bool mw, bool cas, 
   if (mw && spectrum.NominalMW != 0) caption += "MW: " + std::to_string(spectrum.NominalMW) + " ";
   if (cas && spectrum.CasNumber != 0) caption += "CAS# " + corvash::CasToText(spectrum.CasNumber) + " ";
   if (formula) caption += spectrum.Formula + " ";
-  caption += "(" + s.libraryName + ") " + DecodeNameCodes(spectrum.Name);
+  // A spectrum of no library (one being edited, a preview) shows its name alone.
+  if (!s.libraryName.empty()) caption += "(" + s.libraryName + ") ";
+  caption += DecodeNameCodes(spectrum.Name);
   return caption;
 }
 

@@ -50,7 +50,7 @@ struct ReportSpectrum {
 };
 
 // The caption of a plot: "MW: %d ", "CAS# %s ", the formula and "(%s) %s" with the library
-// and the name, as chosen; empty for a spectrum without peaks and structure.
+// (when it has one) and the name, as chosen; empty for a spectrum without peaks and structure.
 std::string FormatReportPlotCaption(const ReportSpectrum& s, bool mw, bool cas, bool formula);
 
 // The text area of a spectrum's first page (`drawRect` less the caption lines and the footer

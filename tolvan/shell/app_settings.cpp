@@ -21,6 +21,7 @@ constexpr auto kAppFields = Fields<A>(
     FlagField(&A::displayWarning, "Display Warning", true),
     IntField(&A::webPermission, "Web Permission", kWebAskEachTime).Range(0, 2, kWebAskEachTime),
     IntField(&A::webZovPermission, "Web ZOV Permission", kWebAskEachTime).Range(0, 2, kWebAskEachTime),
+    TextField(&A::onlineServiceServer, "ZOV Server", ""),
     PartRecord<&ReportSettings::Load, &ReportSettings::Save>(&A::report),
     PartRecord<&CImpExp::Load, &CImpExp::Save>(&A::substructureExport).In("Substructure Export"),
     PartRecord<&CImpExp::Load, &CImpExp::Save>(&A::substructureImport).In("Substructure Import"),

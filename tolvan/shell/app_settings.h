@@ -26,6 +26,8 @@ struct AppSettings {
   bool displayWarning = false; // show the library warning again
   int32_t webPermission = kWebAskEachTime;
   int32_t webZovPermission = kWebAskEachTime;
+  std::string onlineServiceServer;  // the online service's web server ("http://host"); empty: none
+
   ReportSettings report;
   CImpExp substructureExport;
   CImpExp substructureImport;

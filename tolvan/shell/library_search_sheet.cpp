@@ -4,6 +4,7 @@
 
 #include "platform/profile.h"
 #include "tolvan/engine_client/derivative_options.h"
+#include "tolvan/base/main_frame_messages.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/search_windows/library_search_indicators.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr unsigned kDerivativePrecursor = 33044;
 
-class CLibSearchSheetDocument : public CTolvanDocument {
+class CLibSearchSheetDocument : public CTolvanDocument, public DocumentWindowEvents {
  public:
   explicit CLibSearchSheetDocument(const LibrarySearchSheetServices& services) : services_(services) {
     if (services_.profilePath) layout.Load(platform::Profile(services_.profilePath()));
@@ -36,15 +37,27 @@ class CLibSearchSheetDocument : public CTolvanDocument {
     return CTolvanDocument::IsCommandEnabled(id);
   }
 
+  // Spectra another window hands over for a search.
+  void RunLibrarySearchOnList(const std::vector<SpectrumLocator>& locators, int searchType) override {
+    if (frame) frame->SearchList(locators, searchType);
+  }
+
   std::string StatusIndicatorText(unsigned id) const override {
     if (!frame) return {};
     const LibrarySearchDocument& document = frame->Document();
     return LibrarySearchIndicatorText(id, document.hitList, document.context.settings.searchOptions);
   }
 
+  // The layout, switches and view properties of a restored configuration; without a window
+  // they wait for the next one.
   void ReloadSettings(const std::filesystem::path& profilePath) override {
-    layout.Load(platform::Profile(profilePath));
-    if (frame) frame->ApplyLayout(layout);
+    LibrarySearchLayout reloaded;
+    reloaded.Load(platform::Profile(profilePath));
+    if (frame) {
+      frame->ReloadSettings(reloaded);
+    } else {
+      layout = reloaded;
+    }
   }
 
   // "Derivative Precursor": the options of section "Show Derivative"; the window is drawn
@@ -90,6 +103,11 @@ std::unique_ptr<CDocTemplate> MakeLibrarySearchTemplate(const LibrarySearchSheet
 LibrarySearchFrame* LibrarySearchWindow(const CDocTemplate& libSearchTemplate) {
   auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
   return document != nullptr ? document->frame.data() : nullptr;
+}
+
+void ReloadLibrarySearchSettings(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {
+  auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
+  if (document != nullptr && !profilePath.empty()) document->ReloadSettings(profilePath);
 }
 
 void SaveLibrarySearchLayout(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {

@@ -27,8 +27,8 @@ struct LibrarySearchSheetServices {
   std::function<LibrarySearchDocument*()> document;
   // File → Open: the user picks a spectrum file whose spectra go into the Spec List.
   std::function<void(QWidget* parent)> openFile;
-  // A search the user started, with the program's hit log.
-  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  // A search the user started, with the program's hit log (and the weights it chose).
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType, bool standardWeights)> runSearch;
   // The hits of a search go to the Compare window.
   std::function<void(const CHitsCB& hits)> sendHitsToCompare;
   // "Send To" → "Compare List": the spectra go to the Compare window.
@@ -42,5 +42,9 @@ std::unique_ptr<CDocTemplate> MakeLibrarySearchTemplate(const LibrarySearchSheet
 LibrarySearchFrame* LibrarySearchWindow(const CDocTemplate& libSearchTemplate);
 // Captures the window's layout and writes it to the profile; nothing without a window.
 void SaveLibrarySearchLayout(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath);
+// After a saved configuration was restored: the window's layout is read again from the
+// profile ("Library Search") and applied to the open window, its switches and property
+// sets included. Without a window the record alone is read (the window takes it when made).
+void ReloadLibrarySearchSettings(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath);
 
 }  // namespace tolvan

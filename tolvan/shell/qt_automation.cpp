@@ -128,12 +128,12 @@ int QtAutomation::ImportSpectrumFile(const std::string& path) {
   return automation->ImportSpectraFile(path, molFile, mode, structureFile);
 }
 
-int QtAutomation::RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType) {
+int QtAutomation::RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType, bool standardWeights) {
   if (Automation() == nullptr) return 0;
   AutomationResultFiles log(app_.WorkingFolder(), false, app_.HitLog());
   LibrarySearchRun run;
   run.sink = &log;
-  return RunLibrarySearch(true, *libSearch_, locators, searchType, run);
+  return RunLibrarySearch(standardWeights, *libSearch_, locators, searchType, run);
 }
 
 void QtAutomation::RunAutoImport() {
@@ -203,8 +203,9 @@ void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
 void ConnectLibrarySearchWindow(LibrarySearchSheetServices& window, QtAutomation& automation) {
   window.document = [&automation] { return automation.LibrarySearchDocumentNow(); };
   window.openFile = [&automation](QWidget* parent) { automation.OpenSpectrumFile(parent); };
-  window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {
-    automation.RunUserSearch(locators, searchType);
+  window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType,
+                                   bool standardWeights) {
+    automation.RunUserSearch(locators, searchType, standardWeights);
   };
 }
 

@@ -64,7 +64,7 @@ class QtAutomation : public QObject {
   int OpenSpectrumFile(QWidget* parent);
   int ImportSpectrumFile(const std::string& path);
   // A search the user started from the window: the hit log is written when it is on.
-  int RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType);
+  int RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType, bool standardWeights = true);
 
   // Adds the in-memory spectra the other windows hold (the Compare list) to those in use,
   // so that idle processing keeps them.

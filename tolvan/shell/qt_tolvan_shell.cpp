@@ -22,7 +22,7 @@
 #include "tolvan/librarian/replicate_options_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/search_windows/library_search_document.h"
@@ -33,6 +33,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_configuration_commands.h"
+#include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
 #include "tolvan/shell/qt_window_placement.h"
 #include "tolvan/shell/saved_state.h"
 #include "tolvan/views/window_layouts.h"
@@ -378,6 +379,13 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
   window->exportSettings = &app_.Settings().exportSpectra;
   window->substructureExport = &app_.Settings().substructureExport;
   window->substructureImport = &app_.Settings().substructureImport;
+  if (app_.OnlineService()) {
+    LibrarySearchFrame::OnlineServiceAccess online;
+    online.server = &app_.Settings().onlineServiceServer;
+    online.permission = &app_.Settings().webZovPermission;
+    online.askPermission = [window](int32_t& permission) { return AskWebPermission(window, permission, true); };
+    window->onlineService = std::move(online);
+  }
   CDocTemplate* librarian = Template(DocumentWindowKind::Librarian);
   window->editSpectrum = [this, window, librarian](SpectrumRef& spectrum) {
     SearchContext* context = app_.GetSearchContext();
@@ -446,6 +454,9 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
         },
         [this] { return app_.GetSearchContext() != nullptr; });
   }
+  // "ZOV options": whether the online service may be sent spectra.
+  frame_->SetCommandHandler(command::kZovOptions,
+                            [this] { AskWebPermission(frame_.get(), app_.Settings().webZovPermission, true); });
   // "Spectrum Import Options": the dialog stores an accepted change itself.
   frame_->SetCommandHandler(kCommandImportOptions, [this] {
     CDlgSpecImportOptions dialog(app_.Settings().importSpectra, frame_.get());

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,32 +16,12 @@
 #include <QVBoxLayout>
 
 #include "tolvan/base/show_message.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/structure_similarity_search.h"
 #include "tolvan/spectrum_dialogs/dialog_parts.h"
 #include "tolvan/options_sheet/field_checks.h"
 
 namespace tolvan {
-
-bool EditMsmsDisplayOptions(QWidget* parent, PeptideSearchOptions& options) {
-  QDialog dialog(parent);
-  dialog.setWindowTitle(QStringLiteral("More MS/MS and In-source HiRes search options"));
-  auto* group = new QGroupBox(QStringLiteral("Display"), &dialog);
-  auto* column = new QVBoxLayout(group);
-  auto* reverse = new QCheckBox(QStringLiteral("Reverse/Impure"), group);
-  auto* tfQuery = new QCheckBox(QStringLiteral("T/F -qry (log)"), group);
-  auto* matched = new QCheckBox(QStringLiteral("Num. Matched Peaks"), group);
-  reverse->setChecked(options.showReverseImpure);
-  tfQuery->setChecked(options.showTfQuery);
-  matched->setChecked(options.showMatchedPeakCount);
-  for (QCheckBox* box : {reverse, tfQuery, matched}) column->addWidget(box);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(group);
-  layout->addWidget(OkCancelButtons(&dialog));
-  if (dialog.exec() != QDialog::Accepted) return false;
-  options.showReverseImpure = reverse->isChecked();
-  options.showTfQuery = tfQuery->isChecked();
-  options.showMatchedPeakCount = matched->isChecked();
-  return true;
-}
 
 CDlgCommentFields::CDlgCommentFields(const PeptideSearchOptions& options, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Display comment field options"));
@@ -176,6 +155,33 @@ void CDlgWeights::SetDefaultWeights() {
   }
   list_->setUpdatesEnabled(true);
   ShowSelected();
+}
+
+namespace {
+
+int32_t ScaledWeight(float weight) { return static_cast<int32_t>(weight * 10000.0f + 0.1f); }
+
+}  // namespace
+
+bool EditStructureWeights(QWidget* parent, SearchContext& context, const Molecule& structure,
+                          const WeightsDialogRunner& run) {
+  const size_t count = context.weights.size();
+  if (context.weightCount <= 0 || count == 0 || context.loadedWeights.size() != count) return false;
+  const std::optional<StructureGroups> groups = ListStructureGroups(structure);
+  if (!groups || groups->names.size() < count) {
+    ShowMessage(kMsgNoGroups);
+    return false;
+  }
+  std::vector<int32_t> defaults(count);
+  std::vector<int32_t> current(count);
+  for (size_t g = 0; g < count; ++g) {
+    defaults[g] = ScaledWeight(context.loadedWeights[g]);
+    current[g] = ScaledWeight(context.weights[g]);
+  }
+  CDlgWeights dialog(groups->names, groups->present, defaults, current, parent);
+  if (!(run ? run(dialog) : dialog.exec() == QDialog::Accepted)) return false;
+  for (size_t g = 0; g < count; ++g) context.weights[g] = static_cast<float>(dialog.Weights()[g]) * 0.0001f;
+  return true;
 }
 
 }  // namespace tolvan

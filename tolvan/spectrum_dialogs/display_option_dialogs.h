@@ -1,11 +1,12 @@
 #pragma once
-// Three small dialogs over settings their callers own: the MS/MS display switches, the
-// comment tags shown as lines of their own (and on the plot), and the weights of the
-// structural groups for the custom-weighted structure similarity search. Each works on
-// copies and writes back only on OK.
+// Small dialogs over settings their callers own: the comment tags shown as lines of their
+// own (and on the plot), and the weights of the structural groups for the custom-weighted
+// structure similarity search (the MS/MS display switches are the options sheet's). Each
+// works on copies and writes back only on OK.
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +20,6 @@ class QPlainTextEdit;
 class QTreeWidget;
 
 namespace tolvan {
-
-// "More MS/MS and In-source HiRes search options"; true on OK.
-bool EditMsmsDisplayOptions(QWidget* parent, PeptideSearchOptions& options);
 
 class CDlgCommentFields : public QDialog {
  public:
@@ -44,6 +42,21 @@ inline constexpr unsigned kMsgWeightRange = 968;
 // The list order: the groups found in the query structure in their order, then every other
 // group in ascending order.
 std::vector<int32_t> WeightRowOrder(const std::vector<std::pair<int32_t, int32_t>>& present, int32_t groupCount);
+
+class CDlgWeights;
+struct Molecule;
+struct SearchContext;
+
+inline constexpr unsigned kMsgNoGroups = 571;
+// Runs the dialog; true on OK.
+using WeightsDialogRunner = std::function<bool(CDlgWeights& dialog)>;
+
+// "Customize weights" before a structure similarity search of `structure`: its groups first,
+// each weight shown as w x 10000. False at once when the library folder has no group
+// weights, after message 571 when the structure's groups cannot be listed, and on Cancel;
+// on OK the edited weights become the context's working weights (the search then uses them).
+bool EditStructureWeights(QWidget* parent, SearchContext& context, const Molecule& structure,
+                          const WeightsDialogRunner& run = {});
 
 class CDlgWeights : public QDialog {
  public:

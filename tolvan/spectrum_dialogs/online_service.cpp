@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tolvan/engine_client/spectrum_info_texts.h"
+
 namespace tolvan {
 
 namespace {
@@ -20,6 +22,25 @@ std::optional<std::string_view> AfterScheme(std::string_view url) {
     if (StartsWithNoCase(url, scheme)) return url.substr(scheme.size());
   }
   return std::nullopt;
+}
+
+// Percent-encodes every byte that is no letter, digit or one of "-._~,:+".
+std::string EncodePathPiece(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 && byte < 0x80) {
+      out += c;
+    } else if (std::string_view("-._~,:+").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
 }
 
 bool IsHostChar(char c) {
@@ -61,6 +82,24 @@ std::optional<std::string> ServiceFileUrl(std::string_view server) {
   const std::optional<std::string_view> host = AfterScheme(server);
   if (!host || host->empty() || !std::all_of(host->begin(), host->end(), IsHostChar)) return std::nullopt;
   return std::string(server) + std::string(kServiceFilePath);
+}
+
+OnlineServiceQuery OnlineServiceQueryOf(const SpectrumRef& spectrum, int32_t retentionIndex) {
+  return {FormatPrecursorMz(spectrum), spectrum->IonMode, spectrum->Charge, FormatPeakPairs(spectrum), retentionIndex};
+}
+
+std::string OnlineServiceQueryUrl(std::string_view address, const OnlineServiceQuery& query) {
+  std::string url(address);
+  if (!query.precursor.empty()) {
+    url += EncodePathPiece(query.precursor);
+    if (query.ionMode == 'P') url += ",+";
+    if (query.ionMode == 'N') url += ",-";
+    if (query.charge != 0) url += "," + std::to_string(query.charge < 0 ? -static_cast<int64_t>(query.charge) : query.charge);
+    url += "/";
+  }
+  url += EncodePathPiece(query.peaks);
+  url += "/" + std::to_string(query.retentionIndex);
+  return url;
 }
 
 }  // namespace tolvan

@@ -4,9 +4,12 @@
 // file needs no window; fetching it is in online_service_check.h.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tolvan/engine_client/spectrum_ref.h"
 
 namespace tolvan {
 
@@ -44,5 +47,20 @@ std::optional<std::string> ServiceFileUrl(std::string_view server);
 
 // Whether an address the server gave may be opened: http or https with a host.
 bool IsWebAddress(std::string_view url);
+
+// What the query address carries of a spectrum.
+struct OnlineServiceQuery {
+  std::string precursor;  // the precursor m/z as text; empty when unset
+  int8_t ionMode = 0;     // 'P' positive, 'N' negative
+  int32_t charge = 0;
+  std::string peaks;      // "m/z:abundance" items joined by ","
+  int32_t retentionIndex = 0;
+};
+OnlineServiceQuery OnlineServiceQueryOf(const SpectrumRef& spectrum, int32_t retentionIndex);
+// The address the service is opened at: `address` (the status file's URL) followed by
+// "precursor[,+ or ,-][,charge]/" when there is a precursor, the peaks, "/" and the
+// retention index. Every piece taken from the spectrum is percent-encoded but for letters,
+// digits and "-._~,:+", so no text of it can end the path or start a query.
+std::string OnlineServiceQueryUrl(std::string_view address, const OnlineServiceQuery& query);
 
 }  // namespace tolvan

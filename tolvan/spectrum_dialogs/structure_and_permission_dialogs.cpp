@@ -85,4 +85,11 @@ DlgAskPermission::DlgAskPermission(int answer, int purpose, QWidget* parent) : Q
 
 int DlgAskPermission::Answer() const { return std::max(0, choices_->checkedId()); }
 
+bool AskWebPermission(QWidget* parent, int32_t& permission, bool onlineService) {
+  DlgAskPermission dialog(permission, onlineService ? kPermissionOnlineService : kPermissionPubChem, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  permission = dialog.Answer();
+  return true;
+}
+
 }  // namespace tolvan

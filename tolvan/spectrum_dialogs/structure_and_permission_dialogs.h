@@ -4,6 +4,7 @@
 // asks whether data may be sent to an outside web site (PubChem, or the online service).
 
 #include <QDialog>
+#include <cstdint>
 #include <string>
 
 #include "tolvan/engine_client/molecule_ref.h"
@@ -36,6 +37,10 @@ bool EditClipboardStructure(QWidget* parent, const MoleculeRef& molecule, std::s
 
 // Purposes: the structure goes to PubChem, or the spectrum to the online service.
 enum WebPermissionPurpose : int { kPermissionPubChem = 0, kPermissionOnlineService = 1 };
+
+// The permission dialog over `permission` (for the online service or PubChem); on OK the
+// choice is stored. True on OK.
+bool AskWebPermission(QWidget* parent, int32_t& permission, bool onlineService);
 
 // The answer is the settings' web permission: 0 ask each time, 1 always send, 2 never send.
 class DlgAskPermission : public QDialog {

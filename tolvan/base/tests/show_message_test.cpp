@@ -108,7 +108,7 @@ TEST_F(ShowMessageTest, CatalogueTextsAreWellFormed) {
       case MessageKind::Plain: ADD_FAILURE() << id << " lies between the ranges"; break;
     }
   }
-  EXPECT_EQ(errors, 62);
+  EXPECT_EQ(errors, 64);
   EXPECT_EQ(warnings, 15);
   EXPECT_EQ(fatals, 5);
 }

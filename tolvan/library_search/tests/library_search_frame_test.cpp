@@ -4,12 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <functional>
+#include <QMenu>
+#include <algorithm>
+#include <optional>
 
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_commands.h"
@@ -19,8 +31,14 @@
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/base/message_sink.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/loopback_http_server.h"
+#include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/spectrum_test_support.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/views/tabbed_wnd.h"
 
 namespace tolvan {
@@ -81,6 +99,8 @@ class LibrarySearchFrameTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir_;
+  RecordingMessageSink messages_;
+  ScopedMessageSink scoped_{messages_};
   SearchContext context_;
   SpecListModel specList_;
   NoLibraryServices services_;
@@ -267,6 +287,268 @@ TEST_F(LibrarySearchFrameTest, HitFiltersNeedRowsAndAnEmptyListClearsTheHit) {
   frame->StepHit(libsearch::kStepDown);
   EXPECT_EQ(frame->GetCurrentHitRow(), -1) << "nothing happens without a current row";
   EXPECT_EQ(frame->HistoryBox()->count(), 0);
+}
+
+// A structure similarity search of one spectrum that has a structure, with weighting on, asks
+// for the group weights first: Cancel searches nothing, OK searches with the customised
+// weights. Several spectra, weighting off, no structure or a spectrum search ask nothing.
+TEST_F(LibrarySearchFrameTest, OneStructureSearchWithWeightingAsksForTheWeightsFirst) {
+  Molecule ethane;
+  ethane.points = {{0, 0}, {100, 0}};
+  ethane.bondCodes = {1};
+  Spectrum drawn;
+  drawn.Name = "DRAWN";
+  drawn.Structure = MakeTestStructure(ethane);
+  SpectrumRef withStructure = NewSpectrumCopy(drawn);
+  SpectrumRef without = NewSpectrumCopy(Spectrum{});
+  context_.memorySpectra.Add(withStructure, kLocatorImported);
+  context_.memorySpectra.Add(without, kLocatorImported);
+  const SpectrumLocator a = withStructure->Locator;
+  const SpectrumLocator b = without->Locator;
+
+  auto frame = MakeFrame();
+  int asked = 0;
+  bool answer = false;
+  frame->editStructureWeights = [&](const Molecule& structure) {
+    ++asked;
+    EXPECT_EQ(structure, ethane);
+    return answer;
+  };
+  struct Search {
+    size_t spectra;
+    int type;
+    bool standardWeights;
+    bool operator==(const Search&) const = default;
+  };
+  std::vector<Search> searched;
+  frame->runSearch = [&](const std::vector<SpectrumLocator>& l, int type, bool standard) {
+    searched.push_back({l.size(), type, standard});
+  };
+  const struct {
+    const char* what;
+    std::vector<SpectrumLocator> list;
+    int type;
+    int32_t weighting;
+    bool answer;
+    int asked;
+    std::vector<Search> searched;
+  } cases[] = {
+      {"Cancel", {a}, kSearchStructureSimilarity, 1, false, 1, {}},
+      {"OK", {a}, kSearchStructureSimilarity, 1, true, 1, {{1, kSearchStructureSimilarity, false}}},
+      {"two spectra", {a, b}, kSearchStructureSimilarity, 1, false, 0, {{2, kSearchStructureSimilarity, true}}},
+      {"weighting off", {a}, kSearchStructureSimilarity, 0, false, 0, {{1, kSearchStructureSimilarity, true}}},
+      {"no structure", {b}, kSearchStructureSimilarity, 1, false, 0, {{1, kSearchStructureSimilarity, true}}},
+      {"spectrum search", {a}, kSearchLibrarySpectrum, 1, false, 0, {{1, kSearchLibrarySpectrum, true}}},
+      {"nothing", {}, kSearchStructureSimilarity, 1, true, 0, {}},
+  };
+  for (const auto& c : cases) {
+    asked = 0;
+    answer = c.answer;
+    searched.clear();
+    context_.settings.searchOptions.weighting = c.weighting;
+    frame->SearchList(c.list, c.type);
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(searched, c.searched) << c.what;
+  }
+}
+
+// "ZOV" on the unknown's menus (not the hit's): the status file comes from a loopback server
+// and the address it gives is opened with the unknown's peaks and retention index. "Never
+// send", a refused or cancelled permission, no server configured, a service not available and
+// a server that cannot be reached each send nothing, with a message where one is due.
+TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives) {
+  REQUIRE_MASSBANK_FILE(ei, "ei.msp");
+  const MspTestFile file = ReadMspForTests(ei);
+  ASSERT_FALSE(file.spectra.empty());
+  const Spectrum& first = file.spectra.front();
+  document_.unknown = NewSpectrumCopy(first);
+  LoopbackServer available(HttpReply("200 OK", "VERSION: 2\r\nACTION: SERVICE_IS_AVAILABLE\r\nURL: http://zov.example/q/\r\n"));
+  LoopbackServer down(HttpReply("200 OK", "ACTION: Back at noon\r\n"));
+  ASSERT_TRUE(available.listening() && down.listening());
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const std::string closedOrigin = "http://127.0.0.1:" + std::to_string(closed.serverPort());
+  closed.close();
+
+  auto frame = MakeFrame();
+  std::string server;
+  int32_t permission = 0;
+  int asked = 0;
+  std::optional<int32_t> answer;  // the dialog's choice; none: Cancel
+  std::vector<std::string> opened;
+  LibrarySearchFrame::OnlineServiceAccess online;
+  online.server = &server;
+  online.permission = &permission;
+  online.askPermission = [&](int32_t& value) {
+    ++asked;
+    if (answer) value = *answer;
+    return answer.has_value();
+  };
+  online.openUrl = [&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  };
+  const auto zovIn = [](CSpectPlotView* plot) {
+    QMenu menu;
+    plot->extendContextMenu(menu);
+    for (QAction* action : menu.actions()) {
+      if (action->text() == "ZOV") return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(zovIn(frame->UnknownPlot())) << "no ZOV while the service is off";
+  frame->onlineService = online;
+  EXPECT_TRUE(zovIn(frame->UnknownPlot()));
+  EXPECT_TRUE(zovIn(frame->UnknownSplitter()->Plot()));
+  EXPECT_FALSE(zovIn(frame->HitPlot()));
+
+  const struct {
+    const char* what;
+    int32_t permission;
+    std::optional<int32_t> answer;
+    std::string server;
+    bool sent;
+    int asked;
+    unsigned message;  // 0: none
+  } cases[] = {
+      {"never send", 2, 1, available.Origin(), false, 0, 0},
+      {"question cancelled", 0, std::nullopt, available.Origin(), false, 1, 0},
+      {"answered never", 0, 2, available.Origin(), false, 1, 0},
+      {"no server", 1, std::nullopt, "", false, 0, 4063},
+      {"not available", 1, std::nullopt, down.Origin(), false, 0, 0},
+      {"cannot be reached", 1, std::nullopt, closedOrigin, false, 0, 4064},
+      {"not a web server", 1, std::nullopt, "file:///etc", false, 0, 4064},
+      {"answered always", 0, 1, available.Origin(), true, 1, 0},
+      {"always", 1, std::nullopt, available.Origin(), true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    permission = c.permission;
+    answer = c.answer;
+    server = c.server;
+    asked = 0;
+    opened.clear();
+    messages_.messages.clear();
+    const std::string url = frame->QueryOnlineService();
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(!url.empty(), c.sent) << c.what;
+    EXPECT_EQ(opened.size(), c.sent ? 1u : 0u) << c.what;
+    if (c.message == 0) {
+      EXPECT_TRUE(messages_.messages.empty()) << c.what;
+    } else {
+      ASSERT_EQ(messages_.messages.size(), 1u) << c.what;
+      EXPECT_EQ(messages_.messages[0].id, c.message) << c.what;
+    }
+    if (!c.sent) continue;
+    EXPECT_EQ(permission, 1) << c.what;
+    EXPECT_EQ(opened.front(), url);
+    // The address the file gave, then one "m/z:abundance" item per peak, then the RI (none).
+    const std::string prefix = "http://zov.example/q/";
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    ASSERT_GE(url.size(), prefix.size() + 2);
+    EXPECT_EQ(url.substr(url.size() - 2), "/0") << url;
+    const std::string peaks = url.substr(prefix.size(), url.size() - prefix.size() - 2);
+    EXPECT_EQ(static_cast<size_t>(std::count(peaks.begin(), peaks.end(), ',')) + 1, first.Peaks.size()) << peaks;
+    EXPECT_EQ(peaks.find_first_not_of("0123456789.:,"), std::string::npos) << peaks;
+  }
+  EXPECT_TRUE(available.requests().contains("GET /mass-spc/tolvan/liveserver/live-zov.txt"));
+
+  document_.unknown = NewSpectrumCopy(Spectrum{});
+  permission = 1;
+  EXPECT_FALSE(frame->OnlineServiceEnabled()) << "an unknown without peaks or structure sends nothing";
+  EXPECT_TRUE(frame->QueryOnlineService().empty());
+}
+
+// The drop handler a view carries.
+SpectrumDragDrop* DropHandlerOf(QWidget* view) {
+  for (QObject* child : view->children()) {
+    if (auto* handler = dynamic_cast<SpectrumDragDrop*>(child)) return handler;
+  }
+  return nullptr;
+}
+
+// What a drop of the running drag on `view` does, as the event system would hand it over.
+bool DropOn(CSpectPlotView* view) {
+  QMimeData mime;
+  mime.setData(QString::fromLatin1(kSpectraMimeType), "1");
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  static_cast<QObject*>(DropHandlerOf(view))->eventFilter(view->viewport(), &drop);
+  return drop.isAccepted();
+}
+
+// Runs `during` while the drag that a press at the centre of `plot`'s caption starts is under
+// way (in place of the desktop's drag loop, which a screen without one does not run); false
+// when no drag ran.
+bool DragCaption(CSpectPlotView& plot, const std::function<void()>& during) {
+  canvas::Rect caption;
+  canvas::Rect picture;
+  plot.LayoutPane(caption, picture);
+  if (caption.IsEmpty()) return false;
+  bool ran = false;
+  SpectrumDragDrop::SetRunner([&](QDrag& drag) {
+    ran = true;
+    EXPECT_TRUE(drag.mimeData()->hasFormat(QString::fromLatin1(kSpectraMimeType)));
+    during();
+  });
+  QTest::mousePress(plot.viewport(), Qt::LeftButton, {},
+                    QPoint((caption.left + caption.right) / 2, (caption.top + caption.bottom) / 2));
+  QTest::mouseRelease(plot.viewport(), Qt::LeftButton);
+  SpectrumDragDrop::SetRunner({});
+  return ran;
+}
+
+// A press on a plot's caption drags the spectrum shown (the drag-and-drop list holds its
+// locator while the drag runs and is empty after; nothing is zoomed). The search window's
+// plots take no drops; a pane whose owner takes them, as the Librarian's, gets the spectra
+// dragged from elsewhere, never its own.
+TEST_F(LibrarySearchFrameTest, APressOnThePlotCaptionDragsTheSpectrumShown) {
+  REQUIRE_MASSBANK_FILE(ei, "ei.msp");
+  const MspTestFile file = ReadMspForTests(ei);
+  ASSERT_GE(file.spectra.size(), 2u);
+  SpectrumRef unknown = NewSpectrumCopy(file.spectra[0]);
+  SpectrumRef other = NewSpectrumCopy(file.spectra[1]);
+  context_.memorySpectra.Add(unknown, kLocatorImported);
+  context_.memorySpectra.Add(other, kLocatorImported);
+  document_.unknown = unknown;
+  auto frame = MakeFrame();
+  frame->RefreshUnknownPanes();
+  frame->UnknownPane()->SelectTab(1);
+  CSpectPlotView* plot = frame->UnknownPlot();
+  QCoreApplication::processEvents();
+  EXPECT_NE(plot->Caption().find(file.spectra[0].Name), std::string::npos) << plot->Caption();
+
+  CSpectPlotView librarianPlot;
+  librarianPlot.resize(500, 300);
+  librarianPlot.SetSpectrum(other);
+  librarianPlot.show();
+  std::vector<SpectrumLocator> pasted;
+  librarianPlot.pasteSpectra = [&](const std::vector<SpectrumLocator>& locators) { pasted = locators; };
+  ASSERT_NE(DropHandlerOf(plot), nullptr);
+  ASSERT_NE(DropHandlerOf(&librarianPlot), nullptr);
+
+  const bool dragged = DragCaption(*plot, [&] {
+    EXPECT_EQ(SpectrumTransferList(1), std::vector<SpectrumLocator>{unknown->Locator});
+    EXPECT_EQ(SpectrumDragDrop::DragSource(), plot);
+    EXPECT_FALSE(DropHandlerOf(plot)->AcceptsDrop()) << "the search window's plots take no drops";
+    EXPECT_FALSE(DropHandlerOf(frame->HitPlot())->AcceptsDrop());
+    EXPECT_TRUE(DropOn(&librarianPlot));
+  });
+  ASSERT_TRUE(dragged);
+  EXPECT_EQ(pasted, std::vector<SpectrumLocator>{unknown->Locator});
+  EXPECT_TRUE(SpectrumTransferList(1).empty());
+  EXPECT_EQ(SpectrumDragDrop::DragSource(), nullptr);
+  EXPECT_FALSE(plot->Range().zoomed) << "a press on the caption does not zoom";
+
+  pasted.clear();
+  ASSERT_TRUE(DragCaption(librarianPlot, [&] {
+    EXPECT_EQ(SpectrumTransferList(1), std::vector<SpectrumLocator>{other->Locator});
+    EXPECT_FALSE(DropHandlerOf(&librarianPlot)->AcceptsDrop()) << "not onto itself";
+  }));
+  EXPECT_TRUE(pasted.empty());
+  librarianPlot.acceptsDrops = false;
+  SpectrumTransferList(1) = {unknown->Locator};
+  EXPECT_FALSE(DropHandlerOf(&librarianPlot)->AcceptsDrop());
+  ClearSpectrumTransferList(1);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // A search after the sheet: the tolerance and the constraint changed in the sheet reach the
 // engine's request. And Cancel gives the library list back its orders.
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 #include "platform/testing/test_support.h"
 #include "sheet_test_support.h"
@@ -116,6 +120,44 @@ TEST_F(SearchUsesSheet, ToleranceAndConstraintReachTheEngineRequest) {
   EXPECT_EQ(mwMin, 90);
   EXPECT_EQ(mwMax, 120);
   DestroySearchResult(*result);
+}
+
+// The "MS/MS" page's "Display..." button opens the display switches of the live settings: OK
+// in that dialog keeps them, whatever the sheet's end; its Cancel keeps nothing.
+TEST_F(SearchUsesSheet, MsmsPageEditsTheLiveDisplaySwitches) {
+  context.settings.peptide.showTfQuery = true;
+  const auto flipAll = [](bool ok) {
+    QTimer::singleShot(0, [ok] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), "More MS/MS and In-source HiRes search options");
+      for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) box->setChecked(!box->isChecked());
+      ok ? dialog->accept() : dialog->reject();
+    });
+  };
+  const bool accepted = EditSearchOptions(context, kSearchLibrarySpectrum, nullptr, [&](CSpectSrchPropertySheet& sheet) {
+    SheetUser user(sheet);
+    user.ClickTab(P::Msms);
+    auto* button = Named<QPushButton>(user.Page(P::Msms), "msmsDisplayOptions");
+    EXPECT_TRUE(button->isEnabled());
+    flipAll(false);
+    Click(button);
+    EXPECT_TRUE(context.settings.peptide.showTfQuery);
+    EXPECT_FALSE(context.settings.peptide.showReverseImpure);
+    flipAll(true);
+    Click(button);
+    return user.Cancel();
+  });
+  EXPECT_FALSE(accepted);
+  EXPECT_FALSE(context.settings.peptide.showTfQuery);
+  EXPECT_TRUE(context.settings.peptide.showReverseImpure);
+  EXPECT_TRUE(context.settings.peptide.showMatchedPeakCount);
+
+  // A sheet that was given no switches offers the button disabled.
+  CSpectSrchPropertySheet bare(kSearchLibrarySpectrum, context.libraries);
+  SheetUser user(bare);
+  user.ClickTab(P::Msms);
+  EXPECT_FALSE(Named<QPushButton>(user.Page(P::Msms), "msmsDisplayOptions")->isEnabled());
 }
 
 TEST_F(SearchUsesSheet, CancelRestoresTheOrdersOfSpectrumAndStructureSearch) {

@@ -28,6 +28,7 @@ TEST(AppSettings, EmptyProfileGivesTheDefaults) {
   EXPECT_TRUE(settings.displayWarning);
   EXPECT_EQ(settings.webPermission, kWebAskEachTime);
   EXPECT_EQ(settings.webZovPermission, kWebAskEachTime);
+  EXPECT_EQ(settings.onlineServiceServer, "") << "no online service server until one is set";
 
   ReportSettings report;
   report.massIntensityList = false;
@@ -103,6 +104,7 @@ AppSettings Changed() {
   s.displayWarning = false;
   s.webPermission = kWebNeverSend;
   s.webZovPermission = kWebAlwaysAllow;
+  s.onlineServiceServer = "https://zov.example:8443";
   s.report.tenLargestPeaks = false;
   s.report.compoundInfo = false;
   s.report.massIntensityList = true;
@@ -147,11 +149,12 @@ TEST(AppSettings, SaveThenLoadGivesTheSameRecord) {
       "Placement_flags", "Placement_show",  "Placement_minx",  "Placement_miny",   "Placement_maxx",
       "Placement_maxy",  "Placement_left",  "Placement_top",   "Placement_right",  "Placement_bottom",
       "Program",         "Version",         "Wrong Libraries", "Active Frame",     "Active Show",
-      "Display Warning", "Web Permission",  "Web ZOV Permission"};
+      "Display Warning", "Web Permission",  "Web ZOV Permission", "ZOV Server"};
   EXPECT_EQ(profile.KeyNames("MAIN"), mainKeys);
   EXPECT_EQ(profile.SectionNames(), (std::vector<std::string>{"MAIN", "REPORT", "Substructure Export",
                                                                "Substructure Import", "Structure Import",
                                                                "Export", "Import"}));
+  EXPECT_EQ(profile.GetString("MAIN", "ZOV Server", ""), "https://zov.example:8443");
   EXPECT_EQ(profile.GetString("REPORT", "First Hits Number", ""), "25");
   EXPECT_EQ(profile.GetString("REPORT", "Unknown", ""), "1");
   EXPECT_EQ(profile.GetString("Import", "Coeff", ""), "1.5 -0.25");

@@ -33,7 +33,7 @@
 #include "tolvan/librarian/qt_librarian_ui.h"
 #include "tolvan/librarian/replicate_options_dialog.h"
 #include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_plot_view.h"

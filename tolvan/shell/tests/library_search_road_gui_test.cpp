@@ -571,6 +571,70 @@ TEST_F(LibrarySearchRoad, TheOptionsMenuOpensTheImportAndCommentFieldDialogs) {
   EXPECT_TRUE(messages_.messages.empty());
 }
 
+// A restored configuration: the window takes the profile's layout as it stands, its switches
+// reached as the user's commands reach them (the hit list filtered, the toolbar checked),
+// the arrangement, the compare pane, the tabs and the plot properties; reloading the first
+// layout brings all of it back.
+TEST_F(LibrarySearchRoad, ReloadedSettingsApplyToTheOpenWindow) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  OpenAndSearch(tolvan);
+  LibrarySearchFrame* frame = tolvan.Window();
+  const LibrarySearchDocument& document = frame->Document();
+  const int rows = document.hitList.rows;
+  ASSERT_FALSE(document.exactMatch);
+  ASSERT_EQ(frame->CurrentArrangement(), 1);
+  ASSERT_TRUE(frame->ComparePaneShown());
+  LibrarySearchLayout first;
+  frame->GetLayout(first);
+  first.placement.length = WindowPlacement::kValidLength;
+
+  LibrarySearchLayout restored = first;
+  restored.arrangement = 3;
+  restored.exactMatch = true;
+  restored.compare.show = false;
+  restored.listTab = 1;
+  restored.hitPlot.peakWidth = first.hitPlot.peakWidth == 4 ? 2 : 4;
+  restored.unknownText.wrapSynonyms = !first.unknownText.wrapSynonyms;
+  const auto reload = [&](const LibrarySearchLayout& layout) {
+    {
+      platform::Profile profile(Ini());
+      ASSERT_TRUE(layout.Save(profile));
+    }
+    ReloadLibrarySearchSettings(*tolvan.shell.Template(DocumentWindowKind::LibSearch), Ini());
+  };
+  const auto bestMatchButton = [frame] {
+    for (QAction* action : frame->ToolBar()->actions()) {
+      if (action->data().toUInt() == libsearch::kBestMatchOnly) return action->isChecked();
+    }
+    ADD_FAILURE() << "no best-match button";
+    return false;
+  };
+
+  reload(restored);
+  EXPECT_TRUE(document.exactMatch);
+  EXPECT_TRUE(bestMatchButton());
+  EXPECT_LE(document.hitList.rows, rows) << "best matching only: a compound's other spectra leave the list";
+  EXPECT_EQ(frame->HitNames()->RowCount(), document.hitList.rows);
+  EXPECT_EQ(frame->GetCurrentHitRow(), 0);
+  EXPECT_EQ(Name(frame->HitPlot()->Spectrum()), Name(document.hitSpectrum));
+  EXPECT_EQ(frame->CurrentArrangement(), 3);
+  EXPECT_FALSE(frame->ComparePaneShown());
+  EXPECT_EQ(frame->HitListTabs()->CurrentTab(), 1);
+  EXPECT_EQ(frame->HitPlot()->Prop().peakWidth, restored.hitPlot.peakWidth);
+  EXPECT_EQ(frame->HitSplitter()->Plot()->Prop().peakWidth, restored.hitPlot.peakWidth);
+  EXPECT_EQ(frame->UnknownSplitter()->Text()->Prop().wrapSynonyms, restored.unknownText.wrapSynonyms);
+
+  reload(first);
+  EXPECT_FALSE(document.exactMatch);
+  EXPECT_FALSE(bestMatchButton());
+  EXPECT_EQ(document.hitList.rows, rows);
+  EXPECT_EQ(frame->CurrentArrangement(), 1);
+  EXPECT_TRUE(frame->ComparePaneShown());
+  EXPECT_EQ(frame->HitListTabs()->CurrentTab(), first.listTab);
+  EXPECT_EQ(frame->HitPlot()->Prop().peakWidth, first.hitPlot.peakWidth);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
 }  // namespace
 
 }  // namespace tolvan

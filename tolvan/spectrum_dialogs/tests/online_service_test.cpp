@@ -82,5 +82,23 @@ TEST(ServiceFile, ServerAddresses) {
   EXPECT_FALSE(IsWebAddress("http://u@a/"));
 }
 
+// The query address: precursor part only with a precursor, its polarity and charge, the
+// peaks and the retention index; whatever the pieces hold cannot leave the path.
+TEST(ServiceFile, QueryAddresses) {
+  const struct {
+    OnlineServiceQuery query;
+    const char* url;
+  } cases[] = {
+      {{"", 'P', 1, "41:100,43:999", 0}, "https://s.example/q/41:100,43:999/0"},
+      {{"195.09", 'P', 1, "138.07:999", 1432}, "https://s.example/q/195.09,+,1/138.07:999/1432"},
+      {{"301.1", 'N', -2, "1:2", 0}, "https://s.example/q/301.1,-,2/1:2/0"},
+      {{"88.5", 0, 0, "", 0}, "https://s.example/q/88.5//0"},
+      {{"1 2/../?x#y%", 'P', 0, "a&b=c\xc3\xa9", 7}, "https://s.example/q/1%202%2F..%2F%3Fx%23y%25,+/a%26b%3Dc%C3%A9/7"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OnlineServiceQueryUrl("https://s.example/q/", c.query), c.url) << c.url;
+  }
+}
+
 }  // namespace
 }  // namespace tolvan

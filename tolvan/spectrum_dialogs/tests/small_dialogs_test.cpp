@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "tolvan/base/message_sink.h"
 #include "tolvan/spectrum_dialogs/about_dialog.h"
@@ -26,7 +27,11 @@
 #include "tolvan/spectrum_dialogs/print_report_dialog.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
+#include "tolvan/engine_client/molecule.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/sd_test_structures.h"
+#include "platform/testing/test_support.h"
 
 namespace tolvan {
 namespace {
@@ -389,31 +394,71 @@ TEST_F(SmallDialogs, WeightsListPresentGroupsFirstAndChecksTheRange) {
   EXPECT_EQ(dialog.WeightEdit()->text(), "8000");  // the selected row shown again
 }
 
-// Runs `act` on the next modal dialog, then closes it with OK or Cancel.
-void OnNextDialog(std::function<void(QDialog&)> act, bool ok) {
-  QTimer::singleShot(0, [act, ok] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) return;
-    act(*dialog);
-    ok ? dialog->accept() : dialog->reject();
-  });
-}
+// The weights dialog before a structure similarity search of 2-hexanone from the public
+// structures: its groups first with their counts (two methyls), the others with 0; OK keeps
+// an entered weight as weight / 10000, Cancel keeps nothing, no weights shows nothing, and a
+// structure without bonds gets "No groups found.".
+TEST_F(SmallDialogs, StructureWeightsListTheQueryGroupsAndKeepTheEditOnOk) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  std::optional<Molecule> hexanone;
+  for (const SdTestStructure& s : ReadSdTestStructures(sdf, nullptr, 400)) {
+    if (s.molecule.name == "2-HEXANONE" && s.record) hexanone = MoleculeFromStructureRecord(*s.record);
+  }
+  ASSERT_TRUE(hexanone.has_value());
+  SearchContext context;
+  context.weightCount = 310;
+  for (int g = 0; g < 310; ++g) context.loadedWeights.push_back(0.5f + static_cast<float>(g % 7) * 0.0625f);
+  context.weights = context.loadedWeights;
+  context.weights[3] = 0.25f;
 
-TEST_F(SmallDialogs, MsmsDisplaySwitchesWrittenBackOnOkOnly) {
-  PeptideSearchOptions options;
-  options.showTfQuery = true;
-  const auto tickAll = [](QDialog& d) {
-    for (QCheckBox* box : d.findChildren<QCheckBox*>()) box->setChecked(!box->isChecked());
+  int presentRows = 0;
+  std::string methylWeight = "5000";  // group 140 weighs 0.5, shown as w x 10000
+  const auto enterOnMethyl = [&](CDlgWeights& dialog) {
+    QTreeWidget* list = dialog.List();
+    EXPECT_EQ(list->topLevelItemCount(), 310);
+    while (presentRows < list->topLevelItemCount() && list->topLevelItem(presentRows)->text(0) != "0") ++presentRows;
+    for (int r = presentRows; r < list->topLevelItemCount(); ++r) EXPECT_EQ(list->topLevelItem(r)->text(0), "0") << r;
+    QTreeWidgetItem* methyl = nullptr;
+    for (int r = 0; r < presentRows; ++r) {
+      if (list->topLevelItem(r)->text(2) == "-CH3") methyl = list->topLevelItem(r);
+    }
+    if (methyl == nullptr) {
+      ADD_FAILURE() << "no -CH3 row among the first " << presentRows;
+      return false;
+    }
+    EXPECT_EQ(methyl->text(0), "2");
+    EXPECT_EQ(methyl->text(1), QString::fromStdString(methylWeight));
+    list->setCurrentItem(methyl);
+    dialog.WeightEdit()->setText("1234");
+    QTest::keyClick(dialog.WeightEdit(), Qt::Key_Return);
+    return true;
   };
-  OnNextDialog(tickAll, false);
-  EXPECT_FALSE(EditMsmsDisplayOptions(nullptr, options));
-  EXPECT_TRUE(options.showTfQuery);
-  EXPECT_FALSE(options.showReverseImpure);
-  OnNextDialog(tickAll, true);
-  ASSERT_TRUE(EditMsmsDisplayOptions(nullptr, options));
-  EXPECT_FALSE(options.showTfQuery);
-  EXPECT_TRUE(options.showReverseImpure);
-  EXPECT_TRUE(options.showMatchedPeakCount);
+  ASSERT_TRUE(EditStructureWeights(nullptr, context, *hexanone, enterOnMethyl));
+  EXPECT_GE(presentRows, 3);  // methyl, methylene and the ketone at least
+  EXPECT_FLOAT_EQ(context.weights[140], 0.1234f);
+  EXPECT_FLOAT_EQ(context.weights[3], 0.25f);  // a weight not edited stays as it was
+  EXPECT_FLOAT_EQ(context.loadedWeights[140], 0.5f);
+
+  const std::vector<float> before = context.weights;
+  methylWeight = "1234";  // the working weight of the last OK
+  EXPECT_FALSE(EditStructureWeights(nullptr, context, *hexanone, [&](CDlgWeights& dialog) {
+    enterOnMethyl(dialog);
+    return false;  // Cancel
+  }));
+  EXPECT_EQ(context.weights, before);
+
+  SearchContext none;
+  bool shown = false;
+  EXPECT_FALSE(EditStructureWeights(nullptr, none, *hexanone, [&](CDlgWeights&) { return shown = true; }));
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(messages_.messages.empty());
+
+  Molecule atomOnly;
+  atomOnly.points = {{0, 0}, {0, 0}};
+  EXPECT_FALSE(EditStructureWeights(nullptr, context, atomOnly, [&](CDlgWeights&) { return shown = true; }));
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, kMsgNoGroups);
 }
 
 TEST_F(SmallDialogs, CommentFieldsOneTagPerLine) {

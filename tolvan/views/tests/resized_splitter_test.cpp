@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/views/pane_arrangement.h"
 
 namespace tolvan {
 
@@ -97,6 +98,36 @@ TEST_F(ResizedSplitterTest, SwapsExchangePanesAndIgnoreBadIndexes) {
   EXPECT_GT(splitter_.sizes()[0], splitter_.sizes()[1]);  // the share went with the pane
   splitter_.resize(200, 800);
   EXPECT_NEAR(static_cast<double>(splitter_.sizes()[1]) / splitter_.sizes()[0], 0.25, 0.02);
+}
+
+// The arrangements of a lists pane and a spectrum pane from every starting one: the one asked
+// for is reached and read back; a number out of range or a pane not in the splitter changes
+// nothing.
+TEST_F(ResizedSplitterTest, ListsPaneArrangementsAreReachedFromEachOther) {
+  QLabel* lists = panes_[0];
+  QLabel* spectrum = panes_[1];
+  const struct {
+    int arrangement;
+    int rows;
+    const QWidget* first;
+  } wanted[] = {{1, 1, lists}, {2, 2, lists}, {3, 2, spectrum}};
+  for (const auto& from : wanted) {
+    for (const auto& to : wanted) {
+      SetListsPaneArrangement(splitter_, lists, from.arrangement);
+      ASSERT_EQ(ReadListsPaneArrangement(splitter_, lists), from.arrangement);
+      SetListsPaneArrangement(splitter_, lists, to.arrangement);
+      EXPECT_EQ(splitter_.Rows(), to.rows) << from.arrangement << " to " << to.arrangement;
+      EXPECT_EQ(splitter_.widget(0), to.first) << from.arrangement << " to " << to.arrangement;
+      EXPECT_EQ(ReadListsPaneArrangement(splitter_, lists), to.arrangement);
+      EXPECT_EQ(splitter_.count(), 2);
+    }
+  }
+  SetListsPaneArrangement(splitter_, lists, 3);
+  SetListsPaneArrangement(splitter_, lists, 4);
+  QLabel stranger;
+  PlaceTwoPanes(splitter_, true, &stranger);
+  EXPECT_EQ(ReadListsPaneArrangement(splitter_, lists), 3);
+  EXPECT_EQ(splitter_.widget(0), spectrum);
 }
 
 }  // namespace

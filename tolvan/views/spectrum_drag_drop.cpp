@@ -1,4 +1,4 @@
-#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/views/spectrum_drag_drop.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -17,6 +17,11 @@ namespace {
 constexpr int kDragList = 1;
 const QWidget* gDragSource = nullptr;
 
+SpectrumDragDrop::Runner& DragRunner() {
+  static SpectrumDragDrop::Runner runner;
+  return runner;
+}
+
 // Scroll areas take mouse and drop events in their viewport.
 QWidget* EventTarget(QWidget* view) {
   auto* area = qobject_cast<QAbstractScrollArea*>(view);
@@ -25,12 +30,16 @@ QWidget* EventTarget(QWidget* view) {
 
 }  // namespace
 
-SpectrumDragDrop* SpectrumDragDrop::Install(QWidget* view, Selected selected, Dropped dropped) {
-  return new SpectrumDragDrop(view, std::move(selected), std::move(dropped));
+SpectrumDragDrop* SpectrumDragDrop::Install(QWidget* view, Selected selected, Dropped dropped, Accepting accepting) {
+  return new SpectrumDragDrop(view, std::move(selected), std::move(dropped), std::move(accepting));
 }
 
-SpectrumDragDrop::SpectrumDragDrop(QWidget* view, Selected selected, Dropped dropped)
-    : QObject(view), view_(view), selected_(std::move(selected)), dropped_(std::move(dropped)) {
+SpectrumDragDrop::SpectrumDragDrop(QWidget* view, Selected selected, Dropped dropped, Accepting accepting)
+    : QObject(view),
+      view_(view),
+      selected_(std::move(selected)),
+      dropped_(std::move(dropped)),
+      accepting_(std::move(accepting)) {
   QWidget* target = EventTarget(view);
   if (dropped_) {
     view->setAcceptDrops(true);
@@ -41,21 +50,31 @@ SpectrumDragDrop::SpectrumDragDrop(QWidget* view, Selected selected, Dropped dro
 
 const QWidget* SpectrumDragDrop::DragSource() { return gDragSource; }
 
+void SpectrumDragDrop::SetRunner(Runner runner) { DragRunner() = std::move(runner); }
+
 bool SpectrumDragDrop::AcceptsDrop() const {
-  return dropped_ && !SpectrumTransferList(kDragList).empty() && gDragSource != view_;
+  return dropped_ && !SpectrumTransferList(kDragList).empty() && gDragSource != view_ &&
+         (!accepting_ || accepting_());
 }
 
-void SpectrumDragDrop::RunDrag() {
+void SpectrumDragDrop::RunDrag() { RunDrag(view_, selected_()); }
+
+void SpectrumDragDrop::RunDrag(QWidget* source, const std::vector<SpectrumLocator>& locators) {
   ClearSpectrumTransferList(kDragList);
-  for (const SpectrumLocator& l : selected_()) SpectrumTransferList(kDragList).push_back(l);
+  for (const SpectrumLocator& l : locators) SpectrumTransferList(kDragList).push_back(l);
   if (SpectrumTransferList(kDragList).empty()) return;
-  gDragSource = view_;
-  auto* drag = new QDrag(view_);
+  gDragSource = source;
+  auto* drag = new QDrag(source);
   auto* mime = new QMimeData;
   mime->setData(QString::fromLatin1(kSpectraMimeType),
                 QByteArray::number(static_cast<qulonglong>(SpectrumTransferList(kDragList).size())));
   drag->setMimeData(mime);
-  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+  if (DragRunner()) {
+    DragRunner()(*drag);
+    drag->deleteLater();
+  } else {
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+  }
   gDragSource = nullptr;
   ClearSpectrumTransferList(kDragList);
 }
