@@ -13,7 +13,8 @@
 //   M  the highest m/z is rangeLow, its intensity in rangeHigh..peakValue
 //   E  the compound's exact mass lies in the packed window rangeLow..rangeHigh
 //   A  an accurate peak in the packed m/z window, intensity in the int16 halves of peakValue
-//      (whole percent of the spectrum's tallest accurate peak), of the ion polarity of bits 0x20000 (positive) or 0x10000 (negative)
+//      (whole percent of the spectrum's tallest accurate peak), of the ion polarity of bits
+//      0x20000 (positive) or 0x10000 (negative)
 //   D  an accurate loss from the precursor (or exact mass) in the packed window, the same
 //      way
 //

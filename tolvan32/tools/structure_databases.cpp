@@ -33,11 +33,12 @@ std::string LogOutcome(const std::string& log) {
 
 bool WriteStructureDatabases(const std::filesystem::path& folder, std::string* summary) {
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+  std::filesystem::path absolute = std::filesystem::absolute(folder, ec).lexically_normal();
   if (ec) {
     *summary = ec.message();
     return false;
   }
+  if (!absolute.has_filename()) absolute = absolute.parent_path();  // "…/BASEREF/"
   dalvenor::LibraryToBuild library;
   library.name = absolute.filename().string();
   library.path = absolute.string();

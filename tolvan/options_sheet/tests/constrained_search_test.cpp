@@ -81,31 +81,38 @@ struct PeakCase {
 
 class ConstrainedSearch : public ::testing::TestWithParam<PeakCase> {};
 
-// A main library of the first `spectra` spectra of ei.msp (identifiers 1, 2, ... in the
-// file's order), opened by the engine connection as Tolvan opens it.
-void OpenLibraryOfSample(const testing_support::TempDir& dir, size_t spectra, std::vector<StoredSpectrum>* sample,
-                         SearchContext* context) {
-  const auto msp = testing_support::MassbankFile("ei.msp");
-  ASSERT_TRUE(msp);
-  const fs::path work = dir / "work", libs = dir / "libs";
-  fs::create_directories(work);
-  *sample = tolvan32::testing::ReadMspSample(*msp, spectra);
-  ASSERT_EQ(sample->size(), spectra);
-  {
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
-        << error;
-    for (StoredSpectrum s : *sample) ASSERT_EQ(writer->Add(s), 0);
-    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+// A main library of the first spectra of ei.msp (identifiers 1, 2, ... in the file's
+// order), opened by the engine connection as Tolvan opens it, with the messages recorded.
+struct SampleLibrary {
+  testing_support::TempDir dir;
+  RecordingMessageSink sink;
+  ScopedMessageSink scoped{sink};
+  std::vector<StoredSpectrum> sample;
+  SearchContext context;
+
+  void Open(size_t spectra) {
+    const auto msp = testing_support::MassbankFile("ei.msp");
+    ASSERT_TRUE(msp);
+    const fs::path work = dir / "work", libs = dir / "libs";
+    fs::create_directories(work);
+    sample = tolvan32::testing::ReadMspSample(*msp, spectra);
+    ASSERT_EQ(sample.size(), spectra);
+    {
+      std::unique_ptr<tolvan32::LibraryWriter> writer;
+      std::string error;
+      ASSERT_EQ(tolvan32::LibraryWriter::Create(libs / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
+          << error;
+      for (StoredSpectrum s : sample) ASSERT_EQ(writer->Add(s), 0);
+      ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+    }
+    InitSearchContext(context);
+    ASSERT_TRUE(context.engineReady);
+    platform::Profile profile(work / "tolvan.ini");
+    profile.WriteString("MAIN", "Library Directory", libs.string());
+    std::vector<std::string> failed;
+    ASSERT_TRUE(OpenSearchContext(context, work, LibraryList(), profile, "", failed, ChooseNoFolder).ok);
   }
-  InitSearchContext(*context);
-  ASSERT_TRUE(context->engineReady);
-  platform::Profile profile(work / "tolvan.ini");
-  profile.WriteString("MAIN", "Library Directory", libs.string());
-  std::vector<std::string> failed;
-  ASSERT_TRUE(OpenSearchContext(*context, work, LibraryList(), profile, "", failed, ChooseNoFolder).ok);
-}
+};
 
 std::vector<int32_t> SortedIds(const SearchResult& result) {
   std::vector<int32_t> ids;
@@ -118,12 +125,11 @@ TEST_P(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
   const PeakCase& peak = GetParam();
   GuiTestApp();
   if (!testing_support::MassbankFile("ei.msp")) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
-  testing_support::TempDir dir;
-  RecordingMessageSink sink;
-  ScopedMessageSink scoped(sink);
-  std::vector<StoredSpectrum> sample;
-  SearchContext context;
-  ASSERT_NO_FATAL_FAILURE(OpenLibraryOfSample(dir, kSpectra, &sample, &context));
+  SampleLibrary library;
+  ASSERT_NO_FATAL_FAILURE(library.Open(kSpectra));
+  const std::vector<StoredSpectrum>& sample = library.sample;
+  SearchContext& context = library.context;
+  RecordingMessageSink& sink = library.sink;
   context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchSequential);
   context.settings.otherSearch.sequentialHitListSize = 1000;
 
@@ -181,12 +187,10 @@ TEST_P(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
 TEST(AnyPeaksSearch, PercentTypedOnThePageFindsTheTallPhenylPeaks) {
   GuiTestApp();
   if (!testing_support::MassbankFile("ei.msp")) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
-  testing_support::TempDir dir;
-  RecordingMessageSink sink;
-  ScopedMessageSink scoped(sink);
-  std::vector<StoredSpectrum> sample;
-  SearchContext context;
-  ASSERT_NO_FATAL_FAILURE(OpenLibraryOfSample(dir, 1000, &sample, &context));
+  SampleLibrary library;
+  ASSERT_NO_FATAL_FAILURE(library.Open(1000));
+  const std::vector<StoredSpectrum>& sample = library.sample;
+  SearchContext& context = library.context;
   context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchAnyPeaks);
   context.settings.anyPeaks.hitListSize = 1000;
 
@@ -217,7 +221,7 @@ TEST(AnyPeaksSearch, PercentTypedOnThePageFindsTheTallPhenylPeaks) {
     return sheet.result();
   });
   ASSERT_TRUE(accepted);
-  EXPECT_TRUE(sink.messages.empty());
+  EXPECT_TRUE(library.sink.messages.empty());
   const AnyPeaksOptions& options = context.settings.anyPeaks;
   ASSERT_EQ(options.conditions.size(), 1u);
   EXPECT_EQ(options.conditions[0].lowIntensity, 50) << "stored as typed";

@@ -189,9 +189,10 @@ TEST_F(SubstructureTest, TheStructureDatabasesHoldTheLibrarysStructures) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
-// Without structures, or when told so, the builder makes no structure databases; the
-// library test then names them beside the retention-index files.
-TEST_F(SubstructureTest, NoStructureDatabasesWithoutStructuresOrWhenSkipped) {
+// Without structures, or when told so, the builder makes no structure databases, and the
+// library test then names them beside the retention-index files; a folder named with a
+// trailing separator gets them, and the weights still go to the folder that holds it.
+TEST_F(SubstructureTest, StructureDatabasesOnlyWithStructuresAndUnlessSkipped) {
   const auto msp = ::testing_support::MassbankFile("ei.msp");
   if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp";
   ::testing_support::TempDir dir;
@@ -212,27 +213,32 @@ TEST_F(SubstructureTest, NoStructureDatabasesWithoutStructuresOrWhenSkipped) {
     const char* what;
     std::vector<std::string> options;
     std::filesystem::path source;
+    const char* folderName;
+    bool databases;
   };
   const Case cases[] = {
-      {"spectra without structures", {}, spectra},
-      {"structures, databases skipped", {"--no-structure-databases"}, sdf},
+      {"spectra without structures", {}, spectra, "BASEREF", false},
+      {"structures, databases skipped", {"--no-structure-databases"}, sdf, "BASEREF", false},
+      {"structures, a trailing separator", {}, sdf, "BASEREF/", true},
   };
-  std::vector<std::string> expectedMissed(std::begin(kStructureDatabaseFiles), std::end(kStructureDatabaseFiles));
-  expectedMissed.insert(expectedMissed.end(), std::begin(kRetentionIndexFiles), std::end(kRetentionIndexFiles));
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto holder = dir.path() / std::to_string(n++);
     std::vector<std::string> argv{TOLVAN_LIBBUILD_PATH, "--kind", "main"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
-    argv.push_back((holder / "BASEREF").string());
+    argv.push_back(holder.string() + "/" + c.folderName);
     argv.push_back(c.source.string());
     std::filesystem::create_directories(holder);
     const ChildRun run = FinishChild(StartChild(argv, dir.path()), dir.path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("40 stored"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("structure-similarity databases"), std::string::npos) << run.out;
-    EXPECT_FALSE(std::filesystem::exists(holder / "Cmb_Wts.sdb"));
+    EXPECT_EQ(run.out.find("structure-similarity databases written:") != std::string::npos, c.databases) << run.out;
+    EXPECT_EQ(std::filesystem::exists(holder / "Cmb_Wts.sdb"), c.databases);
+    EXPECT_FALSE(std::filesystem::exists(holder / "BASEREF" / "Cmb_Wts.sdb"));
+    std::vector<std::string> expectedMissed;
+    if (!c.databases) expectedMissed.assign(std::begin(kStructureDatabaseFiles), std::end(kStructureDatabaseFiles));
+    expectedMissed.insert(expectedMissed.end(), std::begin(kRetentionIndexFiles), std::end(kRetentionIndexFiles));
     std::vector<std::string> missed = MissedFiles(holder / "BASEREF");
     // A library of spectra alone has no substructure files either.
     std::erase_if(missed, [](const std::string& f) {
