@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     Request q(ENGINE_ANYPEAKS_BEGIN, "", 6000);
     int failed = q.Call() != 0;
     q.r.code = ENGINE_ANYPEAKS_ADD;
-    const int32_t limits[3][2] = {{500, 1000}, {1, 1000}, {1, 1000}};
+    const int32_t limits[3][2] = {{50, 100}, {1, 100}, {1, 100}};  // whole percent of the base peak
     for (int k = 0; k < 3; ++k) {
       q.r.rangeLow = peaks[static_cast<size_t>(k)].mz;
       q.r.rangeHigh = limits[k][0];

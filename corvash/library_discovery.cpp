@@ -80,8 +80,14 @@ uint16_t TestLibraryFolder(const std::string& name, LibraryKind kind, const std:
   if (!platform::IsRepresentableInCp1252(name)) return kLibraryUnnamable;
   const auto files = LibraryFilesOf(kind);
   const FolderListing listing(folder);
+  const bool retentionIndexDatabase = kind == kMainLibrary && listing.Has(kRetentionIndexDatabaseFile);
+  const auto has = [&](const LibraryFile& file) {
+    return listing.Has(file.name) || (retentionIndexDatabase && IsRetentionIndexDatabasePart(file.name));
+  };
+  // The database file counts once towards the files that make a folder a library.
   const auto present = std::count_if(files.begin(), files.end(),
-                                     [&listing](const LibraryFile& file) { return listing.Has(file.name); });
+                                     [&listing](const LibraryFile& file) { return listing.Has(file.name); }) +
+                       (retentionIndexDatabase ? 1 : 0);
   if (present <= kMaxFilesOfNonLibrary) {
     AppendLog(log, "Folder \"" + name + "\" is not a library\n");
     return kLibraryNotALibrary;
@@ -89,7 +95,7 @@ uint16_t TestLibraryFolder(const std::string& name, LibraryKind kind, const std:
   AppendLog(log, "Testing library \"" + name + "\":\n");
   uint16_t status = kLibraryComplete;
   for (const LibraryFile& file : files) {
-    if (listing.Has(file.name)) continue;
+    if (has(file)) continue;
     AppendLog(log, std::string(file.required ? "error" : "warning") + ": file is missed: " +
                        JoinPath(folder, std::string(file.name)) + ",\n");
     status = std::max<uint16_t>(status, file.required ? kLibraryFailed : kLibraryPartial);

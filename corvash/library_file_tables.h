@@ -48,6 +48,14 @@ inline constexpr std::array<LibraryFile, 42> kMainLibraryFiles = {{
     {"RI.IDX", false},         {"RIREF.DAT", false},     {"RIREF.IDX", false},
 }};
 
+// The retention-index database's four keyed files of a main library ("RI.DAT", "RI.IDX",
+// "RIREF.DAT", "RIREF.IDX") are one SQLite file here, the one the retention-index library
+// (Kolbet) opens; a folder that holds it holds all four.
+inline constexpr std::string_view kRetentionIndexDatabaseFile = "ri.sqlite";
+inline constexpr bool IsRetentionIndexDatabasePart(std::string_view name) {
+  return name == "RI.DAT" || name == "RI.IDX" || name == "RIREF.DAT" || name == "RIREF.IDX";
+}
+
 inline constexpr std::array<LibraryFile, 16> kReplicateLibraryFiles = {{
     {"CONTRIB.DBR", true},  {"CONTRIB.INR", true},  {"KESP.DBR", true},     {"KESP.INR", true},
     {"LOSS.DBR", true},     {"LOSS.INR", true},     {"MAXMASS.DBR", true},  {"MAXMASS.INR", true},

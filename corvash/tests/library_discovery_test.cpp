@@ -10,6 +10,7 @@
 #include "corvash/corvash_library_info.h"
 #include "corvash/library_discovery.h"
 #include "corvash/library_file_tables.h"
+#include "kolbet/database.h"
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "platform/utf16.h"
@@ -167,6 +168,45 @@ TEST(LibraryDiscovery, MainLibraryWithoutOptionalFilesIsPartlyFunctionalLogByteF
       "warning: file is missed: " + base + "/RI.DAT,\r\n"
       "The library is partly functional. Some searches may fail.\r\n\r\n";
   EXPECT_NE(ReadLog(log).find(block), std::string::npos) << ReadLog(log);
+}
+
+// The four keyed files of the retention-index database are Kolbet's one SQLite file here.
+static_assert(corvash::kRetentionIndexDatabaseFile == kolbet::kDatabaseFile);
+
+TEST(LibraryDiscovery, RetentionIndexDatabaseFileStandsForItsFourKeyedFiles) {
+  const std::set<std::string> keyed = {"RI.DAT", "RI.IDX", "RIREF.DAT", "RIREF.IDX"};
+  struct Case {
+    const char* what;
+    corvash::LibraryKind kind;
+    bool withDatabase;
+    std::set<std::string> missing;
+    uint16_t status;
+  };
+  const Case cases[] = {
+      {"main library with the database", corvash::kMainLibrary, true, keyed, kLibraryComplete},
+      {"main library without it", corvash::kMainLibrary, false, keyed, kLibraryPartial},
+      {"the database and one keyed file", corvash::kMainLibrary, true, {"RI.DAT", "RI.IDX", "RIREF.DAT"}, kLibraryComplete},
+      {"the database does not stand for other files", corvash::kMainLibrary, true, {"RI.DAT", "FITS"}, kLibraryPartial},
+      {"a user library's test is not changed by it", corvash::kUserLibrary, true, {"NAME.INU"}, kLibraryFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeLibrary(dir / "lib", corvash::LibraryFilesOf(c.kind), c.missing);
+    if (c.withDatabase) WriteTextFile(dir / "lib" / std::string(corvash::kRetentionIndexDatabaseFile), "x");
+    std::string log;
+    EXPECT_EQ(corvash::TestLibraryFolder("lib", c.kind, (dir / "lib").string(), &log), c.status) << log;
+    for (const std::string& file : c.missing) {
+      const bool named = log.find("/" + file + ",") != std::string::npos;
+      EXPECT_EQ(named, !(c.withDatabase && c.kind == corvash::kMainLibrary && keyed.count(file) != 0)) << file << "\n" << log;
+    }
+  }
+  // A folder holding nothing but the database is no library.
+  TempDir lone;
+  fs::create_directories(lone / "BASEREF");
+  WriteTextFile(lone / "BASEREF" / std::string(corvash::kRetentionIndexDatabaseFile), "x");
+  EXPECT_EQ(corvash::TestLibraryFolder("BASEREF", corvash::kMainLibrary, (lone / "BASEREF").string(), nullptr),
+            kLibraryNotALibrary);
 }
 
 TEST(LibraryDiscovery, LogIsWindows1252WithCrLf) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <numeric>
 #include <string_view>
 #include <utility>
 
+#include "tolvan32/commands/library_cache.h"
 #include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/library_layout.h"
@@ -189,14 +189,8 @@ bool AccuratePeakIndex::Write(const std::filesystem::path& folder, uint64_t gene
 
 namespace {
 
-struct CachedAccurate {
-  std::weak_ptr<Library> library;
-  std::weak_ptr<const LibraryIndex> snapshot;
-  std::unique_ptr<AccuratePeakIndex> index;
-};
-
-std::map<const Library*, CachedAccurate>& AccurateCache() {
-  static std::map<const Library*, CachedAccurate> cache;  // engine commands come one at a time
+LibraryCache<AccuratePeakIndex>& AccurateCache() {
+  static LibraryCache<AccuratePeakIndex> cache;
   return cache;
 }
 
@@ -205,32 +199,30 @@ std::map<const Library*, CachedAccurate>& AccurateCache() {
 int32_t AccuratePeakIndexOf(const std::shared_ptr<Library>& library, const std::shared_ptr<const LibraryIndex>& snapshot,
                             bool rebuild, const AccuratePeakIndex** out, StatusReporter* status) {
   auto& cache = AccurateCache();
-  for (auto it = cache.begin(); it != cache.end();) it = it->second.library.expired() ? cache.erase(it) : std::next(it);
-  CachedAccurate& entry = cache[library.get()];
-  const uint64_t generation = GenerationOf(*snapshot);
-  if (rebuild || entry.snapshot.lock() != snapshot || !entry.index) {
-    entry.index.reset();
-    if (!rebuild) entry.index = AccuratePeakIndex::Open(library->folder(), generation, snapshot->size());
-    if (!entry.index) {
+  const AccuratePeakIndex* kept = rebuild ? nullptr : cache.Current(library, snapshot);
+  if (kept == nullptr) {
+    cache.Keep(library, snapshot, nullptr);
+    const uint64_t generation = GenerationOf(*snapshot);
+    std::unique_ptr<AccuratePeakIndex> index;
+    if (!rebuild) index = AccuratePeakIndex::Open(library->folder(), generation, snapshot->size());
+    if (!index) {
       if (status) status->Text("Reading the accurate peaks of the library");
       int32_t e = kEngineOk;
-      entry.index = AccuratePeakIndex::Build(*library, *snapshot, status, &e);
-      if (!entry.index) return e;
+      index = AccuratePeakIndex::Build(*library, *snapshot, status, &e);
+      if (!index) return e;
       if (rebuild) {
         if (status) status->Text("Writing the accurate m/z and loss index");
         std::string error;
-        if (!entry.index->Write(library->folder(), generation, &error)) {
-          entry.index.reset();
+        if (!index->Write(library->folder(), generation, &error)) {
           if (status) status->Text("The accurate m/z and loss index cannot be written: " + error);
           return kEngineIoError;
         }
       }
     }
-    entry.library = library;
-    entry.snapshot = snapshot;
+    kept = cache.Keep(library, snapshot, std::move(index));
   }
   if (status) status->Percent(100);
-  *out = entry.index.get();
+  *out = kept;
   return kEngineOk;
 }
 

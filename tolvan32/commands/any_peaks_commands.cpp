@@ -3,16 +3,18 @@
 // once), and combined when the query runs.
 //
 // Conditions (the request fields of ENGINE_ANYPEAKS_ADD):
-//   N  a peak at m/z rangeLow with an intensity in rangeHigh..peakValue (0..999 of the base
-//      peak; a lower limit of 0 also accepts a spectrum without that peak)
+//   N  a peak at m/z rangeLow with an intensity in rangeHigh..peakValue (whole percent of
+//      the base peak, peak_percent.h; a lower limit of 0 also accepts a spectrum without
+//      that peak)
 //   L  the same at the m/z that is rangeLow below the molecular weight (the highest m/z
 //      when the spectrum has no MW)
 //   R  a peak at m/z rangeLow whose rank among the spectrum's peaks (1 the tallest) lies in
 //      rangeHigh..peakValue
 //   M  the highest m/z is rangeLow, its intensity in rangeHigh..peakValue
 //   E  the compound's exact mass lies in the packed window rangeLow..rangeHigh
-//   A  an accurate peak in the packed m/z window, intensity in the int16 halves of peakValue,
-//      of the ion polarity of bits 0x20000 (positive) or 0x10000 (negative)
+//   A  an accurate peak in the packed m/z window, intensity in the int16 halves of peakValue
+//      (whole percent of the spectrum's tallest accurate peak), of the ion polarity of bits
+//      0x20000 (positive) or 0x10000 (negative)
 //   D  an accurate loss from the precursor (or exact mass) in the packed window, the same
 //      way
 //
@@ -24,7 +26,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@
 #include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/compound_facts.h"
 #include "tolvan32/commands/engine_state.h"
+#include "tolvan32/commands/library_cache.h"
 #include "tolvan32/commands/lookup_commands.h"
+#include "tolvan32/commands/peak_percent.h"
 #include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"
@@ -44,15 +47,13 @@ namespace tolvan32 {
 namespace {
 
 constexpr int kMaxConditions = kMaxPerConditionCounts;
-constexpr int32_t kTopIntensity = 999;
+// The accurate peak index keeps intensities on this scale of the spectrum's tallest peak.
+constexpr int64_t kAccurateTop = 999;
 
-int32_t Scaled(int64_t abundance, int64_t base) {
-  if (base <= 0 || abundance <= 0) return 0;
-  return static_cast<int32_t>(std::min<int64_t>((abundance * kTopIntensity + base / 2) / base, kTopIntensity));
-}
+int32_t Percent(int64_t abundance, int64_t base) { return static_cast<int32_t>(WholePercent(abundance, base)); }
 
-// Every peak of a library by nominal m/z, with the row and the intensity on the 0..999
-// scale of the row's base peak.
+// Every peak of a library by nominal m/z, with the row and the intensity in whole percent
+// of the row's base peak.
 struct PeakLists {
   std::vector<uint64_t> start;     // per m/z, maxMz + 2 entries
   std::vector<uint32_t> rows;
@@ -101,11 +102,11 @@ std::unique_ptr<PeakLists> MakePeakLists(const LibraryIndex& index) {
       // Two peaks of one row at one nominal m/z (accurate peaks): the taller counts.
       if (at > lists->start[static_cast<size_t>(m)] && lists->rows[at - 1] == row) {
         --fill[static_cast<size_t>(m)];
-        lists->intensity[at - 1] = static_cast<uint16_t>(std::max<int32_t>(lists->intensity[at - 1], Scaled(ab[i], base[row])));
+        lists->intensity[at - 1] = static_cast<uint16_t>(std::max<int32_t>(lists->intensity[at - 1], Percent(ab[i], base[row])));
         continue;
       }
       lists->rows[at] = static_cast<uint32_t>(row);
-      lists->intensity[at] = static_cast<uint16_t>(Scaled(ab[i], base[row]));
+      lists->intensity[at] = static_cast<uint16_t>(Percent(ab[i], base[row]));
     }
   }
   // Lists that lost duplicates keep their start; mark the gaps with an impossible row.
@@ -115,32 +116,16 @@ std::unique_ptr<PeakLists> MakePeakLists(const LibraryIndex& index) {
   return lists;
 }
 
-struct CachedPeaks {
-  std::weak_ptr<const LibraryIndex> snapshot;
-  std::unique_ptr<PeakLists> lists;
-};
-
-std::map<const LibraryIndex*, CachedPeaks>& PeakCache() {
-  static std::map<const LibraryIndex*, CachedPeaks> cache;
-  return cache;
-}
-
-CachedPeaks& PeaksOf(const std::shared_ptr<const LibraryIndex>& snapshot) {
-  auto& cache = PeakCache();
-  for (auto it = cache.begin(); it != cache.end();) it = it->second.snapshot.expired() ? cache.erase(it) : std::next(it);
-  CachedPeaks& entry = cache[snapshot.get()];
-  if (entry.snapshot.lock() != snapshot) {
-    entry = CachedPeaks{};
-    entry.snapshot = snapshot;
-  }
-  if (!entry.lists) entry.lists = MakePeakLists(*snapshot);
-  return entry;
+const PeakLists& PeaksOf(const std::shared_ptr<Library>& library, const std::shared_ptr<const LibraryIndex>& snapshot) {
+  static LibraryCache<PeakLists> cache;
+  if (const PeakLists* kept = cache.Current(library, snapshot)) return *kept;
+  return *cache.Keep(library, snapshot, MakePeakLists(*snapshot));
 }
 
 struct Condition {
   char kind;
   int32_t mz = 0;
-  int32_t low = 0, high = kTopIntensity;
+  int32_t low = 0, high = 100;
   double massLow = 0, massHigh = 0;
   int polarity = 0;
 };
@@ -174,11 +159,22 @@ size_t Count(const Bits& b) {
   return n;
 }
 
-// The rank of the peak of intensity `a` in `row`: 1 + the peaks taller than it.
-int32_t RankIn(const LibraryIndex& index, size_t row, int64_t a, int64_t base) {
+// The tallest abundance at nominal m/z `at` in `row`, 0 when there is no peak there.
+int64_t AbundanceAt(const LibraryIndex& index, size_t row, int32_t at) {
+  const auto mz = index.PeakMz(row);
   const auto ab = index.PeakAbundance(row);
+  int64_t a = 0;
+  for (size_t i = 0; i < mz.size(); ++i) {
+    if (NominalMz(mz[i]) == at) a = std::max<int64_t>(a, ab[i]);
+  }
+  return a;
+}
+
+// The rank of the peak at nominal m/z `at` in `row`: 1 + the peaks taller than it.
+int32_t RankIn(const LibraryIndex& index, size_t row, int32_t at) {
+  const int64_t a = AbundanceAt(index, row, at);
   int32_t above = 0;
-  for (int32_t v : ab) above += Scaled(v, base) > a ? 1 : 0;
+  for (int32_t v : index.PeakAbundance(row)) above += v > a ? 1 : 0;
   return above + 1;
 }
 
@@ -188,15 +184,10 @@ int64_t BaseOf(const LibraryIndex& index, size_t row) {
   return base;
 }
 
-// The intensity (0..999) of the peak at nominal m/z `at` in `row`, 0 when there is none.
+// The intensity (whole percent of the base peak) at nominal m/z `at` in `row`, 0 when
+// there is no peak there.
 int32_t IntensityAt(const LibraryIndex& index, size_t row, int32_t at, int64_t base) {
-  const auto mz = index.PeakMz(row);
-  const auto ab = index.PeakAbundance(row);
-  int64_t a = 0;
-  for (size_t i = 0; i < mz.size(); ++i) {
-    if (NominalMz(mz[i]) == at) a = std::max<int64_t>(a, ab[i]);
-  }
-  return Scaled(a, base);
+  return Percent(AbundanceAt(index, row, at), base);
 }
 
 int32_t Judge(const Condition& c, Library1& l, Bits* out) {
@@ -207,7 +198,7 @@ int32_t Judge(const Condition& c, Library1& l, Bits* out) {
   switch (c.kind) {
     case 'N':
     case 'R': {
-      const PeakLists& lists = *PeaksOf(index).lists;
+      const PeakLists& lists = PeaksOf(l.library, index);
       if (c.kind == 'N' && c.low == 0) {  // an absent peak has intensity 0
         for (size_t row = 0; row < n; ++row) Set(*out, row);
       }
@@ -219,7 +210,7 @@ int32_t Judge(const Condition& c, Library1& l, Bits* out) {
         if (c.kind == 'N') {
           pass = inRange(lists.intensity[at]);
         } else {
-          const int32_t rank = RankIn(*index, row, lists.intensity[at], BaseOf(*index, row));
+          const int32_t rank = RankIn(*index, row, c.mz);
           pass = rank >= std::max(c.low, 1) && rank <= c.high;
         }
         if (pass) {
@@ -232,7 +223,7 @@ int32_t Judge(const Condition& c, Library1& l, Bits* out) {
     }
     case 'L':
     case 'M': {
-      const PeakLists& lists = *PeaksOf(index).lists;
+      const PeakLists& lists = PeaksOf(l.library, index);
       const auto mw = index->nominalMW();
       for (size_t row = 0; row < n; ++row) {
         const int32_t highest = lists.highest[row];
@@ -263,7 +254,7 @@ int32_t Judge(const Condition& c, Library1& l, Bits* out) {
         const uint64_t peak = sorted.peak[static_cast<size_t>(it - sorted.key.begin())];
         const uint32_t row = peaks->RowOf(peak);
         if (c.polarity != 0 && l.searchable.facts->Polarity(row) != c.polarity) continue;
-        if (inRange(intensity[peak])) Set(*out, row);
+        if (inRange(Percent(intensity[peak], kAccurateTop))) Set(*out, row);
       }
       return kEngineOk;
     }
@@ -284,14 +275,12 @@ bool ReadCondition(const EngineRequest& r, Condition* c, std::string* why) {
   if (std::string_view("NLRM").find(c->kind) != std::string_view::npos) {
     c->mz = rangeLow;
     c->low = rangeHigh;
-    c->high = std::min(peakValue, 1000);
-    if (c->kind == 'R') c->high = peakValue;
+    c->high = peakValue;
     if (c->mz < 1 || c->mz > 65535 || c->low < 0 || c->high < c->low) {
       *why = "peak condition " + std::string(1, c->kind) + " at m/z " + std::to_string(c->mz) + " with limits " +
              std::to_string(rangeHigh) + ".." + std::to_string(peakValue) + " cannot be met";
       return false;
     }
-    c->high = c->kind == 'R' ? c->high : std::min(c->high, kTopIntensity);
     return true;
   }
   const uint32_t lo = static_cast<uint32_t>(rangeLow), hi = static_cast<uint32_t>(rangeHigh);
@@ -304,7 +293,7 @@ bool ReadCondition(const EngineRequest& r, Condition* c, std::string* why) {
   if (c->kind != 'E') {
     const auto value = static_cast<uint32_t>(peakValue);
     c->low = static_cast<int16_t>(value & 0xFFFF);
-    c->high = std::min<int32_t>(static_cast<int16_t>(value >> 16), kTopIntensity);
+    c->high = static_cast<int16_t>(value >> 16);
     if (c->low < 0 || c->high < c->low) {
       *why = "peak condition " + std::string(1, c->kind) + " has intensity limits that cannot be met";
       return false;

@@ -5,6 +5,7 @@
 
 #include "common/packed_mass.h"
 #include "common/chem/element_symbols.h"
+#include "tolvan32/commands/peak_percent.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/packed_mass.h"
 
@@ -173,7 +174,7 @@ bool ConstraintFilter::PeaksPass(const LibraryIndex& index, size_t row) const {
     } else {
       // Whole percent of the base peak, or in relative mode of the first condition's peak
       // (where a peak may be many times taller than the reference).
-      const int64_t percent = (a * 100 + reference / 2) / reference;
+      const int64_t percent = WholePercent(a, reference);
       if (percent < p.low || percent > p.high) return false;
     }
     // In relative mode the first condition's peak is the scale of the others.

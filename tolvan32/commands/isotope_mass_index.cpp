@@ -1,11 +1,11 @@
 #include "tolvan32/commands/isotope_mass_index.h"
 
 #include <algorithm>
-#include <map>
 #include <numeric>
 
 #include "tolvan32/commands/compound_facts.h"
 #include "tolvan32/commands/isotope_masses.h"
+#include "tolvan32/commands/library_cache.h"
 #include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/library_layout.h"
@@ -107,35 +107,20 @@ void IsotopeMassIndex::ForEachIn(double low, double high, int k,
 
 namespace {
 
-struct CachedIsotopeMasses {
-  std::weak_ptr<Library> library;
-  std::weak_ptr<const LibraryIndex> snapshot;
-  std::unique_ptr<IsotopeMassIndex> index;
-};
-
-std::map<const Library*, CachedIsotopeMasses>& IsotopeMassCache() {
-  static std::map<const Library*, CachedIsotopeMasses> cache;  // engine commands come one at a time
+LibraryCache<IsotopeMassIndex>& IsotopeMassCache() {
+  static LibraryCache<IsotopeMassIndex> cache;
   return cache;
-}
-
-CachedIsotopeMasses& CacheEntry(const std::shared_ptr<Library>& library) {
-  auto& cache = IsotopeMassCache();
-  for (auto it = cache.begin(); it != cache.end();) it = it->second.library.expired() ? cache.erase(it) : std::next(it);
-  return cache[library.get()];
 }
 
 }  // namespace
 
 const IsotopeMassIndex* IsotopeMassIndexOf(const std::shared_ptr<Library>& library,
                                            const std::shared_ptr<const LibraryIndex>& snapshot) {
-  CachedIsotopeMasses& entry = CacheEntry(library);
-  if (entry.snapshot.lock() != snapshot || !entry.index) {
-    entry.index = IsotopeMassIndex::Open(LibraryFilePath(library->folder(), IsotopeMassIndexFileName(library->kind())),
-                                         GenerationOf(*snapshot), snapshot->size());
-    entry.library = library;
-    entry.snapshot = snapshot;
-  }
-  return entry.index.get();
+  auto& cache = IsotopeMassCache();
+  if (const IsotopeMassIndex* kept = cache.Current(library, snapshot)) return kept;
+  return cache.Keep(library, snapshot,
+                    IsotopeMassIndex::Open(LibraryFilePath(library->folder(), IsotopeMassIndexFileName(library->kind())),
+                                           GenerationOf(*snapshot), snapshot->size()));
 }
 
 int32_t RebuildIsotopeMassIndex(const std::shared_ptr<Library>& library,
@@ -151,10 +136,7 @@ int32_t RebuildIsotopeMassIndex(const std::shared_ptr<Library>& library,
     status.Text("The exact mass index cannot be written: " + why);
     return kEngineIoError;
   }
-  CachedIsotopeMasses& entry = CacheEntry(library);
-  entry.library = library;
-  entry.snapshot = snapshot;
-  entry.index = std::move(index);
+  IsotopeMassCache().Keep(library, snapshot, std::move(index));
   status.Percent(100);
   return kEngineOk;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <numeric>
 
+#include "tolvan32/commands/library_cache.h"
 #include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/index/index_builder.h"
 #include "tolvan32/store/engine_errors.h"
@@ -131,14 +131,8 @@ int32_t NamesOfRows(Library& library, const LibraryIndex& snapshot, std::vector<
   return e;
 }
 
-struct CachedNames {
-  std::weak_ptr<Library> library;
-  std::weak_ptr<const LibraryIndex> snapshot;
-  std::unique_ptr<NameList> list;
-};
-
-std::map<const Library*, CachedNames>& NamesCache() {
-  static std::map<const Library*, CachedNames> cache;
+LibraryCache<NameList>& NamesCache() {
+  static LibraryCache<NameList> cache;
   return cache;
 }
 
@@ -147,33 +141,31 @@ std::map<const Library*, CachedNames>& NamesCache() {
 int32_t NameListOf(const std::shared_ptr<Library>& library, const std::shared_ptr<const LibraryIndex>& snapshot,
                    bool rebuild, const NameList** out, StatusReporter* status) {
   auto& cache = NamesCache();
-  for (auto it = cache.begin(); it != cache.end();) {
-    it = it->second.library.expired() ? cache.erase(it) : std::next(it);
-  }
-  CachedNames& entry = cache[library.get()];
-  const uint64_t generation = GenerationOf(*snapshot);
-  if (rebuild || entry.snapshot.lock() != snapshot || !entry.list) {
-    entry.list.reset();
-    if (!rebuild) entry.list = NameList::Open(library->folder(), generation, snapshot->size());
-    if (!entry.list) {
-      if (status) status->Text("NAMES:  Sorting the names of the library");
-      std::vector<std::string> names;
-      if (const int32_t e = NamesOfRows(*library, *snapshot, &names); e != kEngineOk) return e;
-      if (status) status->Percent(50);
-      entry.list = NameList::Build(std::move(names));
-      std::string error;
-      const bool written = FolderWritable(library->folder()) && entry.list->Write(library->folder(), generation, &error);
-      if (rebuild && !written) {
-        entry.list.reset();
-        if (status) status->Text("NAMES:  The names files cannot be written: " + error);
-        return kEngineIoError;
-      }
-      if (status) status->Percent(100);
+  if (!rebuild) {
+    if (const NameList* kept = cache.Current(library, snapshot)) {
+      *out = kept;
+      return kEngineOk;
     }
-    entry.library = library;
-    entry.snapshot = snapshot;
   }
-  *out = entry.list.get();
+  cache.Keep(library, snapshot, nullptr);
+  const uint64_t generation = GenerationOf(*snapshot);
+  std::unique_ptr<NameList> list;
+  if (!rebuild) list = NameList::Open(library->folder(), generation, snapshot->size());
+  if (!list) {
+    if (status) status->Text("NAMES:  Sorting the names of the library");
+    std::vector<std::string> names;
+    if (const int32_t e = NamesOfRows(*library, *snapshot, &names); e != kEngineOk) return e;
+    if (status) status->Percent(50);
+    list = NameList::Build(std::move(names));
+    std::string error;
+    const bool written = FolderWritable(library->folder()) && list->Write(library->folder(), generation, &error);
+    if (rebuild && !written) {
+      if (status) status->Text("NAMES:  The names files cannot be written: " + error);
+      return kEngineIoError;
+    }
+    if (status) status->Percent(100);
+  }
+  *out = cache.Keep(library, snapshot, std::move(list));
   return kEngineOk;
 }
 

@@ -1,8 +1,9 @@
 // tolvan-libbuild: makes a library folder (main, replicate or user) from MSP, JCAMP-DX and
 // SD files. Shows a progress line on a terminal, ends with a summary of what was read,
 // stored and refused (with file, record number and reason), and exits with status 1 when
-// nothing could be stored, 2 on a usage error. A library of tandem spectra also gets the
-// tree text its MS/MS window shows ("tree.txt").
+// nothing could be stored, 2 on a usage error. A main library with structures also gets
+// its substructure files and its structure-similarity databases; a library of tandem spectra
+// gets the tree text its MS/MS window shows ("tree.txt").
 
 #include <unistd.h>
 
@@ -17,14 +18,17 @@
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
+#include "tolvan32/tools/structure_databases.h"
 #include "tolvan32/tools/msms_tree_text.h"
 #include "tolvan32/tools/substructure_files.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tolvan-libbuild [--kind main|replicate|user] LIBRARY_FOLDER FILE...\n"
-    "Makes a new library in LIBRARY_FOLDER from MSP, JCAMP-DX or SD files (default kind: main).\n";
+    "usage: tolvan-libbuild [--kind main|replicate|user] [--no-structure-databases] LIBRARY_FOLDER FILE...\n"
+    "Makes a new library in LIBRARY_FOLDER from MSP, JCAMP-DX or SD files (default kind: main).\n"
+    "A main library with structures gets its structure-similarity databases too, and the group\n"
+    "weights beside LIBRARY_FOLDER, unless --no-structure-databases is given.\n";
 
 bool gTerminal = false;
 std::chrono::steady_clock::time_point gLastLine;
@@ -59,6 +63,7 @@ void WriterStatus(EngineStatus* status) {
 
 int main(int argc, char** argv) {
   tolvan32::LibraryKind kind = tolvan32::LibraryKind::kMain;
+  bool structureDatabases = true;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -75,6 +80,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvan-libbuild: unknown library kind \"%s\"\n%s", value.c_str(), kUsage);
         return 2;
       }
+      continue;
+    }
+    if (a == "--no-structure-databases") {
+      structureDatabases = false;
       continue;
     }
     if (a.rfind("--", 0) == 0) {
@@ -132,6 +141,12 @@ int main(int argc, char** argv) {
     if (kind == tolvan32::LibraryKind::kMain) {
       if (tolvan32::WriteSubstructureFiles(folder, &why) != kEngineOk)
         std::printf("substructure files not written: %s\n", why.c_str());
+      if (structureDatabases && c.withStructure > 0) {
+        ShowLine("writing the structure-similarity databases", true);
+        const bool made = tolvan32::WriteStructureDatabases(folder, &why);
+        EndLine();
+        std::printf("structure-similarity databases %s: %s\n", made ? "written" : "not written", why.c_str());
+      }
     }
     // A library of tandem spectra gets the tree its MS/MS window shows.
     const int32_t tree = tolvan32::WriteLibraryMsmsTree(folder, &why);

@@ -44,6 +44,7 @@ bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error
         refusals_.push_back({DescribeItem(file, item), why});
       } else {
         ++counts_.stored;
+        if (item.structure) ++counts_.withStructure;
         if (!notes.empty()) {
           ++counts_.shortened;
           std::string text;

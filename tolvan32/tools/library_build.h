@@ -27,6 +27,7 @@ struct BuildCounts {
   int64_t stored = 0;
   int64_t refused = 0;
   int64_t shortened = 0;  // stored, but something did not fit the record
+  int64_t withStructure = 0;  // stored with a structure
 };
 
 struct BuildNote {

@@ -277,7 +277,8 @@ TEST_F(OtherSearchRunners, AnyPeaksRunnerAndCounts) {
   const auto base = *std::max_element(peaks.begin(), peaks.end(), [](auto& a, auto& b) { return a.abundance < b.abundance; });
   Choose(kSearchAnyPeaks, {"baseref"});
   AnyPeaksOptions& options = context_.settings.anyPeaks;
-  options.conditions = {PeakCondition{base.mz, 900, 1000, kPeakNormal}, PeakCondition{peaks[1].mz, 1, 1000, kPeakNormal}};
+  // Intensities in whole percent of the base peak.
+  options.conditions = {PeakCondition{base.mz, 90, 100, kPeakNormal}, PeakCondition{peaks[1].mz, 1, 100, kPeakNormal}};
   options.minMatched = 0;
   options.hitListSize = 100;
   auto result = RunAnyPeaksSearch(context_);
@@ -287,7 +288,7 @@ TEST_F(OtherSearchRunners, AnyPeaksRunnerAndCounts) {
   EXPECT_EQ(Ids(*result).front(), 1);
 
   std::vector<PeakCondition> conditions = options.conditions;
-  conditions.push_back(PeakCondition{0, 1, 1000, kPeakNormal});  // m/z 0: refused, the list ends there
+  conditions.push_back(PeakCondition{0, 1, 100, kPeakNormal});  // m/z 0: refused, the list ends there
   std::vector<std::pair<int32_t, int32_t>> counts;
   EXPECT_FALSE(CountPeakConditionHits(context_, conditions, counts));
   ASSERT_EQ(counts.size(), 2u);

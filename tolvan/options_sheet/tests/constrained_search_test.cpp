@@ -1,8 +1,10 @@
-// A constrained search end to end: the elements and a peak condition set in the sheet's
-// editors narrow the sequential listing of a library of public EI spectra, on the real
-// engine, to the spectra of the MSP file that satisfy both.
+// Peak conditions typed into the sheet, end to end on the real engine and a library of
+// public EI spectra: the elements and a peak condition of the constraints narrow the
+// sequential listing to the spectra of the MSP file that satisfy both, and an Any Peaks
+// condition finds the spectra whose peak is as tall as typed, in percent of the base peak.
 
 #include <QListWidget>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +35,7 @@ namespace fs = std::filesystem;
 using tolvan32::StoredSpectrum;
 
 constexpr size_t kSpectra = 300;
+constexpr int32_t kPhenylMz = 77;  // C6H5+, tall in the spectra of many benzene compounds
 constexpr int32_t kAcetylMz = 43;  // the acetyl ion, tall in many oxygen compounds
 
 // The element symbols of a formula ("C6H12O" gives C, H, O).
@@ -78,33 +81,55 @@ struct PeakCase {
 
 class ConstrainedSearch : public ::testing::TestWithParam<PeakCase> {};
 
+// A main library of the first spectra of ei.msp (identifiers 1, 2, ... in the file's
+// order), opened by the engine connection as Tolvan opens it, with the messages recorded.
+struct SampleLibrary {
+  testing_support::TempDir dir;
+  RecordingMessageSink sink;
+  ScopedMessageSink scoped{sink};
+  std::vector<StoredSpectrum> sample;
+  SearchContext context;
+
+  void Open(size_t spectra) {
+    const auto msp = testing_support::MassbankFile("ei.msp");
+    ASSERT_TRUE(msp);
+    const fs::path work = dir / "work", libs = dir / "libs";
+    fs::create_directories(work);
+    sample = tolvan32::testing::ReadMspSample(*msp, spectra);
+    ASSERT_EQ(sample.size(), spectra);
+    {
+      std::unique_ptr<tolvan32::LibraryWriter> writer;
+      std::string error;
+      ASSERT_EQ(tolvan32::LibraryWriter::Create(libs / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
+          << error;
+      for (StoredSpectrum s : sample) ASSERT_EQ(writer->Add(s), 0);
+      ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+    }
+    InitSearchContext(context);
+    ASSERT_TRUE(context.engineReady);
+    platform::Profile profile(work / "tolvan.ini");
+    profile.WriteString("MAIN", "Library Directory", libs.string());
+    std::vector<std::string> failed;
+    ASSERT_TRUE(OpenSearchContext(context, work, LibraryList(), profile, "", failed, ChooseNoFolder).ok);
+  }
+};
+
+std::vector<int32_t> SortedIds(const SearchResult& result) {
+  std::vector<int32_t> ids;
+  for (const SpectrumLocator& hit : result.hits) ids.push_back(hit.id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 TEST_P(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
   const PeakCase& peak = GetParam();
   GuiTestApp();
-  const auto msp = testing_support::MassbankFile("ei.msp");
-  if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
-  testing_support::TempDir dir;
-  const fs::path work = dir / "work", libs = dir / "libs";
-  fs::create_directories(work);
-  const std::vector<StoredSpectrum> sample = tolvan32::testing::ReadMspSample(*msp, kSpectra);
-  ASSERT_EQ(sample.size(), kSpectra);
-  {
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
-        << error;
-    for (StoredSpectrum s : sample) ASSERT_EQ(writer->Add(s), 0);
-    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-  }
-  RecordingMessageSink sink;
-  ScopedMessageSink scoped(sink);
-  SearchContext context;
-  InitSearchContext(context);
-  ASSERT_TRUE(context.engineReady);
-  platform::Profile profile(work / "tolvan.ini");
-  profile.WriteString("MAIN", "Library Directory", libs.string());
-  std::vector<std::string> failed;
-  ASSERT_TRUE(OpenSearchContext(context, work, LibraryList(), profile, "", failed, ChooseNoFolder).ok);
+  if (!testing_support::MassbankFile("ei.msp")) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  SampleLibrary library;
+  ASSERT_NO_FATAL_FAILURE(library.Open(kSpectra));
+  const std::vector<StoredSpectrum>& sample = library.sample;
+  SearchContext& context = library.context;
+  RecordingMessageSink& sink = library.sink;
   context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchSequential);
   context.settings.otherSearch.sequentialHitListSize = 1000;
 
@@ -152,10 +177,60 @@ TEST_P(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
   auto result = RunSequentialSearch(context);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->title, "Constrained Sequential Search");
-  std::vector<int32_t> ids;
-  for (const SpectrumLocator& hit : result->hits) ids.push_back(hit.id);
-  std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(SortedIds(*result), expected);
+  CloseSearchContext(context);
+}
+
+// "m/z 77 from 50 to 100" on the Any Peaks page: the page's count and the search give the
+// spectra whose peak at 77 is at least half the base peak (methyl benzoate among them), not
+// those of a tenth of that (the 0..999 scale the engine once read the percent on).
+TEST(AnyPeaksSearch, PercentTypedOnThePageFindsTheTallPhenylPeaks) {
+  GuiTestApp();
+  if (!testing_support::MassbankFile("ei.msp")) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  SampleLibrary library;
+  ASSERT_NO_FATAL_FAILURE(library.Open(1000));
+  const std::vector<StoredSpectrum>& sample = library.sample;
+  SearchContext& context = library.context;
+  context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchAnyPeaks);
+  context.settings.anyPeaks.hitListSize = 1000;
+
+  std::vector<int32_t> expected, tenth;
+  std::set<std::string> names;
+  for (size_t i = 0; i < sample.size(); ++i) {
+    const int64_t percent = PercentAt(sample[i], kPhenylMz);
+    if (percent >= 50) expected.push_back(static_cast<int32_t>(i + 1)), names.insert(sample[i].name);
+    if (percent >= 5 && percent <= 10) tenth.push_back(static_cast<int32_t>(i + 1));
+  }
+  ASSERT_GT(expected.size(), 10u);
+  EXPECT_EQ(names.count("METHYL BENZOATE"), 1u);
+  EXPECT_EQ(names.count("ETHYL BENZOATE"), 1u);
+  ASSERT_NE(expected, tenth);
+
+  QString counted;
+  const bool accepted = EditSearchOptions(context, kSearchAnyPeaks, nullptr, [&](CSpectSrchPropertySheet& sheet) {
+    sheet.show();
+    QWidget* page = sheet.PageOf(OptionPageId::Peak);
+    Choose(Named<QComboBox>(page, "peakType"), 0);  // Normal
+    TypeInto(Named(page, "mz"), QString::number(kPhenylMz));
+    TypeInto(Named(page, "intensityFrom"), "50");
+    TypeInto(Named(page, "intensityTo"), "100");
+    Click(Texted(page, "&Accept"));
+    auto* conditions = Named<QTreeWidget>(page, "conditions");
+    if (conditions->topLevelItemCount() == 1) counted = conditions->topLevelItem(0)->text(4);
+    Click(sheet.Buttons()->button(QDialogButtonBox::Ok));
+    return sheet.result();
+  });
+  ASSERT_TRUE(accepted);
+  EXPECT_TRUE(library.sink.messages.empty());
+  const AnyPeaksOptions& options = context.settings.anyPeaks;
+  ASSERT_EQ(options.conditions.size(), 1u);
+  EXPECT_EQ(options.conditions[0].lowIntensity, 50) << "stored as typed";
+  EXPECT_EQ(options.conditions[0].highIntensity, 100);
+  EXPECT_EQ(counted, QString::number(expected.size())) << "the page's hit count";
+
+  auto result = RunAnyPeaksSearch(context);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(SortedIds(*result), expected);
   CloseSearchContext(context);
 }
 

@@ -122,6 +122,10 @@ long Stored(const MspItem& item, long mz) {
   return std::max(1L, std::lround(it->second * 999 / item.base));
 }
 
+// The intensity at a nominal m/z as peak conditions read it: whole percent of the base
+// peak (999 once stored), rounded half up.
+long PercentAt(const MspItem& item, long mz) { return (Stored(item, mz) * 100 + 499) / 999; }
+
 // The first `items` items of a gzip-compressed MSP file, unpacked into `to`.
 bool UnpackFirstItems(const std::filesystem::path& from, const std::filesystem::path& to, size_t items) {
   gzFile in = gzopen(from.c_str(), "rb");
@@ -249,7 +253,7 @@ class MassbankLookupTest : public EngineTest {
     if ((a.result = q.Call()) != kEngineOk) return a;
     q.r.code = ENGINE_ANYPEAKS_ADD;
     q.r.rangeLow = range.r.rangeLow, q.r.rangeHigh = range.r.rangeHigh;
-    q.r.peakValue = 1 | (999 << 16);
+    q.r.peakValue = 0 | (100 << 16);  // 0 to 100 percent: any peak
     q.r.peakKind = kind;
     if ((a.result = q.Call()) == kEngineOk) {
       a.hits.resize(6000);
@@ -468,20 +472,23 @@ TEST_F(MassbankLookupTest, PrecursorSearchFindsPositiveIonsInTheWindow) {
   EXPECT_EQ(Accessions(*msms_, byFormula.hits, 1), expectedIon);
 }
 
+// Intensities in whole percent of the base peak, the scale the client's editors ask for.
 TEST_F(MassbankLookupTest, AnyPeaksFindsStrong91WithSome65) {
-  const auto expected = Expected(*ei_, [](const MspItem& i) { return Stored(i, 91) >= 500 && Stored(i, 65) >= 1; });
-  const size_t only91 = Expected(*ei_, [](const MspItem& i) { return Stored(i, 91) >= 500; }).size();
-  const size_t only65 = Expected(*ei_, [](const MspItem& i) { return Stored(i, 65) >= 1; }).size();
+  const auto strong91 = [](const MspItem& i) { return PercentAt(i, 91) >= 50; };
+  const auto some65 = [](const MspItem& i) { return PercentAt(i, 65) >= 1 && PercentAt(i, 65) <= 20; };
+  const auto expected = Expected(*ei_, [&](const MspItem& i) { return strong91(i) && some65(i); });
+  const size_t only91 = Expected(*ei_, strong91).size();
+  const size_t only65 = Expected(*ei_, some65).size();
   ASSERT_FALSE(expected.empty());
 
   Request q(ENGINE_ANYPEAKS_BEGIN);
   q.At(0, kSelectionKindMain);
   ASSERT_EQ(q.Call(), kEngineOk);
   q.r.code = ENGINE_ANYPEAKS_ADD;
-  q.r.rangeLow = 91, q.r.rangeHigh = 500, q.r.peakValue = 1000, q.r.peakKind = 'N';
+  q.r.rangeLow = 91, q.r.rangeHigh = 50, q.r.peakValue = 100, q.r.peakKind = 'N';
   ASSERT_EQ(q.Call(), kEngineOk);
   EXPECT_EQ(static_cast<size_t>(q.r.combinedCount), only91);
-  q.r.rangeLow = 65, q.r.rangeHigh = 1, q.r.peakValue = 1000, q.r.peakKind = 'N';
+  q.r.rangeLow = 65, q.r.rangeHigh = 1, q.r.peakValue = 20, q.r.peakKind = 'N';
   ASSERT_EQ(q.Call(), kEngineOk);
   EXPECT_EQ(static_cast<size_t>(q.r.combinedCount), expected.size());
   EXPECT_EQ(static_cast<size_t>(PerConditionCounts(q.r)[0]), only91);
@@ -501,7 +508,7 @@ TEST_F(MassbankLookupTest, AnyPeaksFindsStrong91WithSome65) {
   q.r.minConditions = 1;
   ASSERT_EQ(q.Call(), kEngineOk);
   EXPECT_EQ(static_cast<size_t>(static_cast<int32_t>(q.r.hitCount)),
-            Expected(*ei_, [](const MspItem& i) { return Stored(i, 91) >= 500 || Stored(i, 65) >= 1; }).size());
+            Expected(*ei_, [&](const MspItem& i) { return strong91(i) || some65(i); }).size());
   q.r.code = ENGINE_ANYPEAKS_END;
   EXPECT_EQ(q.Call(), kEngineOk);
   q.r.code = ENGINE_ANYPEAKS_ADD;  // ended: nothing to add to
@@ -636,8 +643,8 @@ TEST_F(MassbankLookupTest, BadInputIsRefusedAndSearchesNothing) {
   q.At(0, kSelectionKindMain);
   ASSERT_EQ(q.Call(), kEngineOk);
   q.r.code = ENGINE_ANYPEAKS_ADD;
-  for (const auto& [mz, low, high, kind] : {std::tuple{91, 600, 500, 'N'}, std::tuple{0, 1, 999, 'N'},
-                                            std::tuple{91, 1, 999, 'Q'}, std::tuple{91, -1, 999, 'L'}}) {
+  for (const auto& [mz, low, high, kind] : {std::tuple{91, 60, 50, 'N'}, std::tuple{0, 1, 100, 'N'},
+                                            std::tuple{91, 1, 100, 'Q'}, std::tuple{91, -1, 100, 'L'}}) {
     q.r.rangeLow = mz, q.r.rangeHigh = low, q.r.peakValue = high, q.r.peakKind = static_cast<uint32_t>(kind);
     EXPECT_EQ(q.Call(), kEngineBadArgument) << mz << " " << kind;
   }

@@ -1,6 +1,6 @@
-// The substructure files of a main library that the library builder makes from MassBank's SD
-// file, and the substructure scores of real spectra's hits: a compound with a phenyl group
-// scores higher for it than one without.
+// The substructure files and the structure-similarity databases of a main library that the
+// library builder makes from MassBank's SD file, and the substructure scores of real
+// spectra's hits: a compound with a phenyl group scores higher for it than one without.
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/formats/spectrum_file_reader.h"
 #include "corvash/corvash_library_info.h"
 #include "corvash/library_discovery.h"
 #include "platform/files.h"
@@ -19,15 +20,44 @@
 #include "tolvan32/index/substructure_table.h"
 #include "tolvan32/store/packed_mass.h"
 #include "tolvan32/testing/child_process.h"
+#include "yarbel/yarbel.h"
 
 namespace tolvan32::testing {
 namespace {
 
-// The six substructure files, and the files of a main library that other programs of the
-// suite write (the structure-similarity databases and the retention-index database).
+// The six substructure files, the structure-similarity databases, and the retention-index
+// database of measured indices with their literature references, which is reference data
+// installed into a main library, not made from its spectra.
 constexpr const char* kSubstructureFiles[] = {"BINSUB", "FITS", "SUBINFO", "SUBSUM", "SUBTYPES.DAT", "SUBBIN.IN6"};
-constexpr const char* kOtherProgramsFiles[] = {"CMB_U_BASE.SDB", "CMB_U_INDX.SDB", "EVAL_BASE.SDB", "HMLG_BASE.SDB",
-                                               "RI.DAT",         "RI.IDX",         "RIREF.DAT",     "RIREF.IDX"};
+constexpr const char* kStructureDatabaseFiles[] = {"CMB_U_BASE.SDB", "CMB_U_INDX.SDB", "EVAL_BASE.SDB", "HMLG_BASE.SDB"};
+constexpr const char* kRetentionIndexFiles[] = {"RI.DAT", "RI.IDX", "RIREF.DAT", "RIREF.IDX"};
+
+// The library test's warnings: the files it names as missing.
+std::vector<std::string> MissedFiles(const std::filesystem::path& folder) {
+  std::string log;
+  corvash::TestLibraryFolder("BASEREF", corvash::kMainLibrary, folder.string(), &log);
+  std::vector<std::string> missed;
+  const std::string mark = "file is missed: ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t from = at + mark.size(), to = log.find(',', from);
+    missed.push_back(std::filesystem::path(log.substr(from, to - from)).filename().string());
+  }
+  return missed;
+}
+
+// How many structures of an SD file a u-vector database takes straight from the file,
+// without the library and the engine in between.
+int32_t DirectlyDescribed(const std::filesystem::path& sd) {
+  ::testing_support::TempDir scratch;
+  UVectorDbHandle* u = CreateUDbase(0, nullptr, (scratch.path() / "b").c_str(), (scratch.path() / "i").c_str());
+  std::string error;
+  auto reader = SpectrumFileReader::Open(sd, &error);
+  ImportedSpectrum s;
+  for (int32_t id = 1; reader && u && reader->Next(s); ++id) {
+    if (s.structure) AddUvector(u, id, &*s.structure);
+  }
+  return CloseUDbase(u);
+}
 
 class SubstructureTest : public EngineTest {
  protected:
@@ -130,18 +160,92 @@ TEST_F(SubstructureTest, TheListIsMadeOfTheLibrarysOwnStructures) {
   for (const char* file : kSubstructureFiles) EXPECT_GT(std::filesystem::file_size(Folder() / file), 100u) << file;
 }
 
-// The common library's test finds every file of a main library but those of the other
-// programs, which the builder does not make.
-TEST_F(SubstructureTest, TheLibraryTestMissesOnlyTheOtherProgramsFiles) {
+// The common library's test finds every file of a main library but the retention-index
+// reference database.
+TEST_F(SubstructureTest, TheLibraryTestMissesOnlyTheRetentionIndexReferenceData) {
   std::string log;
   EXPECT_EQ(corvash::TestLibraryFolder("BASEREF", corvash::kMainLibrary, Folder().string(), &log),
             kLibraryPartial);
   EXPECT_EQ(log.find("error:"), std::string::npos) << log;
-  for (const char* file : kSubstructureFiles) EXPECT_EQ(log.find(file), std::string::npos) << file << "\n" << log;
-  size_t warnings = 0;
-  for (size_t at = log.find("warning:"); at != std::string::npos; at = log.find("warning:", at + 1)) ++warnings;
-  EXPECT_EQ(warnings, std::size(kOtherProgramsFiles)) << log;
-  for (const char* file : kOtherProgramsFiles) EXPECT_NE(log.find(file), std::string::npos) << file;
+  EXPECT_EQ(MissedFiles(Folder()), std::vector<std::string>(std::begin(kRetentionIndexFiles), std::end(kRetentionIndexFiles)))
+      << log;
+}
+
+// The structure-similarity databases hold every structure of the file that Yarbel takes,
+// and the group weights Tolvan reads go beside the library folder.
+TEST_F(SubstructureTest, TheStructureDatabasesHoldTheLibrarysStructures) {
+  const auto sdf = ::testing_support::MassbankFile("ei.sdf");
+  const int32_t expected = DirectlyDescribed(*sdf);
+  ASSERT_GT(expected, 10000);
+  EXPECT_EQ(GetNumberUVectors((Folder() / "Cmb_U_base.sdb").c_str()), expected);
+  EXPECT_EQ(GetNumberHVectors((Folder() / "Hmlg_base.sdb").c_str()), expected);
+  EXPECT_NE(build_->out.find("structure-similarity databases written: " + std::to_string(expected) + " structures done"),
+            std::string::npos)
+      << build_->out;
+  std::vector<float> weights(310, 0.0f);
+  EXPECT_NE(GetWeights((dir_->path() / "Cmb_Wts.sdb").c_str(), weights.data()), 0);
+  EXPECT_GT(*std::max_element(weights.begin(), weights.end()), 0.0f);
+  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// Without structures, or when told so, the builder makes no structure databases, and the
+// library test then names them beside the retention-index files; a folder named with a
+// trailing separator gets them, and the weights still go to the folder that holds it.
+TEST_F(SubstructureTest, StructureDatabasesOnlyWithStructuresAndUnlessSkipped) {
+  const auto msp = ::testing_support::MassbankFile("ei.msp");
+  if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp";
+  ::testing_support::TempDir dir;
+  // The first 40 records of each file.
+  const auto firstRecords = [&dir](const std::filesystem::path& from, const char* to, bool sd) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(dir.path() / to, std::ios::binary);
+    int records = 0;
+    for (std::string line; records < 40 && std::getline(in, line);) {
+      out << line << '\n';
+      if (sd ? line.rfind("$$$$", 0) == 0 : line.find_first_not_of("\r") == std::string::npos) ++records;
+    }
+    return dir.path() / to;
+  };
+  const auto sdf = firstRecords(*::testing_support::MassbankFile("ei.sdf"), "first.sdf", true);
+  const auto spectra = firstRecords(*msp, "first.msp", false);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::filesystem::path source;
+    const char* folderName;
+    bool databases;
+  };
+  const Case cases[] = {
+      {"spectra without structures", {}, spectra, "BASEREF", false},
+      {"structures, databases skipped", {"--no-structure-databases"}, sdf, "BASEREF", false},
+      {"structures, a trailing separator", {}, sdf, "BASEREF/", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto holder = dir.path() / std::to_string(n++);
+    std::vector<std::string> argv{TOLVAN_LIBBUILD_PATH, "--kind", "main"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(holder.string() + "/" + c.folderName);
+    argv.push_back(c.source.string());
+    std::filesystem::create_directories(holder);
+    const ChildRun run = FinishChild(StartChild(argv, dir.path()), dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("40 stored"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("structure-similarity databases written:") != std::string::npos, c.databases) << run.out;
+    EXPECT_EQ(std::filesystem::exists(holder / "Cmb_Wts.sdb"), c.databases);
+    EXPECT_FALSE(std::filesystem::exists(holder / "BASEREF" / "Cmb_Wts.sdb"));
+    std::vector<std::string> expectedMissed;
+    if (!c.databases) expectedMissed.assign(std::begin(kStructureDatabaseFiles), std::end(kStructureDatabaseFiles));
+    expectedMissed.insert(expectedMissed.end(), std::begin(kRetentionIndexFiles), std::end(kRetentionIndexFiles));
+    std::vector<std::string> missed = MissedFiles(holder / "BASEREF");
+    // A library of spectra alone has no substructure files either.
+    std::erase_if(missed, [](const std::string& f) {
+      return std::find(std::begin(kSubstructureFiles), std::end(kSubstructureFiles), f) != std::end(kSubstructureFiles);
+    });
+    EXPECT_EQ(missed, expectedMissed);
+  }
 }
 
 // The rows of each substructure, and what their spectra show: benzene rings give C6H5+ (m/z
