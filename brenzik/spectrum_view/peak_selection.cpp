@@ -162,12 +162,17 @@ void PeakSelectionModel::ClickPeak(double mz, double fixedParent) {
   if (fixedParent != 0) SetParentFromPane(fixedParent, true);
 }
 
+void PeakSelectionModel::ReleasePendingParent() {
+  // A parent set outside "Set loss value" mode holds its use too, though it is not offered.
+  if (pending_ > 0) SelectPeak(pending_, kDropParent, true);
+  pending_ = 0;
+  clickMode_ = 1;
+}
+
 void PeakSelectionModel::SetParentFromPane(double parent, bool lossMode) {
   const bool borrowed = !lossMode && clickMode_ == 1;
   if (borrowed) clickMode_ = 2;
-  if (clickMode_ == 2 && pending_ > 0) SelectPeak(pending_, kDropParent, true);
-  pending_ = 0;
-  clickMode_ = 1;
+  ReleasePendingParent();
   if (parent > 0 && SelectPeak(parent, kAddParent, false) > 0) {
     pending_ = parent;
     clickMode_ = borrowed ? 1 : 2;

@@ -64,6 +64,8 @@ class PeakSelectionModel {
   // Makes `parent` the pending parent (0: none), releasing the one pending before. Outside
   // "Set loss value" mode the parent keeps its slot but is not offered as pending.
   void SetParentFromPane(double parent, bool lossMode);
+  // The pending parent gives back its use; the next click picks a parent.
+  void ReleasePendingParent();
   double pendingParent() const { return clickMode_ == 2 ? pending_ : 0; }
   // 1: the next click picks a parent; 2: a parent is pending and the next click pairs it.
   void SetClickMode(int mode) { clickMode_ = mode; }

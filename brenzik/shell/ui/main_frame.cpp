@@ -38,10 +38,17 @@ namespace {
 
 constexpr int kStripHeight = 15;
 // The form sizes of the two side panes, by which the frame sizes their columns and row.
-constexpr QSize kSelectedMzForm(150, 150);
+constexpr QSize kSelectedMzForm(260, 170);
 constexpr QSize kFormulaCalculatorForm(280, 150);
 
 const char* const kCaptions[] = {"Mass Spectrum", "Selected m/z", "Formula Calculator", "Structure"};
+
+// The tolerance as the Formula Calculator takes it: (ppm, 1) or (mDa, 0).
+HintPayload TolerancePayload(const MassTolerance& t) {
+  HintPayload payload;
+  payload.tolerance = std::make_pair(t.ppmMode ? t.ppm : t.absoluteTolerance * 1000, t.ppmMode ? 1.0 : 0.0);
+  return payload;
+}
 
 }  // namespace
 
@@ -102,7 +109,7 @@ void MainFrame::BuildPanes() {
   inner_ = new LockableSplitter(Qt::Horizontal, outer_);
   inner_->setObjectName("innerSplitter");
   spectrum_ = new SpectrumPane(doc_);
-  selectedMz_ = new SelectedMzPane(spectrum_->selection(), [this] { return doc_.GetNumOfDec(); });
+  selectedMz_ = new SelectedMzPane(doc_, spectrum_->selection());
   connect(spectrum_, &SpectrumPane::selectionChanged, selectedMz_, &SelectedMzPane::OnSelectionChanged);
   connect(selectedMz_, &SelectedMzPane::selectGreatestRequested, spectrum_, &SpectrumPane::SelectGreatestPeaks);
   connect(selectedMz_, &SelectedMzPane::lossSelected, spectrum_, &SpectrumPane::SetCurrentLoss);
@@ -121,12 +128,19 @@ void MainFrame::BuildPanes() {
   });
   connect(formulaCalculator_, &FormulaCalculatorPane::isotopeCalculatorToggled, this,
           [this](bool open) { action("isotopeCalculator")->setChecked(open); });
-  // A peak picked in the spectrum becomes the Formula Calculator's mass.
-  connect(spectrum_, &SpectrumPane::selectionChanged, this, [this](double parentMz, double fragmentMz, bool added) {
-    if (!added) return;
-    HintPayload payload;
-    payload.values = std::make_pair(fragmentMz > 0 ? fragmentMz : parentMz, 1.0);
-    doc_.UpdateAllViews(nullptr, kHintNominalMass, payload);
+  connect(spectrum_, &SpectrumPane::pendingParentChanged, selectedMz_, &SelectedMzPane::RefreshSelectButton);
+  connect(spectrum_, &SpectrumPane::statusPrompt, this, [this](const QString& text) { statusBar()->showMessage(text); });
+  // Clicks that set losses go to the "Selected m/z" pane, clicks that calculate formulas to
+  // the Formula Calculator: the pane that takes them is shown, the other one made room for.
+  connect(spectrum_, &SpectrumPane::lossModeChanged, this, [this](bool on) {
+    if (on) {
+      if (GetSelectedMzPaneState() != PaneState::kShown) ToggleSelectedMzPane();
+      if (GetFormCalcPaneState() == PaneState::kShown) ToggleFormulaCalculatorPane();
+      return;
+    }
+    if (GetSelectedMzPaneState() == PaneState::kShown) ToggleSelectedMzPane();
+    if (GetFormCalcPaneState() != PaneState::kShown) ToggleFormulaCalculatorPane();
+    doc_.UpdateAllViews(nullptr, kHintToleranceChanged, TolerancePayload(doc_.tolerance));
   });
   QWidget* contents[] = {spectrum_, selectedMz_, formulaCalculator_, structure_};
   for (size_t i = 0; i < panes_.size(); ++i) {
@@ -564,10 +578,7 @@ void MainFrame::ShowFragmentOptions(const std::function<void(CSetFragmDetectLimi
   if (beforeRun) beforeRun(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   ApplyMembers(dialog.members(), doc_.values, doc_.ionisation);
-  HintPayload payload;
-  payload.tolerance = std::make_pair(doc_.tolerance.ppmMode ? doc_.tolerance.ppm : doc_.tolerance.absoluteTolerance * 1000,
-                                     doc_.tolerance.ppmMode ? 1.0 : 0.0);
-  doc_.UpdateAllViews(nullptr, kHintToleranceChanged, payload);
+  doc_.UpdateAllViews(nullptr, kHintToleranceChanged, TolerancePayload(doc_.tolerance));
 }
 
 void MainFrame::RunChooseFont() {
