@@ -173,7 +173,10 @@ SpectrumScene SpectrumPane::Scene() const {
   scene.unexplained = [this](double mz) { return doc_.IsUnexplainedPeak(mz); };
   scene.printBlackAndWhite = doc_.OptionState(OptionToggle::kPrintBlackAndWhite);
   const FragmentSession& fragments = doc_.fragments();
-  if (fragments.CanShow()) scene.currentFragmentMz = fragments.list().GetCurrentMz();
+  if (fragments.CanShow()) {
+    scene.currentFragmentMz = fragments.list().GetCurrentMz();
+    if (doc_.values.options.markIsotopePeaks) scene.isotopeMarks = &fragments.isotopeMarks();
+  }
   return scene;
 }
 

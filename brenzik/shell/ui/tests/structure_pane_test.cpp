@@ -289,6 +289,51 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   EXPECT_NE(w.frame->GetSelectedMzPaneState(), PaneState::kShown);
 }
 
+// "Mark Isotope Peaks" in the Fragment options: the molecular ion of 2-hexanone brings
+// yellow bars at the heights its isotope peaks should have; switched off, they go.
+TEST(SpectrumFragments, TheCurrentFragmentsIsotopePeaksAreMarked) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Window w;
+  ASSERT_TRUE(w.OpenHexanoneWithFragments(sdf));
+  const auto markIsotopes = [&w](bool on) {
+    w.frame->ShowFragmentOptions([on](CSetFragmDetectLimit& d) {
+      QTimer::singleShot(0, &d, [&d, on] {
+        d.findChild<QCheckBox*>("control1120")->setChecked(on);
+        d.accept();
+      });
+    });
+  };
+  markIsotopes(true);
+  ASSERT_TRUE(w.s().CanShow());
+  w.s().SelectFragment(w.s().FindFragmentAtMz(100) - 1);
+  ASSERT_EQ(w.s().list().GetCurrentIonMass(), 100);
+  const std::vector<PeakPoint>& marks = w.s().isotopeMarks();
+  ASSERT_GE(marks.size(), 2u);
+  EXPECT_EQ(marks[0].mz, 100) << "a spectrum of mass numbers is marked at mass numbers";
+  EXPECT_EQ(marks[1].mz, 101);
+  EXPECT_NEAR(marks[1].abundance / marks[0].abundance, 0.067, 0.003);
+
+  SpectrumPane* pane = w.spectrum;
+  pane->repaint();
+  const SpectrumPlotState& plot = pane->plotState();
+  const auto yellowAt = [&](double mz) {
+    const QImage image = pane->grab().toImage();
+    const int x = MzToX(mz, plot, kScreenPane);
+    int n = 0;
+    for (int y = plot.screen().sticks.top; y < plot.screen().sticks.bottom; ++y)
+      for (int dx = -2; dx <= 2; ++dx) n += QColor(image.pixel(x + dx, y)) == QColor(255, 255, 0);
+    return n;
+  };
+  EXPECT_GE(yellowAt(marks[1].mz), 6) << "a bar two pixels high, five wide";
+  EXPECT_EQ(yellowAt(85), 0);
+
+  markIsotopes(false);
+  w.s().SelectFragment(w.s().FindFragmentAtMz(100) - 1);
+  EXPECT_TRUE(w.s().isotopeMarks().empty());
+  pane->repaint();
+  EXPECT_EQ(yellowAt(101), 0);
+}
+
 std::string PdfText(const std::filesystem::path& pdf) {
   FILE* pipe = popen(("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
   if (!pipe) return {};
