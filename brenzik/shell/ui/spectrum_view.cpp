@@ -502,21 +502,15 @@ void SpectrumPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void SpectrumPane::AddMenuMzItems(QMenu& menu, QPoint at) {
-  const canvas::Point point = ToPoint(at);
   double mz = 0;
-  const int tick = GetTickBand(state_, kScreenPane).Contains(point)
-                       ? FindFragmentTickAt(state_, fragmentTicks(), at.x(), at.y(), true)
-                       : -1;
-  if (tick >= 0) {
-    mz = ticks_.ticks[static_cast<size_t>(tick)].mz;
-  } else if (const auto pair = BracketAt(state_, brackets_, at.x(), at.y())) {
-    SetCurrentLoss(pair->first, pair->second);
-    mz = pair->first - pair->second;
-  } else if (state_.screen().frameNoBand.Contains(point)) {
-    mz = ClickedMz(at.x());
+  const HitKind kind = HitTestPoint(at, &mz);
+  if (kind == HitKind::kBracket) {
+    if (const auto pair = BracketAt(state_, brackets_, at.x(), at.y())) SetCurrentLoss(pair->first, pair->second);
   }
   const bool fragmentAt = ticks_.current >= 0 && doc_.fragments().FindFragmentAtMz(mz) > 0;
-  for (const MenuMzItem& item : MenuMzItems(mz, selection_.pendingParent(), state_.decimals, fragmentAt)) {
+  // Only a place in the plot is measured from the pending parent.
+  const double reference = kind == HitKind::kPlot ? selection_.pendingParent() : 0;
+  for (const MenuMzItem& item : MenuMzItems(mz, reference, state_.decimals, fragmentAt)) {
     const int command = item.command;
     menu.addAction(QString::fromStdString(item.text), this, [this, command, mz] { RunMenuMzCommand(command, mz); })
         ->setStatusTip(QString::fromStdString(item.text));
