@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "brenzik/document/interpreter_settings.h"
+
 namespace brenzik {
 
 enum UpdateHint : int {
@@ -21,6 +23,7 @@ enum UpdateHint : int {
   kHintIsotopeCalculator = 1151,
   kHintReplacingSpectrum = 1153,
   kHintIsotopeTableImported = 1160,
+  kHintViewFont = 1159,       // font: the font a pane chose for all panes
   kHintStructureMass = 1161,  // values: (m/z, selector); the structure pane's lasso sends it
 };
 
@@ -32,6 +35,7 @@ struct HintPayload {
   // even where the field is hidden); 1151: (m/z, 0) or (0, 1) for the compound's formula;
   // 1129: (source, m/z).
   std::optional<std::pair<double, double>> values;
+  std::optional<PaneFont> font;  // 1159
 };
 
 // A pane of the document. The sender of an update does not hear its own update.

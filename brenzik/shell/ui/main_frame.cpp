@@ -27,7 +27,6 @@
 #include "brenzik/shell/ui/splash.h"
 #include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/shell/ui/structure_pane.h"
-#include "brenzik/widgets/font_dialog.h"
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/lockable_splitter.h"
 #include "common/automation/registration.h"
@@ -316,6 +315,15 @@ void MainFrame::UpdateCommandStates() {
   action("printBlackAndWhite")->setChecked(doc_.OptionState(OptionToggle::kPrintBlackAndWhite));
   action("chooseFontBeforePrinting")->setChecked(doc_.OptionState(OptionToggle::kChooseFontBeforePrinting));
   action("spectrumQuality")->setEnabled(doc_.QualityAvailable());
+  UpdateFontCommand();
+}
+
+void MainFrame::UpdateFontCommand() {
+  QAction* font = action("chooseFont");
+  if (font == nullptr) return;
+  static const char* const kFontText[] = {"&Font for Mass Spectrum", "&Font", "&Font...", "&Font for the Structure"};
+  font->setText(kFontText[static_cast<size_t>(active_)]);
+  font->setEnabled(active_ != PaneId::kSelectedMz);
 }
 
 void MainFrame::OnUpdate(DocView*, int hint, const HintPayload&) {
@@ -331,6 +339,7 @@ void MainFrame::UpdateTitle() {
 void MainFrame::ActivatePane(PaneId id) {
   active_ = id;
   for (size_t i = 0; i < panes_.size(); ++i) panes_[i]->SetActive(static_cast<PaneId>(i) == id);
+  UpdateFontCommand();
 }
 
 void MainFrame::ActivateNextPane(bool forward) {
@@ -582,30 +591,15 @@ void MainFrame::ShowFragmentOptions(const std::function<void(CSetFragmDetectLimi
 }
 
 void MainFrame::RunChooseFont() {
-  static const std::pair<PaneId, std::pair<Pane, const char*>> kFontOf[] = {
-      {PaneId::kMassSpectrum, {Pane::kMassSpectrum, "Font for Mass Spectrum"}},
-      {PaneId::kStructure, {Pane::kStructure, "Font for the Structure"}},
-      {PaneId::kFormulaCalculator, {Pane::kFormulaCalculator, "Font for Formula and Isotope Calculators"}},
-  };
-  Pane target = Pane::kMassSpectrum;
-  const char* title = kFontOf[0].second.second;
-  for (const auto& [id, entry] : kFontOf)
-    if (id == active_) {
-      target = entry.first;
-      title = entry.second;
-    }
-  ChooseFontDlg dialog(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(target)]), this);
-  dialog.SetTitle(title);
-  dialog.SetShowCheckBox(true);
-  dialog.SetApplyToAll(doc_.values.options.applyFontToAllViews);
-  if (dialog.exec() != QDialog::Accepted) return;
-  doc_.values.options.applyFontToAllViews = dialog.applyToAll();
-  const PaneFont font = QFontToPaneFont(dialog.selectedFont());
-  if (dialog.applyToAll())
-    doc_.paneFonts.fill(font);
-  else
-    doc_.paneFonts[static_cast<size_t>(target)] = font;
-  doc_.UpdateAllViews(nullptr, kHintRedraw);
+  // The Font command is the active pane's; the "Selected m/z" pane has none.
+  switch (active_) {
+    case PaneId::kMassSpectrum: spectrum_->ChooseFont(); break;
+    case PaneId::kStructure: structure_->ChooseFont(); break;
+    case PaneId::kFormulaCalculator:
+      ChangeFontOfView(this, doc_, Pane::kFormulaCalculator, "Font for Formula and Isotope Calculators", nullptr);
+      break;
+    default: break;
+  }
 }
 
 void MainFrame::ShowSpectrumQuality(const std::function<void(DlgQual&)>& beforeRun) {

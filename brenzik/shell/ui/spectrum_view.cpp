@@ -58,6 +58,11 @@ void SpectrumPane::OnUpdate(DocView*, int hint, const HintPayload& payload) {
     }
     return;
   }
+  if (hint == kHintViewFont) {
+    if (payload.font) doc_.paneFonts[static_cast<size_t>(Pane::kMassSpectrum)] = *payload.font;
+    update();
+    return;
+  }
   ticksStale_ = true;
   if (hint == kHintNewData) {
     currentLoss_ = {};
@@ -105,6 +110,10 @@ void SpectrumPane::SelectGreatestPeaks(int count) {
 void SpectrumPane::SetLogScale(bool on) {
   state_.logScale = on;
   update();
+}
+
+void SpectrumPane::ChooseFont() {
+  if (ChangeFontOfView(this, doc_, Pane::kMassSpectrum, "Font for Mass Spectrum", this)) update();
 }
 
 bool SpectrumPane::LossMode() const { return doc_.values.options.mzClickSetsLoss; }

@@ -50,6 +50,8 @@ class SpectrumPane : public QWidget, public DocView {
   // The "Select" button of the "Selected m/z" pane.
   void SelectGreatestPeaks(int count);
   void SetLogScale(bool on);
+  // The pane's "Font" command.
+  void ChooseFont();
   // "Action on m/z click": "Set loss value" (clicks pair parents with fragments) or
   // "Calculate formula" (a click sends its m/z to the Formula Calculator).
   void SetLossMode(bool on);
