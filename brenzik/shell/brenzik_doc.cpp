@@ -11,6 +11,7 @@
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/input/spectrum_input.h"
 #include "brenzik/shell/fragment_session.h"
+#include "common/chem/element_tables.h"
 #include "common/chem/exact_mass.h"
 #include "platform/profile.h"
 
@@ -289,6 +290,10 @@ void BrenzikDoc::ProcessTransfer(const TransferActions& actions) {
   pendingName_.reset();
   UpdateAllViews(nullptr, kHintNewData, payload);
   if (actions.showWindow) actions.showWindow();
+}
+
+double BrenzikDoc::ParentIonMass() const {
+  return brenzik::ParentIonMass(ionisation, compound.parentMass, compound.molecularWeight, chem::BuiltInElementTables());
 }
 
 }  // namespace brenzik

@@ -103,6 +103,8 @@ class BrenzikDoc {
   QualityDialogTexts QualityTexts(int decimals) const;
 
   bool HasMolecularWeight() const { return compound.molecularWeight != 0; }
+  // The compound's mass as the ion the ionisation makes of it.
+  double ParentIonMass() const;
   bool IsFormulaEmpty() const { return compound.formula.empty(); }
   // The formula with its adduct, "C6H12O6(K)".
   std::string GetIonFormulaText() const;

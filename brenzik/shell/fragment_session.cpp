@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "brenzik/document/ionisation.h"
+#include "brenzik/document/isotope_marks.h"
 #include "brenzik/fragments/fragment_marks.h"
 #include "brenzik/shell/brenzik_doc.h"
 
@@ -137,6 +138,20 @@ void FragmentSession::RefreshCurrentFragment() {
   list_->FetchCurrentFragment(infoBox_, FetchOptions(), entries_.fragmentForIndex);
   HighlightFragmentBonds(highlight_, doc_.structure, list_->atomPoints(),
                          list_->rearranged() != 0 ? list_->rearrangementSegments() : nullptr);
+  MarkFragmentIsotopePeaks();
+}
+
+void FragmentSession::MarkFragmentIsotopePeaks() {
+  isotopeMarks_.clear();
+  if (!doc_.values.options.markIsotopePeaks || list_->GetCount() == 0) return;
+  const FragmentTolerance& t = list_->tolerance();
+  const int peak = FindNearestPeak(t, list_->GetCurrentMz());
+  if (peak < 0) return;
+  // A spectrum of mass numbers is marked at mass numbers.
+  const bool nominal = doc_.tolerance.lowResolution || list_->nominalOnly();
+  isotopeMarks_ = FragmentIsotopeMarks(chem::InterpreterElementTables(), list_->formulaText(),
+                                       nominal ? list_->GetCurrentMz() : list_->GetCurrentExactMz(),
+                                       t.peaks[peak].abundance, nominal);
 }
 
 void FragmentSession::SelectFragment(int position, DocView* sender) {
@@ -144,6 +159,8 @@ void FragmentSession::SelectFragment(int position, DocView* sender) {
   if (position != list_->current() || !infoBox_.filled()) {
     list_->SetCurrent(position);
     RefreshCurrentFragment();
+  } else {
+    MarkFragmentIsotopePeaks();  // the option may have changed meanwhile
   }
   HintPayload payload;
   payload.value = ShownPosition();

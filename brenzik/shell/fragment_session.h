@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brenzik/depiction/fragment_highlight.h"
+#include "brenzik/document/doc_spectrum.h"
 #include "brenzik/fragments/dormik_binding.h"
 #include "brenzik/fragments/fragment_info_box.h"
 #include "brenzik/fragments/fragment_list.h"
@@ -46,8 +48,12 @@ class FragmentSession {
   void ShowNextFragment(DocView* sender = nullptr);
   void RewindFragment(DocView* sender = nullptr);
   void StepFragmentByKey(bool rightArrow, DocView* sender = nullptr);
-  // Fetches the current fragment again and rebuilds its highlight.
+  // Fetches the current fragment again and rebuilds its highlight and isotope marks.
   void RefreshCurrentFragment();
+  // With "Mark Isotope Peaks" on, the isotope peaks the current fragment should bring,
+  // scaled to the spectrum's peak at its m/z; none otherwise.
+  void MarkFragmentIsotopePeaks();
+  const std::vector<PeakPoint>& isotopeMarks() const { return isotopeMarks_; }
   // 1-based position of the first listed fragment at `mz`, 0 when none.
   int FindFragmentAtMz(double mz) const;
   // A peak at `mz` whose abundance reaches the detection limit.
@@ -82,6 +88,7 @@ class FragmentSession {
   FragmentHighlight highlight_{};
   std::unique_ptr<StructureRecord> structureCopy_;  // what the library was given
   std::string formula_;                              // the request's formula, alive while it runs
+  std::vector<PeakPoint> isotopeMarks_;
 };
 
 }  // namespace brenzik

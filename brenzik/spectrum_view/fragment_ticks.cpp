@@ -48,29 +48,28 @@ void DrawFragmentTicks(canvas::Canvas& c, const SpectrumPlotState& s, int pane, 
   if (redX >= 0 && inside(redX)) tick(redX, kCurrentTickColour, false);
 }
 
-int FindFragmentTickAt(const SpectrumPlotState& s, const FragmentTickSet& set, int x, int y, bool belowBandCheck) {
+namespace {
+
+// The tick nearest `mz` among those inside the screen box, -1 when none.
+int NearestTickInBox(const SpectrumPlotState& s, const FragmentTickSet& set, double mz) {
   const PlotPane& p = s.screen();
-  if (set.current < 0 || set.empty()) return -1;
-  if (belowBandCheck && y >= GetTickBand(s, kScreenPane).bottom) return -1;
-  if (!p.frame.Contains({x, y})) return -1;
   const double lo = RoundMz(PixelToMz(p.box.left, s), s.decimals);
   const double hi = RoundMz(PixelToMz(p.box.right, s), s.decimals);
-  const double pointed = RoundMz(PixelToMz(x, s), s.decimals);
-  if (!(pointed > 0)) return -1;
   int best = -1;
   for (size_t i = 0; i < set.ticks.size(); ++i) {
-    const double mz = set.ticks[i].mz;
-    if (!(mz > 0)) break;
-    if (mz < lo || mz >= hi) continue;
-    if (best < 0 || std::abs(mz - pointed) < std::abs(set.ticks[static_cast<size_t>(best)].mz - pointed))
+    const double tick = set.ticks[i].mz;
+    if (!(tick > 0)) break;
+    if (tick < lo || tick >= hi) continue;
+    if (best < 0 || std::abs(tick - mz) < std::abs(set.ticks[static_cast<size_t>(best)].mz - mz))
       best = static_cast<int>(i);
   }
-  if (best < 0) return -1;
+  return best;
+}
+
+// Repeated picks of the current fragment's m/z walk through the fragments sharing it.
+int NextAtSameMz(const FragmentTickSet& set, int best) {
   const double mz = set.ticks[static_cast<size_t>(best)].mz;
-  const int width = std::max(p.metrics.averageWidth, 1);
-  if (std::abs(MzToX(mz, s, kScreenPane) - x) > width && !Same(mz, pointed)) return -1;
   if (!Same(mz, set.CurrentMz())) return best;
-  // Repeated clicks on the current tick walk through the fragments of its m/z.
   std::vector<int> shared;
   for (size_t i = 0; i < set.ticks.size(); ++i)
     if (Same(set.ticks[i].mz, mz)) shared.push_back(static_cast<int>(i));
@@ -78,6 +77,29 @@ int FindFragmentTickAt(const SpectrumPlotState& s, const FragmentTickSet& set, i
   for (size_t k = 0; k < shared.size(); ++k)
     if (shared[k] == set.current) return shared[(k + 1) % shared.size()];
   return shared.front();
+}
+
+}  // namespace
+
+int FindFragmentTickAt(const SpectrumPlotState& s, const FragmentTickSet& set, int x, int y, bool belowBandCheck) {
+  const PlotPane& p = s.screen();
+  if (set.current < 0 || set.empty()) return -1;
+  if (belowBandCheck && y >= GetTickBand(s, kScreenPane).bottom) return -1;
+  if (!p.frame.Contains({x, y})) return -1;
+  const double pointed = RoundMz(PixelToMz(x, s), s.decimals);
+  if (!(pointed > 0)) return -1;
+  const int best = NearestTickInBox(s, set, pointed);
+  if (best < 0) return -1;
+  const double mz = set.ticks[static_cast<size_t>(best)].mz;
+  const int width = std::max(p.metrics.averageWidth, 1);
+  if (std::abs(MzToX(mz, s, kScreenPane) - x) > width && !Same(mz, pointed)) return -1;
+  return NextAtSameMz(set, best);
+}
+
+int NearestFragmentTo(const SpectrumPlotState& s, const FragmentTickSet& set, double mz) {
+  if (set.empty() || !(mz > 0)) return -1;
+  const int best = NearestTickInBox(s, set, mz);
+  return best < 0 ? -1 : NextAtSameMz(set, best);
 }
 
 }  // namespace brenzik

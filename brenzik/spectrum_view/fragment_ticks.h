@@ -42,4 +42,9 @@ void DrawFragmentTicks(canvas::Canvas& c, const SpectrumPlotState& s, int pane, 
 // the same m/z. With `belowBandCheck` a point below the tick band finds nothing.
 int FindFragmentTickAt(const SpectrumPlotState& s, const FragmentTickSet& set, int x, int y, bool belowBandCheck);
 
+// The fragment a click at `mz` makes current in "Calculate formula" mode: the nearest within
+// the screen box however far, walking through the fragments of the current one's m/z on
+// repeated clicks; -1 when none.
+int NearestFragmentTo(const SpectrumPlotState& s, const FragmentTickSet& set, double mz);
+
 }  // namespace brenzik

@@ -40,23 +40,6 @@ int NearestPeak(double mz, const SpectrumPlotState& s, const HoverInput& in) {
   return best;
 }
 
-// The pointed m/z moved onto the nearest peak, unless the pointer lies nearer the window's
-// edge than a peak that is not the spectrum's first (or last): there the edge stays pointable.
-double SnapToPeak(double pointed, const SpectrumPlotState& s, const HoverInput& in) {
-  const int k = NearestPeak(pointed, s, in);
-  if (k < 0) return pointed;
-  const std::vector<DocPeak>& peaks = PeaksOf(in);
-  const double peak = peaks[static_cast<size_t>(k)].mz;
-  const bool inWindow = peak >= s.mzLow && peak <= s.mzHigh;
-  if (inWindow && peaks.front().mz > s.mzLow && pointed > s.mzLow && pointed < peak &&
-      pointed - s.mzLow < peak - pointed)
-    return pointed;
-  if (inWindow && peaks.back().mz < s.mzHigh && pointed < s.mzHigh && pointed > peak &&
-      s.mzHigh - pointed < pointed - peak)
-    return pointed;
-  return peak;
-}
-
 bool Explained(double mz, const HoverInput& in) {
   if (!in.ticks) return false;
   const int i = in.ticks->FindAtMz(mz);
@@ -146,6 +129,24 @@ class HoverPainter {
 };
 
 }  // namespace
+
+// Near the window's edges the edge stays pointable: a pointer nearer the edge than a peak
+// that is not the spectrum's first (or last) keeps its m/z.
+double SnapToPeak(double pointed, const SpectrumPlotState& s, const HoverInput& in) {
+  const int k = NearestPeak(pointed, s, in);
+  if (k < 0) return pointed;
+  const std::vector<DocPeak>& peaks = PeaksOf(in);
+  const double peak = peaks[static_cast<size_t>(k)].mz;
+  const bool inWindow = peak >= s.mzLow && peak <= s.mzHigh;
+  if (inWindow && peaks.front().mz > s.mzLow && pointed > s.mzLow && pointed < peak &&
+      pointed - s.mzLow < peak - pointed)
+    return pointed;
+  if (inWindow && peaks.back().mz < s.mzHigh && pointed < s.mzHigh && pointed > peak &&
+      s.mzHigh - pointed < pointed - peak)
+    return pointed;
+  return peak;
+}
+
 
 int PeakTopY(double mz, const SpectrumPlotState& s, int pane, const HoverInput& in) {
   const int k = NearestPeak(mz, s, in);

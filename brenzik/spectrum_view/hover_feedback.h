@@ -35,6 +35,10 @@ struct HoverFigure {
 // The y of the peak top nearest `mz` within 5 % of the visible span (the axis when none).
 int PeakTopY(double mz, const SpectrumPlotState& s, int pane, const HoverInput& in);
 
+// The pointed m/z moved onto the nearest peak within 5 % of the visible span (the m/z a
+// formula click and the cursor line take).
+double SnapToPeak(double pointed, const SpectrumPlotState& s, const HoverInput& in);
+
 HoverFigure ComputeHover(const SpectrumPlotState& s, canvas::Point at, const HoverInput& in);
 void DrawHover(canvas::Canvas& c, const SpectrumPlotState& s, const HoverFigure& figure, const HoverInput& in);
 

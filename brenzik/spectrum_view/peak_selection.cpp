@@ -128,42 +128,54 @@ int PeakSelectionModel::LinkPeaks(double parent, double fragment) {
   return kLinked;
 }
 
-void PeakSelectionModel::ClickPeak(double mz) {
+void PeakSelectionModel::ClickPeak(double mz, double fixedParent) {
   if (!(mz > 0)) return;
-  if (clickMode_ == 1) {
-    if (SelectPeak(mz, kAddParent, true) != 0) {
-      pending_ = mz;
-      clickMode_ = 2;
-    }
-    return;
-  }
-  if (Same(mz, pending_)) {  // a second click on the pending parent lets it go
-    SelectPeak(pending_, kDropParent, false);
+  const double pending = pendingParent();
+  if (pending > 0 && pending < mz && fixedParent == 0) {
+    SelectPeak(pending, kDropParent, true);
     pending_ = 0;
     clickMode_ = 1;
     return;
   }
-  if (mz > pending_) {  // a fragment is lighter than its parent: the click picks a new parent
-    SelectPeak(pending_, kDropParent, false);
-    if (SelectPeak(mz, kAddParent, true) != 0) {
-      pending_ = mz;
-    } else {
-      pending_ = 0;
-      clickMode_ = 1;
+  const double picked = SelectPeak(mz, clickMode_ == 1 ? kAddParent : kAddFragment, true);
+  if (clickMode_ == 1) {
+    if (picked > 0) {
+      pending_ = picked;
+      clickMode_ = 2;
     }
-    return;
+  } else if (picked > 0) {
+    const double parent = pending_;
+    pending_ = 0;
+    clickMode_ = 1;
+    // Each link holds one parent use and one fragment use of its peaks; a pair that is no
+    // link gives back the uses the two clicks took.
+    int drops = 1;
+    if (parent > picked) {
+      const int result = LinkPeaks(parent, picked);
+      drops = result == kUnlinked ? 2 : result == kLinked ? 0 : 1;
+    }
+    for (int i = 0; i < drops; ++i) {
+      SelectPeak(picked, kDropFragment, false);
+      SelectPeak(parent, kDropParent, false);
+    }
   }
-  // Each link holds one parent use and one fragment use of its peaks.
-  if (SelectPeak(mz, kAddFragment, true) == 0) return;
-  if (SelectPeak(pending_, kAddParent, true) == 0) {
-    SelectPeak(mz, kDropFragment, false);
-    return;
-  }
-  const int result = LinkPeaks(pending_, mz);
-  const int drops = result == kUnlinked ? 2 : result == kLinked ? 0 : 1;
-  for (int i = 0; i < drops; ++i) {
-    SelectPeak(mz, kDropFragment, false);
-    SelectPeak(pending_, kDropParent, false);
+  if (fixedParent != 0) SetParentFromPane(fixedParent, true);
+}
+
+void PeakSelectionModel::ReleasePendingParent() {
+  // A parent set outside "Set loss value" mode holds its use too, though it is not offered.
+  if (pending_ > 0) SelectPeak(pending_, kDropParent, true);
+  pending_ = 0;
+  clickMode_ = 1;
+}
+
+void PeakSelectionModel::SetParentFromPane(double parent, bool lossMode) {
+  const bool borrowed = !lossMode && clickMode_ == 1;
+  if (borrowed) clickMode_ = 2;
+  ReleasePendingParent();
+  if (parent > 0 && SelectPeak(parent, kAddParent, false) > 0) {
+    pending_ = parent;
+    clickMode_ = borrowed ? 1 : 2;
   }
 }
 

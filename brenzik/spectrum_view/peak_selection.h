@@ -55,11 +55,20 @@ class PeakSelectionModel {
   // Links parent and fragment, or unlinks a linked pair; a LinkResult.
   int LinkPeaks(double parent, double fragment);
 
-  // A click on `mz` in "Set loss value" mode: the first click makes a pending parent; a click
-  // below it links that fragment to it (or unlinks a linked pair); a click above it moves the
-  // pending parent there; a click on it drops it.
-  void ClickPeak(double mz);
+  // A click on `mz` in "Set loss value" mode. The first click makes a pending parent; the
+  // next one pairs it: a lighter peak is linked to it (a linked pair is unlinked), the
+  // parent itself or a heavier peak undoes the pick. While the mouse picks the parent
+  // (`fixedParent` 0) a click above the pending parent only lets it go; with a fixed parent
+  // that parent is pending again after every click.
+  void ClickPeak(double mz, double fixedParent = 0);
+  // Makes `parent` the pending parent (0: none), releasing the one pending before. Outside
+  // "Set loss value" mode the parent keeps its slot but is not offered as pending.
+  void SetParentFromPane(double parent, bool lossMode);
+  // The pending parent gives back its use; the next click picks a parent.
+  void ReleasePendingParent();
   double pendingParent() const { return clickMode_ == 2 ? pending_ : 0; }
+  // 1: the next click picks a parent; 2: a parent is pending and the next click pairs it.
+  void SetClickMode(int mode) { clickMode_ = mode; }
   int clickMode() const { return clickMode_; }
 
   // Links the `count` greatest peaks below the pending parent to it, in the order of

@@ -345,6 +345,20 @@ void DrawSticks(canvas::Canvas& c, SpectrumPlotState& s, int pane, const Spectru
   }
 }
 
+void DrawIsotopeMarks(canvas::Canvas& c, SpectrumPlotState& s, int pane, const SpectrumScene& scene, const Window& w) {
+  if (!scene.isotopeMarks || !(s.abundanceRange > 0)) return;
+  const PlotPane& p = s.panes[static_cast<size_t>(pane)];
+  for (const PeakPoint& mark : *scene.isotopeMarks) {
+    if (mark.mz < s.mzLow || mark.mz > s.mzHigh) continue;
+    const double shown = LogAbundance(mark.abundance, s.logBase, s.logScale) - w.low;
+    if (shown < 0) continue;
+    const bool above = shown > s.abundanceRange;
+    const int x = MzToX(mark.mz, s, pane), y = AbundanceToY(std::min(shown, s.abundanceRange), s, pane) + 1;
+    c.SetPen({above ? canvas::Rgb(255, 0, 0) : canvas::Rgb(255, 255, 0)});
+    for (int row = y; row < y + 2 && row < p.sticks.bottom; ++row) c.DrawLine({x - 2, row}, {x + 3, row});
+  }
+}
+
 void DrawSelectedPeaks(canvas::Canvas& c, SpectrumPlotState& s, int pane, const SpectrumScene& scene,
                        const std::vector<DocPeak>& peaks, const Window& w) {
   if (!scene.selection) return;
@@ -469,6 +483,7 @@ void DrawSpectrumPane(canvas::Canvas& c, SpectrumPlotState& s, int pane, const S
   DrawPeakLabels(c, s, p, l, peaks, w);
   DrawMzAxis(c, s, p, l);
   DrawSticks(c, s, pane, scene, peaks, w, drawn);
+  DrawIsotopeMarks(c, s, pane, scene, w);
   DrawSelectedPeaks(c, s, pane, scene, peaks, w);
   DrawCurrentFragment(c, s, pane, scene, peaks, w);
 }

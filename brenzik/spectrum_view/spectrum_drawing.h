@@ -30,6 +30,9 @@ struct SpectrumScene {
   // The current fragment's m/z (0: none): its peak in red (its tick is the fragment ticks').
   double currentFragmentMz = 0;
   double fragmentWindow = 0.5;  // how far its peak may lie from it
+  // The isotope peaks the current fragment should bring: a bar at each expected height,
+  // yellow, or red where the expected peak rises above the plot.
+  const std::vector<PeakPoint>* isotopeMarks = nullptr;
 };
 
 // What the last drawing leaves for the mouse: the window's first peak, which peaks of the

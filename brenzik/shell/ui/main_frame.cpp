@@ -27,7 +27,6 @@
 #include "brenzik/shell/ui/splash.h"
 #include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/shell/ui/structure_pane.h"
-#include "brenzik/widgets/font_dialog.h"
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/lockable_splitter.h"
 #include "common/automation/registration.h"
@@ -38,10 +37,17 @@ namespace {
 
 constexpr int kStripHeight = 15;
 // The form sizes of the two side panes, by which the frame sizes their columns and row.
-constexpr QSize kSelectedMzForm(150, 150);
+constexpr QSize kSelectedMzForm(260, 170);
 constexpr QSize kFormulaCalculatorForm(280, 150);
 
 const char* const kCaptions[] = {"Mass Spectrum", "Selected m/z", "Formula Calculator", "Structure"};
+
+// The tolerance as the Formula Calculator takes it: (ppm, 1) or (mDa, 0).
+HintPayload TolerancePayload(const MassTolerance& t) {
+  HintPayload payload;
+  payload.tolerance = std::make_pair(t.ppmMode ? t.ppm : t.absoluteTolerance * 1000, t.ppmMode ? 1.0 : 0.0);
+  return payload;
+}
 
 }  // namespace
 
@@ -102,7 +108,7 @@ void MainFrame::BuildPanes() {
   inner_ = new LockableSplitter(Qt::Horizontal, outer_);
   inner_->setObjectName("innerSplitter");
   spectrum_ = new SpectrumPane(doc_);
-  selectedMz_ = new SelectedMzPane(spectrum_->selection(), [this] { return doc_.GetNumOfDec(); });
+  selectedMz_ = new SelectedMzPane(doc_, spectrum_->selection());
   connect(spectrum_, &SpectrumPane::selectionChanged, selectedMz_, &SelectedMzPane::OnSelectionChanged);
   connect(selectedMz_, &SelectedMzPane::selectGreatestRequested, spectrum_, &SpectrumPane::SelectGreatestPeaks);
   connect(selectedMz_, &SelectedMzPane::lossSelected, spectrum_, &SpectrumPane::SetCurrentLoss);
@@ -121,12 +127,19 @@ void MainFrame::BuildPanes() {
   });
   connect(formulaCalculator_, &FormulaCalculatorPane::isotopeCalculatorToggled, this,
           [this](bool open) { action("isotopeCalculator")->setChecked(open); });
-  // A peak picked in the spectrum becomes the Formula Calculator's mass.
-  connect(spectrum_, &SpectrumPane::selectionChanged, this, [this](double parentMz, double fragmentMz, bool added) {
-    if (!added) return;
-    HintPayload payload;
-    payload.values = std::make_pair(fragmentMz > 0 ? fragmentMz : parentMz, 1.0);
-    doc_.UpdateAllViews(nullptr, kHintNominalMass, payload);
+  connect(spectrum_, &SpectrumPane::pendingParentChanged, selectedMz_, &SelectedMzPane::RefreshSelectButton);
+  connect(spectrum_, &SpectrumPane::statusPrompt, this, [this](const QString& text) { statusBar()->showMessage(text); });
+  // Clicks that set losses go to the "Selected m/z" pane, clicks that calculate formulas to
+  // the Formula Calculator: the pane that takes them is shown, the other one made room for.
+  connect(spectrum_, &SpectrumPane::lossModeChanged, this, [this](bool on) {
+    if (on) {
+      if (GetSelectedMzPaneState() != PaneState::kShown) ToggleSelectedMzPane();
+      if (GetFormCalcPaneState() == PaneState::kShown) ToggleFormulaCalculatorPane();
+      return;
+    }
+    if (GetSelectedMzPaneState() == PaneState::kShown) ToggleSelectedMzPane();
+    if (GetFormCalcPaneState() != PaneState::kShown) ToggleFormulaCalculatorPane();
+    doc_.UpdateAllViews(nullptr, kHintToleranceChanged, TolerancePayload(doc_.tolerance));
   });
   QWidget* contents[] = {spectrum_, selectedMz_, formulaCalculator_, structure_};
   for (size_t i = 0; i < panes_.size(); ++i) {
@@ -302,6 +315,15 @@ void MainFrame::UpdateCommandStates() {
   action("printBlackAndWhite")->setChecked(doc_.OptionState(OptionToggle::kPrintBlackAndWhite));
   action("chooseFontBeforePrinting")->setChecked(doc_.OptionState(OptionToggle::kChooseFontBeforePrinting));
   action("spectrumQuality")->setEnabled(doc_.QualityAvailable());
+  UpdateFontCommand();
+}
+
+void MainFrame::UpdateFontCommand() {
+  QAction* font = action("chooseFont");
+  if (font == nullptr) return;
+  static const char* const kFontText[] = {"&Font for Mass Spectrum", "&Font", "&Font...", "&Font for the Structure"};
+  font->setText(kFontText[static_cast<size_t>(active_)]);
+  font->setEnabled(active_ != PaneId::kSelectedMz);
 }
 
 void MainFrame::OnUpdate(DocView*, int hint, const HintPayload&) {
@@ -317,6 +339,7 @@ void MainFrame::UpdateTitle() {
 void MainFrame::ActivatePane(PaneId id) {
   active_ = id;
   for (size_t i = 0; i < panes_.size(); ++i) panes_[i]->SetActive(static_cast<PaneId>(i) == id);
+  UpdateFontCommand();
 }
 
 void MainFrame::ActivateNextPane(bool forward) {
@@ -564,37 +587,19 @@ void MainFrame::ShowFragmentOptions(const std::function<void(CSetFragmDetectLimi
   if (beforeRun) beforeRun(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   ApplyMembers(dialog.members(), doc_.values, doc_.ionisation);
-  HintPayload payload;
-  payload.tolerance = std::make_pair(doc_.tolerance.ppmMode ? doc_.tolerance.ppm : doc_.tolerance.absoluteTolerance * 1000,
-                                     doc_.tolerance.ppmMode ? 1.0 : 0.0);
-  doc_.UpdateAllViews(nullptr, kHintToleranceChanged, payload);
+  doc_.UpdateAllViews(nullptr, kHintToleranceChanged, TolerancePayload(doc_.tolerance));
 }
 
 void MainFrame::RunChooseFont() {
-  static const std::pair<PaneId, std::pair<Pane, const char*>> kFontOf[] = {
-      {PaneId::kMassSpectrum, {Pane::kMassSpectrum, "Font for Mass Spectrum"}},
-      {PaneId::kStructure, {Pane::kStructure, "Font for the Structure"}},
-      {PaneId::kFormulaCalculator, {Pane::kFormulaCalculator, "Font for Formula and Isotope Calculators"}},
-  };
-  Pane target = Pane::kMassSpectrum;
-  const char* title = kFontOf[0].second.second;
-  for (const auto& [id, entry] : kFontOf)
-    if (id == active_) {
-      target = entry.first;
-      title = entry.second;
-    }
-  ChooseFontDlg dialog(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(target)]), this);
-  dialog.SetTitle(title);
-  dialog.SetShowCheckBox(true);
-  dialog.SetApplyToAll(doc_.values.options.applyFontToAllViews);
-  if (dialog.exec() != QDialog::Accepted) return;
-  doc_.values.options.applyFontToAllViews = dialog.applyToAll();
-  const PaneFont font = QFontToPaneFont(dialog.selectedFont());
-  if (dialog.applyToAll())
-    doc_.paneFonts.fill(font);
-  else
-    doc_.paneFonts[static_cast<size_t>(target)] = font;
-  doc_.UpdateAllViews(nullptr, kHintRedraw);
+  // The Font command is the active pane's; the "Selected m/z" pane has none.
+  switch (active_) {
+    case PaneId::kMassSpectrum: spectrum_->ChooseFont(); break;
+    case PaneId::kStructure: structure_->ChooseFont(); break;
+    case PaneId::kFormulaCalculator:
+      ChangeFontOfView(this, doc_, Pane::kFormulaCalculator, "Font for Formula and Isotope Calculators", nullptr);
+      break;
+    default: break;
+  }
 }
 
 void MainFrame::ShowSpectrumQuality(const std::function<void(DlgQual&)>& beforeRun) {

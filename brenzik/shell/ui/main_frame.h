@@ -98,6 +98,8 @@ class MainFrame : public QMainWindow, public DocView {
   void BuildPanes();
   void BuildMenus();
   void UpdateCommandStates();
+  // View -> Font names the active pane's font.
+  void UpdateFontCommand();
   void UpdateTitle();
   void LayOutInner(int c0, int c1, int c2);
   void SetTopRowHeight(int height);

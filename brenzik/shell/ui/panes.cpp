@@ -3,6 +3,9 @@
 #include <QFontInfo>
 #include <cmath>
 
+#include "brenzik/shell/brenzik_doc.h"
+#include "brenzik/widgets/font_dialog.h"
+
 namespace brenzik {
 namespace {
 
@@ -48,6 +51,24 @@ PaneFont QFontToPaneFont(const QFont& font) {
   f.strikeOut = font.strikeOut() ? 1 : 0;
   f.face = font.family().left(31).toStdString();
   return f;
+}
+
+bool ChangeFontOfView(QWidget* parent, BrenzikDoc& doc, Pane pane, const QString& title, DocView* sender) {
+  PaneFont& own = doc.paneFonts[static_cast<size_t>(pane)];
+  ChooseFontDlg dialog(PaneFontToQFont(own), parent);
+  dialog.SetTitle(title);
+  dialog.SetShowCheckBox(true);
+  dialog.SetApplyToAll(doc.values.options.applyFontToAllViews);
+  const bool chosen = dialog.exec() == QDialog::Accepted;
+  doc.values.options.applyFontToAllViews = dialog.applyToAll();
+  if (!chosen) return false;
+  own = QFontToPaneFont(dialog.selectedFont());
+  if (dialog.applyToAll()) {
+    HintPayload payload;
+    payload.font = own;
+    doc.UpdateAllViews(sender, kHintViewFont, payload);
+  }
+  return true;
 }
 
 }  // namespace brenzik

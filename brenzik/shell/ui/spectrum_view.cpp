@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brenzik/document/ionisation.h"
 #include "brenzik/shell/brenzik_doc.h"
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/ui/panes.h"
@@ -20,7 +19,6 @@
 #include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "common/canvas_qt/qt_canvas.h"
-#include "common/chem/element_tables.h"
 
 namespace brenzik {
 namespace {
@@ -50,7 +48,21 @@ SpectrumPane::SpectrumPane(BrenzikDoc& doc, QWidget* parent) : QWidget(parent), 
 
 SpectrumPane::~SpectrumPane() { doc_.RemoveView(this); }
 
-void SpectrumPane::OnUpdate(DocView*, int hint, const HintPayload&) {
+void SpectrumPane::OnUpdate(DocView*, int hint, const HintPayload& payload) {
+  if (hint == kHintParentSource) {
+    if (payload.values &&
+        ApplyParentSource(parentSource_, static_cast<int>(payload.values->first), payload.values->second)) {
+      selection_.SetParentFromPane(parentSource_.parentMz, LossMode());
+      emit pendingParentChanged();
+      update();
+    }
+    return;
+  }
+  if (hint == kHintViewFont) {
+    if (payload.font) doc_.paneFonts[static_cast<size_t>(Pane::kMassSpectrum)] = *payload.font;
+    update();
+    return;
+  }
   ticksStale_ = true;
   if (hint == kHintNewData) {
     currentLoss_ = {};
@@ -69,8 +81,7 @@ QString SpectrumPane::Caption() const {
   CaptionFacts facts;
   facts.ionFormula = doc_.GetIonFormulaText();
   facts.hasMolecularWeight = doc_.HasMolecularWeight();
-  facts.parentIonMass = ParentIonMass(doc_.ionisation, doc_.compound.parentMass, doc_.compound.molecularWeight,
-                                      chem::BuiltInElementTables());
+  facts.parentIonMass = doc_.ParentIonMass();
   facts.decimals = doc_.GetNumOfDec();
   facts.casNumber = doc_.compound.casNumber;
   facts.registryNumber = doc_.compound.epaNumber;
@@ -98,6 +109,25 @@ void SpectrumPane::SelectGreatestPeaks(int count) {
 
 void SpectrumPane::SetLogScale(bool on) {
   state_.logScale = on;
+  update();
+}
+
+void SpectrumPane::ChooseFont() {
+  if (ChangeFontOfView(this, doc_, Pane::kMassSpectrum, "Font for Mass Spectrum", this)) update();
+}
+
+bool SpectrumPane::LossMode() const { return doc_.values.options.mzClickSetsLoss; }
+
+void SpectrumPane::SetLossMode(bool on) {
+  doc_.values.options.mzClickSetsLoss = on;
+  if (!on) ClearAllSelections();
+  emit lossModeChanged(on);
+  // Setting losses, a parent from the pane is pending at once; the mouse picks one first.
+  if (on && parentSource_.source != kParentMouseClick && parentSource_.parentMz > 0)
+    selection_.SetParentFromPane(parentSource_.parentMz, true);
+  else
+    selection_.SetClickMode(1);
+  emit pendingParentChanged();
   update();
 }
 
@@ -152,7 +182,10 @@ SpectrumScene SpectrumPane::Scene() const {
   scene.unexplained = [this](double mz) { return doc_.IsUnexplainedPeak(mz); };
   scene.printBlackAndWhite = doc_.OptionState(OptionToggle::kPrintBlackAndWhite);
   const FragmentSession& fragments = doc_.fragments();
-  if (fragments.CanShow()) scene.currentFragmentMz = fragments.list().GetCurrentMz();
+  if (fragments.CanShow()) {
+    scene.currentFragmentMz = fragments.list().GetCurrentMz();
+    if (doc_.values.options.markIsotopePeaks) scene.isotopeMarks = &fragments.isotopeMarks();
+  }
   return scene;
 }
 
@@ -220,6 +253,7 @@ double SpectrumPane::ClickedMz(int x) const {
 }
 
 void SpectrumPane::ClickAt(QPoint point) {
+  if (!LossMode()) return ClickAction(point, false);
   const canvas::Rect& frame = state_.screen().frame;
   if (!frame.Contains(ToPoint(point))) return;
   // A tick makes its fragment current; a bracket its loss.
@@ -240,7 +274,84 @@ void SpectrumPane::ClickAt(QPoint point) {
   if (!state_.screen().frameNoBand.Contains(ToPoint(point))) return;
   const double mz = ClickedMz(point.x());
   if (!(mz > 0)) return;
-  selection_.ClickPeak(mz);
+  selection_.ClickPeak(mz, parentSource_.parentMz);
+  emit pendingParentChanged();
+  update();
+}
+
+SpectrumPane::HitKind SpectrumPane::HitTestPoint(QPoint point, double* value) {
+  *value = 0;
+  const canvas::Point at = ToPoint(point);
+  if (GetTickBand(state_, kScreenPane).Contains(at)) {
+    const int tick = FindFragmentTickAt(state_, fragmentTicks(), point.x(), point.y(), true);
+    if (tick >= 0) {
+      *value = ticks_.ticks[static_cast<size_t>(tick)].mz;
+      return HitKind::kTick;
+    }
+  }
+  if (const auto pair = BracketAt(state_, brackets_, point.x(), point.y())) {
+    *value = pair->first - pair->second;
+    return HitKind::kBracket;
+  }
+  if (!state_.screen().box.Contains(at)) return HitKind::kNothing;
+  if (LossMode()) {
+    *value = ClickedMz(point.x());
+    return *value > 0 ? HitKind::kPlot : HitKind::kNothing;
+  }
+  *value = RoundMz(PixelToMz(point.x(), state_), state_.decimals);
+  if (!(*value > 0)) return HitKind::kNothing;
+  // A formula click takes the peak nearest the pointer; a peak of a tight run is marked as such.
+  const double snapped = SnapToPeak(*value, state_, Hover());
+  const std::vector<DocPeak>& peaks = doc_.Slot(0).secondPeaks.peaks;
+  const auto it = std::lower_bound(peaks.begin(), peaks.end(), snapped, [](const DocPeak& p, double v) { return p.mz < v; });
+  const size_t index = static_cast<size_t>(it - peaks.begin());
+  *value = snapped;
+  if (it != peaks.end() && it->mz == snapped && index >= drawn_.firstPeak &&
+      index - drawn_.firstPeak < drawn_.closePeaks.size() && drawn_.closePeaks[index - drawn_.firstPeak])
+    return HitKind::kClosePeak;
+  return HitKind::kPlot;
+}
+
+void SpectrumPane::SendNominalMass(double mz, double selector) {
+  HintPayload payload;
+  payload.values = std::make_pair(mz, selector);
+  doc_.UpdateAllViews(this, kHintNominalMass, payload);
+}
+
+void SpectrumPane::ClickAction(QPoint point, bool doubleClick) {
+  double value = 0;
+  HitKind kind = HitTestPoint(point, &value);
+  if (std::abs(value) < kSameMzTolerance) return;
+  if (!doubleClick && kind == HitKind::kClosePeak) kind = HitKind::kPlot;
+  if (doubleClick && kind != HitKind::kClosePeak && !LossMode()) {
+    Unzoom();
+    kind = HitKind::kNothing;
+  }
+  switch (kind) {
+    case HitKind::kPlot:
+      if (selection_.pendingParent() > 0) {
+        selection_.ReleasePendingParent();
+        emit pendingParentChanged();
+      }
+      // Setting losses, the double-clicked m/z is offered as the parent.
+      SendNominalMass(value, LossMode() ? 0 : 1);
+      break;
+    case HitKind::kClosePeak:
+      ZoomOntoCloseRun(value);
+      break;
+    case HitKind::kTick:
+    case HitKind::kBracket:
+      SendNominalMass(RoundMz(value, state_.decimals), 1);
+      break;
+    case HitKind::kNothing:
+      break;
+  }
+  if (LossMode()) return update();
+  const int fragment = NearestFragmentTo(state_, fragmentTicks(), value);
+  if (fragment >= 0) {
+    doc_.fragments().SelectFragment(fragment, this);
+    ticksStale_ = true;
+  }
   update();
 }
 
@@ -277,6 +388,8 @@ void SpectrumPane::mousePressEvent(QMouseEvent* event) {
 
 void SpectrumPane::mouseMoveEvent(QMouseEvent* event) {
   mouse_ = event->position().toPoint();
+  if (event->buttons() == Qt::NoButton && !dragStart_)
+    emit statusPrompt("L-Click: Select, R-Click: Menu, L-DblClk: send or set parent., L-Drag: zoom");
   if (dragStart_) dragNow_ = *mouse_;
   hover_ = ComputeHover(state_, ToPoint(*mouse_), Hover());
   update();
@@ -306,10 +419,7 @@ void SpectrumPane::mouseDoubleClickEvent(QMouseEvent* event) {
   clickTimer_.stop();
   dragStart_.reset();
   if (event->button() != Qt::LeftButton) return;
-  const double mz = PixelToMz(static_cast<int>(event->position().x()), state_);
-  const double before = state_.mzHigh - state_.mzLow;
-  ZoomOntoCloseRun(mz);
-  if (state_.mzHigh - state_.mzLow == before) Unzoom();
+  ClickAction(event->position().toPoint(), true);
 }
 
 void SpectrumPane::keyPressEvent(QKeyEvent* event) {
@@ -361,50 +471,58 @@ void SpectrumPane::contextMenuEvent(QContextMenuEvent* event) {
   clickTimer_.stop();
   dragStart_.reset();
   QMenu menu(this);
-  menu.addAction("&Unzoom", this, [this] { Unzoom(); });
+  const auto add = [this](QMenu* to, const char* text, const char* prompt, auto run) {
+    QAction* a = to->addAction(text, this, run);
+    a->setStatusTip(prompt);
+    return a;
+  };
+  const auto check = [](QAction* a, bool on) {
+    a->setCheckable(true);
+    a->setChecked(on);
+  };
+  add(&menu, "&Unzoom", "Unzoom the mass spectrum", [this] { Unzoom(); });
   menu.addSeparator();
   QMenu* position = menu.addMenu("Show Mouse &Position");
-  const auto addChoice = [&](const char* text, bool checked, auto run) {
-    QAction* a = position->addAction(text, this, run);
-    a->setCheckable(true);
-    a->setChecked(checked);
-  };
-  addChoice("On &Cursor", state_.showMousePosition && !state_.positionOnTop, [this] { SetMousePosition(true, false); });
-  addChoice("On &Top", state_.showMousePosition && state_.positionOnTop, [this] { SetMousePosition(true, true); });
-  addChoice("&Off", !state_.showMousePosition, [this] { SetMousePosition(false, false); });
+  check(add(position, "On &Cursor", "Show Mouse Position On Cursor", [this] { SetMousePosition(true, false); }),
+        state_.showMousePosition && !state_.positionOnTop);
+  check(add(position, "On &Top", "Show Mouse Position on the top of the Mass Spectrum View",
+            [this] { SetMousePosition(true, true); }),
+        state_.showMousePosition && state_.positionOnTop);
+  check(add(position, "&Off", "Do not Show Mouse Position", [this] { SetMousePosition(false, false); }),
+        !state_.showMousePosition);
   menu.addSeparator();
-  QAction* log = menu.addAction("&Log Scale for Spectra", this, [this] { SetLogScale(!state_.logScale); });
-  log->setCheckable(true);
-  log->setChecked(state_.logScale);
+  check(add(&menu, "&Log Scale for Spectra", "Switch between normal and log display",
+            [this] { SetLogScale(!state_.logScale); }),
+        state_.logScale);
+  QMenu* action = menu.addMenu("Action on m/z click");
+  action->setObjectName("clickActionMenu");
+  check(add(action, "Set loss value", "Send clicked mass to Selected m/z", [this] { SetLossMode(true); }), LossMode());
+  check(add(action, "Calculate formula", "Send clicked mass to Formula calculator", [this] { SetLossMode(false); }),
+        !LossMode());
   menu.addSeparator();
   AddMenuMzItems(menu, event->pos());
-  menu.addAction("Set fragmentation options", this, [this] { emit fragmentOptionsRequested(); });
-  AddClearMenu(menu);
-  menu.addAction("Spectrum Quality", this, [this] { emit spectrumQualityRequested(); })
+  add(&menu, "Set fragmentation options", "Set fragmentation options", [this] { emit fragmentOptionsRequested(); });
+  if (LossMode()) AddClearMenu(menu);
+  add(&menu, "Spectrum Quality", "Spectrum Quality", [this] { emit spectrumQualityRequested(); })
       ->setEnabled(doc_.QualityAvailable());
-  menu.addAction("&Cancel");
+  menu.addAction("&Cancel")->setStatusTip("Cancel Operation");
   menu.exec(event->globalPos());
   update();
 }
 
 void SpectrumPane::AddMenuMzItems(QMenu& menu, QPoint at) {
-  const canvas::Point point = ToPoint(at);
   double mz = 0;
-  const int tick = GetTickBand(state_, kScreenPane).Contains(point)
-                       ? FindFragmentTickAt(state_, fragmentTicks(), at.x(), at.y(), true)
-                       : -1;
-  if (tick >= 0) {
-    mz = ticks_.ticks[static_cast<size_t>(tick)].mz;
-  } else if (const auto pair = BracketAt(state_, brackets_, at.x(), at.y())) {
-    SetCurrentLoss(pair->first, pair->second);
-    mz = pair->first - pair->second;
-  } else if (state_.screen().frameNoBand.Contains(point)) {
-    mz = ClickedMz(at.x());
+  const HitKind kind = HitTestPoint(at, &mz);
+  if (kind == HitKind::kBracket) {
+    if (const auto pair = BracketAt(state_, brackets_, at.x(), at.y())) SetCurrentLoss(pair->first, pair->second);
   }
   const bool fragmentAt = ticks_.current >= 0 && doc_.fragments().FindFragmentAtMz(mz) > 0;
-  for (const MenuMzItem& item : MenuMzItems(mz, selection_.pendingParent(), state_.decimals, fragmentAt)) {
+  // Only a place in the plot is measured from the pending parent.
+  const double reference = kind == HitKind::kPlot ? selection_.pendingParent() : 0;
+  for (const MenuMzItem& item : MenuMzItems(mz, reference, state_.decimals, fragmentAt)) {
     const int command = item.command;
-    menu.addAction(QString::fromStdString(item.text), this, [this, command, mz] { RunMenuMzCommand(command, mz); });
+    menu.addAction(QString::fromStdString(item.text), this, [this, command, mz] { RunMenuMzCommand(command, mz); })
+        ->setStatusTip(QString::fromStdString(item.text));
   }
 }
 
@@ -443,14 +561,15 @@ void SpectrumPane::AddClearMenu(QMenu& menu) {
   const std::vector<double> listed = selection_.ListedPeaks();
   if (listed.empty()) return;
   QMenu* clear = menu.addMenu("Clear m/z Selections");
-  clear->addAction("Clear All m/z", this, [this] { ClearAllSelections(); });
-  clear->addAction("Clear Selected", this, [this] {
+  clear->addAction("Clear All m/z", this, [this] { ClearAllSelections(); })->setStatusTip("Clear All m/z");
+  QAction* selected = clear->addAction("Clear Selected", this, [this] {
     if (currentLoss_.valid && selection_.ClearLoss(currentLoss_.parent, currentLoss_.fragment)) {
       currentLoss_ = {};
       emit selectionChanged(0, 0, false);
     }
     update();
   });
+  selected->setStatusTip("Clear Selected");
   for (size_t row = 0; row < listed.size() && row <= kSelectionSlots; ++row) {
     // Each listed peak in its slot colour; choosing it releases its links.
     QPixmap swatch(12, 12);

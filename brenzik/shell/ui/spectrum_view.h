@@ -18,6 +18,7 @@ class QMenu;
 #include "brenzik/spectrum_view/fragment_ticks.h"
 #include "brenzik/spectrum_view/hover_feedback.h"
 #include "brenzik/spectrum_view/loss_brackets.h"
+#include "brenzik/spectrum_view/parent_source.h"
 #include "brenzik/spectrum_view/peak_selection.h"
 #include "brenzik/spectrum_view/plot_state.h"
 #include "brenzik/spectrum_view/spectrum_drawing.h"
@@ -49,6 +50,13 @@ class SpectrumPane : public QWidget, public DocView {
   // The "Select" button of the "Selected m/z" pane.
   void SelectGreatestPeaks(int count);
   void SetLogScale(bool on);
+  // The pane's "Font" command.
+  void ChooseFont();
+  // "Action on m/z click": "Set loss value" (clicks pair parents with fragments) or
+  // "Calculate formula" (a click sends its m/z to the Formula Calculator).
+  void SetLossMode(bool on);
+  bool LossMode() const;
+  const ParentSourceState& parentSource() const { return parentSource_; }
   // Mouse position shown on the cursor, on top of the pane, or not at all.
   void SetMousePosition(bool shown, bool onTop);
   // One page: the caption word-wrapped at the top, the spectrum below. False when the file
@@ -66,6 +74,12 @@ class SpectrumPane : public QWidget, public DocView {
   void fragmentOptionsRequested();
   void spectrumQualityRequested();
   void formulaCalculatorWanted();
+  // The action on m/z click changed; the main window shows the pane that takes the clicks.
+  void lossModeChanged(bool on);
+  // A click or the parent source may have changed the pending parent.
+  void pendingParentChanged();
+  // The pane's prompt in the status bar.
+  void statusPrompt(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -81,6 +95,13 @@ class SpectrumPane : public QWidget, public DocView {
  private:
   SpectrumScene Scene() const;
   void ClickAt(QPoint point);
+  // A click in "Calculate formula" mode, or a double click: the m/z goes to the Formula
+  // Calculator (or, for a double click in "Set loss value" mode, to the parent m/z).
+  void ClickAction(QPoint point, bool doubleClick);
+  // What lies under a point: a fragment tick, a loss bracket, a place in the plot, a close peak.
+  enum class HitKind { kNothing, kTick, kBracket, kPlot, kClosePeak };
+  HitKind HitTestPoint(QPoint point, double* value);
+  void SendNominalMass(double mz, double selector);
   void ZoomOntoCloseRun(double mz);
   // The m/z a click at column x means: a stick within 3 pixels, else the pointed m/z.
   double ClickedMz(int x) const;
@@ -104,6 +125,7 @@ class SpectrumPane : public QWidget, public DocView {
   FragmentTickSet ticks_;
   bool ticksStale_ = true;  // the fragment list or its options may have changed
   HoverFigure hover_;
+  ParentSourceState parentSource_;
 };
 
 }  // namespace brenzik

@@ -89,6 +89,10 @@ void StructurePane::OnUpdate(DocView*, int hint, const HintPayload& payload) {
     case kHintNewData:
       NewCompound();
       break;
+    case kHintViewFont:
+      if (payload.font) doc_.paneFonts[static_cast<size_t>(Pane::kStructure)] = *payload.font;
+      update();
+      break;
     case kHintShowFragment:
       if (partShown_) LeaveLassoPart();
       if (payload.value && f.CanShow()) {
@@ -345,6 +349,10 @@ void StructurePane::dropEvent(QDropEvent* event) {
 }
 
 // ---- painting
+
+void StructurePane::ChooseFont() {
+  if (ChangeFontOfView(this, doc_, Pane::kStructure, "Font for the Structure", this)) update();
+}
 
 canvas::FontSpec StructurePane::StructureFont() const {
   return PaneCanvasFont(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));

@@ -43,6 +43,8 @@ class StructurePane : public QWidget, public DocView, private ClickTrackerOwner 
   int ShowFragments(int mode);
   // The pane's paste: a molecule from the clipboard, else the first file of its file list.
   void Paste();
+  // The pane's "Font" command.
+  void ChooseFont();
   bool CanPaste() const;
   // The lines over the printed structure: "Structure for " with the ion formula, its molecular
   // weight and CAS number; the compound's name; the current fragment's loss.

@@ -109,6 +109,21 @@ TEST(FragmentTicks, TheTickUnderAPoint) {
   EXPECT_EQ(FindFragmentTickAt(f.plot.state, f.set, f.X(58), y, true), -1) << "no fragments shown";
 }
 
+TEST(FragmentTicks, AFormulaClickMakesTheNearestFragmentCurrent) {
+  TickFixture f;
+  const std::pair<double, int> cases[] = {
+      {60, 3},   // 58, however far the pixels
+      {95, 4},   // 71: no fragment lies nearer
+      {30.4, 5}, // 29, which has no peak
+      {44, 2},   // the current fragment's m/z: the next fragment there
+  };
+  for (const auto& [mz, expected] : cases) EXPECT_EQ(NearestFragmentTo(f.plot.state, f.set, mz), expected) << mz;
+  f.set.current = 2;
+  EXPECT_EQ(NearestFragmentTo(f.plot.state, f.set, 43), 0) << "wraps to the first of m/z 43";
+  EXPECT_EQ(NearestFragmentTo(f.plot.state, f.set, 0), -1);
+  EXPECT_EQ(NearestFragmentTo(f.plot.state, FragmentTickSet{}, 58), -1);
+}
+
 TEST(HoverFeedback, CursorLineTickHighlightAndMeasuredLoss) {
   TickFixture f;
   PeakSelectionModel selection;

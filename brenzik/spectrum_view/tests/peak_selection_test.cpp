@@ -40,44 +40,91 @@ TEST(PeakSelection, SlotsCountUsesAndTheEleventhPeakIsRefused) {
   EXPECT_EQ(m.SlotColourOfMz(101, canvas::kWhite), canvas::kWhite);
 }
 
-TEST(PeakSelection, ClicksPairAParentWithFragmentsBelowIt) {
+TEST(PeakSelection, MouseClicksPairAParentWithOneFragmentEach) {
   PeakSelectionModel m;
   Recorder r(m);
   m.ClickPeak(202);
   EXPECT_DOUBLE_EQ(m.pendingParent(), 202);
   m.ClickPeak(174);
+  EXPECT_TRUE(m.IsLinked(202, 174));
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 0) << "the next click picks a parent again";
+  m.ClickPeak(202);
   m.ClickPeak(146);
   EXPECT_EQ(m.Parents(), (std::vector<double>{202}));
   EXPECT_EQ(m.FragmentsOf(202), (std::vector<double>{146, 174}));
-  EXPECT_TRUE(m.IsLinked(202, 174));
   EXPECT_EQ(r.hints.front(), std::make_tuple(ListChange::kParent, 1, 2, true));
 
-  // A click above the pending parent makes a new parent; the old one keeps its links.
+  // A click above the pending parent lets it go and picks nothing.
   m.ClickPeak(230);
-  m.ClickPeak(202);
-  EXPECT_DOUBLE_EQ(m.pendingParent(), 230);
-  EXPECT_EQ(m.Parents(), (std::vector<double>{202, 230}));
-  EXPECT_EQ(m.FragmentsOf(230), (std::vector<double>{202}));
+  m.ClickPeak(250);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 0);
+  EXPECT_EQ(m.SlotOf(230), -1);
+  EXPECT_EQ(m.SlotOf(250), -1);
+  // So does a second click on the pending parent.
+  m.ClickPeak(120);
+  m.ClickPeak(120);
+  EXPECT_EQ(m.SlotOf(120), -1);
 
   // Clicking a linked pair again unlinks it and frees what takes part in nothing else.
   m.ClickPeak(202);
-  EXPECT_FALSE(m.IsLinked(230, 202));
-  EXPECT_EQ(m.Parents(), (std::vector<double>{202}));
-  EXPECT_GT(m.SlotOf(202), 0);  // still the parent of two links
+  m.ClickPeak(174);
+  EXPECT_FALSE(m.IsLinked(202, 174));
+  EXPECT_EQ(m.SlotOf(174), -1);
+  EXPECT_EQ(m.FragmentsOf(202), (std::vector<double>{146}));
   EXPECT_EQ(std::get<3>(r.hints.back()), false);
 
   // Clear All releases every link but keeps the pending parent.
+  m.ClickPeak(202);
   m.ClearAll();
   EXPECT_TRUE(m.Parents().empty());
-  EXPECT_EQ(m.SlotOf(174), -1);
-  EXPECT_EQ(m.SlotOf(202), -1);
-  EXPECT_DOUBLE_EQ(m.pendingParent(), 230);
-  EXPECT_GT(m.SlotOf(230), 0);
+  EXPECT_EQ(m.SlotOf(146), -1);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 202);
+  EXPECT_EQ(m.FreeSlots(), kSelectionSlots - 1);
+}
 
-  // A second click on the pending parent lets it go.
-  m.ClickPeak(230);
+TEST(PeakSelection, AFixedParentMakesEveryClickAFragmentOfIt) {
+  PeakSelectionModel m;
+  m.SetParentFromPane(100, true);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 100);
+  struct Step {
+    double click;
+    std::vector<double> fragments;  // of 100 after the click
+  } steps[] = {
+      {58, {58}},
+      {43, {43, 58}},
+      {120, {43, 58}},  // above the parent: undone
+      {100, {43, 58}},  // the parent itself: undone
+      {58, {43}},       // a linked pair: unlinked
+  };
+  for (const Step& step : steps) {
+    m.ClickPeak(step.click, 100);
+    EXPECT_EQ(m.FragmentsOf(100), step.fragments) << step.click;
+    EXPECT_DOUBLE_EQ(m.pendingParent(), 100) << step.click;
+  }
+  EXPECT_EQ(m.SlotOf(58), -1);
+  EXPECT_EQ(m.SlotOf(120), -1);
+  EXPECT_EQ(m.slot(m.SlotOf(100)).parentUses, 2) << "one for the link to 43, one as the pending parent";
+
+  // A new parent from the pane releases the old pending one; its link stays.
+  m.SetParentFromPane(120, true);
+  EXPECT_DOUBLE_EQ(m.pendingParent(), 120);
+  EXPECT_EQ(m.slot(m.SlotOf(100)).parentUses, 1);
+  m.SetParentFromPane(0, true);
   EXPECT_DOUBLE_EQ(m.pendingParent(), 0);
-  EXPECT_EQ(m.FreeSlots(), kSelectionSlots);
+  EXPECT_EQ(m.SlotOf(120), -1);
+
+  // Outside "Set loss value" mode the parent holds its slot but is not pending; the next
+  // parent from the pane releases it.
+  PeakSelectionModel formula;
+  formula.SetParentFromPane(100, false);
+  EXPECT_DOUBLE_EQ(formula.pendingParent(), 0);
+  EXPECT_GT(formula.SlotOf(100), 0);
+  formula.SetParentFromPane(90, false);
+  EXPECT_EQ(formula.SlotOf(100), -1);
+  EXPECT_GT(formula.SlotOf(90), 0);
+  // Switching to "Set loss value" with a parent from the pane offers it as pending.
+  formula.SetClickMode(2);
+  EXPECT_DOUBLE_EQ(formula.pendingParent(), 90);
 }
 
 std::vector<DocPeak> Spectrum(std::initializer_list<PeakPoint> points) {
@@ -152,12 +199,7 @@ namespace {
 
 TEST(PeakSelection, ClearingOneLossOrOneListedPeakReleasesOnlyItsLinks) {
   PeakSelectionModel m;
-  m.ClickPeak(120);
-  m.ClickPeak(91);
-  m.ClickPeak(65);
-  m.ClickPeak(120);  // lets the pending parent go
-  m.ClickPeak(91);   // and makes 91 the parent of 65 as well
-  m.ClickPeak(65);
+  for (const double mz : {120, 91, 120, 65, 91, 65, 91}) m.ClickPeak(mz);  // 120-91, 120-65, 91-65; 91 pending
   ASSERT_TRUE(m.IsLinked(91, 65));
   // The pending parent 91 is listed: it is also a linked peak.
   EXPECT_EQ(m.ListedPeaks(), (std::vector<double>{65, 91, 120}));

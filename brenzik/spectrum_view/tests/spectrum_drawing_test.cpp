@@ -30,7 +30,8 @@ struct Drawn {
 };
 
 std::unique_ptr<Drawn> Draw(const DocSpectrum& spectrum, canvas::Rect client, const PeakSelectionModel* selection = nullptr,
-                            bool logScale = false, double mzLow = -1, double mzHigh = -1) {
+                            bool logScale = false, double mzLow = -1, double mzHigh = -1,
+                            const std::vector<PeakPoint>* isotopeMarks = nullptr) {
   auto d = std::make_unique<Drawn>();
   d->state.logScale = logScale;
   UnzoomSpectrum(d->state, {&spectrum, &spectrum, 0, 0});
@@ -44,6 +45,7 @@ std::unique_ptr<Drawn> Draw(const DocSpectrum& spectrum, canvas::Rect client, co
   scene.maxAbundance = spectrum.maxAbundance;
   scene.title = "1-NITROPYRENE";
   scene.selection = selection;
+  scene.isotopeMarks = isotopeMarks;
   d->canvas.SetFont({"Liberation Sans", 15});
   DrawSpectrumPane(d->canvas, d->state, kScreenPane, scene, &d->window);
   return d;
@@ -118,6 +120,34 @@ TEST(SpectrumDrawing, MarksSelectedPeaksInTheirSlotColour) {
     return op.pen.color == colour && op.points[0].x <= x && op.points[1].x >= x;
   });
   EXPECT_GE(marked, 3);  // the stick again and the rows of the triangle below the axis
+}
+
+TEST(SpectrumDrawing, IsotopeMarksStandAtTheirExpectedHeights) {
+  // 2-hexanone's molecular ion: the marks at 100 and 101 lie within the plot, a mark far
+  // above the tallest peak is drawn red at the top, one outside the window not at all.
+  const DocSpectrum spectrum = Peaks({{43, 999}, {58, 537}, {100, 142}, {101, 12}});
+  const std::vector<PeakPoint> marks = {{100, 142}, {101, 9.5}, {102, 5000}, {400, 50}};
+  const auto d = Draw(spectrum, {0, 0, 600, 400}, nullptr, false, 30, 110, &marks);
+  const auto lines = d->canvas.OpsOf(RecordedOp::kLine);
+  const auto barsAt = [&](double mz, canvas::Color colour) {
+    std::vector<int> rows;
+    const int x = MzToX(mz, d->state, kScreenPane);
+    for (const RecordedOp& op : lines)
+      if (op.pen.color == colour && op.points[0].y == op.points[1].y && op.points[0].x == x - 2 &&
+          op.points[1].x == x + 3)
+        rows.push_back(op.points[0].y);
+    return rows;
+  };
+  constexpr canvas::Color kYellow = canvas::Rgb(255, 255, 0), kRed = canvas::Rgb(255, 0, 0);
+  const int y101 = AbundanceToY(9.5, d->state, kScreenPane);
+  EXPECT_EQ(barsAt(101, kYellow), (std::vector<int>{y101 + 1, y101 + 2}));
+  const int y100 = AbundanceToY(142, d->state, kScreenPane);
+  EXPECT_EQ(barsAt(100, kYellow), (std::vector<int>{y100 + 1, y100 + 2}));
+  const int top = d->state.screen().sticks.top;
+  EXPECT_EQ(barsAt(102, kRed), (std::vector<int>{top + 1, top + 2}));
+  EXPECT_TRUE(barsAt(102, kYellow).empty());
+  const auto none = Draw(spectrum, {0, 0, 600, 400}, nullptr, false, 30, 110);
+  EXPECT_EQ(none->canvas.OpsOf(RecordedOp::kLine).size() + 6, lines.size()) << "three marks of two rows each";
 }
 
 TEST(SpectrumDrawing, LogScaleShowsDecades) {

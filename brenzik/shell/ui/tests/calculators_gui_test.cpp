@@ -70,6 +70,7 @@ TEST(IsotopeCalculator, FitsTheMolecularIonClusterOfChlorobenzene) {
   ASSERT_TRUE(WriteRecord(msp, "CHLOROBENZENE", one));
   ASSERT_TRUE(w.frame->OpenDocumentFile(one));
   auto* spectrum = qobject_cast<SpectrumPane*>(w.frame->pane(PaneId::kMassSpectrum)->content());
+  spectrum->SetLossMode(true);
   QTest::qWait(50);
   spectrum->repaint();
   const SpectrumPlotState& s = spectrum->plotState();

@@ -16,8 +16,10 @@
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/mz_bar.h"
+#include "brenzik/shell/ui/panes.h"
 #include "brenzik/shell/ui/quality_dialog.h"
 #include "brenzik/shell/ui/splash.h"
+#include "brenzik/widgets/font_dialog.h"
 #include "brenzik/widgets/lockable_splitter.h"
 #include "brenzik/widgets/number_entry.h"
 #include "brenzik/widgets/tests/widget_test_app.h"
@@ -291,6 +293,60 @@ TEST(MainFrame, OptionsRegisterTheServerAndShowOrHideTheWindow) {
   EXPECT_EQ(asked, (std::vector<bool>{false, true}));
   EXPECT_TRUE(frame.isVisible());
   frame.SetShowMainWindow(nullptr);
+}
+
+}  // namespace
+}  // namespace brenzik
+
+namespace brenzik {
+namespace {
+
+// Picks `points` in the pane font dialog once it is up, with "Apply to all views" as given.
+void PickFontWhenAsked(int points, bool applyToAll, QString* title) {
+  QTimer::singleShot(0, [=] {
+    auto* dialog = qobject_cast<ChooseFontDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    *title = dialog->windowTitle();
+    QFont font = dialog->selectedFont();
+    font.setPointSize(points);
+    dialog->fontDialog()->setCurrentFont(font);
+    dialog->checkBox()->setChecked(applyToAll);
+    dialog->accept();
+  });
+}
+
+int PointSize(const PaneFont& font) { return PaneFontToQFont(font).pointSize(); }
+
+TEST(MainFrame, TheFontCommandIsTheActivePanesAndCanServeAllPanes) {
+  Frame w;
+  MainFrame& frame = *w.frame;
+  const std::array<PaneFont, 3>& fonts = w.f.doc->paneFonts;
+  QAction* font = frame.action("chooseFont");
+  frame.ActivatePane(PaneId::kSelectedMz);
+  EXPECT_EQ(font->text(), "&Font");
+  EXPECT_FALSE(font->isEnabled());
+
+  // The structure pane's own font: the spectrum keeps its font.
+  frame.ActivatePane(PaneId::kStructure);
+  EXPECT_EQ(font->text(), "&Font for the Structure");
+  ASSERT_TRUE(font->isEnabled());
+  const PaneFont spectrumBefore = fonts[static_cast<size_t>(Pane::kMassSpectrum)];
+  QString title;
+  PickFontWhenAsked(14, false, &title);
+  font->trigger();
+  EXPECT_EQ(title, "Font for the Structure");
+  EXPECT_EQ(PointSize(fonts[static_cast<size_t>(Pane::kStructure)]), 14);
+  EXPECT_EQ(fonts[static_cast<size_t>(Pane::kMassSpectrum)], spectrumBefore);
+
+  // The spectrum's, applied to all views: the structure pane takes it through the update.
+  frame.ActivatePane(PaneId::kMassSpectrum);
+  EXPECT_EQ(font->text(), "&Font for Mass Spectrum");
+  PickFontWhenAsked(11, true, &title);
+  font->trigger();
+  EXPECT_EQ(title, "Font for Mass Spectrum");
+  EXPECT_EQ(PointSize(fonts[static_cast<size_t>(Pane::kMassSpectrum)]), 11);
+  EXPECT_EQ(PointSize(fonts[static_cast<size_t>(Pane::kStructure)]), 11);
+  EXPECT_TRUE(w.f.doc->values.options.applyFontToAllViews) << "the box's state is kept for the next time";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -62,7 +63,12 @@ TEST(SpectrumPane, ClicksPairPeaksAndTheSelectedMzPaneListsThem) {
   Opened w(msp);
   ASSERT_NE(w.spectrum, nullptr);
   ASSERT_NE(w.selected, nullptr);
-  w.ClickPeak(247);  // the molecular ion as parent
+  w.spectrum->SetLossMode(true);
+  // The molecular weight is the parent: every click picks a fragment of it.
+  EXPECT_EQ(w.selected->parentSource(), kParentMolecularWeight);
+  EXPECT_EQ(w.selected->findChild<QRadioButton*>("molecularRadio")->text(), "mw=247.0000");
+  EXPECT_DOUBLE_EQ(w.spectrum->selection().pendingParent(), 247);
+  w.ClickPeak(247);  // the parent itself picks nothing
   w.ClickPeak(201);
   w.ClickPeak(189);
   EXPECT_EQ(w.Items("parentList"), QStringList{"247.0000"});
@@ -79,10 +85,39 @@ TEST(SpectrumPane, ClicksPairPeaksAndTheSelectedMzPaneListsThem) {
   EXPECT_TRUE(w.Items("lossList").isEmpty());
 
   // "Select" links the two greatest peaks below the parent that is still pending.
+  auto* select = w.selected->findChild<QPushButton*>("selectButton");
+  EXPECT_TRUE(select->isEnabled());
   w.selected->findChild<QSpinBox*>("fragmentCount")->setValue(2);
-  QTest::mouseClick(w.selected->findChild<QPushButton*>("selectButton"), Qt::LeftButton);
+  QTest::mouseClick(select, Qt::LeftButton);
   EXPECT_EQ(w.Items("parentList"), QStringList{"247.0000"});
   EXPECT_EQ(w.Items("fragmentList").size(), 2);
+  w.spectrum->ClearAllSelections();
+
+  // "by mouse click": nothing is pending and "Select" waits; the first click picks a parent,
+  // the second a fragment of it, and the third a parent again.
+  QTest::mouseClick(w.selected->findChild<QRadioButton*>("mouseRadio"), Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_DOUBLE_EQ(w.spectrum->selection().pendingParent(), 0);
+  EXPECT_FALSE(select->isEnabled());
+  w.ClickPeak(201);
+  EXPECT_DOUBLE_EQ(w.spectrum->selection().pendingParent(), 201);
+  EXPECT_TRUE(select->isEnabled());
+  w.ClickPeak(189);
+  EXPECT_EQ(w.Items("parentList"), QStringList{"201.0000"});
+  EXPECT_EQ(w.Items("lossList"), QStringList{"12.0000"});
+  EXPECT_DOUBLE_EQ(w.spectrum->selection().pendingParent(), 0);
+
+  // A double click on the loss sends it to "m/z=", which with that source becomes the parent.
+  QTest::mouseClick(w.selected->findChild<QRadioButton*>("typedRadio"), Qt::LeftButton);
+  auto* loss = w.selected->findChild<QListWidget*>("lossList");
+  ASSERT_TRUE(loss->isVisible());
+  ASSERT_EQ(loss->count(), 1);
+  const QPoint item = loss->visualItemRect(loss->item(0)).center();
+  QTest::mouseClick(loss->viewport(), Qt::LeftButton, Qt::NoModifier, item);  // a double click starts with a press
+  QTest::mouseDClick(loss->viewport(), Qt::LeftButton, Qt::NoModifier, item);
+  QTest::qWait(20);
+  EXPECT_DOUBLE_EQ(w.selected->typedMz(), 12);
+  EXPECT_DOUBLE_EQ(w.spectrum->selection().pendingParent(), 12);
 }
 
 TEST(SpectrumPane, DragZoomsKeysWidenAndDoubleClickUnzooms) {

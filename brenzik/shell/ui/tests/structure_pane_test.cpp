@@ -24,6 +24,7 @@
 #include "brenzik/shell/tests/doc_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/clipboard_access.h"
+#include "brenzik/shell/ui/formula_calculator_pane.h"
 #include "brenzik/shell/ui/fragment_options_dialog.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/selected_mz_pane.h"
@@ -189,18 +190,52 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
     EXPECT_GE(drawn, (band.Height() - 1) / 3) << "tick at " << t.mz;
   }
 
-  // A click on the tick of 58 makes that fragment current, in the structure's box too.
+  // "Calculate formula" (the default action): a click on the tick of 58 makes that fragment
+  // current, in the structure's box too, and 58 becomes the Formula Calculator's mass.
+  ASSERT_FALSE(pane->LossMode());
   ASSERT_GE(ticks.FindAtMz(58), 0);
   QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(58), band.top + 2));
   QTest::qWait(QApplication::doubleClickInterval() + 80);
   EXPECT_EQ(w.s().list().GetCurrentIonMass(), 58);
   EXPECT_TRUE(w.s().infoBox().Cell(0).starts_with("58"));
   EXPECT_EQ(pane->fragmentTicks().CurrentMz(), 58);
-
-  // Peaks 100, 58 and 43 clicked: one bracket row from the molecular ion with two losses.
+  EXPECT_EQ(w.frame->formulaCalculator()->massText().toDouble(), 58);
+  // A click two pixels beside the peak of 71 takes that peak, and its fragment; nothing is selected.
   const canvas::Rect& box = plot.screen().box;
   const int inBox = (box.top + box.bottom) / 2;
-  for (const double mz : {100.0, 58.0, 43.0}) {
+  QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(71) + 2, inBox));
+  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  EXPECT_EQ(w.frame->formulaCalculator()->massText().toDouble(), 71);
+  EXPECT_EQ(w.s().list().GetCurrentIonMass(), 71);
+  EXPECT_TRUE(pane->selection().Parents().empty());
+
+  // "Set loss value" shows the "Selected m/z" pane in place of the Formula Calculator. The
+  // SD record has no molecular weight: its highest m/z, 101, is the parent of every click.
+  pane->SetLossMode(true);
+  QTest::qWait(20);
+  EXPECT_EQ(w.frame->GetSelectedMzPaneState(), PaneState::kShown);
+  EXPECT_NE(w.frame->GetFormCalcPaneState(), PaneState::kShown);
+  auto* selected = qobject_cast<SelectedMzPane*>(w.frame->pane(PaneId::kSelectedMz)->content());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->findChild<QRadioButton*>("molecularRadio")->text(), "max=101.0000");
+  EXPECT_EQ(pane->selection().pendingParent(), 101);
+  QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(85), inBox));
+  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  EXPECT_EQ(pane->selection().FragmentsOf(101), (std::vector<double>{85}));
+  EXPECT_EQ(pane->selection().pendingParent(), 101) << "the parent stays for the next click";
+  pane->ClearAllSelections();
+
+  // The user types 100 as the parent m/z: peaks 58 and 43 clicked give one bracket row from
+  // the molecular ion with two losses.
+  auto* typed = selected->findChild<QLineEdit*>("typedMz");
+  typed->clear();
+  QTest::keyClicks(typed, "100");
+  QTest::mouseClick(selected->findChild<QRadioButton*>("typedRadio"), Qt::LeftButton);
+  QTest::qWait(20);
+  EXPECT_EQ(selected->parentSource(), kParentTypedMz);
+  EXPECT_EQ(pane->selection().pendingParent(), 100);
+  EXPECT_EQ(pane->selection().SlotOf(101), -1) << "the former parent is released";
+  for (const double mz : {58.0, 43.0}) {
     QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(mz), inBox));
     QTest::qWait(QApplication::doubleClickInterval() + 80);
   }
@@ -222,8 +257,6 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   EXPECT_TRUE(pane->currentLoss().valid);
   EXPECT_EQ(pane->currentLoss().parent, 100);
   EXPECT_EQ(pane->currentLoss().fragment, 43);
-  auto* selected = qobject_cast<SelectedMzPane*>(w.frame->pane(PaneId::kSelectedMz)->content());
-  ASSERT_NE(selected, nullptr);
   EXPECT_DOUBLE_EQ(selected->currentLoss(), 57);
 
   // 100 is still the pending parent: moving the mouse measures the loss to the pointer.
@@ -237,6 +270,68 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   pane->RunMenuMzCommand(kMenuMzHighlightFragment, 43);
   EXPECT_EQ(w.s().list().GetCurrentIonMass(), 43);
   EXPECT_EQ(pane->fragmentTicks().CurrentMz(), 43);
+
+  // A double click on 85 makes it the typed parent; the menu's "to Parent m/z" likewise.
+  QTest::mouseDClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(85), inBox));
+  QTest::qWait(20);
+  EXPECT_EQ(selected->typedMz(), 85);
+  EXPECT_EQ(pane->selection().pendingParent(), 85);
+  EXPECT_EQ(pane->selection().FragmentsOf(100), (std::vector<double>{43, 58})) << "the links stay";
+  pane->RunMenuMzCommand(kMenuMzToParent, 71);
+  QTest::qWait(20);
+  EXPECT_EQ(pane->selection().pendingParent(), 71);
+  EXPECT_EQ(selected->typedMz(), 71);
+
+  // Back to "Calculate formula": the selections go and the Formula Calculator comes back.
+  pane->SetLossMode(false);
+  EXPECT_TRUE(pane->selection().Parents().empty());
+  EXPECT_EQ(w.frame->GetFormCalcPaneState(), PaneState::kShown);
+  EXPECT_NE(w.frame->GetSelectedMzPaneState(), PaneState::kShown);
+}
+
+// "Mark Isotope Peaks" in the Fragment options: the molecular ion of 2-hexanone brings
+// yellow bars at the heights its isotope peaks should have; switched off, they go.
+TEST(SpectrumFragments, TheCurrentFragmentsIsotopePeaksAreMarked) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Window w;
+  ASSERT_TRUE(w.OpenHexanoneWithFragments(sdf));
+  const auto markIsotopes = [&w](bool on) {
+    w.frame->ShowFragmentOptions([on](CSetFragmDetectLimit& d) {
+      QTimer::singleShot(0, &d, [&d, on] {
+        d.findChild<QCheckBox*>("control1120")->setChecked(on);
+        d.accept();
+      });
+    });
+  };
+  markIsotopes(true);
+  ASSERT_TRUE(w.s().CanShow());
+  w.s().SelectFragment(w.s().FindFragmentAtMz(100) - 1);
+  ASSERT_EQ(w.s().list().GetCurrentIonMass(), 100);
+  const std::vector<PeakPoint>& marks = w.s().isotopeMarks();
+  ASSERT_GE(marks.size(), 2u);
+  EXPECT_EQ(marks[0].mz, 100) << "a spectrum of mass numbers is marked at mass numbers";
+  EXPECT_EQ(marks[1].mz, 101);
+  EXPECT_NEAR(marks[1].abundance / marks[0].abundance, 0.067, 0.003);
+
+  SpectrumPane* pane = w.spectrum;
+  pane->repaint();
+  const SpectrumPlotState& plot = pane->plotState();
+  const auto yellowAt = [&](double mz) {
+    const QImage image = pane->grab().toImage();
+    const int x = MzToX(mz, plot, kScreenPane);
+    int n = 0;
+    for (int y = plot.screen().sticks.top; y < plot.screen().sticks.bottom; ++y)
+      for (int dx = -2; dx <= 2; ++dx) n += QColor(image.pixel(x + dx, y)) == QColor(255, 255, 0);
+    return n;
+  };
+  EXPECT_GE(yellowAt(marks[1].mz), 6) << "a bar two pixels high, five wide";
+  EXPECT_EQ(yellowAt(85), 0);
+
+  markIsotopes(false);
+  w.s().SelectFragment(w.s().FindFragmentAtMz(100) - 1);
+  EXPECT_TRUE(w.s().isotopeMarks().empty());
+  pane->repaint();
+  EXPECT_EQ(yellowAt(101), 0);
 }
 
 std::string PdfText(const std::filesystem::path& pdf) {
