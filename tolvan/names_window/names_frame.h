@@ -24,6 +24,7 @@ class QTimer;
 namespace tolvan {
 
 class CIncrEdit;
+class CIncrementalStructsView;
 class CIncrementalView;
 class CPlotTextSplitter;
 class CResizedSplitter;
@@ -106,6 +107,9 @@ class NamesFrame : public QWidget {
   QComboBox* LibraryBox() const { return libraryBox_; }
   QComboBox* ReplicateBox() const { return replicateBox_; }
   CIncrementalView* NamesList() const { return namesList_; }
+  CIncrementalStructsView* NamesStrip() const { return namesStrip_; }
+  // The current entry of the shown tab (names or structures); -1 when none.
+  int CurrentEntry() const;
   CTabbedWnd* ListsPane() const { return listsPane_; }
   CPlotTextSplitter* PlotText() const { return plotText_; }
   CResizedSplitter* Splitter() const { return splitter_; }
@@ -124,6 +128,9 @@ class NamesFrame : public QWidget {
   void UpdateActivation();
   std::string CurrentLibrary() const;
   void AddListMenuItem(unsigned id, const QString& text);
+  // The other tab was chosen: it shows the entry the tab left was on.
+  void ListTabChanged(int index);
+  bool StripShown() const;
   void ApplyPaneProperties();
   void EditProperties();
   // The current spectrum when it has peaks or a structure, else null.
@@ -143,6 +150,7 @@ class NamesFrame : public QWidget {
   CResizedSplitter* splitter_ = nullptr;
   CTabbedWnd* listsPane_ = nullptr;
   CIncrementalView* namesList_ = nullptr;
+  CIncrementalStructsView* namesStrip_ = nullptr;
   CTabbedWnd* spectrumPane_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;
   QTimer* timer_ = nullptr;

@@ -73,6 +73,7 @@ std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetSer
     auto& sheet = static_cast<OtherSearchSheetDocument&>(document);
     auto* frame = new OtherSearchFrame(sheet.document, sheet.layout);
     frame->activate = services.activateOtherSearch;
+    if (services.reportSettings) frame->reportSettings = services.reportSettings();
     sheet.frame = frame;
     document.AddView(frame);
     return frame;

@@ -47,7 +47,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/testing/modal_answer.h"
 #include "tolvan/spectrum_dialogs/display_option_dialogs.h"
 #include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
