@@ -248,16 +248,14 @@ void QtTolvanShell::CreateDocumentTemplates() {
 
 void QtTolvanShell::OpenDocumentWindows() {
   if (!frame_) return;
-  // The "Lib. Search" window opens last, so that the program starts on it.
-  std::vector<CDocTemplate*> order;
+  // The windows open in their templates' order, which is their tabs' order. Each window shown
+  // becomes the workbook's active one (and so does the topmost when the workbook is shown), so
+  // the window the program starts on is chosen after: "Lib. Search".
   for (const std::unique_ptr<CDocTemplate>& t : templates_) {
-    if (t->Kind() != DocumentWindowKind::LibSearch) order.push_back(t.get());
-  }
-  if (CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch)) order.push_back(libSearch);
-  for (CDocTemplate* t : order) {
     // A document window fills the workbook.
     if (t->OpenDocument(*frame_) != nullptr && t->GetFrame() != nullptr) t->GetFrame()->showMaximized();
   }
+  frame_->ActivateWindow(DocumentWindowKind::LibSearch);
   ConnectSpecListDragAndDrop();
   ConnectLibrarySearchServices();
 }
@@ -390,6 +388,8 @@ void QtTolvanShell::ShowMainFrame(MainWindowShow show) {
     if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
   }
+  // Showing the workbook activates its topmost window, the one opened last.
+  frame_->ActivateWindow(DocumentWindowKind::LibSearch);
 }
 
 void QtTolvanShell::ActivateMainWindow(bool insist) {
