@@ -1,6 +1,7 @@
 #pragma once
 // The "Names" window: the name edit, "Clear", the alpha-mode button, the library box and
-// the replicate box in the toolbar; the names list beside the spectrum of the chosen entry.
+// the replicate box in the toolbar; the names list and the structure strip (two tabs over the
+// one names page) beside the spectrum of the chosen entry.
 // While the window is the active sheet of the active program a timer looks at the edit
 // every 500 ms and fetches the page at its text when it changed, so that a burst of keys
 // costs one fetch; typing during a fetch cancels it and the fetch starts again.
