@@ -44,8 +44,7 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 class ClickingImportUi : public QtSpectrumImportUi {
  public:
   using QtSpectrumImportUi::QtSpectrumImportUi;
-  bool SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path,
-                     const CImpExpSpect& options) override {
+  bool SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path, CImpExpSpect& options) override {
     scanned = MsSince(start);
     const auto t0 = Clock::now();
     CDlgImportSelectItems dialog(context_, path, items, options);

@@ -37,7 +37,7 @@ class ImportWindows : public SpectrumImportWindows {
 }  // namespace
 
 TolvanAutomation::TolvanAutomation(SearchContext& context, SpecListModel& specList, LibrarySearchDocument& libSearch,
-                                   const CImpExpSpect& importOptions, AutomationHost& host, MessageSink& log)
+                                   CImpExpSpect& importOptions, AutomationHost& host, MessageSink& log)
     : context_(context), specList_(specList), libSearch_(libSearch), importOptions_(importOptions), host_(host), log_(log) {}
 
 int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, int32_t mode, bool structures) {

@@ -47,7 +47,7 @@ class AutomationHost {
 class TolvanAutomation {
  public:
   TolvanAutomation(SearchContext& context, SpecListModel& specList, LibrarySearchDocument& libSearch,
-                   const CImpExpSpect& importOptions, AutomationHost& host, MessageSink& log);
+                   CImpExpSpect& importOptions, AutomationHost& host, MessageSink& log);
 
   // The automation check: runs once after each activation of the program, and when the start
   // flags hold the automation flag (2), which it clears. With that flag the request always
@@ -79,7 +79,7 @@ class TolvanAutomation {
   SearchContext& context_;
   SpecListModel& specList_;
   LibrarySearchDocument& libSearch_;
-  const CImpExpSpect& importOptions_;  // the spectrum import options of the settings
+  CImpExpSpect& importOptions_;  // the spectrum import options of the settings
   AutomationHost& host_;
   MessageSink& log_;
 };

@@ -21,6 +21,7 @@
 #include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/picture_frame.h"
 #include "tolvan/options_sheet/edit_search_options.h"
 
@@ -62,7 +63,7 @@ class ImportItemsModel : public QAbstractTableModel {
 };
 
 CDlgImportSelectItems::CDlgImportSelectItems(SearchContext& context, const std::string& path,
-                                             const std::vector<ImportFileItem>& items, const CImpExpSpect& options,
+                                             const std::vector<ImportFileItem>& items, CImpExpSpect& options,
                                              QWidget* parent)
     : QDialog(parent), context_(context), path_(path), items_(&items), options_(&options) {
   preview_ = new CSpectPlotView;
@@ -104,20 +105,20 @@ void CDlgImportSelectItems::Build(int count, unsigned titleString, QWidget* prev
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
   list_->setWordWrap(false);
   preview->setMinimumSize(320, 220);
-  auto* noteLabel = new QLabel(note);
-  noteLabel->setWordWrap(true);
+  note_ = new QLabel(note);
+  note_->setWordWrap(true);
 
   importAll_ = new QPushButton(QStringLiteral("Import &All"));
   importSelected_ = new QPushButton(QStringLiteral("&Import Selected"));
   importSelected_->setEnabled(false);
-  auto* importOptions = new QPushButton(QStringLiteral("Import &Options"));
-  importOptions->setEnabled(false);  // the import options have their own dialog in the Options menu
+  importOptions_ = new QPushButton(QStringLiteral("Import &Options"));
+  importOptions_->setEnabled(items_ != nullptr);  // a structure is read without import options
   auto* searchOptions = new QPushButton(QStringLiteral("&Search Options"));
   auto* cancel = new QPushButton(QStringLiteral("Cancel"));
   auto* buttons = new QVBoxLayout;
-  for (QPushButton* b : {importAll_, importSelected_, importOptions, searchOptions, cancel}) buttons->addWidget(b);
+  for (QPushButton* b : {importAll_, importSelected_, importOptions_, searchOptions, cancel}) buttons->addWidget(b);
   buttons->addStretch(1);
-  buttons->addWidget(noteLabel);
+  buttons->addWidget(note_);
 
   auto* right = new QVBoxLayout;
   right->addLayout(buttons);
@@ -130,6 +131,7 @@ void CDlgImportSelectItems::Build(int count, unsigned titleString, QWidget* prev
   importAll_->setDefault(true);
   connect(importAll_, &QPushButton::clicked, this, [this] { ImportAll(); });
   connect(importSelected_, &QPushButton::clicked, this, [this] { ImportSelected(); });
+  connect(importOptions_, &QPushButton::clicked, this, [this] { EditImportOptions(); });
   connect(searchOptions, &QPushButton::clicked, this, [this] { EditSearchOptions(context_, 8, this); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(list_, &QTableView::doubleClicked, this, [this] { ImportSelected(); });
@@ -164,12 +166,26 @@ void CDlgImportSelectItems::SelectionChanged() {
     structurePreview_->update();
     return;
   }
+  ReadPreviewSpectrum();
+}
+
+void CDlgImportSelectItems::ReadPreviewSpectrum() {
   previewSpectrum_ = GetEmptySpectrum();
-  if (first >= 0) {
-    ReadImportedSpectrum(context_, path_, (*items_)[static_cast<size_t>(first)].number, *options_, false, previewSpectrum_);
+  if (previewed_ >= 0) {
+    ReadImportedSpectrum(context_, path_, (*items_)[static_cast<size_t>(previewed_)].number, *options_, false,
+                         previewSpectrum_);
   }
   preview_->SetSpectrum(previewSpectrum_);
   preview_->update();
+}
+
+void CDlgImportSelectItems::EditImportOptions() {
+  if (options_ == nullptr) return;
+  CDlgSpecImportOptions dialog(*options_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  // The previewed item is read again as the import will now read it.
+  note_->setText(QString::fromStdString(options_->FormatThresholdNote()));
+  ReadPreviewSpectrum();
 }
 
 void CDlgImportSelectItems::ImportAll() {

@@ -28,8 +28,9 @@ class PictureFrame;
 
 class CDlgImportSelectItems : public QDialog {
  public:
+  // The spectrum form: "Import Options" edits `options`, with which the items are read.
   CDlgImportSelectItems(SearchContext& context, const std::string& path, const std::vector<ImportFileItem>& items,
-                        const CImpExpSpect& options, QWidget* parent = nullptr);
+                        CImpExpSpect& options, QWidget* parent = nullptr);
   // The structure form: the structures listed from the open structure file `file`.
   CDlgImportSelectItems(SearchContext& context, EngineFileHandle* file, const std::vector<StructureListEntry>& structures,
                         QWidget* parent = nullptr);
@@ -41,6 +42,8 @@ class CDlgImportSelectItems : public QDialog {
   QTableView* List() const { return list_; }
   QPushButton* ImportAllButton() const { return importAll_; }
   QPushButton* ImportSelectedButton() const { return importSelected_; }
+  QPushButton* ImportOptionsButton() const { return importOptions_; }
+  QLabel* OptionsNote() const { return note_; }
   // The spectrum form's preview; null in the structure form.
   CSpectPlotView* Preview() const { return preview_; }
   // The structure form's previewed structure (empty when none could be read).
@@ -54,6 +57,8 @@ class CDlgImportSelectItems : public QDialog {
   void SelectionChanged();
   void ImportAll();
   void ImportSelected();
+  void EditImportOptions();
+  void ReadPreviewSpectrum();
   std::vector<int32_t> SelectedRows() const;
 
   SearchContext& context_;
@@ -61,13 +66,15 @@ class CDlgImportSelectItems : public QDialog {
   // Exactly one of the two tables is set; it decides the form.
   const std::vector<ImportFileItem>* items_ = nullptr;
   const std::vector<StructureListEntry>* structures_ = nullptr;
-  const CImpExpSpect* options_ = nullptr;
+  CImpExpSpect* options_ = nullptr;
   EngineFileHandle* file_ = nullptr;
   int count_ = 0;
   ImportItemsModel* model_ = nullptr;
   QTableView* list_ = nullptr;
   QPushButton* importAll_ = nullptr;
   QPushButton* importSelected_ = nullptr;
+  QPushButton* importOptions_ = nullptr;
+  QLabel* note_ = nullptr;
   CSpectPlotView* preview_ = nullptr;
   PictureFrame* structurePreview_ = nullptr;
   SpectrumRef previewSpectrum_;

@@ -6,6 +6,7 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/other_search_runners.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
 
@@ -25,7 +26,7 @@ constexpr unsigned kMsgProtectedLibrary = 4207;
 bool LibrarianUi::PickLibrary(int, std::string&) { return false; }
 bool LibrarianUi::AskNewLibraryName(std::string&) { return false; }
 SpectrumEditResult LibrarianUi::EditSpectrum(SpectrumRef&) { return SpectrumEditResult::Cancel; }
-std::vector<SpectrumLocator> LibrarianUi::ChooseLibrarySpectra() { return {}; }
+OtherSearchDialogs* LibrarianUi::IdentifierDialogs() { return nullptr; }
 
 LibrarianDocument::LibrarianDocument(SearchContext& context, SpecListModel& list, SpecListEditor& editor,
                                      LibrarianUi& ui)
@@ -88,7 +89,7 @@ bool LibrarianDocument::OnCommand(unsigned id) {
     case librarian::kMoveToLibrary: AddToLibrary(Selected(), true); return true;
     case librarian::kDeleteLibrary: DeleteLibraryCommand(); return true;
     case librarian::kCreateLibrary: CreateLibraryCommand(); return true;
-    case librarian::kExportFromLibraries: editor_.AddToSpecList(ui_.ChooseLibrarySpectra(), true); return true;
+    case librarian::kExportFromLibraries: ExportFromLibraries(); return true;
     default: return false;
   }
 }
@@ -150,6 +151,15 @@ bool LibrarianDocument::CreateLibraryCommand() {
   std::string name;
   if (!ui_.AskNewLibraryName(name)) return false;
   return CreateLibrary(context_, name, nullptr);
+}
+
+void LibrarianDocument::ExportFromLibraries() {
+  OtherSearchDialogs* dialogs = ui_.IdentifierDialogs();
+  if (dialogs == nullptr) return;
+  std::unique_ptr<SearchResult> result = RunIdSearchDialog(context_, *dialogs);
+  if (result == nullptr) return;
+  if (!result->hits.empty()) editor_.AddToSpecList(result->hits, true);
+  DestroySearchResult(*result);
 }
 
 void LibrarianDocument::EditSpecListSpectrum(int index) {

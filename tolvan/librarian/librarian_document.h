@@ -18,6 +18,7 @@
 namespace tolvan {
 
 struct SearchContext;
+class OtherSearchDialogs;
 class SpecListModel;
 
 namespace librarian {
@@ -59,8 +60,8 @@ class LibrarianUi : public SpecListEditUi {
   // "Spectrum Information" on a copy of the entry's spectrum (or an empty one); after a
   // result other than Cancel `spectrum` is the stored spectrum with its new locator.
   virtual SpectrumEditResult EditSpectrum(SpectrumRef& spectrum);
-  // The spectra a user picks from the libraries ("Export from libraries").
-  virtual std::vector<SpectrumLocator> ChooseLibrarySpectra();
+  // The identifier dialog "Export from libraries" asks with; null: the command does nothing.
+  virtual OtherSearchDialogs* IdentifierDialogs();
 };
 
 class LibrarianDocument {
@@ -86,6 +87,8 @@ class LibrarianDocument {
   void DeleteLibraryCommand();
   bool CreateLibraryCommand();
   void EditSpecListSpectrum(int index);
+  // "Export from libraries": the spectra an identifier search finds join the Spec List.
+  void ExportFromLibraries();
 
  private:
   std::vector<int> Selected() const { return selection ? selection() : std::vector<int>{}; }

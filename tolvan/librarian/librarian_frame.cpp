@@ -12,9 +12,11 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/report_printing.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/printing/qt_print_device.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tolvan_tool_bar.h"
 #include "tolvan/views/view_property_sheet.h"
@@ -197,6 +199,7 @@ std::optional<bool> LibrarianFrame::IsCommandEnabled(unsigned id) const {
     case librarian::kChangeLayout:
     case librarian::kDefaultLayout:
     case librarian::kProperties: return true;
+    case librarian::kPrintReport: return !list_.empty();
     default: break;
   }
   if (const std::optional<bool> enabled = document_.IsCommandEnabled(id)) return enabled;
@@ -220,6 +223,7 @@ bool LibrarianFrame::OnCommand(unsigned id) {
     case librarian::kChangeLayout: ChangeLayout(); break;
     case librarian::kDefaultLayout: DefaultLayout(); break;
     case librarian::kProperties: EditProperties(); break;
+    case librarian::kPrintReport: PrintReport(); break;
     default:
       if (document_.IsCommandEnabled(id).has_value()) {
         document_.OnCommand(id);
@@ -230,6 +234,20 @@ bool LibrarianFrame::OnCommand(unsigned id) {
   }
   UpdateToolBarStates();
   return true;
+}
+
+void LibrarianFrame::PrintReport() {
+  std::vector<std::string> names;
+  std::vector<SpectrumLocator> locators;
+  for (int i = 0; i < list_.size(); ++i) {
+    names.push_back(list_.entry(i).name);
+    locators.push_back(list_.GetLocator(i));
+  }
+  SystemPrinterProvider system;
+  ReportSettings& report = reportSettings != nullptr ? *reportSettings : ownReportSettings_;
+  PrintSpectraReport(this, context_, names, locators, report,
+                     PaneReportSettings(report, layout_.plot, layout_.text, std::string()),
+                     printers != nullptr ? *printers : system);
 }
 
 void LibrarianFrame::CopySelection() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/printing/report_settings.h"
 #include "tolvan/views/window_layouts.h"
 
 class QAction;
@@ -29,11 +30,13 @@ class CSpecListTabsWnd;
 class CSpectPlotView;
 class CTabbedWnd;
 class CTolvanToolBar;
+class PrinterProvider;
 
 namespace librarian {
 inline constexpr unsigned kCopy = 57634;
 inline constexpr unsigned kCut = 57635;
 inline constexpr unsigned kErase = 32798;
+inline constexpr unsigned kPrintReport = 32956;
 // Commands on the current entry's spectrum, carried out by the program.
 inline constexpr unsigned kRunBrenzik = 32939;
 inline constexpr unsigned kCopyStructure = 32965;
@@ -52,6 +55,10 @@ class LibrarianFrame : public QWidget {
   bool OnCommand(unsigned id);
   // File → Open; the program sets it.
   std::function<void()> openFile;
+  // The program's printers and report settings; without them the system's printers and the
+  // window's own settings.
+  PrinterProvider* printers = nullptr;
+  ReportSettings* reportSettings = nullptr;
   // The commands on the current entry's spectrum (Run Brenzik, the structure commands), with
   // the spectrum or null without a current entry; nullopt for a command they do not know.
   std::function<std::optional<bool>(unsigned id, const Spectrum* current)> spectrumCommandEnabled;
@@ -102,6 +109,7 @@ class LibrarianFrame : public QWidget {
   int PropertyPageOf(const QWidget* view) const;
   void CopySelection();
   void Paste(const std::vector<SpectrumLocator>& locators);
+  void PrintReport();
 
   SearchContext& context_;
   SpecListModel& list_;
@@ -118,6 +126,7 @@ class LibrarianFrame : public QWidget {
   CTabbedWnd* spectrumTabs_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;
   CSpectPlotView* plotAlone_ = nullptr;
+  ReportSettings ownReportSettings_;
 };
 
 }  // namespace tolvan

@@ -3,12 +3,8 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QMessageBox>
-#include <QSpinBox>
 
 #include "corvash/corvash_ui.h"
 #include "platform/utf16.h"
@@ -17,6 +13,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/import_select_dialog.h"
 #include "tolvan/librarian/library_pick_dialogs.h"
+#include "tolvan/other_search/identifier_search_dialog.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 
 namespace tolvan {
@@ -122,48 +119,21 @@ SpectrumEditResult QtLibrarianUi::EditSpectrum(SpectrumRef& spectrum) {
   return result == kSpectEditAddToList ? SpectrumEditResult::AddToList : SpectrumEditResult::AddToLibrary;
 }
 
-std::vector<SpectrumLocator> QtLibrarianUi::ChooseLibrarySpectra() {
-  QDialog dialog(parent_);
-  dialog.setWindowTitle(QStringLiteral("Export from libraries"));
-  auto* library = new QComboBox;
-  library->setObjectName(QStringLiteral("library"));
-  const uint8_t everyKind = kLibraryKindMain | kLibraryKindUser | kLibraryKindReplicate;
-  for (const std::string& n : context_.libraries.ListNamesByKind(everyKind, 0)) library->addItem(QString::fromStdString(n));
-  auto* from = new QSpinBox;
-  auto* to = new QSpinBox;
-  from->setObjectName(QStringLiteral("from"));
-  to->setObjectName(QStringLiteral("to"));
-  auto showRange = [&] {
-    int32_t count = 0, first = 0, last = 0;
-    GetLibraryStatistics(library->currentText().toStdString(), context_, count, first, last);
-    for (QSpinBox* box : {from, to}) box->setRange(first, std::max(first, last));
-    from->setValue(first);
-    to->setValue(last);
-  };
-  showRange();
-  QObject::connect(library, &QComboBox::currentIndexChanged, &dialog, showRange);
-  auto* form = new QFormLayout(&dialog);
-  form->addRow(QStringLiteral("Library"), library);
-  form->addRow(QStringLiteral("From ID"), from);
-  form->addRow(QStringLiteral("To ID"), to);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  form->addRow(buttons);
-  std::vector<SpectrumLocator> locators;
-  if (dialog.exec() != QDialog::Accepted) return locators;
-  const std::string name = library->currentText().toStdString();
-  for (int id = from->value(); id <= to->value(); ++id) {
-    SpectrumLocator found;
-    if (FindSpectrumById(name, context_, id, found)) locators.push_back(found);
+QtLibrarianUi::QtLibrarianUi(SearchContext& context, QWidget* parent) : context_(context), parent_(parent) {}
+QtLibrarianUi::~QtLibrarianUi() = default;
+
+OtherSearchDialogs* QtLibrarianUi::IdentifierDialogs() {
+  if (!identifierDialogs_) {
+    identifierDialogs_ = std::make_unique<QtOtherSearchDialogs>(parent_);
+    identifierDialogs_->SetContext(&context_);
   }
-  return locators;
+  return identifierDialogs_.get();
 }
 
 // ---- the import's dialogs
 
 bool QtSpectrumImportUi::SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path,
-                                       const CImpExpSpect& options) {
+                                       CImpExpSpect& options) {
   CDlgImportSelectItems dialog(context_, path, items, options, parent_);
   if (dialog.exec() != QDialog::Accepted) return false;
   std::vector<ImportFileItem> chosen;

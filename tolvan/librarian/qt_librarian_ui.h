@@ -1,11 +1,12 @@
 #pragma once
 // The Librarian's questions, dialogs and progress windows on the screen: Yes/No boxes, the
-// library pick and create dialogs, the spectrum editor, the choice of library spectra, the
+// library pick and create dialogs, the spectrum editor, the identifier dialog, the
 // Corvash progress window; and the import's item selection dialog, overwrite question and
 // progress window.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tolvan/librarian/librarian_document.h"
@@ -16,6 +17,7 @@ class QWidget;
 namespace tolvan {
 
 struct SearchContext;
+class QtOtherSearchDialogs;
 
 // The Corvash progress window; the bar moves when its percentage changes and Cancel is
 // looked at then or a tenth of a second after the last look, so that long runs are neither
@@ -41,7 +43,8 @@ class QtProgress {
 
 class QtLibrarianUi : public LibrarianUi {
  public:
-  QtLibrarianUi(SearchContext& context, QWidget* parent) : context_(context), parent_(parent) {}
+  QtLibrarianUi(SearchContext& context, QWidget* parent);
+  ~QtLibrarianUi() override;
   bool AskYesNo(const std::string& text) override;
   void OpenProgress(int animation, const std::string& title, const std::string& line2, int count) override;
   void SetProgressItem(const std::string& line3) override { line3_ = line3; }
@@ -51,7 +54,7 @@ class QtLibrarianUi : public LibrarianUi {
   bool PickLibrary(int pickKind, std::string& name) override;
   bool AskNewLibraryName(std::string& name) override;
   SpectrumEditResult EditSpectrum(SpectrumRef& spectrum) override;
-  std::vector<SpectrumLocator> ChooseLibrarySpectra() override;
+  OtherSearchDialogs* IdentifierDialogs() override;
 
  private:
   SearchContext& context_;
@@ -59,13 +62,13 @@ class QtLibrarianUi : public LibrarianUi {
   QtProgress progress_;
   int done_ = 0;
   std::string line3_;
+  std::unique_ptr<QtOtherSearchDialogs> identifierDialogs_;
 };
 
 class QtSpectrumImportUi : public SpectrumImportUi {
  public:
   QtSpectrumImportUi(SearchContext& context, QWidget* parent) : context_(context), parent_(parent) {}
-  bool SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path,
-                     const CImpExpSpect& options) override;
+  bool SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path, CImpExpSpect& options) override;
   bool SelectStructures(std::vector<StructureListEntry>& entries, EngineFileHandle* file) override;
   int AskOverwriteOrPrepend() override;
   void OpenProgress(const std::string& title, int itemCount) override;

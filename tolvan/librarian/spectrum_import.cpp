@@ -17,7 +17,7 @@ constexpr int kAnswerCancel = 3;
 
 }  // namespace
 
-bool SpectrumImportUi::SelectSpectra(std::vector<ImportFileItem>& items, const std::string&, const CImpExpSpect&) {
+bool SpectrumImportUi::SelectSpectra(std::vector<ImportFileItem>& items, const std::string&, CImpExpSpect&) {
   return !items.empty();
 }
 int SpectrumImportUi::AskOverwriteOrPrepend() { return 2; }
@@ -29,7 +29,7 @@ void SpectrumImportUi::OpenProgress(const std::string&, int) {}
 bool SpectrumImportUi::StepProgress(const std::string&, int) { return false; }
 void SpectrumImportUi::CloseProgress() {}
 
-int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CImpExpSpect& options,
+int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSpect& options,
                       const SpectrumImportRequest& request, SpectrumImportUi& ui, SpectrumImportWindows& windows) {
   // The items: spectra of a spectrum file, or structures of an open structure file.
   std::vector<ImportFileItem> items;

@@ -24,9 +24,9 @@ class CImpExpSpect;
 class SpectrumImportUi {
  public:
   virtual ~SpectrumImportUi() = default;
-  // The item selection dialog: false on Cancel; on OK `items` holds the chosen ones.
-  virtual bool SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path,
-                             const CImpExpSpect& options);
+  // The item selection dialog: false on Cancel; on OK `items` holds the chosen ones. The
+  // dialog may change the import options; the chosen items are then read with the new ones.
+  virtual bool SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path, CImpExpSpect& options);
   // "You can either OVERWRITE or PREPEND the Spec List contents.": 1 overwrite, 2 prepend,
   // 3 cancel.
   virtual int AskOverwriteOrPrepend();
@@ -67,7 +67,7 @@ inline constexpr int kMaxImportedStructures = 1000;
 // already listed are not added again and not counted); 0 when nothing was added or the user
 // cancelled, -1 when the "Structure" dialog of a single structure was cancelled. A
 // structure file offers at most its first 1000 structures.
-int ImportSpectraFile(SearchContext& context, SpecListModel& specList, const CImpExpSpect& options,
+int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSpect& options,
                       const SpectrumImportRequest& request, SpectrumImportUi& ui, SpectrumImportWindows& windows);
 
 }  // namespace tolvan

@@ -25,6 +25,7 @@
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/report_printing.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/library_search/spect_text_view.h"
@@ -36,7 +37,6 @@
 #include "tolvan/search_windows/library_search_driver.h"
 #include "tolvan/spectrum_dialogs/display_option_dialogs.h"
 #include "tolvan/spectrum_dialogs/online_service_check.h"
-#include "tolvan/spectrum_dialogs/print_report_dialog.h"
 #include "tolvan/views/pane_arrangement.h"
 #include "tolvan/views/qt_file_choices.h"
 #include "tolvan/views/resized_splitter.h"
@@ -66,21 +66,6 @@ class NotifyingTabs : public CTabbedWnd {
 bool HasStructure(const SpectrumRef& spectrum) {
   const Molecule* molecule = spectrum->Structure.operator->();
   return molecule != nullptr && !molecule->empty();
-}
-
-// The comment tags kept one per line.
-std::vector<std::string> SplitCommentFields(const std::string& text) {
-  std::vector<std::string> tags;
-  std::string tag;
-  for (const char c : text + "\n") {
-    if (c != '\r' && c != '\n' && c != '\t') {
-      tag += c;
-    } else if (!tag.empty()) {
-      tags.push_back(std::move(tag));
-      tag.clear();
-    }
-  }
-  return tags;
 }
 
 CorvashWindow AsProgress(intptr_t window) { return reinterpret_cast<CorvashWindow>(window); }
@@ -606,35 +591,11 @@ void LibrarySearchFrame::ChooseHistoryEntry(int index) {
 
 void LibrarySearchFrame::PrintReport() {
   SystemPrinterProvider system;
-  PrinterProvider& printer = printers != nullptr ? *printers : system;
   ReportSettings& report = reportSettings != nullptr ? *reportSettings : ownReportSettings_;
-  HitReportSettings settings;
-  settings.content = report;
-  const CSpectPlotViewProp& plot = layout_.hitPlot;
-  settings.plot = ReportPlotProperties{plot.limitsOn, plot.threshold, plot.showMw, plot.showCas,
-                                       plot.showFormula, plot.showStructure, plot.wrapLegend};
-  const CSpectTextViewProp& text = layout_.hitText;
-  settings.text = ReportTextProperties{text.noiseLevel, text.wrapSynonyms, text.rows};
-  settings.commentFieldList = SplitCommentFields(document_.context.settings.peptide.commentFields);
-  const CHitsCB& hits = document_.hitList;
-  const bool noSearchSpectrum =
-      hits.searchType != kSearchLibrarySpectrum && hits.searchType != kSearchStructureSimilarity;
-  // The dialog edits a copy, taken back (into the record and into what this report shows)
-  // only on OK; the report job is made after the chooser returns.
-  ReportSettings edited = report;
-  bool confirmed = false;
-  auto choose = ReportDialogChooser(this, edited, noSearchSpectrum);
-  hits.PrintReport(
-      settings,
-      [&](const std::vector<std::string>& names, std::vector<int>& chosen, bool& includeUnknown) {
-        confirmed = choose(names, chosen, includeUnknown);
-        if (confirmed) {
-          report = edited;
-          settings.content = edited;
-        }
-        return confirmed;
-      },
-      document_.services, printer);
+  PrintHitListReport(this, document_.hitList, report,
+                     PaneReportSettings(report, layout_.hitPlot, layout_.hitText,
+                                        document_.context.settings.peptide.commentFields),
+                     document_.services, printers != nullptr ? *printers : system);
 }
 
 void LibrarySearchFrame::PrintAutoReport(const CHitsCB& hits) {

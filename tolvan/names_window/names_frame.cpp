@@ -22,6 +22,7 @@
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/names_window/name_edit.h"
 #include "tolvan/names_window/names_list_view.h"
+#include "tolvan/names_window/names_strip_view.h"
 #include "tolvan/other_search/list_spectrum_panes.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tabbed_wnd.h"
@@ -109,6 +110,8 @@ void NamesFrame::CreatePanes() {
   listsPane_ = new CTabbedWnd;
   namesList_ = new CIncrementalView(source_);
   listsPane_->AddTabWindow(namesList_, QStringLiteral("Names"));
+  namesStrip_ = new CIncrementalStructsView(source_);
+  listsPane_->AddTabWindow(namesStrip_, QStringLiteral("Structures"));
   spectrumPane_ = new CTabbedWnd;
   plotText_ = new CPlotTextSplitter;
   spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
@@ -118,16 +121,29 @@ void NamesFrame::CreatePanes() {
   namesList_->entryName = [this](int entry) { return DecodeNameCodes(GetNameListName(entry, document_.context)); };
   namesList_->selectionMoved = [this](int entry) { SetEditTextFromEntry(entry); };
   namesList_->showEntry = [this](int entry) { ShowNameEntry(entry); };
-  // The list keys typed in the name edit move the list; not while a fetch runs (its event
-  // pump delivers keys, and the engine takes one command at a time).
-  nameEdit_->listKeyPressed = [this](int key) { return !fetching_ && namesList_->HandleKey(key); };
+  namesStrip_->entryName = namesList_->entryName;
+  namesStrip_->readStructure = [this](int entry, MoleculeRef& structure, std::string& formula) {
+    return ReadNameListStructure(document_.context, entry, structure, formula);
+  };
+  namesStrip_->currentMoved = namesList_->selectionMoved;
+  namesStrip_->showEntry = namesList_->showEntry;
+  // The list keys typed in the name edit move the shown list; not while a fetch runs (its
+  // event pump delivers keys, and the engine takes one command at a time).
+  nameEdit_->listKeyPressed = [this](int key) {
+    if (fetching_) return false;
+    return StripShown() ? namesStrip_->HandleKey(key) : namesList_->HandleKey(key);
+  };
   nameEdit_->listKeyReleased = [this](int key) {
-    if (!fetching_) namesList_->KeyReleased(key);
+    if (fetching_) return;
+    StripShown() ? namesStrip_->KeyReleased(key) : namesList_->KeyReleased(key);
   };
   nameEdit_->wheelTurned = [this](int delta) {
-    if (!fetching_) namesList_->Wheel(delta);
+    if (fetching_) return;
+    StripShown() ? namesStrip_->Wheel(delta) : namesList_->Wheel(delta);
   };
+  connect(listsPane_->Tabs(), &QTabWidget::currentChanged, this, [this](int index) { ListTabChanged(index); });
   namesList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  namesStrip_->setContextMenuPolicy(Qt::ActionsContextMenu);
   const std::pair<unsigned, const char*> menu[] = {
       {kExportSelected, "&Export Selected"},
       {kSendToSpecList, "Spec List"},
@@ -144,11 +160,30 @@ void NamesFrame::CreatePanes() {
 }
 
 void NamesFrame::AddListMenuItem(unsigned id, const QString& text) {
-  auto* action = new QAction(text, namesList_);
-  action->setSeparator(id == 0);
-  action->setData(id);
-  if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-  namesList_->addAction(action);
+  for (QWidget* view : {static_cast<QWidget*>(namesList_), static_cast<QWidget*>(namesStrip_)}) {
+    auto* action = new QAction(text, view);
+    action->setSeparator(id == 0);
+    action->setData(id);
+    if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    view->addAction(action);
+  }
+}
+
+bool NamesFrame::StripShown() const { return listsPane_->CurrentTab() == 1; }
+
+int NamesFrame::CurrentEntry() const {
+  return StripShown() ? namesStrip_->Pager().Current() : namesList_->Pager().Selection();
+}
+
+void NamesFrame::ListTabChanged(int index) {
+  // Both tabs show the one names page; a move in one may have fetched another page.
+  if (index == 1) {
+    const int entry = namesList_->Pager().Selection();
+    namesStrip_->ShowPage(entry < 0 ? 0 : entry, entry, false);
+  } else if (index == 0) {
+    const int entry = namesStrip_->Pager().Current();
+    namesList_->ShowPage(entry < 0 ? 0 : entry, entry, false);
+  }
 }
 
 void NamesFrame::AddSendToPrograms(const std::vector<std::string>& menuTexts) {
@@ -198,7 +233,7 @@ std::optional<bool> NamesFrame::IsCommandEnabled(unsigned id) const {
     case kDefaultLayout:
     case kPaste:
     case kProperties: return true;
-    case kExportSelected: return exportSpectra && namesList_->Pager().Selection() >= 0;
+    case kExportSelected: return exportSpectra && CurrentEntry() >= 0;
     case kSendToSpecList: return addToSpecList && withData;
     case kSendToCompareList: return sendToCompareList && withData;
     case kLibrarySearch:
@@ -219,12 +254,13 @@ const Spectrum* NamesFrame::CurrentSpectrumWithData() const {
 
 void NamesFrame::ExportSelected() {
   SpectrumRef selected;
-  const int index = namesList_->Pager().Selection();
+  const int index = CurrentEntry();
   if (ReadNameListSpectrum(index, document_.context, selected, {})) exportSpectra({selected->Locator});
 }
 
 void NamesFrame::ApplyPaneProperties() {
   namesList_->ApplyViewProp(layout_.names);
+  namesStrip_->ApplyViewProp(layout_.names);
   plotText_->ApplyProperties(layout_.plot, layout_.text);
 }
 
@@ -256,7 +292,10 @@ void NamesFrame::RestartNameSearch() {
   if (layout_.names.autoDisplay) ShowNameEntry(selection);
 }
 
-void NamesFrame::ShowNamesPage(int selection, int top) { namesList_->ShowPage(top, selection, false); }
+void NamesFrame::ShowNamesPage(int selection, int top) {
+  namesList_->ShowPage(top, selection, false);
+  namesStrip_->ShowPage(top, selection, false);
+}
 
 void NamesFrame::SetEditTextFromEntry(int index) {
   // The list moved away from what was typed: the status text of the typing goes.
@@ -296,7 +335,7 @@ void NamesFrame::ToggleAlpha() {
   nameEdit_->SetAlpha(alpha);
   alphaAction_->setChecked(alpha);
   layout_.alpha = alpha;
-  const int selected = namesList_->Pager().Selection();
+  const int selected = CurrentEntry();
   if (selected >= 0) {
     // The selected name's key in the new order replaces the typed text.
     document_.context.nameList.mode = alpha ? 0 : 1;
@@ -388,7 +427,7 @@ void NamesFrame::TypingTick() {
   // The spectrum follows once the keys waiting meanwhile are in: the names come first, and
   // a key typed since makes the next tick's page the one to show.
   QTimer::singleShot(0, this, [this, selection] {
-    if (!nameEdit_->isModified() && !fetching_ && namesList_->Pager().Selection() == selection) ShowNameEntry(selection);
+    if (!nameEdit_->isModified() && !fetching_ && CurrentEntry() == selection) ShowNameEntry(selection);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The "Names" window: the name edit, "Clear", the alpha-mode button, the library box and
-// the replicate box in the toolbar; the names list beside the spectrum of the chosen entry.
+// the replicate box in the toolbar; the names list and the structure strip (two tabs over the
+// one names page) beside the spectrum of the chosen entry.
 // While the window is the active sheet of the active program a timer looks at the edit
 // every 500 ms and fetches the page at its text when it changed, so that a burst of keys
 // costs one fetch; typing during a fetch cancels it and the fetch starts again.
@@ -24,6 +25,7 @@ class QTimer;
 namespace tolvan {
 
 class CIncrEdit;
+class CIncrementalStructsView;
 class CIncrementalView;
 class CPlotTextSplitter;
 class CResizedSplitter;
@@ -109,6 +111,9 @@ class NamesFrame : public QWidget {
   QComboBox* LibraryBox() const { return libraryBox_; }
   QComboBox* ReplicateBox() const { return replicateBox_; }
   CIncrementalView* NamesList() const { return namesList_; }
+  CIncrementalStructsView* NamesStrip() const { return namesStrip_; }
+  // The current entry of the shown tab (names or structures); -1 when none.
+  int CurrentEntry() const;
   CTabbedWnd* ListsPane() const { return listsPane_; }
   CPlotTextSplitter* PlotText() const { return plotText_; }
   CResizedSplitter* Splitter() const { return splitter_; }
@@ -127,6 +132,9 @@ class NamesFrame : public QWidget {
   void UpdateActivation();
   std::string CurrentLibrary() const;
   void AddListMenuItem(unsigned id, const QString& text);
+  // The other tab was chosen: it shows the entry the tab left was on.
+  void ListTabChanged(int index);
+  bool StripShown() const;
   void ApplyPaneProperties();
   void EditProperties();
   // The current spectrum when it has peaks or a structure, else null.
@@ -146,6 +154,7 @@ class NamesFrame : public QWidget {
   CResizedSplitter* splitter_ = nullptr;
   CTabbedWnd* listsPane_ = nullptr;
   CIncrementalView* namesList_ = nullptr;
+  CIncrementalStructsView* namesStrip_ = nullptr;
   CTabbedWnd* spectrumPane_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;
   QTimer* timer_ = nullptr;

@@ -12,6 +12,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/report_printing.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/other_search/identifier_search_dialog.h"
@@ -19,6 +20,7 @@
 #include "tolvan/search_windows/hit_libraries.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/options_sheet/search_summary_sheet.h"
+#include "tolvan/printing/qt_print_device.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/view_property_sheet.h"
 #include "tolvan/views/tabbed_wnd.h"
@@ -204,6 +206,7 @@ bool OtherSearchFrame::OnCommand(unsigned id) {
     case kSendToCompareList:
       if (IsCommandEnabled(id) == true) sendToCompareList(SelectedHitLocators());
       break;
+    case kPrintReport: PrintReport(); break;
     default: return false;
   }
   UpdateToolBarStates();
@@ -250,6 +253,15 @@ std::vector<SpectrumLocator> OtherSearchFrame::SelectedHitLocators() const {
   return locators;
 }
 
+void OtherSearchFrame::PrintReport() {
+  SystemPrinterProvider system;
+  ReportSettings& report = reportSettings != nullptr ? *reportSettings : ownReportSettings_;
+  PrintHitListReport(this, document_.hitList, report,
+                     PaneReportSettings(report, layout_.plot, layout_.text,
+                                        document_.context.settings.peptide.commentFields),
+                     document_.services, printers != nullptr ? *printers : system);
+}
+
 std::optional<bool> OtherSearchFrame::IsCommandEnabled(unsigned id) const {
   if (OtherSearchModeOfCommand(id) != 0) return true;
   switch (id) {
@@ -262,7 +274,8 @@ std::optional<bool> OtherSearchFrame::IsCommandEnabled(unsigned id) const {
     case kSendToCompareList: return sendToCompareList && !SelectedHitLocators().empty();
     case kClearHistory: return !document_.history.entries().empty();
     case kReplicates:
-    case kCloseAllReplicates: return document_.hitList.rows > 0;
+    case kCloseAllReplicates:
+    case kPrintReport: return document_.hitList.rows > 0;
     default: return std::nullopt;
   }
 }

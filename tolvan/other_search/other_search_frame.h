@@ -13,6 +13,7 @@
 
 #include "tolvan/engine_client/corvash_comment_editor.h"
 #include "tolvan/options_sheet/search_summary.h"
+#include "tolvan/printing/report_settings.h"
 #include "tolvan/other_search/other_search_document.h"
 #include "tolvan/views/window_layouts.h"
 
@@ -22,6 +23,7 @@ class QComboBox;
 namespace tolvan {
 
 class CHitsNamesView;
+class PrinterProvider;
 class CHitsStructsView;
 class CPlotTextSplitter;
 class CResizedSplitter;
@@ -41,6 +43,7 @@ inline constexpr unsigned kShowSearchOptions = 32818;  // "View Hit List Search 
 inline constexpr unsigned kProperties = 32796;
 inline constexpr unsigned kSaveComment = 33061;
 inline constexpr unsigned kSendToCompareList = 32966;
+inline constexpr unsigned kPrintReport = 32956;
 }  // namespace othersearch
 
 class OtherSearchFrame : public QWidget, public OtherSearchViews {
@@ -63,6 +66,10 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   std::function<void(const SearchSummaryInput& input)> showSearchSummary;
   // "Save comment" asks with this.
   SpectrumCommentEditor commentEditor = CorvashCommentEditor();
+  // The program's printers and report settings; without them the system's printers and the
+  // window's own settings.
+  PrinterProvider* printers = nullptr;
+  ReportSettings* reportSettings = nullptr;
 
   // The mode box's item of `mode` becomes current; nothing when no item has it.
   void SelectSearchModeInCombo(int32_t mode);
@@ -102,6 +109,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   void ApplyPaneProperties();
   void EditProperties();
   void ShowSearchOptions();
+  void PrintReport();
 
   OtherSearchDocument& document_;
   OtherSearchLayout& layout_;
@@ -119,6 +127,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   CPlotTextSplitter* plotText_ = nullptr;
   bool fillingBoxes_ = false;
   bool syncingHitViews_ = false;
+  ReportSettings ownReportSettings_;
 };
 
 }  // namespace tolvan

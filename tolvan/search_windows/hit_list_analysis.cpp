@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/codepage.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/plot/plot_range.h"
+#include "tolvan/search_windows/hit_libraries.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
 
@@ -52,18 +52,12 @@ int32_t ExtractHitKeys(const HitVector& hits, std::vector<int32_t>& matches, std
 }
 
 int32_t CollectHitLibraries(const HitVector& hits, std::vector<std::string>& names, HitListServices& services) {
-  names.clear();
+  names = CollectHitLibraryNames(
+      hits, [&services](const SpectrumLocator& locator) { return GetLibraryDisplayName(services.Libraries(), locator); });
   int32_t total = 0;
-  for (const auto& hit : hits) {
-    for (const SpectrumLocator& locator : hit->locators) {
-      const std::string name = GetLibraryDisplayName(services.Libraries(), locator);
-      if (name.empty() || std::any_of(names.begin(), names.end(),
-                                      [&](const std::string& seen) { return platform::EqualNoCase(seen, name); }))
-        continue;
-      names.push_back(name);
-      int32_t count = 0;
-      if (services.GetLibrarySpectrumCount(name, count)) total += count;
-    }
+  for (const std::string& name : names) {
+    int32_t count = 0;
+    if (services.GetLibrarySpectrumCount(name, count)) total += count;
   }
   return total;
 }

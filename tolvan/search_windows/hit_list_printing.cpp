@@ -11,6 +11,7 @@
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/search_windows/report_spectra_printing.h"
 
 namespace tolvan {
 
@@ -134,13 +135,19 @@ bool CHitsCB::PrintReport(const HitReportSettings& settings, const ReportHitChoo
     spectra.push_back(std::move(s));
     captions.push_back(FormatHitSummary(index, services));
   }
+  const PrintResult printed = PrintReportSpectra(settings, std::move(spectra), std::move(captions), printers);
+  if (result) *result = printed;
+  return true;
+}
+
+PrintResult PrintReportSpectra(const HitReportSettings& settings, std::vector<ReportSpectrum> spectra,
+                               std::vector<std::string> captions, PrinterProvider& printers) {
   CPrintReport job(settings.content, settings.plot, settings.text, std::move(spectra), std::move(captions),
                    settings.commentFieldList);
   const PrintResult printed = RunPrintJob(job, false, printers);
   if (printed == PrintResult::kNoPrinter) ShowMessage(kStringNoPrinter);
   if (printed == PrintResult::kFailed) ShowMessage(kStringPrintFailed);
-  if (result) *result = printed;
-  return true;
+  return printed;
 }
 
 PrintResult CHitsCB::PrintAutoReport(HitListServices& services, PrinterProvider& printers) const {

@@ -91,6 +91,7 @@ std::unique_ptr<CDocTemplate> MakeLibrarianTemplate(const LibrarianSheetServices
     SearchContext& context = *services.context();
     auto* frame = new LibrarianFrame(context, *services.specList(), sheet.editor, sheet.document, sheet.layout);
     if (services.openFile) frame->openFile = [frame, &services] { services.openFile(frame); };
+    if (services.reportSettings) frame->reportSettings = services.reportSettings();
     if (services.exportSettings) {
       sheet.document.exportSpectra = [frame, &services, &context](const std::vector<SpectrumLocator>& locators) {
         if (CImpExpSpect* record = services.exportSettings()) AskAndExportSpectra(context, *record, locators, frame);

@@ -18,6 +18,7 @@ namespace tolvan {
 
 class CDocTemplate;
 class CImpExpSpect;
+struct ReportSettings;
 class LibrarianFrame;
 class LibrarySearchFrame;
 class SpecListEditor;
@@ -39,6 +40,8 @@ struct LibrarianSheetServices {
   std::function<std::filesystem::path()> profilePath;
   // The export dialog's settings ("Export Selected").
   std::function<CImpExpSpect*()> exportSettings;
+  // The report settings "Print Report" starts from and keeps.
+  std::function<ReportSettings*()> reportSettings;
 };
 
 std::unique_ptr<CDocTemplate> MakeLibrarianTemplate(const LibrarianSheetServices& services);

@@ -155,6 +155,8 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
   librarian_.specList = [this] { return app_.GetSpecList(); };
   librarian_.exportSettings = [this] { return &app_.Settings().exportSpectra; };
   searchWindows_.exportSettings = librarian_.exportSettings;
+  librarian_.reportSettings = [this] { return &app_.Settings().report; };
+  searchWindows_.reportSettings = librarian_.reportSettings;
   searchWindows_.addToSpecList = [this](const std::vector<SpectrumLocator>& locators) {
     CDocTemplate* librarian = Template(DocumentWindowKind::Librarian);
     if (SpecListEditor* editor = librarian != nullptr ? LibrarianEditor(*librarian) : nullptr) {

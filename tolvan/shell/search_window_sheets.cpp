@@ -54,6 +54,7 @@ std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetSer
     auto* frame = new OtherSearchFrame(sheet.document, sheet.layout);
     frame->activate = services.activateOtherSearch;
     frame->sendToCompareList = services.sendToCompareList;
+    if (services.reportSettings) frame->reportSettings = services.reportSettings();
     sheet.frame = frame;
     document.AddView(frame);
     return frame;

@@ -17,6 +17,7 @@ namespace tolvan {
 class CDocTemplate;
 class CImpExpSpect;
 class OtherSearchFrame;
+struct ReportSettings;
 struct SearchContext;
 
 struct SearchWindowSheetServices {
@@ -29,6 +30,8 @@ struct SearchWindowSheetServices {
   std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
   // The export dialog's settings ("Export Selected").
   std::function<CImpExpSpect*()> exportSettings;
+  // The report settings "Print Report" starts from and keeps.
+  std::function<ReportSettings*()> reportSettings;
   // The spectra join the Spec List, those listed already reported.
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
   // "Send To" → "Compare List": the spectra go to the Compare window.

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "common/canvas/recording_canvas.h"
 #include "common/name_codec.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/name_list_browsing.h"
@@ -21,8 +22,10 @@
 #include "tolvan/names_window/name_edit.h"
 #include "tolvan/names_window/names_frame.h"
 #include "tolvan/names_window/names_list_view.h"
+#include "tolvan/names_window/names_strip_view.h"
 #include "tolvan/names_window/tests/names_test_library.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/views/tabbed_wnd.h"
 
 namespace tolvan {
 namespace {
@@ -160,6 +163,71 @@ TEST_F(NamesWindow, ListKeysInTheEditMoveTheListAndCopyTheKey) {
   EXPECT_EQ(frame_->NamesList()->ScrollBar()->maximum(),
             GetNameListLastPosition(context_) - frame_->NamesList()->ScrollBar()->pageStep() + 1);
   EXPECT_EQ(frame_->NamesList()->ScrollBar()->value(), TopPlace());
+}
+
+// The "Structures" tab shows the same names page as a grid: it opens on the entry the list
+// was on, the list keys typed in the edit move its cells (a grid row for Up and Down, a
+// screen for Page Down), each move puts the key into the edit and the spectrum follows; going
+// right through the page's end fetches the next page and every step moves one name on.
+TEST_F(NamesWindow, TheStructuresTabMovesCellByCellThroughTheWholeList) {
+  Type("benz");
+  frame_->TypingTick();
+  const int listed = Selected();
+  ASSERT_GE(listed, 0);
+  frame_->ListsPane()->SelectTab(1);
+  CIncrementalStructsView* strip = frame_->NamesStrip();
+  ASSERT_TRUE(strip->isVisible());
+  const NamesStripPager& pager = strip->Pager();
+  const auto place = [&](int entry) { return context_.nameList.page[static_cast<size_t>(entry)].listIndex; };
+  ASSERT_EQ(pager.Current(), listed);
+  const GridShape grid = pager.Grid();
+  ASSERT_GT(grid.columns, 1);
+  ASSERT_GT(grid.rows, 1);
+  EXPECT_LE(grid.Page(), 100);
+
+  // The cell shows the entry's name above its picture; the tooltip is the name.
+  const std::string name = DecodeNameCodes(GetNameListName(pager.Current(), context_));
+  EXPECT_EQ(strip->GetItemTooltip(pager.Current()).toStdString(), name);
+  canvas::RecordingCanvas c;
+  strip->DrawItem(c, pager.Current(), {0, 0, 300, 300}, true);
+  const std::vector<std::string> texts = c.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(name.rfind(texts.front().substr(0, std::min<size_t>(8, texts.front().size())), 0), 0u) << texts.front();
+
+  int32_t before = place(pager.Current());
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_Down);
+  EXPECT_EQ(place(pager.Current()), before + grid.columns);
+  EXPECT_EQ(frame_->NameEdit()->text().toStdString(),
+            GetNameListKey(pager.Current(), context_).substr(0, kNameEditLimit));
+  EXPECT_EQ(frame_->Document().current->Locator.id, context_.nameList.page[static_cast<size_t>(pager.Current())].id);
+  const int32_t top = place(pager.Top());
+  QTest::keyClick(frame_->NameEdit(), Qt::Key_PageDown);
+  EXPECT_EQ(place(pager.Top()), top + grid.Page());
+
+  // Right, through at least one page fetch: each press moves one name on, or (once at the
+  // page's end) keeps the name while the next page comes.
+  const int steps = GetNameListCount(context_) + 10;
+  int kept = 0;
+  before = place(pager.Current());
+  const int32_t start = before;
+  for (int k = 0; k < steps; ++k) {
+    QTest::keyPress(strip, Qt::Key_Right);
+    const int32_t now = place(pager.Current());
+    ASSERT_TRUE(now == before || now == before + 1) << before << " -> " << now;
+    kept += now == before ? 1 : 0;
+    before = now;
+  }
+  EXPECT_GE(kept, 1) << "the walk crossed a page's end";
+  EXPECT_LE(kept, 2);
+  EXPECT_EQ(before, start + steps - kept);
+  QTest::keyRelease(strip, Qt::Key_Right);
+  EXPECT_EQ(frame_->Document().current->Locator.id, context_.nameList.page[static_cast<size_t>(pager.Current())].id);
+
+  // The names tab opens on the entry the strip left.
+  const int32_t last = place(pager.Current());
+  frame_->ListsPane()->SelectTab(0);
+  EXPECT_EQ(place(Selected()), last);
+  EXPECT_EQ(frame_->CurrentEntry(), Selected());
 }
 
 // Keeps the last status text; the fetches see no typing meanwhile.

@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QListWidget>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "common/name_codec.h"
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
@@ -26,8 +29,12 @@
 #include "tolvan/options_sheet/search_summary_sheet.h"
 #include "tolvan/other_search/identifier_search_dialog.h"
 #include "tolvan/other_search/other_search_frame.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/spectrum_dialogs/print_report_dialog.h"
 #include "tolvan/search_windows/engine_hit_list_services.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/modal_answer.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan32/index/library_writer.h"
@@ -283,6 +290,58 @@ TEST_F(OtherSearchWindow, HitListSettingsAreShownForTheSearchesThatKeepThem) {
     EXPECT_EQ(libraries->item(0)->text(), QStringLiteral("baseref"));
   };
   frame_->OnCommand(othersearch::kShowSearchOptions);
+}
+
+// "Print Report" of an MW hit list: offered once there are hits; the dialog's choice prints
+// exactly the picked hits in list order (without a search spectrum, which these lists lack)
+// and is kept in the program's report settings; Cancel prints nothing and keeps them.
+TEST_F(OtherSearchWindow, PrintReportPrintsThePickedHits) {
+  ReportSettings settings;
+  frame_->reportSettings = &settings;
+  PdfPrinterProvider printer(dir_ / "report.pdf");
+  frame_->printers = &printer;
+  EXPECT_FALSE(frame_->IsCommandEnabled(othersearch::kPrintReport).value());
+
+  context_.settings.otherSearch.mw = mw_;
+  dialogs_.sheets = {true};
+  frame_->OnCommand(32773);  // MW
+  const CHitsCB& hits = document_->hitList;
+  ASSERT_GE(hits.visibleHits, 3) << "the sample holds several spectra of this MW";
+  ASSERT_TRUE(frame_->IsCommandEnabled(othersearch::kPrintReport).value());
+  const auto name = [&](size_t i) { return DecodeNameCodes(hits.hits[i]->compounds[0].name); };
+
+  const ReportSettings before = settings;
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgPrintReport*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+  });
+  ASSERT_TRUE(frame_->OnCommand(othersearch::kPrintReport));
+  EXPECT_FALSE(fs::exists(dir_ / "report.pdf"));
+  EXPECT_EQ(settings, before);
+
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgPrintReport*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->UnknownBox()->isEnabled()) << "an MW hit list has no search spectrum";
+    if (dialog->FirstBox()->isChecked()) dialog->FirstBox()->click();
+    dialog->HitList()->clearSelection();
+    dialog->HitList()->item(2)->setSelected(true);
+    dialog->HitList()->item(0)->setSelected(true);
+    dialog->accept();
+  });
+  ASSERT_TRUE(frame_->OnCommand(othersearch::kPrintReport));
+  const std::string text = PdfText(dir_ / "report.pdf");
+  ASSERT_FALSE(text.empty()) << "pdftotext reads the report";
+  const auto start = [](const std::string& n) { return n.substr(0, 12); };
+  const size_t first = text.find(start(name(0)));
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find(start(name(2)), first + 1), std::string::npos) << text;
+  if (start(name(1)) != start(name(0)) && start(name(1)) != start(name(2))) {
+    EXPECT_EQ(text.find(start(name(1))), std::string::npos) << "hit 2 was not picked";
+  }
+  EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 2) << "each spectrum starts a page";
+  EXPECT_FALSE(settings.firstHitsOnly) << "the dialog's choice is kept";
 }
 
 TEST_F(OtherSearchWindow, SaveCommentAppendsToTheCommentLogOfTheWorkingFolder) {

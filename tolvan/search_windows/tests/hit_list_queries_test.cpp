@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tolvan/engine_client/import_items.h"
+#include "tolvan/search_windows/hit_libraries.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 #include "tolvan/search_windows/library_search_indicators.h"
@@ -133,6 +134,28 @@ TEST(HitListQueries, EachLibraryOfTheHitsIsNamedAndCountedOnce) {
   hits.hits[2]->locators[0].library = FakeHitServices::kReplicate;
   EXPECT_EQ(CollectHitLibraries(hits.hits, names, services), 1207);
   EXPECT_EQ(names, (std::vector<std::string>{"mainlib", "userlib", "replib"}));
+}
+
+TEST(HitListQueries, TheSettingsSummaryNamesTheLibrariesOfTheHitListsOwnTable) {
+  // The hit list keeps the library list of its search; the program's list has moved on.
+  FakeHitServices services;
+  CHitsCB hits(4);
+  FillThree(hits);  // main (with a replicate there), user (hidden), main
+  hits.libraries.resize(3);
+  hits.libraries[FakeHitServices::kMain].name = "OldMain";
+  hits.libraries[FakeHitServices::kReplicate].name = "OldRep";
+  hits.libraries[FakeHitServices::kUser].name = "OLDMAIN";  // the same name in another case
+  auto stray = std::make_unique<HitRecord>();
+  stray->locators.resize(1);
+  stray->locators[0].library = 7;  // outside the table: no name
+  hits.hits.push_back(std::move(stray));
+  EXPECT_EQ(CollectHitLibraryNames(hits), (std::vector<std::string>{"OldMain"}));
+  hits.libraries[FakeHitServices::kUser].name = "OldUser";
+  EXPECT_EQ(CollectHitLibraryNames(hits), (std::vector<std::string>{"OldMain", "OldUser"}));
+  // The analyses name them by the program's list.
+  std::vector<std::string> names;
+  CollectHitLibraries(hits.hits, names, services);
+  EXPECT_EQ(names, (std::vector<std::string>{"mainlib", "userlib"}));
 }
 
 TEST(HitListQueries, TheSearchedLibrariesInSearchOrderWithTheTotal) {

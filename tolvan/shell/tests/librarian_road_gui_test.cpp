@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -34,6 +36,10 @@
 #include "tolvan/librarian/replicate_options_dialog.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/views/spectrum_drag_drop.h"
+#include "tolvan/other_search/identifier_search_dialog.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/spectrum_dialogs/import_options_dialog.h"
+#include "tolvan/spectrum_dialogs/print_report_dialog.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
@@ -41,11 +47,12 @@
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/testing/modal_answer.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 #include "tolvan/views/qt_file_choices.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/testing/startup_fixture.h"
 #include "tolvan/views/resized_splitter.h"
 
@@ -176,12 +183,40 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
     EXPECT_FALSE(dialog->ImportSelectedButton()->isEnabled()) << "nothing selected, nothing to import";
     rows->selectionModel()->select(rows->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     rows->selectionModel()->select(rows->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // "Import Options": peaks under half of the base peak are left out from now on; the
+    // preview is read again with the new options.
+    const size_t allPeaks = dialog->Preview()->Spectrum()->Peaks.size();
+    EXPECT_TRUE(dialog->ImportOptionsButton()->isEnabled());
+    EXPECT_TRUE(dialog->OptionsNote()->text().isEmpty());
+    WhenModal([](QWidget* options) {
+      auto* sheet = dynamic_cast<CDlgSpecImportOptions*>(options);
+      ASSERT_NE(sheet, nullptr);
+      sheet->PercentBox()->setChecked(true);
+      sheet->PercentEdit()->setEnabled(true);
+      sheet->PercentEdit()->setText(QStringLiteral("50"));
+      static_cast<QDialog*>(sheet)->accept();  // OK, through the dialog's checks
+    });
+    dialog->ImportOptionsButton()->click();
+    EXPECT_EQ(dialog->OptionsNote()->text(), QStringLiteral("Intensity threshold =  50(% of max.)"));
+    EXPECT_LT(dialog->Preview()->Spectrum()->Peaks.size(), allPeaks);
+    EXPECT_EQ(dialog->PreviewedItem(), 0);
     dialog->ImportSelectedButton()->click();
   });
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 2);
   ASSERT_EQ(list.size(), 2);
   EXPECT_EQ(list.entry(0).name, names_[0]);
   EXPECT_EQ(list.entry(1).name, names_[2]);
+  // The items came in with the options changed on the way, and the program keeps them.
+  EXPECT_TRUE(tolvan.app.Settings().importSpectra.thresholdPercentActive);
+  {
+    SpectrumRef imported;
+    ASSERT_TRUE(ReadSpectrum(context, list.GetLocator(0), imported));
+    ASSERT_FALSE(imported->Peaks.empty());
+    const auto base = std::max_element(imported->Peaks.begin(), imported->Peaks.end(),
+                                       [](const auto& a, const auto& b) { return a.abundance < b.abundance; });
+    for (const auto& peak : imported->Peaks) EXPECT_GE(2 * peak.abundance + 2, base->abundance);
+  }
+  tolvan.app.Settings().importSpectra.thresholdPercentActive = false;
 
   // Then all of them, put in front.
   WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
@@ -235,15 +270,53 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   std::multiset<std::string> expected(names_.begin(), names_.begin() + 5);
   EXPECT_EQ(Stored(context, "MyLib"), expected);
 
-  // The user library's spectra come into the list ("Export from libraries").
-  WhenModal([](QWidget* modal) {
-    auto* library = modal->findChild<QComboBox*>(QStringLiteral("library"));
-    library->setCurrentIndex(library->findText(QStringLiteral("MyLib"), Qt::MatchFixedString));
-    QMetaObject::invokeMethod(modal, "accept");
+  // The user library's spectra come into the list ("Export from libraries"): the ID Number
+  // Search dialog on that library and its whole identifier range. Cancel adds nothing.
+  int32_t count = 0, first = 0, last = 0;
+  ASSERT_TRUE(GetLibraryStatistics("MyLib", context, count, first, last));
+  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  ASSERT_TRUE(window->OnCommand(librarian::kExportFromLibraries));
+  ASSERT_EQ(list.size(), 32);
+  WhenModal([first, last](QWidget* modal) {
+    auto* dialog = dynamic_cast<IdentifierSearchDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ID Number Search"));
+    dialog->LibraryBox()->setCurrentIndex(dialog->LibraryBox()->findText(QStringLiteral("MyLib"), Qt::MatchFixedString));
+    dialog->TextBox()->setEditText(QStringLiteral("%1-%2").arg(first).arg(last));
+    dialog->accept();
   });
   ASSERT_TRUE(window->OnCommand(librarian::kExportFromLibraries));
   ASSERT_EQ(list.size(), 37);
   EXPECT_EQ(Shown(list, context, "MyLib"), Stored(context, "MyLib"));
+
+  // "Print Report": "First Hits" means nothing here and goes off; the entries picked print
+  // in list order, each from its library.
+  {
+    PdfPrinterProvider printer(dir_ / "report.pdf");
+    window->printers = &printer;
+    ASSERT_TRUE(window->IsCommandEnabled(librarian::kPrintReport).value());
+    tolvan.app.Settings().report.firstHitsOnly = true;
+    WhenModal([](QWidget* modal) {
+      auto* dialog = dynamic_cast<CDlgPrintReport*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_FALSE(dialog->FirstBox()->isChecked());
+      EXPECT_EQ(dialog->HitList()->count(), 37);
+      dialog->HitList()->clearSelection();
+      dialog->HitList()->item(4)->setSelected(true);
+      dialog->HitList()->item(1)->setSelected(true);
+      dialog->accept();
+    });
+    ASSERT_TRUE(window->OnCommand(librarian::kPrintReport));
+    window->printers = nullptr;
+    EXPECT_FALSE(tolvan.app.Settings().report.firstHitsOnly);
+    const std::string text = PdfText(dir_ / "report.pdf");
+    ASSERT_FALSE(text.empty()) << "pdftotext reads the report";
+    const auto start = [](const std::string& name) { return name.substr(0, 12); };
+    const size_t second = text.find(start(list.GetDisplayName(1)));
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.find(start(list.GetDisplayName(4)), second + 1), std::string::npos) << text;
+    EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 2) << "each spectrum starts a page";
+  }
 
   // Drag two imported spectra from the Librarian's list onto the Lib. Search window's list:
   // they are listed already, so they are reported and not added twice.

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,8 +22,10 @@
 #include <QAction>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "platform/files.h"
 #include "tolvan/base/message_sink.h"
@@ -44,10 +48,11 @@
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
+#include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/testing/modal_answer.h"
 #include "tolvan/spectrum_dialogs/display_option_dialogs.h"
 #include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
@@ -162,6 +167,17 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   LibrarySearchFrame* frame = tolvan.Window();
   ASSERT_NE(frame, nullptr) << "the window opens at start";
   EXPECT_TRUE(frame->isVisible());
+  // The windows' tabs follow their templates' order, and the program starts on this window
+  // wherever its tab is: each window shown takes the workbook's focus, the last one too.
+  QMdiArea* workbook = main->Workbook();
+  std::vector<DocumentWindowKind> tabs;
+  for (QMdiSubWindow* window : workbook->subWindowList(QMdiArea::CreationOrder)) {
+    if (auto* sheet = qobject_cast<CKespWorkSheet*>(window)) tabs.push_back(sheet->Kind());
+  }
+  ASSERT_GE(tabs.size(), 4u);
+  EXPECT_EQ(tabs.front(), DocumentWindowKind::LibSearch);
+  EXPECT_TRUE(std::is_sorted(tabs.begin(), tabs.end()));
+  EXPECT_EQ(workbook->currentSubWindow(), main->Sheet(DocumentWindowKind::LibSearch));
   EXPECT_EQ(frame->HitNames()->RowCount(), 0);
   EXPECT_FALSE(main->IsCommandEnabled(libsearch::kLibrarySearch)) << "nothing to search yet";
 
