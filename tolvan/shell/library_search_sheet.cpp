@@ -1,44 +1,25 @@
 #include "tolvan/shell/library_search_sheet.h"
 
-#include <QPointer>
-
-#include "platform/profile.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/search_windows/library_search_indicators.h"
 #include "tolvan/shell/document_template.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/frame_sheet_document.h"
 
 namespace tolvan {
 
 namespace {
 
-class CLibSearchSheetDocument : public CTolvanDocument {
+class CLibSearchSheetDocument : public FrameSheetDocumentOf<LibrarySearchFrame, LibrarySearchLayout> {
  public:
-  explicit CLibSearchSheetDocument(const LibrarySearchSheetServices& services) : services_(services) {
-    if (services_.profilePath) layout.Load(platform::Profile(services_.profilePath()));
-  }
-
-  bool OnCommand(unsigned id) override {
-    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
-    return CTolvanDocument::OnCommand(id);
-  }
-  std::optional<bool> IsCommandEnabled(unsigned id) const override {
-    if (frame) {
-      if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
-    }
-    return CTolvanDocument::IsCommandEnabled(id);
-  }
+  explicit CLibSearchSheetDocument(const LibrarySearchSheetServices& services)
+      : FrameSheetDocumentOf(services.profilePath) {}
 
   std::string StatusIndicatorText(unsigned id) const override {
     if (!frame) return {};
     const LibrarySearchDocument& document = frame->Document();
     return LibrarySearchIndicatorText(id, document.hitList, document.context.settings.searchOptions);
   }
-
-  LibrarySearchLayout layout;
-  QPointer<LibrarySearchFrame> frame;
-  const LibrarySearchSheetServices& services_;
 };
 
 }  // namespace
@@ -68,11 +49,7 @@ LibrarySearchFrame* LibrarySearchWindow(const CDocTemplate& libSearchTemplate) {
 
 void SaveLibrarySearchLayout(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {
   auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
-  if (document == nullptr || !document->frame || profilePath.empty()) return;
-  document->frame->GetLayout(document->layout);
-  if (document->layout.placement.length == 0) document->layout.placement.length = WindowPlacement::kValidLength;
-  platform::Profile profile(profilePath);
-  document->layout.Save(profile);
+  if (document != nullptr && document->frame) document->SaveLayout(profilePath);
 }
 
 }  // namespace tolvan

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tolvan/base/document_window_kind.h"
+#include "tolvan/shell/application_commands.h"
 #include "tolvan/shell/compare_sheet.h"
 #include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/library_search_sheet.h"
@@ -43,6 +44,8 @@ class QtTolvanShell {
   LibrarySearchSheetServices& LibrarySearch() { return librarySearch_; }
   LibrarianSheetServices& Librarian() { return librarian_; }
   SearchWindowSheetServices& SearchWindows() { return searchWindows_; }
+  // What the application commands need; set before start-up.
+  ApplicationCommandServices& ApplicationCommands() { return applicationCommands_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
@@ -67,6 +70,7 @@ class QtTolvanShell {
   LibrarianSheetServices librarian_;
   CompareSheetServices compare_;
   MsmsSheetServices msms_;
+  ApplicationCommandServices applicationCommands_;
 };
 
 }  // namespace tolvan

@@ -1,63 +1,30 @@
 #include "tolvan/shell/search_window_sheets.h"
 
-#include <QPointer>
-
-#include "platform/profile.h"
 #include "tolvan/names_window/names_frame.h"
 #include "tolvan/other_search/other_search_frame.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/shell/document_template.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/frame_sheet_document.h"
 #include "tolvan/views/qt_file_choices.h"
 
 namespace tolvan {
 
 namespace {
 
-// A sheet document whose commands go to its frame first.
-template <class Frame, class Layout>
-class FrameSheetDocument : public CTolvanDocument {
- public:
-  explicit FrameSheetDocument(const SearchWindowSheetServices& services) {
-    if (services.profilePath) layout.Load(platform::Profile(services.profilePath()));
-  }
-
-  bool OnCommand(unsigned id) override {
-    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
-    return CTolvanDocument::OnCommand(id);
-  }
-  std::optional<bool> IsCommandEnabled(unsigned id) const override {
-    if (frame) {
-      if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
-    }
-    return CTolvanDocument::IsCommandEnabled(id);
-  }
-  void SaveLayout(const std::filesystem::path& profilePath) {
-    if (!frame || profilePath.empty()) return;
-    frame->GetLayout(layout);
-    if (layout.placement.length == 0) layout.placement.length = WindowPlacement::kValidLength;
-    platform::Profile profile(profilePath);
-    layout.Save(profile);
-  }
-
-  Layout layout;
-  QPointer<Frame> frame;
-};
-
-class OtherSearchSheetDocument : public FrameSheetDocument<OtherSearchFrame, OtherSearchLayout> {
+class OtherSearchSheetDocument : public FrameSheetDocumentOf<OtherSearchFrame, OtherSearchLayout> {
  public:
   OtherSearchSheetDocument(const SearchWindowSheetServices& services, SearchContext& context)
-      : FrameSheetDocument(services), hitServices(context), document(context, hitServices) {
+      : FrameSheetDocumentOf(services.profilePath), hitServices(context), document(context, hitServices) {
     document.OnNewDocument(false);
   }
   ContextHitServices hitServices;
   OtherSearchDocument document;
 };
 
-class NamesSheetDocument : public FrameSheetDocument<NamesFrame, IncrementalSearchLayout> {
+class NamesSheetDocument : public FrameSheetDocumentOf<NamesFrame, IncrementalSearchLayout> {
  public:
   NamesSheetDocument(const SearchWindowSheetServices& services, SearchContext& context)
-      : FrameSheetDocument(services), document(context) {}
+      : FrameSheetDocumentOf(services.profilePath), document(context) {}
   NamesDocument document;
 };
 
@@ -115,7 +82,7 @@ void ShowArchiveSpectrum(const CDocTemplate& otherSearchTemplate, int32_t regist
 
 void SaveOtherSearchLayout(const CDocTemplate& otherSearchTemplate, const std::filesystem::path& profilePath) {
   auto* sheet = dynamic_cast<OtherSearchSheetDocument*>(otherSearchTemplate.GetFirstDocument());
-  if (sheet == nullptr) return;
+  if (sheet == nullptr || !sheet->frame) return;
   // "Clear History" of the hit list's settings: the history goes at exit.
   if (sheet->layout.hits.clearHistory) sheet->document.history.Clear();
   sheet->SaveLayout(profilePath);
@@ -123,7 +90,7 @@ void SaveOtherSearchLayout(const CDocTemplate& otherSearchTemplate, const std::f
 
 void SaveNamesLayout(const CDocTemplate& namesTemplate, const std::filesystem::path& profilePath) {
   auto* sheet = dynamic_cast<NamesSheetDocument*>(namesTemplate.GetFirstDocument());
-  if (sheet != nullptr) sheet->SaveLayout(profilePath);
+  if (sheet != nullptr && sheet->frame) sheet->SaveLayout(profilePath);
 }
 
 }  // namespace tolvan
