@@ -494,6 +494,7 @@ TEST_F(CommandWalk, DisabledCommandsComeOnWhenTheirReasonGoes) {
 
   // "Help Topics": the help file beside the program.
   EXPECT_FALSE(frame.IsCommandEnabled(command::kHelpFinder));
+  fs::create_directories(program_);
   testing_support::WriteTextFile(program_ / kHelpFile, "help");
   EXPECT_TRUE(frame.IsCommandEnabled(command::kHelpFinder));
 
