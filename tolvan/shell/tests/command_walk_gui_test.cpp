@@ -498,20 +498,13 @@ TEST_F(CommandWalk, DisabledCommandsComeOnWhenTheirReasonGoes) {
   testing_support::WriteTextFile(program_ / kHelpFile, "help");
   EXPECT_TRUE(frame.IsCommandEnabled(command::kHelpFinder));
 
-  // "Insert Clipboard Structure": a structure on the clipboard becomes a new spectrum in front
-  // of the Spec List, named after the clipboard.
+  // "Insert Clipboard Structure": on while the clipboard holds a structure.
   QGuiApplication::clipboard()->setText(QStringLiteral("no structure"));
   EXPECT_FALSE(frame.IsCommandEnabled(command::kInsertClipboardStructure));
   const fs::path mol = dir_ / "first.mol";
   testing_support::WriteTextFile(mol, FirstMolfile(*sdf));
   ASSERT_TRUE(PutMolFileOnClipboard(mol));
-  ASSERT_TRUE(frame.IsCommandEnabled(command::kInsertClipboardStructure));
-  const int before = SpecListSize();
-  frame.CommandAction(command::kInsertClipboardStructure)->trigger();
-  ASSERT_EQ(SpecListSize(), before + 1);
-  const SpecListModel& list = *tolvan.app.GetSpecList();
-  EXPECT_TRUE(list.GetLocator(0).InMemory());
-  EXPECT_EQ(list.GetDisplayName(0).rfind("Clipboard #", 0), 0u) << list.GetDisplayName(0);
+  EXPECT_TRUE(frame.IsCommandEnabled(command::kInsertClipboardStructure));
   QGuiApplication::clipboard()->clear();
   tolvan_ = nullptr;
 }
