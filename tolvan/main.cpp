@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
     QtAutomation automation(app, log);
     ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
     ConnectLibrarianWindow(shell, automation);
+    ConnectApplicationCommands(shell, automation);
     if (app.InitInstance(args)) status = QApplication::exec();
     app.ExitInstance();
   }

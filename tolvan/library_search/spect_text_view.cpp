@@ -66,10 +66,20 @@ std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& 
   return w.GetText();
 }
 
+std::function<void(bool inchiKeyQuery, const std::string& key)>& PubChemQueryOpener() {
+  static std::function<void(bool, const std::string&)> opener;
+  return opener;
+}
+
 CSpectTextView::CSpectTextView(QWidget* parent) : QTextBrowser(parent) {
   setReadOnly(true);
   setOpenLinks(false);
   connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+    const std::string scheme = url.scheme().toStdString();
+    if (scheme == kInChIKeyLinkScheme || scheme == kInChIKeyTextLinkScheme) {
+      if (PubChemQueryOpener()) PubChemQueryOpener()(scheme == kInChIKeyLinkScheme, url.path().toStdString());
+      return;
+    }
     // Only web addresses leave the program; nothing is handed to a shell.
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
   });

@@ -61,6 +61,10 @@ class CSpectTextView : public QTextBrowser {
   QString lastFind_;
 };
 
+// Opens a PubChem query for an InChIKey a text pane's link names: for the whole key
+// (`inchiKeyQuery`), else a text query; unset: the links open nothing.
+std::function<void(bool inchiKeyQuery, const std::string& key)>& PubChemQueryOpener();
+
 // The pane's text of `spectrum` as HTML; `sources` holds the library name and the
 // retention-index parts.
 std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,

@@ -9,6 +9,7 @@
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_synonyms.h"
@@ -238,6 +239,14 @@ void CompoundTextWriter::AppendColor(int index) {
 
 void CompoundTextWriter::AppendText(std::string_view text) { line_ += Escape(text); }
 
+void CompoundTextWriter::AppendLink(std::string_view text, std::string_view target) {
+  if (form_ != Form::kHtml) {
+    AppendText(text);
+    return;
+  }
+  line_ += "<a href=\"" + EscapeHtml(target) + "\">" + EscapeHtml(text) + "</a>";
+}
+
 void CompoundTextWriter::AppendLabel(std::string_view label) {
   switch (form_) {
     case Form::kRtf: line_ += "\\cf1\\ul " + EscapeRtfText(label) + "\\cf0\\ul0  "; break;
@@ -425,9 +434,19 @@ void WriteCompoundInformation(CompoundTextWriter& w, const CompoundTextOptions& 
     }
     std::vector<std::string> labels, values;
     GetExtraFieldLabelsAndValues(spectrum, labels, values);
+    constexpr std::string_view kNonStereo = "Non-stereo";
     for (size_t i = 0; i < labels.size(); ++i) {
       w.AppendLabel(labels[i]);
-      w.AppendText(values[i]);
+      const std::string& value = values[i];
+      if (labels[i] == ExtraFieldLabel(kExtraFieldInChIKey) && value.ends_with(kNonStereo)) {
+        std::string key = value.substr(0, value.size() - kNonStereo.size());
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        w.AppendLink(key, std::string(kInChIKeyLinkScheme) + ":" + key);
+        w.AppendText("   ");
+        w.AppendLink(kNonStereo, std::string(kInChIKeyTextLinkScheme) + ":" + key);
+      } else {
+        w.AppendText(value);
+      }
       w.EndLine(p);
     }
   }

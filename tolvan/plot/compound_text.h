@@ -38,6 +38,8 @@ class CompoundTextWriter {
   void AppendFormula(std::string_view formula);
   // Text with <b>, <i>, <sup> and <sub> tags.
   void AppendMarkedText(std::string_view text);
+  // A link to `target` in the HTML form; the other forms show the text alone.
+  void AppendLink(std::string_view text, std::string_view target);
   void AddTab(int twips);
   void AppendPeakCell(std::string_view mz, std::string_view intensity, int x1, int x2);
   void WritePeakRow(int row, const std::vector<PeakAnnotation>& texts, int rows, int columns, bool rowMajor);
@@ -74,6 +76,11 @@ class CompoundTextWriter {
   std::string tabStops_;
   std::string body_;
 };
+
+// The links of an InChIKey in the text panes: the key itself (a query for the whole key) and
+// "Non-stereo" (a text query), each "scheme:" followed by the key.
+inline constexpr std::string_view kInChIKeyLinkScheme = "inchikey";
+inline constexpr std::string_view kInChIKeyTextLinkScheme = "inchikey-text";
 
 // RTF text escapes: backslash, braces, line feeds as paragraph breaks, characters from 256
 // up as \u control words; 160 to 255 as their code page byte.

@@ -93,11 +93,22 @@ std::unique_ptr<PrintDevice> PdfPrinterProvider::ChoosePrinter(bool* cancelled) 
   return DefaultPrinter();
 }
 
+PrinterSetup& ProgramPrinterSetup() {
+  static PrinterSetup setup;
+  return setup;
+}
+
 std::unique_ptr<PrintDevice> SystemPrinterProvider::DefaultPrinter() {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  const PrinterSetup& setup = ProgramPrinterSetup();
+  QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
+  if (setup.printerName.empty() || info.isNull()) info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return nullptr;
   auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
   if (!printer->isValid()) return nullptr;
+  printer->setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  for (const QPageSize& size : info.supportedPageSizes()) {
+    if (size.name().toStdString() == setup.paperName) printer->setPageSize(size);
+  }
   printer->setFullPage(true);
   return std::make_unique<PrinterDevice>(std::move(printer));
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <filesystem>
+#include <string>
 #include <memory>
 
 #include "common/canvas_qt/qt_canvas.h"
@@ -72,8 +73,18 @@ class PdfPrinterProvider : public PrinterProvider {
   std::filesystem::path file_;
 };
 
-// The printers the system knows (CUPS): the default one, none when no printer is installed.
-// Choosing a printer takes the default printer; the windows ask through the print dialog.
+// The printer the user chose with "Print Setup" for the whole program (its name, empty for the
+// system's default printer); the paper and orientation it was given there.
+struct PrinterSetup {
+  std::string printerName;
+  bool landscape = false;
+  std::string paperName;  // the page size's name, empty for the printer's own
+};
+PrinterSetup& ProgramPrinterSetup();
+
+// The printers the system knows (CUPS): the one "Print Setup" chose while it is installed,
+// else the default one, none when no printer is installed. Choosing a printer takes that
+// printer; the windows ask through the print dialog.
 class SystemPrinterProvider : public PrinterProvider {
  public:
   std::unique_ptr<PrintDevice> DefaultPrinter() override;

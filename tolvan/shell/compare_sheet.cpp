@@ -20,8 +20,7 @@ namespace {
 class CompareSheetDocument : public FrameSheetDocumentOf<CompareFrame, CompareLayout>, public DocumentWindowEvents {
  public:
   CompareSheetDocument(const CompareSheetServices& services, SearchContext& context)
-      : services_(services), context_(context) {
-    if (services.profilePath) layout.Load(platform::Profile(services.profilePath()));
+      : FrameSheetDocumentOf(services.profilePath), services_(services), context_(context) {
     SetTitle(QString::fromStdString(document.Title()));
   }
 

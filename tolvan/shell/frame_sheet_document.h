@@ -1,11 +1,12 @@
 #pragma once
-// The document of a workbook sheet whose commands go to its window's frame first, the
-// saving of the window's layout record at exit (captured from the frame, the placement
-// marked valid so that the next start restores it) and its reloading after a configuration
-// was restored.
+// The document of a workbook sheet whose commands go to its window's frame first, its layout
+// record read from the profile when the document is made, the saving of that record at exit
+// (captured from the frame, the placement marked valid so that the next start restores it) and
+// its reloading after a configuration was restored.
 
 #include <QPointer>
 #include <filesystem>
+#include <functional>
 
 #include "platform/profile.h"
 #include "tolvan/shell/tolvan_document.h"
@@ -15,6 +16,11 @@ namespace tolvan {
 template <class Frame, class Layout>
 class FrameSheetDocumentOf : public CTolvanDocument {
  public:
+  // `profilePath` unset: the layout keeps its defaults.
+  explicit FrameSheetDocumentOf(const std::function<std::filesystem::path()>& profilePath) {
+    if (profilePath) layout.Load(platform::Profile(profilePath()));
+  }
+
   bool OnCommand(unsigned id) override {
     if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
     return CTolvanDocument::OnCommand(id);
@@ -27,7 +33,13 @@ class FrameSheetDocumentOf : public CTolvanDocument {
   }
   void SaveLayout(const std::filesystem::path& profilePath) {
     if (profilePath.empty()) return;
-    if (frame) frame->GetLayout(layout);
+    if (frame) {
+      if constexpr (requires { frame->GetLayout(layout); }) {
+        frame->GetLayout(layout);
+      } else {
+        frame->StoreLayout(layout);
+      }
+    }
     if (layout.placement.length == 0) layout.placement.length = WindowPlacement::kValidLength;
     platform::Profile profile(profilePath);
     layout.Save(profile);

@@ -2,14 +2,13 @@
 
 #include <QPointer>
 
-#include "platform/profile.h"
 #include "tolvan/librarian/librarian_document.h"
 #include "tolvan/librarian/librarian_frame.h"
 #include "tolvan/librarian/qt_librarian_ui.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/shell/document_template.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/frame_sheet_document.h"
 #include "tolvan/views/qt_file_choices.h"
 
 namespace tolvan {
@@ -41,38 +40,19 @@ class WindowsOfTheSpecList : public SpecListViews {
   const LibrarianSheetServices& services_;
 };
 
-class CSpecListSheetDocument : public CTolvanDocument {
+class CSpecListSheetDocument : public FrameSheetDocumentOf<LibrarianFrame, SpecListLayout> {
  public:
   CSpecListSheetDocument(const LibrarianSheetServices& services, SearchContext& context, SpecListModel& list)
-      : ui(context, nullptr), views(services), editor(context, list, ui, views),
-        document(context, list, editor, ui) {
-    if (services.profilePath) layout.Load(platform::Profile(services.profilePath()));
+      : FrameSheetDocumentOf(services.profilePath), ui(context, nullptr), views(services),
+        editor(context, list, ui, views), document(context, list, editor, ui) {
     document.runSearch = services.runSearch;
     document.sendToCompareList = services.sendToCompareList;
   }
 
-  bool OnCommand(unsigned id) override {
-    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
-    return CTolvanDocument::OnCommand(id);
-  }
-  std::optional<bool> IsCommandEnabled(unsigned id) const override {
-    if (frame) {
-      if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
-    }
-    return CTolvanDocument::IsCommandEnabled(id);
-  }
-
-  void ReloadSettings(const std::filesystem::path& profilePath) override {
-    layout.Load(platform::Profile(profilePath));
-    if (frame) frame->ApplyLayout(layout);
-  }
-
-  SpecListLayout layout;
   QtLibrarianUi ui;
   WindowsOfTheSpecList views;
   SpecListEditor editor;
   LibrarianDocument document;
-  QPointer<LibrarianFrame> frame;
 };
 
 }  // namespace
@@ -120,11 +100,7 @@ SpecListEditor* LibrarianEditor(const CDocTemplate& librarianTemplate) {
 
 void SaveLibrarianLayout(const CDocTemplate& librarianTemplate, const std::filesystem::path& profilePath) {
   auto* document = dynamic_cast<CSpecListSheetDocument*>(librarianTemplate.GetFirstDocument());
-  if (document == nullptr || !document->frame || profilePath.empty()) return;
-  document->frame->StoreLayout(document->layout);
-  if (document->layout.placement.length == 0) document->layout.placement.length = WindowPlacement::kValidLength;
-  platform::Profile profile(profilePath);
-  document->layout.Save(profile);
+  if (document != nullptr && document->frame) document->SaveLayout(profilePath);
 }
 
 }  // namespace tolvan

@@ -1,15 +1,12 @@
 #include "tolvan/shell/library_search_sheet.h"
 
-#include <QPointer>
-
 #include "platform/profile.h"
 #include "tolvan/engine_client/derivative_options.h"
-#include "tolvan/base/main_frame_messages.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/search_windows/library_search_indicators.h"
 #include "tolvan/shell/document_template.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/frame_sheet_document.h"
 #include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 
 namespace tolvan {
@@ -18,23 +15,19 @@ namespace {
 
 constexpr unsigned kDerivativePrecursor = 33044;
 
-class CLibSearchSheetDocument : public CTolvanDocument, public DocumentWindowEvents {
+class CLibSearchSheetDocument : public FrameSheetDocumentOf<LibrarySearchFrame, LibrarySearchLayout>,
+                                public DocumentWindowEvents {
  public:
-  explicit CLibSearchSheetDocument(const LibrarySearchSheetServices& services) : services_(services) {
-    if (services_.profilePath) layout.Load(platform::Profile(services_.profilePath()));
-  }
+  explicit CLibSearchSheetDocument(const LibrarySearchSheetServices& services)
+      : FrameSheetDocumentOf(services.profilePath), services_(services) {}
 
   bool OnCommand(unsigned id) override {
     if (id == kDerivativePrecursor) return EditDerivatives();
-    if (frame && frame->IsCommandEnabled(id).has_value()) return frame->OnCommand(id);
-    return CTolvanDocument::OnCommand(id);
+    return FrameSheetDocumentOf::OnCommand(id);
   }
   std::optional<bool> IsCommandEnabled(unsigned id) const override {
     if (id == kDerivativePrecursor) return frame != nullptr;
-    if (frame) {
-      if (const std::optional<bool> enabled = frame->IsCommandEnabled(id)) return enabled;
-    }
-    return CTolvanDocument::IsCommandEnabled(id);
+    return FrameSheetDocumentOf::IsCommandEnabled(id);
   }
 
   // Spectra another window hands over for a search.
@@ -74,8 +67,6 @@ class CLibSearchSheetDocument : public CTolvanDocument, public DocumentWindowEve
     return true;
   }
 
-  LibrarySearchLayout layout;
-  QPointer<LibrarySearchFrame> frame;
   const LibrarySearchSheetServices& services_;
 };
 
@@ -112,11 +103,7 @@ void ReloadLibrarySearchSettings(const CDocTemplate& libSearchTemplate, const st
 
 void SaveLibrarySearchLayout(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {
   auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
-  if (document == nullptr || !document->frame || profilePath.empty()) return;
-  document->frame->GetLayout(document->layout);
-  if (document->layout.placement.length == 0) document->layout.placement.length = WindowPlacement::kValidLength;
-  platform::Profile profile(profilePath);
-  document->layout.Save(profile);
+  if (document != nullptr && document->frame) document->SaveLayout(profilePath);
 }
 
 }  // namespace tolvan

@@ -236,6 +236,25 @@ bool CMainFrame::IsCommandEnabled(unsigned id) const {
   return !found->second.enabled || found->second.enabled();
 }
 
+bool CMainFrame::HasCommandHandler(unsigned id) const {
+  if (CKespWorkSheet* sheet = CommandSheet(); sheet != nullptr && !sheet->IsParked()) {
+    if (sheet->IsCommandEnabled(id).has_value()) return true;
+  }
+  return handlers_.contains(id);
+}
+
+void CMainFrame::SetCommandCheck(unsigned id, std::function<bool()> checked) {
+  QAction* action = CommandAction(id);
+  if (action == nullptr) return;
+  action->setCheckable(static_cast<bool>(checked));
+  if (checked) {
+    checks_[id] = std::move(checked);
+  } else {
+    checks_.erase(id);
+  }
+  UpdateCommandStates();
+}
+
 QAction* CMainFrame::CommandAction(unsigned id) const {
   const auto found = actions_.find(id);
   return found != actions_.end() ? found->second : nullptr;
@@ -245,6 +264,7 @@ void CMainFrame::UpdateCommandStates() {
   for (const auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
   if (toolbar_ != nullptr) actions_.at(command::kViewToolBar)->setChecked(!toolbar_->isHidden());
   actions_.at(command::kViewStatusBar)->setChecked(!statusBar()->isHidden());
+  for (const auto& [id, checked] : checks_) actions_.at(id)->setChecked(checked());
   UpdateIndicators();
 }
 

@@ -58,6 +58,10 @@ class CMainFrame : public QMainWindow {
   // nobody handled it.
   bool RunCommand(unsigned id);
   bool IsCommandEnabled(unsigned id) const;
+  // Whether anybody handles the command now: the active sheet's document or a handler set here.
+  bool HasCommandHandler(unsigned id) const;
+  // The command's menu item shows a check mark while `checked` says so.
+  void SetCommandCheck(unsigned id, std::function<bool()> checked);
   // The action of a command, null when the menus and the toolbar do not carry it.
   QAction* CommandAction(unsigned id) const;
   // Enables each command by whether it is handled now.
@@ -109,6 +113,7 @@ class CMainFrame : public QMainWindow {
     std::function<bool()> enabled;
   };
   std::map<unsigned, Handler> handlers_;
+  std::map<unsigned, std::function<bool()>> checks_;
   std::function<void()> saveOnClose_;
   std::function<void(bool)> onActivation_;
   CorvashWindow splash_ = nullptr;

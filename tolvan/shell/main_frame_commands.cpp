@@ -89,8 +89,6 @@ constexpr MenuItemEntry kTools[] = {
 
 constexpr MenuItemEntry kHelp[] = {
     {command::kHelpFinder, "&Help Topics"},
-    {command::kUpdateWebsite, "&Go to Update Website"},
-    {command::kDownloadLibraries, "Download &Libraries"},
     {0, ""},
     {command::kAbout, "&About Tolvan..."},
 };

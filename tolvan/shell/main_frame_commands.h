@@ -27,13 +27,32 @@ inline constexpr unsigned kNameSearch = 32780;
 inline constexpr unsigned kLibrarySearchOptions = 32908;
 inline constexpr unsigned kSetSearchConstraints = 33022;
 inline constexpr unsigned kSetReplicateOptions = 33008;
-inline constexpr unsigned kUpdateWebsite = 33009;
 inline constexpr unsigned kZovOptions = 33048;
-inline constexpr unsigned kDownloadLibraries = 33051;
 inline constexpr unsigned kSendToDrawingProgram = 32989;
 inline constexpr unsigned kSendToFirstProgram = 32990;  // one per send-to entry
 inline constexpr unsigned kCopyStructure = 32965;
 inline constexpr unsigned kRunInterpreterOnSpectrum = 32939;  // "Run Brenzik" of a window's spectrum
+
+// The application's own commands.
+inline constexpr unsigned kSaveConfiguration = 32958;
+inline constexpr unsigned kRestoreConfiguration = 32959;
+inline constexpr unsigned kInterpreter = 32870;
+inline constexpr unsigned kWendo = 32871;
+inline constexpr unsigned kIsotopeCalculator = 32831;
+inline constexpr unsigned kSwitchToCaller = 32938;
+inline constexpr unsigned kRebuildStructureDatabases = 33006;
+inline constexpr unsigned kReindexExactMass = 33038;
+inline constexpr unsigned kReindexAccurateMz = 33049;
+inline constexpr unsigned kReindexHybrid = 33065;
+inline constexpr unsigned kReindexInChIKey = 33067;
+inline constexpr unsigned kReindexRi = 33046;
+inline constexpr unsigned kUpdateLibraryList = 33054;
+inline constexpr unsigned kCommentFields = 33017;
+inline constexpr unsigned kMatchRings = 33026;
+inline constexpr unsigned kInsertClipboardSpectra = 33035;
+inline constexpr unsigned kInsertClipboardStructure = 32964;
+inline constexpr unsigned kImportOptions = 33036;
+inline constexpr unsigned kPubChemOptions = 33047;
 }  // namespace command
 
 struct MenuItemEntry {

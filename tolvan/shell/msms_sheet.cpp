@@ -21,8 +21,8 @@ constexpr int kLinesBetweenPaints = 2000;
 
 class MsmsSheetDocument : public FrameSheetDocumentOf<MsmsFrame, MsmsInfoLayout> {
  public:
-  MsmsSheetDocument(const MsmsSheetServices& services, SearchContext& context) : context_(context) {
-    if (services.profilePath) layout.Load(platform::Profile(services.profilePath()));
+  MsmsSheetDocument(const MsmsSheetServices& services, SearchContext& context)
+      : FrameSheetDocumentOf(services.profilePath), context_(context) {
     SetTitle(QStringLiteral("MSMS Library"));
   }
 

@@ -23,6 +23,7 @@
 #include "tolvan/base/command_line.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/librarian/librarian_frame.h"
+#include "tolvan/shell/application_commands.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/main_frame.h"
@@ -50,6 +51,8 @@ void QtAutomationHost::StartProgram(const std::vector<std::string>& programAndAr
   for (size_t i = 1; i < programAndArguments.size(); ++i) arguments << QString::fromStdString(programAndArguments[i]);
   QProcess::startDetached(QString::fromStdString(programAndArguments.front()), arguments);
 }
+
+void QtAutomationHost::SwitchToCaller(uint32_t callerWindow) { SwitchToCallerWindow(callerWindow); }
 
 SpectrumImportUi& QtAutomationHost::ImportUi() { return importUi ? *importUi : AutomationHost::ImportUi(); }
 
@@ -128,6 +131,16 @@ int QtAutomation::ImportSpectrumFile(const std::string& path) {
   return automation->ImportSpectraFile(path, molFile, mode, structureFile);
 }
 
+int QtAutomation::ImportAllSpectra(const std::string& path) {
+  TolvanAutomation* automation = Automation();
+  if (automation == nullptr) return 0;
+  automation->startFlags = app_.StartFlags();
+  automation->hitLog = app_.HitLog();
+  return automation->ImportSpectraFile(path, true, 0);
+}
+
+uint32_t QtAutomation::CallerWindow() const { return automation_ ? automation_->callerWindow : 0; }
+
 int QtAutomation::RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType, bool standardWeights) {
   if (Automation() == nullptr) return 0;
   AutomationResultFiles log(app_.WorkingFolder(), false, app_.HitLog());
@@ -198,6 +211,13 @@ void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
   automation.Host().librarianEntriesAdded = [frame] {
     if (LibrarianFrame* f = frame()) f->SelectFirstEntry();
   };
+}
+
+void ConnectApplicationCommands(QtTolvanShell& shell, QtAutomation& automation) {
+  ApplicationCommandServices& commands = shell.ApplicationCommands();
+  commands.openFile = [&automation](QWidget* parent) { automation.OpenSpectrumFile(parent); };
+  commands.importAllSpectra = [&automation](const std::string& path) { return automation.ImportAllSpectra(path); };
+  commands.callerWindow = [&automation] { return automation.CallerWindow(); };
 }
 
 void ConnectLibrarySearchWindow(LibrarySearchSheetServices& window, QtAutomation& automation) {

@@ -32,6 +32,7 @@ class QtAutomationHost : public AutomationHost {
   void SetWaitCursor(bool on) override;
   void ShowLibrarySearchWindow() override;
   void StartProgram(const std::vector<std::string>& programAndArguments) override;
+  void SwitchToCaller(uint32_t callerWindow) override;
   SpectrumImportUi& ImportUi() override;
   void ClearLibrarianRows() override {
     if (librarianRowsChanged) librarianRowsChanged();
@@ -63,6 +64,10 @@ class QtAutomation : public QObject {
   // "Automatic" is on. Returns the spectra added.
   int OpenSpectrumFile(QWidget* parent);
   int ImportSpectrumFile(const std::string& path);
+  // Every spectrum of the file in front of the Spec List, without a dialog or a question.
+  int ImportAllSpectra(const std::string& path);
+  // The window of the program whose request came last; 0 when none did.
+  uint32_t CallerWindow() const;
   // A search the user started from the window: the hit log is written when it is on.
   int RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType, bool standardWeights = true);
 
@@ -85,6 +90,8 @@ class QtAutomation : public QObject {
 
 // The "Librarian" window opens files into the Spec List and searches through the automation.
 void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation);
+// The application's File → Open, clipboard import and "Switch to Caller" go through the automation.
+void ConnectApplicationCommands(QtTolvanShell& shell, QtAutomation& automation);
 // The "Lib. Search" window works on the automation's document, imports and searches.
 void ConnectLibrarySearchWindow(LibrarySearchSheetServices& window, QtAutomation& automation);
 

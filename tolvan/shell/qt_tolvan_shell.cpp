@@ -18,14 +18,15 @@
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
-#include "tolvan/options_sheet/edit_search_options.h"
 #include "tolvan/librarian/replicate_options_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/application_commands.h"
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/kesp_work_sheet.h"
@@ -38,10 +39,8 @@
 #include "tolvan/shell/saved_state.h"
 #include "tolvan/views/window_layouts.h"
 #include "platform/profile.h"
-#include "tolvan/shell/structure_builder_launch.h"
 #include "tolvan/shell/tolvan_document.h"
 #include "tolvan/spectrum_dialogs/display_option_dialogs.h"
-#include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 #include "tolvan/views/qt_view_style.h"
 
@@ -49,18 +48,6 @@ namespace tolvan {
 
 namespace {
 
-// The Tools menu's companion programs.
-constexpr unsigned kCommandInterpreter = 32870;
-constexpr unsigned kCommandWendo = 32871;
-constexpr unsigned kCommandIsotopeCalculator = 32831;
-constexpr unsigned kMessageNoIsotopeCalculator = 4025;
-constexpr unsigned kMessageNoWendo = 4053;
-// The Options menu's dialogs over the program's settings.
-constexpr unsigned kCommandCommentFields = 33017;
-constexpr unsigned kCommandImportOptions = 33036;
-// The builder of the structure-search databases.
-constexpr unsigned kRebuildStructureDatabases = 33006;
-constexpr unsigned kMsgCannotStartBuilder = 4038;
 constexpr unsigned kMessageNotValidSavedState = 4049;
 
 constexpr int32_t kShowNormal = 1;
@@ -172,6 +159,7 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
   searchWindows_.sendToCompareList = sendToCompareList;
   librarian_.sendToCompareList = sendToCompareList;
   librarySearch_.sendToCompareList = sendToCompareList;
+  applicationCommands_.addToSpecList = searchWindows_.addToSpecList;
   librarian_.librarySearchWindow = [this]() -> LibrarySearchFrame* {
     CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch);
     return libSearch != nullptr ? LibrarySearchWindow(*libSearch) : nullptr;
@@ -180,6 +168,7 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
 
 QtTolvanShell::~QtTolvanShell() {
   hooks_.SetMainFrame(nullptr);
+  PubChemQueryOpener() = {};
   CloseAllDocuments();
   templates_.clear();
   frame_.reset();
@@ -445,58 +434,7 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
   });
   // Without the online service the Lib. Search window's Options menu offers no ZOV options.
   if (!app_.OnlineService()) frame_->RemoveZovOptionsItem();
-  // "Library Search Options" and "Set search constraints" open the library search's sheet.
-  for (const unsigned id : {command::kLibrarySearchOptions, command::kSetSearchConstraints}) {
-    frame_->SetCommandHandler(
-        id,
-        [this] {
-          if (SearchContext* context = app_.GetSearchContext()) {
-            EditSearchOptions(*context, kSearchLibrarySpectrum, frame_.get());
-          }
-        },
-        [this] { return app_.GetSearchContext() != nullptr; });
-  }
-  // "ZOV options": whether the online service may be sent spectra.
-  frame_->SetCommandHandler(command::kZovOptions,
-                            [this] { AskWebPermission(frame_.get(), app_.Settings().webZovPermission, true); });
-  // "Spectrum Import Options": the dialog stores an accepted change itself.
-  frame_->SetCommandHandler(kCommandImportOptions, [this] {
-    CDlgSpecImportOptions dialog(app_.Settings().importSpectra, frame_.get());
-    dialog.exec();
-  });
-  // "Comment fields options": the windows show the new tags at once.
-  frame_->SetCommandHandler(
-      kCommandCommentFields,
-      [this] {
-        SearchContext* context = app_.GetSearchContext();
-        if (context == nullptr || !EditCommentFields(frame_.get(), context->settings.peptide)) return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        for (QWidget* widget : QApplication::allWidgets()) widget->update();
-        QApplication::restoreOverrideCursor();
-      },
-      [this] { return app_.GetSearchContext() != nullptr; });
-  // Brenzik comes up without a spectrum; it is handed spectra from the windows.
-  frame_->SetCommandHandler(kCommandInterpreter, [] { RunUpBrenzik(nullptr, u""); });
-  frame_->SetCommandHandler(kCommandWendo, [] {
-    if (RunUpWendo(0) == 0) ShowMessage(kMessageNoWendo);
-  });
-  frame_->SetCommandHandler(kCommandIsotopeCalculator, [this] {
-    for (const std::filesystem::path& folder : {app_.WorkingFolder(), app_.ProgramFolder()}) {
-      const std::u16string wide = platform::Utf8ToUtf16(folder.string());
-      if (RunUpIsotopCalculator(wide.c_str()) != 0) return;
-    }
-    ShowMessage(kMessageNoIsotopeCalculator);
-  });
-  // "Rebuild Structure Search Databases": the builder on the engine connection's library folder.
-  frame_->SetCommandHandler(
-      kRebuildStructureDatabases,
-      [this] {
-        const SearchContext* context = app_.GetSearchContext();
-        if (context == nullptr) return;
-        const BuilderStart start = StructureDatabaseBuilderStart(app_.ProgramFolder(), context->settings.libraryFolder);
-        if (!RunStructureDatabaseBuilder(*frame_, start)) ShowMessage(kMsgCannotStartBuilder);
-      },
-      [this] { return app_.GetSearchContext() != nullptr; });
+  InstallApplicationCommands(*frame_, app_, applicationCommands_);
   InstallConfigurationCommands(*frame_, app_, configurationDialogs_);
   frame_->CreateSplash(startFlags);
   hooks_.SetMainFrame(frame_.get());

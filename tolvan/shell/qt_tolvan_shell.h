@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tolvan/base/document_window_kind.h"
+#include "tolvan/shell/application_commands.h"
 #include "tolvan/shell/compare_sheet.h"
 #include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/library_search_sheet.h"
@@ -48,6 +49,8 @@ class QtTolvanShell {
   // The dialogs of the configuration commands; set before start-up.
   ConfigurationDialogs& Configurations() { return configurationDialogs_; }
   CompareSheetServices& CompareServices() { return compare_; }
+  // What the application commands need; set before start-up.
+  ApplicationCommandServices& ApplicationCommands() { return applicationCommands_; }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
@@ -84,6 +87,7 @@ class QtTolvanShell {
   CompareSheetServices compare_;
   MsmsSheetServices msms_;
   ConfigurationDialogs configurationDialogs_ = DesktopConfigurationDialogs();
+  ApplicationCommandServices applicationCommands_;
 };
 
 }  // namespace tolvan

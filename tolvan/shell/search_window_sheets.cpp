@@ -1,43 +1,30 @@
 #include "tolvan/shell/search_window_sheets.h"
 
-#include <QPointer>
-
-#include "platform/profile.h"
 #include "tolvan/names_window/names_frame.h"
 #include "tolvan/other_search/other_search_frame.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/frame_sheet_document.h"
-#include "tolvan/shell/tolvan_document.h"
 #include "tolvan/views/qt_file_choices.h"
 
 namespace tolvan {
 
 namespace {
 
-// A sheet document whose layout record comes from the profile when the window is made.
-template <class Frame, class Layout>
-class FrameSheetDocument : public FrameSheetDocumentOf<Frame, Layout> {
- public:
-  explicit FrameSheetDocument(const SearchWindowSheetServices& services) {
-    if (services.profilePath) this->layout.Load(platform::Profile(services.profilePath()));
-  }
-};
-
-class OtherSearchSheetDocument : public FrameSheetDocument<OtherSearchFrame, OtherSearchLayout> {
+class OtherSearchSheetDocument : public FrameSheetDocumentOf<OtherSearchFrame, OtherSearchLayout> {
  public:
   OtherSearchSheetDocument(const SearchWindowSheetServices& services, SearchContext& context)
-      : FrameSheetDocument(services), hitServices(context), document(context, hitServices) {
+      : FrameSheetDocumentOf(services.profilePath), hitServices(context), document(context, hitServices) {
     document.OnNewDocument(false);
   }
   ContextHitServices hitServices;
   OtherSearchDocument document;
 };
 
-class NamesSheetDocument : public FrameSheetDocument<NamesFrame, IncrementalSearchLayout> {
+class NamesSheetDocument : public FrameSheetDocumentOf<NamesFrame, IncrementalSearchLayout> {
  public:
   NamesSheetDocument(const SearchWindowSheetServices& services, SearchContext& context)
-      : FrameSheetDocument(services), document(context) {}
+      : FrameSheetDocumentOf(services.profilePath), document(context) {}
   NamesDocument document;
 };
 
@@ -103,7 +90,7 @@ void ShowArchiveSpectrum(const CDocTemplate& otherSearchTemplate, int32_t regist
 
 void SaveOtherSearchLayout(const CDocTemplate& otherSearchTemplate, const std::filesystem::path& profilePath) {
   auto* sheet = dynamic_cast<OtherSearchSheetDocument*>(otherSearchTemplate.GetFirstDocument());
-  if (sheet == nullptr) return;
+  if (sheet == nullptr || !sheet->frame) return;
   // "Clear History" of the hit list's settings: the history goes at exit.
   if (sheet->layout.hits.clearHistory) sheet->document.history.Clear();
   sheet->SaveLayout(profilePath);
@@ -111,7 +98,7 @@ void SaveOtherSearchLayout(const CDocTemplate& otherSearchTemplate, const std::f
 
 void SaveNamesLayout(const CDocTemplate& namesTemplate, const std::filesystem::path& profilePath) {
   auto* sheet = dynamic_cast<NamesSheetDocument*>(namesTemplate.GetFirstDocument());
-  if (sheet != nullptr) sheet->SaveLayout(profilePath);
+  if (sheet != nullptr && sheet->frame) sheet->SaveLayout(profilePath);
 }
 
 }  // namespace tolvan

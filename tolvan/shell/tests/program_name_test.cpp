@@ -30,7 +30,6 @@ TEST(ProgramName, TitleAndMenusNameTheProgramAsBuilt) {
       }
     }
   }
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Download Libraries"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "About Tolvan..."), texts.end());
 }
 
