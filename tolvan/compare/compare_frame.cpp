@@ -13,7 +13,7 @@
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
-#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/printing/qt_print_device.h"

@@ -1,6 +1,7 @@
 #include "tolvan/shell/library_search_sheet.h"
 
 #include "platform/profile.h"
+#include "tolvan/base/main_frame_messages.h"
 #include "tolvan/engine_client/derivative_options.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_frame.h"

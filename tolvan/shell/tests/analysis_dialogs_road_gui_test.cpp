@@ -25,7 +25,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/testing/modal_answer.h"
 #include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 #include "tolvan/substructure_info/substructure_dialogs.h"
 #include "tolvan/testing/gui_test_app.h"

@@ -14,7 +14,7 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/shell/app_settings.h"
-#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/testing/modal_answer.h"
 #include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
 #include "tolvan/testing/gui_test_app.h"
 

@@ -30,7 +30,7 @@
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/librarian/spectrum_drag_drop.h"
+#include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/library_search_frame.h"

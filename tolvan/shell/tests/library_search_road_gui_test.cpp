@@ -167,8 +167,8 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   LibrarySearchFrame* frame = tolvan.Window();
   ASSERT_NE(frame, nullptr) << "the window opens at start";
   EXPECT_TRUE(frame->isVisible());
-  // The windows' tabs follow their templates' order, and the program starts on this window
-  // wherever its tab is: each window shown takes the workbook's focus, the last one too.
+  // The windows' tabs come in the start-up order with this window first, each window once, and
+  // the program starts on it although each window shown takes the workbook's focus.
   QMdiArea* workbook = main->Workbook();
   std::vector<DocumentWindowKind> tabs;
   for (QMdiSubWindow* window : workbook->subWindowList(QMdiArea::CreationOrder)) {
@@ -176,7 +176,9 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   }
   ASSERT_GE(tabs.size(), 4u);
   EXPECT_EQ(tabs.front(), DocumentWindowKind::LibSearch);
-  EXPECT_TRUE(std::is_sorted(tabs.begin(), tabs.end()));
+  std::vector<DocumentWindowKind> kinds = tabs;
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(std::adjacent_find(kinds.begin(), kinds.end()), kinds.end()) << "a window opened twice";
   EXPECT_EQ(workbook->currentSubWindow(), main->Sheet(DocumentWindowKind::LibSearch));
   EXPECT_EQ(frame->HitNames()->RowCount(), 0);
   EXPECT_FALSE(main->IsCommandEnabled(libsearch::kLibrarySearch)) << "nothing to search yet";

@@ -38,7 +38,7 @@
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/saved_state.h"
-#include "tolvan/shell/tests/modal_answer.h"
+#include "tolvan/testing/modal_answer.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/startup_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
