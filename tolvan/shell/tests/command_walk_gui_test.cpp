@@ -34,6 +34,7 @@
 #include "corvash/corvash_companions.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/index_builders.h"
+#include "tolvan/engine_client/molecule_ref.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/librarian/spec_list_model.h"
@@ -495,6 +496,14 @@ TEST_F(CommandWalk, DisabledCommandsComeOnWhenTheirReasonGoes) {
   testing_support::WriteTextFile(mol, FirstMolfile(*sdf));
   ASSERT_TRUE(PutMolFileOnClipboard(mol));
   EXPECT_TRUE(frame.IsCommandEnabled(command::kInsertClipboardStructure));
+  // Run, it puts a new spectrum holding the structure at the front of the Spec List.
+  const int before = SpecListSize();
+  frame.RunCommand(command::kInsertClipboardStructure);
+  ASSERT_EQ(SpecListSize(), before + 1);
+  const SpecListModel& specList = *tolvan.app.GetSpecList();
+  EXPECT_EQ(specList.GetDisplayName(0).rfind("Clipboard #", 0), 0u) << specList.GetDisplayName(0);
+  MoleculeRef structure;
+  EXPECT_TRUE(specList.GetStructure(0, Context(), structure));
   QGuiApplication::clipboard()->clear();
   tolvan_ = nullptr;
 }
