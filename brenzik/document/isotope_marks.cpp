@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "common/chem/element_tables.h"
+#include "common/chem/exact_mass.h"
 #include "common/chem/isotope_pattern.h"
 
 namespace brenzik {
 namespace {
 
 constexpr int kMarkBins = 500;
-constexpr double kElectronMass = 0.00054857990943;
 constexpr double kSmallestMark = 0.1;
 
 }  // namespace
@@ -37,7 +37,7 @@ std::vector<PeakPoint> FragmentIsotopeMarks(const chem::ElementTables& tables, s
     const auto k = static_cast<size_t>(listed[static_cast<size_t>(i)]);
     const double expected = abundance[k] * scale;
     if (!(expected > kSmallestMark)) continue;
-    const double mz = nominal ? firstMassNumber + static_cast<double>(k) : mass[k] - kElectronMass;
+    const double mz = nominal ? firstMassNumber + static_cast<double>(k) : mass[k] - chem::kElectronMass;
     marks.push_back({mz, expected});
   }
   return marks;
