@@ -97,11 +97,6 @@ LibrarySearchFrame* LibrarySearchWindow(const CDocTemplate& libSearchTemplate) {
   return document != nullptr ? document->frame.data() : nullptr;
 }
 
-void ReloadLibrarySearchSettings(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {
-  auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
-  if (document != nullptr && !profilePath.empty()) document->ReloadSettings(profilePath);
-}
-
 void SaveLibrarySearchLayout(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath) {
   auto* document = dynamic_cast<CLibSearchSheetDocument*>(libSearchTemplate.GetFirstDocument());
   if (document != nullptr && document->frame) document->SaveLayout(profilePath);

@@ -42,9 +42,5 @@ std::unique_ptr<CDocTemplate> MakeLibrarySearchTemplate(const LibrarySearchSheet
 LibrarySearchFrame* LibrarySearchWindow(const CDocTemplate& libSearchTemplate);
 // Captures the window's layout and writes it to the profile; nothing without a window.
 void SaveLibrarySearchLayout(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath);
-// After a saved configuration was restored: the window's layout is read again from the
-// profile ("Library Search") and applied to the open window, its switches and property
-// sets included. Without a window the record alone is read (the window takes it when made).
-void ReloadLibrarySearchSettings(const CDocTemplate& libSearchTemplate, const std::filesystem::path& profilePath);
 
 }  // namespace tolvan

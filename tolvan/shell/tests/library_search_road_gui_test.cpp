@@ -52,6 +52,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/tolvan_document.h"
 #include "tolvan/testing/modal_answer.h"
 #include "tolvan/spectrum_dialogs/display_option_dialogs.h"
 #include "tolvan/spectrum_dialogs/import_options_dialog.h"
@@ -618,7 +619,10 @@ TEST_F(LibrarySearchRoad, ReloadedSettingsApplyToTheOpenWindow) {
       platform::Profile profile(Ini());
       ASSERT_TRUE(layout.Save(profile));
     }
-    ReloadLibrarySearchSettings(*tolvan.shell.Template(DocumentWindowKind::LibSearch), Ini());
+    // As after "Restore Configuration": the window's document reloads from the profile.
+    auto* sheet = dynamic_cast<CTolvanDocument*>(tolvan.shell.Template(DocumentWindowKind::LibSearch)->GetFirstDocument());
+    ASSERT_NE(sheet, nullptr);
+    sheet->ReloadSettings(Ini());
   };
   const auto bestMatchButton = [frame] {
     for (QAction* action : frame->ToolBar()->actions()) {
