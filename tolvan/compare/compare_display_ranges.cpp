@@ -16,11 +16,9 @@ CompareRanges ComputeCompareRanges(const CompareDocument& document, int current,
   CompareRanges r;
   ComputePairPlotRanges(r.list, r.plot, settings, document.Reference(), entry, plotThreshold, listThreshold, estimate);
   if (!resetZoom && shown.zoomed) {
-    for (PlotRange* range : {&r.plot, &r.list}) {
-      range->mzMin = shown.mzMin;
-      range->mzMax = shown.mzMax;
-      range->zoomed = true;
-    }
+    // The bounds are counted in the zoom's divisor, which goes with them.
+    CopyMzWindow(shown, r.plot);
+    CopyMzWindow(shown, r.list);
     return r;
   }
   if (settings.scale != 2 || entries.empty()) return r;

@@ -93,9 +93,7 @@ CompareFrame::CompareFrame(CompareDocument& document, CompareLayout& layout, Com
   referencePlot_->rangeChanged = [this](const PlotRange& range) {
     // A zoom of the reference holds for the list and the displays too.
     ranges_.plot = range;
-    ranges_.list.mzMin = range.mzMin;
-    ranges_.list.mzMax = range.mzMax;
-    ranges_.list.zoomed = range.zoomed;
+    CopyMzWindow(range, ranges_.list);
     if (!range.zoomed) {
       UpdateDisplays(true);
       return;
@@ -106,17 +104,25 @@ CompareFrame::CompareFrame(CompareDocument& document, CompareLayout& layout, Com
     // A zoom of the list holds for the reference and, unless their zoom is independent, for
     // its intensities too.
     ranges_.list = range;
-    ranges_.plot.mzMin = range.mzMin;
-    ranges_.plot.mzMax = range.mzMax;
-    ranges_.plot.zoomed = range.zoomed;
-    if (!layout_.result.independentZoom) {
-      ranges_.plot.intensityMin = range.intensityMin;
-      ranges_.plot.intensityMax = range.intensityMax;
-      ranges_.plot.divisor = range.divisor;
+    if (layout_.result.independentZoom) {
+      CopyMzWindow(range, ranges_.plot);
+    } else {
+      CopyPlotWindow(range, ranges_.plot);
     }
     ShowRanges();
   };
   list_->zoomOut = [this] { OnCommand(kZoomOut); };
+  // A zoom in a compare display holds for the reference and the list; its double click
+  // undoes it.
+  const auto displayZoomed = [this](const PlotRange& upper, const PlotRange& lower) { OnDisplayRangeChanged(upper, lower); };
+  const auto displayZoomOut = [this] { OnCommand(kZoomOut); };
+  resultTabs_->SetZoomHandlers(displayZoomed, displayZoomOut);
+  subtraction_->rangesChanged = displayZoomed;
+  subtraction_->zoomOut = displayZoomOut;
+  subtraction_->dragSubtraction = [this] {
+    SpectrumLocator kept;
+    if (KeepSubtraction(kept)) SpectrumDragDrop::RunDrag(subtraction_, {kept});
+  };
   connect(resultTabs_->Tabs(), &QTabWidget::currentChanged, this, [this] { UpdateCaption(); });
   runPropertySheet = [](CompareLayout& copy, int page) {
     CViewPropertySheet sheet(QString{});
@@ -180,6 +186,13 @@ void CompareFrame::UpdateDisplays(bool resetZoom) {
   const SpectrumRef& reference = document_.Reference();
   if (!referencePlot_->Spectrum().SharesWith(reference)) referencePlot_->SetSpectrum(reference);
   ranges_ = ComputeCompareRanges(document_, list_->Pager().Current(), layout_, referencePlot_->Range(), resetZoom);
+  ShowRanges();
+}
+
+void CompareFrame::OnDisplayRangeChanged(const PlotRange& upper, const PlotRange& lower) {
+  // Each pane keeps its own label threshold and loss reference.
+  CopyPlotWindow(upper, ranges_.plot);
+  CopyPlotWindow(lower, ranges_.list);
   ShowRanges();
 }
 
@@ -296,8 +309,12 @@ std::optional<bool> CompareFrame::IsCommandEnabled(unsigned id) const {
     case kNeutralLoss:
     case kDefaultLayout:
       return true;
-    case kZoomOut:
+    case kZoomOut: {
+      // A display's zoom may have left the list's window alone (independent halves).
+      const Pane pane = FocusPane();
+      if (pane == Pane::kDisplay || pane == Pane::kSubtraction) return ranges_.plot.zoomed || ranges_.list.zoomed;
       return list_->Pager().Current() >= 0 && ranges_.list.zoomed;
+    }
     case kClear:
     case kCopy:
     case kCut:
@@ -385,12 +402,19 @@ bool CompareFrame::SubtractionCommandsEnabled() const {
   return !subtraction_->Subtraction(factor)->Peaks.empty();
 }
 
-bool CompareFrame::PutSubtractionInTransferList() {
-  ClearSpectrumTransferList(kTransferList);
+bool CompareFrame::KeepSubtraction(SpectrumLocator& locator) {
   double factor = 1;
   SpectrumRef difference = subtraction_->Subtraction(factor);
   if (difference->Peaks.empty() || !services_.keepInMemory || !services_.keepInMemory(difference)) return false;
-  SpectrumTransferList(kTransferList).push_back(difference->Locator);
+  locator = difference->Locator;
+  return true;
+}
+
+bool CompareFrame::PutSubtractionInTransferList() {
+  ClearSpectrumTransferList(kTransferList);
+  SpectrumLocator kept;
+  if (!KeepSubtraction(kept)) return false;
+  SpectrumTransferList(kTransferList).push_back(kept);
   return true;
 }
 

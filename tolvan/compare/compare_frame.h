@@ -86,6 +86,9 @@ class CompareFrame : public QWidget, public CompareListEvents {
   // The subtraction spectrum of the pair shown, kept in memory, as transfer list 0; false
   // (and the list empty) when there is none.
   bool PutSubtractionInTransferList();
+  // A compare display zoomed: the reference plot takes the upper range's window, the list
+  // the lower one's, and every pane is drawn again with them.
+  void OnDisplayRangeChanged(const PlotRange& upper, const PlotRange& lower);
   // The context menus as the user gets them, their items carrying their commands in data():
   // the list's, and a compare display's (with the subtraction's own items on its tab).
   void FillListMenu(QMenu& menu);
@@ -125,6 +128,9 @@ class CompareFrame : public QWidget, public CompareListEvents {
   std::vector<SpectrumLocator> SelectedLocators() const;
   const Spectrum* CurrentSpectrumWithData() const;
   bool SubtractionCommandsEnabled() const;
+  // The subtraction spectrum of the pair shown kept in memory, with its locator; false when
+  // there is none or it could not be kept.
+  bool KeepSubtraction(SpectrumLocator& locator);
   bool OnSubtractionCommand(unsigned id);
   bool CopyPicture(bool colour);
   void ApplyViewProps();

@@ -5,38 +5,15 @@
 #include "tolvan/engine_client/spectrum_subtraction.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/plot/spectrum_drawing.h"
-#include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
 
-CompareSubtractionView::CompareSubtractionView(QWidget* parent) : CTolvanView(parent) {
-  InitPlotRange(upperRange_);
-  InitPlotRange(lowerRange_);
-  screenFont = ToFontSpec(prop_.font);
-  backgroundColor = LookupColor(prop_.colors, kBackgroundColorId);
-}
-
-void CompareSubtractionView::SetSpectra(const SpectrumRef& upper, const SpectrumRef& lower, const PlotRange& upperRange,
-                                        const PlotRange& lowerRange) {
-  upper_ = upper;
-  lower_ = lower;
-  upperRange_ = upperRange;
-  lowerRange_ = lowerRange;
-  if (isVisible()) viewport()->update();
-}
-
-void CompareSubtractionView::ApplyViewProp(const CCompareResultViewProp& prop) {
-  if (prop == prop_) return;
-  prop_ = prop;
-  screenFont = ToFontSpec(prop_.font);
-  backgroundColor = LookupColor(prop_.colors, kBackgroundColorId);
-  viewport()->update();
-}
+CompareSubtractionView::CompareSubtractionView(QWidget* parent) : CompareDisplayView(false, parent) {}
 
 SpectrumRef CompareSubtractionView::Subtraction(double& factor) const {
   factor = 1;
-  if (upper_->Peaks.empty() || lower_->Peaks.empty()) return GetEmptySpectrum();
-  return MakeSubtractionSpectrum(factor, upper_, lower_, lowerRange_.referenceMass - upperRange_.referenceMass);
+  if (first_->Peaks.empty() || second_->Peaks.empty()) return GetEmptySpectrum();
+  return MakeSubtractionSpectrum(factor, first_, second_, secondRange_.referenceMass - firstRange_.referenceMass);
 }
 
 std::string CompareSubtractionView::Title() const {
@@ -47,7 +24,7 @@ std::string CompareSubtractionView::Title() const {
   return text;
 }
 
-void CompareSubtractionView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
+void CompareSubtractionView::DrawComparison(canvas::Canvas& c, const canvas::Rect& plot, bool useViewColors) {
   double factor = 1;
   const SpectrumRef difference = Subtraction(factor);
   if (difference->Peaks.empty()) return;
@@ -58,7 +35,13 @@ void CompareSubtractionView::Draw(canvas::Canvas& c, const canvas::Rect& area, b
   style.stick = style.label = colors.difference;
   style.penWidth = prop_.peakWidth;
   style.labelFlags = prop_.massLabels ? kLabelShowMz : 0;
-  DrawSpectrumInRect(difference, c, upperRange_, area, style);
+  DrawSpectrumInRect(difference, c, firstRange_, plot, style);
+}
+
+void CompareSubtractionView::PressOnCaption() {
+  // Spectra moved onto a loss scale make no spectrum to hand on.
+  if (firstRange_.referenceMass != 0 || secondRange_.referenceMass != 0) return;
+  if (dragSubtraction) dragSubtraction();
 }
 
 }  // namespace tolvan

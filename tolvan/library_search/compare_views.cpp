@@ -22,32 +22,30 @@ CompareStyle CompareStyleOf(const CCompareResultViewProp& prop, bool useViewColo
   return style;
 }
 
-CCompareResultView::CCompareResultView(CompareDisplay display, QWidget* parent) : CTolvanView(parent), display_(display) {
-  InitPlotRange(firstRange_);
-  InitPlotRange(secondRange_);
-  screenFont = ToFontSpec(prop_.font);
-  setFocusPolicy(Qt::StrongFocus);
+namespace {
+
+// Side by side and head to tail show the pair over one window; the mirrored pictures zoom
+// each half on its own.
+bool ZoomsTwoRanges(CompareDisplay display) { return display != CompareDisplay::SideBySide; }
+
+}  // namespace
+
+CCompareResultView::CCompareResultView(CompareDisplay display, QWidget* parent)
+    : CompareDisplayView(ZoomsTwoRanges(display), parent), display_(display) {}
+
+std::string CCompareResultView::Title() const {
+  switch (display_) {
+    case CompareDisplay::SideBySide:
+      return "Side by Side";
+    case CompareDisplay::HeadToTail:
+      return "Head to Tail";
+    case CompareDisplay::Difference:
+      return "Difference";
+  }
+  return {};
 }
 
-void CCompareResultView::SetSpectra(const SpectrumRef& first, const SpectrumRef& second, const PlotRange& firstRange,
-                                    const PlotRange& secondRange) {
-  first_ = first;
-  second_ = second;
-  firstRange_ = firstRange;
-  secondRange_ = secondRange;
-  if (isVisible()) viewport()->update();
-}
-
-void CCompareResultView::ApplyViewProp(const CCompareResultViewProp& prop) {
-  if (prop == prop_) return;
-  prop_ = prop;
-  screenFont = ToFontSpec(prop_.font);
-  backgroundColor = LookupColor(prop_.colors, kBackgroundColorId);
-  viewport()->update();
-}
-
-void CCompareResultView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
-  if (first_->Peaks.empty() && second_->Peaks.empty()) return;
+void CCompareResultView::DrawComparison(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
   const CompareStyle style = CompareStyleOf(prop_, useViewColors);
   switch (display_) {
     case CompareDisplay::SideBySide:
@@ -78,10 +76,9 @@ void CCompareResultView::wheelEvent(QWheelEvent* event) {
 
 CCompareResultTabsWnd::CCompareResultTabsWnd(QWidget* parent) : CTabbedWnd(parent) {
   const CompareDisplay displays[3] = {CompareDisplay::SideBySide, CompareDisplay::HeadToTail, CompareDisplay::Difference};
-  const char* labels[3] = {"Side by Side", "Head to Tail", "Difference"};
   for (int i = 0; i < 3; ++i) {
     views_[i] = new CCompareResultView(displays[i]);
-    AddTabWindow(views_[i], QString::fromLatin1(labels[i]));
+    AddTabWindow(views_[i], QString::fromStdString(views_[i]->Title()));
   }
 }
 
@@ -103,6 +100,15 @@ void CCompareResultTabsWnd::ApplyViewProp(const CCompareResultViewProp& prop) {
 
 void CCompareResultTabsWnd::SetStepHit(const std::function<void(int step)>& step) {
   for (CCompareResultView* view : views_) view->stepHit = step;
+}
+
+void CCompareResultTabsWnd::SetZoomHandlers(
+    const std::function<void(const PlotRange& upper, const PlotRange& lower)>& rangesChanged,
+    const std::function<void()>& zoomOut) {
+  for (CCompareResultView* view : views_) {
+    view->rangesChanged = rangesChanged;
+    view->zoomOut = zoomOut;
+  }
 }
 
 }  // namespace tolvan

@@ -1,15 +1,13 @@
 #pragma once
 // The compare pane of the "Lib. Search" window: the unknown and the current hit drawn
 // together, as two plots side by side, head to tail (the hit mirrored below the unknown) and
-// as their difference, one tab each. The up and down keys and the mouse wheel step the hit.
+// as their difference, one tab each. The up and down keys and the mouse wheel step the hit;
+// the mouse zooms as in every compare display.
 
 #include <functional>
 
-#include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/plot/plot_range.h"
+#include "tolvan/library_search/compare_display_view.h"
 #include "tolvan/views/tabbed_wnd.h"
-#include "tolvan/views/tolvan_view.h"
-#include "tolvan/views/view_properties.h"
 
 namespace tolvan {
 
@@ -17,32 +15,23 @@ struct CompareStyle;
 
 enum class CompareDisplay { SideBySide, HeadToTail, Difference };
 
-class CCompareResultView : public CTolvanView {
+class CCompareResultView : public CompareDisplayView {
  public:
   explicit CCompareResultView(CompareDisplay display, QWidget* parent = nullptr);
 
   CompareDisplay Display() const { return display_; }
-  const SpectrumRef& First() const { return first_; }
-  const SpectrumRef& Second() const { return second_; }
-  void SetSpectra(const SpectrumRef& first, const SpectrumRef& second, const PlotRange& firstRange,
-                  const PlotRange& secondRange);
-  void ApplyViewProp(const CCompareResultViewProp& prop);
-  void Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) override;
+  std::string Title() const override;
 
   // -1 one hit up, +1 one hit down.
   std::function<void(int step)> stepHit;
 
  protected:
+  void DrawComparison(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
   CompareDisplay display_;
-  SpectrumRef first_;
-  SpectrumRef second_;
-  PlotRange firstRange_;
-  PlotRange secondRange_;
-  CCompareResultViewProp prop_;
 };
 
 CompareStyle CompareStyleOf(const CCompareResultViewProp& prop, bool useViewColors);
@@ -58,6 +47,9 @@ class CCompareResultTabsWnd : public CTabbedWnd {
                   const PlotRange& secondRange);
   void ApplyViewProp(const CCompareResultViewProp& prop);
   void SetStepHit(const std::function<void(int step)>& step);
+  // What a zoom in any of the displays reports, and its undoing.
+  void SetZoomHandlers(const std::function<void(const PlotRange& upper, const PlotRange& lower)>& rangesChanged,
+                       const std::function<void()>& zoomOut);
 
  private:
   CCompareResultView* views_[3];

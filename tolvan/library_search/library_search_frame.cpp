@@ -263,20 +263,26 @@ void LibrarySearchFrame::BindViews() {
     plot->acceptsDrops = false;
     plot->libraries = &document_.services.Libraries();
   }
-  // A zoom in one display carries its m/z window over to the plots of the same display.
-  for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot()}) {
-    plot->rangeChanged = [this, plot](const PlotRange& range) {
-      for (CSpectPlotView* other : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot()}) {
-        if (other != plot) other->SetRange(range);
-      }
-      UpdateCompareDisplays();
-    };
+  // A zoom in one plot carries its window over to the plots of the same display, and the
+  // compare displays draw with it; undoing it gives every pane its default window again.
+  const std::vector<CSpectPlotView*> firstPlots = {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot()};
+  const std::vector<CSpectPlotView*> hitPlots = {hitPlot_, hitSplitter_->Plot()};
+  for (const std::vector<CSpectPlotView*>* same : {&firstPlots, &hitPlots}) {
+    for (CSpectPlotView* plot : *same) {
+      plot->rangeChanged = [this, plot, same = *same](const PlotRange& range) {
+        if (!range.zoomed) {
+          UpdateCompareDisplays();
+          return;
+        }
+        for (CSpectPlotView* other : same) {
+          if (other != plot) other->SetRange(range);
+        }
+        ShowCompareRanges();
+      };
+    }
   }
-  for (CSpectPlotView* plot : {hitPlot_, hitSplitter_->Plot()}) {
-    plot->rangeChanged = [this, plot](const PlotRange& range) {
-      (plot == hitPlot_ ? hitSplitter_->Plot() : hitPlot_)->SetRange(range);
-    };
-  }
+  comparePane_->SetZoomHandlers([this](const PlotRange& upper, const PlotRange& lower) { OnDisplayRangeChanged(upper, lower); },
+                                [this] { UpdateCompareDisplays(); });
 }
 
 std::vector<CPlotTextSplitter*> LibrarySearchFrame::PlotTextSplitters() const {
@@ -799,7 +805,7 @@ void LibrarySearchFrame::LeaveSpecListTab() {
 }
 
 void LibrarySearchFrame::UpdateCompareDisplays() {
-  const bool specList = unknownPane_->CurrentTab() == kUnknownSpecListTab;
+  const bool specList = DisplaysSpecList();
   const SpectrumRef& first = specList ? document_.specListSpectrum : document_.unknown;
   const CSpectPlotViewProp& firstSet = specList ? layout_.specListPlot : layout_.unknownPlot;
   const auto threshold = [](const CSpectPlotViewProp& set) { return set.limitsOn ? set.threshold : -1; };
@@ -811,11 +817,41 @@ void LibrarySearchFrame::UpdateCompareDisplays() {
     plot->SetRange(firstRange);
   }
   for (CSpectPlotView* plot : {hitPlot_, hitSplitter_->Plot()}) plot->SetRange(hitRange);
+  ShowCompareRanges();
+}
+
+bool LibrarySearchFrame::DisplaysSpecList() const { return unknownPane_->CurrentTab() == kUnknownSpecListTab; }
+
+void LibrarySearchFrame::ShowCompareRanges() {
+  // The displays draw with the plots' ranges as they stand (zoomed or not), both from the
+  // smaller lower intensity bound.
+  const bool specList = DisplaysSpecList();
+  const SpectrumRef& first = specList ? document_.specListSpectrum : document_.unknown;
+  PlotRange compareFirst = (specList ? specListSplitter_->Plot() : unknownPlot_)->Range();
+  PlotRange compareHit = hitPlot_->Range();
+  compareFirst.intensityMin = compareHit.intensityMin = std::min(compareFirst.intensityMin, compareHit.intensityMin);
   const CCompareResultViewProp& compare = layout_.compare;
-  PlotRange compareFirst = firstRange;
-  PlotRange compareHit = hitRange;
   if (compare.limitOn) compareFirst.labelThreshold = compareHit.labelThreshold = compare.threshold;
   comparePane_->SetSpectra(first, document_.hitSpectrum, compareFirst, compareHit);
+}
+
+void LibrarySearchFrame::OnDisplayRangeChanged(const PlotRange& upper, const PlotRange& lower) {
+  // The upper window goes to the plots of the spectrum display 1 shows, the lower one to the
+  // hit's; each plot keeps its own label threshold and loss reference.
+  const auto take = [](CSpectPlotView* plot, const PlotRange& window) {
+    PlotRange range = plot->Range();
+    CopyPlotWindow(window, range);
+    plot->SetRange(range);
+  };
+  if (DisplaysSpecList()) {
+    take(specListSplitter_->Plot(), upper);
+  } else {
+    take(unknownPlot_, upper);
+    take(unknownSplitter_->Plot(), upper);
+  }
+  take(hitPlot_, lower);
+  take(hitSplitter_->Plot(), lower);
+  ShowCompareRanges();
 }
 
 void LibrarySearchFrame::InsertUnknownRows(int count) {

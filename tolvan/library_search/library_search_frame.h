@@ -160,6 +160,9 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void ClearHitDisplay() override;
   void LeaveSpecListTab() override;
   void UpdateCompareDisplays() override;
+  // A compare display zoomed: display 1's plots take the upper range's window, the hit plots
+  // the lower one's, and the displays draw with them.
+  void OnDisplayRangeChanged(const PlotRange& upper, const PlotRange& lower);
   void InsertUnknownRows(int count) override;
   void RedrawAllViews() override;
   intptr_t OpenProgress(const std::string& title, const std::string& line1, const std::string& line2,
@@ -211,6 +214,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   bool HandToInterpreter(const SpectrumRef& spectrum);
   void UpdateToolBarStates();
   std::vector<CPlotTextSplitter*> PlotTextSplitters() const;
+  // Display 1 is the Spec List spectrum while the unknown pane shows its Spec List tab.
+  bool DisplaysSpecList() const;
+  // The compare displays take the pair and the plots' current ranges.
+  void ShowCompareRanges();
 
   LibrarySearchDocument& document_;
   LibrarySearchLayout& layout_;

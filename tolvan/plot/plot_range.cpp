@@ -86,6 +86,19 @@ void SetPlotRange(PlotRange& range, int32_t labelThreshold, int32_t mzMin, int32
   range.referenceMass = reference;
 }
 
+void CopyMzWindow(const PlotRange& from, PlotRange& to) {
+  to.mzMin = from.mzMin;
+  to.mzMax = from.mzMax;
+  to.divisor = from.divisor;
+  to.zoomed = from.zoomed;
+}
+
+void CopyPlotWindow(const PlotRange& from, PlotRange& to) {
+  CopyMzWindow(from, to);
+  to.intensityMin = from.intensityMin;
+  to.intensityMax = from.intensityMax;
+}
+
 double MapLinear(double x, double x0, double x1, double y0, double y1) {
   if (x0 == x1) return 0;
   return y0 + (x - x0) * (y1 - y0) / (x1 - x0);

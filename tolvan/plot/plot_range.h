@@ -48,6 +48,13 @@ struct PlotRangeSettings {
 void InitPlotRange(PlotRange& range);
 void SetPlotRange(PlotRange& range, int32_t labelThreshold, int32_t mzMin, int32_t mzMax, int32_t reference);
 
+// The m/z window of `from` in `to`: its bounds with the divisor they are counted in, and the
+// zoom mark. `to` keeps its intensity bounds, label threshold and loss reference.
+void CopyMzWindow(const PlotRange& from, PlotRange& to);
+// The m/z window and the intensity bounds of `from` in `to`; `to` keeps its label threshold
+// and loss reference (each plot measures losses from its own spectrum).
+void CopyPlotWindow(const PlotRange& from, PlotRange& to);
+
 // y0 + (x - x0)(y1 - y0) / (x1 - x0); 0 when x0 equals x1.
 double MapLinear(double x, double x0, double x1, double y0, double y1);
 

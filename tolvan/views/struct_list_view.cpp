@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "tolvan/views/edge_drawing.h"
 #include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
@@ -16,24 +17,6 @@ namespace {
 
 QRect ToQRect(const canvas::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 canvas::Rect Inset(const canvas::Rect& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
-
-// A raised-and-sunken frame two pixels wide around a selected cell.
-void DrawBumpEdge(canvas::Canvas& c, const canvas::Rect& r) {
-  const canvas::Color light = 0xFFFFFF;
-  const canvas::Color dark = 0x808080;
-  const canvas::Pen before = c.GetPen();
-  const auto frame = [&](const canvas::Rect& f, canvas::Color topLeft, canvas::Color bottomRight) {
-    c.SetPen({topLeft, 1, false});
-    c.DrawLine({f.left, f.bottom - 1}, {f.left, f.top});
-    c.DrawLine({f.left, f.top}, {f.right - 1, f.top});
-    c.SetPen({bottomRight, 1, false});
-    c.DrawLine({f.right - 1, f.top}, {f.right - 1, f.bottom - 1});
-    c.DrawLine({f.right - 1, f.bottom - 1}, {f.left, f.bottom - 1});
-  };
-  frame(r, light, dark);
-  frame(Inset(r, 1), dark, light);
-  c.SetPen(before);
-}
 
 // The current item's dotted outline.
 void DrawFocusFrame(canvas::Canvas& c, const canvas::Rect& r) {

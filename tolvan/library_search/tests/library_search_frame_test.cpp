@@ -34,12 +34,15 @@
 #include "tolvan/base/message_sink.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/loopback_http_server.h"
+#include "tolvan/testing/mouse_drag.h"
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/testing/spectrum_test_support.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/spectrum_drag_drop.h"
+#include "tolvan/views/qt_view_style.h"
 #include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/library_search/measuring_canvas.h"
 
 namespace tolvan {
 
@@ -549,6 +552,70 @@ TEST_F(LibrarySearchFrameTest, APressOnThePlotCaptionDragsTheSpectrumShown) {
   SpectrumTransferList(1) = {unknown->Locator};
   EXPECT_FALSE(DropHandlerOf(&librarianPlot)->AcceptsDrop());
   ClearSpectrumTransferList(1);
+}
+
+// A rectangle dragged over a compare display of the window zooms the plots of both spectra:
+// the unknown's (both tabs) take the upper window, the hit's the lower one, and a double
+// click gives every pane its whole window back. A zoom of the unknown's plot stays and the
+// displays draw with it.
+TEST_F(LibrarySearchFrameTest, ACompareDisplayZoomReachesTheUnknownAndHitPlots) {
+  REQUIRE_MASSBANK_FILE(ei, "ei.msp");
+  const MspTestFile file = ReadMspForTests(ei);
+  ASSERT_GE(file.spectra.size(), 4u);
+  document_.unknown = NewSpectrumCopy(file.spectra[2]);
+  document_.hitSpectrum = NewSpectrumCopy(file.spectra[3]);
+  auto frame = MakeFrame();
+  frame->RefreshUnknownPanes();
+  frame->UnknownPane()->SelectTab(1);
+  frame->UpdateCompareDisplays();
+  frame->ComparePane()->SelectTab(1);
+  CCompareResultView* headToTail = frame->ComparePane()->View(CompareDisplay::HeadToTail);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(headToTail->HasPair());
+  const PlotRange whole = frame->UnknownPlot()->Range();
+
+  const auto plotRect = [](const CompareDisplayView& view) {
+    MeasuringCanvas measure(view.screenFont);
+    canvas::Rect caption, plot;
+    CompareDisplayView::LayoutDisplay(measure.Canvas(), ToCanvasRect(view.viewport()->rect()), caption, plot);
+    return QRect(plot.left, plot.top, plot.Width(), plot.Height());
+  };
+  const QRect plot = plotRect(*headToTail);
+  DragWithLeftButton(headToTail->viewport(), plot.topLeft() + QPoint(plot.width() * 3 / 10, plot.height() / 5),
+                     plot.topLeft() + QPoint(plot.width() * 6 / 10, plot.height() * 6 / 10));
+  const PlotRange upper = headToTail->FirstRange();
+  ASSERT_TRUE(upper.zoomed);
+  EXPECT_LT(upper.mzMax - upper.mzMin, (whole.mzMax - whole.mzMin) / 2);
+  for (CSpectPlotView* first : {frame->UnknownPlot(), frame->UnknownSplitter()->Plot()}) {
+    EXPECT_EQ(first->Range().mzMin, upper.mzMin);
+    EXPECT_EQ(first->Range().mzMax, upper.mzMax);
+    EXPECT_EQ(first->Range().intensityMax, upper.intensityMax);
+    EXPECT_TRUE(first->Range().zoomed);
+  }
+  for (CSpectPlotView* hit : {frame->HitPlot(), frame->HitSplitter()->Plot()}) {
+    EXPECT_EQ(hit->Range().mzMin, upper.mzMin) << "together: the hit takes the unknown's window";
+    EXPECT_EQ(hit->Range().intensityMax, headToTail->SecondRange().intensityMax);
+    EXPECT_TRUE(hit->Range().zoomed);
+  }
+  EXPECT_FALSE(frame->SpecListSplitter()->Plot()->Range().zoomed) << "not the spectrum display 1 shows";
+  EXPECT_EQ(frame->ComparePane()->View(CompareDisplay::Difference)->FirstRange().mzMin, upper.mzMin);
+
+  QTest::mouseDClick(headToTail->viewport(), Qt::LeftButton, {}, plot.center());
+  for (CSpectPlotView* pane : {frame->UnknownPlot(), frame->UnknownSplitter()->Plot(), frame->HitPlot()}) {
+    EXPECT_FALSE(pane->Range().zoomed);
+  }
+  EXPECT_FALSE(headToTail->FirstRange().zoomed);
+
+  // The unknown's own plot: its zoom is kept, and the displays draw with it.
+  CSpectPlotView* unknown = frame->UnknownPlot();
+  canvas::Rect caption, picture;
+  unknown->LayoutPane(caption, picture);
+  DragWithLeftButton(unknown->viewport(), QPoint(picture.left + picture.Width() / 3, picture.top + picture.Height() / 4),
+                     QPoint(picture.left + picture.Width() / 2, picture.bottom - picture.Height() / 4));
+  ASSERT_TRUE(unknown->Range().zoomed);
+  EXPECT_EQ(frame->UnknownSplitter()->Plot()->Range(), unknown->Range());
+  EXPECT_EQ(headToTail->FirstRange().mzMin, unknown->Range().mzMin);
+  EXPECT_TRUE(headToTail->FirstRange().zoomed);
 }
 
 }  // namespace
