@@ -480,10 +480,13 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   EXPECT_EQ(names.GetCellText(0, 1), "baseref");
   EXPECT_EQ(window->ListTabs()->Structs()->Caption(0), number + " (baseref)" + caption);
 
-  // The arrangements cycle back to the first.
+  // The arrangements cycle back to the first: the list beside the spectrum, above it, below it.
   for (int arrangement : {2, 3, 1}) {
     window->OnCommand(librarian::kChangeLayout);
     EXPECT_EQ(window->CurrentArrangement(), arrangement);
+    const CResizedSplitter& panes = *window->MainSplitter();
+    EXPECT_EQ(panes.Rows(), arrangement == 1 ? 1 : 2);
+    EXPECT_EQ(panes.widget(0) == window->ListTabs(), arrangement != 3);
   }
 }
 
