@@ -84,6 +84,16 @@ inline void OpenAndSearchFromMenu(RunningTolvan& tolvan, const std::filesystem::
   search->trigger();
 }
 
+// The library builder `builder` (the path of tolvan-libbuild) makes `library` of `kind`
+// ("main", "user") from `input`; its exit status and its report, which it leaves in `folder`.
+inline tolvan32::testing::ChildRun RunLibraryBuilder(const std::string& builder, const std::string& kind,
+                                                     const std::filesystem::path& library,
+                                                     const std::filesystem::path& input,
+                                                     const std::filesystem::path& folder) {
+  const pid_t pid = tolvan32::testing::StartChild({builder, "--kind", kind, library.string(), input.string()}, folder);
+  return tolvan32::testing::FinishChild(pid, folder);
+}
+
 class RoadFixture : public StartupFixture {
  protected:
   void SetUp() override {
@@ -92,15 +102,6 @@ class RoadFixture : public StartupFixture {
     if (IsSkipped() || HasFatalFailure()) return;
     std::filesystem::create_directories(instances_);
     std::filesystem::permissions(instances_, std::filesystem::perms::owner_all);
-  }
-
-  // The library builder `builder` (the path of tolvan-libbuild) makes `library` of `kind`
-  // ("main", "user") from `input`; its exit status and its report.
-  tolvan32::testing::ChildRun RunLibraryBuilder(const std::string& builder, const std::string& kind,
-                                                const std::filesystem::path& library,
-                                                const std::filesystem::path& input) {
-    const pid_t pid = tolvan32::testing::StartChild({builder, "--kind", kind, library.string(), input.string()}, dir_.path());
-    return tolvan32::testing::FinishChild(pid, dir_.path());
   }
 
   RecordingMessageSink messages_;

@@ -44,7 +44,7 @@ class AnalysisDialogsRoad : public RoadFixture {
     fs::remove_all(libs_ / "BASEREF");
     testing_support::WriteTextFile(dir_ / "part.sdf", FirstSdRecords(*sdf, 1500).text);
     const tolvan32::testing::ChildRun build =
-        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf");
+        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf", dir_.path());
     ASSERT_EQ(build.status, 0) << build.out << build.err;
     testing_support::WriteTextFile(query_, FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 1).text);
   }

@@ -1,6 +1,6 @@
 // Every command of the menus and toolbars, walked with each workbook window active in turn
 // (offscreen, the real program on a library of public EI spectra, three of them opened and
-// searched). The list of commands comes from the menus and toolbars as they stand, so a
+// searched, and on a tandem library of public MS/MS spectra for the MSMS window). The list of commands comes from the menus and toolbars as they stand, so a
 // command added to them later is walked too. Each command must have a handler (the active
 // window's, or the application's); the table below says what each one must do when it runs,
 // or why it is disabled in this state. A command not in the table must still show that it did
@@ -47,6 +47,7 @@
 #include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/interpreter_registration.h"
+#include "tolvan/testing/tandem_library.h"
 
 namespace tolvan {
 
@@ -209,6 +210,13 @@ std::function<void(const Outcome&)> Message(unsigned id) {
 }
 
 TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyNot) {
+  // The tandem library beside the main one opens the "MSMS Library" window, walked too.
+  const auto msms = testing_support::MassbankFile("msms.msp.gz");
+  if (msms) {
+    const tolvan32::testing::ChildRun build =
+        MakeTandemLibrary(TOLVAN_LIBBUILD_PATH, *msms, dir_.path(), libs_ / "kesp_msms", 40);
+    ASSERT_EQ(build.status, 0) << build.out << build.err;
+  }
   RunningTolvan tolvan(program_, instances_, messages_);
   tolvan_ = &tolvan;
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -350,11 +358,11 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
 
   std::set<unsigned> handledSomewhere;
   std::set<unsigned> offeredAnywhere;
-  int windowsWalked = 0;
+  std::set<DocumentWindowKind> windowsWalked;
   for (const DocumentWindowKindInfo& info : kDocumentWindowKinds) {
     CKespWorkSheet* sheet = frame.Sheet(info.kind);
     if (sheet == nullptr) continue;
-    ++windowsWalked;
+    windowsWalked.insert(info.kind);
     std::vector<OfferedCommand> offered;
     sheet->Activate();
     for (QAction* menu : frame.menuBar()->actions()) {
@@ -406,7 +414,10 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
       EXPECT_TRUE(outcome.Observable()) << "enabled but did nothing that shows";
     }
   }
-  EXPECT_GE(windowsWalked, 5);
+  EXPECT_GE(windowsWalked.size(), 5u);
+  if (msms) {
+    EXPECT_TRUE(windowsWalked.contains(DocumentWindowKind::MsMs));
+  }
   for (const unsigned id : offeredAnywhere) {
     EXPECT_TRUE(handledSomewhere.contains(id)) << "command " << id << " has no handler in any window";
   }

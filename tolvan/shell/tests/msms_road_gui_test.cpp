@@ -7,14 +7,13 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tolvan/msms/msms_frame.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/msms_sheet.h"
-#include "tolvan/testing/first_records.h"
-#include "tolvan/testing/road_fixture.h"
-#include "tolvan32/testing/gunzip.h"
+#include "tolvan/testing/tandem_library.h"
 
 namespace tolvan {
 
@@ -35,21 +34,19 @@ class MsmsRoad : public RoadFixture {
   void SetUp() override {
     RoadFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const auto msms = testing_support::MassbankFile("msms.msp.gz");
-    if (!msms) GTEST_SKIP() << "public spectra not found: msms.msp.gz (../shared/data/massbank)";
-    ASSERT_TRUE(testing_support::GunzipFile(*msms, dir_ / "msms.msp"));
-    testing_support::WriteTextFile(dir_ / "tandem.msp", FirstMspRecords(dir_ / "msms.msp", kSpectra).text);
+    msms_ = testing_support::MassbankFile("msms.msp.gz");
+    if (!msms_) GTEST_SKIP() << "public spectra not found: msms.msp.gz (../shared/data/massbank)";
   }
+
+  std::optional<fs::path> msms_;
 };
 
 TEST_F(MsmsRoad, TheWindowOpensOnTheTreeOfALibraryTheBuilderMade) {
   const fs::path library = libs_ / "kesp_msms";
-  const tolvan32::testing::ChildRun build = RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "user", library, dir_ / "tandem.msp");
+  const tolvan32::testing::ChildRun build = MakeTandemLibrary(TOLVAN_LIBBUILD_PATH, *msms_, dir_.path(), library, kSpectra);
   ASSERT_EQ(build.status, 0) << build.out << build.err;
   EXPECT_NE(build.out.find("tree.txt written."), std::string::npos) << build.out;
   ASSERT_TRUE(fs::exists(library / "tree.txt"));
-  fs::permissions(library / "USER.DBU", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
 
   std::string shownName;
   int32_t shownId = 0;
