@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/chem/element_tables.h"
+#include "common/chem/exact_mass.h"
 #include "common/chem/isotope_pattern.h"
 #include "common/packed_mass.h"
 #include "dormik/fragments.h"
@@ -13,7 +14,6 @@ namespace dormik {
 
 namespace {
 
-constexpr double kElectronMass = 0.00054857990943;
 constexpr double kIsotopeAbundanceFactor = 1.5;
 constexpr int kPatternBins = 100;
 
@@ -32,8 +32,8 @@ int ComputeIonIsotopePeaks(const std::string& formula, double threshold, uint32_
   const int s = result.offset + result.shift;
   if (n <= 0 || s > 0) return 0;
   double mono = result.exactMass;
-  if (chargeSign == -1) mono += kElectronMass;
-  if (chargeSign == 1) mono -= kElectronMass;
+  if (chargeSign == -1) mono += chem::kElectronMass;
+  if (chargeSign == 1) mono -= chem::kElectronMass;
   const double u = result.exactMassSd;
   packed = PackMass(RoundToResolution(mono, u));
   const int i0 = -s;
@@ -43,7 +43,7 @@ int ComputeIonIsotopePeaks(const std::string& formula, double threshold, uint32_
     if (k < 0 || k >= kPatternBins) break;
     if (k == i0 || abundance[i0] * threshold > abundance[k]) continue;
     const double step = std::sqrt(u * u + spread[k] * spread[k]);
-    rows.push_back({static_cast<int16_t>(k - i0), PackMass(RoundToResolution(mass[k] - kElectronMass, step)),
+    rows.push_back({static_cast<int16_t>(k - i0), PackMass(RoundToResolution(mass[k] - chem::kElectronMass, step)),
                     abundance[k] / abundance[i0]});
   }
   return static_cast<int>(rows.size());

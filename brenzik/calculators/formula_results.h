@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "brenzik/chem/formula_engine.h"
-#include "brenzik/document/mass_tolerance.h"  // kElectronMass
 #include "common/canvas/canvas.h"
 
 namespace brenzik {

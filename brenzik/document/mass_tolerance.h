@@ -8,9 +8,6 @@
 
 namespace brenzik {
 
-// Two fragment masses within the electron's mass are the same m/z.
-inline constexpr double kElectronMass = 0.00054857990907;
-
 struct MassTolerance {
   double ppm = 40;
   double absoluteTolerance = 0.5;  // m/z units; the m/z bar shows it in mDa

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "brenzik/fragments/fragment_info_box.h"
+#include "common/chem/exact_mass.h"
 
 namespace brenzik {
 namespace {
@@ -80,7 +81,7 @@ int FragmentList::Generate(const FragmentationRequest& request, int32_t* formula
                            FragmentationEntry fragmentation) {
   Clear();
   ionisationValue_ = request.ionisationOffset;
-  ionisationOffset_ = ionisationValue_ < 0 ? kFragmentElectronMass : 0;
+  ionisationOffset_ = ionisationValue_ < 0 ? chem::kElectronMass : 0;
   // The list keeps its own copy of the peaks: the caller's array may go with its spectrum
   // while the fragments are still looked at.
   tolerance_ = request.peakBlock;
@@ -325,8 +326,9 @@ void FragmentList::FillBox(FragmInfoBox& box, std::string_view mechanism, std::s
   const double exact = ExactOf(r);
   const int ion = r.nominalMass;
   int positions[kFragmentLookupMax];
+  // Two fragment masses within an electron's mass count as the same m/z.
   const int n = nominalOnly_ ? FindFragmentsByIonMass(ion, positions, kFragmentLookupMax)
-                             : FindByMass(exact, kDormikElectronMass, positions, kFragmentLookupMax);
+                             : FindByMass(exact, chem::kElectronMass, positions, kFragmentLookupMax);
   int k = 0;
   for (int i = 0; i < n; ++i)
     if (positions[i] == current_) k = i + 1;

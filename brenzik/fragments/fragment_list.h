@@ -28,9 +28,6 @@ inline constexpr int kCleavedBondTextSize = 512;
 inline constexpr int kFragmentPointWords = DORMIK_HIGHLIGHT_BYTES / 4;
 // Lookups by the document collect at most this many positions.
 inline constexpr int kFragmentLookupMax = 100;
-// The electron mass the fragment masses and the fragment lookup use.
-inline constexpr double kFragmentElectronMass = 0.00054857990907;
-inline constexpr double kDormikElectronMass = 0.00054857990943;
 
 using FragmentationEntry = int32_t (*)(const FragmentationRequest*, FragmentationResult*);
 using FragmentForIndexEntry = int32_t (*)(int32_t, FragmentDetail*);

@@ -9,6 +9,7 @@
 #include "brenzik/document/isotope_marks.h"
 #include "brenzik/fragments/fragment_marks.h"
 #include "brenzik/shell/brenzik_doc.h"
+#include "common/chem/exact_mass.h"
 
 namespace brenzik {
 namespace {
@@ -66,7 +67,7 @@ FragmentFetchOptions FragmentSession::FetchOptions() const {
   f.showRateColumn = o.showRelativeRate;
   f.showPercent = o.showPpmError;  // the option string's last flag: the rate percentage
   f.computePpm = !doc_.tolerance.lowResolution;
-  f.electronTerm = doc_.ionisation.mode <= 0 && doc_.ionisation.deprotonated ? kFragmentElectronMass : 0;
+  f.electronTerm = doc_.ionisation.mode <= 0 && doc_.ionisation.deprotonated ? chem::kElectronMass : 0;
   return f;
 }
 

@@ -17,6 +17,7 @@
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/printing/qt_print_device.h"
+#include "tolvan/views/pane_arrangement.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tolvan_tool_bar.h"
 #include "tolvan/views/view_property_sheet.h"
@@ -293,18 +294,9 @@ void LibrarianFrame::SelectItem(int index) {
 
 // ---- arrangements and layout
 
-int LibrarianFrame::CurrentArrangement() const {
-  if (mainSplitter_->Rows() == 1) return 1;
-  return mainSplitter_->widget(0) == listTabs_ ? 2 : 3;
-}
+int LibrarianFrame::CurrentArrangement() const { return ReadListsPaneArrangement(*mainSplitter_, listTabs_); }
 
-void LibrarianFrame::ArrangePanes(int arrangement) {
-  if ((mainSplitter_->Rows() == 1) != (arrangement == 1)) mainSplitter_->Transpose();
-  const bool listFirst = mainSplitter_->widget(0) == listTabs_;
-  if (arrangement == 1 && !listFirst) mainSplitter_->SwapColumns(0, 0, 1);
-  if (arrangement == 2 && !listFirst) mainSplitter_->SwapRows(0, 0, 1);
-  if (arrangement == 3 && listFirst) mainSplitter_->SwapRows(0, 0, 1);
-}
+void LibrarianFrame::ArrangePanes(int arrangement) { SetListsPaneArrangement(*mainSplitter_, listTabs_, arrangement); }
 
 void LibrarianFrame::SetDefaultPanes() {
   // The list takes a third, wherever it lies; plot above text, half each.

@@ -7,6 +7,7 @@
 
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/msms/msms_commands.h"
+#include "tolvan/views/pane_arrangement.h"
 #include "tolvan/views/resized_splitter.h"
 
 namespace tolvan {
@@ -93,23 +94,10 @@ void MsmsFrame::ItemSelected(QTreeWidgetItem* item) {
 
 // ---- arrangements
 
-int MsmsFrame::CurrentArrangement() const {
-  if (splitter_->Rows() == 1) return 1;
-  return splitter_->widget(0) == panes_ ? 3 : 2;
-}
+// The tree takes the place of the lists.
+int MsmsFrame::CurrentArrangement() const { return ReadListsPaneArrangement(*splitter_, tree_); }
 
-void MsmsFrame::ArrangePanes(int arrangement) {
-  const bool oneRow = arrangement == 1;
-  if ((splitter_->Rows() == 1) != oneRow) splitter_->Transpose();
-  const bool treeFirst = arrangement != 3;
-  if ((splitter_->widget(0) == tree_) != treeFirst) {
-    if (oneRow) {
-      splitter_->SwapColumns(0, 0, 1);
-    } else {
-      splitter_->SwapRows(0, 0, 1);
-    }
-  }
-}
+void MsmsFrame::ArrangePanes(int arrangement) { SetListsPaneArrangement(*splitter_, tree_, arrangement); }
 
 void MsmsFrame::SetFontSize(int points) {
   fontSize_ = points;

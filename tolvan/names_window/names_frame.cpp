@@ -24,6 +24,7 @@
 #include "tolvan/names_window/names_list_view.h"
 #include "tolvan/names_window/names_strip_view.h"
 #include "tolvan/other_search/list_spectrum_panes.h"
+#include "tolvan/views/pane_arrangement.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/tolvan_tool_bar.h"
@@ -450,9 +451,9 @@ void NamesFrame::hideEvent(QHideEvent* event) {
 
 // ---- arrangements
 
-int NamesFrame::CurrentArrangement() const { return ReadPaneArrangement(*splitter_, listsPane_); }
+int NamesFrame::CurrentArrangement() const { return ReadListsPaneArrangement(*splitter_, listsPane_); }
 
-void NamesFrame::ArrangePanes(int arrangement) { SetPaneArrangement(*splitter_, listsPane_, arrangement); }
+void NamesFrame::ArrangePanes(int arrangement) { SetListsPaneArrangement(*splitter_, listsPane_, arrangement); }
 
 void NamesFrame::ChangeLayout() {
   setUpdatesEnabled(false);

@@ -7,21 +7,6 @@
 
 namespace tolvan {
 
-int ReadPaneArrangement(const CResizedSplitter& splitter, const QWidget* lists) {
-  if (splitter.Rows() == 1) return 1;
-  return splitter.widget(0) == lists ? 2 : 3;
-}
-
-void SetPaneArrangement(CResizedSplitter& splitter, const QWidget* lists, int arrangement) {
-  if (arrangement < 1 || arrangement > 3) return;
-  const bool oneRow = splitter.Rows() == 1;
-  if ((oneRow && arrangement != 1) || (!oneRow && arrangement == 1)) splitter.Transpose();
-  const bool listsFirst = splitter.widget(0) == lists;
-  if (arrangement == 1 && !listsFirst) splitter.SwapColumns(0, 0, 1);
-  if (arrangement == 2 && !listsFirst) splitter.SwapRows(0, 0, 1);
-  if (arrangement == 3 && listsFirst) splitter.SwapRows(0, 0, 1);
-}
-
 double FirstPaneFraction(const CResizedSplitter& splitter) {
   double rows[CResizedSplitter::kMaxPanes] = {};
   double columns[CResizedSplitter::kMaxPanes] = {};

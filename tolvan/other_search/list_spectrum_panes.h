@@ -1,7 +1,7 @@
 #pragma once
 // The two panes of the "Other Search" and "Names" windows, a lists pane and a spectrum pane
-// in one splitter, and their three arrangements: 1 side by side, lists left; 2 stacked,
-// lists on top; 3 stacked, spectrum on top. The fraction saved is the first pane's share.
+// in one splitter (arranged as tolvan/views/pane_arrangement.h numbers it): the first pane's
+// share along the split, which their layouts save, and the default shares.
 
 #include <QWidget>
 
@@ -10,8 +10,6 @@ namespace tolvan {
 class CPlotTextSplitter;
 class CResizedSplitter;
 
-int ReadPaneArrangement(const CResizedSplitter& splitter, const QWidget* lists);
-void SetPaneArrangement(CResizedSplitter& splitter, const QWidget* lists, int arrangement);
 // The first pane's share along the split.
 double FirstPaneFraction(const CResizedSplitter& splitter);
 void SetFirstPaneFraction(CResizedSplitter& splitter, double fraction);

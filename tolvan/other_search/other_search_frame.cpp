@@ -21,6 +21,7 @@
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/options_sheet/search_summary_sheet.h"
 #include "tolvan/printing/qt_print_device.h"
+#include "tolvan/views/pane_arrangement.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/view_property_sheet.h"
 #include "tolvan/views/tabbed_wnd.h"
@@ -297,9 +298,9 @@ void OtherSearchFrame::SelectSearchModeInCombo(int32_t mode) {
 
 // ---- arrangements
 
-int OtherSearchFrame::CurrentArrangement() const { return ReadPaneArrangement(*splitter_, listsPane_); }
+int OtherSearchFrame::CurrentArrangement() const { return ReadListsPaneArrangement(*splitter_, listsPane_); }
 
-void OtherSearchFrame::ArrangePanes(int arrangement) { SetPaneArrangement(*splitter_, listsPane_, arrangement); }
+void OtherSearchFrame::ArrangePanes(int arrangement) { SetListsPaneArrangement(*splitter_, listsPane_, arrangement); }
 
 void OtherSearchFrame::ChangeLayout() {
   setUpdatesEnabled(false);

@@ -10,8 +10,9 @@ namespace tolvan {
 class CResizedSplitter;
 
 void PlaceTwoPanes(CResizedSplitter& splitter, bool oneRow, const QWidget* leading);
-// A lists pane and a spectrum pane: 1 side by side, lists left; 2 stacked, lists on top;
-// 3 stacked, the spectrum on top. Other numbers change nothing.
+// A lists pane (or a tree) and a spectrum pane, numbered as the windows save them: 1 side
+// by side, lists left; 2 stacked, lists on top; 3 stacked, the spectrum on top. Other numbers
+// change nothing.
 void SetListsPaneArrangement(CResizedSplitter& splitter, const QWidget* lists, int arrangement);
 int ReadListsPaneArrangement(const CResizedSplitter& splitter, const QWidget* lists);
 

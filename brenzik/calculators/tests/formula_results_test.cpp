@@ -8,6 +8,7 @@
 
 #include "brenzik/calculators/formula_results.h"
 #include "common/canvas/recording_canvas.h"
+#include "common/chem/exact_mass.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ TEST(FormulaPaneTexts, LabelsToleranceAndFilter) {
   EXPECT_EQ(TrimmedNumber(100, 0), "100");  // no digit of a whole number is cut
   EXPECT_EQ(TrimmedNumber(57.5, 4), "57.5");
   EXPECT_EQ(ParentMassFromFormula("not a formula", 0), 0);
-  EXPECT_NEAR(ParentMassFromFormula("C6H6", kElectronMass) - ParentMassFromFormula("C6H6", 0), kElectronMass, 1e-12);
+  EXPECT_NEAR(ParentMassFromFormula("C6H6", chem::kElectronMass) - ParentMassFromFormula("C6H6", 0), chem::kElectronMass,
+              1e-12);
   EXPECT_EQ(ToleranceText(5), "5");
   EXPECT_EQ(ToleranceText(2.5), "2.5");
   EXPECT_EQ(ToleranceText(12.6), "13");

@@ -15,6 +15,7 @@
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/number_entry.h"
 #include "common/canvas_qt/qt_canvas.h"
+#include "common/chem/exact_mass.h"
 #include "platform/profile.h"
 
 namespace brenzik {
@@ -186,7 +187,7 @@ void FormulaCalculatorPane::SwitchFormulaHistory(int mode) {
   formula_->edit()->setCursorPosition(caret);
 }
 
-double FormulaCalculatorPane::ChargeCorrection() const { return chargeButton_->text() == "-" ? kElectronMass : 0; }
+double FormulaCalculatorPane::ChargeCorrection() const { return chargeButton_->text() == "-" ? chem::kElectronMass : 0; }
 double FormulaCalculatorPane::ToleranceValue() const { return tolerance_->edit()->text().toDouble(); }
 
 void FormulaCalculatorPane::ShowParentLabels(bool shown) {

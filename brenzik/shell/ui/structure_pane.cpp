@@ -26,6 +26,7 @@
 #include "brenzik/shell/ui/clipboard_access.h"
 #include "brenzik/shell/ui/panes.h"
 #include "common/canvas_qt/qt_canvas.h"
+#include "common/chem/exact_mass.h"
 
 namespace brenzik {
 namespace {
@@ -399,7 +400,7 @@ void StructurePane::EvaluateLasso(QPainter& painter) {
   f.FragmentStructure(*selectedPart_, doc_.ionisation.mode);
   f.PickFragmentAtPoint(loss, true);
   partShown_ = true;
-  const double mz = f.partList().GetCurrentExactMz() + (doc_.ionisation.deprotonated ? kFragmentElectronMass : 0);
+  const double mz = f.partList().GetCurrentExactMz() + (doc_.ionisation.deprotonated ? chem::kElectronMass : 0);
   SendFragmentChanged(f.partList().total() > 0 && f.CanShow() ? f.partList().current() + 1 : 0);
   HintPayload payload;
   payload.values = std::make_pair(mz, doc_.values.options.mzClickSetsLoss ? 0.0 : 1.0);

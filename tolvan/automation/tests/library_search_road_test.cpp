@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -29,6 +28,7 @@
 #include "tolvan/base/main_frame_messages.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/librarian/spectrum_import.h"
+#include "tolvan/testing/first_records.h"
 #include "common/engine_interface.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
@@ -47,23 +47,6 @@ size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-// The first `n` records of an MSP file as they stand, with their names.
-std::pair<std::string, std::vector<std::string>> FirstRecords(const fs::path& file, size_t n) {
-  std::ifstream in(file);
-  std::string line, text;
-  std::vector<std::string> names;
-  bool inRecord = false;
-  while (names.size() <= n && std::getline(in, line)) {
-    if (line.rfind("Name: ", 0) == 0) {
-      if (names.size() == n) break;
-      names.push_back(line.substr(6));
-      inRecord = true;
-    }
-    if (inRecord) text += line + "\n";
-  }
-  return {text, names};
 }
 
 // Fails the search command from the `failAt`-th call on; every other command goes to the engine.
@@ -96,9 +79,9 @@ class LibrarySearchRoad : public ::testing::Test {
     for (auto& s : tolvan32::testing::ReadMspSample(*msp, 300)) ASSERT_EQ(writer->Add(s), 0);
     ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
 
-    auto [text, names] = FirstRecords(*msp, 3);
-    names_ = names;
-    WriteTextFile(queries_, text);
+    const RecordsHead first = FirstMspRecords(*msp, 3);
+    names_ = first.names;
+    WriteTextFile(queries_, first.text);
 
     platform::Profile profile(work_ / "tolvan.ini");
     profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");

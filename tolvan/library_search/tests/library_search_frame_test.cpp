@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDrag>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
 #include <functional>
@@ -36,6 +35,7 @@
 #include "tolvan/testing/loopback_http_server.h"
 #include "tolvan/testing/mouse_drag.h"
 #include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/spectrum_drop.h"
 #include "tolvan/testing/spectrum_test_support.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/views/resized_splitter.h"
@@ -461,24 +461,6 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
   EXPECT_TRUE(frame->QueryOnlineService().empty());
 }
 
-// The drop handler a view carries.
-SpectrumDragDrop* DropHandlerOf(QWidget* view) {
-  for (QObject* child : view->children()) {
-    if (auto* handler = dynamic_cast<SpectrumDragDrop*>(child)) return handler;
-  }
-  return nullptr;
-}
-
-// What a drop of the running drag on `view` does, as the event system would hand it over.
-bool DropOn(CSpectPlotView* view) {
-  QMimeData mime;
-  mime.setData(QString::fromLatin1(kSpectraMimeType), "1");
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  drop.ignore();
-  static_cast<QObject*>(DropHandlerOf(view))->eventFilter(view->viewport(), &drop);
-  return drop.isAccepted();
-}
-
 // Runs `during` while the drag that a press at the centre of `plot`'s caption starts is under
 // way (in place of the desktop's drag loop, which a screen without one does not run); false
 // when no drag ran.
@@ -534,7 +516,7 @@ TEST_F(LibrarySearchFrameTest, APressOnThePlotCaptionDragsTheSpectrumShown) {
     EXPECT_EQ(SpectrumDragDrop::DragSource(), plot);
     EXPECT_FALSE(DropHandlerOf(plot)->AcceptsDrop()) << "the search window's plots take no drops";
     EXPECT_FALSE(DropHandlerOf(frame->HitPlot())->AcceptsDrop());
-    EXPECT_TRUE(DropOn(&librarianPlot));
+    EXPECT_TRUE(DropSpectraOn(librarianPlot));
   });
   ASSERT_TRUE(dragged);
   EXPECT_EQ(pasted, std::vector<SpectrumLocator>{unknown->Locator});

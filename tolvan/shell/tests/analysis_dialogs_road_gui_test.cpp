@@ -12,26 +12,20 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/profile.h"
 #include "tolvan/engine_client/derivative_options.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/librarian/import_select_dialog.h"
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/testing/modal_answer.h"
 #include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 #include "tolvan/substructure_info/substructure_dialogs.h"
-#include "tolvan/testing/gui_test_app.h"
-#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/testing/first_records.h"
+#include "tolvan/testing/road_fixture.h"
 #include "tolvan/views/tolvan_tool_bar.h"
-#include "tolvan32/testing/child_process.h"
 
 namespace tolvan {
 
@@ -39,57 +33,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first `records` records of a file whose records end with a line `end`.
-std::string FirstRecords(const fs::path& file, size_t records, const std::string& end) {
-  std::ifstream in(file);
-  std::string line, text;
-  for (size_t n = 0; n < records && std::getline(in, line);) {
-    text += line + "\n";
-    if (line == end) ++n;
-  }
-  return text;
-}
-
-struct RunningTolvan {
-  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
-      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
-    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-  }
-  ~RunningTolvan() { app.ExitInstance(); }
-  LibrarySearchFrame* Search() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
-
-  CTolvanApp app;
-  QtTolvanShell shell;
-  QtAutomation automation;
-};
-
-class AnalysisDialogsRoad : public StartupFixture {
+class AnalysisDialogsRoad : public RoadFixture {
  protected:
   void SetUp() override {
-    GuiTestApp();
-    StartupFixture::SetUp();
-    if (IsSkipped()) return;
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const auto sdf = testing_support::MassbankFile("ei.sdf");
     if (!sdf) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
     // A main library with structures: its substructure list comes with it.
     fs::remove_all(libs_ / "BASEREF");
-    testing_support::WriteTextFile(dir_ / "part.sdf", FirstRecords(*sdf, 1500, "$$$$"));
-    const pid_t pid = tolvan32::testing::StartChild(
-        {TOLVAN_LIBBUILD_PATH, "--kind", "main", (libs_ / "BASEREF").string(), (dir_ / "part.sdf").string()}, dir_.path());
-    const tolvan32::testing::ChildRun build = tolvan32::testing::FinishChild(pid, dir_.path());
+    testing_support::WriteTextFile(dir_ / "part.sdf", FirstSdRecords(*sdf, 1500).text);
+    const tolvan32::testing::ChildRun build =
+        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf", dir_.path());
     ASSERT_EQ(build.status, 0) << build.out << build.err;
-    fs::create_directories(instances_);
-    fs::permissions(instances_, fs::perms::owner_all);
-    testing_support::WriteTextFile(query_, FirstRecords(*testing_support::MassbankFile("ei.msp"), 1, ""));
+    testing_support::WriteTextFile(query_, FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 1).text);
   }
 
   // File → Open of the query and a library search of it.
   void SearchQuery(RunningTolvan& tolvan) {
-    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
-    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(query_.string()), 1);
-    CMainFrame* main = tolvan.shell.MainFrame();
-    main->UpdateCommandStates();
-    main->CommandAction(libsearch::kLibrarySearch)->trigger();
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, query_, 1));
     ASSERT_GT(tolvan.Search()->Document().hitList.rows, 0);
   }
 
@@ -105,9 +67,6 @@ class AnalysisDialogsRoad : public StartupFixture {
     return texts;
   }
 
-  RecordingMessageSink messages_;
-  ScopedMessageSink installed_{messages_};
-  fs::path instances_ = dir_ / "run";
   fs::path query_ = dir_ / "query.msp";
 };
 
@@ -214,7 +173,7 @@ TEST_F(AnalysisDialogsRoad, SubstructureInformationOfASearchAndItsCustomizedSet)
 TEST_F(AnalysisDialogsRoad, DerivativePrecursorFromTheOptionsMenuKeepsItsChoicesInTheProfile) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-  CMainFrame* main = tolvan.shell.MainFrame();
+  CMainFrame* main = tolvan.Main();
   main->UpdateCommandStates();
   QAction* command = main->CommandAction(33044);
   ASSERT_NE(command, nullptr);

@@ -1,6 +1,6 @@
 // Every command of the menus and toolbars, walked with each workbook window active in turn
 // (offscreen, the real program on a library of public EI spectra, three of them opened and
-// searched). The list of commands comes from the menus and toolbars as they stand, so a
+// searched, and on a tandem library of public MS/MS spectra for the MSMS window). The list of commands comes from the menus and toolbars as they stand, so a
 // command added to them later is walked too. Each command must have a handler (the active
 // window's, or the application's); the table below says what each one must do when it runs,
 // or why it is disabled in this state. A command not in the table must still show that it did
@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
@@ -30,7 +29,6 @@
 #include <functional>
 #include <set>
 
-#include "common/automation/registration.h"
 #include "corvash/corvash_companions.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/index_builders.h"
@@ -45,31 +43,17 @@
 #include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/structure_clipboard.h"
-#include "tolvan/testing/modal_answer.h"
 #include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
-#include "tolvan/testing/gui_test_app.h"
-#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/testing/first_records.h"
+#include "tolvan/testing/interpreter_registration.h"
+#include "tolvan/testing/tandem_library.h"
 
 namespace tolvan {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The first `n` records of an MSP file as they stand.
-std::string FirstRecords(const fs::path& file, size_t n) {
-  std::ifstream in(file);
-  std::string line, text;
-  size_t records = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("Name: ", 0) == 0 && ++records > n) break;
-    if (records > 0) text += line + "\n";
-  }
-  return text;
-}
 
 std::string Describe(const QWidget* widget) {
   return std::string(widget->metaObject()->className()) + " \"" + widget->windowTitle().toStdString() + "\"";
@@ -107,20 +91,6 @@ class ModalCloser {
  private:
   QTimer timer_;
   QPointer<QWidget> handled_;
-};
-
-struct RunningTolvan {
-  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
-      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
-    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-    ConnectLibrarianWindow(shell, automation);
-    ConnectApplicationCommands(shell, automation);
-  }
-  ~RunningTolvan() { app.ExitInstance(); }
-
-  CTolvanApp app;
-  QtTolvanShell shell;
-  QtAutomation automation;
 };
 
 // One command offered by a menu or a toolbar: the main window's (routed through the main
@@ -172,28 +142,20 @@ struct Outcome {
   }
 };
 
-class CommandWalk : public StartupFixture {
+class CommandWalk : public InterpreterRoadFixture {
  protected:
   void SetUp() override {
-    GuiTestApp();
-    StartupFixture::SetUp();
-    if (IsSkipped()) return;
-    fs::create_directories(instances_);
-    fs::permissions(instances_, fs::perms::owner_all);
+    InterpreterRoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const fs::path msp = *testing_support::MassbankFile("ei.msp");
-    testing_support::WriteTextFile(spectra_, FirstRecords(msp, 3));
-    clipboardText_ = FirstRecords(msp, 2);
+    testing_support::WriteTextFile(spectra_, FirstMspRecords(msp, 3).text);
+    clipboardText_ = FirstMspRecords(msp, 2).text;
     // Brenzik is found through its registration, as after an installation.
-    fs::create_directories(dir_ / "automation");
-    fs::permissions(dir_ / "automation", fs::perms::owner_all);
-    SetEnv("TOLVAN_AUTOMATION_DIR", (dir_ / "automation").string());
-    SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
-    ASSERT_EQ(QProcess::execute(QStringLiteral(BRENZIK_PROGRAM), {QStringLiteral("/RegServer")}), 0);
-    ASSERT_TRUE(automation::RegisteredServerCommand(automation::RegistrationFilePath()));
+    RegisterInterpreter(BRENZIK_PROGRAM);
   }
 
   int SpecListSize() const { return tolvan_->app.GetSpecList() != nullptr ? tolvan_->app.GetSpecList()->size() : 0; }
-  CMainFrame& Frame() const { return *tolvan_->shell.MainFrame(); }
+  CMainFrame& Frame() const { return *tolvan_->Main(); }
   SearchContext& Context() const { return *tolvan_->app.GetSearchContext(); }
 
   // Runs the command as a user would (its menu item or button) and notes what it showed.
@@ -219,9 +181,6 @@ class CommandWalk : public StartupFixture {
     return outcome;
   }
 
-  RecordingMessageSink messages_;
-  ScopedMessageSink installed_{messages_};
-  fs::path instances_ = dir_ / "run";
   fs::path spectra_ = dir_ / "three.msp";
   fs::path report_ = dir_ / "report.pdf";
   std::string clipboardText_;
@@ -251,6 +210,13 @@ std::function<void(const Outcome&)> Message(unsigned id) {
 }
 
 TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyNot) {
+  // The tandem library beside the main one opens the "MSMS Library" window, walked too.
+  const auto msms = testing_support::MassbankFile("msms.msp.gz");
+  if (msms) {
+    const tolvan32::testing::ChildRun build =
+        MakeTandemLibrary(TOLVAN_LIBBUILD_PATH, *msms, dir_.path(), libs_ / "kesp_msms", 40);
+    ASSERT_EQ(build.status, 0) << build.out << build.err;
+  }
   RunningTolvan tolvan(program_, instances_, messages_);
   tolvan_ = &tolvan;
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -260,7 +226,7 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
   });
   ASSERT_EQ(tolvan.automation.ImportAllSpectra(spectra_.string()), 3);
   ASSERT_TRUE(frame.RunCommand(libsearch::kLibrarySearch));
-  LibrarySearchFrame* libSearch = LibrarySearchWindow(*tolvan.shell.Template(DocumentWindowKind::LibSearch));
+  LibrarySearchFrame* libSearch = tolvan.Search();
   ASSERT_NE(libSearch, nullptr);
   ASSERT_GT(libSearch->Document().hitList.rows, 0);
   QGuiApplication::clipboard()->setText(QString::fromStdString(clipboardText_));
@@ -392,11 +358,11 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
 
   std::set<unsigned> handledSomewhere;
   std::set<unsigned> offeredAnywhere;
-  int windowsWalked = 0;
+  std::set<DocumentWindowKind> windowsWalked;
   for (const DocumentWindowKindInfo& info : kDocumentWindowKinds) {
     CKespWorkSheet* sheet = frame.Sheet(info.kind);
     if (sheet == nullptr) continue;
-    ++windowsWalked;
+    windowsWalked.insert(info.kind);
     std::vector<OfferedCommand> offered;
     sheet->Activate();
     for (QAction* menu : frame.menuBar()->actions()) {
@@ -448,7 +414,10 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
       EXPECT_TRUE(outcome.Observable()) << "enabled but did nothing that shows";
     }
   }
-  EXPECT_GE(windowsWalked, 5);
+  EXPECT_GE(windowsWalked.size(), 5u);
+  if (msms) {
+    EXPECT_TRUE(windowsWalked.contains(DocumentWindowKind::MsMs));
+  }
   for (const unsigned id : offeredAnywhere) {
     EXPECT_TRUE(handledSomewhere.contains(id)) << "command " << id << " has no handler in any window";
   }

@@ -10,7 +10,6 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDialogButtonBox>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,7 +19,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fstream>
 #include <map>
 
 #include "tolvan/compare/compare_commands.h"
@@ -43,12 +41,10 @@
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/testing/modal_answer.h"
-#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
-#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/testing/road_fixture.h"
+#include "tolvan/testing/spectrum_drop.h"
 #include "tolvan/views/tabbed_wnd.h"
 
 namespace tolvan {
@@ -57,66 +53,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first record of an MSP file as it stands, and its name.
-std::pair<std::string, std::string> FirstRecord(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line, text, name;
-  while (std::getline(in, line)) {
-    if (line.rfind("Name: ", 0) == 0) {
-      if (!name.empty()) break;
-      name = line.substr(6);
-    }
-    if (!name.empty()) text += line + "\n";
-  }
-  return {text, name};
-}
-
-struct RunningTolvan {
-  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
-      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
-    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-    ConnectLibrarianWindow(shell, automation);
-  }
-  ~RunningTolvan() { app.ExitInstance(); }
-  CDocTemplate& CompareTemplate() const { return *shell.Template(DocumentWindowKind::Compare); }
-  CompareFrame* Compare() const { return CompareWindow(CompareTemplate()); }
-  LibrarySearchFrame* Search() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
-
-  CTolvanApp app;
-  QtTolvanShell shell;
-  QtAutomation automation;
-};
-
-class CompareRoad : public StartupFixture {
+class CompareRoad : public RoadFixture {
  protected:
   void SetUp() override {
-    GuiTestApp();
-    StartupFixture::SetUp();
-    if (IsSkipped()) return;
-    fs::create_directories(instances_);
-    fs::permissions(instances_, fs::perms::owner_all);
-    const auto [text, name] = FirstRecord(*testing_support::MassbankFile("ei.msp"));
-    query_ = name;
-    testing_support::WriteTextFile(spectra_, text);
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 1);
+    ASSERT_EQ(first.names.size(), 1u);
+    query_ = first.names[0];
+    testing_support::WriteTextFile(spectra_, first.text);
     ClearSpectrumTransferList(0);
   }
   void TearDown() override {
     ClearSpectrumTransferList(0);
-    StartupFixture::TearDown();
+    RoadFixture::TearDown();
   }
 
   // Imports the first spectrum of ei.msp and searches it: the window gets the query as its
   // reference and the three best hits, on a shown main window of a usable size.
   CompareFrame* SearchIntoCompare(RunningTolvan& tolvan) {
     if (!tolvan.app.InitInstance(std::vector<std::string>{})) return nullptr;
-    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
-    if (tolvan.automation.ImportSpectrumFile(spectra_.string()) != 1) return nullptr;
-    CMainFrame* main = tolvan.shell.MainFrame();
+    CMainFrame* main = tolvan.Main();
     main->resize(1200, 900);
     main->show();
     main->ActivateWindow(DocumentWindowKind::LibSearch);
-    main->UpdateCommandStates();
-    main->CommandAction(libsearch::kLibrarySearch)->trigger();
+    OpenAndSearchFromMenu(tolvan, spectra_, 1);
+    if (HasFatalFailure()) return nullptr;
     main->ActivateWindow(DocumentWindowKind::Compare);
     QApplication::processEvents();
     CompareFrame* compare = tolvan.Compare();
@@ -131,9 +93,6 @@ class CompareRoad : public StartupFixture {
     return items;
   }
 
-  RecordingMessageSink messages_;
-  ScopedMessageSink installed_{messages_};
-  fs::path instances_ = dir_ / "run";
   fs::path spectra_ = dir_ / "first.msp";
   std::string query_;
 };
@@ -145,11 +104,7 @@ TEST_F(CompareRoad, ASearchSendsQueryAndThreeHitsAndTheKeysStepThroughThem) {
   ASSERT_NE(compare, nullptr) << "the Compare window opens at start";
   EXPECT_EQ(compare->Document().Title(), "Compare Tool - empty");
 
-  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
-  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 1);
-  CMainFrame* main = tolvan.shell.MainFrame();
-  main->UpdateCommandStates();
-  main->CommandAction(libsearch::kLibrarySearch)->trigger();
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 1));
   const LibrarySearchDocument& search = tolvan.Search()->Document();
   ASSERT_GE(search.hitList.visibleHits, 3);
 
@@ -227,17 +182,17 @@ TEST_F(CompareRoad, SentSpectraRegistryNumbersListCommandsAndTheLayoutSurvive) {
   CompareFrame* compare = tolvan.Compare();
   ASSERT_NE(compare, nullptr);
   CompareDocument& document = compare->Document();
-  CMainFrame* main = tolvan.shell.MainFrame();
+  CMainFrame* main = tolvan.Main();
 
   // Sending nothing leaves the window alone; sending spectra shows them at the top.
-  SendToCompareWindow(tolvan.CompareTemplate());
+  SendToCompareWindow(tolvan.Template(DocumentWindowKind::Compare));
   EXPECT_EQ(document.Count(), 0);
   SpectrumLocator first;
   first.id = 1;
   SpectrumLocator second = first;
   second.id = 2;
   SpectrumTransferList(0) = {first, second};
-  SendToCompareWindow(tolvan.CompareTemplate());
+  SendToCompareWindow(tolvan.Template(DocumentWindowKind::Compare));
   ASSERT_EQ(document.Count(), 2);
   EXPECT_EQ(document.Entries()[0]->Locator.id, 1);
   EXPECT_TRUE(SpectrumTransferList(0).empty());
@@ -265,7 +220,7 @@ TEST_F(CompareRoad, SentSpectraRegistryNumbersListCommandsAndTheLayoutSurvive) {
   EXPECT_EQ(document.Count(), 0);
   EXPECT_TRUE(compare->OnCommand(compare::kNeutralLoss));
   compare->ResultTabs()->SelectTab(2);
-  SaveCompareLayout(tolvan.CompareTemplate(), tolvan.app.ProfilePath());
+  SaveCompareLayout(tolvan.Template(DocumentWindowKind::Compare), tolvan.app.ProfilePath());
   CompareLayout saved;
   saved.Load(platform::Profile(tolvan.app.ProfilePath()));
   EXPECT_EQ(saved.tab, 2);
@@ -459,23 +414,12 @@ TEST_F(CompareRoad, RangeDialogsPropertiesZoomAndDrop) {
   EXPECT_FALSE(list->Range().zoomed);
   EXPECT_FALSE(compare->Ranges().plot.zoomed);
 
-  // Spectra dropped from another window go to the top. A synthetic drop reaches no widget
-  // without a drag under way: it goes to the list's drop handler as the event system would
-  // hand it over.
+  // Spectra dropped from another window go to the top.
   const SpectrumLocator third = document.Entries()[2]->Locator;
   SpectrumTransferList(1) = {third};
-  SpectrumDragDrop* handler = nullptr;
-  for (QObject* child : list->children()) {
-    if (auto* h = dynamic_cast<SpectrumDragDrop*>(child)) handler = h;
-  }
-  ASSERT_NE(handler, nullptr);
-  ASSERT_TRUE(handler->AcceptsDrop());
-  QMimeData mime;
-  mime.setData(QString::fromLatin1(kSpectraMimeType), "1");
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  drop.ignore();
-  static_cast<QObject*>(handler)->eventFilter(list->viewport(), &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  ASSERT_NE(DropHandlerOf(list), nullptr);
+  ASSERT_TRUE(DropHandlerOf(list)->AcceptsDrop());
+  EXPECT_TRUE(DropSpectraOn(*list, "1"));
   ClearSpectrumTransferList(1);
   ASSERT_EQ(document.Count(), 4);
   EXPECT_EQ(document.Entries()[0]->Locator, third);

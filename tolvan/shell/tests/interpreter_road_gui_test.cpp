@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include <fstream>
 #include <thread>
 
-#include "common/automation/registration.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "corvash/corvash_companions.h"
@@ -26,15 +24,10 @@
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/library_search/spect_plot_view.h"
-#include "tolvan/librarian/import_select_dialog.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/testing/modal_answer.h"
-#include "tolvan/testing/gui_test_app.h"
-#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/testing/interpreter_registration.h"
 #include "tolvan32/store/stored_spectrum.h"
 
 namespace tolvan {
@@ -43,19 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct RunningTolvan {
-  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
-      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
-    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-  }
-  ~RunningTolvan() { app.ExitInstance(); }
-  LibrarySearchFrame* Window() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
-
-  CTolvanApp app;
-  QtTolvanShell shell;
-  QtAutomation automation;
-};
 
 // The first `n` records of ei.sdf with a structure and peaks, as stored spectra.
 std::vector<tolvan32::StoredSpectrum> SdfSample(const fs::path& sdf, size_t n) {
@@ -78,12 +58,11 @@ std::vector<tolvan32::StoredSpectrum> SdfSample(const fs::path& sdf, size_t n) {
   return sample;
 }
 
-class InterpreterRoad : public StartupFixture {
+class InterpreterRoad : public InterpreterRoadFixture {
  protected:
   void SetUp() override {
-    GuiTestApp();
-    StartupFixture::SetUp();
-    if (IsSkipped()) return;
+    InterpreterRoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const auto sdf = testing_support::MassbankFile("ei.sdf");
     if (!sdf) GTEST_SKIP() << "public spectra not found: ei.sdf";
     // The main library holds the SD records, structures included.
@@ -99,15 +78,8 @@ class InterpreterRoad : public StartupFixture {
       out << "\n";
     }
     out.close();
-    fs::create_directories(instances_);
-    fs::permissions(instances_, fs::perms::owner_all);
-    fs::create_directories(automation_);
-    fs::permissions(automation_, fs::perms::owner_all);
-    SetEnv("TOLVAN_AUTOMATION_DIR", automation_.string());
-    SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
     SetEnv("BRENZIK_AUTOMATION_LOG", log_.string());
-    ASSERT_EQ(QProcess::execute(QStringLiteral(BRENZIK_PROGRAM), {QStringLiteral("/RegServer")}), 0);
-    ASSERT_TRUE(automation::RegisteredServerCommand(automation::RegistrationFilePath()));
+    RegisterInterpreter(BRENZIK_PROGRAM);
   }
 
   std::string Log() const { return platform::ReadWholeFile(log_).value_or(""); }
@@ -128,10 +100,6 @@ class InterpreterRoad : public StartupFixture {
     return std::atoi(log.c_str() + at + prefix.size());
   }
 
-  RecordingMessageSink messages_;
-  ScopedMessageSink installed_{messages_};
-  fs::path instances_ = dir_ / "run";
-  fs::path automation_ = dir_ / "automation";
   fs::path spectra_ = dir_ / "unknowns.msp";
   fs::path log_ = dir_ / "brenzik.log";
 };
@@ -139,11 +107,9 @@ class InterpreterRoad : public StartupFixture {
 TEST_F(InterpreterRoad, TheHitAndTheUnknownGoToBrenzikWithWhatTheyHold) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-  LibrarySearchFrame* frame = tolvan.Window();
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_NE(frame, nullptr);
-  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
-  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
-  ASSERT_TRUE(tolvan.shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
   const LibrarySearchDocument& document = frame->Document();
   ASSERT_GT(document.hitList.rows, 1);
   const std::string name = sample_[0].name;
@@ -188,7 +154,7 @@ TEST_F(InterpreterRoad, TheHitAndTheUnknownGoToBrenzikWithWhatTheyHold) {
 TEST_F(InterpreterRoad, NothingGoesWithoutACurrentHit) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-  LibrarySearchFrame* frame = tolvan.Window();
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(frame->IsCommandEnabled(libsearch::kInterpreter).value_or(true));
   EXPECT_FALSE(frame->SendHitToInterpreter());

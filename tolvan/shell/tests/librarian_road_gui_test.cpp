@@ -7,19 +7,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <set>
 
@@ -46,14 +43,12 @@
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/librarian_sheet.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/testing/modal_answer.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 #include "tolvan/views/qt_file_choices.h"
-#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
-#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/testing/road_fixture.h"
+#include "tolvan/testing/spectrum_drop.h"
 #include "tolvan/views/resized_splitter.h"
 
 namespace tolvan {
@@ -61,23 +56,6 @@ namespace tolvan {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The first `n` records of an MSP file, and their names.
-std::vector<std::string> FirstRecords(const fs::path& from, const fs::path& to, size_t n) {
-  std::ifstream in(from);
-  std::ofstream out(to);
-  std::string line;
-  std::vector<std::string> names;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("Name: ", 0) == 0) {
-      if (names.size() == n) break;
-      names.push_back(line.substr(6));
-    }
-    if (!names.empty()) out << line << '\n';
-  }
-  return names;
-}
 
 // Types over the edit's text as a user would (the editor counts only typed changes).
 void TypeInto(QLineEdit* edit, const char* text) {
@@ -93,30 +71,14 @@ void CloseUnexpected(QWidget* modal) {
   if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
 }
 
-struct RunningTolvan {
-  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
-      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
-    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-    ConnectLibrarianWindow(shell, automation);
-  }
-  ~RunningTolvan() { app.ExitInstance(); }
-  LibrarianFrame* Librarian() const { return LibrarianWindow(*shell.Template(DocumentWindowKind::Librarian)); }
-  LibrarySearchFrame* Search() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
-
-  CTolvanApp app;
-  QtTolvanShell shell;
-  QtAutomation automation;
-};
-
-class LibrarianRoad : public StartupFixture {
+class LibrarianRoad : public RoadFixture {
  protected:
   void SetUp() override {
-    GuiTestApp();
-    StartupFixture::SetUp();
-    if (IsSkipped()) return;
-    fs::create_directories(instances_);
-    fs::permissions(instances_, fs::perms::owner_all);
-    names_ = FirstRecords(*testing_support::MassbankFile("ei.msp"), spectra_, 30);
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 30);
+    names_ = first.names;
+    testing_support::WriteTextFile(spectra_, first.text);
   }
 
   // The user library's spectra, read through the engine, by name.
@@ -143,9 +105,6 @@ class LibrarianRoad : public StartupFixture {
     return names;
   }
 
-  RecordingMessageSink messages_;
-  ScopedMessageSink installed_{messages_};
-  fs::path instances_ = dir_ / "run";
   fs::path spectra_ = dir_ / "thirty.msp";
   std::vector<std::string> names_;
 };
@@ -219,7 +178,7 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   tolvan.app.Settings().importSpectra.thresholdPercentActive = false;
 
   // Then all of them, put in front.
-  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+  ImportAllWhenAsked();
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 30);
   ASSERT_EQ(list.size(), 32);
   EXPECT_EQ(window->ListTabs()->Names()->RowCount(), 32);
@@ -322,21 +281,10 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   // they are listed already, so they are reported and not added twice.
   ClearSpectrumTransferList(1);
   SpectrumTransferList(1) = {list.GetLocator(10), list.GetLocator(11)};
-  // A synthetic drop reaches no widget without a drag under way: it goes to the view's
-  // drop handler as the event system would hand it over.
   CSpecListNamesView* target = tolvan.Search()->SpecListNames();
-  SpectrumDragDrop* handler = nullptr;
-  for (QObject* child : target->children()) {
-    if (auto* h = dynamic_cast<SpectrumDragDrop*>(child)) handler = h;
-  }
-  ASSERT_NE(handler, nullptr);
-  EXPECT_TRUE(handler->AcceptsDrop());
-  QMimeData mime;
-  mime.setData(QString::fromLatin1(kSpectraMimeType), "2");
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  drop.ignore();
-  static_cast<QObject*>(handler)->eventFilter(target->viewport(), &drop);
-  EXPECT_TRUE(drop.isAccepted());
+  ASSERT_NE(DropHandlerOf(target), nullptr);
+  EXPECT_TRUE(DropHandlerOf(target)->AcceptsDrop());
+  EXPECT_TRUE(DropSpectraOn(*target, "2"));
   EXPECT_EQ(list.size(), 37);
   EXPECT_EQ(messages_.messages.back().id, 971u);
   ClearSpectrumTransferList(1);
@@ -429,7 +377,7 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
     QMetaObject::invokeMethod(dialog, "accept");
   });
   ASSERT_TRUE(window->OnCommand(librarian::kExportSelected));
-  EXPECT_EQ(FirstRecords(exported, dir_ / "copy.msp", 10), chosen);
+  EXPECT_EQ(FirstMspRecords(exported, 10).names, chosen);
 
   // A main-library spectrum: no deleting or moving; an edit is refused with the warning.
   const std::vector<SpectrumLocator> mainSpectrum = {[&] {
@@ -480,10 +428,13 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   EXPECT_EQ(names.GetCellText(0, 1), "baseref");
   EXPECT_EQ(window->ListTabs()->Structs()->Caption(0), number + " (baseref)" + caption);
 
-  // The arrangements cycle back to the first.
+  // The arrangements cycle back to the first: the list beside the spectrum, above it, below it.
   for (int arrangement : {2, 3, 1}) {
     window->OnCommand(librarian::kChangeLayout);
     EXPECT_EQ(window->CurrentArrangement(), arrangement);
+    const CResizedSplitter& panes = *window->MainSplitter();
+    EXPECT_EQ(panes.Rows(), arrangement == 1 ? 1 : 2);
+    EXPECT_EQ(panes.widget(0) == window->ListTabs(), arrangement != 3);
   }
 }
 
@@ -492,20 +443,10 @@ TEST_F(LibrarianRoad, AnSdFileOffersItsStructuresAndImportsTheChosenOnes) {
   if (!sdf) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
   // The first five records, and the name (first line) of each.
   const fs::path five = dir_ / "five.sdf";
-  std::vector<std::string> titles;
-  {
-    std::ifstream in(*sdf);
-    std::ofstream out(five);
-    std::string line;
-    bool first = true;
-    while (titles.size() < 5 && std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (first) titles.push_back(line);
-      first = line == "$$$$";
-      out << line << '\n';
-    }
-  }
+  const RecordsHead head = FirstSdRecords(*sdf, 5);
+  const std::vector<std::string>& titles = head.names;
   ASSERT_EQ(titles.size(), 5u);
+  testing_support::WriteTextFile(five, head.text);
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   SearchContext& context = *tolvan.app.GetSearchContext();

@@ -23,7 +23,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -50,18 +49,15 @@
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/tolvan_document.h"
-#include "tolvan/testing/modal_answer.h"
 #include "tolvan/spectrum_dialogs/display_option_dialogs.h"
 #include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
 #include "tolvan/spectrum_dialogs/print_report_dialog.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
-#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
-#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/testing/road_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/qt_file_choices.h"
 #include "tolvan/views/tolvan_tool_bar.h"
@@ -72,21 +68,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first `n` records of an MSP file as they stand, and their names.
-std::pair<std::string, std::vector<std::string>> FirstRecords(const fs::path& file, size_t n) {
-  std::ifstream in(file);
-  std::string line, text;
-  std::vector<std::string> names;
-  while (std::getline(in, line)) {
-    if (line.rfind("Name: ", 0) == 0) {
-      if (names.size() == n) break;
-      names.push_back(line.substr(6));
-    }
-    if (!names.empty()) text += line + "\n";
-  }
-  return {text, names};
-}
-
 int gSearchCalls = 0;
 int32_t FailingSearchEngine(EngineRequest* request, int32_t code) {
   if (code == ENGINE_SEARCH_SPECTRUM) {
@@ -96,37 +77,14 @@ int32_t FailingSearchEngine(EngineRequest* request, int32_t code) {
   return EngineCall(request, code);
 }
 
-// Tolvan as its main() runs it: the application, its windows and the automation, with the
-// "Lib. Search" window bound to the automation's document; the end closes it all in order.
-struct RunningTolvan {
-  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
-      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
-    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-  }
-  ~RunningTolvan() { app.ExitInstance(); }
-  LibrarySearchFrame* Window() const { return LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch)); }
-
-  CTolvanApp app;
-  QtTolvanShell shell;
-  QtAutomation automation;
-};
-
-// File → Open asks which items to import: all of them.
-void ImportAll() {
-  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
-}
-
-class LibrarySearchRoad : public StartupFixture {
+class LibrarySearchRoad : public RoadFixture {
  protected:
   void SetUp() override {
-    GuiTestApp();
-    StartupFixture::SetUp();
-    if (IsSkipped()) return;
-    fs::create_directories(instances_);
-    fs::permissions(instances_, fs::perms::owner_all);
-    const auto [text, names] = FirstRecords(*testing_support::MassbankFile("ei.msp"), 3);
-    names_ = names;
-    testing_support::WriteTextFile(spectra_, text);
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3);
+    names_ = first.names;
+    testing_support::WriteTextFile(spectra_, first.text);
   }
 
   std::string Name(const SpectrumRef& s) const { return s->Name; }
@@ -139,11 +97,9 @@ class LibrarySearchRoad : public StartupFixture {
   // Tolvan started, the three spectra opened and the first searched; false when that failed.
   void OpenAndSearch(RunningTolvan& tolvan) {
     ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-    ASSERT_NE(tolvan.Window(), nullptr);
-    ImportAll();
-    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
-    ASSERT_TRUE(tolvan.shell.MainFrame()->RunCommand(libsearch::kLibrarySearch));
-    ASSERT_GT(tolvan.Window()->Document().hitList.rows, 3);
+    ASSERT_NE(tolvan.Search(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+    ASSERT_GT(tolvan.Search()->Document().hitList.rows, 3);
   }
   // The action of a menu with `text`; null when it has none.
   static QAction* MenuAction(const QMenu& menu, const QString& text) {
@@ -153,9 +109,6 @@ class LibrarySearchRoad : public StartupFixture {
     return nullptr;
   }
 
-  RecordingMessageSink messages_;
-  ScopedMessageSink installed_{messages_};
-  fs::path instances_ = dir_ / "run";
   fs::path spectra_ = dir_ / "first.msp";
   std::vector<std::string> names_;
 };
@@ -164,8 +117,8 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   RunningTolvan tolvan(program_, instances_, messages_);
   CTolvanApp& app = tolvan.app;
   ASSERT_TRUE(app.InitInstance(std::vector<std::string>{}));
-  CMainFrame* main = tolvan.shell.MainFrame();
-  LibrarySearchFrame* frame = tolvan.Window();
+  CMainFrame* main = tolvan.Main();
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_NE(frame, nullptr) << "the window opens at start";
   EXPECT_TRUE(frame->isVisible());
   // The windows' tabs come in the start-up order with this window first, each window once, and
@@ -185,7 +138,7 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
   EXPECT_FALSE(main->IsCommandEnabled(libsearch::kLibrarySearch)) << "nothing to search yet";
 
   // File → Open: the spectra lead the Spec List, the first one selected.
-  ImportAll();
+  ImportAllWhenAsked();
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   EXPECT_EQ(frame->SpecListNames()->RowCount(), 3);
   EXPECT_EQ(frame->SpecListNames()->FocusedRow(), 0);
@@ -280,12 +233,10 @@ TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
 TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-  CMainFrame* main = tolvan.shell.MainFrame();
-  LibrarySearchFrame* frame = tolvan.Window();
+  CMainFrame* main = tolvan.Main();
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_NE(frame, nullptr);
-  ImportAll();
-  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
-  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
   const int rows = frame->Document().hitList.rows;
   ASSERT_GT(rows, 0);
   messages_.messages.clear();
@@ -306,10 +257,10 @@ TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
 TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-  CMainFrame* main = tolvan.shell.MainFrame();
-  LibrarySearchFrame* frame = tolvan.Window();
+  CMainFrame* main = tolvan.Main();
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_NE(frame, nullptr);
-  ImportAll();
+  ImportAllWhenAsked();
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   frame->SpecListNames()->SelectAllRows();
   // Cancel is pressed as soon as the progress window lets events through.
@@ -356,8 +307,8 @@ TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
   RecordingMessageSink log;
   RunningTolvan tolvan(program_, instances_, log);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{"/PAR=2"}));
-  EXPECT_FALSE(tolvan.shell.MainFrame()->isVisible());
-  LibrarySearchFrame* frame = tolvan.Window();
+  EXPECT_FALSE(tolvan.Main()->isVisible());
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(frame->isVisible());
   EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "3\r\n");
@@ -373,8 +324,8 @@ TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
 TEST_F(LibrarySearchRoad, TheRangeAndAnchorDialogsSetWhatThePlotsShow) {
   RunningTolvan tolvan(program_, instances_, messages_);
   OpenAndSearch(tolvan);
-  CMainFrame* main = tolvan.shell.MainFrame();
-  LibrarySearchFrame* frame = tolvan.Window();
+  CMainFrame* main = tolvan.Main();
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_FALSE(HasFailure());
   // The status bar tells how the list shown was searched.
   main->UpdateIndicators();
@@ -431,8 +382,8 @@ TEST_F(LibrarySearchRoad, TheRangeAndAnchorDialogsSetWhatThePlotsShow) {
 TEST_F(LibrarySearchRoad, PrintReportPrintsTheChosenHitsAndTheAutoReportTheFirst) {
   RunningTolvan tolvan(program_, instances_, messages_);
   OpenAndSearch(tolvan);
-  CMainFrame* main = tolvan.shell.MainFrame();
-  LibrarySearchFrame* frame = tolvan.Window();
+  CMainFrame* main = tolvan.Main();
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_FALSE(HasFailure());
   const LibrarySearchDocument& document = frame->Document();
   const int col = ListColumn(*frame->HitNames(), 3);
@@ -492,7 +443,7 @@ TEST_F(LibrarySearchRoad, PrintReportPrintsTheChosenHitsAndTheAutoReportTheFirst
 TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
   RunningTolvan tolvan(program_, instances_, messages_);
   OpenAndSearch(tolvan);
-  LibrarySearchFrame* frame = tolvan.Window();
+  LibrarySearchFrame* frame = tolvan.Search();
   ASSERT_FALSE(HasFailure());
   SearchContext& context = *tolvan.app.GetSearchContext();
 
@@ -567,7 +518,7 @@ TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
 TEST_F(LibrarySearchRoad, TheOptionsMenuOpensTheImportAndCommentFieldDialogs) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-  CMainFrame* main = tolvan.shell.MainFrame();
+  CMainFrame* main = tolvan.Main();
   // "Spectrum Import Options": OK stores into the program's import record.
   const bool synonyms = tolvan.app.Settings().importSpectra.synonyms;
   WhenModal([synonyms](QWidget* modal) {
@@ -597,7 +548,7 @@ TEST_F(LibrarySearchRoad, TheOptionsMenuOpensTheImportAndCommentFieldDialogs) {
 TEST_F(LibrarySearchRoad, ReloadedSettingsApplyToTheOpenWindow) {
   RunningTolvan tolvan(program_, instances_, messages_);
   OpenAndSearch(tolvan);
-  LibrarySearchFrame* frame = tolvan.Window();
+  LibrarySearchFrame* frame = tolvan.Search();
   const LibrarySearchDocument& document = frame->Document();
   const int rows = document.hitList.rows;
   ASSERT_FALSE(document.exactMatch);
@@ -620,7 +571,7 @@ TEST_F(LibrarySearchRoad, ReloadedSettingsApplyToTheOpenWindow) {
       ASSERT_TRUE(layout.Save(profile));
     }
     // As after "Restore Configuration": the window's document reloads from the profile.
-    auto* sheet = dynamic_cast<CTolvanDocument*>(tolvan.shell.Template(DocumentWindowKind::LibSearch)->GetFirstDocument());
+    auto* sheet = dynamic_cast<CTolvanDocument*>(tolvan.Template(DocumentWindowKind::LibSearch).GetFirstDocument());
     ASSERT_NE(sheet, nullptr);
     sheet->ReloadSettings(Ini());
   };

@@ -8,10 +8,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
-#include <fstream>
 
 #include "platform/files.h"
 
@@ -35,12 +33,9 @@
 #include "tolvan/shell/librarian_sheet.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
 #include "tolvan/shell/saved_state.h"
-#include "tolvan/testing/modal_answer.h"
-#include "tolvan/testing/gui_test_app.h"
-#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/testing/first_records.h"
+#include "tolvan/testing/road_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
 
 namespace tolvan {
@@ -52,65 +47,22 @@ namespace fs = std::filesystem;
 constexpr unsigned kSaveConfigurationCommand = 32958;
 constexpr unsigned kRestoreConfigurationCommand = 32959;
 
-// The first record of an MSP file as it stands.
-std::string FirstRecord(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line, text;
-  int names = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("Name: ", 0) == 0 && ++names > 1) break;
-    if (names == 1) text += line + "\n";
-  }
-  return text;
+CompareDocument* CompareList(const RunningTolvan& tolvan) {
+  return CompareDocumentOf(tolvan.Template(DocumentWindowKind::Compare));
 }
 
-// The first record of an SD file, its "$$$$" line included.
-std::string FirstSdRecord(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line, text;
-  while (std::getline(in, line)) {
-    text += line + "\n";
-    if (line.rfind("$$$$", 0) == 0) break;
+// The workbook's tab labels in the order the windows were made, and the active one's.
+std::vector<std::string> Tabs(const RunningTolvan& tolvan) {
+  std::vector<std::string> labels;
+  for (QMdiSubWindow* sheet : tolvan.Main()->Workbook()->subWindowList(QMdiArea::CreationOrder)) {
+    labels.push_back(CMainFrame::GetSheetLabel(qobject_cast<CKespWorkSheet*>(sheet)).toStdString());
   }
-  return text;
+  return labels;
 }
-
-struct RunningTolvan {
-  RunningTolvan(const fs::path& program, const fs::path& instances, MessageSink& log)
-      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
-    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
-    ConnectLibrarianWindow(shell, automation);
-  }
-  ~RunningTolvan() { app.ExitInstance(); }
-  // Closes the main window as the user does: settings and state are saved, and the program
-  // is asked to end. The test's own event loop takes that request, so that the dialogs of the
-  // next run can open.
-  void Close() {
-    shell.MainFrame()->close();
-    app.ExitInstance();
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-  }
-  const CDocTemplate& Template(DocumentWindowKind kind) const { return *shell.Template(kind); }
-  LibrarySearchFrame* Search() const { return LibrarySearchWindow(Template(DocumentWindowKind::LibSearch)); }
-  OtherSearchFrame* Other() const { return OtherSearchWindow(Template(DocumentWindowKind::OtherSearch)); }
-  CompareDocument* Compare() const { return CompareDocumentOf(Template(DocumentWindowKind::Compare)); }
-  std::vector<std::string> Tabs() const {
-    std::vector<std::string> labels;
-    for (QMdiSubWindow* sheet : shell.MainFrame()->Workbook()->subWindowList(QMdiArea::CreationOrder)) {
-      labels.push_back(CMainFrame::GetSheetLabel(qobject_cast<CKespWorkSheet*>(sheet)).toStdString());
-    }
-    return labels;
-  }
-  std::string ActiveTab() const {
-    const auto* sheet = qobject_cast<CKespWorkSheet*>(shell.MainFrame()->Workbook()->activeSubWindow());
-    return sheet != nullptr ? CMainFrame::GetSheetLabel(sheet).toStdString() : std::string();
-  }
-
-  CTolvanApp app;
-  QtTolvanShell shell;
-  QtAutomation automation;
-};
+std::string ActiveTab(const RunningTolvan& tolvan) {
+  const auto* sheet = qobject_cast<CKespWorkSheet*>(tolvan.Main()->Workbook()->activeSubWindow());
+  return sheet != nullptr ? CMainFrame::GetSheetLabel(sheet).toStdString() : std::string();
+}
 
 // What a window shows of a hit list: its title and the spectra of its hits.
 struct HitListSeen {
@@ -151,16 +103,13 @@ CompareSeen Seen(const CompareDocument& compare) {
   return seen;
 }
 
-class SessionRoad : public StartupFixture {
+class SessionRoad : public RoadFixture {
  protected:
   void SetUp() override {
-    GuiTestApp();
-    StartupFixture::SetUp();
-    if (IsSkipped()) return;
-    fs::create_directories(instances_);
-    fs::permissions(instances_, fs::perms::owner_all);
-    testing_support::WriteTextFile(spectra_, FirstRecord(*testing_support::MassbankFile("ei.msp")));
-    testing_support::WriteTextFile(structures_, FirstSdRecord(*testing_support::MassbankFile("ei.sdf")));
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    testing_support::WriteTextFile(spectra_, FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 1).text);
+    testing_support::WriteTextFile(structures_, FirstSdRecords(*testing_support::MassbankFile("ei.sdf"), 1).text);
   }
 
   // A first run: a spectrum opened and searched (Lib. Search, and the Compare list it
@@ -170,14 +119,11 @@ class SessionRoad : public StartupFixture {
   void WorkAndClose() {
     RunningTolvan tolvan(program_, instances_, messages_);
     ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
-    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 1);
-    CMainFrame* main = tolvan.shell.MainFrame();
-    main->UpdateCommandStates();
-    main->CommandAction(libsearch::kLibrarySearch)->trigger();
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 1));
+    CMainFrame* main = tolvan.Main();
     const LibrarySearchDocument& search = tolvan.Search()->Document();
     ASSERT_GE(search.hitList.visibleHits, 3);
-    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+    ImportAllWhenAsked();
     ASSERT_EQ(tolvan.automation.ImportSpectrumFile(structures_.string()), 1);
     LibrarianEditor(tolvan.Template(DocumentWindowKind::Librarian))
         ->AddToSpecList({search.hitList.GetHitLocator(2)}, false);
@@ -200,16 +146,13 @@ class SessionRoad : public StartupFixture {
     ASSERT_TRUE(tolvan.app.GetSpecList()->GetStructure(1, context, structure));
     structureFormula_ = StructureFormula(structure);
     ASSERT_FALSE(structureFormula_.empty());
-    compare_ = Seen(*tolvan.Compare());
+    compare_ = Seen(*CompareList(tolvan));
     ASSERT_EQ(compare_.entries.size(), 3u) << "the three best hits";
     ASSERT_FALSE(compare_.reference.empty());
     EXPECT_TRUE(messages_.messages.empty());
     tolvan.Close();
   }
 
-  RecordingMessageSink messages_;
-  ScopedMessageSink installed_{messages_};
-  fs::path instances_ = dir_ / "run";
   fs::path spectra_ = dir_ / "first.msp";
   fs::path structures_ = dir_ / "first.sdf";
   std::string structureFormula_;
@@ -229,8 +172,8 @@ TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   EXPECT_TRUE(messages_.messages.empty());
-  EXPECT_EQ(tolvan.Tabs(), (std::vector<std::string>{"Lib. Search", "Other Search", "Names", "Compare", "Librarian"}));
-  EXPECT_EQ(tolvan.ActiveTab(), "Other Search");
+  EXPECT_EQ(Tabs(tolvan), (std::vector<std::string>{"Lib. Search", "Other Search", "Names", "Compare", "Librarian"}));
+  EXPECT_EQ(ActiveTab(tolvan), "Other Search");
 
   const LibrarySearchDocument& search = tolvan.Search()->Document();
   EXPECT_EQ(Seen(search.hitList, search.title), librarySearch_);
@@ -246,8 +189,8 @@ TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
   MoleculeRef structure;
   ASSERT_TRUE(specList.GetStructure(1, *tolvan.app.GetSearchContext(), structure));
   EXPECT_EQ(StructureFormula(structure), structureFormula_);
-  EXPECT_EQ(Seen(*tolvan.Compare()), compare_);
-  EXPECT_TRUE(tolvan.Compare()->Reference()->Locator.InMemory());
+  EXPECT_EQ(Seen(*CompareList(tolvan)), compare_);
+  EXPECT_TRUE(CompareList(tolvan)->Reference()->Locator.InMemory());
   EXPECT_FALSE(fs::exists(work_ / kSavedStructureFile)) << "the structure side file goes once read";
 }
 
@@ -294,7 +237,7 @@ TEST_F(SessionRoad, ADamagedStateFileIsReportedOnceAndTheListsStartEmpty) {
       EXPECT_NE(messages_.messages[0].text.find("not valid spec. list file."), std::string::npos);
     }
     EXPECT_EQ(tolvan.app.GetSpecList()->size(), 0);
-    EXPECT_EQ(tolvan.Compare()->Count(), 0);
+    EXPECT_EQ(CompareList(tolvan)->Count(), 0);
     // Nothing else is lost: the search windows show their last hit lists, the settings stay.
     const LibrarySearchDocument& search = tolvan.Search()->Document();
     EXPECT_EQ(Seen(search.hitList, search.title), librarySearch_);
@@ -311,11 +254,8 @@ TEST_F(SessionRoad, WhatCannotBeReadIsLeftOutAndClearHistoryKeepsOnlyTheCompareL
   {
     RunningTolvan tolvan(program_, instances_, messages_);
     ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-    WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
-    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 1);
-    tolvan.shell.MainFrame()->UpdateCommandStates();
-    tolvan.shell.MainFrame()->CommandAction(libsearch::kLibrarySearch)->trigger();
-    ASSERT_EQ(tolvan.Compare()->Count(), 3);
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 1));
+    ASSERT_EQ(CompareList(tolvan)->Count(), 3);
     // An entry whose spectrum is gone from memory cannot be read at exit.
     Spectrum gone;
     gone.Name = "gone";
@@ -344,7 +284,7 @@ TEST_F(SessionRoad, WhatCannotBeReadIsLeftOutAndClearHistoryKeepsOnlyTheCompareL
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   EXPECT_EQ(tolvan.app.GetSpecList()->size(), 0);
-  EXPECT_EQ(tolvan.Compare()->Count(), 3);
+  EXPECT_EQ(CompareList(tolvan)->Count(), 3);
   EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -363,7 +303,7 @@ TEST_F(SessionRoad, ARestoredConfigurationBringsTheWindowsLayoutsBackAndIsListed
     return false;
   };
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-  CMainFrame* main = tolvan.shell.MainFrame();
+  CMainFrame* main = tolvan.Main();
   QAction* recent = main->CommandAction(command::kRecentConfiguration);
   auto* fileMenu = qobject_cast<QMenu*>(recent->parent());
   ASSERT_NE(fileMenu, nullptr);
@@ -381,7 +321,7 @@ TEST_F(SessionRoad, ARestoredConfigurationBringsTheWindowsLayoutsBackAndIsListed
   EXPECT_TRUE(messages_.messages.empty());
   EXPECT_EQ(tabs->CurrentTab(), 1) << "the window took its layout from the configuration";
   EXPECT_EQ(tolvan.app.Settings().webPermission, kWebAskEachTime);
-  EXPECT_EQ(tolvan.ActiveTab(), "Lib. Search");
+  EXPECT_EQ(ActiveTab(tolvan), "Lib. Search");
 
   // The File menu lists the configuration in place of "Recent Configurations".
   emit fileMenu->aboutToShow();

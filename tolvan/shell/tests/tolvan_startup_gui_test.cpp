@@ -12,8 +12,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
-#include "tolvan/testing/gui_test_app.h"
-#include "tolvan/testing/startup_fixture.h"
+#include "tolvan/testing/road_fixture.h"
 
 namespace tolvan {
 
@@ -30,19 +29,7 @@ bool WaitFor(Condition done, int timeoutMs = 5000) {
   return done();
 }
 
-class TolvanStartupGui : public StartupFixture {
- protected:
-  void SetUp() override {
-    GuiTestApp();
-    StartupFixture::SetUp();
-    std::filesystem::create_directories(instances_);
-    std::filesystem::permissions(instances_, std::filesystem::perms::owner_all);
-  }
-
-  RecordingMessageSink messages_;
-  ScopedMessageSink installed_{messages_};
-  std::filesystem::path instances_ = dir_ / "run";
-};
+using TolvanStartupGui = RoadFixture;
 
 TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
   CTolvanApp app(TolvanAppServices{}, program_);

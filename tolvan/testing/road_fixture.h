@@ -1,0 +1,112 @@
+#pragma once
+// The real program for the shell's road tests (offscreen): Tolvan as its main() builds and
+// wires it, on the start-up fixture's machine (a main library from public MassBank
+// spectra, tolvan.ini naming it), with the steps those tests take again and again: opening a
+// spectrum file with all its items, a library search from the Search menu, a library made by
+// the library builder. Header only: it is for test programs that link the shell's GUI.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tolvan/base/message_sink.h"
+#include "tolvan/librarian/import_select_dialog.h"
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/shell/document_template.h"
+#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/qt_automation.h"
+#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/modal_answer.h"
+#include "tolvan/testing/startup_fixture.h"
+#include "tolvan32/testing/child_process.h"
+
+namespace tolvan {
+
+// Tolvan as its main() runs it: the application, its windows and the automation, the windows
+// wired to the automation as main() wires them; the end closes it all in order.
+struct RunningTolvan {
+  RunningTolvan(const std::filesystem::path& program, const std::filesystem::path& instances, MessageSink& log)
+      : app(TolvanAppServices{}, program), shell(app, instances), automation(app, log) {
+    ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
+    ConnectLibrarianWindow(shell, automation);
+    ConnectApplicationCommands(shell, automation);
+  }
+  ~RunningTolvan() { app.ExitInstance(); }
+  RunningTolvan(const RunningTolvan&) = delete;
+  RunningTolvan& operator=(const RunningTolvan&) = delete;
+
+  // Closes the main window as the user does: settings and state are saved, and the program
+  // is asked to end. The test's own event loop takes that request, so that the dialogs of the
+  // next run can open.
+  void Close() {
+    shell.MainFrame()->close();
+    app.ExitInstance();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
+
+  CMainFrame* Main() const { return shell.MainFrame(); }
+  CDocTemplate& Template(DocumentWindowKind kind) const { return *shell.Template(kind); }
+  LibrarySearchFrame* Search() const { return LibrarySearchWindow(Template(DocumentWindowKind::LibSearch)); }
+  LibrarianFrame* Librarian() const { return LibrarianWindow(Template(DocumentWindowKind::Librarian)); }
+  OtherSearchFrame* Other() const { return OtherSearchWindow(Template(DocumentWindowKind::OtherSearch)); }
+  CompareFrame* Compare() const { return CompareWindow(Template(DocumentWindowKind::Compare)); }
+
+  CTolvanApp app;
+  QtTolvanShell shell;
+  QtAutomation automation;
+};
+
+// File → Open's next question, which items to import: all of them.
+inline void ImportAllWhenAsked() {
+  WhenModal([](QWidget* modal) { dynamic_cast<CDlgImportSelectItems*>(modal)->ImportAllButton()->click(); });
+}
+
+// File → Open of `file` with all its items, which must be `spectra`, then the Search menu's
+// library search of the spectrum the import selected (the first). Fails the test when the
+// import brings another count or the menu item is off.
+inline void OpenAndSearchFromMenu(RunningTolvan& tolvan, const std::filesystem::path& file, int spectra) {
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(file.string()), spectra);
+  CMainFrame* main = tolvan.Main();
+  main->UpdateCommandStates();
+  QAction* search = main->CommandAction(libsearch::kLibrarySearch);
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(search->isEnabled()) << "nothing to search";
+  search->trigger();
+}
+
+// The library builder `builder` (the path of tolvan-libbuild) makes `library` of `kind`
+// ("main", "user") from `input`; its exit status and its report, which it leaves in `folder`.
+inline tolvan32::testing::ChildRun RunLibraryBuilder(const std::string& builder, const std::string& kind,
+                                                     const std::filesystem::path& library,
+                                                     const std::filesystem::path& input,
+                                                     const std::filesystem::path& folder) {
+  const pid_t pid = tolvan32::testing::StartChild({builder, "--kind", kind, library.string(), input.string()}, folder);
+  return tolvan32::testing::FinishChild(pid, folder);
+}
+
+class RoadFixture : public StartupFixture {
+ protected:
+  void SetUp() override {
+    GuiTestApp();
+    StartupFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::filesystem::create_directories(instances_);
+    std::filesystem::permissions(instances_, std::filesystem::perms::owner_all);
+  }
+
+  RecordingMessageSink messages_;
+  ScopedMessageSink installed_{messages_};
+  std::filesystem::path instances_ = dir_ / "run";
+};
+
+}  // namespace tolvan
