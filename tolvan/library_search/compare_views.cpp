@@ -31,11 +31,17 @@ CCompareResultView::CCompareResultView(CompareDisplay display, QWidget* parent) 
 
 void CCompareResultView::SetSpectra(const SpectrumRef& first, const SpectrumRef& second, const PlotRange& firstRange,
                                     const PlotRange& secondRange) {
+  if (!second_.SharesWith(second)) splits_.clear();
   first_ = first;
   second_ = second;
   firstRange_ = firstRange;
   secondRange_ = secondRange;
   if (isVisible()) viewport()->update();
+}
+
+void CCompareResultView::SetSplits(std::vector<SplitPeakEntry> splits) {
+  splits_ = std::move(splits);
+  if (isVisible() && display_ == CompareDisplay::HeadToTail) viewport()->update();
 }
 
 void CCompareResultView::ApplyViewProp(const CCompareResultViewProp& prop) {
@@ -54,7 +60,7 @@ void CCompareResultView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool 
       DrawSideBySidePlot(c, area, first_, second_, firstRange_, secondRange_, style);
       break;
     case CompareDisplay::HeadToTail:
-      DrawHeadToTailPlot(c, area, first_, second_, firstRange_, secondRange_, style);
+      DrawHeadToTailPlot(c, area, first_, second_, firstRange_, secondRange_, style, splits_);
       break;
     case CompareDisplay::Difference:
       DrawDifferencePlot(c, area, first_, second_, firstRange_, secondRange_, style);
@@ -95,6 +101,10 @@ CCompareResultView* CCompareResultTabsWnd::ShownView() const {
 void CCompareResultTabsWnd::SetSpectra(const SpectrumRef& first, const SpectrumRef& second, const PlotRange& firstRange,
                                        const PlotRange& secondRange) {
   for (CCompareResultView* view : views_) view->SetSpectra(first, second, firstRange, secondRange);
+}
+
+void CCompareResultTabsWnd::SetSplits(const std::vector<SplitPeakEntry>& splits) {
+  for (CCompareResultView* view : views_) view->SetSplits(splits);
 }
 
 void CCompareResultTabsWnd::ApplyViewProp(const CCompareResultViewProp& prop) {

@@ -4,9 +4,11 @@
 // as their difference, one tab each. The up and down keys and the mouse wheel step the hit.
 
 #include <functional>
+#include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/plot/plot_range.h"
+#include "tolvan/plot/spectrum_plot.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/tolvan_view.h"
 #include "tolvan/views/view_properties.h"
@@ -24,8 +26,13 @@ class CCompareResultView : public CTolvanView {
   CompareDisplay Display() const { return display_; }
   const SpectrumRef& First() const { return first_; }
   const SpectrumRef& Second() const { return second_; }
+  // A new second spectrum drops the moved peaks of the one before.
   void SetSpectra(const SpectrumRef& first, const SpectrumRef& second, const PlotRange& firstRange,
                   const PlotRange& secondRange);
+  // The moved peaks of the second spectrum, from the last comparison of the pair ("Head to
+  // Tail" draws them).
+  void SetSplits(std::vector<SplitPeakEntry> splits);
+  const std::vector<SplitPeakEntry>& Splits() const { return splits_; }
   void ApplyViewProp(const CCompareResultViewProp& prop);
   void Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) override;
 
@@ -42,6 +49,7 @@ class CCompareResultView : public CTolvanView {
   SpectrumRef second_;
   PlotRange firstRange_;
   PlotRange secondRange_;
+  std::vector<SplitPeakEntry> splits_;
   CCompareResultViewProp prop_;
 };
 
@@ -56,6 +64,7 @@ class CCompareResultTabsWnd : public CTabbedWnd {
   // Every display shows the pair; only the one shown is repainted now.
   void SetSpectra(const SpectrumRef& first, const SpectrumRef& second, const PlotRange& firstRange,
                   const PlotRange& secondRange);
+  void SetSplits(const std::vector<SplitPeakEntry>& splits);
   void ApplyViewProp(const CCompareResultViewProp& prop);
   void SetStepHit(const std::function<void(int step)>& step);
 
