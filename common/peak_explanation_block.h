@@ -18,6 +18,27 @@
 #include <string>
 #include <vector>
 
+// Kinds of entries. The Quick, Identity and Similarity comparisons list every peak that
+// took part, by m/z (value), as in both spectra, only in the second (library) one or only in
+// the first (query) one.
+//
+// The hybrid comparisons ("Hybrid", "MS/MS Hybrid") list the peaks of the second spectrum
+// that paired with a peak of the first only after moving by the difference of the two
+// precursors: part of the peak's abundance moved to another m/z. Each such move is two
+// entries, always in this order and never apart:
+//   kPeakExplanationMovedPeak   value: index of the peak in the second spectrum's peak list
+//                               (its annotation lines when it has any, else its peaks);
+//                               text: that peak's m/z, so a reader can tell a list that
+//                               differs from the engine's.
+//   kPeakExplanationMovedShare  value: the percentage of that peak's abundance that moved
+//                               (1..100); text: the m/z it moved to.
+// A peak may have more than one move; its percentages then add up to at most 100.
+inline constexpr int8_t kPeakExplanationMatched = 1;
+inline constexpr int8_t kPeakExplanationLibraryOnly = 2;
+inline constexpr int8_t kPeakExplanationQueryOnly = 3;
+inline constexpr int8_t kPeakExplanationMovedPeak = 4;
+inline constexpr int8_t kPeakExplanationMovedShare = 5;
+
 inline constexpr int32_t kPeakExplanationHeaderSize = 32;
 inline constexpr int32_t kPeakExplanationTextInBlock = 65536;
 

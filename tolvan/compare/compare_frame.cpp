@@ -12,10 +12,12 @@
 #include "tolvan/compare/subtraction_view.h"
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/plot/split_peaks.h"
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
 #include "tolvan/views/resized_splitter.h"
@@ -211,17 +213,21 @@ void CompareFrame::UpdateCaption() {
   const SpectrumRef entry = CurrentEntry();
   if (reference->Peaks.empty() || entry->Peaks.empty()) {
     resultTabs_->SetCaption(QString());
+    resultTabs_->SetSplits({});
     return;
   }
   const int tab = resultTabs_->CurrentTab();
   std::string caption = tab == kSubtractionTab ? subtraction_->Title() : resultTabs_->TabLabel(tab).toStdString();
   int32_t match = 0;
   int32_t reverseMatch = 0;
-  if (services_.match && services_.match(reference, entry, match, reverseMatch)) {
+  // The one comparison of the pair gives the caption's scores and the moved peaks.
+  std::vector<PeakExplanation> explanations;
+  if (services_.match && services_.match(reference, entry, match, reverseMatch, explanations)) {
     char scores[48];
     std::snprintf(scores, sizeof scores, " MF=%d RMF=%d", match, reverseMatch);
     caption += scores;
   }
+  resultTabs_->SetSplits(SplitPeaksOfExplanations(explanations, GetPeakTexts(entry)));
   resultTabs_->SetCaption(QString::fromStdString(caption));
 }
 

@@ -12,6 +12,7 @@
 
 #include "tolvan/compare/compare_display_ranges.h"
 #include "tolvan/compare/compare_document.h"
+#include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/printing/print_job.h"
 #include "tolvan/views/window_layouts.h"
 
@@ -28,9 +29,12 @@ class CTolvanView;
 
 struct CompareFrameServices {
   CompareSpectrumReader read;
-  // The engine's match and reverse match of the lower spectrum against the upper; false
-  // when the engine could not compare them.
-  std::function<bool(const SpectrumRef& upper, const SpectrumRef& lower, int32_t& match, int32_t& reverseMatch)> match;
+  // The engine's match and reverse match of the lower spectrum against the upper, and its
+  // explanations of the peaks (the moved peaks of a hybrid comparison); false when the
+  // engine could not compare them.
+  std::function<bool(const SpectrumRef& upper, const SpectrumRef& lower, int32_t& match, int32_t& reverseMatch,
+                     std::vector<PeakExplanation>& explanations)>
+      match;
   // The display name of a spectrum's library.
   std::function<std::string(const SpectrumLocator& locator)> libraryName;
   // The spectrum's place among the visible hits of the "Lib. Search" window, 1-based; 0 none.

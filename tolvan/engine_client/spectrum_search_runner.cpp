@@ -100,6 +100,10 @@ std::unique_ptr<SearchResult> RunSpectrumSearch(const LibrarySearchSetup& setup,
   return result;
 }
 
+bool ComparisonExplainsPeaks(int32_t searchType) {
+  return searchType == kAlgorithmMsMsHybrid || searchType == kAlgorithmHybrid;
+}
+
 void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const SpectrumRef& b, int32_t& match,
                     int32_t& reverseMatch, std::vector<PeakExplanation>& explanations) {
   explanations.clear();
@@ -113,10 +117,11 @@ void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const
     return;
   }
   std::vector<uint8_t> block;
-  const int32_t type = setup.options->searchType;
-  if (type == kAlgorithmMsMsHybrid || type == kAlgorithmHybrid) {
-    int32_t n = int32_t{second.record().annotationLineCount};
-    if (type == kAlgorithmHybrid) n = std::max(n, int32_t{second.record().peakCount});
+  if (ComparisonExplainsPeaks(setup.options->searchType)) {
+    // Room for two entries for each peak of the second spectrum, counted by its annotation
+    // lines or by its peaks, whichever are more: the engine pairs by the peaks when the lines
+    // carry no accurate m/z, for "MS/MS Hybrid" too.
+    const int32_t n = std::max(int32_t{second.record().annotationLineCount}, int32_t{second.record().peakCount});
     block = MakePeakExplanationBlock(std::clamp<int32_t>(n, 0, kAnnotationLineCapacity));
   }
   EngineRequestPtr request = MakeEngineRequest();

@@ -47,6 +47,10 @@ int32_t FillLibrarySelection(EngineRequest& request, const std::vector<SelectedL
 std::unique_ptr<SearchResult> RunSpectrumSearch(const LibrarySearchSetup& setup, const SpectrumRef* query,
                                                 intptr_t progressWindow, int progressStart, int progressEnd);
 
+// Whether a comparison under that search algorithm ("Type") gives peak explanations:
+// "Hybrid" and "MS/MS Hybrid" name the peaks of the second spectrum that moved.
+bool ComparisonExplainsPeaks(int32_t searchType);
+
 // Match and reverse match of b against a (capped at 999; both 0 on failure) with the engine's
 // explanations of the peaks when the search type gives them (Hybrid and MS/MS Hybrid).
 void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const SpectrumRef& b, int32_t& match,

@@ -45,6 +45,17 @@ std::string CCompareResultView::Title() const {
   return {};
 }
 
+void CCompareResultView::SetSplits(std::vector<SplitPeakEntry> splits) {
+  splits_ = std::move(splits);
+  splitsOf_ = second_;
+  if (isVisible() && display_ == CompareDisplay::HeadToTail) viewport()->update();
+}
+
+const std::vector<SplitPeakEntry>& CCompareResultView::Splits() const {
+  static const std::vector<SplitPeakEntry> kNone;
+  return splitsOf_.SharesWith(second_) ? splits_ : kNone;
+}
+
 void CCompareResultView::DrawComparison(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
   const CompareStyle style = CompareStyleOf(prop_, useViewColors);
   switch (display_) {
@@ -52,7 +63,7 @@ void CCompareResultView::DrawComparison(canvas::Canvas& c, const canvas::Rect& a
       DrawSideBySidePlot(c, area, first_, second_, firstRange_, secondRange_, style);
       break;
     case CompareDisplay::HeadToTail:
-      DrawHeadToTailPlot(c, area, first_, second_, firstRange_, secondRange_, style);
+      DrawHeadToTailPlot(c, area, first_, second_, firstRange_, secondRange_, style, Splits());
       break;
     case CompareDisplay::Difference:
       DrawDifferencePlot(c, area, first_, second_, firstRange_, secondRange_, style);
@@ -92,6 +103,10 @@ CCompareResultView* CCompareResultTabsWnd::ShownView() const {
 void CCompareResultTabsWnd::SetSpectra(const SpectrumRef& first, const SpectrumRef& second, const PlotRange& firstRange,
                                        const PlotRange& secondRange) {
   for (CCompareResultView* view : views_) view->SetSpectra(first, second, firstRange, secondRange);
+}
+
+void CCompareResultTabsWnd::SetSplits(const std::vector<SplitPeakEntry>& splits) {
+  for (CCompareResultView* view : views_) view->SetSplits(splits);
 }
 
 void CCompareResultTabsWnd::ApplyViewProp(const CCompareResultViewProp& prop) {

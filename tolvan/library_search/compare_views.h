@@ -5,8 +5,10 @@
 // the mouse zooms as in every compare display.
 
 #include <functional>
+#include <vector>
 
 #include "tolvan/library_search/compare_display_view.h"
+#include "tolvan/plot/spectrum_plot.h"
 #include "tolvan/views/tabbed_wnd.h"
 
 namespace tolvan {
@@ -21,6 +23,10 @@ class CCompareResultView : public CompareDisplayView {
 
   CompareDisplay Display() const { return display_; }
   std::string Title() const override;
+  // The moved peaks of the second spectrum, from the last comparison of the pair ("Head to
+  // Tail" draws them); they hold only while that spectrum is shown.
+  void SetSplits(std::vector<SplitPeakEntry> splits);
+  const std::vector<SplitPeakEntry>& Splits() const;
 
   // -1 one hit up, +1 one hit down.
   std::function<void(int step)> stepHit;
@@ -32,6 +38,8 @@ class CCompareResultView : public CompareDisplayView {
 
  private:
   CompareDisplay display_;
+  std::vector<SplitPeakEntry> splits_;
+  SpectrumRef splitsOf_;
 };
 
 CompareStyle CompareStyleOf(const CCompareResultViewProp& prop, bool useViewColors);
@@ -45,6 +53,7 @@ class CCompareResultTabsWnd : public CTabbedWnd {
   // Every display shows the pair; only the one shown is repainted now.
   void SetSpectra(const SpectrumRef& first, const SpectrumRef& second, const PlotRange& firstRange,
                   const PlotRange& secondRange);
+  void SetSplits(const std::vector<SplitPeakEntry>& splits);
   void ApplyViewProp(const CCompareResultViewProp& prop);
   void SetStepHit(const std::function<void(int step)>& step);
   // What a zoom in any of the displays reports, and its undoing.

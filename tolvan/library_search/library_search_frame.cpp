@@ -21,6 +21,8 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/search_type.h"
+#include "tolvan/engine_client/spectrum_peak_texts.h"
+#include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/library_search/compare_views.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_commands.h"
@@ -31,6 +33,7 @@
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/plot/plot_range.h"
+#include "tolvan/plot/split_peaks.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/search_windows/hit_list_printing.h"
@@ -833,6 +836,22 @@ void LibrarySearchFrame::ShowCompareRanges() {
   const CCompareResultViewProp& compare = layout_.compare;
   if (compare.limitOn) compareFirst.labelThreshold = compareHit.labelThreshold = compare.threshold;
   comparePane_->SetSpectra(first, document_.hitSpectrum, compareFirst, compareHit);
+  comparePane_->SetSplits(MovedHitPeaks(first));
+}
+
+std::vector<SplitPeakEntry> LibrarySearchFrame::MovedHitPeaks(const SpectrumRef& first) const {
+  // Only the hybrid algorithms move peaks; the other comparisons would cost an engine call
+  // for nothing the displays draw.
+  const SpectrumRef& hit = document_.hitSpectrum;
+  if (!ComparisonExplainsPeaks(document_.context.settings.searchOptions.searchType) || first->Peaks.empty() ||
+      hit->Peaks.empty()) {
+    return {};
+  }
+  int32_t match = 0;
+  int32_t reverseMatch = 0;
+  std::vector<PeakExplanation> explanations;
+  CompareSpectra(document_.context, first, hit, match, reverseMatch, explanations);
+  return SplitPeaksOfExplanations(explanations, GetPeakTexts(hit));
 }
 
 void LibrarySearchFrame::OnDisplayRangeChanged(const PlotRange& upper, const PlotRange& lower) {

@@ -27,6 +27,7 @@ namespace tolvan {
 
 class PrinterProvider;
 class CCompareResultTabsWnd;
+struct SplitPeakEntry;
 class CHistogramView;
 class CHitsNamesView;
 class CHitsStructsView;
@@ -203,6 +204,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void BindViews();
   void SetUnknownPaneOrder(int flags);
   void HitSelected(int row);
+  // The hit's peaks that the comparison with `first` moved, under the live search options.
+  std::vector<SplitPeakEntry> MovedHitPeaks(const SpectrumRef& first) const;
   void SpecListSelected(int index);
   void SpecListActivated();
   void UnknownTabChanged(QWidget* newTab, QWidget* previousTab);

@@ -39,8 +39,8 @@ class CompareSheetDocument : public FrameSheetDocumentOf<CompareFrame, CompareLa
   CompareFrameServices FrameServices() {
     CompareFrameServices s;
     s.read = Reader();
-    s.match = [this](const SpectrumRef& upper, const SpectrumRef& lower, int32_t& match, int32_t& reverseMatch) {
-      std::vector<PeakExplanation> explanations;
+    s.match = [this](const SpectrumRef& upper, const SpectrumRef& lower, int32_t& match, int32_t& reverseMatch,
+                     std::vector<PeakExplanation>& explanations) {
       CompareSpectra(context_, upper, lower, match, reverseMatch, explanations);
       return true;
     };

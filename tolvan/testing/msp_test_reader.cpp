@@ -8,7 +8,10 @@
 #include "common/packed_mass.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "common/formats/msp_reader.h"
+#include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
+#include "tolvan/engine_client/spectrum_record_conversion.h"
+#include <gtest/gtest.h>
 
 namespace tolvan {
 
@@ -59,6 +62,29 @@ MspTestFile ReadMspForTests(const std::filesystem::path& path) {
   }
   if (reader->format() == tolvan32::SpectrumFileFormat::kMsp) file.nameLines = CountNameLines(path);
   return file;
+}
+
+size_t ForEachImportedSpectrum(const std::filesystem::path& path, size_t limit,
+                               const std::function<void(int64_t line, const SpectrumRef& spectrum)>& each) {
+  std::string error;
+  const auto reader = tolvan32::SpectrumFileReader::Open(path, &error);
+  if (!reader) {
+    ADD_FAILURE() << error;
+    return 0;
+  }
+  tolvan32::OwnedEngineRecord record;
+  tolvan32::ImportedSpectrum item;
+  size_t n = 0;
+  while (n < limit && reader->Next(item)) {
+    if (!item.problem.empty()) continue;
+    record.Clear();
+    tolvan32::ImportedToEngineRecord(item, {}, record.record);
+    Spectrum s;
+    SpectrumFromEngineRecord(s, record.record);
+    each(item.line, NewSpectrumCopy(s));
+    ++n;
+  }
+  return n;
 }
 
 }  // namespace tolvan

@@ -5,11 +5,14 @@
 // extra fields as "$:NN" strings, abundances scaled to a base peak of 999 and m/z rounded.
 // IdNumber is the record's position (1-based); `items` names each record for messages.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_ref.h"
 
 namespace tolvan {
 
@@ -20,5 +23,12 @@ struct MspTestFile {
 };
 
 MspTestFile ReadMspForTests(const std::filesystem::path& path);
+
+// The first `limit` sound items of a spectrum file as the program holds them after an
+// import: each through the engine's record and the client's reading of a record (accurate
+// annotation lines, precursor and every field kept). `each` gets the item's line and the
+// spectrum. Returns how many were given.
+size_t ForEachImportedSpectrum(const std::filesystem::path& path, size_t limit,
+                               const std::function<void(int64_t line, const SpectrumRef& spectrum)>& each);
 
 }  // namespace tolvan

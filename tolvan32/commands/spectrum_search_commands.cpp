@@ -27,6 +27,7 @@
 #include "tolvan32/index/library.h"
 #include "tolvan32/store/engine_status.h"
 #include "tolvan32/search/spectrum_compare.h"
+#include "tolvan32/search/tandem_compare.h"
 #include "common/packed_mass.h"
 #include "common/formats/record_conversion.h"
 
@@ -179,6 +180,25 @@ void IgnorePrecursorPeaks(const EngineRequest& request, search::TandemSpectrumIn
   std::erase_if(query.peaks, [&](const search::TandemPeak& p) { return std::abs(p.mz - query.precursor) <= t; });
 }
 
+// The query of a tandem search or comparison and the search's options for it: the record's
+// peaks with the request's precursor m/z when it gives one. "Hybrid" and "Neutral Loss" take
+// the precursor MW the client sends when the spectrum has no precursor, and pair nominal
+// peaks within half a unit. Peaks in the precursor's ignore window go.
+search::TandemSpectrumIn TandemQueryOfRequest(const EngineRequest& request, search::TandemRequest& options) {
+  bool accurate = true;
+  search::TandemSpectrumIn query =
+      TandemQueryOfRecord(*request.record, static_cast<uint32_t>(request.precursorMz), &accurate);
+  options = TandemRequestFromEngine(request);
+  if (request.searchType != static_cast<int32_t>(SearchType::kMsms)) {
+    const int32_t targetMw = request.targetMW;
+    if (!(query.precursor > 0) && targetMw > 0) query.precursor = targetMw;
+    const float productTol = request.productTol;
+    if (!accurate && !(productTol > 0)) options.product = {0.5, false};
+  }
+  IgnorePrecursorPeaks(request, query);
+  return query;
+}
+
 }  // namespace
 
 int32_t CmdSetUpSpectrumSearch(EngineRequest& request) {
@@ -195,51 +215,72 @@ int32_t CmdSetUpSpectrumSearch(EngineRequest& request) {
 
 namespace {
 
+static_assert(static_cast<int8_t>(search::PeakExplanationKind::kMatched) == kPeakExplanationMatched &&
+              static_cast<int8_t>(search::PeakExplanationKind::kLibraryOnly) == kPeakExplanationLibraryOnly &&
+              static_cast<int8_t>(search::PeakExplanationKind::kQueryOnly) == kPeakExplanationQueryOnly &&
+              static_cast<int8_t>(search::PeakExplanationKind::kMovedPeak) == kPeakExplanationMovedPeak &&
+              static_cast<int8_t>(search::PeakExplanationKind::kMovedShare) == kPeakExplanationMovedShare,
+              "the engine's kinds are the block's");
+
 // Lays the entries out inside the caller's block: header, kinds, values, text references,
-// then the texts, each written once; entries that do not fit are left out.
-void WriteExplanations(int32_t* blockStart, const std::vector<search::PeakExplanation>& entries) {
+// then the texts, each written once. Entries go in whole groups of `groupSize` (the two
+// entries of a moved peak belong together), as many as the capacity and the block's bytes
+// hold with their texts; the rest are left out.
+void WriteExplanations(int32_t* blockStart, const std::vector<search::PeakExplanation>& entries,
+                       size_t groupSize = 1) {
   auto* b = reinterpret_cast<unsigned char*>(blockStart);
   auto get = [&](size_t at) { int32_t v; std::memcpy(&v, b + at, 4); return v; };
   auto put = [&](size_t at, int32_t v) { std::memcpy(b + at, &v, 4); };
   const int32_t size = get(kPeakExplanationSizeAt);
   const int32_t capacity = get(kPeakExplanationCapacityAt);
   put(kPeakExplanationCountAt, 0);
-  if (size < kPeakExplanationHeaderSize || capacity <= 0) return;
+  if (size < kPeakExplanationHeaderSize || capacity <= 0 || groupSize == 0) return;
+  // The bytes n entries take: kinds (padded to 4), values, text references, then texts.
+  const auto arrays = [](size_t n) { return ((kPeakExplanationHeaderSize + n + 3) & ~size_t{3}) + 8 * n; };
   std::vector<std::string> texts;
-  for (const auto& e : entries) {
-    if (std::find(texts.begin(), texts.end(), e.text) == texts.end()) texts.push_back(e.text);
-  }
   size_t textBytes = 0;
-  for (const auto& t : texts) textBytes += t.size() + 1;
-  const int64_t room = size - kPeakExplanationHeaderSize - static_cast<int64_t>(textBytes) - 3;
-  int64_t n = std::min<int64_t>({static_cast<int64_t>(entries.size()), capacity, std::max<int64_t>(room / 9, 0)});
-  const bool withTexts = n > 0 || entries.empty();
-  if (!withTexts) n = std::min<int64_t>({static_cast<int64_t>(entries.size()), capacity, (size - kPeakExplanationHeaderSize - 3) / 9});
-  if (n <= 0) return;
-  const size_t kinds = kPeakExplanationHeaderSize;
-  const size_t values = (kinds + static_cast<size_t>(n) + 3) & ~size_t{3};
-  const size_t refs = values + 4 * static_cast<size_t>(n);
-  size_t textAt = refs + 4 * static_cast<size_t>(n);
-  std::vector<size_t> textOffset(texts.size(), 0);
-  if (withTexts) {
-    for (size_t t = 0; t < texts.size(); ++t) {
-      textOffset[t] = textAt;
-      std::memcpy(b + textAt, texts[t].c_str(), texts[t].size() + 1);
-      textAt += texts[t].size() + 1;
+  size_t n = 0;
+  while (n + groupSize <= entries.size() && n + groupSize <= static_cast<size_t>(capacity)) {
+    std::vector<std::string> added;
+    size_t addedBytes = 0;
+    for (size_t i = n; i < n + groupSize; ++i) {
+      const auto& e = entries[i];
+      if (e.stringId > 0 && e.stringId < kPeakExplanationTextInBlock) continue;
+      if (e.text.empty() || std::find(texts.begin(), texts.end(), e.text) != texts.end() ||
+          std::find(added.begin(), added.end(), e.text) != added.end()) {
+        continue;
+      }
+      added.push_back(e.text);
+      addedBytes += e.text.size() + 1;
     }
+    if (arrays(n + groupSize) + textBytes + addedBytes > static_cast<size_t>(size)) break;
+    texts.insert(texts.end(), added.begin(), added.end());
+    textBytes += addedBytes;
+    n += groupSize;
   }
-  for (int64_t i = 0; i < n; ++i) {
-    const auto& e = entries[static_cast<size_t>(i)];
-    b[kinds + static_cast<size_t>(i)] = static_cast<unsigned char>(static_cast<int8_t>(e.kind));
-    put(values + 4 * static_cast<size_t>(i), e.value);
+  if (n == 0) return;
+  const size_t kinds = kPeakExplanationHeaderSize;
+  const size_t values = (kinds + n + 3) & ~size_t{3};
+  const size_t refs = values + 4 * n;
+  size_t textAt = refs + 4 * n;
+  std::vector<size_t> textOffset(texts.size(), 0);
+  for (size_t t = 0; t < texts.size(); ++t) {
+    textOffset[t] = textAt;
+    std::memcpy(b + textAt, texts[t].c_str(), texts[t].size() + 1);
+    textAt += texts[t].size() + 1;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const auto& e = entries[i];
+    b[kinds + i] = static_cast<unsigned char>(static_cast<int8_t>(e.kind));
+    put(values + 4 * i, e.value);
     int32_t ref = 0;
     if (e.stringId > 0 && e.stringId < kPeakExplanationTextInBlock) {
       ref = e.stringId;
-    } else if (withTexts && !e.text.empty()) {
+    } else if (!e.text.empty()) {
       const size_t t = static_cast<size_t>(std::find(texts.begin(), texts.end(), e.text) - texts.begin());
       ref = kPeakExplanationTextInBlock + static_cast<int32_t>(textOffset[t]);
     }
-    put(refs + 4 * static_cast<size_t>(i), ref);
+    put(refs + 4 * i, ref);
   }
   put(kPeakExplanationKindsAt, static_cast<int32_t>(kinds));
   put(kPeakExplanationValuesAt, static_cast<int32_t>(values));
@@ -302,17 +343,17 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
     *request.values3 = h.reverseMatch;
   };
   if (IsTandemType(request.searchType)) {
-    search::TandemSpectrumIn a = TandemQueryOfRecord(*request.record, 0);
-    search::TandemSpectrumIn b = TandemQueryOfRecord(*request.record2, 0);
-    IgnorePrecursorPeaks(request, a);
-    IgnorePrecursorPeaks(request, b);
-    const search::TandemRequest options = TandemRequestFromEngine(request);
-    const search::PreparedTandem pa = search::PrepareTandem(a), pb = search::PrepareTandem(b);
-    const double similarity =
-        search::TandemSimilarity(pa, {pb.mz.data(), pb.weight.data(), pb.mz.size()}, options.product);
-    const auto match = static_cast<int32_t>(std::lround(similarity * search::kMatchScale));
+    // The pair scores as the tandem search scores the second spectrum as a hit of the first;
+    // the hybrid kind also says which of the second spectrum's peaks moved.
+    search::TandemRequest options;
+    const search::TandemSpectrumIn a = TandemQueryOfRequest(request, options);
+    options.progress = nullptr;
+    std::vector<int32_t> listIndex;
+    const search::TandemSpectrumIn b = TandemQueryOfRecord(*request.record2, 0, nullptr, &listIndex);
+    const search::TandemComparison c = search::CompareTandem(a, b, options, listIndex);
+    const int32_t match = c.score.listed ? c.score.match : 0;
     write(match, match);
-    if (int32_t* const block = request.intOut; block != nullptr) WriteExplanations(block, {});
+    if (int32_t* const block = request.intOut; block != nullptr) WriteExplanations(block, c.explanations, 2);
     return kEngineOk;
   }
   const RecordQuery a = QueryOfRecord(*request.record);
@@ -447,9 +488,9 @@ std::unique_ptr<search::SearchIndex> SearchIndexOf(const Library& library, const
       [&] { return search::SearchIndex::Build(ArraysOf(snapshot, facts)); });
 }
 
-// Peaks of "m/z<TAB>abundance[<TAB>text]" lines; false when a line has no m/z with decimals
-// (whole numbers say nothing the nominal peaks do not).
-bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::TandemPeak>& peaks);
+// Peaks of "m/z<TAB>abundance[<TAB>text]" lines (defined below).
+bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::TandemPeak>& peaks,
+                  std::vector<int32_t>* lineOf = nullptr);
 
 // The tandem index of a snapshot: accurate peaks from the annotation lines, in identifier
 // order as the rows are, else the nominal peaks. Null with `*error` set when the store
@@ -599,11 +640,14 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
 namespace {
 
 // Peaks of "m/z<TAB>abundance[<TAB>text]" lines; false when a line has no m/z with decimals
-// (whole numbers say nothing the nominal peaks do not).
-bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::TandemPeak>& peaks) {
+// (whole numbers say nothing the nominal peaks do not). `lineOf`, when given, gets each
+// peak's line number (lines that give no peak are counted too).
+bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::TandemPeak>& peaks,
+                  std::vector<int32_t>* lineOf) {
   peaks.clear();
+  if (lineOf) lineOf->clear();
   bool decimals = false;
-  while (!joined.empty()) {
+  for (int32_t lineNumber = 0; !joined.empty(); ++lineNumber) {
     const size_t end = joined.find(separator);
     const std::string_view line = joined.substr(0, end);
     joined = end == std::string_view::npos ? std::string_view() : joined.substr(end + 1);
@@ -618,6 +662,7 @@ bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::T
     if (!(mz > 0) || !(ab > 0)) continue;
     decimals = decimals || mzText.find('.') != std::string_view::npos;
     peaks.push_back({mz, ab});
+    if (lineOf) lineOf->push_back(lineNumber);
   }
   return decimals;
 }
@@ -665,7 +710,7 @@ int32_t RebuildTandemIndexAt(int32_t position, StatusReporter& status) {
 }
 
 search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record, uint32_t packedPrecursor,
-                                             bool* accurate) {
+                                             bool* accurate, std::vector<int32_t>* listIndex) {
   search::TandemSpectrumIn q;
   const uint32_t own = record.precursorMz;  // packed record: read by value
   const uint32_t packed = packedPrecursor != 0 ? packedPrecursor : own;
@@ -673,17 +718,35 @@ search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record,
   const int8_t mode = record.ionMode, charge = record.charge;
   q.polarity = mode == 'P' ? 1 : mode == 'N' ? -1 : charge > 0 ? 1 : charge < 0 ? -1 : 0;
   std::string joined;
-  for (const std::string& line : RecordAnnotationLines(record)) {
+  const std::vector<std::string> lines = RecordAnnotationLines(record);
+  for (const std::string& line : lines) {
     joined += line;
     joined.push_back('\n');
   }
-  const bool fromLines = PeaksOfLines(joined, '\n', q.peaks);
+  std::vector<int32_t> lineOf;
+  const bool fromLines = PeaksOfLines(joined, '\n', q.peaks, &lineOf);
   if (accurate != nullptr) *accurate = fromLines;
-  if (fromLines) return q;
+  if (fromLines) {
+    if (listIndex != nullptr) *listIndex = std::move(lineOf);
+    return q;
+  }
+  const std::vector<search::TandemPeak> linePeaks = std::move(q.peaks);
   const RecordQuery nominal = QueryOfRecord(record);
   q.peaks.clear();
   for (size_t i = 0; i < nominal.mz.size(); ++i) {
     q.peaks.push_back({static_cast<double>(nominal.mz[i]), static_cast<double>(nominal.abundance[i])});
+  }
+  if (listIndex != nullptr) {
+    // A record with (whole-number) annotation lines is shown by them: a peak is named by the
+    // line of its m/z, or by none.
+    listIndex->clear();
+    for (size_t i = 0; i < q.peaks.size(); ++i) {
+      int32_t index = lines.empty() ? static_cast<int32_t>(i) : -1;
+      for (size_t k = 0; k < linePeaks.size() && index < 0; ++k) {
+        if (std::lround(linePeaks[k].mz) == nominal.mz[i]) index = lineOf[k];
+      }
+      listIndex->push_back(index);
+    }
   }
   return q;
 }
@@ -858,22 +921,11 @@ int32_t RunTandemSearch(EngineRequest& request) {
   LastFirstPass().reset();
   std::optional<ConstraintFilter> constraints;
   if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
-  bool accurate = true;
-  search::TandemSpectrumIn query =
-      TandemQueryOfRecord(*request.record, static_cast<uint32_t>(request.precursorMz), &accurate);
-  search::TandemRequest options = TandemRequestFromEngine(request);
-  if (request.searchType != static_cast<int32_t>(SearchType::kMsms)) {
-    // "Hybrid" and "Neutral Loss" take the precursor MW the client sends when the spectrum
-    // has no precursor, and pair nominal peaks within half a unit.
-    const int32_t targetMw = request.targetMW;
-    if (!(query.precursor > 0) && targetMw > 0) query.precursor = targetMw;
-    const float productTol = request.productTol;
-    if (!accurate && !(productTol > 0)) options.product = {0.5, false};
-  }
+  search::TandemRequest options;
+  const search::TandemSpectrumIn query = TandemQueryOfRequest(request, options);
   if (!(query.precursor > 0) && (options.precursor.value > 0 || options.kind != search::TandemKind::kIdentity)) {
     return kEngineBadArgument;  // the window or the kind needs the query's precursor
   }
-  IgnorePrecursorPeaks(request, query);
   const int32_t count = request.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
   std::vector<int32_t> positions;

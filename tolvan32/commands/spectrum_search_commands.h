@@ -85,9 +85,11 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
 // The tandem query of a record: accurate peaks from its annotation lines when they have
 // any, else its nominal peaks; the precursor from `packedPrecursor` when nonzero, else
 // from the record; the polarity from the ion mode, else the sign of the charge. `accurate`
-// says whether the peaks came from the annotation lines.
+// says whether the peaks came from the annotation lines. `listIndex`, when given, gets each
+// peak's place in the list the client shows: its annotation line when the record has lines
+// (-1 for a nominal peak that no line names), else its place among the record's peaks.
 search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record, uint32_t packedPrecursor,
-                                             bool* accurate = nullptr);
+                                             bool* accurate = nullptr, std::vector<int32_t>* listIndex = nullptr);
 
 // One extra score column of a search type: its name, its kind and what it shows of a hit.
 struct ExtraColumn {

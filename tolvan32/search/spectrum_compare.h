@@ -11,14 +11,18 @@
 
 namespace tolvan32::search {
 
+// The kinds of entries of the explanation block (common/peak_explanation_block.h, where the
+// command that writes the block checks that the values agree).
 enum class PeakExplanationKind : int8_t {
   kMatched = 1,      // the m/z is in both spectra
   kLibraryOnly = 2,  // only the second (library) spectrum has it
   kQueryOnly = 3,    // only the first (query) spectrum has it
+  kMovedPeak = 4,    // a library peak moved by the hybrid pairing
+  kMovedShare = 5,   // how much of it moved, and where to
 };
 
 struct PeakExplanation {
-  int32_t value = 0;  // m/z
+  int32_t value = 0;  // m/z; for the moved kinds see common/peak_explanation_block.h
   PeakExplanationKind kind = PeakExplanationKind::kMatched;
   int32_t stringId = 0;  // a string resource of the program, 0 when `text` is used
   std::string text;

@@ -50,6 +50,7 @@ constexpr double kPrecursorShare = 0.1;
 struct Pair {
   float product;
   uint32_t a, b;
+  uint32_t shift;  // which of the shifts paired them
 };
 
 thread_local std::vector<Pair> tPairs;
@@ -104,11 +105,13 @@ uint16_t QuantizedWeight(float weight) {
 }
 
 // Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
-// peaks paired are counted into `common`.
+// peaks paired are counted into `common`, and listed into `chosen` when it is given.
 double PairedCosine(const float* amz, const float* aw, size_t na, const float* bmz, const float* bw, size_t nb,
-                    const Tolerance& tol, int* common, std::span<const float> shifts = kNoShift) {
+                    const Tolerance& tol, int* common, std::span<const float> shifts = kNoShift,
+                    std::vector<TandemPairing>* chosen = nullptr) {
   std::vector<Pair>& pairs = tPairs;
   pairs.clear();
+  if (chosen) chosen->clear();
   for (size_t k = 0; k < shifts.size(); ++k) {
     const float shift = shifts[k];
     const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
@@ -118,7 +121,8 @@ double PairedCosine(const float* amz, const float* aw, size_t na, const float* b
       const double t = tol.At(mz);
       while (start < nb && bmz[start] + shift < mz - t) ++start;
       for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
-        pairs.push_back({factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+        pairs.push_back({factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j),
+                         static_cast<uint32_t>(k)});
       }
     }
   }
@@ -130,9 +134,13 @@ double PairedCosine(const float* amz, const float* aw, size_t na, const float* b
   for (size_t k = 1; k < pairs.size() && !clash; ++k) {
     clash = pairs[k].a == pairs[k - 1].a || pairs[k].b <= pairs[k - 1].b;
   }
+  const auto take = [&](const Pair& p) {
+    sum += p.product;
+    if (chosen) chosen->push_back({p.a, p.b, p.shift != 0});
+  };
   int n = 0;
   if (!clash) {
-    for (const Pair& p : pairs) sum += p.product;
+    for (const Pair& p : pairs) take(p);
     n = static_cast<int>(pairs.size());
   } else {
     std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
@@ -144,7 +152,7 @@ double PairedCosine(const float* amz, const float* aw, size_t na, const float* b
     for (const Pair& p : pairs) {
       if (tUsedA[p.a] || tUsedB[p.b]) continue;
       tUsedA[p.a] = tUsedB[p.b] = 1;
-      sum += p.product;
+      take(p);
       ++n;
     }
   }
@@ -154,52 +162,64 @@ double PairedCosine(const float* amz, const float* aw, size_t na, const float* b
 
 }  // namespace
 
-PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation& how) {
+PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation& how, std::vector<uint32_t>* sourceOf) {
   PreparedTandem out;
   out.precursor = in.precursor > 0 && std::isfinite(in.precursor) ? in.precursor : 0;
   out.polarity = in.polarity > 0 ? 1 : in.polarity < 0 ? -1 : 0;
-  std::vector<TandemPeak> peaks;
+  // Each peak keeps the place it had in the input, for callers that name peaks by it.
+  struct Kept {
+    TandemPeak peak;
+    uint32_t source;
+  };
+  std::vector<Kept> peaks;
   peaks.reserve(in.peaks.size());
   double base = 0;
-  for (const TandemPeak& p : in.peaks) {
+  for (size_t i = 0; i < in.peaks.size(); ++i) {
+    const TandemPeak& p = in.peaks[i];
     if (!(p.mz > 0) || !(p.intensity > 0) || !std::isfinite(p.mz) || !std::isfinite(p.intensity)) continue;
     if (how.aboveCut >= 0 && out.precursor > 0 && p.mz > out.precursor + how.aboveCut) continue;
-    peaks.push_back(p);
+    peaks.push_back({p, static_cast<uint32_t>(i)});
     base = std::max(base, p.intensity);
   }
-  std::sort(peaks.begin(), peaks.end(), [](const TandemPeak& a, const TandemPeak& b) { return a.mz < b.mz; });
+  std::sort(peaks.begin(), peaks.end(), [](const Kept& a, const Kept& b) { return a.peak.mz < b.peak.mz; });
   if (how.mergeWithin > 0) {
-    std::vector<TandemPeak> merged;
-    for (const TandemPeak& p : peaks) {
-      if (!merged.empty() && p.mz - merged.back().mz < how.mergeWithin) {
-        TandemPeak& m = merged.back();
-        if (p.intensity > m.intensity) m.mz = p.mz;
-        m.intensity += p.intensity;
+    std::vector<Kept> merged;
+    for (const Kept& k : peaks) {
+      if (!merged.empty() && k.peak.mz - merged.back().peak.mz < how.mergeWithin) {
+        Kept& m = merged.back();
+        if (k.peak.intensity > m.peak.intensity) {
+          m.peak.mz = k.peak.mz;
+          m.source = k.source;
+        }
+        m.peak.intensity += k.peak.intensity;
       } else {
-        merged.push_back(p);
+        merged.push_back(k);
       }
     }
     peaks.swap(merged);
     base = 0;
-    for (const TandemPeak& p : peaks) base = std::max(base, p.intensity);
+    for (const Kept& k : peaks) base = std::max(base, k.peak.intensity);
   }
   double exponent = how.intensityPower;
   if (how.entropyWeighting && base > 0) {
     double total = 0, entropy = 0;
-    for (const TandemPeak& p : peaks) total += p.intensity;
-    for (const TandemPeak& p : peaks) {
-      const double f = p.intensity / total;
+    for (const Kept& k : peaks) total += k.peak.intensity;
+    for (const Kept& k : peaks) {
+      const double f = k.peak.intensity / total;
       if (f > 0) entropy -= f * std::log(f);
     }
     if (entropy < 3) exponent *= 0.25 + 0.25 * entropy;
   }
+  if (sourceOf != nullptr) sourceOf->clear();
   double norm = 0;
-  for (const TandemPeak& p : peaks) {
+  for (const Kept& k : peaks) {
+    const TandemPeak& p = k.peak;
     if (p.intensity < how.noiseFloor * base) continue;
     double w = std::pow(p.intensity / base, exponent);
     if (how.mzPower != 0) w *= std::pow(p.mz, how.mzPower);
     out.mz.push_back(static_cast<float>(p.mz));
     out.weight.push_back(static_cast<float>(w));
+    if (sourceOf != nullptr) sourceOf->push_back(k.source);
     norm += w * w;
   }
   if (norm > 0) {
@@ -340,6 +360,73 @@ int32_t MatchOf(double score) { return static_cast<int32_t>(std::lround(std::cla
 
 }  // namespace
 
+TandemScorer::TandemScorer(const PreparedTandem& query, const TandemRequest& request)
+    : query_(query),
+      kind_(request.kind),
+      product_(request.product),
+      window_(request.precursor.value > 0 ? request.precursor.At(query.precursor) : 0),
+      inWindow_(request.precursor.value > 0) {
+  // Losses from the precursor, ascending: the keys of the neutral-loss pairing and of the
+  // fragment index's moved pairs of the hybrid search.
+  if (kind_ != TandemKind::kIdentity && query_.precursor > 0) {
+    for (size_t i = query_.mz.size(); i-- > 0;) {
+      queryLoss_.push_back(static_cast<float>(query_.precursor - query_.mz[i]));
+      queryLossWeight_.push_back(query_.weight[i]);
+    }
+  }
+}
+
+double TandemScorer::Shift(double libraryPrecursor) const {
+  if (kind_ != TandemKind::kHybrid || !(query_.precursor > 0) || !(libraryPrecursor > 0)) return 0;
+  const auto shift = static_cast<float>(query_.precursor - libraryPrecursor);
+  return std::abs(shift) > product_.At(query_.precursor) ? shift : 0;
+}
+
+TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryPrecursor,
+                                    std::vector<TandemPairing>* pairings) {
+  TandemPairScore out;
+  if (pairings) pairings->clear();
+  out.distance = query_.precursor > 0 && libraryPrecursor > 0 ? std::abs(libraryPrecursor - query_.precursor) : 0;
+  double sim = 0;
+  if (!query_.mz.empty()) {
+    if (kind_ == TandemKind::kNeutralLoss) {
+      if (libraryPrecursor <= 0) return out;
+      libraryLoss_.clear();
+      libraryLossWeight_.clear();
+      for (size_t i = p.size; i-- > 0;) {
+        libraryLoss_.push_back(static_cast<float>(libraryPrecursor - p.mz[i]));
+        libraryLossWeight_.push_back(p.weight[i]);
+      }
+      const Tolerance lossTolerance{product_.ppm ? product_.At(query_.precursor) : product_.value, false};
+      sim = PairedCosine(queryLoss_.data(), queryLossWeight_.data(), queryLoss_.size(), libraryLoss_.data(),
+                         libraryLossWeight_.data(), libraryLoss_.size(), lossTolerance, &out.common);
+    } else {
+      // Hybrid: a library peak pairs with a query peak at its own m/z or moved by the
+      // difference of the precursors (the modification sits on that fragment), each peak
+      // in one pair at most.
+      const float shifts[2] = {0.0f, static_cast<float>(Shift(libraryPrecursor))};
+      const size_t nShifts = shifts[1] != 0.0f ? 2 : 1;
+      sim = PairedCosine(query_.mz.data(), query_.weight.data(), query_.mz.size(), p.mz, p.weight, p.size, product_,
+                         &out.common, std::span<const float>(shifts, nShifts), pairings);
+    }
+  }
+  if (inWindow_ && window_ > 0) {
+    // Every candidate of the window stays, with a match of at least 1 so that the client
+    // keeps it: one without a paired peak (or a query whose peaks all went) ranks by its
+    // precursor alone, under every candidate that pairs peaks as well as it. A spectrum
+    // compared from outside the window gets no closeness.
+    const double closeness = std::max(0.0, 1 - out.distance / (window_ * 1.000001));
+    out.score = (1 - kPrecursorShare) * sim + kPrecursorShare * closeness;
+    out.match = std::max(1, MatchOf(out.score));
+    out.listed = true;
+  } else {
+    out.score = sim;
+    out.match = MatchOf(sim);
+    out.listed = sim > 0;  // an open search lists only spectra that share peaks
+  }
+  return out;
+}
+
 SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const TandemSpectrumIn& query,
                            const TandemRequest& request) {
   SearchOutcome out;
@@ -362,66 +449,21 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
     const TandemIndex& index = *indexes[static_cast<size_t>(k)];
     const PreparedTandem q = PrepareTandem(query, index.preparation());
     const double t = window ? request.precursor.At(q.precursor) : 0;
-    // Neutral loss: both spectra as losses from their precursors, ascending.
     const bool byLoss = request.kind == TandemKind::kNeutralLoss;
-    std::vector<float> qLoss, qLossWeight, lLoss, lLossWeight;
-    if (byLoss) {
-      for (size_t i = q.mz.size(); i-- > 0;) {
-        qLoss.push_back(static_cast<float>(q.precursor - q.mz[i]));
-        qLossWeight.push_back(q.weight[i]);
-      }
-    }
+    TandemScorer scorer(q, request);
     auto consider = [&](uint32_t s) {
       if (request.matchPolarity && q.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != q.polarity) {
         return;
       }
       if (request.accept && !request.accept(static_cast<uint32_t>(k), s)) return;
-      const double distance = q.precursor > 0 && index.precursor(s) > 0 ? std::abs(index.precursor(s) - q.precursor) : 0;
-      Ranked r{0, distance, {}};
+      const TandemPairScore scored = scorer.Score(index.peaks(s), index.precursor(s));
+      if (!scored.listed) return;
+      Ranked r{scored.score, scored.distance, {}};
       r.hit.spectrum = s;
       r.hit.library = static_cast<uint32_t>(k);
-      const TandemIndex::Peaks p = index.peaks(s);
-      int common = 0;
-      double sim = 0;
-      if (!q.mz.empty()) {
-        // Hybrid: a library peak pairs with a query peak at its own m/z or moved by the
-        // difference of the precursors (the modification sits on that fragment), each peak
-        // in one pair at most.
-        float shifts[2] = {0.0f, 0.0f};
-        size_t nShifts = 1;
-        if (request.kind == TandemKind::kHybrid && q.precursor > 0 && index.precursor(s) > 0) {
-          shifts[1] = static_cast<float>(q.precursor - index.precursor(s));
-          if (std::abs(shifts[1]) > request.product.At(q.precursor)) nShifts = 2;
-        }
-        if (byLoss) {
-          if (index.precursor(s) <= 0) return;
-          lLoss.clear();
-          lLossWeight.clear();
-          for (size_t i = p.size; i-- > 0;) {
-            lLoss.push_back(static_cast<float>(index.precursor(s) - p.mz[i]));
-            lLossWeight.push_back(p.weight[i]);
-          }
-          sim = PairedCosine(qLoss.data(), qLossWeight.data(), qLoss.size(), lLoss.data(), lLossWeight.data(),
-                             lLoss.size(), Tolerance{request.product.ppm ? request.product.At(q.precursor) : request.product.value, false},
-                             &common);
-        } else {
-          sim = PairedCosine(q.mz.data(), q.weight.data(), q.mz.size(), p.mz, p.weight, p.size, request.product,
-                             &common, std::span<const float>(shifts, nShifts));
-        }
-      }
-      if (window && t > 0) {
-        // Every candidate of the window stays, with a match of at least 1 so that the client
-        // keeps it: one without a paired peak (or a query whose peaks all went) ranks by its
-        // precursor alone, under every candidate that pairs peaks as well as it.
-        r.score = (1 - kPrecursorShare) * sim + kPrecursorShare * (1 - distance / (t * 1.000001));
-        r.hit.match = r.hit.reverseMatch = std::max(1, MatchOf(r.score));
-      } else {
-        if (sim <= 0) return;  // an open search lists only spectra that share peaks
-        r.score = sim;
-        r.hit.match = r.hit.reverseMatch = MatchOf(sim);
-      }
+      r.hit.match = r.hit.reverseMatch = scored.match;
       r.hit.dot = static_cast<float>(r.score);
-      r.hit.commonPeaks = common;
+      r.hit.commonPeaks = scored.common;
       ranked.push_back(r);
     };
     if (window) {
@@ -466,13 +508,6 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
           touched.resize(n);
         }
       };
-      std::vector<float> qLossKeys, qLossWeights;
-      if (!byLoss && request.kind == TandemKind::kHybrid) {
-        for (size_t i = q.mz.size(); i-- > 0;) {
-          qLossKeys.push_back(static_cast<float>(q.precursor - q.mz[i]));
-          qLossWeights.push_back(q.weight[i]);
-        }
-      }
       // Spectra of the other polarity are not added up when the search matches polarity
       // (spectra of no polarity always are).
       const bool onePolarity = request.matchPolarity && q.polarity != 0;
@@ -486,10 +521,13 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
         const int polarity = static_cast<int>(segment % TandemIndex::kPolarityClasses) - 1;
         if (!onePolarity || polarity == 0 || polarity == q.polarity) {
           if (byLoss) {
-            accumulate(index.byLoss(), segment, qLoss, qLossWeight, 1.0f, true);
+            accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true);
           } else {
             accumulate(index.byMz(), segment, q.mz, q.weight, 1.0f, false);
-            if (!qLossKeys.empty()) accumulate(index.byLoss(), segment, qLossKeys, qLossWeights, kShiftedPairWeight, true);
+            if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
+              accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight,
+                         true);
+            }
           }
         }
         if (polarity != 1) continue;  // the block goes on

@@ -67,8 +67,10 @@ struct TandemPreparation {
                                  // raised to 0.25 + 0.25 S before the power above
 };
 TandemPreparation DefaultTandemPreparation();
+// `sourceOf`, when given, gets for each prepared peak its index in `spectrum.peaks`.
 PreparedTandem PrepareTandem(const TandemSpectrumIn& spectrum,
-                             const TandemPreparation& how = DefaultTandemPreparation());
+                             const TandemPreparation& how = DefaultTandemPreparation(),
+                             std::vector<uint32_t>* sourceOf = nullptr);
 
 // The prepared tandem spectra of one library: peaks cleaned, weighted and unit-normalized,
 // and a list of spectra by precursor m/z.
@@ -133,6 +135,52 @@ class TandemIndex {
 
 // The similarity of two prepared spectra, 0..1 (identity kind: peaks at the same m/z).
 double TandemSimilarity(const PreparedTandem& a, const TandemIndex::Peaks& b, const Tolerance& product);
+
+// Two peaks that a scoring paired: indices into the prepared query's and the library
+// spectrum's peaks; `shifted` when the library peak was moved by the difference of the
+// precursors (hybrid kind).
+struct TandemPairing {
+  uint32_t query = 0;
+  uint32_t library = 0;
+  bool shifted = false;
+};
+
+// The score of one library spectrum against a query, as SearchTandem ranks it.
+struct TandemPairScore {
+  bool listed = false;  // whether the search lists it (an open search: some peak pairs)
+  double score = 0;     // 0..1, what the hits are ranked by
+  int32_t match = 0;    // the score times 999; at least 1 within a precursor window
+  int common = 0;       // peaks paired
+  double distance = 0;  // between the precursors; 0 when either has none
+};
+
+// Scores library spectra against one prepared query under a request's kind, product
+// tolerance and precursor window: the scoring of SearchTandem, and of the comparison of two
+// spectra, which must agree with the hit the search gives for the same pair. Keeps
+// `query`'s address; not for use by two threads at once.
+class TandemScorer {
+ public:
+  TandemScorer(const PreparedTandem& query, const TandemRequest& request);
+  // `pairings`, when given, gets the pairs of peaks that made the score (none for the
+  // neutral-loss kind, which pairs losses).
+  TandemPairScore Score(const TandemIndex::Peaks& library, double libraryPrecursor,
+                        std::vector<TandemPairing>* pairings = nullptr);
+  // How far the hybrid pairing moves the peaks of a library spectrum of that precursor;
+  // 0 when it moves none (other kinds, a precursor missing, or one within the tolerance).
+  double Shift(double libraryPrecursor) const;
+  // The query's losses from its precursor, ascending, and their weights (empty for the
+  // identity kind and for a query without a precursor).
+  const std::vector<float>& QueryLosses() const { return queryLoss_; }
+  const std::vector<float>& QueryLossWeights() const { return queryLossWeight_; }
+
+ private:
+  const PreparedTandem& query_;
+  TandemKind kind_;
+  Tolerance product_;
+  double window_;  // half-width of the precursor window at the query's precursor
+  bool inWindow_;  // the request has a precursor window
+  std::vector<float> queryLoss_, queryLossWeight_, libraryLoss_, libraryLossWeight_;
+};
 
 // Searches several indexes in one ranking. Hits carry the score in `dot` and
 // match = reverseMatch = the score times 999; commonPeaks counts the paired peaks. With a

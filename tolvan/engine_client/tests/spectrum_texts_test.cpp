@@ -15,15 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "common/formats/record_conversion.h"
-#include "common/formats/spectrum_file_reader.h"
 #include "common/packed_mass.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
-#include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_subtraction.h"
+#include "tolvan/testing/msp_test_reader.h"
 #include "tolvan32/testing/gunzip.h"
 
 namespace tolvan {
@@ -182,31 +180,6 @@ std::map<int64_t, std::map<std::string, std::string>> MspHeaders(const std::file
   return records;
 }
 
-// Each record as the engine hands it to the client: through the engine record, as an import
-// or a library read fills it.
-template <typename Check>
-size_t ForEachClientSpectrum(const std::filesystem::path& file, size_t limit, Check check) {
-  std::string error;
-  const auto reader = tolvan32::SpectrumFileReader::Open(file, &error);
-  if (!reader) {
-    ADD_FAILURE() << error;
-    return 0;
-  }
-  tolvan32::OwnedEngineRecord record;
-  tolvan32::ImportedSpectrum item;
-  size_t n = 0;
-  while (n < limit && reader->Next(item)) {
-    if (!item.problem.empty()) continue;
-    record.Clear();
-    tolvan32::ImportedToEngineRecord(item, {}, record.record);
-    Spectrum s;
-    SpectrumFromEngineRecord(s, record.record);
-    check(item.line, NewSpectrumCopy(s));
-    ++n;
-  }
-  return n;
-}
-
 // The energy as the summary shows it: from its first digit or point on.
 std::string Energy(const std::string& v) {
   const size_t at = v.find_first_of(".0123456789");
@@ -221,7 +194,7 @@ TEST(SpectrumTextsOnMassbank, TandemRecords) {
   constexpr size_t kRecords = 4000;
   const auto headers = MspHeaders(msp, kRecords);
   size_t withEnergy = 0, withPrecursor = 0;
-  const size_t n = ForEachClientSpectrum(msp, kRecords, [&](int64_t line, const SpectrumRef& s) {
+  const size_t n = ForEachImportedSpectrum(msp, kRecords, [&](int64_t line, const SpectrumRef& s) {
     SCOPED_TRACE("msms.msp line " + std::to_string(line));
     const auto& h = headers.at(line);
     auto field = [&](const char* key) { return h.count(key) ? h.at(key) : std::string(); };
@@ -258,7 +231,7 @@ TEST(SpectrumTextsOnMassbank, EiRecords) {
   const auto headers = MspHeaders(msp, SIZE_MAX);
   std::vector<SpectrumRef> spectra;
   size_t withSmiles = 0;
-  ForEachClientSpectrum(msp, SIZE_MAX, [&](int64_t line, const SpectrumRef& s) {
+  ForEachImportedSpectrum(msp, SIZE_MAX, [&](int64_t line, const SpectrumRef& s) {
     SCOPED_TRACE("ei.msp line " + std::to_string(line));
     const auto& h = headers.at(line);
     EXPECT_EQ(GetInChIKey(s), h.count("InChIKey") ? h.at("InChIKey") : "");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/packed_mass.h"
+#include "common/peak_explanation_block.h"
 #include "tolvan32/commands/retention_index.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library_writer.h"
@@ -209,31 +210,53 @@ TEST_F(TandemSearchTest, SearchesThatNeedAPrecursorRefuseAQueryWithoutOne) {
   EXPECT_GT(static_cast<int32_t>(req.r.hitCount), 0);  // packed field: read by value
 }
 
-TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
-  // The analogue: a spectrum whose precursor and upper half of fragments carry a CH2 more.
-  constexpr double kShift = 14.01565;
-  const StoredSpectrum* chosen = nullptr;
-  for (const StoredSpectrum& s : *spectra_) {
-    if (s.precursorMz != 0 && s.annotations.size() >= 8) {
-      chosen = &s;
-      break;
-    }
-  }
-  ASSERT_NE(chosen, nullptr);
-  StoredSpectrum analogue = *chosen;
-  const double precursor = UnpackMass(chosen->precursorMz);
-  analogue.precursorMz = PackMass(precursor + kShift);
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < chosen->annotations.size(); ++i) {
-    const std::string& line = chosen->annotations[i];
+// The analogue of a tandem spectrum: its precursor and the fragments of its odd annotation
+// lines carry a CH2 more (the modification sits on those fragments).
+constexpr double kShift = 14.01565;
+StoredSpectrum ShiftedAnalogue(const StoredSpectrum& s) {
+  StoredSpectrum analogue = s;
+  analogue.precursorMz = PackMass(UnpackMass(s.precursorMz) + kShift);
+  analogue.annotations.clear();
+  for (size_t i = 0; i < s.annotations.size(); ++i) {
+    const std::string& line = s.annotations[i];
     const size_t tab = line.find('\t');
     double mz = std::stod(line.substr(0, tab));
     if (i % 2 == 1) mz += kShift;
     char text[64];
     std::snprintf(text, sizeof text, "%.4f", mz);
-    lines.push_back(text + line.substr(tab));
+    analogue.annotations.push_back(text + line.substr(tab));
   }
-  analogue.annotations = lines;
+  return analogue;
+}
+
+// Whether two fragments of the spectrum lie a CH2 apart (a homologous series): its analogue
+// then has a moved fragment where the spectrum has one of its own, and the pairing may keep
+// that one in place instead of moving the other.
+bool HasHomologousPeaks(const StoredSpectrum& s) {
+  std::vector<double> mz;
+  for (const std::string& line : s.annotations) mz.push_back(std::stod(line.substr(0, line.find('\t'))));
+  for (double a : mz) {
+    for (double b : mz) {
+      if (std::abs(b - a - kShift) < 0.05) return true;
+    }
+  }
+  return false;
+}
+
+// The first tandem spectrum of the sample with a precursor and at least 8 peaks, and one
+// that `also` accepts.
+const StoredSpectrum* FirstRichTandem(const std::vector<StoredSpectrum>& spectra,
+                                      const std::function<bool(const StoredSpectrum&)>& also = {}) {
+  for (const StoredSpectrum& s : spectra) {
+    if (s.precursorMz != 0 && s.annotations.size() >= 8 && (!also || also(s))) return &s;
+  }
+  return nullptr;
+}
+
+TEST_F(TandemSearchTest, HybridFindsAnAnalogueShiftedByAModification) {
+  const StoredSpectrum* chosen = FirstRichTandem(*spectra_);
+  ASSERT_NE(chosen, nullptr);
+  const StoredSpectrum analogue = ShiftedAnalogue(*chosen);
   Record record;
   FillRecord(analogue, record);
   const Hits hybrid = Search(*record, 0, 3);
@@ -500,6 +523,146 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequ
   const ino_t built = inode(files[1]);
   EXPECT_EQ(answers(), expected);
   EXPECT_EQ(inode(files[1]), built);
+}
+
+// An explanation block for a second spectrum of n peaks, as the client makes it, followed by
+// guard bytes that nothing may touch.
+struct ExplanationBlock {
+  static constexpr size_t kGuard = 64;
+  std::vector<unsigned char> bytes;
+  explicit ExplanationBlock(int32_t n) : bytes(static_cast<size_t>(PeakExplanationBlockSize(n)) + kGuard, 0xA5) {
+    const int32_t size = PeakExplanationBlockSize(n), capacity = PeakExplanationCapacity(n);
+    std::memset(bytes.data(), 0, static_cast<size_t>(size));
+    std::memcpy(bytes.data(), &size, 4);
+    std::memcpy(bytes.data() + 4, &capacity, 4);
+  }
+  size_t size() const { return bytes.size() - kGuard; }
+  bool GuardIntact() const {
+    return std::all_of(bytes.end() - kGuard, bytes.end(), [](unsigned char b) { return b == 0xA5; });
+  }
+};
+
+// The comparison as the client sends it under the search options of Search().
+int32_t CompareRecords(EngineSpectrumRecord& a, EngineSpectrumRecord& b, int32_t type, uint8_t mode,
+                       ExplanationBlock* block, int32_t& match, int32_t& reverse) {
+  Request req(ENGINE_COMPARE_SPECTRA);
+  req.r.searchType = type;
+  req.r.tandemMode = mode;
+  req.r.presearchOff = 1;
+  req.r.productTol = 1.0f;
+  req.r.ionMode = 1;
+  req.r.record = &a;
+  req.r.record2 = &b;
+  req.r.values1 = &match;
+  req.r.values3 = &reverse;
+  req.r.intOut = block != nullptr ? reinterpret_cast<int32_t*>(block->bytes.data()) : nullptr;
+  return req.Call();
+}
+
+// On a spectrum without homologous fragments every fragment the analogue moved pairs moved,
+// whole; on the first rich one (a CH2 series) moves compete with fragments in place, and
+// those that win are still only moved ones.
+TEST_F(TandemSearchTest, HybridComparisonScoresAsTheHitAndNamesTheMovedPeaks) {
+  const StoredSpectrum* plain = FirstRichTandem(*spectra_, [](const StoredSpectrum& s) { return !HasHomologousPeaks(s); });
+  const StoredSpectrum* series = FirstRichTandem(*spectra_);
+  ASSERT_TRUE(plain != nullptr && series != nullptr);
+  ASSERT_TRUE(HasHomologousPeaks(*series));
+  for (const StoredSpectrum* chosen : {plain, series}) {
+    SCOPED_TRACE(chosen->name);
+    const bool homologous = chosen == series;
+    Record query, library;
+    FillRecord(ShiftedAnalogue(*chosen), query);
+    FillRecord(*chosen, library);
+    const int32_t n = std::max(int32_t{library->annotationLineCount}, int32_t{library->peakCount});
+    std::set<int32_t> shiftedLines;  // the library's lines whose fragments the analogue moved
+    for (int32_t i = 1; i < int32_t{library->annotationLineCount}; i += 2) shiftedLines.insert(i);
+
+    struct Case {
+      const char* name;
+      int32_t type;
+      uint8_t mode;
+    };
+    for (const Case& c : {Case{"MS/MS Hybrid", kMsms, 3}, Case{"Hybrid", 3, 0}}) {
+      SCOPED_TRACE(c.name);
+      const Hits hits = Search(*query, 0, c.mode, 100, c.type);
+      ASSERT_EQ(hits.result, kEngineOk);
+      const auto hit = std::find_if(hits.hits.begin(), hits.hits.end(), [&](const EngineHit& h) { return IdOf(h) == chosen->id; });
+      ASSERT_NE(hit, hits.hits.end());
+      const int32_t hitMatch = hits.match[static_cast<size_t>(hit - hits.hits.begin())];
+
+      ExplanationBlock block(n);
+      int32_t match = -1, reverse = -1;
+      ASSERT_EQ(CompareRecords(*query, *library, c.type, c.mode, &block, match, reverse), kEngineOk);
+      EXPECT_EQ(match, hitMatch);
+      EXPECT_EQ(reverse, hitMatch);
+      EXPECT_TRUE(block.GuardIntact());
+      const auto entries = ReadPeakExplanations(block.bytes.data(), block.size());
+      ASSERT_TRUE(entries.has_value());
+      ASSERT_EQ(entries->size() % 2, 0u);
+      std::set<int32_t> moved;
+      for (size_t i = 0; i < entries->size(); i += 2) {
+        const PeakExplanationEntry& peak = (*entries)[i];
+        const PeakExplanationEntry& share = (*entries)[i + 1];
+        ASSERT_EQ(peak.kind, kPeakExplanationMovedPeak);
+        ASSERT_EQ(share.kind, kPeakExplanationMovedShare);
+        ASSERT_GE(peak.value, 0);
+        ASSERT_LT(peak.value, int32_t{library->annotationLineCount});
+        moved.insert(peak.value);
+        // Named by its line: its m/z there, and it moved by the precursors' difference, whole
+        // (the analogue keeps nothing at the old m/z).
+        const std::string line = library->annotationLines[peak.value];
+        const double mz = std::stod(line.substr(0, line.find('\t')));
+        EXPECT_NEAR(std::stod(peak.text), mz, 1e-3);
+        EXPECT_NEAR(std::stod(share.text), mz + kShift, 1e-3);
+        if (homologous) {
+          EXPECT_GE(share.value, 1);
+          EXPECT_LE(share.value, 100);
+        } else {
+          EXPECT_EQ(share.value, 100);
+        }
+      }
+      if (homologous) {
+        EXPECT_FALSE(moved.empty());
+        EXPECT_TRUE(std::includes(shiftedLines.begin(), shiftedLines.end(), moved.begin(), moved.end()));
+      } else {
+        EXPECT_EQ(moved, shiftedLines);
+      }
+
+      // A block with room for one moved peak holds the first one whole.
+      ExplanationBlock small(1);
+      ASSERT_EQ(CompareRecords(*query, *library, c.type, c.mode, &small, match, reverse), kEngineOk);
+      EXPECT_TRUE(small.GuardIntact());
+      const auto first = ReadPeakExplanations(small.bytes.data(), small.size());
+      ASSERT_TRUE(first.has_value());
+      ASSERT_EQ(first->size(), 2u);
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ((*first)[i].kind, (*entries)[i].kind);
+        EXPECT_EQ((*first)[i].value, (*entries)[i].value);
+        EXPECT_EQ((*first)[i].text, (*entries)[i].text);
+      }
+      // Without room for a pair, none; without a block, the same scores.
+      ExplanationBlock none(0);
+      ASSERT_EQ(CompareRecords(*query, *library, c.type, c.mode, &none, match, reverse), kEngineOk);
+      EXPECT_TRUE(none.GuardIntact());
+      EXPECT_EQ(ReadPeakExplanations(none.bytes.data(), none.size())->size(), 0u);
+      ASSERT_EQ(CompareRecords(*query, *library, c.type, c.mode, nullptr, match, reverse), kEngineOk);
+      EXPECT_EQ(match, hitMatch);
+    }
+
+    // The identity search moves nothing: its comparison scores as its hit and explains nothing.
+    const Hits identity = Search(*query, 0, 0);
+    ASSERT_EQ(identity.result, kEngineOk);
+    ExplanationBlock block(n);
+    int32_t match = -1, reverse = -1;
+    ASSERT_EQ(CompareRecords(*query, *library, kMsms, 0, &block, match, reverse), kEngineOk);
+    EXPECT_EQ(ReadPeakExplanations(block.bytes.data(), block.size())->size(), 0u);
+    for (size_t i = 0; i < identity.hits.size(); ++i) {
+      if (IdOf(identity.hits[i]) == chosen->id) {
+        EXPECT_EQ(match, identity.match[i]);
+      }
+    }
+    EXPECT_GT(match, 0);
+  }
 }
 
 TEST_F(TandemSearchTest, CompareAndSetUpOfTheTandemType) {

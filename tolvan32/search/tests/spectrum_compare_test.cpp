@@ -39,6 +39,8 @@ TEST(CompareSpectra, GivesTheScoresOfTheSearchAndTypedExplanations) {
         case PeakExplanationKind::kMatched: EXPECT_TRUE(inA && inB) << e.value; ++matched; break;
         case PeakExplanationKind::kQueryOnly: EXPECT_TRUE(inA) << e.value; break;
         case PeakExplanationKind::kLibraryOnly: EXPECT_TRUE(inB) << e.value; break;
+        case PeakExplanationKind::kMovedPeak:
+        case PeakExplanationKind::kMovedShare: ADD_FAILURE() << "a nominal comparison moves no peak"; break;
       }
       EXPECT_FALSE(e.text.empty());
       EXPECT_EQ(e.stringId, 0);
