@@ -121,15 +121,14 @@ TEST(RealSpectra, EveryFragmentIsAPartOfItsCompound) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   const auto& compounds = Compounds(sdf, 2800);
   const chem::ElementTables& tables = chem::BuiltInElementTables();
-  int deuterated = 0;
+  int unreadable = 0;
   for (const Compound& c : compounds) {
     chem::FormulaItem whole[chem::kFormulaItemCapacity + 1];
     int32_t status = 0;
     if (chem::FormulaMasses(tables, c.formula, whole, chem::kFormulaItemCapacity, status, nullptr) == 0) continue;
-    const bool labelsD = c.name.find("D3") != std::string::npos || c.name.find("-D") != std::string::npos;
-    deuterated += labelsD;
     dormik_test::FragmentRun run;
     dormik_test::Fragment(run, c.structure, 0, c.peaks);
+    unreadable += run.listed == dormik::DrawingFragments::kNone;
     for (const auto& f : run.engine.fragments) {
       chem::FormulaItem part[chem::kFormulaItemCapacity + 1];
       chem::FormulaMassResult masses;
@@ -144,7 +143,7 @@ TEST(RealSpectra, EveryFragmentIsAPartOfItsCompound) {
       }
     }
   }
-  EXPECT_GT(deuterated, 10) << "the file's deuterated compounds are among those checked";
+  EXPECT_GT(unreadable, 10) << "the file's deuterated compounds are among those checked";
 }
 
 }  // namespace

@@ -333,13 +333,20 @@ TEST(RingsPlusDoubleBonds, HalogensBindOnce) {
     EXPECT_EQ(FormulaEngine::RdbLow(Counts(atoms).data(), atoms) / 2 + 1, c.rdb) << c.formula;
   }
 
-  // An over-saturated bromide is no candidate: CH5Br would need five-bonded carbon.
-  FormulaEngine e;
-  e.usePpm = 0;
-  e.massText = "95.957";  // CH5Br 95.95746
-  e.listText = "C2H8Br";
-  e.RunForIonList(1);
-  for (int i = 0; i < e.formulaCount; ++i) EXPECT_STRNE(e.GetResultFormula(i), "CH5Br");
+  // Methyl bromide is a candidate at its mass; an over-saturated bromide is none: CH5Br
+  // would need five-bonded carbon.
+  const auto listed = [](const char* mass) {
+    FormulaEngine e;
+    e.usePpm = 0;
+    e.massText = mass;
+    e.listText = "C2H8Br";
+    e.RunForIonList(1);
+    std::set<std::string> formulas;
+    for (int i = 0; i < e.formulaCount; ++i) formulas.insert(e.GetResultFormula(i));
+    return formulas;
+  };
+  EXPECT_EQ(listed("93.942").count("CH3Br"), 1u);  // 93.94181
+  EXPECT_EQ(listed("95.957").count("CH5Br"), 0u);  // 95.95746
 }
 
 // The same over the formulas of the public EI spectra made of C, H, N, O and halogens.
