@@ -91,7 +91,8 @@ typedef struct FragmentDetail {
 #define DORMIK_EXPORT
 #endif
 
-/* The number of records written; 0 when an argument is missing or wrong. A full buffer
+/* The number of records written; 0 when an argument is missing or wrong, or when an atom
+ * label of the structure names no element (the engine is then empty). A full buffer
  * returns the capacity (the list beyond it stays reachable through FragmentForIndex). */
 DORMIK_EXPORT int32_t Fragmentation(const FragmentationRequest* request, FragmentationResult* result);
 /* 1 when the detail of the listed fragment was filled, else 0. */

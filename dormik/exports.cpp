@@ -39,13 +39,8 @@ int32_t RunFragmentation(const FragmentationRequest& request, FragmentationResul
   FragmentationEngine& engine = Engine();
   engine.Clear();
   MoleculeGraph mol;
-  const bool built = mol.Build(*request.structure, request.ionisationOffset);
+  if (GenerateFromDrawing(*request.structure, request.ionisationOffset, mol, engine) == DrawingFragments::kNone) return 0;
   result.molecularIonMass = SumNominalMass(mol.AtomRefs()) + request.ionisationOffset;
-  if (built) {
-    GenerateAll(mol, engine);
-  } else {
-    GenerateParentIons(Emitter{mol, &engine, nullptr});
-  }
   const PeakBlockView block = ViewOf(request.peakBlock);
   engine.BuildIsotopeCache(0.01, request.chargeSign, request.peakBlock.decimals == 0);
   engine.MatchIsotopePeaks(block);

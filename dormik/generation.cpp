@@ -181,6 +181,20 @@ void RunFinalPasses(MoleculeGraph& mol, FragmentationEngine& engine) {
   CleaveRingPairs(out);
 }
 
+DrawingFragments GenerateFromDrawing(const StructureRecord& record, int ionisationOffset, MoleculeGraph& mol,
+                                     FragmentationEngine& engine) {
+  if (mol.Build(record, ionisationOffset)) {
+    GenerateAll(mol, engine);
+    return DrawingFragments::kAll;
+  }
+  // A drawing whose atoms could not all be read (a label naming no element, such as D for
+  // deuterium) has no formula: its half-read parent would show a mass and a formula the
+  // compound cannot have.
+  if (!mol.atomsComplete) return DrawingFragments::kNone;
+  GenerateParentIons(Emitter{mol, &engine, nullptr});
+  return DrawingFragments::kParentOnly;
+}
+
 void GenerateAll(MoleculeGraph& mol, FragmentationEngine& engine) {
   const Emitter out{mol, &engine, nullptr};
   GenerateFragments(out);

@@ -37,6 +37,14 @@ void RunFinalPasses(MoleculeGraph& mol, FragmentationEngine& engine);
 // The whole generation of a built molecule into the engine: the molecule, its double-bond
 // isomers (bond orders and hydrogens restored afterwards), the final passes.
 void GenerateAll(MoleculeGraph& mol, FragmentationEngine& engine);
+// What GenerateFromDrawing listed.
+enum class DrawingFragments { kNone, kParentOnly, kAll };
+// Builds `mol` from a drawing and generates into the engine what it allows: every fragment
+// of a molecule, only the parent ions of whole atoms that make no single molecule (several
+// components, no bonds), and nothing when an atom could not be read (the engine stays
+// empty).
+DrawingFragments GenerateFromDrawing(const StructureRecord& record, int ionisationOffset, MoleculeGraph& mol,
+                                     FragmentationEngine& engine);
 
 // The passes.
 void CleaveSingleBonds(const Emitter& out);

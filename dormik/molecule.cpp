@@ -334,6 +334,7 @@ bool MoleculeGraph::Build(const StructureRecord& record, int ionisationOffset) {
   FoldHydrogens();
   for (const auto& a : atoms)
     if (!a->labelled) a->hydrogens = std::max({a->hydrogens, 4 - a->ValenceSum(), 0});
+  atomsComplete = true;
   Renumber();
   return !atoms.empty() && !bonds.empty() && CountComponents() <= 1;
 }

@@ -139,6 +139,10 @@ class MoleculeGraph {
   MolBond* doubleBondFrom = nullptr;
   MolBond* doubleBondTo = nullptr;
   int offset = 0;  // ionisation mass offset: 0, 1, 23 or 39
+  // Every atom of the drawing carries its element and hydrogens: the build got past the
+  // labels. A graph refused before that point has atoms of unknown element taken as
+  // carbon and no hydrogens, so its formula and masses mean nothing.
+  bool atomsComplete = false;
 
   // Builds the graph from a drawing; false when it is incomplete or unusable (what was
   // built stays).

@@ -30,19 +30,44 @@ std::vector<UnitPeak> UnitPeaks(const QualityRequest& r) {
   return peaks;
 }
 
-// The nominal masses of every sub-formula, up to `limit`.
+// An isotope counts when it has at least this share of its element's most abundant one:
+// 13C, 34S, 37Cl and 81Br do; 2H, 15N and 18O are too rare to explain a peak of their own.
+constexpr double kExplainingIsotopeShare = 0.01;
+
+// The mass numbers an atom of `symbol` brings into a peak: its isotopes of at least the
+// share above (D, which the tables hold as an element of its own, is 2).
+std::vector<int32_t> AtomMassNumbers(const std::string& symbol) {
+  const chem::ElementTables& tables = chem::BuiltInElementTables();
+  const int element = chem::FindElement(symbol);
+  if (element < 0) return {};
+  const chem::ElementRecord& e = tables.at[static_cast<size_t>(element)];
+  const chem::IsotopeRecord& iso = tables.isotope[static_cast<size_t>(element)];
+  std::vector<int32_t> masses;
+  for (int k = 0; k < chem::kIsotopeCoefficients; ++k)
+    if (iso.coef[k] >= kExplainingIsotopeShare) masses.push_back(e.wt + iso.off + k);
+  if (masses.empty() && e.wt > 0) masses.push_back(e.wt);
+  return masses;
+}
+
+// The nominal masses of every sub-formula, up to `limit`, each atom taken with any of its
+// common isotopes: the 81Br peak of a bromide is as much the formula's as the 79Br one.
 std::vector<bool> SubFormulaMasses(const std::vector<chem::FormulaAtom>& atoms, int32_t limit) {
   std::vector<bool> reachable(static_cast<size_t>(limit) + 1, false);
   reachable[0] = true;
-  const chem::ElementTables& tables = chem::BuiltInElementTables();
   for (const chem::FormulaAtom& atom : atoms) {
-    const int element = atom.symbol == "D" ? -2 : chem::FindElement(atom.symbol);
-    const int mass = element == -2 ? 2 : element < 0 ? 0 : tables.at[static_cast<size_t>(element)].wt;
-    if (mass <= 0) continue;
-    // Bounded: each element from none to its count, so walk the masses downwards per atom.
-    for (int n = 0; n < atom.count && n < limit; ++n)
-      for (int32_t m = limit; m >= mass; --m)
-        if (reachable[static_cast<size_t>(m - mass)]) reachable[static_cast<size_t>(m)] = true;
+    const std::vector<int32_t> masses = AtomMassNumbers(atom.symbol);
+    if (masses.empty()) continue;
+    // Each atom of the element is absent or adds one of its masses.
+    for (int n = 0; n < atom.count && n < limit; ++n) {
+      std::vector<bool> next = reachable;
+      for (int32_t m = 0; m <= limit; ++m) {
+        if (!reachable[static_cast<size_t>(m)]) continue;
+        for (const int32_t add : masses)
+          if (add > 0 && m + add <= limit) next[static_cast<size_t>(m + add)] = true;
+      }
+      if (next == reachable) break;  // nothing new: further atoms add nothing either
+      reachable.swap(next);
+    }
   }
   return reachable;
 }

@@ -17,7 +17,8 @@
 //   8 "Saturated": more than one peak at the top of the scale.
 //   9 the index: the product of the scores, at most 777.
 // A peak is unexplained when its nominal m/z is the nominal mass of no sub-formula of the
-// compound's formula (every element from none to its count).
+// compound's formula (every element from none to its count, each atom with any isotope of
+// at least 1% of its element's most abundant one: 13C, 34S, 37Cl, 81Br).
 
 #include <cstdint>
 

@@ -52,10 +52,12 @@ UNCERTAINTY = {"H": 1e-10, "D": 4e-10, "T": 2.5e-9, "C": 0.0, "N": 6e-10, "O": 1
 RDB = {}
 for val, shift, names in [
         (-999, -999, "He Ne Ar Kr Xe Rn"),
-        (-1, 0, "H D T Li F Na Cl K Rb Cs"),
+        # Every halogen is monovalent here: ring-plus-double-bond values are those of
+        # organic ions, where Br and I bind once as Cl does.
+        (-1, 0, "H D T Li F Na Cl Br I At K Rb Cs"),
         (0, 0, "Be O Mg Ca Cu Zn Sr Ag Cd Ba Ce Pr Nd Pm Sm Eu Gd Tb Dy Ho Er Tm Yb Lu Au Hg "
                "Ra Ac Th Pa U Np Pu Am Cm Bk Cf Es Fm Md No Lr Rf"),
-        (1, 0, "B Al Sc Ga Br Y In I La Tl At Fr"),
+        (1, 0, "B Al Sc Ga Y In La Tl Fr"),
         (2, 0, "C Si Ti Ge Zr Sn Hf Pb"),
         (3, -2, "N P"),
         (3, 0, "V As Nb Sb Ta Bi"),

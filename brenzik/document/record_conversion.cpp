@@ -69,13 +69,19 @@ double ConvertTextRecordToDocSpectrum(const SpectrumTextRecord& record, int disp
 
 int ConvertDocSpectrumToTextRecord(const DocSpectrum& s, const CompoundHeader& header, SpectrumTextRecord& record) {
   std::memset(&record, 0, sizeof record);
+  // A spectrum of accurate m/z is written with them (to the decimals its set carries):
+  // rounding them to whole numbers would lose what the file was opened with.
+  const DocPeakSet& set = s.secondPeaks.decimals != 0 || s.firstPeaks.decimals == 0 || s.firstPeaks.peaks.empty()
+                              ? s.secondPeaks
+                              : s.firstPeaks;
+  const double scale = std::pow(10.0, std::clamp(set.decimals, 0, 8));
   double largest = 0;
-  for (const DocPeak& p : s.secondPeaks.peaks) largest = std::max(largest, std::floor(p.abundance + 0.5));
+  for (const DocPeak& p : set.peaks) largest = std::max(largest, std::floor(p.abundance + 0.5));
   int copied = 0;
-  for (const DocPeak& p : s.secondPeaks.peaks) {
+  for (const DocPeak& p : set.peaks) {
     const double b = std::floor(p.abundance + 0.5);
     if (b <= 0 || copied == kTextRecordMaxPeaks) continue;
-    record.mz[copied] = std::floor(p.mz + 0.5);
+    record.mz[copied] = std::floor(p.mz * scale + 0.5) / scale;
     record.abundance[copied] = std::floor(b * 999 / largest + 0.4999);
     ++copied;
   }

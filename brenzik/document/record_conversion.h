@@ -19,9 +19,10 @@ namespace brenzik {
 double ConvertTextRecordToDocSpectrum(const SpectrumTextRecord& record, int displayDecimals, DocSpectrum& spectrum,
                                       CompoundHeader& header);
 
-// The record written to the MSP archive: the unit-mass peaks with abundances rescaled to a
-// maximum of 999 (peaks that round to nothing dropped, at most 800), and the header's
-// identifiers and texts. Returns the number of peaks copied.
+// The record written to the MSP archive: the peaks with abundances rescaled to a maximum of
+// 999 (peaks that round to nothing dropped, at most 800), and the header's identifiers and
+// texts. A spectrum with an accurate peak set gives that set's m/z at its decimals; a
+// unit-mass one gives whole m/z. Returns the number of peaks copied.
 int ConvertDocSpectrumToTextRecord(const DocSpectrum& spectrum, const CompoundHeader& header, SpectrumTextRecord& record);
 
 // The path a compound handed over under `name` is saved to by default: the folder of

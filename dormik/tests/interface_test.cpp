@@ -242,18 +242,26 @@ TEST_F(DormikLibrary, RefusesNullAndNegativeArgumentsAndKeepsTheLastList) {
   EXPECT_EQ(Lib().calcSpec(&s, values, -1), 0);
 }
 
-TEST_F(DormikLibrary, FailedBuildStillListsTheParentOfWhatWasBuilt) {
-  StructureRecord s = Drawing("C C O", "1-2 2-3");
-  const int slot = StructureLabelSlotWidth(s.mode);
-  for (int i = 0; i < s.labelCount; ++i) std::strncpy(s.labelText + i * slot, "Xx", static_cast<size_t>(slot));
+TEST_F(DormikLibrary, UnreadableLabelsGiveNoFragmentsButWholeAtomsStillGiveTheirParent) {
   std::vector<FragmentRecord> records(100);
-  int32_t mass = 0;
-  const int n = Run(s, records, {}, -2, &mass);
-  ASSERT_EQ(n, 1);
-  EXPECT_EQ(records[0].mechanism, 0);
-  EXPECT_EQ(mass, records[0].nominalMass);
   int32_t counts[18];
-  EXPECT_EQ(Lib().getStruInfo(&s, counts), 0);
+  // An atom whose label names no element: nothing to list, not a parent of made-up carbons.
+  StructureRecord unknown = Drawing("C C O", "1-2 2-3");
+  const int slot = StructureLabelSlotWidth(unknown.mode);
+  for (int i = 0; i < unknown.labelCount; ++i) std::strncpy(unknown.labelText + i * slot, "Xx", static_cast<size_t>(slot));
+  int32_t mass = -7;
+  EXPECT_EQ(Run(unknown, records, {}, -2, &mass), 0);
+  EXPECT_EQ(Lib().getStruInfo(&unknown, counts), 0);
+
+  // Two molecules in one drawing (a salt): refused as a molecule, yet every atom is read,
+  // so the parent ion of the whole drawing is listed with its true mass.
+  const StructureRecord salt = Drawing("C C O C N", "1-2 2-3 4-5");
+  mass = 0;
+  ASSERT_EQ(Run(salt, records, {}, -2, &mass), 1);
+  EXPECT_EQ(records[0].mechanism, 0);
+  EXPECT_EQ(mass, 46 + 31);  // ethanol and methylamine
+  EXPECT_EQ(mass, records[0].nominalMass);
+  EXPECT_EQ(Lib().getStruInfo(&salt, counts), 0);
 }
 
 TEST_F(DormikLibrary, FormulaComparisonAndRates) {

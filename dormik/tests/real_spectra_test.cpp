@@ -9,11 +9,13 @@
 #include "dormik/tests/run_fragmentation.h"
 #include "platform/testing/test_support.h"
 #include "common/formats/spectrum_file_reader.h"
+#include "common/chem/isotope_pattern.h"
 
 namespace {
 
 struct Compound {
   std::string name;
+  std::string formula;
   StructureRecord structure;
   std::vector<DormikPeakPoint> peaks;  // nominal m/z, ascending
 };
@@ -33,7 +35,7 @@ const std::vector<Compound>& Compounds(const std::filesystem::path& file, size_t
       double& a = merged[static_cast<int>(p.mz + 0.5)];
       a = std::max(a, p.abundance);
     }
-    Compound c{s.name, *s.structure, {}};
+    Compound c{s.name, s.formula, *s.structure, {}};
     for (const auto& [mz, a] : merged) c.peaks.push_back({static_cast<double>(mz), a});
     list.push_back(std::move(c));
   }
@@ -66,7 +68,9 @@ TEST(RealSpectra, MostIntensityOfTheFirst1000CompoundsIsExplained) {
     dormik_test::FragmentRun run;
     dormik_test::Fragment(run, c.structure, 0, c.peaks);
     if (!run.built) ++refused;
-    ASSERT_FALSE(run.engine.fragments.empty()) << c.name << ": at least the parent";
+    if (run.listed != dormik::DrawingFragments::kNone) {
+      ASSERT_FALSE(run.engine.fragments.empty()) << c.name << ": at least the parent";
+    }
     ASSERT_FALSE(run.engine.limitReached) << c.name;
     sum += ExplainedShare(run, c.peaks);
   }
@@ -107,6 +111,39 @@ TEST(RealSpectra, KnownFragmentsOfRecordedCompounds) {
     EXPECT_GT(dormik::PeakAbundanceAt(e.mass, {it->peaks.data(), 0, 0, static_cast<int32_t>(it->peaks.size()), 0}), 0)
         << e.name << " " << e.mass;
   }
+}
+
+// Each fragment of a compound is a part of it (plus the hydrogens a rearrangement moves):
+// its formula's nominal mass is the listed mass less the isotope offset, and it has no more
+// atoms of any element but hydrogen than the record's formula. Deuterated compounds of the
+// file, whose drawings label D, once listed a parent ion made of carbons only.
+TEST(RealSpectra, EveryFragmentIsAPartOfItsCompound) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const auto& compounds = Compounds(sdf, 2800);
+  const chem::ElementTables& tables = chem::BuiltInElementTables();
+  int unreadable = 0;
+  for (const Compound& c : compounds) {
+    chem::FormulaItem whole[chem::kFormulaItemCapacity + 1];
+    int32_t status = 0;
+    if (chem::FormulaMasses(tables, c.formula, whole, chem::kFormulaItemCapacity, status, nullptr) == 0) continue;
+    dormik_test::FragmentRun run;
+    dormik_test::Fragment(run, c.structure, 0, c.peaks);
+    unreadable += run.listed == dormik::DrawingFragments::kNone;
+    for (const auto& f : run.engine.fragments) {
+      chem::FormulaItem part[chem::kFormulaItemCapacity + 1];
+      chem::FormulaMassResult masses;
+      ASSERT_GT(chem::FormulaMasses(tables, f.formula, part, chem::kFormulaItemCapacity, status, &masses), 0)
+          << c.name << ": " << f.formula;
+      EXPECT_EQ(masses.nominalMass + f.isotopeOffset, f.nominalMass) << c.name << ": " << f.formula;
+      for (int i = 0; part[i].symbol[0] != '\0'; ++i) {
+        if (part[i].element == static_cast<uint8_t>(chem::FindElement("H"))) continue;
+        int have = 0;
+        for (int j = 0; whole[j].symbol[0] != '\0'; ++j) have += whole[j].element == part[i].element ? whole[j].count : 0;
+        ASSERT_LE(part[i].count, have) << c.name << " (" << c.formula << "): " << f.formula;
+      }
+    }
+  }
+  EXPECT_GT(unreadable, 10) << "the file's deuterated compounds are among those checked";
 }
 
 }  // namespace

@@ -7,13 +7,9 @@ namespace dormik_test {
 void Fragment(FragmentRun& run, const StructureRecord& record, int offset, const std::vector<DormikPeakPoint>& peaks) {
   run.engine.Clear();
   dormik::MoleculeGraph mol;
-  run.built = mol.Build(record, offset);
+  run.listed = dormik::GenerateFromDrawing(record, offset, mol, run.engine);
+  run.built = run.listed == dormik::DrawingFragments::kAll;
   run.molecularIonMass = dormik::SumNominalMass(mol.AtomRefs()) + offset;
-  if (run.built) {
-    dormik::GenerateAll(mol, run.engine);
-  } else {
-    dormik::GenerateParentIons(dormik::Emitter{mol, &run.engine, nullptr});
-  }
   const dormik::PeakBlockView block{peaks.data(), 0, 0, static_cast<int32_t>(peaks.size()), 0};
   run.engine.BuildIsotopeCache(0.01, 0, true);
   run.engine.MatchIsotopePeaks(block);

@@ -7,12 +7,14 @@
 
 #include "common/structure_record.h"
 #include "dormik/fragments.h"
+#include "dormik/generation.h"
 
 namespace dormik_test {
 
 struct FragmentRun {
   dormik::FragmentationEngine engine;
-  bool built = false;
+  dormik::DrawingFragments listed = dormik::DrawingFragments::kNone;
+  bool built = false;  // the drawing is one molecule
   int molecularIonMass = 0;
 };
 

@@ -1,11 +1,19 @@
-// Quorvel loaded as the interpreter loads it, on hand-made spectra: a chlorine cluster,
-// an impossible loss, peaks above the molecular ion, saturation, unexplained peaks.
+// Quorvel loaded as the interpreter loads it, on hand-made spectra (a chlorine cluster, an
+// impossible loss, peaks above the molecular ion, saturation, unexplained peaks) and on the
+// halogenated compounds of the public EI spectra.
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
+
+#include "common/chem/isotope_pattern.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "platform/testing/test_support.h"
 
 #include "quorvel/quorvel.h"
 
@@ -81,6 +89,58 @@ TEST(Quorvel, PeaksNoSubFormulaExplains) {
   // Accurate m/z values are taken at their nominal mass, merged keeping the larger peak.
   const Rated accurate = Quality("C6H6", 78, {{77.0386, 20}, {77.4, 30}, {78.0464, 100}});
   EXPECT_TRUE(accurate.unexplained.empty());
+}
+
+// The heavy isotopes of chlorine and bromine (and 13C) make peaks of the formula too: the
+// M+2 line of a chloride or bromide is no impurity. Every halogenated compound of the file
+// whose record has its molecular ion and an M+2 line above the document's floor (abundance
+// 50 of 999) keeps both among the explained peaks.
+TEST(Quorvel, IsotopePeaksOfHalogenatedCompoundsAreExplained) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  std::string error;
+  auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
+  ASSERT_TRUE(reader) << error;
+  tolvan32::ImportedSpectrum s;
+  int checked = 0;
+  while (reader->Next(s)) {
+    if (!s.problem.empty() || s.nominalMW <= 0) continue;
+    if (s.formula.find("Cl") == std::string::npos && s.formula.find("Br") == std::string::npos) continue;
+    double base = 0;
+    for (const auto& p : s.peaks) base = std::max(base, p.abundance);
+    const auto percentAt = [&](int mz) {
+      double a = 0;
+      for (const auto& p : s.peaks)
+        if (std::lround(p.mz) == mz) a = std::max(a, p.abundance * 100 / base);
+      return a;
+    };
+    const int m = s.nominalMW;
+    chem::FormulaItem items[chem::kFormulaItemCapacity + 1];
+    chem::FormulaMassResult masses;
+    int32_t status = 0;
+    // Labelled records (D written as H in the formula) weigh more than their formula.
+    if (chem::FormulaMasses(chem::BuiltInElementTables(), s.formula, items, chem::kFormulaItemCapacity, status, &masses) == 0 ||
+        masses.nominalMass != m)
+      continue;
+    if (percentAt(m) < 5 || percentAt(m + 2) < 5) continue;
+    std::vector<Peak> peaks;
+    for (const auto& p : s.peaks) peaks.push_back({p.mz, p.abundance * 100 / base});
+    std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.mz < b.mz; });
+    const Rated run = Quality(s.formula.c_str(), m, peaks);
+    ++checked;
+    for (const double mz : run.unexplained) {
+      EXPECT_NE(std::lround(mz), m + 2) << s.name << " " << s.formula;
+      EXPECT_NE(std::lround(mz), m + 1) << s.name << " " << s.formula;
+    }
+  }
+  EXPECT_GT(checked, 200);
+}
+
+TEST(Quorvel, ClusterPeaksOfBromobenzene) {
+  // The recorded bromobenzene spectrum's strong lines: 77 C6H5, 156 C6H5(79Br), 158
+  // C6H5(81Br), 157 and 159 their 13C partners; 172, an oxide's M, is no part of C6H5Br.
+  const Rated run = Quality("C6H5Br", 156, {{50, 80.2}, {51, 9}, {77, 99.99}, {156, 10.7}, {157, 0.7}, {158, 10.4},
+                                            {159, 0.7}, {172, 5}});
+  EXPECT_EQ(run.unexplained, (std::vector<double>{172}));
 }
 
 TEST(Quorvel, BadRequestsChangeNothing) {

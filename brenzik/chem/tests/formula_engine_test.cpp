@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "brenzik/chem/formula_engine.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "platform/testing/test_support.h"
 
 namespace {
 
@@ -298,6 +300,79 @@ TEST(Enumeration, AgreesWithBruteForceOnRandomConstraints) {
   }
   EXPECT_EQ(compared, 240);
   EXPECT_GT(nonEmpty, 60);  // the targets come from real compositions, so most windows hold some
+}
+
+// Twice the rings plus double bonds less 2 (V) of a formula of C, H, N, O and halogens at
+// their common valences: every halogen binds once, nitrogen three times.
+int OrganicV(const std::vector<FormulaConstraint>& atoms) {
+  int v = 0;
+  for (const auto& a : atoms) {
+    const std::string symbol(a.elname, strnlen(a.elname, 3));
+    if (symbol == "C") v += 2 * a.min;
+    else if (symbol == "N") v += a.min;
+    else if (symbol == "H" || symbol == "F" || symbol == "Cl" || symbol == "Br" || symbol == "I") v -= a.min;
+  }
+  return v;
+}
+
+std::vector<int16_t> Counts(const std::vector<FormulaConstraint>& atoms) {
+  std::vector<int16_t> row;
+  for (const auto& a : atoms) row.push_back(static_cast<int16_t>(a.min));
+  return row;
+}
+
+TEST(RingsPlusDoubleBonds, HalogensBindOnce) {
+  const struct {
+    const char* formula;
+    int rdb;
+  } cases[] = {{"C6H5Br", 4}, {"C6H5I", 4}, {"C6H4BrCl", 4}, {"CHBr3", 0}, {"C2H3Cl3", 0}, {"C6H5NO2", 5}, {"CH2I2", 0}};
+  for (const auto& c : cases) {
+    FormulaEngine e;
+    std::vector<FormulaConstraint> atoms;
+    ASSERT_GT(e.ParseFormulaForMass(atoms, 0, c.formula, 'I', false), 0) << c.formula;
+    EXPECT_EQ(FormulaEngine::RdbLow(Counts(atoms).data(), atoms) / 2 + 1, c.rdb) << c.formula;
+  }
+
+  // Methyl bromide is a candidate at its mass; an over-saturated bromide is none: CH5Br
+  // would need five-bonded carbon.
+  const auto listed = [](const char* mass) {
+    FormulaEngine e;
+    e.usePpm = 0;
+    e.massText = mass;
+    e.listText = "C2H8Br";
+    e.RunForIonList(1);
+    std::set<std::string> formulas;
+    for (int i = 0; i < e.formulaCount; ++i) formulas.insert(e.GetResultFormula(i));
+    return formulas;
+  };
+  EXPECT_EQ(listed("93.942").count("CH3Br"), 1u);  // 93.94181
+  EXPECT_EQ(listed("95.957").count("CH5Br"), 0u);  // 95.95746
+}
+
+// The same over the formulas of the public EI spectra made of C, H, N, O and halogens.
+TEST(RingsPlusDoubleBonds, AgreeWithTheOrganicRuleOnRecordedFormulas) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  std::string error;
+  auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
+  ASSERT_TRUE(reader) << error;
+  tolvan32::ImportedSpectrum s;
+  int halogenated = 0;
+  std::set<std::string> seen;
+  while (reader->Next(s)) {
+    if (!s.problem.empty() || !seen.insert(s.formula).second) continue;
+    FormulaEngine e;
+    std::vector<FormulaConstraint> atoms;
+    if (e.ParseFormulaForMass(atoms, 0, s.formula, 'I', false) <= 0) continue;
+    const bool organic = std::all_of(atoms.begin(), atoms.end(), [](const FormulaConstraint& a) {
+      const std::string symbol(a.elname, strnlen(a.elname, 3));
+      return symbol == "C" || symbol == "H" || symbol == "N" || symbol == "O" || symbol == "F" || symbol == "Cl" ||
+             symbol == "Br" || symbol == "I";
+    });
+    if (!organic) continue;
+    halogenated += s.formula.find("Br") != std::string::npos || s.formula.find('I') != std::string::npos;
+    EXPECT_EQ(FormulaEngine::RdbLow(Counts(atoms).data(), atoms), std::max(OrganicV(atoms), -3)) << s.formula;
+  }
+  EXPECT_GT(halogenated, 100);
 }
 
 struct Request {

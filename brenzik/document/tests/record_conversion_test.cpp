@@ -89,6 +89,17 @@ TEST(RecordConversion, DocumentToTextRecordRescalesUnitPeaks) {
   ConvertTextRecordToDocSpectrum(r, 0, again, back);
   EXPECT_EQ(again.secondPeaks.peaks.size(), 800u);
   EXPECT_EQ(back.formula, "C6H6");
+
+  // An accurate set is written at its decimals, whichever of the two it is.
+  DocSpectrum accurate;
+  accurate.firstPeaks = {{{"", 105.06993, 10, 0}, {"", 133.06481, 40, 0}}, 4};
+  accurate.secondPeaks = {{{"", 105, 10, 0}, {"", 133, 40, 0}}, 0};
+  ASSERT_EQ(ConvertDocSpectrumToTextRecord(accurate, h, r), 2);
+  EXPECT_DOUBLE_EQ(r.mz[0], 105.0699);
+  EXPECT_DOUBLE_EQ(r.mz[1], 133.0648);
+  std::swap(accurate.firstPeaks, accurate.secondPeaks);
+  ASSERT_EQ(ConvertDocSpectrumToTextRecord(accurate, h, r), 2);
+  EXPECT_DOUBLE_EQ(r.mz[0], 105.0699);
 }
 
 TEST(RecordConversion, DefaultDocumentPaths) {

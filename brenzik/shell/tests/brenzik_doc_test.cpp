@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "brenzik/input/msp_archive.h"
+#include "brenzik/input/tests/tandem_file.h"
 #include "brenzik/shell/tests/doc_test_support.h"
 #include "platform/files.h"
 
@@ -66,6 +67,37 @@ TEST(DocumentFiles, OpensMassbankSpectrumAndStructureAndReopensWhatItSaved) {
   EXPECT_EQ(0, std::memcmp(&again.structure, &doc.structure, sizeof doc.structure));
   EXPECT_TRUE(f.warnings.empty());
   doc.RemoveView(&view);
+}
+
+// A tandem spectrum of accurate m/z (the first record of the public tandem file, Mellein
+// [M+H]+ with 133.0648 .. 179.0703) keeps its m/z through a save and a reopening; they were
+// once written as whole numbers.
+TEST(DocumentFiles, AccurateSpectrumKeepsItsMzThroughSaveAndReopen) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) GTEST_SKIP() << "public spectra not found: msms.msp.gz";
+  DocFixture f;
+  BrenzikDoc& doc = *f.doc;
+  ASSERT_TRUE(doc.OnOpenDocument(*tandem));
+  ASSERT_EQ(doc.compound.name, "Mellein");
+  const auto mzOf = [](const DocSpectrum& s) {
+    const DocPeakSet& set = s.firstPeaks.decimals != 0 ? s.firstPeaks : s.secondPeaks;
+    std::vector<double> mz;
+    for (const DocPeak& p : set.peaks) mz.push_back(p.mz);
+    return mz;
+  };
+  const std::vector<double> opened = mzOf(doc.Slot(3));
+  ASSERT_EQ(opened.size(), 5u);
+  EXPECT_DOUBLE_EQ(opened[0], 133.0648);
+
+  const auto saved = f.dir / "mellein.msp";
+  ASSERT_TRUE(doc.OnSaveDocument(saved));
+  EXPECT_NE(ReadAll(saved).find("133.0648 "), std::string::npos) << ReadAll(saved);
+
+  DocFixture other;
+  ASSERT_TRUE(other.doc->OnOpenDocument(saved));
+  const std::vector<double> reopened = mzOf(other.doc->Slot(3));
+  ASSERT_EQ(reopened.size(), opened.size());
+  for (size_t i = 0; i < opened.size(); ++i) EXPECT_NEAR(reopened[i], opened[i], 5e-5) << i;
 }
 
 TEST(DocumentFiles, RefusedSavesWriteNothingAndSayWhy) {
