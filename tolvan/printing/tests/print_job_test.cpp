@@ -1,6 +1,7 @@
 // The print loop on a recording device (pages, open page counts, failures), the page layout
-// of the spectrum report, and the report of real spectra (ei.msp, with their structures from
-// ei.sdf) printed to a PDF file and read back with pdftotext.
+// of the spectrum report, the report of real spectra (ei.msp, with their structures from
+// ei.sdf) printed to a PDF file and read back with pdftotext, and the PDF file "Print Setup"
+// chooses in place of a printer.
 
 #include "tolvan/printing/print_job.h"
 
@@ -334,6 +335,47 @@ TEST(SpectrumReport, RealSpectraPrintToPdf) {
                                "10 largest peaks:", "m/z Values and Intensities"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
+}
+
+// One line of text on one page.
+class OneLineJob : public PrintJob {
+ public:
+  explicit OneLineJob(std::string line) : line_(std::move(line)) {}
+  void Begin(canvas::Canvas&, PrintInfo& info) override { info.maxPage = 1; }
+  void PrintPage(canvas::Canvas& c, PrintInfo& info) override { c.DrawText(info.drawRect.left, info.drawRect.top, line_); }
+
+ private:
+  std::string line_;
+};
+
+// The machine has no printer installed: the PDF file chosen in "Print Setup" takes the
+// reports, on the paper and in the orientation chosen there.
+TEST(PrinterSetup, PdfFileTakesTheReportsWithoutAPrinter) {
+  int argc = 1;
+  char arg0[] = "test";
+  char* argv[] = {arg0, nullptr};
+  QGuiApplication app(argc, argv);
+  testing_support::TempDir dir;
+  PrinterSetup& setup = ProgramPrinterSetup();
+  const PrinterSetup saved = setup;
+  setup.pdfFile = (dir / "chosen.pdf").string();
+  setup.paperName = "A4";
+  setup.landscape = true;
+
+  SystemPrinterProvider printers;
+  {
+    const std::unique_ptr<PrintDevice> device = printers.DefaultPrinter();
+    ASSERT_NE(device, nullptr);
+    const canvas::Size paper = device->PaperSize();
+    const double ppi = device->PixelsPerInch();
+    EXPECT_NEAR(paper.width / ppi, 11.69, 0.02);  // A4 across
+    EXPECT_NEAR(paper.height / ppi, 8.27, 0.02);
+  }
+  OneLineJob job("HENEICOSANOIC ACID TRIMETHYLSILYL ESTER");
+  EXPECT_EQ(RunPrintJob(job, true, printers), PrintResult::kPrinted);
+  const std::string text = PdfText(dir / "chosen.pdf");
+  EXPECT_NE(text.find("HENEICOSANOIC ACID TRIMETHYLSILYL ESTER"), std::string::npos) << text;
+  setup = saved;
 }
 
 }  // namespace
