@@ -85,8 +85,8 @@ struct PrinterSetup {
 PrinterSetup& ProgramPrinterSetup();
 
 // The printers the system knows (CUPS): the PDF file "Print Setup" chose, else the printer it
-// chose while that is installed, else the default one, none when no printer is installed. Choosing a printer takes that
-// printer; the windows ask through the print dialog.
+// chose while that is installed, else the default one, none when no printer is installed.
+// Choosing a printer takes that printer; the windows ask through the print dialog.
 class SystemPrinterProvider : public PrinterProvider {
  public:
   std::unique_ptr<PrintDevice> DefaultPrinter() override;

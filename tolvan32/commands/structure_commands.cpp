@@ -504,6 +504,8 @@ int32_t CmdResetStructureSource(EngineRequest& r) {
   return kEngineOk;  // library structures are read afresh every time: nothing to forget
 }
 
+namespace {
+
 constexpr int32_t kPrepareForDescriptors = 6;
 
 // The structure descriptor library knows an atom by its element symbol alone and refuses a
@@ -538,6 +540,8 @@ bool NeutraliseNitrogenOxideCharges(ParsedMolecule& mol) {
   }
   return changed;
 }
+
+}  // namespace
 
 int32_t CmdProcessStructure(EngineRequest& r) {
   if (r.structure == nullptr) return kEngineBadArgument;
