@@ -39,8 +39,9 @@ QApplication& App() {
 EngineFunction Engine() { return CallEngine; }
 
 // Two library folders: "with" holds a main library and the user library "Mine", "without"
-// only the user library "Alone"; each library holds the first 20 MassBank records, of whose
-// structures Yarbel describes 17 (it refuses the other three).
+// only the user library "Alone"; each library holds the first 20 MassBank records, whose
+// structures Yarbel describes all once the engine has prepared them (three are nitro
+// compounds drawn with separated charges).
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,8 +99,8 @@ TEST_F(DialogTest, AutomaticRunBuildsTheNamedLibrariesWritesTheLogAndCloses) {
     bool all;
     std::string logTail;
   } kCases[] = {
-      {{"MINE", "nowhere"}, false, "mine   17 structures done\n"},
-      {{"mine"}, true, "baseref   17 structures done\nMINE   17 structures done\n"},
+      {{"MINE", "nowhere"}, false, "mine   20 structures done\n"},
+      {{"mine"}, true, "baseref   20 structures done\nMINE   20 structures done\n"},
   };
   for (const auto& c : kCases) {
     CommandLine line;
@@ -127,7 +128,7 @@ TEST_F(DialogTest, ProgramRunsAutomaticallyFromItsCommandLine) {
   ASSERT_TRUE(program.waitForFinished(120000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
-  EXPECT_EQ(ReadAll(log.toStdString()), "Building databases for " + without_.string() + "/\nalone   17 structures done\n");
+  EXPECT_EQ(ReadAll(log.toStdString()), "Building databases for " + without_.string() + "/\nalone   20 structures done\n");
   EXPECT_TRUE(fs::exists(without_ / "Alone" / "Hmlg_base.sdb"));
 }
 

@@ -36,16 +36,30 @@ using dalvenor_test::MakeLibrary;
 using dalvenor_test::ReadAll;
 using dalvenor_test::SimpleCall;
 
+// Prepares a structure in place for the descriptors, as the builder and Tolvan's queries do
+// (the engine must be open).
+bool PrepareForDescriptors(StructureRecord* structure) {
+  EngineRequest r;
+  std::memset(&r, 0, sizeof r);
+  r.structure = structure;
+  r.option = 6;
+  r.code = ENGINE_PROCESS_STRUCTURE;
+  return EngineCall(&r, r.code) == 0;
+}
+
 // How many of the structures of an SD file a u-vector database takes when they are added
-// straight from the file, without the library and the engine in between.
-int32_t DirectlyDescribed(const fs::path& sd) {
+// straight from the file, prepared by the engine but without the library in between; and
+// the number of the first record named `name` (from 0), -1 when none is.
+int32_t DirectlyDescribed(const fs::path& sd, const std::string& name = "", int32_t* named = nullptr) {
   testing_support::TempDir scratch;
   UVectorDbHandle* u = CreateUDbase(0, nullptr, (scratch / "b").c_str(), (scratch / "i").c_str());
   std::string error;
   auto reader = tolvan32::SpectrumFileReader::Open(sd, &error);
   tolvan32::ImportedSpectrum s;
+  if (named) *named = -1;
   for (int32_t id = 1; reader && u && reader->Next(s); ++id) {
-    if (s.structure) AddUvector(u, id, &*s.structure);
+    if (named && *named < 0 && s.name == name) *named = id - 1;
+    if (s.structure && PrepareForDescriptors(&*s.structure)) AddUvector(u, id, &*s.structure);
   }
   return CloseUDbase(u);
 }
@@ -103,9 +117,7 @@ class MassbankBuildTest : public ::testing::Test {
     r.structure = out;
     r.code = ENGINE_READ_STRUCTURE;
     if (EngineCall(&r, r.code) != 0) return false;
-    r.option = 6;
-    r.code = ENGINE_PROCESS_STRUCTURE;
-    return EngineCall(&r, r.code) == 0;
+    return PrepareForDescriptors(out);
   }
 
   Libraries* libraries_ = nullptr;
@@ -132,8 +144,12 @@ TEST_F(MassbankBuildTest, BuildsTheMainAndAUserLibraryWhoseSearchesFindTheirStru
   const int32_t mainCount = GetNumberUVectors((fs::path(main.path) / "Cmb_U_base.sdb").c_str());
   const int32_t mineCount = GetNumberUVectors((fs::path(mine.path) / "Cmb_U_base.sdb").c_str());
   // Through the library and the engine's commands, every structure that Yarbel takes from
-  // the SD file itself (11,372 of the 11,710: it refuses salts and single atoms).
-  EXPECT_EQ(mainCount, DirectlyDescribed(*testing_support::MassbankFile("ei.sdf")));
+  // the SD file itself once prepared (it refuses salts and single atoms); nitro compounds,
+  // drawn with separated charges there, among them.
+  int32_t nitrobenzene = -1;
+  EXPECT_EQ(mainCount, DirectlyDescribed(*testing_support::MassbankFile("ei.sdf"), "NITROBENZENE", &nitrobenzene));
+  ASSERT_GE(nitrobenzene, 0);
+  EXPECT_GT(mainCount, 11500);
   EXPECT_EQ(mineCount, DirectlyDescribed(libraries_->dir / "first.sdf"));
   EXPECT_GT(mineCount, 20);
   EXPECT_EQ(ReadAll(logPath), "baseref   " + std::to_string(mainCount) + " structures done\nmine   " +
@@ -165,7 +181,9 @@ TEST_F(MassbankBuildTest, BuildsTheMainAndAUserLibraryWhoseSearchesFindTheirStru
   // Groups found in thousands of structures weigh 1/sqrt(total), well below 0.05.
   EXPECT_LT(*std::min_element(weights.begin(), weights.end()), 0.05f);
   int searched = 0;
-  for (int32_t id = range.lowest + 17; id <= range.highest && searched < 5; id += 2003) {
+  std::vector<int32_t> ids = {range.lowest + nitrobenzene};
+  for (int32_t id = range.lowest + 17; id <= range.highest && ids.size() < 6; id += 2003) ids.push_back(id);
+  for (const int32_t id : ids) {
     StructureRecord query;
     if (!PreparedStructure(main.path, id, &query)) continue;
     ++searched;
@@ -185,7 +203,7 @@ TEST_F(MassbankBuildTest, BuildsTheMainAndAUserLibraryWhoseSearchesFindTheirStru
     for (int32_t i = 0; i < h; ++i) homologSelf = homologSelf || homologs[i].identifier == id;
     EXPECT_TRUE(homologSelf);
   }
-  EXPECT_EQ(searched, 5);
+  EXPECT_EQ(searched, 6);
 }
 
 // A build killed in the middle leaves the earlier databases as they were (still up to date

@@ -103,6 +103,8 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
   listTabs_->Names()->selectItem = [this](int row) {
     if (!listTabs_->GridActive()) SelectItem(row);
   };
+  // Which commands apply follows the selected entries, not only the focused one.
+  listTabs_->Names()->selectionChanged = [this] { UpdateToolBarStates(); };
   listTabs_->Structs()->SetSelectItem([this](int cell) {
     if (listTabs_->GridActive()) SelectItem(cell);
   });
@@ -138,7 +140,10 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
   SelectFirstEntry();
 }
 
-LibrarianFrame::~LibrarianFrame() { document_.selection = nullptr; }
+LibrarianFrame::~LibrarianFrame() {
+  document_.selection = nullptr;
+  listTabs_->Names()->selectionChanged = nullptr;  // the views outlive the toolbar's actions
+}
 
 void LibrarianFrame::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

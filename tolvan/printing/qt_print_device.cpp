@@ -6,6 +6,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <optional>
+
 namespace tolvan {
 
 PagedPrintDevice::PagedPrintDevice(QPagedPaintDevice& device, int pixelsPerInch)
@@ -98,8 +100,33 @@ PrinterSetup& ProgramPrinterSetup() {
   return setup;
 }
 
+namespace {
+
+// The paper "Print Setup" named, when the PDF output knows it.
+std::optional<QPageSize> PdfPageSize(const std::string& name) {
+  for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+    const QPageSize size(static_cast<QPageSize::PageSizeId>(id));
+    if (size.isValid() && size.name().toStdString() == name) return size;
+  }
+  return std::nullopt;
+}
+
+// Qt writes the PDF itself, so this needs no printer installed.
+std::unique_ptr<PrintDevice> PdfFilePrinter(const PrinterSetup& setup) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(setup.pdfFile));
+  if (const auto size = PdfPageSize(setup.paperName)) printer->setPageSize(*size);
+  printer->setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer->setFullPage(true);
+  return std::make_unique<PrinterDevice>(std::move(printer));
+}
+
+}  // namespace
+
 std::unique_ptr<PrintDevice> SystemPrinterProvider::DefaultPrinter() {
   const PrinterSetup& setup = ProgramPrinterSetup();
+  if (!setup.pdfFile.empty()) return PdfFilePrinter(setup);
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
   if (setup.printerName.empty() || info.isNull()) info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return nullptr;

@@ -74,17 +74,19 @@ class PdfPrinterProvider : public PrinterProvider {
 };
 
 // The printer the user chose with "Print Setup" for the whole program (its name, empty for the
-// system's default printer); the paper and orientation it was given there.
+// system's default printer) or the PDF file chosen there instead of a printer; the paper and
+// orientation it was given there.
 struct PrinterSetup {
   std::string printerName;
+  std::string pdfFile;  // the file reports are printed into, empty to print on a printer
   bool landscape = false;
   std::string paperName;  // the page size's name, empty for the printer's own
 };
 PrinterSetup& ProgramPrinterSetup();
 
-// The printers the system knows (CUPS): the one "Print Setup" chose while it is installed,
-// else the default one, none when no printer is installed. Choosing a printer takes that
-// printer; the windows ask through the print dialog.
+// The printers the system knows (CUPS): the PDF file "Print Setup" chose, else the printer it
+// chose while that is installed, else the default one, none when no printer is installed.
+// Choosing a printer takes that printer; the windows ask through the print dialog.
 class SystemPrinterProvider : public PrinterProvider {
  public:
   std::unique_ptr<PrintDevice> DefaultPrinter() override;

@@ -156,7 +156,11 @@ void CPrintReport::PrintPage(canvas::Canvas& c, PrintInfo& info) {
     }
     if (p == start) {
       if (i < captions_.size()) {
-        c.DrawText(D.left, D.top, ElideText(c, captions_[i], D.Width()), canvas::HAlign::kLeft, canvas::VAlign::kTop);
+        // A hit's summary names the compound on its first line and gives its formula and
+        // scores on the second; the caption line holds both, a blank between them.
+        std::string caption = captions_[i];
+        std::replace(caption.begin(), caption.end(), '\n', ' ');
+        c.DrawText(D.left, D.top, ElideText(c, caption, D.Width()), canvas::HAlign::kLeft, canvas::VAlign::kTop);
       }
       Rect band{D.left, D.top + L, D.right, D.top + L + B};
       const ReportSpectrum& s = spectra_[i];

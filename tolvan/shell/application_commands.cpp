@@ -60,12 +60,16 @@ void RunPrintSetup(QWidget* parent) {
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
   if (info.isNull()) info = QPrinterInfo::defaultPrinter();
   QPrinter printer(info);
+  if (!setup.pdfFile.empty()) printer.setOutputFileName(QString::fromStdString(setup.pdfFile));
   printer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPrintDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Print Setup"));
-  dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+  // Printing into a PDF file is the way to print on a machine without a printer.
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   if (dialog.exec() != QDialog::Accepted) return;
-  setup.printerName = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().toStdString() : "";
+  const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+  setup.printerName = toFile ? "" : printer.printerName().toStdString();
+  setup.pdfFile = toFile ? printer.outputFileName().toStdString() : "";
   setup.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
   setup.paperName = printer.pageLayout().pageSize().name().toStdString();
 }

@@ -72,6 +72,9 @@ CRowListView::CRowListView(QWidget* parent) : QTableView(parent), model_(new Row
           [this](const QModelIndex& current, const QModelIndex&) {
             if (notifyDocument && current.isValid() && selectItem) selectItem(current.row());
           });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (selectionChanged) selectionChanged();
+  });
 }
 
 CRowListView::~CRowListView() = default;

@@ -63,6 +63,9 @@ class CRowListView : public QTableView {
 
   // The document hears of the focused row while `notifyDocument` is set.
   std::function<void(int row)> selectItem;
+  // Told after the set of selected rows changed, also when the focused row stayed; a click
+  // tells `selectItem` before the selection has followed it.
+  std::function<void()> selectionChanged;
   bool notifyDocument = true;
 
  protected:

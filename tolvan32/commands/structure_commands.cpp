@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -23,6 +25,7 @@
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/structure_sources.h"
+#include "common/formats/molfile_structure.h"
 #include "common/formats/structure_molfile.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"
@@ -501,6 +504,45 @@ int32_t CmdResetStructureSource(EngineRequest& r) {
   return kEngineOk;  // library structures are read afresh every time: nothing to forget
 }
 
+namespace {
+
+constexpr int32_t kPrepareForDescriptors = 6;
+
+// The structure descriptor library knows an atom by its element symbol alone and refuses a
+// structure with a charged label, so a nitro group or an N-oxide drawn with separated
+// charges (N+ bonded singly to an O- that has no other bond) becomes the neutral drawing
+// with a double bond that reference libraries use. True when anything changed.
+bool NeutraliseNitrogenOxideCharges(ParsedMolecule& mol) {
+  const int atoms = static_cast<int>(mol.atoms.size());
+  const auto valid = [atoms](int number) { return number >= 1 && number <= atoms; };
+  std::vector<int> bondsOf(mol.atoms.size(), 0);
+  for (const MolBond& b : mol.bonds) {
+    if (!valid(b.first) || !valid(b.second)) return false;
+    ++bondsOf[b.first - 1];
+    ++bondsOf[b.second - 1];
+  }
+  bool changed = false;
+  for (MolBond& b : mol.bonds) {
+    if (b.type != 1) continue;
+    for (const auto& [n, o] : {std::pair{b.first - 1, b.second - 1}, std::pair{b.second - 1, b.first - 1}}) {
+      MolAtom& nitrogen = mol.atoms[n];
+      MolAtom& oxygen = mol.atoms[o];
+      if (nitrogen.symbol != "N" || nitrogen.charge != 1 || oxygen.symbol != "O" || oxygen.charge != -1 ||
+          bondsOf[o] != 1) {
+        continue;
+      }
+      b.type = 2;
+      nitrogen.charge = 0;
+      oxygen.charge = 0;
+      changed = true;
+      break;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
 int32_t CmdProcessStructure(EngineRequest& r) {
   if (r.structure == nullptr) return kEngineBadArgument;
   ParsedMolecule mol;
@@ -513,8 +555,16 @@ int32_t CmdProcessStructure(EngineRequest& r) {
     if (r.textBuffer == nullptr || r.bufferSize <= 0) return kEngineBadArgument;
     PutSlot(r.textBuffer, static_cast<size_t>(r.bufferSize), HillFormula(MoleculeElementCounts(mol)));
   }
-  // Options 0 and 6 prepare a record for the interpreter and for descriptors: a record that
-  // reads as a molecule needs nothing more.
+  // Option 0 prepares a record for the interpreter: a record that reads as a molecule needs
+  // nothing more. Option 6 prepares it for the structure descriptors.
+  if (r.option == kPrepareForDescriptors && NeutraliseNitrogenOxideCharges(mol)) {
+    StructureRecord prepared{};
+    if (!MoleculeToStructure(mol, prepared, why)) {
+      StatusReporter(r).Text(why);
+      return kEngineBadArgument;
+    }
+    *r.structure = prepared;
+  }
   return kEngineOk;
 }
 

@@ -1,6 +1,7 @@
 // The print loop on a recording device (pages, open page counts, failures), the page layout
-// of the spectrum report, and the report of real spectra (ei.msp, with their structures from
-// ei.sdf) printed to a PDF file and read back with pdftotext.
+// of the spectrum report, the report of real spectra (ei.msp, with their structures from
+// ei.sdf) printed to a PDF file and read back with pdftotext, and the PDF file "Print Setup"
+// chooses in place of a printer.
 
 #include "tolvan/printing/print_job.h"
 
@@ -189,7 +190,9 @@ TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
                                          Spectrum3(106, {{106, 999}})};
   ReportContent content;
   content.plot = false;
-  CPrintReport job(content, ReportPlotProperties{}, ReportTextProperties{}, spectra, {"first", "second"});
+  // A hit's caption is its two-line summary, printed on the caption's one line.
+  CPrintReport job(content, ReportPlotProperties{}, ReportTextProperties{}, spectra,
+                   {"first", "Hit 2 : Compound 92\nC7H8; MF: 912; RMF: 934; Lib: mainlib; ID: 2."});
   RecordingDevice device;
   ASSERT_EQ(RunPrintLoop(job, device), PrintResult::kPrinted);
   EXPECT_EQ(device.pages, 3);
@@ -198,6 +201,8 @@ TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), footer), texts.end()) << footer;
   }
   EXPECT_NE(std::find(texts.begin(), texts.end(), "first"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Hit 2 : Compound 92 C7H8; MF: 912; RMF: 934; Lib: mainlib; ID: 2."),
+            texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Name: Compound 106"), texts.end());
   EXPECT_EQ(job.peaksPerLine(), 5);  // nine pairs of 66 pixels fit across 650: five are used
 
@@ -334,6 +339,47 @@ TEST(SpectrumReport, RealSpectraPrintToPdf) {
                                "10 largest peaks:", "m/z Values and Intensities"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
+}
+
+// One line of text on one page.
+class OneLineJob : public PrintJob {
+ public:
+  explicit OneLineJob(std::string line) : line_(std::move(line)) {}
+  void Begin(canvas::Canvas&, PrintInfo& info) override { info.maxPage = 1; }
+  void PrintPage(canvas::Canvas& c, PrintInfo& info) override { c.DrawText(info.drawRect.left, info.drawRect.top, line_); }
+
+ private:
+  std::string line_;
+};
+
+// The machine has no printer installed: the PDF file chosen in "Print Setup" takes the
+// reports, on the paper and in the orientation chosen there.
+TEST(PrinterSetup, PdfFileTakesTheReportsWithoutAPrinter) {
+  int argc = 1;
+  char arg0[] = "test";
+  char* argv[] = {arg0, nullptr};
+  QGuiApplication app(argc, argv);
+  testing_support::TempDir dir;
+  PrinterSetup& setup = ProgramPrinterSetup();
+  const PrinterSetup saved = setup;
+  setup.pdfFile = (dir / "chosen.pdf").string();
+  setup.paperName = "A4";
+  setup.landscape = true;
+
+  SystemPrinterProvider printers;
+  {
+    const std::unique_ptr<PrintDevice> device = printers.DefaultPrinter();
+    ASSERT_NE(device, nullptr);
+    const canvas::Size paper = device->PaperSize();
+    const double ppi = device->PixelsPerInch();
+    EXPECT_NEAR(paper.width / ppi, 11.69, 0.02);  // A4 across
+    EXPECT_NEAR(paper.height / ppi, 8.27, 0.02);
+  }
+  OneLineJob job("HENEICOSANOIC ACID TRIMETHYLSILYL ESTER");
+  EXPECT_EQ(RunPrintJob(job, true, printers), PrintResult::kPrinted);
+  const std::string text = PdfText(dir / "chosen.pdf");
+  EXPECT_NE(text.find("HENEICOSANOIC ACID TRIMETHYLSILYL ESTER"), std::string::npos) << text;
+  setup = saved;
 }
 
 }  // namespace

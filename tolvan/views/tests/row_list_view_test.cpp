@@ -125,6 +125,40 @@ TEST_F(RowListViewTest, KeysMoveTheFocusAndTellTheDocument) {
   EXPECT_EQ(told_, (std::vector<int>{0, 1, 2}));
 }
 
+// A window enables its commands by the selected rows: whatever the click, the last word it
+// hears must come after the selection has followed the click.
+TEST_F(RowListViewTest, TheLastNoticeOfAClickSeesTheSelectionItMade) {
+  const auto selectedRows = [this] {
+    std::vector<int> rows;
+    for (int row = 0; row < list_.RowCount(); ++row) {
+      if (list_.IsRowSelected(row)) rows.push_back(row);
+    }
+    return rows;
+  };
+  std::vector<std::vector<int>> seen;  // the selected rows at each notice
+  list_.selectItem = [&](int) { seen.push_back(selectedRows()); };
+  list_.selectionChanged = [&] { seen.push_back(selectedRows()); };
+
+  struct Click {
+    int row;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<int> selected;
+  };
+  const Click clicks[] = {
+      {0, {}, {0}},
+      {2, Qt::ShiftModifier, {0, 1, 2}},
+      {4, {}, {4}},                       // one row again after several
+      {1, Qt::ControlModifier, {1, 4}},   // added to the selection
+      {1, Qt::ControlModifier, {4}},      // taken out again; the focus stays on row 1
+  };
+  for (const Click& click : clicks) {
+    seen.clear();
+    ClickRow(click.row, click.modifiers);
+    ASSERT_FALSE(seen.empty()) << "row " << click.row;
+    EXPECT_EQ(seen.back(), click.selected) << "row " << click.row;
+  }
+}
+
 TEST_F(RowListViewTest, DeletingRowsTellsTheDocumentOnlyWhenTheFocusedRowWent) {
   ClickRow(3);
   told_.clear();

@@ -11,6 +11,7 @@
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "common/formats/structure_file.h"
+#include "common/formats/molfile_structure.h"
 #include "common/formats/structure_molfile.h"
 #include "tolvan32/tools/library_target.h"
 
@@ -654,6 +655,60 @@ TEST_F(StructureCommandsTest, SelectedRecordIsReadThroughAnEmptyLocator) {
   ASSERT_EQ(Register({user, main}), kEngineOk);
   EXPECT_EQ(readCurrent(record), kEngineNotFound);
   EXPECT_EQ(select(withStructure), kEngineNotFound);  // the empty user library is first now
+}
+
+// Preparing for the structure descriptors (option 6) turns a nitro group or an N-oxide drawn
+// with separated charges into the neutral drawing, whose labels the descriptor library
+// reads; the formula stays, other structures and the interpreter's preparation stay as drawn.
+TEST_F(StructureCommandsTest, DescriptorPreparationNeutralisesSeparatedNitroCharges) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  struct Case {
+    const char* name;
+    bool changed;
+  };
+  const Case cases[] = {{"NITROBENZENE", true}, {"4-NITROPHENOL", true}, {"BENZENE", false}, {"PHENOL", false}};
+  std::map<std::string, StructureRecord> drawn;
+  std::string error;
+  auto reader = SpectrumFileReader::Open(sdf, &error);
+  ASSERT_TRUE(reader) << error;
+  ImportedSpectrum item;
+  while (drawn.size() < std::size(cases) && reader->Next(item)) {
+    for (const Case& c : cases) {
+      if (item.name == c.name && item.structure && !drawn.count(c.name)) drawn[c.name] = *item.structure;
+    }
+  }
+  ASSERT_EQ(drawn.size(), std::size(cases));
+
+  const auto labels = [](const StructureRecord& record) {
+    ParsedMolecule mol;
+    std::string why;
+    std::string text;
+    if (!StructureToMolecule(record, mol, why)) return std::string("<unreadable>");
+    for (const MolAtom& atom : mol.atoms) text += atom.symbol + (atom.charge > 0 ? "+" : atom.charge < 0 ? "-" : "") + " ";
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StructureRecord& original = drawn[c.name];
+    StructureRecord forInterpreter = original;
+    StructureRecord forDescriptors = original;
+    for (auto [record, option] : {std::pair{&forInterpreter, 0}, std::pair{&forDescriptors, 6}}) {
+      Request process(ENGINE_PROCESS_STRUCTURE);
+      process.r.structure = record;
+      process.r.option = option;
+      ASSERT_EQ(process.Call(), kEngineOk);
+    }
+    EXPECT_EQ(std::memcmp(&forInterpreter, &original, sizeof original), 0);
+    EXPECT_EQ(FormulaOf(forDescriptors), FormulaOf(drawn[c.name]));
+    const std::string before = labels(original), after = labels(forDescriptors);
+    if (c.changed) {
+      EXPECT_NE(before.find("N+"), std::string::npos) << before;
+      EXPECT_EQ(after.find_first_of("+-"), std::string::npos) << after;
+      EXPECT_EQ(forDescriptors.bondEndCount, original.bondEndCount);
+    } else {
+      EXPECT_EQ(std::memcmp(&forDescriptors, &original, sizeof original), 0) << after;
+    }
+  }
 }
 
 TEST_F(StructureCommandsTest, FormulaNominalMass) {

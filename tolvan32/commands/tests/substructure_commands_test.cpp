@@ -46,7 +46,7 @@ std::vector<std::string> MissedFiles(const std::filesystem::path& folder) {
 }
 
 // How many structures of an SD file a u-vector database takes straight from the file,
-// without the library and the engine in between.
+// prepared by the engine but without the library in between (the engine must be open).
 int32_t DirectlyDescribed(const std::filesystem::path& sd) {
   ::testing_support::TempDir scratch;
   UVectorDbHandle* u = CreateUDbase(0, nullptr, (scratch.path() / "b").c_str(), (scratch.path() / "i").c_str());
@@ -54,7 +54,11 @@ int32_t DirectlyDescribed(const std::filesystem::path& sd) {
   auto reader = SpectrumFileReader::Open(sd, &error);
   ImportedSpectrum s;
   for (int32_t id = 1; reader && u && reader->Next(s); ++id) {
-    if (s.structure) AddUvector(u, id, &*s.structure);
+    if (!s.structure) continue;
+    Request prepare(ENGINE_PROCESS_STRUCTURE);  // as the builder prepares them
+    prepare.r.structure = &*s.structure;
+    prepare.r.option = 6;
+    if (prepare.Call() == kEngineOk) AddUvector(u, id, &*s.structure);
   }
   return CloseUDbase(u);
 }
