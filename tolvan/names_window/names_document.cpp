@@ -25,8 +25,7 @@ bool Listed(const std::vector<SpectrumLocator>& list, const SpectrumLocator& l) 
 }  // namespace
 
 int NamesDocument::SelectionAfterTyping() const {
-  const int n = GetNameListCount(context);
-  return n == 0 ? -1 : n == 1 ? 0 : 1;
+  return GetNameListCount(context) == 0 ? -1 : 0;
 }
 
 int NamesDocument::RestartNameSearch(const std::string& library, bool alpha, const std::string& text) {
@@ -39,10 +38,7 @@ int NamesDocument::RestartNameSearch(const std::string& library, bool alpha, con
     return -1;
   }
   OpenNameList(context, library, alpha ? 0 : 1, text);
-  const int n = GetNameListCount(context);
-  if (n == 0) return -1;
-  if (n == 1 || platform::EqualNoCase(GetNameListName(0, context), text)) return 0;
-  return 1;
+  return SelectionAfterTyping();
 }
 
 bool NamesDocument::ShowNameEntry(int index) {

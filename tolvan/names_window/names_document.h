@@ -20,10 +20,11 @@ class NamesDocument {
   explicit NamesDocument(SearchContext& searchContext) : context(searchContext) {}
 
   // Opens `library` (empty: none chosen) in letters-only (`alpha`) or letters-and-digits
-  // order at `text`. The entry to select: none for an empty page, 0 when the first name is
-  // the typed text (case aside) or the page holds one name, else 1.
+  // order at `text`. The entry to select, as after typing.
   int RestartNameSearch(const std::string& library, bool alpha, const std::string& text);
-  // After a fetch by the typed text: none for an empty page, 0 for one name, else 1.
+  // After a fetch by the typed text: none for an empty page, else 0. The engine's page
+  // begins at the first name at or after the text, so entry 0 is the name typed (or the one
+  // it would precede); the entry after it would be the next name.
   int SelectionAfterTyping() const;
   // Page entry `index` becomes the current spectrum (nothing read when it already is) with
   // its replicates; outside the page the spectrum empties. True when the spectrum changed.

@@ -78,7 +78,7 @@ TEST_F(NamesWindow, StartsOnTheMainLibraryAtTheTypedText) {
   EXPECT_EQ(frame_->LibraryBox()->count(), 2);  // BASEREF, then the user library
   ASSERT_GT(GetNameListCount(context_), 1);
   EXPECT_EQ(TopPlace(), 0);
-  EXPECT_EQ(Selected(), 1);  // the first name is not the (empty) typed text
+  EXPECT_EQ(Selected(), 0);  // the list's first name: nothing typed comes before it
   EXPECT_FALSE(frame_->Document().current.IsSharedEmpty());  // "Auto Display" shows its spectrum
 }
 
@@ -91,11 +91,27 @@ TEST_F(NamesWindow, LettersTypedWithinOneTickCostOneFetch) {
   ASSERT_GT(GetNameListCount(context_), 1);
   EXPECT_GE(Key(ShownName(0)), "CAFF");
   EXPECT_EQ(Key(ShownName(0)).rfind("CAFF", 0), 0u) << ShownName(0);
-  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(Selected(), 0);
   frame_->TypingTick();  // nothing typed since
   EXPECT_EQ(frame_->TickFetches(), 1);
   // The edit keeps its text until a move selects another name.
   EXPECT_EQ(frame_->NameEdit()->text(), "CAFF");
+}
+
+TEST_F(NamesWindow, AWholeNameTypedSelectsThatNameAndShowsItsSpectrum) {
+  // Each is followed in the list by another compound (BROMOBENZENE by BROMOCHLOROMETHANE):
+  // the typed name is selected, not the next.
+  for (const char* name : {"BROMOBENZENE", "CAFFEINE", "NAPHTHALENE"}) {
+    frame_->NameEdit()->clear();
+    Type(name);
+    frame_->TypingTick();
+    QCoreApplication::processEvents();  // the spectrum follows once the keys are in
+    ASSERT_GT(GetNameListCount(context_), 1) << name;
+    ASSERT_GE(Selected(), 0) << name;
+    EXPECT_EQ(Key(ShownName(Selected())), name);
+    ASSERT_FALSE(frame_->Document().current.IsSharedEmpty()) << name;
+    EXPECT_EQ(Key(frame_->Document().current->Name), name);
+  }
 }
 
 TEST_F(NamesWindow, TheEditTakesOnlyWhatTheModeAllows) {
