@@ -50,7 +50,7 @@ endfunction()
 set(TOLVAN_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <string> <vector> <map> <memory>)
 
 # What every test program shares, compiled once: LeakSanitizer's suppressions and the
-# precompiled test headers. One header image instead of one per program saves a compile and
+# precompiled test headers (TolvanPrecompiledHeaders.cmake has their Qt Widgets form). One header image instead of one per program saves a compile and
 # about 120 MB of disk per test program. A precompiled header is only taken with the same
 # position-independence setting, and Qt needs -fPIC, so every test is compiled with -fPIC.
 if(TOLVAN_BUILD_TESTS)
@@ -78,7 +78,9 @@ function(tolvan_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tolvan_test_common>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tolvan_test_support GTest::gtest GTest::gmock GTest::gtest_main tolvan_build_flags)
-  target_precompile_headers(${name} REUSE_FROM tolvan_test_common)
+  # Its precompiled test headers come from tolvan_precompile_headers_everywhere(), which
+  # knows by then whether the program sees Qt Widgets.
+  set_target_properties(${name} PROPERTIES TOLVAN_TEST_PROGRAM ON)
   # Test cases are glue around the code they test, which keeps its optimisation; compiled
   # without optimisation they build in about half the time.
   target_compile_options(${name} PRIVATE -O0 -fPIC)

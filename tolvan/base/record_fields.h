@@ -467,8 +467,8 @@ struct ListRow : RowBase<ListRow<R, Item, ItemTable>> {
     // More items than the profile keeps are not written, so the count always reads back.
     const size_t count = std::min<size_t>(items.size(), static_cast<size_t>(max));
     bool ok = p.WriteInt(place.section, place.Key(countKey), static_cast<int32_t>(count));
-    const size_t slots = writeEverySlot ? static_cast<size_t>(max) : count;
-    for (size_t i = 0; i < slots; ++i) {
+    const size_t slotCount = writeEverySlot ? static_cast<size_t>(max) : count;
+    for (size_t i = 0; i < slotCount; ++i) {
       std::string text;
       if (i < count) {
         if constexpr (std::is_same_v<Item, std::string>) {
