@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "brenzik/input/spectrum_input.h"
 #include "brenzik/shell/brenzik_doc.h"
 #include "common/automation/automation_ids.h"
 #include "platform/codepage.h"
@@ -295,7 +296,9 @@ int32_t BrenzikAutomation::PutIdNameSpecStruct(const Value& v) {
   }
   doc_.compound = std::move(draft.header);
   doc_.Slot(3) = std::move(draft.spectrum);
-  if (draft.structureCleared) doc_.structure = draft.structure;
+  // A received drawing is perceived as one read from a file, so that a ring handed over in
+  // Kekulé form is the same aromatic ring to the fragments, the drawing and the counts.
+  if (draft.structureCleared) CopyStructureRecord(&doc_.structure, &draft.structure);
   if (draft.peaksGiven) objVal_.SpectrumCompleted();
   if (!draft.processLater) {
     doc_.UpdateAllViews(nullptr, kHintRedraw);  // a new structure alone is only redrawn

@@ -1,8 +1,18 @@
-// The automation objects: members, errors and the holds that decide when the program ends.
+// The automation objects: members, errors, the holds that decide when the program ends, and
+// a handed-over structure perceived as one read from a file.
+
+#include <algorithm>
+#include <fstream>
 
 #include "brenzik/automation/brenzik_automation.h"
+#include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/tests/doc_test_support.h"
 #include "common/automation/automation_ids.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "common/formats/structure_molfile.h"
+#include "corvash/compound_transfer.h"
+#include "platform/files.h"
 
 namespace brenzik {
 namespace {
@@ -26,7 +36,8 @@ struct Fixture {
   brenzik_test::DocFixture docs;
   RecordingHost host;
   BrenzikAutomation objects;
-  explicit Fixture(bool automationStart) : objects(*docs.doc, host, "/opt/brenzik", automationStart) {}
+  explicit Fixture(bool automationStart, DormikEntries dormik = {})
+      : docs(GetQualEntry{}, std::move(dormik)), objects(*docs.doc, host, "/opt/brenzik", automationStart) {}
   automation::Reply Call(int client, std::string obj, std::string op, int32_t member, Value v = {}) {
     Request r;
     r.object = std::move(obj);
@@ -183,6 +194,90 @@ TEST(BrenzikAutomation, MemberNamesAnyCase) {
   EXPECT_EQ(AutomationMemberId("simple", "idnamespecstruct"), sm::kIdNameSpecStruct);
   EXPECT_EQ(AutomationMemberId("simple", "Visible"), std::nullopt);
   EXPECT_EQ(AutomationMemberId("other", "Name"), std::nullopt);
+}
+
+// What the fragments make of one compound: the structure pane's caption, every listed
+// fragment (nominal mass and score), and how the drawing's rings were perceived.
+struct Perceived {
+  std::string caption;
+  std::vector<std::pair<int, int>> fragments;
+  int aromaticBonds = 0;
+  int ringCentres = 0;
+  bool operator==(const Perceived&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Perceived& p) {
+  out << p.caption << ", " << p.aromaticBonds << " aromatic bonds, " << p.ringCentres << " ring centres, fragments";
+  for (const auto& [mass, score] : p.fragments) out << ' ' << mass << ':' << score;
+  return out;
+}
+
+Perceived Perceive(BrenzikDoc& doc) {
+  Perceived p;
+  const StructureRecord& s = doc.structure;
+  for (int i = 0; i < s.bondEndCount / 2; ++i) p.aromaticBonds += s.bondType[i] == 3;
+  p.ringCentres = s.ringCount;
+  doc.TakeIncomingSpectrum();  // what the spectrum pane does on a new compound
+  doc.tolerance.lowResolution = true;
+  if (!doc.fragments().RunFragmentation()) return p;
+  p.caption = doc.fragments().StructureCaption();
+  const FragmentList& list = doc.fragments().list();
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (const FragmentRecord* r = list.ListedRecord(i)) p.fragments.emplace_back(r->nominalMass, r->score);
+  return p;
+}
+
+// The SD record at `kekule` with its molfile replaced by `molfile`.
+std::string WithMolfile(const std::filesystem::path& kekule, const std::string& molfile) {
+  const std::string record = platform::ReadWholeFile(kekule).value_or("");
+  const size_t end = record.find("M  END");
+  if (end == std::string::npos) return {};
+  return molfile + record.substr(record.find('\n', end) + 1);
+}
+
+TEST(BrenzikAutomation, AHandedOverRingInKekuleFormFragmentsAsTheSameRingReadFromAFile) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  DormikLibrary library;
+  std::string message;
+  ASSERT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
+  // The public structures are drawn in Kekulé form; each is also given with its rings drawn
+  // as aromatic bonds, and as Tolvan hands it over from a library built of the same record.
+  for (const char* name : {"BROMOBENZENE", "TOLUENE", "NAPHTHALENE", "DIETHYL PHTHALATE", "PYRIDINE"}) {
+    SCOPED_TRACE(name);
+    brenzik_test::DocFixture fromFile(GetQualEntry{}, library.entries());
+    const auto kekule = fromFile.dir / "kekule.sdf";
+    ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, name, kekule));
+    ASSERT_TRUE(fromFile.doc->OnOpenDocument(kekule));
+    const Perceived read = Perceive(*fromFile.doc);
+    ASSERT_GT(read.aromaticBonds, 0) << "the Kekulé ring is read as aromatic";
+    ASSERT_FALSE(read.fragments.empty());
+
+    tolvan32::ParsedMolecule molecule;
+    std::string error;
+    ASSERT_TRUE(tolvan32::StructureToMolecule(fromFile.doc->structure, molecule, error)) << error;
+    ASSERT_TRUE(std::any_of(molecule.bonds.begin(), molecule.bonds.end(), [](const auto& b) { return b.type == 4; }));
+    const auto aromatic = fromFile.dir / "aromatic.sdf";
+    std::ofstream(aromatic, std::ios::binary) << WithMolfile(kekule, tolvan32::WriteMolfile(molecule, name, ""));
+    brenzik_test::DocFixture fromAromatic(GetQualEntry{}, library.entries());
+    ASSERT_TRUE(fromAromatic.doc->OnOpenDocument(aromatic));
+    EXPECT_EQ(Perceive(*fromAromatic.doc), read) << "drawn with aromatic bonds";
+
+    std::string readError;
+    auto reader = tolvan32::SpectrumFileReader::Open(kekule, &readError);
+    ASSERT_TRUE(reader) << readError;
+    tolvan32::ImportedSpectrum item;
+    ASSERT_TRUE(reader->Next(item) && item.structure);
+    tolvan32::OwnedEngineRecord owned;
+    tolvan32::ImportedToEngineRecord(item, tolvan32::ImportOptions{}, owned.record);
+    Fixture handOver(true, library.entries());
+    handOver.objects.ClientConnected(1);
+    handOver.Call(1, "app", "call", am::kCreateSimpleObj);
+    ASSERT_EQ(handOver.Call(1, "simple", "put", sm::kIdNameSpecStruct,
+                            corvash::BuildCompoundTransferArray(owned.record, name))
+                  .hr,
+              automation::kOk);
+    EXPECT_EQ(Perceive(*handOver.docs.doc), read) << "handed over in Kekulé form";
+  }
 }
 
 }  // namespace
