@@ -375,6 +375,13 @@ size_t ResidentBytes() {
   return 0;
 }
 
+double ResidentChangeMb(size_t earlierBytes, size_t laterBytes) {
+  // Signed: the resident set shrinks when the kernel reclaims pages of mapped index files.
+  return (static_cast<double>(laterBytes) - static_cast<double>(earlierBytes)) / 1e6;
+}
+
+double ResidentMbSince(size_t earlierBytes) { return ResidentChangeMb(earlierBytes, ResidentBytes()); }
+
 double Percentile(std::vector<double>& v, double fraction) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());

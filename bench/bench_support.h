@@ -121,6 +121,10 @@ std::string HitAccession(const SpectrumLocator& locator);
 
 // The process's resident set (VmRSS).
 size_t ResidentBytes();
+// The change of the resident set between two readings, in MB; negative when it shrank.
+double ResidentChangeMb(size_t earlierBytes, size_t laterBytes);
+// The change from `earlierBytes` to now, in MB.
+double ResidentMbSince(size_t earlierBytes);
 // The value at `fraction` (0.5: median) of `v`, which is sorted in place.
 double Percentile(std::vector<double>& v, double fraction);
 

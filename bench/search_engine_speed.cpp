@@ -69,12 +69,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const size_t registered = bench::ResidentBytes();
-  std::printf("open and register: %.2f s, resident set +%.0f MB\n", SecondsSince(t0), (registered - before) / 1e6);
+  std::printf("open and register: %.2f s, resident set %+.0f MB\n", SecondsSince(t0),
+              bench::ResidentChangeMb(before, registered));
   std::vector<bench::EngineHitScore> hits;
   t0 = std::chrono::steady_clock::now();
   bench::SearchMainLibrary(records[0]->record, kAlgorithmIdent, kPresearchDefault, hits);
-  std::printf("first search (builds the search index): %.2f s, resident set +%.0f MB since registering\n",
-              SecondsSince(t0), (bench::ResidentBytes() - registered) / 1e6);
+  std::printf("first search (builds the search index): %.2f s, resident set %+.0f MB since registering\n",
+              SecondsSince(t0), bench::ResidentMbSince(registered));
   std::fflush(stdout);
 
   auto run = [&](const char* name, int32_t type, int32_t presearch, size_t n) {
@@ -100,8 +101,8 @@ int main(int argc, char** argv) {
   run("Ident, presearch Fast", kAlgorithmIdent, kPresearchFast, queryCount);
   run("Quick, presearch Default", kAlgorithmQuick, kPresearchDefault, queryCount);
   run("Ident, presearch Off", kAlgorithmIdent, kPresearchOff, offCount);
-  std::printf("resident set after the searches: +%.0f MB since registering\n",
-              (bench::ResidentBytes() - registered) / 1e6);
+  std::printf("resident set after the searches: %+.0f MB since registering\n",
+              bench::ResidentMbSince(registered));
   bench::CloseEngine();
   return 0;
 }

@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   const auto index = SearchIndex::Build(flat.arrays());
   const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("library: %zu spectra, %zu peaks; index %.0f MB (resident growth %.0f MB), built in %.1f s\n",
+  std::printf("library: %zu spectra, %zu peaks; index %.0f MB (resident set %+.0f MB), built in %.1f s\n",
               index->spectrumCount(), flat.mz.size(), index->memoryBytes() / 1e6,
-              (bench::ResidentBytes() - before) / 1e6, buildSeconds);
+              bench::ResidentMbSince(before), buildSeconds);
 
   std::vector<bench::MspSpectrum> queries;
   for (size_t q : bench::ReplicateQueries(real)) {

@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
   std::vector<HitScores> scores;
   t0 = std::chrono::steady_clock::now();
   bench::SearchTandemLibrary(queries[0]->record, kAlgorithmMsMs, 0.01, 0.03, locators, scores);
-  std::printf("registering: resident set +%.0f MB; first search (reads the index files) %.2f s, +%.0f MB\n",
-              (registered - before) / 1e6, SecondsSince(t0), (bench::ResidentBytes() - registered) / 1e6);
+  std::printf("registering: resident set %+.0f MB; first search (reads the index files) %.2f s, %+.0f MB\n",
+              bench::ResidentChangeMb(before, registered), SecondsSince(t0), bench::ResidentMbSince(registered));
   std::fflush(stdout);
 
   auto run = [&](const char* name, int32_t type, double precursorTolerance) {
@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
   run("MS/MS, precursor window 0.01", kAlgorithmMsMs, 0.01);
   run("MS/MS, open", kAlgorithmMsMs, 0);
   run("MS/MS Hybrid, open", kAlgorithmMsMsHybrid, 0);
-  std::printf("resident set after the searches: +%.0f MB since registering\n",
-              (bench::ResidentBytes() - registered) / 1e6);
+  std::printf("resident set after the searches: %+.0f MB since registering\n",
+              bench::ResidentMbSince(registered));
   bench::CloseEngine();
   return 0;
 }

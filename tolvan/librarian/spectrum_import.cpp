@@ -7,11 +7,13 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/engine_client/imp_exp.h"
+#include "tolvan/base/show_message.h"
 
 namespace tolvan {
 
 namespace {
 
+constexpr unsigned kMsgCouldNotImport = 4021;
 constexpr int kAnswerOverwrite = 1;
 constexpr int kAnswerCancel = 3;
 
@@ -95,6 +97,7 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSp
   // ended) and put at the front from the last one read, so the list ends in file order.
   std::vector<SpectrumRef> made;
   made.reserve(static_cast<size_t>(n));
+  int notRead = 0;
   int shown = 0;
   for (int k = 1; k <= n; ++k) {
     const size_t at = static_cast<size_t>(k - 1);
@@ -111,6 +114,7 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSp
       read = ReadImportedSpectrum(context, request.path, items[at].number, options, true, spectrum);
     }
     if (read) made.push_back(spectrum);
+    else ++notRead;
     if (progress) {
       const int percent = k * 100 / n;
       if (ui.StepProgress(ConvertNameWithEngine(name), percent > shown ? percent : shown)) break;
@@ -122,6 +126,9 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSp
     if (specList.Prepend(it->get())) ++added;
   }
   if (progress) ui.CloseProgress();
+  // Items the engine listed but could not read would otherwise vanish without a word; the
+  // engine's reason for each has gone to the status bar as it was read.
+  if (notRead > 0) ShowMessage(kMsgCouldNotImport, notRead, n);
   if (added > 0) windows.SpectraImported(added);
   CloseMolFile(std::move(file));
   return added;

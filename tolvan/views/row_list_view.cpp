@@ -53,6 +53,13 @@ class RowListModel : public QAbstractTableModel {
   int rows_ = 0;
 };
 
+namespace {
+
+// A column without a stored width is its caption's text width plus this many pixels.
+constexpr int kCaptionMargin = 20;
+
+}  // namespace
+
 CRowListView::CRowListView(QWidget* parent) : QTableView(parent), model_(new RowListModel(*this)) {
   setModel(model_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -87,7 +94,7 @@ void CRowListView::InsertColumn(int columnId) {
   columns_.columnIds.push_back(columnId);
   model_->ColumnsAdded(column, column);
   const int stored = columnId >= 1 && columnId <= 27 ? columns_.widthById[static_cast<size_t>(columnId - 1)] : 0;
-  const int fitted = fontMetrics().horizontalAdvance(QString::fromStdString(GetCellText(-1, column))) + 24;
+  const int fitted = fontMetrics().horizontalAdvance(QString::fromStdString(GetCellText(-1, column))) + kCaptionMargin;
   setColumnWidth(column, stored > 0 ? stored : fitted);
 }
 

@@ -131,7 +131,12 @@ int32_t CmdScanImportFile(EngineRequest& request) {
     if (!item.problem.empty()) {
       ++refused;
       ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
-    } else if (listed < INT32_MAX) {
+    }
+    // A damaged record is listed too, so that the one who imports it sees it among the
+    // items and learns that its read failed; only text outside any record (no name, a
+    // problem) is not an item to offer.
+    const bool isRecord = item.problem.empty() || !item.name.empty();
+    if (isRecord && listed < INT32_MAX) {
       // Listed in the library form, as the item's record will hold it.
       std::string name = item.name;
       EncodeNameCodes(name);

@@ -154,6 +154,37 @@ TEST_F(LibrarySearchRoad, ImportedSpectraLeadTheSpecListInFileOrder) {
   EXPECT_FALSE(ReadSpectrum(context_, specList_.GetLocator(1), gone));
 }
 
+TEST_F(LibrarySearchRoad, ARecordWithABadPeakLineIsListedAndItsLossReported) {
+  // The second of the three real records gets a peak line that is no "m/z abundance" pair.
+  std::string text = Read(queries_);
+  const size_t second = text.find("Name: " + names_[1]);
+  ASSERT_NE(second, std::string::npos);
+  const size_t peaks = text.find('\n', text.find("Num Peaks:", second)) + 1;
+  text.insert(peaks, "4x1 2.5 \n");
+  WriteTextFile(queries_, text);
+
+  std::vector<ImportFileItem> items;
+  ASSERT_EQ(ScanImportFile(context_, queries_.string(), items), 3) << "the damaged record is offered too";
+  EXPECT_EQ(items[1].name, names_[1]);
+
+  RecordingMessageSink screen;
+  ScopedMessageSink onScreen(screen);
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 2);
+  ASSERT_EQ(specList_.size(), 2);
+  EXPECT_EQ(specList_.entry(0).name, names_[0]);
+  EXPECT_EQ(specList_.entry(1).name, names_[2]);
+  ASSERT_EQ(screen.messages.size(), 1u);
+  EXPECT_EQ(screen.messages[0].id, 4021u);
+  EXPECT_EQ(screen.messages[0].text, "Error: couldn't import 1 spectra from 3 selected.");
+
+  // A clean file says nothing.
+  screen.messages.clear();
+  WriteTextFile(queries_, FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3).text);
+  ASSERT_EQ(Import(1, automation), 3);
+  EXPECT_TRUE(screen.messages.empty());
+}
+
 TEST_F(LibrarySearchRoad, OverwriteAndTheQuestion) {
   struct Answer : SpectrumImportUi {
     int answer = 3;

@@ -106,6 +106,21 @@ TEST_F(RowListViewTest, HeaderClicksSortAndFlipTheMarkUnsortableColumnsChangeNot
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
+TEST_F(RowListViewTest, ColumnsTakeTheirStoredWidthElseTheirCaptionWidthPlusTwenty) {
+  const QFontMetrics metrics = list_.fontMetrics();
+  EXPECT_EQ(list_.columnWidth(0), metrics.horizontalAdvance("#") + 20);
+  EXPECT_EQ(list_.columnWidth(2), metrics.horizontalAdvance("Name") + 20);
+
+  // A saved layout: widths by column number; a zero keeps the fitted width.
+  ColumnWidths saved{};
+  saved[2] = 310;
+  list_.SetColumnLayout(saved, list_.Columns().columnOrder);
+  list_.DeleteAllColumns();
+  for (int id : {1, 2, 3}) list_.InsertColumn(id);
+  EXPECT_EQ(list_.columnWidth(2), 310);
+  EXPECT_EQ(list_.columnWidth(1), metrics.horizontalAdvance("Lib") + 20);
+}
+
 TEST_F(RowListViewTest, CopySelectedGivesCaptionsAndRowsWithTabsAndCrLf) {
   ClickRow(1);
   ClickRow(3, Qt::ControlModifier);

@@ -108,18 +108,18 @@ TEST(BadInput, TooManyPeaksAreRefusedWithoutKeepingThem) {
   EXPECT_EQ(items[2].problem, "");
 }
 
-TEST(BadInput, TheScanNamesTheFileAndTheRecordAndListsTheGoodOnes) {
+TEST(BadInput, TheScanNamesTheFileAndTheRecordAndListsItWithTheGoodOnes) {
   testing_support::TempDir dir;
   const auto file = dir / "damaged.msp";
   testing_support::WriteTextFile(file, kGood1 + "Name: Huge\nNum Peaks: 2000000000\n41 1\n\n" + kGood2);
   EngineSession engine;
   std::string listing;
   ASSERT_EQ(engine.Scan(file, dir / "TOLVAN20.TMP", &listing), 0);
-  EXPECT_EQ(V(engine.request.itemCount), 2);
-  EXPECT_EQ(listing, "Good one 1\r\nGood two 3\r\n");
+  EXPECT_EQ(V(engine.request.itemCount), 3);
+  EXPECT_EQ(listing, "Good one 1\r\nHuge 2\r\nGood two 3\r\n");
   EXPECT_TRUE(engine.Said("damaged.msp, record 2 \"Huge\" (line 6): the record ends after 1 of 2000000000"))
       << (engine.messages.empty() ? "" : engine.messages[0]);
-  // The bad item, asked for anyway, is refused with the same message.
+  // Reading the bad item is refused with the same message.
   engine.Reset();
   engine.messages.clear();
   OwnedEngineRecord record;

@@ -148,6 +148,32 @@ TEST_F(ImportCommands, ReadingAFileThatWasNotScannedFindsTheItem) {
   EXPECT_STREQ(record.record.name, "Mellein");
 }
 
+TEST_F(ImportCommands, DamagedRecordsAreListedButNotRead) {
+  // A record whose peak line is no pair, and binary bytes between records: the record is an
+  // item the user must see (its read then fails with the reason); the bytes are none.
+  testing_support::WriteTextFile(dir / "damaged.msp", std::string(kFile) + "\x01\x02\x03\x04\n\n" +
+                                                          "Name: Broken peaks\nNum Peaks: 2\n41 100\n42 lots\n\n"
+                                                          "Name: After\nNum Peaks: 1\n50 1\n");
+  ASSERT_EQ(engine.Scan(dir / "damaged.msp", dir / "t.tmp", &listing), 0);
+  EXPECT_EQ(listing, "Item with  several blanks 1\r\nMellein 2\r\nBroken peaks 4\r\nAfter 5\r\n");
+  EXPECT_EQ(V(engine.request.itemCount), 4);
+  EXPECT_TRUE(engine.Said("record 4 \"Broken peaks\""));
+
+  engine.Reset();
+  EXPECT_NE(engine.Read(dir / "damaged.msp", 4, record), 0);
+  EXPECT_TRUE(engine.Said("\"lots\" is not an abundance"));
+  for (const auto& [number, name] : {std::pair{2, "Mellein"}, std::pair{5, "After"}}) {
+    engine.Reset();
+    ASSERT_EQ(engine.Read(dir / "damaged.msp", number, record), 0) << name;
+    EXPECT_STREQ(record.record.name, name);
+  }
+
+  // A file with nothing but such bytes is no spectrum file.
+  testing_support::WriteTextFile(dir / "binary.msp", "\x01\x02\x03\x04\n");
+  EXPECT_NE(engine.Scan(dir / "binary.msp", dir / "t.tmp", &listing), 0);
+  EXPECT_EQ(V(engine.request.itemCount), 0);
+}
+
 TEST_F(ImportCommands, SdItemsCarryTheirStructure) {
   testing_support::WriteTextFile(
       dir / "one.sdf",
