@@ -93,9 +93,14 @@ void CRowListView::InsertColumn(int columnId) {
   const int column = static_cast<int>(columns_.columnIds.size());
   columns_.columnIds.push_back(columnId);
   model_->ColumnsAdded(column, column);
-  const int stored = columnId >= 1 && columnId <= 27 ? columns_.widthById[static_cast<size_t>(columnId - 1)] : 0;
+  const int stored = StoredWidth(columnId);
   const int fitted = fontMetrics().horizontalAdvance(QString::fromStdString(GetCellText(-1, column))) + kCaptionMargin;
   setColumnWidth(column, stored > 0 ? stored : fitted);
+}
+
+int CRowListView::StoredWidth(int columnId) const {
+  const auto& widths = columns_.widthById;
+  return columnId >= 1 && columnId <= static_cast<int>(widths.size()) ? widths[static_cast<size_t>(columnId - 1)] : 0;
 }
 
 void CRowListView::DeleteAllColumns() {
@@ -106,6 +111,12 @@ void CRowListView::DeleteAllColumns() {
 
 void CRowListView::SetColumnLayout(const ColumnWidths& widths, const std::vector<int32_t>& order) {
   columns_.SetColumnLayout(widths, order);
+  // Columns already shown take their stored widths now: a later rebuild reads the shown
+  // widths back first, and would otherwise keep the fitted ones instead of the stored.
+  for (size_t column = 0; column < columns_.columnIds.size(); ++column) {
+    const int stored = StoredWidth(columns_.columnIds[column]);
+    if (stored > 0) setColumnWidth(static_cast<int>(column), stored);
+  }
 }
 
 std::vector<int> CRowListView::DisplayOrder() const {

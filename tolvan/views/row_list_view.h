@@ -37,6 +37,7 @@ class CRowListView : public QTableView {
   // its caption when none is stored.
   void InsertColumn(int columnId);
   void DeleteAllColumns();
+  // Also gives the columns shown now their stored widths.
   void SetColumnLayout(const ColumnWidths& widths, const std::vector<int32_t>& order);
   void ReadColumnLayout();
   void ApplyColumnOrder();
@@ -72,6 +73,8 @@ class CRowListView : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The stored width of a column id, 0 when none is stored.
+  int StoredWidth(int columnId) const;
   void HeaderClicked(int listColumn);
 
   RowListModel* model_;

@@ -176,6 +176,10 @@ TEST_F(LibrarySearchFrameTest, ACapturedLayoutSurvivesTheProfileAndAppliesAgain)
     frame->ComparePane()->SelectTab(1);
     frame->HitListTabs()->SelectTab(1);
     frame->OnCommand(libsearch::kComparePane);
+    FillHits(3);
+    frame->RefreshHitLists();
+    ASSERT_GE(frame->HitNames()->Columns().columnIds.size(), 2u);
+    frame->HitNames()->setColumnWidth(1, 263);
     QCoreApplication::processEvents();
     frame->GetLayout(saved);
     saved.placement.length = WindowPlacement::kValidLength;
@@ -201,6 +205,11 @@ TEST_F(LibrarySearchFrameTest, ACapturedLayoutSurvivesTheProfileAndAppliesAgain)
   EXPECT_NEAR(again.hitSplitter, 0.7, 0.02);
   EXPECT_NEAR(again.splitter, saved.splitter, 0.02);
   EXPECT_NEAR(again.listSplitter.first, saved.listSplitter.first, 0.02);
+  // A hit-list column the user widened keeps its width in the next hit list.
+  document_.hitList.hits.clear();
+  FillHits(2);
+  frame->RefreshHitLists();
+  EXPECT_EQ(frame->HitNames()->columnWidth(1), 263);
 }
 
 TEST_F(LibrarySearchFrameTest, StepKeysMoveTheCurrentHitAndStopAtTheEnds) {
