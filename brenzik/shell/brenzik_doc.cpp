@@ -87,6 +87,7 @@ bool BrenzikDoc::OnOpenDocument(const std::filesystem::path& path) {
   const bool gotStructure = status == 0 && read->pointCount > 0;
   if (gotPeaks || gotStructure || sideFile) {
     pathName_ = path;
+    savedPath_.clear();
     title_ = path.filename().string();
     modified_ = false;
     UpdateAllViews(nullptr, kHintNewData);
@@ -105,6 +106,7 @@ bool BrenzikDoc::OnNewDocument() {
   std::memset(empty.get(), 0, sizeof *empty);
   TakeRecord(*empty);
   pathName_.clear();
+  savedPath_.clear();
   title_ = "Untitled";
   modified_ = false;
   return true;
@@ -125,9 +127,16 @@ bool BrenzikDoc::OnSaveDocument(const std::filesystem::path& path) {
     return false;
   }
   pathName_ = path;
+  savedPath_ = path;
   title_ = path.filename().string();
   modified_ = false;
   return record->peakCount > 0;
+}
+
+bool BrenzikDoc::SavesInPlace() const {
+  if (pathName_.empty() || StructureSidePath(pathName_).empty()) return false;
+  std::error_code ec;
+  return !std::filesystem::exists(pathName_, ec) || pathName_ == savedPath_;
 }
 
 int BrenzikDoc::PasteClipboardLines(const std::vector<std::string>& lines) {

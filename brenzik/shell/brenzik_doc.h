@@ -75,6 +75,11 @@ class BrenzikDoc {
   // Writes slot 3 as an MSP record and the structure to its side file; false with a warning
   // for another extension or a file that could not be written (nothing is then truncated).
   bool OnSaveDocument(const std::filesystem::path& path);
+  // Whether "Save" may write to the document's path without asking for a name: an MSP path
+  // whose file does not exist yet or is the one this document last saved. A file the
+  // document was read from may hold more records and fields than the one record a save
+  // writes (a whole library, a tandem record's precursor), so it is never overwritten unasked.
+  bool SavesInPlace() const;
   // Pasted text as a MOL/SD/MSP record or a list of peaks; 0 when it gave a spectrum or a
   // structure, else the reader's status (the document is then new).
   int PasteClipboardLines(const std::vector<std::string>& lines);
@@ -142,6 +147,7 @@ class BrenzikDoc {
   std::vector<DocView*> views_;
   std::array<DocSpectrum, 4> slots_{};
   std::filesystem::path pathName_;
+  std::filesystem::path savedPath_;  // the file this document last wrote
   std::string title_ = "Untitled";
   bool modified_ = false;
   std::array<int32_t, 10> quality_{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/input/tests/tandem_file.h"
@@ -170,6 +171,38 @@ TEST(DocumentFiles, UnreadableFileBeepsAndLeavesAnEmptyDocument) {
   EXPECT_EQ(f.beeps, 1);
   EXPECT_TRUE(f.doc->Slot(3).secondPeaks.peaks.empty());
   EXPECT_EQ(f.doc->compound.name, "");
+}
+
+// "Save" writes without asking only to a file that is not there yet or that the document
+// wrote itself: a library file it was read from keeps its other records.
+TEST(DocumentFiles, SaveAsksForANameBeforeOverwritingTheFileItWasReadFrom) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  DocFixture f;
+  BrenzikDoc& doc = *f.doc;
+  EXPECT_FALSE(doc.SavesInPlace());  // no name yet
+  // The first three records of ei.msp.
+  const auto library = f.dir / "three.msp";
+  {
+    std::ifstream in(msp);
+    std::string text, line;
+    int names = 0;
+    while (std::getline(in, line) && !(line.rfind("Name: ", 0) == 0 && ++names > 3)) text += line + "\n";
+    ASSERT_EQ(names, 4);
+    testing_support::WriteTextFile(library, text);
+  }
+  const std::string before = ReadAll(library);
+  ASSERT_TRUE(doc.OnOpenDocument(library));
+  EXPECT_FALSE(doc.SavesInPlace());
+  const auto mine = f.dir / "mine.msp";
+  ASSERT_TRUE(doc.OnSaveDocument(mine));
+  EXPECT_TRUE(doc.SavesInPlace());  // its own file
+  EXPECT_EQ(ReadAll(library), before);
+  ASSERT_TRUE(doc.OnOpenDocument(library));
+  EXPECT_FALSE(doc.SavesInPlace());
+  doc.OnNewDocument();
+  EXPECT_FALSE(doc.SavesInPlace());
+  doc.SetDefaultPathName("NEW COMPOUND", f.dir / "brenzik");
+  EXPECT_TRUE(doc.SavesInPlace()) << doc.pathName();  // a name not taken yet
 }
 
 TEST(DocumentFiles, DefaultPathOfAHandedOverCompound) {

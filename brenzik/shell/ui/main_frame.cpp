@@ -513,7 +513,7 @@ void MainFrame::RunFileOpen() {
 
 void MainFrame::RunFileSave(bool askName) {
   std::filesystem::path path = doc_.pathName();
-  if (askName || path.empty() || StructureSidePath(path).empty()) {
+  if (askName || !doc_.SavesInPlace()) {
     const QString start = path.empty() ? QString() : QString::fromStdString(path.replace_extension(".msp").string());
     const QString chosen = QFileDialog::getSaveFileName(this, "Save As", start, "MS Files (*.msp)");
     if (chosen.isEmpty()) return;
