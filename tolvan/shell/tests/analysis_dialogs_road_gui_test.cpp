@@ -24,7 +24,7 @@
 #include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 #include "tolvan/substructure_info/substructure_dialogs.h"
 #include "tolvan/testing/first_records.h"
-#include "tolvan/testing/road_fixture.h"
+#include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/views/tolvan_tool_bar.h"
 
 namespace tolvan {

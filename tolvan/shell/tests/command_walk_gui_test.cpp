@@ -46,8 +46,8 @@
 #include "tolvan/shell/structure_clipboard.h"
 #include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
 #include "tolvan/testing/first_records.h"
-#include "tolvan/testing/interpreter_registration.h"
-#include "tolvan/testing/tandem_library.h"
+#include "tolvan/shell/tests/interpreter_registration.h"
+#include "tolvan/shell/tests/tandem_library.h"
 
 namespace tolvan {
 

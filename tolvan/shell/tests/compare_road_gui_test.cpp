@@ -43,7 +43,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
-#include "tolvan/testing/road_fixture.h"
+#include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/spectrum_drop.h"
 #include "tolvan/views/tabbed_wnd.h"
 

@@ -27,7 +27,7 @@
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
-#include "tolvan/testing/interpreter_registration.h"
+#include "tolvan/shell/tests/interpreter_registration.h"
 #include "tolvan32/store/stored_spectrum.h"
 
 namespace tolvan {

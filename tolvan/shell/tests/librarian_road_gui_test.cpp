@@ -47,7 +47,7 @@
 #include "tolvan/views/qt_file_choices.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
-#include "tolvan/testing/road_fixture.h"
+#include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/spectrum_drop.h"
 #include "tolvan/views/resized_splitter.h"
 

@@ -57,7 +57,7 @@
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
-#include "tolvan/testing/road_fixture.h"
+#include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/qt_file_choices.h"
 #include "tolvan/views/tolvan_tool_bar.h"

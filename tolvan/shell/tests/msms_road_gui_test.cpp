@@ -13,7 +13,7 @@
 #include "tolvan/msms/msms_frame.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/msms_sheet.h"
-#include "tolvan/testing/tandem_library.h"
+#include "tolvan/shell/tests/tandem_library.h"
 
 namespace tolvan {
 

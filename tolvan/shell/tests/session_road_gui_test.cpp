@@ -35,7 +35,7 @@
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/saved_state.h"
 #include "tolvan/testing/first_records.h"
-#include "tolvan/testing/road_fixture.h"
+#include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/views/tabbed_wnd.h"
 
 namespace tolvan {

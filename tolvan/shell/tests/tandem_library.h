@@ -8,7 +8,7 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/testing/first_records.h"
-#include "tolvan/testing/road_fixture.h"
+#include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan32/testing/gunzip.h"
 
 namespace tolvan {

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "common/automation/registration.h"
-#include "tolvan/testing/road_fixture.h"
+#include "tolvan/shell/tests/road_fixture.h"
 
 namespace tolvan {
 
