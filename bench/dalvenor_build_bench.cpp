@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -25,12 +24,6 @@ namespace {
 
 int32_t Call(EngineRequest& r, int32_t code) { return EngineCall(&r, code); }
 
-int32_t SimpleCall(int32_t code) {
-  EngineRequest r;
-  std::memset(&r, 0, sizeof r);
-  r.code = code;
-  return Call(r, code);
-}
 
 }  // namespace
 
@@ -56,7 +49,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (SimpleCall(ENGINE_OPEN) != 0) {
+  if (EngineCallCodeOnly(ENGINE_OPEN) != 0) {
     std::fprintf(stderr, "the engine does not open\n");
     return 1;
   }
@@ -75,7 +68,7 @@ int main(int argc, char** argv) {
               count, best, total / runs, runs, 1e6 * best / std::max(1, count));
   const bool upToDate = dalvenor::DatabasesUpToDate(library);
   if (!upToDate) std::fprintf(stderr, "the databases do not carry the times of the library's store\n");
-  SimpleCall(ENGINE_CLOSE);
+  EngineCallCodeOnly(ENGINE_CLOSE);
   fs::remove_all(dir);
   return upToDate ? 0 : 1;
 }

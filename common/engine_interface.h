@@ -412,3 +412,11 @@ TOLVAN32_API int32_t EngineCall(EngineRequest* request, int32_t code);
 // The value of a packed mass (same rules as the client's UnpackMass).
 TOLVAN32_API double UnpackEngineMass(int32_t packed);
 }
+
+// A command whose request holds nothing but its code (open, close).
+inline int32_t EngineCallCodeOnly(int32_t code) {
+  EngineRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.code = code;
+  return EngineCall(&request, code);
+}

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,22 +14,11 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 
-namespace {
-
-int32_t CallEngine(int32_t code) {
-  EngineRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.code = code;
-  return EngineCall(&request, code);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Dalvenor"));
   int result = 1;
-  if (CallEngine(ENGINE_OPEN) != 0) {
+  if (EngineCallCodeOnly(ENGINE_OPEN) != 0) {
     QMessageBox::critical(nullptr, QStringLiteral("Dalvenor"), QStringLiteral("Error opening C-Tree"));
   } else {
     std::vector<std::string> arguments;
@@ -44,6 +32,6 @@ int main(int argc, char** argv) {
     dialog.exec();
     result = 0;
   }
-  CallEngine(ENGINE_CLOSE);
+  EngineCallCodeOnly(ENGINE_CLOSE);
   return result;
 }

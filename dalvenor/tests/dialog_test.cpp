@@ -26,7 +26,6 @@ using dalvenor_test::CallEngine;
 using dalvenor_test::FirstRecords;
 using dalvenor_test::MakeLibrary;
 using dalvenor_test::ReadAll;
-using dalvenor_test::SimpleCall;
 
 QApplication& App() {
   static int argc = 1;
@@ -53,9 +52,9 @@ class DialogTest : public ::testing::Test {
     ASSERT_TRUE(MakeLibrary(with_ / "BASEREF", tolvan32::LibraryKind::kMain, dir_ / "first.sdf", &error)) << error;
     ASSERT_TRUE(MakeLibrary(with_ / "Mine", tolvan32::LibraryKind::kUser, dir_ / "first.sdf", &error)) << error;
     ASSERT_TRUE(MakeLibrary(without_ / "Alone", tolvan32::LibraryKind::kUser, dir_ / "first.sdf", &error)) << error;
-    ASSERT_EQ(SimpleCall(ENGINE_OPEN), 0);
+    ASSERT_EQ(EngineCallCodeOnly(ENGINE_OPEN), 0);
   }
-  void TearDown() override { SimpleCall(ENGINE_CLOSE); }
+  void TearDown() override { EngineCallCodeOnly(ENGINE_CLOSE); }
 
   static QStringList Texts(const QListWidget* list) {
     QStringList texts;

@@ -34,7 +34,6 @@ using dalvenor_test::CallEngine;
 using dalvenor_test::FirstRecords;
 using dalvenor_test::MakeLibrary;
 using dalvenor_test::ReadAll;
-using dalvenor_test::SimpleCall;
 
 // Prepares a structure in place for the descriptors, as the builder and Tolvan's queries do
 // (the engine must be open).
@@ -92,9 +91,9 @@ class MassbankBuildTest : public ::testing::Test {
     if (!testing_support::MassbankFile("ei.sdf")) GTEST_SKIP() << "public spectra not found: ei.sdf";
     libraries_ = Shared();
     ASSERT_TRUE(libraries_->made) << libraries_->error;
-    ASSERT_EQ(SimpleCall(ENGINE_OPEN), 0);
+    ASSERT_EQ(EngineCallCodeOnly(ENGINE_OPEN), 0);
   }
-  void TearDown() override { SimpleCall(ENGINE_CLOSE); }
+  void TearDown() override { EngineCallCodeOnly(ENGINE_CLOSE); }
 
   LibraryOffer Offer() {
     std::vector<DiscoveredEntry> entries;

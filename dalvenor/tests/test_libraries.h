@@ -2,7 +2,6 @@
 // Real library folders for the builder's tests: libraries the engine's writer makes from
 // MassBank's SD file, and the engine opened and closed through zero-filled requests.
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,13 +14,6 @@ namespace dalvenor_test {
 
 inline int32_t CallEngine(EngineRequest& r, int32_t code) { return EngineCall(&r, code); }
 
-// A command whose request holds nothing but its code (open, close).
-inline int32_t SimpleCall(int32_t code) {
-  EngineRequest r;
-  std::memset(&r, 0, sizeof r);
-  r.code = code;
-  return EngineCall(&r, code);
-}
 
 inline std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/engine_interface.h"
 #include "dalvenor/database_build.h"
@@ -13,13 +12,6 @@ namespace tolvan32 {
 namespace {
 
 int32_t CallEngine(EngineRequest& request, int32_t code) { return EngineCall(&request, code); }
-
-int32_t SimpleCall(int32_t code) {
-  EngineRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.code = code;
-  return EngineCall(&request, code);
-}
 
 // The build's log line ("name   N structures done"), without the name and the line end.
 std::string LogOutcome(const std::string& log) {
@@ -46,7 +38,7 @@ bool WriteStructureDatabases(const std::filesystem::path& folder, std::string* s
   const std::filesystem::path holder = absolute.parent_path();
   if (::access(holder.c_str(), W_OK) == 0) library.weightsFile = dalvenor::WeightsFileOf(holder.string());
 
-  if (SimpleCall(ENGINE_OPEN) != 0) {
+  if (EngineCallCodeOnly(ENGINE_OPEN) != 0) {
     *summary = "the search engine could not be opened";
     return false;
   }
@@ -55,7 +47,7 @@ bool WriteStructureDatabases(const std::filesystem::path& folder, std::string* s
   std::FILE* log = open_memstream(&text, &size);
   dalvenor::BuildStructureDatabases(CallEngine, log, library, std::string(), nullptr, 0, 100);
   if (log != nullptr) std::fclose(log);
-  SimpleCall(ENGINE_CLOSE);
+  EngineCallCodeOnly(ENGINE_CLOSE);
   *summary = LogOutcome(text != nullptr ? std::string(text, size) : std::string());
   std::free(text);
   return dalvenor::DatabasesUpToDate(library);
