@@ -1,5 +1,6 @@
 #include "tolvan32/commands/spectrum_search_commands.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,21 @@ RecordQuery QueryOfRecord(const EngineSpectrumRecord& record) {
   return q;
 }
 
+namespace {
+
+// Worker threads of a full scan: the cores this process may run on (a process pinned to one
+// core scans with one thread), at most 8.
+int SearchThreads() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0
+                         ? CPU_COUNT(&cores)
+                         : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(usable, 1, 8);
+}
+
+}  // namespace
+
 search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   search::SearchRequest r;
   r.type = static_cast<SearchType>(request.searchType);
@@ -85,7 +101,7 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   int32_t limit = maxHits > 0 ? maxHits : capacity;
   if (capacity > 0) limit = std::min(limit, capacity);
   r.maxHits = std::max(limit, 0);
-  r.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  r.threads = SearchThreads();
   if (request.statusProc != nullptr) {
     auto status = std::make_shared<StatusReporter>(request);
     r.progress = [status](int percent) {
