@@ -57,9 +57,8 @@ bool Connect(BrenzikLink& link) {
   bool started = false;
   std::string notFound;
   std::optional<std::pair<std::string, std::vector<std::string>>> command;
-  if (auto server = corvash::FindBrenzikServer(platform::ProgramFolder(), automation::RegistrationFilePath(), &notFound)) {
-    command = std::pair{std::move(server->program), std::move(server->arguments)};
-  }
+  auto server = corvash::FindBrenzikServer(platform::ProgramFolder(), automation::RegistrationFilePath(), &notFound);
+  if (server) command = std::pair{std::move(server->program), std::move(server->arguments)};
   if (!command) {
     // Only a running interpreter can answer now: one started by hand or by another program.
     if (!connection->Connect(automation::ServerSocketPath(*folder), 1000)) {

@@ -33,7 +33,8 @@ QPixmap SplashPicture(int bitmap) {
   p.setPen(Qt::white);
   QFont title(QStringLiteral("Liberation Sans"), 28, QFont::Bold);
   p.setFont(title);
-  p.drawText(QRect(0, 30, picture.width(), 60), Qt::AlignCenter, QString::fromLatin1(kTolvanTitle.data(), static_cast<qsizetype>(kTolvanTitle.size())));
+  const QString name = QString::fromLatin1(kTolvanTitle.data(), static_cast<qsizetype>(kTolvanTitle.size()));
+  p.drawText(QRect(0, 30, picture.width(), 60), Qt::AlignCenter, name);
   return picture;
 }
 

@@ -16,7 +16,9 @@ std::atomic<int> g_pendingFatal{0};  // 0: none (fatal statuses are 1 to 98)
 // the Spec List, only the first structure exported.
 constexpr unsigned kInformationIds[] = {505, 506, 703, 970, 971};
 
-bool IsInformation(unsigned id) { return std::find(std::begin(kInformationIds), std::end(kInformationIds), id) != std::end(kInformationIds); }
+bool IsInformation(unsigned id) {
+  return std::find(std::begin(kInformationIds), std::end(kInformationIds), id) != std::end(kInformationIds);
+}
 
 }  // namespace
 

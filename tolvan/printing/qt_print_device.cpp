@@ -162,7 +162,9 @@ std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelle
   PrinterSetup& setup = ProgramPrinterSetup();
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   const QPrinterInfo chosen = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
-  if (setup.pdfFile.empty() && !setup.printerName.empty() && !chosen.isNull()) printer->setPrinterName(chosen.printerName());
+  if (setup.pdfFile.empty() && !setup.printerName.empty() && !chosen.isNull()) {
+    printer->setPrinterName(chosen.printerName());
+  }
   // Without a printer the dialog can only write a file: it starts on the last one or a new one.
   if (!setup.pdfFile.empty() || QPrinterInfo::availablePrinters().isEmpty()) {
     printer->setOutputFormat(QPrinter::PdfFormat);

@@ -35,7 +35,8 @@ SpectrumRef ReadVisibleHitSpectrum(const CHitsCB& hits, int n, bool withStructur
   const std::vector<const HitRecord*> visible = VisibleHits(hits);
   if (n < 0 || static_cast<size_t>(n) >= visible.size()) return spectrum;
   const SpectrumLocator& locator = visible[static_cast<size_t>(n)]->locators[0];
-  const bool read = withStructure ? services.ReadReportSpectrum(locator, spectrum) : services.ReadSpectrum(locator, spectrum);
+  const bool read =
+      withStructure ? services.ReadReportSpectrum(locator, spectrum) : services.ReadSpectrum(locator, spectrum);
   if (!read) spectrum = SpectrumRef();
   return spectrum;
 }

@@ -32,7 +32,7 @@ class FrameSheetDocumentOf : public CTolvanDocument {
     return CTolvanDocument::IsCommandEnabled(id);
   }
   std::optional<bool> IsCommandChecked(unsigned id) const override {
-    if constexpr (requires(const Frame& f) { f.IsCommandChecked(id); }) {
+    if constexpr (requires(const Frame& f) { f.IsCommandChecked(0u); }) {
       if (frame) return frame->IsCommandChecked(id);
     }
     return CTolvanDocument::IsCommandChecked(id);

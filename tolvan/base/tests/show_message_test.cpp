@@ -38,8 +38,9 @@ TEST_F(ShowMessageTest, RangesChoosePrefixIconAndEnd) {
       {4000, ShowMessage(4000), "Error: ", MessageKind::Plain, MessageIcon::Exclamation},
       {543, ShowMessage(543), "No hits found.", MessageKind::Plain, MessageIcon::Exclamation},
       // A result reported, no fault: the information icon.
-      {505, ShowMessage(505, 3, "mylib", 12), "3 spectra were added to the library \"mylib\".\n Total number of spectra 12.",
-       MessageKind::Plain, MessageIcon::Information},
+      {505, ShowMessage(505, 3, "mylib", 12),
+       "3 spectra were added to the library \"mylib\".\n Total number of spectra 12.", MessageKind::Plain,
+       MessageIcon::Information},
       {4401, ShowMessage(4401, 1, 2000), "Please enter value between 1 and 2000", MessageKind::Plain, MessageIcon::Exclamation},
       {9999, ShowMessage(9999, "ignored"), "Unknown error detected: 9999", MessageKind::Plain, MessageIcon::Exclamation},
   };

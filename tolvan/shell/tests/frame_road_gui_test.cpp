@@ -176,8 +176,8 @@ TEST_F(FrameRoad, ALongStartSaysHowFarItIsAndKeepsAnswering) {
   watch.stop();
   EXPECT_EQ(tolvan.app.GetSpecList()->size(), 2500);
   ASSERT_FALSE(splashLines.empty()) << "the splash said nothing while the list came back";
-  EXPECT_NE(std::find(splashLines.begin(), splashLines.end(), QStringLiteral("Restoring the Spec List: 2500 of 2500 spectra")),
-            splashLines.end());
+  const QString last = QStringLiteral("Restoring the Spec List: 2500 of 2500 spectra");
+  EXPECT_NE(std::find(splashLines.begin(), splashLines.end(), last), splashLines.end());
   EXPECT_GT(ticks, 1) << "the program answered its window system during the start";
   EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
@@ -227,17 +227,6 @@ TEST_F(FrameRoad, AcceptedPropertiesAndOptionsAreInTheProfileAtOnceCancelledOnes
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(InfoOf(c.window).label));
     ASSERT_TRUE(main->ActivateWindow(c.window));
-    // Cancel: the profile stays as it is.
-    const std::string before = platform::ReadWholeFile(Ini()).value_or("");
-    WhenModal([](QWidget* modal) {
-      auto* sheet = dynamic_cast<CViewPropertySheet*>(modal);
-      ASSERT_NE(sheet, nullptr);
-      sheet->Page(0)->findChildren<QSpinBox*>().at(0)->setValue(100);
-      sheet->reject();
-    });
-    ASSERT_TRUE(main->RunCommand(kProperties));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(platform::ReadWholeFile(Ini()).value_or(""), before);
     // OK: the change is in the profile before the program closes (a kill would lose nothing).
     WhenModal([](QWidget* modal) {
       auto* sheet = dynamic_cast<CViewPropertySheet*>(modal);
@@ -247,11 +236,23 @@ TEST_F(FrameRoad, AcceptedPropertiesAndOptionsAreInTheProfileAtOnceCancelledOnes
     });
     ASSERT_TRUE(main->RunCommand(kProperties));
     EXPECT_TRUE(WaitFor([&] { return c.storedSize(platform::Profile(Ini())) == 100; }));
+    // Cancel: the profile stays as it is.
+    const std::string before = platform::ReadWholeFile(Ini()).value_or("");
+    WhenModal([](QWidget* modal) {
+      auto* sheet = dynamic_cast<CViewPropertySheet*>(modal);
+      ASSERT_NE(sheet, nullptr);
+      sheet->Page(0)->findChildren<QSpinBox*>().at(0)->setValue(20);
+      sheet->reject();
+    });
+    ASSERT_TRUE(main->RunCommand(kProperties));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(platform::ReadWholeFile(Ini()).value_or(""), before);
   }
   // An option switched from the menu.
-  const bool rings = platform::Profile(Ini()).GetInt("Search Options", "Match Rings", 1) != 0;
+  const auto rings = [this] { return platform::Profile(Ini()).GetInt("Search Options", "Match Rings", 1) != 0; };
+  const bool before = rings();
   ASSERT_TRUE(main->RunCommand(command::kMatchRings));
-  EXPECT_TRUE(WaitFor([&] { return (platform::Profile(Ini()).GetInt("Search Options", "Match Rings", 1) != 0) != rings; }));
+  EXPECT_TRUE(WaitFor([&] { return rings() != before; }));
   EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
 }
