@@ -206,7 +206,7 @@ std::optional<bool> LibrarianFrame::IsCommandEnabled(unsigned id) const {
     case librarian::kOpen: return static_cast<bool>(openFile);
     case librarian::kCut:
     case librarian::kErase:
-    case librarian::kCopy: return !list_.empty() && !Selection().empty();
+    case librarian::kCopy: return !list_.empty() && listTabs_->HasSelectedEntries();
     case librarian::kPaste: return !SpectrumTransferList(kCommandList).empty();
     case librarian::kChangeLayout:
     case librarian::kDefaultLayout:
