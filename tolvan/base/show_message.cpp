@@ -12,8 +12,9 @@ namespace {
 
 std::atomic<int> g_pendingFatal{0};  // 0: none (fatal statuses are 1 to 98)
 
-// Texts that report a result rather than a fault: spectra added to a library or already in
-// the Spec List, only the first structure exported.
+// Texts that report a result rather than a fault, shown with the information icon where the
+// other plain texts get the exclamation mark: spectra added to a library or already in the
+// Spec List, only the first structure exported.
 constexpr unsigned kInformationIds[] = {505, 506, 703, 970, 971};
 
 bool IsInformation(unsigned id) {

@@ -6,8 +6,7 @@
 //   4201-4298  "Warning:" + text (no blank between), information icon
 //   4301-4398  "Error: " + text + "\nThis is the fatal error, now terminating."; the
 //              program ends with status id - 4300 once its top level regains control
-//   other ids  the text alone, exclamation icon; the informations (a result reported, as
-//              "%d spectra were added to the library") with the information icon
+//   other ids  the text alone, exclamation icon
 //
 // A fatal message never ends the process here: ShowMessage returns, the caller finishes
 // its path, and the program's top level turns the pending fatal status into its exit
