@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
