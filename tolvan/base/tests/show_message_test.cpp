@@ -112,7 +112,7 @@ TEST_F(ShowMessageTest, CatalogueTextsAreWellFormed) {
       case MessageKind::Plain: ADD_FAILURE() << id << " lies between the ranges"; break;
     }
   }
-  EXPECT_EQ(errors, 64);
+  EXPECT_EQ(errors, 66);  // the catalogue, the launcher of Brenzik and the structure files
   EXPECT_EQ(warnings, 15);
   EXPECT_EQ(fatals, 5);
 }
