@@ -139,7 +139,9 @@ TEST_F(FrameRoad, QuestionsOfTheStartStandInFrontOfTheSplashAndHaveTheKeyboard) 
     EXPECT_FALSE(seen.splashShown) << "the splash stays on top of every other window";
     EXPECT_TRUE(seen.boxActive);
     EXPECT_TRUE(seen.keyboardInBox);
-    if (c.boxText != nullptr) EXPECT_EQ(seen.text, QString::fromLatin1(c.boxText));
+    if (c.boxText != nullptr) {
+      EXPECT_EQ(seen.text, QString::fromLatin1(c.boxText));
+    }
     EXPECT_TRUE(tolvan.Main()->isVisible());
     EXPECT_EQ(OpenSplash(), nullptr) << "the start went on and ended";
     tolvan.Close();
@@ -280,7 +282,7 @@ TEST_F(FrameRoad, AMolFileGoesThroughTheStructureDialogAndAnUnreadableOneSaysWhy
         return;
       }
       files->selectFile(QString::fromStdString(path.string()));
-      files->accept();
+      static_cast<QDialog*>(files)->accept();
     });
   };
   auto answerStructure = [&](const std::string& newName, bool ok, std::function<void()> next) {
