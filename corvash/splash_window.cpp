@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 
 #include "common/product_version.h"
 
@@ -73,8 +74,12 @@ bool SplashWindow::eventFilter(QObject* watched, QEvent* event) {
     // waiting on a question nobody can see looks hung.
     if (!dialogs_.contains(window)) dialogs_.append(window);
     hide();
-    window->raise();
-    window->activateWindow();
+    // Once the dialog is on the screen: the keyboard goes to it, not to what lay under the splash.
+    QTimer::singleShot(0, window, [dialog = QPointer<QWidget>(window)] {
+      if (dialog.isNull() || !dialog->isVisible()) return;
+      dialog->raise();
+      dialog->activateWindow();
+    });
   } else {
     dialogs_.removeAll(window);
     dialogs_.removeAll(nullptr);

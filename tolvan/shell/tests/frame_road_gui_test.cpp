@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpinBox>
 #include <QSplashScreen>
 #include <QThread>
@@ -88,6 +89,13 @@ class QuestionWatch {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
       if (modal == nullptr) return;
+      // Looked at once it has been up a moment, as a user sees it.
+      if (modal != upNow_) {
+        upNow_ = modal;
+        upSince_.start();
+        return;
+      }
+      if (upSince_.elapsed() < 100) return;
       if (!seen_.asked) {
         seen_.asked = true;
         const QSplashScreen* splash = OpenSplash();
@@ -105,6 +113,8 @@ class QuestionWatch {
  private:
   QuestionSeen& seen_;
   QTimer timer_;
+  QPointer<QWidget> upNow_;
+  QElapsedTimer upSince_;
 };
 
 TEST_F(FrameRoad, QuestionsOfTheStartStandInFrontOfTheSplashAndHaveTheKeyboard) {
