@@ -1,7 +1,8 @@
 #pragma once
 // The version of the suite's main program as every window of the suite names it: the
 // title of Tolvan's message boxes and windows, its splash picture and its About box. A
-// macro, so that string tables can join it into their literals.
+// macro, so that string tables can join it into their literals; the project's version in
+// CMakeLists.txt is the same (a test holds the two together).
 
 #include <string_view>
 
