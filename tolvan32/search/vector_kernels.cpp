@@ -31,7 +31,7 @@ void FinishBoundsPlainOf(uint64_t* sums, const float* inverseNorm, size_t count,
     sums[i] = 0;
     const double dotSum = static_cast<double>(s >> kRatioPeakBits);
     const double ratioPeaks = static_cast<double>(s & 0xFFFFu);
-    double dot = dotSum * t.dotScale * static_cast<double>(inverseNorm[i]);
+    double dot = dotSum * t.dotScale * static_cast<double>(inverseNorm[i]) + t.dotGain;
     dot = dot < 1.0 ? dot : 1.0;
     double match = kSquared ? dot * dot : dot;
     if (kRatio) {
@@ -94,7 +94,7 @@ size_t CollectSumsPlain(float* sums, size_t count, float atLeast, uint32_t first
 template <bool kSquared, bool kRatio>
 [[gnu::target("avx2")]] void FinishBoundsAvx2Of(uint64_t* sums, const float* inverseNorm, size_t count,
                                                 const BoundTerms& t, uint16_t* bound) {
-  const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(t.dotScale), queryPeaks = _mm256_set1_pd(t.queryPeaks),
+  const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(t.dotScale), gain = _mm256_set1_pd(t.dotGain), queryPeaks = _mm256_set1_pd(t.queryPeaks),
                 ratioWeight = _mm256_set1_pd(t.ratioWeight), scale999 = _mm256_set1_pd(999.0);
   const __m256i low16 = _mm256_set1_epi64x(0xFFFF), zero = _mm256_setzero_si256();
   const __m128i plusOne = _mm_set1_epi32(1), cap = _mm_set1_epi32(999);
@@ -105,7 +105,7 @@ template <bool kSquared, bool kRatio>
     const __m256d dotSum = SmallIntegersToDouble(_mm256_srli_epi64(s, kRatioPeakBits));
     const __m256d ratioPeaks = SmallIntegersToDouble(_mm256_and_si256(s, low16));
     const __m256d norm = _mm256_cvtps_pd(_mm_loadu_ps(inverseNorm + i));
-    const __m256d dot = _mm256_min_pd(_mm256_mul_pd(_mm256_mul_pd(dotSum, scale), norm), one);
+    const __m256d dot = _mm256_min_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(dotSum, scale), norm), gain), one);
     __m256d match = kSquared ? _mm256_mul_pd(dot, dot) : dot;
     if (kRatio) {
       const __m256d nr = _mm256_mul_pd(ratioWeight, ratioPeaks);
@@ -169,7 +169,7 @@ template <bool kSquared, bool kRatio>
 template <bool kSquared, bool kRatio>
 [[TOLVAN_AVX512]] void FinishBoundsAvx512Of(uint64_t* sums, const float* inverseNorm, size_t count,
                                              const BoundTerms& t, uint16_t* bound) {
-  const __m512d one = _mm512_set1_pd(1.0), scale = _mm512_set1_pd(t.dotScale), queryPeaks = _mm512_set1_pd(t.queryPeaks),
+  const __m512d one = _mm512_set1_pd(1.0), scale = _mm512_set1_pd(t.dotScale), gain = _mm512_set1_pd(t.dotGain), queryPeaks = _mm512_set1_pd(t.queryPeaks),
                 ratioWeight = _mm512_set1_pd(t.ratioWeight), scale999 = _mm512_set1_pd(999.0);
   const __m512i low16 = _mm512_set1_epi64(0xFFFF), zero = _mm512_setzero_si512();
   const __m256i plusOne = _mm256_set1_epi32(1), cap = _mm256_set1_epi32(999);
@@ -180,7 +180,7 @@ template <bool kSquared, bool kRatio>
     const __m512d dotSum = _mm512_cvtepu64_pd(_mm512_srli_epi64(s, kRatioPeakBits));
     const __m512d ratioPeaks = _mm512_cvtepu64_pd(_mm512_and_si512(s, low16));
     const __m512d norm = _mm512_cvtps_pd(_mm256_loadu_ps(inverseNorm + i));
-    const __m512d dot = _mm512_min_pd(_mm512_mul_pd(_mm512_mul_pd(dotSum, scale), norm), one);
+    const __m512d dot = _mm512_min_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(dotSum, scale), norm), gain), one);
     __m512d match = kSquared ? _mm512_mul_pd(dot, dot) : dot;
     if (kRatio) {
       const __m512d nr = _mm512_mul_pd(ratioWeight, ratioPeaks);

@@ -19,11 +19,12 @@ VectorLevel SupportedVectorLevel();
 const char* VectorLevelName(VectorLevel level);
 
 // What turns the two sums of a spectrum's bound into a match bound on the 0..999 scale (see
-// MatchBounds in scoring.h): dot = min(1, dotSum * dotScale * inverseNorm); match = dot or
+// MatchBounds in scoring.h): dot = min(1, dotSum * dotScale * inverseNorm + dotGain); match = dot or
 // dot^2; with the ratio term (queryPeaks * match + ratioWeight * ratioPeaks) /
 // (queryPeaks + ratioWeight * ratioPeaks); bound = min(999, ceil(999 * match) + 1).
 struct BoundTerms {
   double dotScale = 0;
+  double dotGain = 0;     // what the scorer's corrections may add to the cosine
   double queryPeaks = 1;  // at least 1: the query has peaks
   double ratioWeight = 0;
   bool squaredDot = true;

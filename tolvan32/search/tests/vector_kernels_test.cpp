@@ -58,7 +58,10 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
   ScoringParams dotOnly = linear;
   dotOnly.ratioTerm = false;
   size_t compared = 0;
-  for (const ScoringParams& params : {ScoringParamsFor(SearchType::kIdent), linear, dotOnly}) {
+  // The last case lets a correction of the scorer raise the cosine.
+  const std::pair<ScoringParams, double> cases[] = {
+      {ScoringParamsFor(SearchType::kIdent), 0.0}, {linear, 0.0}, {dotOnly, 0.0}, {ScoringParamsFor(SearchType::kIdent), 0.05}};
+  for (const auto& [params, gain] : cases) {
     for (size_t i = 0; i < lib->spectra.size(); i += 1231) {
       for (int shape = 0; shape < 2; ++shape) {
         search_test::TestSpectrum q = lib->spectra[i];
@@ -67,6 +70,7 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
         dense.Load(PrepareQuery(q.query(), ScoringParamsFor(SearchType::kIdent), {}), params.ratioFloor);
         ColumnQuery query;
         query.Load(dense, columns, params);
+        query.terms.dotGain = gain;
         for (size_t b = 0; b < columns.blocks(); ++b) {
           BlockBounds(query, columns, index->storedPeaks().inverseNorm, b, sums.data(),
                       want.data() + b * BoundColumns::kBlockSpectra, plain);
@@ -79,7 +83,7 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
           }
           ASSERT_EQ(got, want) << VectorLevelName(level) << ", " << q.name;
           ASSERT_EQ(sumsWide, std::vector<uint64_t>(BoundColumns::kBlockSpectra, 0));
-          for (const auto [low, high] : {std::pair{0, 1000}, std::pair{300, 700}, std::pair{900, 1000}, std::pair{5, 6}}) {
+          for (const auto& [low, high] : {std::pair{0, 1000}, std::pair{300, 700}, std::pair{900, 1000}, std::pair{5, 6}}) {
             for (size_t first = 0; first < n; first += BoundColumns::kBlockSpectra) {
               const size_t count = std::min(BoundColumns::kBlockSpectra, n - first);
               const size_t a = plain.boundsInRange(want.data() + first, count, static_cast<uint16_t>(low),
@@ -97,7 +101,47 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
   }
   // Bounds that never vary would make the comparison say little.
   EXPECT_GT(std::set<uint16_t>(want.begin(), want.end()).size(), 100u);
-  EXPECT_GE(compared, 3u * 2 * 10);
+  EXPECT_GE(compared, 4u * 2 * 10);
+}
+
+// The sums of the tandem open searches are collected alike on every level: the same sums and
+// spectra, in order, and every sum set back to zero. The sums come from real spectra: each
+// spectrum's summed m/z times its number of peaks, most of them zero.
+TEST(VectorKernels, TandemSumsAreCollectedAlikeOnEveryLevel) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (WiderLevels().empty()) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
+  const size_t n = lib->spectra.size();
+  std::vector<float> sums(n);
+  for (size_t s = 0; s < n; ++s) {
+    float sum = 0;
+    for (const int32_t mz : lib->spectra[s].mz) sum += static_cast<float>(mz);
+    sums[s] = s % 3 == 0 ? sum / 1e4f : 0.0f;
+  }
+  const SearchKernels& plain = KernelsAt(VectorLevel::kPlain);
+  std::vector<float> sumOut(n), sumOutWide(n);
+  std::vector<uint32_t> spectrumOut(n), spectrumOutWide(n);
+  for (const float atLeast : {0.0f, 5.0f, 20.0f, 1e9f}) {
+    // Odd counts and starts leave a tail for the plain loop of every wider form.
+    for (const size_t count : {n, n - 7, size_t{13}}) {
+      std::vector<float> a(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
+      const size_t want = plain.collectSums(a.data(), count, atLeast, 1000, sumOut.data(), spectrumOut.data());
+      EXPECT_EQ(a, std::vector<float>(count, 0.0f));
+      if (atLeast == 0.0f && count == n) {
+        EXPECT_EQ(want, (n + 2) / 3);
+      }
+      for (VectorLevel level : WiderLevels()) {
+        std::vector<float> b(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
+        const size_t got = KernelsAt(level).collectSums(b.data(), count, atLeast, 1000, sumOutWide.data(),
+                                                        spectrumOutWide.data());
+        ASSERT_EQ(got, want) << VectorLevelName(level) << " at least " << atLeast;
+        EXPECT_TRUE(std::equal(sumOut.begin(), sumOut.begin() + static_cast<std::ptrdiff_t>(want), sumOutWide.begin()));
+        EXPECT_TRUE(std::equal(spectrumOut.begin(), spectrumOut.begin() + static_cast<std::ptrdiff_t>(want),
+                               spectrumOutWide.begin()));
+        EXPECT_EQ(b, std::vector<float>(count, 0.0f));
+      }
+    }
+  }
 }
 
 // The searches run on the level chosen; every level finds the same hits.
