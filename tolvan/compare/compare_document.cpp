@@ -33,7 +33,24 @@ void RenumberAfterLibraryRemoved(SpectrumRef& spectrum, int8_t removed) {
 CompareDocument::CompareDocument() : reference_(GetEmptySpectrum()) {}
 
 void CompareDocument::Changed(bool resetZoom) {
+  if (deferring_) {
+    changed_ = true;
+    resetZoom_ = resetZoom_ || resetZoom;
+    return;
+  }
   if (events_ != nullptr) events_->UpdateDisplays(resetZoom);
+}
+
+void CompareDocument::ChangeAtOnce(const std::function<void()>& change) {
+  if (deferring_) {
+    change();
+    return;
+  }
+  deferring_ = true;
+  changed_ = resetZoom_ = false;
+  change();
+  deferring_ = false;
+  if (changed_) Changed(resetZoom_);
 }
 
 void CompareDocument::InsertSpectra(const std::vector<SpectrumLocator>& locators, size_t position,
