@@ -284,10 +284,9 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   const LibrarySearchDocument& document = frame->Document();
   const int searched = frame->HistoryBox()->count();
   EXPECT_LT(searched, 3) << "the run stopped";
-  if (searched == 0) {
-    ASSERT_FALSE(messages_.messages.empty());
-    EXPECT_EQ(messages_.messages.back().id, 543u);
-  } else {
+  ASSERT_FALSE(messages_.messages.empty());
+  EXPECT_EQ(messages_.messages.back().id, 4440u) << "the search was cancelled";
+  if (searched > 0) {
     EXPECT_EQ(Name(document.unknown), names_[searched - 1]);
     EXPECT_EQ(Name(document.hitList.query), names_[searched - 1]);
   }
