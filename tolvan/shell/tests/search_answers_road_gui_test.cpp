@@ -87,22 +87,11 @@ int32_t EscapedListingEngine(EngineRequest* request, int32_t code) {
   return EngineCall(request, code);
 }
 
-class SearchAnswersRoad : public RoadFixture {
+class SearchAnswersRoad : public ThreeSpectraRoad {
  protected:
-  void SetUp() override {
-    RoadFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3);
-    names_ = first.names;
-    testing_support::WriteTextFile(spectra_, first.text);
-  }
-
   std::string UnknownText(const RunningTolvan& tolvan) const {
     return tolvan.Search()->UnknownSplitter()->Text()->toPlainText().toStdString();
   }
-
-  fs::path spectra_ = dir_ / "first.msp";
-  std::vector<std::string> names_;
 };
 
 // Library Search Options: presearch "InChIKey" with the key left blank ("blank = match

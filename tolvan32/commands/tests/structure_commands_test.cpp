@@ -60,6 +60,22 @@ std::vector<std::string> BondKeys(const ParsedMolecule& mol) {
 
 std::string Formula(const ParsedMolecule& mol) { return HillFormula(MoleculeElementCounts(mol)); }
 
+// The structure record of the first SD record of each case's name (cases have a `name`).
+template <typename Cases>
+std::map<std::string, StructureRecord> FirstStructuresNamed(const std::filesystem::path& sdf, const Cases& cases) {
+  std::map<std::string, StructureRecord> found;
+  std::string error;
+  auto reader = SpectrumFileReader::Open(sdf, &error);
+  EXPECT_TRUE(reader) << error;
+  ImportedSpectrum item;
+  while (reader && found.size() < std::size(cases) && reader->Next(item)) {
+    for (const auto& c : cases) {
+      if (item.name == c.name && item.structure && !found.count(c.name)) found[c.name] = *item.structure;
+    }
+  }
+  return found;
+}
+
 class StructureCommandsTest : public EngineTest {
  protected:
   int32_t OpenFile(const std::filesystem::path& file, MolHandle& handle) {
@@ -668,16 +684,7 @@ TEST_F(StructureCommandsTest, DescriptorPreparationNeutralisesSeparatedNitroChar
     bool changed;
   };
   const Case cases[] = {{"NITROBENZENE", true}, {"4-NITROPHENOL", true}, {"BENZENE", false}, {"PHENOL", false}};
-  std::map<std::string, StructureRecord> drawn;
-  std::string error;
-  auto reader = SpectrumFileReader::Open(sdf, &error);
-  ASSERT_TRUE(reader) << error;
-  ImportedSpectrum item;
-  while (drawn.size() < std::size(cases) && reader->Next(item)) {
-    for (const Case& c : cases) {
-      if (item.name == c.name && item.structure && !drawn.count(c.name)) drawn[c.name] = *item.structure;
-    }
-  }
+  std::map<std::string, StructureRecord> drawn = FirstStructuresNamed(sdf, cases);
   ASSERT_EQ(drawn.size(), std::size(cases));
 
   const auto labels = [](const StructureRecord& record) {
@@ -724,17 +731,9 @@ TEST_F(StructureCommandsTest, DescriptorPreparationGivesAromaticDrawingsTheirKek
   };
   const Case cases[] = {{"BENZENE", true},   {"TOLUENE", true}, {"PYRIDINE", true}, {"NAPHTHALENE", true},
                         {"QUINOLINE", true}, {"INDOLE", true},  {"CAFFEINE", false}};
-  std::map<std::string, StructureRecord> kekule;
-  std::string error;
-  auto reader = SpectrumFileReader::Open(sdf, &error);
-  ASSERT_TRUE(reader) << error;
-  ImportedSpectrum item;
-  while (kekule.size() < std::size(cases) && reader->Next(item)) {
-    for (const Case& c : cases) {
-      if (item.name == c.name && item.structure && !kekule.count(c.name)) kekule[c.name] = *item.structure;
-    }
-  }
+  std::map<std::string, StructureRecord> kekule = FirstStructuresNamed(sdf, cases);
   ASSERT_EQ(kekule.size(), std::size(cases));
+  std::string error;
 
   const auto doublesPerAtom = [](const ParsedMolecule& mol) {
     std::vector<int> doubles(mol.atoms.size(), 0);
