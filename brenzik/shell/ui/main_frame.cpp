@@ -523,7 +523,19 @@ bool MainFrame::ReopenRecentFile() {
   return false;
 }
 
-void MainFrame::RestoreClickAction() { spectrum_->SetLossMode(doc_.values.options.mzClickSetsLoss); }
+void MainFrame::RestoreClickAction() {
+  clickActionPending_ = !isVisible();
+  if (!clickActionPending_) spectrum_->SetLossMode(doc_.values.options.mzClickSetsLoss);
+}
+
+void MainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!clickActionPending_) return;
+  clickActionPending_ = false;
+  // After the layout has given the splitters their sizes.
+  QMetaObject::invokeMethod(this, [this] { spectrum_->SetLossMode(doc_.values.options.mzClickSetsLoss); },
+                            Qt::QueuedConnection);
+}
 
 void MainFrame::FillRecentMenu() {
   recentMenu_->clear();
@@ -547,7 +559,10 @@ void MainFrame::RunFileOpen() {
 void MainFrame::RunFileSave(bool askName) {
   std::filesystem::path path = doc_.pathName();
   if (askName || !doc_.SavesInPlace()) {
-    const QString start = path.empty() ? QString() : QString::fromStdString(path.replace_extension(".msp").string());
+    // The file's own name is proposed; another format's extension becomes ".msp" (an MSP
+    // name keeps its spelling, so that the overwrite question names the same file).
+    if (!path.empty() && StructureSidePath(path).empty()) path.replace_extension(".msp");
+    const QString start = QString::fromStdString(path.string());
     const QString chosen = QFileDialog::getSaveFileName(this, "Save As", start, "MS Files (*.msp)");
     if (chosen.isEmpty()) return;
     path = chosen.toStdString();

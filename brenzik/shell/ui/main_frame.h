@@ -51,7 +51,7 @@ class MainFrame : public QMainWindow, public DocView {
   // The recent files in order: the first that exists and opens ends the walk.
   bool ReopenRecentFile();
   // The start-up's last step: the "Action on m/z click" in force with the pane that takes
-  // the clicks shown.
+  // the clicks shown (for a window still hidden, once it is shown and its panes have sizes).
   void RestoreClickAction();
 
   ZCaptionView* pane(PaneId id) const { return panes_[static_cast<size_t>(id)]; }
@@ -98,6 +98,7 @@ class MainFrame : public QMainWindow, public DocView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -144,6 +145,7 @@ class MainFrame : public QMainWindow, public DocView {
   bool formulaCalculatorShown_ = false;
   RecentFileList recent_;
   bool settingsSaved_ = false;
+  bool clickActionPending_ = false;
   std::function<void(bool)> showMainWindow_;
 };
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -203,6 +204,11 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_TRUE(p.caption().startsWith("Mass Spectrum for C25H47NO9(Na); Mass = 528.31")) << p.caption().toStdString();
   EXPECT_TRUE(p.caption().endsWith("; [M+Na]+")) << p.caption().toStdString();
   EXPECT_NEAR(doc.ParentIonMass(), precursor, 0.002) << "the parent ion at the precursor " << precursor;
+  // The "Selected m/z" pane offers that parent.
+  QString offered;
+  for (const QRadioButton* radio : p.frame->findChildren<QRadioButton*>())
+    if (radio->text().startsWith("mw=")) offered = radio->text();
+  EXPECT_TRUE(offered.startsWith("mw=528.31")) << offered.toStdString();
   EXPECT_EQ(p.calculator().chargeButton()->text(), "+");
   EXPECT_EQ(p.calculator().formulaText(), "C25H47NO9(Na)");
   EXPECT_EQ(doc.pathName(), p.f->dir / "AALtoxinTB.MSP");
@@ -290,6 +296,15 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
     EXPECT_EQ(p.frame->GetSelectedMzPaneState(), PaneState::kShown);
     EXPECT_EQ(p.frame->GetFormCalcPaneState(), PaneState::kHidden);
   }
+  {
+    // Started for a client: hidden until the client shows it, then with its panes laid out.
+    Program p(true);
+    p.frame->RestoreClickAction();
+    p.objects->ShowMainWindow(true);
+    QApplication::processEvents();
+    EXPECT_EQ(p.frame->GetFormCalcPaneState(), PaneState::kShown);
+    EXPECT_GT(p.frame->pane(PaneId::kMassSpectrum)->height(), 100) << "the spectrum keeps its room";
+  }
   Program p(false);
   ASSERT_FALSE(p.doc().values.options.mzClickSetsLoss);  // "Calculate formula", as a first start has it
   p.frame->RestoreClickAction();
@@ -340,6 +355,21 @@ TEST(Files, FailedOpenSaysWhyAndLeavesTheSpectrumOnShow) {
   const auto saved = p.f->dir / "saved.msp";
   ASSERT_TRUE(p.frame->SaveDocumentFile(saved));
   EXPECT_NE(platform::ReadWholeFile(saved).value_or("").find("Name: 1,4-DICHLOROBENZENE"), std::string::npos);
+
+  // "Save" of a file the spectrum was read from asks for a name and proposes that very file.
+  const auto upper = p.f->dir / "DCB.MSP";
+  std::filesystem::copy_file(file, upper);
+  ASSERT_TRUE(p.frame->OpenDocumentFile(upper));
+  QStringList proposed;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      proposed = dialog->selectedFiles();
+      dialog->reject();
+    }
+  });
+  p.frame->action("fileSave")->trigger();
+  ASSERT_EQ(proposed.size(), 1);
+  EXPECT_EQ(proposed.front().toStdString(), upper.string());
 }
 
 // Import Isotope Table: a table that cannot be taken says so; a table that is taken reaches
