@@ -24,6 +24,7 @@
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/library_search/compare_views.h"
+#include "tolvan/library_search/hit_list_commands.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/plot_text_splitter.h"
@@ -237,12 +238,17 @@ void LibrarySearchFrame::BindViews() {
     if (row >= 0) SelectHitRow(row);
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
-  hitNames_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(hitNames_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    QMenu menu(hitNames_);
-    FillHitListMenu(menu);
-    menu.exec(hitNames_->viewport()->mapToGlobal(pos));
-  });
+  hitCommands_ = new HitListCommands(document_.hitList, document_.context, this);
+  HitListCommandHooks& hooks = hitCommands_->hooks;
+  hooks.addToSpecList = &addToSpecList;
+  hooks.sendToCompareList = &sendToCompareList;
+  searchHits_ = [this](const std::vector<SpectrumLocator>& locators, int searchType) { SearchList(locators, searchType); };
+  hooks.runSearch = &searchHits_;
+  exportHits_ = [this](const std::vector<SpectrumLocator>& locators) { ExportHits(locators); };
+  hooks.exportSpectra = &exportHits_;
+  hitCommands_->printers = [this] { return printers; };
+  hitCommands_->extendMenu = [this](QMenu& menu) { FillHitListExtras(menu); };
+  hitCommands_->Attach(hitNames_, hitStructs_);
   // The panes of the unknown and of the hit hand their spectrum on from their menus.
   const auto spectrumMenu = [this](bool hit) {
     return [this, hit](QMenu& menu) {
@@ -641,18 +647,9 @@ void LibrarySearchFrame::EditPlotRanges(bool anchors) {
   UpdateToolBarStates();
 }
 
-std::vector<int> LibrarySearchFrame::SelectedHitRows() const {
-  std::vector<int> rows;
-  for (const QModelIndex& index : hitNames_->selectionModel()->selectedRows()) {
-    if (index.row() < document_.hitList.rows) rows.push_back(index.row());
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+int LibrarySearchFrame::ExportSelectedHits() { return ExportHits(hitCommands_->SelectedLocators()); }
 
-int LibrarySearchFrame::ExportSelectedHits() {
-  std::vector<SpectrumLocator> locators;
-  for (const int row : SelectedHitRows()) locators.push_back(document_.hitList.GetHitLocator(row));
+int LibrarySearchFrame::ExportHits(const std::vector<SpectrumLocator>& locators) {
   if (locators.empty()) return 0;
   CImpExpSpect& record = exportSettings != nullptr ? *exportSettings : ownExportSettings_;
   const ThreeButtonQuestion ask = [](const std::string& text, unsigned first, unsigned second, unsigned third) {
@@ -673,14 +670,7 @@ bool LibrarySearchFrame::HandToInterpreter(const SpectrumRef& spectrum) {
   return SendToInterpreter(&*spectrum) == 1;
 }
 
-bool LibrarySearchFrame::SendHitToInterpreter() {
-  const int row = GetCurrentHitRow();
-  if (row < 0) return false;
-  // The hit as the list reads it: with its structure, without synonyms.
-  SpectrumRef spectrum;
-  if (!ReadSpectrum(document_.context, document_.hitList.GetHitLocator(row), spectrum, {.structure = true})) return false;
-  return HandToInterpreter(spectrum);
-}
+bool LibrarySearchFrame::SendHitToInterpreter() { return hitCommands_->OnCommand(kInterpreter); }
 
 bool LibrarySearchFrame::OnlineServiceEnabled() const {
   const SpectrumRef& unknown = document_.unknown;
@@ -731,14 +721,17 @@ void LibrarySearchFrame::EditShownSpectrum(bool hit) {
   }
 }
 
+void LibrarySearchFrame::SetSpectrumCommands(const SpectrumCommandHooks& hooks) { hitCommands_->hooks.spectrum = hooks; }
+
+HitListCommands& LibrarySearchFrame::HitCommands() const { return *hitCommands_; }
+
 void LibrarySearchFrame::FillHitListMenu(QMenu& menu) {
-  const std::pair<unsigned, const char*> items[] = {
-      {kInterpreter, "Brenzik"}, {kExportSelected, "&Export Selected"}, {kSendToCompareList, "Compare List"}};
-  for (const auto& [id, text] : items) {
-    const unsigned command = id;
-    menu.addAction(QString::fromLatin1(text), this, [this, command] { OnCommand(command); })
-        ->setEnabled(IsCommandEnabled(id).value_or(false));
-  }
+  hitCommands_->FillMenu(menu);
+  menu.addSeparator();
+  FillHitListExtras(menu);
+}
+
+void LibrarySearchFrame::FillHitListExtras(QMenu& menu) {
   menu.addAction(QStringLiteral("Spectrum Information..."), this, [this] { EditShownSpectrum(true); })
       ->setEnabled(static_cast<bool>(editSpectrum) && GetCurrentHitRow() >= 0);
   menu.addSeparator();
@@ -959,9 +952,9 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kSetAnchors: return layout_.display.neutralLoss;
     case kPrintReport:
     case kPrintAutoReport: return hits.rows > 0;
-    case kInterpreter: return GetCurrentHitRow() >= 0;
-    case kExportSelected: return !SelectedHitRows().empty();
-    case kSendToCompareList: return sendToCompareList && !SelectedHitRows().empty();
+    case kInterpreter:
+    case kExportSelected:
+    case kSendToCompareList: return hitCommands_->IsCommandEnabled(id);
     case kFileOpen: return static_cast<bool>(openFile);
     case kSubstructureIdentification:
       return !context.substructures.empty() && hits.rows > 0 && hits.searchType == kSearchLibrarySpectrum;
@@ -1009,14 +1002,9 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
     case kSetAnchors: EditPlotRanges(true); break;
     case kPrintReport: PrintReport(); break;
     case kPrintAutoReport: PrintAutoReportAsked(); break;
-    case kInterpreter: SendHitToInterpreter(); break;
-    case kExportSelected: ExportSelectedHits(); break;
-    case kSendToCompareList: {
-      std::vector<SpectrumLocator> locators;
-      for (const int row : SelectedHitRows()) locators.push_back(document_.hitList.GetHitLocator(row));
-      sendToCompareList(locators);
-      break;
-    }
+    case kInterpreter:
+    case kExportSelected:
+    case kSendToCompareList: hitCommands_->OnCommand(id); break;
     case kSubstructureIdentification: ShowSubstructureInformation(); break;
     case kStructureSearchInfo: ShowStructureSearchInfo(); break;
     default: return false;

@@ -29,6 +29,8 @@ class PrinterProvider;
 class CCompareResultTabsWnd;
 struct SplitPeakEntry;
 class CHistogramView;
+class HitListCommands;
+struct SpectrumCommandHooks;
 class CHitsNamesView;
 class CHitsStructsView;
 class CPlotTextSplitter;
@@ -92,8 +94,14 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CImpExp* substructureExport = nullptr;
   CImpExp* substructureImport = nullptr;
 
-  // The hit list's context menu: Brenzik, "Export Selected", "Spectrum Information".
+  // The hit list's context menu: the commands every hit list has on its selected hits, then
+  // "Spectrum Information" and the analyses of this window.
   void FillHitListMenu(QMenu& menu);
+  HitListCommands& HitCommands() const;
+  // The structure commands and send-to programs of the hit list's menu (the program's).
+  void SetSpectrumCommands(const SpectrumCommandHooks& hooks);
+  // "Spec List" of the hit list's menu: the selected hits join the Spec List.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
 
   // "Compare List" of the hit list's menu: the selected hits go to the Compare window.
   std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
@@ -217,7 +225,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void ToggleReplicates(int row);
   void SetHitFilters(bool replicates, bool exactMatch);
   void ShowHitSpectrum();
-  std::vector<int> SelectedHitRows() const;
+  void FillHitListExtras(QMenu& menu);
+  int ExportHits(const std::vector<SpectrumLocator>& locators);
   bool HandToInterpreter(const SpectrumRef& spectrum);
   void UpdateToolBarStates();
   std::vector<CPlotTextSplitter*> PlotTextSplitters() const;
@@ -241,6 +250,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CTabbedWnd* hitListTabs_ = nullptr;
   CHitsNamesView* hitNames_ = nullptr;
   CHitsStructsView* hitStructs_ = nullptr;
+  HitListCommands* hitCommands_ = nullptr;
+  // The hit list's searches and export stay in this window.
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> searchHits_;
+  std::function<void(const std::vector<SpectrumLocator>& locators)> exportHits_;
   CTabbedWnd* unknownPane_ = nullptr;
   CPlotTextSplitter* unknownSplitter_ = nullptr;
   CSpectPlotView* unknownPlot_ = nullptr;

@@ -379,6 +379,8 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
   window->exportSettings = &app_.Settings().exportSpectra;
   window->substructureExport = &app_.Settings().substructureExport;
   window->substructureImport = &app_.Settings().substructureImport;
+  window->addToSpecList = searchWindows_.addToSpecList;
+  window->SetSpectrumCommands(CTolvanDocument::SpectrumCommands());
   if (app_.OnlineService()) {
     LibrarySearchFrame::OnlineServiceAccess online;
     online.server = &app_.Settings().onlineServiceServer;
