@@ -36,6 +36,8 @@
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/split_peaks.h"
 #include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/search_windows/hit_libraries.h"
+#include "tolvan/options_sheet/search_summary_sheet.h"
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/search_windows/hit_list_printing.h"
 #include "tolvan/search_windows/library_search_driver.h"
@@ -79,12 +81,6 @@ void SetProgressString(intptr_t window, int line, const std::string& text) {
   Progress_SetString(AsProgress(window), line, utf16.c_str());
 }
 
-std::string HitListCaption(const CHitsCB& hits) {
-  if (hits.searchType == kSearchStructureSimilarity) return "Structure Hit List";
-  if (hits.searchType == kSearchLibrarySpectrum) return GetSearchTypeName(hits.libraryOptions) + " Hit List";
-  return "Hit List";
-}
-
 }  // namespace
 
 LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibrarySearchLayout& layout, QWidget* parent)
@@ -97,6 +93,10 @@ LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibraryS
   };
   editStructureWeights = [this](const Molecule& structure) {
     return EditStructureWeights(this, document_.context, structure);
+  };
+  showSearchSummary = [this](const SearchSummaryInput& input) {
+    CSpectSrchShowPropertySheet sheet(input, LibrarySearchSetupOf(document_.context).exactMassRange, this);
+    sheet.exec();
   };
   confirmClearHistory = [this] {
     return QMessageBox::question(this, QStringLiteral("Tolvan"),
@@ -731,7 +731,21 @@ void LibrarySearchFrame::FillHitListMenu(QMenu& menu) {
   FillHitListExtras(menu);
 }
 
+void LibrarySearchFrame::ShowSearchOptions() {
+  const CHitsCB& hits = document_.hitList;
+  SearchSummaryInput input;
+  input.searchType = hits.searchType;
+  input.options = hits.libraryOptions;
+  input.constraintsUsed = hits.constrained;
+  input.constraints = hits.constraints;
+  input.searchMw = hits.GetSearchMW(document_.services);
+  input.libraries = CollectHitLibraryNames(hits);
+  showSearchSummary(input);
+}
+
 void LibrarySearchFrame::FillHitListExtras(QMenu& menu) {
+  menu.addAction(QStringLiteral("View Hit List Search Options"), this, [this] { OnCommand(kShowSearchOptions); })
+      ->setEnabled(IsCommandEnabled(kShowSearchOptions).value_or(false));
   menu.addAction(QStringLiteral("Spectrum Information..."), this, [this] { EditShownSpectrum(true); })
       ->setEnabled(static_cast<bool>(editSpectrum) && GetCurrentHitRow() >= 0);
   menu.addSeparator();
@@ -790,7 +804,10 @@ void LibrarySearchFrame::FillHistoryBox(const History& history) {
 void LibrarySearchFrame::RefreshHitLists() {
   hitNames_->ReloadList();
   hitStructs_->ReloadList();
-  hitListTabs_->SetCaption(QString::fromStdString(HitListCaption(document_.hitList)));
+  // The caption tells what the list is: the search type and options, the hits' share of the
+  // libraries searched and their count.
+  const CHitsCB& hits = document_.hitList;
+  hitListTabs_->SetCaption(QString::fromStdString(hits.searchType == 0 ? "Hit List" : hits.DescribeHitList()));
   histogram_->Rebuild();
   // A list that lost rows (a library removed, a spectrum deleted) may have taken the hit
   // shown or the unknown with it: the panes show what the document holds now.
@@ -959,6 +976,9 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kSubstructureIdentification:
       return !context.substructures.empty() && hits.rows > 0 && hits.searchType == kSearchLibrarySpectrum;
     case kStructureSearchInfo: return hits.rows > 0 && hits.searchType == kSearchStructureSimilarity;
+    case kShowSearchOptions:
+      return static_cast<bool>(showSearchSummary) &&
+             (hits.searchType == kSearchLibrarySpectrum || hits.searchType == kSearchStructureSimilarity);
     default: return std::nullopt;
   }
 }
@@ -1007,6 +1027,7 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
     case kSendToCompareList: hitCommands_->OnCommand(id); break;
     case kSubstructureIdentification: ShowSubstructureInformation(); break;
     case kStructureSearchInfo: ShowStructureSearchInfo(); break;
+    case kShowSearchOptions: ShowSearchOptions(); break;
     default: return false;
   }
   UpdateToolBarStates();

@@ -13,6 +13,7 @@
 
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/imp_exp.h"
+#include "tolvan/options_sheet/search_summary.h"
 #include "tolvan/printing/report_settings.h"
 #include "tolvan/spectrum_dialogs/online_service.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
@@ -128,6 +129,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void SendHitsToCompare(const CHitsCB& hits) override {
     if (sendHitsToCompare) sendHitsToCompare(hits);
   }
+  // "View Hit List Search Options": the read-only sheet of the settings the hit list was
+  // found with, modal; tests replace it.
+  std::function<void(const SearchSummaryInput& input)> showSearchSummary;
+  void ShowSearchOptions();
   // "Properties": the sheet opens at the page of the view that has the focus.
   void EditProperties();
   int PropertyPageOf(const QWidget* view) const;

@@ -9,6 +9,8 @@
 #include <QDrag>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QTabWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -25,6 +27,7 @@
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/options_sheet/search_summary_sheet.h"
 #include "tolvan/other_search/other_search_frame.h"
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/search_windows/hit_list_services.h"
@@ -34,6 +37,7 @@
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
+#include "tolvan/views/tabbed_wnd.h"
 #include "tolvan/views/spectrum_drag_drop.h"
 
 namespace tolvan {
@@ -196,6 +200,37 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   EXPECT_FALSE(Enabled(menu, QStringLiteral("Spec List")));
   EXPECT_FALSE(Enabled(menu, QStringLiteral("&Library Search")));
   Enabled(menu, QStringLiteral("View Hit List Search Options"));
+}
+
+// The hit list's caption says what it is (search type, InLib, count), and its menu opens the
+// read-only sheet of the settings the hits were found with, as the Other Search window's does.
+TEST_F(HitListMenusRoad, TheHitListTellsItsSearchAndShowsItsSettings) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->HitListTabs()->Caption().endsWith(QStringLiteral(" - empty"))) << "nothing searched yet";
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  const CHitsCB& hits = frame->Document().hitList;
+  const QString caption = frame->HitListTabs()->Caption();
+  EXPECT_TRUE(caption.startsWith(QStringLiteral("Ident, "))) << caption.toStdString();
+  EXPECT_TRUE(caption.contains(QStringLiteral("InLib = "))) << caption.toStdString();
+  EXPECT_TRUE(caption.endsWith(QStringLiteral("%1 spectra").arg(CountVisibleHits(hits.hits)))) << caption.toStdString();
+  EXPECT_TRUE(frame->HitListTabs()->isVisible());
+
+  QString firstPage;
+  QString searchText;
+  WhenModal([&](QWidget* modal) {
+    auto* sheet = dynamic_cast<CSpectSrchShowPropertySheet*>(modal);
+    ASSERT_NE(sheet, nullptr) << "the settings sheet opens";
+    firstPage = sheet->Tabs()->tabText(0);
+    for (QLabel* label : sheet->findChildren<QLabel*>()) searchText += label->text() + "\n";
+    static_cast<QDialog*>(sheet)->reject();
+  });
+  ContextMenu(frame->HitNames(), QPoint(5, 5), QStringLiteral("View Hit List Search Options"));
+  EXPECT_EQ(firstPage, QStringLiteral("Search"));
+  EXPECT_TRUE(searchText.contains(QStringLiteral("Identity : Normal"))) << searchText.toStdString();
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 }  // namespace
