@@ -238,6 +238,21 @@ void LibrarySearchFrame::BindViews() {
     if (row >= 0) SelectHitRow(row);
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
+  // The Spec List's Delete key and "Delete": its selected entries leave the list (a cut).
+  auto* specListTabs = static_cast<CSpecListTabsWnd*>(specListTabs_);
+  specListTabs->eraseEntries = [this](std::vector<int>& entries) {
+    if (removeSpecListEntries) removeSpecListEntries(entries);
+  };
+  for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(specListNames_),
+                                    static_cast<QAbstractScrollArea*>(specListStructs_)}) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view, specListTabs](const QPoint& at) {
+      QMenu menu(view);
+      menu.addAction(QStringLiteral("&Delete"), this, [specListTabs] { specListTabs->EraseSelection(); })
+          ->setEnabled(static_cast<bool>(removeSpecListEntries) && specListTabs->HasSelectedEntries());
+      menu.exec(view->viewport()->mapToGlobal(at));
+    });
+  }
   hitCommands_ = new HitListCommands(document_.hitList, document_.context, this);
   HitListCommandHooks& hooks = hitCommands_->hooks;
   hooks.addToSpecList = &addToSpecList;

@@ -101,6 +101,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   HitListCommands& HitCommands() const;
   // The structure commands and send-to programs of the hit list's menu (the program's).
   void SetSpectrumCommands(const SpectrumCommandHooks& hooks);
+  // The Spec List's Delete key and "Delete" remove its selected entries through this.
+  std::function<void(std::vector<int>& entries)> removeSpecListEntries;
   // "Spec List" of the hit list's menu: the selected hits join the Spec List.
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
 

@@ -427,6 +427,9 @@ void QtTolvanShell::ConnectSpecListDragAndDrop() {
   auto dropped = [librarian](const std::vector<SpectrumLocator>& locators) {
     if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->AddToSpecList(locators, true);
   };
+  window->removeSpecListEntries = [librarian](std::vector<int>& entries) {
+    if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->RemoveFromSpecList(entries);
+  };
   SpectrumDragDrop::Install(window->SpecListNames(), selected, dropped);
   SpectrumDragDrop::Install(window->SpecListStructs(), {}, dropped);
 }

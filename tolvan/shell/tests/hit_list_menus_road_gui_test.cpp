@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/hit_list_commands.h"
 #include "tolvan/library_search/hits_views.h"
+#include "tolvan/librarian/librarian_frame.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/options_sheet/search_summary_sheet.h"
@@ -231,6 +233,76 @@ TEST_F(HitListMenusRoad, TheHitListTellsItsSearchAndShowsItsSettings) {
   EXPECT_EQ(firstPage, QStringLiteral("Search"));
   EXPECT_TRUE(searchText.contains(QStringLiteral("Identity : Normal"))) << searchText.toStdString();
   EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The Spec List loses entries by the Delete key and by "Delete" of its menu in both windows;
+// the keys that jump through the hit list take the highlighted row along; the hit list's
+// last column (the name) fills its pane and grows with it.
+TEST_F(HitListMenusRoad, DeleteKeysJumpsAndTheNameColumnWork) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  LibrarySearchFrame* frame = tolvan.Search();
+  CSpecListNamesView* specList = frame->SpecListNames();
+  ASSERT_EQ(specList->RowCount(), 3);
+  const SpecListModel& list = frame->Document().specList;
+  const SpectrumLocator second = list.GetLocator(1);
+
+  // Delete in the Lib. Search window: the entry goes, its spectrum waits in transfer list 0.
+  specList->SelectOnly(1);
+  specList->setFocus();
+  QTest::keyClick(specList, Qt::Key_Delete);
+  ASSERT_EQ(specList->RowCount(), 2);
+  for (int i = 0; i < list.size(); ++i) EXPECT_NE(list.GetLocator(i), second);
+  EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{second});
+  // "Delete" of its menu.
+  specList->SelectOnly(0);
+  MenuEntries menu = ContextMenu(specList, QPoint(5, 5), QStringLiteral("&Delete"));
+  EXPECT_TRUE(Enabled(menu, QStringLiteral("&Delete")));
+  ASSERT_EQ(specList->RowCount(), 1);
+  // The Librarian's list shows the same Spec List; its Delete key removes the last one.
+  LibrarianFrame* librarian = tolvan.Librarian();
+  ASSERT_NE(librarian, nullptr);
+  CSpecListNamesView* librarianList = librarian->ListTabs()->Names();
+  ASSERT_EQ(librarianList->RowCount(), 1);
+  librarianList->SelectOnly(0);
+  QTest::keyClick(librarianList, Qt::Key_Delete);
+  EXPECT_EQ(librarianList->RowCount(), 0);
+  EXPECT_EQ(specList->RowCount(), 0);
+
+  // Keys in the hit list: the highlighted row goes where the current hit goes.
+  CHitsNamesView* names = frame->HitNames();
+  const int last = names->RowCount() - 1;
+  ASSERT_GT(last, 3);
+  names->setFocus();
+  const struct {
+    int from;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int to;
+  } moves[] = {{3, Qt::Key_Home, Qt::ControlModifier, 0}, {3, Qt::Key_Home, Qt::NoModifier, 0},
+               {1, Qt::Key_End, Qt::ControlModifier, last}, {1, Qt::Key_End, Qt::NoModifier, last},
+               {2, Qt::Key_Down, Qt::ControlModifier, 3},    {2, Qt::Key_Up, Qt::ControlModifier, 1}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(QKeySequence(m.key | m.mods).toString().toStdString() + " from " + std::to_string(m.from));
+    names->SelectOnly(m.from);
+    QTest::keyClick(names, m.key, m.mods);
+    EXPECT_EQ(names->FocusedRow(), m.to);
+    EXPECT_TRUE(names->IsRowSelected(m.to));
+    EXPECT_FALSE(names->IsRowSelected(m.from));
+    EXPECT_EQ(frame->GetCurrentHitRow(), m.to);
+    EXPECT_EQ(frame->Document().hitSpectrum->Locator, frame->Document().hitList.GetHitLocator(m.to));
+  }
+
+  // The name column fills the pane up to its right edge and reads whole.
+  QHeaderView* header = names->horizontalHeader();
+  const int lastSection = header->logicalIndex(header->count() - 1);
+  EXPECT_EQ(names->Columns().columnIds[static_cast<size_t>(lastSection)], 3) << "the name comes last";
+  EXPECT_GE(header->sectionViewportPosition(lastSection) + header->sectionSize(lastSection), names->viewport()->width());
+  for (int row = 0; row < 3; ++row) {
+    const QString name = QString::fromStdString(names->GetCellText(row, lastSection));
+    EXPECT_GE(header->sectionSize(lastSection), names->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+  }
 }
 
 }  // namespace
