@@ -379,6 +379,8 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
   window->exportSettings = &app_.Settings().exportSpectra;
   window->substructureExport = &app_.Settings().substructureExport;
   window->substructureImport = &app_.Settings().substructureImport;
+  window->addToSpecList = searchWindows_.addToSpecList;
+  window->SetSpectrumCommands(CTolvanDocument::SpectrumCommands());
   if (app_.OnlineService()) {
     LibrarySearchFrame::OnlineServiceAccess online;
     online.server = &app_.Settings().onlineServiceServer;
@@ -424,6 +426,9 @@ void QtTolvanShell::ConnectSpecListDragAndDrop() {
   };
   auto dropped = [librarian](const std::vector<SpectrumLocator>& locators) {
     if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->AddToSpecList(locators, true);
+  };
+  window->removeSpecListEntries = [librarian](std::vector<int>& entries) {
+    if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->RemoveFromSpecList(entries);
   };
   SpectrumDragDrop::Install(window->SpecListNames(), selected, dropped);
   SpectrumDragDrop::Install(window->SpecListStructs(), {}, dropped);

@@ -1,10 +1,12 @@
 #include "tolvan/shell/search_window_sheets.h"
 
+#include "tolvan/library_search/hit_list_commands.h"
 #include "tolvan/names_window/names_frame.h"
 #include "tolvan/other_search/other_search_frame.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/frame_sheet_document.h"
+#include "tolvan/shell/tolvan_document.h"
 #include "tolvan/views/qt_file_choices.h"
 
 namespace tolvan {
@@ -41,6 +43,15 @@ std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetSer
     auto* frame = new OtherSearchFrame(sheet.document, sheet.layout);
     frame->activate = services.activateOtherSearch;
     frame->sendToCompareList = services.sendToCompareList;
+    SearchContext& context = sheet.document.context;
+    if (services.runSearch) frame->runSearch = services.runSearch;
+    if (services.addToSpecList) frame->addToSpecList = services.addToSpecList;
+    if (services.exportSettings) {
+      frame->exportSpectra = [frame, &services, &context](const std::vector<SpectrumLocator>& locators) {
+        if (CImpExpSpect* record = services.exportSettings()) AskAndExportSpectra(context, *record, locators, frame);
+      };
+    }
+    frame->HitCommands().hooks.spectrum = CTolvanDocument::SpectrumCommands();
     if (services.reportSettings) frame->reportSettings = services.reportSettings();
     sheet.frame = frame;
     document.AddView(frame);
