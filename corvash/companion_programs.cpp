@@ -1,4 +1,5 @@
 // Corvash's launchers of the companion programs (corvash_companions.h).
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,11 +40,22 @@ BrenzikLink& Link() {
 
 std::string Utf8Of(const char16_t* text) { return text != nullptr ? platform::Utf16ToUtf8(text) : std::string(); }
 
-// The server command: the registered one, else "brenzik" beside this program.
-std::optional<std::pair<std::string, std::vector<std::string>>> ServerCommand() {
-  if (automation::RegisteredServerCommand(automation::RegistrationFilePath())) return std::nullopt;
+// The launcher's messages go to the program's log (standard error): RunUpBrenzik only
+// answers 1 or 0.
+void LogLauncher(const std::string& text) { std::fprintf(stderr, "Brenzik launcher: %s\n", text.c_str()); }
+
+// The server command: the registered one, else "brenzik" beside this program. A
+// registration that cannot be believed (another user's file, or one others may change) or
+// cannot be looked for (no home folder) is logged and passed over.
+std::pair<std::string, std::vector<std::string>> ServerCommand() {
+  std::string why;
+  if (const std::optional<std::filesystem::path> file = automation::RegistrationFilePath(&why)) {
+    if (const auto registered = automation::RegisteredServerCommand(*file, &why))
+      return {registered->program, registered->arguments};
+  }
   const std::filesystem::path beside = platform::ProgramFolder() / "brenzik";
-  return std::pair{beside.string(), std::vector<std::string>{"/Automation"}};
+  if (!why.empty()) LogLauncher(why + "; starting " + beside.string());
+  return {beside.string(), std::vector<std::string>{"/Automation"}};
 }
 
 bool Ok(const automation::Reply& reply) { return reply.hr == automation::kOk; }
@@ -56,8 +68,10 @@ bool Connect(BrenzikLink& link) {
   auto connection = std::make_unique<automation::AutomationConnection>();
   bool started = false;
   std::string error;
-  if (!automation::ConnectOrStartServer(*connection, *folder, ServerCommand(), kStartTimeoutMs, &started, &error))
+  if (!automation::ConnectOrStartServer(*connection, *folder, ServerCommand(), kStartTimeoutMs, &started, &error)) {
+    LogLauncher(error);
     return false;
+  }
   if (!Ok(connection->Call("app", "call", am::kCreateSimpleObj))) return false;
   if (!started) ++link.attachCount;
   link.connection = std::move(connection);
