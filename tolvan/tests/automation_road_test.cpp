@@ -368,6 +368,9 @@ TEST_F(AutomationRoad, RequestsThatCannotBeServedAreAnswered) {
     fs::remove(work_ / "SRCREADY.TXT");
     WriteRequest(two, "open.msp", "", "locator-open.txt");
     const bool own = std::string(mode) == "own";
+    // The grant's default entries give new files the group's write permission: a caller
+    // keeps its request files to itself (0644), else they are not believed.
+    for (const char* name : {"AUTOIMP.MSD", "locator-open.txt"}) ::chmod((work_ / name).c_str(), 0644);
     if (!own) ::chmod((work_ / "locator-open.txt").c_str(), 0664);
     StartLater({"/PAR=2"});
     ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60)));
