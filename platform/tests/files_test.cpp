@@ -175,7 +175,9 @@ TEST(Files, PrivateFolderChainIsWritableByNoOtherUserUpToTheRoot) {
     std::filesystem::create_directories(inner);
     ::chmod((dir / c.name).c_str(), c.outerMode);
     EXPECT_EQ(platform::IsPrivateFolderChain(inner, &error), c.isPrivate) << c.name << ": " << error;
-    if (!c.isPrivate) EXPECT_NE(error.find("may be written by other users"), std::string::npos) << error;
+    if (!c.isPrivate) {
+      EXPECT_NE(error.find("may be written by other users"), std::string::npos) << error;
+    }
   }
   EXPECT_FALSE(platform::IsPrivateFolderChain(dir / "absent", &error));
   EXPECT_NE(error.find("cannot examine"), std::string::npos) << error;
