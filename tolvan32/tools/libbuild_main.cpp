@@ -3,7 +3,8 @@
 // stored and refused (with file, record number and reason), and exits with status 1 when
 // nothing could be stored, 2 on a usage error. A main library with structures also gets
 // its substructure files and its structure-similarity databases; a library of tandem spectra
-// gets the tree text its MS/MS window shows ("tree.txt").
+// gets the tree text its MS/MS window shows ("tree.txt"). The folder becomes a library only
+// once all of them are written.
 
 #include <unistd.h>
 
@@ -107,7 +108,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tolvan-libbuild: %s\n", error.c_str());
     return 1;
   }
-  if (!notice.empty()) std::printf("%s; building it anew.\n", notice.c_str());
+  if (!notice.empty()) {
+    // The files the builder makes after the store, left by the build that never finished.
+    tolvan32::RemoveStructureDatabases(folder);
+    std::filesystem::remove(folder / tolvan32::kMsmsTreeFileName, ec);
+    std::printf("%s; building it anew.\n", notice.c_str());
+  }
   tolvan32::LibraryBuild build(*target, [](const tolvan32::BuildProgress& p) {
     const int percent = p.size ? static_cast<int>(p.position * 100 / p.size) : 100;
     ShowLine(p.file.filename().string() + "  " + std::to_string(percent) + "%  read " + std::to_string(p.counts.read) +
@@ -128,10 +134,11 @@ int main(int argc, char** argv) {
     std::memset(&status, 0, sizeof status);
     status.statusProc = &WriterStatus;
     status.progressFrom = status.progressTo = kProgressNotSet;
-    written = target->Finish(&status, &error);
+    written = target->Complete(&status, &error);
     EndLine();
   }
-  target.reset();  // without Finish the folder keeps no library
+  // Every file is written before the folder becomes a library (MarkFinished): a build killed
+  // on the way leaves no library, and the next build into the folder makes it anew.
   if (written) {
     // The search indexes, so that the first search of a run reads them instead of making them.
     std::string why;
@@ -152,7 +159,9 @@ int main(int argc, char** argv) {
     const int32_t tree = tolvan32::WriteLibraryMsmsTree(folder, &why);
     if (tree == kEngineOk) std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
     else if (tree != kEngineNotFound) std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, why.c_str());
+    written = target->MarkFinished(&error);
   }
+  target.reset();  // without MarkFinished the folder keeps no library
   if (!written && !folderExisted) std::filesystem::remove(folder, ec);  // only when left empty
 
   const size_t files = args.size() - 1;

@@ -30,10 +30,23 @@ bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
 }
 
 bool LibraryTarget::Finish(const EngineRequest* status, std::string* error) {
-  StatusReporter reporter = status ? StatusReporter(*status) : StatusReporter();
-  const int32_t rc = writer_->Finish(&reporter, error);
+  return Complete(status, error) && MarkFinished(error);
+}
+
+namespace {
+
+bool Succeeded(int32_t rc, std::string* error) {
   if (rc != kEngineOk && error && error->empty()) *error = "engine error " + std::to_string(rc);
   return rc == kEngineOk;
 }
+
+}  // namespace
+
+bool LibraryTarget::Complete(const EngineRequest* status, std::string* error) {
+  StatusReporter reporter = status ? StatusReporter(*status) : StatusReporter();
+  return Succeeded(writer_->Complete(&reporter, error), error);
+}
+
+bool LibraryTarget::MarkFinished(std::string* error) { return Succeeded(writer_->MarkFinished(error), error); }
 
 }  // namespace tolvan32

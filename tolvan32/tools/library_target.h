@@ -27,6 +27,10 @@ class LibraryTarget : public BuildTarget {
   bool Add(const EngineSpectrumRecord& record, std::string* why) override;
   // Commits and writes the derived files, reporting through `status` (may be null).
   bool Finish(const EngineRequest* status, std::string* error);
+  // Finish in two steps, for a builder that makes more files from the library between
+  // them: the folder becomes a library only with MarkFinished (LibraryWriter::Complete).
+  bool Complete(const EngineRequest* status, std::string* error);
+  bool MarkFinished(std::string* error);
 
  private:
   explicit LibraryTarget(std::unique_ptr<LibraryWriter> writer);
