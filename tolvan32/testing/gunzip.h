@@ -1,9 +1,14 @@
 #pragma once
 // Decompresses a .gz file into a file (tests and benchmarks unpack msms.msp.gz into a
-// temporary folder).
+// temporary folder), and compresses text into gzip data (tests of the readers of
+// compressed files).
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace testing_support {
 bool GunzipFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// `text` as one gzip member.
+std::string GzipBytes(std::string_view text);
 }
