@@ -133,6 +133,7 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
     TextLine line;
     LabelLine ll;
     int64_t garbageLine = 0;
+    std::string garbage;
     for (;;) {
       const TextLine* l = Peek();
       if (!l) {
@@ -143,12 +144,13 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
       if ((l->binary || l->truncated) && garbageLine == 0) {
         garbageLine = l->number;
         out.offset = l->offset;
+        garbage = LineFault(*l);
       }
       Take();
     }
     if (garbageLine != 0) {
       out.line = garbageLine;
-      out.problem = "line " + std::to_string(garbageLine) + ": binary data or an overlong line outside any block";
+      out.problem = garbage + " outside any block";
       return true;
     }
     TakeLine(line);
@@ -165,7 +167,7 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
     std::string dataKind;  // label whose continuation lines are being read
     while (const TextLine* l = Peek()) {
       if (l->binary || l->truncated) {
-        out.problem = "line " + std::to_string(l->number) + (l->truncated ? " is longer than 256 KiB" : " holds binary data");
+        out.problem = LineFault(*l);
         Take();
         SkipBlock();
         return true;

@@ -97,7 +97,7 @@ int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind k
       *notice = folder.string() + " held a library build that never finished (no library); its files were removed";
   }
   int32_t r = SpectrumStore::Create(folder / UnfinishedStoreFileName(kind), kind, &w->store_, error);
-  if (r == kEngineOk) r = w->store_->Begin();
+  if (r == kEngineOk) r = w->store_->BeginBulkLoad();
   if (r != kEngineOk) {
     w->RemoveAll();
     return r;

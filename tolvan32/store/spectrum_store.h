@@ -96,6 +96,10 @@ class SpectrumStore {
   // Many changes in one transaction (the bulk writer). Add and Replace inside it do not
   // commit on their own.
   int32_t Begin();
+  // Begin for a load of many spectra into a new store: the table's indexes are made again
+  // by the commit instead of kept up with every row (Related, which uses one, is not asked
+  // meanwhile).
+  int32_t BeginBulkLoad();
   int32_t Commit();
   void Rollback();
 
@@ -117,6 +121,8 @@ class SpectrumStore {
   uint64_t generation_ = 0;
   int64_t nextId_ = 1;
   int64_t lastStamp_ = 0;
+  bool countersChanged_ = false;  // next_id or last_stamp moved in the open transaction
+  bool indexesDropped_ = false;   // BeginBulkLoad's transaction: the commit makes them
   int64_t dataVersion_ = -1;
   struct Statements;
   std::unique_ptr<Statements> st_;

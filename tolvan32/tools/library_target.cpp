@@ -26,7 +26,17 @@ bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
     if (why) *why = "the library did not take it (engine error " + std::to_string(rc) + ")";
     return false;
   }
+  tandem_ = tandem_ || s.precursorMz != 0;
+  tree_.push_back(MsmsTreeEntryOf(s));
   return true;
+}
+
+std::vector<MsmsTreeEntry> LibraryTarget::TakeMsmsTree() {
+  std::vector<MsmsTreeEntry> tree;
+  if (tandem_) tree.swap(tree_);
+  tree_.clear();
+  tree_.shrink_to_fit();
+  return tree;
 }
 
 bool LibraryTarget::Finish(const EngineRequest* status, std::string* error) {
