@@ -109,7 +109,7 @@ TEST_F(ShowMessageTest, CatalogueTextsAreWellFormed) {
     }
   }
   EXPECT_EQ(errors, 64);
-  EXPECT_EQ(warnings, 15);
+  EXPECT_EQ(warnings, 16);
   EXPECT_EQ(fatals, 5);
 }
 
