@@ -226,9 +226,11 @@ bool IsSameLibrarySpectrum(const Spectrum& saved, const Spectrum& now) {
 
 SavedSpectrumBinding RestoreSavedSpectrum(SearchContext& context, std::span<const LibraryRecord> savedLibraries,
                                           EngineFileHandle* structureFile, SpectrumRef& spectrum, int8_t source) {
-  SavedSpectrumBinding binding =
-      spectrum->Locator.InMemory() ? SavedSpectrumBinding::kInMemory : SavedSpectrumBinding::kLibraryGone;
   SpectrumLocator own = spectrum->Locator;
+  // A spectrum that never came from a library (held in memory, or an empty one) has no
+  // library to lose.
+  const bool fromLibrary = !own.InMemory() && own.id != 0;
+  SavedSpectrumBinding binding = fromLibrary ? SavedSpectrumBinding::kLibraryGone : SavedSpectrumBinding::kInMemory;
   if (own.library >= 0 && RemapLocatorLibrary(savedLibraries, own, context.libraries)) {
     SpectrumRef read;
     ReadSpectrumOptions options;

@@ -94,7 +94,7 @@ bool RestoreHistoryStructure(const std::filesystem::path& workFolder, SpectrumRe
 // How a spectrum read back from the saved state was bound to the libraries.
 enum class SavedSpectrumBinding {
   kLibrary,      // its library spectrum, read again
-  kInMemory,     // it was an in-memory spectrum and stays one
+  kInMemory,     // it was an in-memory (or an empty) spectrum and stays one
   kLibraryGone,  // its library is no longer listed, or the spectrum no longer reads: a copy
   kReplaced,     // its library holds another spectrum, or another version, there now: a copy
 };

@@ -307,7 +307,9 @@ int NamesFrame::RemoveLibrary(const std::string& name, int index) {
   if (platform::EqualNoCase(name, namesLibrary_)) {
     libraryBox_->setCurrentIndex(libraryBox_->count() > 0 ? 0 : -1);
     RestartNameSearch();
-  } else if (emptied) {
+  } else {
+    // The spectrum shown and its replicates may have moved down one: the panes take them.
+    FillReplicateBox();
     RefreshSpectrumPane();
   }
   return emptied ? 1 : 0;

@@ -155,7 +155,7 @@ int OtherSearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator) {
   if (!RemoveHitOfSpectrum(hitList.hits, locator, firstRow, rowCount)) return 0;
   hitList.rows -= rowCount;
   hitList.visibleHits -= 1;
-  views->RefreshHitLists();
+  UpdateTitle();  // the title counts the spectra
   return rowCount;
 }
 

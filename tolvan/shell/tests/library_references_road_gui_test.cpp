@@ -105,6 +105,7 @@ class WindowAudit {
     Hits("Other Search", otherFound.hitList);
     Reference("Other Search pane", otherFound.current);
     ShownRow("Other Search", otherFound.hitList, other.HitNames()->FocusedRow(), otherFound.current);
+    Pane("Other Search plot", other.PlotText()->Plot()->Spectrum(), otherFound.current);
 
     const CompareDocument& compare = CompareListOf(tolvan_);
     Reference("Compare reference", compare.Reference());
@@ -120,7 +121,10 @@ class WindowAudit {
                         list.entry(selected.front()).name);
     }
 
-    if (NamesFrame* names = NamesWindowOf(tolvan_)) Reference("Names", names->Document().current);
+    if (NamesFrame* names = NamesWindowOf(tolvan_)) {
+      Reference("Names", names->Document().current);
+      Pane("Names plot", names->PlotText()->Plot()->Spectrum(), names->Document().current);
+    }
     for (const int transfer : {0, 1}) {
       for (const SpectrumLocator& l : SpectrumTransferList(transfer)) Read("transfer list", l, std::nullopt);
     }
@@ -154,9 +158,12 @@ class WindowAudit {
       faults_.push_back(where + ": row " + std::to_string(row) + " is highlighted, the panes show " + shown->Name);
     }
   }
+  // A pane draws the spectrum the window holds, under the library it is from now.
   void Pane(const std::string& where, const SpectrumRef& pane, const SpectrumRef& shown) {
-    if (pane->Name != shown->Name || pane->Peaks.size() != shown->Peaks.size()) {
-      faults_.push_back(where + " shows " + pane->Name + " instead of " + shown->Name);
+    if (pane->Name != shown->Name || pane->Peaks.size() != shown->Peaks.size() ||
+        !SameSpectrum(pane->Locator, shown->Locator)) {
+      faults_.push_back(where + " shows " + pane->Name + " of " + GetLibraryDisplayName(context_.libraries, pane->Locator) +
+                        " instead of " + shown->Name + " of " + GetLibraryDisplayName(context_.libraries, shown->Locator));
     }
   }
 
@@ -428,6 +435,9 @@ TEST_F(LibraryReferencesRoad, DeletingSpectraReachesEveryWindow) {
   EXPECT_EQ(hits.rows, rowsBefore - 1);
   EXPECT_EQ(RowOf(hits, context.libraries, "mylib", a), -1);
   EXPECT_EQ(RowOf(other.Document().hitList, context.libraries, "mylib", a), -1);
+  const int spectraLeft = other.Document().hitList.visibleHits;
+  EXPECT_NE(other.Document().title.find(", " + std::to_string(spectraLeft) + " spectr"), std::string::npos)
+      << other.Document().title;
   EXPECT_EQ(inCompare(), 0);
   // The hit list's row, the Other Search row, the Compare entries, and the entry itself.
   EXPECT_EQ(DeadReferencesReported(), 1 + 1 + comparedBefore + 1);
@@ -523,22 +533,31 @@ TEST_F(LibraryReferencesRoad, ALibraryBuiltAgainBetweenTwoRunsShowsNoOtherCompou
 }
 
 // A library made in the Librarian is in the Names window's box at once, and browsing it
-// shows its spectrum.
+// shows its spectrum. The next start, with nothing changed since, says nothing.
 TEST_F(LibraryReferencesRoad, ALibraryCreatedIsInTheNamesBoxAtOnce) {
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_NO_FATAL_FAILURE(Start(tolvan, {4}));
+    NamesFrame* names = NamesWindowOf(tolvan);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(BoxItems(names->LibraryBox()), std::vector<std::string>{"baseref"});
+    ASSERT_NO_FATAL_FAILURE(CreateLibrary(tolvan, "fresh"));
+    EXPECT_EQ(BoxItems(names->LibraryBox()), (std::vector<std::string>{"baseref", "fresh"}));
+    ASSERT_NO_FATAL_FAILURE(AddToLibrary(tolvan, {names_[4]}, "fresh"));
+    names->confirmBuildNameFiles = [](const std::string&) { return true; };
+    names->LibraryBox()->setCurrentIndex(1);
+    names->ChooseLibrary(1);
+    names->ShowNameEntry(0);
+    EXPECT_EQ(names->Document().current->Name, names_[4]);
+    EXPECT_EQ(GetLibraryDisplayName(tolvan.app.GetSearchContext()->libraries, names->Document().current->Locator),
+              "fresh");
+    tolvan.Close();
+  }
+  messages_.messages.clear();
   RunningTolvan tolvan(program_, instances_, messages_);
-  ASSERT_NO_FATAL_FAILURE(Start(tolvan, {4}));
-  NamesFrame* names = NamesWindowOf(tolvan);
-  ASSERT_NE(names, nullptr);
-  EXPECT_EQ(BoxItems(names->LibraryBox()), std::vector<std::string>{"baseref"});
-  ASSERT_NO_FATAL_FAILURE(CreateLibrary(tolvan, "fresh"));
-  EXPECT_EQ(BoxItems(names->LibraryBox()), (std::vector<std::string>{"baseref", "fresh"}));
-  ASSERT_NO_FATAL_FAILURE(AddToLibrary(tolvan, {names_[4]}, "fresh"));
-  names->confirmBuildNameFiles = [](const std::string&) { return true; };
-  names->LibraryBox()->setCurrentIndex(1);
-  names->ChooseLibrary(1);
-  names->ShowNameEntry(0);
-  EXPECT_EQ(names->Document().current->Name, names_[4]);
-  EXPECT_EQ(GetLibraryDisplayName(tolvan.app.GetSearchContext()->libraries, names->Document().current->Locator), "fresh");
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+  EXPECT_EQ(tolvan.app.GetSpecList()->size(), 1);
 }
 
 }  // namespace
