@@ -213,7 +213,8 @@ TEST(Splash, AQuestionOfTheStartIsInFrontAndHasTheKeyboardThenTheSplashComesBack
     bool splashShown = true, boxActive = false, keyboardInBox = false;
     AnswerNextModal<corvash::CDlgWarning>([&](corvash::CDlgWarning* d) {
       splashShown = Splash(splash)->isVisible();
-      boxActive = QApplication::activeWindow() == d;
+      // The box takes the keyboard once it is on the screen, a moment after it opened.
+      boxActive = QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 2000);
       keyboardInBox = QApplication::focusWidget() != nullptr && d->isAncestorOf(QApplication::focusWidget());
       PressEscape(d);  // "No": no viewer is started
     });

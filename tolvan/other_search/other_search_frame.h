@@ -86,6 +86,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   void SelectHitRow(int32_t row) override;
   void RefreshSpectrumPane() override;
   void ActivateWindow() override;
+  void ClearStatusText() override;
   // Hits left the list (a library removed, a spectrum deleted): the hit shown stays current
   // when it is still listed, else the first hit takes its place.
   void FollowRemovedHits();

@@ -12,10 +12,12 @@ namespace tolvan {
 namespace {
 
 constexpr unsigned kMsgNoHitsFound = 543;
+constexpr unsigned kMsgSearchCancelled = 4440;
 
 }  // namespace
 
 void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
+void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }
 
 LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,
                                              HitListServices& hitServices)

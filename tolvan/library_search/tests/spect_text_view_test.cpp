@@ -76,7 +76,7 @@ TEST(SpectTextView, PeakTablesStayInRightAlignedColumnsAtEveryWidth) {
       {false, 220, 5, 5},  // no wrapping: always five pairs, the pane scrolls sideways
       {false, 1400, 5, 5},
       {true, 220, 1, 2},  // wrapping: as many pairs as fit
-      {true, 520, 2, 4},
+      {true, 520, 2, 5},  // as many as the font lets fit; every cell still one line
       {true, 1400, 5, 5},
   };
   for (const Case& c : cases) {
