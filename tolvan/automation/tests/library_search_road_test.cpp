@@ -351,9 +351,9 @@ TEST_F(LibrarySearchRoad, ACommentReadFromAFileStaysAComment) {
 
   RecordingMessageSink messages;
   ScopedMessageSink installed(messages);
-  ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+  ASSERT_TRUE(CreateLibrary(context_, "mine"));
   SpectrumRef added = imported;
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, added, "mine", true, nullptr));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, added, "mine", true));
   ASSERT_TRUE(IsInUserLibrary(added->Locator, context_));
   SpectrumRef stored;
   ASSERT_TRUE(ReadSpectrum(context_, added->Locator, stored, {true, false}));
@@ -363,7 +363,7 @@ TEST_F(LibrarySearchRoad, ACommentReadFromAFileStaysAComment) {
   SpectrumRef contributed = imported;
   contributed.Mutable().Contributor = "MassBank";
   contributed.Mutable().Comment.clear();
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, contributed, "mine", true, nullptr));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, contributed, "mine", true));
   ASSERT_TRUE(ReadSpectrum(context_, contributed->Locator, stored, {true, false}));
   EXPECT_EQ(stored->Contributor, "MassBank");
   EXPECT_EQ(stored->Comment, "");
@@ -414,7 +414,7 @@ TEST_F(LibrarySearchRoad, TandemSpectraInAnEiSearchAreAnnouncedOnceAndOfferedThe
   ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "tandem", tolvan32::LibraryKind::kUser, &writer, &error), 0);
   for (auto& spectrum : tolvan32::testing::ReadMspSample(msms, 40)) ASSERT_EQ(writer->Add(spectrum), 0);
   ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-  ASSERT_TRUE(RescanLibraries(context_, nullptr));
+  ASSERT_TRUE(RescanLibraries(context_));
   const int tandemLibrary = context_.libraries.FindByName("tandem");
   ASSERT_GE(tandemLibrary, 0);
 
