@@ -106,9 +106,4 @@ class CompareDocument {
   bool changed_ = false, resetZoom_ = false;  // what ChangeAtOnce passes on at its end
 };
 
-// After library `removed` went: the spectrum's library index and its structure locator's,
-// each on its own, move down one when above it; a structure of the removed library goes.
-// A spectrum shared with another holder is copied first, so that holder keeps its numbers.
-void RenumberAfterLibraryRemoved(SpectrumRef& spectrum, int8_t removed);
-
 }  // namespace tolvan

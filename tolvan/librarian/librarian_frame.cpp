@@ -281,7 +281,9 @@ std::vector<int> LibrarianFrame::Selection() const {
 
 void LibrarianFrame::ReloadRows() {
   listTabs_->ReloadLists();
-  if (list_.empty()) SelectItem(-1);
+  // Entries before the one shown may have left: the panes show the entry now selected.
+  const std::vector<int> selected = listTabs_->SelectedEntries();
+  SelectItem(selected.empty() ? -1 : selected.front());
   UpdateToolBarStates();
 }
 

@@ -940,6 +940,23 @@ void LibrarySearchFrame::RedrawAllViews() {
   update();
 }
 
+void LibrarySearchFrame::SpecListChanged() {
+  RedrawAllViews();
+  const std::vector<int> rows = specListNames_->SelectedRows();
+  SpecListSelected(rows.empty() ? -1 : rows.front());
+}
+
+void LibrarySearchFrame::FollowRemovedHits() {
+  RefreshHitLists();
+  const int32_t row = RowToShowAfterRemoval(document_.hitList, document_.hitSpectrum);
+  if (row >= 0) {
+    SelectHitRow(row);
+  } else {
+    ClearHitDisplay();
+    UpdateCompareDisplays();
+  }
+}
+
 intptr_t LibrarySearchFrame::OpenProgress(const std::string& title, const std::string& line1, const std::string& line2,
                                           const std::string& line4) {
   const std::u16string caption = platform::Utf8ToUtf16(title);

@@ -185,6 +185,13 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void OnDisplayRangeChanged(const PlotRange& upper, const PlotRange& lower);
   void InsertUnknownRows(int count) override;
   void RedrawAllViews() override;
+  // Spec List entries left or changed: the lists show the list again and the Spec List pane
+  // the entry now selected, never one that left.
+  void SpecListChanged();
+  // Hits left the list (a library removed, a spectrum deleted): the lists and panes show what
+  // the document holds; the hit shown stays current when it is still listed, else the first
+  // hit takes its place.
+  void FollowRemovedHits();
   intptr_t OpenProgress(const std::string& title, const std::string& line1, const std::string& line2,
                         const std::string& line4) override;
   void SetProgressLine3(intptr_t window, const std::string& text) override;

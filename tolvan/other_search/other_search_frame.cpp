@@ -413,6 +413,16 @@ void OtherSearchFrame::ToggleReplicates(int row) {
   SelectHitRow(row);
 }
 
+void OtherSearchFrame::FollowRemovedHits() {
+  RefreshHitLists();
+  const int32_t row = RowToShowAfterRemoval(document_.hitList, document_.current);
+  if (row >= 0) {
+    SelectHitRow(row);
+  } else {
+    document_.SelectItem(-1);
+  }
+}
+
 void OtherSearchFrame::RefreshSpectrumPane() {
   plotText_->ShowSpectrum(document_.current, &document_.services.Libraries());
 }

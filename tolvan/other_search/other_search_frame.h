@@ -94,6 +94,9 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   void RefreshSpectrumPane() override;
   void ActivateWindow() override;
   void ClearStatusText() override;
+  // Hits left the list (a library removed, a spectrum deleted): the hit shown stays current
+  // when it is still listed, else the first hit takes its place.
+  void FollowRemovedHits();
 
   OtherSearchDocument& Document() const { return document_; }
   CTolvanToolBar* ToolBar() const { return toolBar_; }

@@ -166,6 +166,13 @@ int32_t Library::Count(int64_t* count) {
   return store_ ? store_->Count(count) : kEngineNotFound;
 }
 
+int32_t Library::ContentStamp(uint32_t* stamp) {
+  if (!store_) return kEngineNotFound;
+  if (const int32_t e = store_->Refresh(); e != kEngineOk) return e;
+  *stamp = store_->ContentStamp();
+  return kEngineOk;
+}
+
 int32_t Library::IdRange(int32_t* first, int32_t* last) {
   if (IndexFresh()) {
     const auto ids = index_->ids();

@@ -4,7 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
-#include <ctime>
+#include <random>
 
 #include "tolvan32/store/checksum.h"
 #include "tolvan32/store/engine_errors.h"
@@ -13,7 +13,11 @@ namespace tolvan32 {
 namespace {
 
 constexpr int64_t kFormatVersion = 1;
-constexpr int64_t kStampEpoch = 946684800;  // 2000-01-01 UTC: stamps are seconds since then
+// A new store's stamps start at a random point of this range, taken from its identity, so
+// that a library built again under the same name gives its spectra other stamps than the
+// one before; the room above the range takes 64 million changes before stamps wrap.
+constexpr int64_t kFirstStampBase = int64_t{1} << 30;
+constexpr int64_t kFirstStampSpan = (int64_t{1} << 30) - (int64_t{1} << 26);
 // How long a connection waits for another process's lock: writers queue behind each other
 // and behind a rebuild of the derived files, which holds the write lock while it runs.
 constexpr int kBusyTimeoutMs = 10000;
@@ -112,6 +116,14 @@ std::string RiBlob(const StoredSpectrum& s) {
 
 int64_t RowHash(const StoredSpectrum& s) { return static_cast<int64_t>(Hash64(CanonicalBytes(s))); }
 
+// A random positive 63-bit number.
+int64_t NewIdentity() {
+  std::random_device device;
+  const uint64_t bits = (uint64_t{device()} << 32) ^ device();
+  const auto identity = static_cast<int64_t>(bits >> 1);
+  return identity != 0 ? identity : 1;
+}
+
 }  // namespace
 
 int32_t SqliteError(int rc) {
@@ -184,10 +196,13 @@ int32_t SpectrumStore::Create(const std::filesystem::path& file, LibraryKind kin
     sqlite3_close(db);
     return kEngineIoError;
   }
+  const int64_t identity = NewIdentity();
+  const int64_t lastStamp = kFirstStampBase + identity % kFirstStampSpan;
   std::string sql = std::string("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;") + kSchema + kIndexes +
                     "INSERT INTO meta VALUES('format', " + std::to_string(kFormatVersion) +
                     "), ('kind', " + std::to_string(static_cast<int>(kind)) +
-                    "), ('generation', 1), ('next_id', 1), ('last_stamp', 0); COMMIT;";
+                    "), ('generation', 1), ('next_id', 1), ('last_stamp', " + std::to_string(lastStamp) +
+                    "), ('identity', " + std::to_string(identity) + "); COMMIT;";
   char* msg = nullptr;
   rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
   if (rc != SQLITE_OK) {
@@ -238,6 +253,7 @@ int32_t SpectrumStore::LoadMeta() {
   int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM meta", -1, &st, nullptr);
   if (rc != SQLITE_OK) return SqliteError(rc) == kEngineIoError ? kEngineIoError : kEngineDamagedLibrary;
   int64_t format = -1, kind = -1, generation = -1, nextId = -1, lastStamp = -1;
+  int64_t identity = 0;  // none in a store made before stores had one
   bool malformed = false;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     // Every row is a text key with an integer value; anything else (a NULL key or value) is
@@ -254,17 +270,19 @@ int32_t SpectrumStore::LoadMeta() {
     else if (key == "generation") generation = v;
     else if (key == "next_id") nextId = v;
     else if (key == "last_stamp") lastStamp = v;
+    else if (key == "identity") identity = v;
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return SqliteError(rc) == kEngineIoError ? kEngineIoError : kEngineDamagedLibrary;
   if (malformed || format != kFormatVersion || (kind != 1 && kind != 2 && kind != 4) || generation < 0 || nextId < 1 ||
-      lastStamp < 0)
+      lastStamp < 0 || identity < 0)
     return kEngineDamagedLibrary;
   kind_ = static_cast<LibraryKind>(kind);
   generation_ = static_cast<uint64_t>(generation);
   nextId_ = nextId;
   lastStamp_ = lastStamp;
   countersChanged_ = false;
+  identity_ = identity;
   return kEngineOk;
 }
 
@@ -303,13 +321,16 @@ int32_t SpectrumStore::SetMeta(const char* key, int64_t value) {
 }
 
 int32_t SpectrumStore::NextStamp(int32_t* stamp) {
-  const int64_t now = static_cast<int64_t>(std::time(nullptr)) - kStampEpoch;
-  int64_t s = std::max(now, lastStamp_ + 1);
-  if (s > INT32_MAX) s = lastStamp_ + 1 > INT32_MAX ? 1 : lastStamp_ + 1;
+  const int64_t s = lastStamp_ + 1 > INT32_MAX ? 1 : lastStamp_ + 1;
   lastStamp_ = s;
   *stamp = static_cast<int32_t>(s);
   countersChanged_ = true;  // written once, at the commit
   return kEngineOk;
+}
+
+uint32_t SpectrumStore::ContentStamp() const {
+  const int64_t state[2] = {identity_, static_cast<int64_t>(generation_)};
+  return static_cast<uint32_t>(Hash64(state, sizeof state));
 }
 
 int32_t SpectrumStore::Refresh() {
