@@ -35,6 +35,9 @@ config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ -n "${TOLVAN_SHARED_DATA_DIR:-}" ]; then
   config+=(-DTOLVAN_SHARED_DATA_DIR="$TOLVAN_SHARED_DATA_DIR")
 fi
+# As in test.sh: paths inside the repository are hashed relative to it, so another clone of
+# the same code finds what ccache compiled before.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build -G Ninja "${config[@]}" >/dev/null
 cmake --build build --target tolvan tolvan-libbuild brenzik
 
