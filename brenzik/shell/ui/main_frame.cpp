@@ -273,13 +273,13 @@ void MainFrame::BuildMenus() {
   options->addSeparator();
   QMenu* registration = options->addMenu("OLE Registration");
   AddAction(registration, "regServer", "&RegServer", [this] {
-    const std::optional<std::filesystem::path> file = automation::RegistrationFilePath();
-    if (!file || !automation::RegisterAutomationServer(*file, programPath_.string()))
+    const std::optional<std::filesystem::path> registrationFile = automation::RegistrationFilePath();
+    if (!registrationFile || !automation::RegisterAutomationServer(*registrationFile, programPath_.string()))
       QMessageBox::information(this, kProgramTitle, "Error registering Brenzik.");
   });
   AddAction(registration, "unregServer", "UnRegServer", [] {
-    if (const std::optional<std::filesystem::path> file = automation::RegistrationFilePath())
-      automation::UnregisterAutomationServer(*file);
+    if (const std::optional<std::filesystem::path> registrationFile = automation::RegistrationFilePath())
+      automation::UnregisterAutomationServer(*registrationFile);
   });
   AddAction(options, "showWindow", "Show Window", [this] { ShowMainWindow(true); });
   AddAction(options, "hideWindow", "Hide Window", [this] { ShowMainWindow(false); });

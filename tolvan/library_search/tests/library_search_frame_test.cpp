@@ -639,9 +639,13 @@ TEST(HistogramAreas, TheLibrariesLineTakesTheTopAndTheBarsTheRest) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     const HistogramAreas areas = SplitHistogramRect(c, k.area, k.text);
-    if (k.lines >= 0) EXPECT_EQ(static_cast<int>(areas.libraryLines.size()), k.lines);
+    if (k.lines >= 0) {
+      EXPECT_EQ(static_cast<int>(areas.libraryLines.size()), k.lines);
+    }
     EXPECT_EQ(!areas.bars.IsEmpty(), k.bars);
-    if (k.lines == 0) EXPECT_EQ(areas.bars.top, k.area.top);
+    if (k.lines == 0) {
+      EXPECT_EQ(areas.bars.top, k.area.top);
+    }
     if (k.lines > 0) {
       EXPECT_EQ(areas.libraries.bottom, k.area.top + k.lines * line);
       EXPECT_EQ(areas.bars.top, areas.libraries.bottom + 1);
