@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the suite and runs every test. Under CI=true the build uses
-# AddressSanitizer and UndefinedBehaviorSanitizer and warnings are errors.
+# AddressSanitizer and UndefinedBehaviorSanitizer, warnings are errors, and a test that cannot
+# find the public spectra fails instead of skipping (platform/testing/test_support.h).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

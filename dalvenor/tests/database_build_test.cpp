@@ -95,7 +95,7 @@ class DatabaseBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     structures_ = MassbankStructures(40);
-    if (structures_.size() < 40) GTEST_SKIP() << "public spectra not found: ei.sdf (../shared/data/massbank)";
+    if (structures_.size() < 40) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   }
 
   // A library folder with a store file (as the engine's user libraries have) and a fake

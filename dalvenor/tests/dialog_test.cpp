@@ -50,7 +50,7 @@ class DialogTest : public ::testing::Test {
   void SetUp() override {
     App();
     const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!sdf) GTEST_SKIP() << "public spectra not found: ei.sdf";
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     testing_support::WriteTextFile(dir_ / "first.sdf", FirstRecords(ReadAll(*sdf), 20));
     std::string error;
     ASSERT_TRUE(MakeLibrary(with_ / "BASEREF", tolvan32::LibraryKind::kMain, dir_ / "first.sdf", &error)) << error;

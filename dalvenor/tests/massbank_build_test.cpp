@@ -96,7 +96,7 @@ Libraries* Shared() {
 class MassbankBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing_support::MassbankFile("ei.sdf")) GTEST_SKIP() << "public spectra not found: ei.sdf";
+    if (!testing_support::MassbankFile("ei.sdf")) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     libraries_ = Shared();
     ASSERT_TRUE(libraries_->made) << libraries_->error;
     ASSERT_EQ(EngineCallCodeOnly(ENGINE_OPEN), 0);

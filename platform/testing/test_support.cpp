@@ -24,12 +24,32 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::optional<std::filesystem::path> MassbankFile(const std::string& name) {
+namespace {
+
+std::filesystem::path MassbankFolder() {
   const char* dir = std::getenv("TOLVAN_SHARED_DATA_DIR");
   const std::filesystem::path base = dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(TOLVAN_SHARED_DATA_DIR);
-  const auto file = base / "massbank" / name;
+  return base / "massbank";
+}
+
+bool EnvironmentIs(const char* name, const char* value) {
+  const char* set = std::getenv(name);
+  return set != nullptr && std::string(set) == value;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> MassbankFile(const std::string& name) {
+  const auto file = MassbankFolder() / name;
   if (!std::filesystem::exists(file)) return std::nullopt;
   return file;
+}
+
+bool SharedDataRequired() { return EnvironmentIs("CI", "true") || EnvironmentIs("TOLVAN_REQUIRE_DATA", "1"); }
+
+std::string MissingMassbankText(const std::string& files) {
+  return "public spectra not found: " + files + " (in " + MassbankFolder().string() +
+         "; TOLVAN_SHARED_DATA_DIR names another folder)";
 }
 
 void WriteTextFile(const std::filesystem::path& file, const std::string& bytes) {

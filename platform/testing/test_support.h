@@ -26,6 +26,13 @@ class TempDir {
 // named is not there, so that tests can skip with a clear message.
 std::optional<std::filesystem::path> MassbankFile(const std::string& name);
 
+// True where a test must not pass without the public spectra: under CI=true (a checked build
+// that cannot find them has not run its real-data tests) or with TOLVAN_REQUIRE_DATA=1.
+bool SharedDataRequired();
+
+// "public spectra not found: <files> (in <the folder MassbankFile looks in>)".
+std::string MissingMassbankText(const std::string& files);
+
 void WriteTextFile(const std::filesystem::path& file, const std::string& bytes);
 
 // Runs `body` in a forked child process and returns its result (0..255), or -1 when the
@@ -52,8 +59,16 @@ std::optional<std::string> WhyAnotherUserCannotReach(const std::filesystem::path
 #define REQUIRE_SECOND_USER()                                                               \
   if (const auto second_user_missing = ::testing_support::SecondUserMissing()) GTEST_SKIP() << *second_user_missing
 
-// Skips the current test when a MassBank file is missing.
+// Ends the current test because MassBank files it needs (named in `files`) are missing: a
+// failure naming them where SharedDataRequired(), else a skip with the same text. A plain
+// statement (no if/else inside), so it can follow an unbraced `if`.
+#define SKIP_OR_FAIL_WITHOUT_DATA(files)                                                    \
+  return GTEST_MESSAGE_(::testing_support::MissingMassbankText(files).c_str(),             \
+                        ::testing_support::SharedDataRequired() ? ::testing::TestPartResult::kFatalFailure \
+                                                                : ::testing::TestPartResult::kSkip)
+
+// Declares `var`, the path of a MassBank file, or ends the test as SKIP_OR_FAIL_WITHOUT_DATA.
 #define REQUIRE_MASSBANK_FILE(var, name)                                                   \
   const auto var##_opt = ::testing_support::MassbankFile(name);                           \
-  if (!var##_opt) GTEST_SKIP() << "public spectra not found: " name " (../shared/data/massbank)"; \
+  if (!var##_opt) SKIP_OR_FAIL_WITHOUT_DATA(name);                                         \
   const std::filesystem::path var = *var##_opt

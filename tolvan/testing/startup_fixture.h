@@ -40,7 +40,7 @@ class StartupFixture : public ::testing::Test {
     std::filesystem::create_directories(work_);
     std::filesystem::create_directories(libs_);
     const auto msp = testing_support::MassbankFile("ei.msp");
-    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     sample_ = tolvan32::testing::ReadMspSample(*msp, 12);
     ASSERT_EQ(sample_.size(), 12u);
     BuildLibrary("BASEREF", tolvan32::LibraryKind::kMain);

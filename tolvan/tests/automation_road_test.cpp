@@ -100,7 +100,7 @@ class AutomationRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto msp = testing_support::MassbankFile("ei.msp");
-    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     records_ = ReadRecords(*msp);
     fs::create_directories(work_);
     fs::create_directories(runtime_);

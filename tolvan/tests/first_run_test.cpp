@@ -80,7 +80,7 @@ class FirstRun : public ::testing::Test {
     const auto sdf = testing_support::MassbankFile("ei.sdf");
     const auto msp = testing_support::MassbankFile("ei.msp");
     const auto msms = testing_support::MassbankFile("msms.msp.gz");
-    if (!sdf || !msp || !msms) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+    if (!sdf || !msp || !msms) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp, ei.sdf, msms.msp.gz");
     fs::create_directories(shared_ / "massbank");
     WriteTextFile(shared_ / "massbank" / "ei.sdf", FirstRecords(*sdf, 60, "$$$$", true));
     tandemText_ = FirstRecords(*msms, 300, "Name:", false);

@@ -124,7 +124,7 @@ class ChlorobenzeneFit : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto ei = testing_support::MassbankFile("ei.msp");
-    if (!ei) GTEST_SKIP() << "MassBank ei.msp is not there";
+    if (!ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     peaks_ = ReadMspPeaks(*ei, "CHLOROBENZENE");
     ASSERT_EQ(peaks_.size(), 15u);
   }

@@ -10,6 +10,7 @@
 #include "brenzik/shell/tests/doc_test_support.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/testing/test_support.h"
 
 namespace brenzik {
 namespace {
@@ -76,7 +77,7 @@ TEST(DocumentFiles, OpensMassbankSpectrumAndStructureAndReopensWhatItSaved) {
 // once written as whole numbers.
 TEST(DocumentFiles, AccurateSpectrumKeepsItsMzThroughSaveAndReopen) {
   const auto tandem = UnpackedTandemFile();
-  if (!tandem) GTEST_SKIP() << "public spectra not found: msms.msp.gz";
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
   DocFixture f;
   BrenzikDoc& doc = *f.doc;
   ASSERT_TRUE(doc.OnOpenDocument(*tandem));

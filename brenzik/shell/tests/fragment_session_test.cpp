@@ -9,6 +9,7 @@
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/tests/doc_test_support.h"
+#include "platform/testing/test_support.h"
 
 namespace brenzik {
 namespace {
@@ -46,7 +47,7 @@ struct Hexanone {
 
 TEST(FragmentSession, HexanoneFragmentsExplainItsPeaks) {
   Hexanone h;
-  if (!h.ready) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+  if (!h.ready) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   ASSERT_TRUE(h.s().RunFragmentation());
   EXPECT_EQ(h.s().StructureCaption().rfind("Structure, Maximum Dissociation = ", 0), 0u);
   const FragmentList& list = h.s().list();
@@ -71,7 +72,7 @@ TEST(FragmentSession, HexanoneFragmentsExplainItsPeaks) {
 
 TEST(FragmentSession, StepsOnlyWhileShownAndTellsThePanes) {
   Hexanone h;
-  if (!h.ready) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+  if (!h.ready) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   PositionView view;
   h.doc().AddView(&view);
   ASSERT_TRUE(h.s().RunFragmentation());
@@ -97,7 +98,7 @@ TEST(FragmentSession, StepsOnlyWhileShownAndTellsThePanes) {
 
 TEST(FragmentSession, APartOfTheStructureIsFragmentedOnItsOwn) {
   Hexanone h;
-  if (!h.ready) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+  if (!h.ready) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   h.doc().values.options.showFragments = true;
   ASSERT_TRUE(h.s().RunFragmentation());
   ASSERT_GT(h.s().FragmentStructure(h.doc().structure, 0), 0);
@@ -114,7 +115,7 @@ TEST(FragmentSession, APartOfTheStructureIsFragmentedOnItsOwn) {
 
 TEST(FragmentSession, WithoutTheLibraryNothingIsFragmented) {
   Hexanone h(false);
-  if (!h.ready) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+  if (!h.ready) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   h.doc().values.options.showFragments = true;
   EXPECT_FALSE(h.s().LibraryBound());
   EXPECT_FALSE(h.s().RunFragmentation());

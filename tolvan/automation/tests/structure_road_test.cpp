@@ -73,7 +73,7 @@ class StructureRoad : public ::testing::Test {
   void SetUp() override {
     const auto msp = testing_support::MassbankFile("ei.msp");
     const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!msp || !sdf) GTEST_SKIP() << "public spectra not found: ei.msp, ei.sdf (../shared/data/massbank)";
+    if (!msp || !sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp, ei.sdf");
     sdf_ = *sdf;
     fs::create_directories(work_);
     fs::create_directories(libs_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tolvan/compare/compare_document.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum.h"
 
 namespace tolvan::compare_testing {
@@ -21,6 +22,6 @@ CompareSpectrumReader EiReader(int* reads = nullptr);
 
 #define REQUIRE_EI_SPECTRA()                                                                        \
   if (::tolvan::compare_testing::EiSpectra().empty())                                              \
-  GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)"
+  SKIP_OR_FAIL_WITHOUT_DATA("ei.msp")
 
 }  // namespace tolvan::compare_testing

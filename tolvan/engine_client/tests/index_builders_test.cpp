@@ -95,7 +95,7 @@ class IndexBuilders : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (tandem_ == nullptr) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+    if (tandem_ == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp, msms.msp.gz");
     const auto half = tandem_->begin() + 200;
     Write("BASEREF", tolvan32::LibraryKind::kMain, {tandem_->begin(), half});
     Write("TWINREF", tolvan32::LibraryKind::kReplicate, {half, tandem_->end()});

@@ -31,7 +31,7 @@ class NameListBrowsing : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto msp = testing_support::MassbankFile("ei.msp");
-    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     std::unique_ptr<tolvan32::LibraryWriter> writer;
     std::string error;
     ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_.path() / "mine", tolvan32::LibraryKind::kUser, &writer, &error),

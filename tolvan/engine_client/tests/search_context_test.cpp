@@ -100,7 +100,7 @@ class SearchContextTest : public ::testing::Test {
     fs::create_directories(work_);
     fs::create_directories(libs_);
     const auto msp = testing_support::MassbankFile("ei.msp");
-    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     sample_ = tolvan32::testing::ReadMspSample(*msp, 30);
     ASSERT_EQ(sample_.size(), 30u);
     InitSearchContext(context_);

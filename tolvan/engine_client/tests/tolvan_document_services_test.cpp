@@ -71,7 +71,7 @@ StructureLocator Locator(int32_t id, uint8_t source) {
 
 TEST(WriteStructureFile, EngineStructureFirstThenTheDrawingThenNothing) {
   const auto molecule = FirstPublicMolecule();
-  if (!molecule) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  if (!molecule) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   TempDir dir;
   const fs::path path = dir / "tolvan.mol";
 

@@ -37,7 +37,7 @@ class LibrarianEngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto msp = testing_support::MassbankFile("ei.msp");
-    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     std::filesystem::create_directories(work_);
     std::filesystem::create_directories(libs_);
     const auto sample = tolvan32::testing::ReadMspSample(*msp, 24);

@@ -38,7 +38,7 @@ class EstimateTest : public ::testing::Test {
     spectra_ = nullptr;
   }
   void SetUp() override {
-    if (!spectra_) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!spectra_) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     GuiTestApp();
     SetRequestText(*request_, "8192");
     ASSERT_EQ(CallEngine(*request_, ENGINE_OPEN), 0);

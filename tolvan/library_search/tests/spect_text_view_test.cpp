@@ -57,7 +57,7 @@ std::vector<QTextTable*> PeakTables(QTextDocument& document) {
 
 TEST(SpectTextView, PeakTablesStayInRightAlignedColumnsAtEveryWidth) {
   const auto ei = testing_support::MassbankFile("ei.msp");
-  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   GuiTestApp();
   SpectrumRef spectrum;
   for (Spectrum& s : ReadMspForTests(*ei).spectra) {
@@ -120,7 +120,7 @@ TEST(SpectTextView, PeakTablesStayInRightAlignedColumnsAtEveryWidth) {
 
 TEST(SpectTextView, AWrappedPaneLaysItsTableOutAgainWhenItsWidthChangesThePairsARow) {
   const auto ei = testing_support::MassbankFile("ei.msp");
-  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   GuiTestApp();
   SpectrumRef spectrum;
   spectrum.Mutable() = std::move(ReadMspForTests(*ei).spectra.front());
@@ -140,7 +140,7 @@ TEST(SpectTextView, AWrappedPaneLaysItsTableOutAgainWhenItsWidthChangesThePairsA
 
 TEST(SpectTextView, InChIKeyLinksAskForTheWholeKeyOrATextQuery) {
   const auto ei = testing_support::MassbankFile("ei.msp");
-  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   GuiTestApp();
   SpectrumRef spectrum;
   std::string key;

@@ -32,7 +32,7 @@ class MsmsFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GuiTestApp();
-    if (Spectra().size() < 3) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (Spectra().size() < 3) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     // Spectrum i of ei.msp is ID number i; 99999999 is not in the library.
     services_.read = [this](int32_t id, SpectrumRef& spectrum) {
       ++reads_;

@@ -131,7 +131,7 @@ TEST(MsmsTree, TheWrittenTextGroupsByCompoundAndPrecursorAndReadsBack) {
 TEST(MsmsTree, ALibraryOfTandemSpectraGetsATreeOfAllItsSpectra) {
   const auto msms = testing_support::MassbankFile("msms.msp.gz");
   const auto ei = testing_support::MassbankFile("ei.msp");
-  if (!msms || !ei) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+  if (!msms || !ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp, msms.msp.gz");
   testing_support::TempDir dir;
   ASSERT_TRUE(testing_support::GunzipFile(*msms, dir / "msms.msp"));
   const auto write = [&dir](const std::string& name, std::vector<tolvan32::StoredSpectrum> spectra) {

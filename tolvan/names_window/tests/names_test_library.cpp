@@ -1,5 +1,6 @@
 #include "tolvan/names_window/tests/names_test_library.h"
 
+#include "platform/testing/test_support.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/testing/gunzip.h"
@@ -9,10 +10,13 @@ namespace tolvan::names_testing {
 
 namespace {
 
+constexpr const char* kDataFiles = "ei.msp, msms.msp.gz";
+
 struct Built {
   std::unique_ptr<testing_support::TempDir> dir;
   std::filesystem::path libs;
   size_t spectra = 0;
+  bool dataMissing = false;
   std::string why;
 };
 
@@ -34,7 +38,8 @@ Built Build() {
   const auto ei = testing_support::MassbankFile("ei.msp");
   const auto msms = testing_support::MassbankFile("msms.msp.gz");
   if (!ei || !msms) {
-    b.why = "public spectra not found: ei.msp, msms.msp.gz (../shared/data/massbank)";
+    b.dataMissing = true;
+    b.why = testing_support::MissingMassbankText(kDataFiles);
     return b;
   }
   b.dir = std::make_unique<testing_support::TempDir>();
@@ -78,7 +83,8 @@ size_t NamesLibrarySpectra() { return Library().spectra; }
 void NamesLibraryTest::SetUp() {
   std::string why;
   const std::filesystem::path* libs = NamesLibraryFolder(&why);
-  if (libs == nullptr) GTEST_SKIP() << why;
+  if (libs == nullptr && Library().dataMissing) SKIP_OR_FAIL_WITHOUT_DATA(kDataFiles);
+  ASSERT_NE(libs, nullptr) << why;
   profile_ = std::make_unique<platform::Profile>(work_.path() / "tolvan.ini");
   profile_->WriteString("MAIN", "Library Directory", libs->string());
   InitSearchContext(context_);

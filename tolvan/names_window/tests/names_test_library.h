@@ -16,7 +16,8 @@
 
 namespace tolvan::names_testing {
 
-// The folder holding both libraries; null (and the reason in `why`) without the public spectra.
+// The folder holding both libraries; null (and the reason in `why`) without the public spectra
+// or when the libraries could not be written.
 const std::filesystem::path* NamesLibraryFolder(std::string* why);
 // Spectra in BASEREF.
 size_t NamesLibrarySpectra();

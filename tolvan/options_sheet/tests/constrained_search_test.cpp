@@ -128,7 +128,7 @@ std::vector<int32_t> SortedIds(const SearchResult& result) {
 TEST_P(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
   const PeakCase& peak = GetParam();
   GuiTestApp();
-  if (!testing_support::MassbankFile("ei.msp")) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!testing_support::MassbankFile("ei.msp")) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   SampleLibrary library;
   ASSERT_NO_FATAL_FAILURE(library.Open(kSpectra));
   const std::vector<StoredSpectrum>& sample = library.sample;
@@ -190,7 +190,7 @@ TEST_P(ConstrainedSearch, ElementsAndPeakFromTheEditorsNarrowARealSearch) {
 // those of a tenth of that (the 0..999 scale the engine once read the percent on).
 TEST(AnyPeaksSearch, PercentTypedOnThePageFindsTheTallPhenylPeaks) {
   GuiTestApp();
-  if (!testing_support::MassbankFile("ei.msp")) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!testing_support::MassbankFile("ei.msp")) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   SampleLibrary library;
   ASSERT_NO_FATAL_FAILURE(library.Open(1000));
   const std::vector<StoredSpectrum>& sample = library.sample;
@@ -245,7 +245,7 @@ TEST(AnyPeaksSearch, PercentTypedOnThePageFindsTheTallPhenylPeaks) {
 // 6000 spectra, although two single conditions already hold more) is taken and runs.
 TEST(AnyPeaksSearch, EachConditionShowsItsOwnCountAndTwoOfThreeOnTheWholeLibraryRuns) {
   GuiTestApp();
-  if (!testing_support::MassbankFile("ei.msp")) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!testing_support::MassbankFile("ei.msp")) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   SampleLibrary library;
   ASSERT_NO_FATAL_FAILURE(library.Open(0));
   const std::vector<StoredSpectrum>& sample = library.sample;

@@ -73,7 +73,7 @@ class OtherSearchWindow : public ::testing::Test {
   void SetUp() override {
     GuiTestApp();
     const auto msp = testing_support::MassbankFile("ei.msp");
-    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     fs::create_directories(work_);
     auto sample = tolvan32::testing::ReadMspSample(*msp, 50);
     ASSERT_EQ(sample.size(), 50u);

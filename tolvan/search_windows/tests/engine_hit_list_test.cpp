@@ -138,7 +138,7 @@ TEST_F(EngineHitList, SearchResultBecomesHitListFileResultBlockAndHistoryEntry) 
 // registry number, read from the real engine as the hit list reads its hits.
 TEST(EngineHitListServicesTest, AReplicateHitListsTheMainSpectrumOfItsRegistryNumber) {
   const auto msp = testing_support::MassbankFile("ei.msp");
-  if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   std::vector<tolvan32::StoredSpectrum> sample = tolvan32::testing::ReadMspSample(*msp, 12);
   ASSERT_EQ(sample.size(), 12u);
   for (size_t i = 0; i < 10; ++i) sample[i].registryNumber = 500 + static_cast<int32_t>(i);

@@ -38,7 +38,7 @@ class EquivalentRows : public ::testing::Test {
 
   void SetUp() override {
     const auto msp = testing_support::MassbankFile("ei.msp");
-    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     fs::create_directories(work_);
     sample_ = tolvan32::testing::ReadMspSample(*msp, 0);
     ASSERT_GT(sample_.size(), 10000u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/search_windows/hit_list_services.h"
 
@@ -60,7 +61,7 @@ class FakeHitServices : public HitListServices {
 
 // Skips the test when the MassBank spectra are not there.
 #define REQUIRE_MASSBANK_SPECTRA()                                                              \
-  if (MassbankEiSpectra().size() < 100) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)"
+  if (MassbankEiSpectra().size() < 100) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp")
 
 // Record i of the MassBank EI file.
 inline const Spectrum& Ei(size_t i) { return MassbankEiSpectra().at(i); }

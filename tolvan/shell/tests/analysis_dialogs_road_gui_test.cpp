@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "platform/profile.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/engine_client/derivative_options.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_commands.h"
@@ -54,7 +55,7 @@ class AnalysisDialogsRoad : public RoadFixture {
     RoadFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!sdf) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     // A main library with structures: its substructure list comes with it.
     fs::remove_all(libs_ / "BASEREF");
     testing_support::WriteTextFile(dir_ / "part.sdf", FirstSdRecords(*sdf, 1500).text);

@@ -30,6 +30,7 @@
 #include <set>
 
 #include "corvash/corvash_companions.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/index_builders.h"
 #include "tolvan/engine_client/molecule_ref.h"
@@ -446,7 +447,7 @@ std::string FirstMolfile(const fs::path& sdf) {
 // The commands the walk found disabled come on once their reason is gone, and do their job.
 TEST_F(CommandWalk, DisabledCommandsComeOnWhenTheirReasonGoes) {
   const auto sdf = testing_support::MassbankFile("ei.sdf");
-  if (!sdf) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
+  if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   RunningTolvan tolvan(program_, instances_, messages_);
   tolvan_ = &tolvan;
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));

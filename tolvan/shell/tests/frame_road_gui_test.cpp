@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/library_search/library_search_commands.h"
@@ -161,7 +162,7 @@ TEST_F(FrameRoad, QuestionsOfTheStartStandInFrontOfTheSplashAndHaveTheKeyboard) 
 TEST_F(FrameRoad, ALongStartSaysHowFarItIsAndKeepsAnswering) {
   // A Spec List of some thousands of spectra, as the last run left it.
   const auto ei = testing_support::MassbankFile("ei.msp");
-  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp";
+  if (!ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   std::vector<SpectrumRef> spectra;
   for (Spectrum& s : ReadMspForTests(*ei).spectra) {
     if (spectra.size() == 2500) break;
@@ -271,7 +272,7 @@ TEST_F(FrameRoad, AcceptedPropertiesAndOptionsAreInTheProfileAtOnceCancelledOnes
 
 TEST_F(FrameRoad, AMolFileGoesThroughTheStructureDialogAndAnUnreadableOneSaysWhy) {
   const auto sdf = testing_support::MassbankFile("ei.sdf");
-  if (!sdf) GTEST_SKIP() << "public spectra not found: ei.sdf";
+  if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   std::string name;
   const std::string mol = FirstSdfMolBlock(*sdf, &name);
   const fs::path good = dir_ / "first.mol";

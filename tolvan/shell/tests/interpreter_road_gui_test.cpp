@@ -18,6 +18,7 @@
 #include "common/formats/spectrum_file_reader.h"
 #include "corvash/corvash_companions.h"
 #include "platform/files.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_commands.h"
@@ -65,7 +66,7 @@ class InterpreterRoad : public InterpreterRoadFixture {
     InterpreterRoadFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!sdf) GTEST_SKIP() << "public spectra not found: ei.sdf";
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     // The main library holds the SD records, structures included.
     sample_ = SdfSample(*sdf, 12);
     ASSERT_EQ(sample_.size(), 12u);

@@ -21,6 +21,7 @@
 #include <set>
 
 #include "tolvan/base/message_sink.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
@@ -440,7 +441,7 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
 
 TEST_F(LibrarianRoad, AnSdFileOffersItsStructuresAndImportsTheChosenOnes) {
   const auto sdf = testing_support::MassbankFile("ei.sdf");
-  if (!sdf) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   // The first five records, and the name (first line) of each.
   const fs::path five = dir_ / "five.sdf";
   const RecordsHead head = FirstSdRecords(*sdf, 5);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tolvan/msms/msms_frame.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/msms_sheet.h"
@@ -37,7 +38,7 @@ class MsmsRoad : public RoadFixture {
     RoadFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     msms_ = testing_support::MassbankFile("msms.msp.gz");
-    if (!msms_) GTEST_SKIP() << "public spectra not found: msms.msp.gz (../shared/data/massbank)";
+    if (!msms_) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
   }
 
   std::optional<fs::path> msms_;

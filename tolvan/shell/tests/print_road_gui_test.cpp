@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include "tolvan/library_search/library_search_commands.h"
+#include "platform/testing/test_support.h"
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/library_search/spect_plot_view.h"
@@ -68,7 +69,7 @@ class PrintRoad : public RoadFixture {
     RoadFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!sdf) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     const RecordsHead records = FirstSdRecords(*sdf, 12);
     testing_support::WriteTextFile(dir_ / "part.sdf", records.text);
     fs::remove_all(libs_ / "BASEREF");

@@ -42,7 +42,7 @@ std::string Int32Bytes(int32_t value) {
 class SavedState : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (EiSpectra().size() < 10) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (EiSpectra().size() < 10) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     specList_ = {EiSpectrum(3), EiSpectrum(7, 1)};
     compare_.SetReference(EiSpectrum(5));
     const CompareSpectrumReader read = [](const SpectrumLocator& locator, SpectrumRef& out, bool) {

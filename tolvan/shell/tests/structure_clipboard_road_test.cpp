@@ -44,7 +44,7 @@ struct ClipboardRoad : ::testing::Test {
 
 TEST_F(ClipboardRoad, CopiedStructurePastesBackWithItsFormula) {
   const auto sdf = testing_support::MassbankFile("ei.sdf");
-  if (!sdf) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   // 1-nitropyrene, the file's first structure, into the temporary store.
   std::unique_ptr<EngineFileHandle> file = OpenMolFile(sdf->string());
   ASSERT_TRUE(file);

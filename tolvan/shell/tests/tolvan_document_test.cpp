@@ -128,7 +128,7 @@ std::optional<std::string> FirstPublicMolBlock() {
 
 TEST_F(DocumentFixture, MolFileGoesToTheClipboardAsMolfileAndText) {
   const auto mol = FirstPublicMolBlock();
-  if (!mol) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  if (!mol) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   testing_support::TempDir dir;
   const fs::path file = dir / "clipboard.mol";
   testing_support::WriteTextFile(file, *mol);
@@ -168,7 +168,7 @@ class MolWritingEngine : public StructureFileEngine {
 
 TEST_F(DocumentFixture, CopyStructureCommandPutsTheSpectrumsStructureOnTheClipboard) {
   const auto mol = FirstPublicMolBlock();
-  if (!mol) GTEST_SKIP() << "public structures not found (../shared/data/massbank/ei.sdf)";
+  if (!mol) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   testing_support::TempDir dir;
   MolWritingEngine engine(*mol);
   DocumentEnvironment& environment = CTolvanDocument::Environment();

@@ -110,7 +110,7 @@ TEST_F(ReindexDialogs, TheRiDialogShowsTheCallersTypeAndHandsBackTheChosenOne) {
 // engine builds its exact-mass index, and the next run offers it in upper case.
 TEST_F(ReindexDialogs, TheCommandBuildsTheCheckedLibrary) {
   const auto msp = testing_support::MassbankFile("ei.msp");
-  if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   testing_support::TempDir work, libs;
   std::unique_ptr<tolvan32::LibraryWriter> writer;
   std::string error;

@@ -42,7 +42,7 @@ class SpectrumInfoDialogTest : public ::testing::Test {
   void SetUp() override {
     GuiTestApp();
     const auto msp = testing_support::MassbankFile("ei.msp");
-    if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     fs::create_directories(work_);
     fs::create_directories(libs_);
     std::unique_ptr<tolvan32::LibraryWriter> writer;
@@ -305,7 +305,7 @@ TEST_F(SpectrumInfoDialogTest, AddToListWithoutPeaksAndCancelledLibraryChoice) {
 }
 
 TEST_F(SpectrumInfoDialogTest, AStructureFromAMolFileAttachedToAUserSpectrumReadsBackThroughTheEngine) {
-  if (!testing_support::MassbankFile("ei.sdf")) GTEST_SKIP() << "public structures not found: ei.sdf";
+  if (!testing_support::MassbankFile("ei.sdf")) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   const SpectrumRef user = UserSpectrum(4);
   ASSERT_TRUE(user->Structure.empty()) << "the sample library has no structures";
   const fs::path mol = SdRecords(1, "first.mol");
@@ -384,7 +384,7 @@ TEST_F(SpectrumInfoDialogTest, AStructureFromAMolFileAttachedToAUserSpectrumRead
 }
 
 TEST_F(SpectrumInfoDialogTest, AttachListsAFileInBlocksOfAHundredAndNextWrapsToTheFirst) {
-  if (!testing_support::MassbankFile("ei.sdf")) GTEST_SKIP() << "public structures not found: ei.sdf";
+  if (!testing_support::MassbankFile("ei.sdf")) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   const fs::path sd = SdRecords(150, "first150.sdf");
   CImpExp files;
   CDlgUsrStructure attach(files);

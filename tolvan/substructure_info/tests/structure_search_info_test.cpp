@@ -27,7 +27,7 @@ class StructureSearchInfo : public ::testing::Test {
   void SetUp() override {
     GuiTestApp();
     const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!sdf) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     SetRequestText(*request_, "8192");
     ASSERT_EQ(CallEngine(*request_, ENGINE_OPEN), 0);
     opened_ = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tolvan32/commands/tests/engine_fixture.h"
+#include "platform/testing/test_support.h"
 
 namespace tolvan32::testing {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(EngineTest, MolecularWeightAndHalogensOfOneSpectrum) {
 
 TEST_F(EngineTest, MolecularWeightFromHitsUsesTheHitsLibrary) {
   const auto spectra = Sample(30);
-  if (spectra.empty()) GTEST_SKIP() << "public spectra not found: ei.msp";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto folder = BuildLibrary("lib", LibraryKind::kUser, spectra);
   ASSERT_EQ(Register({folder}), kEngineOk);
   // The query is spectrum 3 itself (identifiers are given in order from 1); its hits are it

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tolvan32/index/library.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 
 namespace tolvan32::testing {
@@ -134,7 +135,7 @@ int32_t SearchMw(int32_t mw, std::vector<int32_t>* ids) {
 
 TEST_F(EngineTest, ProcessesWritingOneUserLibraryAtOnceAllSucceedAndLoseNothing) {
   const auto sample = Sample(kWriters * kSteps);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto lib = CreateUserLibrary("shared");
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

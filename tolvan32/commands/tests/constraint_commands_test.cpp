@@ -17,6 +17,7 @@
 #include "common/engine_constraints.h"
 #include "common/engine_interface.h"
 #include "common/packed_mass.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/commands/compound_facts.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
@@ -133,7 +134,7 @@ class ConstraintCommands : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     spectra_ = Sample(300);
-    if (spectra_.size() < 300) GTEST_SKIP() << "public spectra not found: ei.msp";
+    if (spectra_.size() < 300) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     for (size_t i = 0; i < spectra_.size(); ++i) {
       if (i % 3 == 0) spectra_[i].otherDbFlags |= 4;
       if (i % 5 == 0) spectra_[i].otherDbFlags |= 1;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tolvan32/commands/engine_state.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
@@ -33,7 +34,7 @@ std::string ReadAll(const std::filesystem::path& file) {
 
 TEST_F(EngineTest, AProcessKilledWhileAddingLeavesEveryCommittedSpectrumReadable) {
   auto sample = Sample(100);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto lib = CreateUserLibrary("user");
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -95,7 +96,7 @@ TEST_F(EngineTest, AProcessKilledWhileAddingLeavesEveryCommittedSpectrumReadable
 
 TEST_F(EngineTest, DamagedDerivedFilesOfAUserLibraryAreRebuiltFromTheStore) {
   auto sample = Sample(20);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto lib = BuildLibrary("user", LibraryKind::kUser, sample);
   const auto peakSize = std::filesystem::file_size(lib / "PEAK.DBU");
   std::filesystem::resize_file(lib / "PEAK.DBU", peakSize / 2);
@@ -116,7 +117,7 @@ TEST_F(EngineTest, DamagedDerivedFilesOfAUserLibraryAreRebuiltFromTheStore) {
 
 TEST_F(EngineTest, DamagedReferenceLibrariesGiveErrorCodesNotCrashes) {
   auto sample = Sample(40);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto good = BuildLibrary("good", LibraryKind::kUser, {sample.begin(), sample.begin() + 3});
   const auto original = BuildLibrary("BASEREF", LibraryKind::kMain, sample);
   const struct {
@@ -153,7 +154,7 @@ TEST_F(EngineTest, DamagedReferenceLibrariesGiveErrorCodesNotCrashes) {
 
 TEST_F(EngineTest, OneChangedByteInAnyDerivedFileOfAReferenceLibraryIsDetected) {
   auto sample = Sample(25);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto original = BuildLibrary("BASEREF", LibraryKind::kMain, sample);
   for (const auto& f : LibraryFiles(LibraryKind::kMain)) {
     if (f.part == LibraryPart::kStore) continue;
@@ -207,7 +208,7 @@ void RunSql(const std::filesystem::path& store, const char* sql) {
 
 TEST_F(EngineTest, FoldersThatAreNotWholeLibrariesGiveTheCodeOfWhatHappened) {
   auto sample = Sample(30);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto good = CreateUserLibrary("good");
   const std::string kMeta = "DROP TABLE meta; CREATE TABLE meta(key TEXT, value INTEGER);"
                             "INSERT INTO meta VALUES('format', 1), ('kind', 2), ('generation', 1), ('next_id', 1), "
@@ -274,7 +275,7 @@ TEST_F(EngineTest, FoldersThatAreNotWholeLibrariesGiveTheCodeOfWhatHappened) {
 
 TEST_F(EngineTest, ChangesMadeByAnotherProcessAreSeen) {
   auto sample = Sample(3);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto lib = CreateUserLibrary("shared");
   ASSERT_EQ(Register({lib}), kEngineOk);
   // A second connection to the same folder, as another program of the suite would hold.
@@ -301,7 +302,7 @@ TEST_F(EngineTest, ChangesMadeByAnotherProcessAreSeen) {
 
 TEST_F(EngineTest, ARecordDamagedInsideTheStoreIsReportedWhenRead) {
   auto sample = Sample(10);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   sample[4].name = "UNIQUE-NAME-TO-DAMAGE";
   const auto lib = BuildLibrary("user", LibraryKind::kUser, sample);
   const std::string bytes = ReadAll(lib / "USER.DBU");

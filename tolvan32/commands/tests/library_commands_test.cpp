@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tolvan32/commands/engine_state.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/store/packed_mass.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 
@@ -28,7 +29,7 @@ TEST_F(EngineTest, AUserLibraryNobodyMayWriteIsReadOnly) {
 
 TEST_F(EngineTest, RegistrationGivesPositionsInListOrderAndMarksReferenceLibrariesReadOnly) {
   auto spectra = Sample(30);
-  if (spectra.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto a = CreateUserLibrary("alpha");
   const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, {spectra.begin(), spectra.begin() + 20});
   const auto twin = BuildLibrary("TWINREF", LibraryKind::kReplicate, {spectra.begin() + 20, spectra.end()});
@@ -123,7 +124,7 @@ TEST_F(EngineTest, CreateAndDeleteLibraries) {
   EXPECT_TRUE(std::filesystem::exists(other / "USER.DBU"));
 
   auto spectra = Sample(2);
-  if (spectra.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, spectra);
   ASSERT_EQ(Register({lib, main, other}), kEngineOk);
 
@@ -192,7 +193,7 @@ TEST_F(EngineTest, CreateLibraryRefusesFoldersThatAreNoPlainLibraryFolder) {
 
 TEST_F(EngineTest, QueryLibraryFilesAnswersPerRegisteredLibrary) {
   auto spectra = Sample(5);
-  if (spectra.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   spectra[0].registryNumber = 4711;
   const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, spectra);
   const auto user = CreateUserLibrary("user");
@@ -240,7 +241,7 @@ TEST_F(EngineTest, QueryLibraryFilesAnswersPerRegisteredLibrary) {
 TEST_F(EngineTest, ALibraryBuiltAgainAndAnEditedOneChangeTheirStamps) {
   namespace fs = std::filesystem;
   const auto spectra = Sample(4);
-  if (spectra.size() < 4) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (spectra.size() < 4) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   auto stamps = [&](std::vector<int32_t>* records) {
     std::vector<int32_t> content(2, 0);
     Request q(ENGINE_QUERY_LIBRARY_FILES);

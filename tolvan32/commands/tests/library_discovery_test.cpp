@@ -6,6 +6,7 @@
 
 #include "corvash/corvash_library_info.h"
 #include "corvash/library_discovery.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 
 namespace tolvan32::testing {
@@ -13,7 +14,7 @@ namespace {
 
 TEST_F(EngineTest, TheLibraryTestFindsEveryLibraryTheEngineMakes) {
   auto sample = Sample(12);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   BuildLibrary("BASEREF", LibraryKind::kMain, sample);
   BuildLibrary("TWINREF", LibraryKind::kReplicate, sample);
   BuildLibrary("mine", LibraryKind::kUser, sample);

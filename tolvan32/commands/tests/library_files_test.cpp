@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
@@ -50,7 +51,7 @@ void ExpectTable(const std::filesystem::path& folder, const std::vector<std::str
 
 TEST_F(EngineTest, EveryLibraryKindHasTheFilesOfItsTable) {
   auto sample = Sample(10);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto user = CreateUserLibrary("user");
   ExpectTable(user, kUserTable);
   const auto twin = BuildLibrary("TWINREF", LibraryKind::kReplicate, sample);
@@ -67,7 +68,7 @@ TEST_F(EngineTest, EveryLibraryKindHasTheFilesOfItsTable) {
 
 TEST_F(EngineTest, TheReadAccessGivesEverySpectrumAsCompactArrays) {
   auto sample = Sample(50);
-  if (sample.size() < 50) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.size() < 50) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, sample);
   const auto user = CreateUserLibrary("user");
   ASSERT_EQ(Register({main, user}), kEngineOk);
@@ -117,7 +118,7 @@ TEST_F(EngineTest, TheReadAccessGivesEverySpectrumAsCompactArrays) {
 
 TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
   auto sample = Sample(4);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto lib = CreateUserLibrary("user");
   ASSERT_EQ(Register({lib}), kEngineOk);
   for (const auto& s : sample) {
@@ -141,7 +142,7 @@ void CancelAtOnce(EngineStatus* s) { s->reply = s->kind == kEngineStatusCancelQu
 
 TEST_F(EngineTest, ACancelledOrAbandonedBulkWriteLeavesNoLibrary) {
   auto sample = Sample(5);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto folder = dir_ / "built";
   {
     std::unique_ptr<LibraryWriter> w;

@@ -21,6 +21,7 @@
 #include "common/chem/exact_mass.h"
 #include "common/engine_constraints.h"
 #include "common/packed_mass.h"
+#include "platform/testing/test_support.h"
 #include "tamrix/equivalence_store.h"
 #include "tamrix/tamrix.h"
 #include "tolvan32/commands/accurate_peak_index.h"
@@ -211,7 +212,7 @@ class MassbankLookupTest : public EngineTest {
   }
   void SetUp() override {
     EngineTest::SetUp();
-    if (ei_ == nullptr) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+    if (ei_ == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp, msms.msp.gz");
     ASSERT_EQ(Register({ei_->folder, msms_->folder}), kEngineOk);
   }
 
@@ -850,7 +851,7 @@ TEST_F(MassbankLookupTest, IndexBuildsStopWhenAskedAndRefuseBadRequests) {
 // Registry numbers live in user libraries too; names come with the hits.
 TEST_F(EngineTest, RegistryNumbersWithNames) {
   auto spectra = Sample(12);
-  if (spectra.empty()) GTEST_SKIP() << "public spectra not found";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   for (size_t i = 0; i < spectra.size(); ++i) spectra[i].registryNumber = 1000 + static_cast<int32_t>(i);
   const auto folder = BuildLibrary("reg", LibraryKind::kUser, spectra);
   ASSERT_EQ(Register({folder}), kEngineOk);
@@ -885,7 +886,7 @@ TEST_F(EngineTest, RegistryNumbersWithNames) {
 // store, and the answers stay what they were.
 TEST_F(EngineTest, DamagedKeyFilesAreMadeAgainFromTheStore) {
   auto spectra = Sample(40);
-  if (spectra.empty()) GTEST_SKIP() << "public spectra not found";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   spectra[5].casNumber = 108952;
   const auto folder = BuildLibrary("keys", LibraryKind::kUser, spectra);
   const auto ask = [](int32_t code, const std::string& text) {

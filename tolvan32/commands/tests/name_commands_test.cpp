@@ -16,6 +16,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
@@ -121,7 +122,7 @@ class NamesListTest : public EngineTest {
   }
   void SetUp() override {
     EngineTest::SetUp();
-    if (!folder_) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!folder_) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     ASSERT_EQ(Register({folder_->path() / "ei"}), kEngineOk);
   }
 
@@ -303,7 +304,7 @@ TEST_F(NamesListTest, BadRequestsAreRefusedCleanly) {
 
 TEST_F(EngineTest, UserLibraryNamesFilesAreBuiltKeptCurrentAndRebuiltWhenDamaged) {
   const auto spectra = Sample(40);
-  if (spectra.empty()) GTEST_SKIP() << "public spectra not found: ei.msp";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto folder = BuildLibrary("mine", LibraryKind::kUser, {spectra.begin(), spectra.begin() + 30});
   ASSERT_EQ(Register({folder}), kEngineOk);
   Request build(ENGINE_BUILD_NAME_INDEX);

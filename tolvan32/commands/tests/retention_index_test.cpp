@@ -165,7 +165,7 @@ class RiLibrarySearch : public testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     const auto sdf = ::testing_support::MassbankFile("ei.sdf");
-    if (!sdf) GTEST_SKIP() << "MassBank's ei.sdf is not there";
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     std::unique_ptr<tolvan32::StructureFile> structures;
     std::string error;
     ASSERT_EQ(tolvan32::StructureFile::Open(*sdf, &structures, &error), tolvan32::StructureFileStatus::kOk) << error;

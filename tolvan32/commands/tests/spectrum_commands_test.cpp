@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tolvan32/index/library_writer.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/store/packed_mass.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 
@@ -86,7 +87,7 @@ void ExpectSameContents(const StoredSpectrum& want, const EngineSpectrumRecord& 
 
 TEST_F(EngineTest, AddedSpectrumReadsBackWithEveryField) {
   auto sample = Sample(1);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const StoredSpectrum want = RichSpectrum(sample[0]);
   const auto lib = CreateUserLibrary("user");
   ASSERT_EQ(Register({CreateUserLibrary("first"), lib}), kEngineOk);
@@ -196,7 +197,7 @@ TEST_F(EngineTest, RelatedSpectraShareTheInchiKeySkeletonUpToTheCapacity) {
 
 TEST_F(EngineTest, ARecordWithItsIdentifierReplacesTheSpectrumAndGetsANewStamp) {
   auto sample = Sample(2);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   ASSERT_EQ(Register({CreateUserLibrary("a"), CreateUserLibrary("b")}), kEngineOk);
   Record in;
   FillRecord(sample[0], in);
@@ -238,7 +239,7 @@ TEST_F(EngineTest, ARecordWithItsIdentifierReplacesTheSpectrumAndGetsANewStamp) 
 
 TEST_F(EngineTest, DeleteCountAndIdentifierRange) {
   auto sample = Sample(5);
-  if (sample.size() < 5) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.size() < 5) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   ASSERT_EQ(Register({CreateUserLibrary("user")}), kEngineOk);
   for (const auto& s : sample) {
     Record in;
@@ -276,7 +277,7 @@ TEST_F(EngineTest, DeleteCountAndIdentifierRange) {
 
 TEST_F(EngineTest, ReferenceLibrariesAreReadOnlyAndCarryWideIdentifiers) {
   auto sample = Sample(2);
-  if (sample.empty()) GTEST_SKIP() << "MassBank ei.msp not found";
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto main = dir_ / "BASEREF";
   {
     std::unique_ptr<LibraryWriter> w;

@@ -83,7 +83,7 @@ TEST_F(SearchCommands, SetUpNamesTheExtraColumnsOfTheEiTypes) {
 
 TEST_F(SearchCommands, CompareGivesTheSearchScoresAndExplanationsInsideTheBlock) {
   const auto spectra = Sample(3);
-  if (spectra.empty()) GTEST_SKIP() << "public spectra not found: ei.msp";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   testing::Record a, b;
   testing::FillRecord(spectra[1], a);  // 2,5-dichlorophenol
   testing::FillRecord(spectra[2], b);  // 2,6-dichlorophenol
@@ -120,7 +120,7 @@ TEST_F(SearchCommands, CompareGivesTheSearchScoresAndExplanationsInsideTheBlock)
 
 TEST_F(SearchCommands, CompareWithSmallBlocksAndMissingInputsIsSafe) {
   const auto spectra = Sample(4);
-  if (spectra.empty()) GTEST_SKIP() << "public spectra not found: ei.msp";
+  if (spectra.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   for (int32_t size : {0, 20, 32, 45, 80}) {
     testing::Record one;
     testing::FillRecord(spectra[3], one);
@@ -278,7 +278,7 @@ class LibrarySearchCommands : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     spectra_ = Sample(400);
-    if (spectra_.empty()) GTEST_SKIP() << "public spectra not found: ei.msp";
+    if (spectra_.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     std::vector<StoredSpectrum> first(spectra_.begin(), spectra_.begin() + 250);
     std::vector<StoredSpectrum> second(spectra_.begin() + 250, spectra_.end());
     const auto a = BuildLibrary("first", LibraryKind::kUser, first);

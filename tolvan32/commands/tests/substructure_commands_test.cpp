@@ -13,6 +13,7 @@
 #include "corvash/corvash_library_info.h"
 #include "corvash/library_discovery.h"
 #include "platform/files.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library.h"
@@ -81,7 +82,7 @@ class SubstructureTest : public EngineTest {
   static std::filesystem::path Folder() { return dir_->path() / "BASEREF"; }
   void SetUp() override {
     EngineTest::SetUp();
-    if (!dir_) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
+    if (!dir_) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     ASSERT_EQ(build_->status, 0) << build_->out << build_->err;
     ASSERT_EQ(Register({Folder()}), kEngineOk);
   }
@@ -198,7 +199,7 @@ TEST_F(SubstructureTest, TheStructureDatabasesHoldTheLibrarysStructures) {
 // trailing separator gets them, and the weights still go to the folder that holds it.
 TEST_F(SubstructureTest, StructureDatabasesOnlyWithStructuresAndUnlessSkipped) {
   const auto msp = ::testing_support::MassbankFile("ei.msp");
-  if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp";
+  if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   ::testing_support::TempDir dir;
   // The first 40 records of each file.
   const auto firstRecords = [&dir](const std::filesystem::path& from, const char* to, bool sd) {

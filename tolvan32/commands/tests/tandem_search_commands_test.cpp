@@ -20,6 +20,7 @@
 
 #include "common/packed_mass.h"
 #include "common/peak_explanation_block.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/commands/retention_index.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library_writer.h"
@@ -71,7 +72,7 @@ class TandemSearchTest : public EngineTest {
   }
   void SetUp() override {
     EngineTest::SetUp();
-    if (spectra_ == nullptr) GTEST_SKIP() << "public spectra not found (../shared/data/massbank)";
+    if (spectra_ == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
     ASSERT_EQ(Register({folder_->path() / "msms"}), kEngineOk);
   }
 

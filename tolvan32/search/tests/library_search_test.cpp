@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/testing/test_support.h"
 #include "tolvan32/search/hit_probability.h"
 #include "tolvan32/search/tests/search_test_data.h"
 
@@ -16,7 +17,7 @@ using search_test::MassbankLibrary;
 
 #define REQUIRE_LIBRARY(lib)                                                       \
   const search_test::RealLibrary* lib = MassbankLibrary();                        \
-  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)"
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp")
 
 QuerySpectrum Query(const std::vector<int32_t>& mz, const std::vector<int32_t>& ab) {
   QuerySpectrum q;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/testing/test_support.h"
 #include "tolvan32/search/bound_columns.h"
 #include "tolvan32/search/search_index.h"
 #include "tolvan32/search/tests/search_test_data.h"
@@ -130,7 +131,7 @@ TEST(Scoring, LimitsLeavePeaksOutOfBothSpectra) {
 // queries, as they are and with their abundances reshaped.
 TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
-  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const SearchIndex& index = *lib->index;
   const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
   const WeightTable table(params, true);

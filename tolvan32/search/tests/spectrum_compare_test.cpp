@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/test_support.h"
 #include "tolvan32/search/tests/search_test_data.h"
 
 namespace tolvan32::search {
@@ -9,7 +10,7 @@ namespace {
 
 TEST(CompareSpectra, GivesTheScoresOfTheSearchAndTypedExplanations) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
-  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp";
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const search_test::TestSpectrum& a = lib->spectra[1];  // 2,5-dichlorophenol
   const search_test::TestSpectrum& b = lib->spectra[2];  // 2,6-dichlorophenol
   for (SearchType type : {SearchType::kQuick, SearchType::kIdent, SearchType::kSimple}) {

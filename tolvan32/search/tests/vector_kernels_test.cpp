@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/testing/test_support.h"
 #include "tolvan32/search/bound_columns.h"
 #include "tolvan32/search/library_search.h"
 #include "tolvan32/search/search_index.h"
@@ -43,7 +44,7 @@ std::vector<VectorLevel> WiderLevels() {
 // the same spectra in every range of bounds, and the sums left at zero.
 TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
-  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto index = ThreeCopies(*lib);
   const BoundColumns& columns = index->columns();
   ASSERT_EQ(columns.blocks(), 3u);
@@ -109,7 +110,7 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
 // spectrum's summed m/z times its number of peaks, most of them zero.
 TEST(VectorKernels, TandemSumsAreCollectedAlikeOnEveryLevel) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
-  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   if (WiderLevels().empty()) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
   const size_t n = lib->spectra.size();
   std::vector<float> sums(n);
@@ -147,7 +148,7 @@ TEST(VectorKernels, TandemSumsAreCollectedAlikeOnEveryLevel) {
 // The searches run on the level chosen; every level finds the same hits.
 TEST(VectorKernels, FullScanFindsTheSameHitsOnEveryLevel) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
-  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const VectorLevel before = ActiveVectorLevel();
   SearchRequest request;
   request.presearch = PresearchKind::kOff;

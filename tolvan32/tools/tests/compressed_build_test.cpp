@@ -52,7 +52,7 @@ class CompressedBuild : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto gz = testing_support::MassbankFile("msms.msp.gz");
-    if (!gz) GTEST_SKIP() << "public spectra not found: msms.msp.gz (../shared/data/massbank)";
+    if (!gz) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
     text_ = FirstRecordsOfGzip(*gz, 300);
     ASSERT_FALSE(text_.empty());
     packed_ = testing_support::GzipBytes(text_);

@@ -74,7 +74,7 @@ class InterruptedBuild : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto ei = testing_support::MassbankFile("ei.msp");
-    if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (!ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     ei_ = *ei;
     input_ = dir_ / "first.msp";
     testing_support::WriteTextFile(input_, FirstRecords(ei_, 40));
@@ -119,7 +119,7 @@ TEST_F(InterruptedBuild, AKilledBuildLeavesNoLibraryAndTheNextBuildTakesTheFolde
 // them) leaves no library, and the next build makes the whole library anew.
 TEST_F(InterruptedBuild, ABuildKilledAfterItsStoreLeavesNoLibraryWithoutItsFiles) {
   const auto sdf = testing_support::MassbankFile("ei.sdf");
-  if (!sdf) GTEST_SKIP() << "public spectra not found: ei.sdf (../shared/data/massbank)";
+  if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   const std::string all = platform::ReadWholeFile(*sdf).value_or("");
   size_t at = 0;
   for (int i = 0; i < 60 && at != std::string::npos; ++i) at = all.find("$$$$", at + 1);

@@ -45,6 +45,7 @@
 #include "common/formats/spectrum_file_reader.h"
 #include "corvash/compound_transfer.h"
 #include "platform/files.h"
+#include "platform/testing/test_support.h"
 
 namespace brenzik {
 namespace {
@@ -172,7 +173,7 @@ TEST(ProgramEnd, EndsWhileTheIsotopeCalculatorIsOpen) {
 // no adduct; a structure handed over with that ion type is fragmented as the adduct.
 TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   const auto tandem = UnpackedTandemFile();
-  if (!tandem) GTEST_SKIP() << "public spectra not found: msms.msp.gz";
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   Program p(true);
   p.doc().values.options.showFragmentsWithoutPeak = true;  // every fragment listed
