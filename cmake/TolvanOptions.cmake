@@ -86,3 +86,17 @@ function(tolvan_add_gtest name)
   target_compile_options(${name} PRIVATE -O0 -fPIC)
   tolvan_add_test_program(${name})
 endfunction()
+
+# tolvan_add_c_header_test(<header>)
+# A header that offers a C interface must compile as C: a CTest test compiles it alone with
+# the C compiler (C11, warnings as errors), so a C++-only construct cannot slip into it.
+function(tolvan_add_c_header_test header)
+  if(NOT TOLVAN_BUILD_TESTS)
+    return()
+  endif()
+  set(file "${CMAKE_CURRENT_SOURCE_DIR}/${header}")
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${file}")
+  add_test(NAME "c_header_${rel}"
+           COMMAND "${CMAKE_C_COMPILER}" -std=c11 -Wall -Wextra -Wpedantic -Werror -fsyntax-only
+                   -I "${PROJECT_SOURCE_DIR}" -x c -include "${file}" /dev/null)
+endfunction()

@@ -20,11 +20,13 @@
 // compound's formula (every element from none to its count, each atom with any isotope of
 // at least 1% of its element's most abundant one: 13C, 34S, 37Cl, 81Br).
 
-#include <cstdint>
+#include <stdint.h>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-struct QualityRequest {
+typedef struct QualityRequest {
   const char* formula;     // NUL-terminated
   double molecularWeight;  // nominal
   int32_t peakCount;
@@ -33,12 +35,14 @@ struct QualityRequest {
   const double* mzValues;    // peakCount values, ascending
   const double* abundances;  // peakCount values, abundance x 10
   double* unexplainedMz;     // room for peakCount values
-};
+} QualityRequest;
 
-struct QualityResult {
+typedef struct QualityResult {
   int32_t values[10];
-};
+} QualityResult;
 
 __attribute__((visibility("default"))) void GetQual(QualityRequest* request, QualityResult* result);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

@@ -9,12 +9,17 @@
 // "users" unless ULMETRA_GROUP names another. Symbolic links are never followed, and the walk
 // stays on the folder's file system.
 
-#include <cstdint>
+#include <stdint.h>
 
+#ifdef __cplusplus
 #define ULMETRA_EXPORT extern "C" __attribute__((visibility("default")))
+#else
+#include <uchar.h>
+#define ULMETRA_EXPORT __attribute__((visibility("default")))
+#endif
 
 // Detail codes.
-enum : int32_t {
+enum {
   kUlmetraChanged = 0,        // the permissions were changed
   kUlmetraNothingToDo = 1,    // already in place, or the file system keeps no ACLs
   kUlmetraPathNotCopied = 10, // the path could not be converted
