@@ -2,15 +2,19 @@
 // (through the library's C interface) matched to its EI spectrum from an MSP file (paired
 // by record accession). Reports the share of the intensity explained (peaks of at least 5%
 // of the base peak with a fragment at their m/z), the time per compound, and where it
-// fails.
+// fails. Beside it the baseline: the same share for each spectrum when the fragments come
+// from another compound's structure, the one nearest in nominal mass with another formula,
+// which says how much of the figure any structure of that size would reach.
 //
 //   dormik_spectra_eval ei.sdf ei.msp [limit]
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -73,6 +77,83 @@ double Percentile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
+// The share of the intensity of the peaks of at least 5% of the base peak that sit at the
+// nominal mass of a fragment; nullopt for a spectrum without such peaks.
+std::optional<double> ExplainedShare(const Peaks& peaks, const std::set<int>& fragmentMasses) {
+  double base = 0;
+  for (const auto& p : peaks.points) base = std::max(base, p.abundance);
+  double total = 0, explained = 0;
+  for (const auto& p : peaks.points) {
+    if (p.abundance < 0.05 * base) continue;
+    total += p.abundance;
+    if (fragmentMasses.count(static_cast<int>(p.mz))) explained += p.abundance;
+  }
+  if (total <= 0) return std::nullopt;
+  return explained / total;
+}
+
+std::set<int> FragmentMasses(const StructureRecord& structure, const Peaks& peaks, std::vector<FragmentRecord>& records) {
+  FragmentationRequest request{};
+  request.structure = &structure;
+  request.peakBlock.peaks = peaks.points.data();
+  request.peakBlock.peakCount = static_cast<int32_t>(peaks.points.size());
+  FragmentationResult result{};
+  result.records = records.data();
+  result.capacity = static_cast<int32_t>(records.size());
+  const int n = Fragmentation(&request, &result);
+  std::set<int> masses;
+  for (int i = 0; i < n; ++i) masses.insert(records[static_cast<size_t>(i)].nominalMass);
+  return masses;
+}
+
+// A compound kept for the baseline: its structure, its spectrum, its nominal mass and its
+// element counts as the library counts them (GetStruInfo: C, H, O, N, F, I, Cl, Br, P, S, Si).
+struct Evaluated {
+  StructureRecord structure;
+  const Peaks* peaks = nullptr;
+  int nominalMass = 0;
+  std::array<int32_t, 11> formula{};
+};
+
+// The nominal mass from GetStruInfo's element counts; nullopt when an element outside the
+// eleven counted ones is present.
+std::optional<int> NominalMass(const int32_t (&info)[18]) {
+  static constexpr int kNominal[11] = {12, 1, 16, 14, 19, 127, 35, 79, 31, 32, 28};
+  if (info[11] > 0) return std::nullopt;
+  int mass = 0;
+  for (int k = 0; k < 11; ++k) mass += kNominal[k] * info[k];
+  return mass;
+}
+
+// For each compound the spectrum matched against the fragments of the other compound nearest
+// in nominal mass whose formula differs (the nearer of the two neighbours in mass order).
+std::vector<double> BaselineShares(std::vector<Evaluated>& compounds, std::vector<FragmentRecord>& records) {
+  std::sort(compounds.begin(), compounds.end(),
+            [](const Evaluated& a, const Evaluated& b) { return a.nominalMass < b.nominalMass; });
+  std::vector<double> shares;
+  for (size_t i = 0; i < compounds.size(); ++i) {
+    const Evaluated* decoy = nullptr;
+    for (size_t below = i, above = i + 1; decoy == nullptr && (below > 0 || above < compounds.size());) {
+      const Evaluated* lower = below > 0 ? &compounds[below - 1] : nullptr;
+      const Evaluated* upper = above < compounds.size() ? &compounds[above] : nullptr;
+      const int i_mass = compounds[i].nominalMass;
+      const bool takeLower =
+          upper == nullptr || (lower != nullptr && i_mass - lower->nominalMass <= upper->nominalMass - i_mass);
+      const Evaluated* next = takeLower ? lower : upper;
+      if (takeLower) {
+        --below;
+      } else {
+        ++above;
+      }
+      if (next->formula != compounds[i].formula) decoy = next;
+    }
+    if (decoy == nullptr) continue;
+    if (const auto share = ExplainedShare(*compounds[i].peaks, FragmentMasses(decoy->structure, *compounds[i].peaks, records)))
+      shares.push_back(*share);
+  }
+  return shares;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +187,7 @@ int main(int argc, char** argv) {
   double slowest = 0;
   std::string slowestName;
   std::vector<std::pair<double, std::string>> worst;
+  std::vector<Evaluated> evaluated;
   tolvan32::ImportedSpectrum s;
   while (sdf->Next(s) && (limit < 0 || items < limit)) {
     ++items;
@@ -148,23 +230,20 @@ int main(int argc, char** argv) {
       any.insert(records[static_cast<size_t>(i)].nominalMass);
       if (records[static_cast<size_t>(i)].mechanism != 1) specified.insert(records[static_cast<size_t>(i)].nominalMass);
     }
-    double base = 0;
-    for (const auto& p : peaks.points) base = std::max(base, p.abundance);
-    double total = 0, explained = 0, explainedSpec = 0;
-    for (const auto& p : peaks.points) {
-      if (p.abundance < 0.05 * base) continue;
-      total += p.abundance;
-      const int mz = static_cast<int>(p.mz);
-      if (any.count(mz)) explained += p.abundance;
-      if (specified.count(mz)) explainedSpec += p.abundance;
-    }
-    if (total <= 0) continue;
-    explainedAll += explained / total;
-    explainedSpecified += explainedSpec / total;
+    const std::optional<double> share = ExplainedShare(peaks, any);
+    if (!share) continue;
+    const double explained = *share, explainedSpec = ExplainedShare(peaks, specified).value_or(0);
+    explainedAll += explained;
+    explainedSpecified += explainedSpec;
     totalAll += 1;
-    shares.push_back(explained / total);
-    sharesSpecified.push_back(explainedSpec / total);
-    worst.emplace_back(explained / total, s.name);
+    if (const auto mass = NominalMass(info); builds && mass) {
+      Evaluated e{*s.structure, &peaks, *mass, {}};
+      std::copy(info, info + 11, e.formula.begin());
+      evaluated.push_back(std::move(e));
+    }
+    shares.push_back(explained);
+    sharesSpecified.push_back(explainedSpec);
+    worst.emplace_back(explained, s.name);
     std::string elements;
     static const char* kNames[12] = {"C", "H", "O", "N", "F", "I", "Cl", "Br", "P", "S", "Si", "other"};
     for (int k = 2; k < 12; ++k)
@@ -173,7 +252,7 @@ int main(int argc, char** argv) {
     if (elements.empty()) elements = "CH only";
     auto& e = byElements[elements];
     ++e.first;
-    e.second += explained / total;
+    e.second += explained;
   }
   double sum = 0;
   for (double t : times) sum += t;
@@ -195,6 +274,12 @@ int main(int argc, char** argv) {
   std::printf("by elements besides C and H (compounds >= 100): compounds, mean explained\n");
   for (const auto& [k, v] : byElements)
     if (v.first >= 100) std::printf("  %-16s %6ld  %5.1f%%\n", k.c_str(), v.first, 100 * v.second / static_cast<double>(v.first));
+  const std::vector<double> baseline = BaselineShares(evaluated, records);
+  double baselineSum = 0;
+  for (double v : baseline) baselineSum += v;
+  std::printf("baseline, fragments of the nearest-mass compound of another formula: %zu spectra, mean %.1f%%, median %.1f%%\n",
+              baseline.size(), 100 * baselineSum / std::max<double>(1, static_cast<double>(baseline.size())),
+              100 * Median(baseline));
   std::sort(worst.begin(), worst.end());
   std::printf("least explained:\n");
   for (size_t i = 0; i < worst.size() && i < 8; ++i) std::printf("  %5.1f%%  %s\n", 100 * worst[i].first, worst[i].second.c_str());
