@@ -20,7 +20,7 @@
 #include "brenzik/automation/automation_server.h"
 #include "brenzik/automation/brenzik_automation.h"
 #include "brenzik/automation/tests/core_application.h"
-#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/testing/doc_test_support.h"
 #include "common/automation/automation_client.h"
 #include "common/automation/automation_ids.h"
 #include "platform/peer_credentials.h"

@@ -6,7 +6,7 @@
 
 #include "brenzik/automation/brenzik_automation.h"
 #include "brenzik/shell/fragment_session.h"
-#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/testing/doc_test_support.h"
 #include "common/automation/automation_ids.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "brenzik/chem/isotope_table_import.h"
-#include "brenzik/chem/tests/isotope_table_text.h"
+#include "brenzik/testing/isotope_table_text.h"
 #include "common/chem/isotope_pattern.h"
 #include "platform/testing/test_support.h"
 

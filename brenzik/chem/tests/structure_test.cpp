@@ -9,7 +9,7 @@
 
 #include "brenzik/chem/structure_atoms.h"
 #include "brenzik/chem/structure_rings.h"
-#include "brenzik/chem/tests/drawn_structure.h"
+#include "brenzik/testing/drawn_structure.h"
 
 namespace {
 

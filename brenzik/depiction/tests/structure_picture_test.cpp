@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brenzik/chem/structure_rings.h"
-#include "brenzik/chem/tests/drawn_structure.h"
+#include "brenzik/testing/drawn_structure.h"
 #include "brenzik/depiction/structure_picture.h"
 #include "common/canvas/recording_canvas.h"
 #include "common/formats/spectrum_file_reader.h"

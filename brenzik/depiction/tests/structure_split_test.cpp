@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brenzik/chem/structure_rings.h"
-#include "brenzik/chem/tests/drawn_structure.h"
+#include "brenzik/testing/drawn_structure.h"
 #include "brenzik/depiction/structure_split.h"
 #include "common/canvas/recording_canvas.h"
 

@@ -8,7 +8,7 @@
 #include "brenzik/input/msp_archive.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
-#include "brenzik/input/tests/tandem_file.h"
+#include "brenzik/testing/tandem_file.h"
 
 namespace brenzik {
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "brenzik/input/msp_archive.h"
-#include "brenzik/input/tests/tandem_file.h"
-#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/testing/tandem_file.h"
+#include "brenzik/testing/doc_test_support.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/testing/test_support.h"

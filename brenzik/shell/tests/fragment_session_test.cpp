@@ -8,7 +8,7 @@
 
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/shell/fragment_session.h"
-#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/testing/doc_test_support.h"
 #include "platform/testing/test_support.h"
 
 namespace brenzik {

@@ -3,7 +3,7 @@
 // a formula it cannot judge.
 #include <gtest/gtest.h>
 
-#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/testing/doc_test_support.h"
 
 namespace brenzik {
 namespace {

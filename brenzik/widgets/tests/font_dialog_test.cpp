@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "brenzik/widgets/font_dialog.h"
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 
 namespace brenzik {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/number_entry.h"
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 #include "platform/testing/test_support.h"
 
 namespace brenzik {

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 #include "brenzik/widgets/lockable_splitter.h"
 
 namespace brenzik {

@@ -7,7 +7,7 @@
 #include <QClipboard>
 #include <QTest>
 
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 #include "brenzik/widgets/number_entry.h"
 #include "platform/testing/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "brenzik/widgets/result_list.h"
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 
 namespace brenzik {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <fstream>
 
-#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/testing/doc_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/formula_calculator_pane.h"
 #include "brenzik/shell/ui/isotope_calculator.h"
@@ -23,7 +23,7 @@
 #include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/widgets/formula_entry.h"
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 #include "platform/profile.h"
 
 namespace brenzik {

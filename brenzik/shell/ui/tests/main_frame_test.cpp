@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/testing/doc_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/mz_bar.h"
@@ -22,7 +22,7 @@
 #include "brenzik/widgets/font_dialog.h"
 #include "brenzik/widgets/lockable_splitter.h"
 #include "brenzik/widgets/number_entry.h"
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 #include "common/automation/registration.h"
 
 namespace brenzik {

@@ -12,7 +12,7 @@
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/quality_dialog.h"
 #include "brenzik/shell/ui/splash.h"
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 
 namespace brenzik {
 namespace {

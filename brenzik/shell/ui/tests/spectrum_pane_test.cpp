@@ -11,13 +11,13 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/testing/doc_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/selected_mz_pane.h"
 #include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 
 namespace brenzik {
 namespace {

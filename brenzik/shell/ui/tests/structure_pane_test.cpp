@@ -22,8 +22,8 @@
 
 #include "brenzik/input/clipboard_lines.h"
 #include "brenzik/shell/fragment_session.h"
-#include "brenzik/shell/tests/doc_test_support.h"
-#include "brenzik/shell/ui/tests/fragment_options_test_support.h"
+#include "brenzik/testing/doc_test_support.h"
+#include "brenzik/testing/fragment_options_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/clipboard_access.h"
 #include "brenzik/shell/ui/formula_calculator_pane.h"
@@ -34,7 +34,7 @@
 #include "brenzik/shell/ui/structure_pane.h"
 #include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
-#include "brenzik/widgets/tests/widget_test_app.h"
+#include "brenzik/testing/widget_test_app.h"
 #include "platform/files.h"
 
 namespace brenzik {
