@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
 
   // Command 40 on every record with a formula.
   size_t halogenated = 0, right = 0, rightWithIon = 0, withIon = 0, plain = 0, plainClean = 0;
+  // The baseline: how often always answering the most common (Cl, Br) counts would be right.
+  std::map<std::pair<int, int>, size_t> counts, countsWithIon;
   for (const auto& s : tolvan32::testing::ReadMspSample(msp, 0)) {
     if (s.formula.empty() || s.peaks.empty()) continue;
     std::vector<int32_t> mz, ab;
@@ -131,15 +134,27 @@ int main(int argc, char** argv) {
     }
     ++halogenated;
     right += ok;
+    ++counts[{cl, br}];
     if (one.result == s.nominalMW) {
       ++withIon;
       rightWithIon += ok;
+      ++countsWithIon[{cl, br}];
     }
   }
+  const auto mostCommon = [](const std::map<std::pair<int, int>, size_t>& m) {
+    return std::max_element(m.begin(), m.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  };
   std::printf("Cl/Br (40): %zu records with Cl or Br: counts right %.1f %% (%.1f %% of the %zu whose molecular ion "
               "was found); %zu without: none reported %.1f %%\n",
               halogenated, Share(right, halogenated), Share(rightWithIon, withIon), withIon, plain,
               Share(plainClean, plain));
+  if (!counts.empty() && !countsWithIon.empty()) {
+    const auto all = mostCommon(counts), ion = mostCommon(countsWithIon);
+    std::printf("  baseline, always the most common counts: Cl %d Br %d right %.1f %%; Cl %d Br %d for those whose "
+                "molecular ion was found %.1f %%\n",
+                all->first.first, all->first.second, Share(all->second, halogenated), ion->first.first,
+                ion->first.second, Share(ion->second, withIon));
+  }
   bench::CloseEngine();
   return 0;
 }
