@@ -144,7 +144,7 @@ TEST(SpectTextView, AWrappedPaneLaysItsTableOutAgainWhenItsWidthChangesThePairsA
 // another spectrum or another font lays the pane out anew.
 TEST(SpectTextView, TheSameTextAgainKeepsThePaneAsItWasAndOtherTextReplacesIt) {
   const auto ei = testing_support::MassbankFile("ei.msp");
-  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (!ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   GuiTestApp();
   auto spectra = ReadMspForTests(*ei).spectra;
   ASSERT_GE(spectra.size(), 2u);
