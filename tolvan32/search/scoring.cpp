@@ -1,7 +1,10 @@
 #include "tolvan32/search/scoring.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <numbers>
 
 namespace tolvan32::search {
 
@@ -61,11 +64,15 @@ ScoringParams ScoringParamsFor(SearchType type) {
   // Quick, Ident, and the EI part of the types that come later.
   p.mzExponent = 1.3;
   p.abundanceExponent = 0.45;
-  p.noiseFloor = 0.005;
+  p.noiseFloor = 0.001;
   p.ratioTerm = true;
   p.ratioFloor = 0.01;
   p.ratioWeight = 2.0;
+  p.ratioReach = 3;
   p.squaredDot = true;
+  p.trendLimit = 0.01;
+  p.rangeShare = 0.8;
+  p.correctionGain = 0.05;
   return p;
 }
 
@@ -153,11 +160,6 @@ double DenseQuery::squaresFrom(int from) const {
   return suffixSquares_[static_cast<size_t>(it - mz_.begin())];
 }
 
-int DenseQuery::peaksFrom(int from) const {
-  const auto it = std::lower_bound(mz_.begin(), mz_.end(), from);
-  return static_cast<int>(mz_.end() - it);
-}
-
 uint16_t QuantizeRelativeAbundance(double relative) {
   if (!(relative > 0)) return 0;
   const double q = std::round(std::min(relative, 1.0) * 65535.0);
@@ -183,6 +185,89 @@ WeightTable::WeightTable(const ScoringParams& params, bool storedWeights)
 
 namespace {
 
+// log2 of a positive normal float to about 1e-4: exponent plus a quartic of the mantissa.
+// Only the trend fit uses it, where that is far below the scatter of real spectra.
+inline float FastLog2(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const auto exponent = static_cast<float>(static_cast<int>(bits >> 23 & 0xFFu) - 127);
+  bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+  float m;
+  std::memcpy(&m, &bits, sizeof m);
+  m -= 1.0f;
+  return exponent + ((((-0.0800125f * m + 0.3154736f) * m - 0.6729405f) * m + 1.4373044f) * m + 0.0001000f);
+}
+
+// Weighted least-squares line through (m/z, log2 of the query's weight over the library's)
+// of the common peaks, each weighted by the geometric mean of its two weights.
+struct TrendFit {
+  double sw = 0, sm = 0, sy = 0, smm = 0, smy = 0;
+  void Add(double m, float q, float l) {
+    const double w = std::sqrt(static_cast<double>(q) * l);
+    const double y = FastLog2(q) - FastLog2(l);
+    sw += w;
+    sm += w * m;
+    sy += w * y;
+    smm += w * m * m;
+    smy += w * m * y;
+  }
+  double centre() const { return sw > 0 ? sm / sw : 0; }
+  // The slope in natural-log units of weight per m/z, clamped to +-limit; 0 when the common
+  // peaks do not span two m/z values.
+  double Slope(double limit) const {
+    const double den = sw * smm - sm * sm;
+    if (!(den > 1e-9 * sw * smm)) return 0;
+    return std::clamp((sw * smy - sm * sy) / den * std::numbers::ln2, -limit, limit);
+  }
+};
+
+// exp(slope * (m - centre)) for ascending m, one multiplication a step for the close steps.
+class TrendFactor {
+ public:
+  TrendFactor(double slope, double centre) : slope_(slope), centre_(centre) {
+    step_[0] = 1;
+    const double one = std::exp(slope);
+    for (size_t d = 1; d < step_.size(); ++d) step_[d] = step_[d - 1] * one;
+  }
+  double At(int mz) {
+    const int d = mz - last_;
+    factor_ = last_ > 0 && d >= 0 && d < static_cast<int>(step_.size()) ? factor_ * step_[static_cast<size_t>(d)]
+                                                                       : std::exp(slope_ * (mz - centre_));
+    last_ = mz;
+    return factor_;
+  }
+
+ private:
+  double slope_, centre_;
+  std::array<double, 16> step_{};
+  double factor_ = 1;
+  int last_ = 0;
+};
+
+// The peak-ratio term: each common peak paired with the last `reach` ones before it, each
+// pair scoring min(r, 1/r) for r the ratio of the two peaks' heights in the library over
+// that in the query.
+struct RatioPairs {
+  static constexpr unsigned kMaxReach = 8;
+  std::array<float, kMaxReach> q{}, l{};
+  unsigned seen = 0;
+  unsigned pairs = 0;
+  double sum = 0;
+  void Add(float qNew, float lNew, unsigned reach) {
+    const unsigned back = std::min(seen, reach);
+    for (unsigned k = 1; k <= back; ++k) {
+      const unsigned at = (seen - k) % kMaxReach;
+      const float a = lNew * q[at], b = l[at] * qNew;
+      sum += std::min(a, b) / std::max(a, b);
+    }
+    pairs += back;
+    q[seen % kMaxReach] = qNew;
+    l[seen % kMaxReach] = lNew;
+    ++seen;
+  }
+  double Mean() const { return pairs > 0 ? sum / pairs : 0.0; }
+};
+
 template <bool kStored, bool kRatio>
 PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const WeightTable& table,
                     const PeakLimits& limits) {
@@ -191,63 +276,96 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   const uint16_t floor = table.floor();
   const uint16_t ratioFloor = table.ratioFloor();
   const float queryRatioFloor = static_cast<float>(params.ratioFloor);
-  int lo = limits.minMz;
-  size_t j = 0;
-  // Skip what lies below the limit and the noise floor; with low-mass alignment, the
-  // comparison starts at the higher of the two spectra's lowest m/z.
-  while (j < lib.count && (lib.mz[j] < lo || lib.relative[j] < floor)) ++j;
-  if (j == lib.count) return s;
-  double queryNorm2 = 1.0;
-  int queryPeaks = query.peakCount();
-  if (params.alignLowMass) {
-    const int libLow = lib.mz[j];
-    if (query.lowMz() > lo) lo = query.lowMz();
-    if (libLow > lo) lo = libLow;
-    queryNorm2 = query.squaresFrom(lo);
-    queryPeaks = query.peaksFrom(lo);
-    while (j < lib.count && lib.mz[j] < lo) ++j;
-    if (!(queryNorm2 > 0) || queryPeaks == 0) return s;
-  }
-  float sll = 0, sql = 0, sqqCommon = 0, ratioSum = 0;
-  int libPeaks = 0, common = 0, ratioPeaks = 0;
-  float prevQ = 0, prevL = 0;
   const int hi = limits.maxMz;
-  for (; j < lib.count; ++j) {
+  size_t first = 0;
+  while (first < lib.count && (lib.mz[first] < limits.minMz || lib.relative[first] < floor)) ++first;
+  if (first == lib.count || lib.mz[first] > hi) return s;
+  auto weightAt = [&](size_t j) {
+    return kStored ? static_cast<float>(lib.weight[j]) : table.weight(lib.mz[j], lib.relative[j]);
+  };
+  // The range both were recorded over starts at the higher of the two lowest m/z.
+  const int queryLow = query.lowMz(), libLow = lib.mz[first];
+  const int low = std::max(queryLow, libLow);
+
+  // First pass: the plain sums over the whole spectra, the library's weight below the
+  // query's lowest m/z, and the trend fit over the common peaks.
+  double sll = 0, sql = 0, sqq = 0, sllBelow = 0;
+  int libPeaks = 0, common = 0;
+  TrendFit fit;
+  const bool trend = params.trendLimit > 0;
+  size_t end = first;
+  for (size_t j = first; j < lib.count; ++j) {
     const uint16_t m = lib.mz[j];
     if (m > hi) break;
+    end = j + 1;
     if (lib.relative[j] < floor) continue;
-    const float l = kStored ? static_cast<float>(lib.weight[j]) : table.weight(m, lib.relative[j]);
+    const float l = weightAt(j);
     ++libPeaks;
-    sll += l * l;
+    sll += static_cast<double>(l) * l;
+    if (m < low) sllBelow += static_cast<double>(l) * l;
     if (query.has(m)) {
       const float q = query.at(m);
-      sql += q * l;
-      sqqCommon += q * q;
+      sql += static_cast<double>(q) * l;
+      sqq += static_cast<double>(q) * q;
       ++common;
-      if (kRatio && lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
-        if (ratioPeaks > 0) {
-          const float r = (l * prevQ) / (prevL * q);
-          ratioSum += r < 1.0f ? r : 1.0f / r;
-        }
-        prevQ = q;
-        prevL = l;
-        ++ratioPeaks;
-      }
+      if (trend) fit.Add(m, q, l);
     }
   }
   s.commonPeaks = common;
   if (common == 0 || !(sll > 0)) return s;
-  const double dot = std::min(1.0, sql / std::sqrt(static_cast<double>(sll) * queryNorm2));
-  const double rdot = std::min(1.0, sql / std::sqrt(static_cast<double>(sll) * sqqCommon));
+
+  // The common range, when both spectra keep most of their weight in it; the query is of
+  // unit norm over all its peaks.
+  double queryNorm2 = 1.0, libBelow = 0;
+  if (params.rangeShare > 0 && queryLow != libLow) {
+    const double queryKept = query.squaresFrom(low);
+    if (queryKept >= params.rangeShare && (sll - sllBelow) >= params.rangeShare * sll) {
+      queryNorm2 = queryKept;
+      libBelow = sllBelow;
+    }
+  }
+  const int from = libBelow > 0 ? low : 0;
+
+  // Second pass: the library's weights with the trend taken out, over the compared range,
+  // and the peak-ratio term from them.
+  const double slope = trend ? fit.Slope(params.trendLimit * params.abundanceExponent) : 0.0;
+  double sllc = sll, sqlc = sql;
+  RatioPairs ratios;
+  int ratioPeaks = 0;
+  if (kRatio || slope != 0 || from > 0) {
+    TrendFactor factor(slope, fit.centre());
+    const auto reach = static_cast<unsigned>(std::clamp(params.ratioReach, 1, static_cast<int>(RatioPairs::kMaxReach)));
+    sllc = 0;
+    sqlc = 0;
+    for (size_t j = first; j < end; ++j) {
+      const uint16_t m = lib.mz[j];
+      if (m < from || lib.relative[j] < floor) continue;
+      const double l = weightAt(j) * (slope != 0 ? factor.At(m) : 1.0);
+      sllc += l * l;
+      if (!query.has(m)) continue;
+      const float q = query.at(m);
+      sqlc += q * l;
+      if (kRatio && lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
+        ratios.Add(q, static_cast<float>(l), reach);
+        ++ratioPeaks;
+      }
+    }
+  }
+  // The corrections may raise the plain cosine by at most correctionGain, which keeps the
+  // match bound (MatchBounds) a bound.
+  const double gain = params.correctionGain;
+  const double plainDot = sql / std::sqrt(sll), plainReverse = sql / std::sqrt(sll * sqq);
+  const double dot = std::min({1.0, plainDot + gain, sqlc / std::sqrt(sllc * queryNorm2)});
+  const double rdot = std::min({1.0, plainReverse + gain, sqlc / std::sqrt(sllc * sqq)});
   s.dot = static_cast<float>(dot);
   s.reverseDot = static_cast<float>(rdot);
   const double fd = params.squaredDot ? dot * dot : dot;
   const double frd = params.squaredDot ? rdot * rdot : rdot;
   double match = fd, reverse = frd;
   if (kRatio) {
-    // Mean over the ratioPeaks - 1 neighbour pairs; a single peak has no pairs.
-    const double fr = ratioPeaks > 1 ? ratioSum / (ratioPeaks - 1) : 0.0;
+    const double fr = ratios.Mean();
     const double nr = params.ratioWeight * ratioPeaks;
+    const int queryPeaks = query.peakCount();
     s.ratio = static_cast<float>(fr);
     match = (queryPeaks * fd + nr * fr) / (queryPeaks + nr);
     reverse = (libPeaks * frd + nr * fr) / (libPeaks + nr);
@@ -274,7 +392,7 @@ PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
 
 bool MatchBoundHolds(const WeightTable& table, const PeakLimits& limits) {
   const ScoringParams& p = table.params();
-  return table.storedWeights() && !p.alignLowMass && p.reverseBlend == 0 && limits.minMz <= 1 &&
+  return table.storedWeights() && p.reverseBlend == 0 && limits.minMz <= 1 &&
          limits.maxMz >= kMaxMz;
 }
 
@@ -315,7 +433,8 @@ void BoundsOf(const DenseQuery& query, const WeightTable& table, const StoredPea
     const size_t s = spectrumAt(i);
     const BoundSums sums = SumsOf(entry, peaks.mz, peaks.weight, peaks.start[s], peaks.start[s + 1]);
     // 1e-4 of slack covers the float rounding of the exact scorer.
-    const double dot = std::min(1.0, static_cast<double>(sums.dot) * (1.0 + 1e-4) / 65535.0 * peaks.inverseNorm[s]);
+    const double dot = std::min(1.0, static_cast<double>(sums.dot) * (1.0 + 1e-4) / 65535.0 * peaks.inverseNorm[s] +
+                                          params.correctionGain);
     double match = params.squaredDot ? dot * dot : dot;
     const double nr = params.ratioWeight * sums.ratioPeaks;
     if (params.ratioTerm && queryPeaks + nr > 0) match = (queryPeaks * match + nr) / (queryPeaks + nr);
