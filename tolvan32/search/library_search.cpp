@@ -100,9 +100,12 @@ struct Scorer {
   bool keepZero;
   const Acceptor& accept;
 
-  bool Score(uint32_t s, SearchHit& hit) const {
+  // False for a spectrum the request leaves out, and for one whose match stays under
+  // `entry`, the match a hit needs to enter the list (0: any).
+  bool Score(uint32_t s, SearchHit& hit, int32_t entry = 0) const {
     if (!accept(s)) return false;
-    const PairScore p = ScorePair(dense, index.spectrum(s), table, limits);
+    const PairScore p = ScorePair(dense, index.spectrum(s), table, limits, entry);
+    if (p.match < entry) return false;
     if (!keepZero && p.match == 0 && p.reverseMatch == 0) return false;
     hit.spectrum = s;
     hit.match = p.match;
@@ -137,7 +140,7 @@ size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, size_t 
   for (uint64_t r : ranked) {
     if (static_cast<int32_t>(r >> 32) < top.entryMatch()) break;
     ++scored;
-    if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(r), hit)) top.Offer(hit);
+    if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(r), hit, top.entryMatch())) top.Offer(hit);
   }
   return scored;
 }

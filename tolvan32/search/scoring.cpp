@@ -19,34 +19,66 @@ namespace tolvan32::search {
 //
 // "Ident" and "Quick": a composite match factor, weighted dot product plus peak ratios.
 //   weight   w = m/z^1.3 · A^0.45, A relative to the base peak (so the 999, 100 and
-//            raw-count scales of different sources become one); peaks below 0.5% of
+//            raw-count scales of different sources become one); peaks below 0.1% of
 //            the base peak are dropped as noise
-//   dot      F_D = cos^2(w_query, w_library)
-//   ratio    F_R = mean over neighbouring common peaks i-1, i (both spectra above 1% of
-//            the base peak) of min(r, 1/r), r = (w_lib,i / w_lib,i-1)·(w_q,i-1 / w_q,i);
-//            the m/z factors cancel, so it compares the relative heights of peaks that
-//            follow each other, which is where isomers and close homologues differ
+//   trend    two instruments seldom agree on how strongly they record light against heavy
+//            ions (tuning, a scan across a rising or falling GC peak): the library's
+//            weights are multiplied by exp(s·(m/z − c)), s the weighted least-squares slope
+//            of ln(w_q / w_lib) along m/z over the common peaks (weight sqrt(w_q·w_lib), c
+//            their weighted mean m/z), s clamped to ±0.01 per m/z in abundance (±0.0045 in
+//            weight). Scatter without a drift leaves s near 0 and keeps its cost.
+//   range    spectra recorded from different low m/z (scan starts differ between
+//            laboratories: 29, 35, 40, 50, 60, 82, ...) are compared only from the higher of
+//            the two lowest m/z on, when each keeps at least 80% of its squared weight there;
+//            otherwise a few shared heavy peaks could pass for the compound
+//   dot      F_D = cos^2(w_query, w_library), the cosine after these two corrections but
+//            at most 0.05 above the plain one (so MatchBounds stays a bound and the
+//            corrections cannot make unrelated spectra alike)
+//   ratio    F_R = mean over pairs of common peaks, each with the three common peaks before
+//            it (both spectra above 1% of the base peak), of min(r, 1/r),
+//            r = (w_lib,i / w_lib,j)·(w_q,j / w_q,i); the m/z factors cancel, so it compares
+//            relative heights of nearby peaks, which is where isomers and close homologues
+//            differ
 //   match    999 · (N_q·F_D + 2·N_r·F_R) / (N_q + 2·N_r), N_q query peaks, N_r peaks in
 //            the ratio term
-// Figures that decided it (tuning half = every other query / the other half / all):
-//   weighted cosine m/z^1.3·A^0.53 alone               77.4 / 77.2 / 77.3 top-1
+// Figures that decided it, top-1 (top-5 where it mattered), tuning half / held-out half
+// (every other compound) / all, every spectrum scored:
+//   weighted cosine m/z^1.3·A^0.53 alone               77.4 / 77.2 / 77.3
 //   + ratio term as published (no floors, weight 1)    78.0 / 76.7 / 77.4
 //   + noise floor 0.5%, ratio floor 1%, weight 2       79.8 / —    / —
-//   + abundance exponent 0.45 (chosen)                 80.1 / 77.8 / 78.9, top-5 90.3
-// Exponents 1.0..1.6 and 0.40..0.50 all lie within 0.4 points on the tuning half, so the
-// published m/z exponent was kept; exponent 3 (the older weighting) loses 4..6 points.
-// Tried and left out: comparing only above the higher of the two lowest m/z (scan ranges
-// differ between sources; -0.6), blending in the reverse score (-0.2..-0.6), ratio pairs
-// restricted to close m/z (-1..-7), leaving out library peaks above the query's highest
-// m/z (-0.9..-1.5), raising the peak ratios to a power before comparing them (±0.2).
-// Most remaining misses are positional isomers (o/m/p-substituted rings, branched
-// chains) whose EI spectra are near-identical, and records whose spectrum is of a
-// derivative of the named compound.
+//   + abundance exponent 0.45 (the earlier choice)     80.1 / 77.8 / 78.9, top-5 90.3
+// then, through the search API with presearch (identity_search_eval, Ident; the halves
+// now split by compound, bench_support.h; "other": the 477 queries whose compound's other
+// spectra all come from other contributors):
+//   the earlier choice                79.7/90.2 | 78.3/90.4 | 79.0/90.3 | other 70.2/77.4
+//   + trend, range, ratio over 3 neighbours, floor 0.1% (chosen)
+//                                     81.0/90.4 | 80.5/91.1 | 80.7/90.7 | other 72.5/77.4
+// One at a time on the tuning half (tune_scoring, all spectra scored; the chosen set
+// 80.9 / 90.5): ratio pairs over 2 / 4 neighbours 80.6 / 81.1; range share 0.7 / 0.9
+// 80.8 / 80.9; trend limit 0.007 / 0.015 80.9 / 80.8; the most a correction may raise the
+// cosine 0.03 / 0.10 80.8 / 80.8 (0.03 loses 1.2 on "other"); noise floor 0.2% 80.7;
+// ratio weight 1.5 / 2.5 80.8 / 80.8; abundance exponent 0.40 / 0.50 80.7 / 80.4;
+// m/z exponent 1.6 80.7; cos instead of cos² 79.6. In a prototype on all queries, the
+// range alone gives most of the gain on "other" (+2.8 top-1); on all queries the trend
+// and the wider ratio pairs give about +1.0, the noise floor of 0.1% another +0.5.
+// Tried and left out (in a prototype, all queries): the range compared always, without
+// the 80% guard (−0.3), blending in the reverse score (−0.2..−0.6), dropping the air and
+// water peaks (m/z 18, 28, 32, 40; +0.2 top-1, −0.1 top-5), a curved (quadratic) trend
+// (−0.2) or one fitted robustly (±0.1), penalising query peaks the library lacks
+// (−1.4..−2.3), ratio pairs restricted to close m/z (−1..−7), leaving out library peaks
+// above the query's highest m/z (−0.9..−1.5), raising the peak ratios to a power before
+// comparing them (±0.2).
+// The aim of 81% top-1 / 91.5% top-5 on the held-out half is not reached (80.5 / 91.1):
+// most remaining misses are positional isomers (o/m/p-substituted rings, branched chains)
+// whose EI spectra are near-identical, and records whose spectrum is of a derivative of
+// the named compound; no weighting of one spectrum pair can tell those apart.
+// Cost: the corrections need a second pass over the library peaks; ScorePair skips it for a
+// pair whose match cannot reach the hit list's entry even with the most they may add.
 // "Quick" scores the same way on a smaller presearch candidate set (400 instead of 2,000):
 // the dot term alone would have been cheaper per pair but gives 77.3, more than the two
 // points under "Ident" that "Quick" may lose; the composite costs little per pair, so the
-// time is saved in the presearch instead (through the search API: Quick 79.2 / 90.4,
-// Ident 79.0 / 90.3 top-1 / top-5).
+// time is saved in the presearch instead (through the search API: Quick 80.9 / 90.9,
+// Ident 80.7 / 90.7 top-1 / top-5).
 // "Simple" (similarity): cosine of square-root abundances without m/z weighting, so
 // that related structures are not pushed apart by their few high-mass peaks (69.6 / 85.2).
 // The reverse match leaves out the query peaks at m/z values the library spectrum lacks
@@ -268,9 +300,41 @@ struct RatioPairs {
   double Mean() const { return pairs > 0 ? sum / pairs : 0.0; }
 };
 
+// An upper bound of RatioPairs::Mean() before the trend is known, from the uncorrected
+// weights: a trend of slope s changes the ratio of two peaks dm apart by exp(s·dm), so a
+// pair scores at most min(1, v·exp(smax·dm)) <= min(1, v / (1 - smax·dm)). Kept for all
+// pairs and for those above the low end of the common range (`low`): leaving out the peaks
+// below it leaves out exactly the pairs that reach below it.
+struct RatioBound {
+  static constexpr unsigned kMaxReach = RatioPairs::kMaxReach;
+  std::array<float, kMaxReach> q{}, l{};
+  std::array<int, kMaxReach> mz{};
+  unsigned seen = 0;
+  unsigned pairs = 0, pairsHigh = 0, peaks = 0, peaksHigh = 0;
+  double sum = 0, sumHigh = 0;
+  void Add(int m, float qNew, float lNew, unsigned reach, double slopeLimit, int low) {
+    const unsigned back = std::min(seen, reach);
+    for (unsigned k = 1; k <= back; ++k) {
+      const unsigned at = (seen - k) % kMaxReach;
+      const float a = lNew * q[at], b = l[at] * qNew;
+      const double shrink = 1.0 - slopeLimit * (m - mz[at]);
+      const double v = shrink > 0 ? std::min(1.0, std::min(a, b) / (std::max(a, b) * shrink)) : 1.0;
+      sum += v;
+      if (mz[at] >= low) sumHigh += v, ++pairsHigh;
+    }
+    pairs += back;
+    ++peaks;
+    if (m >= low) ++peaksHigh;
+    q[seen % kMaxReach] = qNew;
+    l[seen % kMaxReach] = lNew;
+    mz[seen % kMaxReach] = m;
+    ++seen;
+  }
+};
+
 template <bool kStored, bool kRatio>
 PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const WeightTable& table,
-                    const PeakLimits& limits) {
+                    const PeakLimits& limits, int atLeast) {
   PairScore s;
   const ScoringParams& params = table.params();
   const uint16_t floor = table.floor();
@@ -288,11 +352,14 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   const int low = std::max(queryLow, libLow);
 
   // First pass: the plain sums over the whole spectra, the library's weight below the
-  // query's lowest m/z, and the trend fit over the common peaks.
+  // query's lowest m/z, a bound of the ratio term and where the common peaks are (for the
+  // trend fit).
+  const auto reach = static_cast<unsigned>(std::clamp(params.ratioReach, 1, static_cast<int>(RatioPairs::kMaxReach)));
+  const double slopeLimit = params.trendLimit * params.abundanceExponent;
   double sll = 0, sql = 0, sqq = 0, sllBelow = 0;
   int libPeaks = 0, common = 0;
-  TrendFit fit;
-  const bool trend = params.trendLimit > 0;
+  RatioBound ratioBound;
+  std::array<uint32_t, 512> commonAt;
   size_t end = first;
   for (size_t j = first; j < lib.count; ++j) {
     const uint16_t m = lib.mz[j];
@@ -307,12 +374,17 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
       const float q = query.at(m);
       sql += static_cast<double>(q) * l;
       sqq += static_cast<double>(q) * q;
+      if (static_cast<size_t>(common) < commonAt.size()) commonAt[static_cast<size_t>(common)] = static_cast<uint32_t>(j);
       ++common;
-      if (trend) fit.Add(m, q, l);
+      if (kRatio && lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
+        ratioBound.Add(m, q, l, reach, slopeLimit, low);
+      }
     }
   }
   s.commonPeaks = common;
   if (common == 0 || !(sll > 0)) return s;
+  const double gain = params.correctionGain;
+  const double plainDot = sql / std::sqrt(sll), plainReverse = sql / std::sqrt(sll * sqq);
 
   // The common range, when both spectra keep most of their weight in it; the query is of
   // unit norm over all its peaks.
@@ -326,15 +398,43 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   }
   const int from = libBelow > 0 ? low : 0;
 
+  // The trend costs a second pass; a pair whose match cannot reach `atLeast` even with the
+  // cosine raised by the most the corrections may raise it and the ratio term at its bound
+  // is left there (match 0).
+  if (atLeast > 0 && params.reverseBlend == 0) {
+    const double most = std::min(1.0, plainDot + gain);
+    double bound = params.squaredDot ? most * most : most;
+    if (kRatio) {
+      const unsigned pairs = from > 0 ? ratioBound.pairsHigh : ratioBound.pairs;
+      const double fr = pairs > 0 ? (from > 0 ? ratioBound.sumHigh : ratioBound.sum) / pairs : 0.0;
+      const double nr = params.ratioWeight * (from > 0 ? ratioBound.peaksHigh : ratioBound.peaks);
+      bound = (query.peakCount() * bound + nr * fr) / (query.peakCount() + nr);
+    }
+    if (std::lround(kMatchScale * std::min(1.0, bound * (1.0 + 1e-5))) < atLeast) return PairScore{};
+  }
+
+  // The trend fit over the common peaks.
+  TrendFit fit;
+  const bool trend = params.trendLimit > 0;
+  if (trend) {
+    auto add = [&](size_t j) { fit.Add(lib.mz[j], query.at(lib.mz[j]), weightAt(j)); };
+    if (static_cast<size_t>(common) <= commonAt.size()) {
+      for (int c = 0; c < common; ++c) add(commonAt[static_cast<size_t>(c)]);
+    } else {
+      for (size_t j = first; j < end; ++j) {
+        if (lib.relative[j] >= floor && query.has(lib.mz[j])) add(j);
+      }
+    }
+  }
+
   // Second pass: the library's weights with the trend taken out, over the compared range,
   // and the peak-ratio term from them.
-  const double slope = trend ? fit.Slope(params.trendLimit * params.abundanceExponent) : 0.0;
+  const double slope = trend ? fit.Slope(slopeLimit) : 0.0;
   double sllc = sll, sqlc = sql;
   RatioPairs ratios;
   int ratioPeaks = 0;
   if (kRatio || slope != 0 || from > 0) {
     TrendFactor factor(slope, fit.centre());
-    const auto reach = static_cast<unsigned>(std::clamp(params.ratioReach, 1, static_cast<int>(RatioPairs::kMaxReach)));
     sllc = 0;
     sqlc = 0;
     for (size_t j = first; j < end; ++j) {
@@ -353,8 +453,6 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   }
   // The corrections may raise the plain cosine by at most correctionGain, which keeps the
   // match bound (MatchBounds) a bound.
-  const double gain = params.correctionGain;
-  const double plainDot = sql / std::sqrt(sll), plainReverse = sql / std::sqrt(sll * sqq);
   const double dot = std::min({1.0, plainDot + gain, sqlc / std::sqrt(sllc * queryNorm2)});
   const double rdot = std::min({1.0, plainReverse + gain, sqlc / std::sqrt(sllc * sqq)});
   s.dot = static_cast<float>(dot);
@@ -379,15 +477,15 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
 }  // namespace
 
 PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
-                    const WeightTable& table, const PeakLimits& limits) {
+                    const WeightTable& table, const PeakLimits& limits, int atLeast) {
   if (query.peakCount() == 0 || library.count == 0) return PairScore{};
   const bool ratio = table.params().ratioTerm;
   if (table.storedWeights()) {
-    return ratio ? ScoreImpl<true, true>(query, library, table, limits)
-                 : ScoreImpl<true, false>(query, library, table, limits);
+    return ratio ? ScoreImpl<true, true>(query, library, table, limits, atLeast)
+                 : ScoreImpl<true, false>(query, library, table, limits, atLeast);
   }
-  return ratio ? ScoreImpl<false, true>(query, library, table, limits)
-               : ScoreImpl<false, false>(query, library, table, limits);
+  return ratio ? ScoreImpl<false, true>(query, library, table, limits, atLeast)
+               : ScoreImpl<false, false>(query, library, table, limits, atLeast);
 }
 
 bool MatchBoundHolds(const WeightTable& table, const PeakLimits& limits) {

@@ -148,9 +148,10 @@ class WeightTable {
 };
 
 // Scores one stored library spectrum against a loaded query. Library peaks outside
-// [limits.minMz, limits.maxMz] and below the noise floor are left out.
+// [limits.minMz, limits.maxMz] and below the noise floor are left out. A pair whose match
+// is sure to stay under `atLeast` (a hit list's entry) may be answered with match 0 early.
 PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
-                    const WeightTable& table, const PeakLimits& limits);
+                    const WeightTable& table, const PeakLimits& limits, int atLeast = 0);
 
 // A cheap upper bound of ScorePair(...).match for a whole run of stored spectra, from their
 // m/z and stored weights alone, so that a full scan scores only the spectra that can still

@@ -247,6 +247,35 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   EXPECT_GT(pruned, pairs / 2) << pruned << " of " << pairs;
 }
 
+// A scan asks for the match its hit list needs; the scorer may then stop early, which must
+// never lose a pair that reaches it. Real queries against every real spectrum.
+TEST(Scoring, StoppingEarlyNeverLosesAPairThatReachesTheEntry) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  const SearchIndex& index = *lib->index;
+  const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+  const WeightTable table(params, true);
+  DenseQuery dense;
+  size_t stopped = 0, asked = 0;
+  for (size_t i = 0; i < lib->spectra.size(); i += 997) {
+    dense.Load(PrepareQuery(lib->spectra[i].query(), params, {}), params.ratioFloor);
+    for (size_t s = 0; s < index.spectrumCount(); ++s) {
+      const PairScore full = ScorePair(dense, index.spectrum(s), table, {});
+      if (full.match == 0) continue;
+      const PairScore reached = ScorePair(dense, index.spectrum(s), table, {}, full.match);
+      ASSERT_EQ(reached.match, full.match) << lib->spectra[i].name << " against " << lib->spectra[s].name;
+      ASSERT_EQ(reached.reverseMatch, full.reverseMatch);
+      // Asked for more than it reaches: the full answer or none.
+      const int more = ScorePair(dense, index.spectrum(s), table, {}, full.match + 50).match;
+      ASSERT_TRUE(more == full.match || more == 0) << more << " for " << full.match;
+      stopped += more == 0 ? 1 : 0;
+      ++asked;
+    }
+  }
+  // A scorer that never stops early would pass the checks above and save nothing.
+  EXPECT_GT(stopped, asked / 2) << stopped << " of " << asked;
+}
+
 TEST(Scoring, CompoundKeyIsTheInchiKeySkeleton) {
   EXPECT_EQ(CompoundKeyOf("RANCECPPZPIPNO-UHFFFAOYSA-N"), CompoundKeyOf("RANCECPPZPIPNO-ABCDEFGHSA-N"));
   EXPECT_NE(CompoundKeyOf("RANCECPPZPIPNO-UHFFFAOYSA-N"), CompoundKeyOf("HOLHYSJJBXSLMV-UHFFFAOYSA-N"));
