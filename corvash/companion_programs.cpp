@@ -1,4 +1,5 @@
 // Corvash's launchers of the companion programs (corvash_companions.h).
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/automation/automation_client.h"
 #include "common/automation/automation_ids.h"
 #include "common/automation/registration.h"
+#include "corvash/brenzik_locator.h"
 #include "corvash/compound_transfer.h"
 #include "corvash/corvash_companions.h"
 #include "corvash/corvash_links.h"
@@ -30,6 +32,7 @@ struct BrenzikLink {
   std::mutex mutex;
   std::unique_ptr<automation::AutomationConnection> connection;
   int attachCount = 0;  // connections that found the interpreter running
+  std::string problem;  // why the last RunUpBrenzik failed; empty after a success
 };
 
 BrenzikLink& Link() {
@@ -39,26 +42,37 @@ BrenzikLink& Link() {
 
 std::string Utf8Of(const char16_t* text) { return text != nullptr ? platform::Utf16ToUtf8(text) : std::string(); }
 
-// The server command: the registered one, else "brenzik" beside this program.
-std::optional<std::pair<std::string, std::vector<std::string>>> ServerCommand() {
-  if (automation::RegisteredServerCommand(automation::RegistrationFilePath())) return std::nullopt;
-  const std::filesystem::path beside = platform::ProgramFolder() / "brenzik";
-  return std::pair{beside.string(), std::vector<std::string>{"/Automation"}};
-}
-
 bool Ok(const automation::Reply& reply) { return reply.hr == automation::kOk; }
 
 bool Connect(BrenzikLink& link) {
   if (link.connection && link.connection->IsConnected()) return true;
   link.connection.reset();
-  const std::optional<std::filesystem::path> folder = automation::AutomationFolder();
-  if (!folder) return false;
+  std::string error;
+  const std::optional<std::filesystem::path> folder = automation::AutomationFolder(&error);
+  if (!folder) {
+    link.problem = "no folder for the interpreter's connection: " + error;
+    return false;
+  }
   auto connection = std::make_unique<automation::AutomationConnection>();
   bool started = false;
-  std::string error;
-  if (!automation::ConnectOrStartServer(*connection, *folder, ServerCommand(), kStartTimeoutMs, &started, &error))
+  std::string notFound;
+  std::optional<std::pair<std::string, std::vector<std::string>>> command;
+  auto server = corvash::FindBrenzikServer(platform::ProgramFolder(), automation::RegistrationFilePath(), &notFound);
+  if (server) command = std::pair{std::move(server->program), std::move(server->arguments)};
+  if (!command) {
+    // Only a running interpreter can answer now: one started by hand or by another program.
+    if (!connection->Connect(automation::ServerSocketPath(*folder), 1000)) {
+      link.problem = notFound;
+      return false;
+    }
+  } else if (!automation::ConnectOrStartServer(*connection, *folder, command, kStartTimeoutMs, &started, &error)) {
+    link.problem = error + " (" + command->first + ")";
     return false;
-  if (!Ok(connection->Call("app", "call", am::kCreateSimpleObj))) return false;
+  }
+  if (!Ok(connection->Call("app", "call", am::kCreateSimpleObj))) {
+    link.problem = "the interpreter refused the connection";
+    return false;
+  }
   if (!started) ++link.attachCount;
   link.connection = std::move(connection);
   return true;
@@ -86,6 +100,7 @@ CORVASH_API int32_t RunUpBrenzik(const EngineSpectrumRecord* record, const char1
   try {
     BrenzikLink& link = Link();
     const std::lock_guard lock(link.mutex);
+    link.problem.clear();
     const std::string nameCp1252 = platform::Utf8ToCp1252Lossy(Utf8Of(name));
     std::optional<automation::Value> compound;
     if (record != nullptr) compound = corvash::BuildCompoundTransferArray(*record, nameCp1252);
@@ -98,10 +113,35 @@ CORVASH_API int32_t RunUpBrenzik(const EngineSpectrumRecord* record, const char1
       if (!Connect(link)) return 0;
       hidden = link.connection->Call("app", "put", am::kVisible, automation::Value::Bool(false));
     }
-    if (!Ok(hidden)) return 0;
+    if (!Ok(hidden)) {
+      link.problem = "the interpreter does not answer";
+      return 0;
+    }
     automation::AutomationConnection& c = *link.connection;
-    if (compound && !Ok(c.Call("simple", "put", sm::kIdNameSpecStruct, *compound))) return 0;
-    return Ok(c.Call("app", "put", am::kVisible, automation::Value::Bool(true))) ? 1 : 0;
+    if (compound && !Ok(c.Call("simple", "put", sm::kIdNameSpecStruct, *compound))) {
+      link.problem = "the interpreter refused the spectrum (it may still be busy with the one before)";
+      return 0;
+    }
+    if (!Ok(c.Call("app", "put", am::kVisible, automation::Value::Bool(true)))) {
+      link.problem = "the interpreter did not show its window";
+      return 0;
+    }
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+CORVASH_API int32_t GetBrenzikProblem(char16_t* out, int32_t outSize) {
+  try {
+    BrenzikLink& link = Link();
+    const std::lock_guard lock(link.mutex);
+    if (out == nullptr || outSize <= 0) return 0;
+    const std::u16string text = platform::Utf8ToUtf16(link.problem);
+    const size_t n = std::min(text.size(), static_cast<size_t>(outSize) - 1);
+    std::copy_n(text.begin(), n, out);
+    out[n] = u'\0';
+    return link.problem.empty() ? 0 : 1;
   } catch (...) {
     return 0;
   }

@@ -14,11 +14,17 @@
 extern "C" {
 
 // Connects to the interpreter (attaching to a running one, or starting the registered
-// server, else "brenzik" beside the calling program, with "/Automation"), hides its
-// window, hands the record's compound over under `name` (UTF-16; no record: nothing is
-// handed over) and shows the window. 1 on success, 0 when any step failed (the connection
-// stays open when it was made). Further calls reuse the connection.
+// server, else "brenzik" beside the calling program or where the build tree puts it, in
+// "../brenzik/shell/ui/" from the calling program's folder, with "/Automation"; an
+// interpreter found there is registered for the next start), hides its window, hands the
+// record's compound over under `name` (UTF-16; no record: nothing is handed over) and
+// shows the window. 1 on success, 0 when any step failed (the connection stays open when
+// it was made); GetBrenzikProblem then says why. Further calls reuse the connection.
 CORVASH_API int32_t RunUpBrenzik(const EngineSpectrumRecord* record, const char16_t* name);
+
+// Why the last RunUpBrenzik failed, as a sentence for the user, in `out` (cut to fit,
+// terminated). 1 when there is a reason, 0 after a success or when nothing was asked yet.
+CORVASH_API int32_t GetBrenzikProblem(char16_t* out, int32_t outSize);
 
 // Ends the connection: an interpreter this library started is hidden first (it then ends
 // unless its user or another client holds it); one that was running already stays. 0 when

@@ -68,6 +68,9 @@ CORVASH_API int32_t DisplayWarning(const char16_t* logFile, int32_t showAgain);
 CORVASH_API CorvashWindow CreateSplash(QWidget* parent, int32_t kind);
 // Closes the splash window when `splash` is its handle; any other handle does nothing.
 CORVASH_API void CloseSplash(CorvashWindow splash);
+// Shows `text` (null: none) under the splash window's title at once, to say what a long
+// start is doing; any other handle does nothing.
+CORVASH_API void SetSplashText(CorvashWindow splash, const char16_t* text);
 
 // Lets the user choose a folder, starting at `initialFolder` (the current folder when it
 // is null or no folder). 1 with the chosen folder in `out`; 0 on Cancel, and 0 with `out`

@@ -98,6 +98,14 @@ extern "C" void CloseSplash(CorvashWindow splash) {
   }
 }
 
+extern "C" void SetSplashText(CorvashWindow splash, const char16_t* text) {
+  try {
+    if (!corvash::OnGuiThread() || splash == nullptr || splash != gSplashHandle || gSplash.isNull()) return;
+    gSplash->SetText(corvash::QStringFromUtf16(text));
+  } catch (...) {
+  }
+}
+
 extern "C" int32_t SelectDir(const char16_t* caption, const char16_t* initialFolder, char16_t* out,
                              int32_t outSize) {
   try {

@@ -1,8 +1,14 @@
 #include "corvash/splash_window.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
+
+#include "common/product_version.h"
 
 namespace corvash {
 namespace {
@@ -28,7 +34,8 @@ QPixmap SplashPicture(int bitmap) {
   p.setPen(Qt::white);
   QFont title(QStringLiteral("Liberation Sans"), 28, QFont::Bold);
   p.setFont(title);
-  p.drawText(QRect(0, 30, picture.width(), 60), Qt::AlignCenter, QStringLiteral("Tolvan 2.0"));
+  const QString name = QString::fromLatin1(kTolvanTitle.data(), static_cast<qsizetype>(kTolvanTitle.size()));
+  p.drawText(QRect(0, 30, picture.width(), 60), Qt::AlignCenter, name);
   return picture;
 }
 
@@ -43,9 +50,42 @@ SplashWindow::SplashWindow(int kind, QWidget* parent)
     const QRect over = parent->window()->frameGeometry();
     move(over.center() - rect().center());
   }
+  qApp->installEventFilter(this);
   show();
 }
 
+SplashWindow::~SplashWindow() { qApp->removeEventFilter(this); }
+
+void SplashWindow::SetText(const QString& text) {
+  showMessage(text, Qt::AlignHCenter | Qt::AlignBottom, Qt::white);
+}
+
 void SplashWindow::mousePressEvent(QMouseEvent*) {}
+
+bool SplashWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::Show && type != QEvent::Hide) return false;
+  auto* window = qobject_cast<QWidget*>(watched);
+  if (window == nullptr || window == this || !window->isWindow()) return false;
+  const bool dialog = window->isModal() || qobject_cast<QDialog*>(window) != nullptr;
+  if (!dialog) return false;
+  if (type == QEvent::Show) {
+    // A window that stays on top would cover the box and keep the keyboard from it: a start
+    // waiting on a question nobody can see looks hung.
+    if (!dialogs_.contains(window)) dialogs_.append(window);
+    hide();
+    // Once the dialog is on the screen: the keyboard goes to it, not to what lay under the splash.
+    QTimer::singleShot(0, window, [dialog = QPointer<QWidget>(window)] {
+      if (dialog.isNull() || !dialog->isVisible()) return;
+      dialog->raise();
+      dialog->activateWindow();
+    });
+  } else {
+    dialogs_.removeAll(window);
+    dialogs_.removeAll(nullptr);
+    if (dialogs_.isEmpty()) show();
+  }
+  return false;
+}
 
 }  // namespace corvash

@@ -203,6 +203,31 @@ TEST(Splash, OneSplashAtATimeClosedOnlyByItsHandle) {
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<QSplashScreen*>(w), nullptr);
 }
 
+TEST(Splash, AQuestionOfTheStartIsInFrontAndHasTheKeyboardThenTheSplashComesBack) {
+  App();
+  CorvashWindow splash = CreateSplash(nullptr, 0);
+  ASSERT_NE(Splash(splash), nullptr);
+  SetSplashText(splash, u"Restoring the Spec List: 10 of 40");
+  EXPECT_EQ(Splash(splash)->message(), "Restoring the Spec List: 10 of 40");
+  for (int question = 0; question < 2; ++question) {
+    bool splashShown = true, boxActive = false, keyboardInBox = false;
+    AnswerNextModal<corvash::CDlgWarning>([&](corvash::CDlgWarning* d) {
+      splashShown = Splash(splash)->isVisible();
+      // The box takes the keyboard once it is on the screen, a moment after it opened.
+      boxActive = QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 2000);
+      keyboardInBox = QApplication::focusWidget() != nullptr && d->isAncestorOf(QApplication::focusWidget());
+      PressEscape(d);  // "No": no viewer is started
+    });
+    DisplayWarning(u"/work/TOLVAN20.WRN", 1);
+    SCOPED_TRACE(question);
+    EXPECT_FALSE(splashShown);
+    EXPECT_TRUE(boxActive);
+    EXPECT_TRUE(keyboardInBox);
+    EXPECT_TRUE(Splash(splash)->isVisible());
+  }
+  CloseSplash(splash);
+}
+
 TEST(Splash, ParentThatIsNoLiveWidgetIsNotFollowed) {
   App();
   auto* stale = new QWidget;

@@ -19,10 +19,10 @@ TEST(CorvashExports, EveryExportIsVisibleAndNothingElse) {
   for (const char* name : {"Progress_Create", "Progress_Close", "Progress_SetString", "Progress_SetRange",
                            "Progress_SetStep", "Progress_SetPos", "Progress_OffsetPos", "Progress_StepIt",
                            "Progress_IsCanceled", "GetLibraryInfo", "ReleaseLibraryInfo", "Ask3", "GetComment",
-                           "DisplayWarning", "CreateSplash", "CloseSplash", "SelectDir", "GetWinINISection",
+                           "DisplayWarning", "CreateSplash", "CloseSplash", "SetSplashText", "SelectDir", "GetWinINISection",
                            "GetSendToStrings", "DeleteHitListFiles", "InitMDLClipBoard", "IsMDLClipboardAvailable",
                            "GetMDLClipboardData", "SetMDLCTClipboardData", "GetClipboarText", "CmpWriteFileTime",
-                           "SetSameFileTime", "CheckMZ", "PepLabel", "GetQualInd", "crc32", "RunUpBrenzik", "nQuitBrenzik",
+                           "SetSameFileTime", "CheckMZ", "PepLabel", "GetQualInd", "crc32", "RunUpBrenzik", "GetBrenzikProblem", "nQuitBrenzik",
                            "RunUpWendo", "RunUpIsotopCalculator"}) {
     EXPECT_NE(dlsym(self, name), nullptr) << name;
   }
@@ -52,6 +52,7 @@ TEST(CorvashExports, WindowFunctionsWithoutAnApplicationAnswerZero) {
   EXPECT_EQ(DisplayWarning(u"/tmp/log", 1), 1);
   EXPECT_EQ(CreateSplash(nullptr, 0), nullptr);
   CloseSplash(reinterpret_cast<CorvashWindow>(1));
+  SetSplashText(reinterpret_cast<CorvashWindow>(1), u"text");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tolvan/base/show_message.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "tolvan/base/string_table.h"
 
@@ -9,6 +11,15 @@ namespace tolvan {
 namespace {
 
 std::atomic<int> g_pendingFatal{0};  // 0: none (fatal statuses are 1 to 98)
+
+// Texts that report a result rather than a fault, shown with the information icon where the
+// other plain texts get the exclamation mark: spectra added to a library or already in the
+// Spec List, only the first structure exported.
+constexpr unsigned kInformationIds[] = {505, 506, 703, 970, 971};
+
+bool IsInformation(unsigned id) {
+  return std::find(std::begin(kInformationIds), std::end(kInformationIds), id) != std::end(kInformationIds);
+}
 
 }  // namespace
 
@@ -52,6 +63,7 @@ MessageBoxRequest ComposeMessage(unsigned id, std::span<const FormatArg> args, s
       break;
     case MessageKind::Plain:
       box.text = std::move(formatted.text);
+      if (IsInformation(id)) box.icon = MessageIcon::Information;
       break;
   }
   return box;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/product_version.h"
+
 namespace tolvan {
 
 namespace {
@@ -29,7 +31,7 @@ constexpr StringEntry kStrings[] = {
     {357, "Save current configuration?"},
     {505, "%d spectra were added to the library \"%s\".\n Total number of spectra %d."},
     {506, "Spectrum was added to the library \"%s\".\n Total number of spectra %d."},
-    {507, "Tolvan\nMass spectral search program for the reference libraries built from public spectra\n\nVersion 2.3, build  %s"},
+    {507, "Tolvan\nMass spectral search program for the reference libraries built from public spectra\n\nVersion " TOLVAN_VERSION_TEXT ", build  %s"},
     {509, "Choose file for spectra/structures import."},
     {510, "Number of Spectra found: %d"},
     {511, "Specify the file to save Substructural Set"},
@@ -225,6 +227,8 @@ constexpr StringEntry kStrings[] = {
     {4062, "cannot write the Substructural Set file: %s."},
     {4063, "the online service is not configured: give its server (http://host) as \"ZOV Server\" in the [MAIN] section of tolvan.ini."},
     {4064, "the online service could not be reached: %s."},
+    {4065, "cannot start Brenzik, the spectrum interpreter:\n%s."},
+    {4066, "cannot read the structure file %s:\n%s."},
     {4199, "\n"},
     {4200, "Warning:"},
     {4201, "at least one Search tool should be opened."},
@@ -259,7 +263,7 @@ constexpr StringEntry kStrings[] = {
     {4421, "The report could not be printed."},
     {33025, "Sending data to external web site"},
     {33029, "The spectral data may be sent to external web site."},
-    {57344, "Tolvan 2.0"},
+    {57344, TOLVAN_TITLE_TEXT},
     // The prompts of a dialog's number fields.
     {61712, "Enter an integer."},
     {61713, "Enter a number."},

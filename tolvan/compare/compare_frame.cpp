@@ -472,9 +472,8 @@ bool CompareFrame::CopyPicture(bool colour) {
 PrintResult CompareFrame::PrintDisplay() {
   CTolvanView* display = ShownDisplay();
   if (display == nullptr) return PrintResult::kFailed;
-  SystemPrinterProvider system;
   DisplayPrintJob job(*referencePlot_, *display, *list_);
-  return RunPrintJob(job, false, printers != nullptr ? *printers : system);
+  return PrintAskedFrom(job, this, printers);
 }
 
 void CompareFrame::EditRangeSettings(bool anchors) {

@@ -114,9 +114,8 @@ void CompareListView::DrawMetafileCopy(canvas::Canvas& c, const canvas::Rect& ar
 }
 
 PrintResult CompareListView::PrintCurrent() {
-  SystemPrinterProvider system;
   CurrentEntryPrintJob job(*this);
-  return RunPrintJob(job, false, printers != nullptr ? *printers : system);
+  return PrintAskedFrom(job, this, printers);
 }
 
 void CompareListView::keyPressEvent(QKeyEvent* event) {

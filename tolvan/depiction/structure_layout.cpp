@@ -272,7 +272,7 @@ void StructureLayout::DrawInRect(const Rect& rect) {
 
   if (!symbols) {
     const int r = static_cast<int>(s * 10);
-    const canvas::Brush savedBrush = canvas_.SetBrush(canvas::Brush{canvas::kWhite, true});
+    const canvas::Brush savedBrush = canvas_.SetBrush(canvas::Brush{background_, true});
     for (const MoleculePoint& centre : molecule_.ringCentres) {
       const Point c = ToScreen(centre, inner, s, mx, my);
       canvas_.DrawEllipse(Rect{c.x - r, c.y - r, c.x + r, c.y + r});

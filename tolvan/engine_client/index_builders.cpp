@@ -174,7 +174,10 @@ std::vector<std::string> BuildLibraryIndexes(SearchContext& context, LibraryInde
     }
     if (hooks != nullptr && hooks->IsProgressCancelled(window)) break;
   }
-  if (hooks != nullptr) hooks->CloseProgressWindow(window);
+  if (hooks != nullptr) {
+    hooks->CloseProgressWindow(window);
+    hooks->ShowStatusText({});  // the engine's last "Writing ..." is over
+  }
   return built;
 }
 

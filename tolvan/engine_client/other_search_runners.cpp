@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/engine_constraints.h"
+#include "corvash/corvash.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
@@ -241,7 +242,8 @@ std::unique_ptr<SearchResult> RunCasSearch(SearchContext& context, int32_t casNu
   const std::string query = text ? *text : std::to_string(casNumber);
   if (!EngineSearchCas(*request, query, false, result->hits) || result->hits.empty()) return nullptr;
   result->searchType = kSearchCas;
-  result->title = text ? Format(715, *text) : Format(625, static_cast<long>(casNumber));
+  // The number as people write it, with its hyphens.
+  result->title = Format(715, text ? *text : corvash::CasToText(casNumber));
   return result;
 }
 

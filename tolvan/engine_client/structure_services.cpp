@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "common/formats/structure_file.h"
 #include "corvash/corvash_ui.h"
 #include "platform/files.h"
 #include "platform/utf16.h"
@@ -57,6 +58,16 @@ void CloseMolFile(std::unique_ptr<EngineFileHandle> handle) {
   if (!handle) return;
   EngineRequestPtr request = MakeEngineRequest();
   EngineCloseMolFile(*request, *handle);
+}
+
+std::string UnreadableStructureReason(const std::string& path) {
+  std::unique_ptr<tolvan32::StructureFile> file;
+  std::string why;
+  if (tolvan32::StructureFile::Open(path, &file, &why) != tolvan32::StructureFileStatus::kOk) {
+    return why.empty() ? std::string("the file cannot be read") : why;
+  }
+  tolvan32::ParsedMolecule molecule;
+  return file->ReadMolecule(0, molecule, why) ? std::string() : why;
 }
 
 bool ReadStructureByLocator(const StructureLocator& locator, MoleculeRef& holder) {

@@ -30,6 +30,9 @@ struct SearchContext;
 std::unique_ptr<EngineFileHandle> OpenMolFile(std::string_view path);
 // Closes and frees the handle; nothing for null.
 void CloseMolFile(std::unique_ptr<EngineFileHandle> handle);
+// Why the first structure of a MOL/SD file cannot be read, for the user ("line 4: ..."),
+// read with the program's own MOL reader; empty when it reads.
+std::string UnreadableStructureReason(const std::string& path);
 
 // The structure a locator names, into a new holder in `holder`; false leaves it unchanged.
 bool ReadStructureByLocator(const StructureLocator& locator, MoleculeRef& holder);

@@ -51,6 +51,24 @@ bool LibrarianDocument::AnyEditableLibrarySpectrum(const std::vector<int>& selec
 }
 
 std::optional<bool> LibrarianDocument::IsCommandEnabled(unsigned id) const {
+  switch (id) {
+    case librarian::kNewSpectrum:
+    case librarian::kExportFromLibraries:
+    case librarian::kCreateLibrary: return true;
+    case librarian::kDeleteLibrary:
+      return context_.libraries.size() > 1 && !context_.libraries.ListNamesByKind(kLibraryKindUser, 0).empty();
+    case librarian::kLibrarySearch:
+    case librarian::kStructureSimilaritySearch:
+    case librarian::kEditSpectrum:
+    case librarian::kExportSelected:
+    case librarian::kSendToCompareList:
+    case librarian::kDeleteFromLibrary:
+    case librarian::kMoveToLibrary:
+    case librarian::kAddToLibrary: break;
+    // Not this document's: asked for every command of the menus each time the program
+    // idles, so the selection is not listed for them.
+    default: return std::nullopt;
+  }
   const std::vector<int> selected = Selected();
   const bool any = !selected.empty();
   switch (id) {
@@ -61,14 +79,9 @@ std::optional<bool> LibrarianDocument::IsCommandEnabled(unsigned id) const {
     case librarian::kEditSpectrum: return selected.size() == 1;
     case librarian::kExportSelected: return any && static_cast<bool>(exportSpectra);
     case librarian::kSendToCompareList: return any && static_cast<bool>(sendToCompareList);
-    case librarian::kNewSpectrum:
-    case librarian::kExportFromLibraries:
-    case librarian::kCreateLibrary: return true;
     case librarian::kDeleteFromLibrary:
     case librarian::kMoveToLibrary: return AnyEditableLibrarySpectrum(selected);
     case librarian::kAddToLibrary: return any;
-    case librarian::kDeleteLibrary:
-      return context_.libraries.size() > 1 && !context_.libraries.ListNamesByKind(kLibraryKindUser, 0).empty();
     default: return std::nullopt;
   }
 }

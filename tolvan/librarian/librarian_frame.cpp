@@ -33,21 +33,28 @@ struct Button {
   const char* text;
 };
 
-// The window's toolbar, in order.
-constexpr Button kButtons[] = {
-    {librarian::kOpen, "Open"},
-    {librarian::kExportFromLibraries, "Export from libraries"},
-    {librarian::kExportSelected, "Export Selected"},
-    {0, nullptr},
-    {librarian::kNewSpectrum, "New spectrum"},
-    {librarian::kEditSpectrum, "Edit spectrum"},
-    {0, nullptr},
-    {librarian::kDeleteFromLibrary, "Delete from library"},
-    {librarian::kAddToLibrary, "Add to library"},
-    {librarian::kMoveToLibrary, "Move to library"},
-    {0, nullptr},
-    {librarian::kDeleteLibrary, "Delete library"},
-    {librarian::kCreateLibrary, "Create library"},
+// The window's toolbar, in order: caption, the suite's drawing and the theme's icon of a
+// standard action.
+struct ToolButton {
+  unsigned id;
+  const char* text;
+  const char* drawing;
+  const char* themeIcon;
+};
+constexpr ToolButton kButtons[] = {
+    {librarian::kOpen, "Open", "document-open", "document-open"},
+    {librarian::kExportFromLibraries, "Export from libraries", "export-from-libraries", ""},
+    {librarian::kExportSelected, "Export Selected", "export-selected", ""},
+    {0, nullptr, "", ""},
+    {librarian::kNewSpectrum, "New spectrum", "new-spectrum", ""},
+    {librarian::kEditSpectrum, "Edit spectrum", "edit-spectrum", ""},
+    {0, nullptr, "", ""},
+    {librarian::kDeleteFromLibrary, "Delete from library", "delete-from-library", ""},
+    {librarian::kAddToLibrary, "Add to library", "add-to-library", ""},
+    {librarian::kMoveToLibrary, "Move to library", "move-to-library", ""},
+    {0, nullptr, "", ""},
+    {librarian::kDeleteLibrary, "Delete library", "delete-library", ""},
+    {librarian::kCreateLibrary, "Create library", "create-library", ""},
 };
 
 // The list views' context menu.
@@ -168,13 +175,12 @@ void LibrarianFrame::AddSendToPrograms(const std::vector<std::string>& menuTexts
 
 void LibrarianFrame::CreateToolBar() {
   toolBar_ = new CTolvanToolBar(this);
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  for (const Button& button : kButtons) {
+  for (const ToolButton& button : kButtons) {
     if (button.id == 0) {
       toolBar_->addSeparator();
       continue;
     }
-    QAction* action = toolBar_->addAction(QString::fromLatin1(button.text));
+    QAction* action = toolBar_->AddButton(QString::fromLatin1(button.text), button.drawing, button.themeIcon);
     action->setData(button.id);
     const unsigned id = button.id;
     connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -200,7 +206,7 @@ std::optional<bool> LibrarianFrame::IsCommandEnabled(unsigned id) const {
     case librarian::kOpen: return static_cast<bool>(openFile);
     case librarian::kCut:
     case librarian::kErase:
-    case librarian::kCopy: return !list_.empty() && !Selection().empty();
+    case librarian::kCopy: return !list_.empty() && listTabs_->HasSelectedEntries();
     case librarian::kPaste: return !SpectrumTransferList(kCommandList).empty();
     case librarian::kChangeLayout:
     case librarian::kDefaultLayout:
@@ -249,7 +255,7 @@ void LibrarianFrame::PrintReport() {
     names.push_back(list_.entry(i).name);
     locators.push_back(list_.GetLocator(i));
   }
-  SystemPrinterProvider system;
+  SystemPrinterProvider system(this);
   ReportSettings& report = reportSettings != nullptr ? *reportSettings : ownReportSettings_;
   PrintSpectraReport(this, context_, names, locators, report,
                      PaneReportSettings(report, layout_.plot, layout_.text, std::string()),

@@ -15,6 +15,7 @@
 #include "tolvan/librarian/library_pick_dialogs.h"
 #include "tolvan/other_search/identifier_search_dialog.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
+#include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
 
 namespace tolvan {
 
@@ -151,6 +152,10 @@ bool QtSpectrumImportUi::SelectStructures(std::vector<StructureListEntry>& entri
   for (const int32_t index : dialog.Result()) chosen.push_back(entries[static_cast<size_t>(index)]);
   entries = std::move(chosen);
   return !entries.empty();
+}
+
+bool QtSpectrumImportUi::EditStructure(const MoleculeRef& structure, std::string& name, std::string& comment) {
+  return EditClipboardStructure(parent_, structure, name, comment);
 }
 
 int QtSpectrumImportUi::AskOverwriteOrPrepend() {

@@ -71,6 +71,8 @@ class QtSpectrumImportUi : public SpectrumImportUi {
   bool SelectSpectra(std::vector<ImportFileItem>& items, const std::string& path, CImpExpSpect& options) override;
   bool SelectStructures(std::vector<StructureListEntry>& entries, EngineFileHandle* file) override;
   int AskOverwriteOrPrepend() override;
+  // The "Structure" dialog: the structure with its name and comment, which may be changed.
+  bool EditStructure(const MoleculeRef& structure, std::string& name, std::string& comment) override;
   void OpenProgress(const std::string& title, int itemCount) override;
   bool StepProgress(const std::string& itemName, int percent) override;
   void CloseProgress() override { progress_.Close(); }

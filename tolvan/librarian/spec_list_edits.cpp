@@ -79,8 +79,9 @@ void SpecListEditor::RemoveFromSpecList(std::vector<int>& indexes) {
   if (indexes.empty()) return;
   ui_.SetWaitCursor(true);
   if (static_cast<int>(indexes.size()) == list_.size()) {
-    views_.RemoveAllRows();
+    // The views read the list again: it is empty first.
     list_.Clear();
+    views_.RemoveAllRows();
     indexes.clear();
   }
   // Runs of consecutive indexes from the end, so that the indexes before a run stay valid.

@@ -14,8 +14,16 @@ namespace tolvan {
 namespace {
 
 constexpr unsigned kMsgCouldNotImport = 4021;
+constexpr unsigned kMsgUnreadableStructureFile = 4066;
 constexpr int kAnswerOverwrite = 1;
 constexpr int kAnswerCancel = 3;
+
+// A structure file the engine could not open or read: the user learns why, not just nothing.
+void TellUnreadableStructureFile(const std::string& path) {
+  std::string why = UnreadableStructureReason(path);
+  if (why.empty()) why = "its structures could not be read";
+  ShowMessage(kMsgUnreadableStructureFile, path, why);
+}
 
 }  // namespace
 
@@ -40,18 +48,26 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSp
   int32_t mode = request.mode;
   if (request.structures) {
     file = OpenMolFile(request.path);
-    if (!file) return 0;
+    if (!file) {
+      TellUnreadableStructureFile(request.path);
+      return 0;
+    }
     int32_t position = 1;
     const std::string all;
     if (ListMolFileItems(file.get(), kMaxImportedStructures, &all, position, structures) <= 0) {
       CloseMolFile(std::move(file));
-      return 0;
+      TellUnreadableStructureFile(request.path);
+      return request.allItems ? -1 : 0;
     }
     if (request.allItems) {
       MoleculeRef structure;
       std::string comment = structures.front().comment;
-      if (!ReadStructureFromMolFile(structures.front().locator.id, structure, file.get()) ||
-          !ui.EditStructure(structure, structures.front().name, comment)) {
+      if (!ReadStructureFromMolFile(structures.front().locator.id, structure, file.get())) {
+        CloseMolFile(std::move(file));
+        TellUnreadableStructureFile(request.path);
+        return -1;
+      }
+      if (!ui.EditStructure(structure, structures.front().name, comment)) {
         CloseMolFile(std::move(file));
         return -1;
       }

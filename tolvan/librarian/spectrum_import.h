@@ -65,7 +65,8 @@ inline constexpr int kMaxImportedStructures = 1000;
 
 // Imports the spectra of a file; returns how many were added to the Spec List (spectra
 // already listed are not added again and not counted); 0 when nothing was added or the user
-// cancelled, -1 when the "Structure" dialog of a single structure was cancelled. A
+// cancelled, -1 when the "Structure" dialog of a single structure was cancelled or its
+// structure could not be read (a structure file that cannot be read is told, with why). A
 // structure file offers at most its first 1000 structures. Chosen items that cannot be read
 // are left out and counted in the message "couldn't import %d spectra from %d selected.".
 int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSpect& options,

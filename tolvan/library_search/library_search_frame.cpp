@@ -138,22 +138,31 @@ void LibrarySearchFrame::showEvent(QShowEvent* event) {
 
 void LibrarySearchFrame::CreateToolBar() {
   toolBar_ = new CTolvanToolBar(this);
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  const std::pair<unsigned, const char*> buttons[] = {
-      {kLibrarySearch, "Library Search"}, {kStructureSearch, "Structure Similarity Search"},
-      {kFileOpen, "Open"},                {0, nullptr},
-      {kHistoryBox, "History"},           {kClearHistory, "Clear History"},
-      {0, nullptr},                       {kReplicates, "Replicates"},
-      {kBestMatchOnly, "Best Matching Only"}, {0, nullptr},
-      {kSubstructureIdentification, "Substructure Identification"}};
+  struct Button {
+    unsigned id;
+    const char* text;
+    const char* drawing;
+    const char* themeIcon;
+  };
+  const Button buttons[] = {{kLibrarySearch, "Library Search", "library-search", ""},
+                            {kStructureSearch, "Structure Similarity Search", "structure-search", ""},
+                            {kFileOpen, "Open", "document-open", "document-open"},
+                            {0, nullptr, "", ""},
+                            {kHistoryBox, "History", "", ""},
+                            {kClearHistory, "Clear History", "clear-history", ""},
+                            {0, nullptr, "", ""},
+                            {kReplicates, "Replicates", "replicates", ""},
+                            {kBestMatchOnly, "Best Matching Only", "best-match", ""},
+                            {0, nullptr, "", ""},
+                            {kSubstructureIdentification, "Substructure Identification", "substructure", ""}};
   int historyIndex = 0;
-  for (const auto& [id, text] : buttons) {
+  for (const auto& [id, text, drawing, themeIcon] : buttons) {
     if (id == 0) {
       toolBar_->addSeparator();
       continue;
     }
     if (id == kHistoryBox) historyIndex = static_cast<int>(toolBar_->actions().size());
-    QAction* action = toolBar_->addAction(QString::fromLatin1(text));
+    QAction* action = toolBar_->AddButton(QString::fromLatin1(text), drawing, themeIcon);
     action->setData(id);
     if (id == kReplicates || id == kBestMatchOnly) action->setCheckable(true);
     const unsigned command = id;
@@ -599,7 +608,7 @@ void LibrarySearchFrame::ChooseHistoryEntry(int index) {
 // ---- printing, ranges, export and hand-over
 
 void LibrarySearchFrame::PrintReport() {
-  SystemPrinterProvider system;
+  SystemPrinterProvider system(this);
   ReportSettings& report = reportSettings != nullptr ? *reportSettings : ownReportSettings_;
   PrintHitListReport(this, document_.hitList, report,
                      PaneReportSettings(report, layout_.hitPlot, layout_.hitText,
@@ -608,10 +617,18 @@ void LibrarySearchFrame::PrintReport() {
 }
 
 void LibrarySearchFrame::PrintAutoReport(const CHitsCB& hits) {
-  SystemPrinterProvider system;
-  // The report follows the options of now, not those stored with the hit list.
+  SystemPrinterProvider system(this);
+  // The report follows the options of now, not those stored with the hit list. After a
+  // search it goes to the default printer without a word (a calling program may wait).
   CPrintAutoReport job(hits, document_.context.settings.searchOptions, document_.services);
   RunPrintJob(job, true, printers != nullptr ? *printers : system);
+}
+
+void LibrarySearchFrame::PrintAutoReportAsked() {
+  SystemPrinterProvider system(this);
+  PrinterProvider& provider = printers != nullptr ? *printers : system;
+  CPrintAutoReport job(document_.hitList, document_.context.settings.searchOptions, document_.services);
+  PrintOnDefaultAsked(job, provider);
 }
 
 void LibrarySearchFrame::EditPlotRanges(bool anchors) {
@@ -953,6 +970,14 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
   }
 }
 
+std::optional<bool> LibrarySearchFrame::IsCommandChecked(unsigned id) const {
+  switch (id) {
+    case kComparePane: return ComparePaneShown();
+    case kNeutralLoss: return layout_.display.neutralLoss;
+    default: return std::nullopt;
+  }
+}
+
 bool LibrarySearchFrame::OnCommand(unsigned id) {
   const std::optional<bool> enabled = IsCommandEnabled(id);
   if (!enabled || !*enabled) {
@@ -983,7 +1008,7 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
     case kMzRange: EditPlotRanges(false); break;
     case kSetAnchors: EditPlotRanges(true); break;
     case kPrintReport: PrintReport(); break;
-    case kPrintAutoReport: PrintAutoReport(document_.hitList); break;
+    case kPrintAutoReport: PrintAutoReportAsked(); break;
     case kInterpreter: SendHitToInterpreter(); break;
     case kExportSelected: ExportSelectedHits(); break;
     case kSendToCompareList: {

@@ -72,6 +72,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   // text properties. The automatic report: the unknown and the first hits, no dialog.
   void PrintReport();
   void PrintAutoReport(const CHitsCB& hits) override;
+  // The View menu's switches: "Compare Pane" and "Neutral Loss Display".
+  std::optional<bool> IsCommandChecked(unsigned id) const;
+  // "Print Auto Report" of the menu: as after a search, but never silent.
+  void PrintAutoReportAsked();
   // "m/z range", or with `anchors` "Set Anchors", over the display settings.
   void EditPlotRanges(bool anchors);
   // The hit rows selected in the names list, exported to a file the user names.

@@ -153,6 +153,19 @@ std::vector<int> CSpecListTabsWnd::SelectedEntries() const {
   return cells;
 }
 
+bool CSpecListTabsWnd::HasSelectedEntries() const {
+  if (list_.empty()) return false;
+  if (!GridActive()) {
+    const int focused = names_->FocusedRow();
+    return names_->selectionModel()->hasSelection() || (focused >= 0 && focused < list_.size());
+  }
+  const ItemSelection& items = structs_->Grid().items;
+  for (int i = 0; i < items.Count() && i < list_.size(); ++i) {
+    if (items.IsSelected(i)) return true;
+  }
+  return false;
+}
+
 void CSpecListTabsWnd::ReloadLists() {
   const std::vector<int> selected = SelectedEntries();
   names_->ReloadList();

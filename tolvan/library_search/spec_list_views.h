@@ -84,6 +84,9 @@ class CSpecListTabsWnd : public CTabbedWnd {
   // The entries selected in the active tab, ascending; in the names list the focused row
   // counts when none is selected.
   std::vector<int> SelectedEntries() const;
+  // Whether SelectedEntries would give any, without listing them (the commands ask this as
+  // the program idles; a list of 100,000 selected entries must not be made each time).
+  bool HasSelectedEntries() const;
   // Both views show the list again; the first entry that was selected (or the one now in its
   // place) is the only selected one.
   void ReloadLists();

@@ -111,9 +111,8 @@ bool CSpectPlotView::Unzoom() {
 }
 
 PrintResult CSpectPlotView::Print() {
-  SystemPrinterProvider system;
   const std::unique_ptr<PrintJob> job = MakePrintJob();
-  return RunPrintJob(*job, false, printers != nullptr ? *printers : system);
+  return PrintAskedFrom(*job, this, printers);
 }
 
 void CSpectPlotView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {

@@ -1,6 +1,8 @@
 #include "tolvan/library_search/spect_text_view.h"
 
 #include <QContextMenuEvent>
+#include <QResizeEvent>
+#include <algorithm>
 #include <QDesktopServices>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -13,7 +15,9 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/engine_client/structure_services.h"
+#include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/plot/compound_text.h"
+#include "tolvan/plot/text_utilities.h"
 #include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
@@ -48,13 +52,14 @@ void AddRetentionIndexTexts(SearchContext& context, const SpectrumRef& spectrum,
 }
 
 std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
-                         const CompoundTextSources& sources) {
+                         const CompoundTextSources& sources, int peakColumns) {
   if (spectrum.IsSharedEmpty()) return {};
   MeasuringCanvas measure(ToFontSpec(prop.font));
   CompoundTextWriter w;
   w.InitHtml(measure.Canvas(), LookupColor(prop.colors, kTextColor), LookupColor(prop.colors, kTitleColor),
              LookupColor(prop.colors, kMassColor), LookupColor(prop.colors, kAbundanceColor));
   CompoundTextOptions options;
+  options.peakColumns = std::clamp(peakColumns, 1, kMaxScreenPeakColumns);
   options.wordWrap = prop.wrapSynonyms;
   options.identity = prop.compoundInfo;
   options.largestPeaks = prop.tenLargestPeaks;
@@ -84,6 +89,7 @@ CSpectTextView::CSpectTextView(QWidget* parent) : QTextBrowser(parent) {
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
   });
   setFont(ToQFont(prop_.font));
+  setLineWrapMode(prop_.wrapSynonyms ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
 }
 
 void CSpectTextView::SetSpectrum(const SpectrumRef& spectrum, const LibraryList* libraries) {
@@ -96,6 +102,7 @@ bool CSpectTextView::ApplyViewProp(const CSpectTextViewProp& prop) {
   if (prop == prop_) return false;
   prop_ = prop;
   setFont(ToQFont(prop_.font));
+  setLineWrapMode(prop_.wrapSynonyms ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Base, ToQColor(LookupColor(prop_.colors, kBackgroundColorId)));
   setPalette(palette);
@@ -110,7 +117,27 @@ void CSpectTextView::Refill() {
   }
   if (retentionIndexTexts) retentionIndexTexts(spectrum_, prop_, sources);
   else if (prop_.retentionIndices) GetRiTextLines(spectrum_, sources.experimentalRiLines);
-  setHtml(QString::fromStdString(CompoundHtml(spectrum_, prop_, sources)));
+  peakColumns_ = spectrum_->Peaks.empty() ? 0 : FittingPeakColumns();
+  setHtml(QString::fromStdString(CompoundHtml(spectrum_, prop_, sources, std::max(peakColumns_, 1))));
+}
+
+int CSpectTextView::FittingPeakColumns() const {
+  if (!prop_.wrapSynonyms) return kMaxScreenPeakColumns;
+  MeasuringCanvas measure(ToFontSpec(prop_.font));
+  const PeakColumnWidths widths = MeasurePeakColumnWidths(GetPeakTexts(spectrum_), measure.Canvas());
+  // A pair's cells: the two numbers, the blanks before each and the separator.
+  const int pair = AddSeparatorWidth(measure.Canvas(), widths.mz, widths.intensity) +
+                   2 * measure.Canvas().TextExtent("  ").width;
+  const int width = viewport()->width() - 2 * static_cast<int>(document()->documentMargin());
+  return std::clamp(width / std::max(pair, 1), 1, kMaxScreenPeakColumns);
+}
+
+void CSpectTextView::resizeEvent(QResizeEvent* event) {
+  QTextBrowser::resizeEvent(event);
+  // Only a changed number of pairs a row is laid out again; the scroll position stays otherwise.
+  if (peakColumns_ == 0 || !prop_.wrapSynonyms || spectrum_->Peaks.size() < 2) return;
+  if (!prop_.tenLargestPeaks && !prop_.massIntensityList) return;
+  if (FittingPeakColumns() != peakColumns_) Refill();
 }
 
 bool CSpectTextView::FindText(const QString& text) {

@@ -2,7 +2,9 @@
 // The text pane of one spectrum: its compound information (name, formula, numbers, library,
 // comment fields, peak tables, synonyms) in the colours and font of the pane's property set,
 // read-only, with Find (Ctrl+F, F3 for the next match) and links that open in the desktop's
-// browser.
+// browser. Peak tables are laid out in columns: five pairs a row, or, when the set wraps the
+// text to the pane ("Wrap text"), as many as fit its width (one to five), laid out again when
+// a resize changes that number. Without wrapping, a text wider than the pane scrolls.
 
 #include <QTextBrowser>
 #include <functional>
@@ -26,6 +28,9 @@ struct SearchContext;
 void AddRetentionIndexTexts(SearchContext& context, const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
                             CompoundTextSources& sources);
 
+// At most this many peak-table pairs a row on the screen.
+inline constexpr int kMaxScreenPeakColumns = 5;
+
 class CSpectTextView : public QTextBrowser {
  public:
   explicit CSpectTextView(QWidget* parent = nullptr);
@@ -40,6 +45,8 @@ class CSpectTextView : public QTextBrowser {
   void Refill();
   // Finds `text` after the cursor, from the top once the end is reached; false when absent.
   bool FindText(const QString& text);
+  // The peak-table pairs a row of the text now shows; 0 before a spectrum with peaks.
+  int PeakColumns() const { return peakColumns_; }
 
   std::function<void()> changeOrientation;
   // Adds the window's own entries (the spectrum shown to Brenzik, its information).
@@ -50,24 +57,28 @@ class CSpectTextView : public QTextBrowser {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void AskAndFind();
+  // The pairs a row holds at the pane's width (see the file's head).
+  int FittingPeakColumns() const;
 
   SpectrumRef spectrum_;
   const LibraryList* libraries_ = nullptr;
   CSpectTextViewProp prop_;
   QString lastFind_;
+  int peakColumns_ = 0;
 };
 
 // Opens a PubChem query for an InChIKey a text pane's link names: for the whole key
 // (`inchiKeyQuery`), else a text query; unset: the links open nothing.
 std::function<void(bool inchiKeyQuery, const std::string& key)>& PubChemQueryOpener();
 
-// The pane's text of `spectrum` as HTML; `sources` holds the library name and the
-// retention-index parts.
+// The pane's text of `spectrum` as HTML with `peakColumns` pairs a peak-table row; `sources`
+// holds the library name and the retention-index parts.
 std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
-                         const CompoundTextSources& sources);
+                         const CompoundTextSources& sources, int peakColumns = kMaxScreenPeakColumns);
 
 }  // namespace tolvan

@@ -69,14 +69,13 @@ NamesFrame::~NamesFrame() = default;
 
 void NamesFrame::CreateToolBar() {
   toolBar_ = new CTolvanToolBar(this);
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   // Placeholders the controls replace: edit, separator, Clear, separator, alpha, separator,
   // library box, separator, replicate box.
   toolBar_->addAction(QString());
   toolBar_->addSeparator();
   toolBar_->addAction(QString());
   toolBar_->addSeparator();
-  alphaAction_ = toolBar_->addAction(QStringLiteral("Alpha"));
+  alphaAction_ = toolBar_->AddButton(QStringLiteral("Alpha"), "alpha");
   alphaAction_->setCheckable(true);
   alphaAction_->setToolTip("Incremental search mode: letters only, or letters and digits");
   connect(alphaAction_, &QAction::triggered, this, [this] { ToggleAlpha(); });

@@ -89,20 +89,28 @@ OtherSearchFrame::~OtherSearchFrame() { document_.DetachViews(); }
 
 void OtherSearchFrame::CreateToolBar() {
   toolBar_ = new CTolvanToolBar(this);
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  const std::pair<unsigned, const char*> buttons[] = {
-      {kSearch, "Search"},       {kModeBox, "Mode"},           {0, nullptr},
-      {kHistoryBox, "History"},  {kClearHistory, "Clear History"}, {0, nullptr},
-      {kReplicates, "Replicates"}};
+  struct Button {
+    unsigned id;
+    const char* text;
+    const char* drawing;
+    const char* themeIcon;
+  };
+  const Button buttons[] = {{kSearch, "Search", "find", "edit-find"},
+                            {kModeBox, "Mode", "", ""},
+                            {0, nullptr, "", ""},
+                            {kHistoryBox, "History", "", ""},
+                            {kClearHistory, "Clear History", "clear-history", ""},
+                            {0, nullptr, "", ""},
+                            {kReplicates, "Replicates", "replicates", ""}};
   int modeIndex = 0, historyIndex = 0;
-  for (const auto& [id, text] : buttons) {
+  for (const auto& [id, text, drawing, themeIcon] : buttons) {
     if (id == 0) {
       toolBar_->addSeparator();
       continue;
     }
     if (id == kModeBox) modeIndex = static_cast<int>(toolBar_->actions().size());
     if (id == kHistoryBox) historyIndex = static_cast<int>(toolBar_->actions().size());
-    QAction* action = toolBar_->addAction(QString::fromLatin1(text));
+    QAction* action = toolBar_->AddButton(QString::fromLatin1(text), drawing, themeIcon);
     action->setData(id);
     if (id == kReplicates) action->setCheckable(true);
     const unsigned command = id;
@@ -255,7 +263,7 @@ std::vector<SpectrumLocator> OtherSearchFrame::SelectedHitLocators() const {
 }
 
 void OtherSearchFrame::PrintReport() {
-  SystemPrinterProvider system;
+  SystemPrinterProvider system(this);
   ReportSettings& report = reportSettings != nullptr ? *reportSettings : ownReportSettings_;
   PrintHitListReport(this, document_.hitList, report,
                      PaneReportSettings(report, layout_.plot, layout_.text,

@@ -160,6 +160,8 @@ void CompoundTextWriter::InitMarked(const canvas::Canvas& c, Form form, canvas::
   const canvas::FontSpec& font = c.GetFont();
   bold_ = font.bold;
   italic_ = font.italic;
+  openColor_ = 0;
+  inTable_ = false;
   line_.clear();
   tabStops_.clear();
   body_.clear();
@@ -315,8 +317,35 @@ void CompoundTextWriter::AppendPeakCell(std::string_view mz, std::string_view in
   line_ += AppString(666);
 }
 
+void CompoundTextWriter::WriteHtmlPeakRow(int row, const std::vector<PeakAnnotation>& texts, int rows, int columns,
+                                          bool rowMajor) {
+  if (!inTable_) {
+    body_ += "<table cellspacing=\"0\" cellpadding=\"0\">";
+    inTable_ = true;
+  }
+  // Two blanks between an m/z and its intensity, as the tab stops of the RTF leave.
+  const int gap = canvas_->TextExtent("  ").width;
+  const std::string number = "<td align=\"right\" style=\"padding-left:" + std::to_string(gap) + "px\">";
+  const std::string separator = EscapeHtml(AppString(666));
+  std::string cells;
+  for (int i = 0; i < columns; ++i) {
+    const size_t entry = static_cast<size_t>(rowMajor ? i + row * columns : row + rows * i);
+    if (entry >= texts.size()) continue;
+    cells += number + "<span style=\"color:" + HtmlColor(colors_[2]) + "\">" + EscapeHtml(texts[entry].mz) +
+             "</span></td>" + number + "<span style=\"color:" + HtmlColor(colors_[3]) + "\">" +
+             EscapeHtml(texts[entry].abundance) + "</span></td><td>" + separator + "</td>";
+  }
+  body_ += "<tr>" + cells + "</tr>\n";
+  line_.clear();
+  tabStops_.clear();
+}
+
 void CompoundTextWriter::WritePeakRow(int row, const std::vector<PeakAnnotation>& texts, int rows, int columns,
                                       bool rowMajor) {
+  if (form_ == Form::kHtml) {
+    WriteHtmlPeakRow(row, texts, rows, columns, rowMajor);
+    return;
+  }
   const PeakColumnWidths widths = MeasurePeakColumnWidths(texts, *canvas_);
   const int pitch = AddSeparatorWidth(*canvas_, widths.mz, widths.intensity);
   bool first = true;
@@ -343,6 +372,8 @@ void CompoundTextWriter::EndLine(bool wrap) {
     case Form::kHtml:
       if (openColor_ != 0) line_ += "</span>";
       openColor_ = 0;
+      if (inTable_) body_ += "</table>";
+      inTable_ = false;
       body_ += line_ + "<br>\n";
       break;
     case Form::kPlain:
@@ -357,7 +388,9 @@ void CompoundTextWriter::EndLine(bool wrap) {
 std::string CompoundTextWriter::GetText() const {
   switch (form_) {
     case Form::kRtf: return header_ + body_ + "}\r\n";
-    case Form::kHtml: return header_ + body_ + (italic_ ? "</i>" : "") + (bold_ ? "</b>" : "") + "</body></html>\n";
+    case Form::kHtml:
+      return header_ + body_ + (inTable_ ? "</table>" : "") + (italic_ ? "</i>" : "") + (bold_ ? "</b>" : "") +
+             "</body></html>\n";
     case Form::kPlain: break;
   }
   return body_;

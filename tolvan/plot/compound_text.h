@@ -28,7 +28,9 @@ class CompoundTextWriter {
                canvas::Color intensity, int pixelsPerInch = 96);
   // Plain lines; lines ended with wrapping are broken to `wrapWidth` pixels.
   void InitPlain(int wrapWidth, const canvas::Canvas& c);
-  // The HTML form of the RTF, for the text panes: the same pieces and colours.
+  // The HTML form of the RTF, for the text panes: the same pieces and colours; the rows of a
+  // peak table are one table whose cells hold the numbers right-aligned, so that a row never
+  // breaks between an m/z and its intensity, whatever the pane's width.
   void InitHtml(const canvas::Canvas& c, canvas::Color text, canvas::Color label, canvas::Color mz,
                 canvas::Color intensity);
 
@@ -61,6 +63,7 @@ class CompoundTextWriter {
  private:
   void InitMarked(const canvas::Canvas& c, Form form, canvas::Color text, canvas::Color label, canvas::Color mz,
                   canvas::Color intensity, int pixelsPerInch);
+  void WriteHtmlPeakRow(int row, const std::vector<PeakAnnotation>& texts, int rows, int columns, bool rowMajor);
   std::string Escape(std::string_view text) const;
 
   Form form_ = Form::kPlain;
@@ -71,6 +74,7 @@ class CompoundTextWriter {
   int pixelsPerInch_ = 96;
   canvas::Color colors_[4] = {};
   int openColor_ = 0;  // HTML: the colour of the open span
+  bool inTable_ = false;  // HTML: the rows of a peak table are being written
   std::string header_;
   std::string line_;
   std::string tabStops_;

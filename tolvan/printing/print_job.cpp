@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "tolvan/base/show_message.h"
+#include "tolvan/engine_client/engine_ui_hooks.h"
+
 namespace tolvan {
+
+namespace {
+
+constexpr unsigned kStringNoPrinter = 4420;    // "No printer is installed: the report was not printed."
+constexpr unsigned kStringPrintFailed = 4421;  // "The report could not be printed."
+
+}  // namespace
 
 int ArialPixelHeight(int points, int pixelsPerInch) { return (points * pixelsPerInch + 36) / 72; }
 
@@ -52,7 +62,7 @@ PrintResult RunPrintLoop(PrintJob& job, PrintDevice& device, const std::string& 
   return PrintResult::kFailed;
 }
 
-PrintResult RunPrintJob(PrintJob& job, bool useDefaultPrinter, PrinterProvider& printers) {
+PrintResult RunPrintJob(PrintJob& job, bool useDefaultPrinter, PrinterProvider& printers, std::string* destination) {
   std::unique_ptr<PrintDevice> device;
   if (useDefaultPrinter) {
     device = printers.DefaultPrinter();
@@ -62,7 +72,42 @@ PrintResult RunPrintJob(PrintJob& job, bool useDefaultPrinter, PrinterProvider& 
     device = printers.ChoosePrinter(&cancelled);
     if (!device) return cancelled ? PrintResult::kCancelled : PrintResult::kNoPrinter;
   }
-  return RunPrintLoop(job, *device);
+  const PrintResult result = RunPrintLoop(job, *device);
+  if (destination != nullptr) *destination = result == PrintResult::kPrinted ? device->Destination() : std::string();
+  return result;
+}
+
+std::string PrintedStatusText(const std::string& destination) {
+  return destination.empty() ? std::string("Printed.") : "Printed to " + destination + ".";
+}
+
+namespace {
+
+PrintResult Told(PrintResult result, const std::string& destination) {
+  switch (result) {
+    case PrintResult::kPrinted:
+      if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText(PrintedStatusText(destination));
+      break;
+    case PrintResult::kNoPrinter: ShowMessage(kStringNoPrinter); break;
+    case PrintResult::kFailed: ShowMessage(kStringPrintFailed); break;
+    case PrintResult::kCancelled: break;
+  }
+  return result;
+}
+
+}  // namespace
+
+PrintResult PrintAsked(PrintJob& job, PrinterProvider& printers) {
+  std::string destination;
+  const PrintResult result = RunPrintJob(job, false, printers, &destination);
+  return Told(result, destination);
+}
+
+PrintResult PrintOnDefaultAsked(PrintJob& job, PrinterProvider& printers) {
+  std::string destination;
+  const PrintResult result = RunPrintJob(job, true, printers, &destination);
+  if (result == PrintResult::kNoPrinter) return PrintAsked(job, printers);
+  return Told(result, destination);
 }
 
 }  // namespace tolvan

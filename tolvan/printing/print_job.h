@@ -44,6 +44,8 @@ class PrintDevice {
   // The paper and the part of it the device can print on.
   virtual canvas::Size PaperSize() const = 0;
   virtual canvas::Point PrintableOffset() const { return {}; }
+  // Where the pages go, for the user: "the file ...", "the printer ..."; empty when unknown.
+  virtual std::string Destination() const { return {}; }
   virtual bool StartDoc(const std::string& name) = 0;
   virtual canvas::Canvas& Canvas() = 0;  // valid between StartDoc and EndDoc/AbortDoc
   virtual bool StartPage() = 0;
@@ -76,7 +78,20 @@ canvas::Rect GetPrintableRect(const PrintDevice& device, double left, double rig
 
 // Runs `job` on an opened device: report font, document, pages, end or abort.
 PrintResult RunPrintLoop(PrintJob& job, PrintDevice& device, const std::string& documentName = "Tolvan");
-// Takes the default printer or asks for one, then runs the print loop.
-PrintResult RunPrintJob(PrintJob& job, bool useDefaultPrinter, PrinterProvider& printers);
+// Takes the default printer or asks for one, then runs the print loop; `destination`, when
+// given, receives where a printed document went.
+PrintResult RunPrintJob(PrintJob& job, bool useDefaultPrinter, PrinterProvider& printers,
+                        std::string* destination = nullptr);
+
+// A print the user asked for: the print dialog picks the printer (a PDF file where none is
+// installed), the job runs, and the outcome is told, never left silent: the status bar names
+// where the pages went, a failure says so in a box (4421; 4420 when there was no printer to
+// offer). Cancel in the dialog prints nothing and says nothing.
+PrintResult PrintAsked(PrintJob& job, PrinterProvider& printers);
+// A print the user asked for that goes to the default printer without a dialog; where there
+// is none, the print dialog offers a PDF file instead. Told as PrintAsked tells it.
+PrintResult PrintOnDefaultAsked(PrintJob& job, PrinterProvider& printers);
+// The status line after a print to `destination`.
+std::string PrintedStatusText(const std::string& destination);
 
 }  // namespace tolvan

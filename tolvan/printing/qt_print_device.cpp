@@ -1,10 +1,15 @@
 #include "tolvan/printing/qt_print_device.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -63,6 +68,10 @@ class PrinterDevice : public PagedPrintDevice {
  public:
   explicit PrinterDevice(std::unique_ptr<QPrinter> printer)
       : PagedPrintDevice(*printer, printer->resolution()), printer_(std::move(printer)) {}
+  std::string Destination() const override {
+    if (printer_->outputFormat() == QPrinter::PdfFormat) return "the file " + printer_->outputFileName().toStdString();
+    return "the printer " + printer_->printerName().toStdString();
+  }
   canvas::Point PrintableOffset() const override {
     const QRect paper = printer_->paperRect(QPrinter::DevicePixel).toRect();
     const QRect page = printer_->pageRect(QPrinter::DevicePixel).toRect();
@@ -82,6 +91,8 @@ PdfPrintDevice::PdfPrintDevice(const std::filesystem::path& file, int pixelsPerI
     : PdfWriterHolder{MakePdfWriter(file, pixelsPerInch)}, PagedPrintDevice(*writer, pixelsPerInch), file_(file) {}
 
 PdfPrintDevice::~PdfPrintDevice() = default;
+
+std::string PdfPrintDevice::Destination() const { return "the file " + file_.string(); }
 
 void PdfPrintDevice::Abort() {
   std::error_code ignored;
@@ -140,9 +151,48 @@ std::unique_ptr<PrintDevice> SystemPrinterProvider::DefaultPrinter() {
   return std::make_unique<PrinterDevice>(std::move(printer));
 }
 
+std::filesystem::path DefaultReportFile() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return std::filesystem::path(folder.toStdString()) / "Tolvan report.pdf";
+}
+
 std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelled) {
   if (cancelled) *cancelled = false;
-  return DefaultPrinter();
+  PrinterSetup& setup = ProgramPrinterSetup();
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  const QPrinterInfo chosen = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
+  if (setup.pdfFile.empty() && !setup.printerName.empty() && !chosen.isNull()) {
+    printer->setPrinterName(chosen.printerName());
+  }
+  // Without a printer the dialog can only write a file: it starts on the last one or a new one.
+  if (!setup.pdfFile.empty() || QPrinterInfo::availablePrinters().isEmpty()) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    const std::string file = setup.pdfFile.empty() ? DefaultReportFile().string() : setup.pdfFile;
+    printer->setOutputFileName(QString::fromStdString(file));
+  }
+  if (const auto size = PdfPageSize(setup.paperName)) printer->setPageSize(*size);
+  printer->setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+
+  QPrintDialog dialog(printer.get(), parent_ != nullptr ? parent_ : QApplication::activeWindow());
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  if (dialog.exec() != QDialog::Accepted) {
+    if (cancelled) *cancelled = true;
+    return nullptr;
+  }
+  const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+  setup.printerName = toFile ? "" : printer->printerName().toStdString();
+  setup.pdfFile = toFile ? printer->outputFileName().toStdString() : "";
+  setup.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+  setup.paperName = printer->pageLayout().pageSize().name().toStdString();
+  if (!toFile && !printer->isValid()) return nullptr;
+  printer->setFullPage(true);
+  return std::make_unique<PrinterDevice>(std::move(printer));
+}
+
+PrintResult PrintAskedFrom(PrintJob& job, QWidget* parent, PrinterProvider* printers) {
+  SystemPrinterProvider system(parent);
+  return PrintAsked(job, printers != nullptr ? *printers : system);
 }
 
 }  // namespace tolvan

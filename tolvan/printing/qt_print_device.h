@@ -15,6 +15,7 @@
 
 class QPdfWriter;
 class QPrinter;
+class QWidget;
 
 namespace tolvan {
 
@@ -54,6 +55,7 @@ class PdfPrintDevice : private PdfWriterHolder, public PagedPrintDevice {
  public:
   explicit PdfPrintDevice(const std::filesystem::path& file, int pixelsPerInch = 300);
   ~PdfPrintDevice() override;
+  std::string Destination() const override;
 
  protected:
   void Abort() override;
@@ -84,13 +86,28 @@ struct PrinterSetup {
 };
 PrinterSetup& ProgramPrinterSetup();
 
-// The printers the system knows (CUPS): the PDF file "Print Setup" chose, else the printer it
-// chose while that is installed, else the default one, none when no printer is installed.
-// Choosing a printer takes that printer; the windows ask through the print dialog.
+// The printers the system knows (CUPS). The default printer: the PDF file "Print Setup" chose,
+// else the printer it chose while that is installed, else the system's default one, none when
+// no printer is installed. Choosing one runs the print dialog over `parent` (the active window
+// when none is given), starting with the program's printer and offering printing into a PDF
+// file, the one choice where no printer is installed; what the user picks becomes the
+// program's printer, as with "Print Setup".
 class SystemPrinterProvider : public PrinterProvider {
  public:
+  explicit SystemPrinterProvider(QWidget* parent = nullptr) : parent_(parent) {}
   std::unique_ptr<PrintDevice> DefaultPrinter() override;
   std::unique_ptr<PrintDevice> ChoosePrinter(bool* cancelled) override;
+
+ private:
+  QWidget* parent_;
 };
+
+// The file a report is printed into when none was chosen before: "Tolvan report.pdf" in the
+// user's documents folder (the home folder when there is none).
+std::filesystem::path DefaultReportFile();
+
+// A print the user asked for from a window, on the system's printers (`printers` instead,
+// when given: tests print into PDF files).
+PrintResult PrintAskedFrom(PrintJob& job, QWidget* parent, PrinterProvider* printers = nullptr);
 
 }  // namespace tolvan

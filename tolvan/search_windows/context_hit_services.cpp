@@ -21,6 +21,10 @@ ContextHitServices::ContextHitServices(SearchContext& context)
   structureCount = [](int) { return 0; };
 }
 
+bool ContextHitServices::ReadReportSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) {
+  return tolvan::ReadSpectrum(context_, locator, spectrum, {.synonyms = true, .structure = true});
+}
+
 int ContextHitServices::ReadStructurePair(int32_t compoundKey, const StructureLocator& locator, MoleculeRef& first,
                                           MoleculeRef& second, std::string& text) {
   return tolvan::ReadStructurePair(context_, locator, compoundKey, first, second, text);

@@ -14,6 +14,7 @@ class ContextHitServices : public EngineHitListServices {
 
   int ReadStructurePair(int32_t compoundKey, const StructureLocator& locator, MoleculeRef& first, MoleculeRef& second,
                         std::string& text) override;
+  bool ReadReportSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) override;
 
  private:
   SearchContext& context_;

@@ -19,9 +19,6 @@ using canvas::Rect;
 
 namespace {
 
-constexpr unsigned kStringNoPrinter = 4420;    // "No printer is installed: the report was not printed."
-constexpr unsigned kStringPrintFailed = 4421;  // "The report could not be printed."
-
 // The visible hits in order.
 std::vector<const HitRecord*> VisibleHits(const CHitsCB& hits) {
   std::vector<const HitRecord*> visible;
@@ -38,8 +35,8 @@ SpectrumRef ReadVisibleHitSpectrum(const CHitsCB& hits, int n, bool withStructur
   const std::vector<const HitRecord*> visible = VisibleHits(hits);
   if (n < 0 || static_cast<size_t>(n) >= visible.size()) return spectrum;
   const SpectrumLocator& locator = visible[static_cast<size_t>(n)]->locators[0];
-  const bool read = withStructure ? services.ReadHitSpectrum(locator, spectrum, nullptr, nullptr)
-                                  : services.ReadSpectrum(locator, spectrum);
+  const bool read =
+      withStructure ? services.ReadReportSpectrum(locator, spectrum) : services.ReadSpectrum(locator, spectrum);
   if (!read) spectrum = SpectrumRef();
   return spectrum;
 }
@@ -144,10 +141,7 @@ PrintResult PrintReportSpectra(const HitReportSettings& settings, std::vector<Re
                                std::vector<std::string> captions, PrinterProvider& printers) {
   CPrintReport job(settings.content, settings.plot, settings.text, std::move(spectra), std::move(captions),
                    settings.commentFieldList);
-  const PrintResult printed = RunPrintJob(job, false, printers);
-  if (printed == PrintResult::kNoPrinter) ShowMessage(kStringNoPrinter);
-  if (printed == PrintResult::kFailed) ShowMessage(kStringPrintFailed);
-  return printed;
+  return PrintAsked(job, printers);
 }
 
 PrintResult CHitsCB::PrintAutoReport(HitListServices& services, PrinterProvider& printers) const {

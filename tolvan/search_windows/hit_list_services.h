@@ -32,6 +32,11 @@ class HitListServices {
                                int32_t* retentionIndex) = 0;
   // A spectrum without its structure and synonyms; the reference is emptied first.
   virtual bool ReadSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) = 0;
+  // A spectrum as a printed report shows it: with its synonyms and the structure the panes
+  // draw (also one the library gives by CAS number). Without an engine: as ReadHitSpectrum.
+  virtual bool ReadReportSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) {
+    return ReadHitSpectrum(locator, spectrum, nullptr, nullptr);
+  }
 
   // Replicate spectra of the same compound, the spectrum itself not included.
   virtual std::vector<SpectrumLocator> GetRelatedSpectra(const SpectrumLocator& locator) = 0;

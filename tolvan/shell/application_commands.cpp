@@ -17,6 +17,7 @@
 #include "platform/utf16.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/index_builders.h"
+#include "tolvan/engine_client/interpreter_link.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
@@ -198,7 +199,7 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
 
   // The Tools menu: the companion programs. Brenzik comes up without a spectrum; the
   // windows hand it theirs.
-  main->SetCommandHandler(command::kInterpreter, [] { RunUpBrenzik(nullptr, u""); });
+  main->SetCommandHandler(command::kInterpreter, [] { SendToInterpreter(nullptr); });
   main->SetCommandHandler(command::kWendo, [] {
     if (RunUpWendo(0) == 0) ShowMessage(kMessageNoWendo);
   });

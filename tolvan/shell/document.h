@@ -34,6 +34,12 @@ class CDocument {
   virtual bool OnCommand(unsigned id);
   // Whether a command of this document is enabled now; nullopt for a command it does not handle.
   virtual std::optional<bool> IsCommandEnabled(unsigned id) const;
+  // Whether a switch command of this document is on now (its menu item shows a check mark);
+  // nullopt for a command that is no switch of this document.
+  virtual std::optional<bool> IsCommandChecked(unsigned id) const {
+    (void)id;
+    return std::nullopt;
+  }
   // The text of the main window's status-bar indicator `id` while this document is active.
   virtual std::string StatusIndicatorText(unsigned id) const {
     (void)id;

@@ -31,6 +31,12 @@ class FrameSheetDocumentOf : public CTolvanDocument {
     }
     return CTolvanDocument::IsCommandEnabled(id);
   }
+  std::optional<bool> IsCommandChecked(unsigned id) const override {
+    if constexpr (requires(const Frame& f) { f.IsCommandChecked(0u); }) {
+      if (frame) return frame->IsCommandChecked(id);
+    }
+    return CTolvanDocument::IsCommandChecked(id);
+  }
   void SaveLayout(const std::filesystem::path& profilePath) {
     if (profilePath.empty()) return;
     if (frame) {

@@ -55,6 +55,10 @@ std::optional<bool> CKespWorkSheet::IsCommandEnabled(unsigned id) const {
   return document_ != nullptr ? document_->IsCommandEnabled(id) : std::nullopt;
 }
 
+std::optional<bool> CKespWorkSheet::IsCommandChecked(unsigned id) const {
+  return document_ != nullptr ? document_->IsCommandChecked(id) : std::nullopt;
+}
+
 void CKespWorkSheet::closeEvent(QCloseEvent* event) {
   // Document windows live until the program ends; deleting the sheet is the only way out.
   event->ignore();

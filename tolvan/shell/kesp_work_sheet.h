@@ -37,6 +37,7 @@ class CKespWorkSheet : public QMdiSubWindow {
   // Commands reach the frame's document first; true when handled.
   virtual bool OnCommand(unsigned id);
   virtual std::optional<bool> IsCommandEnabled(unsigned id) const;
+  std::optional<bool> IsCommandChecked(unsigned id) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "common/icons/suite_icons.h"
 #include "tolvan/shell/document.h"
 #include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame_commands.h"
@@ -122,10 +123,11 @@ void CMainFrame::CreateToolbar() {
   toolbar_ = addToolBar(QStringLiteral("Main Toolbar"));
   toolbar_->setObjectName(QStringLiteral("Main Toolbar"));
   toolbar_->setAllowedAreas(Qt::AllToolBarAreas);
-  toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (const ToolButtonEntry& button : MainToolbarButtons()) {
     QAction* action = CommandAction(button.id);
     if (action == nullptr) continue;
+    action->setIcon(suite_icons::Icon(button.drawing, button.themeIcon));
     action->setIconText(ToQString(button.tip));
     action->setToolTip(ToQString(button.tip));
     toolbar_->addAction(action);
@@ -189,6 +191,11 @@ QString CMainFrame::GetSheetLabel(const CKespWorkSheet* sheet) {
 void CMainFrame::SetStatusText(const QString& text) {
   messagePane_->setText(text);
   messagePane_->repaint();  // seen at once, also inside a long operation
+  // While the program starts, the splash is what the user sees: it tells what takes the time.
+  if (splash_ != nullptr) {
+    const std::u16string line = text.toStdU16String();
+    ::SetSplashText(splash_, line.c_str());
+  }
 }
 
 QString CMainFrame::StatusText() const { return messagePane_->text(); }
@@ -215,6 +222,12 @@ CKespWorkSheet* CMainFrame::CommandSheet() const {
 }
 
 bool CMainFrame::RunCommand(unsigned id) {
+  const bool ran = RouteCommand(id);
+  if (ran && afterCommand_) afterCommand_(id);
+  return ran;
+}
+
+bool CMainFrame::RouteCommand(unsigned id) {
   if (CKespWorkSheet* sheet = CommandSheet(); sheet != nullptr && !sheet->IsParked()) {
     if (sheet->IsCommandEnabled(id).has_value()) {
       return sheet->IsCommandEnabled(id).value() && sheet->OnCommand(id);
@@ -262,6 +275,16 @@ QAction* CMainFrame::CommandAction(unsigned id) const {
 
 void CMainFrame::UpdateCommandStates() {
   for (const auto& [id, action] : actions_) action->setEnabled(IsCommandEnabled(id));
+  // The active window's switches show whether they are on; a window without the switch
+  // leaves its item plain.
+  CKespWorkSheet* sheet = CommandSheet();
+  for (const auto& [id, action] : actions_) {
+    if (checks_.contains(id) || id == command::kViewToolBar || id == command::kViewStatusBar) continue;
+    const std::optional<bool> checked =
+        sheet != nullptr && !sheet->IsParked() ? sheet->IsCommandChecked(id) : std::nullopt;
+    action->setCheckable(checked.has_value());
+    action->setChecked(checked.value_or(false));
+  }
   if (toolbar_ != nullptr) actions_.at(command::kViewToolBar)->setChecked(!toolbar_->isHidden());
   actions_.at(command::kViewStatusBar)->setChecked(!statusBar()->isHidden());
   for (const auto& [id, checked] : checks_) actions_.at(id)->setChecked(checked());

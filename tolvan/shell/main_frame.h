@@ -47,7 +47,7 @@ class CMainFrame : public QMainWindow {
   // The tab label of a sheet: by its window kind.
   static QString GetSheetLabel(const CKespWorkSheet* sheet);
 
-  // Status pane 0.
+  // Status pane 0, and the splash window's line while it shows.
   void SetStatusText(const QString& text);
   QString StatusText() const;
 
@@ -79,6 +79,10 @@ class CMainFrame : public QMainWindow {
   void CloseSplash();
   bool HasSplash() const { return splash_ != nullptr; }
 
+  // Runs after each command the menus, the toolbar or a key ran (the settings it may have
+  // changed are then kept).
+  void SetAfterCommand(std::function<void(unsigned id)> after) { afterCommand_ = std::move(after); }
+
   // What closing saves (settings, layouts, the session); runs while "Saving..." shows.
   void SetSaveOnClose(std::function<void()> save) { saveOnClose_ = std::move(save); }
 
@@ -98,6 +102,7 @@ class CMainFrame : public QMainWindow {
   void CreateStatusBar();
   void FillWindowMenu();
   void ForwardToOtherSearch(unsigned id);
+  bool RouteCommand(unsigned id);
   // The sheet commands go to: the workbook's current one, else the one whose tab is shown.
   CKespWorkSheet* CommandSheet() const;
 
@@ -115,6 +120,7 @@ class CMainFrame : public QMainWindow {
   std::map<unsigned, Handler> handlers_;
   std::map<unsigned, std::function<bool()>> checks_;
   std::function<void()> saveOnClose_;
+  std::function<void(unsigned)> afterCommand_;
   std::function<void(bool)> onActivation_;
   CorvashWindow splash_ = nullptr;
   MainFrameMessageHub messages_;

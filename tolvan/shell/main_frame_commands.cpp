@@ -105,17 +105,17 @@ constexpr std::array<MenuEntry, 8> kMenuBar = {{
 }};
 
 constexpr ToolButtonEntry kToolbar[] = {
-    {command::kEditCut, "Cut"},
-    {command::kEditCopy, "Copy"},
-    {command::kEditPaste, "Paste"},
-    {32956, "Print Report"},
-    {32870, "Brenzik"},
-    {32871, "Wendo"},
-    {32918, "Default Layout"},
-    {32878, "Change Layout"},
-    {32969, "m/z Range"},
-    {32938, "Switch to Caller"},
-    {command::kAbout, "About"},
+    {command::kEditCut, "Cut", "edit-cut", "edit-cut"},
+    {command::kEditCopy, "Copy", "edit-copy", "edit-copy"},
+    {command::kEditPaste, "Paste", "edit-paste", "edit-paste"},
+    {32956, "Print Report", "document-print", "document-print"},
+    {32870, "Brenzik", "brenzik", ""},
+    {32871, "Wendo", "wendo", ""},
+    {32918, "Default Layout", "default-layout", ""},
+    {32878, "Change Layout", "change-layout", ""},
+    {32969, "m/z Range", "mz-range", ""},
+    {32938, "Switch to Caller", "switch-to-caller", ""},
+    {command::kAbout, "About", "help-about", "help-about"},
 };
 
 constexpr StatusPaneEntry kIndicators[] = {

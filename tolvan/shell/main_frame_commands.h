@@ -72,7 +72,9 @@ inline constexpr std::string_view kWindowMenuTitle = "&Window";
 
 struct ToolButtonEntry {
   unsigned id;
-  std::string_view tip;
+  std::string_view tip;        // the caption, shown as the button's tooltip
+  std::string_view drawing;    // the suite's picture (common/icons)
+  std::string_view themeIcon;  // the desktop theme's icon of a standard action; empty for none
 };
 
 // The "Main Toolbar" buttons in order.

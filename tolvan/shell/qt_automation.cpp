@@ -113,8 +113,14 @@ LibrarySearchDocument* QtAutomation::LibrarySearchDocumentNow() {
 }
 
 int QtAutomation::OpenSpectrumFile(QWidget* parent) {
-  const std::string path = ChooseImportFile(app_.Settings().importSpectra, parent);
-  return path.empty() ? 0 : ImportSpectrumFile(path);
+  for (;;) {
+    const std::string path = ChooseImportFile(app_.Settings().importSpectra, parent);
+    if (path.empty()) return 0;
+    // A MOL file whose "Structure" dialog was cancelled (or whose structure could not be
+    // read, which was told): the user picks again.
+    const int added = ImportSpectrumFile(path);
+    if (added != -1) return added;
+  }
 }
 
 int QtAutomation::ImportSpectrumFile(const std::string& path) {

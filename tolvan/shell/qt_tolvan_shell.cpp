@@ -34,6 +34,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/qt_configuration_commands.h"
+#include "tolvan/shell/qt_settings_keeper.h"
 #include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
 #include "tolvan/shell/qt_window_placement.h"
 #include "tolvan/shell/saved_state.h"
@@ -171,6 +172,7 @@ QtTolvanShell::~QtTolvanShell() {
   PubChemQueryOpener() = {};
   CloseAllDocuments();
   templates_.clear();
+  settingsKeeper_.reset();
   frame_.reset();
 }
 
@@ -267,7 +269,14 @@ void QtTolvanShell::RestoreSession(const LibraryList& savedLibraries) {
     if (restore->Check() != SavedStateCheck::kGood && (app_.StartFlags() & kStartAutomation) == 0) {
       ShowMessage(kMessageNotValidSavedState);
     }
-    if (SpecListModel* specList = app_.GetSpecList()) restore->RestoreSpecList(*specList);
+    if (SpecListModel* specList = app_.GetSpecList()) {
+      // A long list takes a while: the splash says how far it is, and the program stays
+      // painted and answering its window system meanwhile.
+      restore->RestoreSpecList(*specList, [this](int done, int total) {
+        frame_->SetStatusText(QStringLiteral("Restoring the Spec List: %1 of %2 spectra").arg(done).arg(total));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      });
+    }
   }
   OpenDocumentWindows(restore ? &*restore : nullptr);
   restore.reset();  // the structure side file goes
@@ -434,6 +443,11 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
   });
   // Without the online service the Lib. Search window's Options menu offers no ZOV options.
   if (!app_.OnlineService()) frame_->RemoveZovOptionsItem();
+  // Settings changed by a command or a dialog go to the profile at once.
+  settingsKeeper_ = std::make_unique<SettingsKeeper>([this] {
+    if (app_.Started()) app_.SaveWindowSettings();
+  });
+  frame_->SetAfterCommand([this](unsigned) { settingsKeeper_->Schedule(); });
   InstallApplicationCommands(*frame_, app_, applicationCommands_);
   InstallConfigurationCommands(*frame_, app_, configurationDialogs_);
   frame_->CreateSplash(startFlags);
@@ -443,6 +457,7 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
 
 void QtTolvanShell::ShowMainFrame(MainWindowShow show) {
   if (!frame_) return;
+  mainFrameShown_ = true;
   if (show == MainWindowShow::MinimizedWithoutActivation) {
     frame_->setAttribute(Qt::WA_ShowWithoutActivating);
     frame_->showMinimized();
@@ -461,6 +476,9 @@ void QtTolvanShell::ShowMainFrame(MainWindowShow show) {
 
 void QtTolvanShell::ActivateMainWindow(bool insist) {
   if (!frame_) return;
+  // A program started for automation never showed its window: it comes up as the user left
+  // it, not at whatever size a window gets that was never placed.
+  if (!mainFrameShown_) ShowMainFrame(MainWindowShow::Maximized);
   CMainFrame* frame = frame_.get();
   auto raise = [frame] {
     if (frame->isMinimized()) frame->showNormal();

@@ -29,6 +29,7 @@ namespace tolvan {
 class CDocTemplate;
 class CMainFrame;
 class SessionRestore;
+class SettingsKeeper;
 
 class QtTolvanShell {
  public:
@@ -80,6 +81,8 @@ class QtTolvanShell {
   std::unique_ptr<platform::SingleInstance> instance_;
   std::vector<std::unique_ptr<CDocTemplate>> templates_;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<SettingsKeeper> settingsKeeper_;
+  bool mainFrameShown_ = false;  // shown by start-up or later, in whatever state
   QtEngineUiHooks hooks_;
   LibrarySearchSheetServices librarySearch_;
   SearchWindowSheetServices searchWindows_;

@@ -1,5 +1,6 @@
 #include "tolvan/shell/saved_state.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/files.h"
@@ -93,12 +94,16 @@ void SessionRestore::Rebind(SpectrumRef& spectrum) {
   RestoreSavedSpectrum(context_, savedLibraries_.records(), structures_.get(), spectrum, kSavedStateSource);
 }
 
-int SessionRestore::RestoreSpecList(SpecListModel& specList) {
+int SessionRestore::RestoreSpecList(SpecListModel& specList, const std::function<void(int done, int total)>& progress,
+                                    int progressStep) {
+  const int total = static_cast<int>(contents_.specList.size());
+  int done = 0;
   for (SpectrumRef& spectrum : contents_.specList) {
     Rebind(spectrum);
     specList.Append(*spectrum);
+    if (progress && (++done % std::max(progressStep, 1) == 0 || done == total)) progress(done, total);
   }
-  return static_cast<int>(contents_.specList.size());
+  return total;
 }
 
 void SessionRestore::RestoreCompareList(CompareDocument& compare) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -77,8 +78,10 @@ class SessionRestore {
 
   // kGood also when there was no state file.
   SavedStateCheck Check() const { return contents_.check; }
-  // Appends the saved Spec List; returns how many entries came.
-  int RestoreSpecList(SpecListModel& specList);
+  // Appends the saved Spec List; returns how many entries came. `progress`, when given, hears
+  // (done, total) every `progressStep` entries and at the end.
+  int RestoreSpecList(SpecListModel& specList, const std::function<void(int done, int total)>& progress = {},
+                      int progressStep = 1000);
   // The Compare list takes the saved one; nothing when the file has no Compare section.
   void RestoreCompareList(CompareDocument& compare);
 

@@ -15,13 +15,14 @@ namespace {
 
 constexpr unsigned kStrVersion = 507;
 constexpr unsigned kStrDisclaimer = 519;
+constexpr unsigned kStrApplicationTitle = 57344;
 
 }  // namespace
 
 QString ProgramBuildDate() { return QStringLiteral(__DATE__); }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("About Tolvan 2.3"));
+  setWindowTitle(QStringLiteral("About ") + Utf8Text(AppString(kStrApplicationTitle)));
   const std::string version = FormatPrintfArgs(AppString(kStrVersion), ProgramBuildDate().toStdString()).text;
   version_ = new QLabel(Utf8Text(version), this);
   version_->setAlignment(Qt::AlignHCenter);

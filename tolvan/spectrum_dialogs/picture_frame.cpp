@@ -15,8 +15,9 @@ void PictureFrame::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   if (!painter_) return;
   QPainter painter(this);
-  canvas::QtCanvas c(painter);
   const QRect inside = contentsRect();
+  painter.fillRect(inside, Qt::white);
+  canvas::QtCanvas c(painter);
   painter_(c, canvas::Rect{inside.left(), inside.top(), inside.right() + 1, inside.bottom() + 1});
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A framed area of a dialog that draws a picture through the canvas: a spectrum plot or a
-// structure, whatever the dialog hands it as its painter.
+// structure, whatever the dialog hands it as its painter. The picture stands on white, as
+// in the windows' panes and on paper, so that the white boxes behind atom labels and ring
+// circles are part of the picture, not patches on the dialog's grey.
 
 #include <QFrame>
 #include <functional>

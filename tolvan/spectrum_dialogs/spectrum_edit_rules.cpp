@@ -226,7 +226,7 @@ SpectrumEditTexts LoadSpectrumEditTexts(const Spectrum& spectrum) {
   texts.comment = DecodeNameCodes(spectrum.Contributor.empty() ? spectrum.Comment : spectrum.Contributor);
   const int32_t mw = spectrum.NominalMW >= 1 ? spectrum.NominalMW : FormulaToNominalMass(spectrum.Formula);
   texts.mw = std::to_string(mw);
-  texts.cas = spectrum.CasNumber > 0 ? std::to_string(spectrum.CasNumber) : std::string();
+  texts.cas = spectrum.CasNumber > 0 ? chem::CasToText(spectrum.CasNumber) : std::string();
   for (const std::string& line : SynonymBoxLines(spectrum)) texts.synonyms += line + "\n";
   return texts;
 }

@@ -324,8 +324,7 @@ SubstructureReportLines CDlgSubStructsIdent::ReportLines() const {
 void CDlgSubStructsIdent::Print() {
   const SubstructureReportLines lines = ReportLines();
   CPrintSubstructureIdent job(patternName_, lines.present, lines.absent, lines.mw, lines.chlorineBromine);
-  SystemPrinterProvider system;
-  RunPrintJob(job, false, printers != nullptr ? *printers : system);
+  PrintAskedFrom(job, this, printers);
 }
 
 }  // namespace tolvan

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/icons/suite_icons.h"
+
 namespace tolvan {
 
 namespace {
@@ -27,6 +29,13 @@ CTolvanToolBar::CTolvanToolBar(QWidget* parent) : QToolBar(parent) {
   font_.setPixelSize(11);
   font_.setBold(true);
   font_.setStyleHint(QFont::SansSerif);
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+QAction* CTolvanToolBar::AddButton(const QString& caption, std::string_view drawing, std::string_view themeIcon) {
+  QAction* action = addAction(suite_icons::Icon(drawing, themeIcon), caption);
+  action->setToolTip(caption);
+  return action;
 }
 
 QAction* CTolvanToolBar::ReplaceItem(int index, QWidget* control, int id) {

@@ -1,7 +1,9 @@
 #pragma once
-// The toolbar of the search windows and the Librarian: besides buttons it holds real
-// controls (a drop-down list, the Names window's name edit and its "Clear Text" button), all
-// in the toolbar's own small bold font.
+// The toolbar of the search windows and the Librarian: buttons with the suite's pictures
+// (their captions as tooltips), and real controls (a drop-down list, the Names window's name
+// edit and its "Clear Text" button), all in the toolbar's own small bold font.
+
+#include <string_view>
 
 #include <QFont>
 #include <QString>
@@ -19,6 +21,10 @@ inline constexpr int kClearTextCommand = 32955;
 class CTolvanToolBar : public QToolBar {
  public:
   explicit CTolvanToolBar(QWidget* parent = nullptr);
+
+  // A button showing the suite's drawing `drawing` (the desktop theme's `themeIcon` for a
+  // standard action), its caption as tooltip; a button without a picture shows its caption.
+  QAction* AddButton(const QString& caption, std::string_view drawing, std::string_view themeIcon = {});
 
   // Places `combo` at item `index` in a gap of `width` pixels; its list opens `width` + 50 wide.
   bool AddComboBox(int id, QComboBox* combo, int index, int width);

@@ -30,6 +30,7 @@
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/lockable_splitter.h"
 #include "common/automation/registration.h"
+#include "common/icons/suite_icons.h"
 #include "platform/profile.h"
 
 namespace brenzik {
@@ -274,12 +275,31 @@ void MainFrame::BuildMenus() {
     QMessageBox::about(this, kProgramTitle, "Brenzik, the spectrum interpreter of the Tolvan suite.");
   });
 
-  toolBar_->addAction(action("fileOpen"));
-  toolBar_->addAction(action("fileSave"));
-  toolBar_->addSeparator();
-  toolBar_->addAction(action("showSelectedMz"));
-  toolBar_->addAction(action("showFormulaCalculator"));
-  toolBar_->addSeparator();
+  // The buttons show pictures, their captions as tooltips: the desktop theme's for the
+  // standard file actions, the suite's own drawings for the panes.
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  const struct {
+    const char* action;
+    const char* caption;
+    const char* drawing;
+    const char* themeIcon;
+  } buttons[] = {{"fileOpen", "Open", "document-open", "document-open"},
+                 {"fileSave", "Save", "document-save", "document-save"},
+                 {nullptr, nullptr, nullptr, nullptr},
+                 {"showSelectedMz", "Show Selected m/z", "selected-mz", ""},
+                 {"showFormulaCalculator", "Show Formula Calculator", "formula-calculator", ""},
+                 {nullptr, nullptr, nullptr, nullptr}};
+  for (const auto& button : buttons) {
+    if (button.action == nullptr) {
+      toolBar_->addSeparator();
+      continue;
+    }
+    QAction* a = action(button.action);
+    a->setIcon(suite_icons::Icon(button.drawing, button.themeIcon));
+    a->setIconText(button.caption);
+    a->setToolTip(button.caption);
+    toolBar_->addAction(a);
+  }
   for (QMenu* menu : {file, edit, view, options, help})
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
   UpdateCommandStates();

@@ -37,6 +37,10 @@ TEST_F(ShowMessageTest, RangesChoosePrefixIconAndEnd) {
       {4199, ShowMessage(4199), "\n", MessageKind::Plain, MessageIcon::Exclamation},
       {4000, ShowMessage(4000), "Error: ", MessageKind::Plain, MessageIcon::Exclamation},
       {543, ShowMessage(543), "No hits found.", MessageKind::Plain, MessageIcon::Exclamation},
+      // A result reported, no fault: the information icon.
+      {505, ShowMessage(505, 3, "mylib", 12),
+       "3 spectra were added to the library \"mylib\".\n Total number of spectra 12.", MessageKind::Plain,
+       MessageIcon::Information},
       {4401, ShowMessage(4401, 1, 2000), "Please enter value between 1 and 2000", MessageKind::Plain, MessageIcon::Exclamation},
       {9999, ShowMessage(9999, "ignored"), "Unknown error detected: 9999", MessageKind::Plain, MessageIcon::Exclamation},
   };
@@ -49,7 +53,7 @@ TEST_F(ShowMessageTest, RangesChoosePrefixIconAndEnd) {
     EXPECT_EQ(shown.text, c.text);
     EXPECT_EQ(shown.kind, c.kind);
     EXPECT_EQ(shown.icon, c.icon);
-    EXPECT_EQ(shown.caption, "Tolvan 2.0");
+    EXPECT_EQ(shown.caption, "Tolvan 2.3");
     EXPECT_EQ(c.result.fatal, c.kind == MessageKind::Fatal);
     EXPECT_EQ(c.result.exitCode, c.kind == MessageKind::Fatal ? 5 : 0);
   }
@@ -108,7 +112,7 @@ TEST_F(ShowMessageTest, CatalogueTextsAreWellFormed) {
       case MessageKind::Plain: ADD_FAILURE() << id << " lies between the ranges"; break;
     }
   }
-  EXPECT_EQ(errors, 64);
+  EXPECT_EQ(errors, 66);  // the catalogue, the launcher of Brenzik and the structure files
   EXPECT_EQ(warnings, 15);
   EXPECT_EQ(fatals, 5);
 }

@@ -192,7 +192,7 @@ TEST_F(OtherSearchRunners, CasAndRegistryLookups) {
   Choose(kSearchCas, {"baseref", "mine"});
   auto byCas = RunCasSearch(context_, cas, nullptr);
   ASSERT_TRUE(byCas);
-  EXPECT_EQ(byCas->title, "CAS number: " + std::to_string(cas));
+  EXPECT_EQ(byCas->title, "CAS number: 108-95-2");  // written with its hyphens, as the hit list shows it
   EXPECT_EQ(Ids(*byCas), (std::vector<int32_t>{8, 21}));
   EXPECT_EQ(byCas->hits.size(), 3u);
   // A typed "f=" text goes to the engine as typed (upper-cased test); it is no CAS number.

@@ -1,12 +1,19 @@
-// The text pane's InChIKey links, on the first spectrum of ei.msp that carries a key: the key
-// itself asks for a query of the whole key, "Non-stereo" for a text query, each by a real
-// click on the link.
+// The text pane on real spectra of ei.msp: its peak tables in columns whose numbers stand
+// right-aligned and whose rows never break between an m/z and its intensity, at every width
+// and with or without wrapping; and its InChIKey links: the key itself asks for a query of the
+// whole key, "Non-stereo" for a text query, each by a real click on the link.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
 
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
@@ -36,6 +43,99 @@ bool ClickText(CSpectTextView& view, const QString& text) {
   const QPoint at = view.cursorRect().center();
   QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
   return true;
+}
+
+// The peak tables of the pane's document: each a table of (m/z, intensity, separator) cells.
+std::vector<QTextTable*> PeakTables(QTextDocument& document) {
+  document.documentLayout()->documentSize();  // laid out now
+  std::vector<QTextTable*> tables;
+  for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(frame)) tables.push_back(table);
+  }
+  return tables;
+}
+
+TEST(SpectTextView, PeakTablesStayInRightAlignedColumnsAtEveryWidth) {
+  const auto ei = testing_support::MassbankFile("ei.msp");
+  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  GuiTestApp();
+  SpectrumRef spectrum;
+  for (Spectrum& s : ReadMspForTests(*ei).spectra) {
+    if (s.Peaks.size() < 40) continue;  // a long m/z list, three digits and more
+    spectrum.Mutable() = std::move(s);
+    break;
+  }
+  ASSERT_FALSE(spectrum->Peaks.empty());
+
+  struct Case {
+    bool wrap;
+    int width;
+    int minColumns, maxColumns;  // the pairs a row holds
+  };
+  const Case cases[] = {
+      {false, 220, 5, 5},  // no wrapping: always five pairs, the pane scrolls sideways
+      {false, 1400, 5, 5},
+      {true, 220, 1, 2},  // wrapping: as many pairs as fit
+      {true, 520, 2, 5},  // as many as the font lets fit; every cell still one line
+      {true, 1400, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.wrap ? " wrapped" : " not wrapped"));
+    CSpectTextView view;
+    CSpectTextViewProp prop = view.Prop();
+    prop.wrapSynonyms = c.wrap;
+    prop.tenLargestPeaks = true;
+    prop.massIntensityList = true;
+    prop.noiseLevel = 0;
+    view.ApplyViewProp(prop);
+    view.resize(c.width, 500);
+    view.show();
+    view.SetSpectrum(spectrum, nullptr);
+    EXPECT_EQ(view.lineWrapMode(), c.wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    EXPECT_GE(view.PeakColumns(), c.minColumns);
+    EXPECT_LE(view.PeakColumns(), c.maxColumns);
+    const std::vector<QTextTable*> tables = PeakTables(*view.document());
+    ASSERT_EQ(tables.size(), 2u) << "the ten largest peaks and the m/z list";
+    for (QTextTable* table : tables) {
+      EXPECT_EQ(table->columns(), 3 * view.PeakColumns());
+      for (int row = 0; row < table->rows(); ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+          const QTextTableCell cell = table->cellAt(row, column);
+          const QTextBlock block = cell.firstCursorPosition().block();
+          if (block.text().isEmpty()) continue;  // past the last pair of the last row
+          ASSERT_EQ(block.layout()->lineCount(), 1) << "row " << row << " column " << column;
+          if (column % 3 == 2) {
+            EXPECT_EQ(block.text(), QStringLiteral(" |"));
+          } else {
+            EXPECT_TRUE(block.blockFormat().alignment() & Qt::AlignRight) << block.text().toStdString();
+            bool number = false;
+            block.text().toDouble(&number);
+            EXPECT_TRUE(number) << block.text().toStdString();
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SpectTextView, AWrappedPaneLaysItsTableOutAgainWhenItsWidthChangesThePairsARow) {
+  const auto ei = testing_support::MassbankFile("ei.msp");
+  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  GuiTestApp();
+  SpectrumRef spectrum;
+  spectrum.Mutable() = std::move(ReadMspForTests(*ei).spectra.front());
+  CSpectTextView view;
+  CSpectTextViewProp prop = view.Prop();
+  prop.wrapSynonyms = true;
+  view.ApplyViewProp(prop);
+  view.resize(1400, 400);
+  view.show();
+  view.SetSpectrum(spectrum, nullptr);
+  EXPECT_EQ(view.PeakColumns(), kMaxScreenPeakColumns);
+  view.resize(200, 400);
+  QApplication::processEvents();
+  EXPECT_LT(view.PeakColumns(), kMaxScreenPeakColumns);
+  EXPECT_EQ(PeakTables(*view.document()).front()->columns(), 3 * view.PeakColumns());
 }
 
 TEST(SpectTextView, InChIKeyLinksAskForTheWholeKeyOrATextQuery) {

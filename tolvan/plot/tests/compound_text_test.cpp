@@ -159,8 +159,10 @@ TEST(CompoundText, PaneHtmlFromTheSameWriter) {
   EXPECT_NE(html.find("<span style=\"color:#800000\"><u>CAS#:</u></span> 530-59-6 "), std::string::npos);
   EXPECT_NE(html.find("C<sub>1</sub><sub>1</sub>H<sub>1</sub><sub>2</sub>O<sub>5</sub>"), std::string::npos);
   EXPECT_NE(html.find("note=&lt;a&amp;b&gt;"), std::string::npos);
-  EXPECT_NE(html.find("\t<span style=\"color:#0000c8\">224\t</span><span style=\"color:#008000\">999 |"),
-            std::string::npos)
+  // A peak-table row is a table row: the numbers in right-aligned cells, the separator in its own.
+  EXPECT_NE(html.find("<span style=\"color:#0000c8\">224</span></td><td align=\"right\""), std::string::npos)
+      << html.substr(0, 2000);
+  EXPECT_NE(html.find("<span style=\"color:#008000\">999</span></td><td> |</td>"), std::string::npos)
       << html.substr(0, 2000);
   EXPECT_EQ(html.find("<a&b>"), std::string::npos);
 }

@@ -11,11 +11,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "common/canvas/recording_canvas.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/base/message_sink.h"
+#include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/testing/pdf_text.h"
@@ -36,6 +39,7 @@ class RecordingDevice : public PrintDevice {
  public:
   int PixelsPerInch() const override { return 100; }
   canvas::Size PaperSize() const override { return size; }
+  std::string Destination() const override { return "the printer Recording"; }
   bool StartDoc(const std::string&) override {
     ++docsStarted;
     return startOk;
@@ -93,6 +97,35 @@ class OneDevice : public PrinterProvider {
  private:
   std::unique_ptr<RecordingDevice> device_;
   bool cancel_;
+};
+
+// The program's status line, as the print loop tells it.
+class StatusLine : public EngineUiHooks {
+ public:
+  StatusLine() { SetEngineUiHooks(this); }
+  ~StatusLine() override { SetEngineUiHooks(nullptr); }
+  void PumpPaintEvents() override {}
+  void ShowStatusText(const std::string& utf8) override { texts.push_back(utf8); }
+  intptr_t CreateProgressWindow(const std::string&, int, int, bool) override { return 0; }
+  bool IsProgressCancelled(intptr_t) override { return false; }
+  void SetProgressPosition(intptr_t, int) override {}
+  void SetProgressLine3(intptr_t, const std::string&) override {}
+  void PumpEditKeyEvents(intptr_t) override {}
+  bool IsEditModified(intptr_t) override { return false; }
+  std::string TakeEditText(intptr_t) override { return {}; }
+  std::vector<std::string> texts;
+};
+
+// No default printer; the print dialog offers one (a PDF file where none is installed).
+class DialogOnly : public PrinterProvider {
+ public:
+  std::unique_ptr<PrintDevice> DefaultPrinter() override { return nullptr; }
+  std::unique_ptr<PrintDevice> ChoosePrinter(bool* cancelled) override {
+    *cancelled = false;
+    ++asked;
+    return std::make_unique<RecordingDevice>();
+  }
+  int asked = 0;
 };
 
 TEST(PrintLoop, PagesFontAndMargins) {
@@ -156,6 +189,54 @@ TEST(PrintLoop, FailuresAreReportedNotHidden) {
   OneDevice printer(std::make_unique<RecordingDevice>());
   EXPECT_EQ(RunPrintJob(job, false, printer), PrintResult::kPrinted);
   EXPECT_EQ(job.printed, std::vector<int>{1});
+}
+
+TEST(PrintLoop, APrintTheUserAskedForIsToldNeverLeftSilent) {
+  struct Case {
+    const char* what;
+    std::function<PrintResult(PrintJob&)> print;
+    PrintResult result;
+    std::vector<std::string> status;
+    std::vector<unsigned> messages;
+  };
+  const Case cases[] = {
+      {"printed", [](PrintJob& job) { OneDevice p(std::make_unique<RecordingDevice>()); return PrintAsked(job, p); },
+       PrintResult::kPrinted, {"Printed to the printer Recording."}, {}},
+      {"cancelled in the dialog",
+       [](PrintJob& job) { OneDevice p(std::make_unique<RecordingDevice>(), true); return PrintAsked(job, p); },
+       PrintResult::kCancelled, {}, {}},
+      {"no printer at all", [](PrintJob& job) { OneDevice p(nullptr); return PrintAsked(job, p); },
+       PrintResult::kNoPrinter, {}, {4420}},
+      {"a page that cannot be ended",
+       [](PrintJob& job) {
+         auto device = std::make_unique<RecordingDevice>();
+         device->failAtPage = 1;
+         OneDevice p(std::move(device));
+         return PrintAsked(job, p);
+       },
+       PrintResult::kFailed, {}, {4421}},
+      {"the default printer asked for, none there: the dialog",
+       [](PrintJob& job) {
+         DialogOnly p;
+         const PrintResult r = PrintOnDefaultAsked(job, p);
+         EXPECT_EQ(p.asked, 1);
+         return r;
+       },
+       PrintResult::kPrinted, {"Printed to the printer Recording."}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingMessageSink messages;
+    ScopedMessageSink installed(messages);
+    StatusLine status;
+    CountingJob job;
+    job.lastPage = 1;
+    EXPECT_EQ(c.print(job), c.result);
+    EXPECT_EQ(status.texts, c.status);
+    std::vector<unsigned> ids;
+    for (const MessageBoxRequest& m : messages.messages) ids.push_back(m.id);
+    EXPECT_EQ(ids, c.messages);
+  }
 }
 
 TEST(ReportLayout, PagesOfASpectrum) {

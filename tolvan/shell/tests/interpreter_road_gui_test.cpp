@@ -27,6 +27,7 @@
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/tests/interpreter_registration.h"
 #include "tolvan32/store/stored_spectrum.h"
 
@@ -147,6 +148,25 @@ TEST_F(InterpreterRoad, TheHitAndTheUnknownGoToBrenzikWithWhatTheyHold) {
   EXPECT_TRUE(messages_.messages.empty());
 
   // Tolvan lets go as its exit does: the Brenzik it started ends.
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  EXPECT_TRUE(WaitForLog("ended")) << Log();
+}
+
+TEST_F(InterpreterRoad, ToolsBrenzikFindsTheInterpreterBesideTheProgramAndRegistersIt) {
+  // As after a build: nobody ran "/RegServer"; Brenzik lies beside the program.
+  const fs::path registration = automation::RegistrationFilePath();
+  ASSERT_TRUE(automation::UnregisterAutomationServer(registration));
+  ASSERT_FALSE(fs::exists(registration));
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  // A window without its own "Brenzik": the Tools menu's command of the application.
+  ASSERT_TRUE(tolvan.Main()->ActivateWindow(DocumentWindowKind::OtherSearch));
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kInterpreter));
+  ASSERT_TRUE(WaitForLog("started for a client")) << Log();
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+  const auto registered = automation::RegisteredServerCommand(registration);
+  ASSERT_TRUE(registered) << "the program registered the interpreter it found";
+  EXPECT_EQ(fs::path(registered->program), fs::weakly_canonical(BRENZIK_PROGRAM));
   EXPECT_EQ(nQuitBrenzik(), 0);
   EXPECT_TRUE(WaitForLog("ended")) << Log();
 }

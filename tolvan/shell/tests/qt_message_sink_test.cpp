@@ -45,7 +45,7 @@ TEST(QtMessageSink, WarningBoxWithInformationIcon) {
   const MessageResult r = ShowMessage(4204, 12);
   ASSERT_TRUE(seen.seen);
   EXPECT_FALSE(r.fatal);
-  EXPECT_EQ(seen.title, "Tolvan 2.0");
+  EXPECT_EQ(seen.title, "Tolvan 2.3");
   EXPECT_EQ(seen.text, "Warning:12 obsolete entries were removed from the hit list");
   EXPECT_EQ(seen.icon, QMessageBox::Information);
 }

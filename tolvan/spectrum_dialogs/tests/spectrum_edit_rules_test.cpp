@@ -169,6 +169,7 @@ TEST_F(StoreEdits, EveryFieldAsTyped) {
   EXPECT_EQ(texts.formula, "C6H6");
   EXPECT_EQ(s.NominalMW, 78);
   EXPECT_EQ(s.CasNumber, 71432);
+  EXPECT_EQ(LoadSpectrumEditTexts(s).cas, "71-43-2");  // shown again with its hyphens
   EXPECT_EQ(s.Comment, "line one line two");
   EXPECT_TRUE(s.Contributor.empty());
   EXPECT_EQ(s.Synonyms, std::vector<std::string>{"benzol"});

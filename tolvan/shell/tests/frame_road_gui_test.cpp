@@ -1,0 +1,393 @@
+// The frame of the real program as a user meets it (offscreen, real engine on a main library
+// built from public MassBank spectra): questions of the start in front of the splash, a long
+// start that says how far it is, the main window after an automation start, settings in the
+// profile as soon as they are accepted, a MOL file through the "Structure" dialog, the View
+// menu's switches, and Tools → "Brenzik" where no interpreter can be found.
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSpinBox>
+#include <QSplashScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "tolvan/engine_client/spectrum.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/shell/qt_message_sink.h"
+#include "tolvan/shell/saved_state.h"
+#include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
+#include "tolvan/testing/first_records.h"
+#include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/views/view_property_sheet.h"
+#include "tolvan/views/window_layouts.h"
+#include "tolvan/views/window_placement.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kProperties = 32796;
+
+template <class Condition>
+bool WaitFor(Condition done, int timeoutMs = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+  return done();
+}
+
+QSplashScreen* OpenSplash() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* splash = qobject_cast<QSplashScreen*>(w)) return splash;
+  }
+  return nullptr;
+}
+
+// The first structure of ei.sdf as a MOL file: its record up to "M  END".
+std::string FirstSdfMolBlock(const fs::path& sdf, std::string* name) {
+  const RecordsHead head = FirstSdRecords(sdf, 1);
+  *name = head.names.empty() ? std::string() : head.names.front();
+  const size_t end = head.text.find("M  END\n");
+  return end == std::string::npos ? head.text : head.text.substr(0, end + 7);
+}
+
+using FrameRoad = RoadFixture;
+
+// What the first question of the start met: the splash out of its way and the keyboard in
+// it. Every question the start asks is answered with Escape (the warning's "No", the box's
+// OK) while the watch runs.
+struct QuestionSeen {
+  bool asked = false;
+  bool splashShown = true;
+  bool boxActive = false;
+  bool keyboardInBox = false;
+  QString text;
+};
+
+class QuestionWatch {
+ public:
+  explicit QuestionWatch(QuestionSeen& seen) : seen_(seen) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      // Looked at once it has been up a moment, as a user sees it.
+      if (modal != upNow_) {
+        upNow_ = modal;
+        upSince_.start();
+        return;
+      }
+      if (upSince_.elapsed() < 100) return;
+      if (!seen_.asked) {
+        seen_.asked = true;
+        const QSplashScreen* splash = OpenSplash();
+        seen_.splashShown = splash != nullptr && splash->isVisible();
+        seen_.boxActive = QApplication::activeWindow() == modal;
+        seen_.keyboardInBox =
+            QApplication::focusWidget() != nullptr && modal->isAncestorOf(QApplication::focusWidget());
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) seen_.text = box->text();
+      }
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    timer_.start(5);
+  }
+
+ private:
+  QuestionSeen& seen_;
+  QTimer timer_;
+  QPointer<QWidget> upNow_;
+  QElapsedTimer upSince_;
+};
+
+TEST_F(FrameRoad, QuestionsOfTheStartStandInFrontOfTheSplashAndHaveTheKeyboard) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* boxText;  // the text of a message box; null for the library warning dialog
+  };
+  const Case cases[] = {
+      {"a state file cut short: message 4049",
+       [this] { std::ofstream(work_ / "TOLVAN.SPL", std::ios::binary) << std::string(3000, '\x22'); },
+       "Error: not valid spec. list file."},
+      {"a user library that fails its test: the library warning",
+       [this] {
+         BuildLibrary("MYLIB", tolvan32::LibraryKind::kUser);
+         fs::remove(libs_ / "MYLIB" / "PEAK.DBU");
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    QtMessageSink boxes;
+    ScopedMessageSink shown(boxes);
+    QuestionSeen seen;
+    RunningTolvan tolvan(program_, instances_, messages_);
+    {
+      QuestionWatch watch(seen);
+      ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    }
+    ASSERT_TRUE(seen.asked);
+    EXPECT_FALSE(seen.splashShown) << "the splash stays on top of every other window";
+    EXPECT_TRUE(seen.boxActive);
+    EXPECT_TRUE(seen.keyboardInBox);
+    if (c.boxText != nullptr) {
+      EXPECT_EQ(seen.text, QString::fromLatin1(c.boxText));
+    }
+    EXPECT_TRUE(tolvan.Main()->isVisible());
+    EXPECT_EQ(OpenSplash(), nullptr) << "the start went on and ended";
+    tolvan.Close();
+  }
+}
+
+TEST_F(FrameRoad, ALongStartSaysHowFarItIsAndKeepsAnswering) {
+  // A Spec List of some thousands of spectra, as the last run left it.
+  const auto ei = testing_support::MassbankFile("ei.msp");
+  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp";
+  std::vector<SpectrumRef> spectra;
+  for (Spectrum& s : ReadMspForTests(*ei).spectra) {
+    if (spectra.size() == 2500) break;
+    s.Locator.id = static_cast<int32_t>(spectra.size() + 1);
+    s.Locator.library = -2;  // imported from a file, held in memory
+    SpectrumRef ref;
+    ref.Mutable() = std::move(s);
+    spectra.push_back(ref);
+  }
+  ASSERT_TRUE(platform::WriteFileAtomically(work_ / kSavedStateFile, WriteSavedState(spectra, nullptr)));
+
+  std::vector<QString> splashLines;
+  int ticks = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    ++ticks;
+    if (const QSplashScreen* splash = OpenSplash(); splash != nullptr && !splash->message().isEmpty()) {
+      if (splashLines.empty() || splashLines.back() != splash->message()) splashLines.push_back(splash->message());
+    }
+  });
+  watch.start(0);
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  watch.stop();
+  EXPECT_EQ(tolvan.app.GetSpecList()->size(), 2500);
+  ASSERT_FALSE(splashLines.empty()) << "the splash said nothing while the list came back";
+  const QString last = QStringLiteral("Restoring the Spec List: 2500 of 2500 spectra");
+  EXPECT_NE(std::find(splashLines.begin(), splashLines.end(), last), splashLines.end());
+  EXPECT_GT(ticks, 1) << "the program answered its window system during the start";
+  EXPECT_TRUE(messages_.messages.empty());
+  tolvan.Close();
+}
+
+TEST_F(FrameRoad, TheWindowOfAnAutomationStartComesAtItsSavedSize) {
+  {
+    platform::Profile ini(Ini());
+    WindowPlacement placement;
+    placement.length = WindowPlacement::kValidLength;
+    placement.showCmd = 1;
+    placement.left = 100;
+    placement.top = 80;
+    placement.right = 900;
+    placement.bottom = 680;
+    ASSERT_TRUE(SaveWindowPlacement(ini, "MAIN", placement));
+  }
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{"/PAR=2"}));
+  EXPECT_FALSE(tolvan.Main()->isVisible()) << "an automation start shows no window";
+  // The user starts the program later: the running one comes forward as it was left.
+  tolvan.app.ReplaceStartFlags(0);
+  tolvan.app.ActivateOrRunAutomation();
+  ASSERT_TRUE(tolvan.Main()->isVisible());
+  EXPECT_EQ(tolvan.Main()->geometry().size(), QSize(800, 600));
+  tolvan.Close();
+}
+
+TEST_F(FrameRoad, AcceptedPropertiesAndOptionsAreInTheProfileAtOnceCancelledOnesNot) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.Main();
+  struct Case {
+    DocumentWindowKind window;
+    std::function<int32_t(const platform::Profile&)> storedSize;  // the hit list's structure size
+  };
+  const Case cases[] = {
+      {DocumentWindowKind::LibSearch,
+       [](const platform::Profile& p) { LibrarySearchLayout l; l.Load(p); return l.hits.structureSize; }},
+      {DocumentWindowKind::OtherSearch,
+       [](const platform::Profile& p) { OtherSearchLayout l; l.Load(p); return l.hits.structureSize; }},
+      {DocumentWindowKind::Names,
+       [](const platform::Profile& p) { IncrementalSearchLayout l; l.Load(p); return l.names.structureSize; }},
+      {DocumentWindowKind::Librarian,
+       [](const platform::Profile& p) { SpecListLayout l; l.Load(p); return l.hits.structureSize; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(InfoOf(c.window).label));
+    ASSERT_TRUE(main->ActivateWindow(c.window));
+    // OK: the change is in the profile before the program closes (a kill would lose nothing).
+    WhenModal([](QWidget* modal) {
+      auto* sheet = dynamic_cast<CViewPropertySheet*>(modal);
+      ASSERT_NE(sheet, nullptr);
+      sheet->Page(0)->findChildren<QSpinBox*>().at(0)->setValue(100);
+      sheet->accept();
+    });
+    ASSERT_TRUE(main->RunCommand(kProperties));
+    EXPECT_TRUE(WaitFor([&] { return c.storedSize(platform::Profile(Ini())) == 100; }));
+    // Cancel: the profile stays as it is.
+    const std::string before = platform::ReadWholeFile(Ini()).value_or("");
+    WhenModal([](QWidget* modal) {
+      auto* sheet = dynamic_cast<CViewPropertySheet*>(modal);
+      ASSERT_NE(sheet, nullptr);
+      sheet->Page(0)->findChildren<QSpinBox*>().at(0)->setValue(20);
+      sheet->reject();
+    });
+    ASSERT_TRUE(main->RunCommand(kProperties));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(platform::ReadWholeFile(Ini()).value_or(""), before);
+  }
+  // An option switched from the menu.
+  const auto rings = [this] { return platform::Profile(Ini()).GetInt("Search Options", "Match Rings", 1) != 0; };
+  const bool before = rings();
+  ASSERT_TRUE(main->RunCommand(command::kMatchRings));
+  EXPECT_TRUE(WaitFor([&] { return rings() != before; }));
+  EXPECT_TRUE(messages_.messages.empty());
+  tolvan.Close();
+}
+
+TEST_F(FrameRoad, AMolFileGoesThroughTheStructureDialogAndAnUnreadableOneSaysWhy) {
+  const auto sdf = testing_support::MassbankFile("ei.sdf");
+  if (!sdf) GTEST_SKIP() << "public spectra not found: ei.sdf";
+  std::string name;
+  const std::string mol = FirstSdfMolBlock(*sdf, &name);
+  const fs::path good = dir_ / "first.mol";
+  std::ofstream(good) << mol;
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SpecListModel& specList = *tolvan.app.GetSpecList();
+
+  // File → Open: the file dialog, then the "Structure" dialog, where the name is changed.
+  int fileDialogs = 0, structureDialogs = 0;
+  auto chooseFile = [&](const fs::path& path) {
+    WhenModal([&, path](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr);
+      ++fileDialogs;
+      if (path.empty()) {
+        files->reject();
+        return;
+      }
+      files->selectFile(QString::fromStdString(path.string()));
+      static_cast<QDialog*>(files)->accept();
+    });
+  };
+  auto answerStructure = [&](const std::string& newName, bool ok, std::function<void()> next) {
+    WhenModal([&, newName, ok, next](QWidget* modal) {
+      auto* dialog = dynamic_cast<CDlgClipboardStruct*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      ++structureDialogs;
+      EXPECT_EQ(dialog->Name(), name);
+      if (next) next();
+      if (!ok) {
+        dialog->reject();
+        return;
+      }
+      dialog->NameEdit()->setText(QString::fromStdString(newName));
+      dialog->accept();
+    });
+  };
+  chooseFile(good);
+  answerStructure("MY STRUCTURE", true, {});
+  EXPECT_EQ(tolvan.automation.OpenSpectrumFile(tolvan.Main()), 1);
+  EXPECT_EQ(structureDialogs, 1);
+  ASSERT_EQ(specList.size(), 1);
+  EXPECT_EQ(specList.entry(0).name, "MY STRUCTURE");
+
+  // Cancel in the "Structure" dialog: the file dialog comes again; cancelling it ends.
+  fileDialogs = structureDialogs = 0;
+  chooseFile(good);
+  answerStructure({}, false, [&] { chooseFile({}); });
+  EXPECT_EQ(tolvan.automation.OpenSpectrumFile(tolvan.Main()), 0);
+  EXPECT_EQ(fileDialogs, 2);
+  EXPECT_EQ(structureDialogs, 1);
+  EXPECT_EQ(specList.size(), 1);
+
+  // "/MOL=" with a file whose header lacks its third line: nothing is added, and the user is
+  // told which file and why.
+  std::string broken = mol;
+  broken.erase(broken.find('\n', broken.find('\n') + 1) + 1, 1);  // the empty comment line
+  const fs::path bad = dir_ / "broken.mol";
+  std::ofstream(bad) << broken;
+  tolvan.app.LoadStructureFile(bad.string());
+  EXPECT_EQ(specList.size(), 1);
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, 4066u);
+  EXPECT_NE(messages_.messages[0].text.find(bad.string()), std::string::npos) << messages_.messages[0].text;
+  EXPECT_NE(messages_.messages[0].text.find("line"), std::string::npos) << messages_.messages[0].text;
+  tolvan.Close();
+}
+
+TEST_F(FrameRoad, TheViewMenusSwitchesShowWhetherTheyAreOn) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.Main();
+  ASSERT_TRUE(main->ActivateWindow(DocumentWindowKind::LibSearch));
+  LibrarySearchFrame* search = tolvan.Search();
+  const std::pair<unsigned, std::function<bool()>> switches[] = {
+      {libsearch::kComparePane, [search] { return search->ComparePaneShown(); }},
+      {libsearch::kNeutralLoss, [search] { return search->IsCommandChecked(libsearch::kNeutralLoss).value_or(false); }},
+  };
+  for (const auto& [id, isOn] : switches) {
+    SCOPED_TRACE(id);
+    QAction* item = main->CommandAction(id);
+    ASSERT_NE(item, nullptr);
+    for (int flip = 0; flip < 2; ++flip) {
+      main->UpdateCommandStates();
+      EXPECT_TRUE(item->isCheckable());
+      EXPECT_EQ(item->isChecked(), isOn());
+      const bool before = isOn();
+      ASSERT_TRUE(main->RunCommand(id));
+      EXPECT_NE(isOn(), before);
+    }
+  }
+  // Another window has no such switch: its items show no check mark.
+  ASSERT_TRUE(main->ActivateWindow(DocumentWindowKind::Librarian));
+  main->UpdateCommandStates();
+  EXPECT_FALSE(main->CommandAction(libsearch::kComparePane)->isCheckable());
+  tolvan.Close();
+}
+
+TEST_F(FrameRoad, ToolsBrenzikWithoutAnInterpreterSaysWhy) {
+  // Nothing registered, no Brenzik beside this program or in a build tree beside it.
+  SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
+  const fs::path automation = dir_ / "automation";
+  fs::create_directories(automation);
+  fs::permissions(automation, fs::perms::owner_all);
+  SetEnv("TOLVAN_AUTOMATION_DIR", automation.string());
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_TRUE(tolvan.Main()->ActivateWindow(DocumentWindowKind::OtherSearch));
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kInterpreter));
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, 4065u);
+  EXPECT_NE(messages_.messages[0].text.find("not registered"), std::string::npos) << messages_.messages[0].text;
+  tolvan.Close();
+}
+
+}  // namespace
+
+}  // namespace tolvan

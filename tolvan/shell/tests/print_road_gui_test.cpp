@@ -1,0 +1,177 @@
+// Printing from the real program (offscreen, real engine on a main library the library
+// builder made from public SD records, with their structures), through the print dialog the
+// user meets at print time, into a PDF file as on a machine without a printer: the hit report
+// prints the hit's structure in its own band, a plot's "Print..." goes through the same
+// dialog, Cancel prints nothing, and every print says where it went.
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/spectrum_dialogs/print_report_dialog.h"
+#include "tolvan/testing/first_records.h"
+#include "tolvan/testing/pdf_text.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The top of the first word `word` on page `page` of a PDF, in inches from the paper's top;
+// -1 when pdftotext does not find it.
+double WordTopInches(const fs::path& pdf, int page, const QString& word) {
+  QProcess tool;
+  tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                           QStringLiteral("-l"), QString::number(page),
+                                           QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  if (!tool.waitForFinished(30000)) return -1;
+  const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+  const QRegularExpression item(QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\"[^>]*>") +
+                                QRegularExpression::escape(word) + QStringLiteral("</word>"));
+  const QRegularExpressionMatch m = item.match(html);
+  return m.hasMatch() ? m.captured(1).toDouble() / 72.0 : -1;
+}
+
+// The share of dark pixels of page `page` between `top` and `bottom` inches from the top.
+double InkBetween(const fs::path& pdf, int page, double top, double bottom) {
+  const fs::path png = pdf.parent_path() / "page";
+  QProcess tool;
+  tool.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"),
+                                          QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                          QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                          QString::fromStdString(pdf.string()), QString::fromStdString(png.string())});
+  if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return -1;
+  const QImage image(QString::fromStdString(png.string() + ".png"));
+  if (image.isNull()) return -1;
+  int dark = 0, all = 0;
+  for (int y = static_cast<int>(top * 50); y < static_cast<int>(bottom * 50) && y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x, ++all) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+  }
+  return all == 0 ? -1 : static_cast<double>(dark) / all;
+}
+
+class PrintRoad : public RoadFixture {
+ protected:
+  void SetUp() override {
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto sdf = testing_support::MassbankFile("ei.sdf");
+    if (!sdf) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
+    const RecordsHead records = FirstSdRecords(*sdf, 12);
+    testing_support::WriteTextFile(dir_ / "part.sdf", records.text);
+    fs::remove_all(libs_ / "BASEREF");
+    const tolvan32::testing::ChildRun build =
+        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf", dir_.path());
+    ASSERT_EQ(build.status, 0) << build.err;
+    // The unknown: the first record's peaks, without a structure.
+    const std::string& text = records.text;
+    const size_t peaks = text.find("<MASS SPECTRAL PEAKS>");
+    ASSERT_NE(peaks, std::string::npos);
+    const size_t first = text.find('\n', peaks) + 1;
+    const std::string list = text.substr(first, text.find("\n\n", first) - first);
+    testing_support::WriteTextFile(unknown_, "Name: Unknown 1\nNum Peaks: " +
+                                                 std::to_string(std::count(list.begin(), list.end(), '\n') + 1) +
+                                                 "\n" + list + "\n\n");
+    firstName_ = records.names.front();
+    // The program's printer is a PDF file, as "Print Setup" or an earlier print left it.
+    saved_ = ProgramPrinterSetup();
+    ProgramPrinterSetup() = PrinterSetup{};
+    ProgramPrinterSetup().pdfFile = pdf_.string();
+  }
+  void TearDown() override {
+    ProgramPrinterSetup() = saved_;
+    RoadFixture::TearDown();
+  }
+
+  // The next print dialog: what it offers is noted, and it is accepted or cancelled.
+  void AnswerPrintDialog(bool accept) {
+    WhenModal([this, accept](QWidget* modal) {
+      auto* dialog = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(dialog, nullptr) << "the print dialog comes at print time";
+      ++printDialogs_;
+      offeredFile_ = dialog->printer()->outputFormat() == QPrinter::PdfFormat
+                         ? dialog->printer()->outputFileName().toStdString()
+                         : std::string();
+      accept ? dialog->accept() : dialog->reject();
+    });
+  }
+
+  fs::path unknown_ = dir_ / "unknown.msp";
+  fs::path pdf_ = dir_ / "report.pdf";
+  std::string firstName_;
+  PrinterSetup saved_;
+  int printDialogs_ = 0;
+  std::string offeredFile_;
+};
+
+TEST_F(PrintRoad, TheHitReportPrintsTheStructureThePaneShowsThroughThePrintDialog) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, unknown_, 1));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_GT(frame->Document().hitList.rows, 0);
+  ASSERT_EQ(frame->Document().hitSpectrum->Name, firstName_) << "the library spectrum finds itself first";
+  ASSERT_FALSE(frame->Document().hitSpectrum->Structure.empty()) << "the hit pane shows a structure";
+
+  WhenModal([this](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgPrintReport*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    if (dialog->FirstBox()->isChecked()) dialog->FirstBox()->click();
+    dialog->HitList()->clearSelection();
+    dialog->HitList()->item(0)->setSelected(true);
+    dialog->UnknownBox()->setChecked(false);
+    dialog->PlotBox()->setChecked(true);
+    dialog->StructureBox()->setChecked(true);
+    AnswerPrintDialog(true);
+    dialog->accept();
+  });
+  ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kPrintReport));
+  EXPECT_EQ(printDialogs_, 1);
+  EXPECT_EQ(offeredFile_, pdf_.string()) << "no printer here: the dialog offers the PDF file";
+  ASSERT_TRUE(fs::exists(pdf_));
+  EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + pdf_.string() + ".");
+  EXPECT_TRUE(messages_.messages.empty());
+
+  // Page 1: the caption, the plot's band, the structure's band, then the text. The text
+  // starts below both bands (a page of 9 inches inside its margins: bands of 3 inches).
+  const double nameTop = WordTopInches(pdf_, 1, QStringLiteral("Name:"));
+  ASSERT_GT(nameTop, 0) << "pdftotext -bbox reads the report";
+  EXPECT_GT(nameTop, 7.0) << "the text makes room for the structure";
+  const double structureInk = InkBetween(pdf_, 1, 4.3, 6.9);
+  EXPECT_GT(structureInk, 0.0008) << "the structure is drawn in its band (an empty band has none)";
+  tolvan.Close();
+}
+
+TEST_F(PrintRoad, APlotPrintsThroughThePrintDialogAndCancelPrintsNothing) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, unknown_, 1));
+  CSpectPlotView* plot = tolvan.Search()->UnknownSplitter()->Plot();
+  AnswerPrintDialog(false);
+  EXPECT_EQ(plot->Print(), PrintResult::kCancelled);
+  EXPECT_FALSE(fs::exists(pdf_));
+  EXPECT_TRUE(messages_.messages.empty()) << "a cancel is the user's own choice";
+  AnswerPrintDialog(true);
+  EXPECT_EQ(plot->Print(), PrintResult::kPrinted);
+  EXPECT_EQ(printDialogs_, 2);
+  ASSERT_TRUE(fs::exists(pdf_));
+  EXPECT_NE(PdfText(pdf_).find("Unknown 1"), std::string::npos) << "the plot's caption";
+  EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + pdf_.string() + ".");
+  tolvan.Close();
+}
+
+}  // namespace
+
+}  // namespace tolvan
