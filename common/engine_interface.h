@@ -108,6 +108,7 @@ enum EngineCommand : int32_t {
 
 // Engine error codes that callers test by value.
 inline constexpr int32_t kEngineTooManySimilar = -305;  // hits valid but possibly incomplete
+inline constexpr int32_t kEngineStoppedByCancel = -9;   // the status procedure asked to cancel
 
 // Library kind bytes of a selection.
 inline constexpr uint8_t kSelectionKindMain = 1;

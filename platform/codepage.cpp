@@ -129,6 +129,15 @@ std::string Utf8ToCp1252Lossy(std::string_view utf8, char replacement) {
 
 bool IsRepresentableInCp1252(std::string_view utf8) { return Utf8ToCp1252(utf8).has_value(); }
 
+std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  // The first byte left out continues a sequence: the cut moves back to the sequence's
+  // lead byte (at most three bytes).
+  size_t end = maxBytes;
+  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
+  return text.substr(0, end);
+}
+
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     if (DecodeUtf8At(text, i) < 0) return false;

@@ -34,6 +34,10 @@ long DecodeUtf8At(std::string_view text, size_t& i);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// The longest start of `text` of at most `maxBytes` bytes that does not end inside a UTF-8
+// sequence, for texts cut to a fixed field: a character that does not fit whole is left out.
+std::string_view CutUtf8(std::string_view text, size_t maxBytes);
+
 // Compares two UTF-8 names without regard to the case of the letters Windows-1252 holds
 // (A-Z, the accented Latin-1 letters, Š, Œ, Ž, Ÿ), as names in profiles and file names
 // that other programs write are compared.

@@ -120,8 +120,9 @@ void BrenzikAutomation::ShowMainWindow(bool show) {
     return;
   }
   visible_ = show;
-  HintPayload none;
-  doc_.UpdateAllViews(nullptr, kHintWindowShown, none);
+  HintPayload shown;
+  shown.value = show ? 1 : 0;
+  doc_.UpdateAllViews(nullptr, kHintWindowShown, shown);
   host_.ShowWindow(show);
   if (show) ++appCount_;
   else ReleaseApp();

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/codepage.h"
 
 namespace brenzik {
 
@@ -68,9 +71,10 @@ struct CompoundHeader {
   int16_t precursorValue = 0;
   double altPrecursorMz = 0;
 
-  // Stores a text cut to its field, as the fixed fields of the hand-over hold it.
+  // Stores a text cut to its field, as the fixed fields of the hand-over hold it, without
+  // splitting a character.
   static std::string Fit(std::string_view text, size_t fieldSize) {
-    return std::string(text.substr(0, fieldSize > 0 ? fieldSize - 1 : 0));
+    return std::string(platform::CutUtf8(text, fieldSize > 0 ? fieldSize - 1 : 0));
   }
 };
 

@@ -10,17 +10,36 @@ int Wrap(int position, int count) { return count <= 0 ? 0 : ((position % count) 
 }  // namespace
 
 void IonisationState::ParsePrecursorType(std::string_view type) {
+  const auto take = [this](int32_t newMode, bool newDeprotonated) {
+    if (!fromPrecursorType) {
+      chosenMode = mode;
+      chosenDeprotonated = deprotonated;
+      fromPrecursorType = true;
+    }
+    mode = newMode;
+    deprotonated = newDeprotonated;
+  };
   if (Contains(type, "+")) {
-    mode = Contains(type, "H") ? kProtonated : Contains(type, "Na") ? kSodiumAdduct : Contains(type, "K") ? kPotassiumAdduct : kProtonated;
-    deprotonated = false;
+    take(Contains(type, "H")    ? kProtonated
+         : Contains(type, "Na") ? kSodiumAdduct
+         : Contains(type, "K")  ? kPotassiumAdduct
+                                : kProtonated,
+         false);
     return;
   }
   const size_t bracket = type.find(']');
   const size_t minus = type.rfind('-');
   if (bracket != std::string_view::npos && minus != std::string_view::npos && minus > bracket) {
-    mode = kNoIonisation;
-    deprotonated = true;
+    take(kNoIonisation, true);
+    return;
   }
+  if (fromPrecursorType) Choose(chosenMode, chosenDeprotonated);
+}
+
+void IonisationState::Choose(int32_t newMode, bool newDeprotonated) {
+  mode = newMode;
+  deprotonated = newDeprotonated;
+  fromPrecursorType = false;
 }
 
 double ParentIonMass(const IonisationState& state, double parentMass, uint32_t molecularWeight,

@@ -22,9 +22,18 @@ struct IonisationState {
   int32_t savedMode = 0;
   bool modeChanged = false;
   bool deprotonationChanged = false;
+  // Mode and deprotonation come from the compound's precursor type; the user's own choice
+  // (the fragment options, the stored option) is kept aside meanwhile.
+  bool fromPrecursorType = false;
+  int32_t chosenMode = kNoIonisation;
+  bool chosenDeprotonated = false;
 
-  // From a precursor type text such as "[M+Na]+" or "[M-H]-"; other texts change nothing.
+  // From a precursor type text such as "[M+Na]+" or "[M-H]-". A text that names no ion type
+  // keeps the user's choice: it comes back when the previous compound's type had replaced it,
+  // so that one compound's adduct never carries over to the next.
   void ParsePrecursorType(std::string_view type);
+  // The user chose the ionisation: it no longer belongs to a precursor type.
+  void Choose(int32_t newMode, bool newDeprotonated);
 };
 
 // The compound's parent mass (else its molecular weight) with the adduct: a whole unit for a

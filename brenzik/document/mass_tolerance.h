@@ -17,6 +17,7 @@ struct MassTolerance {
   bool lowResolution = false;
   double savedPpm = 40, savedAbsoluteTolerance = 0.5;
   bool savedPpmMode = true;
+  bool changed = false;  // set while the m/z bar announces a change of resolution (hint 1124)
 
   // Half-width of the window around `mz`. By decimals: one unit of the last decimal (0.5 for
   // unit masses). Otherwise the tolerance at `mz`, narrowed to a positive `requested`, or

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/codepage.h"
+
 namespace brenzik {
 namespace {
 
@@ -12,7 +14,8 @@ std::string TextOf(const char* field, size_t size) { return std::string(field, s
 
 void PutText(char* field, size_t size, const std::string& text) {
   std::memset(field, 0, size);
-  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+  const std::string_view kept = platform::CutUtf8(text, size - 1);
+  std::memcpy(field, kept.data(), kept.size());
 }
 
 void Append(DocPeakSet& set, const DocPeak& peak, double& total) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+
+#include "common/chem/cas_number.h"
 
 namespace brenzik {
 
@@ -61,11 +64,8 @@ std::string TrimNumberBeforeBlank(const std::string& text) {
 }
 
 std::string FormatCasNumber(long cas) {
-  if (cas <= 0) return "N/A";
-  std::string digits = std::to_string(cas);
-  if (digits.size() >= 2) digits.insert(digits.size() - 1, "- ");
-  if (digits.size() >= 6) digits.insert(digits.size() - 5, "- ");
-  return digits;
+  if (cas <= 0 || cas > INT32_MAX) return "N/A";
+  return chem::CasToText(static_cast<int32_t>(cas));
 }
 
 bool IsBlankText(std::string_view text) {

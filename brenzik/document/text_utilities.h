@@ -20,7 +20,7 @@ std::string TrimTrailingZeros(std::string text);
 // a text without a point, or without a blank after it, unchanged.
 std::string TrimNumberBeforeBlank(const std::string& text);
 
-// "71- 43- 2" for 71432; "N/A" for 0 and below; numbers under three digits as they are.
+// The registry number as chemists write it, "71-43-2" for 71432; "N/A" for 0 and below.
 std::string FormatCasNumber(long cas);
 
 // True for a text without letters and digits.

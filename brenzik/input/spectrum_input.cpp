@@ -13,6 +13,7 @@
 #include "brenzik/chem/structure_rings.h"
 #include "brenzik/input/mol_structure.h"
 #include "brenzik/input/sd_formula.h"
+#include "platform/codepage.h"
 #include "common/formats/molfile_grammar.h"
 #include "common/formats/jcamp_reader.h"
 #include "common/formats/msp_reader.h"
@@ -434,7 +435,9 @@ int NormalizePeakList(double (*peaks)[2], int count) {
 int CopyBoundedText(char* dest, const char* src, size_t size) {
   if (!dest || !src || size == 0) return 0;
   const void* nul = std::memchr(src, 0, size);
-  const size_t length = nul ? static_cast<const char*>(nul) - src : size - 1;
+  size_t length = nul ? static_cast<const char*>(nul) - src : size - 1;
+  // A text cut to the field keeps whole characters.
+  if (!nul) length = platform::CutUtf8(std::string_view(src, size), size - 1).size();
   std::memmove(dest, src, length);
   std::memset(dest + length, 0, size - length);
   return 1;

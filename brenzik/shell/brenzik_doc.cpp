@@ -1,16 +1,21 @@
 #include "brenzik/shell/brenzik_doc.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "brenzik/document/record_conversion.h"
+#include "brenzik/document/text_utilities.h"
 #include "brenzik/input/clipboard_input.h"
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/input/spectrum_input.h"
 #include "brenzik/shell/fragment_session.h"
+#include "brenzik/shell/structure_match.h"
 #include "common/chem/element_tables.h"
 #include "common/chem/exact_mass.h"
 #include "platform/profile.h"
@@ -25,6 +30,23 @@ constexpr double kSameMz = 0.00005;
 
 std::string FormatInt(int32_t value) { return std::to_string(value); }
 
+// Why nothing could be read from a file, for the message that says so.
+std::string OpenFailureReason(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return "the file does not exist";
+  if (std::filesystem::is_directory(path, ec)) return "it is a folder";
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    return std::string("the file cannot be read (") + std::strerror(errno) + ")";
+  }
+  if (std::filesystem::file_size(path, ec) == 0) return "the file is empty";
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".mol" || extension == ".sdf") return "it holds no MOL or SD record that can be read";
+  return "it holds no spectrum that can be read as MSP, JCAMP-DX, \"Scan\" or card-image text";
+}
+
 }  // namespace
 
 BrenzikDoc::BrenzikDoc(std::filesystem::path iniPath, DocServices services)
@@ -33,6 +55,7 @@ BrenzikDoc::BrenzikDoc(std::filesystem::path iniPath, DocServices services)
   const platform::Profile ini(iniPath_);
   values = LoadDocValues(ini);
   paneFonts = LoadPaneFonts(ini);
+  ionisation.mode = values.ionisationMode;
 }
 
 BrenzikDoc::~BrenzikDoc() {
@@ -48,6 +71,9 @@ void BrenzikDoc::AddView(DocView* view) {
 void BrenzikDoc::RemoveView(DocView* view) { std::erase(views_, view); }
 
 void BrenzikDoc::UpdateAllViews(DocView* sender, int hint, const HintPayload& payload) {
+  // A new compound brings its ion type ([M+Na]+ ...): caption, parent ion, Formula
+  // Calculator and fragments all read the ionisation while they take the hint.
+  if (hint == kHintNewData) ionisation.ParsePrecursorType(compound.precursorType);
   // A view may remove itself while it handles the update.
   const std::vector<DocView*> views = views_;
   for (DocView* view : views)
@@ -68,34 +94,46 @@ void BrenzikDoc::TakeRecord(const SpectrumTextRecord& record) {
   ConvertTextRecordToDocSpectrum(record, tolerance.decimals, slots_[3], compound);
 }
 
-bool BrenzikDoc::OnOpenDocument(const std::filesystem::path& path) {
+bool BrenzikDoc::OnOpenDocument(const std::filesystem::path& path, std::string* whyNot) {
   auto record = std::make_unique<SpectrumTextRecord>();
   auto read = std::make_unique<StructureRecord>();
   const int status = ReadSpectrumOrStructureFile(record.get(), read.get(), path);
   const bool gotPeaks = status == 0 && record->peakCount > 0;
+  const bool gotStructure = status == 0 && read->pointCount > 0;
+  auto side = std::make_unique<StructureRecord>();
+  std::memset(side.get(), 0, sizeof *side);
+  const bool sideFile = !gotStructure && ReadStructureSideFile(path, side.get());
   if (status != 0) Beep();
+  // Nothing is touched before the file has given something: a failed open leaves the
+  // document as it was.
+  if (!gotPeaks && !gotStructure && !sideFile) {
+    if (whyNot) *whyNot = OpenFailureReason(path);
+    return false;
+  }
+  const CompoundHeader previous = compound;
   if (gotPeaks) {
     ionisation.savedMode = 0;
     TakeRecord(*record);
   }
-  bool sideFile = false;
-  if (status != 0 || read->pointCount == 0) {
-    sideFile = ReadStructureSideFile(path, &structure);
-  } else {
+  if (gotStructure)
     std::memcpy(&structure, read.get(), sizeof structure);
-  }
-  const bool gotStructure = status == 0 && read->pointCount > 0;
-  if (gotPeaks || gotStructure || sideFile) {
-    pathName_ = path;
-    savedPath_.clear();
-    title_ = path.filename().string();
-    modified_ = false;
-    UpdateAllViews(nullptr, kHintNewData);
-    return true;
-  }
+  else if (sideFile)
+    std::memcpy(&structure, side.get(), sizeof structure);
+  else
+    CheckKeptStructure(previous);
+  pathName_ = path;
+  savedPath_.clear();
+  title_ = path.filename().string();
+  modified_ = false;
   UpdateAllViews(nullptr, kHintNewData);
-  OnNewDocument();
-  return false;
+  return true;
+}
+
+void BrenzikDoc::CheckKeptStructure(const CompoundHeader& previous) {
+  const std::optional<std::string> why = WhyStructureDoesNotFit(structure, previous, compound);
+  if (!why) return;
+  std::memset(&structure, 0, sizeof structure);
+  notice_ = "The structure of the previous compound was dropped: " + *why + ".";
 }
 
 bool BrenzikDoc::OnNewDocument() {
@@ -119,24 +157,39 @@ bool BrenzikDoc::OnSaveDocument(const std::filesystem::path& path) {
   }
   auto record = std::make_unique<SpectrumTextRecord>();
   ConvertDocSpectrumToTextRecord(slots_[3], compound, *record);
-  if (record->peakCount == 0) Warn("Nothing to save");
+  // A file without a spectrum would only stand for one: nothing is written.
+  if (record->peakCount == 0) {
+    Warn("Nothing to save");
+    return false;
+  }
   std::string error;
   if (!SaveSpectrumArchive(path, *record, &structure, &error)) {
-    // "Nothing to save" has been said already.
-    if (record->peakCount > 0 || structure.pointCount > 0) Warn(error);
+    Warn(error);
     return false;
   }
   pathName_ = path;
   savedPath_ = path;
+  savedDigest_ = ContentDigest();
   title_ = path.filename().string();
   modified_ = false;
-  return record->peakCount > 0;
+  return true;
 }
 
 bool BrenzikDoc::SavesInPlace() const {
   if (pathName_.empty() || StructureSidePath(pathName_).empty()) return false;
   std::error_code ec;
-  return !std::filesystem::exists(pathName_, ec) || pathName_ == savedPath_;
+  if (!std::filesystem::exists(pathName_, ec)) return true;
+  return pathName_ == savedPath_ && ContentDigest() == savedDigest_;
+}
+
+size_t BrenzikDoc::ContentDigest() const {
+  std::string bytes = compound.name + '\n' + compound.formula + '\n' + compound.comment + '\n' +
+                      std::to_string(compound.casNumber) + ' ' + std::to_string(compound.epaNumber) + ' ' +
+                      std::to_string(compound.molecularWeight) + '\n';
+  for (const DocPeakSet* set : {&slots_[3].firstPeaks, &slots_[3].secondPeaks})
+    for (const DocPeak& p : set->peaks) bytes += std::to_string(p.mz) + ' ' + std::to_string(p.abundance) + '\n';
+  bytes.append(reinterpret_cast<const char*>(&structure), sizeof structure);
+  return std::hash<std::string>{}(bytes);
 }
 
 int BrenzikDoc::PasteClipboardLines(const std::vector<std::string>& lines) {
@@ -146,33 +199,54 @@ int BrenzikDoc::PasteClipboardLines(const std::vector<std::string>& lines) {
   std::memset(read.get(), 0, sizeof *read);
   static constexpr int kKinds[3] = {kRecordSpectrumText, kRecordSdWithStructure, kRecordMolOnly};
   int status = ReadClipboardMolecule(record.get(), read.get(), kKinds, lines);
+  // A bare list of peaks names no compound (its name is the reader's "Clipboard Spectrum").
+  bool bareList = false;
   if (status != 0 || (record->peakCount == 0 && read->pointCount == 0 && !lines.empty())) {
+    bareList = true;
     PeakListNotice notice = PeakListNotice::kNone;
     status = ReadClipboardPeakList(lines, record.get(), &notice);
     if (notice == PeakListNotice::kNotSorted) Warn(kPeaksNotSortedText);
     if (notice == PeakListNotice::kOddEntries) Warn(kOddEntriesText);
   }
   if (status == 0 && (record->peakCount > 0 || read->pointCount > 0)) {
+    const CompoundHeader previous = compound;
     if (record->peakCount > 0) {
       TakeRecord(*record);
       ionisation.savedMode = 0;
     }
-    if (read->pointCount > 0) std::memcpy(&structure, read.get(), sizeof structure);
-    UpdateAllViews(nullptr, kHintNewData);
+    if (read->pointCount > 0)
+      std::memcpy(&structure, read.get(), sizeof structure);
+    else if (!bareList)
+      CheckKeptStructure(previous);
+    // Pasted data has no file of its own: Save asks for one.
+    pathName_.clear();
+    savedPath_.clear();
     title_ = "Clipboard";
+    UpdateAllViews(nullptr, kHintNewData);
     return 0;
   }
+  // Nothing readable: the document stays as it was.
   Beep();
-  OnNewDocument();
+  notice_ = "The clipboard holds no spectrum or structure that can be read.";
   return status != 0 ? status : 1;
+}
+
+void BrenzikDoc::TakePastedStructure(const StructureRecord& pasted) {
+  std::memcpy(&structure, &pasted, sizeof structure);
+  pathName_.clear();
+  savedPath_.clear();
+  title_ = "Clipboard";
+  UpdateAllViews(nullptr, kHintNewData);
 }
 
 void BrenzikDoc::SetDefaultPathName(std::string_view name, const std::filesystem::path& programPath) {
   modified_ = true;
-  title_ = std::string(name) + " " + compound.precursorType;
+  title_ = TrimText(std::string(name) + " " + compound.precursorType);
   const std::filesystem::path current = pathName_.empty() ? programPath : pathName_;
   const std::filesystem::path path = DefaultDocumentPath(current, name);
   if (!path.empty()) pathName_ = path;
+  // The compound came from elsewhere: no file holds it yet.
+  savedPath_.clear();
 }
 
 int BrenzikDoc::ComputeSpectrumQuality() {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "brenzik/document/doc_spectrum.h"
@@ -67,25 +68,37 @@ class BrenzikDoc {
   void UpdateAllViews(DocView* sender, int hint, const HintPayload& payload = {});
 
   // Reads a spectrum or structure file by its extension (the structure of an .msp file from
-  // its side file); true when peaks or a structure came. A file without a structure keeps the
-  // document's. A failed read beeps and leaves an empty spectrum.
-  bool OnOpenDocument(const std::filesystem::path& path);
+  // its side file); true when peaks or a structure came. A spectrum without a structure keeps
+  // the document's structure only while that can belong to its compound. A failed read
+  // beeps, changes nothing and says why in `whyNot`.
+  bool OnOpenDocument(const std::filesystem::path& path, std::string* whyNot = nullptr);
   // Empties the spectrum and the header; the structure stays.
   bool OnNewDocument();
   // Writes slot 3 as an MSP record and the structure to its side file; false with a warning
-  // for another extension or a file that could not be written (nothing is then truncated).
+  // for another extension, a spectrum without peaks or a file that could not be written
+  // (nothing is then written or truncated).
   bool OnSaveDocument(const std::filesystem::path& path);
   // Whether "Save" may write to the document's path without asking for a name: an MSP path
-  // whose file does not exist yet or is the one this document last saved. A file the
-  // document was read from may hold more records and fields than the one record a save
-  // writes (a whole library, a tandem record's precursor), so it is never overwritten unasked.
+  // whose file does not exist yet, or the file this document last saved while it still
+  // holds what was saved there. A file the document was read from may hold more records and
+  // fields than the one record a save writes (a whole library, a tandem record's
+  // precursor), and a file saved before may hold another compound, so neither is
+  // overwritten unasked.
   bool SavesInPlace() const;
   // Pasted text as a MOL/SD/MSP record or a list of peaks; 0 when it gave a spectrum or a
-  // structure, else the reader's status (the document is then new).
+  // structure (the document then has no file: Save asks for one), else the reader's status
+  // with the document unchanged.
   int PasteClipboardLines(const std::vector<std::string>& lines);
+  // A structure pasted on its own (a molfile): it replaces the document's and, like any
+  // paste, leaves the document without a file.
+  void TakePastedStructure(const StructureRecord& pasted);
   // A handed-over compound's title and default file name in the folder of the document's
   // path, or of `programPath` while it has none.
   void SetDefaultPathName(std::string_view name, const std::filesystem::path& programPath);
+  // What the last open or paste did besides its work, for the status bar (the structure of
+  // the previous compound dropped, a paste that gave nothing); empty when nothing. Taking it
+  // empties it.
+  std::string TakeNotice() { return std::exchange(notice_, {}); }
 
   const std::filesystem::path& pathName() const { return pathName_; }
   const std::string& title() const { return title_; }
@@ -134,6 +147,7 @@ class BrenzikDoc {
   CompoundHeader compound;
   DocValues values;
   std::array<PaneFont, 3> paneFonts{};
+  std::array<PaneFont, 3> printerFonts{};  // chosen before printing; size 0 while none was
   IonisationState ionisation;
   MassTolerance tolerance;
   bool resolutionChanged = false;  // set by the m/z bar, read by the panes on hint 1124
@@ -141,6 +155,10 @@ class BrenzikDoc {
 
  private:
   void TakeRecord(const struct SpectrumTextRecord& record);
+  // Drops the structure when it cannot belong to the compound that just came without one.
+  void CheckKeptStructure(const CompoundHeader& previous);
+  // What a save writes, to tell whether the document still holds it.
+  size_t ContentDigest() const;
 
   std::filesystem::path iniPath_;
   DocServices services_;
@@ -148,6 +166,8 @@ class BrenzikDoc {
   std::array<DocSpectrum, 4> slots_{};
   std::filesystem::path pathName_;
   std::filesystem::path savedPath_;  // the file this document last wrote
+  size_t savedDigest_ = 0;           // what it wrote there
+  std::string notice_;
   std::string title_ = "Untitled";
   bool modified_ = false;
   std::array<int32_t, 10> quality_{};

@@ -30,7 +30,7 @@ enum UpdateHint : int {
 struct HintPayload {
   std::optional<std::string> name;                     // 1124 after a hand-over: the compound's name
   std::optional<std::pair<double, double>> tolerance;  // 1141: (ppm, 1) or (mDa, 0)
-  std::optional<double> value;                         // 1139, 1140
+  std::optional<double> value;                         // 1139, 1140; 1146: 1 shown, 0 hidden
   // 1131, 1161: (m/z, selector: odd the mass, even the parent mass; 8 set: the parent m/z
   // even where the field is hidden); 1151: (m/z, 0) or (0, 1) for the compound's formula;
   // 1129: (source, m/z).

@@ -197,6 +197,27 @@ int FragmentSession::FindFragmentAtMz(double mz) const {
   return n > 0 ? positions[0] + 1 : 0;
 }
 
+FragmentsAtMz FragmentSession::FragmentsAtCurrentMz() const {
+  FragmentsAtMz at;
+  if (!CanShow()) return at;
+  const FragmentList& list = *list_;
+  int positions[kFragmentLookupMax];
+  int n = 0;
+  if (doc_.tolerance.lowResolution || list.nominalOnly()) {
+    at.mz = list.GetCurrentIonMass();
+    n = list.FindFragmentsByIonMass(list.GetCurrentIonMass(), positions, kFragmentLookupMax);
+  } else {
+    at.mz = list.GetCurrentMz();
+    // Fragments whose m/z differ by less than an electron are at one m/z.
+    n = list.FindByMass(at.mz, chem::kElectronMass, positions, kFragmentLookupMax);
+  }
+  at.positions.assign(positions, positions + n);
+  std::sort(at.positions.begin(), at.positions.end());
+  const auto it = std::find(at.positions.begin(), at.positions.end(), list.current());
+  at.current = it == at.positions.end() ? 0 : static_cast<int>(it - at.positions.begin());
+  return at;
+}
+
 bool FragmentSession::MostAbundantExplainedPeak(double* mz) const {
   const FragmentTolerance& t = list_->tolerance();
   int best = -1;

@@ -24,6 +24,13 @@ class DocView;
 
 inline constexpr char kCannotProcessStructure[] = "Cannot process structure.";
 
+// The listed fragments at the m/z of the current one, for the m/z bar's list.
+struct FragmentsAtMz {
+  double mz = 0;               // the nominal mass in low resolution
+  std::vector<int> positions;  // list positions in display order; empty while none is shown
+  int current = 0;             // the current fragment's place among them
+};
+
 class FragmentSession {
  public:
   FragmentSession(BrenzikDoc& doc, DormikEntries entries);
@@ -54,6 +61,7 @@ class FragmentSession {
   // scaled to the spectrum's peak at its m/z; none otherwise.
   void MarkFragmentIsotopePeaks();
   const std::vector<PeakPoint>& isotopeMarks() const { return isotopeMarks_; }
+  FragmentsAtMz FragmentsAtCurrentMz() const;
   // 1-based position of the first listed fragment at `mz`, 0 when none.
   int FindFragmentAtMz(double mz) const;
   // A peak at `mz` whose abundance reaches the detection limit.

@@ -135,7 +135,10 @@ void MzBarModel::Announce(std::pair<double, double> tolerance) {
   }
   if (resolutionChanged_) {
     resolutionChanged_ = false;
+    // The panes that keep a tolerance of their own take the new one with this hint.
+    tolerance_.changed = true;
     sink_.announce(kHintNewData, {});
+    tolerance_.changed = false;
   } else {
     sink_.announce(kHintToleranceChanged, HintPayload{std::nullopt, tolerance});
   }
@@ -317,10 +320,6 @@ std::vector<std::string> FragmentComboTexts(double mz, int count) {
   for (int i = 0; i < count; ++i)
     texts.push_back("mz=" + value + " (" + std::to_string(i + 1) + "/" + std::to_string(count) + ")");
   return texts;
-}
-
-bool SpinStepsForward(int lastPosition, int newPosition) {
-  return newPosition == lastPosition + 1 || (newPosition == 0 && lastPosition == 2);
 }
 
 }  // namespace brenzik

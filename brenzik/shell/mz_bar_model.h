@@ -99,7 +99,5 @@ class MzBarModel {
 
 // The fragments list of the m/z bar: "mz=91.0548 (2/3)" for each of `count` fragments.
 std::vector<std::string> FragmentComboTexts(double mz, int count);
-// The fragment spin button: forward when its position rose by one or wrapped from 2 to 0.
-bool SpinStepsForward(int lastPosition, int newPosition);
 
 }  // namespace brenzik

@@ -62,7 +62,10 @@ void QtCanvas::ApplyShapeState() {
     painter_.setPen(Qt::NoPen);
   } else {
     QPen qpen(ToQColor(pen.color));
-    qpen.setWidth(std::max(pen.width, 1) == 1 ? 0 : pen.width);
+    // The thinnest line is one device pixel, unless the painter scales the drawing (a page
+    // laid out in screen pixels): then it is one pixel of the drawing, scaled with it.
+    const bool scaled = painter_.worldTransform().isScaling();
+    qpen.setWidth(std::max(pen.width, 1) == 1 && !scaled ? 0 : std::max(pen.width, 1));
     qpen.setCapStyle(Qt::FlatCap);
     switch (pen.style) {
       case LineStyle::kSolid: break;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/formats/aromatic_bonds.h"
 #include "common/formats/header_fields.h"
 #include "common/formats/molfile_grammar.h"
 
@@ -379,6 +380,22 @@ bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& r, std::str
   }
   r.bondEndCount = static_cast<int32_t>(2 * mol.bonds.size());
   r.pointCount = n;
+
+  // A circle in each ring of aromatic bonds, as the drawing shows them.
+  int rings = 0;
+  for (const std::vector<size_t>& ring : AromaticRings(mol)) {
+    if (rings == kStructureMaxRings) break;
+    int64_t sumX = 0, sumY = 0;
+    for (const size_t a : ring) {
+      sumX += px(a);
+      sumY += py(a);
+    }
+    const auto count = static_cast<int64_t>(ring.size());
+    r.ringX[rings] = static_cast<int32_t>(sumX / count);
+    r.ringY[rings] = static_cast<int32_t>(sumY / count);
+    ++rings;
+  }
+  r.ringCount = rings;
 
   int labels = 0;
   for (size_t a = 0; a < nAtoms; ++a) {

@@ -41,8 +41,9 @@ struct ParsedMolecule {
 // disagree with the blocks and bonds to atoms that are not there are refused.
 bool ParseMolfile(const std::vector<std::string>& lines, ParsedMolecule& mol, std::string& error);
 
-// Fills `record` (zeroed first). False with the reason when the molecule does not fit the
-// record (more than 127 bonds, 254 points or 254 labels); the record is then all zeros.
+// Fills `record` (zeroed first), with a ring centre in every ring of aromatic bonds. False
+// with the reason when the molecule does not fit the record (more than 127 bonds, 254 points
+// or 254 labels); the record is then all zeros.
 bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& record, std::string& error);
 
 // Hydrogens an atom carries implicitly, from its element, charge, radical and bond orders.

@@ -449,6 +449,7 @@ TEST(DumpImport, ReadOnlyFolderAndASecondProgram) {
   testing_support::TempDir dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
+  if (const auto why = testing_support::WhyAnotherUserCannotReach(dir.path())) GTEST_SKIP() << *why;
   const fs::path dumpA = dir / "a.sdf", dumpB = dir / "b.sdf";
   testing_support::WriteTextFile(dumpA, ">  <NAME>\nOld\n\n>  <FORMULA>\nC2\n\n>  <CASNO>\n1\n\n>  <KOVATS INDEX>\n5\n\n$$$$\n");
   testing_support::WriteTextFile(dumpB, ">  <NAME>\nNew\n\n>  <FORMULA>\nC2\n\n>  <CASNO>\n1\n\n>  <KOVATS INDEX>\n6\n\n$$$$\n");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace testing_support {
 
@@ -53,6 +54,27 @@ int RunInChildProcess(const std::function<int()>& body, bool unprivileged) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<std::string> WhyAnotherUserCannotReach(const std::filesystem::path& folder) {
+  if (::geteuid() != 0) return std::nullopt;
+  // The folders from the root down to `folder`; the child reports the first it cannot pass.
+  std::vector<std::filesystem::path> chain;
+  for (std::filesystem::path p = std::filesystem::absolute(folder); !p.empty(); p = p.parent_path()) {
+    chain.insert(chain.begin(), p);
+    if (p == p.root_path()) break;
+  }
+  const int blocked = RunInChildProcess(
+      [&chain] {
+        for (size_t i = 0; i < chain.size() && i < 250; ++i)
+          if (::access(chain[i].c_str(), X_OK) != 0) return static_cast<int>(i) + 1;
+        return 0;
+      },
+      true);
+  if (blocked == 0) return std::nullopt;
+  if (blocked < 0 || blocked > static_cast<int>(chain.size())) return "the unprivileged user could not be started";
+  return "the user nobody cannot pass through " + chain[static_cast<size_t>(blocked - 1)].string() +
+         " (run the tests from a folder others may enter)";
 }
 
 }  // namespace testing_support

@@ -34,6 +34,12 @@ void WriteTextFile(const std::filesystem::path& file, const std::string& bytes);
 // the child needs must be open to others.
 int RunInChildProcess(const std::function<int()>& body, bool unprivileged = false);
 
+// Why such an unprivileged child cannot reach `folder` (a folder on its way, such as a
+// temporary folder of mode 0700, does not let others pass through), for a test to skip
+// with; nullopt when it can, and always when the tests do not run as root (the child then
+// stays the same user).
+std::optional<std::string> WhyAnotherUserCannotReach(const std::filesystem::path& folder);
+
 }  // namespace testing_support
 
 // Skips the current test when a MassBank file is missing.

@@ -38,7 +38,11 @@ EngineEntry SetEngineEntry(EngineEntry entry) {
 int32_t CallEngine(EngineRequest& request, int32_t code) {
   if (InsideEngineStatusProcedure()) return kEngineCallFromStatusProcedure;
   request.code = code;
-  return g_engineEntry(&request, code);
+  // What the engine showed while it worked goes with the work; the reason of a refusal stays.
+  EngineStatusTextScope texts;
+  const int32_t result = g_engineEntry(&request, code);
+  if (result != 0 && result != kEngineStoppedByCancel && result != kEngineTooManySimilar) texts.Keep();
+  return result;
 }
 
 }  // namespace tolvan

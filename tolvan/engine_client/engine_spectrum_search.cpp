@@ -126,12 +126,13 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
     result = CallEngine(request, ENGINE_SEARCH_SPECTRUM);
   }
   // 6. Errors: -305 keeps what came back; anything else is a failed search, not "no hits".
+  // A search the user cancelled failed nothing: the caller says it was cancelled.
   if (result == kEngineTooManySimilar) {
     if (userValue != 0) ShowMessage(kMsgTooManySimilar);
   } else if (result != 0) {
     request.hitCount = 0;
     searchInfo = 0;
-    ShowMessage(kMsgSearchFailed, result);
+    if (result != kEngineStoppedByCancel) ShowMessage(kMsgSearchFailed, result);
     return false;
   }
   // 7. Refining pass.

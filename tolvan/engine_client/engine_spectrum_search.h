@@ -45,7 +45,8 @@ inline constexpr int32_t kTwoPassRows = 100;  // hits kept after the refining pa
 
 // Searches the query against the selected libraries (the request's selection). Hits come
 // back in engine order with their scores; `searchInfo` receives the engine's in-library
-// factor. -305 keeps the hits (warning 4215 when `userValue` is nonzero). Any other engine
+// factor. -305 keeps the hits (warning 4215 when `userValue` is nonzero). A search cancelled
+// through the progress window returns false with no hits and no message; any other engine
 // error shows 4006 with the code and returns false with no hits.
 bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, EngineRequest& request,
                           const SearchOptions& options, const RiSearchOptions& ri,

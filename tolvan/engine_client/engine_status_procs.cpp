@@ -12,6 +12,7 @@ namespace {
 
 int g_statusDepth = 0;
 intptr_t g_structureIndexWindow = 0;
+unsigned g_workTextsShown = 0;  // status texts of engine work shown so far
 
 class StatusScope {
  public:
@@ -36,6 +37,12 @@ void ShowStatus(EngineUiHooks* hooks, const std::string& utf8) {
   if (hooks != nullptr) hooks->ShowStatusText(utf8);
 }
 
+// A text of the engine's work, which EngineStatusTextScope clears when the work is over.
+void ShowWorkStatus(EngineUiHooks* hooks, const std::string& utf8) {
+  ShowStatus(hooks, utf8);
+  ++g_workTextsShown;
+}
+
 int32_t CancelState(EngineUiHooks* hooks, intptr_t window) {
   return hooks != nullptr && window != 0 && hooks->IsProgressCancelled(window) ? 1 : 0;
 }
@@ -48,7 +55,7 @@ void AnswerWithProgressWindow(EngineStatus& status) {
   status.reply = 0;
   switch (status.kind) {
     case kEngineStatusText:
-      ShowStatus(hooks, MessageText(status));
+      ShowWorkStatus(hooks, MessageText(status));
       break;
     case kEngineStatusCancelQuery:
       status.reply = CancelState(hooks, window);
@@ -69,7 +76,7 @@ void DefaultEngineCallback(EngineStatus* status) {
   EngineUiHooks* hooks = GetEngineUiHooks();
   if (hooks != nullptr) hooks->PumpPaintEvents();
   status->reply = 0;
-  if (status->kind == kEngineStatusText) ShowStatus(hooks, MessageText(*status));
+  if (status->kind == kEngineStatusText) ShowWorkStatus(hooks, MessageText(*status));
 }
 
 void ProgressEngineCallback(EngineStatus* status) {
@@ -95,7 +102,7 @@ void StructureIndexCallback(EngineStatus* status) {
   status->reply = 0;
   switch (status->kind) {
     case kEngineStatusText: {
-      ShowStatus(hooks, MessageText(*status));
+      ShowWorkStatus(hooks, MessageText(*status));
       if (hooks != nullptr && window != 0) {
         const std::string bytes = MessageBytes(*status);
         hooks->SetProgressLine3(window, AppCodePageToUnicode(bytes.substr(0, bytes.find(' ')).c_str()));
@@ -153,5 +160,12 @@ intptr_t StructureIndexProgressWindow() { return g_structureIndexWindow; }
 void ForgetStructureIndexProgressWindow() { g_structureIndexWindow = 0; }
 
 bool InsideEngineStatusProcedure() { return g_statusDepth > 0; }
+
+EngineStatusTextScope::EngineStatusTextScope() : shownBefore_(g_workTextsShown) {}
+
+EngineStatusTextScope::~EngineStatusTextScope() {
+  if (keep_ || g_workTextsShown == shownBefore_) return;
+  if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText({});
+}
 
 }  // namespace tolvan

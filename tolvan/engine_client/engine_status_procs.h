@@ -37,4 +37,22 @@ void ForgetStructureIndexProgressWindow();
 // status procedure can never re-enter the engine.
 bool InsideEngineStatusProcedure();
 
+// The main frame's status text of one piece of engine work ("Opening library ...", "... structures
+// scanned", "Writing the exact mass index"): when a status procedure showed one while the scope
+// lasted, the scope's end clears it, unless Keep() was called because the text is the reason of
+// a refusal that the user should still read. The texts of the names window's typing are not
+// work: that window clears them itself.
+class EngineStatusTextScope {
+ public:
+  EngineStatusTextScope();
+  ~EngineStatusTextScope();
+  EngineStatusTextScope(const EngineStatusTextScope&) = delete;
+  EngineStatusTextScope& operator=(const EngineStatusTextScope&) = delete;
+  void Keep() { keep_ = true; }
+
+ private:
+  unsigned shownBefore_;
+  bool keep_ = false;
+};
+
 }  // namespace tolvan

@@ -108,7 +108,27 @@ std::vector<SpectrumLocator> GetRelatedSpectra(SearchContext& context, const Spe
     l.library = r.library;
     if (!(l.id == locator.id && l.library == locator.library)) related.push_back(l);
   }
+  AddMainSpectrumOfReplicate(context.libraries, locator, holder.record().registryNumber, related);
   return related;
+}
+
+void AddMainSpectrumOfReplicate(const LibraryList& libraries, const SpectrumLocator& locator, int32_t registryNumber,
+                                std::vector<SpectrumLocator>& related) {
+  if (registryNumber == 0 || locator.library < 0 || locator.library >= libraries.size() ||
+      libraries.record(locator.library).kind != kLibraryKindReplicate) {
+    return;
+  }
+  int mainLibrary = 0;
+  while (mainLibrary < libraries.size() && libraries.record(mainLibrary).kind != kLibraryKindMain) ++mainLibrary;
+  if (mainLibrary == libraries.size()) return;
+  EngineRequestPtr request = MakeEngineRequest();
+  SelectOneLibrary(*request, mainLibrary, kLibraryKindMain);
+  std::vector<SpectrumLocator> found;
+  if (!EngineSearchRegistryNumber(*request, std::to_string(registryNumber), found) || found.empty()) return;
+  const SpectrumLocator& m = found.front();
+  const bool listed = std::any_of(related.begin(), related.end(),
+                                  [&m](const SpectrumLocator& r) { return r.id == m.id && r.library == m.library; });
+  if (!listed) related.push_back(m);
 }
 
 bool GetInChIEquivalents(SearchContext& context, int32_t compoundKey, std::vector<SpectrumLocator>& locators) {

@@ -15,6 +15,7 @@
 namespace tolvan {
 
 struct SearchContext;
+class LibraryList;
 class MainFrameMessageHub;
 
 // ---- in-memory spectra
@@ -40,7 +41,14 @@ bool IsInUserLibrary(const SpectrumLocator& locator, const SearchContext& contex
 // The locator of spectrum number `id` of a library; false when the library or the number is unknown.
 bool FindSpectrumById(const std::string& libraryName, SearchContext& context, int32_t id, SpectrumLocator& found);
 // Replicates of a library spectrum (the spectrum itself left out); empty for in-memory ones.
+// A spectrum of the replicate library also lists the main library's spectrum of its registry
+// number.
 std::vector<SpectrumLocator> GetRelatedSpectra(SearchContext& context, const SpectrumLocator& locator);
+// For a spectrum of the replicate library (`locator` in `libraries`, with its registry
+// number): appends the first main library's spectrum of that registry number to `related`,
+// unless it is listed there already. Nothing for other spectra or a registry number of 0.
+void AddMainSpectrumOfReplicate(const LibraryList& libraries, const SpectrumLocator& locator, int32_t registryNumber,
+                                std::vector<SpectrumLocator>& related);
 // The main-library spectra of the compounds equivalent by InChIKey to `compoundKey` (a CAS
 // number above 0, else a registry number negated), one per compound, when the InChIKey
 // database is open and "On" is set; false otherwise or when the database does not hold it.

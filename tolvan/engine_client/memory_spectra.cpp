@@ -11,10 +11,6 @@ int32_t MemorySpectra::Add(SpectrumRef& spectrum, int8_t source) {
   Spectrum& own = spectrum.Mutable();
   own.Locator.id = last_;
   own.Locator.library = source;
-  if (own.Contributor.empty()) {
-    own.Contributor = std::move(own.Comment);
-    own.Comment.clear();
-  }
   spectra_.insert_or_assign(last_, spectrum);
   return last_;
 }

@@ -16,8 +16,9 @@ namespace tolvan {
 class MemorySpectra {
  public:
   // Gives `spectrum` the next identifier and `source` as its library index (the locator's
-  // extra byte is kept), makes it this map's own copy, moves its second comment text into an
-  // empty first one, and stores it under that identifier, replacing what was there.
+  // extra byte is kept), makes it this map's own copy and stores it under that identifier,
+  // replacing what was there. Its texts keep their labels: a comment read from a file stays
+  // a comment, in the text pane, in exports and in the library it is added to.
   // Returns the identifier.
   int32_t Add(SpectrumRef& spectrum, int8_t source);
 

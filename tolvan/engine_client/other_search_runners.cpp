@@ -194,12 +194,15 @@ std::unique_ptr<SearchResult> RunSequentialSearch(SearchContext& context) {
     ConstraintsToEngineBlock(kSearchSequential, constraints, *block, range);
   }
   SequentialSearchProgress progress;
-  if (EngineUiHooks* hooks = GetEngineUiHooks()) progress.window = hooks->CreateProgressWindow("Sequential search", 0, 100, true);
+  EngineUiHooks* hooks = GetEngineUiHooks();
+  if (hooks != nullptr) progress.window = hooks->CreateProgressWindow("Sequential search", 0, 100, true);
   for (int i = 0; i < context.libraries.size(); ++i) progress.libraryNames.push_back(context.libraries.record(i).name);
   ClearEngineRequest(*request);
   const bool ok = EngineSearchSequential(*request, progress, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)),
                                          block.get(), positions, kinds,
                                          context.settings.otherSearch.sequentialHitListSize, result->hits);
+  // The window goes whatever came of the search: it disables the main window while it is open.
+  if (hooks != nullptr && progress.window != 0) hooks->CloseProgressWindow(progress.window);
   if (!ok || result->hits.empty()) return nullptr;
   result->total = progress.hitsFound;
   if (block) result->constraintsUsed = &constraints;

@@ -84,7 +84,9 @@ std::unique_ptr<SearchResult> RunSpectrumSearch(const LibrarySearchSetup& setup,
     ConstraintsToEngineBlock(kSearchLibrarySpectrum, *setup.constraints, *block, setup.exactMassRange);
   }
 
-  EngineRecordHolder record;
+  // The query travels with its extra fields: its InChIKey is what the InChIKey presearch
+  // looks for when no key is typed.
+  EngineRecordHolder record(kStringListBufferSize);
   if (!FillRecord(query->get(), record.record())) return nullptr;
   if (!EngineSearchSpectrum(result->total, record.record(), *request, *setup.options, *setup.ri, block.get(),
                             progressWindow, progressStart, progressEnd, result->hits, *result->hitScores,

@@ -28,6 +28,7 @@ class YarbelBackend final : public StructureSearchBackend {
   int32_t Homologs(const std::string& folder, const StructureRecord& query, EngineStatusProc status,
                    intptr_t userValue, int32_t percentStart, int32_t percentEnd, int32_t capacity,
                    StructureSearchHit* out) override {
+    EngineStatusTextScope texts;  // "... structures scanned" goes with the pass
     const std::string hash = folder + "Hmlg_base.sdb";
     const std::string values = folder + "Eval_base.sdb";
     HomologQuery block{capacity, reinterpret_cast<StructureHit*>(out)};
@@ -36,6 +37,7 @@ class YarbelBackend final : public StructureSearchBackend {
   int32_t Similar(const std::string& folder, const std::vector<float>& weights, const StructureRecord& query,
                   EngineStatusProc status, intptr_t userValue, int32_t percentStart, int32_t percentEnd,
                   const StructurePassOptions& options, int32_t capacity, StructureSearchHit* out) override {
+    EngineStatusTextScope texts;
     const std::string base = folder + "Cmb_U_base.sdb";
     const std::string index = folder + "Cmb_U_indx.sdb";
     SimilarityQuery block{0, options.sortMode, capacity, options.matchRings ? 1 : 0, options.matchClusters ? 1 : 0,

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "corvash/corvash_ui.h"
@@ -14,6 +15,7 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
+#include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/interpreter_link.h"
 #include "tolvan/engine_client/library_access.h"
@@ -934,6 +936,23 @@ bool LibrarySearchFrame::ProgressCancelled(intptr_t window) {
 
 void LibrarySearchFrame::CloseProgress(intptr_t window) {
   if (window != 0) Progress_Close(AsProgress(window));
+}
+
+void LibrarySearchFrame::ShowStatusText(const std::string& text) {
+  if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText(text);
+}
+
+TandemSearchChoice LibrarySearchFrame::AskTandemSearch(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Tolvan"), QString::fromStdString(text), QMessageBox::NoButton,
+                  this);
+  QPushButton* msms = box.addButton(QStringLiteral("&MS/MS Search"), QMessageBox::YesRole);
+  QPushButton* asSet = box.addButton(QStringLiteral("&EI Search"), QMessageBox::NoRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(msms);
+  box.exec();
+  if (box.clickedButton() == msms) return TandemSearchChoice::MsMs;
+  if (box.clickedButton() == asSet) return TandemSearchChoice::AsSet;
+  return TandemSearchChoice::Cancel;
 }
 
 // ---- commands

@@ -175,6 +175,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void SetProgressLine3(intptr_t window, const std::string& text) override;
   bool ProgressCancelled(intptr_t window) override;
   void CloseProgress(intptr_t window) override;
+  void ShowStatusText(const std::string& text) override;
+  TandemSearchChoice AskTandemSearch(const std::string& text) override;
 
   // ---- the panes, for the program and its tests
   LibrarySearchDocument& Document() const { return document_; }

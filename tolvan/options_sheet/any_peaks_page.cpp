@@ -278,12 +278,15 @@ void AnyPeaksPage::RefillLists() {
       case kPeakExactMass: mz = FormatExactMassPeakCondition(c); break;
       default: mz = std::to_string(c.mz);
     }
+    // A pair holds the spectra that meet conditions 1 to i + 1 together, then those that
+    // meet condition i + 1 alone: the condition's row shows its own count, the "Peaks" row
+    // i + 1 the combined one.
     const bool hasCount = counted && i < counts_.size();
     auto* row = new QTreeWidgetItem(conditions_, {QString(QChar(c.kind)), QString::fromStdString(mz),
                                                   QString::number(c.lowIntensity), QString::number(c.highIntensity),
-                                                  QString::number(hasCount ? counts_[i].first : 0)});
+                                                  QString::number(hasCount ? counts_[i].second : 0)});
     conditions_->scrollToItem(row);
-    auto* peaks = new QTreeWidgetItem(hits_, {QString::number(i + 1), QString::number(hasCount ? counts_[i].second : 0)});
+    auto* peaks = new QTreeWidgetItem(hits_, {QString::number(i + 1), QString::number(hasCount ? counts_[i].first : 0)});
     hits_->scrollToItem(peaks);
   }
   if (!counted) counts_.assign(options_.conditions.size(), {0, 0});

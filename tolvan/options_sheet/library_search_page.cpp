@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "tolvan/options_sheet/option_page.h"
 #include "tolvan/options_sheet/option_pages.h"
 #include "tolvan/options_sheet/search_subtypes.h"
@@ -39,6 +41,7 @@ class LibrarySearchPage : public OptionPage {
 
   int32_t SelectedSubtype() const;  // -1: none
   void FillSubtypes(bool identity);
+  void OnKindChosen(bool identity);
   void OnSubtypeChanged();
   void SwitchPrecursorField(bool on);
   void EnablePresearchFields();
@@ -50,6 +53,9 @@ class LibrarySearchPage : public OptionPage {
   bool initialised_ = false;
   int32_t remembered_ = 1;  // the sub-type the precursor field was filled for
   bool fieldOn_ = false;
+  // The sub-type last chosen of each kind (similarity, identity) while the page is open, -1
+  // for a kind not chosen yet: going back to a kind brings its sub-type back.
+  std::array<int32_t, 2> chosenOfKind_{-1, -1};
 
   QRadioButton* identity_;
   QRadioButton* similarity_;
@@ -85,14 +91,8 @@ LibrarySearchPage::LibrarySearchPage(SearchOptions& options, bool& useConstraint
   grid->addWidget(BuildStructureGroup(), 2, 0, 1, 2);
   grid->setRowStretch(3, 1);
 
-  connect(identity_, &QRadioButton::clicked, this, [this] {
-    FillSubtypes(true);
-    OnSubtypeChanged();
-  });
-  connect(similarity_, &QRadioButton::clicked, this, [this] {
-    FillSubtypes(false);
-    OnSubtypeChanged();
-  });
+  connect(identity_, &QRadioButton::clicked, this, [this] { OnKindChosen(true); });
+  connect(similarity_, &QRadioButton::clicked, this, [this] { OnKindChosen(false); });
   connect(subtype_, &QComboBox::activated, this, [this] { OnSubtypeChanged(); });
   connect(parentCheck_, &QCheckBox::clicked, this, [this](bool checked) { SwitchPrecursorField(!checked); });
   connect(presearch_, &QButtonGroup::idClicked, this, [this] { EnablePresearchFields(); });
@@ -213,6 +213,13 @@ void LibrarySearchPage::FillSubtypes(bool identity) {
   subtype_->setCurrentIndex(0);
 }
 
+void LibrarySearchPage::OnKindChosen(bool identity) {
+  FillSubtypes(identity);
+  const int chosen = subtype_->findData(chosenOfKind_[identity ? 1 : 0]);
+  if (chosen >= 0) subtype_->setCurrentIndex(chosen);
+  OnSubtypeChanged();
+}
+
 void LibrarySearchPage::Load() {
   if (!initialised_) {
     initialised_ = true;
@@ -268,6 +275,7 @@ void LibrarySearchPage::OnSubtypeChanged() {
     EnablePresearchFields();
   }
   remembered_ = v;
+  if (v >= 0) chosenOfKind_[identity_->isChecked() ? 1 : 0] = v;
 }
 
 void LibrarySearchPage::SwitchPrecursorField(bool on) {

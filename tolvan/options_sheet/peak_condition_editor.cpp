@@ -105,7 +105,7 @@ FieldCheck CheckAnyPeaksSearch(const AnyPeaksOptions& options, const std::vector
   const auto rows = static_cast<int32_t>(counts.size());
   if (rows < required) return std::nullopt;
   int64_t hits = 0;
-  for (int32_t row = required - 1; row < rows; ++row) hits += counts[static_cast<size_t>(row)].second;
+  for (int32_t row = required - 1; row < rows; ++row) hits += counts[static_cast<size_t>(row)].first;
   if (hits > kMostHits) return Refusal{kTooManyHits, {}};
   return std::nullopt;
 }

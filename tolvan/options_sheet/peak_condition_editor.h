@@ -54,7 +54,9 @@ PeakEditorField FirstRefusedField(const PeakType& type, const PeakEditorText& te
 std::string PeakEditorHint(const PeakType& type, int32_t valueKind, PeakEditorField field, const PeakEditorText& text);
 
 // OK on the page: error 4017 with no conditions or none required; error 4016 when the hits
-// for the required and every larger number of conditions add up to more than 6000.
+// for the required and every larger number of conditions add up to more than 6000. `counts`
+// as CountPeakConditionHits gives them: per condition the spectra meeting it and every
+// condition before it, then the spectra meeting it alone; the first of each pair counts.
 FieldCheck CheckAnyPeaksSearch(const AnyPeaksOptions& options, const std::vector<std::pair<int32_t, int32_t>>& counts);
 
 }  // namespace tolvan

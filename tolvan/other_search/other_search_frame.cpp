@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/engine_client/search_context.h"
@@ -419,6 +420,10 @@ void OtherSearchFrame::RefreshSpectrumPane() {
 
 void OtherSearchFrame::ActivateWindow() {
   if (activate) activate();
+}
+
+void OtherSearchFrame::ClearStatusText() {
+  if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText({});
 }
 
 }  // namespace tolvan

@@ -86,6 +86,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   void SelectHitRow(int32_t row) override;
   void RefreshSpectrumPane() override;
   void ActivateWindow() override;
+  void ClearStatusText() override;
 
   OtherSearchDocument& Document() const { return document_; }
   CTolvanToolBar* ToolBar() const { return toolBar_; }

@@ -218,6 +218,7 @@ void PlacePlotLabels(std::vector<PlotLabel>& labels, int labelFlags, const Label
       if (std::abs(p.y - q.y) <= (size.height + sq.height) / 2) HideOne(p, q, axisY);
     }
   }
+  for (size_t i = 0; i < n; ++i) labels[i].textSize = labels[i].visible ? sizeOf(i) : Size{};
 }
 
 bool ComparePlotLabels(int axisY, const PlotLabel& a, const PlotLabel& b) {

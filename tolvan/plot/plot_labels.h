@@ -40,6 +40,7 @@ struct PlotLabel {
   int colorFlags = 0;
   bool visible = false;
   bool clipped = false;  // the stick leaves the plot and gets an arrow head
+  canvas::Size textSize;  // of a label left visible by PlacePlotLabels, as it is drawn
   std::string main;
   std::string superscript;
   std::string subscript;
@@ -74,7 +75,8 @@ canvas::Size MeasurePlotLabel(const PlotLabel& label, const LabelFonts& fonts, c
 void DrawPlotLabel(const PlotLabel& label, const LabelFonts& fonts, canvas::Canvas& c, int axisY, int leftLimit);
 
 // Splits the texts of all visible labels and hides the labels that collide with a taller
-// stick or with a label placed before. Labels must be in x order.
+// stick or with a label placed before; the labels left visible get their text sizes.
+// Labels must be in x order.
 void PlacePlotLabels(std::vector<PlotLabel>& labels, int labelFlags, const LabelFonts& fonts, canvas::Canvas& c,
                      int axisY);
 

@@ -24,24 +24,33 @@ struct InsetSearch {
   const SpectrumPlot& plot;
   int horizontalMargin;
   int verticalMargin;
+  int lineHeight;
   int axisY;
   const InsetFit& fit;
+  int widestReach = 0;
+
+  // A label's text is centred on its stick: a text wider than the margins on either side of
+  // the stick reaches into a rectangle that stops a margin short of it, by this much.
+  int Reach(const PlotLabel& label) const {
+    return std::max(0, label.textSize.width / 2 + 1 - horizontalMargin);
+  }
+  // How far a label's text stands out beyond its stick's end past the one line kept free.
+  int Overhang(const PlotLabel& label) const { return std::max(0, label.textSize.height - lineHeight); }
 
   Rect Find(int left, int right, int top, int bottom) const {
     const bool lower = plot.type == PlotType::kHeadToTail && top >= axisY;
     int extreme = lower ? top : bottom;
-    int stickX = 0;
-    bool found = false;
+    const PlotLabel* split = nullptr;
     for (const PlotLabel& label : plot.labels) {
-      if (label.x >= right) break;
-      if (label.x <= left) continue;
-      if (lower ? label.y > extreme : label.y < extreme) {
-        extreme = label.y;
-        stickX = label.x;
-        found = true;
-      } else if (!found) {
-        stickX = label.x;
-        found = true;
+      if (left >= right || label.x - widestReach >= right) break;
+      const int reach = Reach(label);
+      if (label.x + reach <= left || label.x - reach >= right) continue;
+      const int end = lower ? label.y + Overhang(label) : label.y - Overhang(label);
+      if (lower ? end > extreme : end < extreme) {
+        extreme = end;
+        split = &label;
+      } else if (split == nullptr) {
+        split = &label;
       }
     }
     Rect space = lower ? Rect{left, extreme, right, bottom} : Rect{left, top, right, extreme};
@@ -50,9 +59,11 @@ struct InsetSearch {
     space.top += verticalMargin;
     space.bottom -= verticalMargin;
     space = Normalized(space);
-    if (!found) return space;
-    const Rect leftHalf = Find(left, stickX, top, bottom);
-    const Rect rightHalf = Find(stickX, right, top, bottom);
+    if (split == nullptr) return space;
+    // The halves leave out the stick and its label's text.
+    const int reach = Reach(*split);
+    const Rect leftHalf = Find(left, split->x - reach, top, bottom);
+    const Rect rightHalf = Find(split->x + reach, right, top, bottom);
     const double sFree = Score(fit, space);
     const double sLeft = Score(fit, leftHalf);
     const double sRight = Score(fit, rightHalf);
@@ -66,7 +77,10 @@ struct InsetSearch {
 
 InsetSearch SearchFor(const SpectrumPlot& plot, const InsetFit& fit) {
   const PlotArea& area = *plot.area;
-  return InsetSearch{plot, area.border + area.charWidth, area.border + area.lineHeight, plot.AxisY(), fit};
+  InsetSearch search{plot, area.border + area.charWidth, area.border + area.lineHeight, area.lineHeight,
+                     plot.AxisY(), fit};
+  for (const PlotLabel& label : plot.labels) search.widestReach = std::max(search.widestReach, search.Reach(label));
+  return search;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Free space inside a spectrum plot where a compound's structure picture can stand: the
 // largest rectangle above the sticks (below them for the lower spectrum of a head-to-tail
-// plot) that the structure fits best, searched by splitting the span at its tallest stick.
+// plot) that the structure fits best, searched by splitting the span at its tallest stick;
+// a shown label's text is kept clear as its stick is.
 // The structure side is reached through InsetFit, which the structure layout implements.
 
 #include "common/canvas/canvas.h"

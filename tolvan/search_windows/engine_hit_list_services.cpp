@@ -7,6 +7,7 @@
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
 #include "tolvan/engine_client/import_items.h"
+#include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_estimates.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
@@ -41,7 +42,9 @@ bool EngineHitListServices::ReadHitSpectrum(const SpectrumLocator& locator, Spec
   if (synonymCount != nullptr) *synonymCount = static_cast<int32_t>(s.Synonyms.size());
   if (retentionIndex != nullptr) *retentionIndex = ri;
   if (related_.size() >= kRelatedCacheLimit) related_.clear();
-  related_[{s.Locator.library, s.Locator.id}] = RelatedSpectraOfRecord(record.record());
+  std::vector<SpectrumLocator> related = RelatedSpectraOfRecord(record.record());
+  AddMainSpectrumOfReplicate(libraries_, s.Locator, s.RegistryNumber, related);
+  related_[{s.Locator.library, s.Locator.id}] = std::move(related);
   return true;
 }
 

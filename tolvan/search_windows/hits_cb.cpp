@@ -382,6 +382,12 @@ void CHitsCB::SetFromSearchResult(const SearchResult& result, HitListServices& s
     RecountRows();
   }
 
+  if (searchType == kSearchSequential) {
+    // The sequential listing counts what met its constraints (the title's "hits found"),
+    // not the spectra it read.
+    total = result.total;
+    return;
+  }
   for (const std::string& name : SelectedLibraryNames(libraries, searchType)) {
     if (searchType == kSearchStructureSimilarity) {
       const int index = programList.FindByName(name);

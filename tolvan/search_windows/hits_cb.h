@@ -213,6 +213,8 @@ class CHitsCB {
   RiSearchOptions riOptions;
   SpectrumRef query;
   int32_t inLibraryFactor = 0;
+  // The spectra (structures for type 9) of the libraries searched; for the sequential
+  // listing (type 7) the spectra that met its constraints.
   int32_t total = 0;
   std::vector<LibraryRecord> libraries;  // the program's list when the hits were made
   HitVector hits;

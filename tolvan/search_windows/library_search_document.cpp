@@ -11,6 +11,7 @@ namespace tolvan {
 namespace {
 
 constexpr unsigned kMsgNoHitsFound = 543;
+constexpr unsigned kMsgSearchCancelled = 4440;
 
 // After library `index` left the list: a spectrum of it is reset; one of a later library
 // gets its own copy with the index (and that of its structure, when later too) lowered.
@@ -32,6 +33,7 @@ bool FollowRemovedLibrary(SpectrumRef& spectrum, int index) {
 }  // namespace
 
 void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
+void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }
 
 LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,
                                              HitListServices& hitServices)

@@ -12,6 +12,7 @@
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/search_history.h"
+#include "tolvan/search_windows/tandem_queries.h"
 
 namespace tolvan {
 
@@ -48,6 +49,14 @@ class LibrarySearchViews {
   virtual void CloseProgress(intptr_t window) { (void)window; }
   // Message 543 "No hits found." after an interactive run without a result.
   virtual void ReportNoHits();
+  // After Cancel in the progress window: `searched` of the run's `total` spectra were searched.
+  virtual void ReportCancelled(int searched, int total);
+  // The question of a run that meets a tandem spectrum while set to an EI search (the text
+  // says which); without a window nobody is asked and the run searches as set.
+  virtual TandemSearchChoice AskTandemSearch(const std::string& text) {
+    (void)text;
+    return TandemSearchChoice::AsSet;
+  }
 };
 
 class LibrarySearchDocument {

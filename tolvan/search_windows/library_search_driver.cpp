@@ -190,26 +190,41 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   }
 
   const LibrarySearchSetup setup = SpectrumSearchSetup(context);
+  TandemQueries tandem(setup, context.libraries,
+                       run.automation ? TandemQueries::Ask()
+                                      : [&views](const std::string& text) { return views.AskTandemSearch(text); });
   HitListBatch hitLists(document, run.hitListFlushInterval);
   const int n = static_cast<int>(locators.size());
   int results = 0;
+  int searched = 0;
+  bool cancelled = false;  // Cancel in the progress window
+  bool calledOff = false;  // Cancel in the question about tandem spectra
   for (int i = 0; i < n; ++i) {
     const int lo = i * 100 / n;
     const int hi = (i * 100 + 100) / n;
+    // With its structure, as a hit is shown: the query's panes draw it and estimate its
+    // retention index from it.
     SpectrumRef query;
-    if (!ReadSpectrum(context, locators[static_cast<size_t>(i)], query,
-                      {true, searchType == kSearchStructureSimilarity}))
-      continue;
+    if (!ReadSpectrum(context, locators[static_cast<size_t>(i)], query, {true, true})) continue;
     if (progress != 0) views.SetProgressLine3(progress, document.services.ConvertName(query->Name));
 
     std::unique_ptr<SearchResult> result;
     if (searchType == kSearchLibrarySpectrum && (!query->Peaks.empty() || options.presearch == kPresearchByInchiKey)) {
+      const LibrarySearchSetup* chosen = tandem.SetupFor(query);
+      if (chosen == nullptr) {
+        calledOff = true;
+        break;
+      }
       // Null when the search failed: its error went to the message sink, and it is no result.
-      result = RunSpectrumSearch(setup, &query, progress, lo, hi);
+      result = RunSpectrumSearch(*chosen, &query, progress, lo, hi);
     } else if (searchType == kSearchStructureSimilarity && !query->Structure.empty()) {
       result = RunStructureSimilaritySearch(progress, context, &query, standardWeights, lo, hi);
     }
-    if (progress != 0 && views.ProgressCancelled(progress)) break;
+    if (progress != 0 && views.ProgressCancelled(progress)) {
+      cancelled = true;
+      break;
+    }
+    ++searched;
     if (!result) continue;
     ++results;
 
@@ -236,7 +251,11 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   if (!run.automation) {
     views.CloseProgress(progress);
     views.RedrawAllViews();
-    if (results == 0) views.ReportNoHits();
+    if (cancelled) {
+      views.ReportCancelled(searched, n);
+    } else if (results == 0 && !calledOff) {
+      views.ReportNoHits();
+    }
   }
   if (results > 0) {
     document.neutralLoss = searchType == kSearchLibrarySpectrum && options.searchType == kAlgorithmNeutralLoss;

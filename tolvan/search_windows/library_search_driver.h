@@ -7,6 +7,9 @@
 //
 // A query whose search fails produces no result: it writes no block, does not count and its
 // error goes to the message sink, which in automation runs is a log, never a modal box.
+// Cancel in the progress window ends the run after the query under way and says so; a
+// tandem spectrum met while the search is set to an EI search is handled as TandemQueries
+// says (tandem_queries.h).
 
 #include <chrono>
 #include <cstdint>

@@ -149,7 +149,11 @@ void CMainFrame::CreateStatusBar() {
 
 void CMainFrame::AddSheet(CKespWorkSheet* sheet) {
   if (sheet == nullptr) return;
-  sheet->setWindowTitle(GetSheetLabel(sheet));
+  // A window that already says what it shows (the hit list restored at start) keeps its
+  // title; the others take their kind's label.
+  const QWidget* content = sheet->widget();
+  sheet->setWindowTitle(content != nullptr && !content->windowTitle().isEmpty() ? content->windowTitle()
+                                                                                 : GetSheetLabel(sheet));
   workbook_->addSubWindow(sheet);
   DocumentWindowEvents* events = dynamic_cast<DocumentWindowEvents*>(sheet->GetDocument());
   if (events == nullptr) events = dynamic_cast<DocumentWindowEvents*>(sheet);

@@ -3,8 +3,13 @@
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/lookup_commands.h"
 #include "tolvan32/commands/retention_index.h"
+#include "tolvan32/store/engine_errors.h"
 
 namespace tolvan32 {
+
+// The client tells a cancelled command from a failed one by this code.
+static_assert(kEngineCancelled == kEngineStoppedByCancel);
+
 namespace {
 
 struct Command {

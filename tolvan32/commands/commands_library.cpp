@@ -26,6 +26,31 @@ std::filesystem::path FolderFromText(std::string_view text) {
 
 std::string_view RequestText(const EngineRequest& r) { return {r.text, strnlen(r.text, sizeof r.text)}; }
 
+// Why a new library's folder text is refused, empty when it is taken: the folder must be an
+// absolute path without control characters and without "." or ".." steps, and its own name
+// (the library's) a plain name: no backslash, not starting with a dot.
+std::string WhyNotALibraryFolder(std::string_view text) {
+  if (std::any_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f; })) {
+    return "a library folder cannot hold control characters";
+  }
+  const std::string folder = FolderFromText(text).string();
+  if (folder.empty() || folder.front() != '/') return "a library folder is given as an absolute path";
+  std::string_view rest(folder);
+  std::string_view name;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view step = rest.substr(0, slash);
+    if (step == "." || step == "..") return "a library folder cannot hold \".\" or \"..\" steps";
+    if (!step.empty()) name = step;
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+  }
+  if (name.empty() || name.front() == '.' || name.find('\\') != std::string_view::npos) {
+    return "a library's name cannot hold a path separator or start with a dot";
+  }
+  return {};
+}
+
 }  // namespace
 
 int32_t CmdOpen(EngineRequest&) {
@@ -91,6 +116,10 @@ int32_t CmdLastId(EngineRequest& r) { return IdEnd(r, true); }
 int32_t CmdCreateLibrary(EngineRequest& r) {
   const std::string_view text = RequestText(r);
   if (text.empty()) return kEngineBadArgument;
+  if (const std::string why = WhyNotALibraryFolder(text); !why.empty()) {
+    if (r.statusProc != nullptr) StatusReporter(r).Text(why);
+    return kEngineBadArgument;
+  }
   return Library::Create(FolderFromText(text), LibraryKind::kUser, nullptr);
 }
 

@@ -26,6 +26,7 @@
 #include "tolvan32/index/index_file.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/store/engine_status.h"
+#include "tolvan32/store/stored_spectrum.h"
 #include "tolvan32/search/spectrum_compare.h"
 #include "tolvan32/search/tandem_compare.h"
 #include "common/packed_mass.h"
@@ -42,6 +43,7 @@ search::QuerySpectrum RecordQuery::query() const {
   q.mz = mz;
   q.abundance = abundance;
   q.nominalMw = nominalMw;
+  q.inchiKey = inchiKey;
   return q;
 }
 
@@ -52,6 +54,7 @@ RecordQuery QueryOfRecord(const EngineSpectrumRecord& record) {
   q.mz.assign(record.peakMz, record.peakMz + count);
   q.abundance.assign(record.peakAbundance, record.peakAbundance + count);
   q.nominalMw = record.nominalMW;
+  q.inchiKey = InchiKeyOf(RecordStrings(record));
   return q;
 }
 

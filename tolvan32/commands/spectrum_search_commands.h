@@ -21,11 +21,13 @@
 
 namespace tolvan32 {
 
-// The query of a record: its peaks as they are (count bounded to the record's 800).
+// The query of a record: its peaks as they are (count bounded to the record's 800), and the
+// InChIKey of its "$:28" string, which the InChIKey presearch takes when no key is typed.
 struct RecordQuery {
   std::vector<int32_t> mz;
   std::vector<int32_t> abundance;
   int32_t nominalMw = 0;
+  std::string inchiKey;
   search::QuerySpectrum query() const;
 };
 RecordQuery QueryOfRecord(const EngineSpectrumRecord& record);

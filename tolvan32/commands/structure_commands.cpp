@@ -25,6 +25,7 @@
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/structure_sources.h"
+#include "common/formats/aromatic_bonds.h"
 #include "common/formats/molfile_structure.h"
 #include "common/formats/structure_molfile.h"
 #include "tolvan32/store/engine_errors.h"
@@ -541,6 +542,10 @@ bool NeutraliseNitrogenOxideCharges(ParsedMolecule& mol) {
   return changed;
 }
 
+bool HasAromaticBonds(const ParsedMolecule& mol) {
+  return std::any_of(mol.bonds.begin(), mol.bonds.end(), [](const MolBond& b) { return b.type == 4; });
+}
+
 }  // namespace
 
 int32_t CmdProcessStructure(EngineRequest& r) {
@@ -556,8 +561,13 @@ int32_t CmdProcessStructure(EngineRequest& r) {
     PutSlot(r.textBuffer, static_cast<size_t>(r.bufferSize), HillFormula(MoleculeElementCounts(mol)));
   }
   // Option 0 prepares a record for the interpreter: a record that reads as a molecule needs
-  // nothing more. Option 6 prepares it for the structure descriptors.
-  if (r.option == kPrepareForDescriptors && NeutraliseNitrogenOxideCharges(mol)) {
+  // nothing more. Option 6 prepares it for the structure descriptors, which the libraries
+  // hold for Kekulé structures without separated charges: aromatic bonds get their Kekulé
+  // form, so that a query drawn with them finds what its Kekulé drawing finds.
+  if (r.option != kPrepareForDescriptors) return kEngineOk;
+  const bool neutralised = NeutraliseNitrogenOxideCharges(mol);
+  const bool kekulized = HasAromaticBonds(mol) && KekulizeAromaticBonds(mol);
+  if (neutralised || kekulized) {
     StructureRecord prepared{};
     if (!MoleculeToStructure(mol, prepared, why)) {
       StatusReporter(r).Text(why);

@@ -1,6 +1,7 @@
 #pragma once
 // Error codes that EngineCall returns. 0 is success; callers show other codes as numbers,
-// and test only kEngineTooManySimilar by value.
+// and test only kEngineTooManySimilar and kEngineCancelled by value (common/engine_interface.h
+// names both for them).
 
 #include <cstdint>
 

@@ -48,11 +48,13 @@ uint8_t KindByte(LibraryKind kind, int32_t id) {
 
 }  // namespace
 
-std::string StoredSpectrum::InchiKey() const {
+std::string InchiKeyOf(const std::vector<std::string>& strings) {
   for (const auto& s : strings)
     if (s.size() > 4 && s.compare(0, 4, "$:28") == 0) return s.substr(4);
   return {};
 }
+
+std::string StoredSpectrum::InchiKey() const { return InchiKeyOf(strings); }
 
 int32_t RecordIdentifier(const EngineSpectrumRecord& record) {
   const auto kindByte = static_cast<uint8_t>(static_cast<uint32_t>(record.idExtension) >> 24);

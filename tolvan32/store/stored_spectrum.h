@@ -50,6 +50,10 @@ struct StoredSpectrum {
   std::string InchiKey() const;
 };
 
+// The InChIKey of a spectrum's strings (synonyms and extra fields): the value of the first
+// "$:28" field, empty when none.
+std::string InchiKeyOf(const std::vector<std::string>& strings);
+
 // The identifier a record carries: the low 16 bits at offset 0, widened by the high half of
 // the ID extension when its kind byte has one of kIdExtensionWideIdBits.
 int32_t RecordIdentifier(const EngineSpectrumRecord& record);

@@ -2,12 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace testing_support {
 
-bool GunzipFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool GunzipFile(const std::filesystem::path& from, const std::filesystem::path& to, size_t maxBytes) {
   gzFile in = gzopen(from.c_str(), "rb");
   if (in == nullptr) return false;
   std::FILE* out = std::fopen(to.c_str(), "wb");
@@ -17,14 +18,16 @@ bool GunzipFile(const std::filesystem::path& from, const std::filesystem::path& 
   }
   std::vector<char> buffer(1 << 20);
   bool ok = true;
-  for (;;) {
-    const int n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()));
+  size_t left = maxBytes;
+  while (left > 0) {
+    const int n = gzread(in, buffer.data(), static_cast<unsigned>(std::min(buffer.size(), left)));
     if (n < 0) ok = false;
     if (n <= 0) break;
     if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
       ok = false;
       break;
     }
+    left -= static_cast<size_t>(n);
   }
   gzclose(in);
   return std::fclose(out) == 0 && ok;

@@ -192,6 +192,7 @@ TEST(AutomationServer, PeersOfAnotherUserAreRefused) {
   // Opened up on purpose, so that the check of the peer is what stops the other user.
   ::chmod(s.docs.dir.path().c_str(), 0755);
   ::chmod(s.socket().c_str(), 0777);
+  if (const auto why = testing_support::WhyAnotherUserCannotReach(s.docs.dir.path())) GTEST_SKIP() << *why;
   const std::string path = s.socket().string();
   std::atomic<int> result = -2;
   s.WithClient([&] {

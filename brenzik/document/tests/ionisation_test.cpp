@@ -29,6 +29,28 @@ TEST(Ionisation, PrecursorTypes) {
   }
 }
 
+// A compound's ion type belongs to that compound: the user's own choice comes back with the
+// next compound that names none, and a choice made meanwhile stays.
+TEST(Ionisation, AnIonTypeLastsOnlyAsLongAsItsCompound) {
+  IonisationState s;
+  s.Choose(kProtonated, false);  // "Protonate molecule", as the options stored it
+  s.ParsePrecursorType("[M+Na]+");
+  EXPECT_EQ(s.mode, kSodiumAdduct);
+  s.ParsePrecursorType("[M-H]-");
+  EXPECT_EQ(s.mode, kNoIonisation);
+  EXPECT_TRUE(s.deprotonated);
+  s.ParsePrecursorType("");
+  EXPECT_EQ(s.mode, kProtonated) << "an electron-ionisation spectrum is no sodium adduct";
+  EXPECT_FALSE(s.deprotonated);
+  s.ParsePrecursorType("");
+  EXPECT_EQ(s.mode, kProtonated);
+
+  s.ParsePrecursorType("[M+K]+");
+  s.Choose(kNoIonisation, false);  // the user switched the adduct off for this compound
+  s.ParsePrecursorType("");
+  EXPECT_EQ(s.mode, kNoIonisation);
+}
+
 TEST(Ionisation, ParentIonMassAndFormula) {
   const chem::ElementTables& tables = chem::BuiltInElementTables();
   IonisationState s;

@@ -34,9 +34,9 @@ TEST(TextUtilities, TrailingZeros) {
 }
 
 TEST(TextUtilities, CasHistoryAndBlanks) {
-  EXPECT_EQ(FormatCasNumber(71432), "71- 43- 2");
-  EXPECT_EQ(FormatCasNumber(50000), "50- 00- 0");
-  EXPECT_EQ(FormatCasNumber(7), "7");
+  EXPECT_EQ(FormatCasNumber(71432), "71-43-2");
+  EXPECT_EQ(FormatCasNumber(108907), "108-90-7");
+  EXPECT_EQ(FormatCasNumber(50000), "50-00-0");
   EXPECT_EQ(FormatCasNumber(0), "N/A");
   EXPECT_EQ(FormatCasNumber(-5), "N/A");
 

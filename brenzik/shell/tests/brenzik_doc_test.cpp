@@ -8,6 +8,7 @@
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/input/tests/tandem_file.h"
 #include "brenzik/shell/tests/doc_test_support.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 
 namespace brenzik {
@@ -124,21 +125,19 @@ TEST(DocumentFiles, RefusedSavesWriteNothingAndSayWhy) {
   EXPECT_NE(f.warnings.back().find("Cannot save to"), std::string::npos);
 }
 
-TEST(DocumentFiles, StructureWithoutPeaksIsSavedBesideAnEmptySpectrumAndOpensAgain) {
+// A structure without a spectrum is nothing to save: no empty spectrum file stands for it.
+TEST(DocumentFiles, StructureWithoutPeaksWritesNoFile) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   DocFixture f;
   const auto mol = f.dir / "a.mol";
   ASSERT_TRUE(brenzik_test::WriteFirstMolBlock(sdf, mol));
   ASSERT_TRUE(f.doc->OnOpenDocument(mol));
+  ASSERT_GT(f.doc->structure.pointCount, 0);
   const auto saved = f.dir / "structure.MSP";
-  EXPECT_FALSE(f.doc->OnSaveDocument(saved));  // no spectrum saved
+  EXPECT_FALSE(f.doc->OnSaveDocument(saved));
   EXPECT_EQ(f.warnings, std::vector<std::string>{"Nothing to save"});
-  EXPECT_EQ(ReadAll(saved), "");
-  ASSERT_TRUE(std::filesystem::exists(f.dir / "structure.STB"));
-
-  DocFixture other;
-  EXPECT_TRUE(other.doc->OnOpenDocument(saved));
-  EXPECT_EQ(other.doc->structure.pointCount, 44);
+  EXPECT_FALSE(std::filesystem::exists(saved));
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "structure.STB"));
 }
 
 TEST(DocumentFiles, DamagedSideFileIsPassedOverAndTheSpectrumStillOpens) {
@@ -161,16 +160,50 @@ TEST(DocumentFiles, DamagedSideFileIsPassedOverAndTheSpectrumStillOpens) {
   }
 }
 
-TEST(DocumentFiles, UnreadableFileBeepsAndLeavesAnEmptyDocument) {
+// A file that gives nothing leaves the document whole (spectrum, compound, structure, file
+// and title) and says why; the spectrum then still saves.
+TEST(DocumentFiles, FailedOpenLeavesTheDocumentWholeAndSaysWhy) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   DocFixture f;
-  ASSERT_EQ(f.doc->PasteClipboardLines({"41 100", "43 999"}), 0);
-  EXPECT_EQ(f.doc->title(), "Clipboard");
-  const auto junk = f.dir / "junk.msp";
+  BrenzikDoc& doc = *f.doc;
+  const auto hexanone = f.dir / "hexanone.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", hexanone));
+  ASSERT_TRUE(doc.OnOpenDocument(hexanone));
+  const size_t peaks = doc.Slot(3).secondPeaks.peaks.size();
+  ASSERT_GT(peaks, 0u);
+  const int points = doc.structure.pointCount;
+  ASSERT_GT(points, 0);
+  RecordingView view;
+  doc.AddView(&view);
+
+  const auto junk = f.dir / "junk.jdx", empty = f.dir / "empty.msp", folder = f.dir / "folder.msp";
   testing_support::WriteTextFile(junk, "this is no spectrum\n");
-  EXPECT_FALSE(f.doc->OnOpenDocument(junk));
-  EXPECT_EQ(f.beeps, 1);
-  EXPECT_TRUE(f.doc->Slot(3).secondPeaks.peaks.empty());
-  EXPECT_EQ(f.doc->compound.name, "");
+  testing_support::WriteTextFile(empty, "");
+  std::filesystem::create_directory(folder);
+  const struct {
+    std::filesystem::path file;
+    const char* why;
+  } cases[] = {{junk, "it holds no spectrum that can be read as MSP, JCAMP-DX, \"Scan\" or card-image text"},
+               {empty, "the file is empty"},
+               {folder, "it is a folder"},
+               {f.dir / "gone.msp", "the file does not exist"},
+               {f.dir / "gone.mol", "the file does not exist"}};
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(doc.OnOpenDocument(c.file, &why)) << c.file;
+    EXPECT_EQ(why, c.why) << c.file;
+    EXPECT_EQ(doc.compound.name, "2-HEXANONE") << c.file;
+    EXPECT_EQ(doc.Slot(3).secondPeaks.peaks.size(), peaks) << c.file;
+    EXPECT_EQ(doc.structure.pointCount, points) << c.file;
+    EXPECT_EQ(doc.pathName(), hexanone) << c.file;
+    EXPECT_EQ(doc.title(), "hexanone.sdf") << c.file;
+  }
+  EXPECT_TRUE(view.hints.empty()) << "no pane was told of a new compound";
+  EXPECT_GE(f.beeps, 1);
+  const auto saved = f.dir / "hexanone.msp";
+  ASSERT_TRUE(doc.OnSaveDocument(saved));
+  EXPECT_NE(ReadAll(saved).find("Name: 2-HEXANONE"), std::string::npos);
+  doc.RemoveView(&view);
 }
 
 // "Save" writes without asking only to a file that is not there yet or that the document
@@ -205,6 +238,113 @@ TEST(DocumentFiles, SaveAsksForANameBeforeOverwritingTheFileItWasReadFrom) {
   EXPECT_TRUE(doc.SavesInPlace()) << doc.pathName();  // a name not taken yet
 }
 
+// "Save" never writes another compound over a file in silence: pasted data has no file, and
+// the file the document saved is its own only while it holds what was saved there.
+TEST(DocumentFiles, SaveAsksForANameOnceTheDocumentHoldsAnotherCompound) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  DocFixture f;
+  BrenzikDoc& doc = *f.doc;
+  const auto hexanone = f.dir / "hexanone-record.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "2-HEXANONE", hexanone));
+  ASSERT_TRUE(doc.OnOpenDocument(hexanone));
+  const auto mine = f.dir / "mine.msp";
+  ASSERT_TRUE(doc.OnSaveDocument(mine));
+  ASSERT_TRUE(doc.SavesInPlace());
+
+  // A pasted peak list: no file, so Save asks.
+  ASSERT_EQ(doc.PasteClipboardLines({"41 100", "43 999"}), 0);
+  EXPECT_EQ(doc.title(), "Clipboard");
+  EXPECT_TRUE(doc.pathName().empty());
+  EXPECT_FALSE(doc.SavesInPlace());
+
+  // Back to the saved file: its own again, until a client replaces the peaks.
+  ASSERT_TRUE(doc.OnOpenDocument(mine));
+  ASSERT_TRUE(doc.OnSaveDocument(mine));
+  EXPECT_TRUE(doc.SavesInPlace());
+  const std::string resaved = ReadAll(mine);
+  doc.Slot(3).secondPeaks.peaks.resize(1);
+  EXPECT_FALSE(doc.SavesInPlace());
+
+  // A handed-over compound gets a name of its own beside the file.
+  doc.compound.name = "3-HEXANONE";
+  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik/brenzik");
+  EXPECT_EQ(doc.pathName(), f.dir / "3-HEXANONE.MSP");
+  EXPECT_TRUE(doc.SavesInPlace()) << "a name not taken yet";
+  ASSERT_TRUE(doc.OnSaveDocument(doc.pathName()));
+  EXPECT_EQ(ReadAll(mine), resaved);
+  // The same name again is that file, which now holds what the document saved.
+  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik/brenzik");
+  EXPECT_FALSE(doc.SavesInPlace()) << "another hand-over of the name is another spectrum";
+}
+
+// A spectrum that comes without a structure keeps the document's structure only while the
+// structure can be its compound's; otherwise the structure goes and the user is told.
+TEST(DocumentFiles, KeptStructureMustFitTheCompoundOfTheNewSpectrum) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const struct {
+    const char* structure;  // an SD record of ei.sdf
+    const char* spectrum;   // then an MSP record of ei.msp of this name
+    bool kept;
+    const char* notice;     // a part of what the status bar says
+  } cases[] = {
+      {"1,4-DICHLOROBENZENE", "1,4-DICHLOROBENZENE", true, ""},
+      {"1,4-DICHLOROBENZENE", "1,3-DIBROMOBENZENE", false, "the structure is C6H4Cl2, the compound C6H4Br2"},
+      {"2-HEXANONE", "2-HEXANONE", true, ""},
+      {"2-HEXANONE", "3-HEXANONE", false, "\"2-HEXANONE\" is not \"3-HEXANONE\""},  // an isomer
+      {"2-HEXANONE", "CAFFEINE", false, "the structure is C6H12O, the compound C8H10N4O2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.structure) + " then " + c.spectrum);
+    DocFixture f;
+    const auto sd = f.dir / "structure.sdf", spectrum = f.dir / "spectrum.msp";
+    ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, c.structure, sd));
+    ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, c.spectrum, spectrum));
+    ASSERT_TRUE(f.doc->OnOpenDocument(sd));
+    const int points = f.doc->structure.pointCount;
+    ASSERT_GT(points, 0);
+    (void)f.doc->TakeNotice();
+    ASSERT_TRUE(f.doc->OnOpenDocument(spectrum));
+    EXPECT_EQ(f.doc->compound.name, c.spectrum);
+    EXPECT_EQ(f.doc->structure.pointCount, c.kept ? points : 0);
+    const std::string notice = f.doc->TakeNotice();
+    if (c.kept) EXPECT_EQ(notice, "");
+    else EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+  }
+
+  // A bare peak list says nothing of its compound: the structure stays. Pasted MSP text of
+  // another compound is another compound.
+  DocFixture f;
+  const auto sd = f.dir / "structure.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "1,4-DICHLOROBENZENE", sd));
+  ASSERT_TRUE(f.doc->OnOpenDocument(sd));
+  ASSERT_EQ(f.doc->PasteClipboardLines({"111 300", "146 999", "148 640"}), 0);
+  EXPECT_GT(f.doc->structure.pointCount, 0);
+  ASSERT_EQ(f.doc->PasteClipboardLines({"Name: TOLUENE", "Formula: C7H8", "MW: 92", "Num Peaks: 2", "91 999", "92 700"}), 0);
+  EXPECT_EQ(f.doc->compound.name, "TOLUENE");
+  EXPECT_EQ(f.doc->structure.pointCount, 0);
+}
+
+// A name longer than its field is cut between characters, so that the saved file stays
+// UTF-8 and reopens with the same name.
+TEST(DocumentFiles, LongUtf8NameIsCutBetweenCharacters) {
+  DocFixture f;
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += "\xE2\x80\x94";  // "—", three bytes
+  const auto file = f.dir / "long.msp";
+  testing_support::WriteTextFile(file, "Name: " + name + "\nNum Peaks: 2\n41 100\n43 999\n");
+  ASSERT_TRUE(f.doc->OnOpenDocument(file));
+  const auto saved = f.dir / "saved.msp";
+  ASSERT_TRUE(f.doc->OnSaveDocument(saved));
+  const std::string text = ReadAll(saved);
+  EXPECT_TRUE(platform::IsValidUtf8(text));
+  const std::string kept = name.substr(0, 170 * 3);  // 510 of the field's 511 bytes
+  EXPECT_NE(text.find("Name: " + kept + "\r\n"), std::string::npos);
+  DocFixture other;
+  ASSERT_TRUE(other.doc->OnOpenDocument(saved));
+  EXPECT_EQ(other.doc->compound.name, kept);
+}
+
 TEST(DocumentFiles, DefaultPathOfAHandedOverCompound) {
   struct Case {
     const char* name;
@@ -215,7 +355,7 @@ TEST(DocumentFiles, DefaultPathOfAHandedOverCompound) {
     f.doc->compound.precursorType = "[M+H]+";
     f.doc->SetDefaultPathName(c.name, "/opt/brenzik/brenzik");
     EXPECT_EQ(f.doc->pathName(), std::filesystem::path("/opt/brenzik") / c.file) << c.name;
-    EXPECT_EQ(f.doc->title(), std::string(c.name) + " [M+H]+");
+    EXPECT_EQ(f.doc->title(), *c.name ? std::string(c.name) + " [M+H]+" : "[M+H]+");
     EXPECT_TRUE(f.doc->modified());
   }
 }

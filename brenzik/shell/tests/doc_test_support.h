@@ -63,4 +63,23 @@ inline bool WriteSdRecordNamed(const std::filesystem::path& sdf, const std::stri
   return false;
 }
 
+// The MSP record of `msp` named `name` (the `nth` of that name, from 0), written to `out`.
+inline bool WriteMspRecordNamed(const std::filesystem::path& msp, const std::string& name,
+                                const std::filesystem::path& out, int nth = 0) {
+  std::ifstream in(msp);
+  std::ostringstream record;
+  bool inside = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Name: ", 0) == 0) {
+      if (inside) break;
+      inside = line == "Name: " + name && nth-- == 0;
+    }
+    if (inside) record << line << '\n';
+  }
+  if (!inside) return false;
+  testing_support::WriteTextFile(out, record.str());
+  return true;
+}
+
 }  // namespace brenzik_test

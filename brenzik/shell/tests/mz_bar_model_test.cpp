@@ -178,14 +178,9 @@ TEST(MzBarStart, FromTheSavedHistory) {
   }
 }
 
-TEST(FragmentBar, ComboTextsAndSpinDirection) {
+TEST(FragmentBar, ComboTexts) {
   EXPECT_EQ(FragmentComboTexts(120, 3), (std::vector<std::string>{"mz=120 (1/3)", "mz=120 (2/3)", "mz=120 (3/3)"}));
   EXPECT_EQ(FragmentComboTexts(91.05480, 1), std::vector<std::string>{"mz=91.0548 (1/1)"});
-  struct Step {
-    int last, next;
-    bool forward;
-  } steps[] = {{0, 1, true}, {1, 2, true}, {2, 0, true}, {0, 2, false}, {2, 1, false}, {1, 0, false}};
-  for (const Step& s : steps) EXPECT_EQ(SpinStepsForward(s.last, s.next), s.forward) << s.last << "->" << s.next;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "brenzik/shell/ui/formula_calculator_pane.h"
 
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
@@ -129,6 +131,7 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
     iso_->Close();
     emit isotopeCalculatorToggled(false);
   };
+  iso_->importTable = [this](QWidget* owner) { ImportIsotopeTable(owner); };
 
   connect(massButton_, &QPushButton::clicked, this, [this] { OnMassButton(); });
   connect(chargeButton_, &QPushButton::clicked, this, [this] { OnChargeButton(); });
@@ -383,6 +386,7 @@ void FormulaCalculatorPane::OnChargeButton() {
     ion.deprotonated = false;
     chargeButton_->setText("+");
   }
+  ion.Choose(ion.mode, ion.deprotonated);
   if (!doc_.IsFormulaEmpty()) formula_->setEditText(QString::fromStdString(doc_.GetIonFormulaText()));
   RefreshFormulaMode();
   RequestCalculation();
@@ -558,6 +562,14 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
         RefreshFormulaMode();
       }
       iso_->Repaint();
+      // A change of resolution brings the m/z bar's tolerance: in low resolution 500 mDa,
+      // so that a unit mass finds the formulas within half a unit of it.
+      if (doc_.tolerance.changed) {
+        const MassTolerance& t = doc_.tolerance;
+        exactMwOrDefect_ = t.ppmMode ? kUnitPpm : kUnitMda;
+        unitButton_->setText(t.ppmMode ? "ppm" : "mDa");
+        SetTolerance(t.ppmMode ? t.ppm : t.absoluteTolerance * 1000);
+      }
       RequestCalculation();
       break;
     }
@@ -590,7 +602,11 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
       SetTolerance(payload.tolerance->first);
       break;
     case kHintWindowShown:
-      if (iso_->HasWindow() && !isVisible()) iso_->Close();
+      // A window hidden through automation takes the Isotope Calculator with it.
+      if (payload.value && *payload.value == 0 && iso_->HasWindow()) {
+        iso_->Close();
+        emit isotopeCalculatorToggled(false);
+      }
       break;
     case kHintIsotopeCalculator:
       if (!payload.values) return;
@@ -604,6 +620,25 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
     default:
       update();
   }
+}
+
+int FormulaCalculatorPane::ImportIsotopeTable(QWidget* owner,
+                                              const std::function<std::optional<std::filesystem::path>()>& askForFile) {
+  const auto ask = askForFile ? askForFile : [owner]() -> std::optional<std::filesystem::path> {
+    const QString file = QFileDialog::getOpenFileName(owner, "Import Isotope Table", {},
+                                                      "Table of Isotopes (*.itbl);;All Files (*)");
+    if (file.isEmpty()) return std::nullopt;
+    return std::filesystem::path(file.toStdString());
+  };
+  const int result = engine_.RunIsotopeTableImport(ask);
+  if (result == 1) {
+    // The new masses reach the open Isotope Calculator and, through the hint, this pane.
+    if (iso_->HasWindow()) iso_->window()->Recalculate();
+    doc_.UpdateAllViews(nullptr, kHintIsotopeTableImported);
+  } else if (result == 0) {
+    QMessageBox::warning(owner, "Import Isotope Table", "Import failed. Please see the log file for details.");
+  }
+  return result;
 }
 
 bool FormulaCalculatorPane::PrintToPdf(const QString& file) {

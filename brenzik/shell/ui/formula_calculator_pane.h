@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "brenzik/calculators/formula_results.h"
 #include "brenzik/shell/doc_hints.h"
@@ -46,6 +47,12 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void ToggleIsotopeCalculator();
   void SendFormulaToIsotopeCalculator();
   IsotopeCalculator& isotopeCalculator() { return *iso_; }
+  // "Import Isotope Table": asks for a table file (`askForFile`, else the file dialog) and
+  // imports it. A success recalculates the Isotope Calculator and, by hint 1160, this pane;
+  // a failure says so in a box owned by `owner` (the reasons are in the table's log file).
+  // 1 imported, 0 failed, -1 cancelled.
+  int ImportIsotopeTable(QWidget* owner,
+                         const std::function<std::optional<std::filesystem::path>()>& askForFile = {});
   bool PrintToPdf(const QString& file);
 
   FormulaResultList& results() { return results_; }

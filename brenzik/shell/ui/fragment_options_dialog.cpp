@@ -68,9 +68,12 @@ void ApplyMembers(const FragmentOptionsMembers& m, DocValues& v, IonisationState
   o.markIsotopePeaks = m.markIsotopePeaks;
   o.rateLimit = std::clamp(m.rateThreshold, 0, 300);
   o.fragmentSortOrder = std::clamp(m.sortOrder, 0, 2);
-  ionisation.mode = m.protonateMolecule ? kProtonated : kNoIonisation;
-  v.ionisationMode = ionisation.mode;
-  ionisation.deprotonated = m.deprotonateMolecule;
+  // Unchanged boxes leave an ionisation the compound's precursor type set (a sodium adduct
+  // stays one); a change is the user's choice, which the settings keep.
+  if (m.protonateMolecule != (ionisation.mode != kNoIonisation) || m.deprotonateMolecule != ionisation.deprotonated) {
+    ionisation.Choose(m.protonateMolecule ? kProtonated : kNoIonisation, m.deprotonateMolecule);
+    v.ionisationMode = ionisation.mode;
+  }
 }
 
 QCheckBox* CSetFragmDetectLimit::Box(int id, const char* text) {

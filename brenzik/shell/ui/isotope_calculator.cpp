@@ -505,12 +505,7 @@ void IsotopeCalculatorWindow::TableMenu(const QPoint& at) {
   menu.addSeparator();
   menu.addAction("&Copy\tCtrl+C", this, [this] { CopyTable(); });
   menu.addAction("&Import Isotope Table\tCtrl+I", this, [this] {
-    if (calc_.engine.RunIsotopeTableImport([this]() -> std::optional<std::filesystem::path> {
-          const QString file = QFileDialog::getOpenFileName(this, "Import Isotope Table", {}, "Isotope tables (*.itbl);;All files (*)");
-          if (file.isEmpty()) return std::nullopt;
-          return std::filesystem::path(file.toStdString());
-        }) == 1)
-      Recalculate();
+    if (calc_.importTable) calc_.importTable(this);
   });
   menu.addAction("Print...", this, [this] {
     const QString file = QFileDialog::getSaveFileName(this, "Print to PDF", "isotopes.pdf", "PDF Files (*.pdf)");
@@ -616,13 +611,14 @@ bool IsotopeCalculatorWindow::PrintToPdf(const QString& file) {
   writer.setTitle("Isotope Calculator");
   QPainter painter;
   if (!painter.begin(&writer)) return false;
+  const QSize sheet = ScalePageToScreenPixels(painter, kPrintResolution);
   canvas::QtCanvas qtCanvas(painter, true);
   canvas::Canvas& c = qtCanvas;
   canvas::FontSpec font = PaneCanvasFont(calc_.font);
   const double points = calc_.font.pointSizeF() > 0 ? calc_.font.pointSizeF() : 9;
-  font.pixelHeight = std::max(1, static_cast<int>(points * kPrintResolution / 72));
+  font.pixelHeight = std::max(1, static_cast<int>(points * kScreenDotsPerInch / 72));
   c.SetFont(font);
-  const int margin = kPrintResolution / 2;
+  const int margin = kScreenDotsPerInch / 2;
   const int line = c.Metrics().height;
   int y = margin;
   c.DrawText(margin, y, "Isotope Calculator: " + formula_->currentText().toStdString());
@@ -634,9 +630,9 @@ bool IsotopeCalculatorWindow::PrintToPdf(const QString& file) {
   for (int k = 0; k < 3; ++k) c.DrawText(columns[k], y, heads[k]);
   y += line;
   const int tableTop = y;
-  for (int r = 0; r < static_cast<int>(calc_.table.rows.size()) && y < writer.height() - margin; ++r, y += line)
+  for (int r = 0; r < static_cast<int>(calc_.table.rows.size()) && y < sheet.height() - margin; ++r, y += line)
     for (int k = 0; k < 3; ++k) c.DrawText(columns[k], y, FormatIsotopeCell(calc_.engine, calc_.table, r, k));
-  const canvas::Rect plotRect{margin + 36 * line / 2, tableTop - line, writer.width() - margin, writer.height() - margin};
+  const canvas::Rect plotRect{margin + 36 * line / 2, tableTop - line, sheet.width() - margin, sheet.height() - margin};
   IsotopePlotState printed = calc_.plot;  // the page must not disturb the screen's state
   IsotopePlotInput in;
   in.engine = &calc_.engine;

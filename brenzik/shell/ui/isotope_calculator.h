@@ -70,6 +70,7 @@ class IsotopeCalculator {
   std::function<const std::vector<DocPeak>*()> peaks;
   std::function<std::string()> compoundFormula;
   std::function<void()> closed;  // the user closed the window
+  std::function<void(QWidget* owner)> importTable;  // "Import Isotope Table"
   QFont font;
 
  private:

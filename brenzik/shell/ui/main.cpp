@@ -21,6 +21,7 @@
 #include "brenzik/shell/start_up.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/splash.h"
+#include "brenzik/shell/ui/window_host.h"
 #include "brenzik/widgets/number_entry.h"
 #include "common/automation/automation_client.h"
 #include "common/automation/registration.h"
@@ -29,44 +30,6 @@ namespace {
 
 // A program started for a client that never connects ends after this long, hidden.
 constexpr int kClientWaitMs = 10000;
-
-// What the automation objects do to the program's window and server.
-class WindowHost : public brenzik::AutomationHost {
- public:
-  WindowHost(brenzik::MainFrame& frame, brenzik::AutomationServer& server, const bool& onTop)
-      : frame_(frame), server_(server), onTop_(onTop) {}
-  void ShowWindow(bool show) override {
-    if (!show) {
-      frame_.hide();
-      return;
-    }
-    if (frame_.isMinimized()) frame_.showNormal();
-    if (frame_.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop_)
-      frame_.setWindowFlag(Qt::WindowStaysOnTopHint, onTop_);
-    frame_.show();
-    frame_.raise();
-    frame_.activateWindow();
-    if (brenzik::Splash* splash = brenzik::Splash::Current()) splash->CloseAfter(500);
-  }
-  void StartTransferTimer() override { frame_.StartTransferTimer(); }
-  void Revoke() override { server_.Revoke(); }
-  // After the reply to the call that asked for it has gone out.
-  void DisconnectAllClients() override {
-    QTimer::singleShot(0, &server_, [this] { server_.DisconnectAllClients(); });
-  }
-  // The orderly close: what is queued (a reply, a repaint) runs first.
-  void CloseProgram() override {
-    QTimer::singleShot(300, &frame_, [this] {
-      frame_.CloseForGood();
-      QApplication::quit();
-    });
-  }
-
- private:
-  brenzik::MainFrame& frame_;
-  brenzik::AutomationServer& server_;
-  const bool& onTop_;  // the "OnTop" option as it is now
-};
 
 // With BRENZIK_AUTOMATION_LOG naming a file, every compound a client handed over is noted
 // there once it is processed ("received <name>: <peaks> peaks, <points> points"), so that an
@@ -164,7 +127,7 @@ int main(int argc, char** argv) {
     std::string noServer;
     const std::optional<std::filesystem::path> folder = automation::AutomationFolder(&noServer);
     brenzik::AutomationServer server(folder.value_or(std::filesystem::path()));
-    WindowHost host(frame, server, doc.values.options.onTop);
+    brenzik::WindowHost host(frame, server, doc.values.options.onTop);
     brenzik::BrenzikAutomation objects(doc, host, program.string(), automationStart);
     server.SetAutomation(&objects);
     frame.SetShowMainWindow([&objects](bool show) { objects.ShowMainWindow(show); });
@@ -196,6 +159,8 @@ int main(int argc, char** argv) {
           opened = frame.OpenDocumentFile(argument.toStdString()) || opened;
       if (!opened) frame.ReopenRecentFile();
     }
+    // Clicks on peaks go where the user last sent them, to a pane that is on show.
+    frame.RestoreClickAction();
     status = QApplication::exec();
     server.SetAutomation(nullptr);
     log.Note("ended");

@@ -15,6 +15,7 @@
 #include <QToolBar>
 
 #include "brenzik/input/msp_archive.h"
+#include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/clipboard_access.h"
 #include "brenzik/shell/ui/fragment_options_dialog.h"
@@ -88,6 +89,13 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
                             activateWindow();
                           }});
   });
+  // The m/z bar's fragment controls step through the fragments and pick one of those at
+  // the current m/z.
+  connect(mzBar_, &MzBar::fragmentStep, this, [this](bool forward) {
+    if (forward) doc_.fragments().ShowNextFragment();
+    else doc_.fragments().ShowPreviousFragment();
+  });
+  connect(mzBar_, &MzBar::fragmentSelected, this, [this](int position) { doc_.fragments().SelectFragment(position); });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (size_t i = 0; i < panes_.size(); ++i)
       if (now != nullptr && panes_[i]->isAncestorOf(now)) ActivatePane(static_cast<PaneId>(i));
@@ -259,6 +267,9 @@ void MainFrame::BuildMenus() {
       ->setStatusTip("Set fragmentation options");
   AddAction(options, "spectrumQuality", "Spectrum &Quality", [this] { ShowSpectrumQuality(); })
       ->setStatusTip("Spectrum Quality");
+  AddAction(options, "importIsotopeTable", "&Import Isotope Table",
+            [this] { formulaCalculator_->ImportIsotopeTable(this); })
+      ->setStatusTip("Replace the table of isotopes by one read from a file");
   options->addSeparator();
   QMenu* registration = options->addMenu("OLE Registration");
   AddAction(registration, "regServer", "&RegServer", [this] {
@@ -346,8 +357,27 @@ void MainFrame::UpdateFontCommand() {
   font->setEnabled(active_ != PaneId::kSelectedMz);
 }
 
-void MainFrame::OnUpdate(DocView*, int hint, const HintPayload&) {
-  if (hint == kHintNewData) UpdateTitle();
+void MainFrame::OnUpdate(DocView*, int hint, const HintPayload& payload) {
+  if (hint == kHintFragmentChanged) {
+    ShowFragmentsAtCurrentMz();
+    return;
+  }
+  if (hint != kHintNewData) return;
+  // A handed-over compound gets its own default file name.
+  if (payload.name) doc_.SetDefaultPathName(*payload.name, programPath_);
+  UpdateTitle();
+  ShowNotice();
+}
+
+void MainFrame::ShowNotice() {
+  const std::string notice = doc_.TakeNotice();
+  if (!notice.empty()) statusBar()->showMessage(QString::fromStdString(notice));
+}
+
+void MainFrame::ShowFragmentsAtCurrentMz() {
+  const FragmentsAtMz at = doc_.fragments().FragmentsAtCurrentMz();
+  mzBar_->FillFragmentCombo(at.mz, static_cast<int>(at.positions.size()), at.current, at.positions,
+                            at.positions.empty());
 }
 
 void MainFrame::UpdateTitle() {
@@ -479,11 +509,12 @@ void MainFrame::ToggleSplitterLock() {
 
 // ---- files
 
-bool MainFrame::OpenDocumentFile(const std::filesystem::path& path) {
+bool MainFrame::OpenDocumentFile(const std::filesystem::path& path, bool tellWhyNot) {
   doc_.SetModified(false);
   if (path.empty()) return false;
-  if (!doc_.OnOpenDocument(path)) {
-    statusBar()->showMessage(QString("Nothing could be read from %1").arg(QString::fromStdString(path.string())));
+  std::string whyNot;
+  if (!doc_.OnOpenDocument(path, &whyNot)) {
+    if (tellWhyNot) doc_.Warn("Cannot open " + path.string() + ": " + whyNot + ".");
     return false;
   }
   recent_.Add(std::filesystem::absolute(path));
@@ -505,11 +536,25 @@ bool MainFrame::SaveDocumentFile(const std::filesystem::path& path) {
 bool MainFrame::ReopenRecentFile() {
   for (const std::string& entry : recent_.entries()) {
     std::error_code ec;
-    if (std::filesystem::exists(entry, ec) && OpenDocumentFile(entry)) return true;
+    if (std::filesystem::exists(entry, ec) && OpenDocumentFile(entry, false)) return true;
   }
   doc_.SetModified(false);
   doc_.UpdateAllViews(nullptr, kHintNewData);
   return false;
+}
+
+void MainFrame::RestoreClickAction() {
+  clickActionPending_ = !isVisible();
+  if (!clickActionPending_) spectrum_->SetLossMode(doc_.values.options.mzClickSetsLoss);
+}
+
+void MainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!clickActionPending_) return;
+  clickActionPending_ = false;
+  // After the layout has given the splitters their sizes.
+  QMetaObject::invokeMethod(this, [this] { spectrum_->SetLossMode(doc_.values.options.mzClickSetsLoss); },
+                            Qt::QueuedConnection);
 }
 
 void MainFrame::FillRecentMenu() {
@@ -534,7 +579,10 @@ void MainFrame::RunFileOpen() {
 void MainFrame::RunFileSave(bool askName) {
   std::filesystem::path path = doc_.pathName();
   if (askName || !doc_.SavesInPlace()) {
-    const QString start = path.empty() ? QString() : QString::fromStdString(path.replace_extension(".msp").string());
+    // The file's own name is proposed; another format's extension becomes ".msp" (an MSP
+    // name keeps its spelling, so that the overwrite question names the same file).
+    if (!path.empty() && StructureSidePath(path).empty()) path.replace_extension(".msp");
+    const QString start = QString::fromStdString(path.string());
     const QString chosen = QFileDialog::getSaveFileName(this, "Save As", start, "MS Files (*.msp)");
     if (chosen.isEmpty()) return;
     path = chosen.toStdString();
@@ -560,10 +608,17 @@ void MainFrame::RunPrint() {
   const QString suggested = start.empty() ? QString("spectrum.pdf") : QString::fromStdString(start.replace_extension(".pdf").string());
   const QString chosen = QFileDialog::getSaveFileName(this, "Print to PDF", suggested, "PDF Files (*.pdf)");
   if (chosen.isEmpty()) return;
-  const bool written = active_ == PaneId::kFormulaCalculator ? formulaCalculator_->PrintToPdf(chosen)
-                       : active_ == PaneId::kStructure        ? structure_->PrintToPdf(chosen)
-                                                              : spectrum_->PrintToPdf(chosen);
-  if (!written) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
+  if (!PrintActivePane(chosen)) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
+}
+
+bool MainFrame::PrintActivePane(const QString& file) {
+  if (active_ == PaneId::kFormulaCalculator) return formulaCalculator_->PrintToPdf(file);
+  // The printer font is asked for before each printing; a cancelled choice keeps the last one.
+  const bool structure = active_ == PaneId::kStructure;
+  if (doc_.OptionState(OptionToggle::kChooseFontBeforePrinting))
+    ChoosePrinterFont(this, doc_, structure ? Pane::kStructure : Pane::kMassSpectrum,
+                      structure ? "Font for Printing the Structure" : "Font for Printing the Mass Spectrum");
+  return structure ? structure_->PrintToPdf(file) : spectrum_->PrintToPdf(file);
 }
 
 void MainFrame::RunPaste() {
@@ -581,6 +636,7 @@ void MainFrame::RunPaste() {
   std::vector<std::string> lines;
   if (GetClipboardTextLines(offered, lines) == 0) {
     doc_.PasteClipboardLines(lines);
+    ShowNotice();
   } else if (std::vector<std::string> names; GetDroppedFileNames(offered, names)) {
     OpenDocumentFile(names.front());
   } else if (CanPasteMolecule(offered)) {
@@ -661,6 +717,9 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   }
   doc_.SetModified(false);
   SaveSettings();
+  // The Isotope Calculator refuses to close by itself (its pane closes it): the program's
+  // end takes it down first, or the end of the program would wait on it for ever.
+  formulaCalculator_->isotopeCalculator().Close();
   event->accept();
 }
 

@@ -44,11 +44,15 @@ class MainFrame : public QMainWindow, public DocView {
   void OnUpdate(DocView* sender, int hint, const HintPayload& payload) override;
 
   // Opens a file as the user's Open command does (adds it to the recent files); false when
-  // nothing could be read from it.
-  bool OpenDocumentFile(const std::filesystem::path& path);
+  // nothing could be read from it, the document unchanged and, with `tellWhyNot`, the user
+  // told why.
+  bool OpenDocumentFile(const std::filesystem::path& path, bool tellWhyNot = true);
   bool SaveDocumentFile(const std::filesystem::path& path);
   // The recent files in order: the first that exists and opens ends the walk.
   bool ReopenRecentFile();
+  // The start-up's last step: the "Action on m/z click" in force with the pane that takes
+  // the clicks shown (for a window still hidden, once it is shown and its panes have sizes).
+  void RestoreClickAction();
 
   ZCaptionView* pane(PaneId id) const { return panes_[static_cast<size_t>(id)]; }
   PaneId activePane() const { return active_; }
@@ -66,6 +70,9 @@ class MainFrame : public QMainWindow, public DocView {
   void HideOrRestoreSelectedMz();
   void ToggleSplitterLock();
   void ToggleIsotopeCalculator();
+  // Prints the active pane into a PDF file, after asking for the printer font when
+  // "Choose font before printing" is on; false when the file cannot be written.
+  bool PrintActivePane(const QString& file);
   FormulaCalculatorPane* formulaCalculator() const { return formulaCalculator_; }
   bool splittersLocked() const;
 
@@ -91,6 +98,7 @@ class MainFrame : public QMainWindow, public DocView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -101,6 +109,10 @@ class MainFrame : public QMainWindow, public DocView {
   // View -> Font names the active pane's font.
   void UpdateFontCommand();
   void UpdateTitle();
+  // What the document has to say after an open or a paste goes to the status bar.
+  void ShowNotice();
+  // The m/z bar lists the fragments at the current fragment's m/z.
+  void ShowFragmentsAtCurrentMz();
   void LayOutInner(int c0, int c1, int c2);
   void SetTopRowHeight(int height);
   PaneGeometry Geometry(PaneId side) const;
@@ -133,6 +145,7 @@ class MainFrame : public QMainWindow, public DocView {
   bool formulaCalculatorShown_ = false;
   RecentFileList recent_;
   bool settingsSaved_ = false;
+  bool clickActionPending_ = false;
   std::function<void(bool)> showMainWindow_;
 };
 

@@ -14,7 +14,8 @@ MzBar::MzBar(BrenzikDoc& doc, QToolBar& toolBar)
       doc_(doc),
       selector_(new QComboBox(&toolBar)),
       tolerance_(new FloatCombo(1, &toolBar)),
-      spin_(new QSpinBox(&toolBar)),
+      previous_(new QToolButton(&toolBar)),
+      next_(new QToolButton(&toolBar)),
       fragments_(new QComboBox(&toolBar)),
       history_(new FormComboBox(2, kToleranceHistorySection, &toolBar)) {
   MzBarModel::Sink sink;
@@ -33,12 +34,12 @@ MzBar::MzBar(BrenzikDoc& doc, QToolBar& toolBar)
   tolerance_->setObjectName("toleranceBox");
   tolerance_->setFixedWidth(65);
   tolerance_->setToolTip("Mass tolerance");
-  spin_->setObjectName("fragmentSpin");
-  spin_->setRange(0, 2);
-  spin_->setWrapping(true);
-  spin_->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-  spin_->setFixedWidth(36);
-  spin_->setToolTip("Next or previous fragment");
+  previous_->setObjectName("previousFragment");
+  previous_->setArrowType(Qt::LeftArrow);
+  previous_->setToolTip("Previous fragment");
+  next_->setObjectName("nextFragment");
+  next_->setArrowType(Qt::RightArrow);
+  next_->setToolTip("Next fragment");
   fragments_->setObjectName("fragmentList");
   fragments_->setFixedWidth(170);
   history_->hide();
@@ -46,7 +47,8 @@ MzBar::MzBar(BrenzikDoc& doc, QToolBar& toolBar)
   toolBar.addWidget(selector_);
   toolBar.addWidget(tolerance_);
   toolBar.addSeparator();
-  toolBar.addWidget(spin_);
+  toolBar.addWidget(previous_);
+  toolBar.addWidget(next_);
   toolBar.addSeparator();
   fragmentsAction_ = toolBar.addWidget(fragments_);
   fragmentsAction_->setVisible(false);
@@ -61,11 +63,8 @@ MzBar::MzBar(BrenzikDoc& doc, QToolBar& toolBar)
     model_->ToleranceSelChange(tolerance_->itemText(index).toStdString());
     Refresh();
   });
-  connect(spin_, &QSpinBox::valueChanged, this, [this](int position) {
-    const bool forward = SpinStepsForward(lastSpin_, position);
-    lastSpin_ = position;
-    emit fragmentStep(forward);
-  });
+  connect(previous_, &QToolButton::clicked, this, [this] { emit fragmentStep(false); });
+  connect(next_, &QToolButton::clicked, this, [this] { emit fragmentStep(true); });
   connect(fragments_, &QComboBox::activated, this,
           [this](int index) { emit fragmentSelected(fragments_->itemData(index).toInt()); });
 }

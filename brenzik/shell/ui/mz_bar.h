@@ -1,13 +1,13 @@
 #pragma once
 // The m/z bar's widgets on the main tool bar: the resolution and unit selector, the
-// tolerance box with its history (kept in "PpmOrMmu Tolerance Lists"), the fragment spin
-// button and the list of the fragments at the current m/z. They show the state of the
-// tolerance model and hand the user's input to it.
+// tolerance box with its history (kept in "PpmOrMmu Tolerance Lists"), the spin buttons that
+// step to the previous and the next fragment, and the list of the fragments at the current
+// m/z. They show the state of the tolerance model and hand the user's input to it.
 
 #include <QComboBox>
 #include <QObject>
-#include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 #include <vector>
@@ -43,7 +43,8 @@ class MzBar : public QObject {
 
   QComboBox* selector() const { return selector_; }
   FloatCombo* toleranceBox() const { return tolerance_; }
-  QSpinBox* spin() const { return spin_; }
+  QToolButton* previousFragment() const { return previous_; }
+  QToolButton* nextFragment() const { return next_; }
   QComboBox* fragments() const { return fragments_; }
   FormComboBox* history() const { return history_; }
 
@@ -57,12 +58,12 @@ class MzBar : public QObject {
   std::unique_ptr<MzBarModel> model_;
   QComboBox* selector_;
   FloatCombo* tolerance_;
-  QSpinBox* spin_;
+  QToolButton* previous_;
+  QToolButton* next_;
   QComboBox* fragments_;
   QAction* fragmentsAction_ = nullptr;
   FormComboBox* history_;
   int listMode_ = 0;
-  int lastSpin_ = 0;
 };
 
 }  // namespace brenzik

@@ -1,6 +1,8 @@
 #include "brenzik/shell/ui/panes.h"
 
 #include <QFontInfo>
+#include <QPaintDevice>
+#include <QPainter>
 #include <cmath>
 
 #include "brenzik/shell/brenzik_doc.h"
@@ -69,6 +71,30 @@ bool ChangeFontOfView(QWidget* parent, BrenzikDoc& doc, Pane pane, const QString
     doc.UpdateAllViews(sender, kHintViewFont, payload);
   }
   return true;
+}
+
+QSize ScalePageToScreenPixels(QPainter& painter, int resolution) {
+  const double scale = static_cast<double>(resolution) / kScreenDotsPerInch;
+  painter.scale(scale, scale);
+  const QPaintDevice* device = painter.device();
+  return QSize(static_cast<int>(device->width() / scale), static_cast<int>(device->height() / scale));
+}
+
+bool ChoosePrinterFont(QWidget* parent, BrenzikDoc& doc, Pane pane, const QString& title) {
+  PaneFont& printer = doc.printerFonts[static_cast<size_t>(pane)];
+  ChooseFontDlg dialog(PaneFontToQFont(printer.sizeTenths > 0 ? printer : doc.paneFonts[static_cast<size_t>(pane)]),
+                       parent);
+  dialog.SetTitle(title);
+  dialog.SetShowCheckBox(false);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  printer = QFontToPaneFont(dialog.selectedFont());
+  return true;
+}
+
+std::optional<QFont> PrinterFontOf(const BrenzikDoc& doc, Pane pane) {
+  const PaneFont& printer = doc.printerFonts[static_cast<size_t>(pane)];
+  if (printer.sizeTenths <= 0) return std::nullopt;
+  return PaneFontToQFont(printer);
 }
 
 }  // namespace brenzik

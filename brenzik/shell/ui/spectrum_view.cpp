@@ -313,6 +313,8 @@ SpectrumPane::HitKind SpectrumPane::HitTestPoint(QPoint point, double* value) {
 }
 
 void SpectrumPane::SendNominalMass(double mz, double selector) {
+  // A mass for the Formula Calculator is shown there, also when its pane was closed.
+  if (static_cast<int>(selector) % 2 != 0) emit formulaCalculatorWanted();
   HintPayload payload;
   payload.values = std::make_pair(mz, selector);
   doc_.UpdateAllViews(this, kHintNominalMass, payload);
@@ -586,6 +588,17 @@ void SpectrumPane::AddClearMenu(QMenu& menu) {
   }
 }
 
+canvas::FontSpec SpectrumPane::PrintFont() const {
+  // The printer font when one was chosen, else the pane's; its point size at the printer's
+  // resolution.
+  const QFont font =
+      PrinterFontOf(doc_, Pane::kMassSpectrum).value_or(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kMassSpectrum)]));
+  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 8;
+  canvas::FontSpec pageFont = PaneCanvasFont(font);
+  pageFont.pixelHeight = std::max(1, static_cast<int>(std::lround(points * kPrintResolution / 72)));
+  return pageFont;
+}
+
 bool SpectrumPane::PrintToPdf(const QString& file) {
   QPdfWriter writer(file);
   writer.setResolution(kPrintResolution);
@@ -594,12 +607,8 @@ bool SpectrumPane::PrintToPdf(const QString& file) {
   writer.setTitle(Caption());
   QPainter painter;
   if (!painter.begin(&writer)) return false;
-  QFont font = PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kMassSpectrum)]);
-  // The pane's point size at the printer's resolution.
-  const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 8;
   canvas::QtCanvas c(painter, true);
-  canvas::FontSpec pageFont = PaneCanvasFont(font);
-  pageFont.pixelHeight = std::max(1, static_cast<int>(std::lround(points * kPrintResolution / 72)));
+  const canvas::FontSpec pageFont = PrintFont();
   c.SetFont(pageFont);
   const QRect page = QRect(0, 0, writer.width(), writer.height()).adjusted(kPageMargin, kPageMargin, -kPageMargin,
                                                                              -kPageMargin);

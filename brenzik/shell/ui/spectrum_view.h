@@ -93,6 +93,8 @@ class SpectrumPane : public QWidget, public DocView {
   void leaveEvent(QEvent* event) override;
 
  private:
+  // The page's font at the printer's resolution.
+  canvas::FontSpec PrintFont() const;
   SpectrumScene Scene() const;
   void ClickAt(QPoint point);
   // A click in "Calculate formula" mode, or a double click: the m/z goes to the Formula

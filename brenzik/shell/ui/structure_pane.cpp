@@ -323,11 +323,7 @@ void StructurePane::Paste() {
   std::vector<std::string> lines;
   if (GetClipboardMolLines(offered, lines) == 0) {
     auto read = EmptyRecord();
-    if (ReadMolFromLines(read.get(), lines) == 0 && read->pointCount > 0) {
-      std::memcpy(&doc_.structure, read.get(), sizeof doc_.structure);
-      doc_.SetTitle("Clipboard");
-      doc_.UpdateAllViews(nullptr, kHintNewData);
-    }
+    if (ReadMolFromLines(read.get(), lines) == 0 && read->pointCount > 0) doc_.TakePastedStructure(*read);
     return;
   }
   std::vector<std::string> names;
@@ -448,6 +444,17 @@ std::vector<std::string> StructurePane::PrintHeading() const {
   return lines;
 }
 
+canvas::FontSpec StructurePane::PrintFont() const {
+  const std::optional<QFont> chosen = PrinterFontOf(doc_, Pane::kStructure);
+  const QFont font = chosen.value_or(PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]));
+  // A chosen printer font prints at its size; the screen font at 10/7 of it.
+  double points = font.pointSizeF() > 0 ? font.pointSizeF() : 8;
+  if (!chosen) points = points * 10 / 7;
+  canvas::FontSpec spec = PaneCanvasFont(font);
+  spec.pixelHeight = std::max(1, static_cast<int>(std::lround(points * kScreenDotsPerInch / 72)));
+  return spec;
+}
+
 bool StructurePane::PrintToPdf(const QString& file) {
   constexpr int kResolution = 300;
   QPdfWriter writer(file);
@@ -457,15 +464,12 @@ bool StructurePane::PrintToPdf(const QString& file) {
   writer.setTitle(QString::fromStdString(heading.front()));
   QPainter painter;
   if (!painter.begin(&writer)) return false;
+  const QSize sheet = ScalePageToScreenPixels(painter, kResolution);
   canvas::QtCanvas c(painter, true);
-  const QFont screenFont = PaneFontToQFont(doc_.paneFonts[static_cast<size_t>(Pane::kStructure)]);
-  canvas::FontSpec font = PaneCanvasFont(screenFont);
-  // Printed text is 10/7 of the screen size.
-  const double points = screenFont.pointSizeF() > 0 ? screenFont.pointSizeF() : 8;
-  font.pixelHeight = std::max(1, static_cast<int>(std::lround(points * kResolution / 72 * 10 / 7)));
+  const canvas::FontSpec font = PrintFont();
   c.SetFont(font);
-  const int margin = kResolution / 2;
-  const QRect page(margin, margin, writer.width() - 2 * margin, writer.height() - 2 * margin);
+  const int margin = kScreenDotsPerInch / 2;
+  const QRect page(margin, margin, sheet.width() - 2 * margin, sheet.height() - 2 * margin);
   c.FillRect({page.left(), page.top(), page.right() + 1, page.bottom() + 1}, canvas::kWhite);
   painter.setFont(canvas::QtCanvas::ToQFont(font));
   painter.setPen(Qt::black);

@@ -26,7 +26,7 @@ class BrenzikDoc;
 class FragmentSession;
 struct StructureDrawing;
 
-inline constexpr char kStructurePrompt[] = "L-Click/R-Click => Next/Prev fragment";
+inline constexpr char kStructurePrompt[] = "L-Click/R-Click => Prev/Next fragment";
 // Lasso points beyond this are not taken.
 inline constexpr int kMaxLassoPoints = 5000;
 inline constexpr int kLassoTimerId = 2;
@@ -73,6 +73,8 @@ class StructurePane : public QWidget, public DocView, private ClickTrackerOwner 
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The page's font, in the screen pixels the page is laid out in.
+  canvas::FontSpec PrintFont() const;
   // The tracker's delivered events.
   void Press(int flags, int x, int y) override;
   void Release(int flags, int x, int y) override;

@@ -92,6 +92,25 @@ TEST_F(QtCanvasTest, LineStylesLeaveGaps) {
   }
 }
 
+// On a painter that scales the drawing (a page laid out in screen pixels for a printer) the
+// thinnest line scales with it; unscaled it stays one device pixel.
+TEST_F(QtCanvasTest, ThinnestLineScalesWithThePainter) {
+  for (const int scale : {1, 3}) {
+    QImage image(120, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.scale(scale, scale);
+      QtCanvas c(painter, true);
+      c.SetPen(Pen{kBlack, 1});
+      c.DrawLine(Point{20, 5}, Point{20, 35});
+    }
+    int width = 0;
+    for (int x = 0; x < image.width(); ++x) width += image.pixelColor(x, 20 * scale).lightness() < 128 ? 1 : 0;
+    EXPECT_EQ(width, scale) << "scaled by " << scale;
+  }
+}
+
 TEST_F(QtCanvasTest, DrawsOnPdfAndSvg) {
   QByteArray pdf;
   {

@@ -15,6 +15,8 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_options.h"
+#include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/hit_list_file.h"
@@ -31,6 +33,7 @@
 #include "tolvan/testing/first_records.h"
 #include "common/engine_interface.h"
 #include "tolvan32/index/library_writer.h"
+#include "tolvan32/testing/gunzip.h"
 #include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan {
@@ -294,6 +297,176 @@ TEST_F(LibrarySearchRoad, FailedSearchIsLoggedAndNotCounted) {
   ASSERT_EQ(log_.messages.size(), 1u);
   EXPECT_EQ(log_.messages[0].id, 4006u);
   EXPECT_TRUE(screen.messages.empty()) << "nothing waits on a box in an automation run";
+}
+
+// The InChIKey presearch with the key left blank (as the options page offers it) searches
+// each spectrum's own InChIKey: the hits are the library's spectra of its compound, in the
+// window and in the answer of an automation request alike.
+TEST_F(LibrarySearchRoad, InChIKeyPresearchWithoutAKeyTakesEachSpectrumsOwnKey) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  SearchOptions& options = context_.settings.searchOptions;
+  options.presearch = kPresearchByInchiKey;
+  options.inchiKey.clear();
+  const auto skeleton = [this](const SpectrumLocator& l) {
+    SpectrumRef s;
+    EXPECT_TRUE(ReadSpectrum(context_, l, s, {true, false}));
+    return GetInChIKey(s).substr(0, 14);
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names_[static_cast<size_t>(i)]);
+    const std::string key = skeleton(specList_.GetLocator(i));
+    ASSERT_EQ(key.size(), 14u);
+    ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(i)}, 8, {true, &answers_, &log_}), 1);
+    ASSERT_GT(document.hitList.visibleHits, 0) << "the spectrum's own compound is in the library";
+    for (int32_t row = 0; row < document.hitList.rows; ++row) {
+      EXPECT_EQ(skeleton(document.hitList.GetHitLocator(row)), key) << "row " << row;
+    }
+    EXPECT_NE(Read(work_ / "SRCRESLT.TXT").find("Hit 1  : <<"), std::string::npos);
+  }
+  EXPECT_TRUE(log_.messages.empty());
+}
+
+// A comment read from a spectrum file stays a comment: in the Spec List, in the files it is
+// exported to and in the user library it is added to; it never becomes the contributor.
+TEST_F(LibrarySearchRoad, ACommentReadFromAFileStaysAComment) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  SpectrumRef imported;
+  ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(0), imported, {true, false}));
+  const std::string comment = imported->Comment;
+  ASSERT_EQ(comment.rfind("SMILES=", 0), 0u) << "the record's Comments line: " << comment;
+  EXPECT_EQ(imported->Contributor, "");
+
+  const fs::path msp = root_ / "exported.msp", jdx = root_ / "exported.jdx";
+  ASSERT_EQ(ExportSpectra(context_, msp.string(), {specList_.GetLocator(0)}, kExportMsp), 1);
+  ASSERT_EQ(ExportSpectra(context_, jdx.string(), {specList_.GetLocator(0)}, kExportJcamp), 1);
+  const std::string mspText = Read(msp), jdxText = Read(jdx);
+  EXPECT_NE(mspText.find("Comments: " + comment), std::string::npos) << mspText;
+  EXPECT_EQ(mspText.find("Contributor:"), std::string::npos);
+  EXPECT_NE(jdxText.find("##$COMMENTS=" + comment), std::string::npos) << jdxText;
+  EXPECT_NE(jdxText.find("##ORIGIN=\r\n"), std::string::npos) << "no contributor";
+
+  RecordingMessageSink messages;
+  ScopedMessageSink installed(messages);
+  ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+  SpectrumRef added = imported;
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, added, "mine", true, nullptr));
+  ASSERT_TRUE(IsInUserLibrary(added->Locator, context_));
+  SpectrumRef stored;
+  ASSERT_TRUE(ReadSpectrum(context_, added->Locator, stored, {true, false}));
+  EXPECT_EQ(stored->Comment, comment);
+  EXPECT_EQ(stored->Contributor, "");
+  // A contributor keeps its own label on the same road.
+  SpectrumRef contributed = imported;
+  contributed.Mutable().Contributor = "MassBank";
+  contributed.Mutable().Comment.clear();
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, contributed, "mine", true, nullptr));
+  ASSERT_TRUE(ReadSpectrum(context_, contributed->Locator, stored, {true, false}));
+  EXPECT_EQ(stored->Contributor, "MassBank");
+  EXPECT_EQ(stored->Comment, "");
+}
+
+// The window's side of a run that meets tandem spectra: the question's answer, and what the
+// window was told.
+class AnsweringViews : public LibrarySearchViews {
+ public:
+  TandemSearchChoice AskTandemSearch(const std::string& text) override {
+    asked.push_back(text);
+    return answer;
+  }
+  void ReportNoHits() override { ++noHits; }
+  TandemSearchChoice answer = TandemSearchChoice::MsMs;
+  std::vector<std::string> asked;
+  int noHits = 0;
+};
+
+// Tandem spectra (with a precursor m/z) handed to a library search set to an EI search are
+// never searched as EI spectra unannounced: the run asks once, at the first of them, whether
+// they go to the MS/MS search of the library that holds tandem spectra; an automation run,
+// where nobody can answer, says once in its log that it searches them as set.
+TEST_F(LibrarySearchRoad, TandemSpectraInAnEiSearchAreAnnouncedOnceAndOfferedTheMsMsSearch) {
+  REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
+  const fs::path msms = root_ / "msms.msp";
+  ASSERT_TRUE(testing_support::GunzipFile(gz, msms, 300000));  // the head of the file is enough
+  const RecordsHead tandem = FirstMspRecords(msms, 2);
+  ASSERT_EQ(tandem.names.size(), 2u);
+  WriteTextFile(queries_, tandem.text + "\n" + FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 1).text);
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);  // two tandem spectra, then one EI spectrum
+  const std::vector<SpectrumLocator> queries = {specList_.GetLocator(0), specList_.GetLocator(2),
+                                                specList_.GetLocator(1)};
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  ASSERT_EQ(context_.settings.searchOptions.searchType, kAlgorithmIdent);
+
+  // No library holds tandem spectra: said once, searched as set.
+  ASSERT_EQ(RunLibrarySearch(true, document, queries, 8, {true, &answers_, &log_}), 3);
+  ASSERT_EQ(log_.messages.size(), 1u);
+  EXPECT_EQ(log_.messages[0].id, 4443u);
+  EXPECT_NE(log_.messages[0].text.find(tandem.names[0]), std::string::npos) << log_.messages[0].text;
+
+  // A user library of tandem spectra (these two among them) found by a rescan.
+  std::unique_ptr<tolvan32::LibraryWriter> writer;
+  std::string error;
+  ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "tandem", tolvan32::LibraryKind::kUser, &writer, &error), 0);
+  for (auto& spectrum : tolvan32::testing::ReadMspSample(msms, 40)) ASSERT_EQ(writer->Add(spectrum), 0);
+  ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  ASSERT_TRUE(RescanLibraries(context_, nullptr));
+  const int tandemLibrary = context_.libraries.FindByName("tandem");
+  ASSERT_GE(tandemLibrary, 0);
+
+  // Automation: still as set, and said once.
+  log_.messages.clear();
+  ASSERT_EQ(RunLibrarySearch(true, document, queries, 8, {true, &answers_, &log_}), 3);
+  ASSERT_EQ(log_.messages.size(), 1u);
+  EXPECT_EQ(log_.messages[0].id, 4442u);
+
+  // In the window: asked once; "MS/MS Search" sends both tandem spectra to the MS/MS search
+  // of the tandem library, where each finds itself; the EI spectrum keeps its EI search.
+  AnsweringViews views;
+  document.views = &views;
+  RecordingMessageSink screen;
+  ScopedMessageSink onScreen(screen);
+  struct Collect : SearchRunSink {
+    std::vector<std::pair<int32_t, SpectrumLocator>>* seen;
+    void QuerySearched(const CHitsCB& hits, HitListServices&) override {
+      seen->push_back({hits.libraryOptions.searchType, hits.rows > 0 ? hits.GetHitLocator(0) : SpectrumLocator{}});
+    }
+  };
+  std::vector<std::pair<int32_t, SpectrumLocator>> seen;
+  Collect collect;
+  collect.seen = &seen;
+  ASSERT_EQ(RunLibrarySearch(true, document, queries, 8, {false, &collect, nullptr}), 3);
+  ASSERT_EQ(views.asked.size(), 1u);
+  EXPECT_NE(views.asked[0].find("tandem"), std::string::npos) << views.asked[0];
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].first, kAlgorithmMsMs);
+  EXPECT_EQ(seen[1].first, kAlgorithmIdent) << "the EI spectrum";
+  EXPECT_EQ(seen[2].first, kAlgorithmMsMs);
+  for (size_t i : {size_t{0}, size_t{2}}) {
+    EXPECT_EQ(seen[i].second.library, tandemLibrary);
+    SpectrumRef best;
+    ASSERT_TRUE(ReadSpectrum(context_, seen[i].second, best));
+    EXPECT_EQ(best->Name, tandem.names[i == 0 ? 0 : 1]) << "the spectrum itself";
+  }
+  EXPECT_TRUE(screen.messages.empty());
+
+  // "EI Search" searches as set; Cancel searches nothing from there on and says nothing.
+  views.asked.clear();
+  views.answer = TandemSearchChoice::AsSet;
+  seen.clear();
+  ASSERT_EQ(RunLibrarySearch(true, document, queries, 8, {false, &collect, nullptr}), 3);
+  EXPECT_EQ(views.asked.size(), 1u);
+  for (const auto& [type, best] : seen) EXPECT_EQ(type, kAlgorithmIdent);
+  views.answer = TandemSearchChoice::Cancel;
+  seen.clear();
+  EXPECT_EQ(RunLibrarySearch(true, document, queries, 8, {false, &collect, nullptr}), 0);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(views.noHits, 0) << "a run the user called off is no search without hits";
+  document.DetachViews();
 }
 
 TEST_F(LibrarySearchRoad, NoLibraryChosenWritesZero) {

@@ -34,9 +34,9 @@ TEST(MemorySpectra, NumberedFromOneWithTheirSourceAndOwnCopy) {
   EXPECT_EQ((*stored)->Locator.id, 1);
   EXPECT_EQ((*stored)->Locator.library, kLocatorImported);
   EXPECT_EQ((*stored)->Locator.extra, 0x5A);  // carried unchanged
-  // The only comment text becomes the first one.
-  EXPECT_EQ((*stored)->Contributor, "from the file");
-  EXPECT_EQ((*stored)->Comment, "");
+  // A comment stays a comment: it is not taken for the contributor.
+  EXPECT_EQ((*stored)->Contributor, "");
+  EXPECT_EQ((*stored)->Comment, "from the file");
 
   SpectrumRef edited = MakeSpectrum("edited", "by hand", "second text");
   EXPECT_EQ(memory.Add(edited, kLocatorEdited), 2);

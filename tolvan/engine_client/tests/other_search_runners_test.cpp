@@ -271,6 +271,45 @@ TEST_F(OtherSearchRunners, MassSearchesAndTheExactMassConstraint) {
   EXPECT_NE(lines.find("\t" + target.formula + "\t" + std::to_string(target.casNumber) + "\t"), std::string::npos);
 }
 
+// A spectrum of the replicate library lists, beside its own replicates, the main library's
+// spectrum of its registry number; spectra of other libraries do not.
+TEST_F(OtherSearchRunners, AReplicateListsTheMainSpectrumOfItsRegistryNumber) {
+  // The replicate library: two more spectra of the compounds of main registry numbers 503
+  // and 507 (spectra of other compounds, given those numbers), and one of a number the main
+  // library does not hold.
+  std::vector<StoredSpectrum> replicates = {sample_[51], sample_[52], sample_[53]};
+  replicates[0].registryNumber = 503;
+  replicates[1].registryNumber = 507;
+  replicates[2].registryNumber = 9999;
+  Build("twinref", LibraryKind::kReplicate, replicates);
+  CloseSearchContext(context_);
+  InitSearchContext(context_);
+  std::vector<std::string> failed;
+  ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile_, "", failed, ChooseNoFolder).ok);
+  const int twin = context_.libraries.FindByName("twinref");
+  const int mainLibrary = context_.libraries.FindByName("baseref");
+  ASSERT_GE(twin, 0);
+  ASSERT_EQ(context_.libraries.record(twin).kind, kLibraryKindReplicate);
+  const auto locatorOf = [this](const std::string& library, int32_t id) {
+    SpectrumLocator found;
+    EXPECT_TRUE(FindSpectrumById(library, context_, id, found)) << library << " " << id;
+    return found;
+  };
+  const auto lists = [](const std::vector<SpectrumLocator>& related, const SpectrumLocator& l) {
+    return std::any_of(related.begin(), related.end(),
+                       [&l](const SpectrumLocator& r) { return r.id == l.id && r.library == l.library; });
+  };
+  const SpectrumLocator main503 = locatorOf("baseref", 4), main507 = locatorOf("baseref", 8);
+  ASSERT_EQ(main503.library, mainLibrary);
+  EXPECT_TRUE(lists(GetRelatedSpectra(context_, locatorOf("twinref", 1)), main503));
+  EXPECT_TRUE(lists(GetRelatedSpectra(context_, locatorOf("twinref", 2)), main507));
+  for (const SpectrumLocator& r : GetRelatedSpectra(context_, locatorOf("twinref", 3))) {
+    EXPECT_NE(r.library, mainLibrary) << "no main spectrum of an unknown number";
+  }
+  EXPECT_FALSE(lists(GetRelatedSpectra(context_, main503), main507));
+  EXPECT_FALSE(lists(GetRelatedSpectra(context_, locatorOf("mine", 1)), main503));
+}
+
 TEST_F(OtherSearchRunners, AnyPeaksRunnerAndCounts) {
   // The base peak of sample 0 at full height, and any peak at its second m/z.
   const auto& peaks = sample_[0].peaks;

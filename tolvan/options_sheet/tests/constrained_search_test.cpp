@@ -3,7 +3,9 @@
 // sequential listing to the spectra of the MSP file that satisfy both, and an Any Peaks
 // condition finds the spectra whose peak is as tall as typed, in percent of the base peak.
 
+#include <QComboBox>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -95,8 +97,8 @@ struct SampleLibrary {
     ASSERT_TRUE(msp);
     const fs::path work = dir / "work", libs = dir / "libs";
     fs::create_directories(work);
-    sample = tolvan32::testing::ReadMspSample(*msp, spectra);
-    ASSERT_EQ(sample.size(), spectra);
+    sample = tolvan32::testing::ReadMspSample(*msp, spectra);  // 0: every spectrum of the file
+    if (spectra > 0) ASSERT_EQ(sample.size(), spectra);
     {
       std::unique_ptr<tolvan32::LibraryWriter> writer;
       std::string error;
@@ -231,6 +233,80 @@ TEST(AnyPeaksSearch, PercentTypedOnThePageFindsTheTallPhenylPeaks) {
   auto result = RunAnyPeaksSearch(context);
   ASSERT_TRUE(result);
   EXPECT_EQ(SortedIds(*result), expected);
+  CloseSearchContext(context);
+}
+
+// Three conditions on the Peak page over every public EI spectrum (m/z 43, 41 and 27, each
+// from 5 to 100 percent): each condition's row shows the spectra that meet it alone, each
+// "Peaks" row the spectra that meet it and the conditions above it together. The page's
+// "too many hits" check adds up those combined counts, so a search for 2 of the 3 (under
+// 6000 spectra, although two single conditions already hold more) is taken and runs.
+TEST(AnyPeaksSearch, EachConditionShowsItsOwnCountAndTwoOfThreeOnTheWholeLibraryRuns) {
+  GuiTestApp();
+  if (!testing_support::MassbankFile("ei.msp")) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  SampleLibrary library;
+  ASSERT_NO_FATAL_FAILURE(library.Open(0));
+  const std::vector<StoredSpectrum>& sample = library.sample;
+  SearchContext& context = library.context;
+  context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchAnyPeaks);
+  context.settings.anyPeaks.hitListSize = 1000;
+
+  const int32_t mzs[] = {43, 41, 27};
+  std::vector<size_t> own(3, 0), combined(3, 0);
+  size_t twoOfThree = 0;
+  for (const StoredSpectrum& s : sample) {
+    int met = 0;
+    bool all = true;
+    for (size_t k = 0; k < 3; ++k) {
+      const bool meets = PercentAt(s, mzs[k]) >= 5;
+      own[k] += meets ? 1 : 0;
+      all = all && meets;
+      combined[k] += all ? 1 : 0;
+      met += meets ? 1 : 0;
+    }
+    twoOfThree += met >= 2 ? 1 : 0;
+  }
+  ASSERT_GT(own[1] + own[2], 6000u) << "two single conditions hold more than the page takes";
+  ASSERT_LE(combined[1] + combined[2], 6000u);
+  ASSERT_LE(twoOfThree, 6000u);
+
+  std::vector<std::string> conditionHits, peakHits;
+  const bool accepted = EditSearchOptions(context, kSearchAnyPeaks, nullptr, [&](CSpectSrchPropertySheet& sheet) {
+    sheet.show();
+    QWidget* page = sheet.PageOf(OptionPageId::Peak);
+    for (const int32_t mz : mzs) {
+      Choose(Named<QComboBox>(page, "peakType"), 0);  // Normal
+      TypeInto(Named(page, "mz"), QString::number(mz));
+      TypeInto(Named(page, "intensityFrom"), "5");
+      TypeInto(Named(page, "intensityTo"), "100");
+      Click(Texted(page, "&Accept"));
+    }
+    auto* conditions = Named<QTreeWidget>(page, "conditions");
+    auto* peaks = Named<QTreeWidget>(page, "hitsByPeaks");
+    for (int i = 0; i < conditions->topLevelItemCount(); ++i) {
+      conditionHits.push_back(conditions->topLevelItem(i)->text(4).toStdString());
+    }
+    for (int i = 0; i < peaks->topLevelItemCount(); ++i) peakHits.push_back(peaks->topLevelItem(i)->text(1).toStdString());
+    Named<QSpinBox>(page, "peaksRequired")->setValue(2);
+    Click(sheet.Buttons()->button(QDialogButtonBox::Ok));
+    if (sheet.isVisible()) sheet.reject();  // refused: the sheet stays open
+    return sheet.result();
+  });
+  EXPECT_TRUE(accepted) << (library.sink.messages.empty() ? "" : library.sink.messages.back().text);
+  EXPECT_TRUE(library.sink.messages.empty());
+  const auto texts = [](const std::vector<size_t>& counts) {
+    std::vector<std::string> out;
+    for (const size_t n : counts) out.push_back(std::to_string(n));
+    return out;
+  };
+  EXPECT_EQ(conditionHits, texts(own));
+  EXPECT_EQ(peakHits, texts(combined));
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(context.settings.anyPeaks.minMatched, 2);
+
+  auto result = RunAnyPeaksSearch(context);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->hits.size(), twoOfThree);
   CloseSearchContext(context);
 }
 

@@ -129,18 +129,40 @@ TEST_F(SheetTest, SubtypeStateOnChoosingEverySubtype) {
   }
 }
 
-TEST_F(SheetTest, KindChoiceListsItsSubtypesWithTheFirstSelected) {
+// A kind not chosen before lists its sub-types with the first selected; going back to a kind
+// brings back the sub-type chosen in it ("Normal" stays "Normal").
+TEST_F(SheetTest, KindChoiceListsItsSubtypesAndBringsTheChosenOneBack) {
   Open(kSearchLibrarySpectrum, [](SheetRecords& r) { r.options.searchType = kAlgorithmNeutralLoss; });
   const SearchControls c(Page(P::Search));
+  QRadioButton* similarity = Texted<QRadioButton>(Page(P::Search), "&Similarity");
   EXPECT_FALSE(c.identity->isChecked());
   EXPECT_EQ(c.subtype->currentText(), "Neutral Loss");
   Click(c.identity);
   EXPECT_EQ(c.subtype->count(), 4);
   EXPECT_EQ(c.subtype->currentText(), "Quick");
   EXPECT_TRUE(c.penalize->isEnabled());
+  Choose(c.subtype, 1);
+  ASSERT_EQ(c.subtype->currentText(), "Normal");
+  Click(similarity);
+  EXPECT_EQ(c.subtype->count(), 5);
+  EXPECT_EQ(c.subtype->currentText(), "Neutral Loss");
+  EXPECT_EQ(c.group->title(), "Precursor MW");
+  Click(c.identity);
+  EXPECT_EQ(c.subtype->currentText(), "Normal");
   ClickOk();
   ASSERT_TRUE(Accepted());
-  EXPECT_EQ(sheet->records.options.searchType, kAlgorithmQuick);
+  EXPECT_EQ(sheet->records.options.searchType, kAlgorithmIdent);
+
+  // The same on a sheet opened on "Normal": there and back keeps it.
+  Open(kSearchLibrarySpectrum, [](SheetRecords& r) { r.options.searchType = kAlgorithmIdent; });
+  const SearchControls again(Page(P::Search));
+  Click(Texted<QRadioButton>(Page(P::Search), "&Similarity"));
+  EXPECT_EQ(again.subtype->currentText(), "Simple");
+  Click(again.identity);
+  EXPECT_EQ(again.subtype->currentText(), "Normal");
+  ClickOk();
+  ASSERT_TRUE(Accepted());
+  EXPECT_EQ(sheet->records.options.searchType, kAlgorithmIdent);
 }
 
 TEST_F(SheetTest, ParentCheckBoxStoresAndShowsThePrecursorValue) {

@@ -169,11 +169,12 @@ class AnyPeaks : public SheetTest {
     TypeInto(Named(page, "intensityTo"), to);
     QTest::keyClick(Named(page, "intensityTo"), Qt::Key_Return);
   }
-  // Every condition matches 100 spectra; n required conditions give `hitsPerRow` hits.
+  // Every condition matches 100 spectra; n required conditions give `hitsPerRow` hits. The
+  // pairs as the engine gives them: the combined count of the row, then the condition's own.
   PeakHitCounter Counter(int32_t hitsPerRow) {
     return [this, hitsPerRow](std::vector<PeakCondition>& conditions, std::vector<std::pair<int32_t, int32_t>>& counts) {
       ++counted;
-      counts.assign(conditions.size(), {100, hitsPerRow});
+      counts.assign(conditions.size(), {hitsPerRow, 100});
       return true;
     };
   }
@@ -189,7 +190,8 @@ TEST_F(AnyPeaks, ElevenConditionsAtMostAndPeaksRequiredFollows) {
   EXPECT_TRUE(sheet->isVisible());  // Enter in the editor never closes the sheet
   EXPECT_EQ(conditions->topLevelItemCount(), 11);
   EXPECT_EQ(required->value(), 11);
-  EXPECT_EQ(conditions->topLevelItem(0)->text(4), "100");
+  EXPECT_EQ(conditions->topLevelItem(0)->text(4), "100") << "the condition's own count";
+  EXPECT_EQ(Named<QTreeWidget>(page, "hitsByPeaks")->topLevelItem(0)->text(1), "10") << "the row's combined count";
   EXPECT_GT(counted, 0);
   // Deleting below the number required lowers it.
   conditions->topLevelItem(0)->setSelected(true);

@@ -394,6 +394,15 @@ TEST(PeakConditionEditor, NothingToSearchAndTooManyHits) {
   EXPECT_FALSE(CheckAnyPeaksSearch(options, {{9000, 9000}, {5000, 5000}, {1000, 1000}}));          // 6000
   options.minMatched = 3;
   EXPECT_FALSE(CheckAnyPeaksSearch(options, {{9000, 9000}, {5000, 5000}}));  // fewer rows than required
+
+  // Each pair: the spectra meeting the condition and those above it, then those meeting it
+  // alone (m/z 43, 41 and 27 on the public EI spectra). The check adds up the first: 2 of 3
+  // is taken although two single conditions hold 7397 spectra; 1 of 3 is not.
+  const std::vector<std::pair<int32_t, int32_t>> counts = {{4767, 4767}, {3170, 4410}, {1808, 2987}};
+  options.minMatched = 2;
+  EXPECT_FALSE(CheckAnyPeaksSearch(options, counts));  // 3170 + 1808
+  options.minMatched = 1;
+  EXPECT_EQ(IdOf(CheckAnyPeaksSearch(options, counts)), 4016u);  // 4767 + 3170 + 1808
 }
 
 }  // namespace tolvan

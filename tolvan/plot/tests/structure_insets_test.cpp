@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "common/canvas/recording_canvas.h"
+#include "platform/testing/test_support.h"
+#include "tolvan/engine_client/spectrum_peak_texts.h"
+#include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/structure_insets.h"
+#include "tolvan/testing/msp_test_reader.h"
 
 namespace tolvan {
 namespace {
@@ -62,8 +66,10 @@ TEST(StructureInsets, TheSpanSplitsAtItsTallestStick) {
   Rect second;
   FindStructureInsetRects(nullptr, plot, first, fit, second);
   // Right of the tall stick and left of the short one: the full height between them (390 x
-  // 273 above the short stick fits worse than 280 x 308 beside it).
-  EXPECT_EQ(first, (Rect{164 + 10, r.top + 18, 464 - 10, r.bottom - 18}));
+  // 273 above the short stick fits worse than 280 x 308 beside it). Beside a stick the
+  // rectangle keeps clear of its label: "100" is 24 pixels wide, centred on the stick.
+  const int besideLabel = 24 / 2 + 1;
+  EXPECT_EQ(first, (Rect{164 + besideLabel, r.top + 18, 464 - besideLabel, r.bottom - 18}));
 }
 
 TEST(StructureInsets, EqualCandidatesTakeTheRightOne) {
@@ -73,7 +79,7 @@ TEST(StructureInsets, EqualCandidatesTakeTheRightOne) {
   const Rect r = plot.area->GetInnerRect();
   const SquareFit fit;
   const Rect found = FindLargestFreeRect(plot, r.left, r.right, r.top, r.bottom, fit);
-  EXPECT_EQ(found.left, plot.labels[0].x + 10);
+  EXPECT_EQ(found.left, plot.labels[0].x + 24 / 2 + 1);  // clear of the label "255"
 }
 
 TEST(StructureInsets, PairPlots) {
@@ -127,6 +133,72 @@ TEST(StructureInsets, SplitForTheSecondStructure) {
   EXPECT_EQ(second, (Rect{0, 200, 400, 400}));
   EXPECT_TRUE(IsBetterInset(1, 1, Rect{0, 0, 10, 10}, Rect{0, 0, 20, 5}));
   EXPECT_FALSE(IsBetterInset(1, 1, Rect{0, 0, 10, 10}, Rect{0, 0, 10, 10}));
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// What a plot draws that a structure must not cover: each stick, and each shown label's text
+// (above the stick's end, below it for a stick that hangs from the axis).
+std::vector<Rect> Obstacles(const SpectrumPlot& plot) {
+  std::vector<Rect> drawn;
+  const int axis = plot.AxisY();
+  for (const PlotLabel& label : plot.labels) {
+    const bool hangs = label.y > axis;
+    drawn.push_back(hangs ? Rect{label.x, axis, label.x + 1, label.y} : Rect{label.x, label.y, label.x + 1, axis});
+    if (!label.visible) continue;
+    const int left = label.x - label.textSize.width / 2;
+    const int top = hangs ? label.y : label.y - label.textSize.height;
+    drawn.push_back(Rect{left, top, left + label.textSize.width, top + label.textSize.height});
+  }
+  return drawn;
+}
+
+void ExpectInsetCoversNothing(const SpectrumPlot& plot, const Rect& inset, const std::string& what) {
+  if (inset.IsEmpty()) return;
+  for (const Rect& drawn : Obstacles(plot)) {
+    ASSERT_FALSE(Overlap(inset, drawn)) << what << ": inset " << inset.left << "," << inset.top << " - " << inset.right
+                                        << "," << inset.bottom << " covers " << drawn.left << "," << drawn.top
+                                        << " - " << drawn.right << "," << drawn.bottom;
+  }
+}
+
+// Real spectra at the sizes of a plot pane in a small and a large window: neither a stick
+// nor a label's text lies under the structure, also where a label is wider than the margin
+// beside its stick.
+TEST(StructureInsets, NeverCoverAStickOrALabelOfARealSpectrum) {
+  REQUIRE_MASSBANK_FILE(ei, "ei.msp");
+  const std::vector<Spectrum> spectra = ReadMspForTests(ei).spectra;
+  canvas::RecordingCanvas c = Canvas16();
+  const SquareFit fit;
+  const Rect sizes[] = {{0, 0, 420, 210}, {0, 0, 560, 300}, {0, 0, 1000, 500}};
+  for (size_t i = 0; i + 1 < spectra.size() && i < 3000; i += 15) {
+    SpectrumRef spectrum;
+    spectrum.Mutable() = spectra[i];
+    SpectrumRef other;
+    other.Mutable() = spectra[i + 1];
+    for (const Rect& size : sizes) {
+      const std::string what = spectra[i].Name + " in " + std::to_string(size.Width()) + "x" +
+                               std::to_string(size.Height());
+      PlotRange range;
+      ComputePlotRange(spectrum, range, 0);
+      SpectrumPlot plot;
+      BuildSpectrumPlot(plot, "", nullptr, c, size, range, GetPeakTexts(spectrum), kLabelShowMz, 0);
+      Rect first, second;
+      FindStructureInsetRects(nullptr, plot, first, fit, second);
+      ExpectInsetCoversNothing(plot, first, what);
+
+      PairPlotInput in;
+      const auto [low, high] = GetSpectrumMzRange(spectrum);
+      const auto [otherLow, otherHigh] = GetSpectrumMzRange(other);
+      in.window = PlotWindow{std::min(low, otherLow), std::max(high, otherHigh), 1};
+      BuildHeadToTailPlot(plot, c, size, in, GetPeakTexts(spectrum), GetPeakTexts(other), {});
+      FindStructureInsetRects(&fit, plot, first, fit, second);
+      ExpectInsetCoversNothing(plot, first, what + ", head to tail, upper");
+      ExpectInsetCoversNothing(plot, second, what + ", head to tail, lower");
+    }
+  }
 }
 
 }  // namespace

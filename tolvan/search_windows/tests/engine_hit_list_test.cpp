@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/engine_file_commands.h"
@@ -19,6 +21,8 @@
 #include "tolvan/search_windows/search_history.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 #include "tolvan/base/message_sink.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan {
 
@@ -129,6 +133,60 @@ TEST_F(EngineHitList, SearchResultBecomesHitListFileResultBlockAndHistoryEntry) 
 }
 
 }  // namespace
+
+// A hit of the replicate library: its replicates include the main library's spectrum of its
+// registry number, read from the real engine as the hit list reads its hits.
+TEST(EngineHitListServicesTest, AReplicateHitListsTheMainSpectrumOfItsRegistryNumber) {
+  const auto msp = testing_support::MassbankFile("ei.msp");
+  if (!msp) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  std::vector<tolvan32::StoredSpectrum> sample = tolvan32::testing::ReadMspSample(*msp, 12);
+  ASSERT_EQ(sample.size(), 12u);
+  for (size_t i = 0; i < 10; ++i) sample[i].registryNumber = 500 + static_cast<int32_t>(i);
+  sample[10].registryNumber = 503;  // another compound's spectrum given that number
+  sample[11].registryNumber = 9999;
+  testing_support::TempDir dir;
+  const auto build = [&](const std::string& name, tolvan32::LibraryKind kind, size_t from, size_t to) {
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(tolvan32::LibraryWriter::Create(dir / name, kind, &writer, &error), 0) << error;
+    for (size_t i = from; i < to; ++i) ASSERT_EQ(writer->Add(sample[i]), 0);
+    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  };
+  ASSERT_NO_FATAL_FAILURE(build("baseref", tolvan32::LibraryKind::kMain, 0, 10));
+  ASSERT_NO_FATAL_FAILURE(build("twinref", tolvan32::LibraryKind::kReplicate, 10, 12));
+  EngineRequestPtr request = MakeEngineRequest();
+  SetRequestText(*request, "8192");
+  ASSERT_EQ(CallEngine(*request, ENGINE_OPEN), 0);
+  LibraryList libraries;
+  libraries.AddLibrary((dir / "baseref").string(), "baseref", kLibraryKindMain);
+  libraries.AddLibrary((dir / "twinref").string(), "twinref", kLibraryKindReplicate);
+  {
+    ClearEngineRequest(*request);
+    const RegistrationTexts texts = libraries.FillRegistrationRequest(request->selection, dir.path());
+    ASSERT_EQ(CallEngine(*request, ENGINE_REGISTER_LIBRARIES), 0);
+    CallEngine(*request, ENGINE_END_REGISTRATION);
+    request->selection.paths = nullptr;
+    request->selection.extra = nullptr;
+  }
+  RiSearchOptions ri;
+  EngineHitListServices services(libraries, ri, dir.path());
+  SearchResult result;
+  result.searchType = kSearchCas;
+  result.hits = {SpectrumLocator{1, 0, 1, {0, 0}}, SpectrumLocator{2, 0, 1, {0, 0}}, SpectrumLocator{4, 0, 0, {0, 0}}};
+  CHitsCB list(0);
+  list.SetFromSearchResult(result, services);
+  ASSERT_EQ(list.hits.size(), 3u);
+  const auto listed = [](const HitRecord& hit, int32_t id, int8_t library) {
+    return std::any_of(hit.locators.begin(), hit.locators.end(),
+                       [&](const SpectrumLocator& l) { return l.id == id && l.library == library; });
+  };
+  EXPECT_TRUE(listed(*list.hits[0], 4, 0)) << "registry number 503 is spectrum 4 of the main library";
+  EXPECT_FALSE(listed(*list.hits[1], 4, 0));
+  for (const SpectrumLocator& l : list.hits[1]->locators) EXPECT_NE(l.library, 0) << "9999 is in no main spectrum";
+  EXPECT_FALSE(listed(*list.hits[2], 1, 1)) << "a main spectrum does not list the replicate";
+  ClearEngineRequest(*request);
+  CallEngine(*request, ENGINE_CLOSE);
+}
 
 // Spectra held only in memory come from the connection's map, under their source.
 TEST(EngineHitListServicesTest, MemorySpectraAreReadFromTheConnection) {

@@ -9,8 +9,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/profile.h"
@@ -18,12 +20,25 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/librarian/qt_librarian_ui.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/names_window/names_document.h"
+#include "tolvan/names_window/names_frame.h"
+#include "tolvan/names_window/name_edit.h"
 #include "tolvan/search_windows/library_search_document.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 #include "tolvan/substructure_info/substructure_dialogs.h"
 #include "tolvan/testing/first_records.h"
+#include "tolvan/testing/sd_test_structures.h"
+#include "tolvan32/testing/aromatic_drawing.h"
+#include "common/formats/structure_molfile.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/views/tolvan_tool_bar.h"
 
@@ -168,6 +183,101 @@ TEST_F(AnalysisDialogsRoad, SubstructureInformationOfASearchAndItsCustomizedSet)
   EXPECT_EQ(customize.CustomList()->topLevelItemCount(), static_cast<int>(chosen));
   customize.reject();
   EXPECT_TRUE(std::all_of(substructures.begin(), substructures.end(), [](const SubstructureEntry& e) { return e.selected; }));
+}
+
+// A compound of the library drawn with aromatic bonds (as drawing programs write benzene)
+// and in its Kekulé form, opened from an SD file: Tolvan draws the aromatic drawing with its
+// ring circle, and the structure similarity search finds the same compounds with the same
+// scores for both drawings, its own entry first.
+TEST_F(AnalysisDialogsRoad, AnAromaticDrawingFindsWhatItsKekuleFormFinds) {
+  const std::vector<SdTestStructure> structures =
+      ReadSdTestStructures(*testing_support::MassbankFile("ei.sdf"), nullptr, 200);
+  const SdTestStructure* chosen = nullptr;
+  tolvan32::ParsedMolecule aromatic;
+  // The first with one benzene ring: many compounds of the library share its ring count.
+  for (const SdTestStructure& s : structures) {
+    aromatic = s.molecule;
+    if (s.record && tolvan32::testing::DrawSixRingsAromatic(aromatic) == 1 && s.molecule.atoms.size() <= 12) {
+      chosen = &s;
+      break;
+    }
+  }
+  ASSERT_NE(chosen, nullptr) << "a benzene compound among the library's first structures";
+  const std::string name = chosen->molecule.name;
+  const fs::path drawings = dir_ / "drawings.sdf";
+  testing_support::WriteTextFile(drawings, tolvan32::WriteMolfile(chosen->molecule, name, "") + "$$$$\r\n" +
+                                               tolvan32::WriteMolfile(aromatic, "AROMATIC " + name, "") + "$$$$\r\n");
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  tolvan.automation.LibrarySearchDocumentNow();
+  tolvan.automation.Host().importUi = std::make_unique<QtSpectrumImportUi>(context, nullptr);
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(drawings.string()), 2);
+  const SpecListModel& list = *tolvan.app.GetSpecList();
+  SpectrumRef kekuleQuery, aromaticQuery;
+  ASSERT_TRUE(ReadSpectrum(context, list.GetLocator(0), kekuleQuery, {.synonyms = false, .structure = true}));
+  ASSERT_TRUE(ReadSpectrum(context, list.GetLocator(1), aromaticQuery, {.synonyms = false, .structure = true}));
+  ASSERT_EQ(aromaticQuery->Name, "AROMATIC " + name);
+  EXPECT_FALSE(aromaticQuery->Structure->ringCentres.empty()) << "aromatic bonds are drawn with their ring circle";
+  EXPECT_TRUE(kekuleQuery->Structure->ringCentres.empty());
+
+  LibrarySearchFrame* search = tolvan.Search();
+  const auto structureSearch = [&](int row) {
+    search->SpecListNames()->SelectOnly(row);
+    EXPECT_TRUE(tolvan.Main()->RunCommand(libsearch::kStructureSearch));
+    std::vector<std::pair<SpectrumLocator, int32_t>> hits;
+    const CHitsCB& found = search->Document().hitList;
+    for (int32_t i = 0; i < found.visibleHits && i < 20; ++i) {
+      hits.push_back({found.GetHitLocator(i), found.hits[static_cast<size_t>(i)]->match});
+    }
+    return hits;
+  };
+  const auto kekuleHits = structureSearch(0);
+  const auto aromaticHits = structureSearch(1);
+  ASSERT_GT(kekuleHits.size(), 3u);
+  EXPECT_EQ(aromaticHits, kekuleHits);
+  SpectrumRef first;
+  ASSERT_TRUE(ReadSpectrum(context, aromaticHits[0].first, first));
+  EXPECT_EQ(first->Name, name) << "its own entry first";
+  EXPECT_GE(aromaticHits[1].second, 500) << "similar compounds score as similar";
+  EXPECT_EQ(tolvan.Main()->StatusText().toStdString().find("structures scanned"), std::string::npos)
+      << "the scan's status text goes with the search";
+}
+
+// Names → Library Search hands the name's spectrum over with its structure, as a hit is
+// shown: the query's plot and text carry the structure and its estimated retention index.
+TEST_F(AnalysisDialogsRoad, ANameSearchedFromTheNamesWindowKeepsItsStructure) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_TRUE(tolvan.Main()->ActivateWindow(DocumentWindowKind::Names));
+  auto* names = dynamic_cast<NamesFrame*>(tolvan.Template(DocumentWindowKind::Names).GetFrame()->widget());
+  ASSERT_NE(names, nullptr);
+  names->SetTypingTimer(false);
+  names->NameEdit()->setFocus();
+  // The first compound of the library with a plain name (letters only) and a structure.
+  std::string name;
+  for (const std::string& n : FirstSdRecords(*testing_support::MassbankFile("ei.sdf"), 50).names) {
+    if (!n.empty() && std::all_of(n.begin(), n.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+      name = n;
+      break;
+    }
+  }
+  ASSERT_FALSE(name.empty());
+  names->NameEdit()->clear();
+  QTest::keyClicks(names->NameEdit(), QString::fromStdString(name));
+  names->TypingTick();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(names->Document().current->Name, name);
+  ASSERT_FALSE(names->Document().current->Structure.empty());
+  ASSERT_TRUE(names->OnCommand(names::kLibrarySearch));
+
+  const LibrarySearchDocument& document = tolvan.Search()->Document();
+  ASSERT_EQ(document.unknown->Name, name);
+  EXPECT_FALSE(document.unknown->Structure.empty()) << "the query keeps its structure";
+  const std::string text = tolvan.Search()->UnknownSplitter()->Text()->toPlainText().toStdString();
+  EXPECT_NE(text.find("Estimated non-polar retention index"), std::string::npos) << text;
 }
 
 TEST_F(AnalysisDialogsRoad, DerivativePrecursorFromTheOptionsMenuKeepsItsChoicesInTheProfile) {

@@ -77,16 +77,8 @@ int32_t FailingSearchEngine(EngineRequest* request, int32_t code) {
   return EngineCall(request, code);
 }
 
-class LibrarySearchRoad : public RoadFixture {
+class LibrarySearchRoad : public ThreeSpectraRoad {
  protected:
-  void SetUp() override {
-    RoadFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3);
-    names_ = first.names;
-    testing_support::WriteTextFile(spectra_, first.text);
-  }
-
   std::string Name(const SpectrumRef& s) const { return s->Name; }
   // The list column of a column id.
   static int ListColumn(const CRowListView& list, int id) {
@@ -108,9 +100,6 @@ class LibrarySearchRoad : public RoadFixture {
     }
     return nullptr;
   }
-
-  fs::path spectra_ = dir_ / "first.msp";
-  std::vector<std::string> names_;
 };
 
 TEST_F(LibrarySearchRoad, OpenSearchStepAndComeBackThroughTheHistory) {
@@ -284,10 +273,9 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   const LibrarySearchDocument& document = frame->Document();
   const int searched = frame->HistoryBox()->count();
   EXPECT_LT(searched, 3) << "the run stopped";
-  if (searched == 0) {
-    ASSERT_FALSE(messages_.messages.empty());
-    EXPECT_EQ(messages_.messages.back().id, 543u);
-  } else {
+  ASSERT_FALSE(messages_.messages.empty());
+  EXPECT_EQ(messages_.messages.back().id, 4440u) << "the search was cancelled";
+  if (searched > 0) {
     EXPECT_EQ(Name(document.unknown), names_[searched - 1]);
     EXPECT_EQ(Name(document.hitList.query), names_[searched - 1]);
   }

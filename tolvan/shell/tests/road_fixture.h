@@ -3,7 +3,7 @@
 // wires it, on the start-up fixture's machine (a main library from public MassBank
 // spectra, tolvan.ini naming it), with the steps those tests take again and again: opening a
 // spectrum file with all its items, a library search from the Search menu, a library made by
-// the library builder. Header only: it is for test programs that link the shell's GUI.
+// the library builder, a file of the first public spectra. Header only: it is for test programs that link the shell's GUI.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/testing/first_records.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/modal_answer.h"
 #include "tolvan/testing/startup_fixture.h"
@@ -107,6 +108,21 @@ class RoadFixture : public StartupFixture {
   RecordingMessageSink messages_;
   ScopedMessageSink installed_{messages_};
   std::filesystem::path instances_ = dir_ / "run";
+};
+
+// The road with a file of the first three public EI spectra, which the main library holds.
+class ThreeSpectraRoad : public RoadFixture {
+ protected:
+  void SetUp() override {
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3);
+    names_ = first.names;
+    testing_support::WriteTextFile(spectra_, first.text);
+  }
+
+  std::filesystem::path spectra_ = dir_ / "first.msp";
+  std::vector<std::string> names_;
 };
 
 }  // namespace tolvan

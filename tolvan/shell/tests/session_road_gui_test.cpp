@@ -179,6 +179,11 @@ TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
   EXPECT_EQ(Seen(search.hitList, search.title), librarySearch_);
   const OtherSearchDocument& other = tolvan.Other()->Document();
   EXPECT_EQ(Seen(other.hitList, other.title), otherSearch_);
+  // The tabs say which searches came back, as they did when the searches ran.
+  EXPECT_EQ(tolvan.Main()->Sheet(DocumentWindowKind::OtherSearch)->windowTitle().toStdString(), otherSearch_.title);
+  EXPECT_NE(otherSearch_.title, "Other Search");
+  EXPECT_EQ(tolvan.Main()->Sheet(DocumentWindowKind::LibSearch)->windowTitle().toStdString(),
+            "Lib. Search - " + librarySearch_.title);
   EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList_);
   // The hit put in front is its library's spectrum, the opened ones live in memory again, the
   // structure with its spectrum.

@@ -149,6 +149,47 @@ TEST_F(EngineTest, CreateAndDeleteLibraries) {
   EXPECT_EQ(Count(1, &n), kEngineOk);
 }
 
+// The folder of a new library is the caller's text: one that is not a plain folder of a
+// plain name is refused with the reason, and nothing is made, anywhere.
+TEST_F(EngineTest, CreateLibraryRefusesFoldersThatAreNoPlainLibraryFolder) {
+  const std::string base = dir_.path().string();
+  const std::pair<std::string, const char*> refused[] = {
+      {base + "/new\x01lib", "control characters"},
+      {base + "/tab\tname", "control characters"},
+      {base + "/line\nbreak", "control characters"},
+      {base + "/../escaped", "\"..\" steps"},
+      {base + "/a/./b", "\"..\" steps"},
+      {base + "/win\\style", "path separator"},
+      {base + "/.hidden", "start with a dot"},
+      {"relative", "absolute path"},
+      {"..", "absolute path"},
+  };
+  std::vector<std::string> said;
+  for (const auto& [folder, why] : refused) {
+    SCOPED_TRACE(folder);
+    Request create(ENGINE_CREATE_LIBRARY);
+    std::strcpy(create.r.text, folder.c_str());
+    create.r.statusProc = [](EngineStatus* status) {
+      if (status->kind != kEngineStatusText) return;
+      reinterpret_cast<std::vector<std::string>*>(status->userValue)
+          ->emplace_back(status->text, strnlen(status->text, sizeof status->text));
+    };
+    create.r.userValue.handle = reinterpret_cast<intptr_t>(&said);
+    EXPECT_EQ(create.Call(), kEngineBadArgument);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find(why), std::string::npos) << said.back();
+  }
+  // Nothing was made: the test folder holds nothing, the folder above no "escaped".
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path().parent_path() / "escaped"));
+  EXPECT_FALSE(std::filesystem::exists("relative"));
+  // A plain name next to them is made.
+  Request plain(ENGINE_CREATE_LIBRARY);
+  std::strcpy(plain.r.text, (base + "/plain name").c_str());
+  EXPECT_EQ(plain.Call(), kEngineOk);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "plain name" / "USER.DBU"));
+}
+
 TEST_F(EngineTest, QueryLibraryFilesAnswersPerRegisteredLibrary) {
   auto spectra = Sample(5);
   if (spectra.empty()) GTEST_SKIP() << "MassBank ei.msp not found";

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "common/peak_explanation_block.h"
@@ -292,7 +296,8 @@ class LibrarySearchCommands : public EngineTest {
     int32_t inLibrary = 0;
   };
   Answer Search(int32_t code, const StoredSpectrum& s, int32_t maxHits, const char* text = "",
-                int32_t refineMaxHits = 0, int32_t searchType = 1, int32_t targetMw = 0) {
+                int32_t refineMaxHits = 0, int32_t searchType = 1, int32_t targetMw = 0,
+                const std::function<void(EngineRequest&)>& adjust = {}) {
     Record query;
     FillRecord(s, query);
     Request req(code);
@@ -320,6 +325,7 @@ class LibrarySearchCommands : public EngineTest {
     req.r.values3 = a.reverse.data();
     req.r.extraColumns[0] = a.matchNoRi.data();
     req.r.extraColumns[1] = a.matched.data();
+    if (adjust) adjust(req.r);
     a.result = req.Call();
     if (refineMaxHits > 0) {
       req.r.code = ENGINE_SEARCH_SPECTRUM_REFINE;
@@ -363,6 +369,57 @@ TEST_F(LibrarySearchCommands, FindsTheQueryInItsLibraryWithScoresInEveryArray) {
     EXPECT_EQ(a.match[a.hits.size()], -7);  // nothing past the hits
     EXPECT_GT(a.inLibrary, 0);
   }
+}
+
+// The InChIKey presearch with no key typed takes the query's own key, the "$:28" string its
+// record carries: the hits are the library's spectra of the query's compound (same first
+// block), whatever their peaks. A typed key names its compound; a query without a key and
+// without a typed one finds nothing.
+TEST_F(LibrarySearchCommands, InChIKeyPresearchWithoutAKeyTakesTheQuerysOwnKey) {
+  const auto byKey = [](const std::string& key) {
+    return [key](EngineRequest& r) {
+      r.inchiKeyPresearch = 1;
+      r.presearchOff = 1;
+      std::strncpy(r.inchiKey, key.c_str(), sizeof r.inchiKey - 1);
+    };
+  };
+  using Place = std::pair<int, int32_t>;  // library, identifier
+  std::map<std::string, std::set<Place>> bySkeleton;
+  for (size_t i = 0; i < spectra_.size(); ++i) {
+    const std::string key = spectra_[i].InchiKey();
+    if (key.size() < 14) continue;
+    bySkeleton[key.substr(0, 14)].insert(i < 250 ? Place{0, static_cast<int32_t>(i + 1)}
+                                                 : Place{1, static_cast<int32_t>(i - 249)});
+  }
+  const auto found = [](const Answer& a) {
+    std::set<Place> places;
+    for (const EngineHit& h : a.hits) places.insert({h.library, static_cast<int32_t>(h.id)});
+    return places;
+  };
+  size_t replicated = 0;
+  for (size_t i = 0; i < spectra_.size(); ++i) {
+    const std::string key = spectra_[i].InchiKey();
+    if (key.size() < 14) continue;
+    SCOPED_TRACE(spectra_[i].name);
+    const Answer a = Search(ENGINE_SEARCH_SPECTRUM, spectra_[i], 400, "", 0, 1, 0, byKey(""));
+    ASSERT_EQ(a.result, kEngineOk);
+    EXPECT_EQ(found(a), bySkeleton[key.substr(0, 14)]);
+    replicated += bySkeleton[key.substr(0, 14)].size() > 1 ? 1 : 0;
+  }
+  EXPECT_GT(replicated, 5u) << "compounds with more than one spectrum";
+
+  // A typed key wins over the query's own.
+  const std::string other = spectra_[120].InchiKey();
+  ASSERT_GE(other.size(), 14u);
+  const Answer typed = Search(ENGINE_SEARCH_SPECTRUM, spectra_[3], 400, "", 0, 1, 0, byKey(other));
+  ASSERT_EQ(typed.result, kEngineOk);
+  EXPECT_EQ(found(typed), bySkeleton[other.substr(0, 14)]);
+  // Without any key: nothing, and no error.
+  StoredSpectrum keyless = spectra_[3];
+  std::erase_if(keyless.strings, [](const std::string& s) { return s.rfind("$:28", 0) == 0; });
+  const Answer none = Search(ENGINE_SEARCH_SPECTRUM, keyless, 400, "", 0, 1, 0, byKey(""));
+  EXPECT_EQ(none.result, kEngineOk);
+  EXPECT_TRUE(none.hits.empty());
 }
 
 // The stored peaks of a spectrum at or above `fraction` of its base peak.

@@ -13,6 +13,7 @@
 #include "common/formats/structure_file.h"
 #include "common/formats/molfile_structure.h"
 #include "common/formats/structure_molfile.h"
+#include "tolvan32/testing/aromatic_drawing.h"
 #include "tolvan32/tools/library_target.h"
 
 namespace tolvan32::testing {
@@ -58,6 +59,22 @@ std::vector<std::string> BondKeys(const ParsedMolecule& mol) {
 }
 
 std::string Formula(const ParsedMolecule& mol) { return HillFormula(MoleculeElementCounts(mol)); }
+
+// The structure record of the first SD record of each case's name (cases have a `name`).
+template <typename Cases>
+std::map<std::string, StructureRecord> FirstStructuresNamed(const std::filesystem::path& sdf, const Cases& cases) {
+  std::map<std::string, StructureRecord> found;
+  std::string error;
+  auto reader = SpectrumFileReader::Open(sdf, &error);
+  EXPECT_TRUE(reader) << error;
+  ImportedSpectrum item;
+  while (reader && found.size() < std::size(cases) && reader->Next(item)) {
+    for (const auto& c : cases) {
+      if (item.name == c.name && item.structure && !found.count(c.name)) found[c.name] = *item.structure;
+    }
+  }
+  return found;
+}
 
 class StructureCommandsTest : public EngineTest {
  protected:
@@ -667,16 +684,7 @@ TEST_F(StructureCommandsTest, DescriptorPreparationNeutralisesSeparatedNitroChar
     bool changed;
   };
   const Case cases[] = {{"NITROBENZENE", true}, {"4-NITROPHENOL", true}, {"BENZENE", false}, {"PHENOL", false}};
-  std::map<std::string, StructureRecord> drawn;
-  std::string error;
-  auto reader = SpectrumFileReader::Open(sdf, &error);
-  ASSERT_TRUE(reader) << error;
-  ImportedSpectrum item;
-  while (drawn.size() < std::size(cases) && reader->Next(item)) {
-    for (const Case& c : cases) {
-      if (item.name == c.name && item.structure && !drawn.count(c.name)) drawn[c.name] = *item.structure;
-    }
-  }
+  std::map<std::string, StructureRecord> drawn = FirstStructuresNamed(sdf, cases);
   ASSERT_EQ(drawn.size(), std::size(cases));
 
   const auto labels = [](const StructureRecord& record) {
@@ -708,6 +716,61 @@ TEST_F(StructureCommandsTest, DescriptorPreparationNeutralisesSeparatedNitroChar
     } else {
       EXPECT_EQ(std::memcmp(&forDescriptors, &original, sizeof original), 0) << after;
     }
+  }
+}
+
+// A structure drawn with aromatic bonds (as drawing programs and the interpreter write it) is
+// shown with its ring circles and prepared for the descriptors in Kekulé form, like the
+// reference libraries' drawings of the same compounds: the same atoms, hydrogens, formula and
+// number of double bonds at every atom; the interpreter's preparation leaves it as drawn.
+TEST_F(StructureCommandsTest, DescriptorPreparationGivesAromaticDrawingsTheirKekuleForm) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  struct Case {
+    const char* name;
+    bool aromatic;  // has a six-ring of alternating bonds to draw aromatic
+  };
+  const Case cases[] = {{"BENZENE", true},   {"TOLUENE", true}, {"PYRIDINE", true}, {"NAPHTHALENE", true},
+                        {"QUINOLINE", true}, {"INDOLE", true},  {"CAFFEINE", false}};
+  std::map<std::string, StructureRecord> kekule = FirstStructuresNamed(sdf, cases);
+  ASSERT_EQ(kekule.size(), std::size(cases));
+  std::string error;
+
+  const auto doublesPerAtom = [](const ParsedMolecule& mol) {
+    std::vector<int> doubles(mol.atoms.size(), 0);
+    for (const MolBond& b : mol.bonds) {
+      EXPECT_NE(b.type, 4) << "an aromatic bond is left";
+      if (b.type != 2) continue;
+      ++doubles[static_cast<size_t>(b.first - 1)];
+      ++doubles[static_cast<size_t>(b.second - 1)];
+    }
+    return doubles;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParsedMolecule original;
+    ASSERT_TRUE(StructureToMolecule(kekule[c.name], original, error)) << error;
+    ParsedMolecule aromatic = original;
+    const int rings = DrawSixRingsAromatic(aromatic);
+    EXPECT_EQ(rings > 0, c.aromatic);
+    StructureRecord drawn{};
+    ASSERT_TRUE(MoleculeToStructure(aromatic, drawn, error)) << error;
+    EXPECT_EQ(V(drawn.ringCount), rings) << "a circle in each aromatic ring";
+
+    StructureRecord forInterpreter = drawn;
+    StructureRecord forDescriptors = drawn;
+    for (auto [record, option] : {std::pair{&forInterpreter, 0}, std::pair{&forDescriptors, 6}}) {
+      Request process(ENGINE_PROCESS_STRUCTURE);
+      process.r.structure = record;
+      process.r.option = option;
+      ASSERT_EQ(process.Call(), kEngineOk);
+    }
+    EXPECT_EQ(std::memcmp(&forInterpreter, &drawn, sizeof drawn), 0);
+    ParsedMolecule prepared;
+    ASSERT_TRUE(StructureToMolecule(forDescriptors, prepared, error)) << error;
+    EXPECT_EQ(V(forDescriptors.ringCount), 0);
+    EXPECT_EQ(FormulaOf(forDescriptors), FormulaOf(kekule[c.name]));
+    EXPECT_EQ(AtomKeys(prepared), AtomKeys(original));
+    EXPECT_EQ(doublesPerAtom(prepared), doublesPerAtom(original));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/formats/aromatic_bonds.h"
 #include "common/formats/molfile_grammar.h"
 #include "common/formats/molfile_structure.h"
 
@@ -119,6 +120,108 @@ TEST(MolfileStructure, BondsArePointPairsThenLoneAtomsScaledAndTurned) {
   EXPECT_EQ(V(r.labelPoint[1]), 4);
   EXPECT_EQ(V(r.labelX[1]), V(r.pointX[4]));
   EXPECT_EQ(V(r.mode), 10);
+}
+
+// Rings of aromatic bonds: their Kekulé form (what the structure descriptors are made from)
+// and the ring circles of their drawing.
+ParsedMolecule Parsed(const std::vector<std::string>& lines) {
+  ParsedMolecule mol;
+  std::string why;
+  EXPECT_TRUE(ParseMolfile(lines, mol, why)) << why;
+  return mol;
+}
+
+// A ring of `symbols` with aromatic bonds (type 4), atoms on a circle, plus extra bonds.
+std::vector<std::string> AromaticRing(const std::vector<const char*>& symbols, std::vector<Atom> extraAtoms = {},
+                                      std::vector<Bond> extraBonds = {}) {
+  std::vector<Atom> atoms;
+  std::vector<Bond> bonds;
+  const int n = static_cast<int>(symbols.size());
+  for (int i = 0; i < n; ++i) {
+    const double angle = 6.283185307 * i / n;
+    atoms.push_back({std::cos(angle), std::sin(angle), symbols[static_cast<size_t>(i)]});
+    bonds.push_back({i + 1, (i + 1) % n + 1, 4});
+  }
+  atoms.insert(atoms.end(), extraAtoms.begin(), extraAtoms.end());
+  bonds.insert(bonds.end(), extraBonds.begin(), extraBonds.end());
+  return Molfile(atoms, bonds);
+}
+
+// Double bonds at each atom, and the bond types left.
+std::vector<int> DoubleBondsPerAtom(const ParsedMolecule& mol) {
+  std::vector<int> doubles(mol.atoms.size(), 0);
+  for (const MolBond& b : mol.bonds) {
+    if (b.type != 2) continue;
+    ++doubles[static_cast<size_t>(b.first - 1)];
+    ++doubles[static_cast<size_t>(b.second - 1)];
+  }
+  return doubles;
+}
+
+TEST(AromaticBonds, KekuleFormOfAromaticRings) {
+  struct Case {
+    const char* title;
+    std::vector<std::string> mol;
+    std::vector<int> doubles;  // per atom after the Kekulé form
+    L labels;                  // the record's labels after it
+  };
+  const std::vector<Case> cases = {
+      {"toluene", AromaticRing({"C", "C", "C", "C", "C", "C"}, {{2.5, 0, "C"}}, {{1, 7, 1}}),
+       {1, 1, 1, 1, 1, 1, 0}, {}},
+      {"pyridine: the nitrogen takes a double bond too", AromaticRing({"N", "C", "C", "C", "C", "C"}),
+       {1, 1, 1, 1, 1, 1}, {"N"}},
+      {"2-pyridone: the carbonyl carbon has its double bond outside the ring",
+       AromaticRing({"C", "N", "C", "C", "C", "C"}, {{2.5, 0, "O"}}, {{1, 7, 2}}), {1, 0, 1, 1, 1, 1, 1},
+       {"NH", "O"}},
+      {"pyrrole drawn without its hydrogen: the nitrogen carries it", AromaticRing({"N", "C", "C", "C", "C"}),
+       {0, 1, 1, 1, 1}, {"NH"}},
+      {"N-methylpyrrole", AromaticRing({"N", "C", "C", "C", "C"}, {{2.5, 0, "C"}}, {{1, 6, 1}}), {0, 1, 1, 1, 1, 0},
+       {"N"}},
+      {"furan", AromaticRing({"O", "C", "C", "C", "C"}), {0, 1, 1, 1, 1}, {"O"}},
+      {"thiophene", AromaticRing({"S", "C", "C", "C", "C"}), {0, 1, 1, 1, 1}, {"S"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ParsedMolecule mol = Parsed(c.mol);
+    StructureRecord after{};
+    std::string why;
+    ASSERT_TRUE(KekulizeAromaticBonds(mol));
+    for (const MolBond& b : mol.bonds) EXPECT_NE(b.type, 4);
+    EXPECT_EQ(DoubleBondsPerAtom(mol), c.doubles);
+    ASSERT_TRUE(MoleculeToStructure(mol, after, why)) << why;
+    EXPECT_EQ(Labels(after), c.labels);
+    EXPECT_EQ(V(after.ringCount), 0) << "no aromatic bond is left to circle";
+  }
+  // An odd ring of carbon atoms has no Kekulé form: nothing changes.
+  ParsedMolecule odd = Parsed(AromaticRing({"C", "C", "C", "C", "C"}));
+  const ParsedMolecule kept = odd;
+  EXPECT_FALSE(KekulizeAromaticBonds(odd));
+  for (size_t b = 0; b < odd.bonds.size(); ++b) EXPECT_EQ(odd.bonds[b].type, kept.bonds[b].type);
+  EXPECT_EQ(odd.atoms[0].hydrogens, kept.atoms[0].hydrogens);
+}
+
+TEST(AromaticBonds, EachRingOfAromaticBondsGetsItsCircle) {
+  // Naphthalene: two six-rings sharing a bond, drawn with aromatic bonds; a methyl outside.
+  const double h = 0.866;
+  const auto naphthalene = Molfile({{0, 1, "C"},     {h, 0.5, "C"},   {h, -0.5, "C"}, {0, -1, "C"},
+                                    {-h, -0.5, "C"}, {-h, 0.5, "C"},  {2 * h, 1, "C"}, {3 * h, 0.5, "C"},
+                                    {3 * h, -0.5, "C"}, {2 * h, -1, "C"}, {-2 * h, 1, "C"}},
+                                   {{1, 2, 4}, {2, 3, 4}, {3, 4, 4}, {4, 5, 4}, {5, 6, 4}, {6, 1, 4}, {2, 7, 4},
+                                    {7, 8, 4}, {8, 9, 4}, {9, 10, 4}, {10, 3, 4}, {6, 11, 1}});
+  const ParsedMolecule mol = Parsed(naphthalene);
+  const auto rings = AromaticRings(mol);
+  ASSERT_EQ(rings.size(), 2u);
+  EXPECT_EQ(rings[0].size(), 6u);
+  EXPECT_EQ(rings[1].size(), 6u);
+  const StructureRecord r = Convert(naphthalene);
+  ASSERT_EQ(V(r.ringCount), 2);
+  // Each centre lies between its ring's atoms: left ring around x = 0, right one around 2h.
+  const int left = std::min(V(r.ringX[0]), V(r.ringX[1])), right = std::max(V(r.ringX[0]), V(r.ringX[1]));
+  EXPECT_NEAR(right - left, std::lround(2 * h * 20), 2);
+  EXPECT_EQ(V(r.ringY[0]), V(r.ringY[1]));
+  for (int i = 0; i < V(r.bondEndCount) / 2 - 1; ++i) EXPECT_EQ(V(r.bondType[i]), 3) << "aromatic as drawn";
+  // The same rings in Kekulé form carry no circle.
+  EXPECT_EQ(V(Convert(Molfile({{0, 0, "C"}, {1, 0, "C"}}, {{1, 2, 2}})).ringCount), 0);
 }
 
 TEST(MolfileStructure, MoleculesTooLargeForTheRecordAreRefused) {

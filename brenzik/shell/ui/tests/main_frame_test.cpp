@@ -203,11 +203,9 @@ TEST(MzBar, FragmentListShowsOnlyWithTwoOrMore) {
   EXPECT_EQ(bar.fragments()->currentData().toInt(), 8);
   std::vector<bool> steps;
   QObject::connect(&bar, &MzBar::fragmentStep, [&steps](bool forward) { steps.push_back(forward); });
-  bar.spin()->setValue(1);
-  bar.spin()->setValue(2);
-  bar.spin()->setValue(0);
-  bar.spin()->setValue(2);
-  EXPECT_EQ(steps, (std::vector<bool>{true, true, true, false}));
+  bar.nextFragment()->click();
+  bar.previousFragment()->click();
+  EXPECT_EQ(steps, (std::vector<bool>{true, false}));
 }
 
 TEST(SpectrumQualityCommand, ShowsTheRealLibrarysIndexesAndSaysWhenTheFormulaCannotBeJudged) {

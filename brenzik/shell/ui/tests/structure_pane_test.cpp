@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -123,7 +124,11 @@ TEST(StructurePane, HexanoneFragmentsAreHighlightedSteppedAndMarked) {
   EXPECT_GT(RedPixels(w.spectrum->grab().toImage(), QRect(x - 1, p.frame.top, 3, p.box.bottom - p.frame.top)), 10)
       << "the fragment's peak is marked";
 
-  // A click goes to the previous fragment, a right click to the next, a double click back two.
+  // A click goes to the previous fragment, a right click to the next, a double click back
+  // two, as the status line says when the mouse comes in.
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), w.structure->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(w.structure, &enter);
+  EXPECT_EQ(w.frame->statusBar()->currentMessage(), "L-Click/R-Click => Prev/Next fragment");
   const int count = w.s().list().GetCount();
   const int start = w.s().list().current();
   w.Click();
@@ -357,7 +362,7 @@ TEST(StructurePane, PrintsTheStructureUnderItsHeading) {
   w.f->doc->compound.casNumber = 591786;
   const std::string decimals(static_cast<size_t>(w.f->doc->GetNumOfDec()), '0');
   EXPECT_EQ(w.structure->PrintHeading()[0], "Structure for " + w.f->doc->GetIonFormulaText() + "; MW = 100" +
-                                                (decimals.empty() ? "" : "." + decimals) + "; CAS = 591- 78- 6");
+                                                (decimals.empty() ? "" : "." + decimals) + "; CAS = 591-78-6");
   EXPECT_EQ(heading[1], "2-HEXANONE");
   EXPECT_EQ(heading[2], w.s().list().lossText());
 
@@ -366,7 +371,7 @@ TEST(StructurePane, PrintsTheStructureUnderItsHeading) {
   const std::string text = PdfText(pdf);
   ASSERT_FALSE(text.empty()) << "pdftotext failed or is not installed (scripts/install-deps.sh installs it)";
   EXPECT_NE(text.find("Structure for C6H12O; MW = 100"), std::string::npos) << text;
-  EXPECT_NE(text.find("CAS = 591- 78- 6"), std::string::npos) << text;
+  EXPECT_NE(text.find("CAS = 591-78-6"), std::string::npos) << text;
   EXPECT_NE(text.find("2-HEXANONE"), std::string::npos) << text;
   EXPECT_FALSE(w.structure->PrintToPdf(QString::fromStdString((w.f->dir / "no/such/folder/x.pdf").string())));
 }

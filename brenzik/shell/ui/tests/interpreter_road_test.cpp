@@ -1,0 +1,518 @@
+// Brenzik as its user and its client meet it, offscreen, put together as the program puts
+// itself together (window, automation objects, what they do to the window) with the real
+// fragmentation library and the public spectra: the program's end with the Isotope
+// Calculator open, a tandem sodium adduct handed over as Tolvan hands it, the m/z bar's
+// fragment controls, the click action the start restores with a unit-mass peak answered by
+// the Formula Calculator, a failed open, and the isotope table import.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "brenzik/automation/automation_server.h"
+#include "brenzik/automation/brenzik_automation.h"
+#include "brenzik/chem/tests/isotope_table_text.h"
+#include "brenzik/input/tests/tandem_file.h"
+#include "brenzik/shell/fragment_session.h"
+#include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/shell/ui/caption_view.h"
+#include "brenzik/shell/ui/formula_calculator_pane.h"
+#include "brenzik/shell/ui/fragment_options_dialog.h"
+#include "brenzik/shell/ui/isotope_calculator.h"
+#include "brenzik/shell/ui/main_frame.h"
+#include "brenzik/shell/ui/mz_bar.h"
+#include "brenzik/shell/ui/spectrum_view.h"
+#include "brenzik/shell/ui/structure_pane.h"
+#include "brenzik/shell/ui/window_host.h"
+#include "brenzik/spectrum_view/plot_geometry.h"
+#include "brenzik/widgets/font_dialog.h"
+#include "brenzik/widgets/tests/widget_test_app.h"
+#include "common/automation/automation_ids.h"
+#include "common/chem/element_tables.h"
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
+#include "corvash/compound_transfer.h"
+#include "platform/files.h"
+
+namespace brenzik {
+namespace {
+
+using automation::Value;
+namespace am = automation::app_member;
+namespace sm = automation::simple_member;
+
+// The program as main() assembles it, started by the user or for a client.
+struct Program {
+  DormikLibrary library;
+  std::unique_ptr<brenzik_test::DocFixture> f;
+  std::unique_ptr<MainFrame> frame;
+  std::unique_ptr<AutomationServer> server;
+  std::unique_ptr<WindowHost> host;
+  std::unique_ptr<BrenzikAutomation> objects;
+
+  explicit Program(bool automationStart) {
+    brenzik_test::EnsureWidgetTestApp();
+    std::string message;
+    EXPECT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
+    f = std::make_unique<brenzik_test::DocFixture>(GetQualEntry{}, library.entries());
+    // Default file names of handed-over compounds go beside the program.
+    frame = std::make_unique<MainFrame>(*f->doc, f->dir / "BRENZIK.INI", f->dir / "brenzik");
+    frame->resize(1000, 760);
+    server = std::make_unique<AutomationServer>(f->dir / "run");
+    host = std::make_unique<WindowHost>(*frame, *server, f->doc->values.options.onTop);
+    objects = std::make_unique<BrenzikAutomation>(*f->doc, *host, "brenzik", automationStart);
+    frame->SetShowMainWindow([this](bool show) { objects->ShowMainWindow(show); });
+    if (!automationStart) objects->ShowMainWindow(true);
+    QApplication::processEvents();
+  }
+  ~Program() { frame->SetShowMainWindow({}); }
+  BrenzikDoc& doc() { return *f->doc; }
+  automation::Reply Call(int client, std::string object, std::string op, int32_t member, Value v = {}) {
+    automation::Request r;
+    r.object = std::move(object);
+    r.op = std::move(op);
+    r.dispatchId = member;
+    r.value = std::move(v);
+    return objects->Invoke(client, r);
+  }
+  // A client hands a compound over; true once the window completed the hand-over.
+  bool HandOver(const EngineSpectrumRecord& record, const std::string& name) {
+    Call(1, "app", "call", am::kCreateSimpleObj);
+    if (Call(1, "simple", "put", sm::kIdNameSpecStruct, corvash::BuildCompoundTransferArray(record, name)).hr !=
+        automation::kOk)
+      return false;
+    return QTest::qWaitFor([this] { return !doc().HasPendingHandover(); }, 5000);
+  }
+  FormulaCalculatorPane& calculator() { return *frame->formulaCalculator(); }
+  SpectrumPane& spectrum() { return *qobject_cast<SpectrumPane*>(frame->pane(PaneId::kMassSpectrum)->content()); }
+  QString caption() { return frame->pane(PaneId::kMassSpectrum)->captionText(); }
+  // Switches fragments on as the user does, in the Fragment options dialog.
+  void SwitchFragmentsOn() {
+    frame->ShowFragmentOptions([](CSetFragmDetectLimit& d) {
+      QTimer::singleShot(0, &d, [&d] {
+        d.findChild<QCheckBox*>("control1048")->setChecked(true);
+        d.findChild<QRadioButton*>("control1099")->setChecked(true);
+        d.accept();
+      });
+    });
+  }
+};
+
+// The first record of a spectrum file that `wanted` accepts, as an engine record.
+bool ReadRecord(const std::filesystem::path& file, const std::function<bool(tolvan32::ImportedSpectrum&)>& wanted,
+                tolvan32::OwnedEngineRecord& owned, std::string& name) {
+  std::string error;
+  auto reader = tolvan32::SpectrumFileReader::Open(file, &error);
+  if (!reader) return false;
+  tolvan32::ImportedSpectrum item;
+  while (reader->Next(item)) {
+    if (!item.problem.empty() || !wanted(item)) continue;
+    owned.Clear();
+    tolvan32::ImportedToEngineRecord(item, tolvan32::ImportOptions{}, owned.record);
+    name = item.name;
+    return true;
+  }
+  return false;
+}
+
+// Whether the listed fragments hold the whole molecule's ion at nominal mass `mass`.
+bool HasMolecularIonAt(const FragmentList& list, int mass) {
+  for (int p = 0; p < list.GetCount(); ++p)
+    if (list.ListedRecord(p)->mechanism == 0 && list.ListedRecord(p)->nominalMass == mass) return true;
+  return false;
+}
+
+// File > Exit of a program the user started, and the end of a hand-over session (Tolvan
+// hides the window and lets go), each while the Isotope Calculator is open: the event loop
+// ends, as without the calculator.
+TEST(ProgramEnd, EndsWhileTheIsotopeCalculatorIsOpen) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  for (const bool session : {false, true}) {
+    SCOPED_TRACE(session ? "a hand-over session ends" : "File > Exit");
+    Program p(session);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (session) {
+      p.objects->ClientConnected(1);
+      tolvan32::OwnedEngineRecord owned;
+      std::string name;
+      ASSERT_TRUE(ReadRecord(msp, [](auto& item) { return item.name == "1,4-DICHLOROBENZENE"; }, owned, name));
+      ASSERT_TRUE(p.HandOver(owned.record, name));
+    } else {
+      const auto file = p.f->dir / "dcb.msp";
+      ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file));
+      ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+    }
+    ASSERT_TRUE(p.frame->isVisible());
+    p.frame->action("isotopeCalculator")->trigger();
+    IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+    ASSERT_TRUE(iso.HasWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(iso.window()));
+    QTimer::singleShot(0, [&] {
+      if (!session) {
+        p.frame->action("fileExit")->trigger();
+        return;
+      }
+      p.Call(1, "app", "put", am::kVisible, Value::Bool(false));
+      p.objects->ClientGone(1);
+    });
+    QTimer::singleShot(8000, [] { QCoreApplication::exit(2); });  // the program stayed
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(iso.HasWindow());
+    EXPECT_FALSE(p.frame->isVisible());
+  }
+  QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// Tolvan hands over a tandem spectrum of a sodium adduct: the caption names the ion, the
+// parent ion is the precursor, the Formula Calculator calculates for the ion with the
+// adduct, the compound gets its default file name; the next electron-ionisation compound is
+// no adduct; a structure handed over with that ion type is fragmented as the adduct.
+TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) GTEST_SKIP() << "public spectra not found: msms.msp.gz";
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Program p(true);
+  p.doc().values.options.showFragmentsWithoutPeak = true;  // every fragment listed
+  p.objects->ClientConnected(1);
+  tolvan32::OwnedEngineRecord adduct;
+  std::string name;
+  double precursor = 0;
+  ASSERT_TRUE(ReadRecord(
+      *tandem,
+      [&precursor](tolvan32::ImportedSpectrum& item) {
+        const std::string* type = item.ExtraField(tolvan32::kFieldPrecursorType);
+        precursor = item.precursorMz;
+        return type != nullptr && *type == "[M+Na]+";
+      },
+      adduct, name));
+  ASSERT_EQ(name, "AAL toxin TB");
+  ASSERT_TRUE(p.HandOver(adduct.record, name));
+
+  BrenzikDoc& doc = p.doc();
+  EXPECT_EQ(doc.ionisation.mode, kSodiumAdduct);
+  EXPECT_TRUE(p.caption().startsWith("Mass Spectrum for C25H47NO9(Na); Mass = 528.31")) << p.caption().toStdString();
+  EXPECT_TRUE(p.caption().endsWith("; [M+Na]+")) << p.caption().toStdString();
+  EXPECT_NEAR(doc.ParentIonMass(), precursor, 0.002) << "the parent ion at the precursor " << precursor;
+  // The "Selected m/z" pane offers that parent.
+  QString offered;
+  for (const QRadioButton* radio : p.frame->findChildren<QRadioButton*>())
+    if (radio->text().startsWith("mw=")) offered = radio->text();
+  EXPECT_TRUE(offered.startsWith("mw=528.31")) << offered.toStdString();
+  EXPECT_EQ(p.calculator().chargeButton()->text(), "+");
+  EXPECT_EQ(p.calculator().formulaText(), "C25H47NO9(Na)");
+  EXPECT_EQ(doc.pathName(), p.f->dir / "AALtoxinTB.MSP");
+  EXPECT_EQ(p.frame->windowTitle(), "AAL toxin TB [M+Na]+ - Brenzik");
+
+  // The next compound, from an electron-ionisation library: no adduct.
+  tolvan32::OwnedEngineRecord hexanone;
+  const auto hexanoneFile = p.f->dir / "hexanone.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", hexanoneFile));
+  ASSERT_TRUE(ReadRecord(hexanoneFile, [](auto&) { return true; }, hexanone, name));
+  ASSERT_TRUE(p.HandOver(hexanone.record, name));
+  EXPECT_EQ(doc.ionisation.mode, kNoIonisation);
+  EXPECT_TRUE(p.caption().startsWith("Mass Spectrum for C6H12O; Mass = 100")) << p.caption().toStdString();
+  EXPECT_TRUE(HasMolecularIonAt(doc.fragments().list(), 100));
+  EXPECT_FALSE(HasMolecularIonAt(doc.fragments().list(), 123));
+  EXPECT_EQ(doc.pathName(), p.f->dir / "2-HEXANONE.MSP");
+
+  // The same structure handed over as its sodium adduct is fragmented as that ion.
+  tolvan32::OwnedEngineRecord sodiated;
+  ASSERT_TRUE(ReadRecord(
+      hexanoneFile,
+      [](tolvan32::ImportedSpectrum& item) {
+        item.extraFields.emplace_back(tolvan32::kFieldPrecursorType, "[M+Na]+");
+        return true;
+      },
+      sodiated, name));
+  ASSERT_TRUE(p.HandOver(sodiated.record, name));
+  EXPECT_EQ(doc.ionisation.mode, kSodiumAdduct);
+  EXPECT_TRUE(HasMolecularIonAt(doc.fragments().list(), 123)) << "the molecule with its sodium";
+}
+
+// The m/z bar lists the fragments at the current fragment's m/z, its buttons step to the
+// previous and the next fragment, and a fragment picked from the list becomes current.
+TEST(MzBar, FragmentControlsStepAndListTheFragmentsAtOneMz) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  Program p(false);
+  const auto file = p.f->dir / "hexanone.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  p.SwitchFragmentsOn();
+  const FragmentList& list = p.doc().fragments().list();
+  ASSERT_EQ(list.GetCurrentIonMass(), 43);
+  MzBar& bar = p.frame->mzBar();
+  QComboBox* at43 = bar.fragments();
+  ASSERT_GE(at43->count(), 2) << "2-hexanone has several fragments at m/z 43";
+  const int count = at43->count();
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(at43->itemText(i).toStdString(),
+              "mz=43 (" + std::to_string(i + 1) + "/" + std::to_string(count) + ")");
+    EXPECT_EQ(list.GetIonMassAt(at43->itemData(i).toInt()), 43);
+  }
+  EXPECT_EQ(at43->currentData().toInt(), list.current());
+
+  // The last one picked from the list.
+  const int last = at43->itemData(count - 1).toInt();
+  emit at43->activated(count - 1);
+  EXPECT_EQ(list.current(), last);
+  EXPECT_TRUE(p.doc().fragments().infoBox().Cell(0).starts_with("43"));
+  EXPECT_EQ(at43->currentIndex(), count - 1);
+
+  // Back one, and forward again.
+  bar.previousFragment()->click();
+  EXPECT_EQ(list.current(), (last - 1 + list.GetCount()) % list.GetCount());
+  bar.nextFragment()->click();
+  EXPECT_EQ(list.current(), last);
+
+  // A fragment alone at its m/z: no list.
+  for (int step = 0; step < list.GetCount(); ++step) {
+    int positions[kFragmentLookupMax];
+    if (list.FindFragmentsByIonMass(list.GetCurrentIonMass(), positions, kFragmentLookupMax) == 1) break;
+    bar.nextFragment()->click();
+  }
+  EXPECT_EQ(at43->count(), 0);
+}
+
+// The start puts the "Action on m/z click" back with its pane; in "Calculate formula" a
+// click on a peak of a unit-mass spectrum in low resolution lists the formulas within half a
+// unit of it. The caption writes the CAS number as chemists do.
+TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  {
+    Program p(false);
+    p.doc().values.options.mzClickSetsLoss = true;
+    p.frame->RestoreClickAction();
+    EXPECT_EQ(p.frame->GetSelectedMzPaneState(), PaneState::kShown);
+    EXPECT_EQ(p.frame->GetFormCalcPaneState(), PaneState::kHidden);
+  }
+  {
+    // Started for a client: hidden until the client shows it, then with its panes laid out.
+    Program p(true);
+    p.frame->RestoreClickAction();
+    p.objects->ShowMainWindow(true);
+    QApplication::processEvents();
+    EXPECT_EQ(p.frame->GetFormCalcPaneState(), PaneState::kShown);
+    EXPECT_GT(p.frame->pane(PaneId::kMassSpectrum)->height(), 100) << "the spectrum keeps its room";
+  }
+  Program p(false);
+  ASSERT_FALSE(p.doc().values.options.mzClickSetsLoss);  // "Calculate formula", as a first start has it
+  p.frame->RestoreClickAction();
+  EXPECT_EQ(p.frame->GetFormCalcPaneState(), PaneState::kShown);
+  EXPECT_EQ(p.frame->GetSelectedMzPaneState(), PaneState::kHidden);
+
+  const auto file = p.f->dir / "dcb.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file, 1));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  EXPECT_NE(p.caption().indexOf("; CAS = 106-46-7; "), -1) << p.caption().toStdString();
+  p.frame->mzBar().ToggleResolution();  // "Low Res", the resolution of this spectrum
+  ASSERT_TRUE(p.doc().tolerance.lowResolution);
+  EXPECT_EQ(p.calculator().unitButton()->text(), "mDa");
+
+  SpectrumPane& pane = p.spectrum();
+  pane.repaint();
+  const SpectrumPlotState& plot = pane.plotState();
+  const PlotPane& screen = plot.screen();
+  QTest::mouseClick(&pane, Qt::LeftButton, Qt::NoModifier,
+                    QPoint(MzToX(75, plot, kScreenPane), (screen.box.top + screen.box.bottom) / 2));
+  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  EXPECT_EQ(p.calculator().massText(), "75");
+  std::vector<std::string> found;
+  for (int i = 0; i < p.calculator().results().Count(); ++i) found.push_back(p.calculator().results().FormulaAt(i));
+  // C6H3 weighs 75.0229, 306 ppm from 75: a unit mass is matched within half a unit.
+  EXPECT_NE(std::find(found.begin(), found.end(), "C6H3"), found.end()) << "the loss of both chlorines and an H";
+}
+
+// A file that cannot be read leaves the window as it was and says why; the spectrum then
+// saves as before.
+TEST(Files, FailedOpenSaysWhyAndLeavesTheSpectrumOnShow) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  const auto file = p.f->dir / "dcb.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  const QString caption = p.caption(), title = p.frame->windowTitle();
+  const size_t peaks = p.doc().Slot(0).secondPeaks.peaks.size();
+  const auto junk = p.f->dir / "notes.jdx";
+  testing_support::WriteTextFile(junk, "##TITLE= not a spectrum\n");
+  EXPECT_FALSE(p.frame->OpenDocumentFile(junk));
+  ASSERT_FALSE(p.f->warnings.empty());
+  EXPECT_EQ(p.f->warnings.back(), "Cannot open " + junk.string() +
+                                      ": it holds no spectrum that can be read as MSP, JCAMP-DX, \"Scan\" or card-image text.");
+  EXPECT_EQ(p.caption(), caption);
+  EXPECT_EQ(p.frame->windowTitle(), title);
+  EXPECT_EQ(p.doc().Slot(0).secondPeaks.peaks.size(), peaks);
+  const auto saved = p.f->dir / "saved.msp";
+  ASSERT_TRUE(p.frame->SaveDocumentFile(saved));
+  EXPECT_NE(platform::ReadWholeFile(saved).value_or("").find("Name: 1,4-DICHLOROBENZENE"), std::string::npos);
+
+  // "Save" of a file the spectrum was read from asks for a name and proposes that very file.
+  const auto upper = p.f->dir / "DCB.MSP";
+  std::filesystem::copy_file(file, upper);
+  ASSERT_TRUE(p.frame->OpenDocumentFile(upper));
+  QStringList proposed;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      proposed = dialog->selectedFiles();
+      dialog->reject();
+    }
+  });
+  p.frame->action("fileSave")->trigger();
+  ASSERT_EQ(proposed.size(), 1);
+  EXPECT_EQ(proposed.front().toStdString(), upper.string());
+}
+
+// Import Isotope Table: a table that cannot be taken says so; a table that is taken reaches
+// the Formula Calculator at once.
+TEST(IsotopeTableImport, FailureSaysSoAndSuccessRefreshesTheFormulaCalculator) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  const auto file = p.f->dir / "dcb.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  FormulaCalculatorPane& calc = p.calculator();
+  ASSERT_EQ(calc.formulaText(), "C6H4Cl2");
+  const QString parentBefore = calc.parentLabel();
+  ASSERT_FALSE(parentBefore.isEmpty());
+
+  const auto bad = p.f->dir / "bad.itbl";
+  testing_support::WriteTextFile(bad, "1\tH\t1\tnot a mass\n");
+  QString title, text;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      title = box->windowTitle();
+      text = box->text();
+      box->accept();
+    }
+  });
+  EXPECT_EQ(calc.ImportIsotopeTable(p.frame.get(), [&] { return std::optional(bad); }), 0);
+  EXPECT_EQ(title, "Import Isotope Table");
+  EXPECT_EQ(text, "Import failed. Please see the log file for details.");
+  EXPECT_TRUE(std::filesystem::exists(p.f->dir / "bad.itbl.log"));
+  EXPECT_EQ(calc.parentLabel(), parentBefore);
+
+  // A table whose chlorine-35 is 0.01 heavier.
+  chem::ElementTables heavier = chem::BuiltInElementTables();
+  const int cl = chem::FindElement("Cl");
+  ASSERT_GE(cl, 0);
+  auto& isotopes = heavier.isotope[static_cast<size_t>(cl)];
+  isotopes.mass_defect[static_cast<size_t>(-isotopes.off)] += 0.01;
+  const auto good = p.f->dir / "heavier.itbl";
+  testing_support::WriteTextFile(good, brenzik_test::TableText(heavier));
+  const int imported = calc.ImportIsotopeTable(p.frame.get(), [&] { return std::optional(good); });
+  const QString parentAfter = calc.parentLabel();
+  chem::InterpreterElementTables() = chem::BuiltInElementTables();  // for the tests that follow
+  ASSERT_EQ(imported, 1) << platform::ReadWholeFile(p.f->dir / "heavier.itbl.log").value_or("");
+  const double before = parentBefore.mid(parentBefore.indexOf('=') + 1).toDouble();
+  const double after = parentAfter.mid(parentAfter.indexOf('=') + 1).toDouble();
+  EXPECT_NEAR(after - before, 0.02, 0.0005) << "two chlorines, each 0.01 heavier";
+}
+
+}  // namespace
+}  // namespace brenzik
+
+namespace brenzik {
+namespace {
+
+// The first page of a PDF as a grey image at `dotsPerInch` (poppler's pdftoppm).
+QImage RenderedPage(const std::filesystem::path& pdf, int dotsPerInch) {
+  const std::filesystem::path stem = pdf.parent_path() / (pdf.stem().string() + "-page");
+  const std::string command = "pdftoppm -r " + std::to_string(dotsPerInch) + " -gray -png -singlefile '" +
+                              pdf.string() + "' '" + stem.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  return QImage(QString::fromStdString(stem.string() + ".png"));
+}
+
+// The height in points of the first word `word` of a PDF (poppler's pdftotext), 0 without it.
+double WordHeight(const std::filesystem::path& pdf, const std::string& word) {
+  FILE* pipe = popen(("pdftotext -bbox '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+  if (!pipe) return 0;
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  const size_t end = out.find(">" + word + "</word>");
+  const size_t start = end == std::string::npos ? end : out.rfind("<word", end);
+  if (start == std::string::npos) return 0;
+  const std::string tag = out.substr(start, end - start);
+  const auto value = [&tag](const std::string& name) {
+    const size_t at = tag.find(name + "=\"");
+    return at == std::string::npos ? 0.0 : std::atof(tag.c_str() + at + name.size() + 2);
+  };
+  return value("yMax") - value("yMin");
+}
+
+// The dark runs (value below 90) along row `y` of a grey image: their widths.
+std::vector<int> DarkRuns(const QImage& image, int y) {
+  std::vector<int> runs;
+  int run = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    if (qGray(image.pixel(x, y)) < 90) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  return runs;
+}
+
+// "Choose font before printing" asks for the printer font, and the spectrum prints with it.
+// The Isotope Calculator's bars are printed as wide as the screen shows them, not as
+// hairlines of the printer's dots.
+TEST(Printing, ThePrinterFontAndBarsAsWideAsOnTheScreen) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  const auto file = p.f->dir / "dcb.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+
+  p.frame->ActivatePane(PaneId::kMassSpectrum);
+  const auto plain = p.f->dir / "plain.pdf", chosen = p.f->dir / "chosen.pdf";
+  ASSERT_TRUE(p.frame->PrintActivePane(QString::fromStdString(plain.string())));  // nothing asked
+  p.frame->action("chooseFontBeforePrinting")->trigger();
+  QString asked;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<ChooseFontDlg*>(QApplication::activeModalWidget())) {
+      asked = dialog->windowTitle();
+      QFont font = dialog->selectedFont();
+      font.setPointSize(20);
+      dialog->fontDialog()->setCurrentFont(font);
+      dialog->accept();
+    }
+  });
+  ASSERT_TRUE(p.frame->PrintActivePane(QString::fromStdString(chosen.string())));
+  EXPECT_EQ(asked, "Font for Printing the Mass Spectrum");
+  EXPECT_EQ(p.doc().printerFonts[static_cast<size_t>(Pane::kMassSpectrum)].sizeTenths, 200);
+  const double plainHeight = WordHeight(plain, "Mass"), chosenHeight = WordHeight(chosen, "Mass");
+  ASSERT_GT(plainHeight, 0) << "pdftotext failed or is not installed (scripts/install-deps.sh installs it)";
+  EXPECT_LT(plainHeight, 12) << "the 8-point pane font";
+  EXPECT_GT(chosenHeight, 18) << "the 20-point printer font";
+
+  // The Isotope Calculator with the spectrum under the pattern of C6H4Cl2.
+  p.frame->action("isotopeCalculator")->trigger();
+  IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+  ASSERT_TRUE(iso.HasWindow());
+  iso.LockAt(146);
+  const auto isotopes = p.f->dir / "isotopes.pdf";
+  ASSERT_TRUE(iso.window()->PrintToPdf(QString::fromStdString(isotopes.string())));
+  const QImage page = RenderedPage(isotopes, 100);
+  ASSERT_FALSE(page.isNull()) << "pdftoppm failed or is not installed (scripts/install-deps.sh installs it)";
+  // Halfway up the plot the bars of 146 and 148 (pattern and spectrum) and the y axis cross,
+  // each five screen pixels wide: 5.2 dots at 100 dpi (as hairlines they were one or two).
+  const std::vector<int> runs = DarkRuns(page, page.height() / 2);
+  EXPECT_GE(std::count_if(runs.begin(), runs.end(), [](int width) { return width >= 4; }), 4);
+}
+
+}  // namespace
+}  // namespace brenzik

@@ -1,0 +1,33 @@
+#pragma once
+// What the automation objects do to the program's main window and server: show and hide the
+// window, start the hand-over timer, stop taking clients, close the clients' connections,
+// and end the program once nobody holds it any more.
+
+#include "brenzik/automation/brenzik_automation.h"
+
+namespace brenzik {
+
+class AutomationServer;
+class MainFrame;
+
+class WindowHost : public AutomationHost {
+ public:
+  // `onTop` is the "OnTop" option as it is at each showing.
+  WindowHost(MainFrame& frame, AutomationServer& server, const bool& onTop)
+      : frame_(frame), server_(server), onTop_(onTop) {}
+  void ShowWindow(bool show) override;
+  void StartTransferTimer() override;
+  void Revoke() override;
+  // After the reply to the call that asked for it has gone out.
+  void DisconnectAllClients() override;
+  // The orderly close: what is queued (a reply, a repaint) runs first, then the window
+  // closes for good and the event loop ends.
+  void CloseProgram() override;
+
+ private:
+  MainFrame& frame_;
+  AutomationServer& server_;
+  const bool& onTop_;
+};
+
+}  // namespace brenzik

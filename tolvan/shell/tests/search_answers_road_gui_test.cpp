@@ -1,0 +1,278 @@
+// Searches that answer rightly and honestly, on the user's road (offscreen, the real program
+// and engine on a library of public EI spectra): the InChIKey presearch of the spectrum's own
+// key, an opened spectrum's comment shown as its comment, a cancelled search that says so,
+// the engine's status texts gone with the work, tandem spectra met by an EI search, and the
+// sequential listing's progress window, which closes and answers Escape.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_options.h"
+#include "tolvan/engine_client/search_type.h"
+#include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/options_sheet/search_options_sheet.h"
+#include "tolvan/other_search/other_search_frame.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/testing/first_records.h"
+#include "tolvan32/index/library_writer.h"
+#include "tolvan32/testing/gunzip.h"
+#include "tolvan32/testing/msp_sample.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The visible top-level window titled `title`, or null.
+QWidget* VisibleWindow(const QString& title) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->isVisible() && top->windowTitle() == title) return top;
+  }
+  return nullptr;
+}
+
+// Presses the Cancel button of the visible window titled `title`; false when there is none.
+bool PressCancel(const QString& title) {
+  QWidget* window = VisibleWindow(title);
+  if (window == nullptr) return false;
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Cancel")) {
+      button->click();
+      return true;
+    }
+  }
+  return false;
+}
+
+// The library search command, as the user presses Cancel in its progress window while the
+// engine works: the engine hears the cancel and stops.
+bool gCancelPressed = false;
+int32_t CancelledSearchEngine(EngineRequest* request, int32_t code) {
+  if (code != ENGINE_SEARCH_SPECTRUM) return EngineCall(request, code);
+  gCancelPressed = PressCancel(QStringLiteral("MS library search"));
+  return kEngineStoppedByCancel;
+}
+
+// The sequential listing, as the user presses Escape in its progress window while the
+// engine reads the library.
+bool gEscapePressed = false;
+int32_t EscapedListingEngine(EngineRequest* request, int32_t code) {
+  if (code == ENGINE_LIST_SEQUENTIAL && !gEscapePressed) {
+    if (QWidget* window = VisibleWindow(QStringLiteral("Sequential search"))) {
+      QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      gEscapePressed = true;
+    }
+  }
+  return EngineCall(request, code);
+}
+
+class SearchAnswersRoad : public ThreeSpectraRoad {
+ protected:
+  std::string UnknownText(const RunningTolvan& tolvan) const {
+    return tolvan.Search()->UnknownSplitter()->Text()->toPlainText().toStdString();
+  }
+};
+
+// Library Search Options: presearch "InChIKey" with the key left blank ("blank = match
+// search spectrum InChIKey"): the hits are the library's spectra of the spectrum's compound.
+TEST_F(SearchAnswersRoad, AnInChIKeyPresearchWithABlankKeyFindsTheSpectrumsCompound) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SearchOptions& options = tolvan.app.GetSearchContext()->settings.searchOptions;
+  options.presearch = kPresearchByInchiKey;
+  options.inchiKey.clear();
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  const LibrarySearchDocument& document = tolvan.Search()->Document();
+  const std::string key = GetInChIKey(document.hitList.query);
+  ASSERT_GE(key.size(), 14u);
+  ASSERT_GT(document.hitList.rows, 0) << "the spectrum's own compound is in the library";
+  size_t expected = 0;
+  for (const auto& s : sample_) expected += s.InchiKey().substr(0, 14) == key.substr(0, 14) ? 1 : 0;
+  EXPECT_EQ(static_cast<size_t>(document.hitList.visibleHits), expected);
+  for (int32_t row = 0; row < document.hitList.rows; ++row) {
+    SpectrumRef hit;
+    ASSERT_TRUE(ReadSpectrum(*tolvan.app.GetSearchContext(), document.hitList.GetHitLocator(row), hit, {true, false}));
+    EXPECT_EQ(GetInChIKey(hit).substr(0, 14), key.substr(0, 14)) << "row " << row;
+  }
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The "Comments" line of an opened spectrum is shown as its comment, never as a contributor.
+TEST_F(SearchAnswersRoad, AnOpenedSpectrumsCommentIsShownAsItsComment) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  const std::string text = UnknownText(tolvan);
+  EXPECT_NE(text.find("Comment:"), std::string::npos) << text;
+  EXPECT_NE(text.find("SMILES="), std::string::npos) << text;
+  EXPECT_EQ(text.find("Contributor:"), std::string::npos) << text;
+}
+
+// Cancel while the engine searches: the window says the search was cancelled (no engine
+// error), the status bar is clean, and the window searches again afterwards.
+TEST_F(SearchAnswersRoad, ACancelledSearchSaysSo) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.Main();
+  EXPECT_EQ(main->StatusText().toStdString().find("Opening library"), std::string::npos)
+      << "the text of opening the libraries goes when they are open";
+  LibrarySearchFrame* frame = tolvan.Search();
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  frame->SpecListNames()->SelectAllRows();
+  messages_.messages.clear();
+  gCancelPressed = false;
+  {
+    ScopedEngineEntry cancelling(CancelledSearchEngine);
+    ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  }
+  EXPECT_TRUE(gCancelPressed);
+  ASSERT_EQ(messages_.messages.size(), 1u) << messages_.messages.front().text;
+  EXPECT_EQ(messages_.messages[0].id, 4440u);
+  EXPECT_EQ(messages_.messages[0].text, "The search was cancelled: 0 of 3 spectra were searched.");
+  EXPECT_EQ(VisibleWindow(QStringLiteral("MS library search")), nullptr);
+  EXPECT_TRUE(main->isEnabled());
+  EXPECT_TRUE(main->StatusText().isEmpty());
+  EXPECT_EQ(frame->HistoryBox()->count(), 0);
+
+  messages_.messages.clear();
+  frame->SpecListNames()->SelectOnly(0);
+  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  EXPECT_GT(frame->Document().hitList.rows, 0);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// Tandem spectra opened into a search set to "Normal" (an EI search): the window asks once,
+// and "MS/MS Search" searches them in the library of tandem spectra, where each finds itself.
+TEST_F(SearchAnswersRoad, TandemSpectraInAnEiSearchAreOfferedTheMsMsSearch) {
+  REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
+  const fs::path msms = dir_ / "msms.msp";
+  ASSERT_TRUE(testing_support::GunzipFile(gz, msms, 300000));
+  const RecordsHead tandem = FirstMspRecords(msms, 2);
+  ASSERT_EQ(tandem.names.size(), 2u);
+  const fs::path tandemFile = dir_ / "tandem.msp";
+  testing_support::WriteTextFile(tandemFile, tandem.text);
+  {
+    std::unique_ptr<tolvan32::LibraryWriter> writer;
+    std::string error;
+    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "tandem", tolvan32::LibraryKind::kUser, &writer, &error), 0);
+    for (auto& s : tolvan32::testing::ReadMspSample(msms, 20)) ASSERT_EQ(writer->Add(s), 0);
+    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  }
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_EQ(tolvan.app.GetSearchContext()->settings.searchOptions.searchType, kAlgorithmIdent);
+  const int tandemLibrary = tolvan.app.GetSearchContext()->libraries.FindByName("tandem");
+  ASSERT_GE(tandemLibrary, 0);
+  LibrarySearchFrame* frame = tolvan.Search();
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(tandemFile.string()), 2);
+  frame->SpecListNames()->SelectAllRows();
+
+  int asked = 0;
+  std::string question;
+  const auto answer = [&](const QString& button) {
+    WhenModal([&, button](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      ++asked;
+      question = box->text().toStdString();
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == button) b->click();
+      }
+    });
+  };
+  answer(QStringLiteral("&MS/MS Search"));
+  ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
+  EXPECT_EQ(asked, 1) << "one question for the two spectra";
+  EXPECT_NE(question.find("tandem spectrum"), std::string::npos) << question;
+  const LibrarySearchDocument& document = frame->Document();
+  EXPECT_EQ(document.hitList.libraryOptions.searchType, kAlgorithmMsMs);
+  ASSERT_GT(document.hitList.rows, 0);
+  const SpectrumLocator best = document.hitList.GetHitLocator(0);
+  EXPECT_EQ(best.library, tandemLibrary);
+  EXPECT_EQ(frame->HistoryBox()->count(), 2);
+  EXPECT_TRUE(messages_.messages.empty());
+
+  // Cancel in the question: nothing is searched, and nothing is said.
+  answer(QStringLiteral("Cancel"));
+  ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(frame->HistoryBox()->count(), 2);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// Other Search → Sequential Method, constrained by a name fragment: the progress window
+// closes, the main window is usable, and the title counts the spectra that met the
+// constraint. Escape in the progress window while the engine reads stops the listing there.
+TEST_F(SearchAnswersRoad, TheSequentialListingClosesItsProgressWindowAndCountsWhatMetItsConstraints) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  SearchConstraints& constraints = context.settings.constraints;
+  constraints.useInSequentialSearch = true;
+  constraints.nameActive = true;
+  constraints.nameFragment = "NITRO";
+  size_t meeting = 0;
+  for (const auto& s : sample_) meeting += s.name.find("NITRO") != std::string::npos ? 1 : 0;
+  ASSERT_GT(meeting, 0u);
+  ASSERT_LT(meeting, sample_.size());
+  OtherSearchFrame* other = tolvan.Other();
+  ASSERT_NE(other, nullptr);
+  const auto acceptTheSheet = [] {
+    WhenModal([](QWidget* modal) {
+      auto* sheet = dynamic_cast<CSpectSrchPropertySheet*>(modal);
+      ASSERT_NE(sheet, nullptr);
+      sheet->Buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+  };
+  acceptTheSheet();
+  ASSERT_TRUE(other->OnCommand(32776));  // Search → Sequential Method
+  EXPECT_EQ(VisibleWindow(QStringLiteral("Sequential search")), nullptr) << "the progress window is closed";
+  EXPECT_TRUE(tolvan.Main()->isEnabled());
+  const OtherSearchDocument& document = other->Document();
+  ASSERT_EQ(document.hitList.searchType, kSearchSequential);
+  EXPECT_EQ(static_cast<size_t>(document.hitList.visibleHits), meeting);
+  const std::string tail = ",  " + std::to_string(meeting) + " hits found";
+  ASSERT_GE(document.title.size(), tail.size());
+  EXPECT_EQ(document.title.substr(document.title.size() - tail.size()), tail) << document.title;
+  EXPECT_EQ(document.title.rfind("Constrained Sequential Search", 0), 0u) << document.title;
+
+  // Escape while the engine reads: the listing stops, its window closes all the same.
+  constraints.useInSequentialSearch = false;
+  gEscapePressed = false;
+  acceptTheSheet();
+  {
+    ScopedEngineEntry escaping(EscapedListingEngine);
+    other->OnCommand(32776);
+  }
+  EXPECT_TRUE(gEscapePressed);
+  EXPECT_EQ(VisibleWindow(QStringLiteral("Sequential search")), nullptr);
+  EXPECT_TRUE(tolvan.Main()->isEnabled());
+  EXPECT_TRUE(tolvan.Main()->StatusText().isEmpty());
+}
+
+}  // namespace
+
+}  // namespace tolvan
