@@ -261,6 +261,81 @@ std::filesystem::path EiMsp() {
   return std::filesystem::path(data && *data ? data : TOLVAN_SHARED_DATA_DIR) / "massbank" / "ei.msp";
 }
 
+namespace {
+
+// One item of an MSP file: its header lines, the "Num Peaks" line, its peak lines.
+struct MspItem {
+  std::vector<std::string> header;
+  std::string countLine;
+  std::vector<std::pair<double, double>> peaks;
+};
+
+std::vector<MspItem> ReadItems(const std::filesystem::path& file) {
+  std::vector<MspItem> items;
+  std::ifstream in(file);
+  MspItem item;
+  bool inPeaks = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      if (!item.countLine.empty()) items.push_back(std::move(item));
+      item = {};
+      inPeaks = false;
+    } else if (inPeaks) {
+      double mz = 0, intensity = 0;
+      if (std::sscanf(line.c_str(), "%lf %lf", &mz, &intensity) == 2) item.peaks.emplace_back(mz, intensity);
+    } else if (line.rfind("Num Peaks:", 0) == 0) {
+      item.countLine = line;
+      inPeaks = true;
+    } else {
+      item.header.push_back(line);
+    }
+  }
+  if (!item.countLine.empty()) items.push_back(std::move(item));
+  return items;
+}
+
+// Copy `copy` of an item: name and accession marked with the copy number, the precursor and
+// the peaks moved, the intensities scaled.
+void WriteCopy(std::FILE* out, const MspItem& item, size_t copy, uint64_t seed) {
+  const std::string number = std::to_string(copy);
+  for (const std::string& line : item.header) {
+    if (copy != 0 && line.rfind("PrecursorMZ:", 0) == 0) {
+      const double mz = std::atof(line.c_str() + 12);
+      if (mz > 0) {
+        std::fprintf(out, "PrecursorMZ: %.4f\n", JitteredMz(mz, seed));
+        continue;
+      }
+    }
+    if (copy != 0 && line.rfind("Name:", 0) == 0) std::fprintf(out, "%s #%s\n", line.c_str(), number.c_str());
+    else if (copy != 0 && line.rfind("DB#:", 0) == 0) std::fprintf(out, "%s#%s\n", line.c_str(), number.c_str());
+    else std::fprintf(out, "%s\n", line.c_str());
+  }
+  std::fprintf(out, "%s\n", item.countLine.c_str());
+  for (const auto& [mz, intensity] : item.peaks) {
+    if (copy == 0) std::fprintf(out, "%.4f %.1f\n", mz, intensity);
+    else std::fprintf(out, "%.4f %.1f\n", JitteredMz(mz, seed), intensity * std::exp(0.15 * bench::Normal(seed)));
+  }
+  std::fprintf(out, "\n");
+}
+
+bool EnsureGeneratedMsp(const std::filesystem::path& target, const std::vector<MspItem>& items, size_t count) {
+  if (std::filesystem::exists(target)) return true;
+  const auto part = std::filesystem::path(target.string() + ".part");
+  std::FILE* out = std::fopen(part.c_str(), "w");
+  if (!out) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t source = i % items.size(), copy = i / items.size();
+    WriteCopy(out, items[source], copy, (static_cast<uint64_t>(copy) << 32) ^ source);
+  }
+  const bool written = std::fclose(out) == 0;
+  std::error_code error;
+  if (written) std::filesystem::rename(part, target, error);
+  return written && !error;
+}
+
+}  // namespace
+
 std::filesystem::path PlainText(const std::filesystem::path& file) {
   if (file.extension() != ".gz") return file;
   const auto plain = DataFolder() / file.stem();
@@ -271,6 +346,20 @@ std::filesystem::path PlainText(const std::filesystem::path& file) {
   if (!testing_support::GunzipFile(file, part)) return {};
   std::filesystem::rename(part, plain, ignored);
   return ignored ? std::filesystem::path() : plain;
+}
+
+double JitteredMz(double mz, uint64_t& state) { return mz + 0.004 * (Uniform(state) - 0.5); }
+
+std::filesystem::path GeneratedTandemMsp(size_t count) {
+  const auto generated = DataFolder() / ("GENERATED_MSMS_" + std::to_string(count) + ".msp");
+  if (std::filesystem::exists(generated)) return generated;
+  const auto msp = PlainText(MsmsMsp());
+  const auto items = msp.empty() ? std::vector<MspItem>() : ReadItems(msp);
+  if (items.empty() || !EnsureGeneratedMsp(generated, items, count)) {
+    std::fprintf(stderr, "cannot write %s from %s\n", generated.c_str(), MsmsMsp().c_str());
+    return {};
+  }
+  return generated;
 }
 
 bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::filesystem::path& msp) {

@@ -96,6 +96,14 @@ std::filesystem::path MsmsMsp();
 // empty when it cannot be unpacked.
 std::filesystem::path PlainText(const std::filesystem::path& file);
 
+// An m/z moved by up to ±0.002, as the generated tandem spectra move theirs.
+double JitteredMz(double mz, uint64_t& state);
+// The MSP text of a tandem library of `count` spectra: MassBank's tandem spectra first, then
+// copies with every m/z (peaks and precursor) moved by up to ±0.002 and each intensity times
+// a log-normal factor of 15% spread; written once into the data folder (1,000,000 spectra:
+// 842 MB). Empty when it cannot be written.
+std::filesystem::path GeneratedTandemMsp(size_t count);
+
 // A main library of every item of `msp`, made once into `folder` by the library builder.
 bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::filesystem::path& msp);
 

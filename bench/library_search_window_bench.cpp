@@ -3,7 +3,8 @@
 // compare display, and the time of one step to the next hit with every pane repainted. The
 // library is a main library of all 12,318 spectra of MassBank's ei.msp (made once by the
 // library builder); the queries are every 250th spectrum of the same file, opened into the
-// Spec List as the user's File → Open does.
+// Spec List as the user's File → Open does with every item chosen (the item selection is
+// not shown, so the run needs no one to answer it).
 //
 //   QT_QPA_PLATFORM=offscreen library_search_window_bench [queries=40]
 
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
   LibrarySearchFrame* frame = LibrarySearchWindow(*shell.Template(DocumentWindowKind::LibSearch));
   CMainFrame* main = shell.MainFrame();
   if (frame == nullptr) return 1;
-  const int imported = automation.ImportSpectrumFile(spectra.string());
+  const int imported = automation.ImportAllSpectra(spectra.string());
   std::printf("library: %s, %d queries in the Spec List\n", (libraries / "BASEREF").c_str(), imported);
   QCoreApplication::processEvents();
 

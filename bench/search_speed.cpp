@@ -4,10 +4,13 @@
 // dropped with probability 0.3) until the count is reached. Queries are the first
 // replicate queries of identity_eval.py, perturbed with other seeds, so that no query
 // equals a library record. Besides the searches: how often the presearches find the full
-// scan's best hit first, what the full scan's parts cost (reading its bytes alone, its
-// bound pass alone), and whether its hits depend on the number of threads.
+// scan's best hit first, what the full scan's parts cost (reading the peaks' bytes alone,
+// its bound pass alone), what each level of the vector units gives, and whether its hits
+// depend on the number of threads.
 //
 //   search_speed FILE.msp [spectra=1000000] [queries=1000] [threads for the full scan=4]
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,9 +19,23 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "tolvan32/search/bound_columns.h"
 #include "tolvan32/search/library_search.h"
+#include "tolvan32/search/vector_kernels.h"
 
 using namespace tolvan32::search;
+
+namespace {
+
+// Processor time of the whole process (every thread): on a shared machine it moves less
+// than the elapsed time.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -39,8 +56,16 @@ int main(int argc, char** argv) {
   const auto index = SearchIndex::Build(flat.arrays());
   const double buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::printf("library: %zu spectra, %zu peaks; index %.0f MB (resident set %+.0f MB), built in %.1f s\n",
-              index->spectrumCount(), flat.mz.size(), index->memoryBytes() / 1e6,
-              bench::ResidentMbSince(before), buildSeconds);
+              index->spectrumCount(), flat.mz.size(), index->memoryBytes() / 1e6, bench::ResidentMbSince(before),
+              buildSeconds);
+  const size_t beforeColumns = bench::ResidentBytes();
+  const auto c0 = std::chrono::steady_clock::now();
+  const size_t columnBytes = index->columns().memoryBytes();
+  std::printf("the full scan's columns (made on the first full scan): %.0f MB (resident set %+.0f MB), made in %.2f s; "
+              "vector units: %s\n",
+              columnBytes / 1e6, bench::ResidentMbSince(beforeColumns),
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count(),
+              VectorLevelName(SupportedVectorLevel()));
 
   std::vector<bench::MspSpectrum> queries;
   for (size_t q : bench::ReplicateQueries(real)) {
@@ -56,21 +81,23 @@ int main(int argc, char** argv) {
     request.presearch = presearch;
     request.threads = thr;
     request.maxHits = 100;
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     size_t scored = 0, inFull = 0;
     for (size_t i = 0; i < std::min(n, queries.size()); ++i) {
       const auto a = std::chrono::steady_clock::now();
+      const double cpu = ProcessCpuMs();
       const SearchOutcome out = SearchLibrary(*index, bench::QueryOf(queries[i]), request, &scratch);
+      cpuTimes.push_back(ProcessCpuMs() - cpu);
       times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       scored += out.spectraScored;
       inFull += out.scoredInFull;
       best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
     }
     const double median = bench::Percentile(times, 0.5), p90 = bench::Percentile(times, 0.9);
-    std::printf("%-34s threads %d: median %7.2f ms, 90th percentile %7.2f ms, max %7.2f ms per query "
-                "(%zu queries, %.0f spectra compared, %.0f of them scored in full per query)\n",
-                name, thr, median, p90, *std::max_element(times.begin(), times.end()), times.size(),
-                static_cast<double>(scored) / times.size(), static_cast<double>(inFull) / times.size());
+    std::printf("%-34s threads %d: median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms, max %7.2f ms per "
+                "query (%zu queries, %.0f spectra compared, %.0f of them scored in full per query)\n",
+                name, thr, median, bench::Percentile(cpuTimes, 0.5), p90, *std::max_element(times.begin(), times.end()),
+                times.size(), static_cast<double>(scored) / times.size(), static_cast<double>(inFull) / times.size());
     std::fflush(stdout);
     return best;
   };
@@ -79,7 +106,6 @@ int main(int argc, char** argv) {
   run("Quick, presearch Default", SearchType::kQuick, PresearchKind::kDefault, 1, queryCount);
   if (std::getenv("SPEED_PRESEARCH_ONLY")) return 0;  // for profiling the presearch
   const auto byScan = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
-  run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, std::min<size_t>(queryCount, 100));
   // Copies of one real spectrum sit real.size() positions apart.
   auto source = [&](int64_t s) { return s < 0 ? s : s % static_cast<int64_t>(real.size()); };
   size_t sameDefault = 0, sameFast = 0, sourceDefault = 0, sourceFast = 0;
@@ -89,17 +115,20 @@ int main(int argc, char** argv) {
     sourceDefault += source(byDefault[i]) == source(byScan[i]) ? 1 : 0;
     sourceFast += source(byFast[i]) == source(byScan[i]) ? 1 : 0;
   }
-  // What bounds the full scan: reading its bytes alone (the m/z and stored weight of every
-  // peak, summed so that nothing is optimised away) and its bound pass alone.
+  // What bounds the full scan: reading the m/z and stored weight of every peak (summed so
+  // that nothing is optimised away), and its bound pass alone (the columns of the query's
+  // m/z values, block by block).
   {
     const StoredPeaks peaks = index->storedPeaks();
     const size_t total = peaks.start[index->spectrumCount()];
+    const BoundColumns& columns = index->columns();
     std::vector<double> readTimes, boundTimes;
-    std::vector<int32_t> bounds(index->spectrumCount());
+    std::vector<uint16_t> bounds(index->spectrumCount());
+    std::vector<uint64_t> sums(BoundColumns::kBlockSpectra, 0);
     DenseQuery dense;
+    ColumnQuery columnQuery;
     const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
-    const WeightTable table(params, true);
-    uint64_t sink = 0;
+    uint64_t sink = 0, entries = 0;
     for (size_t i = 0; i < std::min<size_t>(queries.size(), 20); ++i) {
       auto a = std::chrono::steady_clock::now();
       uint64_t sum = 0;
@@ -107,16 +136,32 @@ int main(int argc, char** argv) {
       sink += sum;
       readTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       dense.Load(PrepareQuery(bench::QueryOf(queries[i]), params, {}), params.ratioFloor);
+      columnQuery.Load(dense, columns, params);
+      for (const ColumnQuery::Column& c : columnQuery.columns) {
+        for (size_t b = 0; b < columns.blocks(); ++b) {
+          entries += columns.start[b * columns.mz.size() + c.k + 1] - columns.start[b * columns.mz.size() + c.k];
+        }
+      }
       a = std::chrono::steady_clock::now();
-      MatchBounds(dense, table, peaks, 0, index->spectrumCount(), bounds.data());
+      for (size_t b = 0; b < columns.blocks(); ++b) {
+        BlockBounds(columnQuery, columns, peaks.inverseNorm, b, sums.data(), bounds.data() + b * BoundColumns::kBlockSpectra);
+      }
       boundTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
-      sink += static_cast<uint64_t>(bounds[i]);
+      sink += bounds[i];
     }
-    std::printf("full scan parts: reading the %.0f MB of m/z and weights %.2f ms, the bound pass %.2f ms "
-                "(medians of %zu; %llu)\n",
+    std::printf("full scan parts: reading the %.0f MB of m/z and weights %.2f ms; the bound pass %.2f ms, reading %.1f "
+                "million column entries (%.0f%% of the %.1f million kept) a query (medians of %zu; %llu)\n",
                 total * 4 / 1e6, bench::Percentile(readTimes, 0.5), bench::Percentile(boundTimes, 0.5),
-                readTimes.size(), static_cast<unsigned long long>(sink % 10));
+                entries / 1e6 / readTimes.size(), 100.0 * entries / readTimes.size() / columns.entries.size(),
+                columns.entries.size() / 1e6, readTimes.size(), static_cast<unsigned long long>(sink % 10));
   }
+  // What the vector units give: the one-thread full scan on every level the processor has.
+  for (int level = 0; level <= static_cast<int>(SupportedVectorLevel()); ++level) {
+    UseVectorLevel(static_cast<VectorLevel>(level));
+    const std::string name = std::string("Ident, presearch Off, ") + VectorLevelName(static_cast<VectorLevel>(level));
+    run(name.c_str(), SearchType::kIdent, PresearchKind::kOff, 1, std::min<size_t>(queryCount, 100));
+  }
+  UseVectorLevel(SupportedVectorLevel());
   std::printf("best hit of the full scan found first by presearch Default in %zu, Fast in %zu of %zu queries; "
               "a copy of the same real spectrum first in %zu and %zu\n",
               sameDefault, sameFast, byScan.size(), sourceDefault, sourceFast);

@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -48,84 +47,11 @@ double ThreadCpuMs() {
   return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-double Jittered(double mz, uint64_t& state) { return mz + 0.004 * (bench::Uniform(state) - 0.5); }
-
-// One item of an MSP file: its header lines, the "Num Peaks" line, its peak lines.
-struct MspItem {
-  std::vector<std::string> header;
-  std::string countLine;
-  std::vector<std::pair<double, double>> peaks;
-};
-
-std::vector<MspItem> ReadItems(const std::filesystem::path& file) {
-  std::vector<MspItem> items;
-  std::ifstream in(file);
-  MspItem item;
-  bool inPeaks = false;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) {
-      if (!item.countLine.empty()) items.push_back(std::move(item));
-      item = {};
-      inPeaks = false;
-    } else if (inPeaks) {
-      double mz = 0, intensity = 0;
-      if (std::sscanf(line.c_str(), "%lf %lf", &mz, &intensity) == 2) item.peaks.emplace_back(mz, intensity);
-    } else if (line.rfind("Num Peaks:", 0) == 0) {
-      item.countLine = line;
-      inPeaks = true;
-    } else {
-      item.header.push_back(line);
-    }
-  }
-  if (!item.countLine.empty()) items.push_back(std::move(item));
-  return items;
-}
-
-// Copy `copy` of an item: name and accession marked with the copy number, the precursor and
-// the peaks moved, the intensities scaled.
-void WriteCopy(std::FILE* out, const MspItem& item, size_t copy, uint64_t seed) {
-  const std::string number = std::to_string(copy);
-  for (const std::string& line : item.header) {
-    if (copy != 0 && line.rfind("PrecursorMZ:", 0) == 0) {
-      const double mz = std::atof(line.c_str() + 12);
-      if (mz > 0) {
-        std::fprintf(out, "PrecursorMZ: %.4f\n", Jittered(mz, seed));
-        continue;
-      }
-    }
-    if (copy != 0 && line.rfind("Name:", 0) == 0) std::fprintf(out, "%s #%s\n", line.c_str(), number.c_str());
-    else if (copy != 0 && line.rfind("DB#:", 0) == 0) std::fprintf(out, "%s#%s\n", line.c_str(), number.c_str());
-    else std::fprintf(out, "%s\n", line.c_str());
-  }
-  std::fprintf(out, "%s\n", item.countLine.c_str());
-  for (const auto& [mz, intensity] : item.peaks) {
-    if (copy == 0) std::fprintf(out, "%.4f %.1f\n", mz, intensity);
-    else std::fprintf(out, "%.4f %.1f\n", Jittered(mz, seed), intensity * std::exp(0.15 * bench::Normal(seed)));
-  }
-  std::fprintf(out, "\n");
-}
-
-bool EnsureGeneratedMsp(const std::filesystem::path& target, const std::vector<MspItem>& items, size_t count) {
-  if (std::filesystem::exists(target)) return true;
-  const auto part = std::filesystem::path(target.string() + ".part");
-  std::FILE* out = std::fopen(part.c_str(), "w");
-  if (!out) return false;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t source = i % items.size(), copy = i / items.size();
-    WriteCopy(out, items[source], copy, (static_cast<uint64_t>(copy) << 32) ^ source);
-  }
-  const bool written = std::fclose(out) == 0;
-  std::error_code error;
-  if (written) std::filesystem::rename(part, target, error);
-  return written && !error;
-}
-
 // The query of a real item: its own noise, every m/z moved as in the generated copies.
 tolvan32::ImportedSpectrum NoisyQuery(tolvan32::ImportedSpectrum item, uint64_t seed) {
-  item.precursorMz = Jittered(item.precursorMz, seed);
+  item.precursorMz = bench::JitteredMz(item.precursorMz, seed);
   for (auto& peak : item.peaks) {
-    peak.mz = Jittered(peak.mz, seed);
+    peak.mz = bench::JitteredMz(peak.mz, seed);
     peak.abundance *= std::exp(0.15 * bench::Normal(seed));
   }
   return item;
@@ -160,20 +86,10 @@ std::string WithoutCopyMark(const std::string& accession) { return accession.sub
 int main(int argc, char** argv) {
   const size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   const size_t queryCount = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000;
-  const auto msp = bench::PlainText(bench::MsmsMsp());
-  if (msp.empty()) {
-    std::fprintf(stderr, "cannot read %s\n", bench::MsmsMsp().c_str());
-    return 1;
-  }
+  const auto msp = bench::MsmsMsp();
   auto t0 = std::chrono::steady_clock::now();
-  const auto generated = bench::DataFolder() / ("GENERATED_MSMS_" + std::to_string(count) + ".msp");
-  {
-    const auto items = ReadItems(msp);
-    if (items.empty() || !EnsureGeneratedMsp(generated, items, count)) {
-      std::fprintf(stderr, "cannot write %s\n", generated.c_str());
-      return 1;
-    }
-  }
+  const auto generated = bench::GeneratedTandemMsp(count);
+  if (generated.empty()) return 1;
   const auto folder = bench::DataFolder() / ("MAIN_MSMS_" + std::to_string(count));
   if (!bench::EnsureLibraryFromFile(folder, generated)) return 1;
   std::printf("library %s ready in %.1f s\n", folder.c_str(), SecondsSince(t0));

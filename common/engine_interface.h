@@ -106,6 +106,12 @@ enum EngineCommand : int32_t {
   ENGINE_BUILD_INCHIKEY_INDEX = 108,
 };
 
+// The text of ENGINE_QUERY_LIBRARY_FILES that asks, instead of which libraries have an index
+// file, for each registered library's content stamp: an int32 that changes whenever the
+// library changes (a spectrum added, replaced or deleted) and differs between a library and
+// one built again in its place; 0 for a position without a library.
+inline constexpr const char* kContentStampQuery = "stamp";
+
 // Engine error codes that callers test by value.
 inline constexpr int32_t kEngineTooManySimilar = -305;  // hits valid but possibly incomplete
 inline constexpr int32_t kEngineStoppedByCancel = -9;   // the status procedure asked to cancel

@@ -22,22 +22,29 @@ std::vector<std::filesystem::path> UnregisteredBrenzikPlaces(const std::filesyst
 }
 
 std::optional<BrenzikServer> FindBrenzikServer(const std::filesystem::path& programFolder,
-                                               const std::filesystem::path& registration, std::string* problem) {
-  if (const auto registered = automation::RegisteredServerCommand(registration);
-      registered && IsProgramFile(registered->program)) {
-    return BrenzikServer{registered->program, registered->arguments};
+                                               const std::optional<std::filesystem::path>& registration,
+                                               std::string* problem, std::string* passedOver) {
+  std::string refusal;
+  if (registration) {
+    const auto registered = automation::RegisteredServerCommand(*registration, &refusal);
+    if (registered && IsProgramFile(registered->program)) return BrenzikServer{registered->program, registered->arguments};
   }
+  if (passedOver != nullptr) *passedOver = refusal;
   const std::vector<std::filesystem::path> places = UnregisteredBrenzikPlaces(programFolder);
   for (const std::filesystem::path& place : places) {
     if (!IsProgramFile(place)) continue;
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(place, ec);
     const std::string program = (ec ? place : resolved).string();
-    automation::RegisterAutomationServer(registration, program);
+    // A registration passed over stays as it is: it is not this user's to replace.
+    if (registration && refusal.empty()) automation::RegisterAutomationServer(*registration, program);
     return BrenzikServer{program, {"/Automation"}};
   }
   if (problem != nullptr) {
-    *problem = "Brenzik is not registered (" + registration.string() + ") and there is no program \"brenzik\" in " +
+    const std::string registered = !registration ? "there is no folder for its registration"
+                                   : refusal.empty() ? registration->string()
+                                                     : refusal;
+    *problem = "Brenzik is not registered (" + registered + ") and there is no program \"brenzik\" in " +
                places.front().parent_path().string() + " or " + places.back().parent_path().string();
   }
   return std::nullopt;

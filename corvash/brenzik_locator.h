@@ -22,8 +22,12 @@ struct BrenzikServer {
 std::vector<std::filesystem::path> UnregisteredBrenzikPlaces(const std::filesystem::path& programFolder);
 
 // The server to start for a caller in `programFolder`, with the registration file
-// `registration`; nullopt, with the reason for the user in `problem`, when there is none.
+// `registration` (nullopt: there is none to read or write, as without a home folder);
+// nullopt, with the reason for the user in `problem`, when there is none. A registration
+// that is not believed (not the user's own, or open to other users) is passed over and not
+// written over, with the reason in `passedOver` (empty otherwise).
 std::optional<BrenzikServer> FindBrenzikServer(const std::filesystem::path& programFolder,
-                                               const std::filesystem::path& registration, std::string* problem);
+                                               const std::optional<std::filesystem::path>& registration,
+                                               std::string* problem, std::string* passedOver = nullptr);
 
 }  // namespace corvash

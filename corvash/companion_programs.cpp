@@ -1,5 +1,6 @@
 // Corvash's launchers of the companion programs (corvash_companions.h).
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,10 @@ BrenzikLink& Link() {
 
 std::string Utf8Of(const char16_t* text) { return text != nullptr ? platform::Utf16ToUtf8(text) : std::string(); }
 
+// The launcher's messages go to the program's log (standard error): RunUpBrenzik answers 1
+// or 0, and GetBrenzikProblem gives the last failure's reason.
+void LogLauncher(const std::string& text) { std::fprintf(stderr, "Brenzik launcher: %s\n", text.c_str()); }
+
 bool Ok(const automation::Reply& reply) { return reply.hr == automation::kOk; }
 
 bool Connect(BrenzikLink& link) {
@@ -57,7 +62,13 @@ bool Connect(BrenzikLink& link) {
   bool started = false;
   std::string notFound;
   std::optional<std::pair<std::string, std::vector<std::string>>> command;
-  auto server = corvash::FindBrenzikServer(platform::ProgramFolder(), automation::RegistrationFilePath(), &notFound);
+  // No home folder: no registration to read or write, only the programs in known places.
+  std::string noRegistration;
+  const std::optional<std::filesystem::path> registration = automation::RegistrationFilePath(&noRegistration);
+  if (!registration) LogLauncher(noRegistration);
+  std::string passedOver;
+  auto server = corvash::FindBrenzikServer(platform::ProgramFolder(), registration, &notFound, &passedOver);
+  if (!passedOver.empty()) LogLauncher(passedOver);
   if (server) command = std::pair{std::move(server->program), std::move(server->arguments)};
   if (!command) {
     // Only a running interpreter can answer now: one started by hand or by another program.
@@ -67,6 +78,7 @@ bool Connect(BrenzikLink& link) {
     }
   } else if (!automation::ConnectOrStartServer(*connection, *folder, command, kStartTimeoutMs, &started, &error)) {
     link.problem = error + " (" + command->first + ")";
+    LogLauncher(link.problem);
     return false;
   }
   if (!Ok(connection->Call("app", "call", am::kCreateSimpleObj))) {

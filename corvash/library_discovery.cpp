@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -77,7 +78,13 @@ std::optional<std::string> ReadAliasFolder(const fs::path& aliasFile) {
 }
 
 uint16_t TestLibraryFolder(const std::string& name, LibraryKind kind, const std::string& folder, std::string* log) {
-  if (!platform::IsRepresentableInCp1252(name)) return kLibraryUnnamable;
+  if (!platform::IsRepresentableInCp1252(name)) {
+    // Shown as its bytes would read in Windows-1252 (the log's code page), so it can be found.
+    const std::string shown = platform::IsValidUtf8(name) ? name : platform::Cp1252ToUtf8(name);
+    AppendLog(log, "Folder \"" + shown + "\" is ignored: its name cannot be written in the Windows-1252 code page "
+                   "that library names are kept in\n\n");
+    return kLibraryUnnamable;
+  }
   const auto files = LibraryFilesOf(kind);
   const FolderListing listing(folder);
   const bool retentionIndexDatabase = kind == kMainLibrary && listing.Has(kRetentionIndexDatabaseFile);
@@ -118,15 +125,22 @@ void SortLibraries(std::vector<DiscoveredLibrary>& libraries) {
 }
 
 std::vector<DiscoveredLibrary> DiscoverLibraries(const fs::path& libraryFolder, std::string* log) {
+  // Folders that are links come after the others, so that a library reached both ways is
+  // listed under its own folder's name.
   std::vector<std::string> subfolders;
+  size_t folders = 0;
   std::error_code ec;
   for (fs::directory_iterator it(libraryFolder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_directory(typeError)) subfolders.push_back(it->path().filename().string());
+    if (!it->is_directory(typeError)) continue;
+    const bool link = it->is_symlink(typeError);
+    subfolders.insert(link ? subfolders.end() : subfolders.begin() + static_cast<long>(folders++),
+                      it->path().filename().string());
   }
 
   std::vector<DiscoveredLibrary> libraries;
   libraries.reserve(subfolders.size());
+  std::map<fs::path, std::string> listedAt;  // real folder -> the name it is listed under
   for (const std::string& name : subfolders) {
     DiscoveredLibrary library;
     library.name = name;
@@ -135,7 +149,19 @@ std::vector<DiscoveredLibrary> DiscoverLibraries(const fs::path& libraryFolder, 
     std::optional<std::string> alias;
     if (const auto aliasFile = platform::FindFileNoCase(subfolder, kAliasFileName)) alias = ReadAliasFolder(*aliasFile);
     library.path = alias ? *alias : JoinPath(libraryFolder.string(), name);
-    library.status = TestLibraryFolder(name, library.kind, library.path, log);
+    std::error_code realError, linkError;
+    const fs::path real = fs::canonical(library.path, realError);
+    const bool link = fs::is_symlink(subfolder, linkError);
+    const auto listed = !realError && link ? listedAt.find(real) : listedAt.end();
+    if (listed != listedAt.end()) {
+      // A link to the folder of a library listed already: one library, once.
+      AppendLog(log, "Folder \"" + name + "\" is the library \"" + listed->second + "\" again; it is not listed twice\n\n");
+      library.status = kLibraryNotALibrary;
+    } else {
+      library.status = TestLibraryFolder(name, library.kind, library.path, log);
+      const bool usable = library.status == kLibraryComplete || library.status == kLibraryPartial;
+      if (!realError && usable) listedAt.emplace(real, name);
+    }
     libraries.push_back(std::move(library));
   }
   SortLibraries(libraries);

@@ -35,7 +35,9 @@ uint16_t TestLibraryFolder(const std::string& name, LibraryKind kind, const std:
 void SortLibraries(std::vector<DiscoveredLibrary>& libraries);
 
 // Every subfolder of `libraryFolder`, tested and sorted; empty when the folder cannot be
-// listed. The test log is appended to `log` when it is given.
+// listed. The test log is appended to `log` when it is given. A folder whose name cannot
+// be written in Windows-1252 is logged and unnamable; a folder that is a link to the folder
+// of a library listed already is logged and no library, so no library is registered twice.
 std::vector<DiscoveredLibrary> DiscoverLibraries(const std::filesystem::path& libraryFolder, std::string* log);
 
 }  // namespace corvash

@@ -1,10 +1,18 @@
 #include "dalvenor/database_build.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "common/engine_interface.h"
 #include "common/structure_record.h"
@@ -24,16 +32,16 @@ constexpr uint8_t kLibraryToRead = 2;
 constexpr uint8_t kReferenceLibrary = 1;
 constexpr int32_t kPrepareForDescriptors = 6;
 
-// The two databases: the final name of each file and the temporary one it is written as.
-struct DatabaseFile {
-  const char* final;
-  const char* temporary;
-};
-constexpr DatabaseFile kUVectorBase{"Cmb_U_base.sdb", "Cmb_U_base.tmp"};
-constexpr DatabaseFile kUVectorIndex{"Cmb_U_indx.sdb", "Cmb_U_indx.tmp"};
-constexpr DatabaseFile kHashKeys{"Hmlg_base.sdb", "Hmlg_base.tmp"};
-constexpr DatabaseFile kHashValues{"Eval_base.sdb", "Eval_base.tmp"};
-constexpr std::array<DatabaseFile, 4> kDatabaseFiles = {kUVectorBase, kUVectorIndex, kHashKeys, kHashValues};
+// The files of the two databases.
+constexpr const char* kUVectorBase = "Cmb_U_base.sdb";
+constexpr const char* kUVectorIndex = "Cmb_U_indx.sdb";
+constexpr const char* kHashKeys = "Hmlg_base.sdb";
+constexpr const char* kHashValues = "Eval_base.sdb";
+constexpr std::array<const char*, 4> kDatabaseFiles = {kUVectorBase, kUVectorIndex, kHashKeys, kHashValues};
+// Taken by a build of the library's databases for its whole length.
+constexpr const char* kBuildLockFile = "Cmb_Build.lock";
+// How often a build waiting for another one looks again (and whether it was cancelled).
+constexpr auto kLockPoll = std::chrono::milliseconds(100);
 
 std::string Join(const std::string& folder, const char* name) { return (fs::path(folder) / name).string(); }
 
@@ -79,12 +87,95 @@ bool Register(const EngineFunction& engine, const std::string& path, const std::
   return Call(engine, *request, ENGINE_REGISTER_LIBRARIES) == 0;
 }
 
-void RemoveTemporaryFiles(const std::string& folder) {
-  for (const DatabaseFile& f : kDatabaseFiles) {
-    std::error_code ignored;
-    fs::remove(Join(folder, f.temporary), ignored);
+// The lock that makes the builds of one library's databases take turns: an flock on a file
+// in the library folder, dropped by the kernel when a build's process ends in any way.
+class BuildLock {
+ public:
+  ~BuildLock() {
+    if (fd_ >= 0) ::close(fd_);
   }
-}
+  // Waits until the lock is held. With a progress window the wait is shown on `name`'s line
+  // and ends when the user cancels (false, `*cancelled` set). False also when the lock file
+  // cannot be opened.
+  bool Take(const std::string& folder, const std::string& name, BuildProgress* progress, bool* cancelled) {
+    *cancelled = false;
+    fd_ = ::open(Join(folder, kBuildLockFile).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    if (progress == nullptr) return Flock(LOCK_EX);
+    bool told = false;
+    while (!Flock(LOCK_EX | LOCK_NB)) {
+      if (errno != EWOULDBLOCK) return false;
+      if (!told) progress->SetLine(name + ": waiting for another build of this library");
+      told = true;
+      if (progress->Cancelled()) {
+        *cancelled = true;
+        return false;
+      }
+      std::this_thread::sleep_for(kLockPoll);
+    }
+    if (told) progress->SetLine(name);
+    return true;
+  }
+
+ private:
+  bool Flock(int operation) {
+    while (::flock(fd_, operation) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+  int fd_ = -1;
+};
+
+// A temporary file of this build: a name no other process or build uses, created
+// exclusively, and held open so that the database is written into this very file (through
+// its descriptor's path) and renamed over the final file only while the name still is it.
+class BuildFile {
+ public:
+  BuildFile() = default;
+  BuildFile(const BuildFile&) = delete;
+  BuildFile& operator=(const BuildFile&) = delete;
+  ~BuildFile() { Remove(); }
+
+  bool Create(const std::string& finalPath) {
+    final_ = finalPath;
+    path_ = platform::TemporaryFileName(finalPath);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+  }
+  // The name the database writer opens: this file, whatever happens to its name meanwhile.
+  std::string WritePath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+  bool Install() {
+    if (fd_ < 0 || !StillNamed()) return false;
+    std::error_code error;
+    fs::rename(path_, final_, error);
+    if (error) return false;
+    Close();
+    return true;
+  }
+
+  // Removes the file when its name still is this file; closes it.
+  void Remove() {
+    if (fd_ >= 0 && StillNamed()) ::unlink(path_.c_str());
+    Close();
+  }
+
+ private:
+  bool StillNamed() const {
+    struct stat mine {}, named {};
+    return ::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+           mine.st_ino == named.st_ino;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::string final_;
+  fs::path path_;
+  int fd_ = -1;
+};
 
 // Start + share * done / total, rounded half up, as the progress bar moves.
 int ProgressAt(int start, int end, int64_t done, int64_t total) {
@@ -93,18 +184,22 @@ int ProgressAt(int start, int end, int64_t done, int64_t total) {
   return start + static_cast<int>((done * span + total / 2) / total);
 }
 
-// Both databases of one library while they are written.
+// Both databases of one library while they are written, each file under a temporary name
+// of its own.
 class NewDatabases {
  public:
-  NewDatabases(const std::string& folder, const std::string& weightsFile)
-      : folder_(folder), weightsFile_(weightsFile), weightsTemporary_(TemporaryOf(weightsFile)) {}
+  NewDatabases(const std::string& folder, const std::string& weightsFile) : folder_(folder), weightsFile_(weightsFile) {}
   ~NewDatabases() { Abandon(); }
 
   bool Create() {
-    uvectors_ = CreateUDbase(0, weightsFile_.empty() ? nullptr : weightsTemporary_.c_str(),
-                             Join(folder_, kUVectorBase.temporary).c_str(),
-                             Join(folder_, kUVectorIndex.temporary).c_str());
-    hashes_ = CreateHDbase(Join(folder_, kHashKeys.temporary).c_str(), Join(folder_, kHashValues.temporary).c_str());
+    for (size_t i = 0; i < kDatabaseFiles.size(); ++i)
+      if (!files_[i].Create(Join(folder_, kDatabaseFiles[i]))) return false;
+    if (!weightsFile_.empty() && !weights_.Create(weightsFile_)) return false;
+    const std::string weights = weightsFile_.empty() ? std::string() : weights_.WritePath();
+    const std::string base = files_[0].WritePath(), index = files_[1].WritePath();
+    const std::string keys = files_[2].WritePath(), values = files_[3].WritePath();
+    uvectors_ = CreateUDbase(0, weights.empty() ? nullptr : weights.c_str(), base.c_str(), index.c_str());
+    hashes_ = CreateHDbase(keys.c_str(), values.c_str());
     return uvectors_ != nullptr && hashes_ != nullptr;
   }
 
@@ -124,15 +219,14 @@ class NewDatabases {
     return !(u == 0 && uvectorsAdded_ > 0) && !(h == 0 && hashesAdded_ > 0);
   }
 
-  // Closes what is open and removes every temporary file.
+  // Closes what is open and removes every temporary file of this build.
   void Abandon() {
     if (uvectors_ != nullptr) CloseUDbase(uvectors_);
     if (hashes_ != nullptr) CloseHDbase(hashes_);
     uvectors_ = nullptr;
     hashes_ = nullptr;
-    RemoveTemporaryFiles(folder_);
-    std::error_code ignored;
-    if (!weightsFile_.empty()) fs::remove(weightsTemporary_, ignored);
+    for (BuildFile& f : files_) f.Remove();
+    weights_.Remove();
   }
 
   // Renames the temporary files over the final ones; each rename replaces its old file in
@@ -140,28 +234,17 @@ class NewDatabases {
   // removed and the databases stay as far as they were renamed.
   bool Install() {
     bool all = true;
-    for (const DatabaseFile& f : kDatabaseFiles) {
-      std::error_code error;
-      if (all) fs::rename(Join(folder_, f.temporary), Join(folder_, f.final), error);
-      if (error) all = false;
-    }
-    if (all && !weightsFile_.empty()) {
-      std::error_code error;
-      fs::rename(weightsTemporary_, weightsFile_, error);
-      all = !error;
-    }
+    for (BuildFile& f : files_) all = all && f.Install();
+    if (all && !weightsFile_.empty()) all = weights_.Install();
     if (!all) Abandon();
     return all;
   }
 
  private:
-  static std::string TemporaryOf(const std::string& file) {
-    return file.empty() ? file : fs::path(file).replace_extension(".tmp").string();
-  }
-
   std::string folder_;
   std::string weightsFile_;
-  std::string weightsTemporary_;
+  std::array<BuildFile, kDatabaseFiles.size()> files_;
+  BuildFile weights_;
   UVectorDbHandle* uvectors_ = nullptr;
   HashDbHandle* hashes_ = nullptr;
   int64_t uvectorsAdded_ = 0;
@@ -197,13 +280,23 @@ bool ReadLibraryIdRange(const EngineFunction& engine, const std::string& path, I
 
 std::string WeightsFileOf(const std::string& libraryFolder) { return Join(libraryFolder, "Cmb_Wts.sdb"); }
 
-std::vector<std::string> DatabaseFileNames() {
-  std::vector<std::string> names;
-  for (const DatabaseFile& f : kDatabaseFiles) names.emplace_back(f.final);
-  return names;
+void RemoveStaleTemporaryFiles(const fs::path& folder, const std::vector<std::string>& finalNames) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    for (const std::string& final : finalNames) {
+      if (platform::IsTemporaryFileOf(name, final) || name == fs::path(final).replace_extension(".tmp").string()) {
+        std::error_code ignored;
+        fs::remove(entry.path(), ignored);
+      }
+    }
+  }
 }
 
+std::vector<std::string> DatabaseFileNames() { return {kDatabaseFiles.begin(), kDatabaseFiles.end()}; }
+
 std::string StoreFileOf(const LibraryToBuild& library) {
+  if (!library.storeFile.empty()) return library.storeFile;
   const char* store = library.mainLibrary ? "KESP.DB" : "USER.DBU";
   if (const auto found = platform::FindFileNoCase(library.path, store)) return found->string();
   return Join(library.path, store);
@@ -220,8 +313,7 @@ std::string DisplayName(const std::string& name, bool upToDate) {
 
 bool DatabasesUpToDate(const LibraryToBuild& library) {
   const std::string store = StoreFileOf(library);
-  return SameTimes(store, Join(library.path, kUVectorBase.final)) &&
-         SameTimes(store, Join(library.path, kHashValues.final));
+  return SameTimes(store, Join(library.path, kUVectorBase)) && SameTimes(store, Join(library.path, kHashValues));
 }
 
 int BuildStructureDatabases(const EngineFunction& engine, std::FILE* log, const LibraryToBuild& library,
@@ -243,6 +335,17 @@ int BuildStructureDatabases(const EngineFunction& engine, std::FILE* log, const 
   if (!ReadLibraryIdRange(engine, library.path, &range) || range.spectra <= 0 || range.lowest <= 0 ||
       range.highest < range.lowest)
     return fail();
+  // Builds of one library take turns: a second one waits, and then builds afresh.
+  BuildLock lock;
+  bool cancelled = false;
+  if (!lock.Take(library.path, name, progress, &cancelled)) {
+    if (!cancelled) return fail();
+    Log(log, "terminated by user\n");
+    return 0;
+  }
+  RemoveStaleTemporaryFiles(library.path, DatabaseFileNames());
+  if (!library.weightsFile.empty())
+    RemoveStaleTemporaryFiles(fs::path(library.weightsFile).parent_path(), {fs::path(library.weightsFile).filename().string()});
   NewDatabases databases(library.path, library.weightsFile);
   if (!databases.Create()) return fail();
   // The main library is never registered beside itself.
@@ -254,7 +357,6 @@ int BuildStructureDatabases(const EngineFunction& engine, std::FILE* log, const 
   StructureRecord structure;
   const int64_t total = static_cast<int64_t>(range.highest) - range.lowest + 1;
   int64_t done = 0;
-  bool cancelled = false;
   for (int64_t id = range.lowest; id <= range.highest; ++id) {
     std::memset(request.get(), 0, sizeof *request);
     const std::string text = std::to_string(id);
@@ -293,8 +395,8 @@ int BuildStructureDatabases(const EngineFunction& engine, std::FILE* log, const 
     return fail();
   }
   const std::string store = StoreFileOf(library);
-  CopyTimes(store, Join(library.path, kUVectorBase.final));
-  CopyTimes(store, Join(library.path, kHashValues.final));
+  CopyTimes(store, Join(library.path, kUVectorBase));
+  CopyTimes(store, Join(library.path, kHashValues));
   Log(log, std::to_string(written) + " structures done\n");
   return 1;
 }

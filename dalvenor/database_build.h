@@ -5,9 +5,15 @@
 // library's current files only when both are complete, so a cancelled or failed build
 // leaves the old databases, and their time stamps, as they were. The new files then take
 // the times of the library's store, which is how an up-to-date library is recognised.
+//
+// Builds of one library take turns (a lock file in the library folder): a second build,
+// in this program or another, waits until the first is over, showing so, and then builds
+// afresh. Each build writes temporary names of its own ("<file>.<pid>.<n>.tmp", made
+// exclusively) and installs only those; what killed builds left is removed under the lock.
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +43,8 @@ struct LibraryToBuild {
   // The group weights file that Tolvan reads beside its libraries, written with the main
   // library's u-vector database (the group totals over its structures); empty: none.
   std::string weightsFile;
+  // The store whose times the databases take; empty: the library's own (StoreFileOf).
+  std::string storeFile;
 };
 
 // The group weights file of a library folder.
@@ -52,13 +60,18 @@ struct IdRange {
 // identifier (each 0 when its command fails). False when the library cannot be registered.
 bool ReadLibraryIdRange(const EngineFunction& engine, const std::string& path, IdRange* range);
 
-// The files of a library's databases, final and temporary, and the library's store whose
-// times they take.
+// The files of a library's databases, and the library's store whose times they take.
 std::vector<std::string> DatabaseFileNames();
 std::string StoreFileOf(const LibraryToBuild& library);
 
+// Removes from `folder` the temporary files of `finalNames` that builds left (the names of
+// any process, and the fixed ".tmp" names of earlier builds). Only for a caller that holds
+// the library's build lock or builds the library itself, when no build can be writing them.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& folder, const std::vector<std::string>& finalNames);
+
 // 1: the new databases are in place, and "N structures done" went to the log.
-// 0: the user cancelled; the old files are untouched, the log says "terminated by user".
+// 0: the user cancelled (also while waiting for another build of the library); the old
+// files are untouched, the log says "terminated by user".
 // A library that cannot be built keeps its old files and logs "couldn't create database";
 // the result is then 1 as well, so that the run goes on with the next library.
 // `referencePath` is the main library registered beside a user library (empty: none);

@@ -1,5 +1,6 @@
 #include "kolbet/dump_import.h"
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -109,6 +110,7 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
         return fail(i, "text outside an item");
       }
       if (e.molBlock.empty()) e.line = static_cast<int>(i) + 1;
+      if (l.find('\0') != std::string::npos) return fail(i, "the structure holds a NUL byte");
       e.molBlock += l;
       e.molBlock += '\n';
       continue;
@@ -121,8 +123,12 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
       value += lines[j];
     }
     if (j >= lines.size()) return fail(i, "the dump ends inside the item <" + tag + ">");
-    for (char c : value)
+    // Stored texts are read back up to a NUL byte: a value holding one would come back cut
+    // (and its dump, refused).
+    for (char c : value) {
       if (c == '\t') return fail(i, "the item <" + tag + "> holds a tab");
+      if (c == '\0') return fail(i, "the item <" + tag + "> holds a NUL byte");
+    }
     std::string why;
     if (!SetItem(e, tag, value, why)) return fail(i, why);
     i = j;
@@ -233,6 +239,26 @@ bool WriteDatabase(const std::string& file, const std::vector<Entry>& entries,
   return ok;
 }
 
+// The name an import writes its new database under before it replaces `target`.
+std::string TemporaryOf(const std::string& target, pid_t pid) { return target + ".importing-" + std::to_string(pid); }
+
+// Removes the temporary databases of imports whose process no longer runs (killed ones);
+// those of running imports stay.
+void RemoveLeftoversOfKilledImports(const std::string& target) {
+  const std::filesystem::path path(target);
+  const std::string prefix = path.filename().string() + ".importing-";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) continue;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove(entry.path(), ec);
+  }
+}
+
 }  // namespace
 
 ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, const std::string& spectraPath) {
@@ -253,7 +279,8 @@ ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, 
     at->second = i;
   }
   const std::string target = DatabasePath(folder);
-  const std::string temporary = target + ".importing-" + std::to_string(getpid());
+  RemoveLeftoversOfKilledImports(target);
+  const std::string temporary = TemporaryOf(target, ::getpid());
   std::error_code ec;
   std::filesystem::remove(temporary, ec);
   if (!WriteDatabase(temporary, entries, spectra, result)) {

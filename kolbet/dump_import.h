@@ -18,7 +18,9 @@ struct ImportResult {
 };
 
 // Reads `dumpPath` and writes `folder`/ri.sqlite, replacing an existing database only once the
-// new one is complete. `spectraPath`, when not empty, names a text file of lines
+// new one is complete; temporary databases that killed imports left beside it are removed
+// first. A dump with a NUL byte in an item or a structure is refused, since the texts would
+// come back cut. `spectraPath`, when not empty, names a text file of lines
 // "identifier value" (value nonzero) listing the identifiers whose spectra the main library
 // holds.
 ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, const std::string& spectraPath = {});

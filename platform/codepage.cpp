@@ -99,7 +99,15 @@ char32_t Cp1252ToCodePoint(unsigned char byte) {
   return byte;
 }
 
+bool IsAscii(std::string_view text) {
+  for (const unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Plain ASCII, most text of spectrum files, reads the same in either encoding.
 std::string Cp1252ToUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
   for (char c : bytes) AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(c)));
@@ -107,6 +115,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
@@ -118,6 +127,7 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8) {
 }
 
 std::string Utf8ToCp1252Lossy(std::string_view utf8, char replacement) {
+  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
@@ -127,7 +137,7 @@ std::string Utf8ToCp1252Lossy(std::string_view utf8, char replacement) {
   return out;
 }
 
-bool IsRepresentableInCp1252(std::string_view utf8) { return Utf8ToCp1252(utf8).has_value(); }
+bool IsRepresentableInCp1252(std::string_view utf8) { return IsAscii(utf8) || Utf8ToCp1252(utf8).has_value(); }
 
 std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
   if (text.size() <= maxBytes) return text;
@@ -139,6 +149,7 @@ std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
 }
 
 bool IsValidUtf8(std::string_view text) {
+  if (IsAscii(text)) return true;
   for (size_t i = 0; i < text.size();) {
     if (DecodeUtf8At(text, i) < 0) return false;
   }

@@ -21,6 +21,8 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
 std::string Utf8ToCp1252Lossy(std::string_view utf8, char replacement = '?');
 
 bool IsRepresentableInCp1252(std::string_view utf8);
+// Every byte below 0x80: the same text in UTF-8 and Windows-1252.
+bool IsAscii(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 
 // The Unicode code point of one Windows-1252 byte.

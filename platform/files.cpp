@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +82,7 @@ std::optional<RegularFileRead> ReadRegularFile(const std::filesystem::path& file
   } else {
     read.emplace();
     read->owner = st.st_uid;
+    read->mode = st.st_mode & 07777;
     read->device = st.st_dev;
     read->inode = st.st_ino;
     // Bounded even when the file grows while it is read.
@@ -107,28 +110,51 @@ std::optional<RegularFileRead> ReadRegularFile(const std::filesystem::path& file
   return read;
 }
 
-bool IsPrivateFolder(const std::filesystem::path& folder, std::string* error) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) {
-    SetError(error, "cannot examine " + folder.string() + ": " + std::strerror(errno));
+bool IsUsersOwnFile(const RegularFileRead& read, const std::filesystem::path& file, std::string* error) {
+  if (read.owner != ::geteuid()) {
+    SetError(error, file.string() + " belongs to another user");
     return false;
   }
-  if (!S_ISDIR(st.st_mode)) {
-    SetError(error, folder.string() + " is not a folder");
-    return false;
-  }
-  if (st.st_uid != ::geteuid()) {
-    SetError(error, folder.string() + " belongs to another user");
-    return false;
-  }
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    SetError(error, folder.string() + " may be written by other users");
+  if ((read.mode & (S_IWGRP | S_IWOTH)) != 0) {
+    SetError(error, file.string() + " may be written by other users");
     return false;
   }
   return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+bool IsPrivateFolderChain(const std::filesystem::path& folder, std::string* error) {
+  std::error_code ec;
+  // The real folder: a link anywhere in the chain is judged by what it leads to, and the
+  // folders above the link's target are the ones that matter.
+  const std::filesystem::path real = std::filesystem::canonical(folder, ec);
+  if (ec) {
+    SetError(error, "cannot examine " + folder.string() + ": " + ec.message());
+    return false;
+  }
+  for (std::filesystem::path at = real;; at = at.parent_path()) {
+    struct stat st {};
+    if (::stat(at.c_str(), &st) != 0) {
+      SetError(error, "cannot examine " + at.string() + ": " + std::strerror(errno));
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      SetError(error, at.string() + " is not a folder");
+      return false;
+    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+      SetError(error, at.string() + " belongs to another user");
+      return false;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+      SetError(error, at.string() + " may be written by other users");
+      return false;
+    }
+    if (at == at.root_path() || !at.has_relative_path()) return true;
+  }
+}
+
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error,
+                         std::optional<unsigned> permissions) {
   const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
   std::string tmpl = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(tmpl.data());
@@ -152,7 +178,9 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   // Keep the owner, group and permissions of the file being replaced as far as this user
   // may (the group matters in shared folders); new files get 0666 less the umask.
   struct stat st {};
-  if (ok && ::stat(file.c_str(), &st) == 0) {
+  if (ok && permissions) {
+    ::fchmod(fd, static_cast<mode_t>(*permissions & 07777));
+  } else if (ok && ::stat(file.c_str(), &st) == 0) {
     [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     [[maybe_unused]] const int ownerKept = ::fchown(fd, st.st_uid, static_cast<gid_t>(-1));
     ::fchmod(fd, st.st_mode & 07777);
@@ -175,6 +203,25 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   SetError(error, "cannot write " + file.string() + ": " + std::strerror(ok ? errno : savedErrno));
   ::unlink(tmpl.c_str());
   return false;
+}
+
+std::filesystem::path TemporaryFileName(const std::filesystem::path& file) {
+  static std::atomic<uint64_t> counter{0};
+  return file.string() + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + std::string(kTemporarySuffix);
+}
+
+bool IsTemporaryFileOf(std::string_view candidate, std::string_view fileName) {
+  if (candidate.size() <= fileName.size() + kTemporarySuffix.size() + 1) return false;
+  for (size_t i = 0; i < fileName.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(candidate[i])) != std::toupper(static_cast<unsigned char>(fileName[i])))
+      return false;
+  if (candidate[fileName.size()] != '.' || !candidate.ends_with(kTemporarySuffix)) return false;
+  const auto middle = candidate.substr(fileName.size() + 1, candidate.size() - fileName.size() - 1 - kTemporarySuffix.size());
+  const size_t dot = middle.find('.');
+  auto digits = [](std::string_view t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dot != std::string_view::npos && digits(middle.substr(0, dot)) && digits(middle.substr(dot + 1));
 }
 
 std::filesystem::path ResolveWorkingFolder(const std::filesystem::path& programFolder) {

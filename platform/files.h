@@ -1,7 +1,7 @@
 #pragma once
 // File services: case-insensitive lookup of files that other programs write, whole-file
 // reads, bounded reads of request files that never block, atomic replacement, the
-// working-folder rule and the check that a folder is the user's alone.
+// working-folder rule and the checks that a file or a folder chain is the user's alone.
 
 #include <filesystem>
 #include <optional>
@@ -25,22 +25,41 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 struct RegularFileRead {
   std::string bytes;
   unsigned owner = 0;          // user id of the file's owner
+  unsigned mode = 0;           // its permission bits (with a POSIX ACL, the group bits are its mask)
   unsigned long long device = 0;  // with `inode`, which file was read
   unsigned long long inode = 0;
 };
 std::optional<RegularFileRead> ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, bool followLinks,
                                                std::string* error = nullptr);
 
-// Whether `folder` belongs to this user and no one else may write in it (neither group
-// nor others have write permission), so the files found in it were written by this user.
-// False with the reason in `error` otherwise.
-bool IsPrivateFolder(const std::filesystem::path& folder, std::string* error = nullptr);
+// Whether the file `read` (as ReadRegularFile found it, named `file` in the reason) belongs
+// to this user and no one else may write it: neither group nor others have write
+// permission (an access list's named entries are bounded by the group bits, its mask).
+// Such a file was written by this user, whoever may write in its folder. False with the
+// reason in `error` otherwise.
+bool IsUsersOwnFile(const RegularFileRead& read, const std::filesystem::path& file, std::string* error = nullptr);
+
+// Whether no other user can change what `folder` holds: the folder and every folder above
+// it (links resolved) belong to this user or to the superuser, and none may be written by
+// group or others, unless it is sticky (as /tmp), where others cannot rename or remove
+// what they do not own. False with the reason in `error` otherwise.
+bool IsPrivateFolderChain(const std::filesystem::path& folder, std::string* error = nullptr);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it and renames it over
 // `file`, so readers see the old or the new contents, never a part. False on failure
 // (the old file is then untouched).
+// With `permissions`, the new file gets exactly those bits instead.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                         std::string* error = nullptr);
+                         std::string* error = nullptr, std::optional<unsigned> permissions = std::nullopt);
+
+// Files written whole go to "<file>.<pid>.<n>.tmp" first and are renamed over `file`: the
+// name is unique to the process and the write, so several processes writing one file never
+// write into each other's temporary file.
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
+std::filesystem::path TemporaryFileName(const std::filesystem::path& file);
+// True when `candidate` (a file name) is such a temporary file of `fileName` (without
+// regard to case, as library files are found).
+bool IsTemporaryFileOf(std::string_view candidate, std::string_view fileName);
 
 // The working folder: $TOLVAN_WORKING_DIR when set to an existing folder (writable or
 // not: the caller tests that), else `programFolder` when it already holds "tolvan.ini" (a

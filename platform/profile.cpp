@@ -199,8 +199,10 @@ int32_t ParseProfileInt(std::string_view text) {
 
 Profile::Profile(std::filesystem::path file) : path_(std::move(file)) {}
 
-std::string Profile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
-  const auto lines = LoadLines(path_);
+namespace {
+
+std::string StringOf(const std::vector<Line>& lines, std::string_view section, std::string_view key,
+                     std::string_view def) {
   const Line* entry = FindEntry(lines, section, key);
   // The default loses trailing blanks only, as on Windows.
   std::string_view value = entry != nullptr && entry->hasValue ? std::string_view(entry->value) : TrimRight(def);
@@ -208,6 +210,17 @@ std::string Profile::GetString(std::string_view section, std::string_view key, s
     value = value.substr(1, value.size() - 2);
   }
   return CutToChars(value, kMaxValueChars);
+}
+
+}  // namespace
+
+std::string Profile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
+  return StringOf(LoadLines(path_), section, key, def);
+}
+
+std::string ProfileTextString(std::string_view bytes, std::string_view section, std::string_view key,
+                              std::string_view def) {
+  return StringOf(profile_lines::ReadProfileText(bytes).lines, section, key, def);
 }
 
 int32_t Profile::GetInt(std::string_view section, std::string_view key, int32_t def) const {

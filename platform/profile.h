@@ -50,6 +50,10 @@ class Profile {
   std::filesystem::path path_;
 };
 
+// GetString on the bytes of a profile read already (a file checked before it was read).
+std::string ProfileTextString(std::string_view bytes, std::string_view section, std::string_view key,
+                              std::string_view def);
+
 // Groups many writes to one profile into one locked read-modify-write: from construction to
 // Commit (or destruction) every Profile of this path in this process reads and writes the
 // batch's copy, and the file is replaced once at the end. "This path" is any path to the same

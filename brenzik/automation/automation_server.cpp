@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <QLocalServer>
@@ -21,6 +22,8 @@ struct AutomationServer::Connection {
   QLocalSocket* socket = nullptr;  // a child of the server, deleted later when it ends
   automation::FrameReader reader;
   bool closing = false;
+  bool spoke = false;              // sent a request the server read
+  std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
 };
 
 namespace {
@@ -34,8 +37,8 @@ automation::Reply BadMessage(std::string why) {
 
 }  // namespace
 
-AutomationServer::AutomationServer(std::filesystem::path folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)) {}
+AutomationServer::AutomationServer(std::filesystem::path folder, QObject* parent, Limits limits)
+    : QObject(parent), folder_(std::move(folder)), limits_(limits) {}
 
 AutomationServer::~AutomationServer() {
   automation_ = nullptr;
@@ -97,7 +100,6 @@ void AutomationServer::Accept() {
     const std::optional<uint32_t> peer = platform::PeerUserId(static_cast<int>(socket->socketDescriptor()));
     std::string refusal;
     if (!platform::PeerMayConnect(peer, ::getuid())) refusal = "the server serves its own user only";
-    else if (clients_.size() >= static_cast<size_t>(kMaxClients)) refusal = "too many clients";
     if (!refusal.empty()) {
       automation::Reply r = BadMessage(refusal);
       r.hr = automation::kDisconnected;
@@ -107,11 +109,15 @@ void AutomationServer::Accept() {
       if (socket->state() == QLocalSocket::UnconnectedState) socket->deleteLater();
       continue;
     }
+    if (clients_.size() >= static_cast<size_t>(limits_.maxClients)) MakeRoom();
     const int id = nextId_++;
     auto connection = std::make_unique<Connection>();
     connection->socket = socket;
+    socket->setReadBufferSize(limits_.readBufferBytes);
     clients_[id] = std::move(connection);
     connect(socket, &QLocalSocket::readyRead, this, [this, id] { Serve(id); });
+    // Requests held back while replies waited are read once the client has taken them.
+    connect(socket, &QLocalSocket::bytesWritten, this, [this, id] { Serve(id); });
     connect(socket, &QLocalSocket::disconnected, this, [this, id] { Drop(id); });
     if (automation_ != nullptr) automation_->ClientConnected(id);
     emit clientCountChanged(clientCount());
@@ -124,8 +130,13 @@ void AutomationServer::Serve(int id) {
   if (found == clients_.end()) return;
   Connection& c = *found->second;
   if (c.closing) return;
-  c.reader.Append(c.socket->readAll());
   for (;;) {
+    // Requests are taken from the socket only while the client takes its replies; the rest
+    // waits in the socket (its buffer bounded), and the client with it.
+    if (c.socket->bytesToWrite() <= limits_.maxUnsentReplyBytes && c.socket->bytesAvailable() > 0) {
+      c.reader.Append(c.socket->readAll());
+      c.lastHeard = std::chrono::steady_clock::now();
+    }
     QByteArray body;
     const automation::FrameReader::Result next = c.reader.Next(&body);
     if (next == automation::FrameReader::Result::kNeedMore) return;
@@ -144,6 +155,7 @@ void AutomationServer::Serve(int id) {
       reply = BadMessage("the server is closing");
       reply.id = request->id;
     } else {
+      c.spoke = true;
       reply = automation_->Invoke(id, *request);
       reply.id = request->id;
     }
@@ -151,7 +163,31 @@ void AutomationServer::Serve(int id) {
     const auto still = clients_.find(id);
     if (still == clients_.end() || still->second->closing) return;
     c.socket->write(automation::EncodeReplyFrame(reply));
+    if (c.socket->bytesToWrite() > limits_.maxHeldReplyBytes) {
+      c.closing = true;
+      c.socket->abort();  // drops the replies; the disconnection ends the connection
+      return;
+    }
   }
+}
+
+void AutomationServer::MakeRoom() {
+  auto quietest = clients_.end();
+  for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+    if (quietest == clients_.end()) {
+      quietest = it;
+      continue;
+    }
+    const Connection& a = *it->second;
+    const Connection& b = *quietest->second;
+    if (a.spoke != b.spoke ? !a.spoke : a.lastHeard < b.lastHeard) quietest = it;
+  }
+  if (quietest == clients_.end()) return;
+  const int id = quietest->first;
+  QLocalSocket* socket = quietest->second->socket;
+  socket->disconnect(this);
+  socket->abort();
+  Drop(id);
 }
 
 void AutomationServer::Drop(int id) {

@@ -92,7 +92,7 @@ void AdvanceSource(LineSource& source, SpectrumFileReader* reader, int key) {
   if (reader->NextLinePosition(offset, line)) {
     next = {offset, line};
   } else {
-    next = {reader->size(), source.lineNumber};
+    next = {reader->position(), source.lineNumber};
   }
   source.readers->byKind[key].second = next;
   source.offset = next.offset;

@@ -164,11 +164,16 @@ bool ConnectOrStartServer(AutomationConnection& connection, const std::filesyste
   std::pair<std::string, std::vector<std::string>> run;
   if (command) {
     run = *command;
-  } else if (const std::optional<ServerCommand> registered = RegisteredServerCommand(RegistrationFilePath())) {
-    run = {registered->program, registered->arguments};
   } else {
-    *error = "the interpreter is not registered as an automation server";
-    return false;
+    const std::optional<std::filesystem::path> file = RegistrationFilePath(error);
+    if (!file) return false;
+    std::string refusal;
+    const std::optional<ServerCommand> registered = RegisteredServerCommand(*file, &refusal);
+    if (!registered) {
+      *error = refusal.empty() ? "the interpreter is not registered as an automation server" : refusal;
+      return false;
+    }
+    run = {registered->program, registered->arguments};
   }
   QStringList arguments;
   for (const std::string& a : run.second) arguments << QString::fromStdString(a);

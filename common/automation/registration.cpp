@@ -12,14 +12,19 @@ namespace {
 
 constexpr char kMarshaller[] = "{00020424-0000-0000-C000-000000000046}";
 constexpr char kAutomationSwitch[] = " /Automation";
+// Far above what a registration holds; a bigger file is no registration.
+constexpr size_t kMaxRegistrationBytes = 64 * 1024;
 
 }  // namespace
 
-std::filesystem::path RegistrationFilePath() {
+std::optional<std::filesystem::path> RegistrationFilePath(std::string* error) {
   std::filesystem::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') base = xdg;
   else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') base = std::filesystem::path(home) / ".local/share";
-  else base = "/tmp";
+  if (base.empty()) {
+    if (error != nullptr) *error = "neither XDG_DATA_HOME nor HOME names a folder for the interpreter's registration";
+    return std::nullopt;
+  }
   return base / "tolvan" / "automation" / (std::string(kProgId) + ".ini");
 }
 
@@ -64,8 +69,11 @@ bool RegisterAutomationServer(const std::filesystem::path& file, const std::stri
     text += value ? "Default=" + *value + "\r\n" : "Exists=1\r\n";
   }
   std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  return platform::WriteFileAtomically(file, text);
+  if (!std::filesystem::exists(file.parent_path(), ec)) {
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, ec);
+  }
+  return platform::WriteFileAtomically(file, text, nullptr, 0644);
 }
 
 bool UnregisterAutomationServer(const std::filesystem::path& file) {
@@ -74,11 +82,20 @@ bool UnregisterAutomationServer(const std::filesystem::path& file) {
   return !ec;
 }
 
-std::optional<ServerCommand> RegisteredServerCommand(const std::filesystem::path& file) {
+std::optional<ServerCommand> RegisteredServerCommand(const std::filesystem::path& file, std::string* refusal) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  const platform::Profile profile(file);
-  std::string command = profile.GetString("CLSID\\" + std::string(kClassId) + "\\LocalServer32", "Default", "");
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+  std::string why;
+  const auto refuse = [&](const std::string& reason) -> std::optional<ServerCommand> {
+    if (refusal != nullptr) *refusal = file.string() + " is ignored: " + reason;
+    return std::nullopt;
+  };
+  const std::optional<platform::RegularFileRead> read = platform::ReadRegularFile(file, kMaxRegistrationBytes, false, &why);
+  if (!read) return refuse(why);
+  if (!platform::IsUsersOwnFile(*read, file, &why) || !platform::IsPrivateFolderChain(file.parent_path(), &why))
+    return refuse(why);
+  std::string command =
+      platform::ProfileTextString(read->bytes, "CLSID\\" + std::string(kClassId) + "\\LocalServer32", "Default", "");
   ServerCommand server;
   const std::string_view suffix = kAutomationSwitch;
   // The program path may hold blanks: only the trailing switch is split off.

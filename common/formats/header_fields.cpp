@@ -90,9 +90,17 @@ constexpr std::array<const char*, 32> kMspFieldKeys = {
     "Charge", "Salt", "Known_impurity", "Related_CAS#", "Salt/Mix_CAS#", "Peptide_sequence",
     "Peptide_mods", "InChIKey", "Retention_index", "MSn_pathway", nullptr};
 
-const std::unordered_map<std::string, FieldKeyInfo>& KeyMap() {
+// Looked up by the normalised key's text without making a string of it: every header line
+// of every record asks.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using KeyTable = std::unordered_map<std::string, FieldKeyInfo, KeyHash, std::equal_to<>>;
+
+const KeyTable& KeyMap() {
   static const auto* map = [] {
-    auto* m = new std::unordered_map<std::string, FieldKeyInfo>;
+    auto* m = new KeyTable;
     for (const auto& e : kKeys) (*m)[e.normalised] = FieldKeyInfo{e.key, e.field};
     return m;
   }();
@@ -341,11 +349,21 @@ std::string NormaliseKey(std::string_view key) {
 }
 
 FieldKeyInfo LookUpFieldKey(std::string_view key) {
-  const std::string n = NormaliseKey(key);
+  // No known key is longer than this once normalised.
+  constexpr size_t kLongestKey = 48;
+  char text[kLongestKey];
+  size_t length = 0;
+  for (char c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) continue;
+    if (length == kLongestKey) return {};
+    text[length++] = c;
+  }
+  const std::string_view n(text, length);
   const auto& map = KeyMap();
   if (auto it = map.find(n); it != map.end()) return it->second;
   // "FIELD07": an extra field by number (JCAMP-DX labels of fields without a name).
-  if (n.size() == 7 && n.compare(0, 5, "FIELD") == 0 && n[5] >= '0' && n[5] <= '9' && n[6] >= '0' && n[6] <= '9')
+  if (n.size() == 7 && n.substr(0, 5) == "FIELD" && n[5] >= '0' && n[5] <= '9' && n[6] >= '0' && n[6] <= '9')
     return FieldKeyInfo{FieldKey::kExtraField, (n[5] - '0') * 10 + (n[6] - '0')};
   return {};
 }
@@ -356,8 +374,12 @@ const char* MspKeyOfField(int field) {
 }
 
 void ApplyField(ImportedSpectrum& s, HeaderState& state, std::string_view key, std::string_view value) {
+  ApplyField(s, state, LookUpFieldKey(key), key, value);
+}
+
+void ApplyField(ImportedSpectrum& s, HeaderState& state, const FieldKeyInfo& info, std::string_view key,
+                std::string_view value) {
   value = Trim(value);
-  const FieldKeyInfo info = LookUpFieldKey(key);
   if (info.key == FieldKey::kUnknown) {
     const auto k = Trim(key);
     if (!k.empty()) state.unknownItems.push_back(std::string(k) + "=" + QuoteItemValue(value));

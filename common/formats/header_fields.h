@@ -61,6 +61,9 @@ struct HeaderState {
 
 // Applies one field. Values are trimmed here.
 void ApplyField(ImportedSpectrum& s, HeaderState& state, std::string_view key, std::string_view value);
+// The same for a key looked up already (LookUpFieldKey(key) gave `info`).
+void ApplyField(ImportedSpectrum& s, HeaderState& state, const FieldKeyInfo& info, std::string_view key,
+                std::string_view value);
 // After the last field: builds the comment, takes fields given only as comment items and
 // derives ion mode and charge from the precursor type.
 void FinishFields(ImportedSpectrum& s, HeaderState& state);

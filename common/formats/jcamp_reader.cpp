@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <numeric>
+#include <optional>
 
 #include "common/formats/header_fields.h"
 #include "common/formats/peak_text.h"
@@ -100,6 +101,20 @@ void AttachAssignments(std::vector<ImportedPeak>& peaks, std::vector<std::pair<d
     if (chosen[a] != kNone) peaks[chosen[a]].annotation = std::move(assignments[a].second);
 }
 
+// The declared count as text when it differs from the `peaks` read; nullopt when it is
+// the same or declares nothing (none, or below 0). The whole part of the value counts; a
+// value beyond any item's count (or not a number) is a mismatch and is never converted to
+// an integer.
+std::optional<std::string> PeakCountMismatch(std::optional<double> declared, size_t peaks) {
+  if (!declared || *declared < 0) return std::nullopt;
+  const double whole = std::trunc(*declared);
+  if (whole <= static_cast<double>(kMaxPeaksPerItem)) {
+    if (whole == static_cast<double>(peaks)) return std::nullopt;
+    return std::to_string(static_cast<int64_t>(whole));
+  }
+  return FormatMz(*declared);
+}
+
 }  // namespace
 
 void JcampReader::SkipBlock() {
@@ -111,10 +126,14 @@ void JcampReader::SkipBlock() {
 
 bool JcampReader::ReadItem(ImportedSpectrum& out) {
   for (;;) {
+    // Nothing of a block skipped before (a link or structure block) stays with the item: a
+    // run of garbage after one is text outside any block, nameless as when read by seeking.
+    out = ImportedSpectrum{.itemNumber = out.itemNumber};
     // Find the next block's title.
     TextLine line;
     LabelLine ll;
     int64_t garbageLine = 0;
+    std::string garbage;
     for (;;) {
       const TextLine* l = Peek();
       if (!l) {
@@ -125,16 +144,16 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
       if ((l->binary || l->truncated) && garbageLine == 0) {
         garbageLine = l->number;
         out.offset = l->offset;
+        garbage = LineFault(*l);
       }
       Take();
     }
     if (garbageLine != 0) {
       out.line = garbageLine;
-      out.problem = "line " + std::to_string(garbageLine) + ": binary data or an overlong line outside any block";
+      out.problem = garbage + " outside any block";
       return true;
     }
     TakeLine(line);
-    out = ImportedSpectrum{.itemNumber = out.itemNumber};
     out.line = line.number;
     out.offset = line.offset;
     SplitLabel(line.text, ll);
@@ -142,13 +161,13 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
 
     HeaderState state;
     double xFactor = 1, yFactor = 1;
-    int64_t nPoints = -1;
+    std::optional<double> declaredPeaks;  // ##NPOINTS= or ##NPEAKS=, as written
     bool hasData = false, massType = false, container = false, ended = false;
     std::vector<std::pair<double, std::string>> assignments;
     std::string dataKind;  // label whose continuation lines are being read
     while (const TextLine* l = Peek()) {
       if (l->binary || l->truncated) {
-        out.problem = "line " + std::to_string(l->number) + (l->truncated ? " is longer than 256 KiB" : " holds binary data");
+        out.problem = LineFault(*l);
         Take();
         SkipBlock();
         return true;
@@ -200,7 +219,7 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
       if (ll.label == "DATATYPE") massType = NormaliseKey(ll.value).find("MASS") != std::string::npos;
       if (ll.label == "XFACTOR") xFactor = LeadingNumber(ll.value).value_or(1.0);
       if (ll.label == "YFACTOR") yFactor = LeadingNumber(ll.value).value_or(1.0);
-      if (ll.label == "NPOINTS" || ll.label == "NPEAKS") nPoints = static_cast<int64_t>(LeadingNumber(ll.value).value_or(-1));
+      if (ll.label == "NPOINTS" || ll.label == "NPEAKS") declaredPeaks = LeadingNumber(ll.value);
       if (ll.label == "OWNER" && !ll.value.empty()) ApplyField(out, state, ll.rawLabel, ll.value);
       if (ll.label == "PEAKTABLE" || ll.label == "XYDATA") {
         const std::string form = NormaliseKey(ll.value);
@@ -245,8 +264,8 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
       }
     }
     AttachAssignments(out.peaks, assignments, xFactor);
-    if (nPoints >= 0 && nPoints != static_cast<int64_t>(out.peaks.size()))
-      out.problem = std::to_string(out.peaks.size()) + " peaks where ##NPOINTS= declares " + std::to_string(nPoints);
+    if (const std::optional<std::string> declared = PeakCountMismatch(declaredPeaks, out.peaks.size()))
+      out.problem = std::to_string(out.peaks.size()) + " peaks where ##NPOINTS= declares " + *declared;
     return true;
   }
 }

@@ -6,12 +6,6 @@
 namespace tolvan32 {
 namespace {
 
-std::string LineProblem(const TextLine& line) {
-  const std::string at = "line " + std::to_string(line.number);
-  if (line.truncated) return at + " is longer than " + std::to_string(kMaxLineBytes / 1024) + " KiB";
-  return at + " holds binary data";
-}
-
 // "CAS#: 74-82-8; KESP#: 61313": a value that continues with "; Key:" of a known key holds
 // two fields.
 size_t FindSecondField(std::string_view value) {
@@ -45,6 +39,7 @@ bool MspReader::ReadItem(ImportedSpectrum& out) {
   // reported as an item of its own so that it is not lost silently.
   int64_t garbageLine = 0;
   uint64_t garbageOffset = 0;
+  std::string garbage;
   for (;;) {
     const TextLine* l = Peek();
     if (!l) break;
@@ -52,13 +47,14 @@ bool MspReader::ReadItem(ImportedSpectrum& out) {
     if ((l->binary || l->truncated) && garbageLine == 0) {
       garbageLine = l->number;
       garbageOffset = l->offset;
+      garbage = LineFault(*l);
     }
     Take();
   }
   if (garbageLine != 0) {
     out.line = garbageLine;
     out.offset = garbageOffset;
-    out.problem = "line " + std::to_string(garbageLine) + ": binary data or an overlong line outside any record";
+    out.problem = garbage + " outside any record";
     return true;
   }
   TextLine line;
@@ -75,7 +71,7 @@ bool MspReader::ReadItem(ImportedSpectrum& out) {
     const TextLine* next = Peek();
     if (!next) break;
     if (next->binary || next->truncated) {
-      out.problem = LineProblem(*next);
+      out.problem = LineFault(*next);
       Take();
       SkipToNextRecord();
       return true;
@@ -97,19 +93,16 @@ bool MspReader::ReadItem(ImportedSpectrum& out) {
         info.key != FieldKey::kContributor) {
       // Two fields on one line: apply the first and go on with the rest.
       for (size_t split = FindSecondField(value); split != std::string_view::npos; split = FindSecondField(value)) {
-        ApplyField(out, state, key, value.substr(0, split));
+        ApplyField(out, state, info, key, value.substr(0, split));
         const auto rest = value.substr(split + 1);
         const size_t c2 = rest.find(':');
         key = rest.substr(0, c2);
         value = rest.substr(c2 + 1);
+        info = LookUpFieldKey(key);
       }
-      info = LookUpFieldKey(key);
     }
-    if (info.key == FieldKey::kNumPeaks) {
-      ApplyField(out, state, key, value);
-      break;
-    }
-    ApplyField(out, state, key, value);
+    ApplyField(out, state, info, key, value);
+    if (info.key == FieldKey::kNumPeaks) break;
   }
   FinishFields(out, state);
   if (!ReadPeaks(out, state)) SkipToNextRecord();
@@ -135,7 +128,7 @@ bool MspReader::ReadPeaks(ImportedSpectrum& out, const HeaderState& state) {
     if (!next->binary && !next->truncated && IsMspNameLine(next->text)) break;
     TakeLine(line);
     if (line.binary || line.truncated) {
-      out.problem = LineProblem(line);
+      out.problem = LineFault(line);
       return false;
     }
     const auto t = Trim(line.text);

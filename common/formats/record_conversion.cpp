@@ -270,9 +270,11 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
     }
     peaks.push_back(std::move(w));
   }
-  std::stable_sort(peaks.begin(), peaks.end(), [](const WorkPeak& a, const WorkPeak& b) { return a.mz < b.mz; });
+  const auto byMz = [](const WorkPeak& a, const WorkPeak& b) { return a.mz < b.mz; };
+  if (!std::is_sorted(peaks.begin(), peaks.end(), byMz)) std::stable_sort(peaks.begin(), peaks.end(), byMz);
   // Equal m/z (as written) merge into the larger abundance.
   std::vector<WorkPeak> merged;
+  merged.reserve(peaks.size());
   for (auto& p : peaks) {
     const bool same = !merged.empty() && (accurate ? merged.back().mzText == p.mzText
                                                    : std::lround(merged.back().mz) == std::lround(p.mz));
@@ -289,19 +291,20 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   const double factor = maxAb > 0 ? kAbundanceScale / maxAb : 0;
   auto scaled = [&](double a) { return std::max<long>(1, std::lround(a * factor)); };
 
-  // Integer peaks: one per nominal m/z, the largest abundance of the peaks there.
-  std::map<long, long> bins;
+  // Integer peaks: one per nominal m/z, the largest abundance of the peaks there. The
+  // peaks are in m/z order, so the nominal m/z come in order too: (m/z, abundance) pairs.
+  std::vector<std::pair<long, long>> bins;
+  bins.reserve(merged.size());
   for (const auto& p : merged) {
-    long& b = bins[std::lround(p.mz)];
-    b = std::max(b, scaled(p.abundance));
+    const long mz = std::lround(p.mz);
+    if (bins.empty() || bins.back().first != mz) bins.emplace_back(mz, scaled(p.abundance));
+    else bins.back().second = std::max(bins.back().second, scaled(p.abundance));
   }
   if (bins.size() > static_cast<size_t>(kEngineMaxPeaks)) {
-    std::vector<std::pair<long, long>> byAbundance(bins.begin(), bins.end());
-    std::stable_sort(byAbundance.begin(), byAbundance.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
     note("the 800 most abundant of " + std::to_string(bins.size()) + " peaks kept");
-    byAbundance.resize(kEngineMaxPeaks);
-    bins = std::map<long, long>(byAbundance.begin(), byAbundance.end());
+    std::stable_sort(bins.begin(), bins.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    bins.resize(kEngineMaxPeaks);
+    std::sort(bins.begin(), bins.end());
   }
   r.peakCount = 0;
   for (const auto& [mz, ab] : bins) {
@@ -323,35 +326,40 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
     r.trailingByte = 0x20;
     return;
   }
-  std::vector<std::string> lines;
+  // The lines one after another, each with its zero byte, for the peaks that kept a bin
+  // (both run in m/z order).
+  std::string block, line;
+  size_t lineCount = 0;
+  auto bin = bins.begin();
   for (const auto& p : merged) {
-    if (!bins.count(std::lround(p.mz))) continue;
-    std::string line = accurate ? p.mzText : std::to_string(std::lround(p.mz));
+    const long mz = std::lround(p.mz);
+    while (bin != bins.end() && bin->first < mz) ++bin;
+    if (bin == bins.end() || bin->first != mz) continue;
+    line = accurate ? p.mzText : std::to_string(mz);
+    char number[24];
     line += '\t';
-    line += std::to_string(scaled(p.abundance));
+    line.append(number, std::to_chars(number, number + sizeof number, scaled(p.abundance)).ptr);
     if (!p.annotation.empty()) {
-      std::string a = p.annotation;
-      for (char& c : a)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-      line += '\t' + a;
+      const size_t at = line.size() + 1;
+      line += '\t';
+      line += p.annotation;
+      std::replace_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                      [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     }
-    lines.push_back(platform::Utf8ToCp1252Lossy(line).substr(0, 1023));
+    const std::string_view bytes = platform::IsAscii(line) ? std::string_view(line) : (line = platform::Utf8ToCp1252Lossy(line));
+    block.append(bytes.substr(0, 1023));
+    block.push_back('\0');
+    ++lineCount;
   }
-  size_t total = 0;
-  for (const auto& l : lines) total += l.size() + 1;
   const int32_t lineCapacity = r.annotationLineCapacity, bufferSize = r.annotationBufferSize;  // packed fields
-  if (lines.size() > static_cast<size_t>(std::max(lineCapacity, 0)) ||
-      total >= static_cast<size_t>(std::max(bufferSize, 0))) {
-    note("the " + std::to_string(lines.size()) + " accurate m/z lines do not fit the record");
+  if (lineCount > static_cast<size_t>(std::max(lineCapacity, 0)) ||
+      block.size() >= static_cast<size_t>(std::max(bufferSize, 0))) {
+    note("the " + std::to_string(lineCount) + " accurate m/z lines do not fit the record");
   } else {
     // Each line ends with its zero byte; the rest of the buffer is left as it was.
-    size_t used = 0;
-    for (const auto& l : lines) {
+    std::memcpy(r.annotationBuffer, block.data(), block.size());
+    for (size_t used = 0; used < block.size(); used += std::strlen(r.annotationBuffer + used) + 1)
       r.annotationLines[r.annotationLineCount++] = r.annotationBuffer + used;
-      std::memcpy(r.annotationBuffer + used, l.data(), l.size());
-      r.annotationBuffer[used + l.size()] = '\0';
-      used += l.size() + 1;
-    }
   }
   r.trailingByte = 0x20;
 }

@@ -31,10 +31,6 @@ std::string DataItemLabel(std::string_view line) {
   return std::string(Trim(line.substr(open + 1, close - open - 1)));
 }
 
-std::string LineFault(const TextLine& l) {
-  return "line " + std::to_string(l.number) + (l.truncated ? " is longer than 256 KiB" : " holds binary data");
-}
-
 }  // namespace
 
 void SdfReader::ReadMolUnderRules(const std::vector<std::string>& mol, ImportedSpectrum& out,

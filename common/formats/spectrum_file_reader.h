@@ -1,7 +1,8 @@
 #pragma once
-// Reading the items of a spectrum file one at a time: MSP text, JCAMP-DX or SD files, from
-// a file or from the bytes of one in memory. The format is recognised from the contents. A damaged item comes back with its `problem` set
-// and reading goes on with the next item, so one bad record costs only itself.
+// Reading the items of a spectrum file one at a time: MSP text, JCAMP-DX or SD files, plain
+// or gzip-compressed, from a file or from the bytes of one in memory. The format is
+// recognised from the contents. A damaged item comes back with its `problem` set and
+// reading goes on with the next item, so one bad record costs only itself.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,9 +36,15 @@ class SpectrumFileReader {
   // Where the next item would start reading: the offset and number of the next line not yet
   // taken. False at the end of the file.
   bool NextLinePosition(uint64_t& offset, int64_t& line);
+  // The text offset of the next unread byte (at the end: the length of the text).
   uint64_t position() const { return source_->position(); }
+  // How far reading has come in the file (in its compressed bytes, for gzip) and the
+  // file's size: progress.
+  uint64_t filePosition() const { return source_->filePosition(); }
   uint64_t size() const { return source_->fileSize(); }
+  // Reading stopped before the end of the file, for the reason readError() gives.
   bool readFailed() const { return source_->failed(); }
+  const std::string& readError() const { return source_->failure(); }
 
  protected:
   explicit SpectrumFileReader(std::unique_ptr<TextSource> source) : source_(std::move(source)) {}

@@ -138,8 +138,9 @@ bool StructureToMolecule(const StructureRecord& record, ParsedMolecule& mol, std
   mol.atoms.resize(at.size());
   for (size_t a = 0; a < at.size(); ++a) {
     mol.atoms[a].symbol = "C";
-    mol.atoms[a].x = at[a].first * kMolBondLength / kRecordBondLength;
-    mol.atoms[a].y = -at[a].second * kMolBondLength / kRecordBondLength;
+    // In double: the record's y axis points down, and a damaged record may hold INT32_MIN.
+    mol.atoms[a].x = static_cast<double>(at[a].first) * kMolBondLength / kRecordBondLength;
+    mol.atoms[a].y = -static_cast<double>(at[a].second) * kMolBondLength / kRecordBondLength;
   }
   for (int b = 0; b < c.bonds; ++b) {
     const int first = atomOfPoint[static_cast<size_t>(2 * b)], second = atomOfPoint[static_cast<size_t>(2 * b + 1)];
@@ -181,6 +182,43 @@ bool StructureToMolecule(const StructureRecord& record, ParsedMolecule& mol, std
   return true;
 }
 
+namespace {
+
+// The widest coordinates a "%10.4f" column holds: 99999.9999 and -9999.9999.
+constexpr double kMaxColumnCoordinate = 99999.9999;
+constexpr double kMinColumnCoordinate = -9999.9999;
+
+// The atoms' coordinates as the fixed columns can hold them: unchanged when they fit;
+// otherwise centred on the middle of the drawing and, when that is not enough, shrunk alike
+// in both directions, so the drawing keeps its shape (a lone atom far from the rest, or a
+// damaged record's coordinates, would otherwise run into the next column and the file
+// would not read back).
+std::vector<std::pair<double, double>> WritableCoordinates(const ParsedMolecule& mol) {
+  std::vector<std::pair<double, double>> xy;
+  for (const MolAtom& atom : mol.atoms)
+    xy.emplace_back(std::isfinite(atom.x) ? atom.x : 0.0, std::isfinite(atom.y) ? atom.y : 0.0);
+  if (xy.empty()) return xy;
+  double minX = xy[0].first, maxX = minX, minY = xy[0].second, maxY = minY;
+  for (const auto& [x, y] : xy) {
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  if (std::min(minX, minY) >= kMinColumnCoordinate && std::max(maxX, maxY) <= kMaxColumnCoordinate) return xy;
+  const double centreX = minX / 2 + maxX / 2, centreY = minY / 2 + maxY / 2;
+  const double reach = std::max(maxX / 2 - minX / 2, maxY / 2 - minY / 2);
+  const double limit = -kMinColumnCoordinate;
+  const double scale = reach > limit ? limit / reach : 1.0;
+  for (auto& [x, y] : xy) {
+    x = std::clamp((x - centreX) * scale, -limit, limit);
+    y = std::clamp((y - centreY) * scale, -limit, limit);
+  }
+  return xy;
+}
+
+}  // namespace
+
 std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::string_view comment) {
   std::string out;
   out.reserve(128 + 70 * mol.atoms.size() + 16 * mol.bonds.size());
@@ -196,6 +234,7 @@ std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::
   std::snprintf(buf, sizeof buf, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\r\n", mol.atoms.size(), mol.bonds.size());
   out += buf;
   const std::vector<int> sums = BondOrderSums(mol);
+  const std::vector<std::pair<double, double>> xy = WritableCoordinates(mol);
   std::vector<std::pair<int, int>> charges, radicals, isotopes;
   for (size_t a = 0; a < mol.atoms.size(); ++a) {
     const MolAtom& atom = mol.atoms[a];
@@ -211,7 +250,7 @@ std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::
       }
     }
     const std::string symbol = atom.symbol.substr(0, 3);
-    std::snprintf(buf, sizeof buf, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0%3d  0  0  0  0  0  0\r\n", atom.x, atom.y, 0.0,
+    std::snprintf(buf, sizeof buf, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0%3d  0  0  0  0  0  0\r\n", xy[a].first, xy[a].second, 0.0,
                   symbol.c_str(), std::clamp(valence, 0, 15));
     out += buf;
     const int number = static_cast<int>(a) + 1;

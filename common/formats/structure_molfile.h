@@ -24,7 +24,8 @@ bool StructureToMolecule(const StructureRecord& record, ParsedMolecule& mol, std
 
 // A V2000 molfile with CR LF line ends: `name` on the first line, `comment` on the third
 // (both cut to 80 characters, line breaks turned into blanks), coordinates in units of an
-// average bond of 1.5. Stated hydrogen counts that the valence rules would not give are
+// average bond of 1.5 (a drawing whose coordinates do not fit the columns is centred and,
+// when need be, shrunk to fit, never written into the next column). Stated hydrogen counts that the valence rules would not give are
 // written as the atom's valence, charges, radicals and isotopes as property lines, so that
 // reading the file back gives the same atoms, hydrogens and charges.
 std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::string_view comment);

@@ -1,20 +1,18 @@
 #include "common/formats/text_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "common/formats/gzip_input.h"
 #include "platform/codepage.h"
 
 namespace tolvan32 {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
+constexpr size_t kSignatureBytes = 8;      // enough for every signature looked for
+constexpr size_t kBinaryCheckBytes = 4096;  // of the first line
 
 bool HasControlBytes(std::string_view s) {
   for (unsigned char c : s)
@@ -35,10 +33,28 @@ bool LooksLikeUtf16Le(const char* data, size_t size) {
   return zeroHigh * 10 >= units * 7 && zeroLow * 10 < units;
 }
 
+// Packings other than gzip, by their signatures: the reader does not unpack them, so it
+// says what they are instead of reading their bytes as text.
+const char* OtherPacking(std::string_view head) {
+  const auto starts = [&](std::string_view signature) { return head.substr(0, signature.size()) == signature; };
+  if (starts("PK\x03\x04")) return "a zip archive";
+  if (starts("BZh")) return head.size() >= 4 && head[3] >= '1' && head[3] <= '9' ? "bzip2-compressed data" : nullptr;
+  if (starts(std::string_view("\xFD" "7zXZ\0", 6))) return "xz-compressed data";
+  if (starts("\x28\xB5\x2F\xFD")) return "zstd-compressed data";
+  if (starts("7z\xBC\xAF\x27\x1C")) return "a 7-Zip archive";
+  return nullptr;
+}
+
 }  // namespace
 
+std::string LineFault(const TextLine& line) {
+  const std::string at = "line " + std::to_string(line.number);
+  if (line.truncated) return at + " is longer than " + std::to_string(kMaxLineBytes / 1024) + " KiB";
+  return at + " holds binary data";
+}
+
 std::string EightBitLineToUtf8(std::string_view bytes) {
-  if (IsAscii(bytes) || platform::IsValidUtf8(bytes)) return std::string(bytes);
+  if (platform::IsAscii(bytes) || platform::IsValidUtf8(bytes)) return std::string(bytes);
   return platform::Cp1252ToUtf8(bytes);
 }
 
@@ -56,19 +72,50 @@ std::unique_ptr<TextSource> TextSource::Open(const std::filesystem::path& file, 
   std::unique_ptr<TextSource> source(new TextSource(f));
   source->fileSize_ = std::filesystem::file_size(file, ec);
   if (ec) source->fileSize_ = 0;
-  source->Fill();
-  source->DetectEncoding();
+  char head[kSignatureBytes];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::rewind(f);
+  if (!source->Begin(std::string_view(head, n), {})) {
+    if (error) *error = source->failure_;
+    return nullptr;
+  }
   return source;
 }
 
 std::unique_ptr<TextSource> TextSource::FromMemory(std::string bytes) {
   std::unique_ptr<TextSource> source(new TextSource(nullptr));
-  source->buffer_.assign(bytes.begin(), bytes.end());
-  source->end_ = source->buffer_.size();
-  source->fileSize_ = source->end_;
-  source->eof_ = true;
-  source->DetectEncoding();
+  source->fileSize_ = bytes.size();
+  const std::string head = bytes.substr(0, kSignatureBytes);
+  source->Begin(head, std::move(bytes));
   return source;
+}
+
+bool TextSource::Begin(std::string_view firstBytes, std::string memoryBytes) {
+  if (const char* kind = OtherPacking(firstBytes)) {
+    Fail(std::string(kind) + ", not spectrum text: unpack it first (gzip files are read as they are)");
+    eof_ = true;
+    return false;
+  }
+  if (GzipInput::Recognise(firstBytes)) {
+    gzip_ = file_ ? std::make_unique<GzipInput>(file_) : std::make_unique<GzipInput>(std::move(memoryBytes));
+    buffer_.resize(kBufferSize);
+    Fill();
+  } else if (file_) {
+    Fill();
+  } else {
+    buffer_.assign(memoryBytes.begin(), memoryBytes.end());
+    end_ = buffer_.size();
+    eof_ = true;
+  }
+  if (failed_ && end_ == 0) return false;  // nothing unpacked at all
+  DetectEncoding();
+  if (LooksBinary()) {
+    Fail("binary data, not spectrum text");
+    pos_ = end_ = 0;
+    eof_ = true;
+    return false;
+  }
+  return true;
 }
 
 void TextSource::DetectEncoding() {
@@ -84,23 +131,44 @@ void TextSource::DetectEncoding() {
   }
 }
 
+bool TextSource::LooksBinary() const {
+  if (encoding_ != TextEncoding::kEightBit) return false;
+  const size_t stop = std::min(end_, pos_ + kBinaryCheckBytes);
+  for (size_t i = pos_; i < stop && buffer_[i] != '\n'; ++i) {
+    const auto c = static_cast<unsigned char>(buffer_[i]);
+    if (c < 0x20 && c != '\r' && c != '\t' && c != '\f' && c != '\v' && c != 0x1A) return true;
+  }
+  return false;
+}
+
+void TextSource::Fail(std::string why) {
+  failed_ = true;
+  failure_ = std::move(why);
+}
+
+uint64_t TextSource::filePosition() const { return gzip_ ? gzip_->compressedPosition() : position(); }
+
 TextSource::TextSource(std::FILE* file) : file_(file), buffer_(file ? kBufferSize : 0) {}
 
 TextSource::~TextSource() {
+  gzip_.reset();  // reads file_ until here
   if (file_) std::fclose(file_);
 }
 
 bool TextSource::Fill() {
-  if (eof_ || !file_) return false;
+  if (eof_ || (!file_ && !gzip_)) return false;
   if (pos_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     bufferStart_ += pos_;
     end_ -= pos_;
     pos_ = 0;
   }
-  const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  char* into = buffer_.data() + end_;
+  const size_t room = buffer_.size() - end_;
+  const size_t got = gzip_ ? gzip_->Read(into, room) : std::fread(into, 1, room, file_);
   if (got == 0) {
-    if (std::ferror(file_)) failed_ = true;
+    if (gzip_ && gzip_->failed()) Fail(gzip_->failure());
+    else if (!gzip_ && std::ferror(file_)) Fail(std::string("read error: ") + std::strerror(errno));
     eof_ = true;
     return false;
   }
@@ -112,8 +180,13 @@ bool TextSource::Seek(uint64_t offset, int64_t lineNumber) {
   if (offset >= bufferStart_ && offset <= bufferStart_ + end_) {
     pos_ = static_cast<size_t>(offset - bufferStart_);
   } else {
-    if (!file_ || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
-      failed_ = true;
+    if (gzip_) {
+      if (!gzip_->SeekTo(offset)) {
+        Fail(gzip_->failed() ? gzip_->failure() : "the text ends before offset " + std::to_string(offset));
+        return false;
+      }
+    } else if (!file_ || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+      Fail("cannot seek to offset " + std::to_string(offset));
       return false;
     }
     bufferStart_ = offset;
@@ -194,7 +267,7 @@ bool TextSource::Next(TextLine& line) {
   } else {
     ok = NextRaw(raw_, line.truncated);
     if (ok) {
-      if (IsAscii(raw_)) line.text.swap(raw_);
+      if (platform::IsAscii(raw_)) line.text.swap(raw_);
       else line.text = EightBitLineToUtf8(raw_);
     }
   }

@@ -10,6 +10,7 @@
 
 #include "common/automation/registration.h"
 #include "corvash/brenzik_locator.h"
+#include "platform/files.h"
 #include "platform/testing/test_support.h"
 
 namespace {
@@ -77,6 +78,35 @@ TEST(BrenzikLocator, AFileThatCannotRunIsNoInterpreter) {
   std::string problem;
   EXPECT_FALSE(corvash::FindBrenzikServer(program, root / "Brenzik.Application.ini", &problem));
   EXPECT_FALSE(problem.empty());
+}
+
+// A registration others may have written is passed over with its reason, and left as it is
+// (not replaced by the program found); without a folder for it nothing is registered.
+TEST(BrenzikLocator, ARegistrationNotBelievedIsPassedOverAndKept) {
+  testing_support::TempDir root;
+  const fs::path program = root / "build" / "tolvan";
+  MakeFile(program / "brenzik", true);
+  MakeFile(root / "other/brenzik", true);
+  const fs::path registration = root / "data" / "Brenzik.Application.ini";
+  ASSERT_TRUE(automation::RegisterAutomationServer(registration, (root / "other/brenzik").string()));
+  fs::permissions(registration, fs::perms::others_write, fs::perm_options::add);
+  const std::string before = platform::ReadWholeFile(registration).value_or("");
+  std::string problem, passedOver;
+  const auto server = corvash::FindBrenzikServer(program, registration, &problem, &passedOver);
+  ASSERT_TRUE(server) << problem;
+  EXPECT_EQ(fs::path(server->program), fs::weakly_canonical(program / "brenzik"));
+  EXPECT_NE(passedOver.find("may be written by other users"), std::string::npos) << passedOver;
+  EXPECT_EQ(platform::ReadWholeFile(registration).value_or(""), before);
+
+  fs::remove(program / "brenzik");
+  EXPECT_FALSE(corvash::FindBrenzikServer(program, registration, &problem, &passedOver));
+  EXPECT_NE(problem.find("is ignored"), std::string::npos) << problem;
+
+  MakeFile(program / "brenzik", true);
+  EXPECT_TRUE(corvash::FindBrenzikServer(program, std::nullopt, &problem));
+  fs::remove(program / "brenzik");
+  EXPECT_FALSE(corvash::FindBrenzikServer(program, std::nullopt, &problem));
+  EXPECT_NE(problem.find("no folder for its registration"), std::string::npos) << problem;
 }
 
 }  // namespace

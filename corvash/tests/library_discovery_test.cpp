@@ -238,7 +238,36 @@ TEST(LibraryDiscovery, NameOutsideWindows1252IsNotTestedAndSortsLast) {
   EXPECT_EQ(entries[2].name, omega);
   EXPECT_EQ(entries[2].status, kLibraryUnnamable);
   EXPECT_EQ(entries[2].path, (dir / omega).string());
-  EXPECT_EQ(ReadLog(log).find("mega"), std::string::npos);
+  EXPECT_NE(ReadLog(log).find("Folder \"?mega\" is ignored: its name cannot be written"), std::string::npos)
+      << "the folder is not left out in silence:\n" << ReadLog(log);
+  // A name that is no UTF-8 at all (raw bytes) is named as its bytes read in Windows-1252.
+  TempDir raw;
+  MakeLibrary(raw / "bad\xff", corvash::kUserLibraryFiles);
+  const fs::path rawLog = raw / "TOLVAN20.WRN";
+  const auto rawEntries = Discover(raw.path(), &rawLog);
+  ASSERT_EQ(rawEntries.size(), 1u);
+  EXPECT_EQ(rawEntries[0].status, kLibraryUnnamable);
+  EXPECT_NE(ReadLog(rawLog).find("Folder \"bad\xff\" is ignored"), std::string::npos) << ReadLog(rawLog);
+}
+
+// A folder link to a library of the folder is that library again: it is listed once, under
+// its own folder's name, whichever comes first in the listing; a link elsewhere is listed.
+TEST(LibraryDiscovery, AFolderLinkToAListedLibraryIsNotListedTwice) {
+  TempDir dir;
+  MakeLibrary(dir / "libs" / "mine", corvash::kUserLibraryFiles);
+  fs::create_directory_symlink(dir / "libs" / "mine", dir / "libs" / "again");
+  fs::create_directory_symlink("mine", dir / "libs" / "aaa");  // sorts before it, relative
+  MakeLibrary(dir / "outside", corvash::kUserLibraryFiles);
+  fs::create_directory_symlink(dir / "outside", dir / "libs" / "linked");
+  const fs::path log = dir / "TOLVAN20.WRN";
+  const auto entries = Discover(dir / "libs", &log);
+  std::vector<std::string> usable;
+  for (const Entry& e : entries)
+    if (e.status == kLibraryComplete) usable.push_back(e.name);
+  EXPECT_EQ(usable, (std::vector<std::string>{"linked", "mine"}));
+  for (const char* link : {"aaa", "again"})
+    EXPECT_NE(ReadLog(log).find("Folder \"" + std::string(link) + "\" is the library \"mine\" again"), std::string::npos)
+        << ReadLog(log);
 }
 
 TEST(LibraryDiscovery, AliasFileNamesTheFolderTested) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -224,8 +227,8 @@ TEST_F(DatabaseBuildTest, CancelKeepsTheOldFilesOfTheLibraryInHandAndStopsTheRun
 // Every way a library cannot be built: the old files stay, the log says so, and the run
 // goes on with the next library.
 TEST_F(DatabaseBuildTest, LibrariesThatCannotBeBuiltKeepTheirFilesAndTheRunGoesOn) {
-  enum Fault { kNotRegistrable, kNoSpectra, kNoIdRange, kReferenceRefused, kCannotCreate, kNoEncoding };
-  for (const Fault fault : {kNotRegistrable, kNoSpectra, kNoIdRange, kReferenceRefused, kCannotCreate, kNoEncoding}) {
+  enum Fault { kNotRegistrable, kNoSpectra, kNoIdRange, kReferenceRefused, kCannotLock, kNoEncoding };
+  for (const Fault fault : {kNotRegistrable, kNoSpectra, kNoIdRange, kReferenceRefused, kCannotLock, kNoEncoding}) {
     SCOPED_TRACE(static_cast<int>(fault));
     engine_ = FakeEngine();
     LibraryToBuild broken = MakeLibrary("broken" + std::to_string(fault), {1, 2});
@@ -237,7 +240,7 @@ TEST_F(DatabaseBuildTest, LibrariesThatCannotBeBuiltKeepTheirFilesAndTheRunGoesO
       case kNoSpectra: engine_.libraries[broken.path].records.clear(); break;
       case kNoIdRange: engine_.libraries[broken.path].idRangeFails = true; break;
       case kReferenceRefused: engine_.failTwoLibraryRegistration = true; break;
-      case kCannotCreate: fs::create_directory(File(broken, "Eval_base.tmp")); break;
+      case kCannotLock: fs::create_directory(File(broken, "Cmb_Build.lock")); break;
       case kNoEncoding: broken.path += "/\xe2\x82\xac\xf0\x9f\x98\x80"; break;  // no single-byte form
     }
     LogFile log(dir_ / "log.txt");
@@ -247,10 +250,40 @@ TEST_F(DatabaseBuildTest, LibrariesThatCannotBeBuiltKeepTheirFilesAndTheRunGoesO
     EXPECT_EQ(log.Text(), "broken" + std::to_string(fault) + "   couldn't create database\ngood" +
                               std::to_string(fault) + "   " + goodLine);
     if (fault == kNoEncoding) continue;
-    if (fault == kCannotCreate) fs::remove(File(broken, "Eval_base.tmp"));
     ExpectOldDatabases(broken);
     EXPECT_EQ(DatabasesUpToDate(good), fault != kReferenceRefused);
   }
+}
+
+// Builds of one library take turns: while another build holds the library, a build waits
+// and says so, and a cancel then leaves the old databases; once the other build is over it
+// builds, removing what builds killed on the way left behind.
+TEST_F(DatabaseBuildTest, ASecondBuildWaitsForTheFirstAndClearsWhatKilledBuildsLeft) {
+  LibraryToBuild lib = MakeLibrary("Shared", {1, 2, 3});
+  PutOldDatabases(lib);
+  const int other = ::open(File(lib, "Cmb_Build.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0) << "the other build";
+  RecordingProgress waiting;
+  waiting.cancelAtQuery = 3;
+  LogFile log(dir_ / "log.txt");
+  EXPECT_EQ(BuildStructureDatabases(engine_.Function(), log.get(), lib, "", &waiting, 0, 100), 0);
+  EXPECT_EQ(log.Text(), "shared   terminated by user\n");
+  ASSERT_FALSE(waiting.lines.empty());
+  EXPECT_EQ(waiting.lines.back(), "shared: waiting for another build of this library");
+  ExpectOldDatabases(lib);
+
+  ::close(other);
+  for (const char* left : {"Cmb_U_base.sdb.4242.1.tmp", "Eval_base.sdb.4242.7.tmp", "Hmlg_base.tmp"})
+    testing_support::WriteTextFile(File(lib, left), "left by a killed build");
+  testing_support::WriteTextFile(File(lib, "notes.tmp"), "the user's");
+  RecordingProgress progress;
+  EXPECT_EQ(BuildStructureDatabases(engine_.Function(), log.get(), lib, "", &progress, 0, 100), 1);
+  EXPECT_TRUE(DatabasesUpToDate(lib));
+  for (const char* left : {"Cmb_U_base.sdb.4242.1.tmp", "Eval_base.sdb.4242.7.tmp", "Hmlg_base.tmp"})
+    EXPECT_FALSE(fs::exists(File(lib, left))) << left;
+  EXPECT_TRUE(fs::exists(File(lib, "notes.tmp"))) << "only the builds' temporary files go";
+  EXPECT_EQ(GetNumberHVectors(File(lib, "Hmlg_base.sdb").c_str()), 3);
 }
 
 TEST_F(DatabaseBuildTest, IdRangeReportsZeroForCommandsThatFail) {

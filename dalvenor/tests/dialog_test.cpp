@@ -7,9 +7,13 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QProcess>
+#include <QProcessEnvironment>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -129,6 +133,58 @@ TEST_F(DialogTest, ProgramRunsAutomaticallyFromItsCommandLine) {
   EXPECT_EQ(program.exitCode(), 0);
   EXPECT_EQ(ReadAll(log.toStdString()), "Building databases for " + without_.string() + "/\nalone   20 structures done\n");
   EXPECT_TRUE(fs::exists(without_ / "Alone" / "Hmlg_base.sdb"));
+}
+
+// Two programs building one library at once (two sessions rebuilding a shared library
+// folder) take turns: both finish, and the databases are those one build makes.
+TEST_F(DialogTest, TwoProgramsBuildingOneLibraryAtOnceLeaveWhatOneBuildLeaves) {
+  const auto sdf = testing_support::MassbankFile("ei.sdf");
+  const fs::path shared = dir_ / "shared";
+  testing_support::WriteTextFile(dir_ / "many.sdf", FirstRecords(ReadAll(*sdf), 1500));
+  std::string error;
+  ASSERT_TRUE(MakeLibrary(shared / "Common", tolvan32::LibraryKind::kUser, dir_ / "many.sdf", &error)) << error;
+  const auto run = [&](int count) {
+    std::vector<std::unique_ptr<QProcess>> programs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 0; i < count; ++i) {
+      programs.push_back(std::make_unique<QProcess>());
+      programs.back()->setProcessEnvironment(env);
+    }
+    for (int i = 0; i < count; ++i) {
+      const QString log = QString::fromStdString((dir_ / ("run" + std::to_string(i) + ".log")).string());
+      programs[static_cast<size_t>(i)]->start(DALVENOR_PROGRAM_PATH,
+                                              {"/D:" + QString::fromStdString(shared.string()) + "/", "/L:" + log, "Common"});
+    }
+    std::vector<std::string> logs;
+    for (int i = 0; i < count; ++i) {
+      QProcess& p = *programs[static_cast<size_t>(i)];
+      EXPECT_TRUE(p.waitForFinished(180000));
+      EXPECT_EQ(p.exitCode(), 0);
+      logs.push_back(ReadAll(dir_ / ("run" + std::to_string(i) + ".log")));
+    }
+    std::vector<std::string> databases;
+    for (const char* name : {"Cmb_U_base.sdb", "Cmb_U_indx.sdb", "Hmlg_base.sdb", "Eval_base.sdb"})
+      databases.push_back(ReadAll(shared / "Common" / name));
+    return std::pair{logs, databases};
+  };
+  const auto [oneLog, one] = run(1);
+  ASSERT_NE(oneLog[0].find(" structures done"), std::string::npos) << oneLog[0];
+  ASSERT_GT(one[0].size(), 10000u);
+  // The two builds start from where the one build started: no databases yet.
+  for (const char* name : {"Cmb_U_base.sdb", "Cmb_U_indx.sdb", "Hmlg_base.sdb", "Eval_base.sdb"})
+    fs::remove(shared / "Common" / name);
+  const auto [twoLogs, two] = run(2);
+  // Each build ends as one build does (the library's name is in capitals when the other
+  // build had brought it up to date before this one looked).
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (const std::string& log : twoLogs) EXPECT_EQ(lower(log), lower(oneLog[0]));
+  EXPECT_TRUE(one == two) << "the databases differ from those of one build";
+  for (const auto& e : fs::directory_iterator(shared / "Common"))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path() << " left behind";
 }
 
 }  // namespace

@@ -63,6 +63,14 @@ int32_t DirectlyDescribed(const fs::path& sd, const std::string& name = "", int3
   return CloseUDbase(u);
 }
 
+// How many temporary files of `file` (platform::TemporaryFileName) lie beside it.
+int TemporaryFilesOf(const fs::path& file) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(file.parent_path()))
+    n += platform::IsTemporaryFileOf(e.path().filename().string(), file.filename().string()) ? 1 : 0;
+  return n;
+}
+
 // One library folder, made once for the whole program: BASEREF from ei.sdf and "Mine"
 // from its first 30 records.
 struct Libraries {
@@ -176,7 +184,7 @@ TEST_F(MassbankBuildTest, BuildsTheMainAndAUserLibraryWhoseSearchesFindTheirStru
   // The group weights Tolvan reads beside its libraries come from the main library's totals.
   std::vector<float> weights(310, 0.0f);
   ASSERT_NE(GetWeights(main.weightsFile.c_str(), weights.data()), 0);
-  EXPECT_FALSE(fs::exists(fs::path(main.weightsFile).replace_extension(".tmp")));
+  EXPECT_EQ(TemporaryFilesOf(fs::path(main.weightsFile)), 0);
   // Groups found in thousands of structures weigh 1/sqrt(total), well below 0.05.
   EXPECT_LT(*std::min_element(weights.begin(), weights.end()), 0.05f);
   int searched = 0;
@@ -233,15 +241,16 @@ TEST_F(MassbankBuildTest, KilledBuildLeavesTheEarlierDatabasesInUse) {
     return 0;
   });
   ASSERT_EQ(status, 7);
-  EXPECT_TRUE(fs::exists(fs::path(mine.path) / "Cmb_U_base.tmp"));
+  const fs::path base = fs::path(mine.path) / "Cmb_U_base.sdb";
+  EXPECT_EQ(TemporaryFilesOf(base), 1);
   EXPECT_TRUE(DatabasesUpToDate(mine));
   for (size_t i = 0; i < before.size(); ++i)
     EXPECT_EQ(ReadAll(fs::path(mine.path) / DatabaseFileNames()[i]), before[i]) << DatabaseFileNames()[i];
 
   BuildSelectedLibraries(CallEngine, offer.referencePath, {mine}, nullptr, nullptr);
   EXPECT_TRUE(DatabasesUpToDate(mine));
-  EXPECT_FALSE(fs::exists(fs::path(mine.path) / "Cmb_U_base.tmp"));
-  EXPECT_EQ(ReadAll(fs::path(mine.path) / "Cmb_U_base.sdb"), before[0]);  // the same records again
+  EXPECT_EQ(TemporaryFilesOf(base), 0) << "the killed build's files are gone";
+  EXPECT_EQ(ReadAll(base), before[0]);  // the same records again
 }
 
 }  // namespace

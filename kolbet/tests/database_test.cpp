@@ -415,6 +415,7 @@ TEST_F(SmallDatabase, FileCutShortIsRefused) {
 }
 
 TEST(DumpImport, BadDumpsGiveAClearErrorAndKeepTheDatabase) {
+  using namespace std::string_literals;
   testing_support::TempDir dir;
   testing_support::WriteTextFile(dir / "good.sdf", ">  <NAME>\nA\n\n>  <FORMULA>\nC2\n\n>  <CASNO>\n1\n\n>  <KOVATS INDEX>\n5\n\n$$$$\n");
   ASSERT_EQ(kolbet::ImportDump((dir / "good.sdf").string(), dir.path().string()).error, "");
@@ -431,6 +432,11 @@ TEST(DumpImport, BadDumpsGiveAClearErrorAndKeepTheDatabase) {
        ">  <NAME>\nA\n\n>  <CASNO>\n1\n\n$$$$\n>  <NAME>\nB\n\n>  <CASNO>\n2\n\n$$$$\n>  <NAME>\nC\n\n>  <CASNO>\n1\n\n$$$$\n",
        "not together"},
       {"a tab inside a value", ">  <NAME>\nA\tB\n\n$$$$\n", "tab"},
+      // Stored cut at the NUL, the entry's own dump would no longer import.
+      {"a NUL byte inside a value", ">  <NAME>\nA\0B\n\n>  <CASNO>\n1\n\n$$$$\n"s, "NUL byte"},
+      {"a name that is a NUL byte alone", ">  <NAME>\n\0\n\n$$$$\n"s, "NUL byte"},
+      {"a NUL byte in the structure", "x\0\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n>  <NAME>\nA\n\n$$$$\n"s,
+       "NUL byte"},
   };
   for (const Case& c : cases) {
     testing_support::WriteTextFile(dir / "bad.sdf", c.text);

@@ -5,9 +5,11 @@
 
 #include <dlfcn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -148,8 +150,19 @@ TEST(KolbetImportTool, ImportsReportsAndRefuses) {
   EXPECT_NE(out.find("usage"), std::string::npos);
   EXPECT_EQ(RunImport(folder + "/bad.sdf " + folder, out), 1);
   EXPECT_NE(out.find("bad.sdf line 3"), std::string::npos) << out;
+  // What killed imports left is removed; the file of an import still running stays.
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string killed = "ri.sqlite.importing-" + std::to_string(dead);
+  const std::string running = "ri.sqlite.importing-" + std::to_string(::getppid());
+  testing_support::WriteTextFile(dir / killed, "left by a killed import");
+  testing_support::WriteTextFile(dir / running, "another import's");
   EXPECT_EQ(RunImport(folder + "/in.sdf " + folder + " --spectra " + folder + "/spectra.txt", out), 0);
   EXPECT_EQ(out, "2 records of 1 compounds (0 structures) imported\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / killed));
+  EXPECT_TRUE(std::filesystem::exists(dir / running));
   Library& lib = Lib();
   ASSERT_NE(lib.handle, nullptr) << dlerror();
   ASSERT_EQ(lib.open(folder.c_str(), 0), 0);

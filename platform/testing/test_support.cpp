@@ -1,6 +1,7 @@
 #include "platform/testing/test_support.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ int RunInChildProcess(const std::function<int()>& body, bool unprivileged) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    if (unprivileged && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(254);
+    if (unprivileged && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kSecondUserId) != 0 || ::setuid(kSecondUserId) != 0)) ::_exit(254);
     int result = 255;
     try {
       result = body();
@@ -54,6 +55,12 @@ int RunInChildProcess(const std::function<int()>& body, bool unprivileged) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<std::string> SecondUserMissing() {
+  if (::geteuid() != 0) return "a second user needs root to switch to";
+  if (::getpwuid(kSecondUserId) == nullptr) return "the machine has no user " + std::to_string(kSecondUserId) + " (nobody)";
+  return std::nullopt;
 }
 
 std::optional<std::string> WhyAnotherUserCannotReach(const std::filesystem::path& folder) {

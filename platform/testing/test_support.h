@@ -34,6 +34,12 @@ void WriteTextFile(const std::filesystem::path& file, const std::string& bytes);
 // the child needs must be open to others.
 int RunInChildProcess(const std::function<int()>& body, bool unprivileged = false);
 
+// The second user of two-user tests: "nobody", whom RunInChildProcess switches to and whose
+// files a test running as root can make. nullopt when it can be used, else why not (the
+// test does not run as root, or the machine has no such user; tests create no users).
+inline constexpr unsigned kSecondUserId = 65534;
+std::optional<std::string> SecondUserMissing();
+
 // Why such an unprivileged child cannot reach `folder` (a folder on its way, such as a
 // temporary folder of mode 0700, does not let others pass through), for a test to skip
 // with; nullopt when it can, and always when the tests do not run as root (the child then
@@ -41,6 +47,10 @@ int RunInChildProcess(const std::function<int()>& body, bool unprivileged = fals
 std::optional<std::string> WhyAnotherUserCannotReach(const std::filesystem::path& folder);
 
 }  // namespace testing_support
+
+// Skips the current test when there is no second user to run it with.
+#define REQUIRE_SECOND_USER()                                                               \
+  if (const auto second_user_missing = ::testing_support::SecondUserMissing()) GTEST_SKIP() << *second_user_missing
 
 // Skips the current test when a MassBank file is missing.
 #define REQUIRE_MASSBANK_FILE(var, name)                                                   \

@@ -154,34 +154,33 @@ TEST(Files, RequestFilesAreReadOnlyWhenRegularAndSmall) {
   }
 }
 
-TEST(Files, PrivateFolderIsTheUsersAndWritableByNoOneElse) {
+TEST(Files, PrivateFolderChainIsWritableByNoOtherUserUpToTheRoot) {
   TempDir dir;
+  std::string error;
+  if (!platform::IsPrivateFolderChain(dir.path(), &error))
+    GTEST_SKIP() << "the temporary folder itself is open to other users: " << error;
   struct Case {
-    const char* name;
-    std::filesystem::perms perms;
+    const char* name;  // a folder "outer/inner": `outer` gets `outerMode`, `inner` 0755
+    mode_t outerMode;
     bool isPrivate;
   } cases[] = {
-      {"owner only", std::filesystem::perms::owner_all, true},
-      {"readable by all", std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
-       true},
-      {"group writable", std::filesystem::perms::owner_all | std::filesystem::perms::group_write, false},
-      {"others writable", std::filesystem::perms::owner_all | std::filesystem::perms::others_write, false},
+      {"owner only", 0700, true},
+      {"readable by all", 0755, true},
+      {"group writable", 0775, false},
+      {"others writable", 0757, false},
+      {"sticky and open to all", 01777, true},
   };
   for (const Case& c : cases) {
-    std::filesystem::create_directories(dir / c.name);
-    std::filesystem::permissions(dir / c.name, c.perms, std::filesystem::perm_options::replace);
-    std::string error;
-    EXPECT_EQ(platform::IsPrivateFolder(dir / c.name, &error), c.isPrivate) << c.name << ": " << error;
+    const auto inner = dir / c.name / "inner";
+    std::filesystem::create_directories(inner);
+    ::chmod((dir / c.name).c_str(), c.outerMode);
+    EXPECT_EQ(platform::IsPrivateFolderChain(inner, &error), c.isPrivate) << c.name << ": " << error;
     if (!c.isPrivate) {
-      EXPECT_NE(error.find("other users"), std::string::npos) << error;
+      EXPECT_NE(error.find("may be written by other users"), std::string::npos) << error;
     }
   }
-  std::string error;
-  EXPECT_FALSE(platform::IsPrivateFolder(dir / "absent", &error));
-  if (::geteuid() == 0) return;  // root owns every folder it makes; "/" is not an ordinary user's
-  EXPECT_FALSE(platform::IsPrivateFolder("/", &error));
-  EXPECT_NE(error.find("another user"), std::string::npos) << error;
+  EXPECT_FALSE(platform::IsPrivateFolderChain(dir / "absent", &error));
+  EXPECT_NE(error.find("cannot examine"), std::string::npos) << error;
 }
 
 // The working folder rule, with the environment set for each case and restored afterwards.

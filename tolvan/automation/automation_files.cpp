@@ -104,24 +104,25 @@ bool Refuse(std::string* why, std::string reason) {
   return false;
 }
 
-// Request files are taken only from a folder no other user may write.
-bool RequestFolderIsSafe(const fs::path& workFolder, std::string* why) {
-  std::string error;
-  if (platform::IsPrivateFolder(workFolder, &error)) return true;
-  return Refuse(why, "requests are not taken from the working folder: " + error);
+// A request file is read only when it is this user's own, opened without following a link:
+// the working folder may be open to the users' group (the installer grants that), so the
+// file itself must show that nobody else wrote it.
+std::optional<platform::RegularFileRead> ReadOwnRequestFile(const fs::path& file, std::string* error) {
+  std::optional<platform::RegularFileRead> read = platform::ReadRegularFile(file, kMaxRequestFileBytes, false, error);
+  if (read && !platform::IsUsersOwnFile(*read, file, error)) read.reset();
+  return read;
 }
 
 }  // namespace
 
 std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolder, std::string* noRequest) {
-  if (!RequestFolderIsSafe(workFolder, noRequest)) return std::nullopt;
   const auto autoImp = platform::FindFileNoCase(workFolder, kAutoImportFile);
   if (!autoImp) {
     Refuse(noRequest, "there is no " + std::string(kAutoImportFile) + " in " + workFolder.string());
     return std::nullopt;
   }
   std::string error;
-  const auto pointer = platform::ReadRegularFile(*autoImp, kMaxRequestFileBytes, true, &error);
+  const auto pointer = ReadOwnRequestFile(*autoImp, &error);
   if (!pointer) {
     Refuse(noRequest, std::string(kAutoImportFile) + " is not read: " + error);
     return std::nullopt;
@@ -140,14 +141,11 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
   }
 
   AutoImportRequest request;
-  // Only a regular file of this user, read without following a link, is a locator.
-  const auto content = platform::ReadRegularFile(*locator, kMaxRequestFileBytes, false, &error);
+  // Only a regular file of this user that no one else may write, read without following a
+  // link, is a locator.
+  const auto content = ReadOwnRequestFile(*locator, &error);
   if (!content) {
     request.problem = "the locator file is not read and not deleted: " + error;
-    return request;
-  }
-  if (content->owner != ::geteuid()) {
-    request.problem = "the locator file " + locator->string() + " belongs to another user; it is not read";
     return request;
   }
   if (!ReadsAsLocator(content->bytes)) {
@@ -228,14 +226,13 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 
 std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& workFolder,
                                                               const std::string& spectraPath, std::string* why) {
-  if (!RequestFolderIsSafe(workFolder, why)) return std::nullopt;
   const auto file = platform::FindFileNoCase(workFolder, kThirdPartyFile);
   if (!file) {
     Refuse(why, {});
     return std::nullopt;
   }
   std::string error;
-  const auto content = platform::ReadRegularFile(*file, kMaxRequestFileBytes, true, &error);
+  const auto content = ReadOwnRequestFile(*file, &error);
   if (!content) {
     Refuse(why, std::string(kThirdPartyFile) + " is not read: " + error);
     return std::nullopt;

@@ -26,12 +26,12 @@ void MainFrameMessageHub::StatusText(const std::string& text) {
 }
 
 intptr_t MainFrameMessageHub::LibraryListChanged(uintptr_t wParam, intptr_t lParam) {
+  if (services_.libraryAdded) services_.libraryAdded();
   DocumentWindowEvents* names = Window(DocumentWindowKind::Names);
   return names != nullptr ? names->OnLibraryListChanged(wParam, lParam) : 0;
 }
 
-int MainFrameMessageHub::LibraryRemoved(const std::string& libraryName) {
-  const int index = services_.findLibraryIndex ? services_.findLibraryIndex(libraryName) : -1;
+int MainFrameMessageHub::LibraryRemoved(const std::string& libraryName, int index) {
   int removed = 0;
   for (DocumentWindowKind kind : {DocumentWindowKind::LibSearch, DocumentWindowKind::Names,
                                   DocumentWindowKind::OtherSearch, DocumentWindowKind::Compare}) {

@@ -61,13 +61,14 @@ class DocumentWindowEvents {
 // What the hub asks of the rest of the program. Unset services are skipped.
 struct MainFrameServices {
   std::function<void(const std::string& text)> showStatusText;
-  // Position of a library in the engine connection's library list; negative when unknown.
-  std::function<int(const std::string& libraryName)> findLibraryIndex;
   std::function<std::string(const SpectrumLocator& locator)> libraryDisplayName;
   // The library whose names the names list shows.
   std::function<std::string()> namesListLibrary;
   // Adds spectra to the Spec List without reporting those already listed.
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  // The library list gained a library: windows that only a library of some kind has (the
+  // "MSMS Library" window) may open now.
+  std::function<void()> libraryAdded;
   std::function<void(DocumentWindowKind kind)> activateWindow;
 };
 
@@ -81,7 +82,9 @@ class MainFrameMessageHub {
 
   void StatusText(const std::string& text);                                                     // 0x8011
   intptr_t LibraryListChanged(uintptr_t wParam, intptr_t lParam);                               // 0x8012
-  int LibraryRemoved(const std::string& libraryName);                                           // 0x8013
+  // `libraryIndex`: the position the library had in the library list; the libraries after
+  // it have moved down one by now.
+  int LibraryRemoved(const std::string& libraryName, int libraryIndex);                        // 0x8013
   void SpectrumAddedOrReplaced(const SpectrumLocator& locator);                                 // 0x8014
   int SpectrumDeleted(const SpectrumLocator& locator);                                          // 0x8015
   void SpectrumDeletedFromLibrary(const SpectrumLocator& locator);                              // 0x8016

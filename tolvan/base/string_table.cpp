@@ -246,6 +246,9 @@ constexpr StringEntry kStrings[] = {
     {4213, "Tolvan database directory invalid."},
     {4214, "last library cannot be deleted."},
     {4215, "too many similar spectra. Search may be incomplete..."},
+    {4216, "saved references no longer match their libraries: %d hits were removed from earlier hit lists, and %d "
+           "Spec List or Compare spectra are kept as the copies saved. Since they were saved, a library was built "
+           "again, replaced or removed, or spectra were changed or deleted."},
     {4299, "\n"},
     {4300, "\nThis is the fatal error, now terminating."},
     {4301, "Cannot initialize Tolvan database. "},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/spectrum_stream.h"
 #include "tolvan/printing/report_print_job.h"
 #include "tolvan/views/view_properties.h"
@@ -16,24 +17,27 @@ bool SameLibrarySpectrum(const SpectrumRef& spectrum, const SpectrumLocator& loc
 
 }  // namespace
 
-void RenumberAfterLibraryRemoved(SpectrumRef& spectrum, int8_t removed) {
-  const bool spectrumMoves = spectrum->Locator.library > removed;
-  const ::StructureLocator& structure = spectrum->StructureLocator;
-  // The structure locator names its library on its own: a spectrum of an earlier library or
-  // of memory may carry the structure of the removed library or of a later one.
-  const bool structureGoes = structure.id != 0 && structure.index == removed;
-  const bool structureMoves = structure.id != 0 && structure.index > removed;
-  if (!spectrumMoves && !structureGoes && !structureMoves) return;
-  Spectrum& own = spectrum.Mutable();  // a window sharing the spectrum keeps the old numbers
-  if (spectrumMoves) --own.Locator.library;
-  if (structureGoes) own.StructureLocator = ::StructureLocator{};
-  if (structureMoves) --own.StructureLocator.index;
-}
-
 CompareDocument::CompareDocument() : reference_(GetEmptySpectrum()) {}
 
 void CompareDocument::Changed(bool resetZoom) {
+  if (deferring_) {
+    changed_ = true;
+    resetZoom_ = resetZoom_ || resetZoom;
+    return;
+  }
   if (events_ != nullptr) events_->UpdateDisplays(resetZoom);
+}
+
+void CompareDocument::ChangeAtOnce(const std::function<void()>& change) {
+  if (deferring_) {
+    change();
+    return;
+  }
+  deferring_ = true;
+  changed_ = resetZoom_ = false;
+  change();
+  deferring_ = false;
+  if (changed_) Changed(resetZoom_);
 }
 
 void CompareDocument::InsertSpectra(const std::vector<SpectrumLocator>& locators, size_t position,

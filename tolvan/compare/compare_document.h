@@ -64,6 +64,10 @@ class CompareDocument {
   bool PasteReference(const std::vector<SpectrumLocator>& locators, const CompareSpectrumReader& read);
   void SetReference(const SpectrumRef& spectrum);
 
+  // Runs `change`: the displays, which each of its steps would update, update once at its
+  // end (a hit list handed over removes, inserts and sets the reference at every search).
+  void ChangeAtOnce(const std::function<void()>& change);
+
   // Removes `count` entries from `first` (clamped to the list).
   void RemoveSpectra(int first, int count);
   // Removes the entries of `indexes` (ascending), or all of them without a list.
@@ -98,11 +102,8 @@ class CompareDocument {
   SpectrumRef reference_;
   std::vector<SpectrumRef> entries_;
   CompareListEvents* events_ = nullptr;
+  bool deferring_ = false;  // inside ChangeAtOnce
+  bool changed_ = false, resetZoom_ = false;  // what ChangeAtOnce passes on at its end
 };
-
-// After library `removed` went: the spectrum's library index and its structure locator's,
-// each on its own, move down one when above it; a structure of the removed library goes.
-// A spectrum shared with another holder is copied first, so that holder keeps its numbers.
-void RenumberAfterLibraryRemoved(SpectrumRef& spectrum, int8_t removed);
 
 }  // namespace tolvan

@@ -26,11 +26,13 @@ bool SendSearchHitsToCompare(CompareDocument& document, const CCompareListProp& 
     const int32_t row = FirstRowOfVisibleHit(hits.hits, n);
     if (row >= 0) locators.push_back(hits.GetHitLocator(row));
   }
-  if (prop.overwrite) document.RemoveSpectra(0, document.Count());
-  document.InsertSpectra(locators, 0, false, read);
-  // The query is taken as the hit list holds it: an imported or edited query may have no
-  // locator it could be read again from.
-  document.SetReference(hits.query);
+  document.ChangeAtOnce([&] {
+    if (prop.overwrite) document.RemoveSpectra(0, document.Count());
+    document.InsertSpectra(locators, 0, false, read);
+    // The query is taken as the hit list holds it: an imported or edited query may have no
+    // locator it could be read again from.
+    document.SetReference(hits.query);
+  });
   return true;
 }
 

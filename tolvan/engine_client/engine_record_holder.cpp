@@ -9,8 +9,12 @@ EngineRecordHolder::EngineRecordHolder(size_t stringListSize)
       stringList_(stringListSize, '\0'),
       annotations_(kAnnotationBufferSize, '\0'),
       lines_(kAnnotationLineCapacity, nullptr) {
+  Clear();
+}
+
+void EngineRecordHolder::Clear() {
   std::memset(record_.get(), 0, sizeof *record_);
-  if (stringListSize > 0) {
+  if (!stringList_.empty()) {
     record_->stringList = stringList_.data();
     record_->stringListSize = static_cast<int32_t>(stringList_.size());
   }

@@ -16,6 +16,10 @@ class EngineRecordHolder {
   EngineRecordHolder(const EngineRecordHolder&) = delete;
   EngineRecordHolder& operator=(const EngineRecordHolder&) = delete;
 
+  // The record zero-filled again, its buffers attached: ready for the next read. The
+  // buffers keep what they held; the engine writes what it hands over and says how much.
+  void Clear();
+
   EngineSpectrumRecord& record() { return *record_; }
   const EngineSpectrumRecord& record() const { return *record_; }
 

@@ -17,6 +17,7 @@
 #include "tolvan/engine_client/engine_structure_commands.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/base/main_frame_messages.h"
 #include "tolvan/base/show_message.h"
 
@@ -45,8 +46,8 @@ bool EngineReadSpectrum(const SpectrumLocator& locator, EngineSpectrumRecord& re
   return read;
 }
 
-void NotifyLibraryListChanged(MainFrameMessageHub* hub, const std::string& name) {
-  if (hub != nullptr) hub->LibraryListChanged(0, reinterpret_cast<intptr_t>(name.c_str()));
+void NotifyLibraryListChanged(SearchContext& context, const std::string& name) {
+  if (context.messages != nullptr) context.messages->LibraryListChanged(0, reinterpret_cast<intptr_t>(name.c_str()));
 }
 
 }  // namespace
@@ -172,7 +173,7 @@ bool IsPlainLibraryName(std::string_view name) {
   });
 }
 
-bool CreateLibrary(SearchContext& context, const std::string& name, MainFrameMessageHub* hub) {
+bool CreateLibrary(SearchContext& context, const std::string& name) {
   if (context.libraries.FindByName(name) >= 0) return false;
   if (!IsPlainLibraryName(name) || context.settings.libraryFolder.empty()) {
     ShowMessage(kMsgCannotCreateLibrary, name);
@@ -193,11 +194,12 @@ bool CreateLibrary(SearchContext& context, const std::string& name, MainFrameMes
   }
   if (!context.libraries.AddLibrary(folder.string(), name, kLibraryKindUser)) return false;
   if (!RegisterLibraries(context).ok) return false;
-  NotifyLibraryListChanged(hub, name);
+  NotifyLibraryListChanged(context, name);
   return true;
 }
 
-bool DeleteLibrary(SearchContext& context, const std::string& name) {
+bool DeleteLibrary(SearchContext& context, const std::string& name, int* referencesDropped) {
+  if (referencesDropped != nullptr) *referencesDropped = 0;
   const int index = context.libraries.FindByName(name);
   if (index < 0) return false;
   const LibraryRecord record = context.libraries.record(index);
@@ -224,11 +226,16 @@ bool DeleteLibrary(SearchContext& context, const std::string& name) {
   fs::remove_all(folder, ec);  // links inside are removed, not followed
   context.libraries.RemoveByName(name);
   RegisterLibraries(context);
+  FollowRemovedLibraryInTransferLists(static_cast<int8_t>(index));
+  // Only now do the later libraries have their new positions in the engine too: a window
+  // that shows a renumbered reference reads the right library.
+  const int dropped = context.messages != nullptr ? context.messages->LibraryRemoved(record.name, index) : 0;
+  if (referencesDropped != nullptr) *referencesDropped = dropped;
   return true;
 }
 
 bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const std::string& libraryName,
-                          bool withSynonyms, MainFrameMessageHub* hub) {
+                          bool withSynonyms) {
   const int index = context.libraries.FindByName(libraryName);
   if (index < 0) return false;
   EngineRecordHolder holder(withSynonyms ? kStringListBufferSize : 0);
@@ -253,11 +260,12 @@ bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const s
   }
   SpectrumRef readBack;
   if (ReadSpectrum(context, added, readBack, {withSynonyms})) spectrum = readBack;
-  if (hub != nullptr) hub->SpectrumAddedOrReplaced(added);
+  if (context.messages != nullptr) context.messages->SpectrumAddedOrReplaced(added);
   return true;
 }
 
-bool DeleteSpectrumFromLibrary(SearchContext& context, const SpectrumRef& spectrum, MainFrameMessageHub* hub) {
+bool DeleteSpectrumFromLibrary(SearchContext& context, const SpectrumRef& spectrum, int* referencesDropped) {
+  if (referencesDropped != nullptr) *referencesDropped = 0;
   const SpectrumLocator locator = spectrum.get().Locator;
   const std::string display = GetLibraryDisplayName(context.libraries, locator);
   EngineRecordHolder holder;
@@ -275,19 +283,37 @@ bool DeleteSpectrumFromLibrary(SearchContext& context, const SpectrumRef& spectr
     ShowMessage(kMsgCannotDeleteSpectrum, display);
     return false;
   }
-  if (hub != nullptr) hub->SpectrumDeletedFromLibrary(locator);
+  DropDeletedSpectrumFromTransferLists(locator);
+  if (context.messages != nullptr) {
+    const int dropped = context.messages->SpectrumDeleted(locator);
+    if (referencesDropped != nullptr) *referencesDropped = dropped;
+    context.messages->SpectrumDeletedFromLibrary(locator);
+  }
   return true;
 }
 
-bool RescanLibraries(SearchContext& context, MainFrameMessageHub* hub) {
+bool RescanLibraries(SearchContext& context) {
   LibraryList scanned;
   std::vector<std::string> failed;
   if (!scanned.LoadFromFolder(context.workFolder, context.settings.libraryFolder, failed)) return false;
   const std::vector<std::string> added = context.libraries.AddNewUserLibraries(scanned);
   if (added.empty()) return true;
   if (!RegisterLibraries(context).ok) return false;
-  for (const std::string& name : added) NotifyLibraryListChanged(hub, name);
+  for (const std::string& name : added) NotifyLibraryListChanged(context, name);
   return true;
+}
+
+std::optional<std::vector<int32_t>> QueryLibraryContentStamps(SearchContext& context) {
+  if (!context.engineReady) return std::nullopt;
+  std::vector<int32_t> stamps(static_cast<size_t>(context.libraries.size()), 0);
+  if (stamps.empty()) return stamps;
+  EngineRequestPtr request = MakeEngineRequest();
+  request->intOut = stamps.data();
+  SetRequestText(*request, kContentStampQuery);
+  const int32_t result = CallEngine(*request, ENGINE_QUERY_LIBRARY_FILES);
+  request->intOut = nullptr;
+  if (result != 0) return std::nullopt;
+  return stamps;
 }
 
 }  // namespace tolvan

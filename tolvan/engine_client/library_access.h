@@ -2,9 +2,11 @@
 // Reading and changing library contents through the engine connection: spectra by locator
 // (from a library or from the in-memory spectra), related spectra, library statistics,
 // creating and deleting user libraries, adding and deleting library spectra, and the
-// rescan of the library folder. Edits are announced through the main frame's hub.
+// rescan of the library folder. Edits are announced through the main frame's hub, which
+// the connection knows (SearchContext::messages).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,6 @@ namespace tolvan {
 
 struct SearchContext;
 class LibraryList;
-class MainFrameMessageHub;
 
 // ---- in-memory spectra
 
@@ -63,20 +64,32 @@ bool GetLibraryStatistics(const std::string& libraryName, SearchContext& context
 // leading dot, no control character.
 bool IsPlainLibraryName(std::string_view name);
 
+// The edits announce themselves through the connection's message hub (when it has one):
+// 0x8012 for a library created or found, 0x8013 for one removed, 0x8014 for a spectrum
+// added or replaced, 0x8015 and 0x8016 for one deleted.
+
 // Makes a user library folder `name` in the library folder and registers it; nothing for a
-// name already listed. `hub` (may be null) hears 0x8012.
-bool CreateLibrary(SearchContext& context, const std::string& name, MainFrameMessageHub* hub);
+// name already listed.
+bool CreateLibrary(SearchContext& context, const std::string& name);
 // Deletes a user library: only a plain name, whose folder is a direct child of the library
-// folder and no link; when the engine refuses, nothing is removed.
-bool DeleteLibrary(SearchContext& context, const std::string& name);
+// folder and no link; when the engine refuses, nothing is removed. Once the libraries are
+// registered again without it, the windows drop their references to it and renumber those
+// to later libraries; `referencesDropped` (may be null) receives how many they dropped.
+bool DeleteLibrary(SearchContext& context, const std::string& name, int* referencesDropped = nullptr);
 // Adds the spectrum to the named library (or replaces the library spectrum it was read from)
-// and reads it back into `spectrum`; `hub` hears 0x8014 with its locator.
+// and reads it back into `spectrum`.
 bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const std::string& libraryName,
-                          bool withSynonyms, MainFrameMessageHub* hub);
-// Deletes the spectrum from its library; `hub` hears 0x8016.
-bool DeleteSpectrumFromLibrary(SearchContext& context, const SpectrumRef& spectrum, MainFrameMessageHub* hub);
-// Lists the user libraries added to the library folder since the start and registers them;
-// `hub` hears 0x8012 once per new library. False when the folder or the registration fails.
-bool RescanLibraries(SearchContext& context, MainFrameMessageHub* hub);
+                          bool withSynonyms);
+// Deletes the spectrum from its library; the windows then drop their references to it, and
+// `referencesDropped` (may be null) receives how many they dropped.
+bool DeleteSpectrumFromLibrary(SearchContext& context, const SpectrumRef& spectrum, int* referencesDropped = nullptr);
+// Lists the user libraries added to the library folder since the start and registers them.
+// False when the folder or the registration fails.
+bool RescanLibraries(SearchContext& context);
+
+// Each library's content stamp (command 91, "stamp"), in list order: it changes whenever the
+// library changes and differs for a library built again in its place. nullopt when the
+// engine cannot say.
+std::optional<std::vector<int32_t>> QueryLibraryContentStamps(SearchContext& context);
 
 }  // namespace tolvan

@@ -55,11 +55,13 @@ bool LibraryList::LoadFromFolder(const std::filesystem::path& workingFolder, con
   }
   int replicate = -1;
   for (const DiscoveredLibrary& entry : entries) {
-    if (entry.status == kDiscoveredFailedTest) {
-      failedNames.push_back(entry.name);
+    // A folder whose name the libraries cannot carry is reported like a failed test, so
+    // that the user learns why it is missing (the reason is in the test log).
+    if (entry.status == kDiscoveredFailedTest || entry.status == kDiscoveredUnusableName) {
+      failedNames.push_back(platform::IsValidUtf8(entry.name) ? entry.name : platform::Cp1252ToUtf8(entry.name));
       continue;
     }
-    if (entry.status == kDiscoveredNoLibrary || entry.status == kDiscoveredUnusableName) continue;
+    if (entry.status == kDiscoveredNoLibrary) continue;
     const uint8_t kind = RecordKindOfDiscovered(entry.kind);
     if (kind == 0) continue;
     // Folder names that differ only in case would become two records of one name, which

@@ -119,4 +119,28 @@ bool RemapLocatorLibrary(std::span<const LibraryRecord> oldList, SpectrumLocator
   return false;
 }
 
+void RenumberAfterLibraryRemoved(SpectrumRef& spectrum, int8_t removed) {
+  const bool spectrumMoves = spectrum->Locator.library > removed;
+  const ::StructureLocator& structure = spectrum->StructureLocator;
+  // The structure locator names its library on its own: a spectrum of an earlier library or
+  // of memory may carry the structure of the removed library or of a later one.
+  const bool structureGoes = structure.id != 0 && structure.index == removed;
+  const bool structureMoves = structure.id != 0 && structure.index > removed;
+  if (!spectrumMoves && !structureGoes && !structureMoves) return;
+  Spectrum& own = spectrum.Mutable();  // a window sharing the spectrum keeps the old numbers
+  if (spectrumMoves) --own.Locator.library;
+  if (structureGoes) own.StructureLocator = ::StructureLocator{};
+  if (structureMoves) --own.StructureLocator.index;
+}
+
+bool FollowRemovedLibrary(SpectrumRef& spectrum, int8_t removed) {
+  if (spectrum.IsSharedEmpty()) return false;  // nothing shown, nothing to reset
+  if (spectrum->Locator.library == removed) {
+    spectrum = SpectrumRef();
+    return true;
+  }
+  RenumberAfterLibraryRemoved(spectrum, removed);
+  return false;
+}
+
 }  // namespace tolvan

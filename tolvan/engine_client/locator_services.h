@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tolvan/engine_client/library_list.h"
+#include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/base/spectrum_locator.h"
 
 namespace tolvan {
@@ -44,5 +45,14 @@ std::string GetLibraryTag(const SpectrumLocator& locator, const LibraryList& lis
 // index; otherwise (in-memory source, index beyond the old list, library gone) the locator
 // is cleared (id, engine byte and index 0) and the result is false.
 bool RemapLocatorLibrary(std::span<const LibraryRecord> oldList, SpectrumLocator& locator, const LibraryList& newList);
+
+// After library `removed` went: the spectrum's library index and its structure locator's,
+// each on its own, move down one when above it; a structure of the removed library goes.
+// A spectrum shared with another holder is copied first, so that holder keeps its numbers.
+// (A spectrum of the removed library itself is the caller's to drop.)
+void RenumberAfterLibraryRemoved(SpectrumRef& spectrum, int8_t removed);
+// The spectrum a window shows, after library `removed` went: one of that library becomes
+// the empty spectrum (true); any other is renumbered.
+bool FollowRemovedLibrary(SpectrumRef& spectrum, int8_t removed);
 
 }  // namespace tolvan

@@ -32,6 +32,8 @@
 
 namespace tolvan {
 
+class MainFrameMessageHub;
+
 // One line of the main library's substructure list.
 struct SubstructureEntry {
   std::string code;
@@ -67,6 +69,9 @@ struct SearchContext {
   bool inchiMode0 = false;                // the InChIKey database opened in mode 0
   bool inchiMode1 = false;                // ... and in mode 1
   CompanionDatabases* companions = &DefaultCompanionDatabases();  // not owned
+  // Where library edits are announced to the windows (the main frame's hub); none in a
+  // program without windows. Not owned.
+  MainFrameMessageHub* messages = nullptr;
 };
 
 // How an opening or a registration ended. When it failed, `message` holds the fatal message

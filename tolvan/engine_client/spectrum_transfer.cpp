@@ -22,6 +22,23 @@ std::vector<SpectrumLocator>& SpectrumTransferList(int list) { return List(list)
 void ClearSpectrumTransferList(int list) { List(list).clear(); }
 std::vector<SpectrumLocator> CopySpectrumTransferList(int list) { return List(list); }
 
+void FollowRemovedLibraryInTransferLists(int8_t removed) {
+  for (const int list : {0, 1}) {
+    std::erase_if(List(list), [removed](const SpectrumLocator& l) { return l.library == removed; });
+    for (SpectrumLocator& l : List(list)) {
+      if (l.library > removed) --l.library;
+    }
+  }
+}
+
+void DropDeletedSpectrumFromTransferLists(const SpectrumLocator& deleted) {
+  for (const int list : {0, 1}) {
+    std::erase_if(List(list), [&deleted](const SpectrumLocator& l) {
+      return l.id == deleted.id && l.library == deleted.library;
+    });
+  }
+}
+
 bool EditSpectrumComment(const SpectrumRef& spectrum, const std::filesystem::path& workFolder,
                          const SpectrumCommentEditor& editor) {
   const Spectrum& s = *spectrum;

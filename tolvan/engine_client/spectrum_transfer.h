@@ -18,6 +18,11 @@ namespace tolvan {
 std::vector<SpectrumLocator>& SpectrumTransferList(int list);
 void ClearSpectrumTransferList(int list);
 std::vector<SpectrumLocator> CopySpectrumTransferList(int list);
+// Library `removed` left the library list: both lists drop its spectra, and those of later
+// libraries move down one, so that a later paste reads the spectra that were copied.
+void FollowRemovedLibraryInTransferLists(int8_t removed);
+// A spectrum was deleted from its library: both lists drop it.
+void DropDeletedSpectrumFromTransferLists(const SpectrumLocator& deleted);
 
 inline constexpr const char* kSpectrumCommentLog = "specedit.txt";
 

@@ -230,20 +230,34 @@ bool RestoreHistoryStructure(const std::filesystem::path& workFolder, SpectrumRe
   return restored;
 }
 
-bool RestoreSavedSpectrum(SearchContext& context, std::span<const LibraryRecord> savedLibraries,
-                          EngineFileHandle* structureFile, SpectrumRef& spectrum, int8_t source) {
+bool IsSameLibrarySpectrum(const Spectrum& saved, const Spectrum& now) {
+  if (saved.RecordStamp != 0) return saved.RecordStamp == now.RecordStamp;
+  return saved.Name == now.Name && saved.Formula == now.Formula;
+}
+
+SavedSpectrumBinding RestoreSavedSpectrum(SearchContext& context, std::span<const LibraryRecord> savedLibraries,
+                                          EngineFileHandle* structureFile, SpectrumRef& spectrum, int8_t source) {
   SpectrumLocator own = spectrum->Locator;
+  // A spectrum that never came from a library (held in memory, or an empty one) has no
+  // library to lose.
+  const bool fromLibrary = !own.InMemory() && own.id != 0;
+  SavedSpectrumBinding binding = fromLibrary ? SavedSpectrumBinding::kLibraryGone : SavedSpectrumBinding::kInMemory;
   if (own.library >= 0 && RemapLocatorLibrary(savedLibraries, own, context.libraries)) {
     SpectrumRef read;
     ReadSpectrumOptions options;
     options.structure = true;
     if (ReadSpectrum(context, own, read, options)) {
-      spectrum = read;
-      return true;
+      if (IsSameLibrarySpectrum(*spectrum, *read)) {
+        spectrum = read;
+        return SavedSpectrumBinding::kLibrary;
+      }
+      binding = SavedSpectrumBinding::kReplaced;
     }
   }
   StructureLocator structure = spectrum->StructureLocator;
-  if (structure.index < 0) {
+  if (binding == SavedSpectrumBinding::kReplaced) {
+    structure = StructureLocator{};
+  } else if (structure.index < 0) {
     // An item of the saved structure file.
     StructureLocator item{structure.id, kStructureSourceFileItem, structure.index};
     if (structureFile == nullptr || !StoreStructureInTemp(item, structureFile, spectrum->Name, ""))
@@ -260,9 +274,11 @@ bool RestoreSavedSpectrum(SearchContext& context, std::span<const LibraryRecord>
       structure = StructureLocator{};
   }
   spectrum.Mutable().StructureLocator = structure;
-  FetchSpectrumStructure(spectrum, context);
+  // The drawing saved with a spectrum whose library place holds another one now is its own;
+  // any other structure comes again from where its locator (or its CAS number) points.
+  if (binding != SavedSpectrumBinding::kReplaced || spectrum->Structure.empty()) FetchSpectrumStructure(spectrum, context);
   AddMemorySpectrum(spectrum, context, source);
-  return false;
+  return binding;
 }
 
 bool FetchStructure(SearchContext& context, const StructureLocator& locator, int64_t cas, MoleculeRef& out) {

@@ -94,15 +94,29 @@ bool RestoreHistoryStructure(const std::filesystem::path& workFolder, SpectrumRe
 
 // ---- saved state
 
+// How a spectrum read back from the saved state was bound to the libraries.
+enum class SavedSpectrumBinding {
+  kLibrary,      // its library spectrum, read again
+  kInMemory,     // it was an in-memory (or an empty) spectrum and stays one
+  kLibraryGone,  // its library is no longer listed, or the spectrum no longer reads: a copy
+  kReplaced,     // its library holds another spectrum, or another version, there now: a copy
+};
+
+// Whether `now`, read from a library, is the spectrum `saved` was read from there: the same
+// record stamp; a saved spectrum without one is taken for it when names and formulas agree.
+bool IsSameLibrarySpectrum(const Spectrum& saved, const Spectrum& now);
+
 // Binds a spectrum read back from the saved state to the current library list: a library
-// spectrum whose library is still there is read again with its structure; anything else
-// keeps its saved data, its structure locator re-bound (an item of the saved structure file
+// spectrum whose library is still there and still holds it (IsSameLibrarySpectrum) is read
+// again with its structure. Anything else keeps its saved data and becomes an in-memory
+// spectrum of `source`, its structure locator re-bound (an item of the saved structure file
 // `structureFile`, named by a negative index byte, goes into the temporary store; without
-// the file it is emptied; a library's is re-bound by library name), its structure fetched
-// again, and it becomes an in-memory spectrum of `source`. True when the library spectrum
-// was read again.
-bool RestoreSavedSpectrum(SearchContext& context, std::span<const LibraryRecord> savedLibraries,
-                          EngineFileHandle* structureFile, SpectrumRef& spectrum, int8_t source);
+// the file it is emptied; a library's is re-bound by library name) and its structure
+// fetched again. A spectrum whose library holds another one in its place now keeps the
+// drawing saved with it, and its structure locator, which may name another compound's
+// structure there, is emptied.
+SavedSpectrumBinding RestoreSavedSpectrum(SearchContext& context, std::span<const LibraryRecord> savedLibraries,
+                                          EngineFileHandle* structureFile, SpectrumRef& spectrum, int8_t source);
 
 // ---- structures of spectra
 

@@ -141,7 +141,7 @@ void LibrarianDocument::AddToLibrary(const std::vector<int>& selected, bool move
   if (move && !ui_.AskYesNo(std::string(AppString(kAskMoveDeletesSources)))) return;
   std::string library;
   if (!ui_.PickLibrary(kPickLibraryToCopyTo, library)) return;
-  if (context_.libraries.FindByName(library) < 0 && !CreateLibrary(context_, library, nullptr)) return;
+  if (context_.libraries.FindByName(library) < 0 && !CreateLibrary(context_, library)) return;
   if (move) {
     editor_.MoveSpectraToLibrary(selected, library);
   } else {
@@ -163,7 +163,7 @@ bool LibrarianDocument::CreateLibraryCommand() {
   }
   std::string name;
   if (!ui_.AskNewLibraryName(name)) return false;
-  return CreateLibrary(context_, name, nullptr);
+  return CreateLibrary(context_, name);
 }
 
 void LibrarianDocument::ExportFromLibraries() {

@@ -60,6 +60,7 @@ constexpr ToolButton kButtons[] = {
 // The list views' context menu.
 constexpr Button kListMenu[] = {
     {librarian::kCut, "Cu&t"},
+    {librarian::kErase, "&Delete"},
     {librarian::kCopy, "&Copy"},
     {librarian::kPaste, "&Paste"},
     {0, nullptr},
@@ -112,6 +113,10 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
   };
   // Which commands apply follows the selected entries, not only the focused one.
   listTabs_->Names()->selectionChanged = [this] { UpdateToolBarStates(); };
+  listTabs_->eraseEntries = [this](std::vector<int>& entries) {
+    editor_.RemoveFromSpecList(entries);
+    UpdateToolBarStates();
+  };
   listTabs_->Structs()->SetSelectItem([this](int cell) {
     if (listTabs_->GridActive()) SelectItem(cell);
   });
@@ -225,12 +230,7 @@ bool LibrarianFrame::OnCommand(unsigned id) {
     case librarian::kOpen: openFile(); break;
     case librarian::kCopy: CopySelection(); break;
     case librarian::kCut:
-    case librarian::kErase: {
-      CopySelection();
-      std::vector<int> selected = Selection();
-      editor_.RemoveFromSpecList(selected);
-      break;
-    }
+    case librarian::kErase: listTabs_->EraseSelection(); break;
     case librarian::kPaste: Paste(CopySpectrumTransferList(kCommandList)); break;
     case librarian::kChangeLayout: ChangeLayout(); break;
     case librarian::kDefaultLayout: DefaultLayout(); break;
@@ -281,7 +281,9 @@ std::vector<int> LibrarianFrame::Selection() const {
 
 void LibrarianFrame::ReloadRows() {
   listTabs_->ReloadLists();
-  if (list_.empty()) SelectItem(-1);
+  // Entries before the one shown may have left: the panes show the entry now selected.
+  const std::vector<int> selected = listTabs_->SelectedEntries();
+  SelectItem(selected.empty() ? -1 : selected.front());
   UpdateToolBarStates();
 }
 

@@ -39,9 +39,8 @@ bool SpecListEditUi::StepProgress() { return false; }
 void SpecListEditUi::CloseProgress() {}
 void SpecListEditUi::SetWaitCursor(bool) {}
 
-SpecListEditor::SpecListEditor(SearchContext& context, SpecListModel& list, SpecListEditUi& ui, SpecListViews& views,
-                               MainFrameMessageHub* hub)
-    : context_(context), list_(list), ui_(ui), views_(views), hub_(hub) {}
+SpecListEditor::SpecListEditor(SearchContext& context, SpecListModel& list, SpecListEditUi& ui, SpecListViews& views)
+    : context_(context), list_(list), ui_(ui), views_(views) {}
 
 bool SpecListEditor::IsProtected(const SpectrumLocator& locator) const {
   return IsInBaserefLibrary(locator, context_.libraries) || IsInReplicateLibrary(locator, context_.libraries) ||
@@ -99,8 +98,12 @@ void SpecListEditor::RemoveFromSpecList(std::vector<int>& indexes) {
 
 int SpecListEditor::DeleteSpecListSpectrum(const SpectrumRef& spectrum, int index) {
   const SpectrumLocator locator = spectrum->Locator;
-  if (!locator.InMemory() && !DeleteSpectrumFromLibrary(context_, spectrum, hub_)) return 0;
-  const int dropped = hub_ != nullptr ? hub_->SpectrumDeleted(locator) : 0;
+  int dropped = 0;
+  if (locator.InMemory()) {
+    if (context_.messages != nullptr) dropped = context_.messages->SpectrumDeleted(locator);
+  } else if (!DeleteSpectrumFromLibrary(context_, spectrum, &dropped)) {
+    return 0;
+  }
   if (index >= 0 && index < list_.size() && list_.entry(index).Matches(locator)) RemoveEntry(index);
   return dropped + 1;
 }
@@ -131,7 +134,7 @@ bool SpecListEditor::CopySpecListSpectrumToLibrary(int index, const std::string&
   if (IsInNamedLibrary(context_.libraries, locator, library)) return false;
   SpectrumRef spectrum;
   if (!ReadSpectrum(context_, locator, spectrum, {.synonyms = true, .structure = true})) return false;
-  return AddSpectrumToLibrary(context_, spectrum, library, true, hub_);
+  return AddSpectrumToLibrary(context_, spectrum, library, true);
 }
 
 void SpecListEditor::ReportCopied(int copied, const std::string& library) {
@@ -200,15 +203,17 @@ bool SpecListEditor::RemoveLibrary(const std::string& library) {
   const int index = context_.libraries.FindByName(library);
   if (index < 0) return false;
   // The library goes first: when the engine keeps it, every reference to it stays valid.
-  if (!DeleteLibrary(context_, library)) return false;
-  int dropped = hub_ != nullptr ? hub_->LibraryRemoved(library) : 0;
-  for (int i = list_.size() - 1; i >= 0; --i) {
-    if (list_.GetLocator(i).library == index) {
-      RemoveEntry(i);
-      ++dropped;
-    }
+  int dropped = 0;
+  if (!DeleteLibrary(context_, library, &dropped)) return false;
+  // Its entries are found before the later libraries' entries move down into its number;
+  // the views then reread only entries that name the libraries as they are now.
+  std::vector<int> gone;
+  for (int i = 0; i < list_.size(); ++i) {
+    if (list_.GetLocator(i).library == index) gone.push_back(i);
   }
+  dropped += static_cast<int>(gone.size());
   list_.RenumberAfterLibraryRemoved(static_cast<int8_t>(index));
+  RemoveFromSpecList(gone);
   if (dropped > 0) ShowMessage(kMsgDeadReferences, dropped);
   return true;
 }

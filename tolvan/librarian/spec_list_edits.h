@@ -17,7 +17,6 @@ namespace tolvan {
 
 struct SearchContext;
 class SpecListModel;
-class MainFrameMessageHub;
 
 // What the edits ask of the person at the screen. The defaults answer as a run without a
 // screen: No to every question, no progress window.
@@ -45,12 +44,11 @@ class SpecListViews {
   virtual void EntryChanged(int index) { (void)index; }
 };
 
+// The other windows hear of the edits through the connection's message hub
+// (SearchContext::messages) and tell how many references they dropped.
 class SpecListEditor {
  public:
-  // `hub` (may be null) carries the dropped references of the other windows and the
-  // library-content news.
-  SpecListEditor(SearchContext& context, SpecListModel& list, SpecListEditUi& ui, SpecListViews& views,
-                 MainFrameMessageHub* hub = nullptr);
+  SpecListEditor(SearchContext& context, SpecListModel& list, SpecListEditUi& ui, SpecListViews& views);
 
   // Puts the readable spectra not yet listed at the front, in the order given; with
   // `report`, messages 970/971 count those already listed. Returns how many were added.
@@ -96,7 +94,6 @@ class SpecListEditor {
   SpecListModel& list_;
   SpecListEditUi& ui_;
   SpecListViews& views_;
-  MainFrameMessageHub* hub_;
 };
 
 }  // namespace tolvan

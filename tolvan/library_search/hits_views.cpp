@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tolvan/library_search/measuring_canvas.h"
+#include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/search_windows/hit_list_columns.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
@@ -24,6 +25,22 @@ constexpr int32_t kBarColor = 687;
 constexpr int32_t kHighlightColor = 688;
 
 }  // namespace
+
+HistogramAreas SplitHistogramRect(canvas::Canvas& c, const canvas::Rect& area, const std::string& libraries) {
+  HistogramAreas areas;
+  areas.bars = area;
+  if (libraries.empty()) return areas;
+  areas.libraryLines = WrapText(c, libraries, area.right - area.left);
+  const int height = static_cast<int>(areas.libraryLines.size()) * c.Metrics().height;
+  areas.libraries = area;
+  if (area.top + height < area.bottom) {
+    areas.libraries.bottom = area.top + height;
+    areas.bars.top = areas.libraries.bottom + 1;
+  } else {
+    areas.bars = canvas::Rect{area.left, area.bottom, area.right, area.bottom};
+  }
+  return areas;
+}
 
 // ---- names list
 
@@ -171,10 +188,23 @@ void CHistogramView::SetSelectedScore(int32_t score) {
   viewport()->update();
 }
 
+std::string CHistogramView::LibrariesLine() const {
+  return prop_.showLibraries ? hits_.DescribeSearchedLibraries() : std::string();
+}
+
 void CHistogramView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
-  if (!hasData_) return;
   const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
-  DrawScoreHistogram(area, data_, c, selectedScore_, color(kScaleColor), color(kBarColor), color(kHighlightColor),
+  const HistogramAreas areas = SplitHistogramRect(c, area, LibrariesLine());
+  const canvas::Color previous = c.SetTextColor(color(kScaleColor));
+  int y = areas.libraries.top;
+  for (const std::string& line : areas.libraryLines) {
+    if (y >= areas.libraries.bottom) break;
+    c.DrawText(areas.libraries.left, y, line);
+    y += c.Metrics().height;
+  }
+  c.SetTextColor(previous);
+  if (!hasData_ || areas.bars.bottom <= areas.bars.top) return;
+  DrawScoreHistogram(areas.bars, data_, c, selectedScore_, color(kScaleColor), color(kBarColor), color(kHighlightColor),
                      prop_.logarithmicY);
 }
 
@@ -182,7 +212,9 @@ void CHistogramView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !hasData_ || !scoreClicked) return;
   MeasuringCanvas measure(screenFont);
   const QPoint p = event->position().toPoint();
-  const int32_t score = HistogramScoreAtPoint(measure.Canvas(), data_, ToCanvasRect(viewport()->rect()), prop_.logarithmicY, {p.x(), p.y()});
+  const HistogramAreas areas = SplitHistogramRect(measure.Canvas(), ToCanvasRect(viewport()->rect()), LibrariesLine());
+  if (areas.bars.bottom <= areas.bars.top) return;
+  const int32_t score = HistogramScoreAtPoint(measure.Canvas(), data_, areas.bars, prop_.logarithmicY, {p.x(), p.y()});
   if (score > 0) scoreClicked(score);
 }
 

@@ -69,6 +69,16 @@ class CHitsStructsView : public CHitsSpecListStructsView {
   mutable std::map<int, MoleculeRef> structures_;
 };
 
+// The histogram view's two parts: on top the libraries line (the libraries searched, with
+// their spectrum counts) wrapped to the width, below it the bars. A text taller than the view
+// takes it all and leaves no bars.
+struct HistogramAreas {
+  canvas::Rect libraries{};
+  std::vector<std::string> libraryLines;
+  canvas::Rect bars{};
+};
+HistogramAreas SplitHistogramRect(canvas::Canvas& c, const canvas::Rect& area, const std::string& libraries);
+
 class CHistogramView : public CTolvanView {
  public:
   explicit CHistogramView(const CHitsCB& hits, QWidget* parent = nullptr);
@@ -83,6 +93,8 @@ class CHistogramView : public CTolvanView {
   bool HasData() const { return hasData_; }
 
   void Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) override;
+  // The libraries line shown above the bars: empty while "Libraries" is off.
+  std::string LibrariesLine() const;
 
   // A click on a bar: the upper score of its bin.
   std::function<void(int32_t score)> scoreClicked;

@@ -21,6 +21,7 @@ inline constexpr unsigned kPrintReport = 32956;
 inline constexpr unsigned kPrintAutoReport = 33005;
 inline constexpr unsigned kMzRange = 32969;
 inline constexpr unsigned kSetAnchors = 32980;
+inline constexpr unsigned kShowSearchOptions = 32818;  // "View Hit List Search Options"
 // The hit list's analyses.
 inline constexpr unsigned kSubstructureIdentification = 32826;
 inline constexpr unsigned kStructureSearchInfo = 32968;

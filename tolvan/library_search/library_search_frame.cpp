@@ -26,6 +26,7 @@
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/library_search/compare_views.h"
+#include "tolvan/library_search/hit_list_commands.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/plot_text_splitter.h"
@@ -37,6 +38,8 @@
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/split_peaks.h"
 #include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/search_windows/hit_libraries.h"
+#include "tolvan/options_sheet/search_summary_sheet.h"
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/search_windows/hit_list_printing.h"
 #include "tolvan/search_windows/library_search_driver.h"
@@ -80,12 +83,6 @@ void SetProgressString(intptr_t window, int line, const std::string& text) {
   Progress_SetString(AsProgress(window), line, utf16.c_str());
 }
 
-std::string HitListCaption(const CHitsCB& hits) {
-  if (hits.searchType == kSearchStructureSimilarity) return "Structure Hit List";
-  if (hits.searchType == kSearchLibrarySpectrum) return GetSearchTypeName(hits.libraryOptions) + " Hit List";
-  return "Hit List";
-}
-
 }  // namespace
 
 LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibrarySearchLayout& layout, QWidget* parent)
@@ -98,6 +95,10 @@ LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibraryS
   };
   editStructureWeights = [this](const Molecule& structure) {
     return EditStructureWeights(this, document_.context, structure);
+  };
+  showSearchSummary = [this](const SearchSummaryInput& input) {
+    CSpectSrchShowPropertySheet sheet(input, LibrarySearchSetupOf(document_.context).exactMassRange, this);
+    sheet.exec();
   };
   confirmClearHistory = [this] {
     return QMessageBox::question(this, QStringLiteral("Tolvan"),
@@ -239,12 +240,32 @@ void LibrarySearchFrame::BindViews() {
     if (row >= 0) SelectHitRow(row);
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
-  hitNames_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(hitNames_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    QMenu menu(hitNames_);
-    FillHitListMenu(menu);
-    menu.exec(hitNames_->viewport()->mapToGlobal(pos));
-  });
+  // The Spec List's Delete key and "Delete": its selected entries leave the list (a cut).
+  auto* specListTabs = static_cast<CSpecListTabsWnd*>(specListTabs_);
+  specListTabs->eraseEntries = [this](std::vector<int>& entries) {
+    if (removeSpecListEntries) removeSpecListEntries(entries);
+  };
+  for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(specListNames_),
+                                    static_cast<QAbstractScrollArea*>(specListStructs_)}) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view, specListTabs](const QPoint& at) {
+      QMenu menu(view);
+      menu.addAction(QStringLiteral("&Delete"), this, [specListTabs] { specListTabs->EraseSelection(); })
+          ->setEnabled(static_cast<bool>(removeSpecListEntries) && specListTabs->HasSelectedEntries());
+      menu.exec(view->viewport()->mapToGlobal(at));
+    });
+  }
+  hitCommands_ = new HitListCommands(document_.hitList, document_.context, this);
+  HitListCommandHooks& hooks = hitCommands_->hooks;
+  hooks.addToSpecList = &addToSpecList;
+  hooks.sendToCompareList = &sendToCompareList;
+  searchHits_ = [this](const std::vector<SpectrumLocator>& locators, int searchType) { SearchList(locators, searchType); };
+  hooks.runSearch = &searchHits_;
+  exportHits_ = [this](const std::vector<SpectrumLocator>& locators) { ExportHits(locators); };
+  hooks.exportSpectra = &exportHits_;
+  hitCommands_->printers = [this] { return printers; };
+  hitCommands_->extendMenu = [this](QMenu& menu) { FillHitListExtras(menu); };
+  hitCommands_->Attach(hitNames_, hitStructs_);
   // The panes of the unknown and of the hit hand their spectrum on from their menus.
   const auto spectrumMenu = [this](bool hit) {
     return [this, hit](QMenu& menu) {
@@ -643,18 +664,9 @@ void LibrarySearchFrame::EditPlotRanges(bool anchors) {
   UpdateToolBarStates();
 }
 
-std::vector<int> LibrarySearchFrame::SelectedHitRows() const {
-  std::vector<int> rows;
-  for (const QModelIndex& index : hitNames_->selectionModel()->selectedRows()) {
-    if (index.row() < document_.hitList.rows) rows.push_back(index.row());
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+int LibrarySearchFrame::ExportSelectedHits() { return ExportHits(hitCommands_->SelectedLocators()); }
 
-int LibrarySearchFrame::ExportSelectedHits() {
-  std::vector<SpectrumLocator> locators;
-  for (const int row : SelectedHitRows()) locators.push_back(document_.hitList.GetHitLocator(row));
+int LibrarySearchFrame::ExportHits(const std::vector<SpectrumLocator>& locators) {
   if (locators.empty()) return 0;
   CImpExpSpect& record = exportSettings != nullptr ? *exportSettings : ownExportSettings_;
   const ThreeButtonQuestion ask = [](const std::string& text, unsigned first, unsigned second, unsigned third) {
@@ -675,14 +687,7 @@ bool LibrarySearchFrame::HandToInterpreter(const SpectrumRef& spectrum) {
   return SendToInterpreter(&*spectrum) == 1;
 }
 
-bool LibrarySearchFrame::SendHitToInterpreter() {
-  const int row = GetCurrentHitRow();
-  if (row < 0) return false;
-  // The hit as the list reads it: with its structure, without synonyms.
-  SpectrumRef spectrum;
-  if (!ReadSpectrum(document_.context, document_.hitList.GetHitLocator(row), spectrum, {.structure = true})) return false;
-  return HandToInterpreter(spectrum);
-}
+bool LibrarySearchFrame::SendHitToInterpreter() { return hitCommands_->OnCommand(kInterpreter); }
 
 bool LibrarySearchFrame::OnlineServiceEnabled() const {
   const SpectrumRef& unknown = document_.unknown;
@@ -733,14 +738,31 @@ void LibrarySearchFrame::EditShownSpectrum(bool hit) {
   }
 }
 
+void LibrarySearchFrame::SetSpectrumCommands(const SpectrumCommandHooks& hooks) { hitCommands_->hooks.spectrum = hooks; }
+
+HitListCommands& LibrarySearchFrame::HitCommands() const { return *hitCommands_; }
+
 void LibrarySearchFrame::FillHitListMenu(QMenu& menu) {
-  const std::pair<unsigned, const char*> items[] = {
-      {kInterpreter, "Brenzik"}, {kExportSelected, "&Export Selected"}, {kSendToCompareList, "Compare List"}};
-  for (const auto& [id, text] : items) {
-    const unsigned command = id;
-    menu.addAction(QString::fromLatin1(text), this, [this, command] { OnCommand(command); })
-        ->setEnabled(IsCommandEnabled(id).value_or(false));
-  }
+  hitCommands_->FillMenu(menu);
+  menu.addSeparator();
+  FillHitListExtras(menu);
+}
+
+void LibrarySearchFrame::ShowSearchOptions() {
+  const CHitsCB& hits = document_.hitList;
+  SearchSummaryInput input;
+  input.searchType = hits.searchType;
+  input.options = hits.libraryOptions;
+  input.constraintsUsed = hits.constrained;
+  input.constraints = hits.constraints;
+  input.searchMw = hits.GetSearchMW(document_.services);
+  input.libraries = CollectHitLibraryNames(hits);
+  showSearchSummary(input);
+}
+
+void LibrarySearchFrame::FillHitListExtras(QMenu& menu) {
+  menu.addAction(QStringLiteral("View Hit List Search Options"), this, [this] { OnCommand(kShowSearchOptions); })
+      ->setEnabled(IsCommandEnabled(kShowSearchOptions).value_or(false));
   menu.addAction(QStringLiteral("Spectrum Information..."), this, [this] { EditShownSpectrum(true); })
       ->setEnabled(static_cast<bool>(editSpectrum) && GetCurrentHitRow() >= 0);
   menu.addSeparator();
@@ -799,7 +821,10 @@ void LibrarySearchFrame::FillHistoryBox(const History& history) {
 void LibrarySearchFrame::RefreshHitLists() {
   hitNames_->ReloadList();
   hitStructs_->ReloadList();
-  hitListTabs_->SetCaption(QString::fromStdString(HitListCaption(document_.hitList)));
+  // The caption tells what the list is: the search type and options, the hits' share of the
+  // libraries searched and their count.
+  const CHitsCB& hits = document_.hitList;
+  hitListTabs_->SetCaption(QString::fromStdString(hits.searchType == 0 ? "Hit List" : hits.DescribeHitList()));
   histogram_->Rebuild();
   // A list that lost rows (a library removed, a spectrum deleted) may have taken the hit
   // shown or the unknown with it: the panes show what the document holds now.
@@ -915,6 +940,23 @@ void LibrarySearchFrame::RedrawAllViews() {
   update();
 }
 
+void LibrarySearchFrame::SpecListChanged() {
+  RedrawAllViews();
+  const std::vector<int> rows = specListNames_->SelectedRows();
+  SpecListSelected(rows.empty() ? -1 : rows.front());
+}
+
+void LibrarySearchFrame::FollowRemovedHits() {
+  RefreshHitLists();
+  const int32_t row = RowToShowAfterRemoval(document_.hitList, document_.hitSpectrum);
+  if (row >= 0) {
+    SelectHitRow(row);
+  } else {
+    ClearHitDisplay();
+    UpdateCompareDisplays();
+  }
+}
+
 intptr_t LibrarySearchFrame::OpenProgress(const std::string& title, const std::string& line1, const std::string& line2,
                                           const std::string& line4) {
   const std::u16string caption = platform::Utf8ToUtf16(title);
@@ -978,13 +1020,16 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kSetAnchors: return layout_.display.neutralLoss;
     case kPrintReport:
     case kPrintAutoReport: return hits.rows > 0;
-    case kInterpreter: return GetCurrentHitRow() >= 0;
-    case kExportSelected: return !SelectedHitRows().empty();
-    case kSendToCompareList: return sendToCompareList && !SelectedHitRows().empty();
+    case kInterpreter:
+    case kExportSelected:
+    case kSendToCompareList: return hitCommands_->IsCommandEnabled(id);
     case kFileOpen: return static_cast<bool>(openFile);
     case kSubstructureIdentification:
       return !context.substructures.empty() && hits.rows > 0 && hits.searchType == kSearchLibrarySpectrum;
     case kStructureSearchInfo: return hits.rows > 0 && hits.searchType == kSearchStructureSimilarity;
+    case kShowSearchOptions:
+      return static_cast<bool>(showSearchSummary) &&
+             (hits.searchType == kSearchLibrarySpectrum || hits.searchType == kSearchStructureSimilarity);
     default: return std::nullopt;
   }
 }
@@ -1028,16 +1073,12 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
     case kSetAnchors: EditPlotRanges(true); break;
     case kPrintReport: PrintReport(); break;
     case kPrintAutoReport: PrintAutoReportAsked(); break;
-    case kInterpreter: SendHitToInterpreter(); break;
-    case kExportSelected: ExportSelectedHits(); break;
-    case kSendToCompareList: {
-      std::vector<SpectrumLocator> locators;
-      for (const int row : SelectedHitRows()) locators.push_back(document_.hitList.GetHitLocator(row));
-      sendToCompareList(locators);
-      break;
-    }
+    case kInterpreter:
+    case kExportSelected:
+    case kSendToCompareList: hitCommands_->OnCommand(id); break;
     case kSubstructureIdentification: ShowSubstructureInformation(); break;
     case kStructureSearchInfo: ShowStructureSearchInfo(); break;
+    case kShowSearchOptions: ShowSearchOptions(); break;
     default: return false;
   }
   UpdateToolBarStates();

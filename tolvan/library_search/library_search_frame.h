@@ -13,6 +13,7 @@
 
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/imp_exp.h"
+#include "tolvan/options_sheet/search_summary.h"
 #include "tolvan/printing/report_settings.h"
 #include "tolvan/spectrum_dialogs/online_service.h"
 #include "tolvan/spectrum_dialogs/plot_range_dialogs.h"
@@ -29,6 +30,8 @@ class PrinterProvider;
 class CCompareResultTabsWnd;
 struct SplitPeakEntry;
 class CHistogramView;
+class HitListCommands;
+struct SpectrumCommandHooks;
 class CHitsNamesView;
 class CHitsStructsView;
 class CPlotTextSplitter;
@@ -92,8 +95,16 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CImpExp* substructureExport = nullptr;
   CImpExp* substructureImport = nullptr;
 
-  // The hit list's context menu: Brenzik, "Export Selected", "Spectrum Information".
+  // The hit list's context menu: the commands every hit list has on its selected hits, then
+  // "Spectrum Information" and the analyses of this window.
   void FillHitListMenu(QMenu& menu);
+  HitListCommands& HitCommands() const;
+  // The structure commands and send-to programs of the hit list's menu (the program's).
+  void SetSpectrumCommands(const SpectrumCommandHooks& hooks);
+  // The Spec List's Delete key and "Delete" remove its selected entries through this.
+  std::function<void(std::vector<int>& entries)> removeSpecListEntries;
+  // "Spec List" of the hit list's menu: the selected hits join the Spec List.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
 
   // "Compare List" of the hit list's menu: the selected hits go to the Compare window.
   std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
@@ -120,6 +131,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void SendHitsToCompare(const CHitsCB& hits) override {
     if (sendHitsToCompare) sendHitsToCompare(hits);
   }
+  // "View Hit List Search Options": the read-only sheet of the settings the hit list was
+  // found with, modal; tests replace it.
+  std::function<void(const SearchSummaryInput& input)> showSearchSummary;
+  void ShowSearchOptions();
   // "Properties": the sheet opens at the page of the view that has the focus.
   void EditProperties();
   int PropertyPageOf(const QWidget* view) const;
@@ -170,6 +185,13 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void OnDisplayRangeChanged(const PlotRange& upper, const PlotRange& lower);
   void InsertUnknownRows(int count) override;
   void RedrawAllViews() override;
+  // Spec List entries left or changed: the lists show the list again and the Spec List pane
+  // the entry now selected, never one that left.
+  void SpecListChanged();
+  // Hits left the list (a library removed, a spectrum deleted): the lists and panes show what
+  // the document holds; the hit shown stays current when it is still listed, else the first
+  // hit takes its place.
+  void FollowRemovedHits();
   intptr_t OpenProgress(const std::string& title, const std::string& line1, const std::string& line2,
                         const std::string& line4) override;
   void SetProgressLine3(intptr_t window, const std::string& text) override;
@@ -219,7 +241,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void ToggleReplicates(int row);
   void SetHitFilters(bool replicates, bool exactMatch);
   void ShowHitSpectrum();
-  std::vector<int> SelectedHitRows() const;
+  void FillHitListExtras(QMenu& menu);
+  int ExportHits(const std::vector<SpectrumLocator>& locators);
   bool HandToInterpreter(const SpectrumRef& spectrum);
   void UpdateToolBarStates();
   std::vector<CPlotTextSplitter*> PlotTextSplitters() const;
@@ -243,6 +266,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CTabbedWnd* hitListTabs_ = nullptr;
   CHitsNamesView* hitNames_ = nullptr;
   CHitsStructsView* hitStructs_ = nullptr;
+  HitListCommands* hitCommands_ = nullptr;
+  // The hit list's searches and export stay in this window.
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> searchHits_;
+  std::function<void(const std::vector<SpectrumLocator>& locators)> exportHits_;
   CTabbedWnd* unknownPane_ = nullptr;
   CPlotTextSplitter* unknownSplitter_ = nullptr;
   CSpectPlotView* unknownPlot_ = nullptr;

@@ -2,11 +2,13 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/librarian/spec_list_source.h"
 #include "tolvan/views/struct_cell_painters.h"
 
@@ -141,6 +143,30 @@ CSpecListTabsWnd::CSpecListTabsWnd(SpecListModel& list, SearchContext& context, 
   AddTabWindow(names_, QStringLiteral("Names"));
   AddTabWindow(structs_, QStringLiteral("Structures"));
   SetCaption(QStringLiteral("Spec List"));
+  names_->installEventFilter(this);
+  structs_->installEventFilter(this);
+}
+
+bool CSpecListTabsWnd::EraseSelection() {
+  if (!eraseEntries || list_.empty()) return false;
+  std::vector<int> entries = SelectedEntries();
+  if (entries.empty()) return false;
+  std::vector<SpectrumLocator>& kept = SpectrumTransferList(0);
+  kept.clear();
+  for (const int entry : entries) kept.push_back(list_.GetLocator(entry));
+  eraseEntries(entries);
+  return true;
+}
+
+bool CSpecListTabsWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && eraseEntries) {
+      EraseSelection();
+      return true;
+    }
+  }
+  return CTabbedWnd::eventFilter(watched, event);
 }
 
 std::vector<int> CSpecListTabsWnd::SelectedEntries() const {

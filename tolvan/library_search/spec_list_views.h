@@ -93,8 +93,16 @@ class CSpecListTabsWnd : public CTabbedWnd {
   // Entry 0 becomes the current and only selected entry of both views.
   void SelectFirstEntry();
 
+  // Removes entries from the Spec List; the window sets it. While it is set, the Delete key of
+  // either view erases the selection.
+  std::function<void(std::vector<int>& entries)> eraseEntries;
+  // Cut: the selected entries' spectra go to transfer list 0 and the entries leave the list;
+  // false when nothing was selected or the window removes nothing.
+  bool EraseSelection();
+
  protected:
   void OnTabChanged(QWidget* newTab, QWidget* previousTab) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   SpecListModel& list_;

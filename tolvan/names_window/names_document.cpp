@@ -116,6 +116,16 @@ std::string NamesDocument::RememberedLibrary() const {
   return names.empty() ? std::string() : names.front();
 }
 
+bool NamesDocument::FollowRemovedLibrary(int index) {
+  const auto removed = static_cast<int8_t>(index);
+  std::erase_if(related, [removed](const SpectrumLocator& l) { return l.library == removed; });
+  for (SpectrumLocator& l : related) {
+    if (l.library > removed) --l.library;
+  }
+  relatedOwn = std::min(relatedOwn, static_cast<int>(related.size()));
+  return tolvan::FollowRemovedLibrary(current, removed);
+}
+
 std::string FilterPastedName(const std::string& text, bool alpha) {
   std::string out;
   for (const char c : ConvertNameWithEngine(text)) {

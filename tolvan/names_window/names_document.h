@@ -38,6 +38,9 @@ class NamesDocument {
   std::vector<std::string> LibraryNames() const;
   // The library the names list browsed last time (the type-1 choice), else the first one.
   std::string RememberedLibrary() const;
+  // Library `index` left the library list: a current spectrum of it empties (true); the
+  // current spectrum and the replicates of later libraries move down one.
+  bool FollowRemovedLibrary(int index);
 
   SearchContext& context;
   SpectrumRef current;

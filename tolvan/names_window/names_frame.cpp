@@ -292,6 +292,28 @@ void NamesFrame::RestartNameSearch() {
   if (layout_.names.autoDisplay) ShowNameEntry(selection);
 }
 
+void NamesFrame::AddLibrary(const std::string& name) {
+  const QString text = QString::fromStdString(name);
+  if (libraryBox_->findText(text, Qt::MatchFixedString) >= 0) return;
+  libraryBox_->addItem(text);
+  if (libraryBox_->currentIndex() < 0) libraryBox_->setCurrentIndex(0);
+}
+
+int NamesFrame::RemoveLibrary(const std::string& name, int index) {
+  const int item = libraryBox_->findText(QString::fromStdString(name), Qt::MatchFixedString);
+  if (item >= 0) libraryBox_->removeItem(item);
+  const bool emptied = document_.FollowRemovedLibrary(index);
+  if (platform::EqualNoCase(name, namesLibrary_)) {
+    libraryBox_->setCurrentIndex(libraryBox_->count() > 0 ? 0 : -1);
+    RestartNameSearch();
+  } else {
+    // The spectrum shown and its replicates may have moved down one: the panes take them.
+    FillReplicateBox();
+    RefreshSpectrumPane();
+  }
+  return emptied ? 1 : 0;
+}
+
 void NamesFrame::ShowNamesPage(int selection, int top) {
   namesList_->ShowPage(top, selection, false);
   namesStrip_->ShowPage(top, selection, false);

@@ -72,6 +72,11 @@ class NamesFrame : public QWidget {
 
   void RestartNameSearch();
   void ShowNameEntry(int index);
+  // A library was created or found: it joins the end of the library box.
+  void AddLibrary(const std::string& name);
+  // Library `index`, `name`, left the list and the box. When it was browsed, the box's first
+  // library is browsed instead; returns 1 when the current spectrum was of it, else 0.
+  int RemoveLibrary(const std::string& name, int index);
   void ToggleAlpha();
   void ClearText();
   // The library box's choice; a library without its names files is offered to be built.

@@ -3,6 +3,7 @@
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/other_search_runners.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_result.h"
@@ -136,6 +137,26 @@ void OtherSearchDocument::ClearHistory() {
   history.Clear();
   selectedHistory = -1;
   views->FillHistoryBox(history.entries());
+}
+
+int OtherSearchDocument::RemoveLibraryHits(int index) {
+  int32_t removed = 0;
+  const int32_t before = hitList.rows;
+  hitList.rows = RemoveHitsOfLibrary(index, hitList.hits, removed);
+  hitList.visibleHits = CountVisibleHits(hitList.hits);
+  FollowRemovedLibrary(current, static_cast<int8_t>(index));
+  if (hitList.rows != before) UpdateTitle();
+  return removed;
+}
+
+int OtherSearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator) {
+  int32_t firstRow = 0;
+  int32_t rowCount = 0;
+  if (!RemoveHitOfSpectrum(hitList.hits, locator, firstRow, rowCount)) return 0;
+  hitList.rows -= rowCount;
+  hitList.visibleHits -= 1;
+  UpdateTitle();  // the title counts the spectra
+  return rowCount;
 }
 
 void OtherSearchDocument::UpdateTitle() {

@@ -72,6 +72,11 @@ class OtherSearchDocument {
   void CloseAllReplicates();
   void ClearHistory();
   void UpdateTitle();
+  // Library `index` left the library list: its hits go, the hits and the current spectrum of
+  // later libraries move down one. Returns the hits removed.
+  int RemoveLibraryHits(int index);
+  // A spectrum was deleted from its library: its hit goes. Returns the rows removed.
+  int RemoveDeletedSpectrum(const SpectrumLocator& locator);
   void DetachViews() { views = &noViews_; }
 
   SearchContext& context;

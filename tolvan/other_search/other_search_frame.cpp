@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/library_search/hit_list_commands.h"
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/library_search/report_printing.h"
@@ -157,23 +159,33 @@ void OtherSearchFrame::CreatePanes() {
   hitStructs_->SetSelectItem([this](int row) { HitSelected(row); });
   hitNames_->toggleReplicates = [this](int row) { ToggleReplicates(row); };
   hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
-  // The hit lists' context menu.
-  const std::pair<unsigned, const char*> menu[] = {
-      {kShowSearchOptions, "View Hit List Search Options"}, {kSaveComment, "Save comment"},
-      {kSendToCompareList, "Compare List"}, {kProperties, "Properties"}};
-  for (QWidget* view : {static_cast<QWidget*>(hitNames_), static_cast<QWidget*>(hitStructs_)}) {
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const auto& [id, text] : menu) {
-      auto* action = new QAction(QString::fromLatin1(text), view);
-      action->setData(id);
-      if (id == kSaveComment) {
-        action->setShortcut(Qt::Key_F10);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);  // one view's key, not the window's
-      }
+  // The hit lists' context menu: the commands of every hit list, then this window's.
+  hitCommands_ = new HitListCommands(document_.hitList, document_.context, this);
+  HitListCommandHooks& hooks = hitCommands_->hooks;
+  hooks.addToSpecList = &addToSpecList;
+  hooks.sendToCompareList = &sendToCompareList;
+  hooks.runSearch = &runSearch;
+  hooks.exportSpectra = &exportSpectra;
+  hitCommands_->printers = [this] { return printers; };
+  hitCommands_->extendMenu = [this](QMenu& menu) {
+    const std::pair<unsigned, const char*> own[] = {{kShowSearchOptions, "View Hit List Search Options"},
+                                                    {kSaveComment, "Save comment"},
+                                                    {kProperties, "Properties"}};
+    for (const auto& [id, text] : own) {
       const unsigned command = id;
-      connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
-      view->addAction(action);
+      QAction* action = menu.addAction(QString::fromLatin1(text), this, [this, command] { OnCommand(command); });
+      action->setData(id);
+      action->setEnabled(IsCommandEnabled(id).value_or(false));
+      if (id == kSaveComment) action->setShortcut(Qt::Key_F10);
     }
+  };
+  hitCommands_->Attach(hitNames_, hitStructs_);
+  for (QWidget* view : {static_cast<QWidget*>(hitNames_), static_cast<QWidget*>(hitStructs_)}) {
+    auto* saveComment = new QAction(view);
+    saveComment->setShortcut(Qt::Key_F10);
+    saveComment->setShortcutContext(Qt::WidgetWithChildrenShortcut);  // one view's key, not the window's
+    connect(saveComment, &QAction::triggered, this, [this] { OnCommand(kSaveComment); });
+    view->addAction(saveComment);
   }
 }
 
@@ -213,9 +225,7 @@ bool OtherSearchFrame::OnCommand(unsigned id) {
       if (IsCommandEnabled(id) == true) ShowSearchOptions();
       break;
     case kSaveComment: EditSpectrumComment(document_.current, document_.context.workFolder, commentEditor); break;
-    case kSendToCompareList:
-      if (IsCommandEnabled(id) == true) sendToCompareList(SelectedHitLocators());
-      break;
+    case kSendToCompareList: hitCommands_->OnCommand(id); break;
     case kPrintReport: PrintReport(); break;
     default: return false;
   }
@@ -252,17 +262,6 @@ void OtherSearchFrame::ShowSearchOptions() {
   if (showSearchSummary) showSearchSummary(input);
 }
 
-std::vector<SpectrumLocator> OtherSearchFrame::SelectedHitLocators() const {
-  std::vector<int> rows;
-  for (const QModelIndex& index : hitNames_->selectionModel()->selectedRows()) {
-    if (index.row() < document_.hitList.rows) rows.push_back(index.row());
-  }
-  std::sort(rows.begin(), rows.end());
-  std::vector<SpectrumLocator> locators;
-  for (const int row : rows) locators.push_back(document_.hitList.GetHitLocator(row));
-  return locators;
-}
-
 void OtherSearchFrame::PrintReport() {
   SystemPrinterProvider system(this);
   ReportSettings& report = reportSettings != nullptr ? *reportSettings : ownReportSettings_;
@@ -281,7 +280,7 @@ std::optional<bool> OtherSearchFrame::IsCommandEnabled(unsigned id) const {
     case kProperties:
     case kSaveComment: return true;
     case kShowSearchOptions: return HasSearchOptionsSummary(document_.hitList.searchType);
-    case kSendToCompareList: return sendToCompareList && !SelectedHitLocators().empty();
+    case kSendToCompareList: return hitCommands_->IsCommandEnabled(id);
     case kClearHistory: return !document_.history.entries().empty();
     case kReplicates:
     case kCloseAllReplicates:
@@ -412,6 +411,16 @@ void OtherSearchFrame::ToggleReplicates(int row) {
   }
   RefreshHitLists();
   SelectHitRow(row);
+}
+
+void OtherSearchFrame::FollowRemovedHits() {
+  RefreshHitLists();
+  const int32_t row = RowToShowAfterRemoval(document_.hitList, document_.current);
+  if (row >= 0) {
+    SelectHitRow(row);
+  } else {
+    document_.SelectItem(-1);
+  }
 }
 
 void OtherSearchFrame::RefreshSpectrumPane() {

@@ -23,6 +23,7 @@ class QComboBox;
 namespace tolvan {
 
 class CHitsNamesView;
+class HitListCommands;
 class PrinterProvider;
 class CHitsStructsView;
 class CPlotTextSplitter;
@@ -62,6 +63,12 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   std::function<bool(OtherSearchLayout& copy, int page)> runPropertySheet;
   // "Compare List": the selected hits go to the Compare window.
   std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
+  // "Spec List", "Export Selected", "Library Search" and "Structure Similarity Search" of the
+  // hit list's menu: the selected hits go on; the program sets them.
+  std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  std::function<void(const std::vector<SpectrumLocator>& locators)> exportSpectra;
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
+  HitListCommands& HitCommands() const { return *hitCommands_; }
   // "View Hit List Search Options": the read-only sheet of the hit list's settings, modal.
   std::function<void(const SearchSummaryInput& input)> showSearchSummary;
   // "Save comment" asks with this.
@@ -87,6 +94,9 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   void RefreshSpectrumPane() override;
   void ActivateWindow() override;
   void ClearStatusText() override;
+  // Hits left the list (a library removed, a spectrum deleted): the hit shown stays current
+  // when it is still listed, else the first hit takes its place.
+  void FollowRemovedHits();
 
   OtherSearchDocument& Document() const { return document_; }
   CTolvanToolBar* ToolBar() const { return toolBar_; }
@@ -100,8 +110,6 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   CPlotTextSplitter* PlotText() const { return plotText_; }
 
  private:
-  // The hits of the rows selected in the names list, in row order.
-  std::vector<SpectrumLocator> SelectedHitLocators() const;
   void CreateToolBar();
   void CreatePanes();
   void HitSelected(int row);
@@ -126,6 +134,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   CHitsNamesView* hitNames_ = nullptr;
   CHitsStructsView* hitStructs_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;
+  HitListCommands* hitCommands_ = nullptr;
   bool fillingBoxes_ = false;
   bool syncingHitViews_ = false;
   ReportSettings ownReportSettings_;

@@ -28,7 +28,11 @@ EngineHitListServices::EngineHitListServices(const LibraryList& libraries, const
 bool EngineHitListServices::ReadHitSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum,
                                             int32_t* synonymCount, int32_t* retentionIndex) {
   if (locator.InMemory()) return readMemorySpectrum && readMemorySpectrum(locator, spectrum);
-  EngineRecordHolder record(kStringListBufferSize);
+  // One record for every read: a fresh one is a quarter of a megabyte to allocate and clear,
+  // and a hit list reads one for every hit.
+  if (!record_) record_ = std::make_unique<EngineRecordHolder>(kStringListBufferSize);
+  else record_->Clear();
+  EngineRecordHolder& record = *record_;
   ClearEngineRequest(*request_);
   int32_t ri = 0;
   const bool read = EngineReadHit(*request_, locator, record.record(), retentionIndex != nullptr ? &ri_ : nullptr,

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/engine_interface.h"
+#include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/search_windows/hit_list_services.h"
@@ -55,6 +56,7 @@ class EngineHitListServices : public HitListServices {
   const RiSearchOptions& ri_;
   std::filesystem::path workFolder_;
   EngineRequestPtr request_;
+  std::unique_ptr<EngineRecordHolder> record_;  // the record every read fills
   bool queryPresent_ = false;
   // The replicate links of the spectra read last, by (library, id).
   std::map<std::pair<int8_t, int32_t>, std::vector<SpectrumLocator>> related_;

@@ -55,8 +55,9 @@ void WriteTypeBlock(OutStream& out, const CHitsCB& list, HitListServices& servic
   }
 }
 
-// Reads the type block; `queryMw` receives the query's MW for the spectrum searches.
-void ReadTypeBlock(InStream& in, CHitsCB& list, int32_t& queryMw, HitListServices& services) {
+// Reads the type block; `queryMw` receives the query's MW for the spectrum searches. The
+// query's structure kept in the file is loaded through `structures`, unless it is null.
+void ReadTypeBlock(InStream& in, CHitsCB& list, int32_t& queryMw, HitListServices* structures) {
   if (list.searchType == kSearchAnyPeaks) {
     in.ReadInt32(list.anyPeaksOptions.minMatched);
     ReadPeakConditionsFromStream(list.anyPeaksOptions.conditions, in);
@@ -70,7 +71,7 @@ void ReadTypeBlock(InStream& in, CHitsCB& list, int32_t& queryMw, HitListService
       int32_t n = 0;
       if (ReadRecordCount(in, n, 1) && n > 0) {
         std::string mol(static_cast<size_t>(n), '\0');
-        if (in.ReadBytes(mol.data(), mol.size())) services.ImportStructureMol(list.query, mol);
+        if (in.ReadBytes(mol.data(), mol.size()) && structures != nullptr) structures->ImportStructureMol(list.query, mol);
       }
     }
     queryMw = list.query->NominalMW;
@@ -105,6 +106,42 @@ HitRead ReadStoredHit(InStream& in, StoredHit& hit) {
   for (float& s : hit.scores) in.ReadFloat(s);
   ReadStreamString(in, hit.note);
   return in.good() ? HitRead::Ok : HitRead::Truncated;
+}
+
+void WriteStoredHit(OutStream& out, const StoredHit& hit) {
+  WriteLocator(out, hit.locator);
+  out.WriteInt32(hit.match);
+  out.WriteInt32(hit.reverseMatch);
+  out.WriteInt32(hit.probability);
+  out.WriteInt32(hit.groupNumber);
+  out.WriteInt32(hit.stamp);
+  out.WriteInt32(kHitScoreCount);
+  for (float s : hit.scores) out.WriteFloat(s);
+  WriteStreamString(out, hit.note);
+}
+
+// Everything before the hit count: the file's library list (into `fileLibraries` and the
+// list), the search type with its block, the constraints, the total and the score columns.
+// False for a file that is not a hit-list file.
+bool ReadHitListHead(InStream& in, CHitsCB& list, std::vector<LibraryRecord>& fileLibraries, int32_t& queryMw,
+                     HitListServices* structures) {
+  int32_t magic = 0;
+  if (!in.ReadInt32(magic) || magic != kHitListFileMagic) return false;
+  ReadLibraryRecords(in, fileLibraries);
+  if (!in.good()) return false;
+  list.libraries = fileLibraries;
+  int32_t type = 0;
+  if (!in.ReadInt32(type) || type < kSearchFormula || type > kSearchPrecursorMz) return false;
+  list.searchType = type;
+  ReadTypeBlock(in, list, queryMw, structures);
+  if (!in.good()) return false;
+  uint8_t constrained = 0;
+  in.ReadByte(constrained);
+  list.constrained = constrained != 0;
+  if (list.constrained) ReadConstraintsFromStream(list.constraints, in);
+  in.ReadInt32(list.total);
+  ReadScoreColumns(in, list.scoreColumns);
+  return in.good();
 }
 
 bool Invalid(CHitsCB& list, const std::filesystem::path& path, bool quiet) {
@@ -144,15 +181,16 @@ std::string NewHitListFileName(const std::filesystem::path& folder, const HitLis
 void WriteHitRecords(OutStream& out, const HitVector& hits) {
   out.WriteInt32(static_cast<int32_t>(hits.size()));
   for (const auto& h : hits) {
-    WriteLocator(out, h->locators.empty() ? SpectrumLocator{} : h->locators[0]);
-    out.WriteInt32(h->match);
-    out.WriteInt32(h->reverseMatch);
-    out.WriteInt32(h->probability);
-    out.WriteInt32(h->groupNumber);
-    out.WriteInt32(h->stamp);
-    out.WriteInt32(kHitScoreCount);
-    for (float s : h->extraScores) out.WriteFloat(s);
-    WriteStreamString(out, h->note);
+    StoredHit stored;
+    if (!h->locators.empty()) stored.locator = h->locators[0];
+    stored.match = h->match;
+    stored.reverseMatch = h->reverseMatch;
+    stored.probability = h->probability;
+    stored.groupNumber = h->groupNumber;
+    stored.stamp = h->stamp;
+    stored.scores = h->extraScores;
+    stored.note = h->note;
+    WriteStoredHit(out, stored);
   }
 }
 
@@ -200,39 +238,23 @@ bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quie
   }
   list.Clear();
   InStream in(*bytes);
-
-  int32_t magic = 0;
-  if (!in.ReadInt32(magic) || magic != kHitListFileMagic) return Invalid(list, path, quiet);
   std::vector<LibraryRecord> fileLibraries;
-  ReadLibraryRecords(in, fileLibraries);
-  if (!in.good()) return Invalid(list, path, quiet);
-  list.libraries = fileLibraries;
-
-  int32_t type = 0;
-  if (!in.ReadInt32(type) || type < kSearchFormula || type > kSearchPrecursorMz) return Invalid(list, path, quiet);
-  list.searchType = type;
   int32_t queryMw = 0;
-  ReadTypeBlock(in, list, queryMw, services);
-  if (!in.good()) return Invalid(list, path, quiet);
-
-  uint8_t constrained = 0;
-  in.ReadByte(constrained);
-  list.constrained = constrained != 0;
-  if (list.constrained) ReadConstraintsFromStream(list.constraints, in);
-  in.ReadInt32(list.total);
-  ReadScoreColumns(in, list.scoreColumns);
+  if (!ReadHitListHead(in, list, fileLibraries, queryMw, &services)) return Invalid(list, path, quiet);
   int32_t hitCount = 0;
   in.ReadInt32(hitCount);
   if (!in.good() || hitCount < 0) return Invalid(list, path, quiet);
 
   const LibraryList& current = services.Libraries();
+  const int32_t type = list.searchType;
   const bool readRi = type != kSearchLibrarySpectrum;
   for (int32_t i = 0; i < hitCount; ++i) {
     StoredHit hit;
     const HitRead r = ReadStoredHit(in, hit);
     if (r == HitRead::Invalid) return Invalid(list, path, quiet);
     if (r == HitRead::Truncated) break;
-    if (!RemapLocatorLibrary(fileLibraries, hit.locator, current)) continue;
+    // A hit without a stamp cannot show that its place still holds the spectrum found.
+    if (hit.stamp == 0 || !RemapLocatorLibrary(fileLibraries, hit.locator, current)) continue;
     AddHitRecord(list.hits, hit.locator, hit.match, hit.reverseMatch, hit.probability, hit.groupNumber, &hit.scores,
                  readRi, type == kSearchStructureSimilarity ? &queryMw : nullptr, hit.stamp, hit.note, services);
   }
@@ -241,6 +263,46 @@ bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quie
   const int64_t missing = static_cast<int64_t>(hitCount) - static_cast<int64_t>(list.hits.size());
   if (missing != 0 && !quiet) ShowMessage(kMessageObsoleteHits, missing);
   return true;
+}
+
+int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& services, const LibraryUnchanged& unchanged) {
+  const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (!bytes) return 0;
+  InStream in(*bytes);
+  CHitsCB head(0);
+  std::vector<LibraryRecord> fileLibraries;
+  int32_t queryMw = 0;
+  if (!ReadHitListHead(in, head, fileLibraries, queryMw, nullptr)) return 0;
+  const size_t headSize = in.position();
+  int32_t hitCount = 0;
+  in.ReadInt32(hitCount);
+  if (!in.good() || hitCount < 0) return 0;
+
+  const LibraryList& current = services.Libraries();
+  const auto stillFound = [&](const StoredHit& hit) {
+    SpectrumLocator locator = hit.locator;
+    if (hit.stamp == 0 || !RemapLocatorLibrary(fileLibraries, locator, current)) return false;
+    if (unchanged && unchanged(current.record(locator.library).name)) return true;
+    SpectrumRef spectrum;
+    return services.ReadSpectrum(locator, spectrum) && spectrum->RecordStamp == hit.stamp;
+  };
+  OutStream kept;
+  int32_t keptCount = 0;
+  for (int32_t i = 0; i < hitCount; ++i) {
+    StoredHit hit;
+    if (ReadStoredHit(in, hit) != HitRead::Ok) return 0;  // a damaged file is the reader's to report
+    if (!stillFound(hit)) continue;
+    WriteStoredHit(kept, hit);
+    ++keptCount;
+  }
+  const int32_t dropped = hitCount - keptCount;
+  if (dropped == 0) return 0;
+  OutStream out;
+  out.WriteBytes(bytes->data(), headSize);
+  out.WriteInt32(keptCount);
+  const std::string hits = kept.TakeBytes();
+  out.WriteBytes(hits.data(), hits.size());
+  return platform::WriteFileAtomically(path, out.TakeBytes()) ? dropped : 0;
 }
 
 }  // namespace tolvan

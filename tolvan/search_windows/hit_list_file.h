@@ -46,9 +46,22 @@ bool WriteHitListFile(const CHitsCB& list, const std::filesystem::path& folder, 
                       HitListServices& services);
 
 // Replaces the list with the file's content; true when it was read, also when hits were
-// left out (warning 4204 unless quiet). A file that cannot be opened shows 4011 and leaves
+// left out (warning 4204 unless quiet): those of libraries no longer listed, those whose
+// spectrum cannot be read or carries another stamp than the hit recorded, and those that
+// recorded none. A file that cannot be opened shows 4011 and leaves
 // the list as it was; an invalid one empties it and shows 4012 unless quiet.
 bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quiet, HitListServices& services);
+
+// Says whether a library (by its name in the program's list) is known not to have changed
+// since the hit-list files were last checked.
+using LibraryUnchanged = std::function<bool(const std::string& libraryName)>;
+// Rewrites a hit-list file without the hits whose spectrum is no longer the one found: its
+// library left the list, it cannot be read, or it carries another stamp than the hit
+// recorded (or the hit recorded none). Hits of libraries `unchanged` vouches for are kept
+// without reading them (unset: every hit is read). Returns the hits dropped; a file that
+// cannot be read, is no hit-list file, is damaged or cannot be written back gives 0 and
+// stays as it is.
+int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& services, const LibraryUnchanged& unchanged);
 
 void WriteHitRecords(OutStream& out, const HitVector& hits);
 void WriteScoreColumns(OutStream& out, const std::vector<ScoreColumn>& columns);

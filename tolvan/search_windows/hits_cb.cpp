@@ -198,7 +198,9 @@ void AddHitRecord(HitVector& hits, const SpectrumLocator& locator, int32_t match
   if (!services.ReadHitSpectrum(locator, spectrum, &hit->synonymCount, readRi ? &retentionIndex : nullptr)) return;
   const Spectrum& s = spectrum.get();
   if (stamp != 0 && stamp != s.RecordStamp) return;
-  hit->stamp = stamp;
+  // The hit keeps the stamp of the spectrum it was found as, so that a hit list read back
+  // later can tell when the library gave that place to another spectrum.
+  hit->stamp = s.RecordStamp;
   if (readRi) {
     hit->extraScores[0] = static_cast<float>(retentionIndex);
     if (queryMw != nullptr) hit->extraScores[1] = static_cast<float>(int64_t{*queryMw} - s.NominalMW);
@@ -316,6 +318,12 @@ bool RemoveHitOfSpectrum(HitVector& hits, const SpectrumLocator& locator, int32_
     return visible;
   }
   return false;
+}
+
+int32_t RowToShowAfterRemoval(const CHitsCB& hits, const SpectrumRef& shown) {
+  const int32_t row = shown.IsSharedEmpty() ? -1 : hits.FindRowOfLocator(shown->Locator);
+  if (row >= 0) return row;
+  return hits.rows > 0 ? 0 : -1;
 }
 
 // ---- the container

@@ -55,7 +55,7 @@ struct HitRecord {
   int32_t synonymCount = 0;
   bool hidden = false;
   bool replicatesOpen = false;
-  int32_t stamp = 0;          // record stamp a stored hit must still carry; 0 from a search
+  int32_t stamp = 0;          // the record stamp of the spectrum found, which it must still carry
   std::string note;
 
   int32_t LocatorCount() const { return static_cast<int32_t>(locators.size()); }
@@ -98,7 +98,8 @@ inline bool SameSpectrum(const SpectrumLocator& a, const SpectrumLocator& b) {
 // ---- building
 
 // One hit with its replicates and equivalent compounds, appended when its spectrum can be
-// read (and, for a nonzero stamp, still carries it). `extraScores` null: all 0.
+// read (and, for a nonzero stamp, still carries it); the hit keeps the spectrum's stamp.
+// `extraScores` null: all 0.
 void AddHitRecord(HitVector& hits, const SpectrumLocator& locator, int32_t match, int32_t reverseMatch,
                   int32_t probability, int32_t groupNumber, const HitScoreArray* extraScores, bool readRi,
                   const int32_t* queryMw, int32_t stamp, const std::string& note, HitListServices& services);
@@ -225,6 +226,10 @@ class CHitsCB {
  private:
   void RecountRows();
 };
+
+// After hits were removed, the row a window shows: the row of the spectrum it showed when
+// that is still listed, else the first row; -1 for an empty list.
+int32_t RowToShowAfterRemoval(const CHitsCB& hits, const SpectrumRef& shown);
 
 // Library names a search type used, in its search order, from a stored library list.
 std::vector<std::string> SelectedLibraryNames(const std::vector<LibraryRecord>& records, int searchType);

@@ -1,6 +1,7 @@
 #include "tolvan/search_windows/library_search_document.h"
 
 #include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_file.h"
@@ -12,23 +13,6 @@ namespace {
 
 constexpr unsigned kMsgNoHitsFound = 543;
 constexpr unsigned kMsgSearchCancelled = 4440;
-
-// After library `index` left the list: a spectrum of it is reset; one of a later library
-// gets its own copy with the index (and that of its structure, when later too) lowered.
-// True when it was reset.
-bool FollowRemovedLibrary(SpectrumRef& spectrum, int index) {
-  if (spectrum.IsSharedEmpty()) return false;  // no spectrum shown: none to reset
-  const int library = spectrum->Locator.library;
-  if (library < 0 || library < index) return false;
-  if (library == index) {
-    spectrum = SpectrumRef();
-    return true;
-  }
-  Spectrum& own = spectrum.Mutable();
-  --own.Locator.library;
-  if (own.StructureLocator.index > index) --own.StructureLocator.index;
-  return false;
-}
 
 }  // namespace
 
@@ -78,13 +62,14 @@ void LibrarySearchDocument::UpdateTitle() {
 int LibrarySearchDocument::RemoveLibraryHits(int index) {
   int32_t removed = 0;
   const int32_t before = hitList.rows;
+  const auto library = static_cast<int8_t>(index);
   hitList.rows = RemoveHitsOfLibrary(index, hitList.hits, removed);
   hitList.visibleHits = CountVisibleHits(hitList.hits);
-  if (hitList.rows != before) {
-    FollowRemovedLibrary(hitSpectrum, index);
-    UpdateTitle();
-  }
-  const bool unknownReset = FollowRemovedLibrary(unknown, index);
+  // The hit shown may belong to a replicate row that left without changing the row count.
+  FollowRemovedLibrary(hitSpectrum, library);
+  FollowRemovedLibrary(specListSpectrum, library);
+  if (hitList.rows != before) UpdateTitle();
+  const bool unknownReset = FollowRemovedLibrary(unknown, library);
   if (unknownReset) views->UpdateCompareDisplays();
   return removed + (unknownReset ? 1 : 0);
 }

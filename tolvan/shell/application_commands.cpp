@@ -248,7 +248,7 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
   main->SetCommandHandler(
       command::kUpdateLibraryList,
       [&app, main] {
-        if (SearchContext* context = app.GetSearchContext()) RescanLibraries(*context, &main->Messages());
+        if (SearchContext* context = app.GetSearchContext()) RescanLibraries(*context);
       },
       engineOpen);
 

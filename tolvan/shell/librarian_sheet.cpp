@@ -35,7 +35,7 @@ class WindowsOfTheSpecList : public SpecListViews {
   }
   void Reload() {
     if (librarian) librarian->ReloadRows();
-    if (LibrarySearchFrame* search = LibrarySearch()) search->RedrawAllViews();
+    if (LibrarySearchFrame* search = LibrarySearch()) search->SpecListChanged();
   }
   const LibrarianSheetServices& services_;
 };

@@ -36,6 +36,22 @@ class CLibSearchSheetDocument : public FrameSheetDocumentOf<LibrarySearchFrame, 
     if (frame) frame->SearchList(locators, searchType);
   }
 
+  // ---- library edits: the hit list drops what went; the panes follow
+  int RemoveLibraryReferences(int libraryIndex, const std::string&) override {
+    LibrarySearchDocument* document = services_.document ? services_.document() : nullptr;
+    if (document == nullptr) return 0;
+    const int removed = document->RemoveLibraryHits(libraryIndex);
+    if (frame) frame->FollowRemovedHits();
+    return removed;
+  }
+  int RemoveDeletedSpectrum(const SpectrumLocator& locator) override {
+    LibrarySearchDocument* document = services_.document ? services_.document() : nullptr;
+    if (document == nullptr) return 0;
+    const int removed = document->RemoveDeletedSpectrum(locator);
+    if (frame) frame->FollowRemovedHits();
+    return removed;
+  }
+
   std::string StatusIndicatorText(unsigned id) const override {
     if (!frame) return {};
     const LibrarySearchDocument& document = frame->Document();

@@ -14,6 +14,7 @@
 #include "platform/single_instance.h"
 #include "platform/utf16.h"
 #include "tolvan/base/show_message.h"
+#include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
@@ -25,7 +26,9 @@
 #include "tolvan/library_search/library_search_frame.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/search_windows/saved_hit_lists_check.h"
 #include "tolvan/shell/application_commands.h"
 #include "tolvan/shell/desktop_document_services.h"
 #include "tolvan/shell/document_template.h"
@@ -50,6 +53,7 @@ namespace tolvan {
 namespace {
 
 constexpr unsigned kMessageNotValidSavedState = 4049;
+constexpr unsigned kMessageSavedReferencesChanged = 4216;
 
 constexpr int32_t kShowNormal = 1;
 constexpr int32_t kShowMaximized = 3;
@@ -169,6 +173,8 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
 
 QtTolvanShell::~QtTolvanShell() {
   hooks_.SetMainFrame(nullptr);
+  // The connection may outlive the main window and its hub.
+  if (SearchContext* context = app_.GetSearchContext()) context->messages = nullptr;
   PubChemQueryOpener() = {};
   CloseAllDocuments();
   templates_.clear();
@@ -264,7 +270,13 @@ void QtTolvanShell::CreateDocumentTemplates() {
 void QtTolvanShell::RestoreSession(const LibraryList& savedLibraries) {
   if (!frame_) return;
   std::optional<SessionRestore> restore;
+  int32_t staleHits = 0;
   if (SearchContext* context = app_.GetSearchContext()) {
+    ConnectMessageHub(*context);
+    // Before the windows read their hit lists: none may show a hit whose library place
+    // holds another spectrum now.
+    ContextHitServices hitServices(*context);
+    staleHits = CheckSavedHitLists(app_.WorkingFolder(), *context, hitServices);
     restore.emplace(app_.WorkingFolder(), *context, savedLibraries);
     if (restore->Check() != SavedStateCheck::kGood && (app_.StartFlags() & kStartAutomation) == 0) {
       ShowMessage(kMessageNotValidSavedState);
@@ -279,11 +291,39 @@ void QtTolvanShell::RestoreSession(const LibraryList& savedLibraries) {
     }
   }
   OpenDocumentWindows(restore ? &*restore : nullptr);
+  const int copies = restore ? restore->CopiesKept() : 0;
   restore.reset();  // the structure side file goes
+  if (staleHits > 0 || copies > 0) ShowMessage(kMessageSavedReferencesChanged, staleHits, copies);
+  // The copies are what the lists hold from now on, also when this run ends without saving.
+  if (copies > 0) SaveSession();
   RestoreBarState();
   // The window last active comes forward once the main window shows (ShowMainFrame); a
   // workbook not shown yet keeps no active window.
   ActivateSavedWindow();
+}
+
+void QtTolvanShell::ConnectMessageHub(SearchContext& context) {
+  MainFrameMessageHub& hub = frame_->Messages();
+  context.messages = &hub;
+  MainFrameServices& services = hub.Services();
+  services.libraryDisplayName = [&context](const SpectrumLocator& locator) {
+    return GetLibraryDisplayName(context.libraries, locator);
+  };
+  services.namesListLibrary = [&context] { return context.nameList.libraryName; };
+  services.addToSpecList = [this](const std::vector<SpectrumLocator>& locators) {
+    CDocTemplate* librarian = Template(DocumentWindowKind::Librarian);
+    if (SpecListEditor* editor = librarian != nullptr ? LibrarianEditor(*librarian) : nullptr) {
+      editor->AddToSpecList(locators, false);
+    }
+  };
+  services.libraryAdded = [this] { OpenMsmsWindow(); };
+}
+
+void QtTolvanShell::OpenMsmsWindow() {
+  // The template makes its document only while the tandem library with its tree is listed.
+  CDocTemplate* msms = Template(DocumentWindowKind::MsMs);
+  if (msms == nullptr || msms->GetFirstDocument() != nullptr) return;
+  if (msms->OpenDocument(*frame_) != nullptr && msms->GetFrame() != nullptr) msms->GetFrame()->showMaximized();
 }
 
 void QtTolvanShell::OpenDocumentWindows(SessionRestore* restore) {
@@ -379,6 +419,8 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
   window->exportSettings = &app_.Settings().exportSpectra;
   window->substructureExport = &app_.Settings().substructureExport;
   window->substructureImport = &app_.Settings().substructureImport;
+  window->addToSpecList = searchWindows_.addToSpecList;
+  window->SetSpectrumCommands(CTolvanDocument::SpectrumCommands());
   if (app_.OnlineService()) {
     LibrarySearchFrame::OnlineServiceAccess online;
     online.server = &app_.Settings().onlineServiceServer;
@@ -424,6 +466,9 @@ void QtTolvanShell::ConnectSpecListDragAndDrop() {
   };
   auto dropped = [librarian](const std::vector<SpectrumLocator>& locators) {
     if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->AddToSpecList(locators, true);
+  };
+  window->removeSpecListEntries = [librarian](std::vector<int>& entries) {
+    if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->RemoveFromSpecList(entries);
   };
   SpectrumDragDrop::Install(window->SpecListNames(), selected, dropped);
   SpectrumDragDrop::Install(window->SpecListStructs(), {}, dropped);

@@ -30,6 +30,7 @@ class CDocTemplate;
 class CMainFrame;
 class SessionRestore;
 class SettingsKeeper;
+struct SearchContext;
 
 class QtTolvanShell {
  public:
@@ -63,6 +64,11 @@ class QtTolvanShell {
   // Reads the saved state back and opens the windows in their order (Lib. Search, Other
   // Search, Names, Compare, Librarian, MSMS), then activates the window active at exit.
   void RestoreSession(const LibraryList& savedLibraries);
+  // Library edits through the connection reach the windows through the main frame's hub.
+  void ConnectMessageHub(SearchContext& context);
+  // The "MSMS Library" window, once the tandem library with its tree is listed; nothing when
+  // it is open already.
+  void OpenMsmsWindow();
   void OpenDocumentWindows(SessionRestore* restore);
   void ActivateSavedWindow();
   // The workbook position and show state of the active window, for the profile.

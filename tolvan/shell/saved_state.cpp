@@ -91,7 +91,15 @@ SessionRestore::~SessionRestore() {
 }
 
 void SessionRestore::Rebind(SpectrumRef& spectrum) {
-  RestoreSavedSpectrum(context_, savedLibraries_.records(), structures_.get(), spectrum, kSavedStateSource);
+  switch (RestoreSavedSpectrum(context_, savedLibraries_.records(), structures_.get(), spectrum, kSavedStateSource)) {
+    case SavedSpectrumBinding::kLibraryGone:
+    case SavedSpectrumBinding::kReplaced:
+      ++copiesKept_;
+      break;
+    case SavedSpectrumBinding::kLibrary:
+    case SavedSpectrumBinding::kInMemory:
+      break;
+  }
 }
 
 int SessionRestore::RestoreSpecList(SpecListModel& specList, const std::function<void(int done, int total)>& progress,

@@ -68,7 +68,8 @@ bool SaveSessionState(const std::filesystem::path& folder, SearchContext& contex
 // damaged one gives nothing to either. The spectra are bound to the current libraries
 // (those of `savedLibraries`, the library list of the last run, found again by name; the
 // structures of in-memory spectra come from the structure side file, which goes when the
-// restore ends).
+// restore ends); a library spectrum whose library no longer holds it comes back as the copy
+// saved (RestoreSavedSpectrum).
 class SessionRestore {
  public:
   SessionRestore(const std::filesystem::path& folder, SearchContext& context, const LibraryList& savedLibraries);
@@ -84,6 +85,9 @@ class SessionRestore {
                       int progressStep = 1000);
   // The Compare list takes the saved one; nothing when the file has no Compare section.
   void RestoreCompareList(CompareDocument& compare);
+  // How many library spectra of the two lists came back as copies held in memory, because
+  // their library is gone or holds another spectrum in their place now.
+  int CopiesKept() const { return copiesKept_; }
 
  private:
   void Rebind(SpectrumRef& spectrum);
@@ -94,6 +98,7 @@ class SessionRestore {
   std::unique_ptr<EngineFileHandle> structures_;
   std::string bytes_;
   SavedStateContents contents_;
+  int copiesKept_ = 0;
 };
 
 }  // namespace tolvan

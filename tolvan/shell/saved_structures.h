@@ -6,10 +6,14 @@
 
 #include <filesystem>
 
+#include "tolvan/engine_client/tolvan_document_services.h"
+
 namespace tolvan {
 
 // Replaces `path` with the temporary store's structures in order, up to the first that
-// cannot be written; no file when the store is empty. False when nothing was written.
-bool WriteSavedStructures(const std::filesystem::path& path);
+// cannot be written (through `engine`); no file when the store is empty. The old file
+// stays until the new one is whole (the saved state written before it refers to its
+// items). False when nothing was written.
+bool WriteSavedStructures(const std::filesystem::path& path, StructureFileEngine& engine = EngineStructureFiles());
 
 }  // namespace tolvan

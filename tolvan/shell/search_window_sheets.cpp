@@ -1,30 +1,63 @@
 #include "tolvan/shell/search_window_sheets.h"
 
+#include "tolvan/base/main_frame_messages.h"
+#include "tolvan/library_search/hit_list_commands.h"
 #include "tolvan/names_window/names_frame.h"
 #include "tolvan/other_search/other_search_frame.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/frame_sheet_document.h"
+#include "tolvan/shell/tolvan_document.h"
 #include "tolvan/views/qt_file_choices.h"
 
 namespace tolvan {
 
 namespace {
 
-class OtherSearchSheetDocument : public FrameSheetDocumentOf<OtherSearchFrame, OtherSearchLayout> {
+class OtherSearchSheetDocument : public FrameSheetDocumentOf<OtherSearchFrame, OtherSearchLayout>,
+                                 public DocumentWindowEvents {
  public:
   OtherSearchSheetDocument(const SearchWindowSheetServices& services, SearchContext& context)
       : FrameSheetDocumentOf(services.profilePath), hitServices(context), document(context, hitServices) {
     document.OnNewDocument(false);
   }
+
+  // ---- library edits: the hit list drops what went; the panes follow
+  int RemoveLibraryReferences(int libraryIndex, const std::string&) override {
+    const int removed = document.RemoveLibraryHits(libraryIndex);
+    if (frame) frame->FollowRemovedHits();
+    return removed;
+  }
+  int RemoveDeletedSpectrum(const SpectrumLocator& locator) override {
+    const int removed = document.RemoveDeletedSpectrum(locator);
+    if (frame) frame->FollowRemovedHits();
+    return removed;
+  }
+
   ContextHitServices hitServices;
   OtherSearchDocument document;
 };
 
-class NamesSheetDocument : public FrameSheetDocumentOf<NamesFrame, IncrementalSearchLayout> {
+class NamesSheetDocument : public FrameSheetDocumentOf<NamesFrame, IncrementalSearchLayout>,
+                           public DocumentWindowEvents {
  public:
   NamesSheetDocument(const SearchWindowSheetServices& services, SearchContext& context)
       : FrameSheetDocumentOf(services.profilePath), document(context) {}
+
+  // ---- the library box follows the library list
+  // A library was created or found: lParam is its name.
+  intptr_t OnLibraryListChanged(uintptr_t, intptr_t lParam) override {
+    if (frame && lParam != 0) frame->AddLibrary(reinterpret_cast<const char*>(lParam));
+    return 0;
+  }
+  int RemoveLibraryReferences(int libraryIndex, const std::string& libraryName) override {
+    if (frame) return frame->RemoveLibrary(libraryName, libraryIndex);
+    return document.FollowRemovedLibrary(libraryIndex) ? 1 : 0;
+  }
+  void RestartNameSearch() override {
+    if (frame) frame->RestartNameSearch();
+  }
+
   NamesDocument document;
 };
 
@@ -41,6 +74,15 @@ std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetSer
     auto* frame = new OtherSearchFrame(sheet.document, sheet.layout);
     frame->activate = services.activateOtherSearch;
     frame->sendToCompareList = services.sendToCompareList;
+    SearchContext& context = sheet.document.context;
+    if (services.runSearch) frame->runSearch = services.runSearch;
+    if (services.addToSpecList) frame->addToSpecList = services.addToSpecList;
+    if (services.exportSettings) {
+      frame->exportSpectra = [frame, &services, &context](const std::vector<SpectrumLocator>& locators) {
+        if (CImpExpSpect* record = services.exportSettings()) AskAndExportSpectra(context, *record, locators, frame);
+      };
+    }
+    frame->HitCommands().hooks.spectrum = CTolvanDocument::SpectrumCommands();
     if (services.reportSettings) frame->reportSettings = services.reportSettings();
     sheet.frame = frame;
     document.AddView(frame);

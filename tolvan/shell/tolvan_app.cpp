@@ -144,7 +144,11 @@ bool CTolvanApp::OpenSession(const LibraryList& savedLibraries) {
                                                     automation ? LibraryFolderChooser() : services_.chooseLibraryFolder);
   if (!opened.ok) return false;
   specList_ = std::make_unique<SpecListModel>();
-  if (!failed.empty() && (startFlags_ & kStartAutomation) == 0) WarnAboutWrongLibraries(failed);
+  if (!failed.empty()) {
+    // A caller waiting for its answer must never wait on the question: the log says it.
+    if (Unattended()) LogLibraryWarning(failed);
+    else WarnAboutWrongLibraries(failed);
+  }
   settings_.wrongLibraries = JoinWithBars(failed);
   return true;
 }
@@ -172,6 +176,15 @@ void CTolvanApp::WarnAboutWrongLibraries(const std::vector<std::string>& failed)
   if (!services_.displayLibraryWarning) return;
   const fs::path log = workingFolder_ / std::string(AppString(kStringLibraryTestLog));
   settings_.displayWarning = services_.displayLibraryWarning(log, settings_.displayWarning);
+}
+
+void CTolvanApp::LogLibraryWarning(const std::vector<std::string>& failed) const {
+  MessageBoxRequest entry;
+  entry.kind = MessageKind::Warning;
+  entry.text = "Warnings were issued during libraries initialization (" + std::to_string(failed.size()) +
+               " failed: " + JoinWithBars(failed) + "); they are in " +
+               (workingFolder_ / std::string(AppString(kStringLibraryTestLog))).string();
+  CurrentMessageSink().Show(entry);
 }
 
 void CTolvanApp::ResetSearchOptions() {

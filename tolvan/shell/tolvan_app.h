@@ -169,6 +169,7 @@ class CTolvanApp : public HandOverTarget {
   bool SettleWorkingFolder();
   bool OpenSession(const LibraryList& savedLibraries);
   void WarnAboutWrongLibraries(const std::vector<std::string>& failed);
+  void LogLibraryWarning(const std::vector<std::string>& failed) const;
   void ResetSearchOptions();
   void WriteWinIniLinks();
   void FinishStartUp();

@@ -119,6 +119,10 @@ bool CTolvanDocument::OnSpectrumCommand(unsigned id, const Spectrum* current) {
   }
 }
 
+SpectrumCommandHooks CTolvanDocument::SpectrumCommands() {
+  return {IsSpectrumCommandEnabled, OnSpectrumCommand, SendToMenuTexts()};
+}
+
 DocumentEnvironment& CTolvanDocument::Environment() {
   static DocumentEnvironment environment;
   return environment;

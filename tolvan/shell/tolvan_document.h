@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/tolvan_document_services.h"
+#include "tolvan/library_search/spectrum_command_hooks.h"
 #include "tolvan/shell/document.h"
 
 class QMenu;
@@ -69,6 +70,8 @@ class CTolvanDocument : public CDocument {
   static bool OnSpectrumCommand(unsigned id, const Spectrum* current);
   // The menu texts of the send-to programs.
   static std::vector<std::string> SendToMenuTexts();
+  // The structure commands above with the send-to programs, for the windows' views.
+  static SpectrumCommandHooks SpectrumCommands();
 
   // What the documents need of the program; set up once at start.
   static DocumentEnvironment& Environment();

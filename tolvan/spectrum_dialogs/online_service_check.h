@@ -3,21 +3,27 @@
 // without blocking the window: the answer comes through a callback from the event loop,
 // within the time-out whatever the server does (no answer, a slow or a malformed one).
 // Redirections are not followed: the body of a redirection reply is read as the file.
+//
+// The request is a plain HTTP/1.0 GET on a socket of its own, and the answer is read in
+// bounded pieces: at most kServiceHeaderMaxBytes of status line and headers (a server that
+// sends more is refused at once) and the file's first kServiceFileMaxBytes, so neither the
+// memory nor the time a check takes depends on what the server sends.
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "tolvan/spectrum_dialogs/online_service.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QSslSocket;
 
 namespace tolvan {
 
 inline constexpr int kServiceCheckTimeoutMs = 10000;
+inline constexpr size_t kServiceHeaderMaxBytes = 16 * 1024;
 
 class OnlineServiceCheck : public QObject {
  public:
@@ -31,13 +37,22 @@ class OnlineServiceCheck : public QObject {
   bool Running() const;
 
  private:
+  void SendRequest();
   void ReadSome();
+  void Ended();
+  // Takes the status line and headers once they are whole; false (finished) when they
+  // are no HTTP answer or too long.
+  bool TakeHeaders();
+  void FinishWithFile();
   void Finish(OnlineServiceStatus status);
   void Abandon();
 
-  QNetworkAccessManager* network_;
-  QPointer<QNetworkReply> reply_;
+  QPointer<QSslSocket> socket_;
   QTimer timer_;
+  std::string request_;
+  std::string head_;       // status line and headers, while they come
+  bool inBody_ = false;
+  long long bodyLeft_ = -1;  // bytes the answer declares (Content-Length); -1: until it ends
   std::string body_;
   Done done_;
 };

@@ -505,7 +505,7 @@ bool CDlgSpectEdit::StoreFinished(int button, SpectrumRef& copy) {
   }
   if (button == kSpectEditReplace) {
     const std::string library = context_.libraries.record(copy->Locator.library).name;
-    return AddSpectrumToLibrary(context_, copy, library, true, nullptr);
+    return AddSpectrumToLibrary(context_, copy, library, true);
   }
   std::vector<std::string> writable;
   for (const LibraryRecord& record : context_.libraries.records()) {
@@ -513,7 +513,7 @@ bool CDlgSpectEdit::StoreFinished(int button, SpectrumRef& copy) {
   }
   const std::optional<std::string> library = prompts_.pickLibrary(writable);
   if (!library) return false;
-  if (context_.libraries.FindByName(*library) < 0 && !CreateLibrary(context_, *library, nullptr)) return false;
+  if (context_.libraries.FindByName(*library) < 0 && !CreateLibrary(context_, *library)) return false;
   const int index = context_.libraries.FindByName(*library);
   if (index < 0 || context_.libraries.record(index).kind != kLibraryKindUser ||
       context_.libraries.record(index).HasFlag(kLibraryReadOnly)) {
@@ -525,7 +525,7 @@ bool CDlgSpectEdit::StoreFinished(int button, SpectrumRef& copy) {
   s.IdNumber = 0;
   s.IdExtension = 0;
   s.Locator = SpectrumLocator{};
-  return AddSpectrumToLibrary(context_, copy, *library, true, nullptr);
+  return AddSpectrumToLibrary(context_, copy, *library, true);
 }
 
 }  // namespace tolvan

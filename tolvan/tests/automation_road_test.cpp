@@ -25,6 +25,7 @@
 
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
+#include "ulmetra/ulmetra.h"
 
 namespace {
 
@@ -340,9 +341,9 @@ TEST_F(AutomationRoad, EveryBadRequestEndsWithAnAnswer) {
 }
 
 // Requests that cannot be served as asked still end with an answer: automatic search off
-// (the spectra are imported, none searched), a working folder that others may write (no
-// request file is taken from it, no program started), and a direct start without a
-// library, which answers and ends instead of waiting on a folder dialog.
+// (the spectra are imported, none searched), a locator that others may write in a working
+// folder the installer opened to the group (not taken; the user's own one is), and a direct
+// start without a library, which answers and ends instead of waiting on a folder dialog.
 TEST_F(AutomationRoad, RequestsThatCannotBeServedAreAnswered) {
   const std::vector<MspRecord> two(records_.begin(), records_.begin() + 2);
 
@@ -354,14 +355,28 @@ TEST_F(AutomationRoad, RequestsThatCannotBeServedAreAnswered) {
   EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "0\r\n");
   EXPECT_FALSE(fs::exists(work_ / "SRCRESLT.TXT"));
 
-  fs::remove(work_ / "SRCREADY.TXT");
-  fs::permissions(work_, fs::perms::all, fs::perm_options::replace);  // others may write
-  WriteRequest(two, "open.msp", "", "locator-open.txt");
-  StartLater({"/PAR=2"});
-  ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60)));
-  EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "0\r\n");
-  EXPECT_TRUE(fs::exists(work_ / "locator-open.txt")) << "no request is taken from the open folder";
-  fs::permissions(work_, fs::perms::owner_all, fs::perm_options::replace);
+  // The installer's grant opens the working folder to the users' group: the user's own
+  // request is still taken; a locator the group may write is not, and stays.
+  int32_t detail = -1;
+  SetPermA(work_.c_str(), &detail);
+  struct stat st {};
+  // Without ACLs here (or without the group) the grant changes nothing: the group bits then
+  // open the folder the same way.
+  if (::stat(work_.c_str(), &st) != 0 || (st.st_mode & S_IWGRP) == 0) ::chmod(work_.c_str(), 02775);
+  for (const char* mode : {"own", "group-writable"}) {
+    SCOPED_TRACE(mode);
+    fs::remove(work_ / "SRCREADY.TXT");
+    WriteRequest(two, "open.msp", "", "locator-open.txt");
+    const bool own = std::string(mode) == "own";
+    // The grant's default entries give new files the group's write permission: a caller
+    // keeps its request files to itself (0644), else they are not believed.
+    for (const char* name : {"AUTOIMP.MSD", "locator-open.txt"}) ::chmod((work_ / name).c_str(), 0644);
+    if (!own) ::chmod((work_ / "locator-open.txt").c_str(), 0664);
+    StartLater({"/PAR=2"});
+    ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60)));
+    EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "0\r\n");
+    EXPECT_EQ(fs::exists(work_ / "locator-open.txt"), !own) << "the user's own request is taken, the other refused";
+  }
   first_.terminate();
   ASSERT_TRUE(first_.waitForFinished(30000));
 

@@ -74,6 +74,8 @@ CRowListView::CRowListView(QWidget* parent) : QTableView(parent), model_(new Row
   horizontalHeader()->setSectionsMovable(true);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
+  // The last column (the name, by default) takes what the pane has left: names read whole.
+  horizontalHeader()->setStretchLastSection(true);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
@@ -237,6 +239,25 @@ void CRowListView::keyPressEvent(QKeyEvent* event) {
   }
   if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_A) {
     SelectAllRows();
+    return;
+  }
+  // The keys that move through the rows move the selection with them, Ctrl or not: Home and
+  // End go to the first and last row (not column), and Ctrl does not leave the highlighted
+  // row behind the current one.
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  const int key = event->key();
+  if ((mods == Qt::NoModifier || mods == Qt::ControlModifier) && (key == Qt::Key_Home || key == Qt::Key_End)) {
+    const int row = key == Qt::Key_Home ? 0 : RowCount() - 1;
+    if (row >= 0) {
+      SelectOnly(row);
+      scrollTo(model_->index(row, 0));
+    }
+    return;
+  }
+  if (mods == Qt::ControlModifier &&
+      (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+    QKeyEvent plain(event->type(), key, Qt::NoModifier, event->text(), event->isAutoRepeat(), event->count());
+    QTableView::keyPressEvent(&plain);
     return;
   }
   QTableView::keyPressEvent(event);

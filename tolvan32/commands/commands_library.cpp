@@ -138,8 +138,18 @@ int32_t CmdDeleteLibrary(EngineRequest& r) {
 int32_t CmdQueryLibraryFiles(EngineRequest& r) {
   if (!r.intOut) return kEngineBadArgument;
   const std::string_view what = RequestText(r);
-  if (what != "2" && what != "3" && what != "6" && what != "10") return kEngineBadArgument;
   Engine& engine = Engine::Instance();
+  if (what == kContentStampQuery) {
+    // Each library's content stamp, as an int32; 0 for a position without a library.
+    for (size_t i = 0; i < engine.registeredCount(); ++i) {
+      std::shared_ptr<Library> lib;
+      uint32_t stamp = 0;
+      if (engine.Library(static_cast<int>(i), &lib) != kEngineOk || lib->ContentStamp(&stamp) != kEngineOk) stamp = 0;
+      r.intOut[i] = static_cast<int32_t>(stamp);
+    }
+    return kEngineOk;
+  }
+  if (what != "2" && what != "3" && what != "6" && what != "10") return kEngineBadArgument;
   for (size_t i = 0; i < engine.registeredCount(); ++i) {
     std::shared_ptr<Library> lib;
     std::shared_ptr<const LibraryIndex> index;

@@ -149,7 +149,7 @@ int32_t CmdScanImportFile(EngineRequest& request) {
       ++listed;
     }
     if (index.items.size() % kCancelCheckInterval == 0) {
-      status.Fraction(reader->position(), reader->size());
+      status.Fraction(reader->filePosition(), reader->size());
       if (status.Cancelled()) break;
     }
   }
@@ -159,7 +159,7 @@ int32_t CmdScanImportFile(EngineRequest& request) {
     return kEngineIoError;
   }
   if (reader->readFailed()) {
-    ReportText(status, "read error in " + source->string());
+    ReportText(status, source->string() + ": " + reader->readError());
     return kEngineIoError;
   }
   {

@@ -1,5 +1,6 @@
 #include "tolvan32/commands/spectrum_search_commands.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,6 +59,21 @@ RecordQuery QueryOfRecord(const EngineSpectrumRecord& record) {
   return q;
 }
 
+namespace {
+
+// Worker threads of a full scan: the cores this process may run on (a process pinned to one
+// core scans with one thread), at most 8.
+int SearchThreads() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0
+                         ? CPU_COUNT(&cores)
+                         : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(usable, 1, 8);
+}
+
+}  // namespace
+
 search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   search::SearchRequest r;
   r.type = static_cast<SearchType>(request.searchType);
@@ -88,7 +104,7 @@ search::SearchRequest SearchRequestFromEngine(const EngineRequest& request) {
   int32_t limit = maxHits > 0 ? maxHits : capacity;
   if (capacity > 0) limit = std::min(limit, capacity);
   r.maxHits = std::max(limit, 0);
-  r.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  r.threads = SearchThreads();
   if (request.statusProc != nullptr) {
     auto status = std::make_shared<StatusReporter>(request);
     r.progress = [status](int percent) {
@@ -496,43 +512,53 @@ bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::T
                   std::vector<int32_t>* lineOf = nullptr);
 
 // The tandem index of a snapshot: accurate peaks from the annotation lines, in identifier
-// order as the rows are, else the nominal peaks. Null with `*error` set when the store
-// cannot be read.
+// order as the rows are, else the nominal peaks. The store hands the annotations over in
+// that order, so each row goes into the index as it comes and no row's peaks are kept
+// apart. Null with `*error` set when the store cannot be read, and without when `progress`
+// asked to stop.
 std::unique_ptr<search::TandemIndex> BuildTandemIndex(Library& library, const LibraryIndex& snapshot,
                                                       const CompoundFacts& facts, int32_t* error,
                                                       const search::ProgressCallback& progress = {}) {
-  // The accurate peaks of the rows that have them, one after another (a vector per row
-  // would be a million allocations in a large library).
-  const auto peakStart = snapshot.peakStart();
-  std::vector<search::TandemPeak> accurate;
-  accurate.reserve(peakStart.empty() ? 0 : peakStart.back());
-  std::vector<uint64_t> accurateStart(snapshot.size(), 0), accurateEnd(snapshot.size(), 0);
-  std::vector<search::TandemPeak> peaks;
-  size_t row = 0;
   const auto ids = snapshot.ids();
-  *error = library.ForEachAnnotations([&](int32_t id, std::string_view joined) {
-    while (row < ids.size() && ids[row] < id) ++row;
-    if (row >= ids.size() || ids[row] != id || !PeaksOfLines(joined, '\0', peaks)) return;
-    accurateStart[row] = accurate.size();
-    accurate.insert(accurate.end(), peaks.begin(), peaks.end());
-    accurateEnd[row] = accurate.size();
-  });
-  if (*error != kEngineOk) return nullptr;
+  const auto peakStart = snapshot.peakStart();
   const auto mz = snapshot.allPeakMz();
   const auto abundance = snapshot.allPeakAbundance();
   const auto precursor = snapshot.precursorMz();
-  return search::TandemIndex::Build(snapshot.size(), [&](size_t r, search::TandemSpectrumIn& in) {
+  search::TandemIndex::Builder builder(search::DefaultTandemPreparation(), snapshot.size());
+  search::TandemSpectrumIn in;
+  bool stopped = false;
+  int lastPercent = -1;
+  const auto add = [&](size_t r, const std::vector<search::TandemPeak>* accurate) {
     in.precursor = precursor[r];
     in.polarity = facts.Polarity(r);
-    if (accurateEnd[r] > accurateStart[r]) {
-      in.peaks.assign(accurate.begin() + static_cast<std::ptrdiff_t>(accurateStart[r]),
-                      accurate.begin() + static_cast<std::ptrdiff_t>(accurateEnd[r]));
-      return;
+    in.peaks.clear();
+    if (accurate != nullptr) {
+      in.peaks = *accurate;
+    } else {
+      for (uint64_t k = peakStart[r]; k < peakStart[r + 1]; ++k) {
+        in.peaks.push_back({static_cast<double>(mz[k]), static_cast<double>(abundance[k])});
+      }
     }
-    for (uint64_t k = peakStart[r]; k < peakStart[r + 1]; ++k) {
-      in.peaks.push_back({static_cast<double>(mz[k]), static_cast<double>(abundance[k])});
+    builder.Add(in);
+    const int percent = static_cast<int>(r * 100 / ids.size());
+    if (progress && percent != lastPercent) {
+      lastPercent = percent;
+      stopped = stopped || progress(percent);
     }
-  }, progress);
+  };
+  std::vector<search::TandemPeak> peaks;
+  *error = library.ForEachAnnotations([&](int32_t id, std::string_view joined) {
+    if (stopped) return;
+    const size_t row = builder.size();
+    const size_t at = static_cast<size_t>(std::lower_bound(ids.begin() + static_cast<std::ptrdiff_t>(row), ids.end(), id) - ids.begin());
+    if (at >= ids.size() || ids[at] != id) return;
+    for (size_t r = row; r < at; ++r) add(r, nullptr);  // rows without annotations
+    add(at, PeaksOfLines(joined, '\0', peaks) ? &peaks : nullptr);
+  });
+  if (*error != kEngineOk || stopped) return nullptr;
+  for (size_t r = builder.size(); r < ids.size(); ++r) add(r, nullptr);
+  if (stopped) return nullptr;
+  return builder.Finish();
 }
 
 std::unique_ptr<search::TandemIndex> TandemIndexOf(Library& library, const LibraryIndex& snapshot,
@@ -629,8 +655,11 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
     index.Export(sink);
     return writer.Write(LibraryFilePath(folder, name), error) ? kEngineOk : kEngineIoError;
   };
-  const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, *facts));
-  if (const int32_t e = write(kSearchIndexFileName, kSearchIndexTag, *ei); e != kEngineOk) return e;
+  {
+    // Gone before the tandem index is made: a build holds one index at a time.
+    const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, *facts));
+    if (const int32_t e = write(kSearchIndexFileName, kSearchIndexTag, *ei); e != kEngineOk) return e;
+  }
   // The tandem index only for a library that has tandem spectra (a precursor m/z).
   const auto precursors = snapshot->precursorMz();
   if (std::none_of(precursors.begin(), precursors.end(), [](double p) { return p > 0; })) return kEngineOk;

@@ -94,7 +94,7 @@ void IndexBuilder::Add(const StoredSpectrum& s) {
   for (const auto& str : s.strings)
     if (str.compare(0, 2, "$:") != 0) synonyms_.push_back(str);
   synonymStart_.push_back(synonyms_.size());
-  contributors_.push_back(s.textIsContributor ? s.text : std::string());
+  contributors_.push_back(s.textIsContributor ? std::string_view(s.text) : std::string_view());
   if (kind_ == LibraryKind::kMain) {
     for (const auto& str : s.strings) {
       strings_ += str;
@@ -233,7 +233,8 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
       case LibraryPart::kNameList: {
         std::vector<uint32_t> rows(n);
         std::iota(rows.begin(), rows.end(), 0u);
-        auto lower = [](std::string s) {
+        auto lower = [](std::string_view name) {
+          std::string s(name);
           for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
           return s;
         };
@@ -258,10 +259,10 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
         std::vector<int32_t> perRow(n, -1);
         std::unordered_map<std::string_view, int32_t> seen;
         for (size_t r = 0; r < n; ++r) {
-          const std::string& c = contributors_[order[r]];
+          const std::string_view c = contributors_[order[r]];
           if (c.empty()) continue;
           auto [it, added] = seen.try_emplace(c, static_cast<int32_t>(distinct.size()));
-          if (added) distinct.push_back(c);
+          if (added) distinct.emplace_back(c);
           const int32_t at = it->second;
           perRow[r] = at;
         }

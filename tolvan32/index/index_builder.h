@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tolvan32/store/engine_status.h"
@@ -12,6 +14,44 @@
 #include "tolvan32/store/stored_spectrum.h"
 
 namespace tolvan32 {
+
+// Values appended in blocks of a fixed size: growing never copies or touches again what is
+// held (a library of a million spectra brings fifty million peaks), as a doubling vector
+// would at every step.
+template <typename T>
+class BlockArray {
+ public:
+  void push_back(T value) {
+    if (size_ % kBlock == 0) blocks_.emplace_back(new T[kBlock]);
+    blocks_.back()[size_ % kBlock] = value;
+    ++size_;
+  }
+  size_t size() const { return size_; }
+  T operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 16;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t size_ = 0;
+};
+
+// Texts one after another in one buffer, each found by its number.
+class TextList {
+ public:
+  void push_back(std::string_view text) {
+    text_.append(text);
+    ends_.push_back(text_.size());
+  }
+  size_t size() const { return ends_.size(); }
+  std::string_view operator[](size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  std::string text_;
+  std::vector<size_t> ends_;
+};
 
 class IndexBuilder {
  public:
@@ -28,14 +68,14 @@ class IndexBuilder {
   std::vector<InchiKeyText> inchi_;
   std::vector<double> exact_, precursor_;
   std::vector<uint64_t> peakStart_{0};
-  std::vector<int32_t> mz_, abundance_;
+  BlockArray<int32_t> mz_, abundance_;
   std::vector<FormulaKey> formula_;
-  std::vector<std::string> names_;              // per spectrum
+  TextList names_;                              // per spectrum
   std::vector<uint64_t> synonymStart_{0};       // per spectrum, into synonyms_
-  std::vector<std::string> synonyms_;           // synonyms (not extra fields)
+  TextList synonyms_;                           // synonyms (not extra fields)
   std::vector<uint64_t> stringStart_{0};        // main: every string-list item
   std::string strings_;                         // NUL-terminated items
-  std::vector<std::string> contributors_;       // per spectrum, empty when none
+  TextList contributors_;                       // per spectrum, empty when none
   std::vector<uint64_t> structStart_{0};
   std::string structs_;
 };

@@ -5,11 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "tolvan32/store/checksum.h"
 
 namespace tolvan32 {
@@ -61,28 +60,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-std::filesystem::path TemporaryIndexFileName(const std::filesystem::path& file) {
-  // Unique per process and per write, so that processes rebuilding the same library never
-  // write into each other's file.
-  static std::atomic<uint64_t> counter{0};
-  return file.string() + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + std::string(kTemporarySuffix);
-}
-
-bool IsTemporaryIndexFileOf(std::string_view candidate, std::string_view fileName) {
-  // "<name>.<pid>.<n>.tmp", compared without regard to case as library files are found.
-  if (candidate.size() <= fileName.size() + kTemporarySuffix.size() + 1) return false;
-  for (size_t i = 0; i < fileName.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(candidate[i])) != std::toupper(static_cast<unsigned char>(fileName[i])))
-      return false;
-  if (candidate[fileName.size()] != '.' || !candidate.ends_with(kTemporarySuffix)) return false;
-  const auto middle = candidate.substr(fileName.size() + 1, candidate.size() - fileName.size() - 1 - kTemporarySuffix.size());
-  const size_t dot = middle.find('.');
-  auto digits = [](std::string_view t) {
-    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  return dot != std::string_view::npos && digits(middle.substr(0, dot)) && digits(middle.substr(dot + 1));
-}
-
 void IndexFileWriter::AddView(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data) {
   sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data)});
 }
@@ -96,7 +73,9 @@ void IndexFileWriter::AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64
 }
 
 bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* error) const {
-  // Layout: header, table, payloads each at an 8-byte boundary.
+  // Layout: header, table, payloads each at an 8-byte boundary. The file is written to a
+  // temporary name of this process and write, so several processes may rebuild one
+  // library's files at once.
   size_t offset = Align8(kHeaderSize + kEntrySize * sections_.size());
   std::vector<Entry> entries;
   for (const auto& s : sections_) {
@@ -105,7 +84,7 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
   }
   const size_t fileSize = offset;
 
-  const std::filesystem::path temp = TemporaryIndexFileName(file);
+  const std::filesystem::path temp = platform::TemporaryFileName(file);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
   if (fd < 0) {
     if (error) *error = "cannot create " + temp.string() + ": " + std::strerror(errno);

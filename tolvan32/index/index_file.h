@@ -28,13 +28,6 @@ namespace tolvan32 {
 
 inline constexpr uint32_t kIndexFileVersion = 1;
 
-// Files are written to "<file>.<pid>.<n>.tmp" and renamed over `file`: unique to the process
-// and the write, so several processes may rebuild one library's files at once.
-inline constexpr std::string_view kTemporarySuffix = ".tmp";
-std::filesystem::path TemporaryIndexFileName(const std::filesystem::path& file);
-// True when `candidate` (a file name) is such a temporary file of `fileName` (case-insensitive).
-bool IsTemporaryIndexFileOf(std::string_view candidate, std::string_view fileName);
-
 // Collects sections and writes the file atomically (temporary name, fsync, rename). The
 // payloads go to the file straight from where they lie, hashed on the way.
 class IndexFileWriter {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/index/index_builder.h"
+#include "tolvan32/index/library_writer.h"
 
 namespace tolvan32 {
 namespace {
@@ -30,7 +31,15 @@ constexpr auto kReadOnlyLoadPause = std::chrono::milliseconds(50);
 
 int32_t Library::Open(const std::filesystem::path& folder, std::unique_ptr<Library>* out, std::string* error,
                       StatusReporter* status) {
-  const auto kind = FindStoreKind(folder);
+  auto kind = FindStoreKind(folder);
+  std::filesystem::path storeFile;
+  if (kind) {
+    storeFile = *platform::FindFileNoCase(folder, StoreFileName(*kind));
+  } else if (const auto completed = LibraryWriter::CompletedStore(folder)) {
+    // This process builds the library and makes its last files from it.
+    kind = FindUnfinishedBuild(folder);
+    storeFile = *completed;
+  }
   if (!kind) {
     if (error)
       *error = FindUnfinishedBuild(folder)
@@ -38,7 +47,6 @@ int32_t Library::Open(const std::filesystem::path& folder, std::unique_ptr<Libra
                    : "no library store in " + folder.string();
     return kEngineNotFound;
   }
-  const auto storeFile = *platform::FindFileNoCase(folder, StoreFileName(*kind));
   const bool readOnly = *kind != LibraryKind::kUser || !Writable(folder) || !Writable(storeFile);
   std::unique_ptr<Library> lib(new Library);
   lib->folder_ = folder;
@@ -136,9 +144,9 @@ void Library::RemoveTemporaryFiles() {
   for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
     const std::string name = entry.path().filename().string();
     for (const auto& f : LibraryFiles(kind()))
-      if (IsTemporaryIndexFileOf(name, f.name)) std::filesystem::remove(entry.path(), ec);
+      if (platform::IsTemporaryFileOf(name, f.name)) std::filesystem::remove(entry.path(), ec);
     for (const std::string_view f : kOnDemandFileNames)
-      if (IsTemporaryIndexFileOf(name, f)) std::filesystem::remove(entry.path(), ec);
+      if (platform::IsTemporaryFileOf(name, f)) std::filesystem::remove(entry.path(), ec);
   }
 }
 
@@ -156,6 +164,13 @@ int32_t Library::Count(int64_t* count) {
     return kEngineOk;
   }
   return store_ ? store_->Count(count) : kEngineNotFound;
+}
+
+int32_t Library::ContentStamp(uint32_t* stamp) {
+  if (!store_) return kEngineNotFound;
+  if (const int32_t e = store_->Refresh(); e != kEngineOk) return e;
+  *stamp = store_->ContentStamp();
+  return kEngineOk;
 }
 
 int32_t Library::IdRange(int32_t* first, int32_t* last) {

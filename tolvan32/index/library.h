@@ -42,6 +42,8 @@ class Library {
 
   int32_t Count(int64_t* count);
   int32_t IdRange(int32_t* first, int32_t* last);
+  // The store's content stamp as it stands now (SpectrumStore::ContentStamp).
+  int32_t ContentStamp(uint32_t* stamp);
   bool Exists(int32_t id) { return store_ && store_->Exists(id); }
   int32_t Read(int32_t id, StoredSpectrum* out) { return store_ ? store_->Read(id, out) : kEngineNotFound; }
   // Other spectra of the compound of `s` in this library (see SpectrumStore::Related).

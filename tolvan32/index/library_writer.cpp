@@ -2,35 +2,74 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
+#include "platform/files.h"
 #include "tolvan32/index/index_file.h"
+#include "tolvan32/index/substructure_table.h"
 #include "tolvan32/store/engine_errors.h"
 
 namespace tolvan32 {
 namespace {
 
 // Removes the files a build of `kind` writes into `folder`: its unfinished store with the
-// store's journal, the derived files and their temporary files. Never a finished store.
+// store's journal, the derived files, the files made from the library before it is
+// finished (search indexes, substructure files) and their temporary files. Never a
+// finished store.
 void RemoveBuildFiles(const std::filesystem::path& folder, LibraryKind kind) {
   std::error_code ec;
   const std::string store = UnfinishedStoreFileName(kind);
   for (const std::string& name : {store, store + "-journal"})
     std::filesystem::remove(LibraryFilePath(folder, name), ec);
-  const auto files = LibraryFiles(kind);
-  for (const auto& f : files)
-    if (f.part != LibraryPart::kStore) std::filesystem::remove(LibraryFilePath(folder, f.name), ec);
+  std::vector<std::string_view> names;
+  for (const auto& f : LibraryFiles(kind))
+    if (f.part != LibraryPart::kStore) names.push_back(f.name);
+  names.insert(names.end(), std::begin(kOnDemandFileNames), std::end(kOnDemandFileNames));
+  names.insert(names.end(), std::begin(kSubstructureFileNames), std::end(kSubstructureFileNames));
+  for (const std::string_view name : names) std::filesystem::remove(LibraryFilePath(folder, name), ec);
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    for (const auto& f : files)
-      if (IsTemporaryIndexFileOf(name, f.name)) std::filesystem::remove(entry.path(), ec);
+    for (const std::string_view f : names)
+      if (platform::IsTemporaryFileOf(name, f)) std::filesystem::remove(entry.path(), ec);
   }
 }
 
+// The folders (by identity) whose builds in this process are complete but not yet finished.
+using FolderId = std::pair<uint64_t, uint64_t>;  // device and inode
+std::mutex gCompletedMutex;
+std::map<FolderId, std::filesystem::path> gCompleted;
+
+std::optional<FolderId> FolderIdentity(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+  return FolderId{st.st_dev, st.st_ino};
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> LibraryWriter::CompletedStore(const std::filesystem::path& folder) {
+  const std::lock_guard lock(gCompletedMutex);
+  if (gCompleted.empty()) return std::nullopt;
+  const auto identity = FolderIdentity(folder);
+  if (!identity) return std::nullopt;
+  const auto found = gCompleted.find(*identity);
+  if (found == gCompleted.end()) return std::nullopt;
+  return found->second;
+}
+
+void LibraryWriter::ForgetCompleted() {
+  if (!completed_) return;
+  completed_ = false;
+  const std::lock_guard lock(gCompletedMutex);
+  gCompleted.erase(completedAs_);
+}
 
 int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind kind, std::unique_ptr<LibraryWriter>* out,
                               std::string* error, std::string* notice) {
@@ -58,7 +97,7 @@ int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind k
       *notice = folder.string() + " held a library build that never finished (no library); its files were removed";
   }
   int32_t r = SpectrumStore::Create(folder / UnfinishedStoreFileName(kind), kind, &w->store_, error);
-  if (r == kEngineOk) r = w->store_->Begin();
+  if (r == kEngineOk) r = w->store_->BeginBulkLoad();
   if (r != kEngineOk) {
     w->RemoveAll();
     return r;
@@ -73,6 +112,7 @@ LibraryWriter::~LibraryWriter() {
 }
 
 void LibraryWriter::RemoveAll() {
+  ForgetCompleted();
   store_.reset();  // rolls back an open transaction
   RemoveBuildFiles(folder_, kind_);
 }
@@ -87,27 +127,48 @@ int32_t LibraryWriter::Add(StoredSpectrum& s, bool keepId) {
 }
 
 int32_t LibraryWriter::Finish(StatusReporter* status, std::string* error) {
-  if (finished_ || !store_) return kEngineBadArgument;
+  const int32_t r = Complete(status, error);
+  return r == kEngineOk ? MarkFinished(error) : r;
+}
+
+int32_t LibraryWriter::Complete(StatusReporter* status, std::string* error) {
+  if (completed_ || finished_ || !store_) return kEngineBadArgument;
   if (status) status->Text("Writing library");
   int32_t r = status && status->Cancelled() ? kEngineCancelled : store_->Commit();
   if (r == kEngineOk) r = builder_.Write(folder_, store_->generation(), status, error);
-  if (r == kEngineOk) {
-    // The store takes its own name last: only now is the folder a library.
-    store_.reset();
-    const auto from = folder_ / UnfinishedStoreFileName(kind_);
-    const auto to = folder_ / std::string(StoreFileName(kind_));
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-      if (error) *error = "cannot rename " + from.string() + ": " + std::strerror(errno);
-      r = kEngineIoError;
-    } else {
-      ::fsync(folderLock_);  // makes the rename durable; the library is whole either way
-    }
-  }
   if (r != kEngineOk) {
     RemoveAll();
     finished_ = true;
     return r;
   }
+  store_.reset();
+  const auto identity = FolderIdentity(folder_);
+  if (!identity) {
+    if (error) *error = "cannot examine the folder " + folder_.string() + ": " + std::strerror(errno);
+    RemoveAll();
+    finished_ = true;
+    return kEngineIoError;
+  }
+  completed_ = true;
+  completedAs_ = *identity;
+  const std::lock_guard lock(gCompletedMutex);
+  gCompleted[*identity] = folder_ / UnfinishedStoreFileName(kind_);
+  return kEngineOk;
+}
+
+int32_t LibraryWriter::MarkFinished(std::string* error) {
+  if (!completed_ || finished_) return kEngineBadArgument;
+  ForgetCompleted();
+  // The store takes its own name last: only now is the folder a library.
+  const auto from = folder_ / UnfinishedStoreFileName(kind_);
+  const auto to = folder_ / std::string(StoreFileName(kind_));
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    if (error) *error = "cannot rename " + from.string() + ": " + std::strerror(errno);
+    RemoveAll();
+    finished_ = true;
+    return kEngineIoError;
+  }
+  ::fsync(folderLock_);  // makes the rename durable; the library is whole either way
   finished_ = true;
   return kEngineOk;
 }

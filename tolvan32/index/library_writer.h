@@ -15,6 +15,10 @@
 // unfinished name (UnfinishedStoreFileName) and takes its own name as Finish's last step.
 // A writer destroyed before then (or one whose Finish fails) removes the files it made; a
 // process killed before then leaves files that the next build into the folder removes.
+// A builder that makes more files from the library itself (read through the engine) takes
+// Finish in two steps: Complete, then those files, then MarkFinished. Between the two the
+// folder is still no library for anyone else, but this process opens it (Library::Open),
+// so a build killed at any point never leaves a library without some of its files.
 // While a writer lives it holds a lock on the folder, so two builds never write one folder.
 // Identifiers are given in order from 1, unless Add is asked to keep the identifier the
 // spectrum carries (main and replicate libraries keep the numbers of their sources).
@@ -22,6 +26,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "tolvan32/store/engine_status.h"
@@ -50,17 +56,28 @@ class LibraryWriter {
 
   // Commits every spectrum and writes the derived files; progress and cancel go through
   // `status` (may be null). After a cancel or an error nothing is left in the folder.
+  // Finish is Complete and MarkFinished in one.
   int32_t Finish(StatusReporter* status = nullptr, std::string* error = nullptr);
+  int32_t Complete(StatusReporter* status = nullptr, std::string* error = nullptr);
+  // Gives the store its own name: from now on the folder is a library.
+  int32_t MarkFinished(std::string* error = nullptr);
+
+  // The store of a build in this process that Complete has written and MarkFinished not yet
+  // named: the one unfinished folder this process may open as a library. nullopt otherwise.
+  static std::optional<std::filesystem::path> CompletedStore(const std::filesystem::path& folder);
 
  private:
   LibraryWriter(std::filesystem::path folder, LibraryKind kind) : folder_(std::move(folder)), kind_(kind), builder_(kind) {}
   void RemoveAll();
+  void ForgetCompleted();
 
   std::filesystem::path folder_;
   int folderLock_ = -1;  // the folder, opened and locked (flock) for the writer's life
   LibraryKind kind_;
   std::unique_ptr<SpectrumStore> store_;
   IndexBuilder builder_;
+  bool completed_ = false;
+  std::pair<uint64_t, uint64_t> completedAs_;  // the folder's device and inode once completed
   bool finished_ = false;
 };
 

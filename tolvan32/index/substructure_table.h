@@ -33,6 +33,9 @@ inline constexpr std::string_view kSubstructureBitsFileName = "BINSUB";
 inline constexpr std::string_view kSubstructureSumFileName = "SUBSUM";
 inline constexpr std::string_view kSubstructureRowsFileName = "SUBBIN.IN6";
 inline constexpr std::string_view kSubstructureTypesFileName = "SUBTYPES.DAT";
+inline constexpr std::string_view kSubstructureFileNames[] = {
+    kSubstructureInfoFileName, kSubstructureFitsFileName, kSubstructureBitsFileName,
+    kSubstructureSumFileName,  kSubstructureRowsFileName, kSubstructureTypesFileName};
 
 inline constexpr uint32_t kSubstructureFitsTag = FourCC("SFIT");
 inline constexpr uint32_t kSubstructureBitsTag = FourCC("SBIT");

@@ -1,11 +1,11 @@
 #include "tolvan32/search/library_search.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <thread>
 
 #include "tolvan32/search/hit_probability.h"
 
@@ -26,6 +26,8 @@ PresearchSize PresearchSizeFor(SearchType type, PresearchKind kind) {
 }
 
 constexpr int kRarePenalty = 50;   // match points taken from rare compounds when penalizing
+// Spectra whose presearch sums are added up at once (see PresearchCandidates).
+constexpr size_t kPresearchBlock = 65536;
 constexpr size_t kScanChunk = 8192;
 
 // The weights of a search type: the stored ones when the index holds them, else derived
@@ -145,6 +147,191 @@ size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, size_t 
   return scored;
 }
 
+// The bar a hit must reach to enter the hit list of a full scan, shared by its workers: the
+// `keep`-th best match among the spectra any of them has scored so far. A spectrum whose
+// bound is under it cannot enter the list, whichever worker holds the hits above it.
+class SharedEntry {
+ public:
+  explicit SharedEntry(size_t keep) : keep_(keep), bar_(keep == 0 ? kMatchScale + 1 : 0) {
+    for (auto& c : counts_) c.store(0, std::memory_order_relaxed);
+  }
+  void Count(int32_t match) { counts_[static_cast<size_t>(std::clamp(match, 0, kMatchScale))].fetch_add(1, std::memory_order_relaxed); }
+  // Raises the bar to what the counts so far allow.
+  void Refresh() {
+    size_t seen = 0;
+    for (int32_t v = kMatchScale; v > bar(); --v) {
+      seen += counts_[static_cast<size_t>(v)].load(std::memory_order_relaxed);
+      if (seen < keep_) continue;
+      int32_t was = bar();
+      while (was < v && !bar_.compare_exchange_weak(was, v, std::memory_order_relaxed)) {
+      }
+      return;
+    }
+  }
+  int32_t bar() const { return bar_.load(std::memory_order_relaxed); }
+
+ private:
+  size_t keep_;
+  std::array<std::atomic<uint32_t>, kMatchScale + 1> counts_;
+  std::atomic<int32_t> bar_;
+};
+
+// A full scan of one index: every spectrum is a candidate. Workers share the work (and, when
+// bounds hold, one entry bar); each keeps its own best hits, merged at the end.
+struct FullScan {
+  const SearchIndex& index;
+  const Scorer& scorer;
+  const WeightTable& table;
+  const SearchRequest& request;
+  SearchScratch& scratch;
+  int from, to;  // progress range
+  size_t keep;
+
+  // Spectra that the scorer ranks first in one step of the bounded scan, and the share of the
+  // progress range its bounds take.
+  static constexpr size_t kScoreBatch = 16;
+  static constexpr int kBoundShare = 80;
+
+  int Members(size_t units) const {
+    return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)), 1, std::max<size_t>(units, 1)));
+  }
+
+  // Reports on the caller's thread (member 0); true when the search is to stop.
+  bool Report(int member, int percent, int& last) const {
+    if (member != 0 || !request.progress || percent == last) return false;
+    last = percent;
+    return request.progress(std::min(percent, 99));
+  }
+
+  // Scores every spectrum: the bounds do not hold (reverse ranking, weights derived from
+  // the abundances, m/z limits).
+  SearchStatus Every(TopHits& top, size_t& inFull) const {
+    const size_t n = index.spectrumCount();
+    const size_t chunks = (n + kScanChunk - 1) / kScanChunk;
+    WorkerTeam& team = scratch.Team(Members(chunks));
+    std::vector<TopHits> locals(static_cast<size_t>(team.members()), TopHits(keep, HitOrder{request.reverse}));
+    std::atomic<size_t> next{0}, done{0};
+    std::atomic<bool> stop{false};
+    team.Run([&](int member) {
+      SearchHit hit;
+      hit.library = scorer.accept.library;
+      int last = -1;
+      TopHits& local = locals[static_cast<size_t>(member)];
+      for (size_t c; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;) {
+        for (size_t s = c * kScanChunk, end = std::min(n, (c + 1) * kScanChunk); s < end; ++s) {
+          if (scorer.Score(static_cast<uint32_t>(s), hit)) local.Offer(hit);
+        }
+        const size_t finished = done.fetch_add(1) + 1;
+        if (Report(member, from + static_cast<int>(static_cast<int64_t>(finished) * (to - from) / static_cast<int64_t>(chunks)), last)) {
+          stop = true;
+        }
+      }
+    });
+    for (const TopHits& l : locals) top.Merge(l);
+    inFull += n;
+    return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
+  }
+
+  // The bound of every spectrum from the index's columns (block by block), then scoring best
+  // bound first until no bound left reaches the entry bar. The bounds go in tranches of
+  // bound values from the top, each gathered, ranked and scored, so that only the spectra
+  // near the top are ever sorted.
+  SearchStatus Bounded(TopHits& top, size_t& inFull) const {
+    const size_t n = index.spectrumCount();
+    const BoundColumns& columns = index.columns();
+    const SearchKernels& kernels = Kernels();
+    const size_t blocks = columns.blocks();
+    WorkerTeam& team = scratch.Team(Members(blocks));
+    const auto members = static_cast<size_t>(team.members());
+    scratch.columnQuery.Load(scratch.dense, columns, table.params());
+    std::vector<uint16_t>& bounds = scratch.bounds;
+    bounds.resize(n);
+    scratch.blockSums.resize(members);
+    for (auto& sums : scratch.blockSums) sums.resize(BoundColumns::kBlockSpectra, 0);
+    std::vector<std::array<uint32_t, kMatchScale + 1>> counts(members);
+    std::atomic<size_t> next{0}, done{0};
+    std::atomic<bool> stop{false};
+    const int boundsTo = from + (to - from) * kBoundShare / 100;
+    team.Run([&](int member) {
+      auto& count = counts[static_cast<size_t>(member)];
+      count.fill(0);
+      uint64_t* sums = scratch.blockSums[static_cast<size_t>(member)].data();
+      int last = -1;
+      for (size_t b; !stop.load(std::memory_order_relaxed) && (b = next.fetch_add(1)) < blocks;) {
+        uint16_t* bound = bounds.data() + b * BoundColumns::kBlockSpectra;
+        BlockBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, sums, bound, kernels);
+        const size_t inBlock = std::min(BoundColumns::kBlockSpectra, n - b * BoundColumns::kBlockSpectra);
+        for (size_t i = 0; i < inBlock; ++i) ++count[bound[i]];
+        const size_t finished = done.fetch_add(1) + 1;
+        if (Report(member, from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) / static_cast<int64_t>(blocks)), last)) {
+          stop = true;
+        }
+      }
+    });
+    std::array<size_t, kMatchScale + 1> withBound{};
+    for (const auto& count : counts) {
+      for (size_t v = 0; v < withBound.size(); ++v) withBound[v] += count[v];
+    }
+
+    std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
+    SharedEntry entry(keep);
+    std::vector<uint32_t>& found = scratch.touched;
+    std::vector<uint64_t>& ranked = scratch.keys;
+    std::atomic<size_t> scoredInFull{0};
+    size_t want = std::max<size_t>(4096, 8 * keep);
+    for (int32_t high = kMatchScale + 1; !stop.load(std::memory_order_relaxed);) {
+      const int32_t bar = entry.bar();
+      if (high <= bar) break;  // every bound left is under the bar
+      int32_t low = high;
+      size_t have = 0;
+      while (low > bar && have < want) have += withBound[static_cast<size_t>(--low)];
+      if (have > 0) {
+        found.resize(have + BoundColumns::kBlockSpectra);
+        size_t got = 0;
+        for (size_t first = 0; first < n; first += BoundColumns::kBlockSpectra) {
+          got += kernels.boundsInRange(bounds.data() + first, std::min(BoundColumns::kBlockSpectra, n - first),
+                                       static_cast<uint16_t>(low), static_cast<uint16_t>(high),
+                                       static_cast<uint32_t>(first), found.data() + got);
+        }
+        ranked.resize(got);
+        for (size_t i = 0; i < got; ++i) ranked[i] = uint64_t{bounds[found[i]]} << 32 | (0xFFFFFFFFu - found[i]);
+        std::sort(ranked.begin(), ranked.end(), std::greater<uint64_t>());
+        next = 0;
+        team.Run([&](int member) {
+          SearchHit hit;
+          hit.library = scorer.accept.library;
+          TopHits& local = locals[static_cast<size_t>(member)];
+          size_t scored = 0;
+          for (size_t i0; !stop.load(std::memory_order_relaxed) && (i0 = next.fetch_add(kScoreBatch)) < ranked.size();) {
+            for (size_t i = i0, end = std::min(ranked.size(), i0 + kScoreBatch); i < end; ++i) {
+              const auto bound = static_cast<int32_t>(ranked[i] >> 32);
+              const int32_t needed = std::max(entry.bar(), local.entryMatch());
+              if (bound < needed) {
+                next = ranked.size();  // the bounds after it are no higher: no one goes on
+                break;
+              }
+              if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(ranked[i]), hit, needed)) {
+                local.Offer(hit);
+                entry.Count(hit.match);
+              }
+              if (++scored % kScoreBatch == 0) entry.Refresh();
+            }
+          }
+          entry.Refresh();
+          scoredInFull += scored;
+        });
+        int last = -1;
+        if (Report(0, to - 1, last)) stop = true;
+      }
+      high = low;
+      want *= 4;
+    }
+    for (const TopHits& l : locals) top.Merge(l);
+    inFull += scoredInFull;
+    return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
+  }
+};
+
 std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QuerySpectrum& query,
                                           const PeakLimits& limits, PresearchSize size,
                                           const Acceptor& accept, SearchScratch& scratch) {
@@ -157,44 +344,63 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
                     [](const auto& a, const auto& b) {
                       return a.first != b.first ? a.first > b.first : a.second < b.second;
                     });
+  // The walk goes block by block of kPresearchBlock spectra: the postings of every list that
+  // fall in a block add into the block's sums, which stay in the processor's cache (a
+  // million spectra have 4 MB of sums, reached in no order), and the spectra found in the
+  // block are turned into keys before the next block. Every posting writes its spectrum to
+  // the next slot, which only advances for a spectrum not seen yet: no branch to mispredict
+  // on the hottest loop of the presearch.
+  // The keys order best partial dot first, then the lower position. The bits of a positive
+  // float order as the float does, so their top 16 bits are a histogram key: the histogram
+  // gives the cut under which no spectrum can be among the best, and only the few above it
+  // are selected exactly (instead of selecting among all the spectra found).
   std::vector<float>& acc = scratch.accumulator;
   std::vector<uint32_t>& touched = scratch.touched;
-  if (acc.size() != index.spectrumCount()) acc.assign(index.spectrumCount(), 0.0f);
-  size_t postings = 0;
-  for (size_t t = 0; t < take; ++t) postings += index.postings(strongest[t].second).size;
-  touched.resize(postings + 1);
-  // Every posting writes its spectrum to the next slot, which only advances for a spectrum
-  // not seen yet: no branch to mispredict on the hottest loop of the presearch.
-  size_t found = 0;
-  for (size_t t = 0; t < take; ++t) {
-    const float qw = strongest[t].first * (1.0f / 255.0f);
-    const SearchIndex::PostingList list = index.postings(strongest[t].second);
-    for (size_t p = 0; p < list.size; ++p) {
-      const uint32_t s = list.spectra[p];
-      touched[found] = s;
-      found += acc[s] == 0.0f ? 1 : 0;
-      acc[s] += qw * list.weights[p];
-    }
-  }
-  // Best partial dot first, then the lower position. The bits of a positive float order as
-  // the float does, so their top 16 bits are a histogram key: the histogram gives the cut
-  // under which no spectrum can be among the best, and only the few above it are selected
-  // exactly (instead of selecting among all the spectra found).
   std::vector<uint32_t>& bits = scratch.bits;
   std::vector<uint32_t>& histogram = scratch.histogram;
-  bits.resize(found);
+  if (acc.size() != kPresearchBlock) acc.assign(kPresearchBlock, 0.0f);  // left at zero by every walk
   histogram.assign(size_t{1} << 15, 0);
-  size_t accepted = 0;
-  for (size_t i = 0; i < found; ++i) {
-    const uint32_t s = touched[i];
-    uint32_t b = 0;
-    if (accept(s)) {  // filtered before the cut, so the candidates are all acceptable
-      std::memcpy(&b, &acc[s], sizeof b);
-      ++histogram[b >> 16];
-      ++accepted;
+  std::vector<SearchIndex::PostingList> lists(take);
+  std::vector<float> queryWeight(take);
+  std::vector<size_t> next(take, 0);
+  size_t postings = 0;
+  for (size_t t = 0; t < take; ++t) {
+    lists[t] = index.postings(strongest[t].second);
+    queryWeight[t] = strongest[t].first * (1.0f / 255.0f);
+    postings += lists[t].size;
+  }
+  touched.resize(postings + 1);
+  bits.resize(postings + 1);
+  size_t found = 0, accepted = 0;
+  const size_t n = index.spectrumCount();
+  for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
+    const auto end = static_cast<uint32_t>(std::min(n, first + kPresearchBlock));
+    const size_t foundBefore = found;
+    for (size_t t = 0; t < take; ++t) {
+      const SearchIndex::PostingList& list = lists[t];
+      const float qw = queryWeight[t];
+      size_t p = next[t];
+      for (; p < list.size && list.spectra[p] < end; ++p) {
+        const uint32_t s = list.spectra[p];
+        float& sum = acc[s - first];
+        touched[found] = s;
+        found += sum == 0.0f ? 1 : 0;
+        sum += qw * list.weights[p];
+      }
+      next[t] = p;
     }
-    bits[i] = b;
-    acc[s] = 0.0f;
+    for (size_t k = foundBefore; k < found; ++k) {
+      const uint32_t s = touched[k];
+      float& sum = acc[s - first];
+      uint32_t b = 0;
+      if (accept(s)) {  // filtered before the cut, so the candidates are all acceptable
+        std::memcpy(&b, &sum, sizeof b);
+        ++histogram[b >> 16];
+        ++accepted;
+      }
+      bits[k] = b;
+      sum = 0.0f;
+    }
   }
   uint32_t cut = 0;  // keys at or above cut << 16 are kept
   if (accepted > size.candidates) {
@@ -253,7 +459,6 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
   const Acceptor accept{request, library};
   const Scorer scorer{index, scratch.dense, table, limits, request.penalize &&
                       (type == SearchType::kQuick || type == SearchType::kIdent), byKey, accept};
-  const HitOrder order{request.reverse};
   keep = std::min(keep, index.spectrumCount());
   // A spectrum is scored only when a cheap bound of its match (scoring.h) reaches the hit
   // list; the bound never falls below the match, so the hits are those of scoring them all.
@@ -262,54 +467,10 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
   const StoredPeaks peaks = index.storedPeaks();
 
   if (request.presearch == PresearchKind::kOff) {
-    const size_t n = index.spectrumCount();
-    const size_t chunks = (n + kScanChunk - 1) / kScanChunk;
-    std::atomic<size_t> next{0}, done{0}, full{0};
-    std::atomic<bool> stop{false};
-    auto work = [&](TopHits& local, bool caller) {
-      SearchHit hit;
-      hit.library = library;
-      int lastPercent = -1;
-      std::vector<int32_t> bounds(bounded ? kScanChunk : 0);
-      std::vector<uint64_t> ranked;
-      for (;;) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        const size_t c = next.fetch_add(1);
-        if (c >= chunks) return;
-        const size_t first = c * kScanChunk, end = std::min(n, (c + 1) * kScanChunk);
-        if (!bounded) {
-          for (size_t s = first; s < end; ++s) {
-            if (scorer.Score(static_cast<uint32_t>(s), hit)) local.Offer(hit);
-          }
-          full += end - first;
-        } else {
-          MatchBounds(scratch.dense, table, peaks, first, end, bounds.data());
-          full += ScoreBestBoundsFirst(scorer, bounds.data(), end - first,
-                                       [first](size_t i) { return static_cast<uint32_t>(first + i); }, local, hit,
-                                       ranked);
-        }
-        const size_t finished = done.fetch_add(1) + 1;
-        if (caller && request.progress) {
-          const int percent = from + static_cast<int>(static_cast<int64_t>(finished) * (to - from) / static_cast<int64_t>(chunks));
-          if (percent != lastPercent) {
-            lastPercent = percent;
-            if (request.progress(std::min(percent, 99))) stop = true;
-          }
-        }
-      }
-    };
-    const int threads = std::clamp(request.threads, 1, 64);
-    std::vector<TopHits> locals(static_cast<size_t>(threads), TopHits(keep, order));
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads && static_cast<size_t>(t) < chunks; ++t) {
-      workers.emplace_back([&, t] { work(locals[static_cast<size_t>(t)], false); });
-    }
-    work(locals[0], true);
-    for (auto& w : workers) w.join();
-    for (const TopHits& l : locals) top.Merge(l);
-    scored += n;
-    inFull += full;
-    return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
+    const FullScan scan{index, scorer, table, request, scratch, from, to, keep};
+    const SearchStatus status = bounded ? scan.Bounded(top, inFull) : scan.Every(top, inFull);
+    scored += index.spectrumCount();
+    return status;
   }
   std::vector<uint32_t> candidates;
   switch (request.presearch) {
@@ -345,6 +506,8 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
 
 }  // namespace
 
+WorkerTeam& SearchScratch::Team(int members) { return TeamOf(team_, members); }
+
 SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
                             const SearchRequest& request, SearchScratch* scratch) {
   const SearchIndex* const one[] = {&index};
@@ -364,8 +527,10 @@ SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const
     out.status = SearchStatus::kBadRequest;
     return out;
   }
-  SearchScratch localScratch;
-  SearchScratch& scratch = scratchIn != nullptr ? *scratchIn : localScratch;
+  // A thread's own scratch keeps its arrays (megabytes for a large library) and its worker
+  // threads from one search to the next.
+  thread_local SearchScratch threadScratch;
+  SearchScratch& scratch = scratchIn != nullptr ? *scratchIn : threadScratch;
   if (request.progress && request.progress(0)) {
     out.status = SearchStatus::kCancelled;
     return out;

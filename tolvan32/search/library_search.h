@@ -8,13 +8,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "tolvan32/search/bound_columns.h"
 #include "tolvan32/search/scoring.h"
 #include "tolvan32/search/search_index.h"
 #include "tolvan32/search/spectrum_arrays.h"
+#include "tolvan32/search/worker_team.h"
 
 namespace tolvan32::search {
 
@@ -76,17 +79,26 @@ struct SearchOutcome {
   size_t scoredInFull = 0;    // of those, scored in full (the others ruled out by a bound)
 };
 
-// Reusable work memory for one caller; one per thread that searches.
+// Reusable work memory and worker threads for one caller; one per thread that searches.
 class SearchScratch {
  public:
   DenseQuery dense;
+  ColumnQuery columnQuery;
   std::vector<float> accumulator;
   std::vector<uint32_t> touched;
   std::vector<uint64_t> keys;
   std::vector<uint32_t> bits;
   std::vector<uint32_t> histogram;
+  std::vector<uint16_t> bounds;
+  std::vector<std::vector<uint64_t>> blockSums;  // one block's sums per worker
+  // The worker threads of full scans, kept from search to search.
+  WorkerTeam& Team(int members);
+
+ private:
+  std::unique_ptr<WorkerTeam> team_;
 };
 
+// Without a scratch, the calling thread's own is used.
 SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
                             const SearchRequest& request, SearchScratch* scratch = nullptr);
 

@@ -520,15 +520,30 @@ inline BoundSums SumsOf(const uint32_t* entry, const uint16_t* mz, const uint16_
   return sums;
 }
 
-// bound[i] for the spectra spectrumAt(0..count-1).
-template <typename SpectrumAt>
-void BoundsOf(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks, size_t count,
-              SpectrumAt spectrumAt, int32_t* bound) {
+}  // namespace
+
+void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks,
+                 std::span<const uint32_t> spectra, int32_t* bound) {
   const ScoringParams& params = table.params();
   const uint32_t* entry = query.boundEntries();
   const double queryPeaks = query.peakCount();
-  for (size_t i = 0; i < count; ++i) {
-    const size_t s = spectrumAt(i);
+  // The spectra lie anywhere in a large library, so their memory is asked for ahead: the
+  // offsets two steps before the peaks.
+  constexpr size_t kAhead = 8;
+  const auto ask = [&](size_t i) {
+    if (i + 2 * kAhead < spectra.size()) __builtin_prefetch(peaks.start + spectra[i + 2 * kAhead]);
+    if (i + kAhead < spectra.size()) {
+      const uint64_t at = peaks.start[spectra[i + kAhead]];
+      __builtin_prefetch(peaks.mz + at);
+      __builtin_prefetch(peaks.mz + at + 32);
+      __builtin_prefetch(peaks.weight + at);
+      __builtin_prefetch(peaks.weight + at + 32);
+      __builtin_prefetch(peaks.inverseNorm + spectra[i + kAhead]);
+    }
+  };
+  for (size_t i = 0; i < spectra.size(); ++i) {
+    ask(i);
+    const size_t s = spectra[i];
     const BoundSums sums = SumsOf(entry, peaks.mz, peaks.weight, peaks.start[s], peaks.start[s + 1]);
     // 1e-4 of slack covers the float rounding of the exact scorer.
     const double dot = std::min(1.0, static_cast<double>(sums.dot) * (1.0 + 1e-4) / 65535.0 * peaks.inverseNorm[s] +
@@ -538,18 +553,6 @@ void BoundsOf(const DenseQuery& query, const WeightTable& table, const StoredPea
     if (params.ratioTerm && queryPeaks + nr > 0) match = (queryPeaks * match + nr) / (queryPeaks + nr);
     bound[i] = std::min(kMatchScale, static_cast<int32_t>(std::ceil(kMatchScale * match)) + 1);
   }
-}
-
-}  // namespace
-
-void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks, size_t first,
-                 size_t last, int32_t* bound) {
-  BoundsOf(query, table, peaks, last - first, [first](size_t i) { return first + i; }, bound);
-}
-
-void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks,
-                 std::span<const uint32_t> spectra, int32_t* bound) {
-  BoundsOf(query, table, peaks, spectra.size(), [spectra](size_t i) { return size_t{spectra[i]}; }, bound);
 }
 
 uint64_t CompoundKeyOf(std::string_view inchiKey) {

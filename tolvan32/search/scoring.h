@@ -93,6 +93,7 @@ class DenseQuery {
   // ratio floor. One table read a library peak for both terms of the bound.
   const uint32_t* boundEntries() const { return boundEntry_.data(); }
   int lowMz() const { return mz_.empty() ? 0 : mz_.front(); }
+  std::span<const uint16_t> mzs() const { return mz_; }  // the query's m/z values, ascending
   // Sum of squared weights of the query peaks at m/z >= from.
   double squaresFrom(int from) const;
 
@@ -164,10 +165,8 @@ struct StoredPeaks {
   const float* inverseNorm = nullptr;   // 1 / sqrt(sum of squared weights above the noise floor)
 };
 bool MatchBoundHolds(const WeightTable& table, const PeakLimits& limits);
-// bound[s - first] for the spectra first..last-1, on the 0..999 scale of the match factor.
-void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks, size_t first,
-                 size_t last, int32_t* bound);
-// bound[i] for the spectrum spectra[i].
+// bound[i] for the spectrum spectra[i], on the 0..999 scale of the match factor. (A full
+// scan takes the same bound from the library's columns: bound_columns.h.)
 void MatchBounds(const DenseQuery& query, const WeightTable& table, const StoredPeaks& peaks,
                  std::span<const uint32_t> spectra, int32_t* bound);
 

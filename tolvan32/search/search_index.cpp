@@ -147,13 +147,13 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     }
     std::sort(index->byMw_.begin(), index->byMw_.end());
   }
-  index->ComputeNorms();
+  index->DeriveScanArrays();
   if (progress && progress(100)) return nullptr;
   return index;
 }
 
 // The norm ScoreImpl computes from the stored weights of the peaks above the noise floor.
-void SearchIndex::ComputeNorms() {
+void SearchIndex::DeriveScanArrays() {
   const uint16_t floor = WeightTable(weights_, true).floor();
   const size_t n = spectrumCount();
   inverseNorm_.assign(n, 0.0f);
@@ -164,6 +164,14 @@ void SearchIndex::ComputeNorms() {
     }
     if (sumSq > 0) inverseNorm_[s] = static_cast<float>(1.0 / std::sqrt(sumSq));
   }
+}
+
+const BoundColumns& SearchIndex::columns() const {
+  std::call_once(columnsMade_, [this] {
+    columns_ = ColumnsOf(storedPeaks(), relative_.data(), spectrumCount(), WeightTable(weights_, true).floor());
+    columnsReady_ = true;
+  });
+  return columns_;
 }
 
 SearchIndex::PostingList SearchIndex::postings(uint16_t mz) const {
@@ -196,7 +204,7 @@ size_t SearchIndex::memoryBytes() const {
          weight_.capacity() * 2 + inverseNorm_.capacity() * 4 + mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
          postingStart_.capacity() * 8 + postingSpectra_.capacity() * 4 +
          postingWeights_.capacity() + byKey_.capacity() * sizeof(byKey_[0]) +
-         byMw_.capacity() * sizeof(byMw_[0]);
+         byMw_.capacity() * sizeof(byMw_[0]) + (columnsReady_ ? columns_.memoryBytes() : 0);
 }
 
 }  // namespace tolvan32::search
@@ -285,7 +293,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Import(const ArraySource& source, cons
   for (size_t i = 0; i < index->mw_.size(); ++i)
     if (index->mw_[i] > 0) index->byMw_.emplace_back(index->mw_[i], static_cast<uint32_t>(i));
   std::sort(index->byMw_.begin(), index->byMw_.end());
-  index->ComputeNorms();
+  index->DeriveScanArrays();
   return index;
 }
 

@@ -6,12 +6,15 @@
 // the spectra found by the partial dot product those peaks give, and scores the best of
 // them fully.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "tolvan32/search/bound_columns.h"
 #include "tolvan32/search/index_arrays.h"
 #include "tolvan32/search/scoring.h"
 #include "tolvan32/search/spectrum_arrays.h"
@@ -41,14 +44,19 @@ class SearchIndex {
     const uint64_t b = start_[s];
     return {mz_.data() + b, weight_.data() + b, relative_.data() + b, start_[s + 1] - b};
   }
-  // All spectra's m/z and stored weights at once, for the bounds of a full scan.
+  // All spectra's m/z and stored weights at once, for the bounds of candidates.
   StoredPeaks storedPeaks() const { return {start_.data(), mz_.data(), weight_.data(), inverseNorm_.data()}; }
+  // The stored peaks above the noise floor by m/z, for the bounds of a full scan: made on
+  // the first full scan (about a second for a million spectra), since most searches look at
+  // the presearch's candidates alone and need none. Safe to call from several threads.
+  const BoundColumns& columns() const;
   int32_t nominalMw(size_t spectrum) const { return mw_.empty() ? 0 : mw_[spectrum]; }
   uint64_t compoundKey(size_t spectrum) const { return key_.empty() ? 0 : key_[spectrum]; }
   bool isRare(size_t spectrum) const { return !rare_.empty() && rare_[spectrum] != 0; }
 
   // Presearch: the positions of spectra with one of the given m/z among their strongest
-  // peaks, with the weight (unit-normalized, times 255) that peak has there.
+  // peaks, with the weight (unit-normalized, times 255) that peak has there; ascending by
+  // position.
   struct PostingList {
     const uint32_t* spectra = nullptr;
     const uint8_t* weights = nullptr;
@@ -72,12 +80,17 @@ class SearchIndex {
 
  private:
   SearchIndex() = default;
-  void ComputeNorms();
+  void DeriveScanArrays();
   std::vector<uint64_t> start_;
   std::vector<uint16_t> mz_;
   std::vector<uint16_t> weight_;
   std::vector<uint16_t> relative_;
-  std::vector<float> inverseNorm_;  // derived from the weights, not kept in files
+  // Derived from the stored peaks when the index is built or read (the columns when first
+  // asked for), not kept in files.
+  std::vector<float> inverseNorm_;
+  mutable std::once_flag columnsMade_;
+  mutable std::atomic<bool> columnsReady_{false};
+  mutable BoundColumns columns_;
   std::vector<int32_t> mw_;
   std::vector<uint64_t> key_;
   std::vector<uint8_t> rare_;

@@ -5,7 +5,13 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <queue>
+
+#include "tolvan32/search/vector_kernels.h"
+#include "tolvan32/search/worker_team.h"
 
 namespace tolvan32::search {
 
@@ -53,9 +59,6 @@ struct Pair {
   uint32_t shift;  // which of the shifts paired them
 };
 
-thread_local std::vector<Pair> tPairs;
-thread_local std::vector<float> tAccumulator;  // the sums of one block's spectra
-thread_local std::vector<uint16_t> tTouched;
 // Spectra of the open searches scored in full, best fragment-index sums first (at least
 // four times the hits asked for).
 constexpr size_t kOpenCandidates = 1000;
@@ -68,9 +71,30 @@ constexpr float kShiftedPairWeight = 0.5f;
 // How far a fragment-index sum may fall under the paired cosine it bounds: weights kept to
 // 1/65535 and float sums.
 constexpr double kSumMargin = 0.002;
-thread_local std::vector<uint8_t> tUsedA, tUsedB;
 
 constexpr float kWeightScale = 65535.0f;
+
+}  // namespace
+
+// Work memory of the pairing, one per searching thread: reached once a search, not once a
+// pair (a thread-local variable of a shared library costs a call to reach).
+struct TandemPairScratch {
+  std::vector<Pair> pairs;
+  std::vector<uint8_t> usedA, usedB;
+  std::vector<float> sums;  // an open search's sums of one block's spectra
+  std::vector<float> foundSum;  // the sums collected from a block, and their spectra
+  std::vector<uint32_t> foundSpectrum;
+  std::vector<std::pair<float, uint32_t>> best;  // the best sums so far
+  float atLeast = 0;                              // the weakest of them once cut back
+  std::unique_ptr<WorkerTeam> team;               // the workers of this thread's open searches
+};
+
+namespace {
+
+TandemPairScratch& ThreadPairScratch() {
+  thread_local TandemPairScratch scratch;
+  return scratch;
+}
 
 struct FragmentEntry {
   float key;
@@ -106,10 +130,10 @@ uint16_t QuantizedWeight(float weight) {
 
 // Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
 // peaks paired are counted into `common`, and listed into `chosen` when it is given.
-double PairedCosine(const float* amz, const float* aw, size_t na, const float* bmz, const float* bw, size_t nb,
-                    const Tolerance& tol, int* common, std::span<const float> shifts = kNoShift,
-                    std::vector<TandemPairing>* chosen = nullptr) {
-  std::vector<Pair>& pairs = tPairs;
+double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* aw, size_t na, const float* bmz,
+                    const float* bw, size_t nb, const Tolerance& tol, int* common,
+                    std::span<const float> shifts = kNoShift, std::vector<TandemPairing>* chosen = nullptr) {
+  std::vector<Pair>& pairs = scratch.pairs;
   pairs.clear();
   if (chosen) chosen->clear();
   for (size_t k = 0; k < shifts.size(); ++k) {
@@ -129,31 +153,62 @@ double PairedCosine(const float* amz, const float* aw, size_t na, const float* b
   if (common) *common = 0;
   if (pairs.empty()) return 0;
   double sum = 0;
-  // Without competing pairs (the usual case) every pair counts.
-  bool clash = false;
-  for (size_t k = 1; k < pairs.size() && !clash; ++k) {
-    clash = pairs[k].a == pairs[k - 1].a || pairs[k].b <= pairs[k - 1].b;
-  }
   const auto take = [&](const Pair& p) {
     sum += p.product;
     if (chosen) chosen->push_back({p.a, p.b, p.shift != 0});
   };
+  // Competing pairs (two that share a peak) are settled strongest product first, each peak
+  // in one pair at most.
+  const auto byProduct = [](const Pair& x, const Pair& y) {
+    if (x.product != y.product) return x.product > y.product;
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+  };
+  const auto settle = [&](Pair* first, Pair* last) {
+    std::sort(first, last, byProduct);
+    int taken = 0;
+    for (const Pair* p = first; p != last; ++p) {
+      if (scratch.usedA[p->a] || scratch.usedB[p->b]) continue;
+      scratch.usedA[p->a] = scratch.usedB[p->b] = 1;
+      take(*p);
+      ++taken;
+    }
+    return taken;
+  };
+  const auto competes = [&](size_t k) { return pairs[k].a == pairs[k - 1].a || pairs[k].b <= pairs[k - 1].b; };
   int n = 0;
-  if (!clash) {
-    for (const Pair& p : pairs) take(p);
-    n = static_cast<int>(pairs.size());
+  if (shifts.size() == 1) {
+    // The pairs come by query peak, then by library peak, and the windows of both rise with
+    // the peaks, so the pairs that compete (directly or through others) follow each other:
+    // each run of them is settled on its own, and a pair that competes with none counts as
+    // it is (the usual case).
+    bool used = false;
+    for (size_t r = 0; r < pairs.size();) {
+      size_t e = r + 1;
+      while (e < pairs.size() && competes(e)) ++e;
+      if (e == r + 1) {
+        take(pairs[r]);
+        ++n;
+      } else {
+        if (!used) {
+          scratch.usedA.assign(na, 0);
+          scratch.usedB.assign(nb, 0);
+          used = true;
+        }
+        n += settle(pairs.data() + r, pairs.data() + e);
+      }
+      r = e;
+    }
   } else {
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
-      if (x.product != y.product) return x.product > y.product;
-      return x.a != y.a ? x.a < y.a : x.b < y.b;
-    });
-    tUsedA.assign(na, 0);
-    tUsedB.assign(nb, 0);
-    for (const Pair& p : pairs) {
-      if (tUsedA[p.a] || tUsedB[p.b]) continue;
-      tUsedA[p.a] = tUsedB[p.b] = 1;
-      take(p);
-      ++n;
+    // Pairs of the moved peaks come after the others: any competition settles them all.
+    bool clash = false;
+    for (size_t k = 1; k < pairs.size() && !clash; ++k) clash = competes(k);
+    if (!clash) {
+      for (const Pair& p : pairs) take(p);
+      n = static_cast<int>(pairs.size());
+    } else {
+      scratch.usedA.assign(na, 0);
+      scratch.usedB.assign(nb, 0);
+      n = settle(pairs.data(), pairs.data() + pairs.size());
     }
   }
   if (common) *common = n;
@@ -229,35 +284,31 @@ PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation
   return out;
 }
 
-std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::function<void(size_t, TandemSpectrumIn&)>& row,
-                                                const ProgressCallback& progress, const TandemPreparation& how) {
-  std::unique_ptr<TandemIndex> index(new TandemIndex());
-  index->how_ = how;
-  index->precursor_.resize(count);
-  index->polarity_.resize(count);
-  index->start_.reserve(count + 1);
-  index->start_.push_back(0);
-  TandemSpectrumIn in;
-  int lastPercent = -1;
-  for (size_t s = 0; s < count; ++s) {
-    in.precursor = 0;
-    in.polarity = 0;
-    in.peaks.clear();  // keeps its storage for the next row
-    row(s, in);
-    const PreparedTandem p = PrepareTandem(in, how);
-    index->precursor_[s] = p.precursor;
-    index->polarity_[s] = static_cast<int8_t>(p.polarity);
-    index->mz_.insert(index->mz_.end(), p.mz.begin(), p.mz.end());
-    index->weight_.insert(index->weight_.end(), p.weight.begin(), p.weight.end());
-    index->start_.push_back(index->mz_.size());
-    if (progress) {
-      const int percent = static_cast<int>(s * 100 / count);
-      if (percent != lastPercent) {
-        lastPercent = percent;
-        if (progress(percent)) return nullptr;
-      }
-    }
-  }
+TandemIndex::Builder::Builder(const TandemPreparation& how, size_t expected) : index_(new TandemIndex()) {
+  index_->how_ = how;
+  index_->precursor_.reserve(expected);
+  index_->polarity_.reserve(expected);
+  index_->start_.reserve(expected + 1);
+  index_->start_.push_back(0);
+}
+
+TandemIndex::Builder::~Builder() = default;
+
+void TandemIndex::Builder::Add(const TandemSpectrumIn& spectrum) {
+  TandemIndex& index = *index_;
+  const PreparedTandem p = PrepareTandem(spectrum, index.how_);
+  index.precursor_.push_back(p.precursor);
+  index.polarity_.push_back(static_cast<int8_t>(p.polarity));
+  index.mz_.insert(index.mz_.end(), p.mz.begin(), p.mz.end());
+  index.weight_.insert(index.weight_.end(), p.weight.begin(), p.weight.end());
+  index.start_.push_back(index.mz_.size());
+}
+
+std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
+  std::unique_ptr<TandemIndex> index = std::move(index_);
+  index->mz_.shrink_to_fit();
+  index->weight_.shrink_to_fit();
+  const size_t count = index->precursor_.size();
   std::vector<uint32_t> order;
   for (size_t s = 0; s < count; ++s) {
     if (index->precursor_[s] > 0) order.push_back(static_cast<uint32_t>(s));
@@ -267,63 +318,129 @@ std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::functio
   index->byPrecursor_ = std::move(order);
   index->sortedPrecursor_.reserve(index->byPrecursor_.size());
   for (uint32_t s : index->byPrecursor_) index->sortedPrecursor_.push_back(index->precursor_[s]);
-  // Fragment indexes: each segment's entries gathered in spectrum order, then sorted by key
-  // (and spectrum, so that the order is the same on every build). A weight too small to
-  // keep adds nothing to a sum and is left out.
-  const size_t segments = (count + kBlockSpectra - 1) / kBlockSpectra * kPolarityClasses;
-  std::vector<uint16_t> quantized(index->weight_.size());
-  std::vector<uint32_t> keptPeaks(count, 0);
+  index->FillFragments(index->byMz_, false);
+  index->FillFragments(index->byLoss_, true);
+  return index;
+}
+
+// A fragment index: the entries of each segment gathered in spectrum order, then sorted by
+// key (and spectrum, so that the order is the same on every build) and put in place; only
+// one segment's entries are ever held apart from the index. A weight too small to keep adds
+// nothing to a sum and is left out.
+void TandemIndex::FillFragments(Fragments& f, bool loss) const {
+  const size_t count = precursor_.size();
+  const size_t blocks = (count + kBlockSpectra - 1) / kBlockSpectra;
+  const auto kept = [&](size_t s) { return !loss || precursor_[s] > 0; };
+  const auto segmentOf = [&](size_t s) { return s / kBlockSpectra * kPolarityClasses + static_cast<size_t>(polarity_[s] + 1); };
+  f.segmentStart.assign(blocks * kPolarityClasses + 1, 0);
   for (size_t s = 0; s < count; ++s) {
-    for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) {
-      quantized[k] = QuantizedWeight(index->weight_[k]);
-      keptPeaks[s] += quantized[k] > 0;
-    }
+    if (!kept(s)) continue;
+    for (uint64_t k = start_[s]; k < start_[s + 1]; ++k) f.segmentStart[segmentOf(s) + 1] += QuantizedWeight(weight_[k]) > 0;
   }
-  auto fill = [&](Fragments& f, bool loss) {
-    using Entry = FragmentEntry;
-    auto kept = [&](size_t s) { return !loss || index->precursor_[s] > 0; };
-    auto segmentOf = [&](size_t s) {
-      return s / kBlockSpectra * kPolarityClasses + static_cast<size_t>(index->polarity_[s] + 1);
-    };
-    std::vector<uint64_t> next(segments + 1, 0);
-    for (size_t s = 0; s < count; ++s) {
-      if (kept(s)) next[segmentOf(s) + 1] += keptPeaks[s];
-    }
-    std::partial_sum(next.begin(), next.end(), next.begin());
-    f.segmentStart = next;
-    std::vector<Entry> entries(next.back());
-    for (size_t s = 0; s < count; ++s) {
-      if (!kept(s)) continue;
-      uint64_t& at = next[segmentOf(s)];
-      for (uint64_t k = index->start_[s]; k < index->start_[s + 1]; ++k) {
-        const uint16_t weight = quantized[k];
-        if (weight == 0) continue;
-        const float key = loss ? static_cast<float>(index->precursor_[s] - index->mz_[k]) : index->mz_[k];
-        entries[at++] = {key, static_cast<uint16_t>(s % kBlockSpectra), weight};
+  std::partial_sum(f.segmentStart.begin(), f.segmentStart.end(), f.segmentStart.begin());
+  f.key.resize(f.segmentStart.back());
+  f.spectrum.resize(f.segmentStart.back());
+  f.weight.resize(f.segmentStart.back());
+  std::vector<FragmentEntry> entries, scratch;
+  for (size_t b = 0; b < blocks; ++b) {
+    const size_t first = b * kBlockSpectra, end = std::min(count, first + kBlockSpectra);
+    for (size_t polarityClass = 0; polarityClass < kPolarityClasses; ++polarityClass) {
+      entries.clear();
+      for (size_t s = first; s < end; ++s) {
+        if (!kept(s) || static_cast<size_t>(polarity_[s] + 1) != polarityClass) continue;
+        for (uint64_t k = start_[s]; k < start_[s + 1]; ++k) {
+          const uint16_t weight = QuantizedWeight(weight_[k]);
+          if (weight == 0) continue;
+          const float key = loss ? static_cast<float>(precursor_[s] - mz_[k]) : mz_[k];
+          entries.push_back({key, static_cast<uint16_t>(s - first), weight});
+        }
+      }
+      SortByKey(entries.data(), entries.size(), scratch);
+      const uint64_t at = f.segmentStart[b * kPolarityClasses + polarityClass];
+      for (size_t e = 0; e < entries.size(); ++e) {
+        f.key[at + e] = entries[e].key;
+        f.spectrum[at + e] = entries[e].spectrum;
+        f.weight[at + e] = entries[e].weight;
       }
     }
-    std::vector<Entry> scratch;
-    for (size_t g = 0; g < segments; ++g) {
-      SortByKey(entries.data() + f.segmentStart[g], f.segmentStart[g + 1] - f.segmentStart[g], scratch);
+  }
+  f.IndexKeys();
+}
+
+size_t TandemIndex::Fragments::BucketOf(float k) const {
+  // The same arithmetic for the keys and the look-ups, so that a key's bucket never falls as
+  // the key rises. Keys before the origin go to bucket 0, keys past the end to `buckets`.
+  const float at = (k - keyOrigin) * keyScale;
+  if (!(at >= 0)) return 0;
+  return at >= static_cast<float>(buckets) ? buckets : static_cast<size_t>(at);
+}
+
+void TandemIndex::Fragments::IndexKeys() {
+  bucketStart.clear();
+  buckets = 0;
+  if (key.empty()) return;
+  const auto [lowest, highest] = std::minmax_element(key.begin(), key.end());
+  keyOrigin = std::floor(*lowest);
+  constexpr double kMostBuckets = 65536;
+  const double range = static_cast<double>(*highest) - keyOrigin + 1;
+  // Quarter units: a bucket of a segment of a million-spectrum library holds a few hundred keys.
+  constexpr double kBucketsPerUnit = 4;
+  keyScale = static_cast<float>(std::min(kBucketsPerUnit, kMostBuckets / range));
+  buckets = static_cast<size_t>(std::min(kMostBuckets, std::ceil(range * keyScale)));
+  bucketStart.assign(segments() * (buckets + 1), 0);
+  for (size_t g = 0; g < segments(); ++g) {
+    uint32_t* starts = bucketStart.data() + g * (buckets + 1);
+    const uint64_t first = segmentStart[g], size = segmentStart[g + 1] - first;
+    size_t b = 0;
+    for (uint64_t e = 0; e < size; ++e) {
+      const size_t bucket = BucketOf(key[first + e]);
+      while (b <= bucket) starts[b++] = static_cast<uint32_t>(e);
     }
-    f.key.resize(entries.size());
-    f.spectrum.resize(entries.size());
-    f.weight.resize(entries.size());
-    for (size_t e = 0; e < entries.size(); ++e) {
-      f.key[e] = entries[e].key;
-      f.spectrum[e] = entries[e].spectrum;
-      f.weight[e] = entries[e].weight;
-    }
+    while (b <= buckets) starts[b++] = static_cast<uint32_t>(size);
+  }
+}
+
+std::pair<uint64_t, uint64_t> TandemIndex::Fragments::Range(size_t segment, float low, float high) const {
+  const uint64_t first = segmentStart[segment];
+  const uint32_t* starts = bucketStart.data() + segment * (buckets + 1);
+  const auto in = [&](size_t b) {
+    const auto from = key.begin() + static_cast<std::ptrdiff_t>(first + starts[b]);
+    const auto to = key.begin() + static_cast<std::ptrdiff_t>(first + (b < buckets ? starts[b + 1] : starts[b]));
+    return std::pair{from, to};
   };
-  fill(index->byMz_, false);
-  fill(index->byLoss_, true);
-  return index;
+  const auto [lowFrom, lowTo] = in(BucketOf(low));
+  const auto [highFrom, highTo] = in(BucketOf(high));
+  const auto b = std::lower_bound(lowFrom, lowTo, low);
+  const auto e = std::upper_bound(std::max(b, highFrom), highTo, high);
+  return {static_cast<uint64_t>(b - key.begin()), static_cast<uint64_t>(std::max(b, e) - key.begin())};
+}
+
+std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::function<void(size_t, TandemSpectrumIn&)>& row,
+                                                const ProgressCallback& progress, const TandemPreparation& how) {
+  Builder builder(how, count);
+  TandemSpectrumIn in;
+  int lastPercent = -1;
+  for (size_t s = 0; s < count; ++s) {
+    in.precursor = 0;
+    in.polarity = 0;
+    in.peaks.clear();  // keeps its storage for the next row
+    row(s, in);
+    builder.Add(in);
+    if (progress) {
+      const int percent = static_cast<int>(s * 100 / count);
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        if (progress(percent)) return nullptr;
+      }
+    }
+  }
+  return builder.Finish();
 }
 
 size_t TandemIndex::memoryBytes() const {
   const auto fragments = [](const Fragments& f) {
     return f.key.capacity() * sizeof(float) + (f.spectrum.capacity() + f.weight.capacity()) * sizeof(uint16_t) +
-           f.segmentStart.capacity() * sizeof(uint64_t);
+           f.segmentStart.capacity() * sizeof(uint64_t) + f.bucketStart.capacity() * sizeof(uint32_t);
   };
   return precursor_.capacity() * sizeof(double) + polarity_.capacity() + start_.capacity() * sizeof(uint64_t) +
          (mz_.capacity() + weight_.capacity()) * sizeof(float) + sortedPrecursor_.capacity() * sizeof(double) +
@@ -338,7 +455,8 @@ std::span<const uint32_t> TandemIndex::ByPrecursor(double low, double high) cons
 }
 
 double TandemSimilarity(const PreparedTandem& a, const TandemIndex::Peaks& b, const Tolerance& product) {
-  return PairedCosine(a.mz.data(), a.weight.data(), a.mz.size(), b.mz, b.weight, b.size, product, nullptr);
+  return PairedCosine(ThreadPairScratch(), a.mz.data(), a.weight.data(), a.mz.size(), b.mz, b.weight, b.size, product,
+                      nullptr);
 }
 
 namespace {
@@ -362,6 +480,7 @@ int32_t MatchOf(double score) { return static_cast<int32_t>(std::lround(std::cla
 
 TandemScorer::TandemScorer(const PreparedTandem& query, const TandemRequest& request)
     : query_(query),
+      scratch_(&ThreadPairScratch()),
       kind_(request.kind),
       product_(request.product),
       window_(request.precursor.value > 0 ? request.precursor.At(query.precursor) : 0),
@@ -398,7 +517,7 @@ TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryP
         libraryLossWeight_.push_back(p.weight[i]);
       }
       const Tolerance lossTolerance{product_.ppm ? product_.At(query_.precursor) : product_.value, false};
-      sim = PairedCosine(queryLoss_.data(), queryLossWeight_.data(), queryLoss_.size(), libraryLoss_.data(),
+      sim = PairedCosine(*scratch_, queryLoss_.data(), queryLossWeight_.data(), queryLoss_.size(), libraryLoss_.data(),
                          libraryLossWeight_.data(), libraryLoss_.size(), lossTolerance, &out.common);
     } else {
       // Hybrid: a library peak pairs with a query peak at its own m/z or moved by the
@@ -406,7 +525,7 @@ TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryP
       // in one pair at most.
       const float shifts[2] = {0.0f, static_cast<float>(Shift(libraryPrecursor))};
       const size_t nShifts = shifts[1] != 0.0f ? 2 : 1;
-      sim = PairedCosine(query_.mz.data(), query_.weight.data(), query_.mz.size(), p.mz, p.weight, p.size, product_,
+      sim = PairedCosine(*scratch_, query_.mz.data(), query_.weight.data(), query_.mz.size(), p.mz, p.weight, p.size, product_,
                          &out.common, std::span<const float>(shifts, nShifts), pairings);
     }
   }
@@ -427,6 +546,181 @@ TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryP
   return out;
 }
 
+namespace {
+
+// Library spectrum s as a hit of the query, when the search lists it.
+std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, const PreparedTandem& q,
+                                const TandemRequest& request, TandemScorer& scorer, uint32_t s) {
+  if (request.matchPolarity && q.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != q.polarity) {
+    return std::nullopt;
+  }
+  if (request.accept && !request.accept(library, s)) return std::nullopt;
+  const TandemPairScore scored = scorer.Score(index.peaks(s), index.precursor(s));
+  if (!scored.listed) return std::nullopt;
+  Ranked r{scored.score, scored.distance, {}};
+  r.hit.spectrum = s;
+  r.hit.library = library;
+  r.hit.match = r.hit.reverseMatch = scored.match;
+  r.hit.dot = static_cast<float>(r.score);
+  r.hit.commonPeaks = scored.common;
+  return r;
+}
+
+// An open search of one index: the fragment index sums, per spectrum, the products of the
+// query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
+// for neutral loss and for the moved pairs of hybrid, those at half weight); the spectra of
+// the best sums are scored in full, strongest sum first. The sum is at least the paired
+// cosine, so a spectrum left out scores no more than the last one kept but for peaks that
+// crowd within one tolerance, and scoring stops at the first sum under the weakest score a
+// hit needs.
+//
+// The workers (request.threads) share the blocks of the index, each keeping the best sums
+// of its own blocks, and then the scoring, in rounds of candidates taken in order as one
+// thread takes them: the hits are those of one thread, for any number of workers.
+struct OpenSearch {
+  const TandemIndex& index;
+  uint32_t library;
+  const PreparedTandem& q;
+  const TandemRequest& request;
+  TandemScorer& scorer;  // the caller's
+
+  size_t Keep() const { return std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4); }
+
+  // Adds the products of the query's keys with one segment's entries in tolerance to the
+  // block's sums.
+  void Accumulate(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
+                  const std::vector<float>& weights, float factor, bool lossKeys, float* sums,
+                  const SearchKernels& kernels) const {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const float scale = factor * weights[i] / kWeightScale;
+      if (!(scale > 0)) continue;  // adds nothing
+      const double tq = lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i]);
+      const auto [from, to] = f.Range(segment, static_cast<float>(keys[i] - tq), static_cast<float>(keys[i] + tq));
+      kernels.addFragments(f.spectrum.data() + from, f.weight.data() + from, to - from, scale, sums);
+    }
+  }
+
+  // Keeps the best `Keep()` of `best` (strongest sum first, then the lower position).
+  static bool Stronger(const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  }
+  void CutBack(TandemPairScratch& own) const {
+    const size_t keep = Keep();
+    if (own.best.size() <= keep) return;
+    std::nth_element(own.best.begin(), own.best.begin() + static_cast<std::ptrdiff_t>(keep - 1), own.best.end(), Stronger);
+    own.best.resize(keep);
+    own.atLeast = own.best.back().first;
+  }
+
+  // The sums of one block (its segments of the polarities searched) into `own`'s best:
+  // sums under the weakest kept are never collected, and the collection is cut back to the
+  // best `Keep()` whenever it holds twice as many.
+  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels) const {
+    // Spectra of the other polarity are not added up when the search matches polarity
+    // (spectra of no polarity always are).
+    const bool onePolarity = request.matchPolarity && q.polarity != 0;
+    for (size_t c = 0; c < TandemIndex::kPolarityClasses; ++c) {
+      const int polarity = static_cast<int>(c) - 1;
+      if (onePolarity && polarity != 0 && polarity != q.polarity) continue;
+      const size_t segment = block * TandemIndex::kPolarityClasses + c;
+      if (request.kind == TandemKind::kNeutralLoss) {
+        Accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true,
+                   own.sums.data(), kernels);
+      } else {
+        Accumulate(index.byMz(), segment, q.mz, q.weight, 1.0f, false, own.sums.data(), kernels);
+        if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
+          Accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
+                     own.sums.data(), kernels);
+        }
+      }
+    }
+    const size_t first = block * TandemIndex::kBlockSpectra;
+    const size_t found = kernels.collectSums(own.sums.data(), std::min(TandemIndex::kBlockSpectra, index.size() - first),
+                                             own.atLeast, static_cast<uint32_t>(first), own.foundSum.data(),
+                                             own.foundSpectrum.data());
+    for (size_t k = 0; k < found; ++k) own.best.emplace_back(own.foundSum[k], own.foundSpectrum[k]);
+    if (own.best.size() >= 2 * Keep()) CutBack(own);
+  }
+
+  // The candidates, strongest sum first.
+  std::vector<std::pair<float, uint32_t>> Candidates(WorkerTeam& team) const {
+    const SearchKernels& kernels = Kernels();
+    const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
+    std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
+    std::atomic<size_t> next{0};
+    team.Run([&](int member) {
+      TandemPairScratch& own = ThreadPairScratch();
+      scratches[static_cast<size_t>(member)] = &own;
+      if (own.sums.size() != TandemIndex::kBlockSpectra) own.sums.assign(TandemIndex::kBlockSpectra, 0.0f);  // left at zero
+      own.foundSum.resize(TandemIndex::kBlockSpectra);
+      own.foundSpectrum.resize(TandemIndex::kBlockSpectra);
+      own.best.clear();
+      own.atLeast = 0;
+      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels);
+    });
+    TandemPairScratch& caller = *scratches[0];
+    for (size_t m = 1; m < scratches.size(); ++m) {
+      caller.best.insert(caller.best.end(), scratches[m]->best.begin(), scratches[m]->best.end());
+    }
+    CutBack(caller);
+    std::vector<std::pair<float, uint32_t>> best = caller.best;
+    std::sort(best.begin(), best.end(), Stronger);
+    return best;
+  }
+
+  // Scores candidates [from, to) into out[0, to - from), asking for their peaks ahead (they
+  // lie anywhere in the library): the offsets a few steps before the peaks.
+  void Score(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to, TandemScorer& own,
+             std::optional<Ranked>* out) const {
+    constexpr size_t kAhead = 8;
+    for (size_t i = from; i < std::min(to, from + 2 * kAhead); ++i) index.PrefetchOffsets(best[i].second);
+    for (size_t i = from; i < std::min(to, from + kAhead); ++i) index.PrefetchPeaks(best[i].second);
+    for (size_t i = from; i < to; ++i) {
+      if (i + 2 * kAhead < to) index.PrefetchOffsets(best[i + 2 * kAhead].second);
+      if (i + kAhead < to) index.PrefetchPeaks(best[i + kAhead].second);
+      out[i - from] = RankedHit(index, library, q, request, own, best[i].second);
+    }
+  }
+
+  // The hits of this index, scored while they can reach the best `maxHits` scores kept
+  // (those of the indexes searched before, and the new ones go in).
+  using Kept = std::priority_queue<double, std::vector<double>, std::greater<double>>;  // the weakest on top
+  std::vector<Ranked> Run(Kept& kept) const {
+    TandemPairScratch& caller = ThreadPairScratch();
+    const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
+    WorkerTeam& team = TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)), 1, std::max<size_t>(blocks, 1))));
+    const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
+    std::vector<Ranked> hits;
+    const auto maxHits = static_cast<size_t>(request.maxHits);
+    std::vector<std::optional<Ranked>> round;
+    constexpr size_t kBatch = 16;
+    for (size_t from = 0, size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
+      const size_t to = std::min(best.size(), from + size);
+      round.assign(to - from, std::nullopt);
+      if (team.members() == 1) {
+        Score(best, from, to, scorer, round.data());
+      } else {
+        std::atomic<size_t> next{from};
+        team.Run([&](int member) {
+          std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
+          TandemScorer* own = member == 0 ? &scorer : &local.emplace(q, request);
+          for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, round.data() + (i - from));
+        });
+      }
+      for (size_t i = from; i < to; ++i) {
+        if (kept.size() >= maxHits && (maxHits == 0 || best[i].first + kSumMargin < kept.top())) return hits;
+        if (!round[i - from]) continue;
+        hits.push_back(*round[i - from]);
+        kept.push(hits.back().score);
+        if (kept.size() > maxHits) kept.pop();
+      }
+    }
+    return hits;
+  }
+};
+
+}  // namespace
+
 SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const TandemSpectrumIn& query,
                            const TandemRequest& request) {
   SearchOutcome out;
@@ -442,122 +736,20 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
     return out;
   }
   std::vector<Ranked> ranked;
-  // The best `maxHits` scores of the open searches so far, the weakest on top.
-  std::priority_queue<double, std::vector<double>, std::greater<double>> scoresKept;
+  OpenSearch::Kept kept;  // the best scores of the open searches so far
   const int count = static_cast<int>(indexes.size());
   for (int k = 0; k < count; ++k) {
     const TandemIndex& index = *indexes[static_cast<size_t>(k)];
     const PreparedTandem q = PrepareTandem(query, index.preparation());
     const double t = window ? request.precursor.At(q.precursor) : 0;
-    const bool byLoss = request.kind == TandemKind::kNeutralLoss;
     TandemScorer scorer(q, request);
-    auto consider = [&](uint32_t s) {
-      if (request.matchPolarity && q.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != q.polarity) {
-        return;
-      }
-      if (request.accept && !request.accept(static_cast<uint32_t>(k), s)) return;
-      const TandemPairScore scored = scorer.Score(index.peaks(s), index.precursor(s));
-      if (!scored.listed) return;
-      Ranked r{scored.score, scored.distance, {}};
-      r.hit.spectrum = s;
-      r.hit.library = static_cast<uint32_t>(k);
-      r.hit.match = r.hit.reverseMatch = scored.match;
-      r.hit.dot = static_cast<float>(r.score);
-      r.hit.commonPeaks = scored.common;
-      ranked.push_back(r);
-    };
     if (window) {
-      for (uint32_t s : index.ByPrecursor(q.precursor - t, q.precursor + t)) consider(s);
+      for (uint32_t s : index.ByPrecursor(q.precursor - t, q.precursor + t)) {
+        if (auto r = RankedHit(index, static_cast<uint32_t>(k), q, request, scorer, s)) ranked.push_back(*r);
+      }
     } else if (!q.mz.empty()) {
-      // Open search: the fragment index sums, per spectrum, the products of the query's
-      // peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
-      // for neutral loss and for the moved pairs of hybrid, those at half weight); the
-      // spectra of the best sums are scored in full, strongest sum first. The sum is at
-      // least the paired cosine, so a spectrum left out scores no more than the last one
-      // kept but for peaks that crowd within one tolerance, and scoring stops at the first
-      // sum under the weakest score a hit needs.
-      std::vector<float>& acc = tAccumulator;
-      std::vector<uint16_t>& touched = tTouched;
-      if (acc.size() < TandemIndex::kBlockSpectra) acc.assign(TandemIndex::kBlockSpectra, 0.0f);
-      // Adds the products of the query's keys (ascending) with one segment's entries in
-      // tolerance to the block's sums.
-      auto accumulate = [&](const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
-                            const std::vector<float>& weights, float factor, bool lossKeys) {
-        const auto first = f.key.begin() + static_cast<std::ptrdiff_t>(f.segmentStart[segment]);
-        const auto last = f.key.begin() + static_cast<std::ptrdiff_t>(f.segmentStart[segment + 1]);
-        auto from = first;
-        float lowBefore = -std::numeric_limits<float>::infinity();
-        for (size_t i = 0; i < keys.size(); ++i) {
-          const double tq = lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i]);
-          const float low = static_cast<float>(keys[i] - tq), high = static_cast<float>(keys[i] + tq);
-          // The lower ends rise with the keys, so each search starts where the last one ended.
-          from = std::lower_bound(low >= lowBefore ? from : first, last, low);
-          lowBefore = low;
-          const float scale = factor * weights[i] / kWeightScale;
-          if (!(scale > 0)) continue;  // adds nothing, and a sum of 0 marks an untouched spectrum
-          const auto to = static_cast<size_t>(std::upper_bound(from, last, high) - f.key.begin());
-          // Each spectrum enters `touched` once: its sum is 0 only until its first product.
-          size_t n = touched.size();
-          touched.resize(n + (to - static_cast<size_t>(from - f.key.begin())));
-          for (auto e = static_cast<size_t>(from - f.key.begin()); e < to; ++e) {
-            const uint16_t s = f.spectrum[e];
-            touched[n] = s;
-            n += acc[s] == 0.0f;
-            acc[s] += scale * static_cast<float>(f.weight[e]);
-          }
-          touched.resize(n);
-        }
-      };
-      // Spectra of the other polarity are not added up when the search matches polarity
-      // (spectra of no polarity always are).
-      const bool onePolarity = request.matchPolarity && q.polarity != 0;
-      // The best sums, kept as a heap with the weakest in front.
-      const size_t keep = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
-      const auto stronger = [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; };
-      std::vector<std::pair<float, uint32_t>> best;
-      best.reserve(keep);
-      const size_t segments = index.byMz().segments();
-      for (size_t segment = 0; segment < segments; ++segment) {
-        const int polarity = static_cast<int>(segment % TandemIndex::kPolarityClasses) - 1;
-        if (!onePolarity || polarity == 0 || polarity == q.polarity) {
-          if (byLoss) {
-            accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true);
-          } else {
-            accumulate(index.byMz(), segment, q.mz, q.weight, 1.0f, false);
-            if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
-              accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight,
-                         true);
-            }
-          }
-        }
-        if (polarity != 1) continue;  // the block goes on
-        const auto blockStart = static_cast<uint32_t>(segment / TandemIndex::kPolarityClasses * TandemIndex::kBlockSpectra);
-        for (uint16_t s : touched) {
-          const std::pair<float, uint32_t> candidate{acc[s], blockStart + s};
-          acc[s] = 0.0f;
-          if (best.size() < keep) {
-            best.push_back(candidate);
-            std::push_heap(best.begin(), best.end(), stronger);
-          } else if (stronger(candidate, best.front())) {
-            std::pop_heap(best.begin(), best.end(), stronger);
-            best.back() = candidate;
-            std::push_heap(best.begin(), best.end(), stronger);
-          }
-        }
-        touched.clear();
-      }
-      // Scored strongest sum first, until a sum cannot reach the weakest of the hits kept.
-      std::sort_heap(best.begin(), best.end(), stronger);
-      for (const auto& [sum, s] : best) {
-        if (scoresKept.size() >= static_cast<size_t>(request.maxHits) &&
-            (request.maxHits == 0 || sum + kSumMargin < scoresKept.top()))
-          break;
-        const size_t before = ranked.size();
-        consider(s);
-        if (ranked.size() == before || request.maxHits == 0) continue;
-        scoresKept.push(ranked.back().score);
-        if (scoresKept.size() > static_cast<size_t>(request.maxHits)) scoresKept.pop();
-      }
+      const OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
+      for (Ranked& r : open.Run(kept)) ranked.push_back(r);
       if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
         out.status = SearchStatus::kCancelled;
       }
@@ -665,6 +857,8 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
     }
   }
   if (index->byMz_.key.size() > index->mz_.size()) return fail("fragment index larger than the peaks");
+  index->byMz_.IndexKeys();
+  index->byLoss_.IndexKeys();
   // The sorted precursors follow from the order by precursor.
   index->sortedPrecursor_.reserve(index->byPrecursor_.size());
   for (uint32_t s : index->byPrecursor_) {

@@ -45,7 +45,9 @@ struct TandemRequest {
   Tolerance product{0.03, false};
   bool matchPolarity = true;         // only library spectra of the query's polarity
   int32_t maxHits = 100;
+  int threads = 1;                   // worker threads of the open searches
   ProgressCallback progress;         // percent; returning true stops the search
+  // Called from worker threads.
   std::function<bool(uint32_t library, uint32_t spectrum)> accept;
 };
 
@@ -81,6 +83,19 @@ class TandemIndex {
                                             const std::function<void(size_t, TandemSpectrumIn&)>& row,
                                             const ProgressCallback& progress = {},
                                             const TandemPreparation& how = DefaultTandemPreparation());
+  // The same, taking the spectra one after another as they come (a library's store hands
+  // them over in order), so that none is kept but in its prepared form.
+  class Builder {
+   public:
+    explicit Builder(const TandemPreparation& how = DefaultTandemPreparation(), size_t expected = 0);
+    ~Builder();
+    void Add(const TandemSpectrumIn& spectrum);  // spectrum size() so far
+    std::unique_ptr<TandemIndex> Finish();       // once
+    size_t size() const { return index_->precursor_.size(); }
+
+   private:
+    std::unique_ptr<TandemIndex> index_;
+  };
   const TandemPreparation& preparation() const { return how_; }
   // Every array of the index, to keep it in a file; Import() takes them back and answers
   // null with the reason in `why` when one is missing, they do not fit together, or they
@@ -100,6 +115,13 @@ class TandemIndex {
     size_t size;
   };
   Peaks peaks(size_t s) const { return {mz_.data() + start_[s], weight_.data() + start_[s], start_[s + 1] - start_[s]}; }
+  // Asks for a spectrum's memory ahead of peaks(s): its offsets, then (once they are near)
+  // the first of its peaks.
+  void PrefetchOffsets(size_t s) const { __builtin_prefetch(start_.data() + s); }
+  void PrefetchPeaks(size_t s) const {
+    __builtin_prefetch(mz_.data() + start_[s]);
+    __builtin_prefetch(weight_.data() + start_[s]);
+  }
   // Spectra whose precursor lies in [low, high], by precursor.
   std::span<const uint32_t> ByPrecursor(double low, double high) const;
 
@@ -117,12 +139,25 @@ class TandemIndex {
     std::vector<uint16_t> weight;        // weight * 65535
     std::vector<uint64_t> segmentStart;  // segment b * kPolarityClasses + polarity + 1, and the end
     size_t segments() const { return segmentStart.empty() ? 0 : segmentStart.size() - 1; }
+    // Where the keys of each segment enter each quarter unit of the key range ("buckets",
+    // derived when the index is built or read), so that a look-up searches the keys of one
+    // bucket instead of a whole segment: bucketStart[segment * (buckets + 1) + b] is the
+    // offset, within the segment, of its first key in bucket b or above.
+    float keyOrigin = 0;
+    float keyScale = 4;  // buckets a unit of key
+    size_t buckets = 0;
+    std::vector<uint32_t> bucketStart;
+    void IndexKeys();
+    size_t BucketOf(float key) const;
+    // The entries of `segment` whose keys lie in [low, high].
+    std::pair<uint64_t, uint64_t> Range(size_t segment, float low, float high) const;
   };
   const Fragments& byMz() const { return byMz_; }
   const Fragments& byLoss() const { return byLoss_; }
 
  private:
   TandemIndex() = default;
+  void FillFragments(Fragments& f, bool loss) const;
   std::vector<double> precursor_;
   std::vector<int8_t> polarity_;
   std::vector<uint64_t> start_;
@@ -154,6 +189,8 @@ struct TandemPairScore {
   double distance = 0;  // between the precursors; 0 when either has none
 };
 
+struct TandemPairScratch;
+
 // Scores library spectra against one prepared query under a request's kind, product
 // tolerance and precursor window: the scoring of SearchTandem, and of the comparison of two
 // spectra, which must agree with the hit the search gives for the same pair. Keeps
@@ -172,9 +209,12 @@ class TandemScorer {
   // identity kind and for a query without a precursor).
   const std::vector<float>& QueryLosses() const { return queryLoss_; }
   const std::vector<float>& QueryLossWeights() const { return queryLossWeight_; }
+  // The calling thread's work memory, which the scorer uses.
+  TandemPairScratch& Scratch() { return *scratch_; }
 
  private:
   const PreparedTandem& query_;
+  TandemPairScratch* scratch_;
   TandemKind kind_;
   Tolerance product_;
   double window_;  // half-width of the precursor window at the query's precursor

@@ -1,9 +1,10 @@
 #include "tolvan32/store/spectrum_store.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
-#include <ctime>
+#include <random>
 
 #include "tolvan32/store/checksum.h"
 #include "tolvan32/store/engine_errors.h"
@@ -12,7 +13,11 @@ namespace tolvan32 {
 namespace {
 
 constexpr int64_t kFormatVersion = 1;
-constexpr int64_t kStampEpoch = 946684800;  // 2000-01-01 UTC: stamps are seconds since then
+// A new store's stamps start at a random point of this range, taken from its identity, so
+// that a library built again under the same name gives its spectra other stamps than the
+// one before; the room above the range takes 64 million changes before stamps wrap.
+constexpr int64_t kFirstStampBase = int64_t{1} << 30;
+constexpr int64_t kFirstStampSpan = (int64_t{1} << 30) - (int64_t{1} << 26);
 // How long a connection waits for another process's lock: writers queue behind each other
 // and behind a rebuild of the derived files, which holds the write lock while it runs.
 constexpr int kBusyTimeoutMs = 10000;
@@ -49,9 +54,16 @@ CREATE TABLE synonyms(
   text BLOB NOT NULL,
   PRIMARY KEY(spectrum_id, seq)) WITHOUT ROWID;
 CREATE TABLE structures(spectrum_id INTEGER PRIMARY KEY, record BLOB NOT NULL);
+)sql";
+
+// The indexes of the spectra table: made with it, and made again when a bulk load into a
+// new store commits (built once from the keys, an index costs a fraction of one kept up
+// row by row, whose pages a large load pushes out of the cache and reads back).
+constexpr const char* kIndexes = R"sql(
 CREATE INDEX spectra_cas ON spectra(cas) WHERE cas <> 0;
 CREATE INDEX spectra_skeleton ON spectra(substr(inchikey, 1, 14)) WHERE inchikey <> '';
 )sql";
+constexpr const char* kDropIndexes = "DROP INDEX spectra_cas; DROP INDEX spectra_skeleton;";
 
 constexpr const char* kColumns =
     "id, stamp, checksum, cas, registry, nominal_mw, extra_number, other_db, name, formula, text, "
@@ -104,6 +116,14 @@ std::string RiBlob(const StoredSpectrum& s) {
 
 int64_t RowHash(const StoredSpectrum& s) { return static_cast<int64_t>(Hash64(CanonicalBytes(s))); }
 
+// A random positive 63-bit number.
+int64_t NewIdentity() {
+  std::random_device device;
+  const uint64_t bits = (uint64_t{device()} << 32) ^ device();
+  const auto identity = static_cast<int64_t>(bits >> 1);
+  return identity != 0 ? identity : 1;
+}
+
 }  // namespace
 
 int32_t SqliteError(int rc) {
@@ -127,22 +147,27 @@ int32_t SqliteError(int rc) {
   }
 }
 
+// A spectrum's synonym rows go in with one statement of up to this many rows (a tandem
+// spectrum has about eight: its fields and synonyms), which costs less than one a row.
+constexpr size_t kSynonymRowsAtOnce = 8;
+
 struct SpectrumStore::Statements {
   sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* remove = nullptr;
   sqlite3_stmt* exists = nullptr;
   sqlite3_stmt* select = nullptr;
   sqlite3_stmt* synonyms = nullptr;
-  sqlite3_stmt* insertSynonym = nullptr;
+  std::array<sqlite3_stmt*, kSynonymRowsAtOnce> insertSynonyms{};  // [k]: k + 1 rows
   sqlite3_stmt* removeSynonyms = nullptr;
   sqlite3_stmt* structure = nullptr;
   sqlite3_stmt* insertStructure = nullptr;
   sqlite3_stmt* removeStructure = nullptr;
   sqlite3_stmt* setMeta = nullptr;
   ~Statements() {
-    for (auto* s : {insert, remove, exists, select, synonyms, insertSynonym, removeSynonyms, structure,
-                    insertStructure, removeStructure, setMeta})
+    for (auto* s : {insert, remove, exists, select, synonyms, removeSynonyms, structure, insertStructure,
+                    removeStructure, setMeta})
       sqlite3_finalize(s);
+    for (auto* s : insertSynonyms) sqlite3_finalize(s);
   }
 };
 
@@ -171,10 +196,13 @@ int32_t SpectrumStore::Create(const std::filesystem::path& file, LibraryKind kin
     sqlite3_close(db);
     return kEngineIoError;
   }
-  std::string sql = std::string("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;") + kSchema +
+  const int64_t identity = NewIdentity();
+  const int64_t lastStamp = kFirstStampBase + identity % kFirstStampSpan;
+  std::string sql = std::string("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;") + kSchema + kIndexes +
                     "INSERT INTO meta VALUES('format', " + std::to_string(kFormatVersion) +
                     "), ('kind', " + std::to_string(static_cast<int>(kind)) +
-                    "), ('generation', 1), ('next_id', 1), ('last_stamp', 0); COMMIT;";
+                    "), ('generation', 1), ('next_id', 1), ('last_stamp', " + std::to_string(lastStamp) +
+                    "), ('identity', " + std::to_string(identity) + "); COMMIT;";
   char* msg = nullptr;
   rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
   if (rc != SQLITE_OK) {
@@ -225,6 +253,7 @@ int32_t SpectrumStore::LoadMeta() {
   int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM meta", -1, &st, nullptr);
   if (rc != SQLITE_OK) return SqliteError(rc) == kEngineIoError ? kEngineIoError : kEngineDamagedLibrary;
   int64_t format = -1, kind = -1, generation = -1, nextId = -1, lastStamp = -1;
+  int64_t identity = 0;  // none in a store made before stores had one
   bool malformed = false;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     // Every row is a text key with an integer value; anything else (a NULL key or value) is
@@ -241,35 +270,42 @@ int32_t SpectrumStore::LoadMeta() {
     else if (key == "generation") generation = v;
     else if (key == "next_id") nextId = v;
     else if (key == "last_stamp") lastStamp = v;
+    else if (key == "identity") identity = v;
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return SqliteError(rc) == kEngineIoError ? kEngineIoError : kEngineDamagedLibrary;
   if (malformed || format != kFormatVersion || (kind != 1 && kind != 2 && kind != 4) || generation < 0 || nextId < 1 ||
-      lastStamp < 0)
+      lastStamp < 0 || identity < 0)
     return kEngineDamagedLibrary;
   kind_ = static_cast<LibraryKind>(kind);
   generation_ = static_cast<uint64_t>(generation);
   nextId_ = nextId;
   lastStamp_ = lastStamp;
+  countersChanged_ = false;
+  identity_ = identity;
   return kEngineOk;
 }
 
 int32_t SpectrumStore::Prepare() {
   st_ = std::make_unique<Statements>();
   const std::string cols = kColumns;
-  const std::pair<sqlite3_stmt**, std::string> list[] = {
+  std::vector<std::pair<sqlite3_stmt**, std::string>> list = {
       {&st_->insert, "INSERT INTO spectra(" + cols + ") VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"},
       {&st_->remove, "DELETE FROM spectra WHERE id = ?"},
       {&st_->exists, "SELECT 1 FROM spectra WHERE id = ?"},
       {&st_->select, "SELECT " + cols + " FROM spectra WHERE id = ?"},
       {&st_->synonyms, "SELECT text FROM synonyms WHERE spectrum_id = ? ORDER BY seq"},
-      {&st_->insertSynonym, "INSERT INTO synonyms(spectrum_id, seq, text) VALUES(?,?,?)"},
       {&st_->removeSynonyms, "DELETE FROM synonyms WHERE spectrum_id = ?"},
       {&st_->structure, "SELECT record FROM structures WHERE spectrum_id = ?"},
       {&st_->insertStructure, "INSERT INTO structures(spectrum_id, record) VALUES(?,?)"},
       {&st_->removeStructure, "DELETE FROM structures WHERE spectrum_id = ?"},
       {&st_->setMeta, "UPDATE meta SET value = ? WHERE key = ?"},
   };
+  std::string synonymRows = "INSERT INTO synonyms(spectrum_id, seq, text) VALUES(?,?,?)";
+  for (auto& slot : st_->insertSynonyms) {
+    list.emplace_back(&slot, synonymRows);
+    synonymRows += ",(?,?,?)";
+  }
   for (const auto& [slot, sql] : list) {
     const int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
     if (rc != SQLITE_OK) return kEngineDamagedLibrary;
@@ -285,12 +321,16 @@ int32_t SpectrumStore::SetMeta(const char* key, int64_t value) {
 }
 
 int32_t SpectrumStore::NextStamp(int32_t* stamp) {
-  const int64_t now = static_cast<int64_t>(std::time(nullptr)) - kStampEpoch;
-  int64_t s = std::max(now, lastStamp_ + 1);
-  if (s > INT32_MAX) s = lastStamp_ + 1 > INT32_MAX ? 1 : lastStamp_ + 1;
+  const int64_t s = lastStamp_ + 1 > INT32_MAX ? 1 : lastStamp_ + 1;
   lastStamp_ = s;
   *stamp = static_cast<int32_t>(s);
-  return SetMeta("last_stamp", s);
+  countersChanged_ = true;  // written once, at the commit
+  return kEngineOk;
+}
+
+uint32_t SpectrumStore::ContentStamp() const {
+  const int64_t state[2] = {identity_, static_cast<int64_t>(generation_)};
+  return static_cast<uint32_t>(Hash64(state, sizeof state));
 }
 
 int32_t SpectrumStore::Refresh() {
@@ -316,15 +356,36 @@ int32_t SpectrumStore::Begin() {
   return r;
 }
 
+int32_t SpectrumStore::BeginBulkLoad() {
+  int32_t r = Begin();
+  if (r != kEngineOk) return r;
+  r = SqliteError(sqlite3_exec(db_, kDropIndexes, nullptr, nullptr, nullptr));
+  if (r != kEngineOk) {
+    Rollback();
+    return r;
+  }
+  indexesDropped_ = true;
+  return kEngineOk;
+}
+
 int32_t SpectrumStore::Commit() {
   if (!inBulk_) return kEngineBadArgument;
-  int32_t r = SetMeta("generation", static_cast<int64_t>(generation_ + 1));
+  int32_t r = kEngineOk;
+  if (indexesDropped_) r = SqliteError(sqlite3_exec(db_, kIndexes, nullptr, nullptr, nullptr));
+  // The counters the transaction moved, written once for all its changes.
+  if (r == kEngineOk && countersChanged_) {
+    r = SetMeta("next_id", nextId_);
+    if (r == kEngineOk) r = SetMeta("last_stamp", lastStamp_);
+  }
+  if (r == kEngineOk) r = SetMeta("generation", static_cast<int64_t>(generation_ + 1));
   if (r == kEngineOk) r = SqliteError(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr));
   if (r != kEngineOk) {
     Rollback();
     return r;
   }
   inBulk_ = false;
+  countersChanged_ = false;
+  indexesDropped_ = false;
   ++generation_;
   return kEngineOk;
 }
@@ -338,8 +399,9 @@ int32_t SpectrumStore::UnderWriteLock(const std::function<int32_t()>& body) {
 }
 
 void SpectrumStore::Rollback() {
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);  // the indexes come back with it
   inBulk_ = false;
+  indexesDropped_ = false;
   LoadMeta();  // counters back to the committed state
 }
 
@@ -393,12 +455,17 @@ int32_t SpectrumStore::WriteSpectrum(StoredSpectrum& s, bool insertNew) {
     sqlite3_bind_blob(st, c++, annotations.data(), static_cast<int>(annotations.size()), SQLITE_STATIC);
     if ((r = SqliteError(sqlite3_step(st))) != kEngineOk) return r;
   }
-  for (size_t i = 0; i < s.strings.size(); ++i) {
-    Reset reset{st_->insertSynonym};
-    sqlite3_bind_int(st_->insertSynonym, 1, s.id);
-    sqlite3_bind_int(st_->insertSynonym, 2, static_cast<int>(i));
-    sqlite3_bind_blob(st_->insertSynonym, 3, s.strings[i].data(), static_cast<int>(s.strings[i].size()), SQLITE_STATIC);
-    if ((r = SqliteError(sqlite3_step(st_->insertSynonym))) != kEngineOk) return r;
+  for (size_t i = 0; i < s.strings.size();) {
+    const size_t rows = std::min(s.strings.size() - i, kSynonymRowsAtOnce);
+    sqlite3_stmt* st = st_->insertSynonyms[rows - 1];
+    Reset reset{st};
+    for (size_t k = 0; k < rows; ++k, ++i) {
+      const int c = static_cast<int>(3 * k);
+      sqlite3_bind_int(st, c + 1, s.id);
+      sqlite3_bind_int(st, c + 2, static_cast<int>(i));
+      sqlite3_bind_blob(st, c + 3, s.strings[i].data(), static_cast<int>(s.strings[i].size()), SQLITE_STATIC);
+    }
+    if ((r = SqliteError(sqlite3_step(st))) != kEngineOk) return r;
   }
   if (s.structure) {
     const std::string rec = EncodeStructure(*s.structure);
@@ -411,24 +478,24 @@ int32_t SpectrumStore::WriteSpectrum(StoredSpectrum& s, bool insertNew) {
 }
 
 int32_t SpectrumStore::Add(StoredSpectrum& s, bool keepId) {
-  const StoredSpectrum before = s;
+  const int32_t idBefore = s.id, stampBefore = s.stamp;
   const int32_t r = InTransaction([&]() -> int32_t {
     if (keepId && s.id > 0) {
       if (Exists(s.id)) return kEngineLibraryExists;
       if (s.id >= nextId_) {
         nextId_ = int64_t{s.id} + 1;
-        if (int32_t e = SetMeta("next_id", nextId_); e != kEngineOk) return e;
+        countersChanged_ = true;
       }
     } else {
       if (nextId_ > INT32_MAX) return kEngineLibraryFull;
       s.id = static_cast<int32_t>(nextId_++);
-      if (int32_t e = SetMeta("next_id", nextId_); e != kEngineOk) return e;
+      countersChanged_ = true;
     }
     return WriteSpectrum(s, true);
   });
   if (r != kEngineOk) {
-    s.id = before.id;
-    s.stamp = before.stamp;
+    s.id = idBefore;
+    s.stamp = stampBefore;
   }
   return r;
 }

@@ -6,7 +6,9 @@
 // a row whose contents no longer match is reported as damaged.
 //
 // A counter in the store (the generation) goes up with every committed change; derived
-// index files record the generation they were built from.
+// index files record the generation they were built from. Each store also has an identity,
+// a random number given when it is made: a library built again in the same folder is
+// another store, whose record stamps and content stamp differ from the old one's.
 
 #include <sqlite3.h>
 
@@ -38,6 +40,9 @@ class SpectrumStore {
   LibraryKind kind() const { return kind_; }
   bool readOnly() const { return readOnly_; }
   uint64_t generation() const { return generation_; }
+  // Changes with every committed change and between two stores (from the identity and the
+  // generation); as current as the last Refresh.
+  uint32_t ContentStamp() const;
   // Re-reads the counters when another connection (another process) changed the store.
   int32_t Refresh();
   const std::filesystem::path& file() const { return file_; }
@@ -96,6 +101,10 @@ class SpectrumStore {
   // Many changes in one transaction (the bulk writer). Add and Replace inside it do not
   // commit on their own.
   int32_t Begin();
+  // Begin for a load of many spectra into a new store: the table's indexes are made again
+  // by the commit instead of kept up with every row (Related, which uses one, is not asked
+  // meanwhile).
+  int32_t BeginBulkLoad();
   int32_t Commit();
   void Rollback();
 
@@ -117,6 +126,9 @@ class SpectrumStore {
   uint64_t generation_ = 0;
   int64_t nextId_ = 1;
   int64_t lastStamp_ = 0;
+  bool countersChanged_ = false;  // next_id or last_stamp moved in the open transaction
+  bool indexesDropped_ = false;   // BeginBulkLoad's transaction: the commit makes them
+  int64_t identity_ = 0;
   int64_t dataVersion_ = -1;
   struct Statements;
   std::unique_ptr<Statements> st_;

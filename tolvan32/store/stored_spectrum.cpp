@@ -154,16 +154,20 @@ void SpectrumToRecord(const StoredSpectrum& s, RecordLocation where, EngineSpect
     r->structureIndex = 0;
     std::memset(&r->structure, 0, sizeof r->structure);
   }
+  // The caller's buffers get what is handed over, each text with its terminator, and no
+  // more: clearing a whole annotation buffer (140,000 bytes) for every hit read was most of
+  // the cost of reading a hit list.
   r->stringListCount = 0;
   if (r->stringList && r->stringListSize > 0) {
-    std::memset(r->stringList, 0, static_cast<size_t>(r->stringListSize));
     size_t used = 0;
     for (const auto& str : s.strings) {
       if (used + str.size() + 1 > static_cast<size_t>(r->stringListSize)) break;
       std::memcpy(r->stringList + used, str.data(), str.size());
+      r->stringList[used + str.size()] = '\0';
       used += str.size() + 1;
       ++r->stringListCount;
     }
+    if (used < static_cast<size_t>(r->stringListSize)) r->stringList[used] = '\0';
   }
   CopyField(s.text, r->text, sizeof r->text);
   r->textIsContributor = s.textIsContributor ? 1 : 0;
@@ -174,15 +178,16 @@ void SpectrumToRecord(const StoredSpectrum& s, RecordLocation where, EngineSpect
   r->recordStamp = s.stamp;
   r->annotationLineCount = 0;
   if (r->annotationBuffer && r->annotationBufferSize > 0 && r->annotationLines && r->annotationLineCapacity > 0) {
-    std::memset(r->annotationBuffer, 0, static_cast<size_t>(r->annotationBufferSize));
     size_t used = 0;
     for (const auto& line : s.annotations) {
       if (r->annotationLineCount >= r->annotationLineCapacity) break;
       if (used + line.size() + 1 > static_cast<size_t>(r->annotationBufferSize)) break;
       std::memcpy(r->annotationBuffer + used, line.data(), line.size());
+      r->annotationBuffer[used + line.size()] = '\0';
       r->annotationLines[r->annotationLineCount++] = r->annotationBuffer + used;
       used += line.size() + 1;
     }
+    if (used < static_cast<size_t>(r->annotationBufferSize)) r->annotationBuffer[used] = '\0';
   }
   r->precursorMz = s.precursorMz;
   r->exactMass = s.exactMass;

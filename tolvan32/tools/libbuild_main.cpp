@@ -1,9 +1,11 @@
 // tolvan-libbuild: makes a library folder (main, replicate or user) from MSP, JCAMP-DX and
-// SD files. Shows a progress line on a terminal, ends with a summary of what was read,
-// stored and refused (with file, record number and reason), and exits with status 1 when
-// nothing could be stored, 2 on a usage error. A main library with structures also gets
+// SD files, plain or gzip-compressed. Shows a progress line on a terminal, ends with a
+// summary of what was read, stored and refused (with file, record number and reason), and
+// exits with status 1 when nothing could be stored or a file could not be read to its end
+// (no library is made then), 2 on a usage error. A main library with structures also gets
 // its substructure files and its structure-similarity databases; a library of tandem spectra
-// gets the tree text its MS/MS window shows ("tree.txt").
+// gets the tree text its MS/MS window shows ("tree.txt"). The folder becomes a library only
+// once all of them are written.
 
 #include <unistd.h>
 
@@ -26,7 +28,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvan-libbuild [--kind main|replicate|user] [--no-structure-databases] LIBRARY_FOLDER FILE...\n"
-    "Makes a new library in LIBRARY_FOLDER from MSP, JCAMP-DX or SD files (default kind: main).\n"
+    "Makes a new library in LIBRARY_FOLDER from MSP, JCAMP-DX or SD files, plain or gzip-compressed\n"
+    "(default kind: main).\n"
     "A main library with structures gets its structure-similarity databases too, and the group\n"
     "weights beside LIBRARY_FOLDER, unless --no-structure-databases is given.\n";
 
@@ -107,7 +110,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tolvan-libbuild: %s\n", error.c_str());
     return 1;
   }
-  if (!notice.empty()) std::printf("%s; building it anew.\n", notice.c_str());
+  if (!notice.empty()) {
+    // The files the builder makes after the store, left by the build that never finished.
+    tolvan32::RemoveStructureDatabases(folder);
+    std::filesystem::remove(folder / tolvan32::kMsmsTreeFileName, ec);
+    std::printf("%s; building it anew.\n", notice.c_str());
+  }
   tolvan32::LibraryBuild build(*target, [](const tolvan32::BuildProgress& p) {
     const int percent = p.size ? static_cast<int>(p.position * 100 / p.size) : 100;
     ShowLine(p.file.filename().string() + "  " + std::to_string(percent) + "%  read " + std::to_string(p.counts.read) +
@@ -123,18 +131,31 @@ int main(int argc, char** argv) {
 
   const auto& c = build.counts();
   bool written = false;
-  if (c.stored > 0) {
+  // A file that could not be read to its end makes no library: what was read of it may be
+  // damaged already (gzip data shows its damage only at its end) and the rest is missing.
+  if (c.stored > 0 && unreadable.empty()) {
     EngineRequest status;
     std::memset(&status, 0, sizeof status);
     status.statusProc = &WriterStatus;
     status.progressFrom = status.progressTo = kProgressNotSet;
-    written = target->Finish(&status, &error);
+    written = target->Complete(&status, &error);
     EndLine();
   }
-  target.reset();  // without Finish the folder keeps no library
+  // Every file is written before the folder becomes a library (MarkFinished): a build killed
+  // on the way leaves no library, and the next build into the folder makes it anew.
+  std::vector<tolvan32::MsmsTreeEntry> tree = target->TakeMsmsTree();
   if (written) {
-    // The search indexes, so that the first search of a run reads them instead of making them.
     std::string why;
+    // A library of tandem spectra gets the tree its MS/MS window shows (first: the entries
+    // are let go before the search indexes are made).
+    if (!tree.empty()) {
+      if (tolvan32::WriteMsmsTreeText(std::move(tree), folder / tolvan32::kMsmsTreeFileName, &why))
+        std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
+      else
+        std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, why.c_str());
+      tree = {};
+    }
+    // The search indexes, so that the first search of a run reads them instead of making them.
     if (tolvan32::WriteSearchIndexFiles(folder, &why) != kEngineOk)
       std::printf("search index files not written (the first search makes them): %s\n", why.c_str());
     // The substructure files of a main library, from its own structures.
@@ -148,11 +169,9 @@ int main(int argc, char** argv) {
         std::printf("structure-similarity databases %s: %s\n", made ? "written" : "not written", why.c_str());
       }
     }
-    // A library of tandem spectra gets the tree its MS/MS window shows.
-    const int32_t tree = tolvan32::WriteLibraryMsmsTree(folder, &why);
-    if (tree == kEngineOk) std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
-    else if (tree != kEngineNotFound) std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, why.c_str());
+    written = target->MarkFinished(&error);
   }
+  target.reset();  // without MarkFinished the folder keeps no library
   if (!written && !folderExisted) std::filesystem::remove(folder, ec);  // only when left empty
 
   const size_t files = args.size() - 1;
@@ -166,6 +185,10 @@ int main(int argc, char** argv) {
   if (!build.shortenings().empty()) {
     std::printf("Stored with changes (%lld):\n", static_cast<long long>(c.shortened));
     for (const auto& s : build.shortenings()) std::printf("  %s: %s\n", s.item.c_str(), s.text.c_str());
+  }
+  if (!unreadable.empty()) {
+    std::printf("No library was made in %s: not every file could be read whole, so nothing was stored.\n", folder.string().c_str());
+    return 1;
   }
   if (c.stored == 0) {
     std::printf("Nothing could be stored; no library was made in %s.\n", folder.string().c_str());

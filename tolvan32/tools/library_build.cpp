@@ -54,11 +54,11 @@ bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error
       }
     }
     if (progress_ && counts_.read % kProgressInterval == 0)
-      progress_(BuildProgress{file, reader->position(), reader->size(), counts_});
+      progress_(BuildProgress{file, reader->filePosition(), reader->size(), counts_});
   }
   if (progress_) progress_(BuildProgress{file, reader->size(), reader->size(), counts_});
   if (reader->readFailed()) {
-    if (error) *error = "read error";
+    if (error) *error = reader->readError();
     return false;
   }
   return true;

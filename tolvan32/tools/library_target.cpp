@@ -26,14 +26,37 @@ bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
     if (why) *why = "the library did not take it (engine error " + std::to_string(rc) + ")";
     return false;
   }
+  tandem_ = tandem_ || s.precursorMz != 0;
+  tree_.push_back(MsmsTreeEntryOf(s));
   return true;
 }
 
+std::vector<MsmsTreeEntry> LibraryTarget::TakeMsmsTree() {
+  std::vector<MsmsTreeEntry> tree;
+  if (tandem_) tree.swap(tree_);
+  tree_.clear();
+  tree_.shrink_to_fit();
+  return tree;
+}
+
 bool LibraryTarget::Finish(const EngineRequest* status, std::string* error) {
-  StatusReporter reporter = status ? StatusReporter(*status) : StatusReporter();
-  const int32_t rc = writer_->Finish(&reporter, error);
+  return Complete(status, error) && MarkFinished(error);
+}
+
+namespace {
+
+bool Succeeded(int32_t rc, std::string* error) {
   if (rc != kEngineOk && error && error->empty()) *error = "engine error " + std::to_string(rc);
   return rc == kEngineOk;
 }
+
+}  // namespace
+
+bool LibraryTarget::Complete(const EngineRequest* status, std::string* error) {
+  StatusReporter reporter = status ? StatusReporter(*status) : StatusReporter();
+  return Succeeded(writer_->Complete(&reporter, error), error);
+}
+
+bool LibraryTarget::MarkFinished(std::string* error) { return Succeeded(writer_->MarkFinished(error), error); }
 
 }  // namespace tolvan32

@@ -1,15 +1,18 @@
 #pragma once
 // A new library folder as the target of a build: each spectrum goes into the library
 // writer's transaction; Finish commits it and writes the derived files. A target dropped
-// before Finish leaves no library behind.
+// before Finish leaves no library behind. The entries of the tandem tree text are
+// collected on the way, so that the tree needs no second pass over the library.
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/engine_interface.h"
 #include "tolvan32/store/library_layout.h"
 #include "tolvan32/tools/library_build.h"
+#include "tolvan32/tools/msms_tree_text.h"
 
 namespace tolvan32 {
 
@@ -27,10 +30,19 @@ class LibraryTarget : public BuildTarget {
   bool Add(const EngineSpectrumRecord& record, std::string* why) override;
   // Commits and writes the derived files, reporting through `status` (may be null).
   bool Finish(const EngineRequest* status, std::string* error);
+  // Finish in two steps, for a builder that makes more files from the library between
+  // them: the folder becomes a library only with MarkFinished (LibraryWriter::Complete).
+  bool Complete(const EngineRequest* status, std::string* error);
+  bool MarkFinished(std::string* error);
+  // The tree entries of every spectrum stored, when some spectrum has a precursor m/z (a
+  // library of tandem spectra); empty otherwise. Taken once.
+  std::vector<MsmsTreeEntry> TakeMsmsTree();
 
  private:
   explicit LibraryTarget(std::unique_ptr<LibraryWriter> writer);
   std::unique_ptr<LibraryWriter> writer_;
+  std::vector<MsmsTreeEntry> tree_;
+  bool tandem_ = false;
 };
 
 }  // namespace tolvan32

@@ -33,7 +33,9 @@ std::string FieldValue(const StoredSpectrum& s, const char* tag) {
   return {};
 }
 
-MsmsTreeEntry EntryOf(const StoredSpectrum& s) {
+}  // namespace
+
+MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
   MsmsTreeEntry e;
   e.id = s.id;
   // The store keeps Windows-1252; the writer takes UTF-8 and gives the same bytes back.
@@ -43,8 +45,6 @@ MsmsTreeEntry EntryOf(const StoredSpectrum& s) {
   e.caption = platform::Cp1252ToUtf8(MsmsSummaryOfFields(s.strings));
   return e;
 }
-
-}  // namespace
 
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
   std::sort(entries.begin(), entries.end(), [](const MsmsTreeEntry& a, const MsmsTreeEntry& b) {
@@ -115,7 +115,7 @@ int32_t WriteLibraryMsmsTree(const std::filesystem::path& folder, std::string* e
     StoredSpectrum s;
     if (library->Read(id, &s) != kEngineOk) continue;  // a deleted number
     tandem = tandem || s.precursorMz != 0;
-    entries.push_back(EntryOf(s));
+    entries.push_back(MsmsTreeEntryOf(s));
   }
   if (!tandem) {
     if (error != nullptr) *error = "no spectrum has a precursor m/z";

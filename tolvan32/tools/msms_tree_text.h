@@ -11,6 +11,8 @@
 
 namespace tolvan32 {
 
+struct StoredSpectrum;
+
 inline constexpr const char* kMsmsTreeFileName = "tree.txt";
 
 // One spectrum of the library for the tree. Texts are UTF-8.
@@ -21,6 +23,10 @@ struct MsmsTreeEntry {
   double precursorMz = 0;     // 0 when not known
   std::string caption;        // the leaf's text after its number (the spectrum's summary)
 };
+
+// The entry of one stored spectrum (its identifier given): what a build collects as it
+// stores the spectra, so that the tree needs no second pass over the library.
+MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s);
 
 // Writes the tree text of `entries` (sorted by initial, name, precursor type, m/z and ID);
 // false with the reason when the file cannot be written.

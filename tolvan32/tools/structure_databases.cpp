@@ -7,6 +7,7 @@
 
 #include "common/engine_interface.h"
 #include "dalvenor/database_build.h"
+#include "tolvan32/index/library_writer.h"
 
 namespace tolvan32 {
 namespace {
@@ -35,6 +36,7 @@ bool WriteStructureDatabases(const std::filesystem::path& folder, std::string* s
   library.name = absolute.filename().string();
   library.path = absolute.string();
   library.mainLibrary = true;
+  if (const auto unfinished = LibraryWriter::CompletedStore(absolute)) library.storeFile = unfinished->string();
   const std::filesystem::path holder = absolute.parent_path();
   if (::access(holder.c_str(), W_OK) == 0) library.weightsFile = dalvenor::WeightsFileOf(holder.string());
 
@@ -51,6 +53,13 @@ bool WriteStructureDatabases(const std::filesystem::path& folder, std::string* s
   *summary = LogOutcome(text != nullptr ? std::string(text, size) : std::string());
   std::free(text);
   return dalvenor::DatabasesUpToDate(library);
+}
+
+void RemoveStructureDatabases(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const std::vector<std::string> names = dalvenor::DatabaseFileNames();
+  for (const std::string& name : names) std::filesystem::remove(folder / name, ec);
+  dalvenor::RemoveStaleTemporaryFiles(folder, names);
 }
 
 }  // namespace tolvan32

@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "tolvan32/tools/substructure_files.h"
 
 #include <algorithm>
@@ -190,7 +191,7 @@ int32_t WriteSubstructureFiles(const std::filesystem::path& folder, std::string*
     return kEngineIoError;
   // The list as the client reads it: "code description", one a line.
   const auto info = LibraryFilePath(folder, kSubstructureInfoFileName);
-  const auto temporary = TemporaryIndexFileName(info);
+  const auto temporary = platform::TemporaryFileName(info);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     for (size_t s = 0; s < lines.size(); ++s) {

@@ -2,6 +2,7 @@
 // its user, answers every bad message with an error and goes on serving, keeps its socket
 // from later programs and removes one left by a program that died.
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,8 +10,12 @@
 
 #include <QCoreApplication>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "brenzik/automation/automation_server.h"
 #include "brenzik/automation/brenzik_automation.h"
@@ -43,7 +48,8 @@ struct Served {
   ServerHost host;
   AutomationServer server;
   BrenzikAutomation objects;
-  Served() : server(docs.dir.path()), objects(*docs.doc, host, "brenzik", true) {
+  explicit Served(AutomationServer::Limits limits = {})
+      : server(docs.dir.path(), nullptr, limits), objects(*docs.doc, host, "brenzik", true) {
     brenzik_test::CoreApplication();
     host.server = &server;
     server.SetAutomation(&objects);
@@ -140,6 +146,151 @@ TEST(AutomationServer, AnOversizedOrHalfSentMessageEndsOnlyItsConnection) {
     EXPECT_EQ(holder.Call("simple", "put", sm::kIdNameSpecStruct, compound).hr, automation::kOk);
   });
   EXPECT_EQ(s.docs.doc->compound.name, "Water") << "nothing of the half message, all of the whole one";
+}
+
+// A connection of the raw socket, for clients that misbehave.
+int ConnectRaw(const std::filesystem::path& socket) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// `count` requests for the program's name, with the ids 1 to `count`, back to back.
+QByteArray NameRequests(int count) {
+  QByteArray bytes;
+  for (int i = 1; i <= count; ++i) {
+    automation::Request r;
+    r.id = static_cast<uint64_t>(i);
+    r.object = "app";
+    r.op = "get";
+    r.dispatchId = am::kName;
+    bytes += automation::EncodeRequestFrame(r);
+  }
+  return bytes;
+}
+
+// Reads replies from `fd` until `count` came or the connection ends; the ids in order.
+std::vector<uint64_t> ReadReplyIds(int fd, int count) {
+  automation::FrameReader reader;
+  std::vector<uint64_t> ids;
+  char buffer[65536];
+  while (static_cast<int>(ids.size()) < count) {
+    QByteArray body;
+    if (reader.Next(&body) == automation::FrameReader::Result::kFrame) {
+      std::string why;
+      const auto reply = automation::DecodeReply(body, &why);
+      ids.push_back(reply && reply->id ? *reply->id : 0);
+      continue;
+    }
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    reader.Append(QByteArray(buffer, static_cast<qsizetype>(n)));
+  }
+  return ids;
+}
+
+// A client that sends request after request and reads no reply is not read any further
+// once its unread replies pass the bound: it waits in its own write, the server's memory
+// stays bounded, and when it reads at last every request has its reply, in order.
+TEST(AutomationServer, AClientThatNeverReadsIsHeldToItsPaceAndLosesNoReply) {
+  Served s;
+  std::string error;
+  ASSERT_TRUE(s.server.Listen(&error)) << error;
+  const int count = 80000;  // some 4 MB of requests, 5 MB of replies
+  const QByteArray requests = NameRequests(count);
+  bool writerWasHeld = false;
+  std::vector<uint64_t> ids;
+  s.WithClient([&] {
+    const int fd = ConnectRaw(s.socket());
+    ASSERT_GE(fd, 0);
+    std::atomic<qsizetype> written = 0;
+    std::thread writer([&] {
+      while (written < requests.size()) {
+        const ssize_t n = ::write(fd, requests.constData() + written, std::min<qsizetype>(4096, requests.size() - written));
+        if (n <= 0) break;
+        written += n;
+      }
+    });
+    // Waits until the writer stops getting on (or has written everything).
+    qsizetype seen = -1;
+    for (int quiet = 0; quiet < 10 && written < requests.size(); std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+      quiet = written == seen ? quiet + 1 : 0;
+      seen = written;
+    }
+    writerWasHeld = written < requests.size();
+    ids = ReadReplyIds(fd, count);
+    writer.join();
+    ::close(fd);
+  });
+  EXPECT_TRUE(writerWasHeld) << "the server read every request while no reply was taken";
+  ASSERT_EQ(ids.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) ASSERT_EQ(ids[static_cast<size_t>(i)], static_cast<uint64_t>(i + 1)) << i;
+}
+
+// A connection whose replies pass the second bound all the same (here: small bounds and a
+// burst of requests read at once) is closed; the server goes on serving others.
+TEST(AutomationServer, AConnectionHoldingTooManyRepliesIsClosed) {
+  AutomationServer::Limits limits;
+  limits.readBufferBytes = 8192;
+  limits.maxUnsentReplyBytes = 1024;
+  limits.maxHeldReplyBytes = 4096;
+  Served s(limits);
+  std::string error;
+  ASSERT_TRUE(s.server.Listen(&error)) << error;
+  s.WithClient([&] {
+    // A second client holds the program: a program started for its clients ends with the last.
+    AutomationConnection keeper;
+    ASSERT_TRUE(keeper.Connect(s.socket(), 2000));
+    ASSERT_EQ(keeper.Call("app", "call", am::kCreateSimpleObj).hr, automation::kOk);
+    const int fd = ConnectRaw(s.socket());
+    ASSERT_GE(fd, 0);
+    const QByteArray burst = NameRequests(400);
+    ASSERT_EQ(::write(fd, burst.constData(), static_cast<size_t>(burst.size())), burst.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<uint64_t> ids = ReadReplyIds(fd, 400);
+    EXPECT_LT(ids.size(), 400u) << "the connection was not closed";
+    ::close(fd);
+    AutomationConnection next;
+    ASSERT_TRUE(next.Connect(s.socket(), 2000));
+    EXPECT_EQ(next.Call("app", "get", am::kName).value.text, "Brenzik 1.0");
+    EXPECT_EQ(keeper.Call("app", "get", am::kName).value.text, "Brenzik 1.0");
+  });
+}
+
+// Silent connections cannot lock clients out: with every place taken, a new connection
+// takes the place of the quietest one that never sent a request, so a client that is
+// served and idle (Tolvan between two hand-overs) keeps its connection.
+TEST(AutomationServer, SilentConnectionsMakeRoomForNewClients) {
+  Served s;
+  std::string error;
+  ASSERT_TRUE(s.server.Listen(&error)) << error;
+  s.WithClient([&] {
+    AutomationConnection idle;
+    ASSERT_TRUE(idle.Connect(s.socket(), 2000));
+    ASSERT_EQ(idle.Call("app", "call", am::kCreateSimpleObj).hr, automation::kOk);
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+      silent.push_back(ConnectRaw(s.socket()));
+      ASSERT_GE(silent.back(), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // each is accepted in turn
+    }
+    AutomationConnection later;
+    ASSERT_TRUE(later.Connect(s.socket(), 2000));
+    EXPECT_EQ(later.Call("app", "get", am::kName).value.text, "Brenzik 1.0") << "a new client is served";
+    EXPECT_EQ(idle.Call("app", "get", am::kName).value.text, "Brenzik 1.0") << "the served client keeps its place";
+    pollfd closed{silent.front(), POLLIN, 0};
+    char byte = 0;
+    EXPECT_TRUE(::poll(&closed, 1, 2000) == 1 && ::read(silent.front(), &byte, 1) == 0)
+        << "the quietest silent connection was closed";
+    for (const int fd : silent) ::close(fd);
+  });
+  EXPECT_LE(s.server.clientCount(), AutomationServer::Limits().maxClients);
 }
 
 TEST(AutomationServer, OneServerPerFolderAndAStaleSocketIsReplaced) {

@@ -2,10 +2,14 @@
 // structure to the interpreter program, which a client starts hidden and which ends when the
 // client lets go, or which the user started and which then stays.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "brenzik/automation/tests/core_application.h"
@@ -51,7 +55,7 @@ class HandOver : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     ::setenv("BRENZIK_AUTOMATION_LOG", log_.c_str(), 1);
     ASSERT_EQ(QProcess::execute(QStringLiteral(BRENZIK_PROGRAM), {QStringLiteral("/RegServer")}), 0);
-    ASSERT_TRUE(automation::RegisteredServerCommand(automation::RegistrationFilePath()));
+    ASSERT_TRUE(automation::RegisteredServerCommand(automation::RegistrationFilePath().value()));
   }
   void TearDown() override {
     for (const char* name : {"TOLVAN_AUTOMATION_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "BRENZIK_AUTOMATION_LOG"})
@@ -161,6 +165,39 @@ TEST_F(HandOver, AnInterpreterStartedForAClientThatNeverComesEnds) {
   ASSERT_TRUE(ended) << Log();
   EXPECT_EQ(orphan.exitCode(), 0);
   EXPECT_NE(Log().find("ended"), std::string::npos) << Log();
+}
+
+// A registration that another user could have written (the working folder that holds the
+// data folder opened to the users' group, as the installer leaves it; a file of another
+// user) never starts its program as this user: the launcher logs why and passes it over.
+TEST_F(HandOver, ARegistrationAnotherUserCouldHaveWrittenStartsNothing) {
+  const std::filesystem::path file = automation::RegistrationFilePath().value();
+  const std::filesystem::path marker = dir_ / "ran-as-this-user";
+  const std::filesystem::path script = dir_ / "other.sh";
+  testing_support::WriteTextFile(script, "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  std::filesystem::permissions(script, std::filesystem::perms::all);
+  struct Case {
+    const char* name;
+    std::function<bool()> open;
+  } cases[] = {
+      {"working folder opened to the group", [&] { return ::chmod((dir_ / "data/tolvan").c_str(), 02775) == 0; }},
+      {"file of another user",
+       [&] { return testing_support::SecondUserMissing() || ::chown(file.c_str(), testing_support::kSecondUserId, 0) == 0; }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(automation::RegisterAutomationServer(file, script.string())) << c.name;
+    ASSERT_EQ(::chmod((dir_ / "data/tolvan").c_str(), 0755), 0);
+    ASSERT_TRUE(automation::RegisteredServerCommand(file)) << c.name << ": the user's own registration is taken";
+    ASSERT_TRUE(c.open()) << c.name;
+    if (automation::RegisteredServerCommand(file)) continue;  // no second user to own the file
+    ::testing::internal::CaptureStderr();
+    RunUpBrenzik(nullptr, u"");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << c.name << ": the registered program ran";
+    EXPECT_NE(log.find("is ignored"), std::string::npos) << c.name << ": " << log;
+    nQuitBrenzik();
+  }
 }
 
 }  // namespace

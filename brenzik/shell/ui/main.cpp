@@ -82,12 +82,17 @@ int main(int argc, char** argv) {
   QStringList arguments = QApplication::arguments().mid(1);
   const std::string line = arguments.join(' ').toStdString();
   switch (brenzik::RegistrationSwitchOf(line)) {
-    case brenzik::RegistrationSwitch::kRegister:
-      if (automation::RegisterAutomationServer(automation::RegistrationFilePath(), program.string())) return 0;
-      std::fprintf(stderr, "Error registering Brenzik.\n");
+    case brenzik::RegistrationSwitch::kRegister: {
+      std::string why;
+      const std::optional<std::filesystem::path> file = automation::RegistrationFilePath(&why);
+      if (file && automation::RegisterAutomationServer(*file, program.string())) return 0;
+      std::fprintf(stderr, "Error registering Brenzik.%s%s\n", why.empty() ? "" : " ", why.c_str());
       return 1;
-    case brenzik::RegistrationSwitch::kUnregister:
-      return automation::UnregisterAutomationServer(automation::RegistrationFilePath()) ? 0 : 1;
+    }
+    case brenzik::RegistrationSwitch::kUnregister: {
+      const std::optional<std::filesystem::path> file = automation::RegistrationFilePath();
+      return file && automation::UnregisterAutomationServer(*file) ? 0 : 1;
+    }
     default: break;
   }
   const bool automationStart = brenzik::IsAutomationStart(line);

@@ -273,11 +273,14 @@ void MainFrame::BuildMenus() {
   options->addSeparator();
   QMenu* registration = options->addMenu("OLE Registration");
   AddAction(registration, "regServer", "&RegServer", [this] {
-    if (!automation::RegisterAutomationServer(automation::RegistrationFilePath(), programPath_.string()))
+    const std::optional<std::filesystem::path> registrationFile = automation::RegistrationFilePath();
+    if (!registrationFile || !automation::RegisterAutomationServer(*registrationFile, programPath_.string()))
       QMessageBox::information(this, kProgramTitle, "Error registering Brenzik.");
   });
-  AddAction(registration, "unregServer", "UnRegServer",
-            [] { automation::UnregisterAutomationServer(automation::RegistrationFilePath()); });
+  AddAction(registration, "unregServer", "UnRegServer", [] {
+    if (const std::optional<std::filesystem::path> registrationFile = automation::RegistrationFilePath())
+      automation::UnregisterAutomationServer(*registrationFile);
+  });
   AddAction(options, "showWindow", "Show Window", [this] { ShowMainWindow(true); });
   AddAction(options, "hideWindow", "Hide Window", [this] { ShowMainWindow(false); });
 

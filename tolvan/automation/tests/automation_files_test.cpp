@@ -4,6 +4,7 @@
 #include "tolvan/automation/automation_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -161,25 +162,94 @@ TEST(AutomationFiles, OnlyARealLocatorIsDeleted) {
   EXPECT_FALSE(fs::exists(work / "target.txt"));
 }
 
-// Request files are taken only from a working folder no other user may write.
-TEST(AutomationFiles, NoRequestFromAFolderOthersMayWrite) {
+// The installer opens the working folder to the users' group: the user's own request files
+// are still taken there, files that others may write are not, and neither is deleted.
+TEST(AutomationFiles, RequestsAreTakenFromTheUsersOwnFilesInAFolderOpenToTheGroup) {
   TempDir work;
+  ::chmod(work.path().c_str(), 02775);
   WriteTextFile(work / "a.msp", "x");
-  WriteTextFile(work / "loc.txt", (work / "a.msp").string() + "\n");
-  WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
-  WriteTextFile(work / "THIRDPARTY.MSD", "viewer\n");
-  for (const fs::perms open : {fs::perms::group_write, fs::perms::others_write}) {
-    fs::permissions(work.path(), fs::perms::owner_all | open, fs::perm_options::replace);
-    std::string why;
-    EXPECT_FALSE(ReadAutoImportRequest(work.path(), &why).has_value());
-    EXPECT_NE(why.find("other users"), std::string::npos) << why;
-    EXPECT_FALSE(ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value());
-    EXPECT_NE(why.find("other users"), std::string::npos) << why;
-    EXPECT_TRUE(fs::exists(work / "loc.txt"));
+  const auto writeRequest = [&] {
+    WriteTextFile(work / "loc.txt", (work / "a.msp").string() + "\n");
+    WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
+    WriteTextFile(work / "THIRDPARTY.MSD", "viewer\n");
+    for (const char* name : {"loc.txt", "AUTOIMP.MSD", "THIRDPARTY.MSD"}) ::chmod((work / name).c_str(), 0644);
+  };
+  writeRequest();
+  std::string why;
+  const auto request = ReadAutoImportRequest(work.path(), &why);
+  ASSERT_TRUE(request.has_value()) << why;
+  EXPECT_EQ(request->spectraPath, (work / "a.msp").string()) << request->problem;
+  EXPECT_FALSE(fs::exists(work / "loc.txt"));
+  EXPECT_TRUE(ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value()) << why;
+
+  struct Case {
+    const char* file;
+    mode_t mode;
+  } cases[] = {{"AUTOIMP.MSD", 0664}, {"AUTOIMP.MSD", 0646}, {"loc.txt", 0664}, {"THIRDPARTY.MSD", 0666}};
+  for (const Case& c : cases) {
+    writeRequest();
+    ::chmod((work / c.file).c_str(), c.mode);
+    const auto refused = ReadAutoImportRequest(work.path(), &why);
+    const std::string problem = refused ? refused->problem : why;
+    if (std::string(c.file) == "THIRDPARTY.MSD") {
+      EXPECT_FALSE(ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value()) << c.file;
+      EXPECT_NE(why.find("may be written by other users"), std::string::npos) << why;
+      continue;
+    }
+    EXPECT_TRUE(!refused || refused->spectraPath.empty()) << c.file;
+    EXPECT_NE(problem.find("may be written by other users"), std::string::npos) << c.file << ": " << problem;
+    EXPECT_TRUE(fs::exists(work / "loc.txt")) << c.file << ": the locator is kept";
   }
-  fs::permissions(work.path(), fs::perms::owner_all, fs::perm_options::replace);
-  EXPECT_TRUE(ReadThirdPartyCommand(work.path(), "/d/a.msp").has_value());
-  EXPECT_TRUE(ReadAutoImportRequest(work.path()).has_value());
+  // A link named AUTOIMP.MSD is not followed, even to a good file of the user's.
+  writeRequest();
+  fs::rename(work / "AUTOIMP.MSD", work / "pointer.txt");
+  fs::create_symlink(work / "pointer.txt", work / "AUTOIMP.MSD");
+  EXPECT_FALSE(ReadAutoImportRequest(work.path(), &why).has_value());
+  EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+}
+
+// Two users: the second user's requests in its working folder opened to the group are
+// answered; files another user (here the superuser) wrote there are refused and kept.
+TEST(AutomationFiles, FilesAnotherUserWroteAreRefused) {
+  REQUIRE_SECOND_USER();
+  TempDir work;
+  const uid_t second = testing_support::kSecondUserId;
+  ASSERT_EQ(::chown(work.path().c_str(), second, second), 0);
+  ::chmod(work.path().c_str(), 02775);
+  WriteTextFile(work / "a.msp", "x");
+  ::chmod((work / "a.msp").c_str(), 0644);
+  const auto writeRequest = [&](uid_t owner) {
+    WriteTextFile(work / "loc.txt", (work / "a.msp").string() + "\n");
+    WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
+    WriteTextFile(work / "THIRDPARTY.MSD", "viewer\n");
+    for (const char* name : {"loc.txt", "AUTOIMP.MSD", "THIRDPARTY.MSD"}) {
+      ::chmod((work / name).c_str(), 0644);
+      if (::chown((work / name).c_str(), owner, owner) != 0) return false;
+    }
+    return true;
+  };
+  const auto readAsSecondUser = [&] {
+    return testing_support::RunInChildProcess(
+        [&] {
+          std::string why;
+          const auto request = ReadAutoImportRequest(work.path(), &why);
+          const bool imported = request && request->spectraPath == (work / "a.msp").string();
+          const bool thirdParty = ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value();
+          return (imported ? 1 : 0) + (thirdParty ? 2 : 0);
+        },
+        true);
+  };
+  ASSERT_TRUE(writeRequest(0));
+  EXPECT_EQ(readAsSecondUser(), 0) << "another user's files are not taken";
+  EXPECT_TRUE(fs::exists(work / "loc.txt"));
+  ASSERT_TRUE(writeRequest(second));
+  EXPECT_EQ(readAsSecondUser(), 3) << "the user's own request is answered";
+  EXPECT_FALSE(fs::exists(work / "loc.txt"));
+  // Only the locator of another user: the request is read, the locator neither read nor deleted.
+  ASSERT_TRUE(writeRequest(second));
+  ASSERT_EQ(::chown((work / "loc.txt").c_str(), 0, 0), 0);
+  EXPECT_EQ(readAsSecondUser(), 2);
+  EXPECT_TRUE(fs::exists(work / "loc.txt"));
 }
 
 TEST(AutomationFiles, CommandLineWords) {
@@ -211,7 +281,7 @@ TEST(AutomationFiles, ThirdPartyGetsThePathAsOneArgument) {
   fs::remove(work / "THIRDPARTY.MSD");
   fs::create_symlink("/dev/zero", work / "THIRDPARTY.MSD");
   EXPECT_FALSE(ReadThirdPartyCommand(work.path(), path, &why).has_value());
-  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+  EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
 }
 
 TEST(AutomationFiles, MolecularWeightAnswer) {

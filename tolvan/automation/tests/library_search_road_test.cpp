@@ -351,9 +351,9 @@ TEST_F(LibrarySearchRoad, ACommentReadFromAFileStaysAComment) {
 
   RecordingMessageSink messages;
   ScopedMessageSink installed(messages);
-  ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+  ASSERT_TRUE(CreateLibrary(context_, "mine"));
   SpectrumRef added = imported;
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, added, "mine", true, nullptr));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, added, "mine", true));
   ASSERT_TRUE(IsInUserLibrary(added->Locator, context_));
   SpectrumRef stored;
   ASSERT_TRUE(ReadSpectrum(context_, added->Locator, stored, {true, false}));
@@ -363,7 +363,7 @@ TEST_F(LibrarySearchRoad, ACommentReadFromAFileStaysAComment) {
   SpectrumRef contributed = imported;
   contributed.Mutable().Contributor = "MassBank";
   contributed.Mutable().Comment.clear();
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, contributed, "mine", true, nullptr));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, contributed, "mine", true));
   ASSERT_TRUE(ReadSpectrum(context_, contributed->Locator, stored, {true, false}));
   EXPECT_EQ(stored->Contributor, "MassBank");
   EXPECT_EQ(stored->Comment, "");
@@ -414,7 +414,7 @@ TEST_F(LibrarySearchRoad, TandemSpectraInAnEiSearchAreAnnouncedOnceAndOfferedThe
   ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "tandem", tolvan32::LibraryKind::kUser, &writer, &error), 0);
   for (auto& spectrum : tolvan32::testing::ReadMspSample(msms, 40)) ASSERT_EQ(writer->Add(spectrum), 0);
   ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-  ASSERT_TRUE(RescanLibraries(context_, nullptr));
+  ASSERT_TRUE(RescanLibraries(context_));
   const int tandemLibrary = context_.libraries.FindByName("tandem");
   ASSERT_GE(tandemLibrary, 0);
 
@@ -493,21 +493,21 @@ TEST_F(LibrarySearchRoad, NoLibraryChosenWritesZero) {
 TEST_F(LibrarySearchRoad, LibraryEditsAndTheFoldersADeleteMayRemove) {
   RecordingMessageSink messages;
   ScopedMessageSink installed(messages);
-  ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
-  EXPECT_FALSE(CreateLibrary(context_, "mine", nullptr)) << "an existing name does nothing";
+  ASSERT_TRUE(CreateLibrary(context_, "mine"));
+  EXPECT_FALSE(CreateLibrary(context_, "mine")) << "an existing name does nothing";
   ASSERT_TRUE(fs::is_directory(libs_ / "mine"));
 
   SpectrumImportUi automation;
   ASSERT_EQ(Import(0, automation), 3);
   SpectrumRef spectrum;
   ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(0), spectrum));
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, spectrum, "mine", false, nullptr));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, spectrum, "mine", false));
   EXPECT_TRUE(IsInUserLibrary(spectrum->Locator, context_));
   EXPECT_EQ(spectrum->Name, names_[0]);
   int32_t count = 0, first = 0, last = 0;
   ASSERT_TRUE(GetLibraryStatistics("mine", context_, count, first, last));
   EXPECT_EQ(count, 1);
-  ASSERT_TRUE(DeleteSpectrumFromLibrary(context_, spectrum, nullptr));
+  ASSERT_TRUE(DeleteSpectrumFromLibrary(context_, spectrum));
   ASSERT_TRUE(GetLibraryStatistics("mine", context_, count, first, last));
   EXPECT_EQ(count, 0);
 
@@ -650,16 +650,17 @@ TEST_F(LibrarySearchRoad, LibraryEditsReachTheWindows) {
     return GetLibraryDisplayName(context_.libraries, l);
   };
   hub.Services().namesListLibrary = [] { return std::string("made"); };
+  context_.messages = &hub;
 
-  ASSERT_TRUE(CreateLibrary(context_, "made", &hub));
+  ASSERT_TRUE(CreateLibrary(context_, "made"));
   EXPECT_EQ(names.names, std::vector<std::string>{"made"});
   SpectrumImportUi automation;
   ASSERT_EQ(Import(0, automation), 3);
   SpectrumRef spectrum;
   ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(1), spectrum));
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, spectrum, "made", true, &hub));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, spectrum, "made", true));
   EXPECT_EQ(names.restarts, 1) << "the names list shows the library that changed";
-  ASSERT_TRUE(DeleteSpectrumFromLibrary(context_, spectrum, &hub));
+  ASSERT_TRUE(DeleteSpectrumFromLibrary(context_, spectrum));
   EXPECT_EQ(names.restarts, 2);
 
   // A rescan registers the user libraries that appeared meanwhile, and only those.
@@ -667,14 +668,15 @@ TEST_F(LibrarySearchRoad, LibraryEditsReachTheWindows) {
   std::string error;
   ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "dropped", tolvan32::LibraryKind::kUser, &writer, &error), 0);
   ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-  ASSERT_TRUE(RescanLibraries(context_, &hub));
+  ASSERT_TRUE(RescanLibraries(context_));
   EXPECT_EQ(names.names, (std::vector<std::string>{"made", "dropped"}));
   EXPECT_GE(context_.libraries.FindByName("dropped"), 0);
   int32_t count = -1, first = 0, last = 0;
   EXPECT_TRUE(GetLibraryStatistics("dropped", context_, count, first, last));
   EXPECT_EQ(count, 0);
-  ASSERT_TRUE(RescanLibraries(context_, &hub));
+  ASSERT_TRUE(RescanLibraries(context_));
   EXPECT_EQ(names.names.size(), 2u) << "nothing new, nothing said";
+  context_.messages = nullptr;
 }
 
 // The program's side: what the automation asked of the desktop.

@@ -290,12 +290,12 @@ TEST_F(StructureRoad, UserLibraryKeepsTheStructureAndHitListsShowIt) {
   WriteTextFile(root_ / "two.sdf", sd.text);
   SpectrumImportUi everyItem;
   ASSERT_EQ(Import(root_ / "two.sdf", false, everyItem), 2);
-  ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+  ASSERT_TRUE(CreateLibrary(context_, "mine"));
   const int position = context_.libraries.FindByName("mine");
   ASSERT_GE(position, 0);
   SpectrumRef first;
   ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(0), first));
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, first, "mine", false, nullptr));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, first, "mine", false));
   // Read back from the library with its structure: it came along from the temporary store.
   SpectrumRef stored;
   ReadSpectrumOptions withStructure;
@@ -312,7 +312,7 @@ TEST_F(StructureRoad, UserLibraryKeepsTheStructureAndHitListsShowIt) {
   // Replacing the spectrum (a new name) keeps its structure.
   SpectrumRef edited = stored;
   edited.Mutable().Name = "renamed";
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, edited, "mine", false, nullptr));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, edited, "mine", false));
   int32_t at = 1;
   std::vector<StructureListEntry> entries;
   ASSERT_EQ(ListLibraryStructures(position, "", at, entries), 1);
@@ -401,13 +401,31 @@ namespace tolvan {
 namespace {
 
 TEST_F(StructureRoad, SavedSpectraAreBoundToTheCurrentLibraries) {
-  // A library spectrum whose library is still listed is read again.
+  // A library spectrum whose library is still listed and still holds it is read again.
   std::vector<LibraryRecord> saved = context_.libraries.records();
+  SpectrumLocator first;
+  first.id = 1;
+  first.library = 0;
   SpectrumRef fromLibrary;
-  fromLibrary.Mutable().Locator.id = 1;
-  fromLibrary.Mutable().Locator.library = 0;
-  ASSERT_TRUE(RestoreSavedSpectrum(context_, saved, nullptr, fromLibrary, kLocatorHistory));
+  ASSERT_TRUE(ReadSpectrum(context_, first, fromLibrary));
+  fromLibrary = NewSpectrumCopy(*fromLibrary);
+  fromLibrary.Mutable().Peaks.clear();
+  EXPECT_EQ(RestoreSavedSpectrum(context_, saved, nullptr, fromLibrary, kLocatorHistory),
+            SavedSpectrumBinding::kLibrary);
   EXPECT_FALSE(fromLibrary->Peaks.empty());
+  EXPECT_EQ(fromLibrary->Locator.library, 0);
+
+  // One whose place holds another spectrum now (another stamp) stays the copy it was saved
+  // as, held in memory: its name never comes over the other spectrum's peaks.
+  SpectrumRef other = NewSpectrumCopy(*fromLibrary);
+  other.Mutable().Name = "SAVED BEFORE THE LIBRARY WAS BUILT AGAIN";
+  other.Mutable().Peaks = {{41, 999}};
+  other.Mutable().RecordStamp = fromLibrary->RecordStamp + 1;
+  EXPECT_EQ(RestoreSavedSpectrum(context_, saved, nullptr, other, kLocatorHistory), SavedSpectrumBinding::kReplaced);
+  EXPECT_EQ(other->Name, "SAVED BEFORE THE LIBRARY WAS BUILT AGAIN");
+  ASSERT_EQ(other->Peaks.size(), 1u);
+  EXPECT_EQ(other->Locator.library, kLocatorHistory);
+  EXPECT_EQ(other->StructureLocator.source, 0);
 
   // An in-memory spectrum whose structure was item 2 of the saved structure file.
   const SdRecords sd = FirstSdRecords(sdf_, 2);
@@ -418,7 +436,7 @@ TEST_F(StructureRoad, SavedSpectraAreBoundToTheCurrentLibraries) {
   edited.Mutable().Name = sd.names[1];
   edited.Mutable().Locator.library = kLocatorEdited;
   edited.Mutable().StructureLocator = {2, 63, -1};
-  EXPECT_FALSE(RestoreSavedSpectrum(context_, saved, file.get(), edited, kLocatorEdited));
+  EXPECT_EQ(RestoreSavedSpectrum(context_, saved, file.get(), edited, kLocatorEdited), SavedSpectrumBinding::kInMemory);
   EXPECT_EQ(edited->StructureLocator.source, 63);
   EXPECT_FALSE(edited->Structure.empty());
   EXPECT_EQ(edited->Locator.library, kLocatorEdited);
@@ -426,7 +444,7 @@ TEST_F(StructureRoad, SavedSpectraAreBoundToTheCurrentLibraries) {
   // Without the file the structure is gone, and the spectrum stays.
   SpectrumRef lost;
   lost.Mutable().StructureLocator = {2, 63, -1};
-  EXPECT_FALSE(RestoreSavedSpectrum(context_, saved, nullptr, lost, kLocatorEdited));
+  EXPECT_EQ(RestoreSavedSpectrum(context_, saved, nullptr, lost, kLocatorEdited), SavedSpectrumBinding::kInMemory);
   EXPECT_EQ(lost->StructureLocator.source, 0);
   EXPECT_TRUE(lost->Structure.empty());
   CloseMolFile(std::move(file));

@@ -63,7 +63,6 @@ struct HubFixture : ::testing::Test {
     hub.SetWindow(DocumentWindowKind::Compare, &compare);
     hub.SetWindow(DocumentWindowKind::Librarian, &librarian);
     hub.SetWindow(DocumentWindowKind::MsMs, &msms);
-    hub.Services().findLibraryIndex = [](const std::string& name) { return name == "USERLIB" ? 3 : -1; };
     hub.Services().activateWindow = [this](DocumentWindowKind kind) {
       log.push_back("activate " + std::string(InfoOf(kind).label));
     };
@@ -88,7 +87,7 @@ TEST_F(HubFixture, LibraryRemovedAsksTheFourListsInOrderAndSumsTheirCounts) {
   otherSearch.removedOnLibrary = 0;
   compare.removedOnLibrary = 4;
   librarian.removedOnLibrary = 100;  // the Librarian keeps its own list; never asked here
-  EXPECT_EQ(hub.LibraryRemoved("USERLIB"), 7);
+  EXPECT_EQ(hub.LibraryRemoved("USERLIB", 3), 7);
   EXPECT_EQ(log, (Log{"lib: library 3 USERLIB", "names: library 3 USERLIB", "other: library 3 USERLIB",
                       "compare: library 3 USERLIB"}));
 }
@@ -118,10 +117,11 @@ TEST_F(HubFixture, SpecListRowChangesReachLibSearchAndLibrarian) {
   EXPECT_EQ(log, (Log{"lib: insert 0 3", "librarian: insert 0 3", "lib: remove 7", "librarian: remove 7"}));
 }
 
-TEST_F(HubFixture, LibraryListChangeGoesToTheNamesWindowWithItsAnswer) {
+TEST_F(HubFixture, LibraryListChangeGoesToTheProgramAndTheNamesWindowWithItsAnswer) {
   names.listAnswer = 17;
+  hub.Services().libraryAdded = [this] { log.push_back("program: library added"); };
   EXPECT_EQ(hub.LibraryListChanged(4, -2), 17);
-  EXPECT_EQ(log, (Log{"names: list 4 -2"}));
+  EXPECT_EQ(log, (Log{"program: library added", "names: list 4 -2"}));
   hub.SetWindow(DocumentWindowKind::Names, nullptr);
   EXPECT_EQ(hub.LibraryListChanged(4, -2), 0);
 }
@@ -168,7 +168,7 @@ TEST_F(HubFixture, DroppedReferencesAreReportedOnceAsOneWarning) {
   ScopedMessageSink installed(sink);
   libSearch.removedOnLibrary = 2;
   compare.removedOnLibrary = 3;
-  ReportDeadReferences(hub.LibraryRemoved("USERLIB"));
+  ReportDeadReferences(hub.LibraryRemoved("USERLIB", 3));
   ReportDeadReferences(hub.SpectrumDeleted(Locator(1)));  // nobody referred to it
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].id, 4208u);

@@ -113,7 +113,7 @@ TEST_F(ShowMessageTest, CatalogueTextsAreWellFormed) {
     }
   }
   EXPECT_EQ(errors, 66);  // the catalogue, the launcher of Brenzik and the structure files
-  EXPECT_EQ(warnings, 15);
+  EXPECT_EQ(warnings, 16);
   EXPECT_EQ(fatals, 5);
 }
 

@@ -83,6 +83,32 @@ TEST_F(CompareDocumentTest, EventsTellTheListOfEachInsertedEntryThenTheDisplaysA
   EXPECT_TRUE(events_.log.empty()) << "an empty transfer list changes nothing, not even the title";
 }
 
+// A search hands its hits over as one change: the list hears of every removal and insertion,
+// the displays update once at the end, resetting the zoom when any step asked for it.
+TEST_F(CompareDocumentTest, ChangesMadeAtOnceUpdateTheDisplaysOnce) {
+  Insert({Loc(1), Loc(2)}, 0);
+  events_.log.clear();
+  SpectrumRef query;
+  ASSERT_TRUE(EiReader()(Loc(9), query, false));
+  document_.ChangeAtOnce([&] {
+    document_.RemoveSpectra(0, document_.Count());
+    document_.ChangeAtOnce([&] { Insert({Loc(3), Loc(4)}, 0); });  // nested: still one update
+    document_.SetReference(query);
+  });
+  EXPECT_EQ(events_.log, (std::vector<std::string>{"-0x2", "title", "+0x1", "+1x1", "title", "reset"}));
+  EXPECT_EQ(Ids(document_), (std::vector<int32_t>{3, 4}));
+  EXPECT_TRUE(document_.Reference().SharesWith(query));
+
+  events_.log.clear();
+  document_.ChangeAtOnce([&] { document_.RemoveSpectra(0, 1); });
+  EXPECT_EQ(events_.log, (std::vector<std::string>{"-0x1", "title", "update"})) << "no zoom reset unless asked";
+  events_.log.clear();
+  document_.ChangeAtOnce([] {});
+  EXPECT_TRUE(events_.log.empty()) << "nothing changed, nothing updated";
+  document_.RemoveSpectra(0, 1);
+  EXPECT_EQ(events_.log, (std::vector<std::string>{"-0x1", "update", "title"})) << "outside, every change updates";
+}
+
 TEST_F(CompareDocumentTest, FirstAsReferenceTakesTheFirstEvenWhenItCannotBeRead) {
   Insert({Loc(7)}, 0, true);
   EXPECT_EQ(document_.Count(), 0) << "a one-element list only changes the reference";

@@ -33,7 +33,7 @@ TEST(LibraryListDiscovery, EntriesOfADiscoveryResult) {
   EXPECT_EQ(found[3].status, 16);
   EXPECT_EQ(found[4].name, "clef \xF0\x9D\x84\x9E");
 
-  // What the list makes of it: the failed library reported, the unusable name skipped.
+  // What the list makes of it: the failed library and the unusable name reported.
   LibraryList list;
   std::vector<std::string> failed;
   ASSERT_TRUE(list.LoadFromFolder("/w", "/libs", failed,
@@ -44,7 +44,7 @@ TEST(LibraryListDiscovery, EntriesOfADiscoveryResult) {
                                   }));
   EXPECT_EQ(list.size(), 3);
   EXPECT_EQ(list.record(2).name, "\xC3\xA9tudes \xCE\xB2");
-  EXPECT_EQ(failed, std::vector<std::string>{"broken"});
+  EXPECT_EQ(failed, (std::vector<std::string>{"broken", "clef \xF0\x9D\x84\x9E"}));
 
   LibInfo empty{0, nullptr, nullptr};
   EXPECT_TRUE(DiscoveredFromLibInfo(empty).empty());

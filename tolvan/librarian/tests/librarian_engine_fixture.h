@@ -51,7 +51,7 @@ class LibrarianEngineFixture : public ::testing::Test {
                                   [](std::string_view, const std::string&) { return std::optional<std::string>(); })
                     .ok);
     ASSERT_EQ(context_.libraries.size(), 2);
-    ASSERT_TRUE(CreateLibrary(context_, "MyLib", nullptr));
+    ASSERT_TRUE(CreateLibrary(context_, "MyLib"));
   }
   void TearDown() override {
     CloseSearchContext(context_);

@@ -47,7 +47,7 @@ class ScriptedUi : public LibrarianUi {
     if (!newName.empty()) spectrum.Mutable().Name = newName;
     if (editResult == SpectrumEditResult::Replace && !spectrum->Locator.InMemory()) {
       const std::string library = context->libraries.record(spectrum->Locator.library).name;
-      if (!AddSpectrumToLibrary(*context, spectrum, library, true, nullptr)) return SpectrumEditResult::Cancel;
+      if (!AddSpectrumToLibrary(*context, spectrum, library, true)) return SpectrumEditResult::Cancel;
     } else if (editResult != SpectrumEditResult::Cancel) {
       spectrum.Mutable().Locator = SpectrumLocator{};
       AddMemorySpectrum(spectrum, *context, kLocatorEdited);
@@ -222,7 +222,7 @@ TEST_F(SpecListEdits, MoveFromTheMainAndReplicateLibrariesCopiesAndKeepsTheSourc
 }
 
 TEST_F(SpecListEdits, MoveBetweenUserLibrariesLeavesNoDuplicate) {
-  ASSERT_TRUE(CreateLibrary(context_, "Other", nullptr));
+  ASSERT_TRUE(CreateLibrary(context_, "Other"));
   ListMain(3);
   ASSERT_EQ(editor_.CopySpectraToLibrary({0, 1, 2}, "MyLib"), 3);
   list_.Clear();
@@ -278,7 +278,7 @@ TEST_F(SpecListEdits, DeleteFromLibraryAsksOnceAndKeepsProtectedSpectra) {
 }
 
 TEST_F(SpecListEdits, DeleteFromTwoLibrariesAsksWithoutAName) {
-  ASSERT_TRUE(CreateLibrary(context_, "Other", nullptr));
+  ASSERT_TRUE(CreateLibrary(context_, "Other"));
   ListMain(2);
   ASSERT_EQ(editor_.CopySpectraToLibrary({0}, "MyLib"), 1);
   ASSERT_EQ(editor_.CopySpectraToLibrary({1}, "Other"), 1);
@@ -310,7 +310,7 @@ TEST_F(SpecListEdits, AddToLibraryCreatesATypedLibraryFirst) {
 }
 
 TEST_F(SpecListEdits, RemovingALibraryRenumbersTheEntriesBehindIt) {
-  ASSERT_TRUE(CreateLibrary(context_, "Other", nullptr));
+  ASSERT_TRUE(CreateLibrary(context_, "Other"));
   const int myLib = context_.libraries.FindByName("MyLib");
   const int other = context_.libraries.FindByName("Other");
   ASSERT_EQ(other, myLib + 1);

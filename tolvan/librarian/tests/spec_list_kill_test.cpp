@@ -110,7 +110,7 @@ TEST_F(KilledWhileAdding, KeepsEveryCommittedSpectrumAndStaysWritable) {
   // The library takes spectra again.
   SpectrumRef more;
   ASSERT_TRUE(ReadSpectrum(context_, LibraryLocators("BASEREF")[0], more));
-  ASSERT_TRUE(AddSpectrumToLibrary(context_, more, "MyLib", false, nullptr));
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, more, "MyLib", false));
   int32_t after = 0;
   ASSERT_TRUE(GetLibraryStatistics("MyLib", context_, after, first, last));
   EXPECT_EQ(after, count + 1);

@@ -612,3 +612,47 @@ TEST_F(LibrarySearchFrameTest, ACompareDisplayZoomReachesTheUnknownAndHitPlots) 
 }  // namespace
 
 }  // namespace tolvan
+
+namespace tolvan {
+namespace {
+
+// The histogram's libraries line takes the top of the view, wrapped to its width, and the bars
+// the rest; a line taller than the view leaves no bars, and no line leaves the bars all.
+TEST(HistogramAreas, TheLibrariesLineTakesTheTopAndTheBarsTheRest) {
+  GuiTestApp();
+  MeasuringCanvas measure(canvas::FontSpec{});
+  canvas::Canvas& c = measure.Canvas();
+  const int line = c.Metrics().height;
+  const std::string text = "mainlib; 991 total spectra userlib; 12 total spectra";
+  const struct {
+    const char* what;
+    std::string text;
+    canvas::Rect area;
+    int lines;       // of the libraries line
+    bool bars;       // whether bars have room
+  } cases[] = {
+      {"no line", "", {0, 0, 400, 200}, 0, true},
+      {"one line", text, {0, 0, 2000, 200}, 1, true},
+      {"wrapped", text, {0, 0, c.TextExtent("mainlib; 991 total spectra").width + 4, 200}, 2, true},
+      {"taller than the view", text, {0, 0, 60, line * 2}, -1, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const HistogramAreas areas = SplitHistogramRect(c, k.area, k.text);
+    if (k.lines >= 0) {
+      EXPECT_EQ(static_cast<int>(areas.libraryLines.size()), k.lines);
+    }
+    EXPECT_EQ(!areas.bars.IsEmpty(), k.bars);
+    if (k.lines == 0) {
+      EXPECT_EQ(areas.bars.top, k.area.top);
+    }
+    if (k.lines > 0) {
+      EXPECT_EQ(areas.libraries.bottom, k.area.top + k.lines * line);
+      EXPECT_EQ(areas.bars.top, areas.libraries.bottom + 1);
+      EXPECT_EQ(areas.bars.bottom, k.area.bottom);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvan

@@ -98,7 +98,9 @@ struct SampleLibrary {
     const fs::path work = dir / "work", libs = dir / "libs";
     fs::create_directories(work);
     sample = tolvan32::testing::ReadMspSample(*msp, spectra);  // 0: every spectrum of the file
-    if (spectra > 0) ASSERT_EQ(sample.size(), spectra);
+    if (spectra > 0) {
+      ASSERT_EQ(sample.size(), spectra);
+    }
     {
       std::unique_ptr<tolvan32::LibraryWriter> writer;
       std::string error;

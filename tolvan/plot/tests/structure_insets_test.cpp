@@ -192,7 +192,8 @@ TEST(StructureInsets, NeverCoverAStickOrALabelOfARealSpectrum) {
       PairPlotInput in;
       const auto [low, high] = GetSpectrumMzRange(spectrum);
       const auto [otherLow, otherHigh] = GetSpectrumMzRange(other);
-      in.window = PlotWindow{std::min(low, otherLow), std::max(high, otherHigh), 1};
+      in.window.mzLow = std::min(low, otherLow);
+      in.window.mzHigh = std::max(high, otherHigh);
       BuildHeadToTailPlot(plot, c, size, in, GetPeakTexts(spectrum), GetPeakTexts(other), {});
       FindStructureInsetRects(&fit, plot, first, fit, second);
       ExpectInsetCoversNothing(plot, first, what + ", head to tail, upper");

@@ -25,6 +25,8 @@ SpectrumLocator FakeHitServices::Place(const Spectrum& spectrum, int8_t library,
   l.library = library;
   Spectrum copy = spectrum;
   copy.Locator = l;
+  // A library spectrum always carries a record stamp; this one is its place's own.
+  if (copy.RecordStamp == 0) copy.RecordStamp = 1000000 + library * 100000 + id;
   spectra[KeyOf(l)] = std::move(copy);
   return l;
 }

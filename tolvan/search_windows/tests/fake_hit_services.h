@@ -28,7 +28,8 @@ class FakeHitServices : public HitListServices {
 
   FakeHitServices();
 
-  // Places a copy of `spectrum` at (library, id) and returns its locator.
+  // Places a copy of `spectrum` at (library, id) and returns its locator; a spectrum
+  // without a record stamp gets one of its place.
   SpectrumLocator Place(const Spectrum& spectrum, int8_t library, int32_t id);
   Spectrum& At(const SpectrumLocator& locator) { return spectra[KeyOf(locator)]; }
   // Removes a library as the program does: the list closes up and spectra behind it move.

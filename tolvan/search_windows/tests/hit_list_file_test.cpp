@@ -147,7 +147,8 @@ TEST_F(HitListFileTest, HandMadeFileReadsAndIsWrittenAgainUnchanged) {
     out.WriteInt32(l.id);
     const uint8_t bytes[4] = {0, static_cast<uint8_t>(l.library), 0, 0};
     out.WriteBytes(bytes, 4);
-    for (int32_t v : {0, 0, 0, 0, 0}) out.WriteInt32(v);  // scores, group, stamp
+    for (int32_t v : {0, 0, 0, 0}) out.WriteInt32(v);  // scores and group
+    out.WriteInt32(services.At(l).RecordStamp);
     out.WriteInt32(9);
     for (int k = 0; k < 9; ++k) out.WriteFloat(k == 0 && l.id == 41 ? 1450.f : 0.f);
     WriteStreamString(out, l.id == 41 ? "first" : "");
@@ -197,6 +198,41 @@ TEST_F(HitListFileTest, StampsAndInMemoryLocatorsDecideWhichHitsReturn) {
   ASSERT_TRUE(ReadHitListFile(back, path, false, services));
   EXPECT_EQ(back.hits.size(), 10u);
   EXPECT_EQ(Ids(sink), std::vector<unsigned>{4204});
+}
+
+// The start-up clean-up: a hit whose place now holds another spectrum (another stamp), whose
+// spectrum is gone, or that recorded no stamp (a file of an earlier version) leaves the file
+// once; the rest reads back as it was written, without a warning.
+TEST_F(HitListFileTest, StaleHitsLeaveTheFileOnceAndTheOthersStayAsWritten) {
+  MakeTwelveHits(kSearchLibrarySpectrum);
+  list.hits[9]->stamp = 0;
+  const std::filesystem::path path = Write();
+  services.At(list.hits[2]->locators[0]).RecordStamp += 1;  // built again in the main library
+  services.spectra.erase(FakeHitServices::KeyOf(list.hits[5]->locators[0]));  // deleted
+  services.At(list.hits[10]->locators[0]).RecordStamp += 1;  // a library vouched for: not read
+
+  const auto replicatesUnchanged = [](const std::string& name) { return name == "replib"; };
+  EXPECT_EQ(DropStaleHits(path, services, replicatesUnchanged), 3);
+  EXPECT_EQ(DropStaleHits(path, services, {}), 1) << "the hit of the library vouched for was kept unread";
+  const std::string cleaned = *platform::ReadWholeFile(path);
+  EXPECT_EQ(DropStaleHits(path, services, {}), 0);
+  EXPECT_EQ(*platform::ReadWholeFile(path), cleaned) << "a clean file is not written again";
+
+  CHitsCB back(0);
+  ASSERT_TRUE(ReadHitListFile(back, path, false, services));
+  EXPECT_TRUE(sink.messages.empty());
+  std::vector<int32_t> ids;
+  for (const auto& h : back.hits) ids.push_back(h->locators[0].id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1000, 1001, 1003, 1004, 1006, 1007, 1008, 1011}));
+  EXPECT_EQ(back.hits[2]->match, 897);
+  EXPECT_EQ(back.hits[2]->note, "note 3");
+
+  // Files that are no hit-list file, or none at all, stay as they are.
+  testing_support::WriteTextFile(dir / "other.HLM", "not a hit list");
+  EXPECT_EQ(DropStaleHits(dir / "other.HLM", services, {}), 0);
+  EXPECT_EQ(*platform::ReadWholeFile(dir / "other.HLM"), "not a hit list");
+  EXPECT_EQ(DropStaleHits(dir / "missing.HLM", services, {}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.HLM"));
 }
 
 TEST_F(HitListFileTest, DamagedFilesAreRefusedAndLoseNothingElse) {

@@ -26,7 +26,7 @@ class InterpreterRoadFixture : public RoadFixture {
     SetEnv("TOLVAN_AUTOMATION_DIR", registrations.string());
     SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
     ASSERT_EQ(QProcess::execute(QString::fromUtf8(program), {QStringLiteral("/RegServer")}), 0);
-    ASSERT_TRUE(automation::RegisteredServerCommand(automation::RegistrationFilePath()));
+    ASSERT_TRUE(automation::RegisteredServerCommand(automation::RegistrationFilePath().value()));
   }
 };
 

@@ -154,7 +154,7 @@ TEST_F(InterpreterRoad, TheHitAndTheUnknownGoToBrenzikWithWhatTheyHold) {
 
 TEST_F(InterpreterRoad, ToolsBrenzikFindsTheInterpreterBesideTheProgramAndRegistersIt) {
   // As after a build: nobody ran "/RegServer"; Brenzik lies beside the program.
-  const fs::path registration = automation::RegistrationFilePath();
+  const fs::path registration = automation::RegistrationFilePath().value();
   ASSERT_TRUE(automation::UnregisterAutomationServer(registration));
   ASSERT_FALSE(fs::exists(registration));
   RunningTolvan tolvan(program_, instances_, messages_);

@@ -231,13 +231,13 @@ TEST_F(MainFrameFixture, TemplateDocumentsJoinTheMessageHub) {
   EXPECT_EQ(compare->GetFrame()->windowTitle(), "Compare");
   EXPECT_EQ(frame.Messages().Window(DocumentWindowKind::Compare), document);
 
-  EXPECT_EQ(frame.Messages().LibraryRemoved("USERLIB"), 2);
+  EXPECT_EQ(frame.Messages().LibraryRemoved("USERLIB", 3), 2);
   EXPECT_EQ(document->removedLibraries, (std::vector<std::string>{"USERLIB"}));
 
   compare->CloseAllDocuments();
   EXPECT_EQ(frame.Messages().Window(DocumentWindowKind::Compare), nullptr);
   EXPECT_EQ(frame.Sheet(DocumentWindowKind::Compare), nullptr);
-  EXPECT_EQ(frame.Messages().LibraryRemoved("USERLIB"), 0);
+  EXPECT_EQ(frame.Messages().LibraryRemoved("USERLIB", 3), 0);
 }
 
 TEST_F(MainFrameFixture, WindowMenuListsTheSheetsAndBringsAParkedOneBack) {

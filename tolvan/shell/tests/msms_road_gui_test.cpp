@@ -2,7 +2,8 @@
 // the tandem library "kesp_msms" from public MassBank spectra, with its tree text; nobody may
 // write its store (the window shows only a read-only tandem library, and so it is for the
 // superuser too). The program opens the window at start on the builder's tree, a leaf shows
-// its spectrum, and that spectrum is selected again at the next start.
+// its spectrum, and that spectrum is selected again at the next start; a library made while
+// the program runs opens the window as soon as the program is told to look for it.
 
 #include <QTreeWidget>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "tolvan/msms/msms_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/document_template.h"
 #include "tolvan/shell/msms_sheet.h"
 #include "tolvan/shell/tests/tandem_library.h"
@@ -87,6 +89,33 @@ TEST_F(MsmsRoad, TheWindowOpensOnTheTreeOfALibraryTheBuilderMade) {
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->ShownId(), shownId) << "the spectrum shown last is selected again";
   EXPECT_EQ(frame->Shown()->Name, shownName);
+}
+
+// The tandem library made while the program runs: "Update List of Libraries" registers it,
+// and the window opens on its tree at once, without a restart.
+TEST_F(MsmsRoad, TheWindowOpensAsSoonAsTheLibraryIsFound) {
+  constexpr size_t kFew = 20;
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_EQ(tolvan.Main()->Sheet(DocumentWindowKind::MsMs), nullptr) << "no tandem library yet";
+
+  const tolvan32::testing::ChildRun build =
+      MakeTandemLibrary(TOLVAN_LIBBUILD_PATH, *msms_, dir_.path(), libs_ / "kesp_msms", kFew);
+  ASSERT_EQ(build.status, 0) << build.out << build.err;
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kUpdateLibraryList));
+  ASSERT_NE(tolvan.Main()->Sheet(DocumentWindowKind::MsMs), nullptr);
+  MsmsFrame* frame = MsmsWindow(tolvan.Template(DocumentWindowKind::MsMs));
+  ASSERT_NE(frame, nullptr);
+  std::vector<QTreeWidgetItem*> leaves;
+  ASSERT_EQ(frame->Tree()->topLevelItemCount(), 1);
+  CollectLeaves(frame->Tree()->topLevelItem(0), leaves);
+  EXPECT_EQ(leaves.size(), kFew);
+  frame->Tree()->setCurrentItem(leaves.front());
+  EXPECT_FALSE(frame->Shown()->Peaks.empty());
+
+  // A second update finds nothing new and opens nothing twice.
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kUpdateLibraryList));
+  EXPECT_EQ(MsmsWindow(tolvan.Template(DocumentWindowKind::MsMs)), frame);
 }
 
 }  // namespace

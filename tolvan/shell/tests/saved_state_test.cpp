@@ -9,7 +9,9 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/compare/compare_document.h"
+#include "platform/files.h"
 #include "tolvan/shell/saved_state.h"
+#include "tolvan/shell/saved_structures.h"
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/testing/spectrum_test_support.h"
 
@@ -136,6 +138,41 @@ TEST_F(SavedState, OtherFormatsAndDamagedCountsAreRefused) {
     EXPECT_EQ(read.check, c.check) << c.what;
     EXPECT_TRUE(read.specList.empty()) << c.what;
   }
+}
+
+// The structure side file is replaced whole: while the new structures are written, the old
+// file (which the saved state written just before may name) is still there.
+TEST(SavedStructures, TheOldFileStaysUntilTheNewOneIsWhole) {
+  class TwoStructures final : public StructureFileEngine {
+   public:
+    explicit TwoStructures(std::filesystem::path watched) : watched_(std::move(watched)) {}
+    bool WriteStructureByLocator(const std::filesystem::path& path, const std::string&, const std::string&,
+                                 StructureLocator& locator) override {
+      oldFileThere = oldFileThere && std::filesystem::exists(watched_);
+      if (locator.id > stored) return false;
+      testing_support::WriteTextFile(path, "structure " + std::to_string(locator.id) + "\nM  END\n");
+      return true;
+    }
+    bool WriteStructureRecord(const std::filesystem::path&, const StructureRecord&, const std::string&,
+                              const std::string&) override {
+      return false;
+    }
+    int stored = 2;
+    bool oldFileThere = true;
+
+   private:
+    std::filesystem::path watched_;
+  };
+  testing_support::TempDir dir;
+  const std::filesystem::path file = dir / "$tolvan$.sdf";
+  testing_support::WriteTextFile(file, "the structures of the last save\n$$$$\n");
+  TwoStructures engine(file);
+  ASSERT_TRUE(WriteSavedStructures(file, engine));
+  EXPECT_TRUE(engine.oldFileThere) << "the old file was removed before the new one was written";
+  EXPECT_EQ(platform::ReadWholeFile(file).value_or(""), "structure 1\nM  END\r\n$$$$\r\nstructure 2\nM  END\r\n$$$$\r\n");
+  engine.stored = 0;
+  EXPECT_FALSE(WriteSavedStructures(file, engine));
+  EXPECT_FALSE(std::filesystem::exists(file)) << "no structures, no file";
 }
 
 }  // namespace

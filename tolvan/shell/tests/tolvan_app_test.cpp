@@ -293,7 +293,16 @@ TEST_F(TolvanAppTest, FailedLibrariesAreReportedOnceUntilTheSetChanges) {
     app.ExitInstance();
     return std::count_if(events_.begin(), events_.end(), [](const std::string& e) { return e.starts_with("warning"); });
   };
-  EXPECT_EQ(start({"/PAR=2"}), 0) << "nobody watches an automation run";
+  // A start whose caller waits for an answer never asks: the warning goes to the log.
+  for (const char* request : {"/PAR=2", "/MW=180"}) {
+    messages_.messages.clear();
+    EXPECT_EQ(start({request}), 0) << request;
+    const bool logged = std::any_of(messages_.messages.begin(), messages_.messages.end(), [](const MessageBoxRequest& m) {
+      return m.text.find("broken|") != std::string::npos && m.text.find("TOLVAN20.WRN") != std::string::npos;
+    });
+    EXPECT_TRUE(logged) << request;
+  }
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "mw 180"), events_.end()) << "and the request is run";
   warningAnswer_ = false;  // "Do not repeat this warning"
   EXPECT_EQ(start(), 1);
   EXPECT_NE(std::find(events_.begin(), events_.end(), "warning TOLVAN20.WRN 1"), events_.end());

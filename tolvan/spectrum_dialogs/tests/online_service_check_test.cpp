@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 
@@ -53,6 +55,10 @@ TEST(OnlineServiceCheck, EachServerBehaviourEndsInItsStatus) {
       {"malformed answer", "this is not HTTP at all\r\n\r\n", 0, -1, ""},
       {"slow answer", HttpReply("200 OK", available), 3000, -1, ""},
       {"no answer", QByteArray(), 0, -1, ""},
+      {"chunked answer to an HTTP/1.0 request",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nACTION: x\r\n0\r\n\r\n", 0, -1, ""},
+      {"answer without a length, ended by closing", "HTTP/1.0 200 OK\n\nACTION: SERVICE_IS_AVAILABLE\nURL: http://c/\n", 0, 0,
+       "http://c/"},
   };
   for (const auto& c : cases) {
     LoopbackServer server(c.reply, c.delayMs);
@@ -68,7 +74,7 @@ TEST(OnlineServiceCheck, EachServerBehaviourEndsInItsStatus) {
       EXPECT_GE(o.elapsedMs, 700) << c.what;
       EXPECT_GT(o.ticks, 10) << c.what << ": the event loop did not run during the wait";
     }
-    EXPECT_TRUE(server.requests().startsWith("GET /mass-spc/tolvan/liveserver/live-zov.txt HTTP/1.1\r\n"))
+    EXPECT_TRUE(server.requests().startsWith("GET /mass-spc/tolvan/liveserver/live-zov.txt HTTP/1.0\r\nHost: 127.0.0.1:"))
         << c.what << ": " << server.requests().left(80).toStdString();
   }
 }
@@ -95,6 +101,47 @@ TEST(OnlineServiceCheck, LongFileIsCutAndClosedPortFails) {
   const Outcome bad = Check("http://127.0.0.1:1/x?y", 2000);
   EXPECT_EQ(bad.status.code, -1);
   EXPECT_NE(bad.status.error.find("Not a web server address"), std::string::npos);
+}
+
+// A server that answers with an endless stream of header lines, all at once or one at a
+// time: the check keeps its bounds and its time-out (headers are not kept beyond a bound).
+class HeaderFloodServer {
+ public:
+  explicit HeaderFloodServer(int linesPerTick) : linesPerTick_(linesPerTick) {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        socket->write("HTTP/1.1 200 OK\r\n");
+        auto* flood = new QTimer(socket);
+        QObject::connect(flood, &QTimer::timeout, socket, [this, socket] {
+          for (int i = 0; i < linesPerTick_ && socket->bytesToWrite() < (1 << 20); ++i)
+            socket->write("X-Flood: " + QByteArray(100, 'x') + "\r\n");
+        });
+        flood->start(linesPerTick_ > 1 ? 0 : 50);
+      }
+    });
+    server_.listen(QHostAddress::LocalHost);
+  }
+  std::string Origin() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+
+ private:
+  QTcpServer server_;
+  int linesPerTick_;
+};
+
+TEST(OnlineServiceCheck, EndlessHeadersKeepTheBoundsAndTheTimeOut) {
+  GuiTestApp();
+  HeaderFloodServer flood(1000);
+  const Outcome flooded = Check(flood.Origin(), 2000);
+  EXPECT_EQ(flooded.status.code, -1);
+  EXPECT_NE(flooded.status.error.find("KiB of headers"), std::string::npos) << flooded.status.error;
+  EXPECT_LT(flooded.elapsedMs, 1500) << "refused as soon as the bound is passed";
+
+  HeaderFloodServer trickle(1);
+  const Outcome trickled = Check(trickle.Origin(), 800);
+  EXPECT_EQ(trickled.status.code, -1);
+  EXPECT_NE(trickled.status.error.find("did not answer in time"), std::string::npos) << trickled.status.error;
+  EXPECT_GE(trickled.elapsedMs, 700);
+  EXPECT_LT(trickled.elapsedMs, 1500) << "the time-out holds while headers keep coming";
 }
 
 TEST(OnlineServiceCheck, ANewStartAbandonsTheRunningCheck) {

@@ -58,7 +58,7 @@ class SpectrumInfoDialogTest : public ::testing::Test {
     ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
                                   [](std::string_view, const std::string&) { return std::optional<std::string>(); })
                     .ok);
-    ASSERT_TRUE(CreateLibrary(context_, "mine", nullptr));
+    ASSERT_TRUE(CreateLibrary(context_, "mine"));
     opened_ = true;
   }
   void TearDown() override {

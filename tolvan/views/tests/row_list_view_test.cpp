@@ -109,7 +109,11 @@ TEST_F(RowListViewTest, HeaderClicksSortAndFlipTheMarkUnsortableColumnsChangeNot
 TEST_F(RowListViewTest, ColumnsTakeTheirStoredWidthElseTheirCaptionWidthPlusTwenty) {
   const QFontMetrics metrics = list_.fontMetrics();
   EXPECT_EQ(list_.columnWidth(0), metrics.horizontalAdvance("#") + 20);
-  EXPECT_EQ(list_.columnWidth(2), metrics.horizontalAdvance("Name") + 20);
+  // The last column also takes what the view has left.
+  EXPECT_GE(list_.columnWidth(2), metrics.horizontalAdvance("Name") + 20);
+  EXPECT_EQ(list_.horizontalHeader()->length(), std::max(list_.viewport()->width(),
+                                                          list_.columnWidth(0) + list_.columnWidth(1) +
+                                                              metrics.horizontalAdvance("Name") + 20));
 
   // A saved layout: widths by column number; a zero keeps the fitted width.
   ColumnWidths saved{};
@@ -117,7 +121,7 @@ TEST_F(RowListViewTest, ColumnsTakeTheirStoredWidthElseTheirCaptionWidthPlusTwen
   list_.SetColumnLayout(saved, list_.Columns().columnOrder);
   list_.DeleteAllColumns();
   for (int id : {1, 2, 3}) list_.InsertColumn(id);
-  EXPECT_EQ(list_.columnWidth(2), 310);
+  EXPECT_GE(list_.columnWidth(2), 310);
   EXPECT_EQ(list_.columnWidth(1), metrics.horizontalAdvance("Lib") + 20);
 }
 

@@ -233,6 +233,53 @@ TEST_F(EngineTest, QueryLibraryFilesAnswersPerRegisteredLibrary) {
   EXPECT_EQ(noOut.Call(), kEngineBadArgument);
 }
 
+// A library built again in its folder from the same spectra, within the same second, is
+// still another library: every record stamp and the content stamp differ, so that a saved
+// reference cannot take the new spectrum for the one it recorded. Edits move the content
+// stamp of a user library.
+TEST_F(EngineTest, ALibraryBuiltAgainAndAnEditedOneChangeTheirStamps) {
+  namespace fs = std::filesystem;
+  const auto spectra = Sample(4);
+  if (spectra.size() < 4) GTEST_SKIP() << "MassBank ei.msp not found";
+  auto stamps = [&](std::vector<int32_t>* records) {
+    std::vector<int32_t> content(2, 0);
+    Request q(ENGINE_QUERY_LIBRARY_FILES);
+    std::strcpy(q.r.text, kContentStampQuery);
+    q.r.intOut = content.data();
+    EXPECT_EQ(q.Call(), kEngineOk);
+    records->clear();
+    for (int32_t id = 1; id <= 4; ++id) {
+      Record rec;
+      EXPECT_EQ(Read(0, id, *rec), kEngineOk) << id;
+      records->push_back(rec->recordStamp);
+    }
+    return content;
+  };
+  const auto user = CreateUserLibrary("user");
+  fs::path main = BuildLibrary("BASEREF", LibraryKind::kMain, spectra);
+  ASSERT_EQ(Register({main, user}), kEngineOk);
+  std::vector<int32_t> before;
+  const std::vector<int32_t> contentBefore = stamps(&before);
+  EXPECT_EQ(std::count(before.begin(), before.end(), 0), 0);
+
+  ASSERT_EQ(Register({user}), kEngineOk);  // lets the old store go
+  fs::remove_all(main);
+  main = BuildLibrary("BASEREF", LibraryKind::kMain, spectra);
+  ASSERT_EQ(Register({main, user}), kEngineOk);
+  std::vector<int32_t> after;
+  const std::vector<int32_t> contentAfter = stamps(&after);
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_NE(after[i], before[i]) << "identifier " << i + 1;
+  EXPECT_NE(contentAfter[0], contentBefore[0]);
+  EXPECT_EQ(contentAfter[1], contentBefore[1]) << "an untouched library keeps its content stamp";
+
+  Record added;
+  FillRecord(spectra[0], added);
+  ASSERT_EQ(Add(1, *added), kEngineOk);
+  const std::vector<int32_t> contentEdited = stamps(&after);
+  EXPECT_NE(contentEdited[1], contentAfter[1]);
+  EXPECT_EQ(contentEdited[0], contentAfter[0]);
+}
+
 TEST_F(EngineTest, ConvertNameAndCheckStructures) {
   const struct {
     const char* in;

@@ -3,9 +3,11 @@
 // records), the temporary store, user libraries' structures, formulas and formula masses.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "platform/files.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
@@ -416,6 +418,53 @@ TEST_F(StructureCommandsTest, V3000MolfilesReadLikeV2000Ones) {
   MolHandle h2;
   ASSERT_EQ(OpenFile(dir_ / "bad.mol", h2), kEngineOk);
   EXPECT_EQ(ReadStructure({1, 64, 0}, record, h2.bytes), kEngineBadFormat);
+}
+
+// Coordinates no molfile column can hold: a damaged record's extreme points (INT32_MIN, as
+// fuzzing found) and a lone atom 150,000 bond lengths from the rest. The record is read in
+// 64 bits, and the molfile written is shrunk to fit its columns, so it reads back with the
+// same atoms and bonds, the drawing's order of atoms kept.
+TEST(StructureMolfile, CoordinatesBeyondTheColumnsAreWrittenSoTheFileReadsBack) {
+  ParsedMolecule ethanol;
+  for (const auto& [symbol, x, y] : {std::tuple{"C", 0.0, 0.0}, std::tuple{"C", 1.5, 0.0}, std::tuple{"O", 2.25, 1.3}}) {
+    MolAtom a;
+    a.symbol = symbol;
+    a.x = x;
+    a.y = y;
+    ethanol.atoms.push_back(a);
+  }
+  ethanol.bonds = {MolBond{1, 2}, MolBond{2, 3}};
+  StructureRecord record{};
+  std::string error;
+  ASSERT_TRUE(MoleculeToStructure(ethanol, record, error)) << error;
+  record.pointY[0] = INT32_MIN;  // and every other end of that point
+  record.pointX[1] = INT32_MAX;
+
+  ParsedMolecule lone = ethanol;
+  lone.atoms[2].x = 150000.0;
+
+  ParsedMolecule fromRecord;
+  ASSERT_TRUE(StructureToMolecule(record, fromRecord, error)) << error;
+  for (const ParsedMolecule* mol : {&fromRecord, &lone}) {
+    const std::string molfile = WriteMolfile(*mol, "far", "");
+    std::unique_ptr<StructureFile> back;
+    ASSERT_EQ(StructureFile::FromMemory(molfile, &back, &error), StructureFileStatus::kOk) << molfile;
+    ParsedMolecule again;
+    ASSERT_TRUE(back->ReadMolecule(0, again, error)) << error << "\n" << molfile;
+    ASSERT_EQ(again.atoms.size(), mol->atoms.size()) << molfile;
+    EXPECT_EQ(again.bonds.size(), mol->bonds.size()) << molfile;
+    for (size_t i = 0; i < again.atoms.size(); ++i) EXPECT_EQ(again.atoms[i].symbol, mol->atoms[i].symbol);
+  }
+  // The lone atom's drawing keeps its shape: shrunk alike, the far atom still far right.
+  const std::string molfile = WriteMolfile(lone, "far", "");
+  std::unique_ptr<StructureFile> back;
+  ASSERT_EQ(StructureFile::FromMemory(molfile, &back, &error), StructureFileStatus::kOk);
+  ParsedMolecule again;
+  ASSERT_TRUE(back->ReadMolecule(0, again, error)) << error;
+  const double scale = (again.atoms[2].x - again.atoms[0].x) / 150000.0;
+  EXPECT_GT(scale, 0.05);
+  EXPECT_NEAR(again.atoms[1].x - again.atoms[0].x, 1.5 * scale, 1e-3);
+  EXPECT_NEAR(again.atoms[2].y - again.atoms[0].y, 1.3 * scale, 1e-3);
 }
 
 TEST_F(StructureCommandsTest, TemporaryStoreHoldsStructuresUntilReset) {

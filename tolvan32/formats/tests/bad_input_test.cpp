@@ -66,6 +66,12 @@ TEST(BadInput, FaultsCostOnlyTheirRecord) {
        "the file ends before the block's \"##END=\""},
       {"JCAMP-DX compressed data", "##TITLE=A\n##XYDATA=(X++(Y..Y))\n41 1 2 3\n##END=\n##TITLE=B\n##PEAK TABLE=(XY..XY)\n41,1\n##END=\n",
        "l.jdx", 2, 1, "is not read (only (XY..XY) peak lists)"},
+      // A count beyond any integer, found by fuzzing: a mismatch, never converted.
+      {"JCAMP-DX peak count of 1e200", "##TITLE=A\n##NPOINTS=1e200\n##PEAK TABLE=(XY..XY)\n41,1\n##END=\n", "m.jdx", 1, 0,
+       "1 peaks where ##NPOINTS= declares 1e+200"},
+      {"JCAMP-DX peak count beyond the peaks an item holds",
+       "##TITLE=A\n##NPEAKS=9223372036854775807\n##PEAK TABLE=(XY..XY)\n41,1\n##END=\n", "n.jdx", 1, 0,
+       "declares 9.223372037e+18"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -82,6 +88,34 @@ TEST(BadInput, FaultsCostOnlyTheirRecord) {
       }
     }
     EXPECT_EQ(good, c.good);
+  }
+}
+
+// Every item, refused ones too, reads the same when sought again by its position; text
+// outside any block after a link or structure block is no item of that block's name
+// (found by fuzzing: it was listed under the skipped block's name, nameless when sought).
+TEST(BadInput, RefusedItemsReadTheSameWhenSoughtAgain) {
+  const std::string text =
+      "##TITLE=Structure\n##DATA TYPE=LINK\n##END=\n\x01 garbage\n"
+      "##TITLE=Links\n##BLOCKS=1\n##TITLE=Inner\n##DATA TYPE=MASS SPECTRUM\n##PEAK TABLE=(XY..XY)\n55,5\n##END=\n##END=\n"
+      "##TITLE=Cut\n##PEAK TABLE=(XY..XY)\n41,1\n##TITLE=Gamma\n##DATA TYPE=MASS SPECTRUM\n##PEAK TABLE=(XY..XY)\n41,1\n##END=\n";
+  auto reader = SpectrumFileReader::FromMemory(text);
+  std::vector<ImportedSpectrum> items;
+  for (ImportedSpectrum item; reader->Next(item);) items.push_back(item);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].name, "") << "garbage after a structure block is nobody's";
+  EXPECT_NE(items[0].problem.find("outside any block"), std::string::npos);
+  EXPECT_EQ(items[1].name, "Inner");
+  EXPECT_EQ(items[2].name, "Cut");
+  EXPECT_NE(items[2].problem.find("before \"##END=\""), std::string::npos) << items[2].problem;
+  for (const ImportedSpectrum& first : items) {
+    auto again = SpectrumFileReader::FromMemory(text);
+    ASSERT_TRUE(again->SeekToItem(first.offset, first.line, first.itemNumber));
+    ImportedSpectrum sought;
+    ASSERT_TRUE(again->Next(sought));
+    EXPECT_EQ(sought.name, first.name) << "item " << first.itemNumber;
+    EXPECT_EQ(sought.problem, first.problem) << "item " << first.itemNumber;
+    EXPECT_EQ(sought.itemNumber, first.itemNumber);
   }
 }
 

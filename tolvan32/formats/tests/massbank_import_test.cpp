@@ -1,5 +1,6 @@
 // The public MassBank spectra read completely: every record, every field.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include "platform/testing/test_support.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
-#include "tolvan32/testing/gunzip.h"
 
 namespace tolvan32 {
 namespace {
@@ -62,15 +62,16 @@ FileTally ReadAll(const std::filesystem::path& file) {
   return t;
 }
 
-// Counts lines of a text file that start with a prefix (the file's own tally of a field).
+// Counts lines of a text file, plain or gzip-compressed, that start with a prefix (the
+// file's own tally of a field).
 int64_t CountLines(const std::filesystem::path& file, const std::string& prefix) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
+  gzFile f = gzopen(file.c_str(), "rb");
   if (!f) return -1;
   int64_t n = 0;
   char buf[65536];
-  while (std::fgets(buf, sizeof buf, f))
+  while (gzgets(f, buf, sizeof buf))
     if (std::strncmp(buf, prefix.c_str(), prefix.size()) == 0) ++n;
-  std::fclose(f);
+  gzclose(f);
   return n;
 }
 
@@ -106,11 +107,9 @@ TEST(MassbankImport, EiMspKeepsEveryRecordAndField) {
   EXPECT_NE(first.comment.find("License=\"CC BY-NC-SA\""), std::string::npos) << first.comment;
 }
 
+// Read as it ships, gzip-compressed.
 TEST(MassbankImport, TandemMspKeepsEveryRecordAndField) {
-  REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
-  testing_support::TempDir dir;
-  const auto file = dir / "msms.msp";
-  ASSERT_TRUE(testing_support::GunzipFile(gz, file));
+  REQUIRE_MASSBANK_FILE(file, "msms.msp.gz");
   const FileTally t = ReadAll(file);
   EXPECT_EQ(t.items, 98141);
   EXPECT_EQ(t.problems, 0) << t.firstProblem;

@@ -185,6 +185,26 @@ TEST(LibrarySearch, ResultsDoNotDependOnTheNumberOfThreads) {
   }
 }
 
+// The workers of a full scan share one entry bar: eight of them score hardly more spectra
+// in full than one (each with a bar of its own would first fill a hit list of its own).
+TEST(LibrarySearch, ThreadsOfAFullScanShareOneEntryBar) {
+  REQUIRE_LIBRARY(lib);
+  SearchRequest request;
+  request.presearch = PresearchKind::kOff;
+  request.maxHits = 100;
+  size_t one = 0, eight = 0, queries = 0;
+  for (size_t i = 11; i < lib->spectra.size(); i += 1009, ++queries) {
+    const search_test::TestSpectrum q = PerturbedCopy(lib->spectra[i], i);
+    request.threads = 1;
+    one += SearchLibrary(*lib->index, q.query(), request).scoredInFull;
+    request.threads = 8;
+    eight += SearchLibrary(*lib->index, q.query(), request).scoredInFull;
+  }
+  EXPECT_LT(one, queries * lib->spectra.size() / 4) << "the bounds rule out most spectra";
+  // At most a few batches a worker beyond what one thread scores.
+  EXPECT_LE(eight, one + queries * 8 * 2 * 16) << one << " with one thread";
+}
+
 TEST(LibrarySearch, ProgressRunsOnTheCallersThreadAndCanStopTheSearch) {
   REQUIRE_LIBRARY(lib);
   const std::thread::id caller = std::this_thread::get_id();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tolvan32/search/bound_columns.h"
 #include "tolvan32/search/search_index.h"
 #include "tolvan32/search/tests/search_test_data.h"
 
@@ -208,9 +209,11 @@ TEST(Scoring, LimitsLeavePeaksOutOfBothSpectra) {
   EXPECT_LT(Score(kMz, qAb, kMz, lAb).match, limited.match);
 }
 
-// The full scan leaves out every spectrum whose bound is under the hit list's entry, so a
-// bound below the true match would lose a hit. Every real spectrum against real queries,
-// as they are and with their abundances reshaped, tilted along m/z and cut below m/z 60.
+// A search leaves out every spectrum whose bound is under the hit list's entry, so a bound
+// below the true match would lose a hit. Both bounds (the full scan's from the columns, the
+// presearch candidates' from each spectrum's peaks), every real spectrum against real
+// queries, as they are and with their abundances reshaped, tilted along m/z and cut below
+// m/z 60.
 TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
   if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
@@ -220,9 +223,15 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   ASSERT_TRUE(MatchBoundHolds(table, {}));
   EXPECT_FALSE(MatchBoundHolds(table, {60, kMaxMz, 0}));
   EXPECT_FALSE(MatchBoundHolds(WeightTable(ScoringParamsFor(SearchType::kSimple), false), {}));
-  std::vector<int32_t> bound(index.spectrumCount());
+  const size_t n = index.spectrumCount();
+  std::vector<uint16_t> columnBound(n);
+  std::vector<int32_t> spectrumBound(n);
+  std::vector<uint32_t> every(n);
+  for (uint32_t s = 0; s < n; ++s) every[s] = s;
+  std::vector<uint64_t> sums(BoundColumns::kBlockSpectra, 0);
   DenseQuery dense;
-  size_t pairs = 0, pruned = 0;
+  ColumnQuery columns;
+  size_t pairs = 0, pruned = 0, looser = 0;
   for (size_t i = 0; i < lib->spectra.size(); i += 311) {
     for (int shape = 0; shape < 5; ++shape) {
       search_test::TestSpectrum q = lib->spectra[i];
@@ -234,17 +243,27 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
         if (shape == 4 && q.mz[p] < 60) q.abundance[p] = 0;
       }
       dense.Load(PrepareQuery(q.query(), params, {}), params.ratioFloor);
-      MatchBounds(dense, table, index.storedPeaks(), 0, index.spectrumCount(), bound.data());
-      for (size_t s = 0; s < index.spectrumCount(); ++s) {
+      columns.Load(dense, index.columns(), params);
+      for (size_t b = 0; b < index.columns().blocks(); ++b) {
+        BlockBounds(columns, index.columns(), index.storedPeaks().inverseNorm, b, sums.data(),
+                    columnBound.data() + b * BoundColumns::kBlockSpectra);
+      }
+      MatchBounds(dense, table, index.storedPeaks(), every, spectrumBound.data());
+      for (size_t s = 0; s < n; ++s) {
         const PairScore score = ScorePair(dense, index.spectrum(s), table, {});
-        ASSERT_GE(bound[s], score.match) << q.name << " against " << lib->spectra[s].name;
+        ASSERT_GE(columnBound[s], score.match) << q.name << " against " << lib->spectra[s].name;
+        ASSERT_GE(spectrumBound[s], score.match) << q.name << " against " << lib->spectra[s].name;
         ++pairs;
-        pruned += bound[s] < 500 ? 1 : 0;
+        pruned += columnBound[s] < 500 ? 1 : 0;
+        looser += columnBound[s] > spectrumBound[s] ? 1 : 0;
       }
     }
   }
-  // A bound that is always 999 would pass the check above and make the scan useless.
+  // A bound that is always 999 would pass the checks above and make the scan useless.
   EXPECT_GT(pruned, pairs / 2) << pruned << " of " << pairs;
+  // The columns prune no less than the spectra's own bound. (Stored abundances are on a 0..999
+  // scale, so no stored peak lies under the 0.1% noise floor that the columns leave out.)
+  EXPECT_EQ(looser, 0u);
 }
 
 // A scan asks for the match its hit list needs; the scorer may then stop early, which must

@@ -5,13 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -108,6 +111,56 @@ TEST_F(InterruptedBuild, AKilledBuildLeavesNoLibraryAndTheNextBuildTakesTheFolde
   EXPECT_THAT(again.out, ::testing::HasSubstr("never finished"));
   EXPECT_THAT(again.out, ::testing::HasSubstr("Library written"));
   EXPECT_EQ(CountOf(folder), 40);
+  EXPECT_THAT(Leftovers(folder), ::testing::IsEmpty());
+}
+
+// A main library becomes a library only once every file of its build is written: a build
+// killed while it makes its structure-similarity databases (held here by another build of
+// them) leaves no library, and the next build makes the whole library anew.
+TEST_F(InterruptedBuild, ABuildKilledAfterItsStoreLeavesNoLibraryWithoutItsFiles) {
+  const auto sdf = testing_support::MassbankFile("ei.sdf");
+  if (!sdf) GTEST_SKIP() << "public spectra not found: ei.sdf (../shared/data/massbank)";
+  const std::string all = platform::ReadWholeFile(*sdf).value_or("");
+  size_t at = 0;
+  for (int i = 0; i < 60 && at != std::string::npos; ++i) at = all.find("$$$$", at + 1);
+  ASSERT_NE(at, std::string::npos);
+  const auto input = dir_ / "first.sdf";
+  testing_support::WriteTextFile(input, all.substr(0, all.find('\n', at) + 1));
+
+  const auto folder = dir_ / "BASEREF";
+  std::filesystem::create_directories(folder);
+  const int other = ::open((folder / "Cmb_Build.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0) << "another build of the structure databases";
+  const pid_t pid = Start({"--kind", "main", folder.string(), input.string()}, dir_.path());
+  ASSERT_GT(pid, 0);
+  // Waits until the store, its derived files and the substructure files are written and the
+  // build waits for the databases.
+  bool waiting = false;
+  for (int i = 0; i < 600 && !waiting; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waiting = platform::FindFileNoCase(folder, "SUBINFO").has_value() && ::waitpid(pid, nullptr, WNOHANG) == 0;
+    if (::kill(pid, 0) != 0) break;
+  }
+  ASSERT_TRUE(waiting) << "the build did not wait for the other build of its databases";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::kill(pid, SIGKILL);
+  const BuilderRun killed = Finish(pid, dir_.path());
+  ASSERT_EQ(killed.status, -1) << killed.out << killed.err;
+  ::close(other);
+  EXPECT_FALSE(platform::FindFileNoCase(folder, "KESP.DB")) << "a library without its structure databases";
+  std::unique_ptr<Library> lib;
+  std::string error;
+  EXPECT_EQ(Library::Open(folder, &lib, &error), kEngineNotFound);
+  EXPECT_THAT(error, ::testing::HasSubstr("never finished"));
+
+  const BuilderRun again = Build(folder, input, dir_.path());
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_THAT(again.out, ::testing::HasSubstr("never finished"));
+  EXPECT_THAT(again.out, ::testing::HasSubstr("structure-similarity databases written"));
+  EXPECT_EQ(CountOf(folder), 60);
+  for (const char* file : {"SUBINFO", "FITS", "BINSUB", "Cmb_U_base.sdb", "Cmb_U_indx.sdb", "Hmlg_base.sdb", "Eval_base.sdb"})
+    EXPECT_TRUE(platform::FindFileNoCase(folder, file).has_value()) << file;
   EXPECT_THAT(Leftovers(folder), ::testing::IsEmpty());
 }
 

@@ -26,6 +26,7 @@
 #include "brenzik/input/tests/tandem_file.h"
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/shell/ui/tests/fragment_options_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/formula_calculator_pane.h"
 #include "brenzik/shell/ui/fragment_options_dialog.h"
@@ -97,16 +98,7 @@ struct Program {
   FormulaCalculatorPane& calculator() { return *frame->formulaCalculator(); }
   SpectrumPane& spectrum() { return *qobject_cast<SpectrumPane*>(frame->pane(PaneId::kMassSpectrum)->content()); }
   QString caption() { return frame->pane(PaneId::kMassSpectrum)->captionText(); }
-  // Switches fragments on as the user does, in the Fragment options dialog.
-  void SwitchFragmentsOn() {
-    frame->ShowFragmentOptions([](CSetFragmDetectLimit& d) {
-      QTimer::singleShot(0, &d, [&d] {
-        d.findChild<QCheckBox*>("control1048")->setChecked(true);
-        d.findChild<QRadioButton*>("control1099")->setChecked(true);
-        d.accept();
-      });
-    });
-  }
+  void SwitchFragmentsOn() { brenzik_test::SwitchFragmentsOn(*frame); }
 };
 
 // The first record of a spectrum file that `wanted` accepts, as an engine record.

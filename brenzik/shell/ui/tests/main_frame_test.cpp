@@ -268,7 +268,7 @@ TEST(MainFrame, OptionsRegisterTheServerAndShowOrHideTheWindow) {
   MainFrame& frame = *w.frame;
   const QByteArray saved = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString((w.f.dir / "data").string()));
-  const std::filesystem::path file = automation::RegistrationFilePath();
+  const std::filesystem::path file = automation::RegistrationFilePath().value();
   ASSERT_TRUE(file.string().starts_with((w.f.dir / "data").string()));
   frame.action("regServer")->trigger();
   const auto command = automation::RegisteredServerCommand(file);

@@ -23,6 +23,7 @@
 #include "brenzik/input/clipboard_lines.h"
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/shell/tests/doc_test_support.h"
+#include "brenzik/shell/ui/tests/fragment_options_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/clipboard_access.h"
 #include "brenzik/shell/ui/formula_calculator_pane.h"
@@ -89,16 +90,7 @@ struct Window {
     SwitchFragmentsOn();
     return s().CanShow();
   }
-  // Switches fragments on as the user does, in the Fragment options dialog.
-  void SwitchFragmentsOn() {
-    frame->ShowFragmentOptions([](CSetFragmDetectLimit& d) {
-      QTimer::singleShot(0, &d, [&d] {
-        d.findChild<QCheckBox*>("control1048")->setChecked(true);
-        d.findChild<QRadioButton*>("control1099")->setChecked(true);
-        d.accept();
-      });
-    });
-  }
+  void SwitchFragmentsOn() { brenzik_test::SwitchFragmentsOn(*frame); }
 };
 
 TEST(StructurePane, HexanoneFragmentsAreHighlightedSteppedAndMarked) {

@@ -1,0 +1,42 @@
+#pragma once
+// The saved hit lists of both search windows checked against the libraries as they are now.
+// A hit-list file names its hits by library name and identifier, and a library built again
+// or replaced under the same name gives those places to other spectra: a hit read back
+// would then show another compound under the old name and scores. So at start-up the
+// hit-list files of both histories lose the hits whose spectrum is no longer the one found
+// (DropStaleHits), and the files are written back, so that each stale hit is removed, and
+// counted, once.
+//
+// Reading every saved hit at every start would cost seconds with long histories; the check
+// reads only the hits of libraries whose content stamp changed since the last check (or
+// that were not there then), and nothing at all when no library changed. The stamps of the
+// last check are kept in "LibraryStamps.txt" in the working folder, one line per library:
+// the stamp in decimal, one blank, the library's name.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tolvan {
+
+struct SearchContext;
+class HitListServices;
+
+inline constexpr const char* kLibraryStampsFile = "LibraryStamps.txt";
+
+// Library name (lower case, as the library list holds it) to content stamp.
+using LibraryStamps = std::map<std::string, int32_t>;
+
+// The stamps of the file; nullopt when there is none or it cannot be read. Lines that are
+// not a number, a blank and a name are skipped.
+std::optional<LibraryStamps> ReadLibraryStamps(const std::filesystem::path& file);
+bool WriteLibraryStamps(const std::filesystem::path& file, const LibraryStamps& stamps);
+
+// Checks the hit-list files that the histories of `workFolder` name against the libraries
+// of `context`, drops the stale hits from them (the files are written back) and keeps the
+// libraries' stamps for the next check. Returns the hits dropped.
+int32_t CheckSavedHitLists(const std::filesystem::path& workFolder, SearchContext& context, HitListServices& services);
+
+}  // namespace tolvan

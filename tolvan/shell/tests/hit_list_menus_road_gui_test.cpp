@@ -1,0 +1,310 @@
+// The hit list's commands on the user's road (offscreen, the real program on a library of
+// public EI spectra): its context menu hands the selected hits to the Spec List, the Compare
+// window, a new search, the structure clipboard and the printer, Ctrl+C copies them, a press
+// and move drags them, and the histogram names the libraries searched above its bars.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTabWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+#include "tolvan/compare/compare_frame.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/library_search/hit_list_commands.h"
+#include "tolvan/library_search/hits_views.h"
+#include "tolvan/librarian/librarian_frame.h"
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/spec_list_views.h"
+#include "tolvan/options_sheet/search_summary_sheet.h"
+#include "tolvan/other_search/other_search_frame.h"
+#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/search_windows/hit_list_services.h"
+#include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/shell/structure_clipboard.h"
+#include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/testing/first_records.h"
+#include "tolvan/testing/pdf_text.h"
+#include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/spectrum_drag_drop.h"
+
+namespace tolvan {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using MenuEntries = std::vector<std::pair<QString, bool>>;
+
+// Opens the context menu of `view` at `at` as a right click does, notes its entries with
+// their states and chooses `choose` (nothing when it is empty or off).
+MenuEntries ContextMenu(QAbstractScrollArea* view, QPoint at, const QString& choose = {}) {
+  MenuEntries seen;
+  QTimer::singleShot(0, view, [&seen, choose] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      seen.emplace_back(action->text(), action->isEnabled());
+      if (action->text() == choose && action->isEnabled()) chosen = action;
+    }
+    menu->close();
+    if (chosen != nullptr) chosen->trigger();
+  });
+  emit view->customContextMenuRequested(at);
+  QCoreApplication::processEvents();
+  return seen;
+}
+
+bool Enabled(const MenuEntries& entries, const QString& text) {
+  for (const auto& [entry, enabled] : entries) {
+    if (entry == text) return enabled;
+  }
+  ADD_FAILURE() << "the menu lacks " << text.toStdString();
+  return false;
+}
+
+class HitListMenusRoad : public RoadFixture {
+ protected:
+  void SetUp() override {
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3);
+    testing_support::WriteTextFile(spectra_, first.text);
+    saved_ = ProgramPrinterSetup();
+    ProgramPrinterSetup() = PrinterSetup{};
+    ProgramPrinterSetup().pdfFile = pdf_.string();
+  }
+  void TearDown() override {
+    ProgramPrinterSetup() = saved_;
+    SpectrumDragDrop::SetRunner({});
+    RoadFixture::TearDown();
+  }
+
+  // Rows `rows` of the names list become its selection, the first one focused.
+  static void SelectRows(CHitsNamesView* names, const std::vector<int>& rows) {
+    names->SelectOnly(rows.front());
+    for (const int row : rows) {
+      names->selectionModel()->select(names->model()->index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+  static QPoint RowPoint(CHitsNamesView* names, int row) {
+    return names->visualRect(names->model()->index(row, 0)).center();
+  }
+
+  fs::path spectra_ = dir_ / "first.msp";
+  fs::path pdf_ = dir_ / "hits.pdf";
+  PrinterSetup saved_;
+};
+
+TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  LibrarySearchFrame* frame = tolvan.Search();
+  const CHitsCB& hits = frame->Document().hitList;
+  ASSERT_GT(hits.rows, 3);
+  CHitsNamesView* names = frame->HitNames();
+  const std::vector<SpectrumLocator> picked = {hits.GetHitLocator(1), hits.GetHitLocator(2)};
+
+  // The menu holds every command; with two hits selected "Spec List" adds both.
+  SelectRows(names, {1, 2});
+  const int listed = frame->SpecListNames()->RowCount();
+  MenuEntries menu = ContextMenu(names, RowPoint(names, 1), QStringLiteral("Spec List"));
+  for (const char* text : {"&Copy", "Spec List", "Compare List", "Brenzik", "&Export Selected", "&Library Search",
+                           "Structure Similarity Search", "&Print..."}) {
+    EXPECT_TRUE(Enabled(menu, QString::fromLatin1(text))) << text;
+  }
+  for (const char* text : {"Copy Structure to Clipboard", "Default Structure Editor", "Spectrum Information...",
+                           "Su&bstructure Identification"}) {
+    Enabled(menu, QString::fromLatin1(text));
+  }
+  ASSERT_EQ(frame->SpecListNames()->RowCount(), listed + 2);
+
+  // "Compare List": the Compare window holds the two (handed over
+  // through transfer list 0, which is empty again after).
+  ContextMenu(names, RowPoint(names, 1), QStringLiteral("Compare List"));
+  CompareFrame* compare = tolvan.Compare();
+  ASSERT_NE(compare, nullptr);
+  EXPECT_EQ(compare->Document().Count(), 2);
+
+  // Ctrl+C: the two hits wait for a Paste in transfer list 0.
+  ClearSpectrumTransferList(0);
+  names->setFocus();
+  QTest::keyClick(names, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(SpectrumTransferList(0), picked);
+
+  // A press on a selected hit and a move drag it to the other windows.
+  std::vector<SpectrumLocator> dragged;
+  SpectrumDragDrop::SetRunner([&dragged](QDrag&) { dragged = SpectrumTransferList(1); });
+  SelectRows(names, {2});
+  QTest::mousePress(names->viewport(), Qt::LeftButton, {}, RowPoint(names, 2));
+  QTest::mouseMove(names->viewport(), RowPoint(names, 2) + QPoint(0, 30));
+  QTest::mouseRelease(names->viewport(), Qt::LeftButton, {}, RowPoint(names, 2) + QPoint(0, 30));
+  EXPECT_EQ(dragged, std::vector<SpectrumLocator>{hits.GetHitLocator(2)});
+  EXPECT_TRUE(SpectrumTransferList(1).empty()) << "the drag list is emptied after the drag";
+
+  // The current hit's structure goes to the clipboard when it has one.
+  SelectRows(names, {0});
+  SpectrumRef current;
+  ASSERT_TRUE(frame->HitCommands().ReadCurrentHit(current));
+  const bool hasStructure = !current->Structure.empty();
+  menu = ContextMenu(names, RowPoint(names, 0), QStringLiteral("Copy Structure to Clipboard"));
+  EXPECT_EQ(Enabled(menu, QStringLiteral("Copy Structure to Clipboard")), hasStructure);
+  if (hasStructure) {
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kMolFileMimeType));
+  }
+
+  // Print: through the print dialog into the PDF file, the hit names on the page.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << "Print asks through the print dialog";
+    dialog->accept();
+  });
+  ContextMenu(names, RowPoint(names, 0), QStringLiteral("&Print..."));
+  ASSERT_TRUE(fs::exists(pdf_));
+  EXPECT_NE(PdfText(pdf_).find(hits.hits.front()->compounds.front().name.substr(0, 12)), std::string::npos);
+
+  // "Library Search" of the third hit: it becomes the unknown of a new search, and what Copy
+  // put into transfer list 0 is still there.
+  const SpectrumLocator third = hits.GetHitLocator(2);
+  SpectrumRef thirdSpectrum;
+  ASSERT_TRUE(frame->Document().services.ReadSpectrum(third, thirdSpectrum));
+  SelectRows(names, {2});
+  ContextMenu(names, RowPoint(names, 2), QStringLiteral("&Library Search"));
+  EXPECT_EQ(frame->Document().unknown->Name, thirdSpectrum->Name);
+  EXPECT_EQ(SpectrumTransferList(0), picked);
+
+  // The histogram names the library searched above its bars.
+  EXPECT_NE(frame->Histogram()->LibrariesLine().find("total spectra"), std::string::npos);
+  EXPECT_TRUE(messages_.messages.empty());
+
+  // The Other Search window's hit list has the same menu (nothing found yet: all off).
+  OtherSearchFrame* other = tolvan.Other();
+  ASSERT_NE(other, nullptr);
+  menu = ContextMenu(other->HitNames(), QPoint(5, 5));
+  EXPECT_FALSE(Enabled(menu, QStringLiteral("Spec List")));
+  EXPECT_FALSE(Enabled(menu, QStringLiteral("&Library Search")));
+  Enabled(menu, QStringLiteral("View Hit List Search Options"));
+}
+
+// The hit list's caption says what it is (search type, InLib, count), and its menu opens the
+// read-only sheet of the settings the hits were found with, as the Other Search window's does.
+TEST_F(HitListMenusRoad, TheHitListTellsItsSearchAndShowsItsSettings) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->HitListTabs()->Caption().endsWith(QStringLiteral(" - empty"))) << "nothing searched yet";
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  const CHitsCB& hits = frame->Document().hitList;
+  const QString caption = frame->HitListTabs()->Caption();
+  EXPECT_TRUE(caption.startsWith(QStringLiteral("Ident, "))) << caption.toStdString();
+  EXPECT_TRUE(caption.contains(QStringLiteral("InLib = "))) << caption.toStdString();
+  EXPECT_TRUE(caption.endsWith(QStringLiteral("%1 spectra").arg(CountVisibleHits(hits.hits)))) << caption.toStdString();
+  EXPECT_TRUE(frame->HitListTabs()->isVisible());
+
+  QString firstPage;
+  QString searchText;
+  WhenModal([&](QWidget* modal) {
+    auto* sheet = dynamic_cast<CSpectSrchShowPropertySheet*>(modal);
+    ASSERT_NE(sheet, nullptr) << "the settings sheet opens";
+    firstPage = sheet->Tabs()->tabText(0);
+    for (QLabel* label : sheet->findChildren<QLabel*>()) searchText += label->text() + "\n";
+    static_cast<QDialog*>(sheet)->reject();
+  });
+  ContextMenu(frame->HitNames(), QPoint(5, 5), QStringLiteral("View Hit List Search Options"));
+  EXPECT_EQ(firstPage, QStringLiteral("Search"));
+  EXPECT_TRUE(searchText.contains(QStringLiteral("Identity : Normal"))) << searchText.toStdString();
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The Spec List loses entries by the Delete key and by "Delete" of its menu in both windows;
+// the keys that jump through the hit list take the highlighted row along; the hit list's
+// last column (the name) fills its pane and grows with it.
+TEST_F(HitListMenusRoad, DeleteKeysJumpsAndTheNameColumnWork) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  LibrarySearchFrame* frame = tolvan.Search();
+  CSpecListNamesView* specList = frame->SpecListNames();
+  ASSERT_EQ(specList->RowCount(), 3);
+  const SpecListModel& list = frame->Document().specList;
+  const SpectrumLocator second = list.GetLocator(1);
+
+  // Delete in the Lib. Search window: the entry goes, its spectrum waits in transfer list 0.
+  specList->SelectOnly(1);
+  specList->setFocus();
+  QTest::keyClick(specList, Qt::Key_Delete);
+  ASSERT_EQ(specList->RowCount(), 2);
+  for (int i = 0; i < list.size(); ++i) EXPECT_NE(list.GetLocator(i), second);
+  EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{second});
+  // "Delete" of its menu.
+  specList->SelectOnly(0);
+  MenuEntries menu = ContextMenu(specList, QPoint(5, 5), QStringLiteral("&Delete"));
+  EXPECT_TRUE(Enabled(menu, QStringLiteral("&Delete")));
+  ASSERT_EQ(specList->RowCount(), 1);
+  // The Librarian's list shows the same Spec List; its Delete key removes the last one.
+  LibrarianFrame* librarian = tolvan.Librarian();
+  ASSERT_NE(librarian, nullptr);
+  CSpecListNamesView* librarianList = librarian->ListTabs()->Names();
+  ASSERT_EQ(librarianList->RowCount(), 1);
+  librarianList->SelectOnly(0);
+  QTest::keyClick(librarianList, Qt::Key_Delete);
+  EXPECT_EQ(librarianList->RowCount(), 0);
+  EXPECT_EQ(specList->RowCount(), 0);
+
+  // Keys in the hit list: the highlighted row goes where the current hit goes.
+  CHitsNamesView* names = frame->HitNames();
+  const int last = names->RowCount() - 1;
+  ASSERT_GT(last, 3);
+  names->setFocus();
+  const struct {
+    int from;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int to;
+  } moves[] = {{3, Qt::Key_Home, Qt::ControlModifier, 0}, {3, Qt::Key_Home, Qt::NoModifier, 0},
+               {1, Qt::Key_End, Qt::ControlModifier, last}, {1, Qt::Key_End, Qt::NoModifier, last},
+               {2, Qt::Key_Down, Qt::ControlModifier, 3},    {2, Qt::Key_Up, Qt::ControlModifier, 1}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(QKeySequence(m.key | m.mods).toString().toStdString() + " from " + std::to_string(m.from));
+    names->SelectOnly(m.from);
+    QTest::keyClick(names, m.key, m.mods);
+    EXPECT_EQ(names->FocusedRow(), m.to);
+    EXPECT_TRUE(names->IsRowSelected(m.to));
+    EXPECT_FALSE(names->IsRowSelected(m.from));
+    EXPECT_EQ(frame->GetCurrentHitRow(), m.to);
+    EXPECT_EQ(frame->Document().hitSpectrum->Locator, frame->Document().hitList.GetHitLocator(m.to));
+  }
+
+  // The name column fills the pane up to its right edge and reads whole.
+  QHeaderView* header = names->horizontalHeader();
+  const int lastSection = header->logicalIndex(header->count() - 1);
+  EXPECT_EQ(names->Columns().columnIds[static_cast<size_t>(lastSection)], 3) << "the name comes last";
+  EXPECT_GE(header->sectionViewportPosition(lastSection) + header->sectionSize(lastSection), names->viewport()->width());
+  for (int row = 0; row < 3; ++row) {
+    const QString name = QString::fromStdString(names->GetCellText(row, lastSection));
+    EXPECT_GE(header->sectionSize(lastSection), names->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+  }
+}
+
+}  // namespace
+
+}  // namespace tolvan

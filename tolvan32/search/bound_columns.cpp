@@ -1,0 +1,77 @@
+#include "tolvan32/search/bound_columns.h"
+
+#include <algorithm>
+
+namespace tolvan32::search {
+
+size_t BoundColumns::memoryBytes() const {
+  return mz.capacity() * sizeof(uint16_t) + start.capacity() * sizeof(uint64_t) + entries.capacity() * sizeof(uint32_t);
+}
+
+BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor) {
+  BoundColumns columns;
+  columns.spectra = spectra;
+  const uint64_t first = spectra == 0 ? 0 : peaks.start[0], end = spectra == 0 ? 0 : peaks.start[spectra];
+  constexpr uint32_t kNone = ~uint32_t{0};
+  std::vector<uint32_t> slot(size_t{kMaxMz} + 1, kNone);
+  for (uint64_t j = first; j < end; ++j) {
+    if (relative[j] >= floor) slot[peaks.mz[j]] = 0;
+  }
+  for (size_t m = 0; m < slot.size(); ++m) {
+    if (slot[m] == kNone) continue;
+    slot[m] = static_cast<uint32_t>(columns.mz.size());
+    columns.mz.push_back(static_cast<uint16_t>(m));
+  }
+  const size_t width = columns.mz.size();
+  // Counting passes: the size of every column of every block, then the entries in place.
+  columns.start.assign(columns.blocks() * width + 1, 0);
+  auto forEachKept = [&](auto&& put) {
+    for (size_t s = 0; s < spectra; ++s) {
+      const size_t base = s / BoundColumns::kBlockSpectra * width;
+      for (uint64_t j = peaks.start[s]; j < peaks.start[s + 1]; ++j) {
+        if (relative[j] >= floor) put(s, base + slot[peaks.mz[j]], j);
+      }
+    }
+  };
+  forEachKept([&](size_t, size_t column, uint64_t) { ++columns.start[column + 1]; });
+  for (size_t c = 1; c < columns.start.size(); ++c) columns.start[c] += columns.start[c - 1];
+  columns.entries.resize(columns.start.back());
+  std::vector<uint64_t> next(columns.start.begin(), columns.start.end() - 1);
+  forEachKept([&](size_t s, size_t column, uint64_t j) {
+    columns.entries[next[column]++] =
+        static_cast<uint32_t>(s % BoundColumns::kBlockSpectra) | static_cast<uint32_t>(peaks.weight[j]) << 16;
+  });
+  return columns;
+}
+
+void ColumnQuery::Load(const DenseQuery& query, const BoundColumns& library, const ScoringParams& params) {
+  columns.clear();
+  const uint32_t* entry = query.boundEntries();
+  for (const uint16_t m : query.mzs()) {
+    const auto at = std::lower_bound(library.mz.begin(), library.mz.end(), m);
+    if (at == library.mz.end() || *at != m) continue;
+    columns.push_back({static_cast<uint32_t>(at - library.mz.begin()), uint64_t{entry[m] >> 1} << kRatioPeakBits,
+                       uint64_t{entry[m] & 1u}});
+  }
+  // The terms of MatchBounds; 1e-4 of slack covers the float rounding of the exact scorer.
+  terms.dotScale = (1.0 + 1e-4) / 65535.0;
+  terms.dotGain = params.correctionGain;
+  terms.queryPeaks = std::max(1, query.peakCount());
+  terms.ratioWeight = params.ratioWeight;
+  terms.squaredDot = params.squaredDot;
+  terms.ratioTerm = params.ratioTerm;
+}
+
+void BlockBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
+                 uint64_t* sums, uint16_t* bound, const SearchKernels& kernels) {
+  const size_t width = library.mz.size();
+  const uint64_t* start = library.start.data() + block * width;
+  for (const ColumnQuery::Column& c : query.columns) {
+    kernels.addColumn(library.entries.data() + start[c.k], start[c.k + 1] - start[c.k], c.add, c.plus, sums);
+  }
+  const size_t first = block * BoundColumns::kBlockSpectra;
+  const size_t count = std::min(BoundColumns::kBlockSpectra, library.spectra - first);
+  kernels.finishBounds(sums, inverseNorm + first, count, query.terms, bound);
+}
+
+}  // namespace tolvan32::search

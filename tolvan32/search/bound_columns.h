@@ -1,0 +1,56 @@
+#pragma once
+// The full scan's bound of every spectrum of a library, from its peaks turned around.
+//
+// The match bound of MatchBounds (scoring.h) sums, for one spectrum, the query's entry at
+// each of its peaks, and only peaks at m/z values the query has add anything. BoundColumns
+// holds a library's stored peaks above the noise floor grouped by m/z ("columns") within
+// blocks of kBlockSpectra spectra, so that a scan reads the peaks at the query's m/z values
+// alone (about a fifth of an EI library's peaks for a typical query) and adds up a block's
+// sums in the processor's cache. Each sum is an exact integer, as in MatchBounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tolvan32/search/scoring.h"
+#include "tolvan32/search/vector_kernels.h"
+
+namespace tolvan32::search {
+
+struct BoundColumns {
+  static constexpr size_t kBlockSpectra = 16384;  // a spectrum within its block fits 16 bits
+  std::vector<uint16_t> mz;       // the m/z values that have entries, ascending
+  // Entry offsets: [block * mz.size() + k] is the first entry of m/z mz[k] within the
+  // block; one more offset at the end. Within a column, entries ascend by spectrum.
+  std::vector<uint64_t> start;
+  std::vector<uint32_t> entries;  // the spectrum within its block | its stored weight << 16
+  size_t spectra = 0;
+  size_t blocks() const { return (spectra + kBlockSpectra - 1) / kBlockSpectra; }
+  size_t memoryBytes() const;
+};
+
+// The columns of the stored peaks of `spectra` spectra; peaks whose relative abundance is
+// under `floor` are left out, as the scorer leaves them out.
+BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor);
+
+// What each of a query's peaks adds to the sums of the library spectra that have its m/z:
+// its bound entry (DenseQuery::boundEntries) split into the dot term, shifted above the
+// count of ratio peaks, and that count's step.
+struct ColumnQuery {
+  struct Column {
+    uint32_t k = 0;     // index into BoundColumns::mz
+    uint64_t add = 0;   // times the stored weight
+    uint64_t plus = 0;  // 1 when the query peak takes part in the ratio term
+  };
+  std::vector<Column> columns;
+  BoundTerms terms;
+  void Load(const DenseQuery& query, const BoundColumns& library, const ScoringParams& params);
+};
+
+// bound[i] for the spectra of block `block` (block * kBlockSpectra + i), on the scale of
+// MatchBounds and never below the match when MatchBoundHolds. `sums` is work memory of
+// kBlockSpectra zeros and is left zero.
+void BlockBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
+                 uint64_t* sums, uint16_t* bound, const SearchKernels& kernels = Kernels());
+
+}  // namespace tolvan32::search

@@ -1,0 +1,174 @@
+#include "tolvan32/search/vector_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "tolvan32/search/bound_columns.h"
+#include "tolvan32/search/library_search.h"
+#include "tolvan32/search/search_index.h"
+#include "tolvan32/search/tests/search_test_data.h"
+
+namespace tolvan32::search {
+namespace {
+
+// The real spectra three times over: more than two blocks of columns, the last one partial.
+std::unique_ptr<SearchIndex> ThreeCopies(const search_test::RealLibrary& lib) {
+  std::vector<uint64_t> start(1, 0);
+  std::vector<int32_t> mz, abundance;
+  for (int copy = 0; copy < 3; ++copy) {
+    mz.insert(mz.end(), lib.mz.begin(), lib.mz.end());
+    abundance.insert(abundance.end(), lib.abundance.begin(), lib.abundance.end());
+    for (size_t s = 1; s < lib.start.size(); ++s) start.push_back(copy * lib.mz.size() + lib.start[s]);
+  }
+  LibraryArrays arrays;
+  arrays.spectrumCount = start.size() - 1;
+  arrays.peakStart = start.data();
+  arrays.mz32 = mz.data();
+  arrays.abundance32 = abundance.data();
+  return SearchIndex::Build(arrays);
+}
+
+std::vector<VectorLevel> WiderLevels() {
+  std::vector<VectorLevel> levels;
+  for (VectorLevel level : {VectorLevel::kAvx2, VectorLevel::kAvx512}) {
+    if (level <= SupportedVectorLevel()) levels.push_back(level);
+  }
+  return levels;
+}
+
+// Every wider kernel against the plain one, block by block, on real queries as they are and
+// with their abundances reshaped, under the scoring of each search type: the same bounds,
+// the same spectra in every range of bounds, and the sums left at zero.
+TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  const auto index = ThreeCopies(*lib);
+  const BoundColumns& columns = index->columns();
+  ASSERT_EQ(columns.blocks(), 3u);
+  if (WiderLevels().empty()) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
+  const SearchKernels& plain = KernelsAt(VectorLevel::kPlain);
+  const size_t n = index->spectrumCount();
+  std::vector<uint64_t> sums(BoundColumns::kBlockSpectra, 0), sumsWide(BoundColumns::kBlockSpectra, 0);
+  std::vector<uint16_t> want(n), got(n);
+  std::vector<uint32_t> inRange(BoundColumns::kBlockSpectra), inRangeWide(BoundColumns::kBlockSpectra);
+  ScoringParams linear = ScoringParamsFor(SearchType::kIdent);
+  linear.squaredDot = false;
+  ScoringParams dotOnly = linear;
+  dotOnly.ratioTerm = false;
+  size_t compared = 0;
+  // The last case lets a correction of the scorer raise the cosine.
+  const std::pair<ScoringParams, double> cases[] = {
+      {ScoringParamsFor(SearchType::kIdent), 0.0}, {linear, 0.0}, {dotOnly, 0.0}, {ScoringParamsFor(SearchType::kIdent), 0.05}};
+  for (const auto& [params, gain] : cases) {
+    for (size_t i = 0; i < lib->spectra.size(); i += 1231) {
+      for (int shape = 0; shape < 2; ++shape) {
+        search_test::TestSpectrum q = lib->spectra[i];
+        for (size_t p = 0; shape == 1 && p < q.abundance.size(); ++p) q.abundance[p] = 1 + q.abundance[p] * static_cast<int32_t>(p % 4) / 4;
+        DenseQuery dense;
+        dense.Load(PrepareQuery(q.query(), ScoringParamsFor(SearchType::kIdent), {}), params.ratioFloor);
+        ColumnQuery query;
+        query.Load(dense, columns, params);
+        query.terms.dotGain = gain;
+        for (size_t b = 0; b < columns.blocks(); ++b) {
+          BlockBounds(query, columns, index->storedPeaks().inverseNorm, b, sums.data(),
+                      want.data() + b * BoundColumns::kBlockSpectra, plain);
+        }
+        for (VectorLevel level : WiderLevels()) {
+          const SearchKernels& wide = KernelsAt(level);
+          for (size_t b = 0; b < columns.blocks(); ++b) {
+            BlockBounds(query, columns, index->storedPeaks().inverseNorm, b, sumsWide.data(),
+                        got.data() + b * BoundColumns::kBlockSpectra, wide);
+          }
+          ASSERT_EQ(got, want) << VectorLevelName(level) << ", " << q.name;
+          ASSERT_EQ(sumsWide, std::vector<uint64_t>(BoundColumns::kBlockSpectra, 0));
+          for (const auto& [low, high] : {std::pair{0, 1000}, std::pair{300, 700}, std::pair{900, 1000}, std::pair{5, 6}}) {
+            for (size_t first = 0; first < n; first += BoundColumns::kBlockSpectra) {
+              const size_t count = std::min(BoundColumns::kBlockSpectra, n - first);
+              const size_t a = plain.boundsInRange(want.data() + first, count, static_cast<uint16_t>(low),
+                                                   static_cast<uint16_t>(high), static_cast<uint32_t>(first), inRange.data());
+              const size_t c = wide.boundsInRange(want.data() + first, count, static_cast<uint16_t>(low),
+                                                  static_cast<uint16_t>(high), static_cast<uint32_t>(first), inRangeWide.data());
+              ASSERT_EQ(c, a) << VectorLevelName(level) << " bounds " << low << ".." << high;
+              ASSERT_TRUE(std::equal(inRange.begin(), inRange.begin() + static_cast<std::ptrdiff_t>(a), inRangeWide.begin()));
+            }
+          }
+          ++compared;
+        }
+      }
+    }
+  }
+  // Bounds that never vary would make the comparison say little.
+  EXPECT_GT(std::set<uint16_t>(want.begin(), want.end()).size(), 100u);
+  EXPECT_GE(compared, 4u * 2 * 10);
+}
+
+// The sums of the tandem open searches are collected alike on every level: the same sums and
+// spectra, in order, and every sum set back to zero. The sums come from real spectra: each
+// spectrum's summed m/z times its number of peaks, most of them zero.
+TEST(VectorKernels, TandemSumsAreCollectedAlikeOnEveryLevel) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (WiderLevels().empty()) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
+  const size_t n = lib->spectra.size();
+  std::vector<float> sums(n);
+  for (size_t s = 0; s < n; ++s) {
+    float sum = 0;
+    for (const int32_t mz : lib->spectra[s].mz) sum += static_cast<float>(mz);
+    sums[s] = s % 3 == 0 ? sum / 1e4f : 0.0f;
+  }
+  const SearchKernels& plain = KernelsAt(VectorLevel::kPlain);
+  std::vector<float> sumOut(n), sumOutWide(n);
+  std::vector<uint32_t> spectrumOut(n), spectrumOutWide(n);
+  for (const float atLeast : {0.0f, 5.0f, 20.0f, 1e9f}) {
+    // Odd counts and starts leave a tail for the plain loop of every wider form.
+    for (const size_t count : {n, n - 7, size_t{13}}) {
+      std::vector<float> a(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
+      const size_t want = plain.collectSums(a.data(), count, atLeast, 1000, sumOut.data(), spectrumOut.data());
+      EXPECT_EQ(a, std::vector<float>(count, 0.0f));
+      if (atLeast == 0.0f && count == n) {
+        EXPECT_EQ(want, (n + 2) / 3);
+      }
+      for (VectorLevel level : WiderLevels()) {
+        std::vector<float> b(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
+        const size_t got = KernelsAt(level).collectSums(b.data(), count, atLeast, 1000, sumOutWide.data(),
+                                                        spectrumOutWide.data());
+        ASSERT_EQ(got, want) << VectorLevelName(level) << " at least " << atLeast;
+        EXPECT_TRUE(std::equal(sumOut.begin(), sumOut.begin() + static_cast<std::ptrdiff_t>(want), sumOutWide.begin()));
+        EXPECT_TRUE(std::equal(spectrumOut.begin(), spectrumOut.begin() + static_cast<std::ptrdiff_t>(want),
+                               spectrumOutWide.begin()));
+        EXPECT_EQ(b, std::vector<float>(count, 0.0f));
+      }
+    }
+  }
+}
+
+// The searches run on the level chosen; every level finds the same hits.
+TEST(VectorKernels, FullScanFindsTheSameHitsOnEveryLevel) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  const VectorLevel before = ActiveVectorLevel();
+  SearchRequest request;
+  request.presearch = PresearchKind::kOff;
+  request.maxHits = 20;
+  for (size_t i = 17; i < lib->spectra.size(); i += 2459) {
+    UseVectorLevel(VectorLevel::kPlain);
+    ASSERT_EQ(ActiveVectorLevel(), VectorLevel::kPlain);
+    const SearchOutcome plain = SearchLibrary(*lib->index, lib->spectra[i].query(), request);
+    for (VectorLevel level : WiderLevels()) {
+      UseVectorLevel(level);
+      const SearchOutcome wide = SearchLibrary(*lib->index, lib->spectra[i].query(), request);
+      ASSERT_EQ(wide.hits.size(), plain.hits.size());
+      for (size_t h = 0; h < plain.hits.size(); ++h) {
+        EXPECT_EQ(wide.hits[h].spectrum, plain.hits[h].spectrum) << VectorLevelName(level);
+        EXPECT_EQ(wide.hits[h].match, plain.hits[h].match);
+      }
+      EXPECT_EQ(wide.scoredInFull, plain.scoredInFull) << "the same bounds rule out the same spectra";
+    }
+  }
+  UseVectorLevel(before);
+}
+
+}  // namespace
+}  // namespace tolvan32::search

@@ -1,0 +1,307 @@
+#include "tolvan32/search/vector_kernels.h"
+
+// GCC 12 warns of the deliberately undefined start value inside its own AVX-512 intrinsics
+// (_mm512_undefined_epi32) wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+#include <atomic>
+#include <cmath>
+
+namespace tolvan32::search {
+
+namespace {
+
+// ---- plain forms: the reference for every other form ----
+
+void AddColumnPlain(const uint32_t* entries, size_t count, uint64_t add, uint64_t plus, uint64_t* sums) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t e = entries[i];
+    sums[e & 0xFFFFu] += add * (e >> 16) + plus;
+  }
+}
+
+template <bool kSquared, bool kRatio>
+void FinishBoundsPlainOf(uint64_t* sums, const float* inverseNorm, size_t count, const BoundTerms& t,
+                         uint16_t* bound) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t s = sums[i];
+    sums[i] = 0;
+    const double dotSum = static_cast<double>(s >> kRatioPeakBits);
+    const double ratioPeaks = static_cast<double>(s & 0xFFFFu);
+    double dot = dotSum * t.dotScale * static_cast<double>(inverseNorm[i]) + t.dotGain;
+    dot = dot < 1.0 ? dot : 1.0;
+    double match = kSquared ? dot * dot : dot;
+    if (kRatio) {
+      const double nr = t.ratioWeight * ratioPeaks;
+      match = (t.queryPeaks * match + nr) / (t.queryPeaks + nr);
+    }
+    const int32_t b = static_cast<int32_t>(std::ceil(999.0 * match)) + 1;
+    bound[i] = static_cast<uint16_t>(b < 999 ? b : 999);
+  }
+}
+
+void FinishBoundsPlain(uint64_t* sums, const float* inverseNorm, size_t count, const BoundTerms& t,
+                       uint16_t* bound) {
+  if (t.squaredDot) {
+    t.ratioTerm ? FinishBoundsPlainOf<true, true>(sums, inverseNorm, count, t, bound)
+                : FinishBoundsPlainOf<true, false>(sums, inverseNorm, count, t, bound);
+  } else {
+    t.ratioTerm ? FinishBoundsPlainOf<false, true>(sums, inverseNorm, count, t, bound)
+                : FinishBoundsPlainOf<false, false>(sums, inverseNorm, count, t, bound);
+  }
+}
+
+size_t BoundsInRangePlain(const uint16_t* bound, size_t count, uint16_t low, uint16_t high, uint32_t first,
+                          uint32_t* out) {
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i) {
+    out[n] = first + static_cast<uint32_t>(i);
+    n += bound[i] >= low && bound[i] < high ? 1 : 0;
+  }
+  return n;
+}
+
+void AddFragmentsPlain(const uint16_t* spectrum, const uint16_t* weight, size_t count, float scale, float* sums) {
+  for (size_t i = 0; i < count; ++i) sums[spectrum[i]] += scale * static_cast<float>(weight[i]);
+}
+
+size_t CollectSumsPlain(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut, uint32_t* spectrumOut) {
+  // Few sums reach the weakest kept once the first block is in: a branch taken rarely.
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const float s = sums[i];
+    if (s > 0.0f && s >= atLeast) {
+      sumOut[n] = s;
+      spectrumOut[n++] = first + static_cast<uint32_t>(i);
+    }
+    sums[i] = 0.0f;
+  }
+  return n;
+}
+
+// ---- AVX2 ----
+
+// A 64-bit integer below 2^52 as a double, exactly: its bits under the exponent of 2^52,
+// less 2^52.
+[[gnu::target("avx2")]] inline __m256d SmallIntegersToDouble(__m256i x) {
+  const __m256d twoTo52 = _mm256_set1_pd(4503599627370496.0);
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(x, _mm256_castpd_si256(twoTo52))), twoTo52);
+}
+
+template <bool kSquared, bool kRatio>
+[[gnu::target("avx2")]] void FinishBoundsAvx2Of(uint64_t* sums, const float* inverseNorm, size_t count,
+                                                const BoundTerms& t, uint16_t* bound) {
+  const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(t.dotScale), gain = _mm256_set1_pd(t.dotGain), queryPeaks = _mm256_set1_pd(t.queryPeaks),
+                ratioWeight = _mm256_set1_pd(t.ratioWeight), scale999 = _mm256_set1_pd(999.0);
+  const __m256i low16 = _mm256_set1_epi64x(0xFFFF), zero = _mm256_setzero_si256();
+  const __m128i plusOne = _mm_set1_epi32(1), cap = _mm_set1_epi32(999);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), zero);
+    const __m256d dotSum = SmallIntegersToDouble(_mm256_srli_epi64(s, kRatioPeakBits));
+    const __m256d ratioPeaks = SmallIntegersToDouble(_mm256_and_si256(s, low16));
+    const __m256d norm = _mm256_cvtps_pd(_mm_loadu_ps(inverseNorm + i));
+    const __m256d dot = _mm256_min_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(dotSum, scale), norm), gain), one);
+    __m256d match = kSquared ? _mm256_mul_pd(dot, dot) : dot;
+    if (kRatio) {
+      const __m256d nr = _mm256_mul_pd(ratioWeight, ratioPeaks);
+      match = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(queryPeaks, match), nr), _mm256_add_pd(queryPeaks, nr));
+    }
+    const __m128i b = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_mul_pd(scale999, match)));
+    const __m128i capped = _mm_min_epi32(_mm_add_epi32(b, plusOne), cap);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bound + i), _mm_packus_epi32(capped, capped));
+  }
+  FinishBoundsPlainOf<kSquared, kRatio>(sums + i, inverseNorm + i, count - i, t, bound + i);
+}
+
+[[gnu::target("avx2")]] void FinishBoundsAvx2(uint64_t* sums, const float* inverseNorm, size_t count,
+                                              const BoundTerms& t, uint16_t* bound) {
+  if (t.squaredDot) {
+    t.ratioTerm ? FinishBoundsAvx2Of<true, true>(sums, inverseNorm, count, t, bound)
+                : FinishBoundsAvx2Of<true, false>(sums, inverseNorm, count, t, bound);
+  } else {
+    t.ratioTerm ? FinishBoundsAvx2Of<false, true>(sums, inverseNorm, count, t, bound)
+                : FinishBoundsAvx2Of<false, false>(sums, inverseNorm, count, t, bound);
+  }
+}
+
+[[gnu::target("avx2")]] size_t BoundsInRangeAvx2(const uint16_t* bound, size_t count, uint16_t low, uint16_t high,
+                                                 uint32_t first, uint32_t* out) {
+  // Bounds are at most 999, so signed 16-bit comparisons order them.
+  const __m256i below = _mm256_set1_epi16(static_cast<int16_t>(low - 1)), top = _mm256_set1_epi16(static_cast<int16_t>(high));
+  size_t n = 0, i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bound + i));
+    const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi16(b, below), _mm256_cmpgt_epi16(top, b));
+    // Two mask bits a lane: each found lane clears both.
+    for (uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(in)); mask != 0; mask &= mask - 1, mask &= mask - 1) {
+      out[n++] = first + static_cast<uint32_t>(i) + static_cast<uint32_t>(__builtin_ctz(mask)) / 2;
+    }
+  }
+  return n + BoundsInRangePlain(bound + i, count - i, low, high, first + static_cast<uint32_t>(i), out + n);
+}
+
+[[gnu::target("avx2")]] size_t CollectSumsAvx2(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
+                                               uint32_t* spectrumOut) {
+  const __m256 zero = _mm256_setzero_ps(), floor = _mm256_set1_ps(atLeast);
+  size_t n = 0, i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256 v = _mm256_loadu_ps(sums + i);
+    const __m256 kept = _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GT_OQ), _mm256_cmp_ps(v, floor, _CMP_GE_OQ));
+    for (auto mask = static_cast<uint32_t>(_mm256_movemask_ps(kept)); mask != 0; mask &= mask - 1) {
+      const auto k = static_cast<uint32_t>(__builtin_ctz(mask));
+      sumOut[n] = sums[i + k];
+      spectrumOut[n++] = first + static_cast<uint32_t>(i) + k;
+    }
+    _mm256_storeu_ps(sums + i, zero);
+  }
+  return n + CollectSumsPlain(sums + i, count - i, atLeast, first + static_cast<uint32_t>(i), sumOut + n, spectrumOut + n);
+}
+
+// ---- AVX-512 (F, BW, DQ, VL) ----
+
+#define TOLVAN_AVX512 gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
+
+template <bool kSquared, bool kRatio>
+[[TOLVAN_AVX512]] void FinishBoundsAvx512Of(uint64_t* sums, const float* inverseNorm, size_t count,
+                                             const BoundTerms& t, uint16_t* bound) {
+  const __m512d one = _mm512_set1_pd(1.0), scale = _mm512_set1_pd(t.dotScale), gain = _mm512_set1_pd(t.dotGain), queryPeaks = _mm512_set1_pd(t.queryPeaks),
+                ratioWeight = _mm512_set1_pd(t.ratioWeight), scale999 = _mm512_set1_pd(999.0);
+  const __m512i low16 = _mm512_set1_epi64(0xFFFF), zero = _mm512_setzero_si512();
+  const __m256i plusOne = _mm256_set1_epi32(1), cap = _mm256_set1_epi32(999);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512i s = _mm512_loadu_si512(sums + i);
+    _mm512_storeu_si512(sums + i, zero);
+    const __m512d dotSum = _mm512_cvtepu64_pd(_mm512_srli_epi64(s, kRatioPeakBits));
+    const __m512d ratioPeaks = _mm512_cvtepu64_pd(_mm512_and_si512(s, low16));
+    const __m512d norm = _mm512_cvtps_pd(_mm256_loadu_ps(inverseNorm + i));
+    const __m512d dot = _mm512_min_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(dotSum, scale), norm), gain), one);
+    __m512d match = kSquared ? _mm512_mul_pd(dot, dot) : dot;
+    if (kRatio) {
+      const __m512d nr = _mm512_mul_pd(ratioWeight, ratioPeaks);
+      match = _mm512_div_pd(_mm512_add_pd(_mm512_mul_pd(queryPeaks, match), nr), _mm512_add_pd(queryPeaks, nr));
+    }
+    const __m512d ceiling = _mm512_roundscale_pd(_mm512_mul_pd(scale999, match), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m256i b = _mm512_cvttpd_epi32(ceiling);
+    const __m256i capped = _mm256_min_epi32(_mm256_add_epi32(b, plusOne), cap);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bound + i), _mm256_cvtepi32_epi16(capped));
+  }
+  FinishBoundsPlainOf<kSquared, kRatio>(sums + i, inverseNorm + i, count - i, t, bound + i);
+}
+
+[[TOLVAN_AVX512]] void FinishBoundsAvx512(uint64_t* sums, const float* inverseNorm, size_t count, const BoundTerms& t,
+                                          uint16_t* bound) {
+  if (t.squaredDot) {
+    t.ratioTerm ? FinishBoundsAvx512Of<true, true>(sums, inverseNorm, count, t, bound)
+                : FinishBoundsAvx512Of<true, false>(sums, inverseNorm, count, t, bound);
+  } else {
+    t.ratioTerm ? FinishBoundsAvx512Of<false, true>(sums, inverseNorm, count, t, bound)
+                : FinishBoundsAvx512Of<false, false>(sums, inverseNorm, count, t, bound);
+  }
+}
+
+[[TOLVAN_AVX512]] size_t BoundsInRangeAvx512(const uint16_t* bound, size_t count, uint16_t low, uint16_t high,
+                                             uint32_t first, uint32_t* out) {
+  const __m512i lowV = _mm512_set1_epi16(static_cast<int16_t>(low)), highV = _mm512_set1_epi16(static_cast<int16_t>(high));
+  size_t n = 0, i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m512i b = _mm512_loadu_si512(bound + i);
+    for (__mmask32 mask = _mm512_cmpge_epu16_mask(b, lowV) & _mm512_cmplt_epu16_mask(b, highV); mask != 0;
+         mask &= mask - 1) {
+      out[n++] = first + static_cast<uint32_t>(i) + static_cast<uint32_t>(__builtin_ctz(mask));
+    }
+  }
+  return n + BoundsInRangePlain(bound + i, count - i, low, high, first + static_cast<uint32_t>(i), out + n);
+}
+
+[[TOLVAN_AVX512]] size_t CollectSumsAvx512(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
+                                           uint32_t* spectrumOut) {
+  const __m512 zero = _mm512_setzero_ps(), floor = _mm512_set1_ps(atLeast);
+  const __m512i step = _mm512_set1_epi32(16);
+  __m512i spectrum = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(first)),
+                                      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  size_t n = 0, i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512 v = _mm512_loadu_ps(sums + i);
+    const __mmask16 kept = _mm512_cmp_ps_mask(v, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(v, floor, _CMP_GE_OQ);
+    if (kept != 0) {
+      // Compressed in a register and stored whole (16 lanes fit: n <= i): a compressing store
+      // to memory is slow on some processors.
+      _mm512_storeu_ps(sumOut + n, _mm512_maskz_compress_ps(kept, v));
+      _mm512_storeu_si512(spectrumOut + n, _mm512_maskz_compress_epi32(kept, spectrum));
+      n += static_cast<size_t>(__builtin_popcount(kept));
+    }
+    _mm512_storeu_ps(sums + i, zero);
+    spectrum = _mm512_add_epi32(spectrum, step);
+  }
+  return n + CollectSumsPlain(sums + i, count - i, atLeast, first + static_cast<uint32_t>(i), sumOut + n, spectrumOut + n);
+}
+
+#undef TOLVAN_AVX512
+
+constexpr SearchKernels kPlain{AddColumnPlain, FinishBoundsPlain, BoundsInRangePlain, AddFragmentsPlain,
+                               CollectSumsPlain};
+// Adding entries into sums is a scatter: AVX2 has none, and the AVX-512 gather and scatter
+// of eight sums at a time took 1.3-1.6 ns an entry here against 0.9-1.1 for the plain loop
+// (a fragment window may also hold two peaks of one spectrum, which a scatter would lose).
+// The columns and fragments are added by the plain loops on every level.
+constexpr SearchKernels kAvx2{AddColumnPlain, FinishBoundsAvx2, BoundsInRangeAvx2, AddFragmentsPlain, CollectSumsAvx2};
+constexpr SearchKernels kAvx512{AddColumnPlain, FinishBoundsAvx512, BoundsInRangeAvx512, AddFragmentsPlain,
+                                CollectSumsAvx512};
+
+VectorLevel Detect() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512vl")) {
+    return VectorLevel::kAvx512;
+  }
+  if (__builtin_cpu_supports("avx2")) return VectorLevel::kAvx2;
+  return VectorLevel::kPlain;
+}
+
+std::atomic<int32_t>& Chosen() {
+  static std::atomic<int32_t> level{static_cast<int32_t>(SupportedVectorLevel())};
+  return level;
+}
+
+}  // namespace
+
+VectorLevel SupportedVectorLevel() {
+  static const VectorLevel level = Detect();
+  return level;
+}
+
+const char* VectorLevelName(VectorLevel level) {
+  switch (level) {
+    case VectorLevel::kPlain: return "plain";
+    case VectorLevel::kAvx2: return "AVX2";
+    case VectorLevel::kAvx512: return "AVX-512";
+  }
+  return "plain";
+}
+
+const SearchKernels& KernelsAt(VectorLevel level) {
+  if (level > SupportedVectorLevel()) level = SupportedVectorLevel();
+  switch (level) {
+    case VectorLevel::kAvx512: return kAvx512;
+    case VectorLevel::kAvx2: return kAvx2;
+    case VectorLevel::kPlain: break;
+  }
+  return kPlain;
+}
+
+VectorLevel ActiveVectorLevel() { return static_cast<VectorLevel>(Chosen().load(std::memory_order_relaxed)); }
+
+const SearchKernels& Kernels() { return KernelsAt(ActiveVectorLevel()); }
+
+void UseVectorLevel(VectorLevel level) {
+  if (level > SupportedVectorLevel()) level = SupportedVectorLevel();
+  Chosen().store(static_cast<int32_t>(level), std::memory_order_relaxed);
+}
+
+}  // namespace tolvan32::search
