@@ -9,7 +9,8 @@
 //       lists the DB# of the queries of a subset, one a line (for identity_engine_eval)
 //   identity_search_eval FILE.msp --fit-probability
 //       searches every spectrum, fits the probability model (temperature and the match
-//       factor of "not in the library") by maximum likelihood and prints its calibration.
+//       factor of "not in the library") by maximum likelihood and prints its calibration,
+//       and how often the best hit is right for each hundred of its reverse match.
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +64,7 @@ int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchI
     double ll = 0;
     int bins[10] = {}, right[10] = {};
     double predicted[10] = {};
+    int reverseBins[10] = {}, reverseRight[10] = {};  // by the best hit's reverse match
     std::vector<std::pair<int, bool>> inLib;  // factor, in library
     for (QueryHits& q : all) {
       std::vector<SearchHit> hits = q.hits;
@@ -82,7 +84,11 @@ int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchI
         const int b = std::min(9, static_cast<int>(top * 10));
         ++bins[b];
         predicted[b] += top;
-        if (index.compoundKey(hits[0].spectrum) == q.key) ++right[b];
+        const bool first = index.compoundKey(hits[0].spectrum) == q.key;
+        if (first) ++right[b];
+        const int r = std::clamp(hits[0].reverseMatch / 100, 0, 9);
+        ++reverseBins[r];
+        if (first) ++reverseRight[r];
       }
     }
     if (print) {
@@ -91,6 +97,12 @@ int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchI
         if (bins[b] == 0) continue;
         std::printf("  %3d-%3d%%  %5.1f%%  %5.1f%%  %5d\n", b * 10, b * 10 + 10, 100.0 * predicted[b] / bins[b],
                     100.0 * right[b] / bins[b], bins[b]);
+      }
+      std::printf("reverse match of the best hit: observed right / queries\n");
+      for (int b = 0; b < 10; ++b) {
+        if (reverseBins[b] == 0) continue;
+        std::printf("  %3d-%3d  %5.1f%%  %5d\n", b * 100, b == 9 ? 999 : b * 100 + 99,
+                    100.0 * reverseRight[b] / reverseBins[b], reverseBins[b]);
       }
       // Area under the ROC curve of the in-library factor (in library vs not).
       std::sort(inLib.begin(), inLib.end());
