@@ -68,6 +68,16 @@ namespace tolvan32::search {
 // (−1.4..−2.3), ratio pairs restricted to close m/z (−1..−7), leaving out library peaks
 // above the query's highest m/z (−0.9..−1.5), raising the peak ratios to a power before
 // comparing them (±0.2).
+// A further round on the tuning half (tune_scoring; the chosen set 80.9 / 90.5): ratio pairs
+// over 4 / 5 / 6 / 8 neighbours 81.1 / 81.0 / 80.7 / 80.7; with 4, ratio floor 0.5% / 2%
+// 80.6 / 80.6, ratio weight 2.5 80.9, abundance exponent 0.40 / 0.50 80.8 / 80.6, trend limit
+// 0.015 80.9, range share 0.7 81.1, the most a correction may raise the cosine 0.07 81.0;
+// N_q counting only the query peaks above 1% (0.5%) 81.1 / 90.5 (81.0 / 90.5); each ratio
+// pair weighted by the geometric mean of its four weights (by the smaller query weight)
+// 81.0 / 90.1 (80.8 / 90.3). All within the scatter of one half. The best of them, 4
+// neighbours, through the search API: tuning 81.2 / 90.4, held-out 80.4 / 91.3, other
+// 72.3 / 77.1, against 81.0 / 90.4, 80.5 / 91.1, 72.5 / 77.4 with 3: no gain on the held-out
+// half's top-1 and a loss on "other", so 3 were kept.
 // The aim of 81% top-1 / 91.5% top-5 on the held-out half is not reached (80.5 / 91.1):
 // most remaining misses are positional isomers (o/m/p-substituted rings, branched chains)
 // whose EI spectra are near-identical, and records whose spectrum is of a derivative of
