@@ -74,7 +74,10 @@ namespace tolvan32::search {
 // 0.015 80.9, range share 0.7 81.1, the most a correction may raise the cosine 0.07 81.0;
 // N_q counting only the query peaks above 1% (0.5%) 81.1 / 90.5 (81.0 / 90.5); each ratio
 // pair weighted by the geometric mean of its four weights (by the smaller query weight)
-// 81.0 / 90.1 (80.8 / 90.3). All within the scatter of one half. The best of them, 4
+// 81.0 / 90.1 (80.8 / 90.3); only the peaks above the higher of the two spectra's weakest
+// recorded peak compared, when one spectrum records down to 2 / 4 / 8 times weaker peaks than
+// the other (detection thresholds differ between laboratories) 80.8 / 80.8 / 80.9. All
+// within the scatter of one half. The best of them, 4
 // neighbours, through the search API: tuning 81.2 / 90.4, held-out 80.4 / 91.3, other
 // 72.3 / 77.1, against 81.0 / 90.4, 80.5 / 91.1, 72.5 / 77.4 with 3: no gain on the held-out
 // half's top-1 and a loss on "other", so 3 were kept.
