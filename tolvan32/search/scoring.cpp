@@ -323,7 +323,7 @@ struct RatioBound {
   std::array<float, kMaxReach> q{}, l{};
   std::array<int, kMaxReach> mz{};
   unsigned seen = 0;
-  unsigned pairs = 0, pairsHigh = 0, peaks = 0, peaksHigh = 0;
+  unsigned pairs = 0, pairsHigh = 0;
   double sum = 0, sumHigh = 0;
   void Add(int m, float qNew, float lNew, unsigned reach, double slopeLimit, int low) {
     const unsigned back = std::min(seen, reach);
@@ -336,8 +336,6 @@ struct RatioBound {
       if (mz[at] >= low) sumHigh += v, ++pairsHigh;
     }
     pairs += back;
-    ++peaks;
-    if (m >= low) ++peaksHigh;
     q[seen % kMaxReach] = qNew;
     l[seen % kMaxReach] = lNew;
     mz[seen % kMaxReach] = m;
@@ -370,8 +368,7 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   const auto reach = static_cast<unsigned>(std::clamp(params.ratioReach, 1, static_cast<int>(RatioPairs::kMaxReach)));
   const double slopeLimit = params.trendLimit * params.abundanceExponent;
   double sll = 0, sql = 0, sqq = 0, sllBelow = 0;
-  int libPeaks = 0, common = 0;
-  RatioBound ratioBound;
+  int libPeaks = 0, common = 0, ratioPeaksAll = 0, ratioPeaksHigh = 0;
   std::array<uint32_t, 512> commonAt;
   size_t end = first;
   for (size_t j = first; j < lib.count; ++j) {
@@ -390,11 +387,22 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
       if (static_cast<size_t>(common) < commonAt.size()) commonAt[static_cast<size_t>(common)] = static_cast<uint32_t>(j);
       ++common;
       if (kRatio && lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
-        ratioBound.Add(m, q, l, reach, slopeLimit, low);
+        ++ratioPeaksAll;
+        if (m >= low) ++ratioPeaksHigh;
       }
     }
   }
   s.commonPeaks = common;
+  // The common peaks in ascending m/z, j for each, as far as they were noted on the way.
+  auto forEachCommon = [&](auto&& visit) {
+    if (static_cast<size_t>(common) <= commonAt.size()) {
+      for (int c = 0; c < common; ++c) visit(static_cast<size_t>(commonAt[static_cast<size_t>(c)]));
+    } else {
+      for (size_t j = first; j < end; ++j) {
+        if (lib.relative[j] >= floor && query.has(lib.mz[j])) visit(j);
+      }
+    }
+  };
   if (common == 0 || !(sll > 0)) return s;
   const double gain = params.correctionGain;
   const double plainDot = sql / std::sqrt(sll), plainReverse = sql / std::sqrt(sll * sqq);
@@ -416,29 +424,35 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   // is left there (match 0).
   if (atLeast > 0 && params.reverseBlend == 0) {
     const double most = std::min(1.0, plainDot + gain);
-    double bound = params.squaredDot ? most * most : most;
+    const double dotBound = params.squaredDot ? most * most : most;
+    const int queryPeaks = query.peakCount();
+    auto reaches = [&](double fr, int peaks) {
+      const double nr = params.ratioWeight * peaks;
+      const double bound = kRatio ? (queryPeaks * dotBound + nr * fr) / (queryPeaks + nr) : dotBound;
+      return std::lround(kMatchScale * std::min(1.0, bound * (1.0 + 1e-5))) >= atLeast;
+    };
+    const int peaks = from > 0 ? ratioPeaksHigh : ratioPeaksAll;
+    // First with every ratio taken as 1, which costs nothing; then with the ratio term's
+    // bound, which the pairs that pass that pay for.
+    if (!reaches(1.0, peaks)) return PairScore{};
     if (kRatio) {
+      RatioBound ratioBound;
+      forEachCommon([&](size_t j) {
+        const uint16_t m = lib.mz[j];
+        if (lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
+          ratioBound.Add(m, query.at(m), weightAt(j), reach, slopeLimit, low);
+        }
+      });
       const unsigned pairs = from > 0 ? ratioBound.pairsHigh : ratioBound.pairs;
       const double fr = pairs > 0 ? (from > 0 ? ratioBound.sumHigh : ratioBound.sum) / pairs : 0.0;
-      const double nr = params.ratioWeight * (from > 0 ? ratioBound.peaksHigh : ratioBound.peaks);
-      bound = (query.peakCount() * bound + nr * fr) / (query.peakCount() + nr);
+      if (!reaches(fr, peaks)) return PairScore{};
     }
-    if (std::lround(kMatchScale * std::min(1.0, bound * (1.0 + 1e-5))) < atLeast) return PairScore{};
   }
 
   // The trend fit over the common peaks.
   TrendFit fit;
   const bool trend = params.trendLimit > 0;
-  if (trend) {
-    auto add = [&](size_t j) { fit.Add(lib.mz[j], query.at(lib.mz[j]), weightAt(j)); };
-    if (static_cast<size_t>(common) <= commonAt.size()) {
-      for (int c = 0; c < common; ++c) add(commonAt[static_cast<size_t>(c)]);
-    } else {
-      for (size_t j = first; j < end; ++j) {
-        if (lib.relative[j] >= floor && query.has(lib.mz[j])) add(j);
-      }
-    }
-  }
+  if (trend) forEachCommon([&](size_t j) { fit.Add(lib.mz[j], query.at(lib.mz[j]), weightAt(j)); });
 
   // Second pass: the library's weights with the trend taken out, over the compared range,
   // and the peak-ratio term from them.
