@@ -51,8 +51,8 @@ void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
     keys[i] = pairs[i].first;
     rows[i] = pairs[i].second;
   }
-  w.Add(kSecKey, keys);
-  w.Add(kSecRow, rows);
+  w.Add(kSecKey, std::move(keys));
+  w.Add(kSecRow, std::move(rows));
 }
 
 uint64_t TextHash(std::string_view t) { return Hash64(t); }
@@ -190,10 +190,11 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
         w.Add(kSecCas, cas);
         w.Add(kSecRegistry, registry);
         break;
-      case LibraryPart::kPeakDirectory: w.Add(kSecStart, start); break;
+      // Arrays written to one file only are handed over, not copied.
+      case LibraryPart::kPeakDirectory: w.Add(kSecStart, std::move(start)); break;
       case LibraryPart::kPeaks:
-        w.Add(kSecMz, mz);
-        w.Add(kSecAbundance, ab);
+        w.Add(kSecMz, std::move(mz));
+        w.Add(kSecAbundance, std::move(ab));
         break;
       case LibraryPart::kMaxMassData:
         w.Add(kSecMaxMass, maxMass);
@@ -201,10 +202,10 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
         break;
       case LibraryPart::kMaxMassIndex: AddSorted(w, pairsOf(maxMass, nonZero)); break;
       case LibraryPart::kLossData:
-        w.Add(kSecStart, lossStart);
-        w.Add(kSecLoss, lossValues);
+        w.Add(kSecStart, std::move(lossStart));
+        w.Add(kSecLoss, std::move(lossValues));
         break;
-      case LibraryPart::kLossIndex: AddSorted(w, losses); break;
+      case LibraryPart::kLossIndex: AddSorted(w, std::move(losses)); break;
       case LibraryPart::kExactMassData: w.Add(kSecMass, exact); break;
       case LibraryPart::kExactMassIndex: AddSorted(w, pairsOf(exact, [](double v) { return v > 0; })); break;
       case LibraryPart::kPrecursorData: w.Add(kSecMass, precursor); break;
