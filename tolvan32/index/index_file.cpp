@@ -84,16 +84,16 @@ bool BodyHashIs(int fd, size_t size, uint64_t expected) {
 }  // namespace
 
 void IndexFileWriter::AddView(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data) {
-  sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data), nullptr});
+  sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data), nullptr, {}});
 }
 
 void IndexFileWriter::AddKept(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data,
                               std::shared_ptr<const void> kept) {
-  sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data), std::move(kept)});
+  sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data), std::move(kept), {}});
 }
 
 void IndexFileWriter::AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data) {
-  Section s{sectionTag, elementSize, count, {}, nullptr, nullptr};
+  Section s{sectionTag, elementSize, count, {}, nullptr, nullptr, {}};
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (count > 0) s.bytes.assign(bytes, bytes + static_cast<size_t>(elementSize) * count);
   sections_.push_back(std::move(s));
@@ -133,7 +133,11 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
   put(entries.data(), entries.size() * kEntrySize);
   for (size_t i = 0; i < sections_.size() && ok; ++i) {
     padTo(entries[i].offset);
-    if (sections_[i].size() > 0) put(sections_[i].data(), sections_[i].size());
+    if (!sections_[i].pieces.empty()) {
+      for (const auto& piece : sections_[i].pieces) put(piece.data(), piece.size());
+    } else if (sections_[i].size() > 0) {
+      put(sections_[i].data(), sections_[i].size());
+    }
   }
   padTo(fileSize);
   Header h{};

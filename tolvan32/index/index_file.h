@@ -57,6 +57,17 @@ class IndexFileWriter {
   void AddView(uint32_t sectionTag, const std::vector<T>& items) {
     AddView(sectionTag, sizeof(T), items.size(), items.data());
   }
+  // The same for a payload that lies in pieces (arrays kept in blocks), written one after
+  // another.
+  template <typename T>
+  void AddPieces(uint32_t sectionTag, const std::vector<std::span<const T>>& pieces) {
+    Section s{sectionTag, static_cast<uint32_t>(sizeof(T)), 0, {}, nullptr, nullptr, {}};
+    for (const auto& piece : pieces) {
+      s.count += piece.size();
+      s.pieces.emplace_back(reinterpret_cast<const unsigned char*>(piece.data()), piece.size_bytes());
+    }
+    sections_.push_back(std::move(s));
+  }
 
   // False with a text in `error` when the file cannot be written; the old file is then kept.
   bool Write(const std::filesystem::path& file, std::string* error) const;
@@ -69,6 +80,7 @@ class IndexFileWriter {
     std::vector<unsigned char> bytes;     // a copy, or
     const unsigned char* view = nullptr;  // the caller's payload, or one the writer keeps:
     std::shared_ptr<const void> kept;
+    std::vector<std::span<const unsigned char>> pieces;  // or the caller's payload in pieces
     size_t size() const { return static_cast<size_t>(elementSize) * count; }
     const unsigned char* data() const { return view != nullptr ? view : bytes.data(); }
   };
