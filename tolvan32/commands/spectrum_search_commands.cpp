@@ -706,18 +706,18 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
     index.Export(sink);
     return writer.Write(LibraryFilePath(folder, name), error) ? kEngineOk : kEngineIoError;
   };
-  {
-    // Gone before the tandem index is made: a build holds one index at a time.
-    const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, facts.get()));
-    if (const int32_t e = write(kSearchIndexFileName, kSearchIndexTag, *ei); e != kEngineOk) return e;
-  }
-  // The tandem index only for a library that has tandem spectra (a precursor m/z).
+  // One index at a time, the tandem one first (only for a library that has tandem spectra,
+  // with a precursor m/z): it is gone before the nominal-mass index reads every peak of the
+  // library's files, which then stay mapped.
   const auto precursors = snapshot->precursorMz();
-  if (std::none_of(precursors.begin(), precursors.end(), [](double p) { return p > 0; })) return kEngineOk;
-  int32_t e = kEngineOk;
-  const auto tandem = tandemFed ? fed->Finish() : BuildTandemIndex(*library, *snapshot, *facts, &e);
-  if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
-  return write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem);
+  if (std::any_of(precursors.begin(), precursors.end(), [](double p) { return p > 0; })) {
+    int32_t e = kEngineOk;
+    const auto tandem = tandemFed ? fed->Finish() : BuildTandemIndex(*library, *snapshot, *facts, &e);
+    if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
+    if ((e = write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem)) != kEngineOk) return e;
+  }
+  const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, facts.get()));
+  return write(kSearchIndexFileName, kSearchIndexTag, *ei);
 }
 
 namespace {

@@ -295,7 +295,9 @@ TandemIndex::Builder::Builder(const TandemPreparation& how, size_t expected) : i
 TandemIndex::Builder::~Builder() = default;
 
 void TandemIndex::Builder::Add(const TandemSpectrumIn& spectrum) {
-  constexpr size_t kBlockPeaks = size_t{1} << 20;
+  // Blocks of 64 MB: above what the allocator ever keeps for reuse after a free, so that
+  // each block goes back to the system once laid out (untouched room costs no memory).
+  constexpr size_t kBlockPeaks = size_t{1} << 24;
   TandemIndex& index = *index_;
   const PreparedTandem p = PrepareTandem(spectrum, index.how_);
   index.precursor_.push_back(p.precursor);
