@@ -53,10 +53,6 @@ class IndexFileWriter {
   // Keeps only the address: the payload must stay unchanged until Write() returns (large
   // arrays of an index that outlives the writer).
   void AddView(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data);
-  template <typename T>
-  void AddView(uint32_t sectionTag, const std::vector<T>& items) {
-    AddView(sectionTag, sizeof(T), items.size(), items.data());
-  }
   // The same for a payload that lies in pieces (arrays kept in blocks), written one after
   // another.
   template <typename T>

@@ -295,16 +295,17 @@ TandemIndex::Builder::Builder(const TandemPreparation& how, size_t expected) : i
 TandemIndex::Builder::~Builder() = default;
 
 void TandemIndex::Builder::Add(const TandemSpectrumIn& spectrum) {
-  // Blocks of 64 MB: above what the allocator ever keeps for reuse after a free, so that
-  // each block goes back to the system once laid out (untouched room costs no memory).
-  constexpr size_t kBlockPeaks = size_t{1} << 24;
+  // Blocks grow with what is held, up to 64 MB: above what the allocator ever keeps for
+  // reuse after a free, so that the large blocks go back to the system once laid out.
+  constexpr size_t kFirstBlockPeaks = size_t{1} << 16, kLargestBlockPeaks = size_t{1} << 24;
   TandemIndex& index = *index_;
   const PreparedTandem p = PrepareTandem(spectrum, index.how_);
   index.precursor_.push_back(p.precursor);
   index.polarity_.push_back(static_cast<int8_t>(p.polarity));
   if (mzBlocks_.empty() || mzBlocks_.back().size() + p.mz.size() > mzBlocks_.back().capacity()) {
-    mzBlocks_.emplace_back().reserve(std::max(kBlockPeaks, p.mz.size()));
-    weightBlocks_.emplace_back().reserve(std::max(kBlockPeaks, p.mz.size()));
+    const size_t room = std::max(std::clamp(peaks_, kFirstBlockPeaks, kLargestBlockPeaks), p.mz.size());
+    mzBlocks_.emplace_back().reserve(room);
+    weightBlocks_.emplace_back().reserve(room);
   }
   mzBlocks_.back().insert(mzBlocks_.back().end(), p.mz.begin(), p.mz.end());
   weightBlocks_.back().insert(weightBlocks_.back().end(), p.weight.begin(), p.weight.end());
