@@ -1,7 +1,8 @@
 // The hit list's commands on the user's road (offscreen, the real program on a library of
-// public EI spectra): its context menu hands the selected hits to the Spec List, the Compare
-// window, a new search, the structure clipboard and the printer, Ctrl+C copies them, a press
-// and move drags them, and the histogram names the libraries searched above its bars.
+// public EI spectra): the context menu of its names list and of its structure grid hands the
+// selected hits to the Spec List, the Compare window, a new search, the structure clipboard
+// and the printer, Ctrl+C copies them, a press and move drags them, and the histogram names
+// the libraries searched above its bars.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -202,6 +203,59 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   EXPECT_FALSE(Enabled(menu, QStringLiteral("Spec List")));
   EXPECT_FALSE(Enabled(menu, QStringLiteral("&Library Search")));
   Enabled(menu, QStringLiteral("View Hit List Search Options"));
+}
+
+// The structure grid beside the names list: the same menu on its selected cells, Ctrl+C, a
+// drag of the selected cells and Print of the grid.
+TEST_F(HitListMenusRoad, TheStructureGridHandsItsSelectedCellsOn) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  LibrarySearchFrame* frame = tolvan.Search();
+  const CHitsCB& hits = frame->Document().hitList;
+  ASSERT_GT(hits.rows, 3);
+  frame->HitListTabs()->SelectTab(1);
+  CHitsStructsView* grid = frame->HitStructs();
+  ASSERT_TRUE(grid->isVisible());
+  const auto cellPoint = [grid](int item) { return grid->GetItemRect(item).center(); };
+  // Cells 1 and 2 by a click and a Ctrl+click, as the user picks them.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(1));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellPoint(2));
+  const std::vector<SpectrumLocator> picked = {hits.GetHitLocator(1), hits.GetHitLocator(2)};
+  ASSERT_EQ(frame->HitCommands().SelectedLocators(), picked);
+
+  const int listed = frame->SpecListNames()->RowCount();
+  MenuEntries menu = ContextMenu(grid, cellPoint(2), QStringLiteral("Spec List"));
+  for (const char* text : {"&Copy", "Spec List", "Compare List", "Brenzik", "&Export Selected", "&Library Search",
+                           "&Print..."}) {
+    EXPECT_TRUE(Enabled(menu, QString::fromLatin1(text))) << text;
+  }
+  EXPECT_EQ(frame->SpecListNames()->RowCount(), listed + 2);
+
+  ClearSpectrumTransferList(0);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(SpectrumTransferList(0), picked);
+
+  // A press on a cell (it alone is selected then) and a move drag its hit.
+  std::vector<SpectrumLocator> dragged;
+  SpectrumDragDrop::SetRunner([&dragged](QDrag&) { dragged = SpectrumTransferList(1); });
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cellPoint(2));
+  QTest::mouseMove(grid->viewport(), cellPoint(2) + QPoint(0, 30));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cellPoint(2) + QPoint(0, 30));
+  EXPECT_EQ(dragged, std::vector<SpectrumLocator>{picked[1]});
+  EXPECT_TRUE(SpectrumTransferList(1).empty()) << "the drag list is emptied after the drag";
+
+  // Print: the grid's pages through the print dialog, the hits' names on them.
+  WhenModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->accept();
+  });
+  ContextMenu(grid, cellPoint(1), QStringLiteral("&Print..."));
+  ASSERT_TRUE(fs::exists(pdf_));
+  EXPECT_NE(PdfText(pdf_).find(hits.hits.front()->compounds.front().name.substr(0, 10)), std::string::npos);
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 // The hit list's caption says what it is (search type, InLib, count), and its menu opens the
