@@ -62,7 +62,13 @@ PlotCommandState SearchState(const CSpectPlotView& plot, const ShownSpectrumServ
 // it: the pointer over it shows its reason in the status bar all the same.
 class ReasonsInStatusBar : public QObject {
  public:
-  ReasonsInStatusBar(QMenu* menu, QWidget* from) : QObject(menu), from_(from) { menu->installEventFilter(this); }
+  ReasonsInStatusBar(QMenu* menu, QWidget* from) : QObject(menu), from_(from) {
+    menu->installEventFilter(this);
+    // A reason shown stays no longer than its menu.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      if (under_ != nullptr) ShowStatusTip(from_, {});
+    });
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 #include "tolvan/engine_client/search_result.h"
@@ -37,18 +38,19 @@ class HitsStructsViewTest : public ::testing::Test {
     result.hits = {own, single};
     hits_.SetFromSearchResult(result, services_);
     ASSERT_EQ(hits_.rows, 2);
-    view_.resize(700, 500);
-    view_.show();
-    view_.ReloadList();
+    view_ = std::make_unique<CHitsStructsView>(hits_, services_);
+    view_->resize(700, 500);
+    view_->show();
+    view_->ReloadList();
     // The frame's toggle: the list opens or closes the hit, the grid shows its rows again.
-    view_.toggleReplicates = [this](int row) {
+    view_->toggleReplicates = [this](int row) {
       toggled_.push_back(row);
       if (hits_.GetRowKind(row) == kRowClosed) {
         hits_.OpenReplicates(row);
       } else {
         hits_.CloseReplicates(row);
       }
-      view_.ReloadList();
+      view_->ReloadList();
     };
   }
 
@@ -56,22 +58,22 @@ class HitsStructsViewTest : public ::testing::Test {
     return p.x() >= r.left && p.x() < r.right && p.y() >= r.top && p.y() < r.bottom;
   }
   QRgb PixelInsideBox(int item) {
-    const canvas::Rect box = view_.ReplicateBox(item);
-    return view_.viewport()->grab().toImage().pixel(box.left + 2, box.top + 2);
+    const canvas::Rect box = view_->ReplicateBox(item);
+    return view_->viewport()->grab().toImage().pixel(box.left + 2, box.top + 2);
   }
-  void Click(QPoint at) { QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, at); }
+  void Click(QPoint at) { QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, at); }
 
   FakeHitServices services_;
   CHitsCB hits_{kSearchLibrarySpectrum};
-  CHitsStructsView view_{hits_, services_};
+  std::unique_ptr<CHitsStructsView> view_;  // made once the application is there
   std::vector<int> toggled_;
 };
 
 TEST_F(HitsStructsViewTest, ThePlusBoxOpensTheReplicatesAndTheMinusBoxClosesThem) {
-  const canvas::Rect plus = view_.ReplicateBox(0);
+  const canvas::Rect plus = view_->ReplicateBox(0);
   ASSERT_GT(plus.right, plus.left) << "a hit with closed replicates has a box";
-  EXPECT_EQ(view_.ReplicateBox(1).right, view_.ReplicateBox(1).left) << "a hit of one spectrum has none";
-  const canvas::Rect cell = view_.GetItemDrawRect(0);
+  EXPECT_EQ(view_->ReplicateBox(1).right, view_->ReplicateBox(1).left) << "a hit of one spectrum has none";
+  const canvas::Rect cell = view_->GetItemDrawRect(0);
   EXPECT_EQ(plus.left, cell.left + 4);
   EXPECT_EQ(plus.bottom, cell.bottom - 2);
   EXPECT_EQ(plus.right - plus.left, plus.bottom - plus.top) << "a square";
@@ -80,18 +82,18 @@ TEST_F(HitsStructsViewTest, ThePlusBoxOpensTheReplicatesAndTheMinusBoxClosesThem
   // A click elsewhere in the cell only selects it.
   Click(QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
   EXPECT_TRUE(toggled_.empty());
-  EXPECT_EQ(view_.GetCurrentItem(), 0);
+  EXPECT_EQ(view_->GetCurrentItem(), 0);
 
   Click(QPoint((plus.left + plus.right) / 2, (plus.top + plus.bottom) / 2));
   ASSERT_EQ(toggled_, std::vector<int>{0});
   ASSERT_EQ(hits_.rows, 5) << "the three replicates follow their hit's cell";
-  const canvas::Rect minus = view_.ReplicateBox(0);
+  const canvas::Rect minus = view_->ReplicateBox(0);
   ASSERT_GT(minus.right, minus.left) << "the first cell of open replicates has a minus box";
   EXPECT_EQ(PixelInsideBox(0), kBoxFace);
-  EXPECT_EQ(view_.ReplicateBox(1).right, view_.ReplicateBox(1).left) << "a replicate's cell has none";
+  EXPECT_EQ(view_->ReplicateBox(1).right, view_->ReplicateBox(1).left) << "a replicate's cell has none";
 
   // A click on a replicate's cell where the box would be toggles nothing.
-  const canvas::Rect replicateCell = view_.GetItemDrawRect(1);
+  const canvas::Rect replicateCell = view_->GetItemDrawRect(1);
   Click(QPoint(replicateCell.left + 8, replicateCell.bottom - 6));
   EXPECT_EQ(toggled_.size(), 1u);
 
