@@ -265,7 +265,10 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
       if (fromComment && (info.key == FieldKey::kDbNumber || s.registryNumber != 0)) return;
       int32_t n = 0;
       auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-      const bool numeric = ec == std::errc() && p == value.data() + value.size() && n > 0;
+      const bool whole = ec == std::errc() && p == value.data() + value.size();
+      // 0 is how writers say "no number": nothing to keep.
+      if (whole && n == 0) return;
+      const bool numeric = whole && n > 0;
       if (numeric && (info.key == FieldKey::kRegistryNumber || !state.haveRegistryNumber)) {
         s.registryNumber = n;
         state.haveRegistryNumber = state.haveRegistryNumber || info.key == FieldKey::kRegistryNumber;

@@ -104,12 +104,21 @@ bool Refuse(std::string* why, std::string reason) {
   return false;
 }
 
+// Who besides the user may have write permission on a request file that is still believed.
+enum class OtherWriters {
+  kNone,   // a file that names a program to start
+  kGroup,  // a file that names spectra to import, in a folder the group may change anyway
+};
+
 // A request file is read only when it is this user's own, opened without following a link:
-// the working folder may be open to the users' group (the installer grants that), so the
-// file itself must show that nobody else wrote it.
-std::optional<platform::RegularFileRead> ReadOwnRequestFile(const fs::path& file, std::string* error) {
+// the file itself must show that no one outside `others` can have written it.
+std::optional<platform::RegularFileRead> ReadOwnRequestFile(const fs::path& file, OtherWriters others,
+                                                            std::string* error) {
   std::optional<platform::RegularFileRead> read = platform::ReadRegularFile(file, kMaxRequestFileBytes, false, error);
-  if (read && !platform::IsUsersOwnFile(*read, file, error)) read.reset();
+  if (!read) return read;
+  const bool groupWriteOnly = (read->mode & S_IWGRP) != 0 && (read->mode & S_IWOTH) == 0;
+  if (others == OtherWriters::kGroup && groupWriteOnly && read->owner == ::geteuid()) return read;
+  if (!platform::IsUsersOwnFile(*read, file, error)) read.reset();
   return read;
 }
 
@@ -122,7 +131,7 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
     return std::nullopt;
   }
   std::string error;
-  const auto pointer = ReadOwnRequestFile(*autoImp, &error);
+  const auto pointer = ReadOwnRequestFile(*autoImp, OtherWriters::kGroup, &error);
   if (!pointer) {
     Refuse(noRequest, std::string(kAutoImportFile) + " is not read: " + error);
     return std::nullopt;
@@ -141,9 +150,9 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
   }
 
   AutoImportRequest request;
-  // Only a regular file of this user that no one else may write, read without following a
-  // link, is a locator.
-  const auto content = ReadOwnRequestFile(*locator, &error);
+  // Only a regular file of this user that no one outside its group may write, read without
+  // following a link, is a locator.
+  const auto content = ReadOwnRequestFile(*locator, OtherWriters::kGroup, &error);
   if (!content) {
     request.problem = "the locator file is not read and not deleted: " + error;
     return request;
@@ -232,7 +241,7 @@ std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& wo
     return std::nullopt;
   }
   std::string error;
-  const auto content = ReadOwnRequestFile(*file, &error);
+  const auto content = ReadOwnRequestFile(*file, OtherWriters::kNone, &error);
   if (!content) {
     Refuse(why, std::string(kThirdPartyFile) + " is not read: " + error);
     return std::nullopt;

@@ -14,14 +14,16 @@
 //   "DUROVOR.TXT"     with the hit log on, every query's hits, appended run after run
 //
 // Request files ("AUTOIMP.MSD", the locator, "THIRDPARTY.MSD") are taken only when they are
-// the user's own: regular files of this user that no one else may write, opened without
-// following a link (another user could otherwise name the program that "THIRDPARTY.MSD"
-// starts). The working folder itself may be open to the users' group, as the installer
-// leaves it. They are read only when small (a FIFO or a device in their place is refused
-// without blocking), and their paths are read as UTF-8 when they are valid UTF-8, else as
-// Windows-1252. Files the
-// callers write are found without regard to case; the files written here that a caller
-// waits for appear whole (written to a temporary name and renamed).
+// the user's own: regular files of this user, opened without following a link, that no one
+// outside the file's group may write. "THIRDPARTY.MSD" names a program to start, so the
+// group may not write it either. The two that name spectra to import may carry the group's
+// write permission: the installer opens the working folder to the users' group, whose
+// inherited entries give every file made there that permission, and that group may change
+// what the folder holds anyway. They are read only when small (a FIFO or a device in their
+// place is refused without blocking), and their paths are read as UTF-8 when they are valid
+// UTF-8, else as Windows-1252. Files the callers write are found without regard to case;
+// the files written here that a caller waits for appear whole (written to a temporary name
+// and renamed).
 
 #include <cstdint>
 #include <filesystem>
@@ -56,7 +58,7 @@ struct AutoImportRequest {
 
 // Reads the request that "AUTOIMP.MSD" points to. The locator file is deleted once read,
 // also when the spectra path in it is empty or unusable, but only when it is a regular
-// file (not a link) of this user, writable by nobody else, that reads as a locator (a line
+// file (not a link) of this user, writable by nobody outside its group, that reads as a locator (a line
 // that is empty, starts with "+" or is an absolute path, then at most two numbers); any
 // other file named there is neither read as a request nor touched, and gives a request
 // with an empty path and the reason. nullopt when there is no request (no "AUTOIMP.MSD",
@@ -72,8 +74,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 
 // The program named in "THIRDPARTY.MSD" with its arguments and `spectraPath` as one more
 // argument; nullopt when the file is missing, unreadable, not a small regular file, not
-// the user's own (a link, another user's file, a file others may write), or names no program (the reason in `why` when given;
-// empty when there simply is no such file).
+// the user's own (a link, another user's file, a file its group or others may write), or
+// names no program (the reason in `why` when given; empty when there simply is no such file).
 std::optional<std::vector<std::string>> ReadThirdPartyCommand(const std::filesystem::path& workFolder,
                                                               const std::string& spectraPath,
                                                               std::string* why = nullptr);

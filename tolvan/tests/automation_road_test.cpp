@@ -355,23 +355,21 @@ TEST_F(AutomationRoad, RequestsThatCannotBeServedAreAnswered) {
   EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "0\r\n");
   EXPECT_FALSE(fs::exists(work_ / "SRCRESLT.TXT"));
 
-  // The installer's grant opens the working folder to the users' group: the user's own
-  // request is still taken; a locator the group may write is not, and stays.
+  // The installer's grant opens the working folder to the users' group, and its inherited
+  // entries give the caller's new files the group's write permission: the user's request
+  // is still taken; a locator everyone may write is not, and stays.
   int32_t detail = -1;
   SetPermA(work_.c_str(), &detail);
   struct stat st {};
   // Without ACLs here (or without the group) the grant changes nothing: the group bits then
   // open the folder the same way.
   if (::stat(work_.c_str(), &st) != 0 || (st.st_mode & S_IWGRP) == 0) ::chmod(work_.c_str(), 02775);
-  for (const char* mode : {"own", "group-writable"}) {
+  for (const char* mode : {"own", "everyone's"}) {
     SCOPED_TRACE(mode);
     fs::remove(work_ / "SRCREADY.TXT");
     WriteRequest(two, "open.msp", "", "locator-open.txt");
     const bool own = std::string(mode) == "own";
-    // The grant's default entries give new files the group's write permission: a caller
-    // keeps its request files to itself (0644), else they are not believed.
-    for (const char* name : {"AUTOIMP.MSD", "locator-open.txt"}) ::chmod((work_ / name).c_str(), 0644);
-    if (!own) ::chmod((work_ / "locator-open.txt").c_str(), 0664);
+    if (!own) ::chmod((work_ / "locator-open.txt").c_str(), 0666);
     StartLater({"/PAR=2"});
     ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60)));
     EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "0\r\n");

@@ -63,6 +63,7 @@ TEST(DocumentFiles, OpensMassbankSpectrumAndStructureAndReopensWhatItSaved) {
   EXPECT_EQ(again.compound.name, "1-NITROPYRENE");
   EXPECT_EQ(again.compound.formula, "C16H9NO2");
   EXPECT_EQ(again.compound.molecularWeight, 247u);
+  EXPECT_EQ(again.compound.comment, doc.compound.comment) << "a round trip adds nothing to the comment";
   ASSERT_EQ(again.Slot(3).secondPeaks.peaks.size(), doc.Slot(3).secondPeaks.peaks.size());
   for (size_t i = 0; i < again.Slot(3).secondPeaks.peaks.size(); ++i)
     EXPECT_EQ(again.Slot(3).secondPeaks.peaks[i].mz, doc.Slot(3).secondPeaks.peaks[i].mz);

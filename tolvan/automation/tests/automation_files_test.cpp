@@ -162,8 +162,10 @@ TEST(AutomationFiles, OnlyARealLocatorIsDeleted) {
   EXPECT_FALSE(fs::exists(work / "target.txt"));
 }
 
-// The installer opens the working folder to the users' group: the user's own request files
-// are still taken there, files that others may write are not, and neither is deleted.
+// The installer opens the working folder to the users' group, and its inherited entries give
+// every file made there the group's write permission: the user's own request files are
+// still taken with it, a file everyone may write is not, and the program to start must be
+// the user's alone. A refused locator is kept.
 TEST(AutomationFiles, RequestsAreTakenFromTheUsersOwnFilesInAFolderOpenToTheGroup) {
   TempDir work;
   ::chmod(work.path().c_str(), 02775);
@@ -174,34 +176,37 @@ TEST(AutomationFiles, RequestsAreTakenFromTheUsersOwnFilesInAFolderOpenToTheGrou
     WriteTextFile(work / "THIRDPARTY.MSD", "viewer\n");
     for (const char* name : {"loc.txt", "AUTOIMP.MSD", "THIRDPARTY.MSD"}) ::chmod((work / name).c_str(), 0644);
   };
-  writeRequest();
-  std::string why;
-  const auto request = ReadAutoImportRequest(work.path(), &why);
-  ASSERT_TRUE(request.has_value()) << why;
-  EXPECT_EQ(request->spectraPath, (work / "a.msp").string()) << request->problem;
-  EXPECT_FALSE(fs::exists(work / "loc.txt"));
-  EXPECT_TRUE(ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value()) << why;
-
   struct Case {
     const char* file;
     mode_t mode;
-  } cases[] = {{"AUTOIMP.MSD", 0664}, {"AUTOIMP.MSD", 0646}, {"loc.txt", 0664}, {"THIRDPARTY.MSD", 0666}};
+    bool taken;
+  } cases[] = {
+      {"AUTOIMP.MSD", 0644, true},     {"AUTOIMP.MSD", 0664, true},     {"AUTOIMP.MSD", 0646, false},
+      {"loc.txt", 0664, true},         {"loc.txt", 0666, false},        {"THIRDPARTY.MSD", 0644, true},
+      {"THIRDPARTY.MSD", 0664, false}, {"THIRDPARTY.MSD", 0666, false},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
     writeRequest();
     ::chmod((work / c.file).c_str(), c.mode);
-    const auto refused = ReadAutoImportRequest(work.path(), &why);
-    const std::string problem = refused ? refused->problem : why;
+    std::string why;
     if (std::string(c.file) == "THIRDPARTY.MSD") {
-      EXPECT_FALSE(ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value()) << c.file;
-      EXPECT_NE(why.find("may be written by other users"), std::string::npos) << why;
+      EXPECT_EQ(ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value(), c.taken) << why;
+      if (!c.taken) EXPECT_NE(why.find("may be written by other users"), std::string::npos) << why;
       continue;
     }
-    EXPECT_TRUE(!refused || refused->spectraPath.empty()) << c.file;
-    EXPECT_NE(problem.find("may be written by other users"), std::string::npos) << c.file << ": " << problem;
-    EXPECT_TRUE(fs::exists(work / "loc.txt")) << c.file << ": the locator is kept";
+    const auto request = ReadAutoImportRequest(work.path(), &why);
+    const bool imported = request && request->spectraPath == (work / "a.msp").string();
+    EXPECT_EQ(imported, c.taken) << (request ? request->problem : why);
+    EXPECT_EQ(fs::exists(work / "loc.txt"), !c.taken) << "only a locator that was taken is deleted";
+    if (!c.taken) {
+      const std::string problem = request ? request->problem : why;
+      EXPECT_NE(problem.find("may be written by other users"), std::string::npos) << problem;
+    }
   }
   // A link named AUTOIMP.MSD is not followed, even to a good file of the user's.
   writeRequest();
+  std::string why;
   fs::rename(work / "AUTOIMP.MSD", work / "pointer.txt");
   fs::create_symlink(work / "pointer.txt", work / "AUTOIMP.MSD");
   EXPECT_FALSE(ReadAutoImportRequest(work.path(), &why).has_value());

@@ -110,13 +110,16 @@ const std::vector<DialectCase>& Cases() {
          EXPECT_EQ(Pairs(v[2]), (P{{30, 1}, {31, 2}}));
          for (const auto& s : v) EXPECT_EQ(s.problem, "");
        }},
-      {"DB# as a number is the registry number, as text a comment item; unknown keys kept", "h.msp",
-       "Name: A\nDB#: 4711\nNum Peaks: 1\n41 1\n\nName: B\nDB#: MSBNK-X-1\nOrigin_lab: Main Street 1\nNum Peaks: 1\n41 1\n",
-       2,
+      {"DB# as a number is the registry number, 0 none, as text a comment item; unknown keys kept", "h.msp",
+       "Name: A\nDB#: 4711\nNum Peaks: 1\n41 1\n\nName: B\nDB#: MSBNK-X-1\nOrigin_lab: Main Street 1\nNum Peaks: 1\n41 1\n"
+       "\nName: C\nComments: kept\nDB#: 0\nNum Peaks: 1\n41 1\n",
+       3,
        [](const auto& v) {
          EXPECT_EQ(v[0].registryNumber, 4711);
          EXPECT_EQ(v[1].registryNumber, 0);
          EXPECT_EQ(v[1].comment, "DB#=MSBNK-X-1 Origin_lab=\"Main Street 1\"");
+         EXPECT_EQ(v[2].registryNumber, 0);
+         EXPECT_EQ(v[2].comment, "kept");
        }},
       {"Windows-1252 text", "i.msp", "Name: Caf\xE9ine \xB5g\nNum Peaks: 1\n41 1\n", 1,
        [](const auto& v) { EXPECT_EQ(v[0].name, "Caf\xC3\xA9ine \xC2\xB5g"); }},
