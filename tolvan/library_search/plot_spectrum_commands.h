@@ -22,21 +22,12 @@ class CSpectPlotView;
 class SpectrumRef;
 
 namespace plotmenu {
+using namespace spectrumcmd;
 inline constexpr unsigned kZoomOut = 32817;
-inline constexpr unsigned kCopy = 57634;
 inline constexpr unsigned kPaste = 57637;
 inline constexpr unsigned kCopyPlotColor = 32929;
 inline constexpr unsigned kCopyPlotBlackWhite = 32930;
-inline constexpr unsigned kSpecList = 32934;
-inline constexpr unsigned kCompareList = 32966;
-inline constexpr unsigned kInterpreter = 32939;
-inline constexpr unsigned kCopyStructure = 32965;
-inline constexpr unsigned kStructureEditor = 32989;
-inline constexpr unsigned kFirstSendTo = 32990;
 inline constexpr unsigned kAttachClipboardStructure = 32979;
-inline constexpr unsigned kLibrarySearch = 32988;
-inline constexpr unsigned kStructureSimilaritySearch = 32997;
-inline constexpr unsigned kPrint = 57607;
 inline constexpr unsigned kChangeOrientation = 32923;
 inline constexpr unsigned kProperties = 32796;
 }  // namespace plotmenu

@@ -108,6 +108,23 @@ class HitListMenusRoad : public RoadFixture {
   static QPoint RowPoint(CHitsNamesView* names, int row) {
     return names->visualRect(names->model()->index(row, 0)).center();
   }
+  // A press at `at` and a move down: the spectra the drag carried.
+  static std::vector<SpectrumLocator> DragFrom(QAbstractScrollArea* view, QPoint at) {
+    std::vector<SpectrumLocator> dragged;
+    SpectrumDragDrop::SetRunner([&dragged](QDrag&) { dragged = SpectrumTransferList(1); });
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(view->viewport(), at + QPoint(0, 30));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at + QPoint(0, 30));
+    return dragged;
+  }
+  // The next print dialog is answered with Print (into the PDF file).
+  static void PrintWhenAsked() {
+    WhenModal([](QWidget* modal) {
+      auto* dialog = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(dialog, nullptr) << "Print asks through the print dialog";
+      dialog->accept();
+    });
+  }
 
   fs::path spectra_ = dir_ / "first.msp";
   fs::path pdf_ = dir_ / "hits.pdf";
@@ -152,13 +169,8 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   EXPECT_EQ(SpectrumTransferList(0), picked);
 
   // A press on a selected hit and a move drag it to the other windows.
-  std::vector<SpectrumLocator> dragged;
-  SpectrumDragDrop::SetRunner([&dragged](QDrag&) { dragged = SpectrumTransferList(1); });
   SelectRows(names, {2});
-  QTest::mousePress(names->viewport(), Qt::LeftButton, {}, RowPoint(names, 2));
-  QTest::mouseMove(names->viewport(), RowPoint(names, 2) + QPoint(0, 30));
-  QTest::mouseRelease(names->viewport(), Qt::LeftButton, {}, RowPoint(names, 2) + QPoint(0, 30));
-  EXPECT_EQ(dragged, std::vector<SpectrumLocator>{hits.GetHitLocator(2)});
+  EXPECT_EQ(DragFrom(names, RowPoint(names, 2)), std::vector<SpectrumLocator>{hits.GetHitLocator(2)});
   EXPECT_TRUE(SpectrumTransferList(1).empty()) << "the drag list is emptied after the drag";
 
   // The current hit's structure goes to the clipboard when it has one.
@@ -173,11 +185,7 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   }
 
   // Print: through the print dialog into the PDF file, the hit names on the page.
-  WhenModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<QPrintDialog*>(modal);
-    ASSERT_NE(dialog, nullptr) << "Print asks through the print dialog";
-    dialog->accept();
-  });
+  PrintWhenAsked();
   ContextMenu(names, RowPoint(names, 0), QStringLiteral("&Print..."));
   ASSERT_TRUE(fs::exists(pdf_));
   EXPECT_NE(PdfText(pdf_).find(hits.hits.front()->compounds.front().name.substr(0, 12)), std::string::npos);
@@ -238,20 +246,11 @@ TEST_F(HitListMenusRoad, TheStructureGridHandsItsSelectedCellsOn) {
   EXPECT_EQ(SpectrumTransferList(0), picked);
 
   // A press on a cell (it alone is selected then) and a move drag its hit.
-  std::vector<SpectrumLocator> dragged;
-  SpectrumDragDrop::SetRunner([&dragged](QDrag&) { dragged = SpectrumTransferList(1); });
-  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cellPoint(2));
-  QTest::mouseMove(grid->viewport(), cellPoint(2) + QPoint(0, 30));
-  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cellPoint(2) + QPoint(0, 30));
-  EXPECT_EQ(dragged, std::vector<SpectrumLocator>{picked[1]});
+  EXPECT_EQ(DragFrom(grid, cellPoint(2)), std::vector<SpectrumLocator>{picked[1]});
   EXPECT_TRUE(SpectrumTransferList(1).empty()) << "the drag list is emptied after the drag";
 
   // Print: the grid's pages through the print dialog, the hits' names on them.
-  WhenModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<QPrintDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    dialog->accept();
-  });
+  PrintWhenAsked();
   ContextMenu(grid, cellPoint(1), QStringLiteral("&Print..."));
   ASSERT_TRUE(fs::exists(pdf_));
   EXPECT_NE(PdfText(pdf_).find(hits.hits.front()->compounds.front().name.substr(0, 10)), std::string::npos);
