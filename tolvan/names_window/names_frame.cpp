@@ -270,7 +270,7 @@ void NamesFrame::ApplyPaneProperties() {
 
 void NamesFrame::EditProperties(const QWidget* pane) {
   const QWidget* focus = pane != nullptr ? pane : focusWidget();
-  const auto within = [focus](const QWidget* pane) { return focus != nullptr && (focus == pane || pane->isAncestorOf(focus)); };
+  const auto within = [focus](const QWidget* part) { return focus != nullptr && (focus == part || part->isAncestorOf(focus)); };
   const int page = within(plotText_->Text()) ? 2 : within(plotText_->Plot()) ? 1 : 0;
   IncrementalSearchLayout copy = layout_;
   if (!runPropertySheet || !runPropertySheet(copy, page)) return;

@@ -242,9 +242,10 @@ void OtherSearchFrame::ApplyPaneProperties() {
 }
 
 void OtherSearchFrame::EditProperties(const QWidget* pane) {
-  // The pane with the focus opens its page: the hit lists, the plot or the text.
+  // The pane asked for, else the one with the focus, opens its page: the hit lists, the plot or
+  // the text.
   const QWidget* focus = pane != nullptr ? pane : focusWidget();
-  const auto within = [focus](const QWidget* pane) { return focus != nullptr && (focus == pane || pane->isAncestorOf(focus)); };
+  const auto within = [focus](const QWidget* part) { return focus != nullptr && (focus == part || part->isAncestorOf(focus)); };
   const int page = within(plotText_->Text()) ? 2 : within(plotText_->Plot()) ? 1 : 0;
   OtherSearchLayout copy = layout_;
   if (!runPropertySheet || !runPropertySheet(copy, page)) return;

@@ -76,7 +76,9 @@ void ExpectEveryCommand(const PlotMenu& menu, const char* window) {
   for (const char* text : kPlotCommands) {
     const auto found = menu.find(QString::fromLatin1(text));
     ASSERT_NE(found, menu.end()) << window << " lacks " << text;
-    if (!found->second.enabled) EXPECT_FALSE(found->second.reason.isEmpty()) << window << ": " << text << " says why";
+    if (!found->second.enabled) {
+      EXPECT_FALSE(found->second.reason.isEmpty()) << window << ": " << text << " says why";
+    }
   }
 }
 
