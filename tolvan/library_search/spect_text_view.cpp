@@ -106,6 +106,7 @@ bool CSpectTextView::ApplyViewProp(const CSpectTextViewProp& prop) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::Base, ToQColor(LookupColor(prop_.colors, kBackgroundColorId)));
   setPalette(palette);
+  shownHtml_.clear();  // laid out again in the new font
   Refill();
   return true;
 }
@@ -118,7 +119,12 @@ void CSpectTextView::Refill() {
   if (retentionIndexTexts) retentionIndexTexts(spectrum_, prop_, sources);
   else if (prop_.retentionIndices) GetRiTextLines(spectrum_, sources.experimentalRiLines);
   peakColumns_ = spectrum_->Peaks.empty() ? 0 : FittingPeakColumns();
-  setHtml(QString::fromStdString(CompoundHtml(spectrum_, prop_, sources, std::max(peakColumns_, 1))));
+  // The same text again (the unknown's pane after each search of one query, say) keeps the
+  // laid-out document and its scroll position: laying it out is most of a refill's cost.
+  QString html = QString::fromStdString(CompoundHtml(spectrum_, prop_, sources, std::max(peakColumns_, 1)));
+  if (html == shownHtml_) return;
+  shownHtml_ = std::move(html);
+  setHtml(shownHtml_);
 }
 
 int CSpectTextView::FittingPeakColumns() const {

@@ -70,6 +70,7 @@ class CSpectTextView : public QTextBrowser {
   CSpectTextViewProp prop_;
   QString lastFind_;
   int peakColumns_ = 0;
+  QString shownHtml_;  // the text the document was last set from
 };
 
 // Opens a PubChem query for an InChIKey a text pane's link names: for the whole key

@@ -117,14 +117,14 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
   }
 
   // Inverted lists by m/z, each ascending by spectrum (a counting sort keeps the order).
-  index->postingStart_.assign(kMaxMz + 2, 0);
-  for (const Posting& p : postings) ++index->postingStart_[p.mz + 1];
-  for (size_t m = 1; m < index->postingStart_.size(); ++m) {
-    index->postingStart_[m] += index->postingStart_[m - 1];
-  }
-  index->postingSpectra_.resize(postings.size());
-  index->postingWeights_.resize(postings.size());
-  {
+  if (options.presearchLists) {
+    index->postingStart_.assign(kMaxMz + 2, 0);
+    for (const Posting& p : postings) ++index->postingStart_[p.mz + 1];
+    for (size_t m = 1; m < index->postingStart_.size(); ++m) {
+      index->postingStart_[m] += index->postingStart_[m - 1];
+    }
+    index->postingSpectra_.resize(postings.size());
+    index->postingWeights_.resize(postings.size());
     std::vector<uint64_t> fill(index->postingStart_.begin(), index->postingStart_.end() - 1);
     for (const Posting& p : postings) {
       const uint64_t at = fill[p.mz]++;

@@ -27,6 +27,9 @@ using ProgressCallback = std::function<bool(int percent)>;
 struct IndexOptions {
   int postingsPerSpectrum = 8;  // strongest weighted peaks of each spectrum in the index
   ScoringParams weights = ScoringParamsFor(SearchType::kIdent);  // the stored weights
+  // False for an index that is only scored spectrum by spectrum (a comparison of two
+  // spectra): no presearch lists, whose arrays span every m/z, and nothing to export.
+  bool presearchLists = true;
 };
 
 class SearchIndex {

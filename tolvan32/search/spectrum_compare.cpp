@@ -28,13 +28,17 @@ Comparison CompareSpectra(const QuerySpectrum& query, const QuerySpectrum& libra
   arrays.peakStart = start;
   arrays.mz = mz.data();
   arrays.abundance = abundance.data();
-  const auto index = SearchIndex::Build(arrays);
+  IndexOptions scoredOnly;
+  scoredOnly.presearchLists = false;
+  const auto index = SearchIndex::Build(arrays, scoredOnly);
 
   const ScoringParams params = ScoringParamsFor(type);
   const WeightTable table(params, params.SameWeights(index->storedWeights()));
   const PeakLimits limits = LimitsOf(request, query);
   const PreparedSpectrum prepared = PrepareQuery(query, params, limits);
-  DenseQuery dense;
+  // A compare window scores its whole list at once: the query's arrays (one entry for
+  // every m/z) are made once per thread, and each Load clears only the peaks it set.
+  thread_local DenseQuery dense;
   dense.Load(prepared);
   const StoredSpectrum stored = index->spectrum(0);
   out.detail = ScorePair(dense, stored, table, limits);

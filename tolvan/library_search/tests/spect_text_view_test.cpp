@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -136,6 +137,45 @@ TEST(SpectTextView, AWrappedPaneLaysItsTableOutAgainWhenItsWidthChangesThePairsA
   QApplication::processEvents();
   EXPECT_LT(view.PeakColumns(), kMaxScreenPeakColumns);
   EXPECT_EQ(PeakTables(*view.document()).front()->columns(), 3 * view.PeakColumns());
+}
+
+// Panes are set again after every search (the unknown's pane keeps its spectrum through a
+// whole batch): the same text keeps the laid-out document and where the user scrolled to;
+// another spectrum or another font lays the pane out anew.
+TEST(SpectTextView, TheSameTextAgainKeepsThePaneAsItWasAndOtherTextReplacesIt) {
+  const auto ei = testing_support::MassbankFile("ei.msp");
+  if (!ei) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  GuiTestApp();
+  auto spectra = ReadMspForTests(*ei).spectra;
+  ASSERT_GE(spectra.size(), 2u);
+  SpectrumRef first, again, other;
+  first.Mutable() = spectra[0];
+  again.Mutable() = spectra[0];
+  other.Mutable() = spectra[1];
+  ASSERT_NE(spectra[0].Name, spectra[1].Name);
+  CSpectTextView view;
+  view.resize(300, 120);
+  view.show();
+  view.SetSpectrum(first, nullptr);
+  QApplication::processEvents();
+  ASSERT_GT(view.verticalScrollBar()->maximum(), 20);
+  view.verticalScrollBar()->setValue(20);
+  const int revision = view.document()->revision();
+
+  view.SetSpectrum(again, nullptr);
+  EXPECT_EQ(view.document()->revision(), revision);
+  EXPECT_EQ(view.verticalScrollBar()->value(), 20);
+
+  view.SetSpectrum(other, nullptr);
+  EXPECT_TRUE(view.document()->toPlainText().contains(QString::fromStdString(spectra[1].Name)));
+  EXPECT_FALSE(view.document()->toPlainText().contains(QString::fromStdString(spectra[0].Name)));
+
+  const QString text = view.document()->toPlainText();
+  CSpectTextViewProp prop = view.Prop();
+  prop.font.height += 4;
+  ASSERT_TRUE(view.ApplyViewProp(prop));
+  EXPECT_NE(view.document()->revision(), revision);
+  EXPECT_EQ(view.document()->toPlainText(), text);
 }
 
 TEST(SpectTextView, InChIKeyLinksAskForTheWholeKeyOrATextQuery) {

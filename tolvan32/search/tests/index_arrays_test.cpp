@@ -110,7 +110,10 @@ TEST(IndexArrays, SearchIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
     const auto a = built->postings(m), b = back->postings(m);
     ASSERT_EQ(a.size, b.size);
     ASSERT_GT(a.size, 0u);
-    EXPECT_EQ(a.spectra[0], b.spectra[0]);
+    for (size_t p = 0; p < a.size; ++p) {
+      EXPECT_EQ(a.spectra[p], b.spectra[p]);
+      EXPECT_EQ(a.weights[p], b.weights[p]);
+    }
   }
 }
 

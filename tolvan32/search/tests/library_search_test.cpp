@@ -169,6 +169,64 @@ TEST(LibrarySearch, FullScanGivesTheHitsOfScoringEverySpectrum) {
   }
 }
 
+// Long posting lists with weak tails: 40,000 spectra with four of the query's ten m/z values
+// each, under a base peak of their own, and the query itself and a perturbed copy among
+// them. The presearch leaves the postings far weaker than the query's own peaks and still
+// gives the full scan's best hits.
+TEST(LibrarySearch, PresearchOfLongPostingListsGivesTheFullScansBestHits) {
+  const std::vector<int32_t> queryMz = {41, 55, 69, 83, 97, 111, 125, 139, 153, 167};
+  const std::vector<int32_t> queryAb = {420, 999, 310, 640, 150, 820, 260, 90, 530, 700};
+  constexpr size_t kSpectra = 40000, kItself = 12345, kCopy = 39990;
+  std::vector<uint64_t> start{0};
+  std::vector<uint16_t> mz;
+  std::vector<float> ab;
+  for (size_t i = 0; i < kSpectra; ++i) {
+    if (i == kItself || i == kCopy) {
+      for (size_t p = 0; p < queryMz.size(); ++p) {
+        mz.push_back(static_cast<uint16_t>(queryMz[p]));
+        ab.push_back(static_cast<float>(i == kCopy && p % 3 == 0 ? queryAb[p] * 7 / 10 : queryAb[p]));
+      }
+    } else {
+      mz.push_back(static_cast<uint16_t>(200 + i % 97));
+      ab.push_back(999);
+      for (size_t k : {i % 10, (i * 3 + 1) % 10, (i * 7 + 2) % 10, (i / 10 + 5) % 10}) {
+        mz.push_back(static_cast<uint16_t>(queryMz[k]));
+        ab.push_back(static_cast<float>(100 + (i * 37 + k * 101) % 800));
+      }
+    }
+    start.push_back(mz.size());
+  }
+  LibraryArrays arrays;
+  arrays.spectrumCount = kSpectra;
+  arrays.peakStart = start.data();
+  arrays.mz = mz.data();
+  arrays.abundance = ab.data();
+  const auto index = SearchIndex::Build(arrays);
+  ASSERT_TRUE(index);
+  size_t postings = 0;
+  for (int32_t m : queryMz) postings += index->postings(static_cast<uint16_t>(m)).size;
+  ASSERT_GT(postings, 100000u);
+
+  const QuerySpectrum query = Query(queryMz, queryAb);
+  SearchRequest full;
+  full.presearch = PresearchKind::kOff;
+  full.maxHits = 10;
+  const SearchOutcome want = SearchLibrary(*index, query, full);
+  ASSERT_EQ(want.hits.size(), 10u);
+  ASSERT_EQ(want.hits[0].spectrum, kItself);
+  ASSERT_EQ(want.hits[1].spectrum, kCopy);
+  for (auto [kind, same] : {std::pair{PresearchKind::kDefault, 10}, std::pair{PresearchKind::kFast, 2}}) {
+    SearchRequest request = full;
+    request.presearch = kind;
+    const SearchOutcome out = SearchLibrary(*index, query, request);
+    ASSERT_GE(out.hits.size(), static_cast<size_t>(same));
+    for (size_t h = 0; h < static_cast<size_t>(same); ++h) {
+      EXPECT_EQ(out.hits[h].spectrum, want.hits[h].spectrum) << "presearch " << static_cast<int>(kind) << " hit " << h;
+      EXPECT_EQ(out.hits[h].match, want.hits[h].match);
+    }
+  }
+}
+
 TEST(LibrarySearch, ResultsDoNotDependOnTheNumberOfThreads) {
   REQUIRE_LIBRARY(lib);
   SearchRequest request;
