@@ -173,6 +173,44 @@ std::vector<size_t> ReplicateQueries(const std::vector<MspSpectrum>& spectra) {
   return out;
 }
 
+namespace {
+
+std::string ContributorOf(const std::string& accession) {
+  const size_t dash = accession.rfind('-');
+  return dash == std::string::npos ? accession : accession.substr(0, dash);
+}
+
+}  // namespace
+
+QuerySubsets SubsetsOf(const std::vector<MspSpectrum>& spectra, const std::vector<size_t>& queries) {
+  auto compound = [&](size_t i) { return spectra[i].inchiKey.substr(0, 14); };
+  std::map<std::string, size_t> order;
+  std::map<std::string, std::vector<size_t>> members;
+  for (size_t q : queries) order.emplace(compound(q), order.size());
+  for (size_t i = 0; i < spectra.size(); ++i) {
+    if (!spectra[i].inchiKey.empty()) members[compound(i)].push_back(i);
+  }
+  QuerySubsets out;
+  for (size_t q : queries) {
+    out.tuning.push_back(order[compound(q)] % 2 == 0);
+    bool others = true;
+    for (size_t o : members[compound(q)]) {
+      if (o != q && ContributorOf(spectra[o].accession) == ContributorOf(spectra[q].accession)) others = false;
+    }
+    out.otherContributors.push_back(others);
+  }
+  return out;
+}
+
+bool InSubset(const QuerySubsets& subsets, size_t query, const std::string& name, bool* in) {
+  if (name == "all") *in = true;
+  else if (name == "tuning" || name == "1") *in = subsets.tuning[query];
+  else if (name == "held-out" || name == "2") *in = !subsets.tuning[query];
+  else if (name == "other") *in = subsets.otherContributors[query];
+  else return false;
+  return true;
+}
+
 // --- Through EngineCall ---
 
 namespace {

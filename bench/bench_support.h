@@ -69,6 +69,21 @@ MspSpectrum GeneratedSpectrum(const std::vector<MspSpectrum>& real, size_t i);
 // Queries of identity_eval.py: spectra whose InChIKey skeleton occurs at least twice.
 std::vector<size_t> ReplicateQueries(const std::vector<MspSpectrum>& spectra);
 
+// Which evaluation subset a query belongs to. The queries are split in two by compound: the
+// compounds in the order of their first query go alternately to the tuning half and the
+// held-out half, so that no compound has spectra on both sides. Apart from the halves, the
+// queries whose compound's other spectra all come from other contributors (the accession
+// without its record number, MSBNK-AAFC of MSBNK-AAFC-AC000001): there a scoring that has
+// learnt one contributor's habits gains nothing.
+struct QuerySubsets {
+  std::vector<bool> tuning;             // per query of ReplicateQueries: in the tuning half
+  std::vector<bool> otherContributors;  // per query: the compound's other spectra are all from others
+};
+QuerySubsets SubsetsOf(const std::vector<MspSpectrum>& spectra, const std::vector<size_t>& queries);
+// The subset a command-line word names: "all", "tuning" (or 1), "held-out" (or 2), "other".
+// False when the word names none.
+bool InSubset(const QuerySubsets& subsets, size_t query, const std::string& name, bool* in);
+
 // --- Through EngineCall ---
 
 // Where generated libraries are kept between runs (TOLVAN_BENCH_DIR, else the build folder).

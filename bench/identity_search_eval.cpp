@@ -2,10 +2,15 @@
 // of identity_eval.py searched against the whole file (its own record is dropped when
 // judging), hits written as RESULTS.tsv for the script.
 //
-//   identity_search_eval FILE.msp RESULTS.tsv [type 0|1|2] [presearch 0|1|2]
+//   identity_search_eval FILE.msp RESULTS.tsv [type 0|1|2] [presearch 0|1|2] [queries]
+//       queries: all (default), tuning, held-out or other (bench_support.h, QuerySubsets):
+//       only those queries are searched and written, so that identity_eval.py judges them
+//   identity_search_eval FILE.msp --queries SUBSET
+//       lists the DB# of the queries of a subset, one a line (for identity_engine_eval)
 //   identity_search_eval FILE.msp --fit-probability
 //       searches every spectrum, fits the probability model (temperature and the match
-//       factor of "not in the library") by maximum likelihood and prints its calibration.
+//       factor of "not in the library") by maximum likelihood and prints its calibration,
+//       and how often the best hit is right for each hundred of its reverse match.
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +64,7 @@ int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchI
     double ll = 0;
     int bins[10] = {}, right[10] = {};
     double predicted[10] = {};
+    int reverseBins[10] = {}, reverseRight[10] = {};  // by the best hit's reverse match
     std::vector<std::pair<int, bool>> inLib;  // factor, in library
     for (QueryHits& q : all) {
       std::vector<SearchHit> hits = q.hits;
@@ -78,7 +84,11 @@ int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchI
         const int b = std::min(9, static_cast<int>(top * 10));
         ++bins[b];
         predicted[b] += top;
-        if (index.compoundKey(hits[0].spectrum) == q.key) ++right[b];
+        const bool first = index.compoundKey(hits[0].spectrum) == q.key;
+        if (first) ++right[b];
+        const int r = std::clamp(hits[0].reverseMatch / 100, 0, 9);
+        ++reverseBins[r];
+        if (first) ++reverseRight[r];
       }
     }
     if (print) {
@@ -87,6 +97,12 @@ int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchI
         if (bins[b] == 0) continue;
         std::printf("  %3d-%3d%%  %5.1f%%  %5.1f%%  %5d\n", b * 10, b * 10 + 10, 100.0 * predicted[b] / bins[b],
                     100.0 * right[b] / bins[b], bins[b]);
+      }
+      std::printf("reverse match of the best hit: observed right / queries\n");
+      for (int b = 0; b < 10; ++b) {
+        if (reverseBins[b] == 0) continue;
+        std::printf("  %3d-%3d  %5.1f%%  %5d\n", b * 100, b == 9 ? 999 : b * 100 + 99,
+                    100.0 * reverseRight[b] / reverseBins[b], reverseBins[b]);
       }
       // Area under the ROC curve of the in-library factor (in library vs not).
       std::sort(inLib.begin(), inLib.end());
@@ -125,11 +141,29 @@ int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchI
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: identity_search_eval FILE.msp RESULTS.tsv [type] [presearch]\n"
+    std::fprintf(stderr, "usage: identity_search_eval FILE.msp RESULTS.tsv [type] [presearch] [queries]\n"
+                         "       identity_search_eval FILE.msp --queries all|tuning|held-out|other\n"
                          "       identity_search_eval FILE.msp --fit-probability\n");
     return 2;
   }
   const auto spectra = bench::ReadMsp(argv[1]);
+  const std::vector<size_t> queries = bench::ReplicateQueries(spectra);
+  const bench::QuerySubsets subsets = bench::SubsetsOf(spectra, queries);
+  const bool listing = std::strcmp(argv[2], "--queries") == 0;
+  const std::string subset = listing ? (argc > 3 ? argv[3] : "all") : (argc > 5 ? argv[5] : "all");
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < queries.size(); ++i) {
+    bool in = false;
+    if (!bench::InSubset(subsets, i, subset, &in)) {
+      std::fprintf(stderr, "unknown query subset \"%s\" (all, tuning, held-out, other)\n", subset.c_str());
+      return 2;
+    }
+    if (in) chosen.push_back(queries[i]);
+  }
+  if (listing) {
+    for (size_t q : chosen) std::printf("%s\n", spectra[q].accession.c_str());
+    return 0;
+  }
   bench::FlatLibrary flat;
   for (const auto& s : spectra) bench::Append(flat, s);
   const auto t0 = std::chrono::steady_clock::now();
@@ -146,7 +180,7 @@ int main(int argc, char** argv) {
   std::ofstream out(argv[2], std::ios::binary);
   SearchScratch scratch;
   std::vector<double> times;
-  for (size_t q : bench::ReplicateQueries(spectra)) {
+  for (size_t q : chosen) {
     const auto a = std::chrono::steady_clock::now();
     const SearchOutcome result = SearchLibrary(*index, bench::QueryOf(spectra[q]), request, &scratch);
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());

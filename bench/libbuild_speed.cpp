@@ -36,6 +36,7 @@ struct ChildCost {
 // Runs `argv` with its output thrown away (the builder's summary lists every shortened record).
 ChildCost Run(const std::vector<std::string>& argv) {
   ChildCost cost;
+  std::fflush(stdout);  // else the child repeats what is still buffered
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) return cost;

@@ -59,6 +59,7 @@ std::string DecodeNameCodes(std::string_view name) {
 }
 
 void EncodeNameCodes(std::string& name) {
+  if (platform::IsAscii(name)) return;  // every character with a code lies outside ASCII
   name = MapCodePoints(name, [](char32_t c) -> char32_t {
     if (c == kZeroWidthSpace) return kDrop;
     for (const NameCode& code : kNameCodes) {

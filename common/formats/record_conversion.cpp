@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 
@@ -160,6 +161,26 @@ void OwnedEngineRecord::Clear() {
   record.annotationLineCapacity = static_cast<int32_t>(annotationLines.size());
 }
 
+void OwnedEngineRecord::ClearForImport() {
+  auto* bytes = reinterpret_cast<unsigned char*>(&record);
+  const size_t peaksFrom = offsetof(EngineSpectrumRecord, peakMz);
+  const size_t peaksTo = offsetof(EngineSpectrumRecord, otherDbFlags);
+  const size_t structureFrom = offsetof(EngineSpectrumRecord, structure);
+  const size_t structureTo = structureFrom + sizeof(StructureRecord);
+  const StructureRecord& st = record.structure;
+  const bool structureUsed = st.pointCount != 0 || st.bondEndCount != 0 || st.ringCount != 0 || st.labelCount != 0 || st.mode != 0;
+  std::memset(bytes, 0, peaksFrom);
+  std::memset(bytes + peaksTo, 0, structureFrom - peaksTo);
+  if (structureUsed) std::memset(bytes + structureFrom, 0, sizeof(StructureRecord));
+  std::memset(bytes + structureTo, 0, sizeof record - structureTo);
+  record.stringList = stringList.data();
+  record.stringListSize = static_cast<int32_t>(stringList.size());
+  record.annotationBuffer = annotationText.data();
+  record.annotationBufferSize = static_cast<int32_t>(annotationText.size());
+  record.annotationLines = annotationLines.data();
+  record.annotationLineCapacity = static_cast<int32_t>(annotationLines.size());
+}
+
 void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, EngineSpectrumRecord& r,
                             std::vector<std::string>* notes) {
   auto note = [&](std::string text) {
@@ -202,12 +223,15 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
     r.stringListCount = 0;
     size_t used = 0;
     bool full = false;
-    char tag[8];
+    std::string item;
     for (const auto& [field, value] : s.extraFields) {
-      std::snprintf(tag, sizeof tag, "$:%02d", field % 100);
-      std::string v = value;
-      if (field == kFieldPrecursorMz && tandem && o.precursorDecimals >= 0) v = FixedText(precursor, o.precursorDecimals);
-      AppendString(r, used, tag + v, full);
+      const int number = field % 100;  // "$:NN": at least two digits
+      item.assign("$:");
+      if (number >= 0 && number < 10) item.push_back('0');
+      item += std::to_string(number);
+      if (field == kFieldPrecursorMz && tandem && o.precursorDecimals >= 0) item += FixedText(precursor, o.precursorDecimals);
+      else item += value;
+      AppendString(r, used, item, full);
     }
     if (o.includeSynonyms) {
       int unrepresentable = 0;

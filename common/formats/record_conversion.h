@@ -46,6 +46,10 @@ struct OwnedEngineRecord {
   OwnedEngineRecord(const OwnedEngineRecord&) = delete;
   OwnedEngineRecord& operator=(const OwnedEngineRecord&) = delete;
   void Clear();  // zero-fills the record and re-attaches the buffers
+  // Clear() for a record that ImportedToEngineRecord fills next, many times over: what it
+  // overwrites or reads only up to a count (the peak arrays, the string list, the room of
+  // an absent structure) is not cleared again.
+  void ClearForImport();
   EngineSpectrumRecord record;
   std::vector<char> stringList;
   std::vector<char> annotationText;

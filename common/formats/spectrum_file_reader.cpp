@@ -52,7 +52,8 @@ std::unique_ptr<SpectrumFileReader> SpectrumFileReader::ForSource(std::unique_pt
 }
 
 bool SpectrumFileReader::Next(ImportedSpectrum& out) {
-  out = ImportedSpectrum{};
+  ImportedSpectrum fresh;  // default-initialised: the room of an absent structure is not cleared
+  out = std::move(fresh);
   out.itemNumber = nextItemNumber_;
   if (!ReadItem(out)) return false;
   ++nextItemNumber_;

@@ -78,6 +78,7 @@ CompareFrame::CompareFrame(CompareDocument& document, CompareLayout& layout, Com
     : QWidget(parent), document_(document), layout_(layout), services_(std::move(services)) {
   splitter_ = new CResizedSplitter(Qt::Vertical);
   referencePlot_ = new CSpectPlotView;
+  referencePlot_->showProperties = [this] { EditProperties(referencePlot_); };
   resultTabs_ = new CCompareResultTabsWnd;
   subtraction_ = new CompareSubtractionView;
   resultTabs_->AddTabWindow(subtraction_, QStringLiteral("Subtraction"));
@@ -495,9 +496,9 @@ int CompareFrame::PropertyPageOf(const QWidget* view) const {
   return 0;
 }
 
-void CompareFrame::EditProperties() {
+void CompareFrame::EditProperties(const QWidget* pane) {
   CompareLayout copy = layout_;
-  if (!runPropertySheet || !runPropertySheet(copy, PropertyPageOf(focusWidget()))) return;
+  if (!runPropertySheet || !runPropertySheet(copy, PropertyPageOf(pane != nullptr ? pane : focusWidget()))) return;
   layout_ = copy;
   ApplyViewProps();
   UpdateDisplays(false);

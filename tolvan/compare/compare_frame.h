@@ -79,7 +79,8 @@ class CompareFrame : public QWidget, public CompareListEvents {
   // "m/z range", or with `anchors` "Set Anchors", over the window's display settings.
   void EditRangeSettings(bool anchors);
   // "Properties": the sheet opens at the page of the pane that has the focus.
-  void EditProperties();
+  // The view options sheet at the page of `pane`, else of the pane with the focus.
+  void EditProperties(const QWidget* pane = nullptr);
   int PropertyPageOf(const QWidget* view) const;
   // The default colours of the three property sets, applied to the panes.
   void ResetViewColors();

@@ -20,6 +20,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/structure_services.h"
+#include "tolvan/library_search/plot_spectrum_commands.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/spectrum_dialogs/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/picture_frame.h"
@@ -67,6 +68,10 @@ CDlgImportSelectItems::CDlgImportSelectItems(SearchContext& context, const std::
                                              QWidget* parent)
     : QDialog(parent), context_(context), path_(path), items_(&items), options_(&options) {
   preview_ = new CSpectPlotView;
+  // A spectrum not yet imported goes nowhere: its menu only zooms, copies the picture, prints
+  // and estimates.
+  static const ShownSpectrumServices nowhere;
+  preview_->services = &nowhere;
   CSpectPlotViewProp prop = preview_->Prop();
   prop.limitsOn = true;
   prop.threshold = kPreviewLabelThreshold;

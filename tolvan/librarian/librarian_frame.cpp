@@ -102,7 +102,17 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
   // Spectra dropped on either plot join the list, as on the list itself.
   for (CSpectPlotView* plot : {plotText_->Plot(), plotAlone_}) {
     plot->pasteSpectra = [this](const std::vector<SpectrumLocator>& locators) { Paste(locators); };
+    plot->showProperties = [this, plot] { EditProperties(plot); };
   }
+  // A structure attached in either plot belongs to the current spectrum, which both show.
+  plotText_->spectrumAttached = [this](const SpectrumRef& spectrum) {
+    current_ = spectrum;
+    plotAlone_->SetSpectrum(spectrum);
+  };
+  plotAlone_->spectrumAttached = [this](const SpectrumRef& spectrum) {
+    current_ = spectrum;
+    plotText_->ShowSpectrum(spectrum, &context_.libraries);
+  };
   mainSplitter_->addWidget(listTabs_);
   mainSplitter_->addWidget(spectrumTabs_);
   box->addWidget(mainSplitter_, 1);
@@ -356,9 +366,9 @@ int LibrarianFrame::PropertyPageOf(const QWidget* view) const {
   return 0;
 }
 
-void LibrarianFrame::EditProperties() {
+void LibrarianFrame::EditProperties(const QWidget* pane) {
   SpecListLayout copy = layout_;
-  if (!runPropertySheet || !runPropertySheet(copy, PropertyPageOf(focusWidget()))) return;
+  if (!runPropertySheet || !runPropertySheet(copy, PropertyPageOf(pane != nullptr ? pane : focusWidget()))) return;
   layout_ = copy;
   ApplyPaneProperties();
 }

@@ -68,7 +68,8 @@ class LibrarianFrame : public QWidget {
   // "Properties": the view options sheet on a copy of the layout at `page` (names or grid 0,
   // plot 1, text 2); true on OK. Tests replace it.
   std::function<bool(SpecListLayout& copy, int page)> runPropertySheet;
-  void EditProperties();
+  // The view options sheet at the page of `pane`, else of the pane with the focus.
+  void EditProperties(const QWidget* pane = nullptr);
   void UpdateToolBarStates();
 
   // ---- the list changed under the views

@@ -32,17 +32,8 @@ struct SearchContext;
 struct Spectrum;
 
 namespace hitlist {
-inline constexpr unsigned kCopy = 57634;
-inline constexpr unsigned kSpecList = 32934;
-inline constexpr unsigned kCompareList = 32966;
-inline constexpr unsigned kInterpreter = 32939;
-inline constexpr unsigned kCopyStructure = 32965;
-inline constexpr unsigned kStructureEditor = 32989;
-inline constexpr unsigned kFirstSendTo = 32990;
+using namespace spectrumcmd;
 inline constexpr unsigned kExportSelected = 32842;
-inline constexpr unsigned kLibrarySearch = 32988;
-inline constexpr unsigned kStructureSimilaritySearch = 32997;
-inline constexpr unsigned kPrint = 57607;
 }  // namespace hitlist
 
 // Where the selected hits go: the window's own hooks, which the program may set after the

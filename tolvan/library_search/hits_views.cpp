@@ -8,6 +8,7 @@
 #include "tolvan/search_windows/hit_list_columns.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/views/edge_drawing.h"
 #include "tolvan/views/qt_view_style.h"
 #include "tolvan/views/struct_cell_painters.h"
 
@@ -23,6 +24,32 @@ constexpr int32_t kCaptionColor = 681;
 constexpr int32_t kScaleColor = 668;
 constexpr int32_t kBarColor = 687;
 constexpr int32_t kHighlightColor = 688;
+
+constexpr canvas::Color kButtonFace = 0xF0F0F0;
+
+// A square of the caption font's height + 2, 4 pixels from the left and 2 from the bottom
+// of the cell's drawing rectangle.
+canvas::Rect ReplicateBoxIn(const canvas::Rect& cell, int textHeight) {
+  const int side = textHeight + 2;
+  const int left = cell.left + 4;
+  const int bottom = cell.bottom - 2;
+  return {left, bottom - side, left + side, bottom};
+}
+
+// Plus (closed replicates) in a raised box, minus (open) in a sunken one; the bars are sunken
+// grooves 4 pixels thick, 4 pixels short of the box's sides.
+void DrawReplicateBox(canvas::Canvas& c, const canvas::Rect& box, bool open) {
+  c.FillRect(box, kButtonFace);
+  if (open) {
+    DrawSunkenEdge(c, box);
+  } else {
+    DrawRaisedEdge(c, box);
+  }
+  const int middleY = (box.top + box.bottom) / 2;
+  const int middleX = (box.left + box.right) / 2;
+  DrawSunkenEdge(c, {box.left + 4, middleY - 2, box.right - 4, middleY + 2});
+  if (!open) DrawSunkenEdge(c, {middleX - 2, box.top + 4, middleX + 2, box.bottom - 4});
+}
 
 }  // namespace
 
@@ -149,6 +176,32 @@ void CHitsStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::Rect&
   const std::string formula = structure.IsEmptyNode() ? std::string("no structure") : std::string();
   DrawStructureCell(cell, c, formula, structure, CellCaption(item), color(kBondColor), color(kAtomColor),
                     color(kCaptionColor));
+  if (c.IsPrinter() || !HasReplicateBox(item)) return;
+  MeasuringCanvas measure(screenFont);
+  DrawReplicateBox(c, ReplicateBoxIn(cell, measure.Canvas().Metrics().height), hits_.GetRowKind(item) == kRowOpenFirst);
+}
+
+bool CHitsStructsView::HasReplicateBox(int item) const {
+  if (item < 0 || item >= hits_.rows) return false;
+  const int32_t kind = hits_.GetRowKind(item);
+  return kind == kRowClosed || kind == kRowOpenFirst;
+}
+
+canvas::Rect CHitsStructsView::ReplicateBox(int item) const {
+  const canvas::Rect cell = GetItemDrawRect(item);
+  if (!HasReplicateBox(item) || cell.right <= cell.left) return {};
+  MeasuringCanvas measure(screenFont);
+  return ReplicateBoxIn(cell, measure.Canvas().Metrics().height);
+}
+
+void CHitsStructsView::mousePressEvent(QMouseEvent* event) {
+  // The click selects the cell first, as any click does.
+  CHitsSpecListStructsView::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton || !toggleReplicates) return;
+  const QPoint at = event->position().toPoint();
+  const int item = HitTest(at);
+  const canvas::Rect box = ReplicateBox(item);
+  if (at.x() >= box.left && at.x() < box.right && at.y() >= box.top && at.y() < box.bottom) toggleReplicates(item);
 }
 
 QString CHitsStructsView::GetItemTooltip(int item) const {

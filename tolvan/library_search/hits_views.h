@@ -59,9 +59,20 @@ class CHitsStructsView : public CHitsSpecListStructsView {
   QString GetItemTooltip(int item) const override;
   // "n. name" and the row's scores, one per line.
   std::string CellCaption(int item) const;
+  // The replicate box of cell `item` on the screen: a plus on the cell of a hit whose
+  // replicates are closed, a minus on the first cell of one whose replicates are open; empty
+  // for a hit of one spectrum, a replicate's cell and a cell off the page.
+  canvas::Rect ReplicateBox(int item) const;
+
+  // A press on a replicate box opens or closes the replicates of the cell's hit.
+  std::function<void(int row)> toggleReplicates;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   const MoleculeRef& RowStructure(int row) const;
+  bool HasReplicateBox(int item) const;
 
   const CHitsCB& hits_;
   HitListServices& services_;

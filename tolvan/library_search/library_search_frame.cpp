@@ -228,6 +228,7 @@ void LibrarySearchFrame::BindViews() {
   hitNames_->selectItem = [this](int row) { HitSelected(row); };
   hitStructs_->SetSelectItem([this](int row) { HitSelected(row); });
   hitNames_->toggleReplicates = [this](int row) { ToggleReplicates(row); };
+  hitStructs_->toggleReplicates = hitNames_->toggleReplicates;
   hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
   specListNames_->selectItem = [this](int index) { SpecListSelected(index); };
   specListStructs_->SetSelectItem([this](int index) { SpecListSelected(index); });
@@ -266,15 +267,18 @@ void LibrarySearchFrame::BindViews() {
   hitCommands_->printers = [this] { return printers; };
   hitCommands_->extendMenu = [this](QMenu& menu) { FillHitListExtras(menu); };
   hitCommands_->Attach(hitNames_, hitStructs_);
-  // The panes of the unknown and of the hit hand their spectrum on from their menus.
-  const auto spectrumMenu = [this](bool hit) {
-    return [this, hit](QMenu& menu) {
+  // The panes of the unknown and of the hit hand their spectrum on from their menus (the
+  // plots' shared menu has Brenzik already).
+  const auto spectrumMenu = [this](bool hit, bool interpreter) {
+    return [this, hit, interpreter](QMenu& menu) {
       const SpectrumRef& shown = hit ? document_.hitSpectrum : document_.unknown;
       const bool any = !shown->Peaks.empty() || HasStructure(shown);
-      menu.addAction(QStringLiteral("Brenzik"), this, [this, hit] {
-        SpectrumRef spectrum = hit ? document_.hitSpectrum : document_.unknown;
-        HandToInterpreter(spectrum);
-      })->setEnabled(any);
+      if (interpreter) {
+        menu.addAction(QStringLiteral("Brenzik"), this, [this, hit] {
+          SpectrumRef spectrum = hit ? document_.hitSpectrum : document_.unknown;
+          HandToInterpreter(spectrum);
+        })->setEnabled(any);
+      }
       menu.addAction(QStringLiteral("Spectrum Information..."), this, [this, hit] { EditShownSpectrum(hit); })
           ->setEnabled(any && static_cast<bool>(editSpectrum));
       if (!hit && onlineService) {
@@ -282,10 +286,24 @@ void LibrarySearchFrame::BindViews() {
       }
     };
   };
-  for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot()}) plot->extendContextMenu = spectrumMenu(false);
-  unknownSplitter_->Text()->extendContextMenu = spectrumMenu(false);
-  for (CSpectPlotView* plot : {hitPlot_, hitSplitter_->Plot()}) plot->extendContextMenu = spectrumMenu(true);
-  hitSplitter_->Text()->extendContextMenu = spectrumMenu(true);
+  for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot()}) plot->extendContextMenu = spectrumMenu(false, false);
+  unknownSplitter_->Text()->extendContextMenu = spectrumMenu(false, true);
+  for (CSpectPlotView* plot : {hitPlot_, hitSplitter_->Plot()}) plot->extendContextMenu = spectrumMenu(true, false);
+  hitSplitter_->Text()->extendContextMenu = spectrumMenu(true, true);
+  // A structure attached in a plot becomes the unknown's or the hit's.
+  const auto unknownAttached = [this](const SpectrumRef& spectrum) {
+    document_.unknown = spectrum;
+    RefreshUnknownPanes();
+  };
+  unknownPlot_->spectrumAttached = unknownAttached;
+  unknownSplitter_->spectrumAttached = unknownAttached;
+  const auto hitAttached = [this](const SpectrumRef& spectrum) {
+    document_.hitSpectrum = spectrum;
+    ShowHitSpectrum();
+  };
+  hitPlot_->spectrumAttached = hitAttached;
+  hitSplitter_->spectrumAttached = hitAttached;
+  specListSplitter_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.specListSpectrum = spectrum; };
   for (CPlotTextSplitter* splitter : PlotTextSplitters()) {
     splitter->Text()->retentionIndexTexts = [this](const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
                                                    CompoundTextSources& sources) {
@@ -297,6 +315,7 @@ void LibrarySearchFrame::BindViews() {
                                hitSplitter_->Plot()}) {
     plot->acceptsDrops = false;
     plot->libraries = &document_.services.Libraries();
+    plot->showProperties = [this, plot] { EditProperties(plot); };
   }
   // A zoom in one plot carries its window over to the plots of the same display, and the
   // compare displays draw with it; undoing it gives every pane its default window again.
@@ -487,9 +506,9 @@ int LibrarySearchFrame::PropertyPageOf(const QWidget* view) const {
   return 0;
 }
 
-void LibrarySearchFrame::EditProperties() {
+void LibrarySearchFrame::EditProperties(const QWidget* pane) {
   LibrarySearchLayout copy = layout_;
-  if (!runPropertySheet(copy, PropertyPageOf(focusWidget()))) return;
+  if (!runPropertySheet(copy, PropertyPageOf(pane != nullptr ? pane : focusWidget()))) return;
   layout_ = copy;
   ApplyProperties(layout_);
   UpdateCompareDisplays();

@@ -136,7 +136,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   std::function<void(const SearchSummaryInput& input)> showSearchSummary;
   void ShowSearchOptions();
   // "Properties": the sheet opens at the page of the view that has the focus.
-  void EditProperties();
+  // The view options sheet at the page of `pane`, else of the pane with the focus.
+  void EditProperties(const QWidget* pane = nullptr);
   int PropertyPageOf(const QWidget* view) const;
 
   // ---- arrangements and layout

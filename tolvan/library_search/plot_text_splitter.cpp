@@ -11,6 +11,11 @@ CPlotTextSplitter::CPlotTextSplitter(QWidget* parent)
   addWidget(text_);
   plot_->changeOrientation = [this] { ChangeOrientation(); };
   text_->changeOrientation = [this] { ChangeOrientation(); };
+  // A structure attached in the plot shows in the text too.
+  plot_->spectrumAttached = [this](const SpectrumRef& spectrum) {
+    text_->SetSpectrum(spectrum, plot_->libraries);
+    if (spectrumAttached) spectrumAttached(spectrum);
+  };
 }
 
 void CPlotTextSplitter::SetPlotTextOrder(int flags) {

@@ -5,6 +5,8 @@
 // stacked), so that turning it, or a window arrangement, never puts the panes in an order
 // the window did not ask for.
 
+#include <functional>
+
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/view_properties.h"
@@ -38,6 +40,10 @@ class CPlotTextSplitter : public CResizedSplitter {
   void ApplyProperties(const CSpectPlotViewProp& plot, const CSpectTextViewProp& text);
   // The plot recomputes its range, the text is written again.
   void Refresh();
+
+  // Heard after the plot's "Attach Clipboard Structure" gave the spectrum shown a structure
+  // (both panes show it already): the window's document takes it over.
+  std::function<void(const SpectrumRef& spectrum)> spectrumAttached;
 
  private:
   CSpectPlotView* plot_;

@@ -7,8 +7,8 @@
 #include <QToolTip>
 
 #include "tolvan/engine_client/locator_services.h"
-#include "tolvan/library_search/estimate_actions.h"
 #include "tolvan/library_search/measuring_canvas.h"
+#include "tolvan/library_search/plot_spectrum_commands.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/printing/qt_print_device.h"
 #include "tolvan/printing/report_print_job.h"
@@ -152,13 +152,7 @@ void CSpectPlotView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CSpectPlotView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  menu.addAction(QStringLiteral("Copy"), this, [this] { CopyToClipboard(QRect(), true); });
-  menu.addAction(QStringLiteral("Copy Black and White"), this, [this] { CopyToClipboard(QRect(), false); });
-  QAction* unzoom = menu.addAction(QStringLiteral("Unzoom"), this, [this] { Unzoom(); });
-  unzoom->setEnabled(range_.zoomed);
-  menu.addAction(QStringLiteral("&Print..."), this, [this] { Print(); });
-  AddEstimateActions(menu, spectrum_);
-  if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
+  FillPlotMenu(*this, menu);
   if (extendContextMenu) {
     menu.addSeparator();
     extendContextMenu(menu);

@@ -4,9 +4,9 @@
 // library and name), drawn through the canvas from the pane's property set. Dragging a
 // rectangle with the left button zooms into it, a double click shows the whole spectrum
 // again, a press on the caption drags the spectrum to other windows, the peaks' tooltips show
-// their annotations, and the context menu copies the picture (image and SVG), prints it and
-// turns the plot/text splitter the pane sits in. Where its owner lets it, the pane takes
-// spectra dropped from other views.
+// their annotations, and the context menu (plot_spectrum_commands.h, the same in every
+// window) sends the spectrum on. Where its owner lets it, the pane takes spectra dropped
+// from other views.
 
 #include <functional>
 #include <string>
@@ -23,6 +23,7 @@ class QMenu;
 namespace tolvan {
 
 class LibraryList;
+struct ShownSpectrumServices;
 
 class CSpectPlotView : public CTolvanView {
  public:
@@ -48,8 +49,15 @@ class CSpectPlotView : public CTolvanView {
   std::function<void(const PlotRange& range)> rangeChanged;
   // "Change Splitter Orientation" of the context menu; the menu lacks it while unset.
   std::function<void()> changeOrientation;
-  // Adds the window's own entries (the spectrum shown to Brenzik, its information).
+  // Adds the window's own entries (the spectrum's information).
   std::function<void(QMenu& menu)> extendContextMenu;
+  // "Properties": the window's view properties at the plot's page; the menu greys it while unset.
+  std::function<void()> showProperties;
+  // Heard after "Attach Clipboard Structure" gave the shown spectrum a structure (the pane
+  // shows it already): the window's document takes it over.
+  std::function<void(const SpectrumRef& spectrum)> spectrumAttached;
+  // What the menu's commands do with the spectrum; null: the program's.
+  const ShownSpectrumServices* services = nullptr;
   // The libraries the caption names; null: the caption names none.
   const LibraryList* libraries = nullptr;
   // Spectra dropped on the pane go to the owner; the pane takes drops only while

@@ -13,6 +13,20 @@ namespace tolvan {
 
 struct Spectrum;
 
+// The commands a hit list and a spectrum plot share on their spectra.
+namespace spectrumcmd {
+inline constexpr unsigned kCopy = 57634;
+inline constexpr unsigned kSpecList = 32934;
+inline constexpr unsigned kCompareList = 32966;
+inline constexpr unsigned kInterpreter = 32939;
+inline constexpr unsigned kCopyStructure = 32965;
+inline constexpr unsigned kStructureEditor = 32989;
+inline constexpr unsigned kFirstSendTo = 32990;
+inline constexpr unsigned kLibrarySearch = 32988;
+inline constexpr unsigned kStructureSimilaritySearch = 32997;
+inline constexpr unsigned kPrint = 57607;
+}  // namespace spectrumcmd
+
 struct SpectrumCommandHooks {
   std::function<std::optional<bool>(unsigned id, const Spectrum* current)> enabled;
   std::function<bool(unsigned id, const Spectrum* current)> run;

@@ -31,6 +31,7 @@ MsmsFrame::MsmsFrame(MsmsInfoLayout& layout, MsmsFrameServices services, QWidget
   tree_->setUniformRowHeights(true);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   panes_ = new CPlotTextSplitter;
+  panes_->spectrumAttached = [this](const SpectrumRef& spectrum) { shown_ = spectrum; };
   splitter_->addWidget(tree_);
   splitter_->addWidget(panes_);
   auto* box = new QVBoxLayout(this);

@@ -114,6 +114,10 @@ void NamesFrame::CreatePanes() {
   listsPane_->AddTabWindow(namesStrip_, QStringLiteral("Structures"));
   spectrumPane_ = new CTabbedWnd;
   plotText_ = new CPlotTextSplitter;
+  plotText_->Plot()->showProperties = [this] { EditProperties(plotText_->Plot()); };
+  // A structure attached in the plot belongs to the current spectrum, which the list's
+  // commands hand on.
+  plotText_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };
   spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
   splitter_->addWidget(listsPane_);
   splitter_->addWidget(spectrumPane_);
@@ -264,9 +268,9 @@ void NamesFrame::ApplyPaneProperties() {
   plotText_->ApplyProperties(layout_.plot, layout_.text);
 }
 
-void NamesFrame::EditProperties() {
-  const QWidget* focus = focusWidget();
-  const auto within = [focus](const QWidget* pane) { return focus != nullptr && (focus == pane || pane->isAncestorOf(focus)); };
+void NamesFrame::EditProperties(const QWidget* pane) {
+  const QWidget* focus = pane != nullptr ? pane : focusWidget();
+  const auto within = [focus](const QWidget* part) { return focus != nullptr && (focus == part || part->isAncestorOf(focus)); };
   const int page = within(plotText_->Text()) ? 2 : within(plotText_->Plot()) ? 1 : 0;
   IncrementalSearchLayout copy = layout_;
   if (!runPropertySheet || !runPropertySheet(copy, page)) return;

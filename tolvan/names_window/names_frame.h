@@ -141,7 +141,8 @@ class NamesFrame : public QWidget {
   void ListTabChanged(int index);
   bool StripShown() const;
   void ApplyPaneProperties();
-  void EditProperties();
+  // The view options sheet at the page of `pane`, else of the pane with the focus.
+  void EditProperties(const QWidget* pane = nullptr);
   // The current spectrum when it has peaks or a structure, else null.
   const Spectrum* CurrentSpectrumWithData() const;
   void ExportSelected();

@@ -152,12 +152,14 @@ void OtherSearchFrame::CreatePanes() {
   listsPane_->SetCaption(QStringLiteral("Hit List"));
   spectrumPane_ = new CTabbedWnd;
   plotText_ = new CPlotTextSplitter;
+  plotText_->Plot()->showProperties = [this] { EditProperties(plotText_->Plot()); };
   spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
   splitter_->addWidget(listsPane_);
   splitter_->addWidget(spectrumPane_);
   hitNames_->selectItem = [this](int row) { HitSelected(row); };
   hitStructs_->SetSelectItem([this](int row) { HitSelected(row); });
   hitNames_->toggleReplicates = [this](int row) { ToggleReplicates(row); };
+  hitStructs_->toggleReplicates = hitNames_->toggleReplicates;
   hitNames_->hitsSorted = [this] { hitStructs_->ReloadList(); };
   // The hit lists' context menu: the commands of every hit list, then this window's.
   hitCommands_ = new HitListCommands(document_.hitList, document_.context, this);
@@ -239,10 +241,11 @@ void OtherSearchFrame::ApplyPaneProperties() {
   plotText_->ApplyProperties(layout_.plot, layout_.text);
 }
 
-void OtherSearchFrame::EditProperties() {
-  // The pane with the focus opens its page: the hit lists, the plot or the text.
-  const QWidget* focus = focusWidget();
-  const auto within = [focus](const QWidget* pane) { return focus != nullptr && (focus == pane || pane->isAncestorOf(focus)); };
+void OtherSearchFrame::EditProperties(const QWidget* pane) {
+  // The pane asked for, else the one with the focus, opens its page: the hit lists, the plot or
+  // the text.
+  const QWidget* focus = pane != nullptr ? pane : focusWidget();
+  const auto within = [focus](const QWidget* part) { return focus != nullptr && (focus == part || part->isAncestorOf(focus)); };
   const int page = within(plotText_->Text()) ? 2 : within(plotText_->Plot()) ? 1 : 0;
   OtherSearchLayout copy = layout_;
   if (!runPropertySheet || !runPropertySheet(copy, page)) return;

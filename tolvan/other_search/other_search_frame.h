@@ -116,7 +116,8 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   void ToggleReplicates(int row);
   void UpdateToolBarStates();
   void ApplyPaneProperties();
-  void EditProperties();
+  // The view options sheet at the page of `pane`, else of the pane with the focus.
+  void EditProperties(const QWidget* pane = nullptr);
   void ShowSearchOptions();
   void PrintReport();
 

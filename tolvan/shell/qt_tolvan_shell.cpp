@@ -18,12 +18,14 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
 #include "tolvan/librarian/replicate_options_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/views/spectrum_drag_drop.h"
 #include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/plot_spectrum_commands.h"
 #include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/search_windows/context_hit_services.h"
@@ -176,6 +178,7 @@ QtTolvanShell::~QtTolvanShell() {
   // The connection may outlive the main window and its hub.
   if (SearchContext* context = app_.GetSearchContext()) context->messages = nullptr;
   PubChemQueryOpener() = {};
+  ProgramSpectrumServices() = {};
   CloseAllDocuments();
   templates_.clear();
   settingsKeeper_.reset();
@@ -222,6 +225,7 @@ void QtTolvanShell::CreateDocumentTemplates() {
     return context != nullptr && !context->libraries.SearchOrder(searchType).empty();
   };
   InstallDesktopDocumentServices(documents);
+  ConnectPlotCommands();
   // "Set replicates display options", while the InChIKey database is open.
   documents.replicateOptionsAvailable = [this] {
     const SearchContext* context = app_.GetSearchContext();
@@ -300,6 +304,30 @@ void QtTolvanShell::RestoreSession(const LibraryList& savedLibraries) {
   // The window last active comes forward once the main window shows (ShowMainFrame); a
   // workbook not shown yet keeps no active window.
   ActivateSavedWindow();
+}
+
+void QtTolvanShell::ConnectPlotCommands() {
+  // Every window's plot panes send their spectrum where the program's other commands do;
+  // the hooks are looked up at each use, so that later wiring (the automation's searches)
+  // holds for the plots too.
+  ShownSpectrumServices& plots = ProgramSpectrumServices();
+  plots.addToSpecList = [this](const std::vector<SpectrumLocator>& locators) {
+    if (searchWindows_.addToSpecList) searchWindows_.addToSpecList(locators);
+  };
+  plots.sendToCompareList = [this](const std::vector<SpectrumLocator>& locators) {
+    if (searchWindows_.sendToCompareList) searchWindows_.sendToCompareList(locators);
+  };
+  plots.runSearch = [this](const std::vector<SpectrumLocator>& locators, int searchType) {
+    if (searchWindows_.runSearch) searchWindows_.runSearch(locators, searchType);
+  };
+  plots.anyLibraries = CTolvanDocument::AnyLibrariesForSearchType;
+  plots.clipboardHasStructure = [this] { return app_.GetSearchContext() != nullptr && IsMDLClipboardAvailable() != 0; };
+  plots.attachClipboardStructure = [this](SpectrumRef& spectrum) {
+    SearchContext* context = app_.GetSearchContext();
+    // A spectrum without a formula takes the structure's.
+    return context != nullptr && AttachClipboardStructure(spectrum, *context, false, spectrum->Formula.empty());
+  };
+  plots.spectrum = CTolvanDocument::SpectrumCommands();
 }
 
 void QtTolvanShell::ConnectMessageHub(SearchContext& context) {

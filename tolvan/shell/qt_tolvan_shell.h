@@ -66,6 +66,8 @@ class QtTolvanShell {
   void RestoreSession(const LibraryList& savedLibraries);
   // Library edits through the connection reach the windows through the main frame's hub.
   void ConnectMessageHub(SearchContext& context);
+  // The plot panes' menu: the program's services behind it.
+  void ConnectPlotCommands();
   // The "MSMS Library" window, once the tandem library with its tree is listed; nothing when
   // it is open already.
   void OpenMsmsWindow();

@@ -58,4 +58,13 @@ inline RecordsHead FirstSdRecords(const std::filesystem::path& file, size_t n) {
   return head;
 }
 
+// The first structure of an SD file as a MOL file: its first record through "M  END"; its
+// name goes to `name` when given.
+inline std::string FirstSdMolBlock(const std::filesystem::path& file, std::string* name = nullptr) {
+  const RecordsHead head = FirstSdRecords(file, 1);
+  if (name != nullptr) *name = head.names.empty() ? std::string() : head.names.front();
+  const size_t end = head.text.find("M  END\n");
+  return end == std::string::npos ? head.text : head.text.substr(0, end + 7);
+}
+
 }  // namespace tolvan

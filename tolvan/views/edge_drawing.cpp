@@ -37,4 +37,11 @@ void DrawSunkenEdge(canvas::Canvas& c, const canvas::Rect& r) {
   c.SetPen(before);
 }
 
+void DrawRaisedEdge(canvas::Canvas& c, const canvas::Rect& r) {
+  const canvas::Pen before = c.GetPen();
+  DrawFrame(c, r, kLight, kDarkShadow);
+  DrawFrame(c, Inset(r, 1), kLight, kShadow);
+  c.SetPen(before);
+}
+
 }  // namespace tolvan

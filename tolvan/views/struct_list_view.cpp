@@ -130,6 +130,7 @@ void CStructListView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool use
 
 int CStructListView::HitTest(QPoint point) const { return grid_.HitTest({point.x(), point.y()}); }
 QRect CStructListView::GetItemRect(int item) const { return ToQRect(grid_.GetItemRect(item)); }
+canvas::Rect CStructListView::GetItemDrawRect(int item) const { return Inset(grid_.GetItemRect(item), 3); }
 
 void CStructListView::ResetItems(int count) {
   UpdateGridArea();

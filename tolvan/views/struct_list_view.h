@@ -31,6 +31,8 @@ class CStructListView : public CTolvanView {
   int GetCurrentItem() const { return grid_.items.GetCurrent(); }
   int HitTest(QPoint point) const;
   QRect GetItemRect(int item) const;
+  // The rectangle DrawItem gets for `item` on the screen.
+  canvas::Rect GetItemDrawRect(int item) const;
   void ResetItems(int count);
   void RemoveItems(int first, int count);
   void EnsureVisible(int item);

@@ -37,6 +37,13 @@ std::string UpperCp1252(std::string_view text);
 // an empty formula or one that cannot be read (unknown symbol, unbalanced parentheses).
 bool FormulaElements(std::string_view formula, std::vector<ElementAtoms>* out);
 
+// An ion's polarity: +1 for ion mode 'P', -1 for 'N', else the sign of the charge (0: unknown).
+constexpr int PolarityOf(int8_t ionMode, int8_t charge) {
+  if (ionMode == 'P') return 1;
+  if (ionMode == 'N') return -1;
+  return charge > 0 ? 1 : charge < 0 ? -1 : 0;
+}
+
 class CompoundFacts {
  public:
   // One pass over the library's store, matched to the rows of `index` by identifier; a
@@ -53,12 +60,7 @@ class CompoundFacts {
   }
   uint32_t otherDbFlags(size_t row) const { return otherDb_[row]; }
   int8_t charge(size_t row) const { return charge_[row]; }
-  // The ion's polarity: +1 for 'P', -1 for 'N', else the sign of the charge (0: unknown).
-  int Polarity(size_t row) const {
-    if (ionMode_[row] == 'P') return 1;
-    if (ionMode_[row] == 'N') return -1;
-    return charge_[row] > 0 ? 1 : charge_[row] < 0 ? -1 : 0;
-  }
+  int Polarity(size_t row) const { return PolarityOf(ionMode_[row], charge_[row]); }
   // The stored retention indices of a row (none for a row the store no longer has).
   RiValues retentionIndices(size_t row) const {
     const RowRi& r = ri_[row];

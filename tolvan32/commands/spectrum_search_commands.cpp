@@ -484,7 +484,8 @@ std::unique_ptr<Index> LoadOrBuild(const std::filesystem::path& folder, std::str
   return index;
 }
 
-search::LibraryArrays ArraysOf(const LibraryIndex& snapshot, const CompoundFacts& facts) {
+// `facts` may be null for a user library (it is read for the reference libraries only).
+search::LibraryArrays ArraysOf(const LibraryIndex& snapshot, const CompoundFacts* facts) {
   search::LibraryArrays arrays;
   arrays.spectrumCount = snapshot.size();
   arrays.peakStart = snapshot.peakStart().data();
@@ -495,7 +496,7 @@ search::LibraryArrays ArraysOf(const LibraryIndex& snapshot, const CompoundFacts
   arrays.inchiKeyStride = sizeof(InchiKeyText);
   // Only the reference libraries say which compounds other databases list; a user's
   // own spectra are not rare for lack of that information.
-  if (snapshot.kind() != LibraryKind::kUser) arrays.inOtherDatabases = facts.inOtherDatabases().data();
+  if (snapshot.kind() != LibraryKind::kUser) arrays.inOtherDatabases = facts->inOtherDatabases().data();
   return arrays;
 }
 
@@ -504,7 +505,7 @@ std::unique_ptr<search::SearchIndex> SearchIndexOf(const Library& library, const
   return LoadOrBuild<search::SearchIndex>(
       library.folder(), kSearchIndexFileName, kSearchIndexTag, GenerationOf(snapshot),
       [](const search::ArraySource& source) { return search::SearchIndex::Import(source); },
-      [&] { return search::SearchIndex::Build(ArraysOf(snapshot, facts)); });
+      [&] { return search::SearchIndex::Build(ArraysOf(snapshot, &facts)); });
 }
 
 // Peaks of "m/z<TAB>abundance[<TAB>text]" lines (defined below).
@@ -641,13 +642,63 @@ int32_t RebuildRetentionIndexTypesAt(int32_t position, uint8_t typeBits, StatusR
   return kEngineOk;
 }
 
-int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error) {
+TandemIndexFeed::TandemIndexFeed() = default;
+TandemIndexFeed::~TandemIndexFeed() = default;
+
+void TandemIndexFeed::Add(const StoredSpectrum& s) {
+  if (stopped_) return;
+  if (count_ == 0 ? s.precursorMz == 0 : s.id <= lastId_) {
+    stopped_ = true;
+    builder_.reset();
+    return;
+  }
+  if (count_ == 0) {
+    builder_ = std::make_unique<search::TandemIndex::Builder>(search::DefaultTandemPreparation());
+    firstId_ = s.id;
+  }
+  ++count_;
+  lastId_ = s.id;
+  // What the store hands the index build: the joined annotation lines, the packed
+  // precursor, the ion mode and charge.
+  joined_.clear();
+  for (const auto& line : s.annotations) {
+    joined_ += line;
+    joined_.push_back('\0');
+  }
+  in_.precursor = s.precursorMz ? UnpackMass(s.precursorMz) : 0.0;
+  in_.polarity = PolarityOf(s.ionMode, s.charge);
+  if (!PeaksOfLines(joined_, '\0', in_.peaks)) {
+    in_.peaks.clear();
+    for (const StoredPeak& p : s.peaks) in_.peaks.push_back({static_cast<double>(p.mz), static_cast<double>(p.abundance)});
+  }
+  builder_->Add(in_);
+}
+
+bool TandemIndexFeed::Holds(std::span<const int32_t> ids) const {
+  return builder_ && !stopped_ && ids.size() == count_ && builder_->size() == count_ && ids.front() == firstId_ &&
+         ids.back() == lastId_ && std::is_sorted(ids.begin(), ids.end());
+}
+
+std::unique_ptr<search::TandemIndex> TandemIndexFeed::Finish() {
+  if (!builder_) return nullptr;
+  auto index = builder_->Finish();
+  builder_.reset();
+  return index;
+}
+
+int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error, TandemIndexFeed* fed) {
   std::unique_ptr<Library> library;
   if (const int32_t e = Library::Open(folder, &library, error); e != kEngineOk) return e;
   std::shared_ptr<const LibraryIndex> snapshot;
   if (const int32_t e = library->Index(&snapshot); e != kEngineOk) return e;
+  const bool tandemFed = fed != nullptr && fed->Holds(snapshot->ids());
+  // The compound facts serve the nominal-mass index of a reference library and a tandem
+  // index made from the store: a user library whose tandem index was fed needs no pass
+  // over the store for them.
   std::unique_ptr<CompoundFacts> facts;
-  if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &facts); e != kEngineOk) return e;
+  if (snapshot->kind() != LibraryKind::kUser || !tandemFed) {
+    if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &facts); e != kEngineOk) return e;
+  }
   const uint64_t generation = GenerationOf(*snapshot);
   auto write = [&](std::string_view name, uint32_t tag, const auto& index) {
     IndexFileWriter writer(tag, generation);
@@ -655,18 +706,18 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
     index.Export(sink);
     return writer.Write(LibraryFilePath(folder, name), error) ? kEngineOk : kEngineIoError;
   };
-  {
-    // Gone before the tandem index is made: a build holds one index at a time.
-    const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, *facts));
-    if (const int32_t e = write(kSearchIndexFileName, kSearchIndexTag, *ei); e != kEngineOk) return e;
-  }
-  // The tandem index only for a library that has tandem spectra (a precursor m/z).
+  // One index at a time, the tandem one first (only for a library that has tandem spectra,
+  // with a precursor m/z): it is gone before the nominal-mass index reads every peak of the
+  // library's files, which then stay mapped.
   const auto precursors = snapshot->precursorMz();
-  if (std::none_of(precursors.begin(), precursors.end(), [](double p) { return p > 0; })) return kEngineOk;
-  int32_t e = kEngineOk;
-  const auto tandem = BuildTandemIndex(*library, *snapshot, *facts, &e);
-  if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
-  return write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem);
+  if (std::any_of(precursors.begin(), precursors.end(), [](double p) { return p > 0; })) {
+    int32_t e = kEngineOk;
+    const auto tandem = tandemFed ? fed->Finish() : BuildTandemIndex(*library, *snapshot, *facts, &e);
+    if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
+    if ((e = write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem)) != kEngineOk) return e;
+  }
+  const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, facts.get()));
+  return write(kSearchIndexFileName, kSearchIndexTag, *ei);
 }
 
 namespace {

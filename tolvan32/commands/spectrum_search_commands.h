@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,11 +79,37 @@ uint64_t GenerationOf(const LibraryIndex& snapshot);
 // Whether files may be written into `folder` (derived files are kept in memory otherwise).
 bool FolderWritable(const std::filesystem::path& folder);
 
+struct StoredSpectrum;
+
+// The tandem index of a new library, fed every spectrum as the build stores it, so that
+// writing the index needs no second pass over the store. A feed takes the spectra of a
+// library of tandem spectra only: it stops (and holds nothing) when the first spectrum has
+// no precursor m/z or the identifiers do not rise, and the index is then made from the store.
+class TandemIndexFeed {
+ public:
+  TandemIndexFeed();
+  ~TandemIndexFeed();
+  void Add(const StoredSpectrum& s);
+  // Whether the feed took exactly the spectra of `ids`, in that order (a library's rows).
+  bool Holds(std::span<const int32_t> ids) const;
+  std::unique_ptr<search::TandemIndex> Finish();  // once
+
+ private:
+  std::unique_ptr<search::TandemIndex::Builder> builder_;
+  bool stopped_ = false;
+  size_t count_ = 0;
+  int32_t firstId_ = 0, lastId_ = 0;
+  search::TandemSpectrumIn in_;
+  std::string joined_;
+};
+
 // Writes the search index files of the library in `folder` (the nominal-mass one always,
 // the tandem one when the library has spectra with a precursor m/z), as a library builder
-// does once the library is made. The searches read them, and make them again when they are
-// missing, stale or damaged.
-int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error);
+// does once the library is made; the tandem index from `tandem` when it holds the
+// library's spectra. The searches read them, and make them again when they are missing,
+// stale or damaged.
+int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error,
+                              TandemIndexFeed* tandem = nullptr);
 
 // The tandem query of a record: accurate peaks from its annotation lines when they have
 // any, else its nominal peaks; the precursor from `packedPrecursor` when nonzero, else

@@ -51,8 +51,8 @@ void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
     keys[i] = pairs[i].first;
     rows[i] = pairs[i].second;
   }
-  w.Add(kSecKey, keys);
-  w.Add(kSecRow, rows);
+  w.Add(kSecKey, std::move(keys));
+  w.Add(kSecRow, std::move(rows));
 }
 
 uint64_t TextHash(std::string_view t) { return Hash64(t); }
@@ -110,11 +110,12 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
                             std::string* error) {
   const size_t n = ids_.size();
   if (n > UINT32_MAX) return kEngineLibraryFull;
-  // Row order: ascending identifier.
+  // Row order: ascending identifier. Spectra added in that order (as a new library gives
+  // them) have their peaks written from where they are held, without a copy.
   std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0u);
-  if (!std::is_sorted(ids_.begin(), ids_.end()))
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return ids_[a] < ids_[b]; });
+  const bool inOrder = std::is_sorted(ids_.begin(), ids_.end());
+  if (!inOrder) std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return ids_[a] < ids_[b]; });
   auto byRow = [&](const auto& v) {
     std::decay_t<decltype(v)> out(n);
     for (size_t r = 0; r < n; ++r) out[r] = v[order[r]];
@@ -124,8 +125,10 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
   // Per-row values that several files share.
   std::vector<uint64_t> start(n + 1, 0);
   std::vector<int32_t> mz, ab, maxMass(n), basePeak(n);
-  mz.reserve(mz_.size());
-  ab.reserve(abundance_.size());
+  if (!inOrder) {
+    mz.reserve(mz_.size());
+    ab.reserve(abundance_.size());
+  }
   std::vector<std::pair<int32_t, uint32_t>> losses;
   std::vector<uint64_t> lossStart(n + 1, 0);
   std::vector<int32_t> lossValues;
@@ -133,8 +136,10 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
     const uint32_t i = order[r];
     int32_t top = 0, base = 0, baseAb = INT32_MIN;
     for (uint64_t k = peakStart_[i]; k < peakStart_[i + 1]; ++k) {
-      mz.push_back(mz_[k]);
-      ab.push_back(abundance_[k]);
+      if (!inOrder) {
+        mz.push_back(mz_[k]);
+        ab.push_back(abundance_[k]);
+      }
       const int32_t nominal = NominalMz(mz_[k]);
       top = std::max(top, nominal);
       if (abundance_[k] > baseAb) {
@@ -142,7 +147,7 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
         base = nominal;
       }
     }
-    start[r + 1] = mz.size();
+    start[r + 1] = start[r] + (peakStart_[i + 1] - peakStart_[i]);
     maxMass[r] = top;
     basePeak[r] = base;
     // Neutral losses from the molecular weight: peaks of at least 5 % of the base peak.
@@ -190,10 +195,16 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
         w.Add(kSecCas, cas);
         w.Add(kSecRegistry, registry);
         break;
-      case LibraryPart::kPeakDirectory: w.Add(kSecStart, start); break;
+      // Arrays written to one file only are handed over, not copied.
+      case LibraryPart::kPeakDirectory: w.Add(kSecStart, std::move(start)); break;
       case LibraryPart::kPeaks:
-        w.Add(kSecMz, mz);
-        w.Add(kSecAbundance, ab);
+        if (inOrder) {
+          w.AddPieces(kSecMz, mz_.Blocks());
+          w.AddPieces(kSecAbundance, abundance_.Blocks());
+        } else {
+          w.Add(kSecMz, std::move(mz));
+          w.Add(kSecAbundance, std::move(ab));
+        }
         break;
       case LibraryPart::kMaxMassData:
         w.Add(kSecMaxMass, maxMass);
@@ -201,10 +212,10 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
         break;
       case LibraryPart::kMaxMassIndex: AddSorted(w, pairsOf(maxMass, nonZero)); break;
       case LibraryPart::kLossData:
-        w.Add(kSecStart, lossStart);
-        w.Add(kSecLoss, lossValues);
+        w.Add(kSecStart, std::move(lossStart));
+        w.Add(kSecLoss, std::move(lossValues));
         break;
-      case LibraryPart::kLossIndex: AddSorted(w, losses); break;
+      case LibraryPart::kLossIndex: AddSorted(w, std::move(losses)); break;
       case LibraryPart::kExactMassData: w.Add(kSecMass, exact); break;
       case LibraryPart::kExactMassIndex: AddSorted(w, pairsOf(exact, [](double v) { return v > 0; })); break;
       case LibraryPart::kPrecursorData: w.Add(kSecMass, precursor); break;

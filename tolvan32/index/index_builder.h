@@ -2,9 +2,11 @@
 // Builds every derived file of a library from its spectra. Spectra may come in any order;
 // the files list them by identifier.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,12 @@ class BlockArray {
   }
   size_t size() const { return size_; }
   T operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  // The values block by block, in order.
+  std::vector<std::span<const T>> Blocks() const {
+    std::vector<std::span<const T>> out;
+    for (size_t b = 0; b < blocks_.size(); ++b) out.emplace_back(blocks_[b].get(), std::min(kBlock, size_ - b * kBlock));
+    return out;
+  }
 
  private:
   static constexpr size_t kBlock = size_t{1} << 16;

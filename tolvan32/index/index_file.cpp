@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/files.h"
 #include "tolvan32/store/checksum.h"
@@ -58,17 +60,42 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// The body is hashed as it is read, not through the file's mapping: a check that touched
+// every mapped page would leave all of them resident in the process (a library's files
+// are read in full when it is opened), where only the parts the searches use need to be.
+bool BodyHashIs(int fd, size_t size, uint64_t expected) {
+  Hasher64 hash;
+  std::vector<unsigned char> buffer(std::min(size, size_t{1} << 20));
+  for (size_t at = kHeaderSize; at < size;) {
+    const ssize_t n = ::pread(fd, buffer.data(), std::min(buffer.size(), size - at), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    hash.Update(buffer.data(), static_cast<size_t>(n));
+    at += static_cast<size_t>(n);
+  }
+  return hash.Digest() == expected;
+}
+
 }  // namespace
 
 void IndexFileWriter::AddView(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data) {
-  sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data)});
+  sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data), nullptr, {}});
+}
+
+void IndexFileWriter::AddKept(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data,
+                              std::shared_ptr<const void> kept) {
+  sections_.push_back({sectionTag, elementSize, count, {}, static_cast<const unsigned char*>(data), std::move(kept), {}});
 }
 
 void IndexFileWriter::AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data) {
-  Section s{sectionTag, elementSize, count, {}, nullptr};
-  const size_t bytes = static_cast<size_t>(elementSize) * count;
-  s.bytes.resize(bytes);
-  if (bytes) std::memcpy(s.bytes.data(), data, bytes);
+  Section s{sectionTag, elementSize, count, {}, nullptr, nullptr, {}};
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (count > 0) s.bytes.assign(bytes, bytes + static_cast<size_t>(elementSize) * count);
   sections_.push_back(std::move(s));
 }
 
@@ -106,7 +133,11 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
   put(entries.data(), entries.size() * kEntrySize);
   for (size_t i = 0; i < sections_.size() && ok; ++i) {
     padTo(entries[i].offset);
-    if (sections_[i].size() > 0) put(sections_[i].data(), sections_[i].size());
+    if (!sections_[i].pieces.empty()) {
+      for (const auto& piece : sections_[i].pieces) put(piece.data(), piece.size());
+    } else if (sections_[i].size() > 0) {
+      put(sections_[i].data(), sections_[i].size());
+    }
   }
   padTo(fileSize);
   Header h{};
@@ -143,8 +174,11 @@ std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, ui
   }
   const size_t size = static_cast<size_t>(st.st_size);
   void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (map == MAP_FAILED) return nullptr;
+  if (map == MAP_FAILED) {
+    ::close(fd);
+    return nullptr;
+  }
+  const FileCloser closer{fd};
   std::unique_ptr<IndexFile> f(new IndexFile);
   f->base_ = static_cast<const unsigned char*>(map);
   f->size_ = size;
@@ -155,9 +189,7 @@ std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, ui
       h.headerHash != Hash64(&h, offsetof(Header, headerHash)) || h.fileSize != size ||
       h.sectionCount > kMaxSections || kHeaderSize + kEntrySize * h.sectionCount > size)
     return nullptr;
-  ::madvise(map, size, MADV_SEQUENTIAL);
-  if (h.bodyHash != Hash64(f->base_ + kHeaderSize, size - kHeaderSize)) return nullptr;
-  ::madvise(map, size, MADV_NORMAL);
+  if (!BodyHashIs(fd, size, h.bodyHash)) return nullptr;
   // Every section must lie inside the file.
   for (uint32_t i = 0; i < h.sectionCount; ++i) {
     Entry e;

@@ -42,11 +42,28 @@ class IndexFileWriter {
   void Add(uint32_t sectionTag, const std::vector<T>& items) {
     Add<T>(sectionTag, std::span<const T>(items));
   }
+  // Takes the array over instead of copying it.
+  template <typename T>
+  void Add(uint32_t sectionTag, std::vector<T>&& items) {
+    auto kept = std::make_shared<const std::vector<T>>(std::move(items));
+    AddKept(sectionTag, sizeof(T), kept->size(), kept->data(), kept);
+  }
   // Copies the payload.
   void AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data);
   // Keeps only the address: the payload must stay unchanged until Write() returns (large
   // arrays of an index that outlives the writer).
   void AddView(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data);
+  // The same for a payload that lies in pieces (arrays kept in blocks), written one after
+  // another.
+  template <typename T>
+  void AddPieces(uint32_t sectionTag, const std::vector<std::span<const T>>& pieces) {
+    Section s{sectionTag, static_cast<uint32_t>(sizeof(T)), 0, {}, nullptr, nullptr, {}};
+    for (const auto& piece : pieces) {
+      s.count += piece.size();
+      s.pieces.emplace_back(reinterpret_cast<const unsigned char*>(piece.data()), piece.size_bytes());
+    }
+    sections_.push_back(std::move(s));
+  }
 
   // False with a text in `error` when the file cannot be written; the old file is then kept.
   bool Write(const std::filesystem::path& file, std::string* error) const;
@@ -57,10 +74,13 @@ class IndexFileWriter {
     uint32_t elementSize;
     uint64_t count;
     std::vector<unsigned char> bytes;     // a copy, or
-    const unsigned char* view = nullptr;  // the caller's payload
+    const unsigned char* view = nullptr;  // the caller's payload, or one the writer keeps:
+    std::shared_ptr<const void> kept;
+    std::vector<std::span<const unsigned char>> pieces;  // or the caller's payload in pieces
     size_t size() const { return static_cast<size_t>(elementSize) * count; }
     const unsigned char* data() const { return view != nullptr ? view : bytes.data(); }
   };
+  void AddKept(uint32_t sectionTag, uint32_t elementSize, uint64_t count, const void* data, std::shared_ptr<const void> kept);
   uint32_t tag_;
   uint64_t generation_;
   std::vector<Section> sections_;

@@ -122,7 +122,10 @@ int32_t LibraryWriter::Add(StoredSpectrum& s, bool keepId) {
   if (s.peaks.size() > static_cast<size_t>(kEngineMaxPeaks)) return kEngineBadArgument;
   if (!keepId) s.id = 0;
   const int32_t r = store_->Add(s, keepId);
-  if (r == kEngineOk) builder_.Add(s);
+  if (r == kEngineOk) {
+    builder_.Add(s);
+    ++added_;
+  }
   return r;
 }
 
@@ -136,6 +139,7 @@ int32_t LibraryWriter::Complete(StatusReporter* status, std::string* error) {
   if (status) status->Text("Writing library");
   int32_t r = status && status->Cancelled() ? kEngineCancelled : store_->Commit();
   if (r == kEngineOk) r = builder_.Write(folder_, store_->generation(), status, error);
+  builder_ = IndexBuilder(kind_);  // what it held is in the files now
   if (r != kEngineOk) {
     RemoveAll();
     finished_ = true;

@@ -52,7 +52,7 @@ class LibraryWriter {
   // Adds one spectrum (at most kEngineMaxPeaks peaks). With `keepId` a positive s.id is
   // kept (kEngineLibraryExists when it is taken); otherwise the next identifier is given.
   int32_t Add(StoredSpectrum& s, bool keepId = false);
-  size_t count() const { return builder_.size(); }
+  size_t count() const { return added_; }
 
   // Commits every spectrum and writes the derived files; progress and cancel go through
   // `status` (may be null). After a cancel or an error nothing is left in the folder.
@@ -76,6 +76,7 @@ class LibraryWriter {
   LibraryKind kind_;
   std::unique_ptr<SpectrumStore> store_;
   IndexBuilder builder_;
+  size_t added_ = 0;
   bool completed_ = false;
   std::pair<uint64_t, uint64_t> completedAs_;  // the folder's device and inode once completed
   bool finished_ = false;

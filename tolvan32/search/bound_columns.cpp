@@ -55,6 +55,7 @@ void ColumnQuery::Load(const DenseQuery& query, const BoundColumns& library, con
   }
   // The terms of MatchBounds; 1e-4 of slack covers the float rounding of the exact scorer.
   terms.dotScale = (1.0 + 1e-4) / 65535.0;
+  terms.dotGain = params.correctionGain;
   terms.queryPeaks = std::max(1, query.peakCount());
   terms.ratioWeight = params.ratioWeight;
   terms.squaredDot = params.squaredDot;

@@ -9,12 +9,12 @@
 // over the best kProbabilityDepth hits, so it does not depend on how many hits are asked
 // for. Every hit carries the probability of its compound, in percent times 100.
 // The in-library factor is 999 * (1 - P(not in library)).
-// T = 46 and M0 = 820 were fitted by maximum likelihood on leave-one-out "Ident" searches
+// T = 48 and M0 = 850 were fitted by maximum likelihood on leave-one-out "Ident" searches
 // of the 11,548 MassBank EI spectra with an InChIKey (a query whose compound has no other
 // spectrum is "not in the library"). Calibration of the best hit's probability there:
-// predicted 15% / 25% / 35% / 45% / 55% / 65% / 75% / 85% / 94% against 25% / 28% / 42% /
-// 51% / 62% / 67% / 82% / 84% / 93% right; the in-library factor separates queries whose
-// compound is in the library from the others with an ROC area of 0.84.
+// predicted 2% / 15% / 25% / 35% / 45% / 55% / 65% / 75% / 85% / 93% against 6% / 22% /
+// 31% / 43% / 57% / 64% / 72% / 83% / 87% / 93% right; the in-library factor separates
+// queries whose compound is in the library from the others with an ROC area of 0.84.
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +27,8 @@ namespace tolvan32::search {
 inline constexpr int kProbabilityDepth = 25;
 
 struct ProbabilityModel {
-  double temperature = 46.0;
-  double notInLibraryMatch = 820.0;
+  double temperature = 48.0;
+  double notInLibraryMatch = 850.0;
 };
 
 ProbabilityModel DefaultProbabilityModel();

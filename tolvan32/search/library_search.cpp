@@ -102,9 +102,12 @@ struct Scorer {
   bool keepZero;
   const Acceptor& accept;
 
-  bool Score(uint32_t s, SearchHit& hit) const {
+  // False for a spectrum the request leaves out, and for one whose match stays under
+  // `entry`, the match a hit needs to enter the list (0: any).
+  bool Score(uint32_t s, SearchHit& hit, int32_t entry = 0) const {
     if (!accept(s)) return false;
-    const PairScore p = ScorePair(dense, index.spectrum(s), table, limits);
+    const PairScore p = ScorePair(dense, index.spectrum(s), table, limits, entry);
+    if (p.match < entry) return false;
     if (!keepZero && p.match == 0 && p.reverseMatch == 0) return false;
     hit.spectrum = s;
     hit.match = p.match;
@@ -139,7 +142,7 @@ size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, size_t 
   for (uint64_t r : ranked) {
     if (static_cast<int32_t>(r >> 32) < top.entryMatch()) break;
     ++scored;
-    if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(r), hit)) top.Offer(hit);
+    if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(r), hit, top.entryMatch())) top.Offer(hit);
   }
   return scored;
 }
@@ -302,11 +305,12 @@ struct FullScan {
           for (size_t i0; !stop.load(std::memory_order_relaxed) && (i0 = next.fetch_add(kScoreBatch)) < ranked.size();) {
             for (size_t i = i0, end = std::min(ranked.size(), i0 + kScoreBatch); i < end; ++i) {
               const auto bound = static_cast<int32_t>(ranked[i] >> 32);
-              if (bound < std::max(entry.bar(), local.entryMatch())) {
+              const int32_t needed = std::max(entry.bar(), local.entryMatch());
+              if (bound < needed) {
                 next = ranked.size();  // the bounds after it are no higher: no one goes on
                 break;
               }
-              if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(ranked[i]), hit)) {
+              if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(ranked[i]), hit, needed)) {
                 local.Offer(hit);
                 entry.Count(hit.match);
               }

@@ -36,9 +36,16 @@ struct ScoringParams {
   double ratioFloor = 0;         // only peaks above this fraction of the base peak in both
                                  // spectra take part in the ratio term
   double ratioWeight = 1;        // weight of the ratio term against the dot term
+  int ratioReach = 1;            // the ratio term pairs each common peak with the next 1..reach
   double reverseBlend = 0;       // share of the reverse score in the match factor
   bool squaredDot = true;        // dot term is cos^2 (true) or cos
-  bool alignLowMass = false;     // compare only above the higher of the two lowest m/z
+  // Instrument differences taken out before the spectra are compared (scoring.cpp says why):
+  double trendLimit = 0;         // the steepest intensity trend along m/z that is corrected, in
+                                 // natural-log units of relative abundance per m/z; 0 = none
+  double rangeShare = 0;         // compare only over the m/z range both spectra were recorded
+                                 // over when each keeps at least this share of its squared
+                                 // weights there; 0 = always the whole spectra
+  double correctionGain = 0;     // the most these corrections may raise the plain cosine
   bool SameWeights(const ScoringParams& o) const {
     return mzExponent == o.mzExponent && abundanceExponent == o.abundanceExponent;
   }
@@ -87,9 +94,8 @@ class DenseQuery {
   const uint32_t* boundEntries() const { return boundEntry_.data(); }
   int lowMz() const { return mz_.empty() ? 0 : mz_.front(); }
   std::span<const uint16_t> mzs() const { return mz_; }  // the query's m/z values, ascending
-  // Sum of squared weights and number of query peaks at m/z >= from.
+  // Sum of squared weights of the query peaks at m/z >= from.
   double squaresFrom(int from) const;
-  int peaksFrom(int from) const;
 
  private:
   std::vector<float> weight_;
@@ -105,7 +111,7 @@ struct PairScore {
   int match = 0;
   int reverseMatch = 0;
   int commonPeaks = 0;
-  float dot = 0;          // weighted cosine, 0..1
+  float dot = 0;          // weighted cosine, 0..1, after the corrections
   float reverseDot = 0;   // weighted cosine over the library spectrum's m/z only
   float ratio = 0;        // peak-ratio term, 0..1
 };
@@ -143,14 +149,15 @@ class WeightTable {
 };
 
 // Scores one stored library spectrum against a loaded query. Library peaks outside
-// [limits.minMz, limits.maxMz] and below the noise floor are left out.
+// [limits.minMz, limits.maxMz] and below the noise floor are left out. A pair whose match
+// is sure to stay under `atLeast` (a hit list's entry) may be answered with match 0 early.
 PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
-                    const WeightTable& table, const PeakLimits& limits);
+                    const WeightTable& table, const PeakLimits& limits, int atLeast = 0);
 
 // A cheap upper bound of ScorePair(...).match for a whole run of stored spectra, from their
 // m/z and stored weights alone, so that a full scan scores only the spectra that can still
-// enter its hit list. It holds for a table of stored weights, without low-mass alignment or
-// reverse blending, and when no m/z limit leaves library peaks out (MatchBoundHolds).
+// enter its hit list. It holds for a table of stored weights, without reverse blending, and
+// when no m/z limit leaves library peaks out (MatchBoundHolds).
 struct StoredPeaks {
   const uint64_t* start = nullptr;      // offsets of each spectrum's peaks
   const uint16_t* mz = nullptr;

@@ -295,19 +295,37 @@ TandemIndex::Builder::Builder(const TandemPreparation& how, size_t expected) : i
 TandemIndex::Builder::~Builder() = default;
 
 void TandemIndex::Builder::Add(const TandemSpectrumIn& spectrum) {
+  // Blocks grow with what is held, up to 64 MB: above what the allocator ever keeps for
+  // reuse after a free, so that the large blocks go back to the system once laid out.
+  constexpr size_t kFirstBlockPeaks = size_t{1} << 16, kLargestBlockPeaks = size_t{1} << 24;
   TandemIndex& index = *index_;
   const PreparedTandem p = PrepareTandem(spectrum, index.how_);
   index.precursor_.push_back(p.precursor);
   index.polarity_.push_back(static_cast<int8_t>(p.polarity));
-  index.mz_.insert(index.mz_.end(), p.mz.begin(), p.mz.end());
-  index.weight_.insert(index.weight_.end(), p.weight.begin(), p.weight.end());
-  index.start_.push_back(index.mz_.size());
+  if (mzBlocks_.empty() || mzBlocks_.back().size() + p.mz.size() > mzBlocks_.back().capacity()) {
+    const size_t room = std::max(std::clamp(peaks_, kFirstBlockPeaks, kLargestBlockPeaks), p.mz.size());
+    mzBlocks_.emplace_back().reserve(room);
+    weightBlocks_.emplace_back().reserve(room);
+  }
+  mzBlocks_.back().insert(mzBlocks_.back().end(), p.mz.begin(), p.mz.end());
+  weightBlocks_.back().insert(weightBlocks_.back().end(), p.weight.begin(), p.weight.end());
+  peaks_ += p.mz.size();
+  index.start_.push_back(peaks_);
 }
 
 std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
   std::unique_ptr<TandemIndex> index = std::move(index_);
-  index->mz_.shrink_to_fit();
-  index->weight_.shrink_to_fit();
+  // Each array once at its size; a block is let go as soon as it is laid out.
+  const auto layOut = [this](std::vector<std::vector<float>>& blocks, std::vector<float>& to) {
+    to.reserve(peaks_);
+    for (auto& block : blocks) {
+      to.insert(to.end(), block.begin(), block.end());
+      std::vector<float>().swap(block);
+    }
+    blocks.clear();
+  };
+  layOut(mzBlocks_, index->mz_);
+  layOut(weightBlocks_, index->weight_);
   const size_t count = index->precursor_.size();
   std::vector<uint32_t> order;
   for (size_t s = 0; s < count; ++s) {

@@ -95,6 +95,10 @@ class TandemIndex {
 
    private:
     std::unique_ptr<TandemIndex> index_;
+    // The prepared peaks as they come, in blocks (growing copies nothing held), laid out
+    // in the index once by Finish.
+    std::vector<std::vector<float>> mzBlocks_, weightBlocks_;
+    size_t peaks_ = 0;
   };
   const TandemPreparation& preparation() const { return how_; }
   // Every array of the index, to keep it in a file; Import() takes them back and answers

@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove(folder / tolvan32::kMsmsTreeFileName, ec);
     std::printf("%s; building it anew.\n", notice.c_str());
   }
+  // The tandem index is made from the spectra as they are stored, not read back afterwards.
+  tolvan32::TandemIndexFeed tandemIndex;
+  target->SetStoredListener([&tandemIndex](const tolvan32::StoredSpectrum& s) { tandemIndex.Add(s); });
   tolvan32::LibraryBuild build(*target, [](const tolvan32::BuildProgress& p) {
     const int percent = p.size ? static_cast<int>(p.position * 100 / p.size) : 100;
     ShowLine(p.file.filename().string() + "  " + std::to_string(percent) + "%  read " + std::to_string(p.counts.read) +
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
       tree = {};
     }
     // The search indexes, so that the first search of a run reads them instead of making them.
-    if (tolvan32::WriteSearchIndexFiles(folder, &why) != kEngineOk)
+    if (tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex) != kEngineOk)
       std::printf("search index files not written (the first search makes them): %s\n", why.c_str());
     // The substructure files of a main library, from its own structures.
     if (kind == tolvan32::LibraryKind::kMain) {

@@ -31,7 +31,7 @@ bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error
       ++counts_.refused;
       refusals_.push_back({DescribeItem(file, item), item.problem});
     } else {
-      owned->Clear();
+      owned->ClearForImport();
       notes.clear();
       ImportedToEngineRecord(item, options_, owned->record, &notes);
       if (!item.structureNote.empty()) notes.push_back("structure left out: " + item.structureNote);

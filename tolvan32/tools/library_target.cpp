@@ -28,6 +28,7 @@ bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
   }
   tandem_ = tandem_ || s.precursorMz != 0;
   tree_.push_back(MsmsTreeEntryOf(s));
+  if (stored_) stored_(s);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // collected on the way, so that the tree needs no second pass over the library.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace tolvan32 {
 
 class LibraryWriter;
+struct StoredSpectrum;
 
 class LibraryTarget : public BuildTarget {
  public:
@@ -28,6 +30,9 @@ class LibraryTarget : public BuildTarget {
   ~LibraryTarget() override;
 
   bool Add(const EngineSpectrumRecord& record, std::string* why) override;
+  // Every spectrum, once stored, is shown to `listener` too (files made from the spectra
+  // as they come, instead of from the store afterwards).
+  void SetStoredListener(std::function<void(const StoredSpectrum&)> listener) { stored_ = std::move(listener); }
   // Commits and writes the derived files, reporting through `status` (may be null).
   bool Finish(const EngineRequest* status, std::string* error);
   // Finish in two steps, for a builder that makes more files from the library between
@@ -43,6 +48,7 @@ class LibraryTarget : public BuildTarget {
   std::unique_ptr<LibraryWriter> writer_;
   std::vector<MsmsTreeEntry> tree_;
   bool tandem_ = false;
+  std::function<void(const StoredSpectrum&)> stored_;
 };
 
 }  // namespace tolvan32

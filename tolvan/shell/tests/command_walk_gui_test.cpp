@@ -433,17 +433,6 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
   tolvan_ = nullptr;
 }
 
-// The first molfile of an SD file as it stands, through "M  END".
-std::string FirstMolfile(const fs::path& sdf) {
-  std::ifstream in(sdf);
-  std::string line, text;
-  while (std::getline(in, line)) {
-    text += line + "\n";
-    if (line.rfind("M  END", 0) == 0) break;
-  }
-  return text;
-}
-
 // The commands the walk found disabled come on once their reason is gone, and do their job.
 TEST_F(CommandWalk, DisabledCommandsComeOnWhenTheirReasonGoes) {
   const auto sdf = testing_support::MassbankFile("ei.sdf");
@@ -463,7 +452,7 @@ TEST_F(CommandWalk, DisabledCommandsComeOnWhenTheirReasonGoes) {
   QGuiApplication::clipboard()->setText(QStringLiteral("no structure"));
   EXPECT_FALSE(frame.IsCommandEnabled(command::kInsertClipboardStructure));
   const fs::path mol = dir_ / "first.mol";
-  testing_support::WriteTextFile(mol, FirstMolfile(*sdf));
+  testing_support::WriteTextFile(mol, FirstSdMolBlock(*sdf));
   ASSERT_TRUE(PutMolFileOnClipboard(mol));
   EXPECT_TRUE(frame.IsCommandEnabled(command::kInsertClipboardStructure));
   // Run, it puts a new spectrum holding the structure at the front of the Spec List.

@@ -63,14 +63,6 @@ QSplashScreen* OpenSplash() {
   return nullptr;
 }
 
-// The first structure of ei.sdf as a MOL file: its record up to "M  END".
-std::string FirstSdfMolBlock(const fs::path& sdf, std::string* name) {
-  const RecordsHead head = FirstSdRecords(sdf, 1);
-  *name = head.names.empty() ? std::string() : head.names.front();
-  const size_t end = head.text.find("M  END\n");
-  return end == std::string::npos ? head.text : head.text.substr(0, end + 7);
-}
-
 using FrameRoad = RoadFixture;
 
 // What the first question of the start met: the splash out of its way and the keyboard in
@@ -274,7 +266,7 @@ TEST_F(FrameRoad, AMolFileGoesThroughTheStructureDialogAndAnUnreadableOneSaysWhy
   const auto sdf = testing_support::MassbankFile("ei.sdf");
   if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
   std::string name;
-  const std::string mol = FirstSdfMolBlock(*sdf, &name);
+  const std::string mol = FirstSdMolBlock(*sdf, &name);
   const fs::path good = dir_ / "first.mol";
   std::ofstream(good) << mol;
   RunningTolvan tolvan(program_, instances_, messages_);

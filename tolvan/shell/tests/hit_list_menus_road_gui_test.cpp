@@ -1,7 +1,8 @@
 // The hit list's commands on the user's road (offscreen, the real program on a library of
-// public EI spectra): its context menu hands the selected hits to the Spec List, the Compare
-// window, a new search, the structure clipboard and the printer, Ctrl+C copies them, a press
-// and move drags them, and the histogram names the libraries searched above its bars.
+// public EI spectra): the context menu of its names list and of its structure grid hands the
+// selected hits to the Spec List, the Compare window, a new search, the structure clipboard
+// and the printer, Ctrl+C copies them, a press and move drags them, and the histogram names
+// the libraries searched above its bars.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -107,6 +108,23 @@ class HitListMenusRoad : public RoadFixture {
   static QPoint RowPoint(CHitsNamesView* names, int row) {
     return names->visualRect(names->model()->index(row, 0)).center();
   }
+  // A press at `at` and a move down: the spectra the drag carried.
+  static std::vector<SpectrumLocator> DragFrom(QAbstractScrollArea* view, QPoint at) {
+    std::vector<SpectrumLocator> dragged;
+    SpectrumDragDrop::SetRunner([&dragged](QDrag&) { dragged = SpectrumTransferList(1); });
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(view->viewport(), at + QPoint(0, 30));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at + QPoint(0, 30));
+    return dragged;
+  }
+  // The next print dialog is answered with Print (into the PDF file).
+  static void PrintWhenAsked() {
+    WhenModal([](QWidget* modal) {
+      auto* dialog = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(dialog, nullptr) << "Print asks through the print dialog";
+      dialog->accept();
+    });
+  }
 
   fs::path spectra_ = dir_ / "first.msp";
   fs::path pdf_ = dir_ / "hits.pdf";
@@ -151,13 +169,8 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   EXPECT_EQ(SpectrumTransferList(0), picked);
 
   // A press on a selected hit and a move drag it to the other windows.
-  std::vector<SpectrumLocator> dragged;
-  SpectrumDragDrop::SetRunner([&dragged](QDrag&) { dragged = SpectrumTransferList(1); });
   SelectRows(names, {2});
-  QTest::mousePress(names->viewport(), Qt::LeftButton, {}, RowPoint(names, 2));
-  QTest::mouseMove(names->viewport(), RowPoint(names, 2) + QPoint(0, 30));
-  QTest::mouseRelease(names->viewport(), Qt::LeftButton, {}, RowPoint(names, 2) + QPoint(0, 30));
-  EXPECT_EQ(dragged, std::vector<SpectrumLocator>{hits.GetHitLocator(2)});
+  EXPECT_EQ(DragFrom(names, RowPoint(names, 2)), std::vector<SpectrumLocator>{hits.GetHitLocator(2)});
   EXPECT_TRUE(SpectrumTransferList(1).empty()) << "the drag list is emptied after the drag";
 
   // The current hit's structure goes to the clipboard when it has one.
@@ -172,11 +185,7 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   }
 
   // Print: through the print dialog into the PDF file, the hit names on the page.
-  WhenModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<QPrintDialog*>(modal);
-    ASSERT_NE(dialog, nullptr) << "Print asks through the print dialog";
-    dialog->accept();
-  });
+  PrintWhenAsked();
   ContextMenu(names, RowPoint(names, 0), QStringLiteral("&Print..."));
   ASSERT_TRUE(fs::exists(pdf_));
   EXPECT_NE(PdfText(pdf_).find(hits.hits.front()->compounds.front().name.substr(0, 12)), std::string::npos);
@@ -202,6 +211,50 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   EXPECT_FALSE(Enabled(menu, QStringLiteral("Spec List")));
   EXPECT_FALSE(Enabled(menu, QStringLiteral("&Library Search")));
   Enabled(menu, QStringLiteral("View Hit List Search Options"));
+}
+
+// The structure grid beside the names list: the same menu on its selected cells, Ctrl+C, a
+// drag of the selected cells and Print of the grid.
+TEST_F(HitListMenusRoad, TheStructureGridHandsItsSelectedCellsOn) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  LibrarySearchFrame* frame = tolvan.Search();
+  const CHitsCB& hits = frame->Document().hitList;
+  ASSERT_GT(hits.rows, 3);
+  frame->HitListTabs()->SelectTab(1);
+  CHitsStructsView* grid = frame->HitStructs();
+  ASSERT_TRUE(grid->isVisible());
+  const auto cellPoint = [grid](int item) { return grid->GetItemRect(item).center(); };
+  // Cells 1 and 2 by a click and a Ctrl+click, as the user picks them.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(1));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellPoint(2));
+  const std::vector<SpectrumLocator> picked = {hits.GetHitLocator(1), hits.GetHitLocator(2)};
+  ASSERT_EQ(frame->HitCommands().SelectedLocators(), picked);
+
+  const int listed = frame->SpecListNames()->RowCount();
+  MenuEntries menu = ContextMenu(grid, cellPoint(2), QStringLiteral("Spec List"));
+  for (const char* text : {"&Copy", "Spec List", "Compare List", "Brenzik", "&Export Selected", "&Library Search",
+                           "&Print..."}) {
+    EXPECT_TRUE(Enabled(menu, QString::fromLatin1(text))) << text;
+  }
+  EXPECT_EQ(frame->SpecListNames()->RowCount(), listed + 2);
+
+  ClearSpectrumTransferList(0);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(SpectrumTransferList(0), picked);
+
+  // A press on a cell (it alone is selected then) and a move drag its hit.
+  EXPECT_EQ(DragFrom(grid, cellPoint(2)), std::vector<SpectrumLocator>{picked[1]});
+  EXPECT_TRUE(SpectrumTransferList(1).empty()) << "the drag list is emptied after the drag";
+
+  // Print: the grid's pages through the print dialog, the hits' names on them.
+  PrintWhenAsked();
+  ContextMenu(grid, cellPoint(1), QStringLiteral("&Print..."));
+  ASSERT_TRUE(fs::exists(pdf_));
+  EXPECT_NE(PdfText(pdf_).find(hits.hits.front()->compounds.front().name.substr(0, 10)), std::string::npos);
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 // The hit list's caption says what it is (search type, InLib, count), and its menu opens the

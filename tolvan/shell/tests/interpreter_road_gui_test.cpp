@@ -23,6 +23,7 @@
 #include "tolvan/library_search/hits_views.h"
 #include "tolvan/library_search/library_search_commands.h"
 #include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/plot_spectrum_commands.h"
 #include "tolvan/library_search/plot_text_splitter.h"
 #include "tolvan/library_search/spect_plot_view.h"
 #include "tolvan/search_windows/library_search_document.h"
@@ -134,13 +135,13 @@ TEST_F(InterpreterRoad, TheHitAndTheUnknownGoToBrenzikWithWhatTheyHold) {
 
   // The unknown's plot: the imported spectrum, which has no structure.
   QMenu plotMenu;
-  ASSERT_TRUE(frame->UnknownSplitter()->Plot()->extendContextMenu);
-  frame->UnknownSplitter()->Plot()->extendContextMenu(plotMenu);
+  FillPlotMenu(*frame->UnknownSplitter()->Plot(), plotMenu);
   QAction* handUnknown = nullptr;
-  for (QAction* action : plotMenu.actions()) {
+  for (QAction* action : plotMenu.findChildren<QAction*>()) {
     if (action->text() == QStringLiteral("Brenzik")) handUnknown = action;
   }
   ASSERT_NE(handUnknown, nullptr);
+  ASSERT_TRUE(handUnknown->isEnabled());
   const size_t before = Log().size();
   handUnknown->trigger();
   const std::string unknownReceived = "received " + name + ": " + std::to_string(sample_[0].peaks.size()) + " peaks, ";

@@ -67,11 +67,6 @@ std::vector<std::string> SplitRecords(const std::string& text) {
   return records;
 }
 
-NamesFrame* NamesWindowOf(const RunningTolvan& tolvan) {
-  CKespWorkSheet* sheet = tolvan.Main()->Sheet(DocumentWindowKind::Names);
-  return sheet != nullptr ? dynamic_cast<NamesFrame*>(sheet->widget()) : nullptr;
-}
-
 CompareDocument& CompareListOf(const RunningTolvan& tolvan) {
   return *CompareDocumentOf(tolvan.Template(DocumentWindowKind::Compare));
 }
@@ -121,7 +116,7 @@ class WindowAudit {
                         list.entry(selected.front()).name);
     }
 
-    if (NamesFrame* names = NamesWindowOf(tolvan_)) {
+    if (NamesFrame* names = tolvan_.Names()) {
       Reference("Names", names->Document().current);
       Pane("Names plot", names->PlotText()->Plot()->Spectrum(), names->Document().current);
     }
@@ -311,7 +306,7 @@ TEST_F(LibraryReferencesRoad, DeletingALibraryReachesEveryWindow) {
   other.SelectHitRow(otherRow);
 
   // Names: zlib, made during this run, is in the box; its first entry is shown.
-  NamesFrame* names = NamesWindowOf(tolvan);
+  NamesFrame* names = tolvan.Names();
   ASSERT_NE(names, nullptr);
   names->confirmBuildNameFiles = [](const std::string&) { return true; };
   const int zlibItem = names->LibraryBox()->findText(QStringLiteral("zlib"));
@@ -538,7 +533,7 @@ TEST_F(LibraryReferencesRoad, ALibraryCreatedIsInTheNamesBoxAtOnce) {
   {
     RunningTolvan tolvan(program_, instances_, messages_);
     ASSERT_NO_FATAL_FAILURE(Start(tolvan, {4}));
-    NamesFrame* names = NamesWindowOf(tolvan);
+    NamesFrame* names = tolvan.Names();
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(BoxItems(names->LibraryBox()), std::vector<std::string>{"baseref"});
     ASSERT_NO_FATAL_FAILURE(CreateLibrary(tolvan, "fresh"));

@@ -2,8 +2,9 @@
 // the tandem library "kesp_msms" from public MassBank spectra, with its tree text; nobody may
 // write its store (the window shows only a read-only tandem library, and so it is for the
 // superuser too). The program opens the window at start on the builder's tree, a leaf shows
-// its spectrum, and that spectrum is selected again at the next start; a library made while
-// the program runs opens the window as soon as the program is told to look for it.
+// its spectrum, which its plot's menu sends to the Spec List, and that spectrum is selected
+// again at the next start; a library made while the program runs opens the window as soon as
+// the program is told to look for it.
 
 #include <QTreeWidget>
 
@@ -11,6 +12,10 @@
 #include <optional>
 #include <string>
 
+#include "tolvan/library_search/library_search_frame.h"
+#include "tolvan/library_search/plot_spectrum_commands.h"
+#include "tolvan/library_search/plot_text_splitter.h"
+#include "tolvan/library_search/spec_list_views.h"
 #include "tolvan/msms/msms_frame.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/shell/main_frame_commands.h"
@@ -77,6 +82,11 @@ TEST_F(MsmsRoad, TheWindowOpensOnTheTreeOfALibraryTheBuilderMade) {
     shownName = frame->Shown()->Name;
     shownId = frame->ShownId();
     EXPECT_GT(shownId, 0);
+    // The plot's menu hands the leaf's spectrum on, as every window's plot does.
+    CSpecListNamesView* specList = tolvan.Search()->SpecListNames();
+    const int listed = specList->RowCount();
+    ASSERT_TRUE(RunPlotCommand(*frame->SpectrumPanes()->Plot(), plotmenu::kSpecList));
+    EXPECT_EQ(specList->RowCount(), listed + 1);
     // A group clears the panes.
     tree->setCurrentItem(compound->parent());
     EXPECT_EQ(frame->ShownId(), 0);

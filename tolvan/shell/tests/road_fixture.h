@@ -19,7 +19,9 @@
 #include "tolvan/base/message_sink.h"
 #include "tolvan/librarian/import_select_dialog.h"
 #include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/names_window/names_frame.h"
 #include "tolvan/shell/document_template.h"
+#include "tolvan/shell/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame.h"
 #include "tolvan/shell/qt_automation.h"
 #include "tolvan/shell/qt_tolvan_shell.h"
@@ -60,6 +62,10 @@ struct RunningTolvan {
   LibrarianFrame* Librarian() const { return LibrarianWindow(Template(DocumentWindowKind::Librarian)); }
   OtherSearchFrame* Other() const { return OtherSearchWindow(Template(DocumentWindowKind::OtherSearch)); }
   CompareFrame* Compare() const { return CompareWindow(Template(DocumentWindowKind::Compare)); }
+  NamesFrame* Names() const {
+    CKespWorkSheet* sheet = Main()->Sheet(DocumentWindowKind::Names);
+    return sheet != nullptr ? dynamic_cast<NamesFrame*>(sheet->widget()) : nullptr;
+  }
 
   CTolvanApp app;
   QtTolvanShell shell;

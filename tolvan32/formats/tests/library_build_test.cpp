@@ -2,7 +2,12 @@
 // with the file, record number and reason.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "common/formats/record_conversion.h"
+#include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
+#include "tolvan32/store/stored_spectrum.h"
 #include "tolvan32/tools/library_build.h"
 
 namespace tolvan32 {
@@ -63,6 +68,44 @@ TEST(LibraryBuild, StoresGoodItemsAndListsEveryOtherOne) {
   EXPECT_EQ(build.refusals()[2].text, "the library refused it");
   ASSERT_EQ(build.shortenings().size(), 1u);
   EXPECT_EQ(build.shortenings()[0].text, "the 800 most abundant of 900 peaks kept");
+}
+
+// The builder reuses one record for every item and clears only what the conversion does
+// not overwrite: an item after one with a structure, more peaks, strings and retention
+// indexes must come out as it does from a fresh record.
+TEST(LibraryBuild, ARecordReusedForEveryItemGivesWhatAFreshOneGives) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  std::string error;
+  auto reader = SpectrumFileReader::Open(sdf, &error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<ImportedSpectrum> items;
+  for (ImportedSpectrum item; items.size() < 80 && reader->Next(item);) {
+    ASSERT_TRUE(item.problem.empty()) << item.problem;
+    ASSERT_TRUE(item.structure.has_value());
+    items.push_back(item);
+    // The same compound stripped: no structure, fewer peaks, no strings, but RI values.
+    item.structure.reset();
+    item.peaks.resize(item.peaks.size() / 3);
+    item.synonyms.clear();
+    item.extraFields.clear();
+    item.riValues = {{'N', 1234, 5, 2}, {'P', 1500, 0, 1}};
+    items.push_back(item);
+  }
+  ASSERT_EQ(items.size(), 80u);
+  ImportOptions options;
+  options.accurateType = -1;
+  OwnedEngineRecord reused;
+  for (size_t i = 0; i < items.size(); ++i) {
+    reused.ClearForImport();
+    ImportedToEngineRecord(items[i], options, reused.record);
+    auto fresh = std::make_unique<OwnedEngineRecord>();
+    ImportedToEngineRecord(items[i], options, fresh->record);
+    StoredSpectrum fromReused, fromFresh;
+    ASSERT_TRUE(SpectrumFromRecord(reused.record, &fromReused, &error)) << error;
+    ASSERT_TRUE(SpectrumFromRecord(fresh->record, &fromFresh, &error)) << error;
+    EXPECT_EQ(fromReused.structure.has_value(), i % 2 == 0) << "item " << i;
+    EXPECT_EQ(CanonicalBytes(fromReused), CanonicalBytes(fromFresh)) << "item " << i << " " << items[i].name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/testing/test_support.h"
@@ -20,7 +21,7 @@ const std::vector<int32_t> kAbundance = {23, 17, 33, 62, 100, 12, 12, 32, 13, 11
 // Scores `library` peaks (stored as an index stores them) against `query` peaks.
 PairScore Score(const std::vector<int32_t>& qMz, const std::vector<int32_t>& qAb,
                 const std::vector<int32_t>& lMz, const std::vector<float>& lAb,
-                SearchType type = SearchType::kIdent) {
+                const ScoringParams& params) {
   std::vector<uint16_t> mz(lMz.begin(), lMz.end());
   const uint64_t start[2] = {0, mz.size()};
   LibraryArrays arrays;
@@ -29,13 +30,25 @@ PairScore Score(const std::vector<int32_t>& qMz, const std::vector<int32_t>& qAb
   arrays.mz = mz.data();
   arrays.abundance = lAb.data();
   const auto index = SearchIndex::Build(arrays);
-  const ScoringParams params = ScoringParamsFor(type);
   QuerySpectrum query;
   query.mz = qMz;
   query.abundance = qAb;
   DenseQuery dense;
   dense.Load(PrepareQuery(query, params, {}));
   return ScorePair(dense, index->spectrum(0), WeightTable(params, params.SameWeights(index->storedWeights())), {});
+}
+
+PairScore Score(const std::vector<int32_t>& qMz, const std::vector<int32_t>& qAb,
+                const std::vector<int32_t>& lMz, const std::vector<float>& lAb,
+                SearchType type = SearchType::kIdent) {
+  return Score(qMz, qAb, lMz, lAb, ScoringParamsFor(type));
+}
+
+// Ident's scoring with one of its corrections switched off, to show what that one does.
+ScoringParams IdentWithout(double ScoringParams::*correction) {
+  ScoringParams p = ScoringParamsFor(SearchType::kIdent);
+  p.*correction = 0;
+  return p;
 }
 
 std::vector<float> Scaled(const std::vector<int32_t>& a, float factor) {
@@ -85,6 +98,78 @@ TEST(Scoring, SwappedPeakHeightsCostMatch) {
   EXPECT_GT(near, away);
 }
 
+TEST(Scoring, AnIntensityTrendAlongMzIsTakenOutButScatterIsNot) {
+  // Two instruments rarely agree on how strongly they record light and heavy ions (tuning, a
+  // scan across a rising or falling GC peak): one compound's heights drift smoothly along
+  // m/z. Heights that scatter without a drift are no such habit and keep their cost.
+  std::vector<float> tilted, scattered;
+  for (size_t i = 0; i < kMz.size(); ++i) {
+    tilted.push_back(static_cast<float>(kAbundance[i] * std::exp(0.008 * (kMz[i] - 110))));
+    scattered.push_back(static_cast<float>(kAbundance[i]) * (i % 2 == 0 ? 1.6f : 1 / 1.6f));
+  }
+  const ScoringParams withoutTrend = IdentWithout(&ScoringParams::trendLimit);
+  const int tilt = Score(kMz, kAbundance, kMz, tilted).match;
+  EXPECT_GE(tilt, 995);
+  EXPECT_GT(tilt, Score(kMz, kAbundance, kMz, tilted, withoutTrend).match + 20);
+  const int scatter = Score(kMz, kAbundance, kMz, scattered).match;
+  EXPECT_LT(scatter, 900);
+  EXPECT_NEAR(scatter, Score(kMz, kAbundance, kMz, scattered, withoutTrend).match, 5);
+}
+
+TEST(Scoring, SpectraRecordedFromDifferentLowMzAreComparedOverTheRangeBothCover) {
+  // The query recorded from m/z 70 on: the library's peaks below that are no evidence
+  // against the compound, whichever of the two spectra starts higher.
+  std::vector<int32_t> mz70, ab70, mz160, ab160;
+  for (size_t i = 0; i < kMz.size(); ++i) {
+    if (kMz[i] >= 70) mz70.push_back(kMz[i]), ab70.push_back(kAbundance[i]);
+    if (kMz[i] >= 160) mz160.push_back(kMz[i]), ab160.push_back(kAbundance[i]);
+  }
+  const ScoringParams wholeSpectra = IdentWithout(&ScoringParams::rangeShare);
+  const std::vector<float> full = Scaled(kAbundance, 1), from70 = Scaled(ab70, 1);
+  const int queryFrom70 = Score(mz70, ab70, kMz, full).match, libraryFrom70 = Score(kMz, kAbundance, mz70, from70).match;
+  EXPECT_GE(queryFrom70, 995);
+  EXPECT_GE(libraryFrom70, 995);
+  EXPECT_GT(queryFrom70, Score(mz70, ab70, kMz, full, wholeSpectra).match + 20);
+  EXPECT_GT(libraryFrom70, Score(kMz, kAbundance, mz70, from70, wholeSpectra).match + 20);
+  // From m/z 160 on, the library spectrum keeps less than its share of weight: the whole
+  // spectra are compared, so that a few shared heavy peaks do not pass for the compound.
+  EXPECT_EQ(Score(mz160, ab160, kMz, full).match, Score(mz160, ab160, kMz, full, wholeSpectra).match);
+}
+
+// Each row: a query, the same compound from another laboratory, and a different compound
+// recorded like the query; MassBank's GC-TOF spectra of trimethylsilyl derivatives, one
+// laboratory scanning from m/z 60, the other from 82.
+TEST(Scoring, TheSameCompoundFromAnotherLaboratoryOutscoresALookAlikeFromTheSameOne) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  struct Case {
+    const char* query;
+    const char* sameCompound;
+    const char* lookAlike;
+  };
+  const Case cases[] = {
+      {"MSBNK-RIKEN-PR010171", "MSBNK-Kazusa-KZ000040", "MSBNK-RIKEN-PR010189"},  // isonicotinic, nicotinic acid
+      {"MSBNK-RIKEN-PR010034", "MSBNK-Kazusa-KZ000158", "MSBNK-RIKEN-PR010064"},  // leucine, norleucine
+  };
+  auto match = [&](size_t q, size_t s, const ScoringParams& params) {
+    DenseQuery dense;
+    dense.Load(PrepareQuery(lib->spectra[q].query(), params, {}), params.ratioFloor);
+    return ScorePair(dense, lib->index->spectrum(s), WeightTable(params, true), {}).match;
+  };
+  ScoringParams uncorrected = ScoringParamsFor(SearchType::kIdent);
+  uncorrected.trendLimit = 0;
+  uncorrected.rangeShare = 0;
+  for (const Case& c : cases) {
+    const size_t q = search_test::PositionOf(*lib, c.query), same = search_test::PositionOf(*lib, c.sameCompound),
+                 other = search_test::PositionOf(*lib, c.lookAlike);
+    ASSERT_LT(std::max({q, same, other}), lib->spectra.size()) << c.query;
+    const ScoringParams ident = ScoringParamsFor(SearchType::kIdent);
+    EXPECT_GT(match(q, same, ident), match(q, other, ident)) << c.query;
+    // Without the corrections the look-alike wins: they are what tells the two apart.
+    EXPECT_LT(match(q, same, uncorrected), match(q, other, uncorrected)) << c.query;
+  }
+}
+
 TEST(Scoring, PreparationDropsUnusablePeaksAndKeepsTheLargestOfDuplicates) {
   QuerySpectrum q;
   const std::vector<int32_t> mz = {0, -5, 65535, 65536, 70, 70, 80, 90};
@@ -128,7 +213,8 @@ TEST(Scoring, LimitsLeavePeaksOutOfBothSpectra) {
 // A search leaves out every spectrum whose bound is under the hit list's entry, so a bound
 // below the true match would lose a hit. Both bounds (the full scan's from the columns, the
 // presearch candidates' from each spectrum's peaks), every real spectrum against real
-// queries, as they are and with their abundances reshaped.
+// queries, as they are and with their abundances reshaped, tilted along m/z and cut below
+// m/z 60.
 TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
   if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
@@ -146,13 +232,16 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   std::vector<uint64_t> sums(BoundColumns::kBlockSpectra, 0);
   DenseQuery dense;
   ColumnQuery columns;
-  size_t pairs = 0, pruned = 0, tighter = 0;
+  size_t pairs = 0, pruned = 0, looser = 0;
   for (size_t i = 0; i < lib->spectra.size(); i += 311) {
-    for (int shape = 0; shape < 3; ++shape) {
+    for (int shape = 0; shape < 5; ++shape) {
       search_test::TestSpectrum q = lib->spectra[i];
       for (size_t p = 0; p < q.abundance.size(); ++p) {
         if (shape == 1) q.abundance[p] = std::max(1, q.abundance[p] * static_cast<int32_t>(1 + p % 4) / 4);
         if (shape == 2 && p % 3 == 0) q.abundance[p] = 999;  // many peaks at the base
+        // A steep trend along m/z and a scan from m/z 60, which the scorer corrects for.
+        if (shape == 3) q.abundance[p] = std::max(1, static_cast<int32_t>(q.abundance[p] * std::exp(0.02 * (q.mz[p] - 100))));
+        if (shape == 4 && q.mz[p] < 60) q.abundance[p] = 0;
       }
       dense.Load(PrepareQuery(q.query(), params, {}), params.ratioFloor);
       columns.Load(dense, index.columns(), params);
@@ -167,14 +256,44 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
         ASSERT_GE(spectrumBound[s], score.match) << q.name << " against " << lib->spectra[s].name;
         ++pairs;
         pruned += columnBound[s] < 500 ? 1 : 0;
-        tighter += columnBound[s] < spectrumBound[s] ? 1 : 0;
+        looser += columnBound[s] > spectrumBound[s] ? 1 : 0;
       }
     }
   }
   // A bound that is always 999 would pass the checks above and make the scan useless.
   EXPECT_GT(pruned, pairs / 2) << pruned << " of " << pairs;
-  // The columns leave out the peaks under the noise floor, which the scorer leaves out too.
-  EXPECT_GT(tighter, 0u);
+  // The columns prune no less than the spectra's own bound. (Stored abundances are on a 0..999
+  // scale, so no stored peak lies under the 0.1% noise floor that the columns leave out.)
+  EXPECT_EQ(looser, 0u);
+}
+
+// A scan asks for the match its hit list needs; the scorer may then stop early, which must
+// never lose a pair that reaches it. Real queries against every real spectrum.
+TEST(Scoring, StoppingEarlyNeverLosesAPairThatReachesTheEntry) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  const SearchIndex& index = *lib->index;
+  const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+  const WeightTable table(params, true);
+  DenseQuery dense;
+  size_t stopped = 0, asked = 0;
+  for (size_t i = 0; i < lib->spectra.size(); i += 997) {
+    dense.Load(PrepareQuery(lib->spectra[i].query(), params, {}), params.ratioFloor);
+    for (size_t s = 0; s < index.spectrumCount(); ++s) {
+      const PairScore full = ScorePair(dense, index.spectrum(s), table, {});
+      if (full.match == 0) continue;
+      const PairScore reached = ScorePair(dense, index.spectrum(s), table, {}, full.match);
+      ASSERT_EQ(reached.match, full.match) << lib->spectra[i].name << " against " << lib->spectra[s].name;
+      ASSERT_EQ(reached.reverseMatch, full.reverseMatch);
+      // Asked for more than it reaches: the full answer or none.
+      const int more = ScorePair(dense, index.spectrum(s), table, {}, full.match + 50).match;
+      ASSERT_TRUE(more == full.match || more == 0) << more << " for " << full.match;
+      stopped += more == 0 ? 1 : 0;
+      ++asked;
+    }
+  }
+  // A scorer that never stops early would pass the checks above and save nothing.
+  EXPECT_GT(stopped, asked / 2) << stopped << " of " << asked;
 }
 
 TEST(Scoring, CompoundKeyIsTheInchiKeySkeleton) {

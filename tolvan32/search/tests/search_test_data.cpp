@@ -27,6 +27,9 @@ const RealLibrary* MassbankLibrary() {
       s.name = stored.name;
       s.inchiKey = stored.InchiKey();
       s.nominalMw = stored.nominalMW;
+      if (const size_t at = stored.text.find("DB#="); at != std::string::npos) {
+        s.accession = stored.text.substr(at + 4, stored.text.find_first_of(" \r\n", at) - at - 4);
+      }
       for (const auto& p : stored.peaks) {
         s.mz.push_back(p.mz);
         s.abundance.push_back(p.abundance);
@@ -52,6 +55,12 @@ const RealLibrary* MassbankLibrary() {
     return lib;
   }();
   return library.get();
+}
+
+size_t PositionOf(const RealLibrary& library, const std::string& accession) {
+  size_t i = 0;
+  while (i < library.spectra.size() && library.spectra[i].accession != accession) ++i;
+  return i;
 }
 
 }  // namespace search_test

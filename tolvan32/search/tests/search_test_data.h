@@ -14,6 +14,7 @@ namespace search_test {
 struct TestSpectrum {
   std::string name;
   std::string inchiKey;
+  std::string accession;  // the record's DB#
   int32_t nominalMw = 0;
   std::vector<int32_t> mz;
   std::vector<int32_t> abundance;  // base peak 999
@@ -30,5 +31,7 @@ struct RealLibrary {
 
 // Null when the file is not there (tests skip).
 const RealLibrary* MassbankLibrary();
+// The position of the spectrum with this DB# in `library`; the spectrum count when none has it.
+size_t PositionOf(const RealLibrary& library, const std::string& accession);
 
 }  // namespace search_test

@@ -9,7 +9,9 @@
 
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
+#include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/index/library.h"
+#include "tolvan32/store/library_layout.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/testing/child_process.h"
 #include "tolvan32/testing/gunzip.h"
@@ -77,6 +79,19 @@ TEST_F(CompressedBuild, ATandemFileAsItShipsBecomesALibraryWithItsTree) {
   std::string error;
   ASSERT_EQ(WriteLibraryMsmsTree(folder, &error), kEngineOk) << error;
   EXPECT_EQ(platform::ReadWholeFile(folder / kMsmsTreeFileName), built);
+
+  // So is the tandem index made from the spectra as they were stored: the same bytes as the
+  // one made from the store afterwards (and the nominal-mass index with it).
+  const auto tandemFile = LibraryFilePath(folder, TandemIndexFileName(LibraryKind::kUser));
+  const auto searchFile = LibraryFilePath(folder, kSearchIndexFileName);
+  const auto tandemWhileStored = platform::ReadWholeFile(tandemFile);
+  const auto searchWhileStored = platform::ReadWholeFile(searchFile);
+  ASSERT_TRUE(tandemWhileStored && searchWhileStored);
+  std::filesystem::remove(tandemFile);
+  std::filesystem::remove(searchFile);
+  ASSERT_EQ(WriteSearchIndexFiles(folder, &error), kEngineOk) << error;
+  EXPECT_TRUE(platform::ReadWholeFile(tandemFile) == tandemWhileStored);
+  EXPECT_TRUE(platform::ReadWholeFile(searchFile) == searchWhileStored);
 }
 
 TEST_F(CompressedBuild, InputsItCannotReadSayWhatTheyAreAndMakeNoLibrary) {
