@@ -53,7 +53,7 @@ const Spectrum* FirstEiSpectrum() {
 class PlotSpectrumCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FirstEiSpectrum() == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+    if (FirstEiSpectrum() == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     GuiTestApp();
     spectrum_.Mutable() = *FirstEiSpectrum();
     spectrum_.Mutable().Locator = SpectrumLocator{42, 0, 3};

@@ -15,6 +15,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/testing/test_support.h"
 #include "tolvan/compare/compare_document.h"
 #include "tolvan/compare/compare_frame.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
@@ -88,7 +89,7 @@ class PlotMenusRoad : public RoadFixture {
     RoadFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!sdf) GTEST_SKIP() << "public structures not found: ei.sdf (../shared/data/massbank)";
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
     testing_support::WriteTextFile(mol_, FirstSdMolBlock(*sdf));
     const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3);
     testing_support::WriteTextFile(spectra_, first.text);

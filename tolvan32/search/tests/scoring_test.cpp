@@ -141,7 +141,7 @@ TEST(Scoring, SpectraRecordedFromDifferentLowMzAreComparedOverTheRangeBothCover)
 // laboratory scanning from m/z 60, the other from 82.
 TEST(Scoring, TheSameCompoundFromAnotherLaboratoryOutscoresALookAlikeFromTheSameOne) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
-  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   struct Case {
     const char* query;
     const char* sameCompound;
@@ -271,7 +271,7 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
 // never lose a pair that reaches it. Real queries against every real spectrum.
 TEST(Scoring, StoppingEarlyNeverLosesAPairThatReachesTheEntry) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
-  if (lib == nullptr) GTEST_SKIP() << "public spectra not found: ei.msp (../shared/data/massbank)";
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const SearchIndex& index = *lib->index;
   const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
   const WeightTable table(params, true);
