@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   auto* toolBar = new CTolvanToolBar(&window);
   for (const char* name : {"Search", "Clear", "Print"}) toolBar->addAction(name);
   auto* libraries = new QComboBox;
-  libraries->addItems({"MAIN_ei", "replib", "user"});
+  libraries->addItems({"MAIN_ei", "repref", "user"});
   toolBar->AddComboBox(32900, libraries, 1, 150);
   window.addToolBar(toolBar);
 

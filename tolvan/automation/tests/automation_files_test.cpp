@@ -192,7 +192,9 @@ TEST(AutomationFiles, RequestsAreTakenFromTheUsersOwnFilesInAFolderOpenToTheGrou
     std::string why;
     if (std::string(c.file) == "THIRDPARTY.MSD") {
       EXPECT_EQ(ReadThirdPartyCommand(work.path(), "/d/a.msp", &why).has_value(), c.taken) << why;
-      if (!c.taken) EXPECT_NE(why.find("may be written by other users"), std::string::npos) << why;
+      if (!c.taken) {
+        EXPECT_NE(why.find("may be written by other users"), std::string::npos) << why;
+      }
       continue;
     }
     const auto request = ReadAutoImportRequest(work.path(), &why);

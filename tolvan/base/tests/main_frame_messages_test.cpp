@@ -129,7 +129,7 @@ TEST_F(HubFixture, LibraryListChangeGoesToTheProgramAndTheNamesWindowWithItsAnsw
 TEST_F(HubFixture, ContentChangeRestartsTheNamesSearchOnlyForTheLibraryItShows) {
   hub.Services().namesListLibrary = [] { return std::string("UserLib"); };
   hub.Services().libraryDisplayName = [](const SpectrumLocator& locator) {
-    return std::string(locator.id == 1 ? "USERLIB" : "mainlib");
+    return std::string(locator.id == 1 ? "USERLIB" : "mainref");
   };
   hub.SpectrumAddedOrReplaced(Locator(1));      // same library, other case
   hub.SpectrumDeletedFromLibrary(Locator(2));   // another library

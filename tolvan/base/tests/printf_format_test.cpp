@@ -16,7 +16,7 @@ TEST(PrintfFormat, ConversionsWithMatchingArguments) {
   };
   const Case cases[] = {
       {FormatPrintfArgs("search failed with error code: %d. ", -5), "search failed with error code: -5. "},
-      {FormatPrintfArgs("valid ID range for library %s is  %d - %d.", "mainlib", 1, 9000), "valid ID range for library mainlib is  1 - 9000."},
+      {FormatPrintfArgs("valid ID range for library %s is  %d - %d.", "mainref", 1, 9000), "valid ID range for library mainref is  1 - 9000."},
       {FormatPrintfArgs("%5d|%-5d|%05d|%+d", 42, 42, 42, 42), "   42|42   |00042|+42"},
       {FormatPrintfArgs("%ld %lld %I64d %hd", 1L, 2LL, int64_t{3}, short{4}), "1 2 3 4"},
       {FormatPrintfArgs("%u %x %X %o", -1, 255, 255u, 8), "4294967295 ff FF 10"},

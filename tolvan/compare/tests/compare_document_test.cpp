@@ -217,7 +217,7 @@ TEST_F(CompareDocumentTest, EntryLabelsNameHitCaptionCommentAndRegistryNumber) {
   CCompareListProp prop;
   prop.names = true;
   prop.showMw = true;
-  EXPECT_EQ(document_.EntryLabel(0, prop, "mainlib", 2), "KESPNO=4711 Hit 2. MW: 78 (mainlib) Benzene \"from the test\"");
+  EXPECT_EQ(document_.EntryLabel(0, prop, "mainref", 2), "KESPNO=4711 Hit 2. MW: 78 (mainref) Benzene \"from the test\"");
   EXPECT_EQ(document_.EntryLabel(1, prop, "mine", 0), "(mine) Toluene \"\"");
   prop.names = false;
   EXPECT_EQ(document_.EntryLabel(1, prop, "mine", 0), " \"\"");

@@ -244,7 +244,7 @@ TEST_F(HitSearches, SequentialListingPagesLimitsAndProgress) {
   });
   SequentialSearchProgress progress;
   progress.window = 900;
-  progress.libraryNames = {"mainlib", "x", "y", "mylib"};
+  progress.libraryNames = {"mainref", "x", "y", "mylib"};
   ASSERT_TRUE(EngineSearchSequential(*request, progress, 12010, nullptr, {0, 3},
                                      {kSelectionKindMain, kSelectionKindUser}, 0, hits));
   EXPECT_TRUE(hits.empty());  // a limit of 0 keeps nothing ...

@@ -64,7 +64,7 @@ TEST(LibrarySearchEndToEnd, ReplicatesFindTheirCompoundInTheWholeLibrary) {
 
   // The reference library: every other spectrum, identifier = its place in the file + 1.
   testing_support::TempDir dir;
-  const std::filesystem::path folder = dir / "mainlib";
+  const std::filesystem::path folder = dir / "mainref";
   std::unique_ptr<tolvan32::LibraryWriter> writer;
   std::string error;
   ASSERT_EQ(tolvan32::LibraryWriter::Create(folder, tolvan32::LibraryKind::kMain, &writer, &error), 0) << error;

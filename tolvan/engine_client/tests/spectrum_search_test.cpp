@@ -373,10 +373,10 @@ TEST_F(Runner, NoLibrariesNoHitsAndFailures) {
 
 TEST_F(Runner, OnTheConnectionsLibrariesAndSettings) {
   SearchContext context;
-  ASSERT_TRUE(context.libraries.AddLibrary("/libs/mainlib", "mainlib", kSelectionKindMain));
+  ASSERT_TRUE(context.libraries.AddLibrary("/libs/mainref", "mainref", kSelectionKindMain));
   ASSERT_TRUE(context.libraries.AddLibrary("/libs/mine", "mine", kSelectionKindUser));
   ASSERT_TRUE(context.libraries.AddLibrary("/libs/other", "other", kSelectionKindUser));
-  context.libraries.SetSelectionFromNames({"other", "mainlib"}, kSearchLibrarySpectrum);
+  context.libraries.SetSelectionFromNames({"other", "mainref"}, kSearchLibrarySpectrum);
   context.settings.searchOptions.reverse = true;
   context.settings.constraints.useInLibrarySearch = true;
   context.settings.constraints.exactMassActive = true;

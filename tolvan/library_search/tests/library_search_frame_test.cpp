@@ -623,7 +623,7 @@ TEST(HistogramAreas, TheLibrariesLineTakesTheTopAndTheBarsTheRest) {
   MeasuringCanvas measure(canvas::FontSpec{});
   canvas::Canvas& c = measure.Canvas();
   const int line = c.Metrics().height;
-  const std::string text = "mainlib; 991 total spectra userlib; 12 total spectra";
+  const std::string text = "mainref; 991 total spectra userlib; 12 total spectra";
   const struct {
     const char* what;
     std::string text;
@@ -633,7 +633,7 @@ TEST(HistogramAreas, TheLibrariesLineTakesTheTopAndTheBarsTheRest) {
   } cases[] = {
       {"no line", "", {0, 0, 400, 200}, 0, true},
       {"one line", text, {0, 0, 2000, 200}, 1, true},
-      {"wrapped", text, {0, 0, c.TextExtent("mainlib; 991 total spectra").width + 4, 200}, 2, true},
+      {"wrapped", text, {0, 0, c.TextExtent("mainref; 991 total spectra").width + 4, 200}, 2, true},
       {"taller than the view", text, {0, 0, 60, line * 2}, -1, false},
   };
   for (const auto& k : cases) {

@@ -29,7 +29,7 @@ namespace {
 TEST(LibraryChildLists, SummariesFollowTheListsAndDoublesAreNotAdded) {
   GuiTestApp();
   LibraryList libraries = TestLibraries();
-  const std::map<std::string, int32_t> spectra{{"mainlib", 1000}, {"replib", 1}};  // "mine" cannot be counted
+  const std::map<std::string, int32_t> spectra{{"mainref", 1000}, {"repref", 1}};  // "mine" cannot be counted
   LibraryChild child(libraries, kSearchSequential, nullptr, [&](const std::string& name) -> std::optional<int32_t> {
     const auto it = spectra.find(name);
     return it == spectra.end() ? std::nullopt : std::optional<int32_t>(it->second);
@@ -46,7 +46,7 @@ TEST(LibraryChildLists, SummariesFollowTheListsAndDoublesAreNotAdded) {
   for (int row = available->count() - 1; row >= 0; --row) available->item(row)->setSelected(true);
   Click(Texted(&child, ">> Add >>"));
   ASSERT_EQ(selected->count(), 3);
-  EXPECT_EQ(selected->item(0)->text(), "mainlib");
+  EXPECT_EQ(selected->item(0)->text(), "mainref");
   EXPECT_EQ(selected->item(1)->text(), available->item(1)->text());
   EXPECT_EQ(selected->item(2)->text(), available->item(2)->text());
   EXPECT_EQ(child.SelectedSummary()->text(), "1001 Spectra in 2 Libraries");
@@ -63,7 +63,7 @@ TEST(LibraryChildLists, SummariesFollowTheListsAndDoublesAreNotAdded) {
   const FieldCheck refused = child.Store();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->id, 4043u);
-  EXPECT_EQ(libraries.ListSelectedNames(kSearchSequential), (std::vector<std::string>{"mainlib"})) << "order kept";
+  EXPECT_EQ(libraries.ListSelectedNames(kSearchSequential), (std::vector<std::string>{"mainref"})) << "order kept";
 }
 
 TEST(LibraryChildLists, StructureSearchCountsStoredStructures) {
@@ -77,7 +77,7 @@ TEST(LibraryChildLists, StructureSearchCountsStoredStructures) {
   }
   // One structure in the main library's descriptor file; the others have none.
   {
-    std::ofstream base(dir / "mainlib" / "Cmb_U_base.sdb", std::ios::binary);
+    std::ofstream base(dir / "mainref" / "Cmb_U_base.sdb", std::ios::binary);
     const int32_t one = 1;
     base.write(reinterpret_cast<const char*>(&one), sizeof one);
   }

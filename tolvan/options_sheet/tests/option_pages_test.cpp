@@ -123,7 +123,7 @@ TEST_F(SheetTest, LibraryListsSetTheOrderAndRefuseAnEmptyOne) {
   EXPECT_EQ(selected->item(0)->text(), "mine");
   ClickOk();
   ASSERT_TRUE(Accepted());
-  EXPECT_EQ(libraries.ListSelectedNames(kSearchExactMass), (std::vector<std::string>{"mine", "mainlib"}));
+  EXPECT_EQ(libraries.ListSelectedNames(kSearchExactMass), (std::vector<std::string>{"mine", "mainref"}));
 
   Open(kSearchExactMass, [](SheetRecords& r) { r.exactMass.value = "180.06"; });
   ClickTab(P::Libraries);

@@ -81,7 +81,7 @@ TEST_F(SheetTest, SummaryPagesAreLaidOutWithoutClippingOrOverlap) {
   for (int32_t type : {kSearchLibrarySpectrum, kSearchAnyPeaks}) {
     SearchSummaryInput in;
     in.searchType = type;
-    in.libraries = {"mainlib", "mine"};
+    in.libraries = {"mainref", "mine"};
     in.peakConditions = {PeakCondition{.mz = 77, .lowIntensity = 5, .highIntensity = 100, .kind = u'N'}};
     in.constraintsUsed = true;
     in.constraints.peaksActive = true;

@@ -74,12 +74,12 @@ inline bool SameRecords(const SheetRecords& a, const SheetRecords& b) {
 }
 
 // Three libraries, all of them able to take exact-mass and precursor searches; every
-// search type searches "mainlib".
+// search type searches "mainref".
 inline LibraryList TestLibraries() {
   using namespace librarian_testing;
-  LibraryList list = LoadedList({Main("mainlib"), Replicate("replib"), User("mine")});
+  LibraryList list = LoadedList({Main("mainref"), Replicate("repref"), User("mine")});
   for (int i = 0; i < list.size(); ++i) list.record(i).flags |= kLibraryExactMassSearch | kLibraryPrecursorSearch;
-  for (int type = 1; type <= kSearchTypeCount; ++type) list.SetSelectionFromNames({"mainlib"}, type);
+  for (int type = 1; type <= kSearchTypeCount; ++type) list.SetSelectionFromNames({"mainref"}, type);
   return list;
 }
 

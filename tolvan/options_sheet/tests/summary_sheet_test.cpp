@@ -22,7 +22,7 @@ TEST(SummarySheet, LibrarySearchShowsTypeOptionsAndLibraries) {
   in.searchType = kSearchLibrarySpectrum;
   in.options.searchType = kAlgorithmHybrid;
   in.searchMw = 136;
-  in.libraries = {"mainlib", "mine"};
+  in.libraries = {"mainref", "mine"};
   CSpectSrchShowPropertySheet sheet(in, kNoWindow);
   EXPECT_EQ(sheet.windowTitle(), "Hit List Search Options");
   ASSERT_EQ(sheet.Tabs()->count(), 1);

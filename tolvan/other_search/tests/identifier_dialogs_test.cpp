@@ -29,9 +29,9 @@ class IdentifierDialogs : public ::testing::Test {
   void SetUp() override {
     GuiTestApp();
     using namespace librarian_testing;
-    context.libraries = LoadedList({Main("mainlib"), Replicate("replib"), User("mine")});
+    context.libraries = LoadedList({Main("mainref"), Replicate("repref"), User("mine")});
     for (int i = 0; i < context.libraries.size(); ++i) context.libraries.record(i).flags |= kLibraryRegistrySearch;
-    for (int type : {kSearchIdNumber, kSearchCas, kSearchRegistryNumber}) context.libraries.SetSelectionFromNames({"mainlib"}, type);
+    for (int type : {kSearchIdNumber, kSearchCas, kSearchRegistryNumber}) context.libraries.SetSelectionFromNames({"mainref"}, type);
   }
   // Types the text and presses "&Search"; `answer` answers a question box if one comes.
   void Search(IdentifierSearchDialog& dialog, const QString& text,
@@ -95,7 +95,7 @@ TEST_F(IdentifierDialogs, IdNumbersAndRangesRefusedOrTaken) {
       EXPECT_EQ(LastMessage(), c.refusal);
       EXPECT_TRUE(dialog.isVisible());
       EXPECT_EQ(dialog.TextBox()->currentText(), QString::fromUtf8(c.text)) << "the text stays to be mended";
-      EXPECT_EQ(context.libraries.ListSelectedNames(kSearchIdNumber), (std::vector<std::string>{"mainlib"}))
+      EXPECT_EQ(context.libraries.ListSelectedNames(kSearchIdNumber), (std::vector<std::string>{"mainref"}))
           << "the library changes only with a text that passed";
       continue;
     }
@@ -104,7 +104,7 @@ TEST_F(IdentifierDialogs, IdNumbersAndRangesRefusedOrTaken) {
     EXPECT_EQ(dialog.Input().first, c.first);
     EXPECT_EQ(dialog.Input().last, c.last);
     EXPECT_EQ(context.libraries.ListSelectedNames(kSearchIdNumber), (std::vector<std::string>{"mine"}));
-    context.libraries.SetSelectionFromNames({"mainlib"}, kSearchIdNumber);
+    context.libraries.SetSelectionFromNames({"mainref"}, kSearchIdNumber);
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(IdentifierDialogs, CasRefusalsAndAnEmptyLibraryList) {
   Search(dialog, "50-00-0");
   EXPECT_EQ(LastMessage(), 4043u);
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(context.libraries.ListSelectedNames(kSearchCas), (std::vector<std::string>{"mainlib"}));
+  EXPECT_EQ(context.libraries.ListSelectedNames(kSearchCas), (std::vector<std::string>{"mainref"}));
 }
 
 TEST_F(IdentifierDialogs, RecentTextsNewestFirstAtMostTen) {

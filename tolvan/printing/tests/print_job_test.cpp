@@ -273,7 +273,7 @@ TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
   content.plot = false;
   // A hit's caption is its two-line summary, printed on the caption's one line.
   CPrintReport job(content, ReportPlotProperties{}, ReportTextProperties{}, spectra,
-                   {"first", "Hit 2 : Compound 92\nC7H8; MF: 912; RMF: 934; Lib: mainlib; ID: 2."});
+                   {"first", "Hit 2 : Compound 92\nC7H8; MF: 912; RMF: 934; Lib: mainref; ID: 2."});
   RecordingDevice device;
   ASSERT_EQ(RunPrintLoop(job, device), PrintResult::kPrinted);
   EXPECT_EQ(device.pages, 3);
@@ -282,7 +282,7 @@ TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), footer), texts.end()) << footer;
   }
   EXPECT_NE(std::find(texts.begin(), texts.end(), "first"), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Hit 2 : Compound 92 C7H8; MF: 912; RMF: 934; Lib: mainlib; ID: 2."),
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Hit 2 : Compound 92 C7H8; MF: 912; RMF: 934; Lib: mainref; ID: 2."),
             texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Name: Compound 106"), texts.end());
   EXPECT_EQ(job.peaksPerLine(), 5);  // nine pairs of 66 pixels fit across 650: five are used

@@ -14,8 +14,8 @@ const std::vector<Spectrum>& MassbankEiSpectra() {
 }
 
 FakeHitServices::FakeHitServices() {
-  libraries.AddLibrary("/libs/mainlib", "mainlib", kLibraryKindMain);
-  libraries.AddLibrary("/libs/replib", "replib", kLibraryKindReplicate);
+  libraries.AddLibrary("/libs/mainref", "mainref", kLibraryKindMain);
+  libraries.AddLibrary("/libs/repref", "repref", kLibraryKindReplicate);
   libraries.AddLibrary("/libs/userlib", "userlib", kLibraryKindUser);
 }
 

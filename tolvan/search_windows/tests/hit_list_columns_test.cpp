@@ -74,8 +74,8 @@ TEST_F(HitListColumnsTest, FixedColumnsOfFirstAndReplicateRows) {
   EXPECT_EQ(Cell(1, kColumnNumber), "...");
   EXPECT_EQ(Cell(2, kColumnNumber), "*");
   EXPECT_EQ(Cell(3, kColumnNumber), "2");
-  EXPECT_EQ(Cell(0, kColumnLibrary), "mainlib");
-  EXPECT_EQ(Cell(1, kColumnLibrary), "replib");
+  EXPECT_EQ(Cell(0, kColumnLibrary), "mainref");
+  EXPECT_EQ(Cell(1, kColumnLibrary), "repref");
   EXPECT_EQ(Cell(2, kColumnLibrary), "USERLIB");  // equivalent compound: case flipped
   EXPECT_EQ(list.GetCellText(3, kColumnLibrary, true, true, services.libraries), "us");
   EXPECT_EQ(Cell(2, kColumnName), "EQUIVALENT");
@@ -129,7 +129,7 @@ TEST_F(HitListColumnsTest, SortingByHeaderClicks) {
 
   ASSERT_TRUE(list.SortByColumn(kColumnLibrary, descending, current, services.libraries));
   EXPECT_TRUE(descending);
-  EXPECT_EQ(IdsInOrder(), (std::vector<int32_t>{1, 3, 2}));  // userlib, replib, mainlib
+  EXPECT_EQ(IdsInOrder(), (std::vector<int32_t>{1, 3, 2}));  // userlib, repref, mainref
 
   ASSERT_TRUE(list.SortByColumn(kColumnName, descending, current, services.libraries));
   EXPECT_FALSE(descending);

@@ -181,7 +181,7 @@ TEST_F(HitListFileTest, HitsOfAGoneLibraryAreLeftOutWithAWarning) {
   ASSERT_EQ(back.hits.size(), 9u);
   EXPECT_EQ(back.hits[4]->locators[0].id, 1007);
   EXPECT_EQ(back.hits[4]->locators[0].library, 1);  // the replicate library moved down
-  EXPECT_EQ(back.GetCellText(4, kColumnLibrary, true, false, services.libraries), "replib");
+  EXPECT_EQ(back.GetCellText(4, kColumnLibrary, true, false, services.libraries), "repref");
 
   sink.messages.clear();
   ASSERT_TRUE(ReadHitListFile(back, path, true, services));
@@ -211,7 +211,7 @@ TEST_F(HitListFileTest, StaleHitsLeaveTheFileOnceAndTheOthersStayAsWritten) {
   services.spectra.erase(FakeHitServices::KeyOf(list.hits[5]->locators[0]));  // deleted
   services.At(list.hits[10]->locators[0]).RecordStamp += 1;  // a library vouched for: not read
 
-  const auto replicatesUnchanged = [](const std::string& name) { return name == "replib"; };
+  const auto replicatesUnchanged = [](const std::string& name) { return name == "repref"; };
   EXPECT_EQ(DropStaleHits(path, services, replicatesUnchanged), 3);
   EXPECT_EQ(DropStaleHits(path, services, {}), 1) << "the hit of the library vouched for was kept unread";
   const std::string cleaned = *platform::ReadWholeFile(path);

@@ -124,16 +124,16 @@ TEST(HitListQueries, VisibleHitsAndEveryHitsKeysAsPlainLists) {
 
 TEST(HitListQueries, EachLibraryOfTheHitsIsNamedAndCountedOnce) {
   FakeHitServices services;
-  services.spectrumCounts = {{"mainlib", 1200}, {"userlib", 7}};
+  services.spectrumCounts = {{"mainref", 1200}, {"userlib", 7}};
   CHitsCB hits(8);
   FillThree(hits);  // main (with a replicate there), user (hidden), main
   std::vector<std::string> names{"stale"};
   EXPECT_EQ(CollectHitLibraries(hits.hits, names, services), 1207);
-  EXPECT_EQ(names, (std::vector<std::string>{"mainlib", "userlib"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"mainref", "userlib"}));
   // A library whose statistics cannot be read is named and adds nothing.
   hits.hits[2]->locators[0].library = FakeHitServices::kReplicate;
   EXPECT_EQ(CollectHitLibraries(hits.hits, names, services), 1207);
-  EXPECT_EQ(names, (std::vector<std::string>{"mainlib", "userlib", "replib"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"mainref", "userlib", "repref"}));
 }
 
 TEST(HitListQueries, TheSettingsSummaryNamesTheLibrariesOfTheHitListsOwnTable) {
@@ -155,7 +155,7 @@ TEST(HitListQueries, TheSettingsSummaryNamesTheLibrariesOfTheHitListsOwnTable) {
   // The analyses name them by the program's list.
   std::vector<std::string> names;
   CollectHitLibraries(hits.hits, names, services);
-  EXPECT_EQ(names, (std::vector<std::string>{"mainlib", "userlib"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"mainref", "userlib"}));
 }
 
 TEST(HitListQueries, TheSearchedLibrariesInSearchOrderWithTheTotal) {

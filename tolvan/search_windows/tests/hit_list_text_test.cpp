@@ -47,7 +47,7 @@ TEST_F(HitListTextTest, ResultBlockIsByteExact) {
   const std::string expected =
       "Unknown: Chloroph\xE9nol query                                          Compound in Library Factor = 12\r\n"
       "Hit 1  : <<1-NITROPYRENE>>;<<C16H9NO2>>; MF: 999; RMF: 934; Prob: 81.23; CAS:5522-43-0; Mw: 247; "
-      "Lib: <<mainlib>>; Id: 1; MF_no_RI: 905; RI: 1502.\r\n"
+      "Lib: <<mainref>>; Id: 1; MF_no_RI: 905; RI: 1502.\r\n"
       "Hit 2  : <<2,6-DICHLOROPHENOL>>;<<C6H4Cl2O>>; MF: 700; RMF: 650; Prob: -1.00; CAS:; Mw: 162; "
       "Lib: <<userlib>>; Id: 3; MF_no_RI: 700; RI: 0.\r\n";
   EXPECT_EQ(block, expected);
@@ -123,7 +123,7 @@ TEST_F(HitListTextTest, StructureSearchLinesUseDotProductAndDistance) {
   std::string block;
   ASSERT_TRUE(list.WriteResult(block, false, services));
   EXPECT_NE(block.find(";<<" + Ei(4).Formula + ">>; DP: 850; DIST: 120; Prob: 0.00; CAS:; Mw: " +
-                       std::to_string(Ei(4).NominalMW) + "; Lib: <<mainlib>>; Id: " + std::to_string(Ei(4).IdNumber) + "; RI: 0.\r\n"),
+                       std::to_string(Ei(4).NominalMW) + "; Lib: <<mainref>>; Id: " + std::to_string(Ei(4).IdNumber) + "; RI: 0.\r\n"),
             std::string::npos)
       << block;
 }
@@ -132,7 +132,7 @@ TEST_F(HitListTextTest, HitSummaries) {
   MakeFixture();
   list.hits[0]->compounds[0].compoundKey = 71432;
   EXPECT_EQ(list.FormatHitSummary(0, services),
-            "Hit 1 : 1-NITROPYRENE\nC16H9NO2; MF: 999; RMF: 934; Prob 81.2%; CAS: 71-43-2; Lib: mainlib; ID: 1.");
+            "Hit 1 : 1-NITROPYRENE\nC16H9NO2; MF: 999; RMF: 934; Prob 81.2%; CAS: 71-43-2; Lib: mainref; ID: 1.");
   EXPECT_EQ(list.FormatHitSummary(1, services),
             "Hit 2 : 2,6-DICHLOROPHENOL\nC6H4Cl2O; MF: 700; RMF: 650; Lib: userlib; ID: 3.");
   list.hits[0]->probability = 999;
@@ -140,9 +140,9 @@ TEST_F(HitListTextTest, HitSummaries) {
   EXPECT_EQ(list.FormatHitSummary(2, services), "");
 
   EXPECT_EQ(FormatHitSummaryText(list.hits, 0, kSearchStructureSimilarity, services),
-            "Hit 1 : 1-NITROPYRENE\nC16H9NO2; DP: 999; DIST: 934; CAS: 71-43-2; Lib: mainlib; ID: 1.");
+            "Hit 1 : 1-NITROPYRENE\nC16H9NO2; DP: 999; DIST: 934; CAS: 71-43-2; Lib: mainref; ID: 1.");
   EXPECT_EQ(FormatHitSummaryText(list.hits, 0, kSearchCas, services),
-            "Hit 1 : 1-NITROPYRENE\n CAS: 71-43-2; Lib: mainlib; ID: 1.");
+            "Hit 1 : 1-NITROPYRENE\n CAS: 71-43-2; Lib: mainref; ID: 1.");
 }
 
 TEST_F(HitListTextTest, ScoreCaptions) {

@@ -85,7 +85,7 @@ TEST_F(HitsCBTest, ReplicatesAndEquivalentCompoundsMakeTheRowsOfAHit) {
 TEST_F(HitsCBTest, SearchResultGivesScoresTotalsAndLeavesOutUnreadableHits) {
   services.libraries.record(0).SetPosition(kSearchLibrarySpectrum, 1);
   services.libraries.record(2).SetPosition(kSearchLibrarySpectrum, 2);
-  services.spectrumCounts = {{"mainlib", 12318}, {"userlib", 40}, {"replib", 5000}};
+  services.spectrumCounts = {{"mainref", 12318}, {"userlib", 40}, {"repref", 5000}};
   const SpectrumLocator a = services.Place(Ei(3), FakeHitServices::kMain, 1);
   const SpectrumLocator b = services.Place(Ei(4), FakeHitServices::kUser, 2);
   SpectrumLocator gone;

@@ -98,7 +98,7 @@ AppSettings Changed() {
   s.mainPlacement = WindowPlacement{44, 2, 3, -1, -1, -8, -8, 10, 20, 810, 620};
   s.program = "TOLVAN";
   s.version = "2.0 beta";
-  s.wrongLibraries = "mainlib|User Lib 1|";
+  s.wrongLibraries = "mainref|User Lib 1|";
   s.activeFrame = 4;
   s.activeShow = 1;
   s.displayWarning = false;

@@ -30,7 +30,7 @@ class CompoundList : public CRowListView {
     const int id = Columns().columnIds[static_cast<size_t>(listColumn)];
     if (row < 0) return id == 1 ? "#" : id == 2 ? "Lib" : "Name";
     const int entry = order_[static_cast<size_t>(row)];
-    return id == 1 ? std::to_string(entry + 1) : id == 2 ? "mainlib" : names_[static_cast<size_t>(entry)];
+    return id == 1 ? std::to_string(entry + 1) : id == 2 ? "mainref" : names_[static_cast<size_t>(entry)];
   }
   bool SortByColumn(int columnId, bool* descending, int* focusedRow) override {
     if (columnId == 2) return false;
@@ -130,7 +130,7 @@ TEST_F(RowListViewTest, CopySelectedGivesCaptionsAndRowsWithTabsAndCrLf) {
   ClickRow(3, Qt::ControlModifier);
   QTest::keyClick(&list_, Qt::Key_K, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
-            "#\tLib\tName\r\n2\tmainlib\tAcetone\r\n4\tmainlib\tPhenol\r\n");
+            "#\tLib\tName\r\n2\tmainref\tAcetone\r\n4\tmainref\tPhenol\r\n");
 
   QTest::keyClick(&list_, Qt::Key_A, Qt::ControlModifier);
   for (int row = 0; row < 5; ++row) EXPECT_TRUE(list_.IsRowSelected(row));
@@ -197,7 +197,7 @@ TEST_F(RowListViewTest, ADraggedColumnOrderSurvivesCopyingAndARestoredLayout) {
   ClickRow(0);
   QTest::keyClick(&list_, Qt::Key_K, Qt::ControlModifier);
   QTest::keyClick(&list_, Qt::Key_K, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Name\t#\tLib\r\nToluene\t1\tmainlib\r\n");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Name\t#\tLib\r\nToluene\t1\tmainref\r\n");
   list_.ReadColumnLayout();
 
   CompoundList restored(kNames);
@@ -234,7 +234,7 @@ TEST_F(RowListViewTest, PrintedTableHasTheNameLast) {
   const std::vector<std::string> texts = c.Texts();
   ASSERT_EQ(texts.size(), 18u);
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 6),
-            (std::vector<std::string>{"#", "Lib", "Name", "1", "mainlib", "Toluene"}));
+            (std::vector<std::string>{"#", "Lib", "Name", "1", "mainref", "Toluene"}));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(TolvanToolBar, ControlsTakeTheirPlacesAndWidths) {
   auto* edit = new QLineEdit;
   auto* button = new QPushButton;
   auto* combo = new QComboBox;
-  combo->addItems({"mainlib", "replib"});
+  combo->addItems({"mainref", "repref"});
   ASSERT_TRUE(bar.AddNameEdit(edit));
   ASSERT_TRUE(bar.AddTextButton(button, "Clear Text"));
   ASSERT_TRUE(bar.AddComboBox(4711, combo, 3, 150));

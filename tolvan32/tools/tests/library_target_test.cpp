@@ -107,7 +107,7 @@ class BuiltLibrary : public ::testing::Test {
 
 TEST_F(BuiltLibrary, ElectronIonisationSpectraReadBackAsImported) {
   REQUIRE_MASSBANK_FILE(file, "ei.msp");
-  const auto folder = dir / "mainlib";
+  const auto folder = dir / "mainref";
   const BuildCounts c = Build(folder, LibraryKind::kMain, {file});
   EXPECT_EQ(c.stored, 12318);
   EXPECT_EQ(c.refused, 0);
