@@ -150,15 +150,19 @@ OwnedEngineRecord::OwnedEngineRecord()
   Clear();
 }
 
-void OwnedEngineRecord::Clear() {
-  std::memset(&record, 0, sizeof record);
-  std::fill(stringList.begin(), stringList.end(), '\0');
+void OwnedEngineRecord::AttachBuffers() {
   record.stringList = stringList.data();
   record.stringListSize = static_cast<int32_t>(stringList.size());
   record.annotationBuffer = annotationText.data();
   record.annotationBufferSize = static_cast<int32_t>(annotationText.size());
   record.annotationLines = annotationLines.data();
   record.annotationLineCapacity = static_cast<int32_t>(annotationLines.size());
+}
+
+void OwnedEngineRecord::Clear() {
+  std::memset(&record, 0, sizeof record);
+  std::fill(stringList.begin(), stringList.end(), '\0');
+  AttachBuffers();
 }
 
 void OwnedEngineRecord::ClearForImport() {
@@ -173,12 +177,7 @@ void OwnedEngineRecord::ClearForImport() {
   std::memset(bytes + peaksTo, 0, structureFrom - peaksTo);
   if (structureUsed) std::memset(bytes + structureFrom, 0, sizeof(StructureRecord));
   std::memset(bytes + structureTo, 0, sizeof record - structureTo);
-  record.stringList = stringList.data();
-  record.stringListSize = static_cast<int32_t>(stringList.size());
-  record.annotationBuffer = annotationText.data();
-  record.annotationBufferSize = static_cast<int32_t>(annotationText.size());
-  record.annotationLines = annotationLines.data();
-  record.annotationLineCapacity = static_cast<int32_t>(annotationLines.size());
+  AttachBuffers();
 }
 
 void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, EngineSpectrumRecord& r,

@@ -54,6 +54,9 @@ struct OwnedEngineRecord {
   std::vector<char> stringList;
   std::vector<char> annotationText;
   std::vector<char*> annotationLines;
+
+ private:
+  void AttachBuffers();  // points the record at the buffers above
 };
 
 // The texts of a record's string list and annotation lines, bounded by the record's sizes.
