@@ -85,6 +85,23 @@ namespace tolvan32::search {
 // most remaining misses are positional isomers (o/m/p-substituted rings, branched chains)
 // whose EI spectra are near-identical, and records whose spectrum is of a derivative of
 // the named compound; no weighting of one spectrum pair can tell those apart.
+// A third round on the tuning half (tune_scoring; the chosen set 80.9 / 90.5, the tuning
+// half's "other" 72.5 / 76.2), each as temporary code, removed again:
+//   peaks that one spectrum records and the other lacks, when under 0.5 / 1 / 2 / 5% of
+//   the base peak, left out of the cosine's norms (one laboratory's noise or detection
+//   limit) 81.1/90.4, 80.9/90.4, 80.3/90.3, 80.4/90.1, or counted at half their square
+//   81.0/90.5, 81.1/90.3, 81.0/90.3, 80.3/90.1; "other" loses 0.4 to 1.6 in each
+//   the abundance exponent apart above and below an m/z: 0.35 / 0.55 from m/z 100 on
+//   80.5/90.2, 80.1/90.4, from 150 on 80.3/90.4, 80.9/90.4; 0.35 / 0.55 below m/z 100
+//   80.2/90.5, 80.1/90.1, below 60 80.4/90.6, 80.9/90.4
+//   high-mass agreement, the match lowered by 2% when the two spectra's highest m/z at or
+//   above 0.3 / 5% of the base peak differ 80.9/90.5, 80.8/90.4, by 3% at 1% 80.7/90.4
+//   the best of the flat top together (4 ratio neighbours, range share 0.7 or 0.8, weak
+//   unmatched peaks under 0.5% left out) 81.3/90.4; with 0.8 once on every query: held-out half
+//   80.4/91.4 against 80.5/91.1, "other" 72.3/77.1 against 72.5/77.6, so not kept.
+// Every change moves the tuning half by less than half a point, inside the scatter of one
+// half (a point is about 21 queries), and none carries a top-1 gain over to the held-out
+// half; the remaining misses are the isomers and derivatives above.
 // Cost: the corrections need a second pass over the library peaks; ScorePair skips it for a
 // pair whose match cannot reach the hit list's entry even with the most they may add.
 // "Quick" scores the same way on a smaller presearch candidate set (400 instead of 2,000):
