@@ -188,7 +188,8 @@ TEST(Scoring, PeaksTheImportLiftsToOnePartIn999DoNotCount) {
     }
     return top;
   };
-  // GC-MS spectra of amino acids and a sugar acid in raw counts, each with 200 to 400 peaks.
+  // GC-MS spectra in raw counts with 345 to 365 peaks: alpha-methylbenzylamine, L-leucine,
+  // L-isoleucine.
   for (const char* accession : {"MSBNK-GL_Sciences_Inc-GLS00003", "MSBNK-GL_Sciences_Inc-GLS00004",
                                 "MSBNK-GL_Sciences_Inc-GLS00013"}) {
     const size_t q = search_test::PositionOf(*lib, accession);
