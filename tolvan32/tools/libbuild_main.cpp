@@ -18,6 +18,7 @@
 #include "common/engine_interface.h"
 #include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/store/engine_errors.h"
+#include "tolvan32/tools/large_page_heap.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
 #include "tolvan32/tools/structure_databases.h"
@@ -65,6 +66,7 @@ void WriterStatus(EngineStatus* status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvan32::RestartWithLargePageHeap(argv);
   tolvan32::LibraryKind kind = tolvan32::LibraryKind::kMain;
   bool structureDatabases = true;
   std::vector<std::string> args;
