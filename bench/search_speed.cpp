@@ -74,8 +74,13 @@ int main(int argc, char** argv) {
   }
   SearchScratch scratch;
   // Best hit of each query, to compare the presearches with the full scan.
+  struct Run {
+    std::vector<int64_t> best;  // best hit of each query
+    double median = 0, processor = 0;
+  };
   auto run = [&](const char* name, SearchType type, PresearchKind presearch, int thr, size_t n) {
-    std::vector<int64_t> best;
+    Run result;
+    std::vector<int64_t>& best = result.best;
     SearchRequest request;
     request.type = type;
     request.presearch = presearch;
@@ -99,13 +104,22 @@ int main(int argc, char** argv) {
                 name, thr, median, bench::Percentile(cpuTimes, 0.5), p90, *std::max_element(times.begin(), times.end()),
                 times.size(), static_cast<double>(scored) / times.size(), static_cast<double>(inFull) / times.size());
     std::fflush(stdout);
-    return best;
+    result.median = median;
+    result.processor = bench::Percentile(cpuTimes, 0.5);
+    return result;
   };
-  const auto byDefault = run("Ident, presearch Default", SearchType::kIdent, PresearchKind::kDefault, 1, queryCount);
-  const auto byFast = run("Ident, presearch Fast", SearchType::kIdent, PresearchKind::kFast, 1, queryCount);
+  const auto byDefault = run("Ident, presearch Default", SearchType::kIdent, PresearchKind::kDefault, 1, queryCount).best;
+  const auto byFast = run("Ident, presearch Fast", SearchType::kIdent, PresearchKind::kFast, 1, queryCount).best;
   run("Quick, presearch Default", SearchType::kQuick, PresearchKind::kDefault, 1, queryCount);
   if (std::getenv("SPEED_PRESEARCH_ONLY")) return 0;  // for profiling the presearch
-  const auto byScan = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
+  const Run scan = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
+  const auto& byScan = scan.best;
+  // The threads' gain, on the same queries one after the other.
+  if (threads > 1) {
+    const Run alone = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, queryCount);
+    std::printf("full scan, %d threads against one: %.2f times faster (median), %.2f times the processor time\n",
+                threads, alone.median / scan.median, scan.processor / alone.processor);
+  }
   // Copies of one real spectrum sit real.size() positions apart.
   auto source = [&](int64_t s) { return s < 0 ? s : s % static_cast<int64_t>(real.size()); };
   size_t sameDefault = 0, sameFast = 0, sourceDefault = 0, sourceFast = 0;

@@ -147,6 +147,25 @@ size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, size_t 
   return scored;
 }
 
+// The spectra found[0..count), ascending by position, with bounds in [low, high), as keys
+// (bound << 32 | ~spectrum) best bound first and then the lower position: a counting sort
+// by bound value, since the scan has counted how many spectra have each bound.
+void RankByBound(const uint32_t* found, size_t count, const uint16_t* bounds,
+                 const std::array<size_t, kMatchScale + 1>& withBound, int32_t low, int32_t high,
+                 std::vector<uint64_t>& ranked) {
+  ranked.resize(count);
+  std::array<size_t, kMatchScale + 1> at{};
+  size_t before = 0;
+  for (int32_t v = high - 1; v >= low; --v) {
+    at[static_cast<size_t>(v)] = before;
+    before += withBound[static_cast<size_t>(v)];
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t bound = bounds[found[i]];
+    ranked[at[bound]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
+  }
+}
+
 // The bar a hit must reach to enter the hit list of a full scan, shared by its workers: the
 // `keep`-th best match among the spectra any of them has scored so far. A spectrum whose
 // bound is under it cannot enter the list, whichever worker holds the hits above it.
@@ -286,16 +305,14 @@ struct FullScan {
       size_t have = 0;
       while (low > bar && have < want) have += withBound[static_cast<size_t>(--low)];
       if (have > 0) {
-        found.resize(have + BoundColumns::kBlockSpectra);
+        if (found.size() < have + BoundColumns::kBlockSpectra) found.resize(have + BoundColumns::kBlockSpectra);
         size_t got = 0;
         for (size_t first = 0; first < n; first += BoundColumns::kBlockSpectra) {
           got += kernels.boundsInRange(bounds.data() + first, std::min(BoundColumns::kBlockSpectra, n - first),
                                        static_cast<uint16_t>(low), static_cast<uint16_t>(high),
                                        static_cast<uint32_t>(first), found.data() + got);
         }
-        ranked.resize(got);
-        for (size_t i = 0; i < got; ++i) ranked[i] = uint64_t{bounds[found[i]]} << 32 | (0xFFFFFFFFu - found[i]);
-        std::sort(ranked.begin(), ranked.end(), std::greater<uint64_t>());
+        RankByBound(found.data(), got, bounds.data(), withBound, low, high, ranked);
         next = 0;
         team.Run([&](int member) {
           SearchHit hit;
@@ -369,8 +386,9 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     queryWeight[t] = strongest[t].first * (1.0f / 255.0f);
     postings += lists[t].size;
   }
-  touched.resize(postings + 1);
-  bits.resize(postings + 1);
+  // Grown, never shrunk: a resize up from a smaller size would clear the new part.
+  if (touched.size() < postings + 1) touched.resize(postings + 1);
+  if (bits.size() < postings + 1) bits.resize(postings + 1);
   size_t found = 0, accepted = 0;
   const size_t n = index.spectrumCount();
   for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
