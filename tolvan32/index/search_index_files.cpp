@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/formats/decimal_text.h"
 #include "common/packed_mass.h"
 #include "tolvan32/index/index_file.h"
 #include "tolvan32/store/engine_errors.h"
@@ -189,8 +190,8 @@ bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::T
     const std::string_view mzText = line.substr(0, tab);
     const std::string_view abText = line.substr(tab + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab - 1);
     double mz = 0, ab = 0;
-    if (std::from_chars(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) continue;
-    if (std::from_chars(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) continue;
+    if (ReadDecimal(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) continue;
+    if (ReadDecimal(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) continue;
     if (!(mz > 0) || !(ab > 0)) continue;
     decimals = decimals || mzText.find('.') != std::string_view::npos;
     peaks.push_back({mz, ab});
