@@ -13,7 +13,7 @@
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/store/engine_errors.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"

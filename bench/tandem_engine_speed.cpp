@@ -28,7 +28,7 @@
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/store/engine_errors.h"
 
 using namespace tolvan;  // the engine client's requests and records

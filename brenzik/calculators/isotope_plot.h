@@ -7,6 +7,7 @@
 // the fit selections in step and carries out a pending click.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,8 +27,23 @@ inline constexpr uint16_t kShowOff = 0x1, kShowFitted = 0x2, kShowPlain = 0x4, k
                           kDrewMs = 0x800, kDrewPattern = 0x1000, kDrewFittable = 0x2000;
 inline constexpr uint16_t kInitialDisplayFlags = 927;
 
-// Colours 1 to 11 of the plot (index 0 unused).
-using IsotopePlotColours = std::array<canvas::Color, 12>;
+// What each colour of the plot paints. A bar's kind is the colour it is drawn in, and the
+// bars are drawn kind by kind in this order.
+enum IsotopePlotColour : size_t {
+  kColourPattern = 1,      // bars and labels of the pattern's unselected rows
+  kColourSelectedPattern,  // bars and labels of the rows selected in the table
+  kColourMsPeak,           // the spectrum's peaks ("On")
+  kColourFrame,
+  kColourAxes,
+  kColourText,
+  kColourBackground,
+  kColourPeakOff,     // peaks switched off ("Off")
+  kColourPeakFitted,  // peaks taken into the fit ("Fitted")
+  kColourFit,
+  kColourResidual,
+  kIsotopePlotColourCount
+};
+using IsotopePlotColours = std::array<canvas::Color, kIsotopePlotColourCount>;  // index 0 unused
 const IsotopePlotColours& DefaultIsotopePlotColours();
 
 // Everything of the calculator that the plot reads and writes; kept between paintings.

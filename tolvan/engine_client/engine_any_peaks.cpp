@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_constraint_checks.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
@@ -10,9 +11,6 @@
 namespace tolvan {
 
 namespace {
-
-constexpr unsigned kMsgSearchFailed = 4006;
-constexpr unsigned kMsgTooManySimilar = 4215;
 
 // Fills the condition's fields and sends command 18; returns its answer.
 int32_t AddCondition(EngineRequest& request, const PeakCondition& condition) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <cstring>
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
@@ -16,8 +17,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr unsigned kMsgSearchFailed = 4006;
-constexpr unsigned kMsgTooManySimilar = 4215;
 constexpr unsigned kStrProcessingLibrary = 952;
 constexpr unsigned kStrHitsAcceptedFound = 953;
 constexpr unsigned kStrProgress = 954;

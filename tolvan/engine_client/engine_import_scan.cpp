@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/codepage.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
@@ -16,9 +17,6 @@
 namespace tolvan {
 
 namespace {
-
-constexpr unsigned kMsgCannotReadTemp = 4019;
-constexpr unsigned kMsgNotALibrary = 4020;
 
 void ShowStatus(const std::string& text) {
   if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText(text);

@@ -8,6 +8,7 @@
 
 #include "common/peak_explanation_block.h"
 #include "platform/codepage.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/library_search_params.h"
@@ -20,8 +21,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr unsigned kMsgSearchFailed = 4006;
-constexpr unsigned kMsgTooManySimilar = 4215;
 constexpr int32_t kMaxScore = 999;
 constexpr int32_t kPackedIntegerMask = 0x3FFF;
 constexpr int32_t kStringNumberLimit = 65536;

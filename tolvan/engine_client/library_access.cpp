@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/codepage.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/engine_record_holder.h"
@@ -26,11 +27,6 @@ namespace tolvan {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr unsigned kMsgCannotCreateLibrary = 4031;
-constexpr unsigned kMsgCannotAddSpectrum = 4032;
-constexpr unsigned kMsgCannotDeleteSpectrum = 4033;
-constexpr unsigned kMsgCannotDeleteLibrary = 4034;
 
 bool ValidLibraryIndex(const SearchContext& context, int index) {
   return index >= 0 && index < context.libraries.size();

@@ -6,6 +6,7 @@
 
 #include "common/engine_constraints.h"
 #include "corvash/corvash.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
@@ -22,10 +23,6 @@
 
 namespace tolvan {
 namespace {
-
-constexpr unsigned kMsgNoHits = 543;
-constexpr unsigned kMsgNoLibraries = 4005;
-constexpr unsigned kMsgOneLibraryForId = 4061;
 
 std::string Format(unsigned id, const auto&... args) { return FormatPrintfArgs(AppString(id), args...).text; }
 
@@ -87,7 +84,7 @@ std::unique_ptr<SearchResult> SheetLoop(SearchContext& context, OtherSearchDialo
     std::unique_ptr<SearchResult> result = run(context);
     if (!result) {
       if (beforeNoHits) beforeNoHits();
-      ShowMessage(kMsgNoHits);
+      ShowMessage(kMsgNoHitsFound);
     }
     dialogs.SearchRunning(false);
     if (result || once) return result;
@@ -104,7 +101,7 @@ std::unique_ptr<SearchResult> IdentifierLoop(
     stored = input->text;
     dialogs.SearchRunning(true);
     std::unique_ptr<SearchResult> result = run(*input, StartsWithListFile(input->text) ? &input->text : nullptr);
-    if (!result) ShowMessage(kMsgNoHits);
+    if (!result) ShowMessage(kMsgNoHitsFound);
     dialogs.SearchRunning(false);
     if (result) return result;
   }

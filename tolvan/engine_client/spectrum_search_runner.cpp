@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/engine_constraints.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_constraint_checks.h"
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/engine_record_holder.h"
@@ -20,7 +21,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr unsigned kMsgNoLibraries = 4005;
 constexpr int32_t kMaxScore = 999;
 
 // The record of a spectrum, or false after showing why it cannot be sent.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common/engine_constraints.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
 #include "tolvan/engine_client/engine_request.h"
@@ -150,8 +151,6 @@ void CollectStructureSpectra(const std::vector<RankedStructureHit>& ranked,
 
 namespace tolvan {
 namespace {
-
-constexpr unsigned kMsgNoLibraries = 4005;
 
 // The query as the structure library takes it: with bonds, prepared by the engine.
 bool QueryStructureRecord(const Molecule& molecule, StructureRecord& record) {

@@ -1,5 +1,6 @@
 #include "tolvan/librarian/librarian_document.h"
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
@@ -18,8 +19,6 @@ constexpr unsigned kAskDeleteFromLibrary = 514;
 constexpr unsigned kAskMoveDeletesSources = 515;
 constexpr unsigned kAskDeleteLibrary = 516;
 constexpr unsigned kAskDeleteFromLibraries = 518;
-constexpr unsigned kMsgTooManyLibraries = 4055;
-constexpr unsigned kMsgProtectedLibrary = 4207;
 
 }  // namespace
 

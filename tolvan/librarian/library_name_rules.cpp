@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/library_list.h"
@@ -10,8 +11,6 @@
 namespace tolvan {
 
 namespace {
-
-constexpr unsigned kMsgTooManyLibraries = 4055;
 
 bool Blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tolvan/base/main_frame_messages.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
@@ -14,15 +15,6 @@
 namespace tolvan {
 
 namespace {
-
-constexpr unsigned kMsgSpectraAdded = 505;
-constexpr unsigned kMsgSpectrumAdded = 506;
-constexpr unsigned kMsgCopyingTo = 609;
-constexpr unsigned kMsgMovingTo = 611;
-constexpr unsigned kMsgOneAlreadyListed = 970;
-constexpr unsigned kMsgSomeAlreadyListed = 971;
-constexpr unsigned kMsgProtectedLibrary = 4207;
-constexpr unsigned kMsgDeadReferences = 4208;
 
 constexpr int kAnimationCopy = 2;
 constexpr int kAnimationMove = 3;

@@ -1,5 +1,6 @@
 #include "tolvan/librarian/spectrum_import.h"
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/structure_services.h"
 
 #include "tolvan/engine_client/engine_file_commands.h"
@@ -13,8 +14,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr unsigned kMsgCouldNotImport = 4021;
-constexpr unsigned kMsgUnreadableStructureFile = 4066;
 constexpr int kAnswerOverwrite = 1;
 constexpr int kAnswerCancel = 3;
 

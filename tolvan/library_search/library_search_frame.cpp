@@ -12,6 +12,7 @@
 
 #include "corvash/corvash_ui.h"
 #include "platform/utf16.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
@@ -717,8 +718,6 @@ bool LibrarySearchFrame::OnlineServiceEnabled() const {
 }
 
 std::string LibrarySearchFrame::QueryOnlineService() {
-  constexpr unsigned kMsgServiceNotConfigured = 4063;
-  constexpr unsigned kMsgServiceUnreachable = 4064;
   if (!OnlineServiceEnabled()) return {};
   OnlineServiceAccess& service = *onlineService;
   int32_t& permission = *service.permission;

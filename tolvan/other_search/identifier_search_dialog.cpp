@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/library_access.h"
@@ -24,9 +25,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr unsigned kMsgBadId = 4042;
-constexpr unsigned kMsgNoLibraries = 4043;
-constexpr unsigned kMsgBadRegistryNumber = 4052;
 constexpr int32_t kIdSearch = 3;
 constexpr int32_t kCasSearch = 6;
 
@@ -129,7 +127,7 @@ void IdentifierSearchDialog::accept() {
   }
   if (library_ != nullptr) {
     if (library_->currentText().isEmpty()) {
-      ShowMessage(kMsgNoLibraries);
+      ShowMessage(kMsgNoLibrariesSpecified);
       return;
     }
     context_.libraries.SetSelectionFromNames({library_->currentText().toStdString()}, kIdSearch);

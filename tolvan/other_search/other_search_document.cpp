@@ -1,5 +1,6 @@
 #include "tolvan/other_search/other_search_document.h"
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/library_access.h"
@@ -13,7 +14,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr unsigned kMsgNoHitsFound = 543;
 constexpr int32_t kSequentialSearch = 7;
 constexpr int32_t kRegistryNumberSearch = 10;
 

@@ -153,14 +153,14 @@ void CompoundTextWriter::InitMarked(const canvas::Canvas& c, Form form, canvas::
   wrapWidth_ = 0;
   canvas_ = &c;
   pixelsPerInch_ = pixelsPerInch > 0 ? pixelsPerInch : 96;
-  colors_[0] = text;
-  colors_[1] = label;
-  colors_[2] = mz;
-  colors_[3] = intensity;
+  colors_[kTextColour] = text;
+  colors_[kLabelColour] = label;
+  colors_[kMzColour] = mz;
+  colors_[kIntensityColour] = intensity;
   const canvas::FontSpec& font = c.GetFont();
   bold_ = font.bold;
   italic_ = font.italic;
-  openColor_ = 0;
+  openColor_ = kTextColour;
   inTable_ = false;
   line_.clear();
   tabStops_.clear();
@@ -229,13 +229,13 @@ std::string CompoundTextWriter::Escape(std::string_view text) const {
   return std::string(text);
 }
 
-void CompoundTextWriter::AppendColor(int index) {
+void CompoundTextWriter::AppendColor(Colour colour) {
   if (form_ == Form::kRtf) {
-    line_ += "\\cf" + std::to_string(index) + " ";
+    line_ += "\\cf" + std::to_string(colour) + " ";
   } else if (form_ == Form::kHtml) {
-    if (openColor_ != 0) line_ += "</span>";
-    if (index != 0) line_ += "<span style=\"color:" + HtmlColor(colors_[index]) + "\">";
-    openColor_ = index;
+    if (openColor_ != kTextColour) line_ += "</span>";
+    if (colour != kTextColour) line_ += "<span style=\"color:" + HtmlColor(colors_[colour]) + "\">";
+    openColor_ = colour;
   }
 }
 
@@ -253,9 +253,9 @@ void CompoundTextWriter::AppendLabel(std::string_view label) {
   switch (form_) {
     case Form::kRtf: line_ += "\\cf1\\ul " + EscapeRtfText(label) + "\\cf0\\ul0  "; break;
     case Form::kHtml:
-      AppendColor(1);
+      AppendColor(kLabelColour);
       line_ += "<u>" + EscapeHtml(label) + "</u>";
-      AppendColor(0);
+      AppendColor(kTextColour);
       line_ += " ";
       break;
     case Form::kPlain: line_ += std::string(label) + " "; break;
@@ -309,10 +309,10 @@ void CompoundTextWriter::AddTab(int twips) {
 
 void CompoundTextWriter::AppendPeakCell(std::string_view mz, std::string_view intensity, int x1, int x2) {
   AddTab(x1);
-  AppendColor(2);
+  AppendColor(kMzColour);
   line_ += Escape(mz);
   AddTab(x2);
-  AppendColor(3);
+  AppendColor(kIntensityColour);
   line_ += Escape(intensity);
   line_ += AppString(666);
 }
@@ -331,8 +331,8 @@ void CompoundTextWriter::WriteHtmlPeakRow(int row, const std::vector<PeakAnnotat
   for (int i = 0; i < columns; ++i) {
     const size_t entry = static_cast<size_t>(rowMajor ? i + row * columns : row + rows * i);
     if (entry >= texts.size()) continue;
-    cells += number + "<span style=\"color:" + HtmlColor(colors_[2]) + "\">" + EscapeHtml(texts[entry].mz) +
-             "</span></td>" + number + "<span style=\"color:" + HtmlColor(colors_[3]) + "\">" +
+    cells += number + "<span style=\"color:" + HtmlColor(colors_[kMzColour]) + "\">" + EscapeHtml(texts[entry].mz) +
+             "</span></td>" + number + "<span style=\"color:" + HtmlColor(colors_[kIntensityColour]) + "\">" +
              EscapeHtml(texts[entry].abundance) + "</span></td><td>" + separator + "</td>";
   }
   body_ += "<tr>" + cells + "</tr>\n";
@@ -370,8 +370,8 @@ void CompoundTextWriter::EndLine(bool wrap) {
       body_ += line_ + "\r\n\\par ";
       break;
     case Form::kHtml:
-      if (openColor_ != 0) line_ += "</span>";
-      openColor_ = 0;
+      if (openColor_ != kTextColour) line_ += "</span>";
+      openColor_ = kTextColour;
       if (inTable_) body_ += "</table>";
       inTable_ = false;
       body_ += line_ + "<br>\n";
@@ -406,181 +406,193 @@ std::vector<std::string> CompoundTextWriter::SplitLines() const {
   return lines;
 }
 
-void WriteCompoundInformation(CompoundTextWriter& w, const CompoundTextOptions& options, const SpectrumRef& spectrum,
-                              const CompoundTextSources& sources) {
-  const bool p = w.canvas().IsPrinter();
-  const Spectrum& s = *spectrum;
-  if (options.identity) {
-    w.AppendLabelId(kLabelName);
-    w.AppendText(DecodeNameCodes(s.Name));
-    w.EndLine(options.wordWrap || p);
-    if (!s.Formula.empty()) {
-      w.AppendLabelId(kLabelFormula);
-      w.AppendFormula(s.Formula);
-      w.EndLine(p);
-    }
-    w.AppendLabelId(kLabelMw);
-    w.AppendText(s.NominalMW >= 1 ? std::to_string(s.NominalMW) + " " : std::string(AppString(kTextNotAvailable)));
-    const std::string exact = FormatExactMass(spectrum);
-    if (!exact.empty()) {
-      w.AppendLabelId(kLabelExactMass);
-      w.AppendText(exact + " ");
-    }
-    if (s.CasNumber > 0) {
-      w.AppendLabelId(kLabelCas);
-      w.AppendText(corvash::CasToText(s.CasNumber) + " ");
-    }
-    if (s.RegistryNumber != 0) {
-      w.AppendLabelId(kLabelRegistry);
-      w.AppendText(std::to_string(s.RegistryNumber) + " ");
-    }
-    w.AppendLabelId(kLabelId);
-    w.AppendText(s.IdNumber != 0 ? std::to_string(s.IdNumber) + " " : std::string(AppString(kTextNotAvailable)));
-    w.AppendLabelId(kLabelDb);
-    w.AppendText(sources.libraryName);
-    w.EndLine(p);
-    if (s.CasNumber > 0) {
-      w.AppendLabelId(kLabelOtherDbs);
-      w.AppendText(corvash::OtherDatabasesText(static_cast<int32_t>(s.OtherDbFlags)));
-      w.EndLine(p);
-    }
-    if (!s.Contributor.empty()) {
-      w.AppendLabelId(kLabelContributor);
-      w.AppendText(s.Contributor);
-      w.EndLine(p);
-    }
-    if (!s.Comment.empty()) {
-      std::vector<std::string> names, values;
-      std::string rest;
-      ExtractCommentFields(spectrum, sources.commentFieldList, names, values, rest);
-      for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i].empty()) {
-          w.EndLine(p);
-          continue;
-        }
-        w.AppendLabel(names[i] + ":");
-        w.AppendText(values[i] + " ");
-      }
-      w.AppendLabelId(kLabelComment);
-      w.AppendText(rest);
-      w.EndLine(p);
-    }
-    std::vector<std::string> labels, values;
-    GetExtraFieldLabelsAndValues(spectrum, labels, values);
-    constexpr std::string_view kNonStereo = "Non-stereo";
-    for (size_t i = 0; i < labels.size(); ++i) {
-      w.AppendLabel(labels[i]);
-      const std::string& value = values[i];
-      if (labels[i] == ExtraFieldLabel(kExtraFieldInChIKey) && value.ends_with(kNonStereo)) {
-        std::string key = value.substr(0, value.size() - kNonStereo.size());
-        while (!key.empty() && key.back() == ' ') key.pop_back();
-        w.AppendLink(key, std::string(kInChIKeyLinkScheme) + ":" + key);
-        w.AppendText("   ");
-        w.AppendLink(kNonStereo, std::string(kInChIKeyTextLinkScheme) + ":" + key);
-      } else {
-        w.AppendText(value);
-      }
-      w.EndLine(p);
-    }
-  }
+namespace {
 
-  if (!sources.references.empty()) {
-    w.AppendLabel("References");
+bool HasPeaks(const std::vector<PeakAnnotation>& list) {
+  return list.size() > 1 || (list.size() == 1 && IntensityOf(list[0]) > 0);
+}
+
+// Name, formula, MW, exact mass, CAS and registry numbers, identifier and library, the other
+// databases, contributor, comment fields and the extra fields (an InChIKey with its links).
+void WriteIdentity(CompoundTextWriter& w, const CompoundTextOptions& options, const SpectrumRef& spectrum,
+                   const CompoundTextSources& sources, bool p) {
+  const Spectrum& s = *spectrum;
+  w.AppendLabelId(kLabelName);
+  w.AppendText(DecodeNameCodes(s.Name));
+  w.EndLine(options.wordWrap || p);
+  if (!s.Formula.empty()) {
+    w.AppendLabelId(kLabelFormula);
+    w.AppendFormula(s.Formula);
     w.EndLine(p);
-    static const char* const kFieldLabels[] = {"Contributor", "Number of Files", "Source", "Reference", "Title",
-                                               "Authors"};
-    int n = 0;
-    std::vector<std::string> fields;
-    for (const std::string& reference : sources.references) {
-      SplitAtTabs(reference, fields);
-      if (fields.empty()) continue;
-      ++n;
-      w.AppendText(std::to_string(n) + ". Dataset: " + fields[0]);
+  }
+  w.AppendLabelId(kLabelMw);
+  w.AppendText(s.NominalMW >= 1 ? std::to_string(s.NominalMW) + " " : std::string(AppString(kTextNotAvailable)));
+  const std::string exact = FormatExactMass(spectrum);
+  if (!exact.empty()) {
+    w.AppendLabelId(kLabelExactMass);
+    w.AppendText(exact + " ");
+  }
+  if (s.CasNumber > 0) {
+    w.AppendLabelId(kLabelCas);
+    w.AppendText(corvash::CasToText(s.CasNumber) + " ");
+  }
+  if (s.RegistryNumber != 0) {
+    w.AppendLabelId(kLabelRegistry);
+    w.AppendText(std::to_string(s.RegistryNumber) + " ");
+  }
+  w.AppendLabelId(kLabelId);
+  w.AppendText(s.IdNumber != 0 ? std::to_string(s.IdNumber) + " " : std::string(AppString(kTextNotAvailable)));
+  w.AppendLabelId(kLabelDb);
+  w.AppendText(sources.libraryName);
+  w.EndLine(p);
+  if (s.CasNumber > 0) {
+    w.AppendLabelId(kLabelOtherDbs);
+    w.AppendText(corvash::OtherDatabasesText(static_cast<int32_t>(s.OtherDbFlags)));
+    w.EndLine(p);
+  }
+  if (!s.Contributor.empty()) {
+    w.AppendLabelId(kLabelContributor);
+    w.AppendText(s.Contributor);
+    w.EndLine(p);
+  }
+  if (!s.Comment.empty()) {
+    std::vector<std::string> names, values;
+    std::string rest;
+    ExtractCommentFields(spectrum, sources.commentFieldList, names, values, rest);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i].empty()) {
+        w.EndLine(p);
+        continue;
+      }
+      w.AppendLabel(names[i] + ":");
+      w.AppendText(values[i] + " ");
+    }
+    w.AppendLabelId(kLabelComment);
+    w.AppendText(rest);
+    w.EndLine(p);
+  }
+  std::vector<std::string> labels, values;
+  GetExtraFieldLabelsAndValues(spectrum, labels, values);
+  constexpr std::string_view kNonStereo = "Non-stereo";
+  for (size_t i = 0; i < labels.size(); ++i) {
+    w.AppendLabel(labels[i]);
+    const std::string& value = values[i];
+    if (labels[i] == ExtraFieldLabel(kExtraFieldInChIKey) && value.ends_with(kNonStereo)) {
+      std::string key = value.substr(0, value.size() - kNonStereo.size());
+      while (!key.empty() && key.back() == ' ') key.pop_back();
+      w.AppendLink(key, std::string(kInChIKeyLinkScheme) + ":" + key);
+      w.AppendText("   ");
+      w.AppendLink(kNonStereo, std::string(kInChIKeyTextLinkScheme) + ":" + key);
+    } else {
+      w.AppendText(value);
+    }
+    w.EndLine(p);
+  }
+}
+
+// The datasets the spectrum comes from, each with its fields.
+void WriteReferences(CompoundTextWriter& w, const CompoundTextSources& sources, bool p) {
+  w.AppendLabel("References");
+  w.EndLine(p);
+  static const char* const kFieldLabels[] = {"Contributor", "Number of Files", "Source", "Reference", "Title",
+                                             "Authors"};
+  int n = 0;
+  std::vector<std::string> fields;
+  for (const std::string& reference : sources.references) {
+    SplitAtTabs(reference, fields);
+    if (fields.empty()) continue;
+    ++n;
+    w.AppendText(std::to_string(n) + ". Dataset: " + fields[0]);
+    w.EndLine(p);
+    for (size_t f = 1; f < fields.size() && f <= 6; ++f) {
+      w.AppendText(std::string(kFieldLabels[f - 1]) + ": " + fields[f]);
       w.EndLine(p);
-      for (size_t f = 1; f < fields.size() && f <= 6; ++f) {
-        w.AppendText(std::string(kFieldLabels[f - 1]) + ": " + fields[f]);
+    }
+    w.EndLine(p);
+  }
+}
+
+// The ten most intense peaks in rows of `columns`.
+void WriteLargestPeaks(CompoundTextWriter& w, const CompoundTextOptions& options,
+                       const std::vector<PeakAnnotation>& texts, int columns, bool p) {
+  std::vector<PeakAnnotation> largest = texts;
+  std::stable_sort(largest.begin(), largest.end(),
+                   [](const PeakAnnotation& a, const PeakAnnotation& b) { return IntensityOf(a) > IntensityOf(b); });
+  if (largest.size() > 10) largest.resize(10);
+  if (HasPeaks(largest)) {
+    w.AppendLabel(Format(kLabelLargestPeaks, static_cast<int>(largest.size())));
+    w.EndLine(p);
+    const int rows = (static_cast<int>(largest.size()) + columns - 1) / columns;
+    for (int r = 0; r < rows; ++r) w.WritePeakRow(r, largest, rows, columns, options.rowMajor);
+  }
+}
+
+// The peaks at or above the list's threshold: with their annotations one to a line, else in
+// rows of `columns`.
+void WritePeakList(CompoundTextWriter& w, const CompoundTextOptions& options, const std::vector<PeakAnnotation>& texts,
+                   int columns, bool p) {
+  std::vector<PeakAnnotation> shown;
+  for (const PeakAnnotation& t : texts) {
+    if (static_cast<int>(IntensityOf(t) + 0.5) >= options.peakListThreshold) shown.push_back(t);
+  }
+  if (HasPeaks(shown)) {
+    const int dropped = static_cast<int>(texts.size() - shown.size());
+    const std::string note =
+        dropped == 0 ? std::string() : Format(dropped == 1 ? kNoteOneLowPeak : kNoteLowPeaks, dropped);
+    w.AppendLabel(FormatPrintfArgs(AppString(kLabelPeakList), static_cast<int>(shown.size()), note).text);
+    w.EndLine(p);
+    const bool annotated =
+        std::any_of(shown.begin(), shown.end(), [](const PeakAnnotation& t) { return !t.text.empty(); });
+    if (annotated) {
+      const PeakColumnWidths widths = MeasurePeakColumnWidths(shown, w.canvas());
+      for (const PeakAnnotation& t : shown) {
+        if (w.form() == CompoundTextWriter::Form::kPlain) {
+          char line[64];
+          std::snprintf(line, sizeof line, "%8.8s  %8.8s    ", t.mz.c_str(), t.abundance.c_str());
+          w.AppendText(line + t.text);
+        } else {
+          w.AppendColor(CompoundTextWriter::kMzColour);
+          w.AppendText(t.mz);
+          w.AddTab(widths.mz * 1440 / w.pixelsPerInch());
+          w.AppendColor(CompoundTextWriter::kIntensityColour);
+          w.AppendText(t.abundance);
+          w.AddTab((widths.mz + widths.intensity) * 1440 / w.pixelsPerInch());
+          w.AppendColor(CompoundTextWriter::kTextColour);
+          w.AppendText(t.text);
+        }
         w.EndLine(p);
       }
-      w.EndLine(p);
-    }
-  }
-
-  const std::vector<PeakAnnotation> texts = GetPeakTexts(spectrum);
-  const int columns = std::max(options.peakColumns, 1);
-  auto hasPeaks = [](const std::vector<PeakAnnotation>& list) {
-    return list.size() > 1 || (list.size() == 1 && IntensityOf(list[0]) > 0);
-  };
-  if (options.largestPeaks) {
-    std::vector<PeakAnnotation> largest = texts;
-    std::stable_sort(largest.begin(), largest.end(),
-                     [](const PeakAnnotation& a, const PeakAnnotation& b) { return IntensityOf(a) > IntensityOf(b); });
-    if (largest.size() > 10) largest.resize(10);
-    if (hasPeaks(largest)) {
-      w.AppendLabel(Format(kLabelLargestPeaks, static_cast<int>(largest.size())));
-      w.EndLine(p);
-      const int rows = (static_cast<int>(largest.size()) + columns - 1) / columns;
-      for (int r = 0; r < rows; ++r) w.WritePeakRow(r, largest, rows, columns, options.rowMajor);
-    }
-  }
-  if (options.peakList) {
-    std::vector<PeakAnnotation> shown;
-    for (const PeakAnnotation& t : texts) {
-      if (static_cast<int>(IntensityOf(t) + 0.5) >= options.peakListThreshold) shown.push_back(t);
-    }
-    if (hasPeaks(shown)) {
-      const int dropped = static_cast<int>(texts.size() - shown.size());
-      const std::string note =
-          dropped == 0 ? std::string() : Format(dropped == 1 ? kNoteOneLowPeak : kNoteLowPeaks, dropped);
-      w.AppendLabel(FormatPrintfArgs(AppString(kLabelPeakList), static_cast<int>(shown.size()), note).text);
-      w.EndLine(p);
-      const bool annotated =
-          std::any_of(shown.begin(), shown.end(), [](const PeakAnnotation& t) { return !t.text.empty(); });
-      if (annotated) {
-        const PeakColumnWidths widths = MeasurePeakColumnWidths(shown, w.canvas());
-        for (const PeakAnnotation& t : shown) {
-          if (w.form() == CompoundTextWriter::Form::kPlain) {
-            char line[64];
-            std::snprintf(line, sizeof line, "%8.8s  %8.8s    ", t.mz.c_str(), t.abundance.c_str());
-            w.AppendText(line + t.text);
-          } else {
-            w.AppendColor(2);
-            w.AppendText(t.mz);
-            w.AddTab(widths.mz * 1440 / w.pixelsPerInch());
-            w.AppendColor(3);
-            w.AppendText(t.abundance);
-            w.AddTab((widths.mz + widths.intensity) * 1440 / w.pixelsPerInch());
-            w.AppendColor(0);
-            w.AppendText(t.text);
-          }
-          w.EndLine(p);
-        }
-      } else {
-        const int rows = (static_cast<int>(shown.size()) + columns - 1) / columns;
-        for (int r = 0; r < rows; ++r) w.WritePeakRow(r, shown, rows, columns, options.rowMajor);
-      }
-    }
-  }
-  if (options.synonyms) {
-    w.AppendLabelId(kLabelSynonyms);
-    w.EndLine(p);
-    std::vector<std::string> synonyms;
-    GetSynonyms(spectrum, synonyms);
-    if (synonyms.empty()) {
-      w.AppendText(AppString(kTextNoSynonyms));
-      w.EndLine(p);
     } else {
-      for (size_t i = 0; i < synonyms.size(); ++i) {
-        if (options.wordWrap && i > 0) w.AppendText("; ");
-        w.AppendColor(1);
-        w.AppendText(std::to_string(i + 1) + ".");
-        w.AppendColor(0);
-        w.AppendText(synonyms[i]);
-        if (!options.wordWrap) w.EndLine(p);
-      }
-      if (options.wordWrap) w.EndLine(true);
+      const int rows = (static_cast<int>(shown.size()) + columns - 1) / columns;
+      for (int r = 0; r < rows; ++r) w.WritePeakRow(r, shown, rows, columns, options.rowMajor);
     }
   }
-  w.EndLine(false);
+}
+
+// The numbered synonyms, one to a line or run on with word wrap.
+void WriteSynonyms(CompoundTextWriter& w, const CompoundTextOptions& options, const SpectrumRef& spectrum, bool p) {
+  w.AppendLabelId(kLabelSynonyms);
+  w.EndLine(p);
+  std::vector<std::string> synonyms;
+  GetSynonyms(spectrum, synonyms);
+  if (synonyms.empty()) {
+    w.AppendText(AppString(kTextNoSynonyms));
+    w.EndLine(p);
+  } else {
+    for (size_t i = 0; i < synonyms.size(); ++i) {
+      if (options.wordWrap && i > 0) w.AppendText("; ");
+      w.AppendColor(CompoundTextWriter::kLabelColour);
+      w.AppendText(std::to_string(i + 1) + ".");
+      w.AppendColor(CompoundTextWriter::kTextColour);
+      w.AppendText(synonyms[i]);
+      if (!options.wordWrap) w.EndLine(p);
+    }
+    if (options.wordWrap) w.EndLine(true);
+  }
+}
+
+// The experimental, estimated and stored retention indices.
+void WriteRetentionIndices(CompoundTextWriter& w, const CompoundTextSources& sources, bool p) {
   if (!sources.experimentalRiLines.empty()) {
     w.AppendLabelId(kLabelExperimentalRi);
     w.EndLine(p);
@@ -601,6 +613,22 @@ void WriteCompoundInformation(CompoundTextWriter& w, const CompoundTextOptions& 
     w.AppendMarkedText(sources.riRecordsText);
     w.EndLine(p);
   }
+}
+
+}  // namespace
+
+void WriteCompoundInformation(CompoundTextWriter& w, const CompoundTextOptions& options, const SpectrumRef& spectrum,
+                              const CompoundTextSources& sources) {
+  const bool p = w.canvas().IsPrinter();
+  if (options.identity) WriteIdentity(w, options, spectrum, sources, p);
+  if (!sources.references.empty()) WriteReferences(w, sources, p);
+  const std::vector<PeakAnnotation> texts = GetPeakTexts(spectrum);
+  const int columns = std::max(options.peakColumns, 1);
+  if (options.largestPeaks) WriteLargestPeaks(w, options, texts, columns, p);
+  if (options.peakList) WritePeakList(w, options, texts, columns, p);
+  if (options.synonyms) WriteSynonyms(w, options, spectrum, p);
+  w.EndLine(false);
+  WriteRetentionIndices(w, sources, p);
 }
 
 }  // namespace tolvan

@@ -57,8 +57,10 @@ class CompoundTextWriter {
   int pixelsPerInch() const { return pixelsPerInch_; }
   // Text written as it stands (RTF control words, HTML tags).
   void AppendRaw(std::string_view text) { line_ += text; }
-  // The colour-switching words of each form: 0 text, 1 labels, 2 m/z, 3 intensities.
-  void AppendColor(int index);
+  // The colours of the marked forms, numbered as their colour tables are.
+  enum Colour : int { kTextColour = 0, kLabelColour, kMzColour, kIntensityColour, kColourCount };
+  // The colour-switching words of each form.
+  void AppendColor(Colour colour);
 
  private:
   void InitMarked(const canvas::Canvas& c, Form form, canvas::Color text, canvas::Color label, canvas::Color mz,
@@ -72,8 +74,8 @@ class CompoundTextWriter {
   bool italic_ = false;
   const canvas::Canvas* canvas_ = nullptr;
   int pixelsPerInch_ = 96;
-  canvas::Color colors_[4] = {};
-  int openColor_ = 0;  // HTML: the colour of the open span
+  canvas::Color colors_[kColourCount] = {};
+  Colour openColor_ = kTextColour;  // HTML: the colour of the open span
   bool inTable_ = false;  // HTML: the rows of a peak table are being written
   std::string header_;
   std::string line_;

@@ -1,5 +1,6 @@
 #include "tolvan/search_windows/library_search_document.h"
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
@@ -8,13 +9,6 @@
 #include "tolvan/base/show_message.h"
 
 namespace tolvan {
-
-namespace {
-
-constexpr unsigned kMsgNoHitsFound = 543;
-constexpr unsigned kMsgSearchCancelled = 4440;
-
-}  // namespace
 
 void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
 void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }

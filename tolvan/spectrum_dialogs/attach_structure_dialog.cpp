@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
@@ -27,10 +28,6 @@ namespace {
 
 constexpr unsigned kStrStructureFileFilters = 563;
 constexpr unsigned kStrBlockText = 564;
-constexpr unsigned kMsgReadingStructure = 4044;
-constexpr unsigned kMsgCannotFindStructures = 4045;
-constexpr unsigned kMsgNoStructureSelected = 4046;
-constexpr unsigned kMsgCannotSaveStructure = 4047;
 constexpr int32_t kTemporaryStore = -101;
 
 QPushButton* Button(const QString& text, QWidget* parent) {

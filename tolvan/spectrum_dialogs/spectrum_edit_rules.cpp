@@ -5,6 +5,7 @@
 
 #include "common/chem/cas_number.h"
 #include "common/name_codec.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/locator_services.h"
@@ -143,7 +144,6 @@ int InitialRiColumnChoice(RiParts& parts) {
 }
 
 FieldCheck CheckRiValues(RiParts& parts) {
-  constexpr unsigned kMsgPositiveOrZero = 738;
   for (std::string* value : {&parts.a, &parts.p, &parts.s, &parts.n, &parts.u}) {
     *value = Trimmed(*value);
     if (value->empty()) continue;

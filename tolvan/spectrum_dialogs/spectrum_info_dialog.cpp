@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "corvash/corvash_ui.h"
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
@@ -48,7 +49,6 @@ constexpr unsigned kButtonCancel = 550;
 constexpr unsigned kButtonRemove = 552;
 constexpr unsigned kButtonKeepOld = 553;
 constexpr uint8_t kStructureFromMainByCas = 6;
-constexpr unsigned kMsgCannotAddSpectrum = 4032;
 
 std::string S(const QString& text) { return text.toStdString(); }
 

@@ -3,14 +3,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
 
 namespace tolvan {
 
 namespace {
-
-constexpr unsigned kMsgInvalidSetFile = 4028;  // "invalid Substaructural Set file specified: %s."
-constexpr unsigned kMsgCannotWriteSetFile = 4062;
 
 bool Refuse(unsigned id, const std::filesystem::path& file) {
   ShowMessage(id, file.string());

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/import_items.h"
@@ -30,8 +31,6 @@ void StartFrom(QFileDialog& dialog, const CImpExp& record, const QStringList& fi
 int FilterIndex(const QFileDialog& dialog, const QStringList& filters) {
   return static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
 }
-
-constexpr unsigned kMsgFirstStructureOnly = 703;
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "tolvan32/commands/library_cache.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/library_layout.h"
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,7 +10,9 @@
 #include "common/engine_spectrum_record.h"
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/engine_state.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/commands/library_cache.h"
+#include "tolvan32/commands/search_request.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/index/substructure_table.h"
 #include "tolvan32/search/spectrum_analysis.h"
 #include "tolvan32/store/engine_errors.h"
@@ -50,20 +51,17 @@ bool EvidenceOf(const EngineHit& hit, int32_t match, int32_t reverse, search::Hi
 // null when the library has none.
 const SubstructureTable* SubstructuresOf(const std::shared_ptr<Library>& library,
                                          const std::shared_ptr<const LibraryIndex>& snapshot) {
-  struct Cached {
-    std::weak_ptr<Library> library;
-    std::weak_ptr<const LibraryIndex> snapshot;
-    std::unique_ptr<SubstructureTable> table;
+  struct Kept {
+    std::unique_ptr<SubstructureTable> table;  // null: the library has none (not looked for again)
   };
-  static std::map<const Library*, Cached> cache;
-  for (auto it = cache.begin(); it != cache.end();) it = it->second.library.expired() ? cache.erase(it) : std::next(it);
-  Cached& c = cache[library.get()];
-  if (c.snapshot.lock() != snapshot) {
-    c.library = library;
-    c.snapshot = snapshot;
-    c.table = SubstructureTable::Open(library->folder(), GenerationOf(*snapshot), snapshot->size());
+  static LibraryCache<Kept> cache;
+  Kept* kept = cache.Current(library, snapshot);
+  if (kept == nullptr) {
+    auto made = std::make_unique<Kept>();
+    made->table = SubstructureTable::Open(library->folder(), GenerationOf(*snapshot), snapshot->size());
+    kept = cache.Keep(library, snapshot, std::move(made));
   }
-  return c.table.get();
+  return kept->table.get();
 }
 
 // The first registered main library with substructure files: its list is the one the

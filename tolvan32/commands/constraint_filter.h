@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/engine_constraints.h"
-#include "tolvan32/commands/compound_facts.h"
+#include "tolvan32/index/compound_facts.h"
 #include "tolvan32/index/library_index.h"
 
 namespace tolvan32 {

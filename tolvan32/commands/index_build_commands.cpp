@@ -17,7 +17,7 @@
 #include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/isotope_mass_index.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/commands/searchable_library.h"
 #include "tolvan32/index/library_index.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"

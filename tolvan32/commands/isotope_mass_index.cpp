@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "tolvan32/commands/compound_facts.h"
+#include "tolvan32/index/compound_facts.h"
 #include "tolvan32/commands/isotope_masses.h"
 #include "tolvan32/commands/library_cache.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/library_layout.h"
 

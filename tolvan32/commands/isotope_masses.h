@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "tolvan32/commands/compound_facts.h"
+#include "tolvan32/index/compound_facts.h"
 
 namespace tolvan32 {
 

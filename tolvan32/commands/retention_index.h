@@ -10,6 +10,7 @@
 
 #include "common/engine_interface.h"
 #include "common/engine_spectrum_record.h"
+#include "tolvan32/index/ri_values.h"
 
 namespace tolvan32 {
 
@@ -37,15 +38,6 @@ struct RiOptions {
   int32_t slope = 0;   // match units lost per 100 index units beyond the window; -1 drops the hit
 };
 RiOptions RiOptionsOf(const EngineRequest& request);
-
-// A spectrum's stored indices as the record keeps them: column letters, words (index in bits
-// 0-13, deviation 14-21, count 22-31) and how many; `defaultBits` is the column type given to
-// its indices of no type when it was stored (0 when none was).
-struct RiValues {
-  std::span<const uint8_t> columns;
-  std::span<const uint32_t> words;
-  uint8_t defaultBits = 0;
-};
 
 // The indices a spectrum record carries, copied out of the packed record (its words need not
 // be aligned); the count nibble may say up to 15, and is held to the three places.

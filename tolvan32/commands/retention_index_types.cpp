@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tolvan32/commands/compound_facts.h"
+#include "tolvan32/index/compound_facts.h"
 #include "tolvan32/commands/retention_index.h"
 #include "tolvan32/store/library_layout.h"
 

@@ -106,32 +106,30 @@ void IndexBuilder::Add(const StoredSpectrum& s) {
   }
 }
 
-int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t generation, StatusReporter* status,
-                            std::string* error) {
-  const size_t n = ids_.size();
-  if (n > UINT32_MAX) return kEngineLibraryFull;
-  // Row order: ascending identifier. Spectra added in that order (as a new library gives
-  // them) have their peaks written from where they are held, without a copy.
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  const bool inOrder = std::is_sorted(ids_.begin(), ids_.end());
-  if (!inOrder) std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return ids_[a] < ids_[b]; });
-  auto byRow = [&](const auto& v) {
-    std::decay_t<decltype(v)> out(n);
-    for (size_t r = 0; r < n; ++r) out[r] = v[order[r]];
-    return out;
-  };
+struct IndexBuilder::RowValues {
+  std::vector<uint64_t> start;                     // peak directory
+  std::vector<int32_t> mz, ab;                     // the peaks in row order (empty when added in order)
+  std::vector<int32_t> maxMass, basePeak;
+  std::vector<std::pair<int32_t, uint32_t>> losses;  // (loss, row)
+  std::vector<uint64_t> lossStart;
+  std::vector<int32_t> lossValues;
+};
 
-  // Per-row values that several files share.
-  std::vector<uint64_t> start(n + 1, 0);
-  std::vector<int32_t> mz, ab, maxMass(n), basePeak(n);
+// The per-row values that several files share: the peak directory (and the peaks in row
+// order when they were added out of it), the largest m/z, the base peak, and the neutral
+// losses from the molecular weight.
+IndexBuilder::RowValues IndexBuilder::PeakRows(const std::vector<uint32_t>& order, bool inOrder) const {
+  const size_t n = order.size();
+  RowValues out;
+  auto& [start, mz, ab, maxMass, basePeak, losses, lossStart, lossValues] = out;
+  start.assign(n + 1, 0);
+  maxMass.resize(n);
+  basePeak.resize(n);
+  lossStart.assign(n + 1, 0);
   if (!inOrder) {
     mz.reserve(mz_.size());
     ab.reserve(abundance_.size());
   }
-  std::vector<std::pair<int32_t, uint32_t>> losses;
-  std::vector<uint64_t> lossStart(n + 1, 0);
-  std::vector<int32_t> lossValues;
   for (size_t r = 0; r < n; ++r) {
     const uint32_t i = order[r];
     int32_t top = 0, base = 0, baseAb = INT32_MIN;
@@ -166,6 +164,134 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
     }
     lossStart[r + 1] = lossValues.size();
   }
+  return out;
+}
+
+// The name, alphabetic-name and synonym indexes: keys of the names and synonyms, sorted.
+void IndexBuilder::AddNameIndex(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const {
+  const size_t n = order.size();
+  const bool letters = part == LibraryPart::kAlphaNameIndex;
+  std::vector<std::pair<NameKey, uint32_t>> keys;
+  std::vector<uint8_t> isSynonym;
+  for (size_t r = 0; r < n; ++r) {
+    const uint32_t i = order[r];
+    if (part != LibraryPart::kSynonymIndex) keys.push_back({MakeNameKey(names_[i], letters), static_cast<uint32_t>(r)});
+    for (uint64_t k = synonymStart_[i]; k < synonymStart_[i + 1]; ++k)
+      keys.push_back({MakeNameKey(synonyms_[k], letters), static_cast<uint32_t>(r)});
+  }
+  AddSorted(w, keys);
+}
+
+// The names in case-blind order with their rows.
+void IndexBuilder::AddNameList(IndexFileWriter& w, const std::vector<uint32_t>& order) const {
+  const size_t n = order.size();
+  std::vector<uint32_t> rows(n);
+  std::iota(rows.begin(), rows.end(), 0u);
+  auto lower = [](std::string_view name) {
+    std::string s(name);
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::vector<std::string> keys(n);
+  for (size_t r = 0; r < n; ++r) keys[r] = lower(names_[order[r]]);
+  std::stable_sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  std::string text;
+  std::vector<uint64_t> offsets{0};
+  for (uint32_t r : rows) {
+    text += names_[order[r]];
+    offsets.push_back(text.size());
+  }
+  w.AddBytes(kSecText, 1, text.size(), text.data());
+  w.Add(kSecOffsets, offsets);
+  w.Add(kSecRow, rows);
+}
+
+// Distinct contributor texts in first-seen order, and each row's number in that list.
+void IndexBuilder::AddContributors(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const {
+  const size_t n = order.size();
+  std::vector<std::string> distinct;
+  std::vector<int32_t> perRow(n, -1);
+  std::unordered_map<std::string_view, int32_t> seen;
+  for (size_t r = 0; r < n; ++r) {
+    const std::string_view c = contributors_[order[r]];
+    if (c.empty()) continue;
+    auto [it, added] = seen.try_emplace(c, static_cast<int32_t>(distinct.size()));
+    if (added) distinct.emplace_back(c);
+    const int32_t at = it->second;
+    perRow[r] = at;
+  }
+  if (part == LibraryPart::kContribIndex) {
+    w.Add(kSecContributor, perRow);
+  } else {
+    std::string text;
+    std::vector<uint64_t> offsets{0};
+    for (const auto& c : distinct) {
+      text += c;
+      offsets.push_back(text.size());
+    }
+    w.AddBytes(kSecText, 1, text.size(), text.data());
+    w.Add(kSecOffsets, offsets);
+  }
+}
+
+// The structures or the string lists, row after row.
+void IndexBuilder::AddTextData(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const {
+  const size_t n = order.size();
+  const bool structs = part == LibraryPart::kStructData;
+  const auto& srcStart = structs ? structStart_ : stringStart_;
+  const std::string& src = structs ? structs_ : strings_;
+  std::string data;
+  std::vector<uint64_t> offsets{0};
+  for (size_t r = 0; r < n; ++r) {
+    const uint32_t i = order[r];
+    data.append(src, srcStart[i], srcStart[i + 1] - srcStart[i]);
+    offsets.push_back(data.size());
+  }
+  w.AddBytes(kSecData, 1, data.size(), data.data());
+  w.Add(kSecStart, offsets);
+}
+
+// The rows with a structure by CAS number.
+void IndexBuilder::AddStructIndex(IndexFileWriter& w, const std::vector<int32_t>& cas,
+                                  const std::vector<uint32_t>& order) const {
+  const size_t n = order.size();
+  std::vector<std::pair<int32_t, uint32_t>> p;
+  for (size_t r = 0; r < n; ++r) {
+    const uint32_t i = order[r];
+    if (structStart_[i + 1] > structStart_[i]) p.push_back({cas[r], static_cast<uint32_t>(r)});
+  }
+  AddSorted(w, p);
+}
+
+// Hashes of the InChIKeys (whole, or their skeletons) with their rows, sorted.
+void IndexBuilder::AddInchiIndex(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const {
+  const size_t n = order.size();
+  const size_t len = part == LibraryPart::kInchiSkeletonIndex ? 14 : 27;
+  std::vector<std::pair<uint64_t, uint32_t>> p;
+  for (size_t r = 0; r < n; ++r) {
+    const std::string_view key = inchi_[order[r]].View();
+    if (key.size() >= len) p.push_back({TextHash(key.substr(0, len)), static_cast<uint32_t>(r)});
+  }
+  AddSorted(w, p);
+}
+
+int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t generation, StatusReporter* status,
+                            std::string* error) {
+  const size_t n = ids_.size();
+  if (n > UINT32_MAX) return kEngineLibraryFull;
+  // Row order: ascending identifier. Spectra added in that order (as a new library gives
+  // them) have their peaks written from where they are held, without a copy.
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  const bool inOrder = std::is_sorted(ids_.begin(), ids_.end());
+  if (!inOrder) std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return ids_[a] < ids_[b]; });
+  auto byRow = [&](const auto& v) {
+    std::decay_t<decltype(v)> out(n);
+    for (size_t r = 0; r < n; ++r) out[r] = v[order[r]];
+    return out;
+  };
+
+  RowValues rows = PeakRows(order, inOrder);
   const auto ids = byRow(ids_), mws = byRow(mw_), cas = byRow(cas_), registry = byRow(registry_);
   const auto exact = byRow(exact_), precursor = byRow(precursor_);
 
@@ -196,26 +322,26 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
         w.Add(kSecRegistry, registry);
         break;
       // Arrays written to one file only are handed over, not copied.
-      case LibraryPart::kPeakDirectory: w.Add(kSecStart, std::move(start)); break;
+      case LibraryPart::kPeakDirectory: w.Add(kSecStart, std::move(rows.start)); break;
       case LibraryPart::kPeaks:
         if (inOrder) {
           w.AddPieces(kSecMz, mz_.Blocks());
           w.AddPieces(kSecAbundance, abundance_.Blocks());
         } else {
-          w.Add(kSecMz, std::move(mz));
-          w.Add(kSecAbundance, std::move(ab));
+          w.Add(kSecMz, std::move(rows.mz));
+          w.Add(kSecAbundance, std::move(rows.ab));
         }
         break;
       case LibraryPart::kMaxMassData:
-        w.Add(kSecMaxMass, maxMass);
-        w.Add(kSecBasePeak, basePeak);
+        w.Add(kSecMaxMass, rows.maxMass);
+        w.Add(kSecBasePeak, rows.basePeak);
         break;
-      case LibraryPart::kMaxMassIndex: AddSorted(w, pairsOf(maxMass, nonZero)); break;
+      case LibraryPart::kMaxMassIndex: AddSorted(w, pairsOf(rows.maxMass, nonZero)); break;
       case LibraryPart::kLossData:
-        w.Add(kSecStart, std::move(lossStart));
-        w.Add(kSecLoss, std::move(lossValues));
+        w.Add(kSecStart, std::move(rows.lossStart));
+        w.Add(kSecLoss, std::move(rows.lossValues));
         break;
-      case LibraryPart::kLossIndex: AddSorted(w, std::move(losses)); break;
+      case LibraryPart::kLossIndex: AddSorted(w, std::move(rows.losses)); break;
       case LibraryPart::kExactMassData: w.Add(kSecMass, exact); break;
       case LibraryPart::kExactMassIndex: AddSorted(w, pairsOf(exact, [](double v) { return v > 0; })); break;
       case LibraryPart::kPrecursorData: w.Add(kSecMass, precursor); break;
@@ -228,106 +354,16 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
         break;
       case LibraryPart::kNameIndex:
       case LibraryPart::kAlphaNameIndex:
-      case LibraryPart::kSynonymIndex: {
-        const bool letters = f.part == LibraryPart::kAlphaNameIndex;
-        std::vector<std::pair<NameKey, uint32_t>> keys;
-        std::vector<uint8_t> isSynonym;
-        for (size_t r = 0; r < n; ++r) {
-          const uint32_t i = order[r];
-          if (f.part != LibraryPart::kSynonymIndex) keys.push_back({MakeNameKey(names_[i], letters), static_cast<uint32_t>(r)});
-          for (uint64_t k = synonymStart_[i]; k < synonymStart_[i + 1]; ++k)
-            keys.push_back({MakeNameKey(synonyms_[k], letters), static_cast<uint32_t>(r)});
-        }
-        AddSorted(w, keys);
-        break;
-      }
-      case LibraryPart::kNameList: {
-        std::vector<uint32_t> rows(n);
-        std::iota(rows.begin(), rows.end(), 0u);
-        auto lower = [](std::string_view name) {
-          std::string s(name);
-          for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          return s;
-        };
-        std::vector<std::string> keys(n);
-        for (size_t r = 0; r < n; ++r) keys[r] = lower(names_[order[r]]);
-        std::stable_sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-        std::string text;
-        std::vector<uint64_t> offsets{0};
-        for (uint32_t r : rows) {
-          text += names_[order[r]];
-          offsets.push_back(text.size());
-        }
-        w.AddBytes(kSecText, 1, text.size(), text.data());
-        w.Add(kSecOffsets, offsets);
-        w.Add(kSecRow, rows);
-        break;
-      }
+      case LibraryPart::kSynonymIndex: AddNameIndex(w, f.part, order); break;
+      case LibraryPart::kNameList: AddNameList(w, order); break;
       case LibraryPart::kContribData:
-      case LibraryPart::kContribIndex: {
-        // Distinct contributor texts in first-seen order, and each row's number in that list.
-        std::vector<std::string> distinct;
-        std::vector<int32_t> perRow(n, -1);
-        std::unordered_map<std::string_view, int32_t> seen;
-        for (size_t r = 0; r < n; ++r) {
-          const std::string_view c = contributors_[order[r]];
-          if (c.empty()) continue;
-          auto [it, added] = seen.try_emplace(c, static_cast<int32_t>(distinct.size()));
-          if (added) distinct.emplace_back(c);
-          const int32_t at = it->second;
-          perRow[r] = at;
-        }
-        if (f.part == LibraryPart::kContribIndex) {
-          w.Add(kSecContributor, perRow);
-        } else {
-          std::string text;
-          std::vector<uint64_t> offsets{0};
-          for (const auto& c : distinct) {
-            text += c;
-            offsets.push_back(text.size());
-          }
-          w.AddBytes(kSecText, 1, text.size(), text.data());
-          w.Add(kSecOffsets, offsets);
-        }
-        break;
-      }
+      case LibraryPart::kContribIndex: AddContributors(w, f.part, order); break;
       case LibraryPart::kStructData:
-      case LibraryPart::kSynonymData: {
-        const bool structs = f.part == LibraryPart::kStructData;
-        const auto& srcStart = structs ? structStart_ : stringStart_;
-        const std::string& src = structs ? structs_ : strings_;
-        std::string data;
-        std::vector<uint64_t> offsets{0};
-        for (size_t r = 0; r < n; ++r) {
-          const uint32_t i = order[r];
-          data.append(src, srcStart[i], srcStart[i + 1] - srcStart[i]);
-          offsets.push_back(data.size());
-        }
-        w.AddBytes(kSecData, 1, data.size(), data.data());
-        w.Add(kSecStart, offsets);
-        break;
-      }
-      case LibraryPart::kStructIndex: {
-        std::vector<std::pair<int32_t, uint32_t>> p;
-        for (size_t r = 0; r < n; ++r) {
-          const uint32_t i = order[r];
-          if (structStart_[i + 1] > structStart_[i]) p.push_back({cas[r], static_cast<uint32_t>(r)});
-        }
-        AddSorted(w, p);
-        break;
-      }
+      case LibraryPart::kSynonymData: AddTextData(w, f.part, order); break;
+      case LibraryPart::kStructIndex: AddStructIndex(w, cas, order); break;
       case LibraryPart::kInchiData: w.Add(kSecInchi, byRow(inchi_)); break;
       case LibraryPart::kInchiSkeletonIndex:
-      case LibraryPart::kInchiKeyIndex: {
-        const size_t len = f.part == LibraryPart::kInchiSkeletonIndex ? 14 : 27;
-        std::vector<std::pair<uint64_t, uint32_t>> p;
-        for (size_t r = 0; r < n; ++r) {
-          const std::string_view key = inchi_[order[r]].View();
-          if (key.size() >= len) p.push_back({TextHash(key.substr(0, len)), static_cast<uint32_t>(r)});
-        }
-        AddSorted(w, p);
-        break;
-      }
+      case LibraryPart::kInchiKeyIndex: AddInchiIndex(w, f.part, order); break;
       case LibraryPart::kStore:
       case LibraryPart::kCount: break;
     }

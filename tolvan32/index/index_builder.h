@@ -17,6 +17,8 @@
 
 namespace tolvan32 {
 
+class IndexFileWriter;
+
 // Values appended in blocks of a fixed size: growing never copies or touches again what is
 // held (a library of a million spectra brings fifty million peaks), as a doubling vector
 // would at every step.
@@ -71,6 +73,16 @@ class IndexBuilder {
                 std::string* error);
 
  private:
+  // The steps of Write, each over the rows in identifier order (`order`: the spectrum of each row).
+  struct RowValues;
+  RowValues PeakRows(const std::vector<uint32_t>& order, bool inOrder) const;
+  void AddNameIndex(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const;
+  void AddNameList(IndexFileWriter& w, const std::vector<uint32_t>& order) const;
+  void AddContributors(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const;
+  void AddTextData(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const;
+  void AddStructIndex(IndexFileWriter& w, const std::vector<int32_t>& cas, const std::vector<uint32_t>& order) const;
+  void AddInchiIndex(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const;
+
   LibraryKind kind_;
   std::vector<int32_t> ids_, stamps_, mw_, cas_, registry_;
   std::vector<InchiKeyText> inchi_;

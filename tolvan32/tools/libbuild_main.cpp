@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/engine_interface.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/tools/large_page_heap.h"
 #include "tolvan32/tools/library_build.h"

@@ -282,8 +282,8 @@ TEST(IsotopePlot, PatternAloneWithLegendAndSelectedRowsInTheirColour) {
   int blue = 0, red = 0;
   for (const auto& op : c.OpsOf(canvas::RecordedOp::kLine)) {
     if (op.points[0].x != op.points[1].x || op.pen.width != 5) continue;  // bars are vertical and 5 wide here
-    blue += op.pen.color == colours[1];
-    red += op.pen.color == colours[2];
+    blue += op.pen.color == colours[kColourPattern];
+    red += op.pen.color == colours[kColourSelectedPattern];
   }
   EXPECT_EQ(red, 1);   // M+2
   EXPECT_GE(blue, 2);  // M and M+4 at least

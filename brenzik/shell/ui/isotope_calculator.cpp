@@ -142,6 +142,34 @@ IsotopeCalculatorWindow::~IsotopeCalculatorWindow() {
 }
 
 void IsotopeCalculatorWindow::BuildControls() {
+  QHBoxLayout* top = BuildFormulaRow();
+  QSplitter* split = BuildTableAndPlot();
+  QHBoxLayout* row0 = BuildStatusRow();
+  QHBoxLayout* row1 = BuildSpectrumRow();
+  QHBoxLayout* row2 = BuildFitRow();
+  help_ = new QLabel(kDefaultHelp);
+  help_->setObjectName("help");
+  SetHelp(help_, "This is a Quick Help message line");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(split, 1);
+  layout->addLayout(row0);
+  layout->addLayout(row1);
+  layout->addLayout(row2);
+  layout->addWidget(help_);
+
+  // Codes and state into the combos.
+  for (int i = 0; i < 2; ++i) level_->addItem(kLevelTexts[i], i + 1);
+  SetLevel(calc_.level);
+  SyncControls();
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+
+  ConnectControls();
+}
+
+// Recalculate, the base peak's value and the formula.
+QHBoxLayout* IsotopeCalculatorWindow::BuildFormulaRow() {
   auto* top = new QHBoxLayout;
   recalc_ = new QPushButton("Recalculate");
   recalc_->setDefault(true);
@@ -162,7 +190,11 @@ void IsotopeCalculatorWindow::BuildControls() {
   top->addWidget(maxLabel);
   top->addWidget(max_);
   top->addWidget(formula_, 1);
+  return top;
+}
 
+// The isotope table beside the plot.
+QSplitter* IsotopeCalculatorWindow::BuildTableAndPlot() {
   table_ = new QTableWidget(0, 3);
   table_->setObjectName("isotopeTable");
   table_->setHorizontalHeaderLabels({"Mass", "Abundance", "*Max"});
@@ -183,7 +215,11 @@ void IsotopeCalculatorWindow::BuildControls() {
   split->addWidget(plot_);
   split->setStretchFactor(1, 1);
   split->setSizes({260, 460});
+  return split;
+}
 
+// The status line with the legend switch and the legend options.
+QHBoxLayout* IsotopeCalculatorWindow::BuildStatusRow() {
   status_ = new QLineEdit;
   status_->setObjectName("status");
   status_->setReadOnly(true);
@@ -195,7 +231,11 @@ void IsotopeCalculatorWindow::BuildControls() {
   row0->addWidget(status_, 1);
   row0->addWidget(legend_);
   row0->addWidget(options_);
+  return row0;
+}
 
+// MS, Lock, the shift and the margins.
+QHBoxLayout* IsotopeCalculatorWindow::BuildSpectrumRow() {
   ms_ = new QCheckBox("MS");
   ms_->setObjectName("ms");
   SetHelp(ms_, "Turns On/Off the display of the mass spectrum");
@@ -222,7 +262,11 @@ void IsotopeCalculatorWindow::BuildControls() {
   row1->addWidget(new QLabel("R="));
   row1->addWidget(right_);
   row1->addStretch(1);
+  return row1;
+}
 
+// Fit, level, base peak positions, M-1, fit mode and the click action.
+QHBoxLayout* IsotopeCalculatorWindow::BuildFitRow() {
   fit_ = new QCheckBox("Fit");
   fit_->setObjectName("fit");
   SetHelp(fit_, "Turns On/Off the fitting of the mass spectrum with the isotope pattern. ");
@@ -243,24 +287,10 @@ void IsotopeCalculatorWindow::BuildControls() {
   auto* row2 = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{fit_, level_, base_, useM1_, fitMode_, click_}) row2->addWidget(w);
   row2->addStretch(1);
-  help_ = new QLabel(kDefaultHelp);
-  help_->setObjectName("help");
-  SetHelp(help_, "This is a Quick Help message line");
+  return row2;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(split, 1);
-  layout->addLayout(row0);
-  layout->addLayout(row1);
-  layout->addLayout(row2);
-  layout->addWidget(help_);
-
-  // Codes and state into the combos.
-  for (int i = 0; i < 2; ++i) level_->addItem(kLevelTexts[i], i + 1);
-  SetLevel(calc_.level);
-  SyncControls();
-  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-
+void IsotopeCalculatorWindow::ConnectControls() {
   connect(recalc_, &QPushButton::clicked, this, [this] {
     calc_.plot.previousBaseMode = kNoMzIndex;
     Recalculate();

@@ -19,11 +19,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QSplitter;
 class QTableWidget;
 
 namespace brenzik {
@@ -111,6 +113,12 @@ class IsotopeCalculatorWindow : public QDialog {
  private:
   friend class IsotopePlotWidget;
   void BuildControls();
+  QHBoxLayout* BuildFormulaRow();
+  QSplitter* BuildTableAndPlot();
+  QHBoxLayout* BuildStatusRow();
+  QHBoxLayout* BuildSpectrumRow();
+  QHBoxLayout* BuildFitRow();
+  void ConnectControls();
   void FillTable();
   void OnTableSelection();
   void OnTableDoubleClick(int row);

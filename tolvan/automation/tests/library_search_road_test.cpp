@@ -31,6 +31,7 @@
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/librarian/spectrum_import.h"
 #include "tolvan/testing/first_records.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "common/engine_interface.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/gunzip.h"
@@ -75,25 +76,15 @@ class LibrarySearchRoad : public ::testing::Test {
     if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     fs::create_directories(work_);
     fs::create_directories(libs_);
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
-        << error;
-    for (auto& s : tolvan32::testing::ReadMspSample(*msp, 300)) ASSERT_EQ(writer->Add(s), 0);
-    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+    ASSERT_TRUE(WriteTestLibrary(libs_ / "BASEREF", tolvan32::LibraryKind::kMain,
+                                 tolvan32::testing::ReadMspSample(*msp, 300)));
 
     const RecordsHead first = FirstMspRecords(*msp, 3);
     names_ = first.names;
     WriteTextFile(queries_, first.text);
 
-    platform::Profile profile(work_ / "tolvan.ini");
-    profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");
-    profile.WriteString("Search Options", "Automatic", "1");
-    InitSearchContext(context_);
-    std::vector<std::string> failed;
-    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
-                                  [](std::string_view, const std::string&) { return std::optional<std::string>(); })
-                    .ok);
+    platform::Profile(work_ / "tolvan.ini").WriteString("Search Options", "Automatic", "1");
+    ASSERT_TRUE(OpenTestSearchContext(context_, work_, libs_));
     ASSERT_EQ(context_.libraries.size(), 1);
   }
   void TearDown() override {
@@ -409,11 +400,7 @@ TEST_F(LibrarySearchRoad, TandemSpectraInAnEiSearchAreAnnouncedOnceAndOfferedThe
   EXPECT_NE(log_.messages[0].text.find(tandem.names[0]), std::string::npos) << log_.messages[0].text;
 
   // A user library of tandem spectra (these two among them) found by a rescan.
-  std::unique_ptr<tolvan32::LibraryWriter> writer;
-  std::string error;
-  ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "tandem", tolvan32::LibraryKind::kUser, &writer, &error), 0);
-  for (auto& spectrum : tolvan32::testing::ReadMspSample(msms, 40)) ASSERT_EQ(writer->Add(spectrum), 0);
-  ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  ASSERT_TRUE(WriteTestLibrary(libs_ / "tandem", tolvan32::LibraryKind::kUser, tolvan32::testing::ReadMspSample(msms, 40)));
   ASSERT_TRUE(RescanLibraries(context_));
   const int tandemLibrary = context_.libraries.FindByName("tandem");
   ASSERT_GE(tandemLibrary, 0);
@@ -664,10 +651,7 @@ TEST_F(LibrarySearchRoad, LibraryEditsReachTheWindows) {
   EXPECT_EQ(names.restarts, 2);
 
   // A rescan registers the user libraries that appeared meanwhile, and only those.
-  std::unique_ptr<tolvan32::LibraryWriter> writer;
-  std::string error;
-  ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "dropped", tolvan32::LibraryKind::kUser, &writer, &error), 0);
-  ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  ASSERT_TRUE(WriteTestLibrary(libs_ / "dropped", tolvan32::LibraryKind::kUser, {}));
   ASSERT_TRUE(RescanLibraries(context_));
   EXPECT_EQ(names.names, (std::vector<std::string>{"made", "dropped"}));
   EXPECT_GE(context_.libraries.FindByName("dropped"), 0);

@@ -28,6 +28,7 @@
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -77,19 +78,9 @@ class StructureRoad : public ::testing::Test {
     sdf_ = *sdf;
     fs::create_directories(work_);
     fs::create_directories(libs_);
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
-        << error;
-    for (auto& s : tolvan32::testing::ReadMspSample(*msp, 50)) ASSERT_EQ(writer->Add(s), 0);
-    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-    platform::Profile profile(work_ / "tolvan.ini");
-    profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");
-    InitSearchContext(context_);
-    std::vector<std::string> failed;
-    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
-                                  [](std::string_view, const std::string&) { return std::optional<std::string>(); })
-                    .ok);
+    ASSERT_TRUE(WriteTestLibrary(libs_ / "BASEREF", tolvan32::LibraryKind::kMain,
+                                 tolvan32::testing::ReadMspSample(*msp, 50)));
+    ASSERT_TRUE(OpenTestSearchContext(context_, work_, libs_));
   }
   void TearDown() override {
     CloseSearchContext(context_);

@@ -15,6 +15,7 @@
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -65,15 +66,13 @@ TEST(LibrarySearchEndToEnd, ReplicatesFindTheirCompoundInTheWholeLibrary) {
   // The reference library: every other spectrum, identifier = its place in the file + 1.
   testing_support::TempDir dir;
   const std::filesystem::path folder = dir / "mainref";
-  std::unique_ptr<tolvan32::LibraryWriter> writer;
-  std::string error;
-  ASSERT_EQ(tolvan32::LibraryWriter::Create(folder, tolvan32::LibraryKind::kMain, &writer, &error), 0) << error;
+  std::vector<tolvan32::StoredSpectrum> kept;
   for (size_t i = 0; i < stored.size(); ++i) {
     if (heldOut[i]) continue;
     stored[i].id = static_cast<int32_t>(i + 1);
-    ASSERT_EQ(writer->Add(stored[i], true), 0) << i;
+    kept.push_back(stored[i]);
   }
-  ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+  ASSERT_TRUE(WriteTestLibrary(folder, tolvan32::LibraryKind::kMain, std::move(kept), /*keepIds=*/true));
 
   EngineRequestPtr request = MakeEngineRequest();
   SetRequestText(*request, "8192");

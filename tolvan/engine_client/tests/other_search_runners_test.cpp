@@ -20,6 +20,7 @@
 #include "tolvan/engine_client/other_search_runners.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/testing/msp_sample.h"
@@ -70,20 +71,12 @@ class OtherSearchRunners : public ::testing::Test {
     for (size_t i : {7, 20, 55}) sample_[i].casNumber = 108952;
     Build("BASEREF", LibraryKind::kMain, {sample_.begin(), sample_.begin() + 50});
     Build("mine", LibraryKind::kUser, {sample_.begin() + 50, sample_.end()});
-    InitSearchContext(context_);
-    ASSERT_TRUE(context_.engineReady);
-    profile_.WriteString("MAIN", "Library Directory", libs_.string());
-    std::vector<std::string> failed;
-    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile_, "", failed, ChooseNoFolder).ok);
+    ASSERT_TRUE(OpenTestSearchContext(context_, work_, libs_));
   }
   void TearDown() override { CloseSearchContext(context_); }
 
   void Build(const std::string& name, LibraryKind kind, std::vector<StoredSpectrum> spectra) {
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / name, kind, &writer, &error), kEngineOk) << error;
-    for (auto& s : spectra) ASSERT_EQ(writer->Add(s), kEngineOk);
-    ASSERT_EQ(writer->Finish(nullptr, &error), kEngineOk) << error;
+    ASSERT_TRUE(WriteTestLibrary(libs_ / name, kind, std::move(spectra)));
   }
 
   // Chooses the libraries of a search type by name.

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/engine_request.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
@@ -114,12 +115,7 @@ class SearchContextTest : public ::testing::Test {
 
   fs::path Build(const std::string& name, LibraryKind kind, std::vector<StoredSpectrum> spectra) {
     const fs::path folder = libs_ / name;
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    EXPECT_EQ(tolvan32::LibraryWriter::Create(folder, kind, &writer, &error), kEngineOk) << error;
-    if (!writer) return folder;
-    for (auto& s : spectra) EXPECT_EQ(writer->Add(s), kEngineOk);
-    EXPECT_EQ(writer->Finish(nullptr, &error), kEngineOk) << error;
+    EXPECT_TRUE(WriteTestLibrary(folder, kind, std::move(spectra)));
     return folder;
   }
 

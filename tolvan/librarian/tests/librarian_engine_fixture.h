@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/spec_list_model.h"
-#include "tolvan32/index/library_writer.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan {
@@ -43,13 +42,7 @@ class LibrarianEngineFixture : public ::testing::Test {
     const auto sample = tolvan32::testing::ReadMspSample(*msp, 24);
     Build("BASEREF", tolvan32::LibraryKind::kMain, {sample.begin(), sample.begin() + 16});
     Build("TWINREF", tolvan32::LibraryKind::kReplicate, {sample.begin() + 16, sample.end()});
-    platform::Profile profile(work_ / "tolvan.ini");
-    profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");
-    InitSearchContext(context_);
-    std::vector<std::string> failed;
-    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
-                                  [](std::string_view, const std::string&) { return std::optional<std::string>(); })
-                    .ok);
+    ASSERT_TRUE(OpenTestSearchContext(context_, work_, libs_));
     ASSERT_EQ(context_.libraries.size(), 2);
     ASSERT_TRUE(CreateLibrary(context_, "MyLib"));
   }
@@ -59,11 +52,7 @@ class LibrarianEngineFixture : public ::testing::Test {
   }
 
   void Build(const std::string& name, tolvan32::LibraryKind kind, const std::vector<tolvan32::StoredSpectrum>& spectra) {
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / name, kind, &writer, &error), 0) << error;
-    for (auto s : spectra) ASSERT_EQ(writer->Add(s), 0);
-    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+    ASSERT_TRUE(WriteTestLibrary(libs_ / name, kind, spectra));
   }
 
   // Every spectrum of a library, read through the engine, sorted.

@@ -1,7 +1,7 @@
 #include "tolvan/names_window/tests/names_test_library.h"
 
 #include "platform/testing/test_support.h"
-#include "tolvan32/index/library_writer.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/testing/gunzip.h"
 #include "tolvan32/testing/msp_sample.h"
@@ -22,15 +22,9 @@ struct Built {
 
 bool Write(const std::filesystem::path& folder, tolvan32::LibraryKind kind,
            std::vector<tolvan32::StoredSpectrum> spectra, std::string* why) {
-  std::unique_ptr<tolvan32::LibraryWriter> writer;
-  if (tolvan32::LibraryWriter::Create(folder, kind, &writer, why) != kEngineOk) return false;
-  for (auto& s : spectra) {
-    if (writer->Add(s) != kEngineOk) {
-      *why = "a spectrum was refused";
-      return false;
-    }
-  }
-  return writer->Finish(nullptr, why) == kEngineOk;
+  const ::testing::AssertionResult written = WriteTestLibrary(folder, kind, std::move(spectra));
+  if (!written) *why = written.message();
+  return static_cast<bool>(written);
 }
 
 Built Build() {
@@ -86,11 +80,7 @@ void NamesLibraryTest::SetUp() {
   if (libs == nullptr && Library().dataMissing) SKIP_OR_FAIL_WITHOUT_DATA(kDataFiles);
   ASSERT_NE(libs, nullptr) << why;
   profile_ = std::make_unique<platform::Profile>(work_.path() / "tolvan.ini");
-  profile_->WriteString("MAIN", "Library Directory", libs->string());
-  InitSearchContext(context_);
-  ASSERT_TRUE(context_.engineReady);
-  std::vector<std::string> failed;
-  ASSERT_TRUE(OpenSearchContext(context_, work_.path(), LibraryList(), *profile_, "", failed, ChooseNoFolder).ok);
+  ASSERT_TRUE(OpenTestSearchContext(context_, work_.path(), *libs));
   open_ = true;
 }
 

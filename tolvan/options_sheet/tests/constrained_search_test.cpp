@@ -24,6 +24,7 @@
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/options_sheet/constraint_rows.h"
 #include "tolvan/options_sheet/edit_search_options.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -101,20 +102,8 @@ struct SampleLibrary {
     if (spectra > 0) {
       ASSERT_EQ(sample.size(), spectra);
     }
-    {
-      std::unique_ptr<tolvan32::LibraryWriter> writer;
-      std::string error;
-      ASSERT_EQ(tolvan32::LibraryWriter::Create(libs / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
-          << error;
-      for (StoredSpectrum s : sample) ASSERT_EQ(writer->Add(s), 0);
-      ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-    }
-    InitSearchContext(context);
-    ASSERT_TRUE(context.engineReady);
-    platform::Profile profile(work / "tolvan.ini");
-    profile.WriteString("MAIN", "Library Directory", libs.string());
-    std::vector<std::string> failed;
-    ASSERT_TRUE(OpenSearchContext(context, work, LibraryList(), profile, "", failed, ChooseNoFolder).ok);
+    ASSERT_TRUE(WriteTestLibrary(libs / "BASEREF", tolvan32::LibraryKind::kMain, sample));
+    ASSERT_TRUE(OpenTestSearchContext(context, work, libs));
   }
 };
 

@@ -35,6 +35,7 @@
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/modal_answer.h"
 #include "tolvan/testing/pdf_text.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan/views/resized_splitter.h"
 #include "tolvan/views/tabbed_wnd.h"
 #include "tolvan32/index/library_writer.h"
@@ -79,17 +80,8 @@ class OtherSearchWindow : public ::testing::Test {
     ASSERT_EQ(sample.size(), 50u);
     for (size_t i = 0; i < sample.size(); ++i) sample[i].registryNumber = 500 + static_cast<int32_t>(i);
     mw_ = sample[3].nominalMW;
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error),
-              kEngineOk);
-    for (auto& s : sample) ASSERT_EQ(writer->Add(s), kEngineOk);
-    ASSERT_EQ(writer->Finish(nullptr, &error), kEngineOk) << error;
-    profile_.WriteString("MAIN", "Library Directory", libs_.string());
-    InitSearchContext(context_);
-    ASSERT_TRUE(context_.engineReady);
-    std::vector<std::string> failed;
-    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile_, "", failed, ChooseNoFolder).ok);
+    ASSERT_TRUE(WriteTestLibrary(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, sample));
+    ASSERT_TRUE(OpenTestSearchContext(context_, work_, libs_));
     open_ = true;
     for (int type : {kSearchIdNumber, kSearchNominalMw, kSearchSequential, kSearchCas, kSearchRegistryNumber}) {
       context_.libraries.SetSelectionFromNames({"BASEREF"}, type);
@@ -121,7 +113,6 @@ class OtherSearchWindow : public ::testing::Test {
   testing_support::TempDir dir_;
   fs::path work_ = dir_ / "work";
   fs::path libs_ = dir_ / "libs";
-  platform::Profile profile_{work_ / "tolvan.ini"};
   RecordingMessageSink messages_;
   ScopedMessageSink installed_{messages_};
   SearchContext context_;

@@ -21,6 +21,7 @@
 #include "tolvan/search_windows/search_history.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 #include "tolvan/base/message_sink.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -146,11 +147,8 @@ TEST(EngineHitListServicesTest, AReplicateHitListsTheMainSpectrumOfItsRegistryNu
   sample[11].registryNumber = 9999;
   testing_support::TempDir dir;
   const auto build = [&](const std::string& name, tolvan32::LibraryKind kind, size_t from, size_t to) {
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(dir / name, kind, &writer, &error), 0) << error;
-    for (size_t i = from; i < to; ++i) ASSERT_EQ(writer->Add(sample[i]), 0);
-    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
+    ASSERT_TRUE(WriteTestLibrary(dir / name, kind, {sample.begin() + static_cast<std::ptrdiff_t>(from),
+                                                    sample.begin() + static_cast<std::ptrdiff_t>(to)}));
   };
   ASSERT_NO_FATAL_FAILURE(build("baseref", tolvan32::LibraryKind::kMain, 0, 10));
   ASSERT_NO_FATAL_FAILURE(build("twinref", tolvan32::LibraryKind::kReplicate, 10, 12));

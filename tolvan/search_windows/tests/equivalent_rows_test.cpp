@@ -19,6 +19,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -42,20 +43,9 @@ class EquivalentRows : public ::testing::Test {
     fs::create_directories(work_);
     sample_ = tolvan32::testing::ReadMspSample(*msp, 0);
     ASSERT_GT(sample_.size(), 10000u);
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
-        << error;
-    for (size_t i = 0; i < sample_.size(); ++i) {
-      sample_[i].id = static_cast<int32_t>(i + 1);
-      ASSERT_EQ(writer->Add(sample_[i], true), 0) << i;
-    }
-    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-    InitSearchContext(context_);
-    ASSERT_TRUE(context_.engineReady);
-    profile_.WriteString("MAIN", "Library Directory", libs_.string());
-    std::vector<std::string> failed;
-    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile_, "", failed, ChooseNoFolder).ok);
+    for (size_t i = 0; i < sample_.size(); ++i) sample_[i].id = static_cast<int32_t>(i + 1);
+    ASSERT_TRUE(WriteTestLibrary(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, sample_, /*keepIds=*/true));
+    ASSERT_TRUE(OpenTestSearchContext(context_, work_, libs_));
     ASSERT_GE(context_.primaryLibraryIndex, 0);
   }
   void TearDown() override { CloseSearchContext(context_); }

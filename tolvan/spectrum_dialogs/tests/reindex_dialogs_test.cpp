@@ -17,6 +17,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/spectrum_dialogs/reindex_dialogs.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -112,20 +113,10 @@ TEST_F(ReindexDialogs, TheCommandBuildsTheCheckedLibrary) {
   const auto msp = testing_support::MassbankFile("ei.msp");
   if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   testing_support::TempDir work, libs;
-  std::unique_ptr<tolvan32::LibraryWriter> writer;
-  std::string error;
-  ASSERT_EQ(tolvan32::LibraryWriter::Create(libs.path() / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
-      << error;
-  for (auto& s : tolvan32::testing::ReadMspSample(*msp, 60)) ASSERT_EQ(writer->Add(s), 0);
-  ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-  platform::Profile profile(work.path() / "tolvan.ini");
-  profile.WriteString("MAIN", "Library Directory", libs.path().string() + "/");
+  ASSERT_TRUE(WriteTestLibrary(libs.path() / "BASEREF", tolvan32::LibraryKind::kMain,
+                               tolvan32::testing::ReadMspSample(*msp, 60)));
   SearchContext context;
-  InitSearchContext(context);
-  std::vector<std::string> failed;
-  ASSERT_TRUE(OpenSearchContext(context, work.path(), LibraryList(), profile, "", failed,
-                                [](std::string_view, const std::string&) { return std::optional<std::string>(); })
-                  .ok);
+  ASSERT_TRUE(OpenTestSearchContext(context, work.path(), libs.path()));
 
   Names shown;
   const auto answer = [&shown](bool ok) {

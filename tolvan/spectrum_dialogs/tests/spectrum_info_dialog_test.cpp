@@ -29,6 +29,7 @@
 #include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
 #include "tolvan/spectrum_dialogs/spectrum_info_dialog.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -45,19 +46,9 @@ class SpectrumInfoDialogTest : public ::testing::Test {
     if (!msp) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
     fs::create_directories(work_);
     fs::create_directories(libs_);
-    std::unique_ptr<tolvan32::LibraryWriter> writer;
-    std::string error;
-    ASSERT_EQ(tolvan32::LibraryWriter::Create(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, &writer, &error), 0)
-        << error;
-    for (auto& s : tolvan32::testing::ReadMspSample(*msp, 40)) ASSERT_EQ(writer->Add(s), 0);
-    ASSERT_EQ(writer->Finish(nullptr, &error), 0) << error;
-    platform::Profile profile(work_ / "tolvan.ini");
-    profile.WriteString("MAIN", "Library Directory", libs_.string() + "/");
-    InitSearchContext(context_);
-    std::vector<std::string> failed;
-    ASSERT_TRUE(OpenSearchContext(context_, work_, LibraryList(), profile, "", failed,
-                                  [](std::string_view, const std::string&) { return std::optional<std::string>(); })
-                    .ok);
+    ASSERT_TRUE(WriteTestLibrary(libs_ / "BASEREF", tolvan32::LibraryKind::kMain,
+                                 tolvan32::testing::ReadMspSample(*msp, 40)));
+    ASSERT_TRUE(OpenTestSearchContext(context_, work_, libs_));
     ASSERT_TRUE(CreateLibrary(context_, "mine"));
     opened_ = true;
   }

@@ -18,7 +18,7 @@
 #include "common/engine_interface.h"
 #include "common/packed_mass.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/commands/compound_facts.h"
+#include "tolvan32/index/compound_facts.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 

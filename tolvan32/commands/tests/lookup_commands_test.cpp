@@ -27,7 +27,7 @@
 #include "tolvan32/commands/accurate_peak_index.h"
 #include "tolvan32/commands/isotope_mass_index.h"
 #include "tolvan32/commands/mass_window.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library_writer.h"

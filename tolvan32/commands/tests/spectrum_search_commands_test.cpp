@@ -1,4 +1,4 @@
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/commands/search_request.h"
 
 #include <gtest/gtest.h>
 

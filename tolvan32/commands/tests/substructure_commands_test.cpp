@@ -14,7 +14,7 @@
 #include "corvash/library_discovery.h"
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/substructure_spectra.h"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "tolvan32/formats/tests/engine_calls.h"
-#include "tolvan32/formats/tests/read_helpers.h"
+#include "common/formats/tests/read_helpers.h"
 
 namespace tolvan32 {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/formats/spectrum_file_reader.h"
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/formats/tests/read_helpers.h"
+#include "common/formats/tests/read_helpers.h"
 #include "tolvan32/testing/gunzip.h"
 
 namespace tolvan32 {

@@ -10,7 +10,7 @@
 #include "platform/testing/test_support.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/formats/tests/engine_calls.h"
-#include "tolvan32/formats/tests/read_helpers.h"
+#include "common/formats/tests/read_helpers.h"
 #include "common/formats/text_source.h"
 
 namespace tolvan32 {

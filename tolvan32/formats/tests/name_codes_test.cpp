@@ -10,7 +10,7 @@
 #include "platform/codepage.h"
 #include "tolvan32/formats/tests/engine_calls.h"
 #include "tolvan32/testing/gunzip.h"
-#include "tolvan32/formats/tests/read_helpers.h"
+#include "common/formats/tests/read_helpers.h"
 
 namespace tolvan32 {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "tolvan32/formats/tests/engine_calls.h"
 #include "tolvan32/testing/gunzip.h"
-#include "tolvan32/formats/tests/read_helpers.h"
+#include "common/formats/tests/read_helpers.h"
 #include "tolvan32/testing/record_compare.h"
 
 namespace tolvan32 {

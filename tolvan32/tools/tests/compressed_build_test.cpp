@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
-#include "tolvan32/commands/spectrum_search_commands.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/store/library_layout.h"
 #include "tolvan32/store/engine_errors.h"

@@ -14,7 +14,7 @@
 
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/library_index.h"
-#include "tolvan32/commands/retention_index.h"
+#include "tolvan32/index/ri_values.h"
 
 namespace tolvan32 {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "common/formats/header_fields.h"
-#include "tolvan32/formats/tests/read_helpers.h"
+#include "common/formats/tests/read_helpers.h"
 
 namespace tolvan32 {
 namespace {

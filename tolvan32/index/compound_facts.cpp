@@ -1,4 +1,4 @@
-#include "tolvan32/commands/compound_facts.h"
+#include "tolvan32/index/compound_facts.h"
 
 #include <algorithm>
 #include <cstring>
