@@ -12,6 +12,8 @@
 // first search, which reads the index files.
 //
 //   tandem_engine_speed [spectra=1000000] [queries=1000]
+//
+// TANDEM_SPEED_SEARCH_ONLY=1 leaves out the timed index build (for profiling the searches).
 
 #include <sys/resource.h>
 #include <time.h>
@@ -95,12 +97,16 @@ int main(int argc, char** argv) {
   std::printf("library %s ready in %.1f s\n", folder.c_str(), SecondsSince(t0));
 
   double indexSeconds = 0, indexCpuSeconds = 0, indexPeakMb = 0;
-  if (!TimeIndexBuild(folder, indexSeconds, indexCpuSeconds, indexPeakMb)) {
+  const char* searchOnly = std::getenv("TANDEM_SPEED_SEARCH_ONLY");
+  if (searchOnly != nullptr && std::string(searchOnly) == "1") {
+    std::printf("index build not timed (TANDEM_SPEED_SEARCH_ONLY=1)\n");
+  } else if (!TimeIndexBuild(folder, indexSeconds, indexCpuSeconds, indexPeakMb)) {
     std::fprintf(stderr, "the search index of %s was not built\n", folder.c_str());
     return 1;
+  } else {
+    std::printf("search index built from the store in %.1f s (processor time %.1f s), peak resident set of the build %.0f MB\n",
+                indexSeconds, indexCpuSeconds, indexPeakMb);
   }
-  std::printf("search index built from the store in %.1f s (processor time %.1f s), peak resident set of the build %.0f MB\n",
-              indexSeconds, indexCpuSeconds, indexPeakMb);
 
   // Real items spread over the file, those with a precursor and peaks.
   std::vector<std::unique_ptr<tolvan32::OwnedEngineRecord>> queries;
@@ -150,10 +156,10 @@ int main(int argc, char** argv) {
       ownFirst += WithoutCopyMark(bench::HitAccession(locators[0])) == accessions[i] ? 1 : 0;
     }
     const double median = bench::Percentile(ms, 0.5), p90 = bench::Percentile(ms, 0.9);
-    std::printf("%-30s median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms, max %7.2f ms (%zu queries, %zu with "
-                "hits, %zu failed; its own spectrum or a copy first: %zu)\n",
-                name, median, bench::Percentile(cpuMs, 0.5), p90, ms.empty() ? 0.0 : ms.back(), ms.size(), withHits,
-                failed, ownFirst);
+    std::printf("%-30s median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms (processor %.2f ms), max %7.2f ms "
+                "(%zu queries, %zu with hits, %zu failed; its own spectrum or a copy first: %zu)\n",
+                name, median, bench::Percentile(cpuMs, 0.5), p90, bench::Percentile(cpuMs, 0.9),
+                ms.empty() ? 0.0 : ms.back(), ms.size(), withHits, failed, ownFirst);
     std::fflush(stdout);
   };
   run("MS/MS, precursor window 0.01", kAlgorithmMsMs, 0.01);

@@ -104,6 +104,12 @@ enum EngineCommand : int32_t {
   ENGINE_SEARCH_PRECURSOR = 105,
   ENGINE_BUILD_HYBRID_INDEX = 107,
   ENGINE_BUILD_INCHIKEY_INDEX = 108,
+  // The reads of many spectra in a row (the hits of a list): from ENGINE_BEGIN_READS on, each
+  // library read keeps its read transaction until ENGINE_END_READS or any command other than
+  // a read, so a read does not take and check the library's file lock again. No request
+  // field is used.
+  ENGINE_BEGIN_READS = 120,
+  ENGINE_END_READS = 121,
 };
 
 // The text of ENGINE_QUERY_LIBRARY_FILES that asks, instead of which libraries have an index

@@ -861,6 +861,11 @@ void LibrarySearchFrame::RefreshUnknownPanes() {
   unknownPlot_->SetSpectrum(document_.unknown);
 }
 
+void LibrarySearchFrame::HoldTextPanes(bool hold) {
+  hitSplitter_->Text()->SetHeld(hold);
+  unknownSplitter_->Text()->SetHeld(hold);
+}
+
 void LibrarySearchFrame::ClearHitDisplay() {
   document_.SelectHit(-1, layout_.hits.selectedColumns);
   histogram_->SetSelectedScore(-1);

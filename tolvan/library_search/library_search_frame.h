@@ -179,6 +179,7 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void SelectHitRow(int32_t row) override;
   void RefreshUnknownPanes() override;
   void ClearHitDisplay() override;
+  void HoldTextPanes(bool hold) override;
   void LeaveSpecListTab() override;
   void UpdateCompareDisplays() override;
   // A compare display zoomed: display 1's plots take the upper range's window, the hit plots

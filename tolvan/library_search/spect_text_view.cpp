@@ -111,7 +111,17 @@ bool CSpectTextView::ApplyViewProp(const CSpectTextViewProp& prop) {
   return true;
 }
 
+void CSpectTextView::SetHeld(bool held) {
+  held_ = held;
+  if (!held_ && refillHeld_) Refill();
+}
+
 void CSpectTextView::Refill() {
+  if (held_) {
+    refillHeld_ = true;
+    return;
+  }
+  refillHeld_ = false;
   CompoundTextSources sources;
   if (libraries_ != nullptr && spectrum_->Locator.library >= 0) {
     sources.libraryName = GetLibraryDisplayName(*libraries_, spectrum_->Locator);

@@ -43,6 +43,10 @@ class CSpectTextView : public QTextBrowser {
   const CSpectTextViewProp& Prop() const { return prop_; }
   // Writes the text again from the spectrum.
   void Refill();
+  // While held, a new spectrum or set is only noted: the text is written (and laid out) once,
+  // for the last of them, when the hold ends. For a run of spectra that paints nothing
+  // between them.
+  void SetHeld(bool held);
   // Finds `text` after the cursor, from the top once the end is reached; false when absent.
   bool FindText(const QString& text);
   // The peak-table pairs a row of the text now shows; 0 before a spectrum with peaks.
@@ -71,6 +75,8 @@ class CSpectTextView : public QTextBrowser {
   QString lastFind_;
   int peakColumns_ = 0;
   QString shownHtml_;  // the text the document was last set from
+  bool held_ = false;
+  bool refillHeld_ = false;  // a refill came while held
 };
 
 // Opens a PubChem query for an InChIKey a text pane's link names: for the whole key

@@ -52,6 +52,11 @@ bool EngineHitListServices::ReadHitSpectrum(const SpectrumLocator& locator, Spec
   return true;
 }
 
+void EngineHitListServices::HoldHitReads(bool hold) {
+  ClearEngineRequest(*request_);
+  CallEngine(*request_, hold ? ENGINE_BEGIN_READS : ENGINE_END_READS);  // only speed is at stake
+}
+
 bool EngineHitListServices::ReadSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) {
   ResetSpectrumRef(spectrum);
   if (locator.id == 0) return false;

@@ -35,6 +35,7 @@ class EngineHitListServices : public HitListServices {
   const LibraryList& Libraries() const override { return libraries_; }
   bool ReadHitSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum, int32_t* synonymCount,
                        int32_t* retentionIndex) override;
+  void HoldHitReads(bool hold) override;
   bool ReadSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) override;
   std::vector<SpectrumLocator> GetRelatedSpectra(const SpectrumLocator& locator) override;
   bool GetInChIEquivalents(int32_t compoundKey, std::vector<SpectrumLocator>& locators) override;

@@ -30,6 +30,9 @@ class HitListServices {
   // count and the retention index under the live options (in-memory spectra leave both).
   virtual bool ReadHitSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum, int32_t* synonymCount,
                                int32_t* retentionIndex) = 0;
+  // Many hits read in a row (a hit list being built) between true and false: the engine
+  // holds each library's read transaction meanwhile instead of locking it for every read.
+  virtual void HoldHitReads(bool hold) { (void)hold; }
   // A spectrum without its structure and synonyms; the reference is emptied first.
   virtual bool ReadSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) = 0;
   // A spectrum as a printed report shows it: with its synonyms and the structure the panes

@@ -238,6 +238,14 @@ int32_t BuildHitRecords(HitVector& hits, const std::vector<SpectrumLocator>& loc
   hits.clear();
   if (scores != nullptr && scores->size() != locators.size()) return 0;
   static const std::string kNoNote;
+  // One read transaction for the whole list: a read of its own costs as much as the read.
+  struct HeldReads {
+    HitListServices& services;
+    explicit HeldReads(HitListServices& s) : services(s) { services.HoldHitReads(true); }
+    ~HeldReads() { services.HoldHitReads(false); }
+    HeldReads(const HeldReads&) = delete;
+    HeldReads& operator=(const HeldReads&) = delete;
+  } held(services);
   for (size_t i = 0; i < locators.size(); ++i) {
     const std::string& note = i < notes.size() ? notes[i] : kNoNote;
     if (scores != nullptr) {

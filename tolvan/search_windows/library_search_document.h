@@ -30,6 +30,9 @@ class LibrarySearchViews {
   virtual void SelectHitRow(int32_t row) { (void)row; }
   virtual void RefreshUnknownPanes() {}
   virtual void ClearHitDisplay() {}
+  // An automation run paints nothing until it ends: meanwhile the text panes write only the
+  // last of the texts they are given, when the hold ends.
+  virtual void HoldTextPanes(bool hold) { (void)hold; }
   // The unknown pane leaves its "Spec List" tab for the tab shown before.
   virtual void LeaveSpecListTab() {}
   virtual void UpdateCompareDisplays() {}

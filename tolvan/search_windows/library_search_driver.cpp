@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "tolvan/engine_client/library_access.h"
@@ -168,6 +169,18 @@ class HitListBatch {
   Clock::time_point lastFlush_;
 };
 
+// The text panes of an automation run: held while it searches (see HoldTextPanes).
+class TextPaneHold {
+ public:
+  explicit TextPaneHold(LibrarySearchViews& views) : views_(views) { views_.HoldTextPanes(true); }
+  ~TextPaneHold() { views_.HoldTextPanes(false); }
+  TextPaneHold(const TextPaneHold&) = delete;
+  TextPaneHold& operator=(const TextPaneHold&) = delete;
+
+ private:
+  LibrarySearchViews& views_;
+};
+
 }  // namespace
 
 int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, const std::vector<SpectrumLocator>& locators,
@@ -179,6 +192,8 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   const SearchOptions& options = context.settings.searchOptions;
 
   if (run.sink) run.sink->RunStarted();
+  std::optional<TextPaneHold> held;
+  if (run.automation) held.emplace(views);
   intptr_t progress = 0;
   if (!run.automation) {
     const std::string constraints =
@@ -245,6 +260,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     DestroySearchResult(*result);
   }
 
+  held.reset();
   hitLists.Flush();
   views.ShowStatusText("");
   if (run.sink) run.sink->RunFinished(results);

@@ -55,6 +55,8 @@ constexpr Command kCommands[] = {
     {ENGINE_READ_SPECTRUM, CmdReadSpectrum},
     {ENGINE_READ_HIT, CmdReadSpectrum},
     {ENGINE_READ_HIT_FOR_QUERY, CmdReadSpectrum},
+    {ENGINE_BEGIN_READS, CmdBeginReads},
+    {ENGINE_END_READS, CmdEndReads},
     {ENGINE_ADD_SPECTRUM, CmdAddSpectrum},
     {ENGINE_DELETE_SPECTRUM, CmdDeleteSpectrum},
     {ENGINE_SCAN_IMPORT_FILE, CmdScanImportFile},

@@ -4,6 +4,7 @@
 
 #include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/engine_commands.h"
+#include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/structure_sources.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/stored_spectrum.h"
@@ -18,6 +19,7 @@ int32_t CmdReadSpectrum(EngineRequest& r) {
   int32_t e = RequireLibrary(r, LibraryFrom::kSpectrumLocator, LibraryUse::kRead, &lib, &position);
   if (e != kEngineOk) return e;
   if (r.spectrumId <= 0) return kEngineNotFound;
+  if (Engine::Instance().holdingReads()) lib->HoldReads();
   StoredSpectrum s;
   if ((e = lib->Read(r.spectrumId, &s)) != kEngineOk) return e;
   const int capacity = std::clamp(record->relatedCount, 0, kEngineMaxRelated);
@@ -28,6 +30,16 @@ int32_t CmdReadSpectrum(EngineRequest& r) {
   for (size_t i = 0; i < related.size(); ++i)
     record->related[i] = {related[i], 0, static_cast<int8_t>(position)};
   r.spectrumExtra = 0;
+  return kEngineOk;
+}
+
+int32_t CmdBeginReads(EngineRequest&) {
+  Engine::Instance().BeginReads();
+  return kEngineOk;
+}
+
+int32_t CmdEndReads(EngineRequest&) {
+  Engine::Instance().EndReads();  // done by the dispatch already; nothing held is no error
   return kEngineOk;
 }
 

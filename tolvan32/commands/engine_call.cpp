@@ -16,10 +16,19 @@ using namespace tolvan32;
 std::recursive_mutex gEngineMutex;
 int gDepth = 0;  // > 0 while a command runs: a status procedure must not start another
 
+// The commands that keep the read transactions of ENGINE_BEGIN_READS.
+bool KeepsHeldReads(int32_t code) {
+  return code == ENGINE_READ_HIT || code == ENGINE_READ_HIT_FOR_QUERY || code == ENGINE_READ_SPECTRUM ||
+         code == ENGINE_BEGIN_READS;
+}
+
 int32_t Dispatch(EngineRequest& r, int32_t code) {
   const CommandHandler run = HandlerOf(code);
   if (run == nullptr) return kEngineUnknownCommand;  // whatever the engine's state
   if (code != ENGINE_OPEN && !Engine::Instance().isOpen()) return kEngineNotOpen;
+  // No other command runs inside a held read: a write could not begin, and another process
+  // could not commit while the engine waits for its caller.
+  if (!KeepsHeldReads(code)) Engine::Instance().EndReads();
   return run(r);
 }
 

@@ -64,6 +64,8 @@ int32_t CmdBuildRiIndex(EngineRequest& r);
 
 // Spectra (commands_spectrum.cpp).
 int32_t CmdReadSpectrum(EngineRequest& r);  // ENGINE_READ_SPECTRUM, ENGINE_READ_HIT, ENGINE_READ_HIT_FOR_QUERY
+int32_t CmdBeginReads(EngineRequest& r);    // ENGINE_BEGIN_READS
+int32_t CmdEndReads(EngineRequest& r);      // ENGINE_END_READS
 int32_t CmdAddSpectrum(EngineRequest& r);
 int32_t CmdDeleteSpectrum(EngineRequest& r);
 

@@ -65,6 +65,14 @@ int32_t Engine::Library(int position, std::shared_ptr<tolvan32::Library>* out) c
   return kEngineOk;
 }
 
+void Engine::EndReads() {
+  if (!holdingReads_) return;
+  holdingReads_ = false;
+  for (auto& r : registered_) {
+    if (r.library) r.library->ReleaseReads();
+  }
+}
+
 void Engine::Forget(int position) {
   if (position < 0 || static_cast<size_t>(position) >= registered_.size()) return;
   auto& r = registered_[static_cast<size_t>(position)];

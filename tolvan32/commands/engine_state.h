@@ -54,10 +54,17 @@ class Engine {
   void SelectRecord(int position, int32_t id) { current_ = {position, id}; }
   const CurrentRecord& currentRecord() const { return current_; }
 
+  // ENGINE_BEGIN_READS: library reads hold their read transactions (Library::HoldReads)
+  // until EndReads, which every command but a read calls first.
+  void BeginReads() { holdingReads_ = true; }
+  bool holdingReads() const { return holdingReads_; }
+  void EndReads();
+
  private:
   bool open_ = false;
   std::vector<Registered> registered_;
   CurrentRecord current_;
+  bool holdingReads_ = false;
 };
 
 }  // namespace tolvan32

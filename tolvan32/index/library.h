@@ -46,6 +46,13 @@ class Library {
   int32_t ContentStamp(uint32_t* stamp);
   bool Exists(int32_t id) { return store_ && store_->Exists(id); }
   int32_t Read(int32_t id, StoredSpectrum* out) { return store_ ? store_->Read(id, out) : kEngineNotFound; }
+  // A run of reads under one read transaction (SpectrumStore::HoldReads).
+  void HoldReads() {
+    if (store_) store_->HoldReads();
+  }
+  void ReleaseReads() {
+    if (store_) store_->ReleaseReads();
+  }
   // Other spectra of the compound of `s` in this library (see SpectrumStore::Related).
   int32_t Related(const StoredSpectrum& s, int limit, std::vector<int32_t>* ids) {
     return store_ ? store_->Related(s, limit, ids) : kEngineNotFound;

@@ -244,6 +244,7 @@ int32_t SpectrumStore::Open(const std::filesystem::path& file, bool readOnly, st
 
 SpectrumStore::~SpectrumStore() {
   if (inBulk_) Rollback();
+  ReleaseReads();
   st_.reset();
   sqlite3_close(db_);
 }
@@ -597,6 +598,20 @@ int32_t SpectrumStore::Read(int32_t id, StoredSpectrum* out) {
   if (rc == SQLITE_DONE) return kEngineNotFound;
   if (rc != SQLITE_ROW) return SqliteError(rc);
   return ReadRow(st_->select, out, true, true);
+}
+
+int32_t SpectrumStore::HoldReads() {
+  if (readsHeld_ || sqlite3_get_autocommit(db_) == 0) return kEngineOk;
+  const int32_t r = SqliteError(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr));
+  readsHeld_ = r == kEngineOk;
+  return r;
+}
+
+void SpectrumStore::ReleaseReads() {
+  if (!readsHeld_) return;
+  readsHeld_ = false;
+  // Only read in: ending it writes nothing.
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 int32_t SpectrumStore::Count(int64_t* count) {

@@ -57,6 +57,12 @@ class SpectrumStore {
 
   // The whole spectrum; kEngineNotFound or kEngineDamagedLibrary.
   int32_t Read(int32_t id, StoredSpectrum* out);
+  // From the next read on, reads share one read transaction until ReleaseReads: a run of
+  // reads takes the file lock once. Other connections still read but cannot commit
+  // meanwhile, so the hold is kept short. Nothing happens inside a transaction of the store's
+  // own.
+  int32_t HoldReads();
+  void ReleaseReads();
 
   int32_t Count(int64_t* count);
   int32_t IdRange(int32_t* first, int32_t* last);  // 0, 0 for an empty store
@@ -123,6 +129,7 @@ class SpectrumStore {
   LibraryKind kind_ = LibraryKind::kUser;
   bool readOnly_ = true;
   bool inBulk_ = false;
+  bool readsHeld_ = false;  // HoldReads began the transaction open now
   uint64_t generation_ = 0;
   int64_t nextId_ = 1;
   int64_t lastStamp_ = 0;

@@ -21,6 +21,7 @@
 #include "tolvan/library_search/spect_text_view.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/views/qt_view_style.h"
 
 namespace tolvan {
 
@@ -176,6 +177,46 @@ TEST(SpectTextView, TheSameTextAgainKeepsThePaneAsItWasAndOtherTextReplacesIt) {
   ASSERT_TRUE(view.ApplyViewProp(prop));
   EXPECT_NE(view.document()->revision(), revision);
   EXPECT_EQ(view.document()->toPlainText(), text);
+}
+
+// An automation run holds the panes while it searches: the spectra given meanwhile are not
+// laid out, and the end of the hold shows the last of them (none is lost, none is stale).
+TEST(SpectTextView, AHeldPaneWritesOnlyTheLastSpectrumWhenReleased) {
+  const auto ei = testing_support::MassbankFile("ei.msp");
+  if (!ei) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  GuiTestApp();
+  std::vector<SpectrumRef> spectra;
+  ForEachImportedSpectrum(*ei, 3, [&](int64_t, const SpectrumRef& s) { spectra.push_back(s); });
+  ASSERT_EQ(spectra.size(), 3u);
+  const auto shows = [](const CSpectTextView& view, const SpectrumRef& s) {
+    return view.document()->toPlainText().contains(QString::fromStdString(s->Name));
+  };
+  CSpectTextView view;
+  view.resize(300, 120);
+  view.show();
+  view.SetSpectrum(spectra[0], nullptr);
+  ASSERT_TRUE(shows(view, spectra[0]));
+  const int revision = view.document()->revision();
+
+  view.SetHeld(true);
+  view.SetSpectrum(spectra[1], nullptr);
+  CSpectTextViewProp prop = view.Prop();
+  prop.font.height += 2;
+  view.ApplyViewProp(prop);
+  view.SetSpectrum(spectra[2], nullptr);
+  EXPECT_EQ(view.document()->revision(), revision) << "nothing is laid out while held";
+  EXPECT_TRUE(shows(view, spectra[0]));
+
+  view.SetHeld(false);
+  EXPECT_TRUE(shows(view, spectra[2]));
+  EXPECT_FALSE(shows(view, spectra[1]));
+  EXPECT_TRUE(view.font() == ToQFont(prop.font)) << "the set given while held is kept";
+
+  // Released without anything new: the pane stays as it is.
+  const int shown = view.document()->revision();
+  view.SetHeld(true);
+  view.SetHeld(false);
+  EXPECT_EQ(view.document()->revision(), shown);
 }
 
 TEST(SpectTextView, InChIKeyLinksAskForTheWholeKeyOrATextQuery) {

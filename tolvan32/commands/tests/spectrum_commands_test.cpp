@@ -1,6 +1,7 @@
 // Reading, adding, replacing and deleting spectra through EngineCall.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <string>
@@ -122,6 +123,53 @@ TEST_F(EngineTest, AddedSpectrumReadsBackWithEveryField) {
     EXPECT_STREQ(out->annotationLines[0], "57\t999\tC4H9+");
     EXPECT_EQ(out->relatedCount, 0);
   }
+}
+
+// The reads of a hit list share one read transaction: while it is held another process
+// cannot commit to the library (so the reads really skip the lock), and the end of the
+// hold, or any other command (a write through the engine among them), lets it commit again.
+TEST_F(EngineTest, HeldReadsShareOneTransactionUntilTheyEndOrAnotherCommandComes) {
+  auto sample = Sample(3);
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const auto folder = BuildLibrary("held", LibraryKind::kUser, sample);
+  ASSERT_EQ(Register({folder}), kEngineOk);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / StoreFileName(LibraryKind::kUser)).c_str(), &other), SQLITE_OK);
+  const auto otherCommits = [&] {
+    const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE meta SET value = value; COMMIT;", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(other) == 0) sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK;
+  };
+  const auto readAll = [&] {
+    for (int32_t id = 1; id <= 3; ++id) {
+      Record out;
+      ASSERT_EQ(Read(0, id, *out, ENGINE_READ_HIT), kEngineOk);
+      StoredSpectrum back;
+      ASSERT_TRUE(SpectrumFromRecord(*out, &back, nullptr));
+      EXPECT_EQ(back.name, sample[static_cast<size_t>(id - 1)].name);
+    }
+  };
+  ASSERT_TRUE(otherCommits());
+
+  ASSERT_EQ(Request(ENGINE_BEGIN_READS).Call(), kEngineOk);
+  readAll();
+  EXPECT_FALSE(otherCommits()) << "the reads hold the library's read transaction";
+  ASSERT_EQ(Request(ENGINE_END_READS).Call(), kEngineOk);
+  EXPECT_TRUE(otherCommits());
+  readAll();  // not held: each read its own
+  EXPECT_TRUE(otherCommits());
+
+  ASSERT_EQ(Request(ENGINE_BEGIN_READS).Call(), kEngineOk);
+  readAll();
+  Record in;
+  FillRecord(sample[0], in);
+  EXPECT_EQ(Add(0, *in), kEngineOk) << "a write ends the hold first";
+  EXPECT_TRUE(otherCommits());
+  int32_t count = 0;
+  ASSERT_EQ(Count(0, &count), kEngineOk);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(Request(ENGINE_END_READS).Call(), kEngineOk) << "nothing held is no error";
+  sqlite3_close(other);
 }
 
 TEST_F(EngineTest, ReadHonoursEveryBufferCapacity) {
