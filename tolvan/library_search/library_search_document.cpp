@@ -1,0 +1,113 @@
+#include "tolvan/library_search/library_search_document.h"
+
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/search_windows/hit_list_file.h"
+#include "tolvan/base/show_message.h"
+
+namespace tolvan {
+
+namespace {
+
+constexpr unsigned kMsgNoHitsFound = 543;
+constexpr unsigned kMsgSearchCancelled = 4440;
+
+}  // namespace
+
+void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
+void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }
+
+LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,
+                                             HitListServices& hitServices)
+    : context(searchContext),
+      specList(list),
+      services(hitServices),
+      history(searchContext.workFolder, kLibraryHistoryFile) {}
+
+void LibrarySearchDocument::OnNewDocument(bool quiet) {
+  history.Load();
+  views->FillHistoryBox(history.entries());
+  SelectHistoryEntry(0, quiet);
+}
+
+bool LibrarySearchDocument::SelectHistoryEntry(size_t index, bool quiet) {
+  bool read = false;
+  if (index < history.entries().size()) {
+    read = ReadHitListFile(hitList, history.folder() / history.entries()[index].fileName, quiet, services);
+    if (read) {
+      if (replicates) hitList.OpenAllReplicates();
+      if (exactMatch) hitList.ShowBestMatchingOnly();
+    }
+  }
+  if (!unknown.SharesWith(hitList.query)) unknown = hitList.query;
+  if (hitList.rows == 0) views->ClearHitDisplay();
+  UpdateTitle();
+  views->LeaveSpecListTab();
+  views->UpdateCompareDisplays();
+  views->SendHitsToCompare(hitList);
+  return read;
+}
+
+void LibrarySearchDocument::ShowImportedUnknowns(int count) {
+  if (count > 0) views->InsertUnknownRows(count);
+}
+
+void LibrarySearchDocument::UpdateTitle() {
+  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList();
+  views->RefreshHitLists();
+}
+
+int LibrarySearchDocument::RemoveLibraryHits(int index) {
+  int32_t removed = 0;
+  const int32_t before = hitList.rows;
+  const auto library = static_cast<int8_t>(index);
+  hitList.rows = RemoveHitsOfLibrary(index, hitList.hits, removed);
+  hitList.visibleHits = CountVisibleHits(hitList.hits);
+  // The hit shown may belong to a replicate row that left without changing the row count.
+  FollowRemovedLibrary(hitSpectrum, library);
+  FollowRemovedLibrary(specListSpectrum, library);
+  if (hitList.rows != before) UpdateTitle();
+  const bool unknownReset = FollowRemovedLibrary(unknown, library);
+  if (unknownReset) views->UpdateCompareDisplays();
+  return removed + (unknownReset ? 1 : 0);
+}
+
+int LibrarySearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator) {
+  int32_t firstRow = 0;
+  int32_t rowCount = 0;
+  int removedRows = 0;
+  if (RemoveHitOfSpectrum(hitList.hits, locator, firstRow, rowCount)) {
+    hitList.rows -= rowCount;
+    hitList.visibleHits -= 1;
+    removedRows = rowCount;
+    views->RefreshHitLists();
+  }
+  const bool unknownReset = unknown->Locator.id == locator.id && unknown->Locator.library == locator.library;
+  if (unknownReset) {
+    unknown = SpectrumRef();
+    views->UpdateCompareDisplays();
+  }
+  return removedRows + (unknownReset ? 1 : 0);
+}
+
+bool LibrarySearchDocument::SelectHit(int32_t row, const std::vector<int32_t>& captionColumns) {
+  if (row < 0 || row >= hitList.rows) {
+    hitSpectrum = SpectrumRef();
+    hitCaption.clear();
+    return false;
+  }
+  hitCaption = hitList.GetScoreLabel(row, captionColumns);
+  return ReadSpectrum(context, hitList.GetHitLocator(row), hitSpectrum, {true, true});
+}
+
+bool LibrarySearchDocument::SelectSpecListEntry(int index) {
+  if (index < 0 || index >= specList.size()) {
+    specListSpectrum = SpectrumRef();
+    return false;
+  }
+  return ReadSpectrum(context, specList.GetLocator(index), specListSpectrum, {true, true});
+}
+
+}  // namespace tolvan
