@@ -1,5 +1,6 @@
 #include "tolvan/library_search/library_search_document.h"
 
+#include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
@@ -13,6 +14,13 @@ namespace {
 
 constexpr unsigned kMsgNoHitsFound = 543;
 constexpr unsigned kMsgSearchCancelled = 4440;
+constexpr unsigned kMsgServiceNotConfigured = 4063;
+constexpr unsigned kMsgServiceUnreachable = 4064;
+
+bool HasStructure(const SpectrumRef& spectrum) {
+  const Molecule* molecule = spectrum->Structure.operator->();
+  return molecule != nullptr && !molecule->empty();
+}
 
 }  // namespace
 
@@ -108,6 +116,34 @@ bool LibrarySearchDocument::SelectSpecListEntry(int index) {
     return false;
   }
   return ReadSpectrum(context, specList.GetLocator(index), specListSpectrum, {true, true});
+}
+
+bool LibrarySearchDocument::OnlineServiceEnabled(const OnlineServiceAccess& service) const {
+  return service.permission != nullptr && *service.permission <= 1 &&
+         (!unknown->Peaks.empty() || HasStructure(unknown));
+}
+
+std::string LibrarySearchDocument::QueryOnlineService(const OnlineServiceAccess& service) const {
+  if (!OnlineServiceEnabled(service)) return {};
+  int32_t& permission = *service.permission;
+  // "Always allow" sends without asking again.
+  if (permission == 0 && !(service.askPermission && service.askPermission(permission))) return {};
+  if (permission > 1) return {};
+  const std::string server = service.server != nullptr ? *service.server : std::string();
+  if (server.empty()) {
+    ShowMessage(kMsgServiceNotConfigured);
+    return {};
+  }
+  const OnlineServiceStatus status = service.checkStatus(server);
+  if (status.code < 0) {
+    ShowMessage(kMsgServiceUnreachable, status.error);
+    return {};
+  }
+  if (status.code != 0) return {};  // the server says the service is not available now
+  const int32_t ri = EvaluateRiWithOptions(*unknown, context.settings.riSearch);
+  const std::string url = OnlineServiceQueryUrl(status.text, OnlineServiceQueryOf(unknown, ri));
+  service.openUrl(url);
+  return url;
 }
 
 }  // namespace tolvan

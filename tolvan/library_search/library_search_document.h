@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/search_history.h"
 #include "tolvan/search_windows/tandem_queries.h"
+#include "tolvan/spectrum_dialogs/online_service.h"
 
 namespace tolvan {
 
@@ -59,6 +61,19 @@ class LibrarySearchViews {
   }
 };
 
+// The online spectrum service ("ZOV" on the menus of the unknown's plot and text) as the
+// program set it up.
+struct OnlineServiceAccess {
+  const std::string* server = nullptr;  // the status file's web server; empty: not configured
+  int32_t* permission = nullptr;        // 0 ask each time, 1 always send, 2 never send
+  // The permission question; true on OK with the answer stored.
+  std::function<bool(int32_t& permission)> askPermission;
+  // Fetches the status file; the window fills in the network check and the desktop's web
+  // browser where these are unset.
+  std::function<OnlineServiceStatus(const std::string& server)> checkStatus;
+  std::function<bool(const std::string& url)> openUrl;
+};
+
 class LibrarySearchDocument {
  public:
   LibrarySearchDocument(SearchContext& context, SpecListModel& specList, HitListServices& services);
@@ -82,6 +97,14 @@ class LibrarySearchDocument {
   bool SelectHit(int32_t row, const std::vector<int32_t>& captionColumns);
   // Spec List entry `index` became current: its spectrum, or none outside the list.
   bool SelectSpecListEntry(int index);
+  // "ZOV" is offered while the service is set up, sending is not refused for good, and the
+  // unknown has peaks or a structure to send.
+  bool OnlineServiceEnabled(const OnlineServiceAccess& service) const;
+  // "ZOV": asks where the permission says so, checks the service's status file, then opens
+  // the address it gives with the unknown's peaks, precursor and retention index. Returns
+  // the address opened; empty when nothing was sent (with a message when the service is not
+  // configured or cannot be reached). `service.checkStatus` and `openUrl` must be set.
+  std::string QueryOnlineService(const OnlineServiceAccess& service) const;
   // The window's views go; the document stays for the automation.
   void DetachViews() { views = &noViews_; }
 

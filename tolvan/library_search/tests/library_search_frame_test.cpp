@@ -388,7 +388,7 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
   int asked = 0;
   std::optional<int32_t> answer;  // the dialog's choice; none: Cancel
   std::vector<std::string> opened;
-  LibrarySearchFrame::OnlineServiceAccess online;
+  OnlineServiceAccess online;
   online.server = &server;
   online.permission = &permission;
   online.askPermission = [&](int32_t& value) {

@@ -709,40 +709,23 @@ bool LibrarySearchFrame::HandToInterpreter(const SpectrumRef& spectrum) {
 bool LibrarySearchFrame::SendHitToInterpreter() { return hitCommands_->OnCommand(kInterpreter); }
 
 bool LibrarySearchFrame::OnlineServiceEnabled() const {
-  const SpectrumRef& unknown = document_.unknown;
-  return onlineService && onlineService->permission != nullptr && *onlineService->permission <= 1 &&
-         (!unknown->Peaks.empty() || HasStructure(unknown));
+  return onlineService && document_.OnlineServiceEnabled(*onlineService);
 }
 
 std::string LibrarySearchFrame::QueryOnlineService() {
-  constexpr unsigned kMsgServiceNotConfigured = 4063;
-  constexpr unsigned kMsgServiceUnreachable = 4064;
-  if (!OnlineServiceEnabled()) return {};
-  OnlineServiceAccess& service = *onlineService;
-  int32_t& permission = *service.permission;
-  // "Always allow" sends without asking again.
-  if (permission == 0 && !(service.askPermission && service.askPermission(permission))) return {};
-  if (permission > 1) return {};
-  const std::string server = service.server != nullptr ? *service.server : std::string();
-  if (server.empty()) {
-    ShowMessage(kMsgServiceNotConfigured);
-    return {};
+  if (!onlineService) return {};
+  OnlineServiceAccess service = *onlineService;
+  // Unset: the status file is fetched (without blocking the window) and the address opened
+  // in the desktop's web browser.
+  if (!service.checkStatus) {
+    service.checkStatus = [](const std::string& server) { return CheckOnlineServiceStatus(server); };
   }
-  const OnlineServiceStatus status =
-      service.checkStatus ? service.checkStatus(server) : CheckOnlineServiceStatus(server);
-  if (status.code < 0) {
-    ShowMessage(kMsgServiceUnreachable, status.error);
-    return {};
+  if (!service.openUrl) {
+    service.openUrl = [](const std::string& url) {
+      return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    };
   }
-  if (status.code != 0) return {};  // the server says the service is not available now
-  const int32_t ri = EvaluateRiWithOptions(*document_.unknown, document_.context.settings.riSearch);
-  const std::string url = OnlineServiceQueryUrl(status.text, OnlineServiceQueryOf(document_.unknown, ri));
-  if (service.openUrl) {
-    service.openUrl(url);
-  } else {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
-  }
-  return url;
+  return document_.QueryOnlineService(service);
 }
 
 void LibrarySearchFrame::EditShownSpectrum(bool hit) {

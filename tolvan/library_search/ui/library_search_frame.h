@@ -15,7 +15,6 @@
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/options_sheet/search_summary.h"
 #include "tolvan/printing/report_settings.h"
-#include "tolvan/spectrum_dialogs/online_service.h"
 #include "tolvan/spectrum_dialogs/ui/plot_range_dialogs.h"
 #include "tolvan/library_search/library_search_document.h"
 #include "tolvan/views/window_layouts.h"
@@ -109,16 +108,6 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   // "Compare List" of the hit list's menu: the selected hits go to the Compare window.
   std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
   // The online service: "ZOV" on the menus of the unknown's plot and text while it is set.
-  struct OnlineServiceAccess {
-    const std::string* server = nullptr;  // the status file's web server; empty: not configured
-    int32_t* permission = nullptr;        // 0 ask each time, 1 always send, 2 never send
-    // The permission question; true on OK with the answer stored.
-    std::function<bool(int32_t& permission)> askPermission;
-    // Unset: the status file is fetched (without blocking the window) and the address opened
-    // in the desktop's web browser.
-    std::function<OnlineServiceStatus(const std::string& server)> checkStatus;
-    std::function<bool(const std::string& url)> openUrl;
-  };
   std::optional<OnlineServiceAccess> onlineService;
   // "ZOV": the unknown's peaks, precursor and retention index to the address the service's
   // status file gives; returns the address opened (empty when nothing was sent).

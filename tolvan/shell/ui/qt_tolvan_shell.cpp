@@ -450,7 +450,7 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
   window->addToSpecList = searchWindows_.addToSpecList;
   window->SetSpectrumCommands(CTolvanDocument::SpectrumCommands());
   if (app_.OnlineService()) {
-    LibrarySearchFrame::OnlineServiceAccess online;
+    OnlineServiceAccess online;
     online.server = &app_.Settings().onlineServiceServer;
     online.permission = &app_.Settings().webZovPermission;
     online.askPermission = [window](int32_t& permission) { return AskWebPermission(window, permission, true); };
