@@ -158,7 +158,7 @@ TEST_F(LibrarySearchFrameTest, ANeverSavedLayoutGetsTheDefaultFractions) {
   LibrarySearchLayout captured;
   frame->GetLayout(captured);
   EXPECT_EQ(captured.arrangement, 1);
-  EXPECT_NEAR(captured.splitter, 1.0 / 3, 0.02);
+  EXPECT_NEAR(captured.splitter, 0.5, 0.02);
   EXPECT_NEAR(captured.listSplitter.first, 0.25, 0.02);
   EXPECT_NEAR(captured.listSplitter.second, 0.25, 0.02);
   EXPECT_NEAR(captured.compareSplitter.first, 1.0 / 3, 0.02);

@@ -365,7 +365,9 @@ void LibrarySearchFrame::ArrangePanes(int t) {
 
 void LibrarySearchFrame::SetDefaultFractions() {
   if (mainSplitter_->Rows() == 1) {
-    SetFractionsAlong(*mainSplitter_, {1.0 / 3, 2.0 / 3});
+    // Half the width for the lists: the hit list's score columns take about 500 pixels, and
+    // the names after them read whole only in a pane of about 800.
+    SetFractionsAlong(*mainSplitter_, {0.5, 0.5});
   } else {
     SetFractionsAlong(*mainSplitter_, {2.0 / 3, 1.0 / 3});
   }

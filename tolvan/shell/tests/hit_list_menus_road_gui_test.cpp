@@ -347,14 +347,20 @@ TEST_F(HitListMenusRoad, DeleteKeysJumpsAndTheNameColumnWork) {
     EXPECT_EQ(frame->Document().hitSpectrum->Locator, frame->Document().hitList.GetHitLocator(m.to));
   }
 
-  // The name column fills the pane up to its right edge and reads whole.
+  // At the size the program opens on a 1600 x 1200 screen, the name column comes last, fills
+  // the pane up to its right edge and shows the hits' names whole, without scrolling.
+  tolvan.Main()->resize(1600, 1162);
+  QCoreApplication::processEvents();
+  names->scrollTo(names->model()->index(0, 0));
   QHeaderView* header = names->horizontalHeader();
   const int lastSection = header->logicalIndex(header->count() - 1);
   EXPECT_EQ(names->Columns().columnIds[static_cast<size_t>(lastSection)], 3) << "the name comes last";
-  EXPECT_GE(header->sectionViewportPosition(lastSection) + header->sectionSize(lastSection), names->viewport()->width());
+  const int nameLeft = header->sectionViewportPosition(lastSection);
+  EXPECT_EQ(nameLeft + header->sectionSize(lastSection), names->viewport()->width());
   for (int row = 0; row < 3; ++row) {
     const QString name = QString::fromStdString(names->GetCellText(row, lastSection));
-    EXPECT_GE(header->sectionSize(lastSection), names->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+    EXPECT_LE(nameLeft + names->fontMetrics().horizontalAdvance(name), names->viewport()->width())
+        << name.toStdString();
   }
 }
 

@@ -131,7 +131,11 @@ std::vector<int> CRowListView::DisplayOrder() const {
 void CRowListView::ReadColumnLayout() {
   std::vector<int> widths;
   for (int column = 0; column < horizontalHeader()->count(); ++column) widths.push_back(columnWidth(column));
-  columns_.ReadColumnLayout(widths, DisplayOrder());
+  // The last column shows the rest of the pane, not a width the user chose: kept, the width of
+  // a wider pane would push it past the edge of a narrower one.
+  const std::vector<int> order = DisplayOrder();
+  if (!order.empty()) widths[static_cast<size_t>(order.back())] = 0;
+  columns_.ReadColumnLayout(widths, order);
 }
 
 void CRowListView::ApplyColumnOrder() {
