@@ -1,6 +1,8 @@
 #include "platform/codepage.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -100,9 +102,17 @@ char32_t Cp1252ToCodePoint(unsigned char byte) {
 }
 
 bool IsAscii(std::string_view text) {
-  for (const unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
+  // Eight bytes at a time: every line of a spectrum file passes through here.
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t highBits = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    highBits |= word;
+  }
+  for (; n > 0; ++p, --n) highBits |= static_cast<unsigned char>(*p);
+  return (highBits & 0x8080808080808080u) == 0;
 }
 
 // Plain ASCII, most text of spectrum files, reads the same in either encoding.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/chem/cas_number.h"
+#include "common/formats/decimal_text.h"
 
 namespace tolvan32 {
 namespace {
@@ -112,7 +113,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::optional<double> ParseDouble(std::string_view t) {
   double v = 0;
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  auto [p, ec] = ReadDecimal(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || p == t.data() || !std::isfinite(v)) return std::nullopt;
   return v;
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/formats/decimal_text.h"
+
 namespace tolvan32 {
 namespace {
 
@@ -19,7 +21,7 @@ void SkipSeparators(std::string_view s, size_t& i) {
 bool ReadNumber(std::string_view s, size_t& i, double& value, std::string_view& text) {
   size_t start = i;
   if (i < s.size() && s[i] == '+') ++start, ++i;
-  auto [p, ec] = std::from_chars(s.data() + i, s.data() + s.size(), value);
+  auto [p, ec] = ReadDecimal(s.data() + i, s.data() + s.size(), value);
   if (ec != std::errc() || p == s.data() + i || !std::isfinite(value)) return false;
   const size_t end = static_cast<size_t>(p - s.data());
   // A number glued to letters ("12abc") is not a number.

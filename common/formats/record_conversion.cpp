@@ -10,6 +10,7 @@
 #include "common/name_codec.h"
 #include "common/packed_mass.h"
 #include "platform/codepage.h"
+#include "common/formats/decimal_text.h"
 #include "common/formats/mass_text.h"
 
 namespace tolvan32 {
@@ -289,7 +290,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
       if (decimals >= 0) w.mzText = FixedText(mz, decimals);
       else if (identity && !p.mzText.empty()) w.mzText = p.mzText;
       else w.mzText = FixedText(mz, DecimalsOfText(p.mzText));
-      std::from_chars(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
+      ReadDecimal(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
     }
     peaks.push_back(std::move(w));
   }

@@ -53,6 +53,13 @@ std::unique_ptr<SpectrumFileReader> SpectrumFileReader::ForSource(std::unique_pt
 
 bool SpectrumFileReader::Next(ImportedSpectrum& out) {
   ImportedSpectrum fresh;  // default-initialised: the room of an absent structure is not cleared
+  // The lists keep their room from item to item.
+  fresh.peaks.swap(out.peaks);
+  fresh.peaks.clear();
+  fresh.synonyms.swap(out.synonyms);
+  fresh.synonyms.clear();
+  fresh.extraFields.swap(out.extraFields);
+  fresh.extraFields.clear();
   out = std::move(fresh);
   out.itemNumber = nextItemNumber_;
   if (!ReadItem(out)) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "common/formats/gzip_input.h"
@@ -14,9 +15,22 @@ constexpr size_t kBufferSize = 64 * 1024;
 constexpr size_t kSignatureBytes = 8;      // enough for every signature looked for
 constexpr size_t kBinaryCheckBytes = 4096;  // of the first line
 
+bool IsControlByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\f' && c != '\v' && c != 0x1A; }
+
 bool HasControlBytes(std::string_view s) {
-  for (unsigned char c : s)
-    if (c < 0x20 && c != '\t' && c != '\f' && c != '\v' && c != 0x1A) return true;
+  // Eight bytes at a time, looked at one by one only when a word holds a byte below 0x20.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+  const char* p = s.data();
+  size_t n = s.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (((word - kOnes * 0x20) & ~word & kHighBits) == 0) continue;
+    for (int i = 0; i < 8; ++i)
+      if (IsControlByte(static_cast<unsigned char>(p[i]))) return true;
+  }
+  for (; n > 0; ++p, --n)
+    if (IsControlByte(static_cast<unsigned char>(*p))) return true;
   return false;
 }
 

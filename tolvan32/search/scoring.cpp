@@ -19,8 +19,10 @@ namespace tolvan32::search {
 //
 // "Ident" and "Quick": a composite match factor, weighted dot product plus peak ratios.
 //   weight   w = m/z^1.3 · A^0.45, A relative to the base peak (so the 999, 100 and
-//            raw-count scales of different sources become one); peaks below 0.1% of
-//            the base peak are dropped as noise
+//            raw-count scales of different sources become one); peaks at or below one
+//            part in 999 of the base peak are dropped as noise: a stored spectrum holds
+//            abundances 1..999 and the import lifts every smaller peak to 1, so a floor
+//            at 0.1% would keep all of them (see the last round below)
 //   trend    two instruments seldom agree on how strongly they record light against heavy
 //            ions (tuning, a scan across a rising or falling GC peak): the library's
 //            weights are multiplied by exp(s·(m/z − c)), s the weighted least-squares slope
@@ -53,6 +55,8 @@ namespace tolvan32::search {
 //   the earlier choice                79.7/90.2 | 78.3/90.4 | 79.0/90.3 | other 70.2/77.4
 //   + trend, range, ratio over 3 neighbours, floor 0.1% (chosen)
 //                                     81.0/90.4 | 80.5/91.1 | 80.7/90.7 | other 72.5/77.4
+//   + the noise floor just above 1 of 999 (chosen; the last round below)
+//                                     80.8/90.5 | 80.4/90.9 | 80.6/90.7 | other 72.1/77.1
 // One at a time on the tuning half (tune_scoring, all spectra scored; the chosen set
 // 80.9 / 90.5): ratio pairs over 2 / 4 neighbours 80.6 / 81.1; range share 0.7 / 0.9
 // 80.8 / 80.9; trend limit 0.007 / 0.015 80.9 / 80.8; the most a correction may raise the
@@ -85,6 +89,35 @@ namespace tolvan32::search {
 // most remaining misses are positional isomers (o/m/p-substituted rings, branched chains)
 // whose EI spectra are near-identical, and records whose spectrum is of a derivative of
 // the named compound; no weighting of one spectrum pair can tell those apart.
+// A third round on the tuning half (tune_scoring; the chosen set 80.9 / 90.5, the tuning
+// half's "other" 72.5 / 76.2), each as temporary code, removed again:
+//   peaks that one spectrum records and the other lacks, when under 0.5 / 1 / 2 / 5% of
+//   the base peak, left out of the cosine's norms (one laboratory's noise or detection
+//   limit) 81.1/90.4, 80.9/90.4, 80.3/90.3, 80.4/90.1, or counted at half their square
+//   81.0/90.5, 81.1/90.3, 81.0/90.3, 80.3/90.1; "other" loses 0.4 to 1.6 in each
+//   the abundance exponent apart above and below an m/z: 0.35 / 0.55 from m/z 100 on
+//   80.5/90.2, 80.1/90.4, from 150 on 80.3/90.4, 80.9/90.4; 0.35 / 0.55 below m/z 100
+//   80.2/90.5, 80.1/90.1, below 60 80.4/90.6, 80.9/90.4
+//   high-mass agreement, the match lowered by 2% when the two spectra's highest m/z at or
+//   above 0.3 / 5% of the base peak differ 80.9/90.5, 80.8/90.4, by 3% at 1% 80.7/90.4
+//   the best of the flat top together (4 ratio neighbours, range share 0.7 or 0.8, weak
+//   unmatched peaks under 0.5% left out) 81.3/90.4; with 0.8 once on every query: held-out half
+//   80.4/91.4 against 80.5/91.1, "other" 72.3/77.1 against 72.5/77.6, so not kept.
+// Every change moves the tuning half by less than half a point, inside the scatter of one
+// half (a point is about 21 queries), and none carries a top-1 gain over to the held-out
+// half; the remaining misses are the isomers and derivatives above.
+// The noise floor then moved from 0.1% to just above 1 of 999. The import and the library
+// builder store abundances as integers 1..999 and lift every smaller peak to 1, so at 0.1%
+// a spectrum recorded in raw counts (one contributor's GC-MS spectra carry 200 to 400
+// peaks, most far under 0.1%) kept all of them as noise at a height the file never gave
+// them, and the program's searches lost what the figures above promised. Every spectrum
+// scored, ei.msp stored that way, all queries / "other": 0.1% 79.3/89.9 | 62.7/71.3, just
+// above 1 of 999 80.5/90.6 | 72.3/77.4; on its tuning half 0.2 / 0.3 / 0.5% 80.4 / 80.8 /
+// 80.6 against 80.5, so the smallest floor that leaves the lifted peaks out was taken.
+// Through the engine (identity_engine_eval, Ident, presearch Default) 79.4/89.9 became
+// 80.5/90.6. On the file's own abundances (identity_search_eval) it costs a few queries:
+// tuning 80.8/90.5 | held-out 80.4/90.9 | all 80.6/90.7 | other 72.1/77.1 against the
+// 81.0/90.4 | 80.5/91.1 | 80.7/90.7 | 72.5/77.4 above.
 // Cost: the corrections need a second pass over the library peaks; ScorePair skips it for a
 // pair whose match cannot reach the hit list's entry even with the most they may add.
 // "Quick" scores the same way on a smaller presearch candidate set (400 instead of 2,000):
@@ -109,7 +142,7 @@ ScoringParams ScoringParamsFor(SearchType type) {
   // Quick, Ident, and the EI part of the types that come later.
   p.mzExponent = 1.3;
   p.abundanceExponent = 0.45;
-  p.noiseFloor = 0.001;
+  p.noiseFloor = 0.0011;  // just above 1 of 999: peaks the import lifted to 1 stay out
   p.ratioTerm = true;
   p.ratioFloor = 0.01;
   p.ratioWeight = 2.0;

@@ -6,8 +6,10 @@
 namespace tolvan32 {
 namespace {
 
-std::string FieldText(const char* field, size_t size) {
-  return std::string(field, strnlen(field, size - 1));
+// Puts `text` at `lines[at]`, into the room a string there already has.
+void AssignAt(std::vector<std::string>& lines, size_t at, std::string_view text) {
+  if (at < lines.size()) lines[at].assign(text);
+  else lines.emplace_back(text);
 }
 
 void CopyField(const std::string& text, char* field, size_t size) {
@@ -69,6 +71,14 @@ bool SpectrumFromRecord(const EngineSpectrumRecord& r, StoredSpectrum* out, std:
     return false;
   }
   StoredSpectrum s;
+  // The texts and lists of `out` lend their room: a caller that reads record after record
+  // into one spectrum makes no allocations for them.
+  s.name.swap(out->name);
+  s.formula.swap(out->formula);
+  s.text.swap(out->text);
+  s.peaks.swap(out->peaks);
+  s.strings.swap(out->strings);
+  s.annotations.swap(out->annotations);
   s.id = RecordIdentifier(r);
   s.stamp = r.recordStamp;
   s.casNumber = r.casNumber;
@@ -76,23 +86,26 @@ bool SpectrumFromRecord(const EngineSpectrumRecord& r, StoredSpectrum* out, std:
   s.nominalMW = r.nominalMW;
   s.extraNumber = r.extraNumber;
   s.otherDbFlags = r.otherDbFlags;
-  s.name = FieldText(r.name, sizeof r.name);
-  s.formula = FieldText(r.formula, sizeof r.formula);
-  s.text = FieldText(r.text, sizeof r.text);
+  s.name.assign(r.name, strnlen(r.name, sizeof r.name - 1));
+  s.formula.assign(r.formula, strnlen(r.formula, sizeof r.formula - 1));
+  s.text.assign(r.text, strnlen(r.text, sizeof r.text - 1));
   s.textIsContributor = r.textIsContributor != 0;
   s.peaks.resize(static_cast<size_t>(r.peakCount));
   for (int i = 0; i < r.peakCount; ++i) s.peaks[i] = {r.peakMz[i], r.peakAbundance[i]};
 
+  size_t strings = 0;
   if (r.stringList && r.stringListSize > 0 && r.stringListCount > 0) {
     const char* p = r.stringList;
     const char* end = r.stringList + r.stringListSize;
     for (int i = 0; i < r.stringListCount && p < end; ++i) {
       const size_t len = strnlen(p, static_cast<size_t>(end - p));
       if (p + len == end) break;  // no terminator inside the buffer
-      s.strings.emplace_back(p, len);
+      AssignAt(s.strings, strings++, std::string_view(p, len));
       p += len + 1;
     }
   }
+  s.strings.resize(strings);
+  size_t annotations = 0;
   if (r.annotationBuffer && r.annotationBufferSize > 0 && r.annotationLines && r.annotationLineCount > 0) {
     const char* begin = r.annotationBuffer;
     const char* end = begin + r.annotationBufferSize;
@@ -102,9 +115,10 @@ bool SpectrumFromRecord(const EngineSpectrumRecord& r, StoredSpectrum* out, std:
       if (line == nullptr || line < begin || line >= end) break;
       const size_t len = strnlen(line, static_cast<size_t>(end - line));
       if (line + len == end) break;
-      s.annotations.emplace_back(line, len);
+      AssignAt(s.annotations, annotations++, std::string_view(line, len));
     }
   }
+  s.annotations.resize(annotations);
   s.ionMode = r.ionMode;
   s.spareByte1 = r.spareByte1;
   s.spareByte2 = r.spareByte2;
@@ -243,6 +257,11 @@ bool DecodeStructure(std::string_view in, StructureRecord* out) {
 
 std::string CanonicalBytes(const StoredSpectrum& s) {
   std::string out;
+  // Room for all of it at once (texts with their lengths, numbers of up to 10 bytes each).
+  size_t room = 32 * 10 + s.name.size() + s.formula.size() + s.text.size() + s.peaks.size() * 8;
+  for (const auto& t : s.strings) room += t.size() + 3;
+  for (const auto& t : s.annotations) room += t.size() + 3;
+  out.reserve(room + (s.structure ? sizeof(StructureRecord) : 0));
   for (int64_t v : {int64_t{s.casNumber}, int64_t{s.registryNumber}, int64_t{s.nominalMW}, int64_t{s.extraNumber},
                     int64_t{s.otherDbFlags}, int64_t{s.textIsContributor}, int64_t{s.ionMode}, int64_t{s.spareByte1},
                     int64_t{s.spareByte2}, int64_t{s.charge}, int64_t{s.precursorMz}, int64_t{s.exactMass},

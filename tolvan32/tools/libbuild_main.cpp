@@ -7,6 +7,7 @@
 // gets the tree text its MS/MS window shows ("tree.txt"). The folder becomes a library only
 // once all of them are written.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "common/engine_interface.h"
 #include "tolvan32/commands/spectrum_search_commands.h"
 #include "tolvan32/store/engine_errors.h"
+#include "tolvan32/tools/large_page_heap.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"
 #include "tolvan32/tools/structure_databases.h"
@@ -65,6 +67,7 @@ void WriterStatus(EngineStatus* status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvan32::RestartWithLargePageHeap(argv);
   tolvan32::LibraryKind kind = tolvan32::LibraryKind::kMain;
   bool structureDatabases = true;
   std::vector<std::string> args;
@@ -158,6 +161,9 @@ int main(int argc, char** argv) {
         std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, why.c_str());
       tree = {};
     }
+    // What the derived files and the tree were made from is free now, but scattered over the
+    // heap: its pages go back to the system before the search indexes take theirs.
+    ::malloc_trim(0);
     // The search indexes, so that the first search of a run reads them instead of making them.
     if (tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex) != kEngineOk)
       std::printf("search index files not written (the first search makes them): %s\n", why.c_str());

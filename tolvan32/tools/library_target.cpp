@@ -19,7 +19,7 @@ LibraryTarget::LibraryTarget(std::unique_ptr<LibraryWriter> writer) : writer_(st
 LibraryTarget::~LibraryTarget() = default;
 
 bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
-  StoredSpectrum s;
+  StoredSpectrum& s = spectrum_;
   if (!SpectrumFromRecord(record, &s, why)) return false;
   const int32_t rc = writer_->Add(s);
   if (rc != kEngineOk) {

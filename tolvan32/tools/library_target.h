@@ -12,6 +12,7 @@
 
 #include "common/engine_interface.h"
 #include "tolvan32/store/library_layout.h"
+#include "tolvan32/store/stored_spectrum.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/msms_tree_text.h"
 
@@ -49,6 +50,7 @@ class LibraryTarget : public BuildTarget {
   std::vector<MsmsTreeEntry> tree_;
   bool tandem_ = false;
   std::function<void(const StoredSpectrum&)> stored_;
+  StoredSpectrum spectrum_;  // each record's, its buffers kept from one to the next
 };
 
 }  // namespace tolvan32

@@ -20,10 +20,10 @@ namespace {
 
 constexpr const char* kPrecursorTypeTag = "$:03";
 
-// The first level under the root: the name's initial letter, "#" for anything else.
-std::string InitialOf(const std::string& name) {
+// The first level under the root: the name's initial letter, '#' for anything else.
+char InitialOf(const std::string& name) {
   const unsigned char lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-  return std::isalpha(lead) ? std::string(1, static_cast<char>(std::toupper(lead))) : std::string("#");
+  return std::isalpha(lead) ? static_cast<char>(std::toupper(lead)) : '#';
 }
 
 std::string FieldValue(const StoredSpectrum& s, const char* tag) {
@@ -48,8 +48,8 @@ MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
 
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
   std::sort(entries.begin(), entries.end(), [](const MsmsTreeEntry& a, const MsmsTreeEntry& b) {
-    const std::string ia = InitialOf(a.name);
-    const std::string ib = InitialOf(b.name);
+    const char ia = InitialOf(a.name);
+    const char ib = InitialOf(b.name);
     return std::tie(ia, a.name, a.precursorType, a.precursorMz, a.id) <
            std::tie(ib, b.name, b.precursorType, b.precursorMz, b.id);
   });
@@ -70,11 +70,12 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
     return std::string(text);
   };
   out << "Tandem spectra\n";
-  std::string initial, name, type, mz;
+  char initial = 0;
+  std::string name, type, mz;
   bool first = true;
   for (const MsmsTreeEntry& e : entries) {
     const std::string thisName = e.name.empty() ? std::string("(no name)") : e.name;
-    const std::string thisInitial = InitialOf(e.name);
+    const char thisInitial = InitialOf(e.name);
     const std::string thisType = e.precursorType.empty() ? std::string("precursor type unknown") : e.precursorType;
     const std::string thisMz = mzText(e.precursorMz);
     // A changed level writes itself and every level below it.

@@ -95,12 +95,13 @@ TEST(LibraryBuild, ARecordReusedForEveryItemGivesWhatAFreshOneGives) {
   ImportOptions options;
   options.accurateType = -1;
   OwnedEngineRecord reused;
+  StoredSpectrum fromReused;  // also reused, as the builder reads every record into one
   for (size_t i = 0; i < items.size(); ++i) {
     reused.ClearForImport();
     ImportedToEngineRecord(items[i], options, reused.record);
     auto fresh = std::make_unique<OwnedEngineRecord>();
     ImportedToEngineRecord(items[i], options, fresh->record);
-    StoredSpectrum fromReused, fromFresh;
+    StoredSpectrum fromFresh;
     ASSERT_TRUE(SpectrumFromRecord(reused.record, &fromReused, &error)) << error;
     ASSERT_TRUE(SpectrumFromRecord(fresh->record, &fromFresh, &error)) << error;
     EXPECT_EQ(fromReused.structure.has_value(), i % 2 == 0) << "item " << i;

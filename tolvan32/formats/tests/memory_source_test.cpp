@@ -133,5 +133,28 @@ TEST(MemorySource, LinesAreCappedAndEndsAreFound) {
   EXPECT_FALSE(source->Seek(longLine.size() * 2, 1));  // past the end: refused, nothing read
 }
 
+// A line is binary when it holds a control byte other than tab, form feed, vertical tab and
+// the end-of-file mark, wherever the byte sits (the check reads eight bytes at a time);
+// Windows-1252 letters are text.
+TEST(MemorySource, ALineIsBinaryWhenItHoldsAControlByteAnywhere) {
+  const std::string line = "133.0648 21905.3 \xE9t\xE9 \"C8H9+\"";  // 27 bytes: three words and a tail
+  struct Case {
+    char byte;
+    bool binary;
+  };
+  for (const Case c : {Case{'\0', true}, Case{'\x01', true}, Case{'\x1B', true}, Case{'\x1F', true}, Case{'\x08', true},
+                       Case{'\t', false}, Case{'\f', false}, Case{'\v', false}, Case{'\x1A', false}, Case{' ', false},
+                       Case{'\x7F', false}, Case{'\x80', false}, Case{'\xFF', false}}) {
+    for (size_t at = 0; at <= line.size(); ++at) {
+      std::string text = line;
+      text.insert(at, 1, c.byte);
+      auto source = TextSource::FromMemory("Name: x\n" + text + "\n");
+      TextLine read;
+      ASSERT_TRUE(source->Next(read) && source->Next(read));
+      EXPECT_EQ(read.binary, c.binary) << "byte " << static_cast<int>(static_cast<unsigned char>(c.byte)) << " at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvan32

@@ -170,6 +170,45 @@ TEST(Scoring, TheSameCompoundFromAnotherLaboratoryOutscoresALookAlikeFromTheSame
   }
 }
 
+// Spectra recorded in raw counts carry hundreds of peaks far under 0.1% of the base peak;
+// the import stores each of them as 1 of 999. Those lifted peaks must not count: each query
+// below, as stored, finds its compound first among all the real spectra, and scores it
+// exactly as it does with the lifted peaks taken out.
+TEST(Scoring, PeaksTheImportLiftsToOnePartIn999DoNotCount) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+  const WeightTable table(params, true);
+  DenseQuery dense;
+  auto best = [&](const search_test::TestSpectrum& query, size_t self) {
+    dense.Load(PrepareQuery(query.query(), params, {}), params.ratioFloor);
+    std::pair<int, size_t> top{-1, 0};
+    for (size_t s = 0; s < lib->spectra.size(); ++s) {
+      if (s != self) top = std::max(top, {ScorePair(dense, lib->index->spectrum(s), table, {}).match, s});
+    }
+    return top;
+  };
+  // GC-MS spectra in raw counts with 345 to 365 peaks: alpha-methylbenzylamine, L-leucine,
+  // L-isoleucine.
+  for (const char* accession : {"MSBNK-GL_Sciences_Inc-GLS00003", "MSBNK-GL_Sciences_Inc-GLS00004",
+                                "MSBNK-GL_Sciences_Inc-GLS00013"}) {
+    const size_t q = search_test::PositionOf(*lib, accession);
+    ASSERT_LT(q, lib->spectra.size()) << accession;
+    const search_test::TestSpectrum& stored = lib->spectra[q];
+    search_test::TestSpectrum unlifted = stored;
+    unlifted.mz.clear();
+    unlifted.abundance.clear();
+    for (size_t p = 0; p < stored.mz.size(); ++p) {
+      if (stored.abundance[p] > 1) unlifted.mz.push_back(stored.mz[p]), unlifted.abundance.push_back(stored.abundance[p]);
+    }
+    ASSERT_GT(stored.mz.size(), unlifted.mz.size() + 50) << accession;  // many lifted peaks
+    const auto [match, hit] = best(stored, q);
+    EXPECT_EQ(CompoundKeyOf(lib->spectra[hit].inchiKey), CompoundKeyOf(stored.inchiKey))
+        << accession << " found " << lib->spectra[hit].name << " at " << match;
+    EXPECT_EQ(best(unlifted, q), std::make_pair(match, hit)) << accession;
+  }
+}
+
 TEST(Scoring, PreparationDropsUnusablePeaksAndKeepsTheLargestOfDuplicates) {
   QuerySpectrum q;
   const std::vector<int32_t> mz = {0, -5, 65535, 65536, 70, 70, 80, 90};
@@ -232,7 +271,7 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   std::vector<uint64_t> sums(BoundColumns::kBlockSpectra, 0);
   DenseQuery dense;
   ColumnQuery columns;
-  size_t pairs = 0, pruned = 0, looser = 0;
+  size_t pairs = 0, pruned = 0, looser = 0, tighter = 0;
   for (size_t i = 0; i < lib->spectra.size(); i += 311) {
     for (int shape = 0; shape < 5; ++shape) {
       search_test::TestSpectrum q = lib->spectra[i];
@@ -257,14 +296,16 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
         ++pairs;
         pruned += columnBound[s] < 500 ? 1 : 0;
         looser += columnBound[s] > spectrumBound[s] ? 1 : 0;
+        tighter += columnBound[s] < spectrumBound[s] ? 1 : 0;
       }
     }
   }
   // A bound that is always 999 would pass the checks above and make the scan useless.
   EXPECT_GT(pruned, pairs / 2) << pruned << " of " << pairs;
-  // The columns prune no less than the spectra's own bound. (Stored abundances are on a 0..999
-  // scale, so no stored peak lies under the 0.1% noise floor that the columns leave out.)
+  // The columns prune no less than the spectra's own bound, and more where they leave out the
+  // stored peaks of 1 in 999 under the noise floor, which the spectra's bound counts.
   EXPECT_EQ(looser, 0u);
+  EXPECT_GT(tighter, 0u);
 }
 
 // A scan asks for the match its hit list needs; the scorer may then stop early, which must
