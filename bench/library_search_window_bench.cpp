@@ -22,14 +22,14 @@
 #include "tolvan/base/message_sink.h"
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
-#include "tolvan/library_search/library_search_commands.h"
-#include "tolvan/library_search/library_search_frame.h"
-#include "tolvan/library_search/spec_list_views.h"
-#include "tolvan/search_windows/library_search_document.h"
-#include "tolvan/shell/document_template.h"
-#include "tolvan/shell/main_frame.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/library_search/ui/library_search_commands.h"
+#include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/spec_list_views.h"
+#include "tolvan/library_search/library_search_document.h"
+#include "tolvan/shell/ui/document_template.h"
+#include "tolvan/shell/ui/main_frame.h"
+#include "tolvan/shell/ui/qt_automation.h"
+#include "tolvan/shell/ui/qt_tolvan_shell.h"
 
 using namespace tolvan;
 

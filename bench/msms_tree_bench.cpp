@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "tolvan/msms/msms_frame.h"
+#include "tolvan/msms/ui/msms_frame.h"
 #include "tolvan/msms/msms_tree.h"
 #include "tolvan32/tools/library_build.h"
 #include "tolvan32/tools/library_target.h"

@@ -27,9 +27,9 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/name_list_browsing.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/names_window/name_edit.h"
+#include "tolvan/names_window/ui/name_edit.h"
 #include "tolvan/names_window/names_document.h"
-#include "tolvan/names_window/names_frame.h"
+#include "tolvan/names_window/ui/names_frame.h"
 
 using namespace tolvan;
 

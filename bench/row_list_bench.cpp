@@ -19,7 +19,7 @@
 #include <unordered_map>
 
 #include "bench/bench_support.h"
-#include "tolvan/views/row_list_view.h"
+#include "tolvan/views/ui/row_list_view.h"
 
 namespace {
 

@@ -21,15 +21,15 @@
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
-#include "tolvan/librarian/import_select_dialog.h"
-#include "tolvan/librarian/librarian_frame.h"
-#include "tolvan/librarian/qt_librarian_ui.h"
+#include "tolvan/librarian/ui/import_select_dialog.h"
+#include "tolvan/librarian/ui/librarian_frame.h"
+#include "tolvan/librarian/ui/qt_librarian_ui.h"
 #include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/shell/document_template.h"
-#include "tolvan/shell/librarian_sheet.h"
-#include "tolvan/shell/main_frame.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/ui/document_template.h"
+#include "tolvan/shell/ui/librarian_sheet.h"
+#include "tolvan/shell/ui/main_frame.h"
+#include "tolvan/shell/ui/qt_automation.h"
+#include "tolvan/shell/ui/qt_tolvan_shell.h"
 
 using namespace tolvan;
 

@@ -22,14 +22,14 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/testing/sd_test_structures.h"
-#include "tolvan/views/qt_view_style.h"
-#include "tolvan/views/resized_splitter.h"
-#include "tolvan/views/row_list_view.h"
+#include "tolvan/views/ui/qt_view_style.h"
+#include "tolvan/views/ui/resized_splitter.h"
+#include "tolvan/views/ui/row_list_view.h"
 #include "tolvan/views/struct_cell_painters.h"
-#include "tolvan/views/struct_list_view.h"
-#include "tolvan/views/tabbed_wnd.h"
-#include "tolvan/views/tolvan_tool_bar.h"
-#include "tolvan/views/view_property_sheet.h"
+#include "tolvan/views/ui/struct_list_view.h"
+#include "tolvan/views/ui/tabbed_wnd.h"
+#include "tolvan/views/ui/tolvan_tool_bar.h"
+#include "tolvan/views/ui/view_property_sheet.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "platform/files.h"
 #include "tolvan/base/command_line.h"
-#include "tolvan/shell/qt_automation.h"
-#include "tolvan/shell/qt_message_sink.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/ui/qt_automation.h"
+#include "tolvan/shell/ui/qt_message_sink.h"
+#include "tolvan/shell/ui/qt_tolvan_shell.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/shell/tolvan_app.h"
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "tolvan/automation/automation_file_names.h"
-#include "tolvan/search_windows/library_search_driver.h"
+#include "tolvan/library_search/library_search_driver.h"
 
 namespace tolvan {
 

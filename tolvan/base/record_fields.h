@@ -13,7 +13,9 @@
 //   FlagField(&R::m, "Key", def).Stream(kFlagByte, 4)       bool, stored 0/1
 //   IntFlagField(&R::m, "Key", def)                          int32 read as a flag (0/1), written as is
 //   RealField(&R::m, "Key", def).Stream(kReal64, 5)          "%g"
-//   RealPairField(&R::m, "Key", def1, def2)                  "%g %g", profile only
+//   RealPairField(&R::m, "Key", def1, def2).Range(lo, hi, fallback)   "%g %g", each checked; profile only
+//   IntArrayField(&R::a, "Key")                              std::array<int32_t, N>: a count, then the numbers; profile only
+//   ColumnOrderField(&R::v, "Key")                           a list's column order, or the default; profile only
 //   TextField(&R::m, "Key", "").LineBreaksAs("\t").Stream(kString, 6)
 //   CharField(&R::m).Stream(kWideChar, 7)                    stream only
 //   ListField(&R::v, "Num Key", "Key", 10)                   a count and Key0, Key1, ...
@@ -29,6 +31,7 @@
 // Each record states static_assert(IsWellFormed(kFields)) beside its table.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -287,16 +290,76 @@ struct RealPairRow : RowBase<RealPairRow<R>> {
   std::string_view key;
   double first = 0;  // the default
   double second = 0;
+  bool checked = false;
+  double lo = 0;
+  double hi = 0;
+  double fallback = 0;
+
+  static constexpr bool Fits(StreamKind) { return false; }
+
+  // Each of the two values on its own: one outside lo..hi reads as `fallbackValue`.
+  constexpr RealPairRow Range(double low, double high, double fallbackValue) const {
+    RealPairRow row = *this;
+    row.checked = true;
+    row.lo = low;
+    row.hi = high;
+    row.fallback = fallbackValue;
+    return row;
+  }
+  void Load(R& r, const platform::Profile& p, const Place& at) const {
+    const Place place = at.For(this->section);
+    std::pair<double, double> pair = ReadProfileRealPair(p, place.section, place.Key(key), {first, second});
+    if (checked) {
+      const auto check = [this](double value) { return value >= lo && value <= hi ? value : fallback; };
+      pair = {check(pair.first), check(pair.second)};
+    }
+    r.*member = pair;
+  }
+  bool Save(const R& r, platform::Profile& p, const Place& at) const {
+    const Place place = at.For(this->section);
+    return WriteProfileRealPair(p, place.section, place.Key(key), r.*member);
+  }
+  void Write(const R&, OutStream&) const {}
+  void Read(R&, InStream&) const {}
+};
+
+// Whole numbers in one text: the count, then the numbers (ReadProfileIntList); a missing
+// number reads as 0. Profile only.
+template <class R, size_t N>
+struct IntArrayRow : RowBase<IntArrayRow<R, N>> {
+  std::array<int32_t, N> R::*member;
+  std::string_view key;
 
   static constexpr bool Fits(StreamKind) { return false; }
 
   void Load(R& r, const platform::Profile& p, const Place& at) const {
     const Place place = at.For(this->section);
-    r.*member = ReadProfileRealPair(p, place.section, place.Key(key), {first, second});
+    ReadProfileIntList(p, place.section, place.Key(key), r.*member);
   }
   bool Save(const R& r, platform::Profile& p, const Place& at) const {
     const Place place = at.For(this->section);
-    return WriteProfileRealPair(p, place.section, place.Key(key), r.*member);
+    return WriteProfileIntList(p, place.section, place.Key(key), r.*member);
+  }
+  void Write(const R&, OutStream&) const {}
+  void Read(R&, InStream&) const {}
+};
+
+// A list's column order (ReadColumnOrder: a stored order that is not a whole permutation
+// reads as the default). Profile only.
+template <class R>
+struct ColumnOrderRow : RowBase<ColumnOrderRow<R>> {
+  std::vector<int32_t> R::*member;
+  std::string_view key;
+
+  static constexpr bool Fits(StreamKind) { return false; }
+
+  void Load(R& r, const platform::Profile& p, const Place& at) const {
+    const Place place = at.For(this->section);
+    ReadColumnOrder(p, place.section, place.Key(key), r.*member);
+  }
+  bool Save(const R& r, platform::Profile& p, const Place& at) const {
+    const Place place = at.For(this->section);
+    return WriteColumnOrder(p, place.section, place.Key(key), r.*member);
   }
   void Write(const R&, OutStream&) const {}
   void Read(R&, InStream&) const {}
@@ -614,6 +677,22 @@ constexpr TextRow<R> TextField(std::string R::*member, std::string_view key = {}
   row.member = member;
   row.key = key;
   row.def = def;
+  return row;
+}
+
+template <class R, size_t N>
+constexpr IntArrayRow<R, N> IntArrayField(std::array<int32_t, N> R::*member, std::string_view key) {
+  IntArrayRow<R, N> row{};
+  row.member = member;
+  row.key = key;
+  return row;
+}
+
+template <class R>
+constexpr ColumnOrderRow<R> ColumnOrderField(std::vector<int32_t> R::*member, std::string_view key) {
+  ColumnOrderRow<R> row{};
+  row.member = member;
+  row.key = key;
   return row;
 }
 

@@ -6,7 +6,7 @@
 // page by page, with every page drawn inside the paper less one inch on every side.
 //
 // The printer side is reached through PrintDevice and PrinterProvider: Qt's printers and PDF
-// writer implement them (qt_print_device.h); nothing here needs Qt.
+// writer implement them (ui/qt_print_device.h); nothing here needs Qt.
 
 #include <memory>
 #include <string>

@@ -9,7 +9,7 @@
 #include <QMimeData>
 #include <QString>
 
-#include "tolvan/views/spectrum_drag_drop.h"
+#include "tolvan/views/ui/spectrum_drag_drop.h"
 
 namespace tolvan {
 

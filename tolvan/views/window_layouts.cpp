@@ -1,140 +1,152 @@
 #include "tolvan/views/window_layouts.h"
 
 #include <initializer_list>
+#include <string_view>
 
-#include "tolvan/base/profile_values.h"
+#include "tolvan/base/record_fields.h"
 
 namespace tolvan {
 
 namespace {
 
+using namespace record_fields;
+
 std::vector<int32_t> DefaultOrder() { return {kDefaultColumnOrder.begin(), kDefaultColumnOrder.end()}; }
 
-double Fraction(const platform::Profile& p, std::string_view s, std::string_view key) {
-  return ReadProfileRealChecked(p, s, key, 0, 0, 1, 0.5);
+// The frame placement as a part of a layout record.
+void LoadPlacement(WindowPlacement& placement, const platform::Profile& p, std::string_view section) {
+  LoadWindowPlacement(p, section, placement);
+}
+bool SavePlacement(const WindowPlacement& placement, platform::Profile& p, std::string_view section) {
+  return SaveWindowPlacement(p, section, placement);
 }
 
-// Each of the two fractions on its own: outside 0..1 it becomes 1/3.
-std::pair<double, double> FractionPair(const platform::Profile& p, std::string_view s, std::string_view key) {
-  auto pair = ReadProfileRealPair(p, s, key, {0, 0});
-  const auto check = [](double f) { return f >= 0 && f <= 1 ? f : 1.0 / 3.0; };
-  return {check(pair.first), check(pair.second)};
+template <class L>
+constexpr auto Placement(WindowPlacement L::*member) {
+  return PartRecord<LoadPlacement, SavePlacement>(member);
 }
 
-int32_t Tab(const platform::Profile& p, std::string_view s, std::string_view key, int32_t last) {
-  return ReadProfileIntChecked(p, s, key, 0, 0, last, 0);
+// The checked keys: a splitter's share outside 0..1 becomes a half, each of a pair's shares
+// on its own a third; a tab outside 0..last the first; an arrangement outside 1..3 the first.
+template <class L>
+constexpr auto Fraction(double L::*member, std::string_view key) {
+  return RealField(member, key).Range(0, 1, 0.5);
+}
+template <class L>
+constexpr auto FractionPair(std::pair<double, double> L::*member, std::string_view key) {
+  return RealPairField(member, key, 0, 0).Range(0, 1, 1.0 / 3.0);
+}
+template <class L>
+constexpr auto Tab(int32_t L::*member, std::string_view key, int32_t last) {
+  return IntField(member, key).Range(0, last, 0);
+}
+template <class L>
+constexpr auto Arrangement(int32_t L::*member) {
+  return IntField(member, "Layout", 1).Range(1, 3, 1);
 }
 
-int32_t Arrangement(const platform::Profile& p, std::string_view s) {
-  return ReadProfileIntChecked(p, s, "Layout", 1, 1, 3, 1);
+// A pane's property set, kept in a section of its own.
+template <class L, class Set>
+constexpr auto PropertySet(Set L::*member, std::string_view section) {
+  return PartRecord<&Set::Load, &Set::Save>(member).In(section);
 }
 
-void ReadWidths(const platform::Profile& p, std::string_view s, std::string_view key, ColumnWidths& widths) {
-  ReadProfileIntList(p, s, key, widths);
+template <class L, class Table>
+void LoadLayout(L& layout, const platform::Profile& p, const Table& fields) {
+  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
+  LoadFields(fields, layout, p, L::kSection);
 }
 
-// The property sets of a record with the sections they live in.
-struct SetSection {
-  CAnyViewProp* set;
-  const char* section;
-};
-struct ConstSetSection {
-  const CAnyViewProp* set;
-  const char* section;
-};
-
-void LoadSets(const platform::Profile& p, std::initializer_list<SetSection> sets) {
-  for (const SetSection& s : sets) s.set->Load(p, s.section);
+template <class L, class Table>
+bool SaveLayout(const L& layout, platform::Profile& p, const Table& fields) {
+  platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
+  const bool ok = SaveFields(fields, layout, p, L::kSection);
+  return batch.Commit() && ok;
 }
-bool SaveSets(platform::Profile& p, std::initializer_list<ConstSetSection> sets) {
-  bool ok = true;
-  for (const ConstSetSection& s : sets) ok = s.set->Save(p, s.section) && ok;
-  return ok;
-}
-
-}  // namespace
 
 // --- Lib. Search
 
+using LS = LibrarySearchLayout;
+constexpr auto kLibrarySearchFields = Fields<LS>(
+    Placement(&LS::placement), Fraction(&LS::splitter, "Splitter"), Arrangement(&LS::arrangement),
+    FractionPair(&LS::listSplitter, "List Splitter"), RealField(&LS::unknownSplitter, "Unknown Splitter"),
+    FlagField(&LS::unknownSplitterVertical, "Unknown Splitter Orientation", true),
+    FractionPair(&LS::compareSplitter, "Compare Splitter"), Fraction(&LS::hitSplitter, "Hit Splitter"),
+    FlagField(&LS::hitSplitterVertical, "Hit Splitter Orientation", true),
+    Fraction(&LS::specListSplitter, "SpecList Splitter"),
+    FlagField(&LS::specListSplitterVertical, "SpecList Splitter Orientation", true),
+    Tab(&LS::listTab, "List Tab", 1), Tab(&LS::compareTab, "Compare Tab", 3), Tab(&LS::hitTab, "Hit Tab", 1),
+    Tab(&LS::unknownTab, "Unknown Tab", 2), Tab(&LS::specListTab, "SpecList Tab", 1),
+    FlagField(&LS::replicates, "Replicates"), FlagField(&LS::exactMatch, "Exact Match"),
+    IntArrayField(&LS::hitsColumns, "Hits Column"), IntArrayField(&LS::specListColumns, "SpecList Column"),
+    ColumnOrderField(&LS::hitsColumnOrder, "Hits Column Order"),
+    ColumnOrderField(&LS::specListColumnOrder, "SpecList Column Order"),
+    PropertySet(&LS::hits, "Library Hit"), PropertySet(&LS::specList, "Library Spec List"),
+    PropertySet(&LS::unknownPlot, "Library Unknown Plot"), PropertySet(&LS::hitPlot, "Library Hit Plot"),
+    PropertySet(&LS::specListPlot, "Library SpecList Plot"), PropertySet(&LS::unknownText, "Library Unknown Text"),
+    PropertySet(&LS::hitText, "Library Hit Text"), PropertySet(&LS::specListText, "Library SpecList Text"),
+    PropertySet(&LS::compare, "Library Compare"), PropertySet(&LS::histogram, "Library Histogram"),
+    PropertySet(&LS::display, "Library Display"));
+static_assert(IsWellFormed(kLibrarySearchFields));
+
+// --- Names and MSMS (nothing checked)
+
+using IS = IncrementalSearchLayout;
+constexpr auto kIncrementalSearchFields = Fields<IS>(
+    Placement(&IS::placement), TextField(&IS::key, "Key"), RealField(&IS::splitter, "Splitter"),
+    IntField(&IS::arrangement, "Layout", 1), RealField(&IS::plotSplitter, "Plot Splitter"),
+    FlagField(&IS::plotSplitterVertical, "Plot Splitter Orientation"), IntField(&IS::listTab, "List Tab"),
+    IntField(&IS::spectrumTab, "Spectrum Tab"), FlagField(&IS::alpha, "Alpha"),
+    PropertySet(&IS::names, "Incremental View"), PropertySet(&IS::plot, "Incremental Plot"),
+    PropertySet(&IS::text, "Incremental Text"));
+static_assert(IsWellFormed(kIncrementalSearchFields));
+
+using MS = MsmsInfoLayout;
+constexpr auto kMsmsInfoFields = Fields<MS>(
+    Placement(&MS::placement), RealField(&MS::splitter, "Splitter"), IntField(&MS::arrangement, "Layout", 1),
+    RealField(&MS::plotSplitter, "Plot Splitter"), FlagField(&MS::plotSplitterVertical, "Plot Splitter Orientation"),
+    IntField(&MS::spectrumTab, "Spectrum Tab"), IntField(&MS::lastSelected, "Last Selected"),
+    PropertySet(&MS::plot, "MSMS Plot"), PropertySet(&MS::text, "MSMS Text"));
+static_assert(IsWellFormed(kMsmsInfoFields));
+
+// --- Other Search and Librarian: the panes' keys, the window's own, then the list's columns
+// and the property sets.
+
+template <class L, class... Own>
+constexpr auto ListWindowFields(std::string_view hitSet, std::string_view plotSet, std::string_view textSet,
+                                Own... own) {
+  using W = ListWindowLayout;
+  return Fields<L>(Placement(&W::placement), Fraction(&W::splitter, "Splitter"), Arrangement(&W::arrangement),
+                   Fraction(&W::plotSplitter, "Plot Splitter"),
+                   FlagField(&W::plotSplitterVertical, "Plot Splitter Orientation"), Tab(&W::listTab, "List Tab", 1),
+                   Tab(&W::spectrumTab, "Spectrum Tab", 1), own..., IntArrayField(&W::columns, "Column"),
+                   ColumnOrderField(&W::columnOrder, "Column Order"), PropertySet(&W::hits, hitSet),
+                   PropertySet(&W::plot, plotSet), PropertySet(&W::text, textSet));
+}
+
+constexpr auto kOtherSearchFields = ListWindowFields<OtherSearchLayout>(
+    "Other Hit", "Other Plot", "Other Text", FlagField(&OtherSearchLayout::replicates, "Replicates"),
+    IntField(&OtherSearchLayout::searchMode, "Search Mode", 2).Range(1, 12, 2));
+static_assert(IsWellFormed(kOtherSearchFields));
+
+constexpr auto kSpecListFields = ListWindowFields<SpecListLayout>("SpecList Hit", "SpecList Plot", "SpecList Text");
+static_assert(IsWellFormed(kSpecListFields));
+
+// --- Compare
+
+using CL = CompareLayout;
+constexpr auto kCompareFields = Fields<CL>(
+    Placement(&CL::placement), RealPairField(&CL::splitter, "Splitter", 0, 0), Tab(&CL::tab, "Tab", 3),
+    PropertySet(&CL::plot, "Compare Plot"), PropertySet(&CL::result, "Compare Result"),
+    PropertySet(&CL::list, "Compare List"), PropertySet(&CL::display, "Compare Display"));
+static_assert(IsWellFormed(kCompareFields));
+
+}  // namespace
+
 LibrarySearchLayout::LibrarySearchLayout() : hitsColumnOrder(DefaultOrder()), specListColumnOrder(DefaultOrder()) {}
 
-void LibrarySearchLayout::Load(const platform::Profile& p) {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
-  LoadWindowPlacement(p, s, placement);
-  splitter = Fraction(p, s, "Splitter");
-  arrangement = Arrangement(p, s);
-  listSplitter = FractionPair(p, s, "List Splitter");
-  unknownSplitter = ReadProfileReal(p, s, "Unknown Splitter", 0);
-  unknownSplitterVertical = ReadProfileFlag(p, s, "Unknown Splitter Orientation", true);
-  compareSplitter = FractionPair(p, s, "Compare Splitter");
-  hitSplitter = Fraction(p, s, "Hit Splitter");
-  hitSplitterVertical = ReadProfileFlag(p, s, "Hit Splitter Orientation", true);
-  specListSplitter = Fraction(p, s, "SpecList Splitter");
-  specListSplitterVertical = ReadProfileFlag(p, s, "SpecList Splitter Orientation", true);
-  listTab = Tab(p, s, "List Tab", 1);
-  compareTab = Tab(p, s, "Compare Tab", 3);
-  hitTab = Tab(p, s, "Hit Tab", 1);
-  unknownTab = Tab(p, s, "Unknown Tab", 2);
-  specListTab = Tab(p, s, "SpecList Tab", 1);
-  replicates = ReadProfileFlag(p, s, "Replicates", false);
-  exactMatch = ReadProfileFlag(p, s, "Exact Match", false);
-  ReadWidths(p, s, "Hits Column", hitsColumns);
-  ReadWidths(p, s, "SpecList Column", specListColumns);
-  ReadColumnOrder(p, s, "Hits Column Order", hitsColumnOrder);
-  ReadColumnOrder(p, s, "SpecList Column Order", specListColumnOrder);
-  LoadSets(p, {{&hits, "Library Hit"},
-               {&specList, "Library Spec List"},
-               {&unknownPlot, "Library Unknown Plot"},
-               {&hitPlot, "Library Hit Plot"},
-               {&specListPlot, "Library SpecList Plot"},
-               {&unknownText, "Library Unknown Text"},
-               {&hitText, "Library Hit Text"},
-               {&specListText, "Library SpecList Text"},
-               {&compare, "Library Compare"},
-               {&histogram, "Library Histogram"}});
-  display.Load(p, "Library Display");
-}
-
-bool LibrarySearchLayout::Save(platform::Profile& p) const {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
-  bool ok = SaveWindowPlacement(p, s, placement);
-  ok = WriteProfileReal(p, s, "Splitter", splitter) && ok;
-  ok = p.WriteInt(s, "Layout", arrangement) && ok;
-  ok = WriteProfileRealPair(p, s, "List Splitter", listSplitter) && ok;
-  ok = WriteProfileReal(p, s, "Unknown Splitter", unknownSplitter) && ok;
-  ok = WriteProfileFlag(p, s, "Unknown Splitter Orientation", unknownSplitterVertical) && ok;
-  ok = WriteProfileRealPair(p, s, "Compare Splitter", compareSplitter) && ok;
-  ok = WriteProfileReal(p, s, "Hit Splitter", hitSplitter) && ok;
-  ok = WriteProfileFlag(p, s, "Hit Splitter Orientation", hitSplitterVertical) && ok;
-  ok = WriteProfileReal(p, s, "SpecList Splitter", specListSplitter) && ok;
-  ok = WriteProfileFlag(p, s, "SpecList Splitter Orientation", specListSplitterVertical) && ok;
-  ok = p.WriteInt(s, "List Tab", listTab) && ok;
-  ok = p.WriteInt(s, "Compare Tab", compareTab) && ok;
-  ok = p.WriteInt(s, "Hit Tab", hitTab) && ok;
-  ok = p.WriteInt(s, "Unknown Tab", unknownTab) && ok;
-  ok = p.WriteInt(s, "SpecList Tab", specListTab) && ok;
-  ok = WriteProfileFlag(p, s, "Replicates", replicates) && ok;
-  ok = WriteProfileFlag(p, s, "Exact Match", exactMatch) && ok;
-  ok = WriteProfileIntList(p, s, "Hits Column", hitsColumns) && ok;
-  ok = WriteProfileIntList(p, s, "SpecList Column", specListColumns) && ok;
-  ok = WriteColumnOrder(p, s, "Hits Column Order", hitsColumnOrder) && ok;
-  ok = WriteColumnOrder(p, s, "SpecList Column Order", specListColumnOrder) && ok;
-  ok = SaveSets(p, {{&hits, "Library Hit"},
-                    {&specList, "Library Spec List"},
-                    {&unknownPlot, "Library Unknown Plot"},
-                    {&hitPlot, "Library Hit Plot"},
-                    {&specListPlot, "Library SpecList Plot"},
-                    {&unknownText, "Library Unknown Text"},
-                    {&hitText, "Library Hit Text"},
-                    {&specListText, "Library SpecList Text"},
-                    {&compare, "Library Compare"},
-                    {&histogram, "Library Histogram"}}) &&
-       ok;
-  ok = display.Save(p, "Library Display") && ok;
-  return batch.Commit() && ok;
-}
+void LibrarySearchLayout::Load(const platform::Profile& p) { LoadLayout(*this, p, kLibrarySearchFields); }
+bool LibrarySearchLayout::Save(platform::Profile& p) const { return SaveLayout(*this, p, kLibrarySearchFields); }
 
 void LibrarySearchLayout::ResetColors() {
   for (CAnyViewProp* set : std::initializer_list<CAnyViewProp*>{&hits, &specList, &unknownPlot, &hitPlot, &specListPlot,
@@ -144,160 +156,21 @@ void LibrarySearchLayout::ResetColors() {
   }
 }
 
-// --- Names (nothing checked)
+void IncrementalSearchLayout::Load(const platform::Profile& p) { LoadLayout(*this, p, kIncrementalSearchFields); }
+bool IncrementalSearchLayout::Save(platform::Profile& p) const { return SaveLayout(*this, p, kIncrementalSearchFields); }
 
-void IncrementalSearchLayout::Load(const platform::Profile& p) {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
-  LoadWindowPlacement(p, s, placement);
-  key = p.GetString(s, "Key", "");
-  splitter = ReadProfileReal(p, s, "Splitter", 0);
-  arrangement = p.GetInt(s, "Layout", 1);
-  plotSplitter = ReadProfileReal(p, s, "Plot Splitter", 0);
-  plotSplitterVertical = ReadProfileFlag(p, s, "Plot Splitter Orientation", false);
-  listTab = p.GetInt(s, "List Tab", 0);
-  spectrumTab = p.GetInt(s, "Spectrum Tab", 0);
-  alpha = ReadProfileFlag(p, s, "Alpha", false);
-  LoadSets(p, {{&names, "Incremental View"}, {&plot, "Incremental Plot"}, {&text, "Incremental Text"}});
-}
-
-bool IncrementalSearchLayout::Save(platform::Profile& p) const {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
-  bool ok = SaveWindowPlacement(p, s, placement);
-  ok = p.WriteString(s, "Key", key) && ok;
-  ok = WriteProfileReal(p, s, "Splitter", splitter) && ok;
-  ok = p.WriteInt(s, "Layout", arrangement) && ok;
-  ok = WriteProfileReal(p, s, "Plot Splitter", plotSplitter) && ok;
-  ok = WriteProfileFlag(p, s, "Plot Splitter Orientation", plotSplitterVertical) && ok;
-  ok = p.WriteInt(s, "List Tab", listTab) && ok;
-  ok = p.WriteInt(s, "Spectrum Tab", spectrumTab) && ok;
-  ok = WriteProfileFlag(p, s, "Alpha", alpha) && ok;
-  ok = SaveSets(p, {{&names, "Incremental View"}, {&plot, "Incremental Plot"}, {&text, "Incremental Text"}}) && ok;
-  return batch.Commit() && ok;
-}
-
-// --- MSMS (nothing checked)
-
-void MsmsInfoLayout::Load(const platform::Profile& p) {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
-  LoadWindowPlacement(p, s, placement);
-  splitter = ReadProfileReal(p, s, "Splitter", 0);
-  arrangement = p.GetInt(s, "Layout", 1);
-  plotSplitter = ReadProfileReal(p, s, "Plot Splitter", 0);
-  plotSplitterVertical = ReadProfileFlag(p, s, "Plot Splitter Orientation", false);
-  spectrumTab = p.GetInt(s, "Spectrum Tab", 0);
-  lastSelected = p.GetInt(s, "Last Selected", 0);
-  LoadSets(p, {{&plot, "MSMS Plot"}, {&text, "MSMS Text"}});
-}
-
-bool MsmsInfoLayout::Save(platform::Profile& p) const {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
-  bool ok = SaveWindowPlacement(p, s, placement);
-  ok = WriteProfileReal(p, s, "Splitter", splitter) && ok;
-  ok = p.WriteInt(s, "Layout", arrangement) && ok;
-  ok = WriteProfileReal(p, s, "Plot Splitter", plotSplitter) && ok;
-  ok = WriteProfileFlag(p, s, "Plot Splitter Orientation", plotSplitterVertical) && ok;
-  ok = p.WriteInt(s, "Spectrum Tab", spectrumTab) && ok;
-  ok = p.WriteInt(s, "Last Selected", lastSelected) && ok;
-  ok = SaveSets(p, {{&plot, "MSMS Plot"}, {&text, "MSMS Text"}}) && ok;
-  return batch.Commit() && ok;
-}
-
-// --- Other Search and Librarian
+void MsmsInfoLayout::Load(const platform::Profile& p) { LoadLayout(*this, p, kMsmsInfoFields); }
+bool MsmsInfoLayout::Save(platform::Profile& p) const { return SaveLayout(*this, p, kMsmsInfoFields); }
 
 ListWindowLayout::ListWindowLayout() : columnOrder(DefaultOrder()) {}
 
-void ListWindowLayout::LoadPanes(const platform::Profile& p, const char* s) {
-  LoadWindowPlacement(p, s, placement);
-  splitter = Fraction(p, s, "Splitter");
-  arrangement = Arrangement(p, s);
-  plotSplitter = Fraction(p, s, "Plot Splitter");
-  plotSplitterVertical = ReadProfileFlag(p, s, "Plot Splitter Orientation", false);
-  listTab = Tab(p, s, "List Tab", 1);
-  spectrumTab = Tab(p, s, "Spectrum Tab", 1);
-}
+void OtherSearchLayout::Load(const platform::Profile& p) { LoadLayout(*this, p, kOtherSearchFields); }
+bool OtherSearchLayout::Save(platform::Profile& p) const { return SaveLayout(*this, p, kOtherSearchFields); }
 
-void ListWindowLayout::LoadColumnsAndSets(const platform::Profile& p, const char* s, const char* const sections[3]) {
-  ReadWidths(p, s, "Column", columns);
-  ReadColumnOrder(p, s, "Column Order", columnOrder);
-  LoadSets(p, {{&hits, sections[0]}, {&plot, sections[1]}, {&text, sections[2]}});
-}
+void SpecListLayout::Load(const platform::Profile& p) { LoadLayout(*this, p, kSpecListFields); }
+bool SpecListLayout::Save(platform::Profile& p) const { return SaveLayout(*this, p, kSpecListFields); }
 
-bool ListWindowLayout::SavePanes(platform::Profile& p, const char* s) const {
-  bool ok = SaveWindowPlacement(p, s, placement);
-  ok = WriteProfileReal(p, s, "Splitter", splitter) && ok;
-  ok = p.WriteInt(s, "Layout", arrangement) && ok;
-  ok = WriteProfileReal(p, s, "Plot Splitter", plotSplitter) && ok;
-  ok = WriteProfileFlag(p, s, "Plot Splitter Orientation", plotSplitterVertical) && ok;
-  ok = p.WriteInt(s, "List Tab", listTab) && ok;
-  return p.WriteInt(s, "Spectrum Tab", spectrumTab) && ok;
-}
-
-bool ListWindowLayout::SaveColumnsAndSets(platform::Profile& p, const char* s, const char* const sections[3]) const {
-  bool ok = WriteProfileIntList(p, s, "Column", columns);
-  ok = WriteColumnOrder(p, s, "Column Order", columnOrder) && ok;
-  return SaveSets(p, {{&hits, sections[0]}, {&plot, sections[1]}, {&text, sections[2]}}) && ok;
-}
-
-namespace {
-constexpr const char* kOtherSets[3] = {"Other Hit", "Other Plot", "Other Text"};
-constexpr const char* kSpecListSets[3] = {"SpecList Hit", "SpecList Plot", "SpecList Text"};
-}  // namespace
-
-void OtherSearchLayout::Load(const platform::Profile& p) {
-  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
-  LoadPanes(p, kSection);
-  replicates = ReadProfileFlag(p, kSection, "Replicates", false);
-  searchMode = ReadProfileIntChecked(p, kSection, "Search Mode", 2, 1, 12, 2);
-  LoadColumnsAndSets(p, kSection, kOtherSets);
-}
-
-bool OtherSearchLayout::Save(platform::Profile& p) const {
-  platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
-  bool ok = SavePanes(p, kSection);
-  ok = WriteProfileFlag(p, kSection, "Replicates", replicates) && ok;
-  ok = p.WriteInt(kSection, "Search Mode", searchMode) && ok;
-  ok = SaveColumnsAndSets(p, kSection, kOtherSets) && ok;
-  return batch.Commit() && ok;
-}
-
-void SpecListLayout::Load(const platform::Profile& p) {
-  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
-  LoadPanes(p, kSection);
-  LoadColumnsAndSets(p, kSection, kSpecListSets);
-}
-
-bool SpecListLayout::Save(platform::Profile& p) const {
-  platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
-  bool ok = SavePanes(p, kSection);
-  ok = SaveColumnsAndSets(p, kSection, kSpecListSets) && ok;
-  return batch.Commit() && ok;
-}
-
-// --- Compare
-
-void CompareLayout::Load(const platform::Profile& p) {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one read of the file for the whole record
-  LoadWindowPlacement(p, s, placement);
-  splitter = ReadProfileRealPair(p, s, "Splitter", {0, 0});
-  tab = Tab(p, s, "Tab", 3);
-  LoadSets(p, {{&plot, "Compare Plot"}, {&result, "Compare Result"}, {&list, "Compare List"}});
-  display.Load(p, "Compare Display");
-}
-
-bool CompareLayout::Save(platform::Profile& p) const {
-  const char* s = kSection;
-  platform::ProfileBatch batch(p.path());  // one rewrite of the file for the whole record
-  bool ok = SaveWindowPlacement(p, s, placement);
-  ok = WriteProfileRealPair(p, s, "Splitter", splitter) && ok;
-  ok = p.WriteInt(s, "Tab", tab) && ok;
-  ok = SaveSets(p, {{&plot, "Compare Plot"}, {&result, "Compare Result"}, {&list, "Compare List"}}) && ok;
-  ok = display.Save(p, "Compare Display") && ok;
-  return batch.Commit() && ok;
-}
+void CompareLayout::Load(const platform::Profile& p) { LoadLayout(*this, p, kCompareFields); }
+bool CompareLayout::Save(platform::Profile& p) const { return SaveLayout(*this, p, kCompareFields); }
 
 }  // namespace tolvan

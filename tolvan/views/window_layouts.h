@@ -1,7 +1,8 @@
 #pragma once
 // The layout record of each of the six kinds of document window: its frame placement,
 // splitter fractions, selected tabs, list columns and the property sets of its panes, kept
-// in one profile section per window kind (each property set in a section of its own).
+// in one profile section per window kind (each property set in a section of its own). Each
+// record's keys are listed once, in its field table (tolvan/base/record_fields.h).
 //
 // Checked keys take a fixed fallback when the stored value lies outside their range; the
 // Names and MSMS windows keep their values unchecked, so their owners accept any value.
@@ -119,11 +120,6 @@ struct ListWindowLayout {
 
  protected:
   ListWindowLayout();
-  // The keys before and after the window's own ones, and the property sets in `sections`.
-  void LoadPanes(const platform::Profile& p, const char* section);
-  void LoadColumnsAndSets(const platform::Profile& p, const char* section, const char* const sections[3]);
-  bool SavePanes(platform::Profile& p, const char* section) const;
-  bool SaveColumnsAndSets(platform::Profile& p, const char* section, const char* const sections[3]) const;
 };
 
 struct OtherSearchLayout : ListWindowLayout {

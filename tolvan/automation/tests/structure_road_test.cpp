@@ -27,7 +27,7 @@
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/search_windows/hits_cb.h"
-#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/library_search/library_search_document.h"
 #include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"

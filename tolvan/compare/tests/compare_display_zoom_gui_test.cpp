@@ -12,19 +12,19 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "tolvan/compare/compare_commands.h"
-#include "tolvan/compare/compare_frame.h"
-#include "tolvan/compare/compare_list_view.h"
-#include "tolvan/compare/subtraction_view.h"
+#include "tolvan/compare/ui/compare_commands.h"
+#include "tolvan/compare/ui/compare_frame.h"
+#include "tolvan/compare/ui/compare_list_view.h"
+#include "tolvan/compare/ui/subtraction_view.h"
 #include "tolvan/compare/tests/compare_test_spectra.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
-#include "tolvan/library_search/compare_views.h"
-#include "tolvan/library_search/measuring_canvas.h"
-#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/library_search/ui/compare_views.h"
+#include "tolvan/library_search/ui/measuring_canvas.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/mouse_drag.h"
-#include "tolvan/views/qt_view_style.h"
-#include "tolvan/views/spectrum_drag_drop.h"
+#include "tolvan/views/ui/qt_view_style.h"
+#include "tolvan/views/ui/spectrum_drag_drop.h"
 
 namespace tolvan {
 

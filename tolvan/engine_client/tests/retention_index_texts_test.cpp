@@ -18,7 +18,7 @@
 #include "tolvan/engine_client/companion_databases.h"
 #include "tolvan/engine_client/molecule_ref.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {

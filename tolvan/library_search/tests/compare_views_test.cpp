@@ -19,7 +19,7 @@
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
-#include "tolvan/library_search/compare_views.h"
+#include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/plot/split_peaks.h"

@@ -16,8 +16,8 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/spectrum_estimates.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/library_search/spect_plot_view.h"
-#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/msp_test_reader.h"
 

@@ -11,7 +11,7 @@
 
 #include "tolvan/engine_client/search_result.h"
 #include "tolvan/engine_client/search_type.h"
-#include "tolvan/library_search/hits_views.h"
+#include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
 #include "tolvan/testing/gui_test_app.h"

@@ -21,13 +21,13 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
-#include "tolvan/library_search/compare_views.h"
-#include "tolvan/library_search/hits_views.h"
-#include "tolvan/library_search/library_search_commands.h"
-#include "tolvan/library_search/library_search_frame.h"
-#include "tolvan/library_search/plot_text_splitter.h"
-#include "tolvan/library_search/spect_plot_view.h"
-#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/library_search/ui/compare_views.h"
+#include "tolvan/library_search/ui/hits_views.h"
+#include "tolvan/library_search/ui/library_search_commands.h"
+#include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/base/message_sink.h"
@@ -38,11 +38,11 @@
 #include "tolvan/testing/spectrum_drop.h"
 #include "tolvan/testing/spectrum_test_support.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
-#include "tolvan/views/resized_splitter.h"
-#include "tolvan/views/spectrum_drag_drop.h"
-#include "tolvan/views/qt_view_style.h"
-#include "tolvan/views/tabbed_wnd.h"
-#include "tolvan/library_search/measuring_canvas.h"
+#include "tolvan/views/ui/resized_splitter.h"
+#include "tolvan/views/ui/spectrum_drag_drop.h"
+#include "tolvan/views/ui/qt_view_style.h"
+#include "tolvan/views/ui/tabbed_wnd.h"
+#include "tolvan/library_search/ui/measuring_canvas.h"
 
 namespace tolvan {
 
@@ -388,7 +388,7 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
   int asked = 0;
   std::optional<int32_t> answer;  // the dialog's choice; none: Cancel
   std::vector<std::string> opened;
-  LibrarySearchFrame::OnlineServiceAccess online;
+  OnlineServiceAccess online;
   online.server = &server;
   online.permission = &permission;
   online.askPermission = [&](int32_t& value) {

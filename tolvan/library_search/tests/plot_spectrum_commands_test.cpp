@@ -1,7 +1,7 @@
 // The plot panes' one context menu on a real spectrum (offscreen): what each command does with
 // the spectrum shown, and that each command it cannot run is greyed out with its reason.
 
-#include "tolvan/library_search/plot_spectrum_commands.h"
+#include "tolvan/library_search/ui/plot_spectrum_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
-#include "tolvan/library_search/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/msp_test_reader.h"
 

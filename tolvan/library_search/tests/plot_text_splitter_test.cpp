@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "tolvan/library_search/plot_text_splitter.h"
-#include "tolvan/library_search/spect_plot_view.h"
-#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "platform/testing/test_support.h"
-#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/spectrum_test_support.h"
 

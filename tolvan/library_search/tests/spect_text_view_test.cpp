@@ -18,7 +18,7 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
-#include "tolvan/library_search/spect_text_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/views/qt_view_style.h"

@@ -2,19 +2,19 @@
 // selecting leaves and groups, a leaf the library lacks, the arrangements, the font sizes
 // and the layout it leaves behind.
 
-#include "tolvan/msms/msms_frame.h"
+#include "tolvan/msms/ui/msms_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
 
 #include "platform/testing/test_support.h"
-#include "tolvan/library_search/plot_text_splitter.h"
-#include "tolvan/library_search/spect_plot_view.h"
-#include "tolvan/msms/msms_commands.h"
+#include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/msms/ui/msms_commands.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/msp_test_reader.h"
-#include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/ui/resized_splitter.h"
 
 namespace tolvan {
 

@@ -19,13 +19,13 @@
 #include "tolvan/engine_client/name_list_browsing.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
-#include "tolvan/names_window/name_edit.h"
-#include "tolvan/names_window/names_frame.h"
-#include "tolvan/names_window/names_list_view.h"
-#include "tolvan/names_window/names_strip_view.h"
+#include "tolvan/names_window/ui/name_edit.h"
+#include "tolvan/names_window/ui/names_frame.h"
+#include "tolvan/names_window/ui/names_list_view.h"
+#include "tolvan/names_window/ui/names_strip_view.h"
 #include "tolvan/names_window/tests/names_test_library.h"
 #include "tolvan/testing/gui_test_app.h"
-#include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/ui/tabbed_wnd.h"
 
 namespace tolvan {
 namespace {

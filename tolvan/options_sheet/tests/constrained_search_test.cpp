@@ -23,7 +23,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/options_sheet/constraint_rows.h"
-#include "tolvan/options_sheet/edit_search_options.h"
+#include "tolvan/options_sheet/ui/edit_search_options.h"
 #include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/msp_sample.h"

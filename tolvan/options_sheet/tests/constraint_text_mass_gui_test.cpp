@@ -23,7 +23,7 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/options_sheet/constraint_rows.h"
-#include "tolvan/options_sheet/mass_range_dialog.h"
+#include "tolvan/options_sheet/ui/mass_range_dialog.h"
 #include "tolvan/testing/recording_engine.h"
 
 namespace tolvan {

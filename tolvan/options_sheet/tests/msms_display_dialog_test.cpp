@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "tolvan/options_sheet/msms_display_dialog.h"
+#include "tolvan/options_sheet/ui/msms_display_dialog.h"
 #include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {

@@ -15,7 +15,7 @@
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
-#include "tolvan/options_sheet/edit_search_options.h"
+#include "tolvan/options_sheet/ui/edit_search_options.h"
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/testing/recording_engine.h"
 

@@ -10,7 +10,7 @@
 
 #include "sheet_test_support.h"
 #include "tolvan/engine_client/search_type.h"
-#include "tolvan/options_sheet/search_summary_sheet.h"
+#include "tolvan/options_sheet/ui/search_summary_sheet.h"
 
 namespace tolvan {
 

@@ -18,8 +18,8 @@
 
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/library_list.h"
-#include "tolvan/options_sheet/option_page.h"
-#include "tolvan/options_sheet/search_options_sheet.h"
+#include "tolvan/options_sheet/ui/option_page.h"
+#include "tolvan/options_sheet/ui/search_options_sheet.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/library_test_support.h"
 

@@ -17,7 +17,7 @@
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
-#include "tolvan/other_search/identifier_search_dialog.h"
+#include "tolvan/other_search/ui/identifier_search_dialog.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/library_test_support.h"
 

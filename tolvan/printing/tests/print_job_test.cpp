@@ -20,7 +20,7 @@
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/printing/report_print_job.h"
 #include "tolvan/printing/substructure_report.h"

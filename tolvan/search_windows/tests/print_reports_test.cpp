@@ -18,7 +18,7 @@
 #include "tolvan/engine_client/search_result.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
-#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/search_windows/engine_hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"

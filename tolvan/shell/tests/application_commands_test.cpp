@@ -1,7 +1,7 @@
 // The application's services on the screen (offscreen): the PubChem query by the stored
 // permission through the real permission dialog, and the clipboard import's file.
 
-#include "tolvan/shell/application_commands.h"
+#include "tolvan/shell/ui/application_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/shell/app_settings.h"
 #include "tolvan/testing/modal_answer.h"
-#include "tolvan/spectrum_dialogs/structure_and_permission_dialogs.h"
+#include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
 #include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {

@@ -23,25 +23,25 @@
 #include <utility>
 #include <vector>
 
-#include "tolvan/compare/compare_frame.h"
+#include "tolvan/compare/ui/compare_frame.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
-#include "tolvan/library_search/hit_list_commands.h"
-#include "tolvan/library_search/hits_views.h"
-#include "tolvan/librarian/librarian_frame.h"
-#include "tolvan/library_search/library_search_frame.h"
-#include "tolvan/library_search/spec_list_views.h"
-#include "tolvan/options_sheet/search_summary_sheet.h"
-#include "tolvan/other_search/other_search_frame.h"
-#include "tolvan/printing/qt_print_device.h"
+#include "tolvan/library_search/ui/hit_list_commands.h"
+#include "tolvan/library_search/ui/hits_views.h"
+#include "tolvan/librarian/ui/librarian_frame.h"
+#include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/spec_list_views.h"
+#include "tolvan/options_sheet/ui/search_summary_sheet.h"
+#include "tolvan/other_search/ui/other_search_frame.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
-#include "tolvan/search_windows/library_search_document.h"
-#include "tolvan/shell/structure_clipboard.h"
+#include "tolvan/library_search/library_search_document.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
-#include "tolvan/views/tabbed_wnd.h"
-#include "tolvan/views/spectrum_drag_drop.h"
+#include "tolvan/views/ui/tabbed_wnd.h"
+#include "tolvan/views/ui/spectrum_drag_drop.h"
 
 namespace tolvan {
 

@@ -1,4 +1,4 @@
-#include "tolvan/shell/kesp_work_sheet.h"
+#include "tolvan/shell/ui/kesp_work_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QTabBar>
 #include <QWhatsThis>
 
-#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {

@@ -1,4 +1,4 @@
-#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/ui/main_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "tolvan/shell/document_template.h"
-#include "tolvan/shell/kesp_work_sheet.h"
+#include "tolvan/shell/ui/document_template.h"
+#include "tolvan/shell/ui/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/testing/gui_test_app.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/ui/tolvan_document.h"
 
 namespace tolvan {
 

@@ -12,15 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "tolvan/library_search/library_search_frame.h"
-#include "tolvan/library_search/plot_spectrum_commands.h"
-#include "tolvan/library_search/plot_text_splitter.h"
-#include "tolvan/library_search/spec_list_views.h"
-#include "tolvan/msms/msms_frame.h"
+#include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/plot_spectrum_commands.h"
+#include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spec_list_views.h"
+#include "tolvan/msms/ui/msms_frame.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/shell/main_frame_commands.h"
-#include "tolvan/shell/document_template.h"
-#include "tolvan/shell/msms_sheet.h"
+#include "tolvan/shell/ui/document_template.h"
+#include "tolvan/shell/ui/msms_sheet.h"
 #include "tolvan/shell/tests/tandem_library.h"
 
 namespace tolvan {

@@ -12,15 +12,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "tolvan/library_search/library_search_commands.h"
+#include "tolvan/library_search/ui/library_search_commands.h"
 #include "platform/testing/test_support.h"
-#include "tolvan/library_search/library_search_frame.h"
-#include "tolvan/library_search/plot_text_splitter.h"
-#include "tolvan/library_search/spect_plot_view.h"
-#include "tolvan/printing/qt_print_device.h"
-#include "tolvan/search_windows/library_search_document.h"
+#include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/printing/ui/qt_print_device.h"
+#include "tolvan/library_search/library_search_document.h"
 #include "tolvan/shell/tests/road_fixture.h"
-#include "tolvan/spectrum_dialogs/print_report_dialog.h"
+#include "tolvan/spectrum_dialogs/ui/print_report_dialog.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
 

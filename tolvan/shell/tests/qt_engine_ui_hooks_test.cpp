@@ -1,7 +1,7 @@
 // The engine's on-screen hooks: progress windows of the common library by handle, the names
 // edit's modified state, and the key pump that lets only the edit's keys through.
 
-#include "tolvan/shell/qt_engine_ui_hooks.h"
+#include "tolvan/shell/ui/qt_engine_ui_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "corvash/corvash_ui.h"
-#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {

@@ -1,4 +1,4 @@
-#include "tolvan/shell/qt_message_sink.h"
+#include "tolvan/shell/ui/qt_message_sink.h"
 
 #include <gtest/gtest.h>
 

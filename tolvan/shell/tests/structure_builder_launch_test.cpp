@@ -1,7 +1,7 @@
 // Starting the structure-database builder: its program and argument list for a library
 // folder, and the main window hidden while it runs and back when it ends.
 
-#include "tolvan/shell/structure_builder_launch.h"
+#include "tolvan/shell/ui/structure_builder_launch.h"
 
 #include <gtest/gtest.h>
 

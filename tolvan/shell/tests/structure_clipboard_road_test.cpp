@@ -11,10 +11,10 @@
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
-#include "tolvan/shell/desktop_document_services.h"
-#include "tolvan/shell/structure_clipboard.h"
+#include "tolvan/shell/ui/desktop_document_services.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/testing/gui_test_app.h"
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/ui/tolvan_document.h"
 
 namespace tolvan {
 namespace {

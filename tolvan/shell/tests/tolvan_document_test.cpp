@@ -1,4 +1,4 @@
-#include "tolvan/shell/tolvan_document.h"
+#include "tolvan/shell/ui/tolvan_document.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/shell/desktop_document_services.h"
+#include "tolvan/shell/ui/desktop_document_services.h"
 #include "tolvan/shell/main_frame_commands.h"
-#include "tolvan/shell/structure_clipboard.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {

@@ -8,10 +8,10 @@
 #include <QThread>
 
 #include "tolvan/engine_client/engine_ui_hooks.h"
-#include "tolvan/shell/document_template.h"
-#include "tolvan/shell/main_frame.h"
+#include "tolvan/shell/ui/document_template.h"
+#include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
-#include "tolvan/shell/qt_tolvan_shell.h"
+#include "tolvan/shell/ui/qt_tolvan_shell.h"
 #include "tolvan/shell/tests/road_fixture.h"
 
 namespace tolvan {

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "tolvan/spectrum_dialogs/online_service_check.h"
+#include "tolvan/spectrum_dialogs/ui/online_service_check.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/loopback_http_server.h"
 

@@ -15,7 +15,7 @@
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/spectrum_dialogs/reindex_dialogs.h"
+#include "tolvan/spectrum_dialogs/ui/reindex_dialogs.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/search_context_fixture.h"
 #include "tolvan32/index/library_writer.h"

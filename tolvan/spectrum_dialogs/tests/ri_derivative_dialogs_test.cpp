@@ -10,7 +10,7 @@
 #include <QLineEdit>
 
 #include "tolvan/base/message_sink.h"
-#include "tolvan/spectrum_dialogs/ri_derivative_dialogs.h"
+#include "tolvan/spectrum_dialogs/ui/ri_derivative_dialogs.h"
 #include "tolvan/testing/gui_test_app.h"
 
 namespace tolvan {

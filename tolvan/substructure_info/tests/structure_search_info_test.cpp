@@ -14,7 +14,7 @@
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/substructure_info/group_comparison.h"
-#include "tolvan/substructure_info/structure_search_info_dialog.h"
+#include "tolvan/substructure_info/ui/structure_search_info_dialog.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/sd_test_structures.h"
 #include "yarbel/yarbel.h"

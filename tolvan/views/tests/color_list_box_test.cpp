@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tolvan/testing/gui_test_app.h"
-#include "tolvan/views/color_list_box.h"
+#include "tolvan/views/ui/color_list_box.h"
 
 namespace tolvan {
 namespace {

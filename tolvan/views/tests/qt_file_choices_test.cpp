@@ -1,4 +1,4 @@
-#include "tolvan/views/qt_file_choices.h"
+#include "tolvan/views/ui/qt_file_choices.h"
 
 #include <QCheckBox>
 #include <QTest>

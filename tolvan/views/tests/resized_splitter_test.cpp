@@ -1,11 +1,11 @@
-#include "tolvan/views/resized_splitter.h"
+#include "tolvan/views/ui/resized_splitter.h"
 
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "tolvan/testing/gui_test_app.h"
-#include "tolvan/views/pane_arrangement.h"
+#include "tolvan/views/ui/pane_arrangement.h"
 
 namespace tolvan {
 

@@ -1,4 +1,4 @@
-#include "tolvan/views/row_list_view.h"
+#include "tolvan/views/ui/row_list_view.h"
 
 #include <QApplication>
 #include <QClipboard>

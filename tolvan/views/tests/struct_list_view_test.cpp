@@ -1,4 +1,4 @@
-#include "tolvan/views/struct_list_view.h"
+#include "tolvan/views/ui/struct_list_view.h"
 
 #include <QScrollBar>
 #include <QTest>

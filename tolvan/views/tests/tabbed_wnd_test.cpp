@@ -1,4 +1,4 @@
-#include "tolvan/views/tabbed_wnd.h"
+#include "tolvan/views/ui/tabbed_wnd.h"
 
 #include <QLabel>
 #include <QTabBar>

@@ -1,4 +1,4 @@
-#include "tolvan/views/tolvan_tool_bar.h"
+#include "tolvan/views/ui/tolvan_tool_bar.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "tolvan/views/tolvan_view.h"
+#include "tolvan/views/ui/tolvan_view.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "tolvan/views/color_list_box.h"
-#include "tolvan/views/view_property_sheet.h"
+#include "tolvan/views/ui/color_list_box.h"
+#include "tolvan/views/ui/view_property_sheet.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -1,0 +1,145 @@
+#include "tolvan/library_search/library_search_document.h"
+
+#include "tolvan/base/message_ids.h"
+#include "tolvan/engine_client/engine_spectrum_search.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/search_windows/hit_list_file.h"
+#include "tolvan/base/show_message.h"
+
+namespace tolvan {
+
+namespace {
+
+bool HasStructure(const SpectrumRef& spectrum) {
+  const Molecule* molecule = spectrum->Structure.operator->();
+  return molecule != nullptr && !molecule->empty();
+}
+
+}  // namespace
+
+void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
+void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }
+
+LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,
+                                             HitListServices& hitServices)
+    : context(searchContext),
+      specList(list),
+      services(hitServices),
+      history(searchContext.workFolder, kLibraryHistoryFile) {}
+
+void LibrarySearchDocument::OnNewDocument(bool quiet) {
+  history.Load();
+  views->FillHistoryBox(history.entries());
+  SelectHistoryEntry(0, quiet);
+}
+
+bool LibrarySearchDocument::SelectHistoryEntry(size_t index, bool quiet) {
+  bool read = false;
+  if (index < history.entries().size()) {
+    read = ReadHitListFile(hitList, history.folder() / history.entries()[index].fileName, quiet, services);
+    if (read) {
+      if (replicates) hitList.OpenAllReplicates();
+      if (exactMatch) hitList.ShowBestMatchingOnly();
+    }
+  }
+  if (!unknown.SharesWith(hitList.query)) unknown = hitList.query;
+  if (hitList.rows == 0) views->ClearHitDisplay();
+  UpdateTitle();
+  views->LeaveSpecListTab();
+  views->UpdateCompareDisplays();
+  views->SendHitsToCompare(hitList);
+  return read;
+}
+
+void LibrarySearchDocument::ShowImportedUnknowns(int count) {
+  if (count > 0) views->InsertUnknownRows(count);
+}
+
+void LibrarySearchDocument::UpdateTitle() {
+  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList();
+  views->RefreshHitLists();
+}
+
+int LibrarySearchDocument::RemoveLibraryHits(int index) {
+  int32_t removed = 0;
+  const int32_t before = hitList.rows;
+  const auto library = static_cast<int8_t>(index);
+  hitList.rows = RemoveHitsOfLibrary(index, hitList.hits, removed);
+  hitList.visibleHits = CountVisibleHits(hitList.hits);
+  // The hit shown may belong to a replicate row that left without changing the row count.
+  FollowRemovedLibrary(hitSpectrum, library);
+  FollowRemovedLibrary(specListSpectrum, library);
+  if (hitList.rows != before) UpdateTitle();
+  const bool unknownReset = FollowRemovedLibrary(unknown, library);
+  if (unknownReset) views->UpdateCompareDisplays();
+  return removed + (unknownReset ? 1 : 0);
+}
+
+int LibrarySearchDocument::RemoveDeletedSpectrum(const SpectrumLocator& locator) {
+  int32_t firstRow = 0;
+  int32_t rowCount = 0;
+  int removedRows = 0;
+  if (RemoveHitOfSpectrum(hitList.hits, locator, firstRow, rowCount)) {
+    hitList.rows -= rowCount;
+    hitList.visibleHits -= 1;
+    removedRows = rowCount;
+    views->RefreshHitLists();
+  }
+  const bool unknownReset = unknown->Locator.id == locator.id && unknown->Locator.library == locator.library;
+  if (unknownReset) {
+    unknown = SpectrumRef();
+    views->UpdateCompareDisplays();
+  }
+  return removedRows + (unknownReset ? 1 : 0);
+}
+
+bool LibrarySearchDocument::SelectHit(int32_t row, const std::vector<int32_t>& captionColumns) {
+  if (row < 0 || row >= hitList.rows) {
+    hitSpectrum = SpectrumRef();
+    hitCaption.clear();
+    return false;
+  }
+  hitCaption = hitList.GetScoreLabel(row, captionColumns);
+  return ReadSpectrum(context, hitList.GetHitLocator(row), hitSpectrum, {true, true});
+}
+
+bool LibrarySearchDocument::SelectSpecListEntry(int index) {
+  if (index < 0 || index >= specList.size()) {
+    specListSpectrum = SpectrumRef();
+    return false;
+  }
+  return ReadSpectrum(context, specList.GetLocator(index), specListSpectrum, {true, true});
+}
+
+bool LibrarySearchDocument::OnlineServiceEnabled(const OnlineServiceAccess& service) const {
+  return service.permission != nullptr && *service.permission <= 1 &&
+         (!unknown->Peaks.empty() || HasStructure(unknown));
+}
+
+std::string LibrarySearchDocument::QueryOnlineService(const OnlineServiceAccess& service) const {
+  if (!OnlineServiceEnabled(service)) return {};
+  int32_t& permission = *service.permission;
+  // "Always allow" sends without asking again.
+  if (permission == 0 && !(service.askPermission && service.askPermission(permission))) return {};
+  if (permission > 1) return {};
+  const std::string server = service.server != nullptr ? *service.server : std::string();
+  if (server.empty()) {
+    ShowMessage(kMsgServiceNotConfigured);
+    return {};
+  }
+  const OnlineServiceStatus status = service.checkStatus(server);
+  if (status.code < 0) {
+    ShowMessage(kMsgServiceUnreachable, status.error);
+    return {};
+  }
+  if (status.code != 0) return {};  // the server says the service is not available now
+  const int32_t ri = EvaluateRiWithOptions(*unknown, context.settings.riSearch);
+  const std::string url = OnlineServiceQueryUrl(status.text, OnlineServiceQueryOf(unknown, ri));
+  service.openUrl(url);
+  return url;
+}
+
+}  // namespace tolvan

@@ -1,0 +1,200 @@
+#include "tolvan/library_search/ui/spect_text_view.h"
+
+#include <QContextMenuEvent>
+#include <QResizeEvent>
+#include <algorithm>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "tolvan/library_search/ui/estimate_actions.h"
+#include "tolvan/library_search/ui/measuring_canvas.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/retention_index_texts.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/engine_client/structure_services.h"
+#include "tolvan/engine_client/spectrum_peak_texts.h"
+#include "tolvan/plot/compound_text.h"
+#include "tolvan/plot/text_utilities.h"
+#include "tolvan/views/ui/qt_view_style.h"
+
+namespace tolvan {
+
+namespace {
+
+// Colour elements of the text set.
+constexpr int32_t kTitleColor = 683;
+constexpr int32_t kTextColor = 684;
+constexpr int32_t kMassColor = 685;
+constexpr int32_t kAbundanceColor = 686;
+
+}  // namespace
+
+void AddRetentionIndexTexts(SearchContext& context, const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
+                            CompoundTextSources& sources) {
+  if (!prop.retentionIndices) return;
+  GetRiTextLines(spectrum, sources.experimentalRiLines);
+  if (IsInMsMsTreeLibrary(spectrum->Locator, context.libraries)) return;
+  const int32_t cas = spectrum->CasNumber, registry = spectrum->RegistryNumber;
+  const int32_t key = cas != 0 ? cas : -registry;
+  const int32_t limit = prop.retentionIndexChoice != 0 ? prop.retentionIndexCount : -1;
+  RiDisplayList list;
+  if (key != 0 && !GetRiRecords(context.riDatabaseOpen, key, limit, list) && key > 0 &&
+      registry != 0) {
+    GetRiRecords(context.riDatabaseOpen, -registry, limit, list);
+  }
+  for (RiDisplayEntry& e : list.entries) e.shown = true;
+  sources.riRecordsText = FormatRiRecordList(list);
+  double value = 0, interval = 0;
+  EstimateRi(spectrum, PrepareStructureRecord, value, interval, sources.estimatedRi);
+}
+
+std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
+                         const CompoundTextSources& sources, int peakColumns) {
+  if (spectrum.IsSharedEmpty()) return {};
+  MeasuringCanvas measure(ToFontSpec(prop.font));
+  CompoundTextWriter w;
+  w.InitHtml(measure.Canvas(), LookupColor(prop.colors, kTextColor), LookupColor(prop.colors, kTitleColor),
+             LookupColor(prop.colors, kMassColor), LookupColor(prop.colors, kAbundanceColor));
+  CompoundTextOptions options;
+  options.peakColumns = std::clamp(peakColumns, 1, kMaxScreenPeakColumns);
+  options.wordWrap = prop.wrapSynonyms;
+  options.identity = prop.compoundInfo;
+  options.largestPeaks = prop.tenLargestPeaks;
+  options.rowMajor = prop.rows == 0;
+  options.peakList = prop.massIntensityList;
+  options.peakListThreshold = prop.noiseLevel * 999 / 100;
+  options.synonyms = prop.synonyms;
+  WriteCompoundInformation(w, options, spectrum, sources);
+  return w.GetText();
+}
+
+std::function<void(bool inchiKeyQuery, const std::string& key)>& PubChemQueryOpener() {
+  static std::function<void(bool, const std::string&)> opener;
+  return opener;
+}
+
+CSpectTextView::CSpectTextView(QWidget* parent) : QTextBrowser(parent) {
+  setReadOnly(true);
+  setOpenLinks(false);
+  connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+    const std::string scheme = url.scheme().toStdString();
+    if (scheme == kInChIKeyLinkScheme || scheme == kInChIKeyTextLinkScheme) {
+      if (PubChemQueryOpener()) PubChemQueryOpener()(scheme == kInChIKeyLinkScheme, url.path().toStdString());
+      return;
+    }
+    // Only web addresses leave the program; nothing is handed to a shell.
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
+  });
+  setFont(ToQFont(prop_.font));
+  setLineWrapMode(prop_.wrapSynonyms ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+}
+
+void CSpectTextView::SetSpectrum(const SpectrumRef& spectrum, const LibraryList* libraries) {
+  spectrum_ = spectrum;
+  libraries_ = libraries;
+  Refill();
+}
+
+bool CSpectTextView::ApplyViewProp(const CSpectTextViewProp& prop) {
+  if (prop == prop_) return false;
+  prop_ = prop;
+  setFont(ToQFont(prop_.font));
+  setLineWrapMode(prop_.wrapSynonyms ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Base, ToQColor(LookupColor(prop_.colors, kBackgroundColorId)));
+  setPalette(palette);
+  shownHtml_.clear();  // laid out again in the new font
+  Refill();
+  return true;
+}
+
+void CSpectTextView::SetHeld(bool held) {
+  held_ = held;
+  if (!held_ && refillHeld_) Refill();
+}
+
+void CSpectTextView::Refill() {
+  if (held_) {
+    refillHeld_ = true;
+    return;
+  }
+  refillHeld_ = false;
+  CompoundTextSources sources;
+  if (libraries_ != nullptr && spectrum_->Locator.library >= 0) {
+    sources.libraryName = GetLibraryDisplayName(*libraries_, spectrum_->Locator);
+  }
+  if (retentionIndexTexts) retentionIndexTexts(spectrum_, prop_, sources);
+  else if (prop_.retentionIndices) GetRiTextLines(spectrum_, sources.experimentalRiLines);
+  peakColumns_ = spectrum_->Peaks.empty() ? 0 : FittingPeakColumns();
+  // The same text again (the unknown's pane after each search of one query, say) keeps the
+  // laid-out document and its scroll position: laying it out is most of a refill's cost.
+  QString html = QString::fromStdString(CompoundHtml(spectrum_, prop_, sources, std::max(peakColumns_, 1)));
+  if (html == shownHtml_) return;
+  shownHtml_ = std::move(html);
+  setHtml(shownHtml_);
+}
+
+int CSpectTextView::FittingPeakColumns() const {
+  if (!prop_.wrapSynonyms) return kMaxScreenPeakColumns;
+  MeasuringCanvas measure(ToFontSpec(prop_.font));
+  const PeakColumnWidths widths = MeasurePeakColumnWidths(GetPeakTexts(spectrum_), measure.Canvas());
+  // A pair's cells: the two numbers, the blanks before each and the separator.
+  const int pair = AddSeparatorWidth(measure.Canvas(), widths.mz, widths.intensity) +
+                   2 * measure.Canvas().TextExtent("  ").width;
+  const int width = viewport()->width() - 2 * static_cast<int>(document()->documentMargin());
+  return std::clamp(width / std::max(pair, 1), 1, kMaxScreenPeakColumns);
+}
+
+void CSpectTextView::resizeEvent(QResizeEvent* event) {
+  QTextBrowser::resizeEvent(event);
+  // Only a changed number of pairs a row is laid out again; the scroll position stays otherwise.
+  if (peakColumns_ == 0 || !prop_.wrapSynonyms || spectrum_->Peaks.size() < 2) return;
+  if (!prop_.tenLargestPeaks && !prop_.massIntensityList) return;
+  if (FittingPeakColumns() != peakColumns_) Refill();
+}
+
+bool CSpectTextView::FindText(const QString& text) {
+  if (text.isEmpty()) return false;
+  lastFind_ = text;
+  if (find(text)) return true;
+  moveCursor(QTextCursor::Start);
+  return find(text);
+}
+
+void CSpectTextView::AskAndFind() {
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"),
+                                             QLineEdit::Normal, lastFind_, &ok);
+  if (ok) FindText(text);
+}
+
+void CSpectTextView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Find)) {
+    AskAndFind();
+    return;
+  }
+  if (event->key() == Qt::Key_F3) {
+    FindText(lastFind_);
+    return;
+  }
+  QTextBrowser::keyPressEvent(event);
+}
+
+void CSpectTextView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("&Copy"), this, [this] { copy(); })->setEnabled(textCursor().hasSelection());
+  menu.addAction(QStringLiteral("Select &All"), this, [this] { selectAll(); });
+  menu.addAction(QStringLiteral("&Find..."), this, [this] { AskAndFind(); });
+  AddEstimateActions(menu, spectrum_);
+  if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
+  if (extendContextMenu) {
+    menu.addSeparator();
+    extendContextMenu(menu);
+  }
+  menu.exec(event->globalPos());
+}
+
+}  // namespace tolvan

@@ -1,0 +1,104 @@
+#pragma once
+// The windowing side of Tolvan's start-up and shutdown: the single-instance lock and its
+// hand-over socket, the document templates, the main window and its splash, the library
+// warning, and the engine's on-screen hooks. It fills the application object's services;
+// the sequence itself is CTolvanApp's.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tolvan/base/document_window_kind.h"
+#include "tolvan/shell/ui/application_commands.h"
+#include "tolvan/shell/ui/compare_sheet.h"
+#include "tolvan/shell/ui/librarian_sheet.h"
+#include "tolvan/shell/ui/library_search_sheet.h"
+#include "tolvan/shell/ui/msms_sheet.h"
+#include "tolvan/shell/ui/qt_configuration_commands.h"
+#include "tolvan/shell/ui/qt_engine_ui_hooks.h"
+#include "tolvan/shell/ui/search_window_sheets.h"
+#include "tolvan/shell/tolvan_app.h"
+
+namespace platform {
+class SingleInstance;
+}
+
+namespace tolvan {
+
+class CDocTemplate;
+class CMainFrame;
+class SessionRestore;
+class SettingsKeeper;
+struct SearchContext;
+
+class QtTolvanShell {
+ public:
+  // `instanceFolder`: where the instance lock and socket live; nullopt: the user's
+  // runtime folder.
+  explicit QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::path> instanceFolder = std::nullopt);
+  ~QtTolvanShell();
+  QtTolvanShell(const QtTolvanShell&) = delete;
+  QtTolvanShell& operator=(const QtTolvanShell&) = delete;
+
+  CMainFrame* MainFrame() const { return frame_.get(); }
+  // The template of a window kind, null before start-up made them.
+  CDocTemplate* Template(DocumentWindowKind kind) const;
+  // What the "Lib. Search" window needs of the program; set before start-up.
+  LibrarySearchSheetServices& LibrarySearch() { return librarySearch_; }
+  LibrarianSheetServices& Librarian() { return librarian_; }
+  SearchWindowSheetServices& SearchWindows() { return searchWindows_; }
+  // The dialogs of the configuration commands; set before start-up.
+  ConfigurationDialogs& Configurations() { return configurationDialogs_; }
+  CompareSheetServices& CompareServices() { return compare_; }
+  // What the application commands need; set before start-up.
+  ApplicationCommandServices& ApplicationCommands() { return applicationCommands_; }
+
+ private:
+  InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
+  void CreateDocumentTemplates();
+  bool CreateMainFrame(int32_t startFlags);
+  void ShowMainFrame(MainWindowShow show);
+  void ActivateMainWindow(bool insist);
+  void CloseAllDocuments();
+  // Reads the saved state back and opens the windows in their order (Lib. Search, Other
+  // Search, Names, Compare, Librarian, MSMS), then activates the window active at exit.
+  void RestoreSession(const LibraryList& savedLibraries);
+  // Library edits through the connection reach the windows through the main frame's hub.
+  void ConnectMessageHub(SearchContext& context);
+  // The plot panes' menu: the program's services behind it.
+  void ConnectPlotCommands();
+  // The "MSMS Library" window, once the tandem library with its tree is listed; nothing when
+  // it is open already.
+  void OpenMsmsWindow();
+  void OpenDocumentWindows(SessionRestore* restore);
+  void ActivateSavedWindow();
+  // The workbook position and show state of the active window, for the profile.
+  void CaptureActiveWindow();
+  // The main window's placement, active window and bars and the windows' layouts.
+  void SaveWindowState();
+  void SaveSession();
+  void RestoreBarState();
+  void ReloadWindowSettings();
+  void ConnectSpecListDragAndDrop();
+  // The Lib. Search window's report and export records and its "Spectrum Information".
+  void ConnectLibrarySearchServices();
+
+  CTolvanApp& app_;
+  std::optional<std::filesystem::path> instanceFolder_;
+  std::unique_ptr<platform::SingleInstance> instance_;
+  std::vector<std::unique_ptr<CDocTemplate>> templates_;
+  std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<SettingsKeeper> settingsKeeper_;
+  bool mainFrameShown_ = false;  // shown by start-up or later, in whatever state
+  QtEngineUiHooks hooks_;
+  LibrarySearchSheetServices librarySearch_;
+  SearchWindowSheetServices searchWindows_;
+  LibrarianSheetServices librarian_;
+  CompareSheetServices compare_;
+  MsmsSheetServices msms_;
+  ConfigurationDialogs configurationDialogs_ = DesktopConfigurationDialogs();
+  ApplicationCommandServices applicationCommands_;
+};
+
+}  // namespace tolvan

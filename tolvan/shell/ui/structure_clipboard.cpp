@@ -1,0 +1,35 @@
+#include "tolvan/shell/ui/structure_clipboard.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "platform/codepage.h"
+
+namespace tolvan {
+
+QMimeData* MakeMolFileMimeData(const std::filesystem::path& molFile) {
+  std::ifstream in(molFile, std::ios::binary);
+  if (!in) return nullptr;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || bytes.empty()) return nullptr;
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kMolFileMimeType), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  data->setText(QString::fromStdString(platform::Cp1252ToUtf8(bytes)));
+  return data;
+}
+
+bool PutMolFileOnClipboard(const std::filesystem::path& molFile) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  QMimeData* data = MakeMolFileMimeData(molFile);
+  if (data == nullptr) return false;
+  clipboard->setMimeData(data);
+  return true;
+}
+
+}  // namespace tolvan
