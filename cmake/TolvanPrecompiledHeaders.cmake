@@ -48,6 +48,7 @@ if(TOLVAN_BUILD_TESTS)
   add_library(tolvan_test_common_qt_widgets OBJECT "${PROJECT_BINARY_DIR}/pch_host.cpp")
   target_link_libraries(tolvan_test_common_qt_widgets PRIVATE GTest::gtest GTest::gmock Qt6::Widgets tolvan_build_flags)
   target_compile_options(tolvan_test_common_qt_widgets PRIVATE -O0 -fPIC)
+  set_target_properties(tolvan_test_common_qt_widgets PROPERTIES TOLVAN_TEST_CODE ON)
   target_precompile_headers(tolvan_test_common_qt_widgets PRIVATE
     ${TOLVAN_TEST_PCH} ${TOLVAN_STD_PCH} ${TOLVAN_QT_WIDGETS_PCH})
 endif()

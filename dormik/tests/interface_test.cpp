@@ -423,7 +423,7 @@ TEST_F(DormikLibrary, StructureInfoAndTypeNames) {
   EXPECT_STREQ(Lib().grType(2), "CdRR");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(TOLVAN_SANITIZED)
 TEST_F(DormikLibrary, MemoryExhaustionIsCaughtAtTheExport) {
   // In a child with a small address space, a large molecule's run fails for memory: the
   // export returns 0 and the process goes on.

@@ -408,7 +408,7 @@ TEST_F(NamesWindow, FastTypingNeverBlocksAndEndsOnTheLatestText) {
   EXPECT_GE(frame_->TickFetches(), 2);
   EXPECT_LT(frame_->TickFetches(), 3 * text.size());  // bursts cost one fetch per tick, not per key
   // The sanitizers make every step several times slower; the bound holds for the program.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOLVAN_SANITIZED)
   constexpr double kLongestWorkMs = 250;
 #else
   constexpr double kLongestWorkMs = 50;
