@@ -666,8 +666,10 @@ int32_t SpectrumStore::ForEach(const std::function<bool(const StoredSpectrum&)>&
   sqlite3_stmt* main = nullptr;
   sqlite3_stmt* syn = nullptr;
   sqlite3_stmt* str = nullptr;
-  int rc = sqlite3_prepare_v2(db_, (std::string("SELECT ") + kColumns + " FROM spectra ORDER BY id").c_str(), -1, &main,
-                              nullptr);
+  // Appended, not added up: GCC 12 takes the moved temporary of `+` for an overflow here.
+  std::string all = "SELECT ";
+  all.append(kColumns).append(" FROM spectra ORDER BY id");
+  int rc = sqlite3_prepare_v2(db_, all.c_str(), -1, &main, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_prepare_v2(db_, "SELECT spectrum_id, text FROM synonyms ORDER BY spectrum_id, seq", -1, &syn, nullptr);
   if (rc == SQLITE_OK)
