@@ -21,7 +21,7 @@
 #include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/msp_test_reader.h"
-#include "tolvan/views/qt_view_style.h"
+#include "tolvan/views/ui/qt_view_style.h"
 
 namespace tolvan {
 
