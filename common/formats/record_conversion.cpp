@@ -13,7 +13,7 @@
 #include "common/formats/decimal_text.h"
 #include "common/formats/mass_text.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 constexpr int kMaxDecimals = 10;
@@ -418,4 +418,4 @@ std::vector<std::string> RecordAnnotationLines(const EngineSpectrumRecord& r) {
   return out;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

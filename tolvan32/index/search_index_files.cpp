@@ -190,8 +190,8 @@ bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::T
     const std::string_view mzText = line.substr(0, tab);
     const std::string_view abText = line.substr(tab + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab - 1);
     double mz = 0, ab = 0;
-    if (ReadDecimal(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) continue;
-    if (ReadDecimal(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) continue;
+    if (formats::ReadDecimal(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) continue;
+    if (formats::ReadDecimal(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) continue;
     if (!(mz > 0) || !(ab > 0)) continue;
     decimals = decimals || mzText.find('.') != std::string_view::npos;
     peaks.push_back({mz, ab});

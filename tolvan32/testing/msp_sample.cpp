@@ -11,14 +11,14 @@ namespace tolvan32::testing {
 std::vector<StoredSpectrum> ReadMspSample(const std::filesystem::path& file, size_t limit) {
   std::vector<StoredSpectrum> out;
   std::string error;
-  const std::unique_ptr<SpectrumFileReader> reader = SpectrumFileReader::Open(file, &error);
+  const std::unique_ptr<formats::SpectrumFileReader> reader = formats::SpectrumFileReader::Open(file, &error);
   if (!reader) return out;
-  ImportedSpectrum item;
-  OwnedEngineRecord owned;
+  formats::ImportedSpectrum item;
+  formats::OwnedEngineRecord owned;
   while ((limit == 0 || out.size() < limit) && reader->Next(item)) {
     if (!item.problem.empty()) continue;
     owned.Clear();
-    ImportedToEngineRecord(item, ImportOptions{}, owned.record);
+    formats::ImportedToEngineRecord(item, formats::ImportOptions{}, owned.record);
     StoredSpectrum s;
     if (!SpectrumFromRecord(owned.record, &s, nullptr)) continue;
     // A spectrum from outside any library: no identifier or stamp yet.

@@ -21,7 +21,7 @@ std::string DifferenceFromFromChars(std::string_view text) {
   double fast = -7, reference = -7;
   const char* first = text.data();
   const char* last = text.data() + text.size();
-  const auto got = ReadDecimal(first, last, fast);
+  const auto got = formats::ReadDecimal(first, last, fast);
   const auto want = std::from_chars(first, last, reference);
   const bool same = got.ec == want.ec && got.ptr == want.ptr &&
                     (want.ec != std::errc() || std::bit_cast<uint64_t>(fast) == std::bit_cast<uint64_t>(reference));
