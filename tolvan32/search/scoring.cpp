@@ -141,6 +141,9 @@ namespace tolvan32::search {
 //   peaks above MW -15, highest m/z the same -8): tuning 81.6/90.5, held-out 80.3/91.0,
 //   "other" 71.9/77.1; by a pairwise logistic model (right against wrong hits) 79.9/90.3 and
 //   79.2/91.1. No tuning gain carries over beyond the scatter, so the match stays as it was.
+//   peaks at half-integer m/z (doubly charged and metastable ions in the older sector
+//   records; rounding puts them on an integer m/z beside real ions) left out of the file:
+//   80.5/90.6 against 80.8/90.5 through the search API, so they stay.
 // Of the tuning half's 414 misses, 124 do not have the compound among the best 30 hits at
 // all, 113 have it second, and 70 of the 290 with it among the 30 have it under 20 match
 // points behind: the isomers and derivative records above.
