@@ -144,6 +144,9 @@ namespace tolvan32::search {
 //   peaks at half-integer m/z (doubly charged and metastable ions in the older sector
 //   records; rounding puts them on an integer m/z beside real ions) left out of the file:
 //   80.5/90.6 against 80.8/90.5 through the search API, so they stay.
+//   (Beyond one pair: a hit raised by 0.02 / 0.05 / 0.1 of the match of the best other
+//   spectrum of its compound among the best 10 hits, a consensus of replicates, gives
+//   80.8/90.2, 80.3/89.8, 78.2/89.0: replicates of a wrong compound gain as much.)
 // Of the tuning half's 414 misses, 124 do not have the compound among the best 30 hits at
 // all, 113 have it second, and 70 of the 290 with it among the 30 have it under 20 match
 // points behind: the isomers and derivative records above.
