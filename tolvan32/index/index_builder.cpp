@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 #include <unordered_map>
 
 #include "common/chem/exact_mass.h"
@@ -38,13 +39,36 @@ unsigned char Upper(unsigned char c) {
   return c;
 }
 
+// A 32-bit key and its row as one number that sorts the way the pair does (the key's sign
+// bit flipped): sorting plain numbers takes a fraction of the time of sorting pairs, and the
+// loss index of a tandem library has millions of them.
+template <typename K>
+uint64_t PackedPair(const std::pair<K, uint32_t>& p) {
+  const auto key = static_cast<uint32_t>(p.first) ^ (std::is_signed_v<K> ? 0x80000000u : 0u);
+  return uint64_t{key} << 32 | p.second;
+}
+
+template <typename K>
+void SortPairs(std::vector<std::pair<K, uint32_t>>& pairs) {
+  if constexpr (std::is_integral_v<K> && sizeof(K) == 4) {
+    std::vector<uint64_t> packed(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) packed[i] = PackedPair(pairs[i]);
+    std::sort(packed.begin(), packed.end());
+    for (size_t i = 0; i < pairs.size(); ++i)
+      pairs[i] = {static_cast<K>(static_cast<uint32_t>(packed[i] >> 32) ^ (std::is_signed_v<K> ? 0x80000000u : 0u)),
+                  static_cast<uint32_t>(packed[i])};
+  } else {
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+      if (a.first < b.first) return true;
+      if (b.first < a.first) return false;
+      return a.second < b.second;
+    });
+  }
+}
+
 template <typename K>
 void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
-  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-    if (a.first < b.first) return true;
-    if (b.first < a.first) return false;
-    return a.second < b.second;
-  });
+  SortPairs(pairs);
   std::vector<K> keys(pairs.size());
   std::vector<uint32_t> rows(pairs.size());
   for (size_t i = 0; i < pairs.size(); ++i) {

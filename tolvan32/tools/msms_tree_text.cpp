@@ -47,11 +47,16 @@ MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
 }
 
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
-  std::sort(entries.begin(), entries.end(), [](const MsmsTreeEntry& a, const MsmsTreeEntry& b) {
-    const char ia = InitialOf(a.name);
-    const char ib = InitialOf(b.name);
-    return std::tie(ia, a.name, a.precursorType, a.precursorMz, a.id) <
-           std::tie(ib, b.name, b.precursorType, b.precursorMz, b.id);
+  // Sorted as (initial, entry) pairs: the initials are worked out once, and the entries
+  // themselves are not moved about.
+  std::vector<std::pair<char, const MsmsTreeEntry*>> order;
+  order.reserve(entries.size());
+  for (const MsmsTreeEntry& e : entries) order.emplace_back(InitialOf(e.name), &e);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    const MsmsTreeEntry& ea = *a.second;
+    const MsmsTreeEntry& eb = *b.second;
+    return std::tie(a.first, ea.name, ea.precursorType, ea.precursorMz, ea.id) <
+           std::tie(b.first, eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
@@ -73,9 +78,9 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
   char initial = 0;
   std::string name, type, mz;
   bool first = true;
-  for (const MsmsTreeEntry& e : entries) {
+  for (const auto& [thisInitial, entry] : order) {
+    const MsmsTreeEntry& e = *entry;
     const std::string thisName = e.name.empty() ? std::string("(no name)") : e.name;
-    const char thisInitial = InitialOf(e.name);
     const std::string thisType = e.precursorType.empty() ? std::string("precursor type unknown") : e.precursorType;
     const std::string thisMz = mzText(e.precursorMz);
     // A changed level writes itself and every level below it.
