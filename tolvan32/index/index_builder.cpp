@@ -1,6 +1,7 @@
 #include "tolvan32/index/index_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <numeric>
@@ -39,41 +40,71 @@ unsigned char Upper(unsigned char c) {
   return c;
 }
 
-// A 32-bit key and its row as one number that sorts the way the pair does (the key's sign
-// bit flipped): sorting plain numbers takes a fraction of the time of sorting pairs, and the
-// loss index of a tandem library has millions of them.
-template <typename K>
-uint64_t PackedPair(const std::pair<K, uint32_t>& p) {
-  const auto key = static_cast<uint32_t>(p.first) ^ (std::is_signed_v<K> ? 0x80000000u : 0u);
-  return uint64_t{key} << 32 | p.second;
+// For the sorts of the index files: a 32-bit key and its row as one number that orders the
+// way the pair does (the key's sign bit flipped), a text key as big-endian words that order
+// the way its bytes do. A sort compares those in a few instructions instead of comparing
+// pairs field by field or texts byte by byte (the loss index of a million tandem spectra has
+// millions of pairs).
+template <size_t N>
+using KeyWords = std::array<uint64_t, (N + 7) / 8>;
+
+template <size_t N>
+KeyWords<N> WordsOf(const FixedKey<N>& key) {
+  KeyWords<N> words{};
+  for (size_t i = 0; i < N; ++i)
+    words[i / 8] |= uint64_t{static_cast<unsigned char>(key.text[i])} << (56 - 8 * (i % 8));
+  return words;
+}
+
+template <typename K, typename Words>
+K KeyOfWords(const Words& words) {
+  K key;
+  for (size_t i = 0; i < sizeof key.text; ++i) key.text[i] = static_cast<char>(words[i / 8] >> (56 - 8 * (i % 8)));
+  return key;
 }
 
 template <typename K>
-void SortPairs(std::vector<std::pair<K, uint32_t>>& pairs) {
+struct IsFixedKey : std::false_type {};
+template <size_t N>
+struct IsFixedKey<FixedKey<N>> : std::true_type {};
+
+// The pairs sorted by key, then row, as the key and row sections. The sort works on the
+// numbers above, made in the pairs' place (no more memory than the pairs took).
+template <typename K>
+void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
+  const size_t n = pairs.size();
+  std::vector<K> keys(n);
+  std::vector<uint32_t> rows(n);
   if constexpr (std::is_integral_v<K> && sizeof(K) == 4) {
-    std::vector<uint64_t> packed(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i) packed[i] = PackedPair(pairs[i]);
+    constexpr uint32_t kSignBit = std::is_signed_v<K> ? 0x80000000u : 0u;
+    std::vector<uint64_t> packed(n);
+    for (size_t i = 0; i < n; ++i) packed[i] = uint64_t{static_cast<uint32_t>(pairs[i].first) ^ kSignBit} << 32 | pairs[i].second;
+    pairs = {};
     std::sort(packed.begin(), packed.end());
-    for (size_t i = 0; i < pairs.size(); ++i)
-      pairs[i] = {static_cast<K>(static_cast<uint32_t>(packed[i] >> 32) ^ (std::is_signed_v<K> ? 0x80000000u : 0u)),
-                  static_cast<uint32_t>(packed[i])};
+    for (size_t i = 0; i < n; ++i) {
+      keys[i] = static_cast<K>(static_cast<uint32_t>(packed[i] >> 32) ^ kSignBit);
+      rows[i] = static_cast<uint32_t>(packed[i]);
+    }
+  } else if constexpr (IsFixedKey<K>::value) {
+    using Words = decltype(WordsOf(pairs.front().first));
+    std::vector<std::pair<Words, uint32_t>> keyed(n);
+    for (size_t i = 0; i < n; ++i) keyed[i] = {WordsOf(pairs[i].first), pairs[i].second};
+    pairs = {};
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < n; ++i) {
+      keys[i] = KeyOfWords<K>(keyed[i].first);
+      rows[i] = keyed[i].second;
+    }
   } else {
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
       if (a.first < b.first) return true;
       if (b.first < a.first) return false;
       return a.second < b.second;
     });
-  }
-}
-
-template <typename K>
-void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
-  SortPairs(pairs);
-  std::vector<K> keys(pairs.size());
-  std::vector<uint32_t> rows(pairs.size());
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    keys[i] = pairs[i].first;
-    rows[i] = pairs[i].second;
+    for (size_t i = 0; i < n; ++i) {
+      keys[i] = pairs[i].first;
+      rows[i] = pairs[i].second;
+    }
   }
   w.Add(kSecKey, std::move(keys));
   w.Add(kSecRow, std::move(rows));
