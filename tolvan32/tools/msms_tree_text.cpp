@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <tuple>
 
+#include "common/formats/mass_text.h"
 #include "common/msms_summary.h"
 #include "common/packed_mass.h"
 #include "platform/codepage.h"
@@ -68,12 +68,7 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     return platform::Utf8ToCp1252Lossy(text);
   };
-  const auto mzText = [](double mz) {
-    if (mz <= 0) return std::string("precursor unknown");
-    char text[32];
-    std::snprintf(text, sizeof text, "m/z %.4f", mz);
-    return std::string(text);
-  };
+  const auto mzText = [](double mz) { return mz <= 0 ? std::string("precursor unknown") : "m/z " + FixedText(mz, 4); };
   out << "Tandem spectra\n";
   char initial = 0;
   std::string name, type, mz;
