@@ -69,18 +69,20 @@ template <size_t N>
 struct IsFixedKey<FixedKey<N>> : std::true_type {};
 
 // The pairs sorted by key, then row, as the key and row sections. The sort works on the
-// numbers above, made in the pairs' place (no more memory than the pairs took).
+// forms above, made in the pairs' place: the pairs are let go before the sections take room.
 template <typename K>
 void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
   const size_t n = pairs.size();
-  std::vector<K> keys(n);
-  std::vector<uint32_t> rows(n);
+  std::vector<K> keys;
+  std::vector<uint32_t> rows;
   if constexpr (std::is_integral_v<K> && sizeof(K) == 4) {
     constexpr uint32_t kSignBit = std::is_signed_v<K> ? 0x80000000u : 0u;
     std::vector<uint64_t> packed(n);
     for (size_t i = 0; i < n; ++i) packed[i] = uint64_t{static_cast<uint32_t>(pairs[i].first) ^ kSignBit} << 32 | pairs[i].second;
     pairs = {};
     std::sort(packed.begin(), packed.end());
+    keys.resize(n);
+    rows.resize(n);
     for (size_t i = 0; i < n; ++i) {
       keys[i] = static_cast<K>(static_cast<uint32_t>(packed[i] >> 32) ^ kSignBit);
       rows[i] = static_cast<uint32_t>(packed[i]);
@@ -91,6 +93,8 @@ void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
     for (size_t i = 0; i < n; ++i) keyed[i] = {WordsOf(pairs[i].first), pairs[i].second};
     pairs = {};
     std::sort(keyed.begin(), keyed.end());
+    keys.resize(n);
+    rows.resize(n);
     for (size_t i = 0; i < n; ++i) {
       keys[i] = KeyOfWords<K>(keyed[i].first);
       rows[i] = keyed[i].second;
@@ -101,6 +105,8 @@ void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
       if (b.first < a.first) return false;
       return a.second < b.second;
     });
+    keys.resize(n);
+    rows.resize(n);
     for (size_t i = 0; i < n; ++i) {
       keys[i] = pairs[i].first;
       rows[i] = pairs[i].second;
