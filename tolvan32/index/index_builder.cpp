@@ -1,7 +1,6 @@
 #include "tolvan32/index/index_builder.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstring>
 #include <numeric>
@@ -40,36 +39,29 @@ unsigned char Upper(unsigned char c) {
   return c;
 }
 
-// For the sorts of the index files: a 32-bit key and its row as one number that orders the
-// way the pair does (the key's sign bit flipped), a text key as big-endian words that order
-// the way its bytes do. A sort compares those in a few instructions instead of comparing
-// pairs field by field or texts byte by byte (the loss index of a million tandem spectra has
-// millions of pairs).
+// The order of two text keys, as their bytes give it (unsigned), eight bytes at a time
+// read as big-endian numbers: below 0 when `a` comes first. A sort of millions of names
+// compares them in a few instructions instead of through memcmp.
 template <size_t N>
-using KeyWords = std::array<uint64_t, (N + 7) / 8>;
-
-template <size_t N>
-KeyWords<N> WordsOf(const FixedKey<N>& key) {
-  KeyWords<N> words{};
-  for (size_t i = 0; i < N; ++i)
-    words[i / 8] |= uint64_t{static_cast<unsigned char>(key.text[i])} << (56 - 8 * (i % 8));
-  return words;
-}
-
-template <typename K, typename Words>
-K KeyOfWords(const Words& words) {
-  K key;
-  for (size_t i = 0; i < sizeof key.text; ++i) key.text[i] = static_cast<char>(words[i / 8] >> (56 - 8 * (i % 8)));
-  return key;
+int KeyOrder(const FixedKey<N>& a, const FixedKey<N>& b) {
+  for (size_t at = 0; at < N; at += 8) {
+    uint64_t wa = 0, wb = 0;
+    std::memcpy(&wa, a.text + at, std::min<size_t>(8, N - at));
+    std::memcpy(&wb, b.text + at, std::min<size_t>(8, N - at));
+    if (wa != wb) return __builtin_bswap64(wa) < __builtin_bswap64(wb) ? -1 : 1;
+  }
+  return 0;
 }
 
 template <typename K>
-struct IsFixedKey : std::false_type {};
-template <size_t N>
-struct IsFixedKey<FixedKey<N>> : std::true_type {};
+int KeyOrder(const K& a, const K& b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
 
-// The pairs sorted by key, then row, as the key and row sections. The sort works on the
-// forms above, made in the pairs' place: the pairs are let go before the sections take room.
+// The pairs sorted by key, then row, as the key and row sections. 32-bit keys are sorted
+// as one number with their row (the key's sign bit flipped, so that the numbers order the
+// way the pairs do), in the pairs' place: the loss index of a million tandem spectra has
+// millions of them. The pairs are let go before the sections take their room.
 template <typename K>
 void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
   const size_t n = pairs.size();
@@ -87,23 +79,10 @@ void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
       keys[i] = static_cast<K>(static_cast<uint32_t>(packed[i] >> 32) ^ kSignBit);
       rows[i] = static_cast<uint32_t>(packed[i]);
     }
-  } else if constexpr (IsFixedKey<K>::value) {
-    using Words = decltype(WordsOf(pairs.front().first));
-    std::vector<std::pair<Words, uint32_t>> keyed(n);
-    for (size_t i = 0; i < n; ++i) keyed[i] = {WordsOf(pairs[i].first), pairs[i].second};
-    pairs = {};
-    std::sort(keyed.begin(), keyed.end());
-    keys.resize(n);
-    rows.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      keys[i] = KeyOfWords<K>(keyed[i].first);
-      rows[i] = keyed[i].second;
-    }
   } else {
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-      if (a.first < b.first) return true;
-      if (b.first < a.first) return false;
-      return a.second < b.second;
+      const int order = KeyOrder(a.first, b.first);
+      return order != 0 ? order < 0 : a.second < b.second;
     });
     keys.resize(n);
     rows.resize(n);
