@@ -277,10 +277,11 @@ bool DecodeStructure(std::string_view in, StructureRecord* out) {
 
 std::string CanonicalBytes(const StoredSpectrum& s) {
   const std::string structure = s.structure ? EncodeStructure(*s.structure) : std::string();
-  // Room for the most all of it can take: 20 numbers, four texts and three counts, each
-  // length or count a number too, two numbers a peak, the texts of the two lists.
-  size_t room = (20 + 4 + 3 + 2 * s.peaks.size()) * kVarintRoom + s.name.size() + s.formula.size() + s.text.size() +
-                structure.size();
+  // Room for the most all of it can take: 14 numbers and two for each RI value, four texts
+  // and three counts (each length or count a number too), two numbers a peak, the texts of
+  // the two lists.
+  size_t room = (14 + 2 * kEngineMaxRiValues + 4 + 3 + 2 * s.peaks.size()) * kVarintRoom + s.name.size() +
+                s.formula.size() + s.text.size() + structure.size();
   for (const auto& t : s.strings) room += t.size() + kVarintRoom;
   for (const auto& t : s.annotations) room += t.size() + kVarintRoom;
   std::string out(room, '\0');
