@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 #include <numeric>
-#include <type_traits>
 #include <unordered_map>
 
 #include "common/chem/exact_mass.h"
@@ -39,57 +38,18 @@ unsigned char Upper(unsigned char c) {
   return c;
 }
 
-// The order of two text keys, as their bytes give it (unsigned), eight bytes at a time
-// read as big-endian numbers: below 0 when `a` comes first. A sort of millions of names
-// compares them in a few instructions instead of through memcmp.
-template <size_t N>
-int KeyOrder(const FixedKey<N>& a, const FixedKey<N>& b) {
-  for (size_t at = 0; at < N; at += 8) {
-    uint64_t wa = 0, wb = 0;
-    std::memcpy(&wa, a.text + at, std::min<size_t>(8, N - at));
-    std::memcpy(&wb, b.text + at, std::min<size_t>(8, N - at));
-    if (wa != wb) return __builtin_bswap64(wa) < __builtin_bswap64(wb) ? -1 : 1;
-  }
-  return 0;
-}
-
-template <typename K>
-int KeyOrder(const K& a, const K& b) {
-  return a < b ? -1 : b < a ? 1 : 0;
-}
-
-// The pairs sorted by key, then row, as the key and row sections. 32-bit keys are sorted
-// as one number with their row (the key's sign bit flipped, so that the numbers order the
-// way the pairs do), in the pairs' place: the loss index of a million tandem spectra has
-// millions of them. The pairs are let go before the sections take their room.
 template <typename K>
 void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
-  const size_t n = pairs.size();
-  std::vector<K> keys;
-  std::vector<uint32_t> rows;
-  if constexpr (std::is_integral_v<K> && sizeof(K) == 4) {
-    constexpr uint32_t kSignBit = std::is_signed_v<K> ? 0x80000000u : 0u;
-    std::vector<uint64_t> packed(n);
-    for (size_t i = 0; i < n; ++i) packed[i] = uint64_t{static_cast<uint32_t>(pairs[i].first) ^ kSignBit} << 32 | pairs[i].second;
-    pairs = {};
-    std::sort(packed.begin(), packed.end());
-    keys.resize(n);
-    rows.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      keys[i] = static_cast<K>(static_cast<uint32_t>(packed[i] >> 32) ^ kSignBit);
-      rows[i] = static_cast<uint32_t>(packed[i]);
-    }
-  } else {
-    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-      const int order = KeyOrder(a.first, b.first);
-      return order != 0 ? order < 0 : a.second < b.second;
-    });
-    keys.resize(n);
-    rows.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      keys[i] = pairs[i].first;
-      rows[i] = pairs[i].second;
-    }
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+    if (a.first < b.first) return true;
+    if (b.first < a.first) return false;
+    return a.second < b.second;
+  });
+  std::vector<K> keys(pairs.size());
+  std::vector<uint32_t> rows(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    keys[i] = pairs[i].first;
+    rows[i] = pairs[i].second;
   }
   w.Add(kSecKey, std::move(keys));
   w.Add(kSecRow, std::move(rows));
