@@ -87,6 +87,16 @@ int32_t NominalMassOfFormula(std::string_view formula) {
   return static_cast<int32_t>(mass);
 }
 
+// std::lround for the values a spectrum's peaks give (well inside the range of long),
+// without a call into the maths library for every peak: halves round away from zero.
+long RoundHalfAway(double x) {
+  long whole = static_cast<long>(x);  // toward zero
+  const double fraction = x - static_cast<double>(whole);  // exact
+  if (fraction >= 0.5) ++whole;
+  else if (fraction <= -0.5) --whole;
+  return whole;
+}
+
 bool HasFraction(std::string_view t) {
   const size_t dot = t.find('.');
   if (dot == std::string_view::npos) return false;
@@ -254,7 +264,7 @@ std::vector<WorkPeak> MergeEqualMz(std::vector<WorkPeak> peaks, bool accurate) {
   merged.reserve(peaks.size());
   for (auto& p : peaks) {
     const bool same = !merged.empty() && (accurate ? merged.back().mzText == p.mzText
-                                                   : std::lround(merged.back().mz) == std::lround(p.mz));
+                                                   : RoundHalfAway(merged.back().mz) == RoundHalfAway(p.mz));
     if (!same) {
       merged.push_back(std::move(p));
       continue;
@@ -274,7 +284,7 @@ class AbundanceScale {
     for (const auto& p : peaks) maxAb = std::max(maxAb, p.abundance);
     factor_ = maxAb > 0 ? kAbundanceScale / maxAb : 0;
   }
-  long operator()(double a) const { return std::max<long>(1, std::lround(a * factor_)); }
+  long operator()(double a) const { return std::max<long>(1, RoundHalfAway(a * factor_)); }
 
  private:
   double factor_;
@@ -287,7 +297,7 @@ std::vector<std::pair<long, long>> IntegerPeaks(const std::vector<WorkPeak>& mer
   std::vector<std::pair<long, long>> bins;
   bins.reserve(merged.size());
   for (const auto& p : merged) {
-    const long mz = std::lround(p.mz);
+    const long mz = RoundHalfAway(p.mz);
     if (bins.empty() || bins.back().first != mz) bins.emplace_back(mz, scaled(p.abundance));
     else bins.back().second = std::max(bins.back().second, scaled(p.abundance));
   }
@@ -318,7 +328,7 @@ void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector
   size_t lineCount = 0;
   auto bin = bins.begin();
   for (const auto& p : merged) {
-    const long mz = std::lround(p.mz);
+    const long mz = RoundHalfAway(p.mz);
     while (bin != bins.end() && bin->first < mz) ++bin;
     if (bin == bins.end() || bin->first != mz) continue;
     line = accurate ? p.mzText : std::to_string(mz);
