@@ -81,6 +81,10 @@ constexpr float kWeightScale = 65535.0f;
 struct TandemPairScratch {
   std::vector<Pair> pairs;
   std::vector<uint8_t> usedA, usedB;
+  // The groups of pairs linked by shared peaks (hybrid pairing): a union-find over both
+  // spectra's peaks, and the pairs laid out group by group.
+  std::vector<uint32_t> peakGroup, groupStart, groupFill, pairGroup;
+  std::vector<Pair> grouped;
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
@@ -199,16 +203,46 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
       r = e;
     }
   } else {
-    // Pairs of the moved peaks come after the others: any competition settles them all.
-    bool clash = false;
-    for (size_t k = 1; k < pairs.size() && !clash; ++k) clash = competes(k);
-    if (!clash) {
-      for (const Pair& p : pairs) take(p);
-      n = static_cast<int>(pairs.size());
-    } else {
-      scratch.usedA.assign(na, 0);
-      scratch.usedB.assign(nb, 0);
-      n = settle(pairs.data(), pairs.data() + pairs.size());
+    // Pairs of the moved peaks come after the others, so competing pairs need not follow
+    // each other: the pairs are grouped by the peaks they share (directly or through
+    // others), and each group is settled on its own, as a sort of all pairs would settle
+    // it. A group of one pair counts as it is.
+    std::vector<uint32_t>& group = scratch.peakGroup;  // query peak i is node i, library peak j node na + j
+    group.resize(na + nb);
+    std::iota(group.begin(), group.end(), 0u);
+    const auto root = [&group](uint32_t x) {
+      while (group[x] != x) x = group[x] = group[group[x]];
+      return x;
+    };
+    for (const Pair& p : pairs) {
+      const uint32_t x = root(p.a), y = root(static_cast<uint32_t>(na) + p.b);
+      if (x != y) group[std::max(x, y)] = std::min(x, y);
+    }
+    std::vector<uint32_t>& start = scratch.groupStart;
+    std::vector<uint32_t>& pairGroup = scratch.pairGroup;
+    start.assign(na + nb + 1, 0);
+    pairGroup.resize(pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k) ++start[(pairGroup[k] = root(pairs[k].a)) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<uint32_t>& fill = scratch.groupFill;
+    fill.assign(start.begin(), start.end() - 1);
+    std::vector<Pair>& grouped = scratch.grouped;
+    grouped.resize(pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k) grouped[fill[pairGroup[k]]++] = pairs[k];
+    bool used = false;
+    for (size_t g = 0; g < na + nb; ++g) {
+      const uint32_t from = start[g], to = start[g + 1];
+      if (to - from == 1) {
+        take(grouped[from]);
+        ++n;
+      } else if (to > from) {
+        if (!used) {
+          scratch.usedA.assign(na, 0);
+          scratch.usedB.assign(nb, 0);
+          used = true;
+        }
+        n += settle(grouped.data() + from, grouped.data() + to);
+      }
     }
   }
   if (common) *common = n;
