@@ -81,10 +81,7 @@ constexpr float kWeightScale = 65535.0f;
 struct TandemPairScratch {
   std::vector<Pair> pairs;
   std::vector<uint8_t> usedA, usedB;
-  // The groups of pairs linked by shared peaks (hybrid pairing): a union-find over both
-  // spectra's peaks, and the pairs laid out group by group.
-  std::vector<uint32_t> peakGroup, groupStart, groupFill, pairGroup;
-  std::vector<Pair> grouped;
+  std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
@@ -140,25 +137,11 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
   std::vector<Pair>& pairs = scratch.pairs;
   pairs.clear();
   if (chosen) chosen->clear();
-  for (size_t k = 0; k < shifts.size(); ++k) {
-    const float shift = shifts[k];
-    const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
-    size_t start = 0;
-    for (size_t i = 0; i < na; ++i) {
-      const double mz = amz[i];
-      const double t = tol.At(mz);
-      while (start < nb && bmz[start] + shift < mz - t) ++start;
-      for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
-        pairs.push_back({factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j),
-                         static_cast<uint32_t>(k)});
-      }
-    }
-  }
-  if (common) *common = 0;
-  if (pairs.empty()) return 0;
   double sum = 0;
+  int n = 0;
   const auto take = [&](const Pair& p) {
     sum += p.product;
+    ++n;
     if (chosen) chosen->push_back({p.a, p.b, p.shift != 0});
   };
   // Competing pairs (two that share a peak) are settled strongest product first, each peak
@@ -167,83 +150,75 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     if (x.product != y.product) return x.product > y.product;
     return x.a != y.a ? x.a < y.a : x.b < y.b;
   };
+  bool used = false;
   const auto settle = [&](Pair* first, Pair* last) {
+    if (!used) {
+      scratch.usedA.assign(na, 0);
+      scratch.usedB.assign(nb, 0);
+      used = true;
+    }
     std::sort(first, last, byProduct);
-    int taken = 0;
     for (const Pair* p = first; p != last; ++p) {
       if (scratch.usedA[p->a] || scratch.usedB[p->b]) continue;
       scratch.usedA[p->a] = scratch.usedB[p->b] = 1;
       take(*p);
-      ++taken;
     }
-    return taken;
   };
-  const auto competes = [&](size_t k) { return pairs[k].a == pairs[k - 1].a || pairs[k].b <= pairs[k - 1].b; };
-  int n = 0;
-  if (shifts.size() == 1) {
-    // The pairs come by query peak, then by library peak, and the windows of both rise with
-    // the peaks, so the pairs that compete (directly or through others) follow each other:
-    // each run of them is settled on its own, and a pair that competes with none counts as
-    // it is (the usual case).
-    bool used = false;
-    for (size_t r = 0; r < pairs.size();) {
-      size_t e = r + 1;
-      while (e < pairs.size() && competes(e)) ++e;
-      if (e == r + 1) {
-        take(pairs[r]);
-        ++n;
-      } else {
-        if (!used) {
-          scratch.usedA.assign(na, 0);
-          scratch.usedB.assign(nb, 0);
-          used = true;
-        }
-        n += settle(pairs.data() + r, pairs.data() + e);
+  // The pairs at one shift, by query peak, then by library peak.
+  const auto pairUp = [&](size_t k, auto&& add) {
+    const float shift = shifts[k];
+    const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
+    size_t start = 0;
+    for (size_t i = 0; i < na; ++i) {
+      const double mz = amz[i];
+      const double t = tol.At(mz);
+      while (start < nb && bmz[start] + shift < mz - t) ++start;
+      for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
+        add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
       }
-      r = e;
     }
+  };
+  if (shifts.size() == 1) {
+    // The windows of both spectra rise with the peaks, so the pairs that compete (directly or
+    // through others) follow each other as they come: each run of them is settled on its
+    // own as soon as it ends, and a pair that competes with none counts as it is (the usual
+    // case).
+    const auto endRun = [&] {
+      if (pairs.size() == 1) {
+        take(pairs[0]);
+      } else if (pairs.size() > 1) {
+        settle(pairs.data(), pairs.data() + pairs.size());
+      }
+      pairs.clear();
+    };
+    pairUp(0, [&](const Pair& p) {
+      if (!pairs.empty() && p.a != pairs.back().a && p.b > pairs.back().b) endRun();
+      pairs.push_back(p);
+    });
+    endRun();
   } else {
     // Pairs of the moved peaks come after the others, so competing pairs need not follow
-    // each other: the pairs are grouped by the peaks they share (directly or through
-    // others), and each group is settled on its own, as a sort of all pairs would settle
-    // it. A group of one pair counts as it is.
-    std::vector<uint32_t>& group = scratch.peakGroup;  // query peak i is node i, library peak j node na + j
-    group.resize(na + nb);
-    std::iota(group.begin(), group.end(), 0u);
-    const auto root = [&group](uint32_t x) {
-      while (group[x] != x) x = group[x] = group[group[x]];
-      return x;
-    };
+    // each other. A pair that shares neither of its peaks with another pair counts as it
+    // is; the others are settled together, as a sort of all pairs would settle them.
+    for (size_t k = 0; k < shifts.size(); ++k) pairUp(k, [&](const Pair& p) { pairs.push_back(p); });
+    std::vector<uint8_t>& pairsOfA = scratch.usedA;  // counted up to 2, then reused as marks
+    std::vector<uint8_t>& pairsOfB = scratch.usedB;
+    pairsOfA.assign(na, 0);
+    pairsOfB.assign(nb, 0);
     for (const Pair& p : pairs) {
-      const uint32_t x = root(p.a), y = root(static_cast<uint32_t>(na) + p.b);
-      if (x != y) group[std::max(x, y)] = std::min(x, y);
+      pairsOfA[p.a] = static_cast<uint8_t>(std::min(pairsOfA[p.a] + 1, 2));
+      pairsOfB[p.b] = static_cast<uint8_t>(std::min(pairsOfB[p.b] + 1, 2));
     }
-    std::vector<uint32_t>& start = scratch.groupStart;
-    std::vector<uint32_t>& pairGroup = scratch.pairGroup;
-    start.assign(na + nb + 1, 0);
-    pairGroup.resize(pairs.size());
-    for (size_t k = 0; k < pairs.size(); ++k) ++start[(pairGroup[k] = root(pairs[k].a)) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<uint32_t>& fill = scratch.groupFill;
-    fill.assign(start.begin(), start.end() - 1);
-    std::vector<Pair>& grouped = scratch.grouped;
-    grouped.resize(pairs.size());
-    for (size_t k = 0; k < pairs.size(); ++k) grouped[fill[pairGroup[k]]++] = pairs[k];
-    bool used = false;
-    for (size_t g = 0; g < na + nb; ++g) {
-      const uint32_t from = start[g], to = start[g + 1];
-      if (to - from == 1) {
-        take(grouped[from]);
-        ++n;
-      } else if (to > from) {
-        if (!used) {
-          scratch.usedA.assign(na, 0);
-          scratch.usedB.assign(nb, 0);
-          used = true;
-        }
-        n += settle(grouped.data() + from, grouped.data() + to);
+    std::vector<Pair>& competing = scratch.competing;
+    competing.clear();
+    for (const Pair& p : pairs) {
+      if (pairsOfA[p.a] == 1 && pairsOfB[p.b] == 1) {
+        take(p);
+      } else {
+        competing.push_back(p);
       }
     }
+    if (!competing.empty()) settle(competing.data(), competing.data() + competing.size());
   }
   if (common) *common = n;
   return std::min(1.0, sum);
