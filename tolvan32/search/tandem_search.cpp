@@ -414,25 +414,27 @@ void TandemIndex::Fragments::IndexKeys() {
   constexpr double kBucketsPerUnit = 4;
   keyScale = static_cast<float>(std::min(kBucketsPerUnit, kMostBuckets / range));
   buckets = static_cast<size_t>(std::min(kMostBuckets, std::ceil(range * keyScale)));
-  bucketStart.assign(segments() * (buckets + 1), 0);
-  for (size_t g = 0; g < segments(); ++g) {
-    uint32_t* starts = bucketStart.data() + g * (buckets + 1);
+  const size_t stride = segments();
+  bucketStart.assign(stride * (buckets + 1), 0);
+  for (size_t g = 0; g < stride; ++g) {
+    uint32_t* starts = bucketStart.data() + g;
     const uint64_t first = segmentStart[g], size = segmentStart[g + 1] - first;
     size_t b = 0;
     for (uint64_t e = 0; e < size; ++e) {
       const size_t bucket = BucketOf(key[first + e]);
-      while (b <= bucket) starts[b++] = static_cast<uint32_t>(e);
+      while (b <= bucket) starts[stride * b++] = static_cast<uint32_t>(e);
     }
-    while (b <= buckets) starts[b++] = static_cast<uint32_t>(size);
+    while (b <= buckets) starts[stride * b++] = static_cast<uint32_t>(size);
   }
 }
 
 std::pair<uint64_t, uint64_t> TandemIndex::Fragments::Range(size_t segment, float low, float high) const {
   const uint64_t first = segmentStart[segment];
-  const uint32_t* starts = bucketStart.data() + segment * (buckets + 1);
+  const size_t stride = segments();
+  const uint32_t* starts = bucketStart.data() + segment;
   const auto in = [&](size_t b) {
-    const auto from = key.begin() + static_cast<std::ptrdiff_t>(first + starts[b]);
-    const auto to = key.begin() + static_cast<std::ptrdiff_t>(first + (b < buckets ? starts[b + 1] : starts[b]));
+    const auto from = key.begin() + static_cast<std::ptrdiff_t>(first + starts[stride * b]);
+    const auto to = key.begin() + static_cast<std::ptrdiff_t>(first + starts[stride * std::min(b + 1, buckets)]);
     return std::pair{from, to};
   };
   const auto [lowFrom, lowTo] = in(BucketOf(low));
@@ -695,16 +697,24 @@ struct OpenSearch {
     return best;
   }
 
-  // Scores candidates [from, to) into out[0, to - from), asking for their peaks ahead (they
-  // lie anywhere in the library): the offsets a few steps before the peaks.
-  void Score(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to, TandemScorer& own,
-             std::optional<Ranked>* out) const {
-    constexpr size_t kAhead = 8;
+  // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
+  // a few steps before the peaks.
+  static constexpr size_t kAhead = 8;
+  void WarmUp(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to) const {
     for (size_t i = from; i < std::min(to, from + 2 * kAhead); ++i) index.PrefetchOffsets(best[i].second);
     for (size_t i = from; i < std::min(to, from + kAhead); ++i) index.PrefetchPeaks(best[i].second);
+  }
+  void Ahead(const std::vector<std::pair<float, uint32_t>>& best, size_t i, size_t to) const {
+    if (i + 2 * kAhead < to) index.PrefetchOffsets(best[i + 2 * kAhead].second);
+    if (i + kAhead < to) index.PrefetchPeaks(best[i + kAhead].second);
+  }
+
+  // Scores candidates [from, to) into out[0, to - from).
+  void Score(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to, TandemScorer& own,
+             std::optional<Ranked>* out) const {
+    WarmUp(best, from, to);
     for (size_t i = from; i < to; ++i) {
-      if (i + 2 * kAhead < to) index.PrefetchOffsets(best[i + 2 * kAhead].second);
-      if (i + kAhead < to) index.PrefetchPeaks(best[i + kAhead].second);
+      Ahead(best, i, to);
       out[i - from] = RankedHit(index, library, q, request, own, best[i].second);
     }
   }
@@ -719,27 +729,40 @@ struct OpenSearch {
     const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
     std::vector<Ranked> hits;
     const auto maxHits = static_cast<size_t>(request.maxHits);
+    // Candidate i and every later one (weaker sums) cannot reach the hits kept.
+    const auto past = [&](size_t i) {
+      return kept.size() >= maxHits && (maxHits == 0 || best[i].first + kSumMargin < kept.top());
+    };
+    const auto keep = [&](const std::optional<Ranked>& r) {
+      if (!r) return;
+      hits.push_back(*r);
+      kept.push(r->score);
+      if (kept.size() > maxHits) kept.pop();
+    };
+    if (team.members() == 1) {
+      // One thread scores none past the first candidate that cannot reach them.
+      WarmUp(best, 0, best.size());
+      for (size_t i = 0; i < best.size() && !past(i); ++i) {
+        Ahead(best, i, best.size());
+        keep(RankedHit(index, library, q, request, scorer, best[i].second));
+      }
+      return hits;
+    }
+    // Workers score rounds of candidates; what they scored past that candidate is dropped.
     std::vector<std::optional<Ranked>> round;
     constexpr size_t kBatch = 16;
     for (size_t from = 0, size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
       const size_t to = std::min(best.size(), from + size);
       round.assign(to - from, std::nullopt);
-      if (team.members() == 1) {
-        Score(best, from, to, scorer, round.data());
-      } else {
-        std::atomic<size_t> next{from};
-        team.Run([&](int member) {
-          std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
-          TandemScorer* own = member == 0 ? &scorer : &local.emplace(q, request);
-          for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, round.data() + (i - from));
-        });
-      }
+      std::atomic<size_t> next{from};
+      team.Run([&](int member) {
+        std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
+        TandemScorer* own = member == 0 ? &scorer : &local.emplace(q, request);
+        for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, round.data() + (i - from));
+      });
       for (size_t i = from; i < to; ++i) {
-        if (kept.size() >= maxHits && (maxHits == 0 || best[i].first + kSumMargin < kept.top())) return hits;
-        if (!round[i - from]) continue;
-        hits.push_back(*round[i - from]);
-        kept.push(hits.back().score);
-        if (kept.size() > maxHits) kept.pop();
+        if (past(i)) return hits;
+        keep(round[i - from]);
       }
     }
     return hits;
