@@ -1,6 +1,7 @@
 #include "tolvan32/search/tandem_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -641,6 +642,28 @@ struct OpenSearch {
     own.atLeast = own.best.back().first;
   }
 
+  // A bar at or under the `Keep()`-th strongest of a block's sums, from a histogram of them:
+  // the first block a worker sums would otherwise hand over every spectrum that shares a
+  // peak with the query, to be cut back at once. 0 when the block has fewer sums than that.
+  float FirstCut(const float* sums, size_t count) const {
+    float top = 0;
+    for (size_t i = 0; i < count; ++i) top = std::max(top, sums[i]);
+    if (!(top > 0)) return 0;
+    constexpr size_t kBins = 1024;
+    std::array<uint32_t, kBins> bins{};
+    const float scale = static_cast<float>(kBins - 1) / top;
+    for (size_t i = 0; i < count; ++i) {
+      if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * scale))];
+    }
+    size_t above = 0;
+    for (size_t b = kBins; b-- > 0;) {
+      above += bins[b];
+      // The bin under it as the bar, so that no sum of bin b falls under it by rounding.
+      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / scale : 0.0f;
+    }
+    return 0;
+  }
+
   // The sums of one block (its segments of the polarities searched) into `own`'s best:
   // sums under the weakest kept are never collected, and the collection is cut back to the
   // best `Keep()` whenever it holds twice as many.
@@ -664,9 +687,10 @@ struct OpenSearch {
       }
     }
     const size_t first = block * TandemIndex::kBlockSpectra;
-    const size_t found = kernels.collectSums(own.sums.data(), std::min(TandemIndex::kBlockSpectra, index.size() - first),
-                                             own.atLeast, static_cast<uint32_t>(first), own.foundSum.data(),
-                                             own.foundSpectrum.data());
+    const size_t count = std::min(TandemIndex::kBlockSpectra, index.size() - first);
+    if (own.best.empty()) own.atLeast = std::max(own.atLeast, FirstCut(own.sums.data(), count));
+    const size_t found = kernels.collectSums(own.sums.data(), count, own.atLeast, static_cast<uint32_t>(first),
+                                             own.foundSum.data(), own.foundSpectrum.data());
     for (size_t k = 0; k < found; ++k) own.best.emplace_back(own.foundSum[k], own.foundSpectrum[k]);
     if (own.best.size() >= 2 * Keep()) CutBack(own);
   }
