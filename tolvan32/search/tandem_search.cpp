@@ -642,24 +642,22 @@ struct OpenSearch {
     own.atLeast = own.best.back().first;
   }
 
-  // A bar at or under the `Keep()`-th strongest of a block's sums, from a histogram of them:
-  // the first block a worker sums would otherwise hand over every spectrum that shares a
-  // peak with the query, to be cut back at once. 0 when the block has fewer sums than that.
+  // A bar at or under the `Keep()`-th strongest of a block's sums, from a histogram of them
+  // (bins of 1/256; sums from 4 on share the last): the first block a worker sums would
+  // otherwise hand over every spectrum that shares a peak with the query, to be cut back at
+  // once. 0 when the block has fewer sums than that.
   float FirstCut(const float* sums, size_t count) const {
-    float top = 0;
-    for (size_t i = 0; i < count; ++i) top = std::max(top, sums[i]);
-    if (!(top > 0)) return 0;
     constexpr size_t kBins = 1024;
+    constexpr float kBinsPerUnit = 256;
     std::array<uint32_t, kBins> bins{};
-    const float scale = static_cast<float>(kBins - 1) / top;
     for (size_t i = 0; i < count; ++i) {
-      if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * scale))];
+      if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * kBinsPerUnit))];
     }
     size_t above = 0;
     for (size_t b = kBins; b-- > 0;) {
       above += bins[b];
       // The bin under it as the bar, so that no sum of bin b falls under it by rounding.
-      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / scale : 0.0f;
+      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / kBinsPerUnit : 0.0f;
     }
     return 0;
   }
