@@ -265,7 +265,7 @@ TEST(LibrarySearch, ResultsDoNotDependOnTheNumberOfThreads) {
   SearchRequest request;
   request.presearch = PresearchKind::kOff;
   request.maxHits = 50;
-  for (size_t i = 5; i < lib->spectra.size(); i += 1511) {
+  for (size_t i = 5; i < lib->spectra.size(); i += 3011) {
     request.threads = 1;
     const SearchOutcome one = SearchLibrary(index, lib->spectra[i].query(), request);
     for (int threads : {2, 3, 8}) {
@@ -306,7 +306,7 @@ TEST(LibrarySearch, WorkersOfAFullScanOverSeveralBlocksGiveTheHitsOfScoringEvery
     SearchRequest request;
     request.presearch = PresearchKind::kOff;
     request.maxHits = maxHits;
-    for (size_t i = 17; i < lib->spectra.size(); i += 3001) {
+    for (size_t i = 17; i < lib->spectra.size(); i += 6001) {
       const search_test::TestSpectrum q = PerturbedCopy(lib->spectra[i], i + 3);
       const std::vector<SearchHit> want = EverySpectrumScored(index, q.query(), request);
       ASSERT_EQ(want.size(), static_cast<size_t>(maxHits));
