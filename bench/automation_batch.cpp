@@ -8,8 +8,8 @@
 //   automation_batch [queries=1000]
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
