@@ -202,13 +202,14 @@ class Tranches {
     while (low_ > bar && have < want_) have += withBound_[static_cast<size_t>(--low_)];
     if (have == 0) return false;
     ranked_.resize(have);
-    at_.resize(static_cast<size_t>(high_ - low_) * blocks_);
+    const auto values = static_cast<size_t>(high_ - low_);
+    at_.resize(values * blocks_);
     size_t before = 0;
-    for (int32_t v = high_ - 1; v >= low_; --v) {
-      size_t* at = &at_[static_cast<size_t>(high_ - 1 - v) * blocks_];
+    for (size_t k = 0; k < values; ++k) {
+      const auto v = static_cast<size_t>(high_ - 1) - k;
       for (size_t b = 0; b < blocks_; ++b) {
-        at[b] = before;
-        before += blockCounts_[b][static_cast<size_t>(v)];
+        at_[b * values + k] = before;
+        before += blockCounts_[b][v];
       }
     }
     return true;
@@ -216,10 +217,10 @@ class Tranches {
   // Puts the spectra found[0..count) of block `block` (ascending, bounds in the tranche) in
   // their places; each block is placed by one worker.
   void Place(size_t block, const uint32_t* found, size_t count, const uint16_t* bounds) {
-    size_t* const at = at_.data() + block;
+    size_t* const at = at_.data() + block * static_cast<size_t>(high_ - low_);
     for (size_t i = 0; i < count; ++i) {
       const uint16_t bound = bounds[found[i]];
-      ranked_[at[static_cast<size_t>(high_ - 1 - bound) * blocks_]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
+      ranked_[at[static_cast<size_t>(high_ - 1 - bound)]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
     }
   }
   // The tranche has been scored: the next one lies under it and is larger.
@@ -236,7 +237,7 @@ class Tranches {
   size_t blocks_;
   size_t want_;
   std::vector<uint64_t>& ranked_;
-  std::vector<size_t>& at_;  // [(high - 1 - value) * blocks + block]: the next place
+  std::vector<size_t>& at_;  // [block * (high - low) + high - 1 - value]: the next place
   Counts withBound_{};
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
