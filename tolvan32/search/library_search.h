@@ -91,6 +91,10 @@ class SearchScratch {
   std::vector<uint32_t> histogram;
   std::vector<uint16_t> bounds;
   std::vector<std::vector<uint64_t>> blockSums;  // one block's sums per worker
+  // What the last presearch read, for the benches: the postings of the lists it looked up
+  // and the spectra met in them.
+  size_t presearchPostings = 0;
+  size_t presearchMet = 0;
   // The worker threads of full scans, kept from search to search.
   WorkerTeam& Team(int members);
 
