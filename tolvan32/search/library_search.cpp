@@ -372,6 +372,10 @@ struct FullScan {
 //     at 3M (÷ 243): this walk, 8 candidates 77.8 / 85.6; 6 lists of 66    73.0 / 78.7
 //   Fast (6 lists, 400 candidates as 5): this walk 74.0 / 80.5; 6 lists of 50 68.2 / 72.9,
 //   of 150 74.6 / 80.4. On ei.msp itself (lists that short are read whole) nothing moves.
+// - The same queries in ei.msp filled up to 1,000,000 spectra with decoys of other compounds
+//   (identity_search_eval ... all 1000000): this walk 75.6 / 85.7 (every spectrum scored
+//   75.9 / 86.5), 6 lists of 16,000 75.3 / 85.3, 4 of 10,000 74.4 / 84.4, 10 of 4,000
+//   72.3 / 81.6; at 3,000,000 this walk 73.7 / 82.3, 6 lists of 16,000 71.4 / 79.5.
 // - Speed, processor time a query at 1M under the same load: the reads that keep the
 //   quality (6 lists of 16,000) 3.6 ms against this walk's 4.0 ms; the reads that reach the
 //   speed asked for (10 lists of 4,000: 2.0-2.7 ms) lose five points top-1. A hash table in
