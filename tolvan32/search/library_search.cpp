@@ -378,7 +378,7 @@ struct FullScan {
 //   72.3 / 81.6; at 3,000,000 this walk 73.7 / 82.3, 6 lists of 16,000 71.4 / 79.5.
 // - Speed, processor time a query at 1M under the same load: the reads that keep the
 //   quality (6 lists of 16,000) 3.6 ms against this walk's 4.0 ms; the reads that reach the
-//   speed asked for (10 lists of 4,000: 2.0-2.7 ms) lose five points top-1. A hash table in
+//   speed asked for (10 lists of 4,000: 2.0-2.7 ms) lose 3 to 5 points top-1. A hash table in
 //   place of the block sums was slower still (5.6 ms).
 // So every bounded read tried gives up identification as the library grows, and the one
 // that keeps it at 1M costs nearly what this walk costs: the walk stays.
