@@ -40,6 +40,11 @@ Built Build() {
   // BASEREF is written as the files are read: held at once, its spectra would take a gigabyte.
   tolvan32::testing::MspSampleReader eiSpectra(*ei);
   tolvan32::testing::MspSampleReader msmsSpectra(unpacked);
+  if (!eiSpectra.IsOpen() || !msmsSpectra.IsOpen()) {
+    b.why = "ei.msp or the unpacked msms.msp could not be opened";
+    b.libs.clear();
+    return b;
+  }
   const auto next = [&](tolvan32::StoredSpectrum& s) { return eiSpectra.Next(s) || msmsSpectra.Next(s); };
   ::testing::AssertionResult written =
       WriteStreamedTestLibrary(b.libs / "BASEREF", tolvan32::LibraryKind::kMain, next, &b.spectra);
