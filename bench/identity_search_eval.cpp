@@ -2,9 +2,12 @@
 // of identity_eval.py searched against the whole file (its own record is dropped when
 // judging), hits written as RESULTS.tsv for the script.
 //
-//   identity_search_eval FILE.msp RESULTS.tsv [type 0|1|2] [presearch 0|1|2] [queries]
+//   identity_search_eval FILE.msp RESULTS.tsv [type 0|1|2] [presearch 0|1|2] [queries] [spectra]
 //       queries: all (default), tuning, held-out or other (bench_support.h, QuerySubsets):
 //       only those queries are searched and written, so that identity_eval.py judges them
+//       spectra: the library filled up to that many with decoys of other compounds (see
+//       Decoy), so that the same queries meet a library of that size; a decoy hit is
+//       written as DECOY, which identity_eval.py counts as a wrong answer
 //   identity_search_eval FILE.msp --queries SUBSET
 //       lists the DB# of the queries of a subset, one a line (for identity_engine_eval)
 //   identity_search_eval FILE.msp --fit-probability
@@ -41,6 +44,20 @@ std::vector<SearchHit> SearchWithoutSelf(const SearchIndex& index, const bench::
   std::vector<SearchHit> hits;
   for (const SearchHit& h : out.hits) if (h.spectrum != self) hits.push_back(h);
   return hits;
+}
+
+// Decoy `i` (from the file's size up): a perturbed copy of one of the file's spectra with
+// every m/z moved up by 1 to 29, as a homologue or a fragment series of another compound
+// would be, so that the inverted lists fill as a large library's do while no decoy is a
+// spectrum of a query's compound.
+bench::MspSpectrum Decoy(const std::vector<bench::MspSpectrum>& real, size_t i) {
+  bench::MspSpectrum d = bench::GeneratedSpectrum(real, i);
+  const auto shift = static_cast<int32_t>(1 + (i / real.size() * 7 + i % 3) % 29);
+  for (int32_t& m : d.mz) m += shift;
+  d.nominalMw += d.nominalMw > 0 ? shift : 0;
+  d.inchiKey.clear();
+  d.accession = "DECOY";
+  return d;
 }
 
 int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchIndex& index) {
@@ -141,7 +158,7 @@ int FitProbability(const std::vector<bench::MspSpectrum>& spectra, const SearchI
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: identity_search_eval FILE.msp RESULTS.tsv [type] [presearch] [queries]\n"
+    std::fprintf(stderr, "usage: identity_search_eval FILE.msp RESULTS.tsv [type] [presearch] [queries] [spectra]\n"
                          "       identity_search_eval FILE.msp --queries all|tuning|held-out|other\n"
                          "       identity_search_eval FILE.msp --fit-probability\n");
     return 2;
@@ -166,6 +183,8 @@ int main(int argc, char** argv) {
   }
   bench::FlatLibrary flat;
   for (const auto& s : spectra) bench::Append(flat, s);
+  const size_t librarySize = argc > 6 ? std::strtoull(argv[6], nullptr, 10) : 0;
+  for (size_t i = spectra.size(); i < librarySize; ++i) bench::Append(flat, Decoy(spectra, i));
   const auto t0 = std::chrono::steady_clock::now();
   const auto index = SearchIndex::Build(flat.arrays());
   const auto t1 = std::chrono::steady_clock::now();
@@ -186,7 +205,8 @@ int main(int argc, char** argv) {
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
     int rank = 0;
     for (const SearchHit& h : result.hits) {
-      out << spectra[q].accession << '\t' << ++rank << '\t' << spectra[h.spectrum].accession << '\t'
+      out << spectra[q].accession << '\t' << ++rank << '\t'
+          << (h.spectrum < spectra.size() ? spectra[h.spectrum].accession : std::string("DECOY")) << '\t'
           << h.match << '\n';
     }
   }

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     request.threads = thr;
     request.maxHits = hits;
     std::vector<double> times, cpuTimes;
-    size_t scored = 0, inFull = 0;
+    size_t scored = 0, inFull = 0, postings = 0, met = 0;
     for (size_t i = 0; i < std::min(n, queries.size()); ++i) {
       const auto a = std::chrono::steady_clock::now();
       const double cpu = bench::ProcessCpuMs();
@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
       times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       scored += out.spectraScored;
       inFull += out.scoredInFull;
+      if (presearch == PresearchKind::kDefault || presearch == PresearchKind::kFast) {
+        postings += scratch.presearchPostings;
+        met += scratch.presearchMet;
+      }
       best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
     }
     const double median = bench::Percentile(times, 0.5), p90 = bench::Percentile(times, 0.9);
@@ -90,6 +94,10 @@ int main(int argc, char** argv) {
                 "query (%zu queries, %.0f spectra compared, %.0f of them scored in full per query)\n",
                 name, thr, median, bench::Percentile(cpuTimes, 0.5), p90, *std::max_element(times.begin(), times.end()),
                 times.size(), static_cast<double>(scored) / times.size(), static_cast<double>(inFull) / times.size());
+    if (postings > 0) {
+      std::printf("%-34s the presearch read %.0f postings and met %.0f spectra per query\n", "",
+                  static_cast<double>(postings) / times.size(), static_cast<double>(met) / times.size());
+    }
     std::fflush(stdout);
     result.median = median;
     result.processor = bench::Percentile(cpuTimes, 0.5);

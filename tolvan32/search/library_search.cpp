@@ -408,6 +408,39 @@ struct FullScan {
   }
 };
 
+// The walk reads every posting of the query's lists, so its cost grows with the library
+// (420,516 postings and 266,305 spectra met a query at 1,000,000 spectra). A rule
+// that reads a bounded part of each list was built and measured, and not kept:
+// - Each list ordered by weight, strongest first, and read only around the query's own
+//   weight: the W postings nearest to it by ratio, a run of equal weights at a time, then
+//   summed block by block as here. Reads stay bounded (Default, 6 lists of W = 16,000:
+//   91,000 postings a query at 1M, 95,000 at 3M), and on search_speed's generated library
+//   the full scan's best hit comes first as often as with this walk (300 of 300 at 1M).
+// - But that library holds 81 (at 3M 243) perturbed copies of each real spectrum, which sit
+//   next to the query's weight in every list. A real unknown differs from its compound's
+//   library spectra far more. The leave-one-out queries of ei.msp (identity_eval.py) with the
+//   reads and the candidates scaled down to ei.msp's size (12,318 spectra: W and the 2,000
+//   candidates times 12,318 / 1,000,000) show what a library of a million distinct
+//   compounds would lose, Ident, top-1 / top-5:
+//     this walk, 10 lists read whole, 25 candidates (as 2,000 at 1M)      79.8 / 88.7
+//     10 lists of W = 50 (4,000 at 1M)                                     74.6 / 81.4
+//     5 lists of 100 (8,000 at 1M)                                         78.3 / 86.3
+//     6 lists of 200 (16,000 at 1M)                                        79.5 / 88.1
+//     10 lists of 200                                                      79.7 / 88.5
+//     the strongest postings of each list instead, 500 in all              62.3 / 68.5
+//     at 3M (÷ 243): this walk, 8 candidates 77.8 / 85.6; 6 lists of 66    73.0 / 78.7
+//   Fast (6 lists, 400 candidates as 5): this walk 74.0 / 80.5; 6 lists of 50 68.2 / 72.9,
+//   of 150 74.6 / 80.4. On ei.msp itself (lists that short are read whole) nothing moves.
+// - The same queries in ei.msp filled up to 1,000,000 spectra with decoys of other compounds
+//   (identity_search_eval ... all 1000000): this walk 75.6 / 85.7 (every spectrum scored
+//   75.9 / 86.5), 6 lists of 16,000 75.3 / 85.3, 4 of 10,000 74.4 / 84.4, 10 of 4,000
+//   72.3 / 81.6; at 3,000,000 this walk 73.7 / 82.3, 6 lists of 16,000 71.4 / 79.5.
+// - Speed, processor time a query at 1M under the same load: the reads that keep the
+//   quality (6 lists of 16,000) 3.6 ms against this walk's 4.0 ms; the reads that reach the
+//   speed asked for (10 lists of 4,000: 2.0-2.7 ms) lose 3 to 5 points top-1. A hash table in
+//   place of the block sums was slower still (5.6 ms).
+// So every bounded read tried gives up identification as the library grows, and the one
+// that keeps it at 1M costs nearly what this walk costs: the walk stays.
 std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QuerySpectrum& query,
                                           const PeakLimits& limits, PresearchSize size,
                                           const Acceptor& accept, SearchScratch& scratch) {
@@ -445,6 +478,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     queryWeight[t] = strongest[t].first * (1.0f / 255.0f);
     postings += lists[t].size;
   }
+  scratch.presearchPostings = postings;
   // Grown, never shrunk: a resize up from a smaller size would clear the new part.
   if (touched.size() < postings + 1) touched.resize(postings + 1);
   if (bits.size() < postings + 1) bits.resize(postings + 1);
@@ -479,6 +513,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
       sum = 0.0f;
     }
   }
+  scratch.presearchMet = found;
   uint32_t cut = 0;  // keys at or above cut << 16 are kept
   if (accepted > size.candidates) {
     size_t above = 0;
