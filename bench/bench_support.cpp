@@ -65,10 +65,10 @@ std::string CommentItem(const std::string& comment, const std::string& key) {
 }
 
 std::optional<std::vector<StructureRecord>> ReadSdStructures(const std::filesystem::path& file, std::string* error) {
-  auto reader = tolvan32::SpectrumFileReader::Open(file, error);
+  auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return std::nullopt;
   std::vector<StructureRecord> structures;
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   while (reader->Next(s))
     if (s.structure) structures.push_back(*s.structure);
   return structures;
@@ -77,14 +77,14 @@ std::optional<std::vector<StructureRecord>> ReadSdStructures(const std::filesyst
 std::vector<MspSpectrum> ReadMsp(const std::filesystem::path& file) {
   std::vector<MspSpectrum> out;
   std::string error;
-  const auto reader = tolvan32::SpectrumFileReader::Open(file, &error);
+  const auto reader = formats::SpectrumFileReader::Open(file, &error);
   if (!reader) return out;
-  tolvan32::ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   while (reader->Next(item)) {
     if (!item.problem.empty()) continue;
     MspSpectrum s;
     s.name = item.name;
-    if (const std::string* key = item.ExtraField(tolvan32::kFieldInchiKey)) s.inchiKey = *key;
+    if (const std::string* key = item.ExtraField(formats::kFieldInchiKey)) s.inchiKey = *key;
     s.accession = CommentItem(item.comment, "DB#");
     s.nominalMw = item.nominalMW;
     double base = 0;
@@ -488,7 +488,7 @@ bool SearchTandemLibrary(EngineSpectrumRecord& query, int32_t searchType, double
 }
 
 std::string HitAccession(const SpectrumLocator& locator) {
-  tolvan32::OwnedEngineRecord record;
+  formats::OwnedEngineRecord record;
   EngineRequest request = Fresh(ENGINE_READ_HIT);
   if (!EngineReadHit(request, locator, record.record, nullptr, false, nullptr)) return {};
   const size_t n = strnlen(record.record.text, sizeof record.record.text);

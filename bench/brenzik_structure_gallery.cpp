@@ -103,12 +103,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(*sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(*sdf, &error);
   if (!reader) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   std::set<std::string> drawn;
   while (reader->Next(s)) {
     if (!s.structure || !wanted.count(s.name) || drawn.count(s.name)) continue;

@@ -42,7 +42,7 @@ std::string CommentItem(const std::string& comment, const std::string& key) {
   return {};
 }
 
-std::string AccessionOf(const tolvan32::ImportedSpectrum& s) {
+std::string AccessionOf(const formats::ImportedSpectrum& s) {
   for (const char* key : {"DB#", "ACC"}) {
     const std::string v = CommentItem(s.comment, key);
     if (!v.empty()) return v;
@@ -54,7 +54,7 @@ struct Peaks {
   std::vector<DormikPeakPoint> points;  // merged at nominal m/z, ascending
 };
 
-Peaks NominalPeaks(const std::vector<tolvan32::ImportedPeak>& in) {
+Peaks NominalPeaks(const std::vector<formats::ImportedPeak>& in) {
   std::map<int, double> merged;
   for (const auto& p : in) {
     const int mz = static_cast<int>(p.mz + 0.5);
@@ -165,16 +165,16 @@ int main(int argc, char** argv) {
   std::string error;
   std::unordered_map<std::string, Peaks> spectra;
   {
-    auto msp = tolvan32::SpectrumFileReader::Open(argv[2], &error);
+    auto msp = formats::SpectrumFileReader::Open(argv[2], &error);
     if (!msp) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    tolvan32::ImportedSpectrum s;
+    formats::ImportedSpectrum s;
     while (msp->Next(s))
       if (s.problem.empty() && !AccessionOf(s).empty()) spectra[AccessionOf(s)] = NominalPeaks(s.peaks);
   }
-  auto sdf = tolvan32::SpectrumFileReader::Open(argv[1], &error);
+  auto sdf = formats::SpectrumFileReader::Open(argv[1], &error);
   if (!sdf) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   std::string slowestName;
   std::vector<std::pair<double, std::string>> worst;
   std::vector<Evaluated> evaluated;
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   while (sdf->Next(s) && (limit < 0 || items < limit)) {
     ++items;
     if (!s.structure) {

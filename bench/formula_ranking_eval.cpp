@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   const bool addChno = argc > 2 && std::string(argv[2]) == "chno";
   const double minimumIon = argc > 3 ? std::atof(argv[3]) : 5;
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(argv[1], &error);
+  auto reader = formats::SpectrumFileReader::Open(argv[1], &error);
   if (!reader) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   int spectra = 0, withFormula = 0, evaluated = 0, first = 0, tiedFirst = 0, noIon = 0, candidatesTotal = 0;
   std::map<int, int> rankCounts;
   int heteroEvaluated = 0, heteroFirst = 0;  // formulas with Cl, Br or S
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   while (reader->Next(s)) {
     ++spectra;
     if (!s.problem.empty() || s.formula.empty()) continue;

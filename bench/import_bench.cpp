@@ -31,8 +31,8 @@ void BM_ParseTandemMsp(benchmark::State& state) {
   int64_t items = 0;
   for (auto _ : state) {
     std::string error;
-    auto reader = tolvan32::SpectrumFileReader::Open(*file, &error);
-    tolvan32::ImportedSpectrum s;
+    auto reader = formats::SpectrumFileReader::Open(*file, &error);
+    formats::ImportedSpectrum s;
     items = 0;
     while (reader->Next(s)) ++items;
     benchmark::DoNotOptimize(items);

@@ -45,9 +45,9 @@ std::string FailureCause(const kolbet::InputMolecule& mol) {
   return "sum not above 0";
 }
 
-int DumpAromatic(tolvan32::StructureFile& file) {
+int DumpAromatic(formats::StructureFile& file) {
   for (size_t i = 0; i < file.size(); ++i) {
-    tolvan32::ParsedMolecule mol;
+    formats::ParsedMolecule mol;
     std::string error;
     if (!file.ReadMolecule(i, mol, error)) {
       std::printf("%zu\tunread\n", i);
@@ -74,16 +74,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kolbet_estimate_bench EI.sdf [--aromatic]\n");
     return 2;
   }
-  std::unique_ptr<tolvan32::StructureFile> file;
+  std::unique_ptr<formats::StructureFile> file;
   std::string error;
-  if (tolvan32::StructureFile::Open(argv[1], &file, &error) != tolvan32::StructureFileStatus::kOk) {
+  if (formats::StructureFile::Open(argv[1], &file, &error) != formats::StructureFileStatus::kOk) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   if (argc > 2 && std::strcmp(argv[2], "--aromatic") == 0) return DumpAromatic(*file);
 
   // Read every molfile first, so that the timing covers Kolbet's own work only.
-  std::vector<tolvan32::ParsedMolecule> molecules(file->size());
+  std::vector<formats::ParsedMolecule> molecules(file->size());
   size_t unread = 0;
   for (size_t i = 0; i < file->size(); ++i)
     if (!file->ReadMolecule(i, molecules[i], error)) ++unread;

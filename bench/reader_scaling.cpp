@@ -29,8 +29,8 @@ std::vector<Spectrum> SourceSpectra() {
   std::vector<Spectrum> out;
   std::string error;
   const std::filesystem::path ei = std::filesystem::path(TOLVAN_SHARED_DATA_DIR) / "massbank" / "ei.msp";
-  if (auto reader = tolvan32::SpectrumFileReader::Open(ei, &error)) {
-    tolvan32::ImportedSpectrum s;
+  if (auto reader = formats::SpectrumFileReader::Open(ei, &error)) {
+    formats::ImportedSpectrum s;
     while (reader->Next(s)) {
       if (!s.problem.empty() || s.peaks.empty()) continue;
       Spectrum x{s.name, {}};
@@ -110,8 +110,8 @@ Timing Read(const std::filesystem::path& file) {
   Timing t;
   const auto start = std::chrono::steady_clock::now();
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(file, &error);
-  tolvan32::ImportedSpectrum s;
+  auto reader = formats::SpectrumFileReader::Open(file, &error);
+  formats::ImportedSpectrum s;
   while (reader && reader->Next(s)) {
     ++t.items;
     t.peaks += s.peaks.size();

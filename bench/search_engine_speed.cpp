@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
     if (queries.size() >= std::max(queryCount, offCount)) break;
     queries.push_back(bench::Perturbed(real[q], 0xC0FFEEull + q));
   }
-  std::vector<std::unique_ptr<tolvan32::OwnedEngineRecord>> records;
+  std::vector<std::unique_ptr<formats::OwnedEngineRecord>> records;
   for (const auto& q : queries) {
-    records.push_back(std::make_unique<tolvan32::OwnedEngineRecord>());
+    records.push_back(std::make_unique<formats::OwnedEngineRecord>());
     bench::FillQueryRecord(q, records.back()->record);
   }
 

@@ -40,20 +40,20 @@ EngineRequest Fresh(int32_t code) {
   return r;
 }
 
-std::vector<std::string> AtomKeys(const tolvan32::ParsedMolecule& mol) {
-  const auto sums = tolvan32::BondOrderSums(mol);
+std::vector<std::string> AtomKeys(const formats::ParsedMolecule& mol) {
+  const auto sums = formats::BondOrderSums(mol);
   std::vector<std::string> keys;
   for (size_t a = 0; a < mol.atoms.size(); ++a) {
     const auto& atom = mol.atoms[a];
     const bool heavy = atom.symbol == "H" && (atom.isotope > 1 || atom.massDiff > 0);
     keys.push_back(atom.symbol + (heavy ? "*" : "") + " " + std::to_string(atom.charge) + " " +
-                   std::to_string(tolvan32::AtomHydrogens(mol, a, sums)));
+                   std::to_string(formats::AtomHydrogens(mol, a, sums)));
   }
   std::sort(keys.begin(), keys.end());
   return keys;
 }
 
-std::vector<std::string> BondKeys(const tolvan32::ParsedMolecule& mol) {
+std::vector<std::string> BondKeys(const formats::ParsedMolecule& mol) {
   std::vector<std::string> keys;
   for (const auto& b : mol.bonds) {
     std::string x = mol.atoms[static_cast<size_t>(b.first - 1)].symbol;
@@ -101,19 +101,19 @@ int main(int argc, char** argv) {
   reg.selection.kinds[0] = kSelectionKindMain;
   if (EngineCall(&reg, ENGINE_REGISTER_LIBRARIES) != kEngineOk) return std::fprintf(stderr, "registration failed\n"), 1;
 
-  std::unique_ptr<tolvan32::StructureFile> source;
-  if (tolvan32::StructureFile::Open(sdf, &source, &error) != tolvan32::StructureFileStatus::kOk)
+  std::unique_ptr<formats::StructureFile> source;
+  if (formats::StructureFile::Open(sdf, &source, &error) != formats::StructureFileStatus::kOk)
     return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-  auto reader = tolvan32::SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   if (!reader) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
 
   int refused = 0, mismatched = 0, formulaDiffers = 0, isotopesOnly = 0, failed = 0;
   const std::string mol = (work / "round trip.mol").string();
   start = Clock::now();
   for (size_t i = 0; i < source->size(); ++i) {
-    tolvan32::ImportedSpectrum item;
+    formats::ImportedSpectrum item;
     reader->Next(item);
-    tolvan32::ParsedMolecule original;
+    formats::ParsedMolecule original;
     if (!source->ReadMolecule(i, original, error)) {
       ++failed;
       continue;
@@ -149,17 +149,17 @@ int main(int argc, char** argv) {
     EngineRequest close = Fresh(ENGINE_CLOSE_MOL_FILE);
     close.aux = handle;
     EngineCall(&close, ENGINE_CLOSE_MOL_FILE);
-    tolvan32::ParsedMolecule back;
-    if (!tolvan32::StructureToMolecule(again, back, error)) {
+    formats::ParsedMolecule back;
+    if (!formats::StructureToMolecule(again, back, error)) {
       ++failed;
       continue;
     }
-    const auto counts = tolvan32::MoleculeElementCounts(back);
+    const auto counts = formats::MoleculeElementCounts(back);
     if (AtomKeys(back) != AtomKeys(original) || BondKeys(back) != BondKeys(original) ||
-        counts != tolvan32::MoleculeElementCounts(original))
+        counts != formats::MoleculeElementCounts(original))
       ++mismatched;
     std::map<std::string, int> stated;
-    if (tolvan32::ParseFormulaCounts(item.formula, stated) && stated != counts) {
+    if (formats::ParseFormulaCounts(item.formula, stated) && stated != counts) {
       ++formulaDiffers;
       auto merged = counts;
       for (const char* heavy : {"D", "T"}) {

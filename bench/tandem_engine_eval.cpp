@@ -51,14 +51,14 @@ int main(int argc, char** argv) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && wanted.insert(line).second) order.push_back(line);
   }
-  std::map<std::string, tolvan32::ImportedSpectrum> queries;
+  std::map<std::string, formats::ImportedSpectrum> queries;
   std::string error;
-  const auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
+  const auto reader = formats::SpectrumFileReader::Open(msp, &error);
   if (!reader) {
     std::fprintf(stderr, "%s: %s\n", msp.c_str(), error.c_str());
     return 1;
   }
-  for (tolvan32::ImportedSpectrum item; reader->Next(item);) {
+  for (formats::ImportedSpectrum item; reader->Next(item);) {
     const std::string accession = bench::CommentItem(item.comment, "DB#");
     if (item.problem.empty() && wanted.count(accession)) queries.emplace(accession, item);
   }
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
       ++missing;
       continue;
     }
-    tolvan32::OwnedEngineRecord record;
-    tolvan32::ImportedToEngineRecord(q->second, tolvan32::ImportOptions{}, record.record);
+    formats::OwnedEngineRecord record;
+    formats::ImportedToEngineRecord(q->second, formats::ImportOptions{}, record.record);
     std::vector<SpectrumLocator> locators;
     std::vector<HitScores> scores;
     const auto t0 = std::chrono::steady_clock::now();

@@ -53,7 +53,7 @@ double ThreadCpuMs() {
 }
 
 // The query of a real item: its own noise, every m/z moved as in the generated copies.
-tolvan32::ImportedSpectrum NoisyQuery(tolvan32::ImportedSpectrum item, uint64_t seed) {
+formats::ImportedSpectrum NoisyQuery(formats::ImportedSpectrum item, uint64_t seed) {
   item.precursorMz = bench::JitteredMz(item.precursorMz, seed);
   for (auto& peak : item.peaks) {
     peak.mz = bench::JitteredMz(peak.mz, seed);
@@ -112,19 +112,19 @@ int main(int argc, char** argv) {
   }
 
   // Real items spread over the file, those with a precursor and peaks.
-  std::vector<std::unique_ptr<tolvan32::OwnedEngineRecord>> queries;
+  std::vector<std::unique_ptr<formats::OwnedEngineRecord>> queries;
   std::vector<std::string> accessions;
   {
     std::string error;
-    const auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
-    std::vector<tolvan32::ImportedSpectrum> usable;
-    for (tolvan32::ImportedSpectrum item; reader && reader->Next(item);) {
+    const auto reader = formats::SpectrumFileReader::Open(msp, &error);
+    std::vector<formats::ImportedSpectrum> usable;
+    for (formats::ImportedSpectrum item; reader && reader->Next(item);) {
       if (item.problem.empty() && item.precursorMz > 0 && !item.peaks.empty()) usable.push_back(item);
     }
     const size_t step = std::max<size_t>(1, usable.size() / std::max<size_t>(1, queryCount));
     for (size_t i = 0; i < usable.size() && queries.size() < queryCount; i += step) {
-      queries.push_back(std::make_unique<tolvan32::OwnedEngineRecord>());
-      tolvan32::ImportedToEngineRecord(NoisyQuery(usable[i], 0x5EED0000ull + i), tolvan32::ImportOptions{},
+      queries.push_back(std::make_unique<formats::OwnedEngineRecord>());
+      formats::ImportedToEngineRecord(NoisyQuery(usable[i], 0x5EED0000ull + i), formats::ImportOptions{},
                                        queries.back()->record);
       accessions.push_back(bench::CommentItem(usable[i].comment, "DB#"));
     }

@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::filesystem::path msp = argc > 2 ? std::filesystem::path(argv[2]) : bench::MsmsMsp();
   std::string error;
-  const auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
+  const auto reader = formats::SpectrumFileReader::Open(msp, &error);
   if (!reader) return 1;
   std::vector<TandemSpectrumIn> spectra;
   std::vector<std::string> keys;
   std::map<std::string, uint32_t> rowOf;
-  for (tolvan32::ImportedSpectrum item; reader->Next(item);) {
+  for (formats::ImportedSpectrum item; reader->Next(item);) {
     if (!item.problem.empty()) continue;
     TandemSpectrumIn s;
     s.precursor = item.precursorMz;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
     std::string key;
     for (const auto& [field, value] : item.extraFields) {
-      if (field == tolvan32::kFieldInchiKey) key = value.substr(0, 14);
+      if (field == formats::kFieldInchiKey) key = value.substr(0, 14);
     }
     rowOf[bench::CommentItem(item.comment, "DB#")] = static_cast<uint32_t>(spectra.size());
     spectra.push_back(std::move(s));

@@ -33,13 +33,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(argv[1], &error);
+  auto reader = formats::SpectrumFileReader::Open(argv[1], &error);
   if (!reader) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   auto m = std::make_unique<yarbel::PerceivedMolecule>();
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   while (reader->Next(s)) {
     if (!s.structure) {
       std::printf("%lld\tnone\n", static_cast<long long>(s.itemNumber));

@@ -36,7 +36,7 @@ struct Graph {
   std::vector<int> charges, radicals;
 };
 
-bool Build(const tolvan32::ParsedMolecule& mol, Graph& g) {
+bool Build(const formats::ParsedMolecule& mol, Graph& g) {
   const int n = static_cast<int>(mol.atoms.size());
   g.links.assign(static_cast<size_t>(n), {});
   for (const auto& a : mol.atoms) {
@@ -429,7 +429,7 @@ std::vector<int> CandidateMarks(const Graph& g, const std::vector<int>& order) {
 
 }  // namespace
 
-bool PerceiveAromaticity(tolvan32::ParsedMolecule& mol) {
+bool PerceiveAromaticity(formats::ParsedMolecule& mol) {
   if (mol.atoms.empty()) return true;
   Graph g;
   if (!Build(mol, g)) return false;

@@ -4,7 +4,7 @@
 // (an alternating cycle of 6, 10, 14, ... atoms, or of 8 atoms with one cross bond) has its
 // bonds marked aromatic again.
 
-namespace tolvan32 {
+namespace formats {
 struct ParsedMolecule;
 }
 
@@ -14,6 +14,6 @@ namespace kolbet {
 // unchanged). False, with the bonds unchanged, for a bond to an atom that does not exist, an
 // atom with more than 19 bonds, two bonds between the same atoms, a molecule in more than
 // one piece, or aromatic bonds that admit no alternating assignment.
-bool PerceiveAromaticity(tolvan32::ParsedMolecule& mol);
+bool PerceiveAromaticity(formats::ParsedMolecule& mol);
 
 }  // namespace kolbet

@@ -143,7 +143,7 @@ bool ApplyAlias(const std::string& alias, std::string& symbol, int& charge, int&
   return true;
 }
 
-bool MoleculeFromMolfile(tolvan32::ParsedMolecule parsed, InputMolecule& mol) {
+bool MoleculeFromMolfile(formats::ParsedMolecule parsed, InputMolecule& mol) {
   mol = InputMolecule{};
   if (parsed.atoms.size() > kMaxFileAtoms || parsed.bonds.size() > kMaxFileAtoms) return false;
   for (auto& a : parsed.atoms) {
@@ -175,9 +175,9 @@ bool MoleculeFromMolFile(const std::string& path, InputMolecule& mol) {
     if (ended) break;
   }
   if (lines.size() < 4 || (!ended && NamesVersion(lines[3]))) return false;
-  tolvan32::ParsedMolecule parsed;
+  formats::ParsedMolecule parsed;
   std::string error;
-  if (!tolvan32::ParseMolfile(lines, parsed, error)) return false;
+  if (!formats::ParseMolfile(lines, parsed, error)) return false;
   return MoleculeFromMolfile(std::move(parsed), mol);
 }
 

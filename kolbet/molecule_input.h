@@ -8,7 +8,7 @@
 
 struct StructureRecord;
 
-namespace tolvan32 {
+namespace formats {
 struct ParsedMolecule;
 }
 
@@ -41,7 +41,7 @@ bool MoleculeFromDrawing(const StructureRecord& record, InputMolecule& mol);
 // radicals, aromatic rings are perceived (so aromatic rings come out as aromatic bonds
 // whichever way the file wrote them). False when the file holds more than 255 atoms or bonds,
 // when its rings admit no alternating bond assignment, or when a symbol is unusable.
-bool MoleculeFromMolfile(tolvan32::ParsedMolecule parsed, InputMolecule& mol);
+bool MoleculeFromMolfile(formats::ParsedMolecule parsed, InputMolecule& mol);
 
 // Reads a MOL file and makes its molecule; false when it cannot be opened or read.
 bool MoleculeFromMolFile(const std::string& path, InputMolecule& mol);

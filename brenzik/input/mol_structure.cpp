@@ -10,9 +10,9 @@
 namespace brenzik {
 namespace {
 
-using tolvan32::MolAtom;
-using tolvan32::MolBond;
-using tolvan32::ParsedMolecule;
+using formats::MolAtom;
+using formats::MolBond;
+using formats::ParsedMolecule;
 
 constexpr int kMaxInputBonds = 254;
 

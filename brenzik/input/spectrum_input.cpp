@@ -23,10 +23,10 @@
 namespace brenzik {
 namespace {
 
-using tolvan32::ImportedSpectrum;
-using tolvan32::SpectrumFileReader;
-using tolvan32::TextLine;
-using tolvan32::TextSource;
+using formats::ImportedSpectrum;
+using formats::SpectrumFileReader;
+using formats::TextLine;
+using formats::TextSource;
 
 enum ReaderKey { kKeyMsp = 1, kKeyJcamp = 4, kKeySd = 5 };
 
@@ -200,7 +200,7 @@ void ResetReadRecord(SpectrumReadRecord* record) { std::memset(record, 0, sizeof
 
 int ReadMspRecord(LineSource* source, SpectrumReadRecord* record) {
   ImportedSpectrum item;
-  if (!ReadItem<tolvan32::MspReader>(*source, kKeyMsp, item)) return 0;
+  if (!ReadItem<formats::MspReader>(*source, kKeyMsp, item)) return 0;
   FillFields(*record, item);
   StoreNormalizedPeaks(*record, item);
   if (record->peakCount == 0) source->problem = "line " + std::to_string(item.line) + ": no peak above zero";
@@ -209,7 +209,7 @@ int ReadMspRecord(LineSource* source, SpectrumReadRecord* record) {
 
 int ReadJcampDx(LineSource* source, SpectrumReadRecord* record) {
   ImportedSpectrum item;
-  if (!ReadItem<tolvan32::JcampReader>(*source, kKeyJcamp, item)) return 0;
+  if (!ReadItem<formats::JcampReader>(*source, kKeyJcamp, item)) return 0;
   FillFields(*record, item);
   std::vector<std::pair<double, double>> peaks;
   peaks.reserve(item.peaks.size());
@@ -224,7 +224,7 @@ int ReadJcampDx(LineSource* source, SpectrumReadRecord* record) {
 namespace {
 
 // The engine's SD reader with the status rules of the fixed-column grammar.
-class SdStatusReader : public tolvan32::SdfReader {
+class SdStatusReader : public formats::SdfReader {
  public:
   explicit SdStatusReader(std::unique_ptr<TextSource> text) : SdfReader(std::move(text), {.statusRules = true}) {}
 };
@@ -239,28 +239,28 @@ int ReadSdUnderRules(LineSource* source, StructureRecord* structure, SpectrumRea
   if (structure) std::memset(structure, 0, sizeof *structure);
   ImportedSpectrum item;
   const bool read = ReadItem<SdStatusReader>(*source, kKeySd, item);
-  const tolvan32::SdRecordDetail* detail = item.sdDetail.get();
-  if (!detail || detail->molStatus == tolvan32::kMolNoFirstLine || detail->molStatus == tolvan32::kMolNoSecondLine)
+  const formats::SdRecordDetail* detail = item.sdDetail.get();
+  if (!detail || detail->molStatus == formats::kMolNoFirstLine || detail->molStatus == formats::kMolNoSecondLine)
     return kNothingRead;
   const int mol = detail->molStatus;
-  if (mol != 0 && !(wholeRecord && mol == tolvan32::kMolSpectrumItemFirst)) return mol;
+  if (mol != 0 && !(wholeRecord && mol == formats::kMolSpectrumItemFirst)) return mol;
   auto built = std::make_unique<StructureRecord>();
   std::memset(built.get(), 0, sizeof *built);
   int buildCode = 0;
   if (detail->molecule) {
-    tolvan32::ParsedMolecule parsed = *detail->molecule;
+    formats::ParsedMolecule parsed = *detail->molecule;
     ApplyIsotopeMasses(parsed);
     buildCode = BuildStructureRecordFromMol(built.get(), std::move(parsed));
   }
   // A molecule too large for the record leaves the structure empty; kind 1 reads on.
   if (buildCode != 0 && (!wholeRecord || buildCode == 1)) return kStructureStatusBase + buildCode;
   const int items = detail->itemStatus;
-  if (items != tolvan32::kSdItemsRead && items != tolvan32::kSdUnterminated) return kItemStatusBase + items;
+  if (items != formats::kSdItemsRead && items != formats::kSdUnterminated) return kItemStatusBase + items;
   if (!wholeRecord && detail->longestItemLine > kMolLineLength) {
     source->problem = "line longer than 80 characters after the MOL block";
-    return kItemStatusBase + tolvan32::kSdLineTooLong;
+    return kItemStatusBase + formats::kSdLineTooLong;
   }
-  if (!read) return kItemStatusBase + tolvan32::kSdUnexpectedLine;  // a data item that cannot be read
+  if (!read) return kItemStatusBase + formats::kSdUnexpectedLine;  // a data item that cannot be read
   if (record) {
     FillFields(*record, item);
     // SD writers give formulas in many forms: Hill order with a charge suffix, or nothing.

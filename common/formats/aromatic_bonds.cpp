@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace tolvan32 {
+namespace formats {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::vector<std::vector<size_t>> AromaticRings(const ParsedMolecule& mol) {
   return rings;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -14,7 +14,7 @@
 
 #include "common/formats/molfile_structure.h"
 
-namespace tolvan32 {
+namespace formats {
 
 // Gives every aromatic bond the order 1 or 2 so that each atom that has room for one more
 // bond gets exactly one double bond among them. A nitrogen or phosphorus atom with two
@@ -28,4 +28,4 @@ bool KekulizeAromaticBonds(ParsedMolecule& mol);
 // bonds through it (at most 8 atoms), each ring once, as 0-based atom indexes in ring order.
 std::vector<std::vector<size_t>> AromaticRings(const ParsedMolecule& mol);
 
-}  // namespace tolvan32
+}  // namespace formats

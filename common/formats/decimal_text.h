@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-namespace tolvan32 {
+namespace formats {
 
 namespace decimal_detail {
 inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -43,4 +43,4 @@ inline std::from_chars_result ReadDecimal(const char* first, const char* last, d
   return {p, std::errc()};
 }
 
-}  // namespace tolvan32
+}  // namespace formats

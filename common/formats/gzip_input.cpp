@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 constexpr size_t kInputBufferSize = 256 * 1024;
@@ -210,4 +210,4 @@ bool GzipInput::SeekTo(uint64_t textOffset) {
   return !failed_ && SkipText(textOffset - textPosition_);
 }
 
-}  // namespace tolvan32
+}  // namespace formats

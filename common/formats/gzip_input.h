@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvan32 {
+namespace formats {
 
 class GzipInput {
  public:
@@ -77,4 +77,4 @@ class GzipInput {
   uint64_t restartSpacing_ = kFirstRestartSpacing;
 };
 
-}  // namespace tolvan32
+}  // namespace formats

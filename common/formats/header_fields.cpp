@@ -9,7 +9,7 @@
 #include "common/chem/cas_number.h"
 #include "common/formats/decimal_text.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 struct KeyEntry {
@@ -469,4 +469,4 @@ bool ParseRetentionIndexText(std::string_view text, std::vector<ImportedRiValue>
   return any;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

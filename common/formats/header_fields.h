@@ -12,7 +12,7 @@
 
 #include "common/formats/imported_spectrum.h"
 
-namespace tolvan32 {
+namespace formats {
 
 enum class FieldKey {
   kUnknown,
@@ -77,4 +77,4 @@ std::optional<double> LeadingNumber(std::string_view text);  // the first number
 std::string_view Trim(std::string_view s);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -12,7 +12,7 @@
 
 #include "common/structure_record.h"
 
-namespace tolvan32 {
+namespace formats {
 
 struct ImportedPeak {
   double mz = 0;
@@ -78,4 +78,4 @@ inline constexpr int kFieldCharge = 21;
 inline constexpr int kFieldInchiKey = 28;
 inline constexpr int kFieldRetentionIndex = 29;
 
-}  // namespace tolvan32
+}  // namespace formats

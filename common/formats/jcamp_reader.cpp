@@ -11,7 +11,7 @@
 #include "common/formats/header_fields.h"
 #include "common/formats/peak_text.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 constexpr size_t kMaxValueBytes = 64 * 1024;
@@ -270,4 +270,4 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
   }
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -6,7 +6,7 @@
 
 #include "common/formats/spectrum_file_reader.h"
 
-namespace tolvan32 {
+namespace formats {
 
 class JcampReader : public SpectrumFileReader {
  public:
@@ -20,4 +20,4 @@ class JcampReader : public SpectrumFileReader {
   void SkipBlock();
 };
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -6,7 +6,7 @@
 
 #include "common/packed_mass.h"
 
-namespace tolvan32 {
+namespace formats {
 
 bool PackedHoldsMass(uint32_t packed) { return packed >= 0x40000000u && packed != 0xFFFFFFFFu; }
 
@@ -30,4 +30,4 @@ std::string PackedMassText(uint32_t packed) {
   return FixedText(v, 11);
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tolvan32 {
+namespace formats {
 
 bool PackedHoldsMass(uint32_t packed);   // at least 0x40000000 and not 0xFFFFFFFF
 
@@ -13,4 +13,4 @@ std::string PackedMassText(uint32_t packed);
 // A value with a fixed number of decimals.
 std::string FixedText(double value, int decimals);
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -328,4 +328,4 @@ MolBlockResult ParseMolBlock(const MolLineSource& next, ParsedMolecule& mol, con
   return {ReadProperties(lines, mol, !version.empty(), propertyLines, options)};
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -10,7 +10,7 @@
 
 #include "common/formats/molfile_structure.h"
 
-namespace tolvan32 {
+namespace formats {
 
 enum MolBlockStatus {
   kMolBlockRead = 0,
@@ -71,4 +71,4 @@ MolBlockResult ParseMolBlock(const MolLineSource& next, ParsedMolecule& mol, con
 int ReadFixedField(const std::string& line, size_t& position, int width, char type, double& number,
                    std::string& text);
 
-}  // namespace tolvan32
+}  // namespace formats

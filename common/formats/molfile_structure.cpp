@@ -10,7 +10,7 @@
 #include "common/formats/header_fields.h"
 #include "common/formats/molfile_grammar.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 constexpr double kBondLength = 20.0;  // drawing units
@@ -424,4 +424,4 @@ bool MoleculeToStructure(const ParsedMolecule& mol, StructureRecord& r, std::str
   return true;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

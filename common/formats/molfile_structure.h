@@ -9,7 +9,7 @@
 
 #include "common/structure_record.h"
 
-namespace tolvan32 {
+namespace formats {
 
 struct MolAtom {
   double x = 0, y = 0, z = 0;
@@ -59,4 +59,4 @@ int AtomHydrogens(const ParsedMolecule& mol, size_t a, const std::vector<int>& o
 // The label text of an atom ("OH", "NH2", "N+", "D"); empty for a plain carbon.
 std::string AtomLabel(const MolAtom& atom, int hydrogens, bool hasBonds);
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -3,7 +3,7 @@
 #include "common/formats/header_fields.h"
 #include "common/formats/peak_text.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 // "CAS#: 74-82-8; KESP#: 61313": a value that continues with "; Key:" of a known key holds
@@ -164,4 +164,4 @@ bool MspReader::ReadPeaks(ImportedSpectrum& out, const HeaderState& state) {
   return true;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

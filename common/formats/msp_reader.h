@@ -4,7 +4,7 @@
 
 #include "common/formats/spectrum_file_reader.h"
 
-namespace tolvan32 {
+namespace formats {
 
 class MspReader : public SpectrumFileReader {
  public:
@@ -22,4 +22,4 @@ class MspReader : public SpectrumFileReader {
 // True for a "Name:" line (any case, blanks allowed before the colon).
 bool IsMspNameLine(std::string_view line);
 
-}  // namespace tolvan32
+}  // namespace formats

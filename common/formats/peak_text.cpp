@@ -5,7 +5,7 @@
 
 #include "common/formats/decimal_text.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 bool IsPeakSeparator(char c) {
@@ -93,4 +93,4 @@ bool ParsePeakLine(std::string_view s, std::vector<ImportedPeak>& peaks, std::st
   return true;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

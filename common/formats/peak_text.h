@@ -9,7 +9,7 @@
 
 #include "common/formats/imported_spectrum.h"
 
-namespace tolvan32 {
+namespace formats {
 
 // Most peaks one item may have; an item with more is refused rather than held in memory.
 inline constexpr size_t kMaxPeaksPerItem = 100000;
@@ -21,4 +21,4 @@ bool ParsePeakLine(std::string_view line, std::vector<ImportedPeak>& peaks, std:
 // True when a line starts like peak data (a digit, or a point and a digit).
 bool LooksLikePeakLine(std::string_view line);
 
-}  // namespace tolvan32
+}  // namespace formats

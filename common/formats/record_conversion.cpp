@@ -13,7 +13,7 @@
 #include "common/formats/decimal_text.h"
 #include "common/formats/mass_text.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 constexpr int kMaxDecimals = 10;
@@ -126,6 +126,239 @@ void AppendString(EngineSpectrumRecord& r, size_t& used, std::string_view utf8, 
   ++r.stringListCount;
 }
 
+void Note(std::vector<std::string>* notes, std::string text) {
+  if (notes) notes->push_back(std::move(text));
+}
+
+// Texts and numbers. Names are stored in the library form, Greek letters as their codes.
+void CopyTextsAndNumbers(const ImportedSpectrum& s, EngineSpectrumRecord& r, std::vector<std::string>* notes) {
+  if (!CopyField(r.name, sizeof r.name, LibraryName(s.name))) Note(notes, "name cut to 511 bytes");
+  if (s.formula.size() < sizeof r.formula) CopyField(r.formula, sizeof r.formula, s.formula);
+  else Note(notes, "formula " + s.formula + " longer than 23 characters left out");
+  r.casNumber = s.casNumber;
+  r.registryNumber = s.registryNumber;
+  // Files often give the formula without the weight; the searches by weight need it.
+  r.nominalMW = s.nominalMW > 0 ? s.nominalMW : NominalMassOfFormula(s.formula);
+  r.exactMass = PackMass(s.exactMass);
+  std::string text = s.comment;
+  r.textIsContributor = 0;
+  if (text.empty()) {
+    text = s.contributor;
+    r.textIsContributor = text.empty() ? 0 : 1;
+  } else if (!s.contributor.empty()) {
+    text += " Contributor=\"" + s.contributor + "\"";
+  }
+  if (!CopyField(r.text, sizeof r.text, text)) Note(notes, "comment cut to 2047 bytes");
+  r.ionMode = static_cast<int8_t>(s.ionMode ? s.ionMode : 'P');
+  r.charge = static_cast<int8_t>(s.charge != 0 ? std::clamp(s.charge, -127, 127) : (r.ionMode == 'N' ? -1 : 1));
+  if (s.structure) r.structure = *s.structure;
+  r.locatorId = static_cast<int32_t>(s.itemNumber);
+  r.locatorLibrary = -2;  // held in memory, imported from a file
+}
+
+// The precursor m/z of a tandem spectrum, rounded to the options' decimals.
+double RoundedPrecursor(const ImportedSpectrum& s, const ImportOptions& o) {
+  if (!(s.precursorMz > 0) || o.precursorDecimals < 0) return s.precursorMz;
+  return std::strtod(FixedText(s.precursorMz, o.precursorDecimals).c_str(), nullptr);
+}
+
+// String list: extra fields first, then synonyms.
+void CopyStringList(const ImportedSpectrum& s, const ImportOptions& o, bool tandem, double precursor,
+                    EngineSpectrumRecord& r, std::vector<std::string>* notes) {
+  if (r.stringList == nullptr || r.stringListSize <= 0) return;
+  std::memset(r.stringList, 0, static_cast<size_t>(r.stringListSize));
+  r.stringListCount = 0;
+  size_t used = 0;
+  bool full = false;
+  std::string item;
+  for (const auto& [field, value] : s.extraFields) {
+    const int number = field % 100;  // "$:NN": at least two digits
+    item.assign("$:");
+    if (number >= 0 && number < 10) item.push_back('0');
+    item += std::to_string(number);
+    if (field == kFieldPrecursorMz && tandem && o.precursorDecimals >= 0)
+      item += FixedText(precursor, o.precursorDecimals);
+    else
+      item += value;
+    AppendString(r, used, item, full);
+  }
+  if (o.includeSynonyms) {
+    int unrepresentable = 0;
+    for (const auto& synonym : s.synonyms) {
+      // A synonym in a script Windows-1252 cannot hold would be only question marks.
+      const std::string syn = LibraryName(synonym);
+      if (platform::IsRepresentableInCp1252(syn)) AppendString(r, used, syn, full);
+      else ++unrepresentable;
+    }
+    if (unrepresentable) Note(notes, std::to_string(unrepresentable) + " synonyms outside Windows-1252 left out");
+  }
+  if (full) Note(notes, "synonyms and fields beyond 4600 bytes left out");
+}
+
+void CopyRiValues(const ImportedSpectrum& s, const ImportOptions& o, EngineSpectrumRecord& r,
+                  std::vector<std::string>* notes) {
+  int riCount = 0;
+  for (const auto& v : s.riValues) {
+    if (riCount == kEngineMaxRiValues) {
+      Note(notes, "more than three retention indexes; the first three kept");
+      break;
+    }
+    const char column = v.column == 'U' ? o.unspecifiedRiColumn : v.column;
+    r.riColumns[riCount] = static_cast<uint8_t>(column);
+    r.riValues[riCount] = static_cast<uint32_t>(v.index & 0x3FFF) | (static_cast<uint32_t>(v.deviation & 0xFF) << 14) |
+                          (static_cast<uint32_t>(v.count & 0x3FF) << 22);
+    ++riCount;
+  }
+  r.riCountByte = static_cast<uint8_t>((riCount << 4) | (r.riCountByte & 0x0F));
+}
+
+// Whether the peaks keep their m/z as text (accurate m/z), and with how many decimals
+// (-1: as written). A tandem spectrum always does; otherwise the options' type decides, or,
+// when they leave it open, whether any peak is written with a fraction.
+struct PeakTextRule {
+  bool accurate;
+  int decimals;
+};
+
+PeakTextRule PeakTextRuleOf(const ImportedSpectrum& s, const ImportOptions& o) {
+  if (s.precursorMz > 0) return {true, o.productDecimals};
+  int type = o.accurateType;
+  if (type < 0) {
+    type = 0;
+    for (const auto& p : s.peaks)
+      if (HasFraction(p.mzText)) type = 2;
+  }
+  return {type != 0, type == 1 ? o.inSourceDecimals : o.productDecimals};
+}
+
+// The peaks calibrated and past the thresholds, in the file's order.
+std::vector<WorkPeak> CalibratedPeaks(const ImportedSpectrum& s, const ImportOptions& o, PeakTextRule rule) {
+  const bool identity = o.mzMultiplier == 1.0 && o.mzOffset == 0.0;
+  double maxRaw = 0;
+  for (const auto& p : s.peaks) maxRaw = std::max(maxRaw, p.abundance);
+  std::vector<WorkPeak> peaks;
+  peaks.reserve(s.peaks.size());
+  for (const auto& p : s.peaks) {
+    if (p.abundance <= 0) continue;
+    if (o.absThreshold > 0 && p.abundance < o.absThreshold) continue;
+    if (o.relThreshold > 0 && p.abundance < o.relThreshold * maxRaw) continue;
+    const double mz = identity ? p.mz : p.mz * o.mzMultiplier + o.mzOffset;
+    if (!(mz >= 0.5) || mz > 2.0e9) continue;
+    WorkPeak w{mz, p.abundance, {}, p.annotation};
+    if (rule.accurate) {
+      if (rule.decimals >= 0) w.mzText = FixedText(mz, rule.decimals);
+      else if (identity && !p.mzText.empty()) w.mzText = p.mzText;
+      else w.mzText = FixedText(mz, DecimalsOfText(p.mzText));
+      ReadDecimal(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
+    }
+    peaks.push_back(std::move(w));
+  }
+  return peaks;
+}
+
+// The peaks in m/z order, equal m/z (as written) merged into the larger abundance.
+std::vector<WorkPeak> MergeEqualMz(std::vector<WorkPeak> peaks, bool accurate) {
+  const auto byMz = [](const WorkPeak& a, const WorkPeak& b) { return a.mz < b.mz; };
+  if (!std::is_sorted(peaks.begin(), peaks.end(), byMz)) std::stable_sort(peaks.begin(), peaks.end(), byMz);
+  std::vector<WorkPeak> merged;
+  merged.reserve(peaks.size());
+  for (auto& p : peaks) {
+    const bool same = !merged.empty() && (accurate ? merged.back().mzText == p.mzText
+                                                   : RoundHalfAway(merged.back().mz) == RoundHalfAway(p.mz));
+    if (!same) {
+      merged.push_back(std::move(p));
+      continue;
+    }
+    auto& m = merged.back();
+    m.abundance = std::max(m.abundance, p.abundance);
+    if (!p.annotation.empty()) m.annotation += (m.annotation.empty() ? "" : "; ") + p.annotation;
+  }
+  return merged;
+}
+
+// Abundances scaled so that the largest is 999, none below 1.
+class AbundanceScale {
+ public:
+  explicit AbundanceScale(const std::vector<WorkPeak>& peaks) {
+    double maxAb = 0;
+    for (const auto& p : peaks) maxAb = std::max(maxAb, p.abundance);
+    factor_ = maxAb > 0 ? kAbundanceScale / maxAb : 0;
+  }
+  long operator()(double a) const { return std::max<long>(1, RoundHalfAway(a * factor_)); }
+
+ private:
+  double factor_;
+};
+
+// Integer peaks: one per nominal m/z, the largest abundance of the peaks there. The
+// peaks are in m/z order, so the nominal m/z come in order too: (m/z, abundance) pairs.
+std::vector<std::pair<long, long>> IntegerPeaks(const std::vector<WorkPeak>& merged, const AbundanceScale& scaled,
+                                                std::vector<std::string>* notes) {
+  std::vector<std::pair<long, long>> bins;
+  bins.reserve(merged.size());
+  for (const auto& p : merged) {
+    const long mz = RoundHalfAway(p.mz);
+    if (bins.empty() || bins.back().first != mz) bins.emplace_back(mz, scaled(p.abundance));
+    else bins.back().second = std::max(bins.back().second, scaled(p.abundance));
+  }
+  if (bins.size() > static_cast<size_t>(kEngineMaxPeaks)) {
+    Note(notes, "the 800 most abundant of " + std::to_string(bins.size()) + " peaks kept");
+    std::stable_sort(bins.begin(), bins.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    bins.resize(kEngineMaxPeaks);
+    std::sort(bins.begin(), bins.end());
+  }
+  return bins;
+}
+
+// Annotation lines: every accurate peak, or every peak when the file annotated some.
+void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector<std::pair<long, long>>& bins,
+                          bool accurate, const AbundanceScale& scaled, EngineSpectrumRecord& r,
+                          std::vector<std::string>* notes) {
+  bool anyAnnotation = false, anyDecimals = false;
+  for (const auto& p : merged) {
+    anyAnnotation = anyAnnotation || !p.annotation.empty();
+    anyDecimals = anyDecimals || p.mzText.find('.') != std::string::npos;
+  }
+  // Whole-number m/z values say nothing the integer peaks do not.
+  if (accurate && !anyDecimals) accurate = false;
+  if (!(accurate || anyAnnotation) || r.annotationBuffer == nullptr || r.annotationLines == nullptr) return;
+  // The lines one after another, each with its zero byte, for the peaks that kept a bin
+  // (both run in m/z order).
+  std::string block, line;
+  size_t lineCount = 0;
+  auto bin = bins.begin();
+  for (const auto& p : merged) {
+    const long mz = RoundHalfAway(p.mz);
+    while (bin != bins.end() && bin->first < mz) ++bin;
+    if (bin == bins.end() || bin->first != mz) continue;
+    line = accurate ? p.mzText : std::to_string(mz);
+    char number[24];
+    line += '\t';
+    line.append(number, std::to_chars(number, number + sizeof number, scaled(p.abundance)).ptr);
+    if (!p.annotation.empty()) {
+      const size_t at = line.size() + 1;
+      line += '\t';
+      line += p.annotation;
+      std::replace_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                      [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    }
+    const std::string_view bytes = platform::IsAscii(line) ? std::string_view(line) : (line = platform::Utf8ToCp1252Lossy(line));
+    block.append(bytes.substr(0, 1023));
+    block.push_back('\0');
+    ++lineCount;
+  }
+  const int32_t lineCapacity = r.annotationLineCapacity, bufferSize = r.annotationBufferSize;  // packed fields
+  if (lineCount > static_cast<size_t>(std::max(lineCapacity, 0)) ||
+      block.size() >= static_cast<size_t>(std::max(bufferSize, 0))) {
+    Note(notes, "the " + std::to_string(lineCount) + " accurate m/z lines do not fit the record");
+  } else {
+    // Each line ends with its zero byte; the rest of the buffer is left as it was.
+    std::memcpy(r.annotationBuffer, block.data(), block.size());
+    for (size_t used = 0; used < block.size(); used += std::strlen(r.annotationBuffer + used) + 1)
+      r.annotationLines[r.annotationLineCount++] = r.annotationBuffer + used;
+  }
+}
+
 }  // namespace
 
 char RiColumnOfFlags(uint8_t riFlags) {
@@ -193,208 +426,26 @@ void OwnedEngineRecord::ClearForImport() {
 
 void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, EngineSpectrumRecord& r,
                             std::vector<std::string>* notes) {
-  auto note = [&](std::string text) {
-    if (notes) notes->push_back(std::move(text));
-  };
-
-  // Texts and numbers. Names are stored in the library form, Greek letters as their codes.
-  if (!CopyField(r.name, sizeof r.name, LibraryName(s.name))) note("name cut to 511 bytes");
-  if (s.formula.size() < sizeof r.formula) CopyField(r.formula, sizeof r.formula, s.formula);
-  else note("formula " + s.formula + " longer than 23 characters left out");
-  r.casNumber = s.casNumber;
-  r.registryNumber = s.registryNumber;
-  // Files often give the formula without the weight; the searches by weight need it.
-  r.nominalMW = s.nominalMW > 0 ? s.nominalMW : NominalMassOfFormula(s.formula);
-  r.exactMass = PackMass(s.exactMass);
-  std::string text = s.comment;
-  r.textIsContributor = 0;
-  if (text.empty()) {
-    text = s.contributor;
-    r.textIsContributor = text.empty() ? 0 : 1;
-  } else if (!s.contributor.empty()) {
-    text += " Contributor=\"" + s.contributor + "\"";
-  }
-  if (!CopyField(r.text, sizeof r.text, text)) note("comment cut to 2047 bytes");
-  r.ionMode = static_cast<int8_t>(s.ionMode ? s.ionMode : 'P');
-  r.charge = static_cast<int8_t>(s.charge != 0 ? std::clamp(s.charge, -127, 127) : (r.ionMode == 'N' ? -1 : 1));
-  if (s.structure) r.structure = *s.structure;
-  r.locatorId = static_cast<int32_t>(s.itemNumber);
-  r.locatorLibrary = -2;  // held in memory, imported from a file
-
-  // Precursor.
+  CopyTextsAndNumbers(s, r, notes);
   const bool tandem = s.precursorMz > 0;
-  double precursor = s.precursorMz;
-  if (tandem && o.precursorDecimals >= 0) precursor = std::strtod(FixedText(precursor, o.precursorDecimals).c_str(), nullptr);
+  const double precursor = RoundedPrecursor(s, o);
   r.precursorMz = tandem ? PackMass(precursor) : 0;
-
-  // String list: extra fields first, then synonyms.
-  if (r.stringList != nullptr && r.stringListSize > 0) {
-    std::memset(r.stringList, 0, static_cast<size_t>(r.stringListSize));
-    r.stringListCount = 0;
-    size_t used = 0;
-    bool full = false;
-    std::string item;
-    for (const auto& [field, value] : s.extraFields) {
-      const int number = field % 100;  // "$:NN": at least two digits
-      item.assign("$:");
-      if (number >= 0 && number < 10) item.push_back('0');
-      item += std::to_string(number);
-      if (field == kFieldPrecursorMz && tandem && o.precursorDecimals >= 0) item += FixedText(precursor, o.precursorDecimals);
-      else item += value;
-      AppendString(r, used, item, full);
-    }
-    if (o.includeSynonyms) {
-      int unrepresentable = 0;
-      for (const auto& synonym : s.synonyms) {
-        // A synonym in a script Windows-1252 cannot hold would be only question marks.
-        const std::string syn = LibraryName(synonym);
-        if (platform::IsRepresentableInCp1252(syn)) AppendString(r, used, syn, full);
-        else ++unrepresentable;
-      }
-      if (unrepresentable) note(std::to_string(unrepresentable) + " synonyms outside Windows-1252 left out");
-    }
-    if (full) note("synonyms and fields beyond 4600 bytes left out");
-  }
-
-  // RI values.
-  int riCount = 0;
-  for (const auto& v : s.riValues) {
-    if (riCount == kEngineMaxRiValues) {
-      note("more than three retention indexes; the first three kept");
-      break;
-    }
-    const char column = v.column == 'U' ? o.unspecifiedRiColumn : v.column;
-    r.riColumns[riCount] = static_cast<uint8_t>(column);
-    r.riValues[riCount] = static_cast<uint32_t>(v.index & 0x3FFF) | (static_cast<uint32_t>(v.deviation & 0xFF) << 14) |
-                          (static_cast<uint32_t>(v.count & 0x3FF) << 22);
-    ++riCount;
-  }
-  r.riCountByte = static_cast<uint8_t>((riCount << 4) | (r.riCountByte & 0x0F));
+  CopyStringList(s, o, tandem, precursor, r, notes);
+  CopyRiValues(s, o, r, notes);
 
   // Peaks: calibrate, threshold, then integer peaks and, for accurate m/z, the lines.
-  bool accurate = tandem;
-  int decimals = o.productDecimals;
-  if (!tandem) {
-    int type = o.accurateType;
-    if (type < 0) {
-      type = 0;
-      for (const auto& p : s.peaks)
-        if (HasFraction(p.mzText)) type = 2;
-    }
-    accurate = type != 0;
-    decimals = type == 1 ? o.inSourceDecimals : o.productDecimals;
-  }
-  const bool identity = o.mzMultiplier == 1.0 && o.mzOffset == 0.0;
-  double maxRaw = 0;
-  for (const auto& p : s.peaks) maxRaw = std::max(maxRaw, p.abundance);
-  std::vector<WorkPeak> peaks;
-  peaks.reserve(s.peaks.size());
-  for (const auto& p : s.peaks) {
-    if (p.abundance <= 0) continue;
-    if (o.absThreshold > 0 && p.abundance < o.absThreshold) continue;
-    if (o.relThreshold > 0 && p.abundance < o.relThreshold * maxRaw) continue;
-    const double mz = identity ? p.mz : p.mz * o.mzMultiplier + o.mzOffset;
-    if (!(mz >= 0.5) || mz > 2.0e9) continue;
-    WorkPeak w{mz, p.abundance, {}, p.annotation};
-    if (accurate) {
-      if (decimals >= 0) w.mzText = FixedText(mz, decimals);
-      else if (identity && !p.mzText.empty()) w.mzText = p.mzText;
-      else w.mzText = FixedText(mz, DecimalsOfText(p.mzText));
-      ReadDecimal(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
-    }
-    peaks.push_back(std::move(w));
-  }
-  const auto byMz = [](const WorkPeak& a, const WorkPeak& b) { return a.mz < b.mz; };
-  if (!std::is_sorted(peaks.begin(), peaks.end(), byMz)) std::stable_sort(peaks.begin(), peaks.end(), byMz);
-  // Equal m/z (as written) merge into the larger abundance.
-  std::vector<WorkPeak> merged;
-  merged.reserve(peaks.size());
-  for (auto& p : peaks) {
-    const bool same = !merged.empty() && (accurate ? merged.back().mzText == p.mzText
-                                                   : RoundHalfAway(merged.back().mz) == RoundHalfAway(p.mz));
-    if (!same) {
-      merged.push_back(std::move(p));
-      continue;
-    }
-    auto& m = merged.back();
-    m.abundance = std::max(m.abundance, p.abundance);
-    if (!p.annotation.empty()) m.annotation += (m.annotation.empty() ? "" : "; ") + p.annotation;
-  }
-  double maxAb = 0;
-  for (const auto& p : merged) maxAb = std::max(maxAb, p.abundance);
-  const double factor = maxAb > 0 ? kAbundanceScale / maxAb : 0;
-  auto scaled = [&](double a) { return std::max<long>(1, RoundHalfAway(a * factor)); };
-
-  // Integer peaks: one per nominal m/z, the largest abundance of the peaks there. The
-  // peaks are in m/z order, so the nominal m/z come in order too: (m/z, abundance) pairs.
-  std::vector<std::pair<long, long>> bins;
-  bins.reserve(merged.size());
-  for (const auto& p : merged) {
-    const long mz = RoundHalfAway(p.mz);
-    if (bins.empty() || bins.back().first != mz) bins.emplace_back(mz, scaled(p.abundance));
-    else bins.back().second = std::max(bins.back().second, scaled(p.abundance));
-  }
-  if (bins.size() > static_cast<size_t>(kEngineMaxPeaks)) {
-    note("the 800 most abundant of " + std::to_string(bins.size()) + " peaks kept");
-    std::stable_sort(bins.begin(), bins.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    bins.resize(kEngineMaxPeaks);
-    std::sort(bins.begin(), bins.end());
-  }
+  const PeakTextRule rule = PeakTextRuleOf(s, o);
+  std::vector<WorkPeak> merged = MergeEqualMz(CalibratedPeaks(s, o, rule), rule.accurate);
+  const AbundanceScale scaled(merged);
+  const std::vector<std::pair<long, long>> bins = IntegerPeaks(merged, scaled, notes);
   r.peakCount = 0;
   for (const auto& [mz, ab] : bins) {
     r.peakMz[r.peakCount] = static_cast<int32_t>(mz);
     r.peakAbundance[r.peakCount] = static_cast<int32_t>(ab);
     ++r.peakCount;
   }
-
-  // Annotation lines: every accurate peak, or every peak when the file annotated some.
   r.annotationLineCount = 0;
-  bool anyAnnotation = false, anyDecimals = false;
-  for (const auto& p : merged) {
-    anyAnnotation = anyAnnotation || !p.annotation.empty();
-    anyDecimals = anyDecimals || p.mzText.find('.') != std::string::npos;
-  }
-  // Whole-number m/z values say nothing the integer peaks do not.
-  if (accurate && !anyDecimals) accurate = false;
-  if (!(accurate || anyAnnotation) || r.annotationBuffer == nullptr || r.annotationLines == nullptr) {
-    r.trailingByte = 0x20;
-    return;
-  }
-  // The lines one after another, each with its zero byte, for the peaks that kept a bin
-  // (both run in m/z order).
-  std::string block, line;
-  size_t lineCount = 0;
-  auto bin = bins.begin();
-  for (const auto& p : merged) {
-    const long mz = RoundHalfAway(p.mz);
-    while (bin != bins.end() && bin->first < mz) ++bin;
-    if (bin == bins.end() || bin->first != mz) continue;
-    line = accurate ? p.mzText : std::to_string(mz);
-    char number[24];
-    line += '\t';
-    line.append(number, std::to_chars(number, number + sizeof number, scaled(p.abundance)).ptr);
-    if (!p.annotation.empty()) {
-      const size_t at = line.size() + 1;
-      line += '\t';
-      line += p.annotation;
-      std::replace_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
-                      [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-    }
-    const std::string_view bytes = platform::IsAscii(line) ? std::string_view(line) : (line = platform::Utf8ToCp1252Lossy(line));
-    block.append(bytes.substr(0, 1023));
-    block.push_back('\0');
-    ++lineCount;
-  }
-  const int32_t lineCapacity = r.annotationLineCapacity, bufferSize = r.annotationBufferSize;  // packed fields
-  if (lineCount > static_cast<size_t>(std::max(lineCapacity, 0)) ||
-      block.size() >= static_cast<size_t>(std::max(bufferSize, 0))) {
-    note("the " + std::to_string(lineCount) + " accurate m/z lines do not fit the record");
-  } else {
-    // Each line ends with its zero byte; the rest of the buffer is left as it was.
-    std::memcpy(r.annotationBuffer, block.data(), block.size());
-    for (size_t used = 0; used < block.size(); used += std::strlen(r.annotationBuffer + used) + 1)
-      r.annotationLines[r.annotationLineCount++] = r.annotationBuffer + used;
-  }
+  WriteAnnotationLines(merged, bins, rule.accurate, scaled, r, notes);
   r.trailingByte = 0x20;
 }
 
@@ -428,4 +479,4 @@ std::vector<std::string> RecordAnnotationLines(const EngineSpectrumRecord& r) {
   return out;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

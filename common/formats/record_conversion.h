@@ -11,7 +11,7 @@
 #include "common/engine_spectrum_record.h"
 #include "common/formats/imported_spectrum.h"
 
-namespace tolvan32 {
+namespace formats {
 
 struct ImportOptions {
   int productDecimals = -1;    // decimals of product-ion m/z; -1 keeps the file's
@@ -63,4 +63,4 @@ struct OwnedEngineRecord {
 std::vector<std::string> RecordStrings(const EngineSpectrumRecord& record);
 std::vector<std::string> RecordAnnotationLines(const EngineSpectrumRecord& record);
 
-}  // namespace tolvan32
+}  // namespace formats

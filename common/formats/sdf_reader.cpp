@@ -7,7 +7,7 @@
 #include "common/formats/molfile_structure.h"
 #include "common/formats/peak_text.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 constexpr size_t kMaxMolfileLines = 5000;
@@ -231,4 +231,4 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
   return true;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

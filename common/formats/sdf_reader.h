@@ -10,7 +10,7 @@
 #include "common/formats/molfile_structure.h"
 #include "common/formats/spectrum_file_reader.h"
 
-namespace tolvan32 {
+namespace formats {
 
 // Statuses of the data-item part of an SD record under the status rules.
 enum SdItemStatus {
@@ -54,4 +54,4 @@ class SdfReader : public SpectrumFileReader {
   SdReadRules rules_;
 };
 
-}  // namespace tolvan32
+}  // namespace formats

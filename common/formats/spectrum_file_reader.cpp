@@ -5,7 +5,7 @@
 #include "common/formats/msp_reader.h"
 #include "common/formats/sdf_reader.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 // The format from the first lines: "##" starts JCAMP-DX; a molfile counts line or an
@@ -112,4 +112,4 @@ std::string DescribeItem(const std::filesystem::path& file, const ImportedSpectr
   return out;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -12,7 +12,7 @@
 #include "common/formats/imported_spectrum.h"
 #include "common/formats/text_source.h"
 
-namespace tolvan32 {
+namespace formats {
 
 enum class SpectrumFileFormat { kMsp, kJcamp, kSdf };
 
@@ -69,4 +69,4 @@ class SpectrumFileReader {
 // "ei.msp, record 17 "Benzene" (line 523)": how messages name an item.
 std::string DescribeItem(const std::filesystem::path& file, const ImportedSpectrum& item);
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -13,7 +13,7 @@
 #include "common/formats/mass_text.h"
 #include "common/formats/record_conversion.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 constexpr const char* kEol = "\r\n";
@@ -247,4 +247,4 @@ bool AppendToFile(const std::filesystem::path& file, const std::string& bytes, s
   return ok && closed;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

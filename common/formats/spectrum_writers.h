@@ -8,7 +8,7 @@
 
 #include "common/engine_spectrum_record.h"
 
-namespace tolvan32 {
+namespace formats {
 
 std::string RecordToMsp(const EngineSpectrumRecord& record);
 std::string RecordToJcamp(const EngineSpectrumRecord& record);
@@ -16,4 +16,4 @@ std::string RecordToJcamp(const EngineSpectrumRecord& record);
 // Appends bytes to a file (created when missing). False with the reason in `error`.
 bool AppendToFile(const std::filesystem::path& file, const std::string& bytes, std::string* error);
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -5,7 +5,7 @@
 
 #include "common/formats/header_fields.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 // A molfile of more lines than this is taken for damage (a V3000 table of 100,000 atoms
@@ -237,4 +237,4 @@ bool StructureFile::ReadMolecule(size_t index, ParsedMolecule& mol, std::string&
   return true;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -15,7 +15,7 @@
 #include "common/formats/molfile_structure.h"
 #include "common/formats/text_source.h"
 
-namespace tolvan32 {
+namespace formats {
 
 struct StructureFileItem {
   uint64_t offset = 0;  // of the item's first line
@@ -52,4 +52,4 @@ class StructureFile {
   std::vector<StructureFileItem> items_;
 };
 
-}  // namespace tolvan32
+}  // namespace formats

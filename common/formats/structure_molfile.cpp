@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 // Mass number of the most abundant isotope of each element (the longest-lived one for the
@@ -372,4 +372,4 @@ int64_t NominalMass(const std::map<std::string, int>& counts) {
   return mass;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -15,7 +15,7 @@
 #include "common/structure_record.h"
 #include "common/formats/molfile_structure.h"
 
-namespace tolvan32 {
+namespace formats {
 
 // The molecule of a record. False with the reason when its counts are out of bounds. Labels
 // that are not element symbols (an alias such as "R" or "Ph") become atoms of that symbol,
@@ -47,4 +47,4 @@ bool ParseFormulaCounts(std::string_view formula, std::map<std::string, int>& co
 // has no mass in the table.
 int64_t NominalMass(const std::map<std::string, int>& counts);
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -8,7 +8,7 @@
 #include "common/formats/gzip_input.h"
 #include "platform/codepage.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
@@ -291,4 +291,4 @@ bool TextSource::Next(TextLine& line) {
   return true;
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvan32 {
+namespace formats {
 
 enum class TextEncoding { kEightBit, kUtf16Le };
 
@@ -98,4 +98,4 @@ std::string LineFault(const TextLine& line);
 // as Windows-1252.
 std::string EightBitLineToUtf8(std::string_view bytes);
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -76,9 +76,9 @@ TEST(QualityIndex, BadInputAnswersZero) {
 TEST(QualityIndex, RealSpectrumPrefersItsOwnFormula) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
+  auto reader = formats::SpectrumFileReader::Open(msp, &error);
   ASSERT_TRUE(reader) << error;
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   Spectrum spectrum;
   while (reader->Next(s)) {
     if (s.name != "CHLOROBENZENE") continue;

@@ -43,8 +43,8 @@ std::vector<StructureRecord> MassbankStructures(size_t n) {
   UVectorDbHandle* u = CreateUDbase(0, nullptr, (scratch / "b").c_str(), (scratch / "i").c_str());
   HashDbHandle* h = CreateHDbase((scratch / "h").c_str(), (scratch / "e").c_str());
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(*sdf, &error);
-  tolvan32::ImportedSpectrum s;
+  auto reader = formats::SpectrumFileReader::Open(*sdf, &error);
+  formats::ImportedSpectrum s;
   for (int32_t id = 1; reader && u && h && out.size() < n && reader->Next(s); ++id) {
     if (s.structure && AddUvector(u, id, &*s.structure) == 1 && AddHashValue(h, id, &*s.structure) == 1)
       out.push_back(*s.structure);

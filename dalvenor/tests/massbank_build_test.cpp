@@ -53,8 +53,8 @@ int32_t DirectlyDescribed(const fs::path& sd, const std::string& name = "", int3
   testing_support::TempDir scratch;
   UVectorDbHandle* u = CreateUDbase(0, nullptr, (scratch / "b").c_str(), (scratch / "i").c_str());
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(sd, &error);
-  tolvan32::ImportedSpectrum s;
+  auto reader = formats::SpectrumFileReader::Open(sd, &error);
+  formats::ImportedSpectrum s;
   if (named) *named = -1;
   for (int32_t id = 1; reader && u && reader->Next(s); ++id) {
     if (named && *named < 0 && s.name == name) *named = id - 1;

@@ -25,9 +25,9 @@ const std::vector<Compound>& Compounds(const std::filesystem::path& file, size_t
   static std::vector<Compound> list;
   if (!list.empty()) return list;
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(file, &error);
+  auto reader = formats::SpectrumFileReader::Open(file, &error);
   if (!reader) return list;
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   while (list.size() < count && reader->Next(s)) {
     if (!s.problem.empty() || !s.structure) continue;
     std::map<int, double> merged;

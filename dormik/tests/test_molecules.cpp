@@ -65,10 +65,10 @@ StructureRecord Drawing(const std::string& atoms, const std::string& bonds) {
     lines.emplace_back(std::string(line) + charges);
   }
   lines.emplace_back("M  END");
-  tolvan32::ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   std::string error;
   StructureRecord record{};
-  if (!tolvan32::ParseMolfile(lines, mol, error) || !tolvan32::MoleculeToStructure(mol, record, error))
+  if (!formats::ParseMolfile(lines, mol, error) || !formats::MoleculeToStructure(mol, record, error))
     throw std::invalid_argument("test molecule not read: " + error);
   return record;
 }

@@ -13,10 +13,10 @@ using kolbet_test::Bond;
 using kolbet_test::Plus;
 using kolbet_test::Ring;
 
-tolvan32::ParsedMolecule Parsed(const std::vector<std::string>& symbols, const std::vector<Bond>& bonds) {
-  tolvan32::ParsedMolecule mol;
+formats::ParsedMolecule Parsed(const std::vector<std::string>& symbols, const std::vector<Bond>& bonds) {
+  formats::ParsedMolecule mol;
   for (const auto& s : symbols) {
-    tolvan32::MolAtom a;
+    formats::MolAtom a;
     a.symbol = s;
     mol.atoms.push_back(a);
   }
@@ -24,7 +24,7 @@ tolvan32::ParsedMolecule Parsed(const std::vector<std::string>& symbols, const s
   return mol;
 }
 
-int AromaticBonds(const tolvan32::ParsedMolecule& mol) {
+int AromaticBonds(const formats::ParsedMolecule& mol) {
   int n = 0;
   for (const auto& b : mol.bonds) n += b.type == 4;
   return n;
@@ -58,7 +58,7 @@ TEST(Aromaticity, RingsComeOutAsTheyShould) {
        Plus(Ring(1, 6, false), {{6, 7, 1}, {7, 8, 2}, {8, 9, 1}, {9, 1, 1}}), 6},
   };
   for (const Case& c : cases) {
-    tolvan32::ParsedMolecule mol = Parsed(c.atoms, c.bonds);
+    formats::ParsedMolecule mol = Parsed(c.atoms, c.bonds);
     ASSERT_TRUE(kolbet::PerceiveAromaticity(mol)) << c.what;
     EXPECT_EQ(AromaticBonds(mol), c.aromaticBonds) << c.what;
     for (size_t b = 0; b < mol.bonds.size(); ++b)
@@ -80,7 +80,7 @@ TEST(Aromaticity, RefusedInput) {
       {"two pieces", {"C", "C", "C", "C"}, {{1, 2, 1}, {3, 4, 1}}},
   };
   for (const Case& c : cases) {
-    tolvan32::ParsedMolecule mol = Parsed(c.atoms, c.bonds);
+    formats::ParsedMolecule mol = Parsed(c.atoms, c.bonds);
     const auto before = mol.bonds;
     EXPECT_FALSE(kolbet::PerceiveAromaticity(mol)) << c.what;
     for (size_t b = 0; b < before.size(); ++b) EXPECT_EQ(mol.bonds[b].type, before[b].type) << c.what;
@@ -88,7 +88,7 @@ TEST(Aromaticity, RefusedInput) {
   std::vector<std::string> atoms(21, "C");
   std::vector<Bond> star;
   for (int i = 2; i <= 21; ++i) star.push_back({1, i, 1});
-  tolvan32::ParsedMolecule crowded = Parsed(atoms, star);
+  formats::ParsedMolecule crowded = Parsed(atoms, star);
   EXPECT_FALSE(kolbet::PerceiveAromaticity(crowded)) << "20 bonds at one atom";
 }
 
@@ -97,7 +97,7 @@ TEST(Aromaticity, PhenanthreneIsAromaticThroughout) {
   const std::vector<Bond> phenanthrene = {{1, 2, 2},  {2, 3, 1},  {3, 4, 2},   {4, 5, 1},   {5, 6, 2},   {6, 1, 1},
                                           {5, 7, 1},  {7, 8, 2},  {8, 9, 1},   {9, 10, 2},  {10, 6, 1},  {7, 11, 1},
                                           {11, 12, 2}, {12, 13, 1}, {13, 14, 2}, {14, 8, 1}};
-  tolvan32::ParsedMolecule mol = Parsed(std::vector<std::string>(14, "C"), phenanthrene);
+  formats::ParsedMolecule mol = Parsed(std::vector<std::string>(14, "C"), phenanthrene);
   ASSERT_TRUE(kolbet::PerceiveAromaticity(mol));
   EXPECT_EQ(AromaticBonds(mol), 16);
 }

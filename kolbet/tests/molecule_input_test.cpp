@@ -53,9 +53,9 @@ TEST(MolInput, AliasLinesSymbolCaseAndChargeLines) {
   // charge code 3 (+1), which the first charge line clears before giving atom 2 the charge -1.
   std::string text = MolText({"C", "CL", "R"}, {{1, 2, 1}, {1, 3, 1}}, {"A    3", "CH3", "M  CHG  1   2  -1"});
   text.replace(text.find(" C   0  0  0") + 5, 4, "0  3");  // charge code of atom 1
-  tolvan32::ParsedMolecule parsed;
+  formats::ParsedMolecule parsed;
   std::string error;
-  ASSERT_TRUE(tolvan32::ParseMolfile(kolbet_test::Lines(text), parsed, error)) << error;
+  ASSERT_TRUE(formats::ParseMolfile(kolbet_test::Lines(text), parsed, error)) << error;
   EXPECT_EQ(parsed.atoms[1].symbol, "Cl");
   EXPECT_EQ(parsed.atoms[0].charge, 0);
   EXPECT_EQ(parsed.atoms[1].charge, -1);
@@ -67,9 +67,9 @@ TEST(MolInput, AliasLinesSymbolCaseAndChargeLines) {
 
 TEST(MolInput, SkippedLinesAreNotReadAsProperties) {
   const std::string text = MolText({"C", "C"}, {{1, 2, 1}}, {"S  SKP  1", "M  CHG  1   1  -1", "G    1  1", "M  CHG  1   2   1"});
-  tolvan32::ParsedMolecule parsed;
+  formats::ParsedMolecule parsed;
   std::string error;
-  ASSERT_TRUE(tolvan32::ParseMolfile(kolbet_test::Lines(text), parsed, error)) << error;
+  ASSERT_TRUE(formats::ParseMolfile(kolbet_test::Lines(text), parsed, error)) << error;
   EXPECT_EQ(parsed.atoms[0].charge, 0);
   EXPECT_EQ(parsed.atoms[1].charge, 0);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool InOnePiece(const tolvan32::ParsedMolecule& mol) {
+bool InOnePiece(const formats::ParsedMolecule& mol) {
   std::vector<size_t> parent(mol.atoms.size());
   std::iota(parent.begin(), parent.end(), 0);
   const auto root = [&parent](size_t a) {
@@ -30,9 +30,9 @@ bool InOnePiece(const tolvan32::ParsedMolecule& mol) {
 
 TEST(RealStructures, EveryStructureOfEiSdfIsReadAndEstimatesAreSound) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
-  std::unique_ptr<tolvan32::StructureFile> file;
+  std::unique_ptr<formats::StructureFile> file;
   std::string error;
-  ASSERT_EQ(tolvan32::StructureFile::Open(sdf, &file, &error), tolvan32::StructureFileStatus::kOk) << error;
+  ASSERT_EQ(formats::StructureFile::Open(sdf, &file, &error), formats::StructureFileStatus::kOk) << error;
   ASSERT_GT(file->size(), 11000u);
   const std::set<std::string> classes = {"Hydrocarbons", "Aromatic Hydrocarbons", "Alcohols", "Phenols", "Aldehydes",
                                          "Ketones", "Esters", "Ethers", "Carboxylic acids", "Nitrogen-containing",
@@ -41,7 +41,7 @@ TEST(RealStructures, EveryStructureOfEiSdfIsReadAndEstimatesAreSound) {
                                          "Low reliability"};
   size_t pieces = 0, estimated = 0;
   for (size_t i = 0; i < file->size(); ++i) {
-    tolvan32::ParsedMolecule parsed;
+    formats::ParsedMolecule parsed;
     ASSERT_TRUE(file->ReadMolecule(i, parsed, error)) << error;
     kolbet::InputMolecule mol;
     const bool converted = kolbet::MoleculeFromMolfile(parsed, mol);

@@ -35,9 +35,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 bool MoleculeOf(const std::string& molText, kolbet::InputMolecule& mol) {
-  tolvan32::ParsedMolecule parsed;
+  formats::ParsedMolecule parsed;
   std::string error;
-  if (!tolvan32::ParseMolfile(Lines(molText), parsed, error)) return false;
+  if (!formats::ParseMolfile(Lines(molText), parsed, error)) return false;
   return kolbet::MoleculeFromMolfile(parsed, mol);
 }
 

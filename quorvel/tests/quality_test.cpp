@@ -98,9 +98,9 @@ TEST(Quorvel, PeaksNoSubFormulaExplains) {
 TEST(Quorvel, IsotopePeaksOfHalogenatedCompoundsAreExplained) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
+  auto reader = formats::SpectrumFileReader::Open(msp, &error);
   ASSERT_TRUE(reader) << error;
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   int checked = 0;
   while (reader->Next(s)) {
     if (!s.problem.empty() || s.nominalMW <= 0) continue;

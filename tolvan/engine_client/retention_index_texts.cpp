@@ -60,13 +60,13 @@ bool HasAromaticMarks(const StructureRecord& record) {
 // aromatic rings that the drawing's own reading takes as written.
 int32_t EstimateOfRecord(const StructureRecord& record, RIEstimate& e) {
   if (HasAromaticMarks(record)) return RI_Estm(&record, &e);
-  tolvan32::ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   std::string error;
-  if (!tolvan32::StructureToMolecule(record, mol, error)) return 1;
+  if (!formats::StructureToMolecule(record, mol, error)) return 1;
   std::string path = (std::filesystem::temp_directory_path() / "tolvan-ri-XXXXXX").string();
   const int fd = ::mkstemp(path.data());
   if (fd < 0) return RI_Estm(&record, &e);
-  const std::string text = tolvan32::WriteMolfile(mol, "", "");
+  const std::string text = formats::WriteMolfile(mol, "", "");
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ::close(fd);
   const int32_t result = written ? RI_EstmMol(path.c_str(), &e) : RI_Estm(&record, &e);

@@ -61,12 +61,12 @@ void CloseMolFile(std::unique_ptr<EngineFileHandle> handle) {
 }
 
 std::string UnreadableStructureReason(const std::string& path) {
-  std::unique_ptr<tolvan32::StructureFile> file;
+  std::unique_ptr<formats::StructureFile> file;
   std::string why;
-  if (tolvan32::StructureFile::Open(path, &file, &why) != tolvan32::StructureFileStatus::kOk) {
+  if (formats::StructureFile::Open(path, &file, &why) != formats::StructureFileStatus::kOk) {
     return why.empty() ? std::string("the file cannot be read") : why;
   }
-  tolvan32::ParsedMolecule molecule;
+  formats::ParsedMolecule molecule;
   return file->ReadMolecule(0, molecule, why) ? std::string() : why;
 }
 

@@ -17,7 +17,7 @@ namespace tolvan {
 
 namespace {
 
-Spectrum ToSpectrum(const tolvan32::ImportedSpectrum& item) {
+Spectrum ToSpectrum(const formats::ImportedSpectrum& item) {
   Spectrum s;
   s.Name = item.name;
   s.Synonyms = item.synonyms;
@@ -41,7 +41,7 @@ Spectrum ToSpectrum(const tolvan32::ImportedSpectrum& item) {
 size_t CountNameLines(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   size_t count = 0;
-  for (std::string line; std::getline(in, line);) count += tolvan32::IsMspNameLine(line) ? 1 : 0;
+  for (std::string line; std::getline(in, line);) count += formats::IsMspNameLine(line) ? 1 : 0;
   return count;
 }
 
@@ -50,35 +50,35 @@ size_t CountNameLines(const std::filesystem::path& path) {
 MspTestFile ReadMspForTests(const std::filesystem::path& path) {
   MspTestFile file;
   std::string error;
-  const std::unique_ptr<tolvan32::SpectrumFileReader> reader = tolvan32::SpectrumFileReader::Open(path, &error);
+  const std::unique_ptr<formats::SpectrumFileReader> reader = formats::SpectrumFileReader::Open(path, &error);
   if (!reader) return file;
-  tolvan32::ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   while (reader->Next(item)) {
     if (!item.problem.empty()) continue;
     Spectrum s = ToSpectrum(item);
     s.IdNumber = static_cast<int32_t>(file.spectra.size() + 1);
     file.spectra.push_back(std::move(s));
-    file.items.push_back(tolvan32::DescribeItem(path, item));
+    file.items.push_back(formats::DescribeItem(path, item));
   }
-  if (reader->format() == tolvan32::SpectrumFileFormat::kMsp) file.nameLines = CountNameLines(path);
+  if (reader->format() == formats::SpectrumFileFormat::kMsp) file.nameLines = CountNameLines(path);
   return file;
 }
 
 size_t ForEachImportedSpectrum(const std::filesystem::path& path, size_t limit,
                                const std::function<void(int64_t line, const SpectrumRef& spectrum)>& each) {
   std::string error;
-  const auto reader = tolvan32::SpectrumFileReader::Open(path, &error);
+  const auto reader = formats::SpectrumFileReader::Open(path, &error);
   if (!reader) {
     ADD_FAILURE() << error;
     return 0;
   }
-  tolvan32::OwnedEngineRecord record;
-  tolvan32::ImportedSpectrum item;
+  formats::OwnedEngineRecord record;
+  formats::ImportedSpectrum item;
   size_t n = 0;
   while (n < limit && reader->Next(item)) {
     if (!item.problem.empty()) continue;
     record.Clear();
-    tolvan32::ImportedToEngineRecord(item, {}, record.record);
+    formats::ImportedToEngineRecord(item, {}, record.record);
     Spectrum s;
     SpectrumFromEngineRecord(s, record.record);
     each(item.line, NewSpectrumCopy(s));

@@ -16,9 +16,9 @@ std::vector<SdTestStructure> ReadSdTestStructures(const std::filesystem::path& f
     if (line.rfind("$$$$", 0) == 0) {
       SdTestStructure s;
       std::string why;
-      if (molEnded && tolvan32::ParseMolfile(lines, s.molecule, why)) {
+      if (molEnded && formats::ParseMolfile(lines, s.molecule, why)) {
         StructureRecord record;
-        if (tolvan32::MoleculeToStructure(s.molecule, record, why)) s.record = record;
+        if (formats::MoleculeToStructure(s.molecule, record, why)) s.record = record;
         result.push_back(std::move(s));
       } else {
         ++failed;

@@ -14,7 +14,7 @@
 namespace tolvan {
 
 struct SdTestStructure {
-  tolvan32::ParsedMolecule molecule;
+  formats::ParsedMolecule molecule;
   std::optional<StructureRecord> record;  // nullopt when the molecule does not fit a record
 };
 

@@ -45,7 +45,7 @@ struct ItemIndex {
   std::vector<ItemPosition> items;  // every item of the file, good or not, by number
   // The file kept open for the reads of its items: a caller reading many items in file
   // order then finds each next one in the buffer instead of opening the file again.
-  std::unique_ptr<SpectrumFileReader> reader;
+  std::unique_ptr<formats::SpectrumFileReader> reader;
 };
 
 std::mutex gIndexMutex;
@@ -93,9 +93,9 @@ void ClearRecordKeepingBuffers(EngineSpectrumRecord& r) {
 int32_t WriteRecord(EngineRequest& request, bool msp) {
   const auto target = RequestPath(request.targetPath);
   if (!target || request.record == nullptr) return kEngineBadArgument;
-  const std::string text = msp ? RecordToMsp(*request.record) : RecordToJcamp(*request.record);
+  const std::string text = msp ? formats::RecordToMsp(*request.record) : formats::RecordToJcamp(*request.record);
   std::string error;
-  if (!AppendToFile(*target, text, &error)) {
+  if (!formats::AppendToFile(*target, text, &error)) {
     StatusReporter status(request);
     ReportText(status, "cannot write " + target->string() + ": " + error);
     return kEngineIoError;
@@ -112,7 +112,7 @@ int32_t CmdScanImportFile(EngineRequest& request) {
   if (!source || !target) return kEngineBadArgument;
   StatusReporter status(request);
   std::string error;
-  auto reader = SpectrumFileReader::Open(*source, &error);
+  auto reader = formats::SpectrumFileReader::Open(*source, &error);
   if (!reader) {
     ReportText(status, "cannot open " + source->string() + ": " + error);
     return kEngineIoError;
@@ -123,14 +123,14 @@ int32_t CmdScanImportFile(EngineRequest& request) {
     return kEngineIoError;
   }
   ItemIndex index = NewIndex(*source);
-  ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   int32_t listed = 0, refused = 0;
   bool writeFailed = false;
   while (reader->Next(item)) {
     index.items.push_back({item.offset, item.line, item.itemNumber});
     if (!item.problem.empty()) {
       ++refused;
-      ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
+      ReportText(status, formats::DescribeItem(*source, item) + ": " + item.problem);
     }
     // A damaged record is listed too, so that the one who imports it sees it among the
     // items and learns that its read failed; only text outside any record (no name, a
@@ -183,18 +183,18 @@ int32_t CmdReadImportItem(EngineRequest& request) {
   const size_t len = strnlen(text, sizeof request.text);
   auto [p, ec] = std::from_chars(text, text + len, number);
   if (ec != std::errc() || number < 1) return kEngineBadArgument;
-  ImportOptions options;
-  if (!ImportOptions::FromRequest(request, options)) return kEngineBadArgument;
+  formats::ImportOptions options;
+  if (!formats::ImportOptions::FromRequest(request, options)) return kEngineBadArgument;
 
   StatusReporter status(request);
   std::string error;
-  ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   // Go straight to the item when the file is the one scanned last; otherwise read up to it.
   std::unique_lock lock(gIndexMutex);
   if (gIndex && SameFile(*gIndex, *source)) {
     if (number > static_cast<int64_t>(gIndex->items.size())) return kEngineNotFound;
     const ItemPosition at = gIndex->items[static_cast<size_t>(number - 1)];
-    if (!gIndex->reader) gIndex->reader = SpectrumFileReader::Open(*source, &error);
+    if (!gIndex->reader) gIndex->reader = formats::SpectrumFileReader::Open(*source, &error);
     if (!gIndex->reader) {
       ReportText(status, "cannot open " + source->string() + ": " + error);
       return kEngineIoError;
@@ -203,7 +203,7 @@ int32_t CmdReadImportItem(EngineRequest& request) {
     if (!gIndex->reader->Next(item)) return kEngineNotFound;
   } else {
     lock.unlock();
-    auto reader = SpectrumFileReader::Open(*source, &error);
+    auto reader = formats::SpectrumFileReader::Open(*source, &error);
     if (!reader) {
       ReportText(status, "cannot open " + source->string() + ": " + error);
       return kEngineIoError;
@@ -214,11 +214,11 @@ int32_t CmdReadImportItem(EngineRequest& request) {
   }
   if (lock.owns_lock()) lock.unlock();
   if (!item.problem.empty()) {
-    ReportText(status, DescribeItem(*source, item) + ": " + item.problem);
+    ReportText(status, formats::DescribeItem(*source, item) + ": " + item.problem);
     return kEngineBadFormat;
   }
   ClearRecordKeepingBuffers(*request.record);
-  ImportedToEngineRecord(item, options, *request.record);
+  formats::ImportedToEngineRecord(item, options, *request.record);
   return kEngineOk;
 }
 

@@ -291,7 +291,7 @@ int32_t CmdProcessRecordA(EngineRequest& r) {
 
   uint32_t precursor = rec.precursorMz;
   if (accurate && !IsPrecursorMzSet(precursor)) {
-    const std::string_view field = ExtraField(*strings, kFieldPrecursorMz);
+    const std::string_view field = ExtraField(*strings, formats::kFieldPrecursorMz);
     if (const auto v = NumberOf(field); v && *v > 1) precursor = PackMass(*v);
   }
   WritePeaks(rec, OrderedPeaks(std::move(nominal)));
@@ -313,8 +313,8 @@ int32_t CmdProcessRecordB(EngineRequest& r) {
   if (!IsPrecursorMzSet(rec.precursorMz)) return kEngineBadArgument;
   int8_t mode = rec.ionMode, charge = rec.charge;
   if (mode != 'P' && mode != 'N') {
-    if (!ChargeOfPrecursorType(ExtraField(*strings, kFieldPrecursorType), mode, charge)) {
-      const std::string_view m = ExtraField(*strings, kFieldIonMode);
+    if (!ChargeOfPrecursorType(ExtraField(*strings, formats::kFieldPrecursorType), mode, charge)) {
+      const std::string_view m = ExtraField(*strings, formats::kFieldIonMode);
       if (m.starts_with("P") || m.starts_with("p")) mode = 'P';
       else if (m.starts_with("N") || m.starts_with("n")) mode = 'N';
       else if (charge != 0) mode = charge > 0 ? 'P' : 'N';
@@ -341,9 +341,9 @@ int32_t CmdGetRecordText2(EngineRequest& r) {
     caption += prefix;
     caption += value;
   };
-  add("", ExtraField(*strings, kFieldSpectrumType));
-  add("", ExtraField(*strings, kFieldPrecursorType));
-  add("P ", ExtraField(*strings, kFieldPrecursorMz));
+  add("", ExtraField(*strings, formats::kFieldSpectrumType));
+  add("", ExtraField(*strings, formats::kFieldPrecursorType));
+  add("P ", ExtraField(*strings, formats::kFieldPrecursorMz));
   add("CE ", ExtraField(*strings, kFieldCollisionEnergy));
   add("", ExtraField(*strings, kFieldInstrumentType));
   if (caption.empty()) return kEngineNotFound;

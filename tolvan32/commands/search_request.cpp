@@ -38,7 +38,7 @@ RecordQuery QueryOfRecord(const EngineSpectrumRecord& record) {
   q.mz.assign(record.peakMz, record.peakMz + count);
   q.abundance.assign(record.peakAbundance, record.peakAbundance + count);
   q.nominalMw = record.nominalMW;
-  q.inchiKey = InchiKeyOf(RecordStrings(record));
+  q.inchiKey = InchiKeyOf(formats::RecordStrings(record));
   return q;
 }
 
@@ -234,7 +234,7 @@ search::TandemSpectrumIn TandemQueryOfRecord(const EngineSpectrumRecord& record,
   const int8_t mode = record.ionMode, charge = record.charge;
   q.polarity = mode == 'P' ? 1 : mode == 'N' ? -1 : charge > 0 ? 1 : charge < 0 ? -1 : 0;
   std::string joined;
-  const std::vector<std::string> lines = RecordAnnotationLines(record);
+  const std::vector<std::string> lines = formats::RecordAnnotationLines(record);
   for (const std::string& line : lines) {
     joined += line;
     joined.push_back('\n');

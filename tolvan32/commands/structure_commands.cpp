@@ -91,20 +91,20 @@ int32_t LibraryStructure(int position, int32_t id, NamedStructure* out) {
 // record. A damaged item is kEngineBadFormat, one that the record cannot hold
 // kEngineStructureTooLarge; the status procedure is told why.
 int32_t FileStructure(const void* handle, int32_t id, NamedStructure* out, StatusReporter& status) {
-  StructureFile* file = StructureSources::Instance().File(handle);
+  formats::StructureFile* file = StructureSources::Instance().File(handle);
   if (file == nullptr || id < 1 || static_cast<size_t>(id) > file->size()) return kEngineNotFound;
-  ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   std::string why;
   const std::string where = file->path().filename().string();
   if (!file->ReadMolecule(static_cast<size_t>(id - 1), mol, why)) {
     status.Text(where + ", " + why);
     return kEngineBadFormat;
   }
-  if (!MoleculeToStructure(mol, out->record, why)) {
+  if (!formats::MoleculeToStructure(mol, out->record, why)) {
     status.Text(where + ", record " + std::to_string(id) + ": " + why);
     return kEngineStructureTooLarge;
   }
-  const StructureFileItem& item = file->item(static_cast<size_t>(id - 1));
+  const formats::StructureFileItem& item = file->item(static_cast<size_t>(id - 1));
   out->name = FileText(item.name);
   out->comment = FileText(item.comment);
   return kEngineOk;
@@ -167,7 +167,7 @@ int32_t ListOf(const EngineRequest& r, StructureList* list) {
     return kEngineOk;
   }
   if (kind == kSelectionKindStructureFile) {
-    StructureFile* file = StructureSources::Instance().File(r.aux);
+    formats::StructureFile* file = StructureSources::Instance().File(r.aux);
     if (file == nullptr) return kEngineNotFound;
     list->size = file->size();
     list->name = [file](size_t i) { return FileText(file->item(i).name); };
@@ -212,9 +212,9 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 // appended (a new SD file is made when there is none). Through a temporary file renamed
 // into place, so a failed write leaves the old file as it was.
 int32_t WriteStructureFile(const std::filesystem::path& path, const NamedStructure& s, StatusReporter& status) {
-  ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   std::string why;
-  if (!StructureToMolecule(s.record, mol, why)) {
+  if (!formats::StructureToMolecule(s.record, mol, why)) {
     status.Text(why);
     return kEngineBadArgument;
   }
@@ -229,7 +229,7 @@ int32_t WriteStructureFile(const std::filesystem::path& path, const NamedStructu
     bytes = std::move(*old);
     if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
   }
-  bytes += WriteMolfile(mol, s.name, s.comment);
+  bytes += formats::WriteMolfile(mol, s.name, s.comment);
   if (sd) bytes += "$$$$\r\n";
   if (!platform::WriteFileAtomically(path, bytes, &why)) {
     status.Text("cannot write " + path.string() + ": " + why);
@@ -398,18 +398,18 @@ int32_t CmdOpenMolFile(EngineRequest& r) {
   if (text.empty()) return kEngineBadArgument;
   const std::filesystem::path path(platform::Cp1252ToUtf8(text));
   StatusReporter status(r);
-  std::unique_ptr<StructureFile> file;
+  std::unique_ptr<formats::StructureFile> file;
   std::string why;
-  switch (StructureFile::Open(path, &file, &why)) {
-    case StructureFileStatus::kOk:
+  switch (formats::StructureFile::Open(path, &file, &why)) {
+    case formats::StructureFileStatus::kOk:
       break;
-    case StructureFileStatus::kCannotOpen:
+    case formats::StructureFileStatus::kCannotOpen:
       status.Text("cannot open " + path.string() + ": " + why);
       return kEngineNotFound;
-    case StructureFileStatus::kReadError:
+    case formats::StructureFileStatus::kReadError:
       status.Text(path.string() + ": " + why);
       return kEngineIoError;
-    case StructureFileStatus::kNoStructure:
+    case formats::StructureFileStatus::kNoStructure:
       status.Text(path.string() + ": " + why);
       return kEngineBadFormat;
   }
@@ -513,21 +513,21 @@ constexpr int32_t kPrepareForDescriptors = 6;
 // structure with a charged label, so a nitro group or an N-oxide drawn with separated
 // charges (N+ bonded singly to an O- that has no other bond) becomes the neutral drawing
 // with a double bond that reference libraries use. True when anything changed.
-bool NeutraliseNitrogenOxideCharges(ParsedMolecule& mol) {
+bool NeutraliseNitrogenOxideCharges(formats::ParsedMolecule& mol) {
   const int atoms = static_cast<int>(mol.atoms.size());
   const auto valid = [atoms](int number) { return number >= 1 && number <= atoms; };
   std::vector<int> bondsOf(mol.atoms.size(), 0);
-  for (const MolBond& b : mol.bonds) {
+  for (const formats::MolBond& b : mol.bonds) {
     if (!valid(b.first) || !valid(b.second)) return false;
     ++bondsOf[b.first - 1];
     ++bondsOf[b.second - 1];
   }
   bool changed = false;
-  for (MolBond& b : mol.bonds) {
+  for (formats::MolBond& b : mol.bonds) {
     if (b.type != 1) continue;
     for (const auto& [n, o] : {std::pair{b.first - 1, b.second - 1}, std::pair{b.second - 1, b.first - 1}}) {
-      MolAtom& nitrogen = mol.atoms[n];
-      MolAtom& oxygen = mol.atoms[o];
+      formats::MolAtom& nitrogen = mol.atoms[n];
+      formats::MolAtom& oxygen = mol.atoms[o];
       if (nitrogen.symbol != "N" || nitrogen.charge != 1 || oxygen.symbol != "O" || oxygen.charge != -1 ||
           bondsOf[o] != 1) {
         continue;
@@ -542,23 +542,23 @@ bool NeutraliseNitrogenOxideCharges(ParsedMolecule& mol) {
   return changed;
 }
 
-bool HasAromaticBonds(const ParsedMolecule& mol) {
-  return std::any_of(mol.bonds.begin(), mol.bonds.end(), [](const MolBond& b) { return b.type == 4; });
+bool HasAromaticBonds(const formats::ParsedMolecule& mol) {
+  return std::any_of(mol.bonds.begin(), mol.bonds.end(), [](const formats::MolBond& b) { return b.type == 4; });
 }
 
 }  // namespace
 
 int32_t CmdProcessStructure(EngineRequest& r) {
   if (r.structure == nullptr) return kEngineBadArgument;
-  ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   std::string why;
-  if (!StructureToMolecule(*r.structure, mol, why)) {
+  if (!formats::StructureToMolecule(*r.structure, mol, why)) {
     StatusReporter(r).Text(why);
     return kEngineBadArgument;
   }
   if (r.option == 16) {
     if (r.textBuffer == nullptr || r.bufferSize <= 0) return kEngineBadArgument;
-    PutSlot(r.textBuffer, static_cast<size_t>(r.bufferSize), HillFormula(MoleculeElementCounts(mol)));
+    PutSlot(r.textBuffer, static_cast<size_t>(r.bufferSize), formats::HillFormula(formats::MoleculeElementCounts(mol)));
   }
   // Option 0 prepares a record for the interpreter: a record that reads as a molecule needs
   // nothing more. Option 6 prepares it for the structure descriptors, which the libraries
@@ -566,10 +566,10 @@ int32_t CmdProcessStructure(EngineRequest& r) {
   // form, so that a query drawn with them finds what its Kekulé drawing finds.
   if (r.option != kPrepareForDescriptors) return kEngineOk;
   const bool neutralised = NeutraliseNitrogenOxideCharges(mol);
-  const bool kekulized = HasAromaticBonds(mol) && KekulizeAromaticBonds(mol);
+  const bool kekulized = HasAromaticBonds(mol) && formats::KekulizeAromaticBonds(mol);
   if (neutralised || kekulized) {
     StructureRecord prepared{};
-    if (!MoleculeToStructure(mol, prepared, why)) {
+    if (!formats::MoleculeToStructure(mol, prepared, why)) {
       StatusReporter(r).Text(why);
       return kEngineBadArgument;
     }
@@ -594,8 +594,8 @@ int32_t CmdReadStructurePair(EngineRequest& r) {
 
 int32_t CmdFormulaNominalMw(EngineRequest& r) {
   std::map<std::string, int> counts;
-  if (!ParseFormulaCounts(RequestText(r), counts)) return kEngineBadArgument;
-  const int64_t mass = NominalMass(counts);
+  if (!formats::ParseFormulaCounts(RequestText(r), counts)) return kEngineBadArgument;
+  const int64_t mass = formats::NominalMass(counts);
   if (mass <= 0 || mass > INT32_MAX) return kEngineBadArgument;
   r.result = static_cast<int32_t>(mass);
   return kEngineOk;

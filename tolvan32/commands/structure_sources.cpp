@@ -37,7 +37,7 @@ const NamedStructure* StructureSources::Temporary(int32_t id) const {
   return &temp_[static_cast<size_t>(id - 1)];
 }
 
-void StructureSources::AddFile(std::unique_ptr<StructureFile> file, void* handle) {
+void StructureSources::AddFile(std::unique_ptr<formats::StructureFile> file, void* handle) {
   const uint32_t serial = nextSerial_++;
   if (nextSerial_ == 0) nextSerial_ = 1;
   files_[serial] = std::move(file);
@@ -48,7 +48,7 @@ void StructureSources::AddFile(std::unique_ptr<StructureFile> file, void* handle
   std::memcpy(bytes + sizeof kHandleMark, &serial, sizeof serial);
 }
 
-StructureFile* StructureSources::File(const void* handle) {
+formats::StructureFile* StructureSources::File(const void* handle) {
   const uint32_t serial = handle == nullptr ? current_ : SerialOf(handle);
   const auto it = files_.find(serial);
   return it == files_.end() ? nullptr : it->second.get();

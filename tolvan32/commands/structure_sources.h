@@ -41,9 +41,9 @@ class StructureSources {
   void ClearTemporary() { temp_.clear(); }
 
   // Takes over an opened file, marks `handle` (96 bytes) and makes the file current.
-  void AddFile(std::unique_ptr<StructureFile> file, void* handle);
+  void AddFile(std::unique_ptr<formats::StructureFile> file, void* handle);
   // The file of a handle, or the current file for a null handle; nullptr when none.
-  StructureFile* File(const void* handle);
+  formats::StructureFile* File(const void* handle);
   // Forgets the file of `handle` and clears the handle's mark; false when it named none.
   bool CloseFile(void* handle);
 
@@ -52,7 +52,7 @@ class StructureSources {
 
  private:
   std::vector<NamedStructure> temp_;
-  std::map<uint32_t, std::unique_ptr<StructureFile>> files_;
+  std::map<uint32_t, std::unique_ptr<formats::StructureFile>> files_;
   uint32_t nextSerial_ = 1;
   uint32_t current_ = 0;
 };

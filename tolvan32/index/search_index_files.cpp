@@ -186,8 +186,8 @@ bool PeakOfLine(std::string_view line, search::TandemPeak& peak, bool& decimals)
   const std::string_view mzText = line.substr(0, tab);
   const std::string_view abText = line.substr(tab + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab - 1);
   double mz = 0, ab = 0;
-  if (ReadDecimal(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) return false;
-  if (ReadDecimal(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) return false;
+  if (formats::ReadDecimal(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) return false;
+  if (formats::ReadDecimal(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) return false;
   if (!(mz > 0) || !(ab > 0)) return false;
   decimals = decimals || mzText.find('.') != std::string_view::npos;
   peak = {mz, ab};

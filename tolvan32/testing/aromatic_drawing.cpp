@@ -6,11 +6,11 @@
 
 namespace tolvan32::testing {
 
-int DrawSixRingsAromatic(ParsedMolecule& mol) {
+int DrawSixRingsAromatic(formats::ParsedMolecule& mol) {
   const int n = static_cast<int>(mol.atoms.size());
   std::vector<std::vector<std::pair<int, size_t>>> links(static_cast<size_t>(n));
   for (size_t b = 0; b < mol.bonds.size(); ++b) {
-    const MolBond& bond = mol.bonds[b];
+    const formats::MolBond& bond = mol.bonds[b];
     if (bond.type != 1 && bond.type != 2) continue;
     links[static_cast<size_t>(bond.first - 1)].push_back({bond.second - 1, b});
     links[static_cast<size_t>(bond.second - 1)].push_back({bond.first - 1, b});

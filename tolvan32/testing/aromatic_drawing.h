@@ -9,6 +9,6 @@ namespace tolvan32::testing {
 
 // Turns the bonds of every six-membered ring of alternating single and double bonds into
 // aromatic bonds. Returns the number of rings turned.
-int DrawSixRingsAromatic(ParsedMolecule& mol);
+int DrawSixRingsAromatic(formats::ParsedMolecule& mol);
 
 }  // namespace tolvan32::testing

@@ -8,14 +8,14 @@
 namespace tolvan32::testing {
 
 struct MspSampleReader::State {
-  std::unique_ptr<SpectrumFileReader> reader;
-  ImportedSpectrum item;
-  OwnedEngineRecord owned;
+  std::unique_ptr<formats::SpectrumFileReader> reader;
+  formats::ImportedSpectrum item;
+  formats::OwnedEngineRecord owned;
 };
 
 MspSampleReader::MspSampleReader(const std::filesystem::path& file) : state_(std::make_unique<State>()) {
   std::string error;
-  state_->reader = SpectrumFileReader::Open(file, &error);
+  state_->reader = formats::SpectrumFileReader::Open(file, &error);
 }
 
 MspSampleReader::~MspSampleReader() = default;
@@ -27,7 +27,7 @@ bool MspSampleReader::Next(StoredSpectrum& out) {
   while (state_->reader->Next(state_->item)) {
     if (!state_->item.problem.empty()) continue;
     state_->owned.Clear();
-    ImportedToEngineRecord(state_->item, ImportOptions{}, state_->owned.record);
+    formats::ImportedToEngineRecord(state_->item, formats::ImportOptions{}, state_->owned.record);
     out = StoredSpectrum{};
     if (!SpectrumFromRecord(state_->owned.record, &out, nullptr)) continue;
     // A spectrum from outside any library: no identifier or stamp yet.

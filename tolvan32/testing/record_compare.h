@@ -25,7 +25,7 @@ inline std::string RecordDifference(const EngineSpectrumRecord& a, const EngineS
     if (a.peakMz[i] != b.peakMz[i] || a.peakAbundance[i] != b.peakAbundance[i])
       return "peak " + std::to_string(i) + ": " + std::to_string(a.peakMz[i]) + " " + std::to_string(a.peakAbundance[i]) +
              " / " + std::to_string(b.peakMz[i]) + " " + std::to_string(b.peakAbundance[i]);
-  const auto sa = RecordStrings(a), sb = RecordStrings(b);
+  const auto sa = formats::RecordStrings(a), sb = formats::RecordStrings(b);
   if (sa != sb) {
     std::string d = "strings:";
     for (const auto& s : sa) d += " [" + s + "]";
@@ -33,7 +33,7 @@ inline std::string RecordDifference(const EngineSpectrumRecord& a, const EngineS
     for (const auto& s : sb) d += " [" + s + "]";
     return d;
   }
-  const auto la = RecordAnnotationLines(a), lb = RecordAnnotationLines(b);
+  const auto la = formats::RecordAnnotationLines(a), lb = formats::RecordAnnotationLines(b);
   if (la != lb) return "annotation lines (" + std::to_string(la.size()) + " / " + std::to_string(lb.size()) + ")";
   if (a.precursorMz != b.precursorMz) return "precursor";
   if (a.exactMass != b.exactMass) return "exact mass";

@@ -19,29 +19,29 @@ LibraryBuild::LibraryBuild(BuildTarget& target, std::function<void(const BuildPr
 }
 
 bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error) {
-  auto reader = SpectrumFileReader::Open(file, error);
+  auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return false;
-  auto owned = std::make_unique<OwnedEngineRecord>();
-  ImportedSpectrum item;
+  auto owned = std::make_unique<formats::OwnedEngineRecord>();
+  formats::ImportedSpectrum item;
   std::vector<std::string> notes;
   while (reader->Next(item)) {
     ++counts_.read;
     if (item.problem.empty() && item.peaks.empty()) item.problem = "no peaks";
     if (!item.problem.empty()) {
       ++counts_.refused;
-      refusals_.push_back({DescribeItem(file, item), item.problem});
+      refusals_.push_back({formats::DescribeItem(file, item), item.problem});
     } else {
       owned->ClearForImport();
       notes.clear();
-      ImportedToEngineRecord(item, options_, owned->record, &notes);
+      formats::ImportedToEngineRecord(item, options_, owned->record, &notes);
       if (!item.structureNote.empty()) notes.push_back("structure left out: " + item.structureNote);
       std::string why;
       if (owned->record.peakCount == 0) {
         ++counts_.refused;
-        refusals_.push_back({DescribeItem(file, item), "no peaks left after conversion"});
+        refusals_.push_back({formats::DescribeItem(file, item), "no peaks left after conversion"});
       } else if (!target_.Add(owned->record, &why)) {
         ++counts_.refused;
-        refusals_.push_back({DescribeItem(file, item), why});
+        refusals_.push_back({formats::DescribeItem(file, item), why});
       } else {
         ++counts_.stored;
         if (item.structure) ++counts_.withStructure;
@@ -49,7 +49,7 @@ bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error
           ++counts_.shortened;
           std::string text;
           for (const auto& n : notes) text += (text.empty() ? "" : "; ") + n;
-          shortenings_.push_back({DescribeItem(file, item), text});
+          shortenings_.push_back({formats::DescribeItem(file, item), text});
         }
       }
     }

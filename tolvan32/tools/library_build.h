@@ -57,7 +57,7 @@ class LibraryBuild {
  private:
   BuildTarget& target_;
   std::function<void(const BuildProgress&)> progress_;
-  ImportOptions options_;
+  formats::ImportOptions options_;
   BuildCounts counts_;
   std::vector<BuildNote> refusals_;
   std::vector<BuildNote> shortenings_;

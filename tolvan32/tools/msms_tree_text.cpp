@@ -68,7 +68,7 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     return platform::Utf8ToCp1252Lossy(text);
   };
-  const auto mzText = [](double mz) { return mz <= 0 ? std::string("precursor unknown") : "m/z " + FixedText(mz, 4); };
+  const auto mzText = [](double mz) { return mz <= 0 ? std::string("precursor unknown") : "m/z " + formats::FixedText(mz, 4); };
   out << "Tandem spectra\n";
   char initial = 0;
   std::string name, type, mz;

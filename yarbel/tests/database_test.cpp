@@ -59,9 +59,9 @@ MassBankDatabase* Database() {
     if (!sdf || Lib().handle == nullptr) return static_cast<MassBankDatabase*>(nullptr);
     auto* d = new MassBankDatabase;
     std::string error;
-    auto reader = tolvan32::SpectrumFileReader::Open(*sdf, &error);
+    auto reader = formats::SpectrumFileReader::Open(*sdf, &error);
     UVectorDbHandle* h = Lib().create(0, d->weightsFile.c_str(), d->base.c_str(), d->index.c_str());
-    tolvan32::ImportedSpectrum s;
+    formats::ImportedSpectrum s;
     while (reader && h && reader->Next(s)) {
       if (!s.structure) continue;
       const int id = static_cast<int>(s.itemNumber);

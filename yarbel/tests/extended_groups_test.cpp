@@ -127,8 +127,8 @@ std::map<std::string, StructureRecord> MassBankStructures(const std::vector<std:
   const auto sdf = testing_support::MassbankFile("ei.sdf");
   if (!sdf) return found;
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(*sdf, &error);
-  tolvan32::ImportedSpectrum s;
+  auto reader = formats::SpectrumFileReader::Open(*sdf, &error);
+  formats::ImportedSpectrum s;
   while (reader && reader->Next(s) && found.size() < names.size()) {
     if (!s.structure || found.count(s.name)) continue;
     for (const std::string& n : names) {

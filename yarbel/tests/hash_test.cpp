@@ -142,10 +142,10 @@ yarbel::PerceivedMolecule Renumbered(const yarbel::PerceivedMolecule& m, std::mt
 TEST(StructureHash, EveryMassBankStructureKeepsItsKeyWhenRenumbered) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   ASSERT_TRUE(reader) << error;
   std::mt19937 random(77);
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   auto m = std::make_unique<yarbel::PerceivedMolecule>();
   int hashed = 0, differing = 0;
   while (reader->Next(s)) {

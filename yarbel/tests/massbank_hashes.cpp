@@ -12,9 +12,9 @@ const MassBankHashes* Hashes() {
     if (!sdf || Lib().handle == nullptr) return static_cast<MassBankHashes*>(nullptr);
     auto* d = new MassBankHashes;
     std::string error;
-    auto reader = tolvan32::SpectrumFileReader::Open(*sdf, &error);
+    auto reader = formats::SpectrumFileReader::Open(*sdf, &error);
     HashDbHandle* h = Lib().createHash(d->hash.c_str(), d->values.c_str());
-    tolvan32::ImportedSpectrum s;
+    formats::ImportedSpectrum s;
     while (reader && h && reader->Next(s)) {
       if (!s.structure) continue;
       const int id = static_cast<int>(s.itemNumber);
@@ -23,7 +23,7 @@ const MassBankHashes* Hashes() {
       ++d->added;
       d->names[id] = s.name;
       d->structures[id] = *s.structure;
-      if (const std::string* key = s.ExtraField(tolvan32::kFieldInchiKey)) d->skeletons[id] = key->substr(0, 14);
+      if (const std::string* key = s.ExtraField(formats::kFieldInchiKey)) d->skeletons[id] = key->substr(0, 14);
     }
     d->closedCount = Lib().closeHash(h);
     return d;

@@ -87,10 +87,10 @@ TEST(UVectors, ExamplesOfTheTypicalGroups) {
 TEST(UVectors, EveryMassBankStructurePerceivedGetsOne) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   ASSERT_TRUE(reader) << error;
   auto m = std::make_unique<yarbel::PerceivedMolecule>();
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   int structures = 0, perceived = 0, typed = 0, nonEmpty = 0, extendedWithRdb = 0;
   std::map<int, int> refusals;
   while (reader->Next(s)) {

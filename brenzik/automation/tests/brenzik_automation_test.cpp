@@ -252,23 +252,23 @@ TEST(BrenzikAutomation, AHandedOverRingInKekuleFormFragmentsAsTheSameRingReadFro
     ASSERT_GT(read.aromaticBonds, 0) << "the Kekulé ring is read as aromatic";
     ASSERT_FALSE(read.fragments.empty());
 
-    tolvan32::ParsedMolecule molecule;
+    formats::ParsedMolecule molecule;
     std::string error;
-    ASSERT_TRUE(tolvan32::StructureToMolecule(fromFile.doc->structure, molecule, error)) << error;
+    ASSERT_TRUE(formats::StructureToMolecule(fromFile.doc->structure, molecule, error)) << error;
     ASSERT_TRUE(std::any_of(molecule.bonds.begin(), molecule.bonds.end(), [](const auto& b) { return b.type == 4; }));
     const auto aromatic = fromFile.dir / "aromatic.sdf";
-    std::ofstream(aromatic, std::ios::binary) << WithMolfile(kekule, tolvan32::WriteMolfile(molecule, name, ""));
+    std::ofstream(aromatic, std::ios::binary) << WithMolfile(kekule, formats::WriteMolfile(molecule, name, ""));
     brenzik_test::DocFixture fromAromatic(GetQualEntry{}, library.entries());
     ASSERT_TRUE(fromAromatic.doc->OnOpenDocument(aromatic));
     EXPECT_EQ(Perceive(*fromAromatic.doc), read) << "drawn with aromatic bonds";
 
     std::string readError;
-    auto reader = tolvan32::SpectrumFileReader::Open(kekule, &readError);
+    auto reader = formats::SpectrumFileReader::Open(kekule, &readError);
     ASSERT_TRUE(reader) << readError;
-    tolvan32::ImportedSpectrum item;
+    formats::ImportedSpectrum item;
     ASSERT_TRUE(reader->Next(item) && item.structure);
-    tolvan32::OwnedEngineRecord owned;
-    tolvan32::ImportedToEngineRecord(item, tolvan32::ImportOptions{}, owned.record);
+    formats::OwnedEngineRecord owned;
+    formats::ImportedToEngineRecord(item, formats::ImportOptions{}, owned.record);
     Fixture handOver(true, library.entries());
     handOver.objects.ClientConnected(1);
     handOver.Call(1, "app", "call", am::kCreateSimpleObj);

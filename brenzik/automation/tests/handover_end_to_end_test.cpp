@@ -27,17 +27,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // The first compound of ei.sdf with a labelled structure (a heteroatom) and peaks.
-bool ReadLabelledCompound(const std::filesystem::path& sdf, tolvan32::OwnedEngineRecord& owned, std::string& name) {
+bool ReadLabelledCompound(const std::filesystem::path& sdf, formats::OwnedEngineRecord& owned, std::string& name) {
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   if (!reader) return false;
-  tolvan32::ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   while (reader->Next(item)) {
     if (!item.problem.empty() || !item.structure || item.structure->labelCount < 2 || item.peaks.size() < 20) continue;
     if (std::any_of(item.name.begin(), item.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
       continue;  // plain names, so that the log can be matched byte for byte
     owned.Clear();
-    tolvan32::ImportedToEngineRecord(item, tolvan32::ImportOptions{}, owned.record);
+    formats::ImportedToEngineRecord(item, formats::ImportOptions{}, owned.record);
     name = item.name;
     return true;
   }
@@ -83,7 +83,7 @@ class HandOver : public ::testing::Test {
 
 TEST_F(HandOver, ClientStartsTheInterpreterHiddenHandsOverAndLetsItEnd) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
-  tolvan32::OwnedEngineRecord owned;
+  formats::OwnedEngineRecord owned;
   std::string name;
   ASSERT_TRUE(ReadLabelledCompound(sdf, owned, name));
   const std::u16string wideName(name.begin(), name.end());
@@ -108,7 +108,7 @@ TEST_F(HandOver, ClientStartsTheInterpreterHiddenHandsOverAndLetsItEnd) {
 
 TEST_F(HandOver, AnInterpreterTheUserStartedTakesTheCompoundAndStays) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
-  tolvan32::OwnedEngineRecord owned;
+  formats::OwnedEngineRecord owned;
   std::string name;
   ASSERT_TRUE(ReadLabelledCompound(sdf, owned, name));
 

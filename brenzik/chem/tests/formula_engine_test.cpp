@@ -353,9 +353,9 @@ TEST(RingsPlusDoubleBonds, HalogensBindOnce) {
 TEST(RingsPlusDoubleBonds, AgreeWithTheOrganicRuleOnRecordedFormulas) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(msp, &error);
+  auto reader = formats::SpectrumFileReader::Open(msp, &error);
   ASSERT_TRUE(reader) << error;
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   int halogenated = 0;
   std::set<std::string> seen;
   while (reader->Next(s)) {

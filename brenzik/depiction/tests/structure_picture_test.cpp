@@ -329,12 +329,12 @@ TEST(StructurePicture, EstimatedExtentMakesABondOneAndAHalfFontHeights) {
 TEST(StructurePicture, EveryRecordedStructureFitsItsBox) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   ASSERT_TRUE(reader) << error;
   const canvas::Rect box{10, 20, 410, 320};
   int structures = 0, refused = 0, outside = 0;
   std::string firstOutside;
-  tolvan32::ImportedSpectrum s;
+  formats::ImportedSpectrum s;
   while (reader->Next(s)) {
     if (!s.structure) continue;
     ++structures;

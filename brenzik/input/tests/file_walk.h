@@ -22,10 +22,10 @@ struct FileWalk {
 inline FileWalk Walk(const std::filesystem::path& file, int kind) {
   FileWalk w;
   std::string error;
-  auto items = tolvan32::SpectrumFileReader::Open(file, &error);
+  auto items = formats::SpectrumFileReader::Open(file, &error);
   EXPECT_TRUE(items) << error;
   if (!items) return w;
-  tolvan32::ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   auto record = std::make_unique<SpectrumReadRecord>();
   auto structure = std::make_unique<StructureRecord>();
   const int kinds[3] = {kind, kRecordNone, kRecordNone};

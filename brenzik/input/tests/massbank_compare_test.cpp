@@ -28,14 +28,14 @@ struct Tally {
   std::string firstMismatch;
 };
 
-void Mismatch(Tally& t, const tolvan32::ImportedSpectrum& item, const std::string& what) {
+void Mismatch(Tally& t, const formats::ImportedSpectrum& item, const std::string& what) {
   if (t.firstMismatch.empty()) t.firstMismatch = "line " + std::to_string(item.line) + ": " + what;
 }
 
 Tally Compare(const std::filesystem::path& file, int kind) {
   Tally t;
   std::string error;
-  auto items = tolvan32::SpectrumFileReader::Open(file, &error);
+  auto items = formats::SpectrumFileReader::Open(file, &error);
   EXPECT_TRUE(items) << error;
   if (!items) return t;
   auto record = std::make_unique<SpectrumReadRecord>();
@@ -44,7 +44,7 @@ Tally Compare(const std::filesystem::path& file, int kind) {
   const int kinds[3] = {kind, kRecordNone, kRecordNone};
   LineSource source;
   source.file = file;
-  tolvan32::ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   while (items->Next(item)) {
     ++t.items;
     // Brenzik's source walks the file itself: each read leaves it at the next record.

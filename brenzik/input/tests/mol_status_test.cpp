@@ -188,7 +188,7 @@ TEST(MolStatus, StructuresTooLargeForTheRecord) {
   EXPECT_STREQ(whole.record->nameList, "long chain");
   EXPECT_EQ(Read(chain, kRecordMolOnly).status, 73);
   auto record = std::make_unique<StructureRecord>();
-  tolvan32::ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   for (const TestAtom& a : atoms) mol.atoms.push_back({a.x, a.y, 0, a.symbol});
   for (const TestBond& b : bonds) mol.bonds.push_back({b.first, b.second, b.type, 0});
   EXPECT_EQ(BuildStructureRecordFromMol(record.get(), mol), 3);
@@ -276,9 +276,9 @@ struct Built {
 };
 
 Built Build(const std::vector<TestAtom>& atoms, const std::vector<TestBond>& bonds) {
-  tolvan32::ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   for (const TestAtom& a : atoms) {
-    tolvan32::MolAtom m;
+    formats::MolAtom m;
     m.x = a.x;
     m.y = a.y;
     m.symbol = a.symbol;
@@ -377,7 +377,7 @@ TEST(MolToStructure, StandardValences) {
   EXPECT_EQ(StandardValence("Zn", 2), 2);
   EXPECT_EQ(StandardValence("Xx", 0), 0);
   EXPECT_EQ(StandardValence("O", 3), 0);  // never below 0
-  tolvan32::ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   mol.atoms.resize(3);
   mol.bonds = {{1, 2, 4, 0}, {1, 3, 4, 0}, {2, 3, 2, 0}};
   EXPECT_EQ(CountAtomBonds(mol, 1).orderSum, 3);  // two aromatic bonds count 3

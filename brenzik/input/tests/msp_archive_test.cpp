@@ -98,9 +98,9 @@ TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
   auto structure = std::make_unique<StructureRecord>();
   {
     std::string error;
-    auto items = tolvan32::SpectrumFileReader::Open(*tandem, &error);
+    auto items = formats::SpectrumFileReader::Open(*tandem, &error);
     ASSERT_TRUE(items) << error;
-    tolvan32::ImportedSpectrum item;
+    formats::ImportedSpectrum item;
     while (items->Next(item) && item.peaks.size() <= 900) {
     }
     ASSERT_GT(item.peaks.size(), 900u);

@@ -7,7 +7,7 @@
 #include "common/formats/header_fields.h"
 #include "common/formats/tests/read_helpers.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 // Packed record fields are read by value (a reference to them may be misaligned).
@@ -250,4 +250,4 @@ TEST(Dialects, CasNumbersAreCheckedByTheirCheckDigit) {
 }
 
 }  // namespace
-}  // namespace tolvan32
+}  // namespace formats

@@ -10,7 +10,7 @@
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 // Packed record fields are read by value (a reference to them may be misaligned).
@@ -220,4 +220,4 @@ TEST(MassbankImport, EiSdfImportsStructuresAndPeaks) {
 }
 
 }  // namespace
-}  // namespace tolvan32
+}  // namespace formats

@@ -8,7 +8,7 @@
 #include "platform/testing/test_support.h"
 #include "common/formats/spectrum_file_reader.h"
 
-namespace tolvan32 {
+namespace formats {
 
 inline std::vector<ImportedSpectrum> ReadFile(const std::filesystem::path& file) {
   std::vector<ImportedSpectrum> items;
@@ -47,4 +47,4 @@ inline std::vector<ImportedSpectrum> ReadText(const std::string& text, const std
   return ReadFile(dir / fileName);
 }
 
-}  // namespace tolvan32
+}  // namespace formats

@@ -8,7 +8,7 @@
 #include "common/formats/molfile_grammar.h"
 #include "common/formats/molfile_structure.h"
 
-namespace tolvan32 {
+namespace formats {
 namespace {
 
 // Packed record fields are read by value (a reference to them may be misaligned).
@@ -323,4 +323,4 @@ TEST(MolfileGrammar, FixedFields) {
 }
 
 }  // namespace
-}  // namespace tolvan32
+}  // namespace formats

@@ -371,7 +371,7 @@ TEST(StructureRecordConversion, RealStructuresSurviveTheConversions) {
   int checked = 0, stereoDropped = 0;
   for (const SdTestStructure& structure : structures) {
     if (!structure.record) continue;
-    const tolvan32::ParsedMolecule& mol = structure.molecule;
+    const formats::ParsedMolecule& mol = structure.molecule;
     StructureRecord record = *structure.record;
     // Atoms are the distinct points; structures whose drawing puts two atoms on one spot
     // cannot be counted that way.
@@ -401,7 +401,7 @@ TEST(StructureRecordConversion, RealStructuresSurviveTheConversions) {
     for (const auto& b : mol.bonds) bonded[static_cast<size_t>(b.first - 1)] = bonded[static_cast<size_t>(b.second - 1)] = true;
     size_t labelled = 0;
     for (size_t a = 0; a < mol.atoms.size(); ++a) {
-      const tolvan32::MolAtom& atom = mol.atoms[a];
+      const formats::MolAtom& atom = mol.atoms[a];
       labelled += (atom.symbol != "C" || atom.charge != 0 || atom.radical != 0 || !bonded[a]);
     }
     ASSERT_EQ(m.labels.size(), labelled);

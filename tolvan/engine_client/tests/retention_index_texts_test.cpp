@@ -195,16 +195,16 @@ std::string TolueneMolfile(bool aromatic) {
 }
 
 SpectrumRef SpectrumWithStructure(const std::string& molfile) {
-  tolvan32::ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   std::string error;
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end; (end = molfile.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(molfile.substr(start, end - start));
   }
-  EXPECT_TRUE(tolvan32::ParseMolfile(lines, mol, error)) << error;
+  EXPECT_TRUE(formats::ParseMolfile(lines, mol, error)) << error;
   const auto record = std::make_unique<StructureRecord>();
-  EXPECT_TRUE(tolvan32::MoleculeToStructure(mol, *record, error)) << error;
+  EXPECT_TRUE(formats::MoleculeToStructure(mol, *record, error)) << error;
   SpectrumRef spectrum;
   SetSpectrumStructure(spectrum, StructureLocator{}, MoleculeRef::MakeStructure(*record));
   return spectrum;

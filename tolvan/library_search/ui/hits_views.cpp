@@ -138,6 +138,21 @@ void CHitsNamesView::mousePressEvent(QMouseEvent* event) {
   }
 }
 
+// ---- both views on one row
+
+bool FollowHitRow(CHitsNamesView& names, CHitsStructsView& structs, int row, int rows, bool& following) {
+  if (following) return false;
+  following = true;
+  if (row >= 0 && row < rows) {
+    if (names.FocusedRow() != row) names.SelectOnly(row);
+    names.scrollTo(names.model()->index(row, 0));
+    if (structs.GetCurrentItem() != row) structs.SelectAndNotify(row);
+    structs.EnsureVisible(row);
+  }
+  following = false;
+  return true;
+}
+
 // ---- structure grid
 
 CHitsStructsView::CHitsStructsView(const CHitsCB& hits, HitListServices& services, QWidget* parent)

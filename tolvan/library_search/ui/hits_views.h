@@ -80,6 +80,12 @@ class CHitsStructsView : public CHitsSpecListStructsView {
   mutable std::map<int, MoleculeRef> structures_;
 };
 
+// Keeps a window's names list and structure grid of one hit list on one current row: shows
+// `row` (of `rows`) in both, the view not clicked following quietly. `following` is the
+// window's guard: false, with nothing done, while it is set (the followed view's own
+// notification coming back).
+bool FollowHitRow(CHitsNamesView& names, CHitsStructsView& structs, int row, int rows, bool& following);
+
 // The histogram view's two parts: on top the libraries line (the libraries searched, with
 // their spectrum counts) wrapped to the width, below it the bars. A text taller than the view
 // takes it all and leaves no bars.

@@ -539,16 +539,7 @@ void LibrarySearchFrame::SelectHitRow(int32_t row) {
 }
 
 void LibrarySearchFrame::HitSelected(int row) {
-  if (syncingHitViews_) return;
-  // Both hit views show the same current row; the one not clicked follows quietly.
-  syncingHitViews_ = true;
-  if (row >= 0 && row < document_.hitList.rows) {
-    if (hitNames_->FocusedRow() != row) hitNames_->SelectOnly(row);
-    hitNames_->scrollTo(hitNames_->model()->index(row, 0));
-    if (hitStructs_->GetCurrentItem() != row) hitStructs_->SelectAndNotify(row);
-    hitStructs_->EnsureVisible(row);
-  }
-  syncingHitViews_ = false;
+  if (!FollowHitRow(*hitNames_, *hitStructs_, row, document_.hitList.rows, followingHitRow_)) return;
   document_.SelectHit(row, layout_.hits.selectedColumns);
   if (row >= 0 && row < document_.hitList.rows) histogram_->SetSelectedScore(document_.hitList.GetRowScore(row));
   ShowHitSpectrum();

@@ -276,7 +276,7 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   SpecListAnchor specListAnchor_;
   int tabBeforeSpecList_ = 0;  // the unknown pane's tab while its "Spec List" tab is forced
   bool fillingHistoryBox_ = false;
-  bool syncingHitViews_ = false;
+  bool followingHitRow_ = false;
 };
 
 }  // namespace tolvan

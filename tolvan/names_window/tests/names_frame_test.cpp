@@ -1,6 +1,7 @@
 // The Names window offscreen over the real library: what the timer fetches for what was
 // typed, the keys the name edit takes and passes on, the paste filter, "Clear", the library
-// switch that offers to build the names files, and fast typing against the real timer.
+// switch that offers to build the names files, fast typing against the real timer, and the
+// panes' layout that the window saves and opens again.
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,13 @@
 #include "tolvan/engine_client/name_list_browsing.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
+#include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/names_window/ui/name_edit.h"
 #include "tolvan/names_window/ui/names_frame.h"
 #include "tolvan/names_window/ui/names_list_view.h"
 #include "tolvan/names_window/ui/names_strip_view.h"
 #include "tolvan/names_window/tests/names_test_library.h"
+#include "tolvan/other_search/ui/list_spectrum_panes.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
 
@@ -421,6 +424,49 @@ TEST_F(NamesWindow, FastTypingNeverBlocksAndEndsOnTheLatestText) {
     EXPECT_LT(Key(ShownName(Top() - 1)), typed);
   }
   EXPECT_EQ(frame_->NameEdit()->text().toStdString(), typed);
+}
+
+// What "Change Layout", the splitters and the tabs leave is what the window saves, and a
+// window opened on that saved layout shows it again; a layout never saved keeps the
+// arrangement and gives the names a third and the plot half the spectrum pane.
+TEST_F(NamesWindow, ItsSavedLayoutOpensAgainAndAnUnsavedOneGetsTheDefaultShares) {
+  frame_->ChangeLayout();  // the names above the spectrum
+  frame_->ListsPane()->SelectTab(1);
+  SetFirstPaneFraction(*frame_->Splitter(), 0.4);
+  frame_->PlotText()->SetPlotTextLayout(0.3, true);
+  IncrementalSearchLayout saved;
+  frame_->GetLayout(saved);
+  EXPECT_EQ(saved.arrangement, 2);
+  EXPECT_EQ(saved.listTab, 1);
+  EXPECT_EQ(saved.spectrumTab, 0);
+  EXPECT_NEAR(saved.splitter, 0.4, 0.02);
+  EXPECT_NEAR(saved.plotSplitter, 0.3, 0.02);
+  EXPECT_TRUE(saved.plotSplitterVertical);
+
+  const auto reopen = [this](IncrementalSearchLayout& layout) {
+    NamesFrame frame(*document_, layout);
+    frame.resize(1000, 700);
+    frame.show();
+    IncrementalSearchLayout shown;
+    frame.GetLayout(shown);
+    return shown;
+  };
+  saved.placement.length = WindowPlacement::kValidLength;
+  const IncrementalSearchLayout again = reopen(saved);
+  EXPECT_EQ(again.arrangement, 2);
+  EXPECT_EQ(again.listTab, 1);
+  EXPECT_NEAR(again.splitter, 0.4, 0.02);
+  EXPECT_NEAR(again.plotSplitter, 0.3, 0.02);
+  EXPECT_TRUE(again.plotSplitterVertical);
+
+  IncrementalSearchLayout unsaved = saved;
+  unsaved.placement = WindowPlacement{};
+  const IncrementalSearchLayout fresh = reopen(unsaved);
+  EXPECT_EQ(fresh.arrangement, 1);
+  EXPECT_EQ(fresh.listTab, 0);
+  EXPECT_NEAR(fresh.splitter, 1.0 / 3, 0.02);
+  EXPECT_NEAR(fresh.plotSplitter, 0.5, 0.02);
+  EXPECT_FALSE(fresh.plotSplitterVertical);
 }
 
 }  // namespace

@@ -24,7 +24,6 @@
 #include "tolvan/names_window/ui/names_list_view.h"
 #include "tolvan/names_window/ui/names_strip_view.h"
 #include "tolvan/other_search/ui/list_spectrum_panes.h"
-#include "tolvan/views/ui/pane_arrangement.h"
 #include "tolvan/views/ui/resized_splitter.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
 #include "tolvan/views/ui/tolvan_tool_bar.h"
@@ -476,21 +475,20 @@ void NamesFrame::hideEvent(QHideEvent* event) {
 
 // ---- arrangements
 
-int NamesFrame::CurrentArrangement() const { return ReadListsPaneArrangement(*splitter_, listsPane_); }
+int NamesFrame::CurrentArrangement() const { return Panes().Arrangement(); }
 
-void NamesFrame::ArrangePanes(int arrangement) { SetListsPaneArrangement(*splitter_, listsPane_, arrangement); }
+void NamesFrame::ArrangePanes(int arrangement) { Panes().Arrange(arrangement); }
 
 void NamesFrame::ChangeLayout() {
   setUpdatesEnabled(false);
-  ArrangePanes(CurrentArrangement() % 3 + 1);
+  Panes().ArrangeNext();
   setUpdatesEnabled(true);
   update();
 }
 
 void NamesFrame::DefaultLayout() {
   setUpdatesEnabled(false);
-  ArrangePanes(1);
-  SetDefaultPaneFractions(*splitter_, listsPane_, *plotText_);
+  Panes().ArrangeDefault();
   layout_.names.ResetColors();
   layout_.plot.ResetColors();
   layout_.text.ResetColors();
@@ -501,26 +499,12 @@ void NamesFrame::DefaultLayout() {
 
 void NamesFrame::GetLayout(IncrementalSearchLayout& layout) const {
   layout.key = nameEdit_->text().toStdString();
-  layout.arrangement = CurrentArrangement();
-  layout.splitter = FirstPaneFraction(*splitter_);
-  layout.listTab = std::max(listsPane_->CurrentTab(), 0);
-  layout.spectrumTab = std::max(spectrumPane_->CurrentTab(), 0);
-  bool sideBySide = true;
-  plotText_->GetPlotTextLayout(&sideBySide, &layout.plotSplitter);
-  layout.plotSplitterVertical = sideBySide;
+  Panes().GetLayout(layout);
   layout.alpha = nameEdit_->Alpha();
 }
 
-void NamesFrame::ApplyLayout(const IncrementalSearchLayout& layout) {
-  if (!layout.placement.IsSet()) {
-    SetDefaultPaneFractions(*splitter_, listsPane_, *plotText_);
-    return;
-  }
-  spectrumPane_->SelectTab(layout.spectrumTab);
-  listsPane_->SelectTab(layout.listTab);
-  ArrangePanes(layout.arrangement);
-  SetFirstPaneFraction(*splitter_, layout.splitter);
-  plotText_->SetPlotTextLayout(layout.plotSplitter, layout.plotSplitterVertical);
-}
+void NamesFrame::ApplyLayout(const IncrementalSearchLayout& layout) { Panes().ApplyLayout(layout); }
+
+ListSpectrumPanes NamesFrame::Panes() const { return {splitter_, listsPane_, spectrumPane_, plotText_}; }
 
 }  // namespace tolvan

@@ -31,6 +31,7 @@ class CPlotTextSplitter;
 class CResizedSplitter;
 class CTabbedWnd;
 class CTolvanToolBar;
+struct ListSpectrumPanes;
 
 namespace names {
 inline constexpr unsigned kToggleAlpha = 32838;
@@ -128,6 +129,7 @@ class NamesFrame : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  ListSpectrumPanes Panes() const;
   void CreateToolBar();
   void CreatePanes();
   void ShowNamesPage(int selection, int top);

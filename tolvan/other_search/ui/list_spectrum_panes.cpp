@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/views/ui/pane_arrangement.h"
 #include "tolvan/views/ui/resized_splitter.h"
+#include "tolvan/views/ui/tabbed_wnd.h"
 
 namespace tolvan {
 
@@ -29,6 +31,37 @@ void SetDefaultPaneFractions(CResizedSplitter& splitter, const QWidget* lists, C
   const bool listsFirst = splitter.Rows() == 1 || splitter.widget(0) == lists;
   SetFirstPaneFraction(splitter, listsFirst ? 1.0 / 3 : 2.0 / 3);
   plotText.SetPlotTextLayout(0.5, false);
+}
+
+int ListSpectrumPanes::Arrangement() const { return ReadListsPaneArrangement(*splitter, lists); }
+
+void ListSpectrumPanes::Arrange(int arrangement) { SetListsPaneArrangement(*splitter, lists, arrangement); }
+
+void ListSpectrumPanes::SetDefaultShares() { SetDefaultPaneFractions(*splitter, lists, *plotText); }
+
+void ListSpectrumPanes::ArrangeDefault() {
+  Arrange(1);
+  SetDefaultShares();
+}
+
+PaneLayout ListSpectrumPanes::Read() const {
+  PaneLayout layout;
+  layout.arrangement = Arrangement();
+  layout.splitter = FirstPaneFraction(*splitter);
+  layout.listTab = std::max(lists->CurrentTab(), 0);
+  layout.spectrumTab = std::max(spectrum->CurrentTab(), 0);
+  bool sideBySide = true;
+  plotText->GetPlotTextLayout(&sideBySide, &layout.plotSplitter);
+  layout.plotSplitterVertical = sideBySide;
+  return layout;
+}
+
+void ListSpectrumPanes::Apply(const PaneLayout& layout) {
+  lists->SelectTab(layout.listTab);
+  spectrum->SelectTab(layout.spectrumTab);
+  Arrange(layout.arrangement);
+  SetFirstPaneFraction(*splitter, layout.splitter);
+  plotText->SetPlotTextLayout(layout.plotSplitter, layout.plotSplitterVertical);
 }
 
 }  // namespace tolvan

@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/search_type.h"
@@ -24,7 +23,6 @@
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/options_sheet/ui/search_summary_sheet.h"
 #include "tolvan/printing/ui/qt_print_device.h"
-#include "tolvan/views/ui/pane_arrangement.h"
 #include "tolvan/views/ui/resized_splitter.h"
 #include "tolvan/views/ui/view_property_sheet.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
@@ -309,21 +307,20 @@ void OtherSearchFrame::SelectSearchModeInCombo(int32_t mode) {
 
 // ---- arrangements
 
-int OtherSearchFrame::CurrentArrangement() const { return ReadListsPaneArrangement(*splitter_, listsPane_); }
+int OtherSearchFrame::CurrentArrangement() const { return Panes().Arrangement(); }
 
-void OtherSearchFrame::ArrangePanes(int arrangement) { SetListsPaneArrangement(*splitter_, listsPane_, arrangement); }
+void OtherSearchFrame::ArrangePanes(int arrangement) { Panes().Arrange(arrangement); }
 
 void OtherSearchFrame::ChangeLayout() {
   setUpdatesEnabled(false);
-  ArrangePanes(CurrentArrangement() % 3 + 1);
+  Panes().ArrangeNext();
   setUpdatesEnabled(true);
   update();
 }
 
 void OtherSearchFrame::DefaultLayout() {
   setUpdatesEnabled(false);
-  ArrangePanes(1);
-  SetDefaultPaneFractions(*splitter_, listsPane_, *plotText_);
+  Panes().ArrangeDefault();
   layout_.hits.ResetColors();
   layout_.plot.ResetColors();
   layout_.text.ResetColors();
@@ -333,13 +330,7 @@ void OtherSearchFrame::DefaultLayout() {
 }
 
 void OtherSearchFrame::GetLayout(OtherSearchLayout& layout) const {
-  layout.arrangement = CurrentArrangement();
-  layout.splitter = FirstPaneFraction(*splitter_);
-  layout.listTab = std::max(listsPane_->CurrentTab(), 0);
-  layout.spectrumTab = std::max(spectrumPane_->CurrentTab(), 0);
-  bool sideBySide = true;
-  plotText_->GetPlotTextLayout(&sideBySide, &layout.plotSplitter);
-  layout.plotSplitterVertical = sideBySide;
+  Panes().GetLayout(layout);
   hitNames_->ReadColumnLayout();
   layout.columns = hitNames_->Columns().widthById;
   layout.columnOrder = hitNames_->Columns().columnOrder;
@@ -348,18 +339,12 @@ void OtherSearchFrame::GetLayout(OtherSearchLayout& layout) const {
 }
 
 void OtherSearchFrame::ApplyLayout(const OtherSearchLayout& layout) {
-  if (!layout.placement.IsSet()) {
-    SetDefaultPaneFractions(*splitter_, listsPane_, *plotText_);
-    return;
-  }
-  listsPane_->SelectTab(layout.listTab);
-  spectrumPane_->SelectTab(layout.spectrumTab);
-  ArrangePanes(layout.arrangement);
-  SetFirstPaneFraction(*splitter_, layout.splitter);
-  plotText_->SetPlotTextLayout(layout.plotSplitter, layout.plotSplitterVertical);
+  if (!Panes().ApplyLayout(layout)) return;
   hitNames_->SetColumnLayout(layout.columns, layout.columnOrder);
   hitNames_->ApplyColumnOrder();
 }
+
+ListSpectrumPanes OtherSearchFrame::Panes() const { return {splitter_, listsPane_, spectrumPane_, plotText_}; }
 
 // ---- the document's views
 
@@ -390,15 +375,7 @@ void OtherSearchFrame::SelectHitRow(int32_t row) {
 }
 
 void OtherSearchFrame::HitSelected(int row) {
-  if (syncingHitViews_) return;
-  syncingHitViews_ = true;
-  if (row >= 0 && row < document_.hitList.rows) {
-    if (hitNames_->FocusedRow() != row) hitNames_->SelectOnly(row);
-    hitNames_->scrollTo(hitNames_->model()->index(row, 0));
-    if (hitStructs_->GetCurrentItem() != row) hitStructs_->SelectAndNotify(row);
-    hitStructs_->EnsureVisible(row);
-  }
-  syncingHitViews_ = false;
+  if (!FollowHitRow(*hitNames_, *hitStructs_, row, document_.hitList.rows, followingHitRow_)) return;
   document_.SelectItem(row);
 }
 

@@ -30,6 +30,7 @@ class CPlotTextSplitter;
 class CResizedSplitter;
 class CTabbedWnd;
 class CTolvanToolBar;
+struct ListSpectrumPanes;
 
 namespace othersearch {
 inline constexpr unsigned kSearch = 32896;
@@ -110,6 +111,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   CPlotTextSplitter* PlotText() const { return plotText_; }
 
  private:
+  ListSpectrumPanes Panes() const;
   void CreateToolBar();
   void CreatePanes();
   void HitSelected(int row);
@@ -137,7 +139,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   CPlotTextSplitter* plotText_ = nullptr;
   HitListCommands* hitCommands_ = nullptr;
   bool fillingBoxes_ = false;
-  bool syncingHitViews_ = false;
+  bool followingHitRow_ = false;
   ReportSettings ownReportSettings_;
 };
 

@@ -194,7 +194,7 @@ TEST_F(AnalysisDialogsRoad, AnAromaticDrawingFindsWhatItsKekuleFormFinds) {
   const std::vector<SdTestStructure> structures =
       ReadSdTestStructures(*testing_support::MassbankFile("ei.sdf"), nullptr, 200);
   const SdTestStructure* chosen = nullptr;
-  tolvan32::ParsedMolecule aromatic;
+  formats::ParsedMolecule aromatic;
   // The first with one benzene ring: many compounds of the library share its ring count.
   for (const SdTestStructure& s : structures) {
     aromatic = s.molecule;
@@ -206,8 +206,8 @@ TEST_F(AnalysisDialogsRoad, AnAromaticDrawingFindsWhatItsKekuleFormFinds) {
   ASSERT_NE(chosen, nullptr) << "a benzene compound among the library's first structures";
   const std::string name = chosen->molecule.name;
   const fs::path drawings = dir_ / "drawings.sdf";
-  testing_support::WriteTextFile(drawings, tolvan32::WriteMolfile(chosen->molecule, name, "") + "$$$$\r\n" +
-                                               tolvan32::WriteMolfile(aromatic, "AROMATIC " + name, "") + "$$$$\r\n");
+  testing_support::WriteTextFile(drawings, formats::WriteMolfile(chosen->molecule, name, "") + "$$$$\r\n" +
+                                               formats::WriteMolfile(aromatic, "AROMATIC " + name, "") + "$$$$\r\n");
 
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));

@@ -44,16 +44,16 @@ using namespace std::chrono_literals;
 std::vector<tolvan32::StoredSpectrum> SdfSample(const fs::path& sdf, size_t n) {
   std::vector<tolvan32::StoredSpectrum> sample;
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   if (!reader) return sample;
-  tolvan32::ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   while (sample.size() < n && reader->Next(item)) {
     if (!item.problem.empty() || !item.structure || item.structure->pointCount < 3 || item.peaks.size() < 10) continue;
     // Plain names, so that Brenzik's log can be matched byte for byte.
     if (std::any_of(item.name.begin(), item.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
       continue;
-    tolvan32::OwnedEngineRecord owned;
-    tolvan32::ImportedToEngineRecord(item, tolvan32::ImportOptions{}, owned.record);
+    formats::OwnedEngineRecord owned;
+    formats::ImportedToEngineRecord(item, formats::ImportOptions{}, owned.record);
     tolvan32::StoredSpectrum s;
     std::string why;
     if (tolvan32::SpectrumFromRecord(owned.record, &s, &why)) sample.push_back(std::move(s));

@@ -166,17 +166,17 @@ class RiLibrarySearch : public testing::EngineTest {
     EngineTest::SetUp();
     const auto sdf = ::testing_support::MassbankFile("ei.sdf");
     if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
-    std::unique_ptr<tolvan32::StructureFile> structures;
+    std::unique_ptr<formats::StructureFile> structures;
     std::string error;
-    ASSERT_EQ(tolvan32::StructureFile::Open(*sdf, &structures, &error), tolvan32::StructureFileStatus::kOk) << error;
-    const std::unique_ptr<SpectrumFileReader> reader = SpectrumFileReader::Open(*sdf, &error);
+    ASSERT_EQ(formats::StructureFile::Open(*sdf, &structures, &error), formats::StructureFileStatus::kOk) << error;
+    const std::unique_ptr<formats::SpectrumFileReader> reader = formats::SpectrumFileReader::Open(*sdf, &error);
     ASSERT_TRUE(reader) << error;
-    ImportedSpectrum item;
-    OwnedEngineRecord owned;
+    formats::ImportedSpectrum item;
+    formats::OwnedEngineRecord owned;
     for (size_t i = 0; i < structures->size() && spectra_.size() < kSpectra && reader->Next(item); ++i) {
       ASSERT_EQ(item.name, structures->item(i).name) << "record " << i + 1;
       if (!item.problem.empty() || item.peaks.size() < 5) continue;
-      tolvan32::ParsedMolecule parsed;
+      formats::ParsedMolecule parsed;
       kolbet::InputMolecule mol;
       kolbet::Estimate estimate;
       item.riValues.clear();
@@ -186,7 +186,7 @@ class RiLibrarySearch : public testing::EngineTest {
         item.riValues.push_back({'N', static_cast<int>(std::lround(estimate.estimate)), 0, 1});
       }
       owned.Clear();
-      ImportedToEngineRecord(item, ImportOptions{}, owned.record);
+      formats::ImportedToEngineRecord(item, formats::ImportOptions{}, owned.record);
       StoredSpectrum s;
       if (!SpectrumFromRecord(owned.record, &s, nullptr)) continue;
       s.id = 0;

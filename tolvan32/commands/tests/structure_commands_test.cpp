@@ -35,20 +35,20 @@ struct MolHandle {
 
 // What a round trip must keep: every atom with its element, charge and hydrogens, every
 // bond with its ends' elements and its type.
-std::vector<std::string> AtomKeys(const ParsedMolecule& mol) {
-  const auto sums = BondOrderSums(mol);
+std::vector<std::string> AtomKeys(const formats::ParsedMolecule& mol) {
+  const auto sums = formats::BondOrderSums(mol);
   std::vector<std::string> keys;
   for (size_t a = 0; a < mol.atoms.size(); ++a) {
-    const MolAtom& atom = mol.atoms[a];
+    const formats::MolAtom& atom = mol.atoms[a];
     const bool heavyHydrogen = atom.symbol == "H" && (atom.isotope > 1 || atom.massDiff > 0);
     keys.push_back(atom.symbol + (heavyHydrogen ? "*" : "") + " " + std::to_string(atom.charge) + " " +
-                   std::to_string(AtomHydrogens(mol, a, sums)));
+                   std::to_string(formats::AtomHydrogens(mol, a, sums)));
   }
   std::sort(keys.begin(), keys.end());
   return keys;
 }
 
-std::vector<std::string> BondKeys(const ParsedMolecule& mol) {
+std::vector<std::string> BondKeys(const formats::ParsedMolecule& mol) {
   std::vector<std::string> keys;
   for (const auto& b : mol.bonds) {
     std::string x = mol.atoms[static_cast<size_t>(b.first - 1)].symbol;
@@ -60,16 +60,16 @@ std::vector<std::string> BondKeys(const ParsedMolecule& mol) {
   return keys;
 }
 
-std::string Formula(const ParsedMolecule& mol) { return HillFormula(MoleculeElementCounts(mol)); }
+std::string Formula(const formats::ParsedMolecule& mol) { return formats::HillFormula(formats::MoleculeElementCounts(mol)); }
 
 // The structure record of the first SD record of each case's name (cases have a `name`).
 template <typename Cases>
 std::map<std::string, StructureRecord> FirstStructuresNamed(const std::filesystem::path& sdf, const Cases& cases) {
   std::map<std::string, StructureRecord> found;
   std::string error;
-  auto reader = SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   EXPECT_TRUE(reader) << error;
-  ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   while (reader && found.size() < std::size(cases) && reader->Next(item)) {
     for (const auto& c : cases) {
       if (item.name == c.name && item.structure && !found.count(c.name)) found[c.name] = *item.structure;
@@ -221,11 +221,11 @@ TEST_F(StructureCommandsTest, MassbankStructuresSurviveLibraryAndMolFile) {
   }
   ASSERT_EQ(Register({folder}), kEngineOk);
 
-  std::unique_ptr<StructureFile> source;
+  std::unique_ptr<formats::StructureFile> source;
   std::string error;
-  ASSERT_EQ(StructureFile::Open(sdf, &source, &error), StructureFileStatus::kOk) << error;
+  ASSERT_EQ(formats::StructureFile::Open(sdf, &source, &error), formats::StructureFileStatus::kOk) << error;
   ASSERT_EQ(source->size(), 11710u);
-  auto reader = SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   ASSERT_TRUE(reader);
 
   int32_t first = 0, last = 0;
@@ -238,9 +238,9 @@ TEST_F(StructureCommandsTest, MassbankStructuresSurviveLibraryAndMolFile) {
   std::vector<std::string> examples, formulaExamples;
   const auto molPath = dir_ / "round trip.mol";
   for (size_t i = 0; i < source->size(); ++i) {
-    ImportedSpectrum item;
+    formats::ImportedSpectrum item;
     ASSERT_TRUE(reader->Next(item));
-    ParsedMolecule original;
+    formats::ParsedMolecule original;
     ASSERT_TRUE(source->ReadMolecule(i, original, error)) << error;
     StructureRecord record{};
     const int32_t id = first + static_cast<int32_t>(i);
@@ -257,13 +257,13 @@ TEST_F(StructureCommandsTest, MassbankStructuresSurviveLibraryAndMolFile) {
       molfile = *platform::ReadWholeFile(molPath);
       ++written;
     } else {
-      ParsedMolecule fromRecord;
-      ASSERT_TRUE(StructureToMolecule(record, fromRecord, error)) << error;
-      molfile = WriteMolfile(fromRecord, item.name, "");
+      formats::ParsedMolecule fromRecord;
+      ASSERT_TRUE(formats::StructureToMolecule(record, fromRecord, error)) << error;
+      molfile = formats::WriteMolfile(fromRecord, item.name, "");
     }
-    std::unique_ptr<StructureFile> back;
-    ASSERT_EQ(StructureFile::FromMemory(molfile, &back, &error), StructureFileStatus::kOk);
-    ParsedMolecule again;
+    std::unique_ptr<formats::StructureFile> back;
+    ASSERT_EQ(formats::StructureFile::FromMemory(molfile, &back, &error), formats::StructureFileStatus::kOk);
+    formats::ParsedMolecule again;
     ASSERT_TRUE(back->ReadMolecule(0, again, error)) << error;
     const bool same = AtomKeys(again) == AtomKeys(original) && BondKeys(again) == BondKeys(original) &&
                       Formula(again) == Formula(original);
@@ -273,11 +273,11 @@ TEST_F(StructureCommandsTest, MassbankStructuresSurviveLibraryAndMolFile) {
     }
     // The formula the SD file states against the one the structure gives.
     std::map<std::string, int> stated;
-    if (!ParseFormulaCounts(item.formula, stated)) {
+    if (!formats::ParseFormulaCounts(item.formula, stated)) {
       ++unparsedFormula;
       continue;
     }
-    auto drawn = MoleculeElementCounts(again);
+    auto drawn = formats::MoleculeElementCounts(again);
     if (drawn != stated) {
       ++formulaDiffers;
       auto withoutH = [](std::map<std::string, int> c) {
@@ -296,7 +296,7 @@ TEST_F(StructureCommandsTest, MassbankStructuresSurviveLibraryAndMolFile) {
         continue;
       }
       if (withoutH(drawn) == withoutH(stated)) ++hydrogensOnly;
-      if (formulaExamples.size() < 12) formulaExamples.push_back(item.name + ": SD " + item.formula + ", drawn " + HillFormula(drawn));
+      if (formulaExamples.size() < 12) formulaExamples.push_back(item.name + ": SD " + item.formula + ", drawn " + formats::HillFormula(drawn));
     }
   }
   std::printf("structures: %zu, refused by the record: %d, written as MOL files: %d, round-trip mismatches: %d\n",
@@ -406,9 +406,9 @@ TEST_F(StructureCommandsTest, V3000MolfilesReadLikeV2000Ones) {
   StructureRecord record{};
   ASSERT_EQ(ReadStructure({1, 64, 0}, record, h.bytes), kEngineOk);
   EXPECT_EQ(FormulaOf(record), "C2H3O2");
-  ParsedMolecule mol;
+  formats::ParsedMolecule mol;
   std::string error;
-  ASSERT_TRUE(StructureToMolecule(record, mol, error)) << error;
+  ASSERT_TRUE(formats::StructureToMolecule(record, mol, error)) << error;
   EXPECT_EQ(AtomKeys(mol), (std::vector<std::string>{"C 0 0", "C 0 3", "O -1 0", "O 0 0"}));
 
   // A V3000 file whose blocks disagree with its counts line is damaged.
@@ -425,41 +425,41 @@ TEST_F(StructureCommandsTest, V3000MolfilesReadLikeV2000Ones) {
 // 64 bits, and the molfile written is shrunk to fit its columns, so it reads back with the
 // same atoms and bonds, the drawing's order of atoms kept.
 TEST(StructureMolfile, CoordinatesBeyondTheColumnsAreWrittenSoTheFileReadsBack) {
-  ParsedMolecule ethanol;
+  formats::ParsedMolecule ethanol;
   for (const auto& [symbol, x, y] : {std::tuple{"C", 0.0, 0.0}, std::tuple{"C", 1.5, 0.0}, std::tuple{"O", 2.25, 1.3}}) {
-    MolAtom a;
+    formats::MolAtom a;
     a.symbol = symbol;
     a.x = x;
     a.y = y;
     ethanol.atoms.push_back(a);
   }
-  ethanol.bonds = {MolBond{1, 2}, MolBond{2, 3}};
+  ethanol.bonds = {formats::MolBond{1, 2}, formats::MolBond{2, 3}};
   StructureRecord record{};
   std::string error;
-  ASSERT_TRUE(MoleculeToStructure(ethanol, record, error)) << error;
+  ASSERT_TRUE(formats::MoleculeToStructure(ethanol, record, error)) << error;
   record.pointY[0] = INT32_MIN;  // and every other end of that point
   record.pointX[1] = INT32_MAX;
 
-  ParsedMolecule lone = ethanol;
+  formats::ParsedMolecule lone = ethanol;
   lone.atoms[2].x = 150000.0;
 
-  ParsedMolecule fromRecord;
-  ASSERT_TRUE(StructureToMolecule(record, fromRecord, error)) << error;
-  for (const ParsedMolecule* mol : {&fromRecord, &lone}) {
-    const std::string molfile = WriteMolfile(*mol, "far", "");
-    std::unique_ptr<StructureFile> back;
-    ASSERT_EQ(StructureFile::FromMemory(molfile, &back, &error), StructureFileStatus::kOk) << molfile;
-    ParsedMolecule again;
+  formats::ParsedMolecule fromRecord;
+  ASSERT_TRUE(formats::StructureToMolecule(record, fromRecord, error)) << error;
+  for (const formats::ParsedMolecule* mol : {&fromRecord, &lone}) {
+    const std::string molfile = formats::WriteMolfile(*mol, "far", "");
+    std::unique_ptr<formats::StructureFile> back;
+    ASSERT_EQ(formats::StructureFile::FromMemory(molfile, &back, &error), formats::StructureFileStatus::kOk) << molfile;
+    formats::ParsedMolecule again;
     ASSERT_TRUE(back->ReadMolecule(0, again, error)) << error << "\n" << molfile;
     ASSERT_EQ(again.atoms.size(), mol->atoms.size()) << molfile;
     EXPECT_EQ(again.bonds.size(), mol->bonds.size()) << molfile;
     for (size_t i = 0; i < again.atoms.size(); ++i) EXPECT_EQ(again.atoms[i].symbol, mol->atoms[i].symbol);
   }
   // The lone atom's drawing keeps its shape: shrunk alike, the far atom still far right.
-  const std::string molfile = WriteMolfile(lone, "far", "");
-  std::unique_ptr<StructureFile> back;
-  ASSERT_EQ(StructureFile::FromMemory(molfile, &back, &error), StructureFileStatus::kOk);
-  ParsedMolecule again;
+  const std::string molfile = formats::WriteMolfile(lone, "far", "");
+  std::unique_ptr<formats::StructureFile> back;
+  ASSERT_EQ(formats::StructureFile::FromMemory(molfile, &back, &error), formats::StructureFileStatus::kOk);
+  formats::ParsedMolecule again;
   ASSERT_TRUE(back->ReadMolecule(0, again, error)) << error;
   const double scale = (again.atoms[2].x - again.atoms[0].x) / 150000.0;
   EXPECT_GT(scale, 0.05);
@@ -594,13 +594,13 @@ TEST_F(StructureCommandsTest, MainLibraryStructuresByCasAndByNumber) {
   auto spectra = Sample(2);
   ASSERT_EQ(spectra.size(), 2u);
   ::testing_support::WriteTextFile(dir_ / "p.mol", ChainMolfile("Propene", 3));
-  std::unique_ptr<StructureFile> file;
+  std::unique_ptr<formats::StructureFile> file;
   std::string error;
-  ASSERT_EQ(StructureFile::Open(dir_ / "p.mol", &file, &error), StructureFileStatus::kOk);
-  ParsedMolecule mol;
+  ASSERT_EQ(formats::StructureFile::Open(dir_ / "p.mol", &file, &error), formats::StructureFileStatus::kOk);
+  formats::ParsedMolecule mol;
   ASSERT_TRUE(file->ReadMolecule(0, mol, error));
   StructureRecord propane{};
-  ASSERT_TRUE(MoleculeToStructure(mol, propane, error));
+  ASSERT_TRUE(formats::MoleculeToStructure(mol, propane, error));
   spectra[0].casNumber = 115071;
   spectra[1].casNumber = 115071;
   spectra[1].structure = propane;  // only the second spectrum of that CAS number has one
@@ -653,13 +653,13 @@ TEST_F(StructureCommandsTest, SelectedRecordIsReadThroughAnEmptyLocator) {
   auto spectra = Sample(3);
   ASSERT_EQ(spectra.size(), 3u);
   ::testing_support::WriteTextFile(dir_ / "p.mol", ChainMolfile("Propane", 3));
-  std::unique_ptr<StructureFile> file;
+  std::unique_ptr<formats::StructureFile> file;
   std::string error;
-  ASSERT_EQ(StructureFile::Open(dir_ / "p.mol", &file, &error), StructureFileStatus::kOk);
-  ParsedMolecule mol;
+  ASSERT_EQ(formats::StructureFile::Open(dir_ / "p.mol", &file, &error), formats::StructureFileStatus::kOk);
+  formats::ParsedMolecule mol;
   ASSERT_TRUE(file->ReadMolecule(0, mol, error));
   StructureRecord propane{};
-  ASSERT_TRUE(MoleculeToStructure(mol, propane, error));
+  ASSERT_TRUE(formats::MoleculeToStructure(mol, propane, error));
   spectra[0].structure.reset();
   spectra[1].structure = propane;
   spectra[2].structure.reset();
@@ -737,11 +737,11 @@ TEST_F(StructureCommandsTest, DescriptorPreparationNeutralisesSeparatedNitroChar
   ASSERT_EQ(drawn.size(), std::size(cases));
 
   const auto labels = [](const StructureRecord& record) {
-    ParsedMolecule mol;
+    formats::ParsedMolecule mol;
     std::string why;
     std::string text;
-    if (!StructureToMolecule(record, mol, why)) return std::string("<unreadable>");
-    for (const MolAtom& atom : mol.atoms) text += atom.symbol + (atom.charge > 0 ? "+" : atom.charge < 0 ? "-" : "") + " ";
+    if (!formats::StructureToMolecule(record, mol, why)) return std::string("<unreadable>");
+    for (const formats::MolAtom& atom : mol.atoms) text += atom.symbol + (atom.charge > 0 ? "+" : atom.charge < 0 ? "-" : "") + " ";
     return text;
   };
   for (const Case& c : cases) {
@@ -784,9 +784,9 @@ TEST_F(StructureCommandsTest, DescriptorPreparationGivesAromaticDrawingsTheirKek
   ASSERT_EQ(kekule.size(), std::size(cases));
   std::string error;
 
-  const auto doublesPerAtom = [](const ParsedMolecule& mol) {
+  const auto doublesPerAtom = [](const formats::ParsedMolecule& mol) {
     std::vector<int> doubles(mol.atoms.size(), 0);
-    for (const MolBond& b : mol.bonds) {
+    for (const formats::MolBond& b : mol.bonds) {
       EXPECT_NE(b.type, 4) << "an aromatic bond is left";
       if (b.type != 2) continue;
       ++doubles[static_cast<size_t>(b.first - 1)];
@@ -796,13 +796,13 @@ TEST_F(StructureCommandsTest, DescriptorPreparationGivesAromaticDrawingsTheirKek
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ParsedMolecule original;
-    ASSERT_TRUE(StructureToMolecule(kekule[c.name], original, error)) << error;
-    ParsedMolecule aromatic = original;
+    formats::ParsedMolecule original;
+    ASSERT_TRUE(formats::StructureToMolecule(kekule[c.name], original, error)) << error;
+    formats::ParsedMolecule aromatic = original;
     const int rings = DrawSixRingsAromatic(aromatic);
     EXPECT_EQ(rings > 0, c.aromatic);
     StructureRecord drawn{};
-    ASSERT_TRUE(MoleculeToStructure(aromatic, drawn, error)) << error;
+    ASSERT_TRUE(formats::MoleculeToStructure(aromatic, drawn, error)) << error;
     EXPECT_EQ(V(drawn.ringCount), rings) << "a circle in each aromatic ring";
 
     StructureRecord forInterpreter = drawn;
@@ -814,8 +814,8 @@ TEST_F(StructureCommandsTest, DescriptorPreparationGivesAromaticDrawingsTheirKek
       ASSERT_EQ(process.Call(), kEngineOk);
     }
     EXPECT_EQ(std::memcmp(&forInterpreter, &drawn, sizeof drawn), 0);
-    ParsedMolecule prepared;
-    ASSERT_TRUE(StructureToMolecule(forDescriptors, prepared, error)) << error;
+    formats::ParsedMolecule prepared;
+    ASSERT_TRUE(formats::StructureToMolecule(forDescriptors, prepared, error)) << error;
     EXPECT_EQ(V(forDescriptors.ringCount), 0);
     EXPECT_EQ(FormulaOf(forDescriptors), FormulaOf(kekule[c.name]));
     EXPECT_EQ(AtomKeys(prepared), AtomKeys(original));

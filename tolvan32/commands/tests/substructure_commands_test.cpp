@@ -52,8 +52,8 @@ int32_t DirectlyDescribed(const std::filesystem::path& sd) {
   ::testing_support::TempDir scratch;
   UVectorDbHandle* u = CreateUDbase(0, nullptr, (scratch.path() / "b").c_str(), (scratch.path() / "i").c_str());
   std::string error;
-  auto reader = SpectrumFileReader::Open(sd, &error);
-  ImportedSpectrum s;
+  auto reader = formats::SpectrumFileReader::Open(sd, &error);
+  formats::ImportedSpectrum s;
   for (int32_t id = 1; reader && u && reader->Next(s); ++id) {
     if (!s.structure) continue;
     Request prepare(ENGINE_PROCESS_STRUCTURE);  // as the builder prepares them

@@ -75,7 +75,7 @@ TEST(BadInput, FaultsCostOnlyTheirRecord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    const auto items = ReadText(c.text, c.fileName);
+    const auto items = formats::ReadText(c.text, c.fileName);
     ASSERT_EQ(items.size(), c.items);
     size_t good = 0;
     for (const auto& s : items) {
@@ -99,19 +99,19 @@ TEST(BadInput, RefusedItemsReadTheSameWhenSoughtAgain) {
       "##TITLE=Structure\n##DATA TYPE=LINK\n##END=\n\x01 garbage\n"
       "##TITLE=Links\n##BLOCKS=1\n##TITLE=Inner\n##DATA TYPE=MASS SPECTRUM\n##PEAK TABLE=(XY..XY)\n55,5\n##END=\n##END=\n"
       "##TITLE=Cut\n##PEAK TABLE=(XY..XY)\n41,1\n##TITLE=Gamma\n##DATA TYPE=MASS SPECTRUM\n##PEAK TABLE=(XY..XY)\n41,1\n##END=\n";
-  auto reader = SpectrumFileReader::FromMemory(text);
-  std::vector<ImportedSpectrum> items;
-  for (ImportedSpectrum item; reader->Next(item);) items.push_back(item);
+  auto reader = formats::SpectrumFileReader::FromMemory(text);
+  std::vector<formats::ImportedSpectrum> items;
+  for (formats::ImportedSpectrum item; reader->Next(item);) items.push_back(item);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].name, "") << "garbage after a structure block is nobody's";
   EXPECT_NE(items[0].problem.find("outside any block"), std::string::npos);
   EXPECT_EQ(items[1].name, "Inner");
   EXPECT_EQ(items[2].name, "Cut");
   EXPECT_NE(items[2].problem.find("before \"##END=\""), std::string::npos) << items[2].problem;
-  for (const ImportedSpectrum& first : items) {
-    auto again = SpectrumFileReader::FromMemory(text);
+  for (const formats::ImportedSpectrum& first : items) {
+    auto again = formats::SpectrumFileReader::FromMemory(text);
     ASSERT_TRUE(again->SeekToItem(first.offset, first.line, first.itemNumber));
-    ImportedSpectrum sought;
+    formats::ImportedSpectrum sought;
     ASSERT_TRUE(again->Next(sought));
     EXPECT_EQ(sought.name, first.name) << "item " << first.itemNumber;
     EXPECT_EQ(sought.problem, first.problem) << "item " << first.itemNumber;
@@ -120,7 +120,7 @@ TEST(BadInput, RefusedItemsReadTheSameWhenSoughtAgain) {
 }
 
 TEST(BadInput, AnSdStructureThatCannotBeReadLeavesTheSpectrum) {
-  const auto items = ReadText(
+  const auto items = formats::ReadText(
       "x\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0  0  0\n"
       "    1.0000    0.0000    0.0000 O   0  0  0\n  1  9  1  0\nM  END\n>  <MASS SPECTRAL PEAKS>\n31 999\n\n$$$$\n",
       "a.sdf");
@@ -134,7 +134,7 @@ TEST(BadInput, AnSdStructureThatCannotBeReadLeavesTheSpectrum) {
 TEST(BadInput, TooManyPeaksAreRefusedWithoutKeepingThem) {
   std::string big = "Name: Big\n";
   for (int i = 0; i < 100005; ++i) big += std::to_string(i + 1) + " 1\n";
-  const auto items = ReadText(kGood1 + big + "\n" + kGood2);
+  const auto items = formats::ReadText(kGood1 + big + "\n" + kGood2);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[1].problem, "more than 100000 peaks");
   EXPECT_TRUE(items[1].peaks.empty());
@@ -156,7 +156,7 @@ TEST(BadInput, TheScanNamesTheFileAndTheRecordAndListsItWithTheGoodOnes) {
   // Reading the bad item is refused with the same message.
   engine.Reset();
   engine.messages.clear();
-  OwnedEngineRecord record;
+  formats::OwnedEngineRecord record;
   EXPECT_NE(engine.Read(file, 2, record), 0);
   EXPECT_TRUE(engine.Said("damaged.msp, record 2"));
   engine.Reset();

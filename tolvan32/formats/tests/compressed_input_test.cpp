@@ -24,9 +24,9 @@ std::string FirstRecords(const std::filesystem::path& msp, int n) {
   return text.substr(0, at == std::string::npos ? text.size() : at + 1);
 }
 
-std::vector<ImportedSpectrum> ReadAll(SpectrumFileReader& reader) {
-  std::vector<ImportedSpectrum> items;
-  for (ImportedSpectrum s; reader.Next(s);) items.push_back(s);
+std::vector<formats::ImportedSpectrum> ReadAll(formats::SpectrumFileReader& reader) {
+  std::vector<formats::ImportedSpectrum> items;
+  for (formats::ImportedSpectrum s; reader.Next(s);) items.push_back(s);
   return items;
 }
 
@@ -48,19 +48,19 @@ TEST(CompressedInput, ItemsReadAsFromThePlainText) {
   };
   testing_support::TempDir dir;
   testing_support::WriteTextFile(dir / "plain.msp", text);
-  const std::vector<ImportedSpectrum> plain = ReadFile(dir / "plain.msp");
+  const std::vector<formats::ImportedSpectrum> plain = formats::ReadFile(dir / "plain.msp");
   ASSERT_EQ(plain.size(), 300u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     testing_support::WriteTextFile(dir / "packed.gz", c.bytes);
     std::string error;
-    auto fromFile = SpectrumFileReader::Open(dir / "packed.gz", &error);
+    auto fromFile = formats::SpectrumFileReader::Open(dir / "packed.gz", &error);
     ASSERT_TRUE(fromFile) << error;
-    auto fromMemory = SpectrumFileReader::FromMemory(c.bytes);
-    for (SpectrumFileReader* reader : {fromFile.get(), fromMemory.get()}) {
+    auto fromMemory = formats::SpectrumFileReader::FromMemory(c.bytes);
+    for (formats::SpectrumFileReader* reader : {fromFile.get(), fromMemory.get()}) {
       const auto items = ReadAll(*reader);
       ASSERT_EQ(items.size(), plain.size());
-      for (size_t i = 0; i < items.size(); ++i) ASSERT_EQ(ItemDifference(items[i], plain[i]), "") << "item " << i + 1;
+      for (size_t i = 0; i < items.size(); ++i) ASSERT_EQ(formats::ItemDifference(items[i], plain[i]), "") << "item " << i + 1;
       EXPECT_FALSE(reader->readFailed()) << reader->readError();
       EXPECT_EQ(reader->position(), text.size());  // text offsets, not offsets in the packed bytes
       EXPECT_EQ(reader->filePosition(), c.bytes.size() - c.ignoredAtEnd);
@@ -73,20 +73,20 @@ TEST(CompressedInput, ItemsReadAsFromThePlainText) {
 TEST(CompressedInput, ItemsAreFoundAgainAfterSeeksAcrossTheFile) {
   REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
   std::string error;
-  auto reader = SpectrumFileReader::Open(gz, &error);
+  auto reader = formats::SpectrumFileReader::Open(gz, &error);
   ASSERT_TRUE(reader) << error;
-  std::vector<ImportedSpectrum> seen;
-  for (ImportedSpectrum s; seen.size() < 30000 && reader->Next(s);) seen.push_back(s);
+  std::vector<formats::ImportedSpectrum> seen;
+  for (formats::ImportedSpectrum s; seen.size() < 30000 && reader->Next(s);) seen.push_back(s);
   ASSERT_EQ(seen.size(), 30000u);
-  ASSERT_GT(seen.back().offset, 3 * GzipInput::kFirstRestartSpacing);
+  ASSERT_GT(seen.back().offset, 3 * formats::GzipInput::kFirstRestartSpacing);
   EXPECT_EQ(seen[0].name, "Mellein");
   for (const size_t i : {29999u, 12345u, 0u, 25000u, 24999u, 5u, 17000u}) {
     SCOPED_TRACE(i);
-    const ImportedSpectrum& want = seen[i];
+    const formats::ImportedSpectrum& want = seen[i];
     ASSERT_TRUE(reader->SeekToItem(want.offset, want.line, want.itemNumber));
-    ImportedSpectrum got;
+    formats::ImportedSpectrum got;
     ASSERT_TRUE(reader->Next(got));
-    EXPECT_EQ(ItemDifference(got, want), "");
+    EXPECT_EQ(formats::ItemDifference(got, want), "");
   }
   EXPECT_FALSE(reader->readFailed()) << reader->readError();
 }
@@ -123,8 +123,8 @@ TEST(CompressedInput, DataThatIsNoTextSaysWhatItIs) {
     SCOPED_TRACE(c.title);
     testing_support::WriteTextFile(dir / "input", c.bytes);
     std::string error;
-    auto reader = SpectrumFileReader::Open(dir / "input", &error);
-    auto fromMemory = SpectrumFileReader::FromMemory(c.bytes);
+    auto reader = formats::SpectrumFileReader::Open(dir / "input", &error);
+    auto fromMemory = formats::SpectrumFileReader::FromMemory(c.bytes);
     if (*c.openError) {
       EXPECT_FALSE(reader);
       EXPECT_NE(error.find(c.openError), std::string::npos) << error;
@@ -133,7 +133,7 @@ TEST(CompressedInput, DataThatIsNoTextSaysWhatItIs) {
       continue;
     }
     ASSERT_TRUE(reader) << error;
-    for (SpectrumFileReader* r : {reader.get(), fromMemory.get()}) {
+    for (formats::SpectrumFileReader* r : {reader.get(), fromMemory.get()}) {
       const auto items = ReadAll(*r);
       EXPECT_GE(items.size(), 1u);
       EXPECT_EQ(items[0].problem, "");

@@ -26,7 +26,7 @@ std::string DifferenceFromFromChars(std::string_view text) {
   double fast = -7, reference = -7;
   const char* first = text.data();
   const char* last = text.data() + text.size();
-  const auto got = ReadDecimal(first, last, fast);
+  const auto got = formats::ReadDecimal(first, last, fast);
   const auto want = std::from_chars(first, last, reference);
   const bool same = got.ec == want.ec && got.ptr == want.ptr &&
                     (want.ec != std::errc() || std::bit_cast<uint64_t>(fast) == std::bit_cast<uint64_t>(reference));
@@ -98,7 +98,7 @@ TEST(DecimalText, FixedDecimalsWriteAsPrintf) {
                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()}) {
     for (const int decimals : {0, 1, 2, 4, 10, 11})
-      EXPECT_EQ(FixedText(v, decimals), viaPrintf(v, decimals).substr(0, 63)) << v << " with " << decimals;
+      EXPECT_EQ(formats::FixedText(v, decimals), viaPrintf(v, decimals).substr(0, 63)) << v << " with " << decimals;
   }
   std::mt19937_64 random(0x5EED);
   std::uniform_real_distribution<double> mz(0.5, 5000.0);
@@ -106,7 +106,7 @@ TEST(DecimalText, FixedDecimalsWriteAsPrintf) {
     const double v = mz(random);
     const int decimals = static_cast<int>(random() % 11);
     const std::string want = viaPrintf(v, decimals);
-    if (FixedText(v, decimals) != want) FAIL() << v << " with " << decimals << " decimals: " << FixedText(v, decimals);
+    if (formats::FixedText(v, decimals) != want) FAIL() << v << " with " << decimals << " decimals: " << formats::FixedText(v, decimals);
   }
 }
 

@@ -59,7 +59,7 @@ class EngineSession {
   }
 
   // Reads item `number` with the options already set in `request` (call Reset first).
-  int32_t Read(const std::filesystem::path& file, int number, OwnedEngineRecord& record) {
+  int32_t Read(const std::filesystem::path& file, int number, formats::OwnedEngineRecord& record) {
     source_ = platform::Utf8ToCp1252Lossy(file.string());
     request.sourcePath = source_.c_str();
     std::snprintf(request.text, sizeof request.text, "%d", number);

@@ -51,7 +51,7 @@ class ImportCommands : public ::testing::Test {
   std::filesystem::path file;
   EngineSession engine;
   std::string listing;
-  OwnedEngineRecord record;
+  formats::OwnedEngineRecord record;
 };
 
 using Peaks = std::vector<std::pair<int, int>>;
@@ -68,8 +68,8 @@ TEST_F(ImportCommands, NominalByDefaultWithoutSynonyms) {
   ASSERT_EQ(ReadWith(1, 0), 0);
   EXPECT_STREQ(record.record.name, "Item with  several blanks");
   EXPECT_EQ(RecordPeaks(), (Peaks{{41, 999}, {42, 40}, {43, 4}, {85, 500}}));
-  EXPECT_EQ(RecordAnnotationLines(record.record).size(), 0u);
-  EXPECT_EQ(RecordStrings(record.record), std::vector<std::string>{"$:291234"});
+  EXPECT_EQ(formats::RecordAnnotationLines(record.record).size(), 0u);
+  EXPECT_EQ(formats::RecordStrings(record.record), std::vector<std::string>{"$:291234"});
   EXPECT_EQ(V(record.record.riCountByte) >> 4, 1);
   EXPECT_EQ(V(record.record.riColumns[0]), 'U');
   EXPECT_EQ(record.record.ionMode, 'P');
@@ -79,13 +79,13 @@ TEST_F(ImportCommands, NominalByDefaultWithoutSynonyms) {
 TEST_F(ImportCommands, AccurateTypesUseTheirDecimalsAndSynonymsComeWithTheirBit) {
   // In-source accurate m/z with 2 decimals (option byte 3); product decimals are not used.
   ASSERT_EQ(ReadWith(1, kSynonyms | kInSource | (3 << 16) | 6), 0);
-  EXPECT_EQ(RecordAnnotationLines(record.record),
+  EXPECT_EQ(formats::RecordAnnotationLines(record.record),
             (std::vector<std::string>{"41.02\t999", "42.04\t40", "43.06\t4", "85.12\t500"}));
   // The synonym in Chinese script cannot be held in Windows-1252 and is left out.
-  EXPECT_EQ(RecordStrings(record.record), (std::vector<std::string>{"$:291234", "Other name"}));
+  EXPECT_EQ(formats::RecordStrings(record.record), (std::vector<std::string>{"$:291234", "Other name"}));
   // Accurate m/z as written (decimal bytes 0 keep the file's text).
   ASSERT_EQ(ReadWith(1, kAccurate), 0);
-  EXPECT_EQ(RecordAnnotationLines(record.record)[3], "85.1234\t500");
+  EXPECT_EQ(formats::RecordAnnotationLines(record.record)[3], "85.1234\t500");
 }
 
 TEST_F(ImportCommands, WholeNumberMzValuesNeedNoAccurateLines) {
@@ -94,15 +94,15 @@ TEST_F(ImportCommands, WholeNumberMzValuesNeedNoAccurateLines) {
   engine.request.option = kAccurate;
   ASSERT_EQ(engine.Read(dir / "ei.msp", 1, record), 0);
   EXPECT_EQ(V(record.record.peakCount), 2);
-  EXPECT_TRUE(RecordAnnotationLines(record.record).empty());
+  EXPECT_TRUE(formats::RecordAnnotationLines(record.record).empty());
 }
 
 TEST_F(ImportCommands, TandemSpectraUseProductAndPrecursorDecimals) {
   ASSERT_EQ(ReadWith(2, (4 + 1) + (2 + 1) * 256), 0);
-  EXPECT_EQ(RecordAnnotationLines(record.record),
+  EXPECT_EQ(formats::RecordAnnotationLines(record.record),
             (std::vector<std::string>{"133.0648\t200", "161.0597\t999", "179.0703\t300"}));
   EXPECT_EQ(RecordPeaks(), (Peaks{{133, 200}, {161, 999}, {179, 300}}));
-  EXPECT_EQ(RecordStrings(record.record), (std::vector<std::string>{"$:04179.07", "$:03[M+H]+"}));
+  EXPECT_EQ(formats::RecordStrings(record.record), (std::vector<std::string>{"$:04179.07", "$:03[M+H]+"}));
   EXPECT_NEAR(UnpackMass(record.record.precursorMz), 179.07, 1e-5);
 }
 

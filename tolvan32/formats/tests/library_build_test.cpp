@@ -24,7 +24,7 @@ class RecordingTarget : public BuildTarget {
     }
     names.push_back(name);
     peakCounts.push_back(r.peakCount);
-    strings.push_back(RecordStrings(r).size());
+    strings.push_back(formats::RecordStrings(r).size());
     return true;
   }
   std::vector<std::string> names;
@@ -76,10 +76,10 @@ TEST(LibraryBuild, StoresGoodItemsAndListsEveryOtherOne) {
 TEST(LibraryBuild, ARecordReusedForEveryItemGivesWhatAFreshOneGives) {
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   std::string error;
-  auto reader = SpectrumFileReader::Open(sdf, &error);
+  auto reader = formats::SpectrumFileReader::Open(sdf, &error);
   ASSERT_TRUE(reader) << error;
-  std::vector<ImportedSpectrum> items;
-  for (ImportedSpectrum item; items.size() < 80 && reader->Next(item);) {
+  std::vector<formats::ImportedSpectrum> items;
+  for (formats::ImportedSpectrum item; items.size() < 80 && reader->Next(item);) {
     ASSERT_TRUE(item.problem.empty()) << item.problem;
     ASSERT_TRUE(item.structure.has_value());
     items.push_back(item);
@@ -92,15 +92,15 @@ TEST(LibraryBuild, ARecordReusedForEveryItemGivesWhatAFreshOneGives) {
     items.push_back(item);
   }
   ASSERT_EQ(items.size(), 80u);
-  ImportOptions options;
+  formats::ImportOptions options;
   options.accurateType = -1;
-  OwnedEngineRecord reused;
+  formats::OwnedEngineRecord reused;
   StoredSpectrum fromReused;  // also reused, as the builder reads every record into one
   for (size_t i = 0; i < items.size(); ++i) {
     reused.ClearForImport();
-    ImportedToEngineRecord(items[i], options, reused.record);
-    auto fresh = std::make_unique<OwnedEngineRecord>();
-    ImportedToEngineRecord(items[i], options, fresh->record);
+    formats::ImportedToEngineRecord(items[i], options, reused.record);
+    auto fresh = std::make_unique<formats::OwnedEngineRecord>();
+    formats::ImportedToEngineRecord(items[i], options, fresh->record);
     StoredSpectrum fromFresh;
     ASSERT_TRUE(SpectrumFromRecord(reused.record, &fromReused, &error)) << error;
     ASSERT_TRUE(SpectrumFromRecord(fresh->record, &fromFresh, &error)) << error;

@@ -24,9 +24,9 @@ std::string FileBytes(const std::filesystem::path& file) {
 // The bytes of the first item of `file`: up to where its second item starts.
 std::string FirstItemBytes(const std::filesystem::path& file) {
   std::string error;
-  auto reader = SpectrumFileReader::Open(file, &error);
+  auto reader = formats::SpectrumFileReader::Open(file, &error);
   if (!reader) return {};
-  ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   if (!reader->Next(item) || !reader->Next(item)) return {};
   std::ifstream in(file, std::ios::binary);
   std::string bytes(item.offset, '\0');
@@ -35,23 +35,23 @@ std::string FirstItemBytes(const std::filesystem::path& file) {
 }
 
 // Reads every item of `bytes` from a file holding them and from memory and compares them.
-void ExpectSameFromMemory(const std::string& bytes, SpectrumFileFormat format, size_t expectedItems) {
+void ExpectSameFromMemory(const std::string& bytes, formats::SpectrumFileFormat format, size_t expectedItems) {
   testing_support::TempDir dir;
   testing_support::WriteTextFile(dir / "items", bytes);
   std::string error;
-  auto fromFile = SpectrumFileReader::Open(dir / "items", &error);
-  auto fromMemory = SpectrumFileReader::FromMemory(bytes);
+  auto fromFile = formats::SpectrumFileReader::Open(dir / "items", &error);
+  auto fromMemory = formats::SpectrumFileReader::FromMemory(bytes);
   ASSERT_TRUE(fromFile && fromMemory) << error;
   EXPECT_EQ(fromMemory->format(), format);
   EXPECT_EQ(fromFile->format(), format);
   EXPECT_EQ(fromMemory->size(), bytes.size());
-  ImportedSpectrum a, b, last;
+  formats::ImportedSpectrum a, b, last;
   size_t items = 0;
   while (fromFile->Next(a)) {
     ASSERT_TRUE(fromMemory->Next(b)) << "item " << a.itemNumber;
     EXPECT_TRUE(a.problem.empty()) << a.problem;
     EXPECT_FALSE(a.peaks.empty());
-    EXPECT_EQ(ItemDifference(a, b), "") << "item " << a.itemNumber;
+    EXPECT_EQ(formats::ItemDifference(a, b), "") << "item " << a.itemNumber;
     last = a;
     ++items;
   }
@@ -61,7 +61,7 @@ void ExpectSameFromMemory(const std::string& bytes, SpectrumFileFormat format, s
   // Coming back to the item by its position works in memory as in a file.
   ASSERT_TRUE(fromMemory->SeekToItem(last.offset, last.line, last.itemNumber));
   ASSERT_TRUE(fromMemory->Next(b));
-  EXPECT_EQ(ItemDifference(last, b), "");
+  EXPECT_EQ(formats::ItemDifference(last, b), "");
 }
 
 TEST(MemorySource, RealRecordsReadAsFromAFile) {
@@ -73,11 +73,11 @@ TEST(MemorySource, RealRecordsReadAsFromAFile) {
   ASSERT_FALSE(sdfRecord.empty());
   {
     SCOPED_TRACE("MSP");
-    ExpectSameFromMemory(mspRecord, SpectrumFileFormat::kMsp, 1);
+    ExpectSameFromMemory(mspRecord, formats::SpectrumFileFormat::kMsp, 1);
   }
   {
     SCOPED_TRACE("SD");
-    ExpectSameFromMemory(sdfRecord, SpectrumFileFormat::kSdf, 1);
+    ExpectSameFromMemory(sdfRecord, formats::SpectrumFileFormat::kSdf, 1);
   }
   {
     // The engine's JCAMP-DX export of the same MSP record.
@@ -85,11 +85,11 @@ TEST(MemorySource, RealRecordsReadAsFromAFile) {
     testing_support::TempDir dir;
     EngineSession engine;
     ASSERT_EQ(engine.Scan(msp, dir / "scan.tmp", nullptr), 0);
-    OwnedEngineRecord record;
+    formats::OwnedEngineRecord record;
     engine.Reset();
     ASSERT_EQ(engine.Read(msp, 1, record), 0);
     ASSERT_EQ(engine.Write(dir / "one.jdx", record.record, false), 0);
-    ExpectSameFromMemory(FileBytes(dir / "one.jdx"), SpectrumFileFormat::kJcamp, 1);
+    ExpectSameFromMemory(FileBytes(dir / "one.jdx"), formats::SpectrumFileFormat::kJcamp, 1);
   }
 }
 
@@ -103,9 +103,9 @@ TEST(MemorySource, Utf16TextReadsAsItsUtf8Form) {
     utf16.push_back(static_cast<char>(c));
     utf16.push_back('\0');
   }
-  auto plain = SpectrumFileReader::FromMemory(record);
-  auto wide = SpectrumFileReader::FromMemory(utf16);
-  ImportedSpectrum a, b;
+  auto plain = formats::SpectrumFileReader::FromMemory(record);
+  auto wide = formats::SpectrumFileReader::FromMemory(utf16);
+  formats::ImportedSpectrum a, b;
   ASSERT_TRUE(plain->Next(a));
   ASSERT_TRUE(wide->Next(b));
   EXPECT_FALSE(a.peaks.empty());
@@ -115,14 +115,14 @@ TEST(MemorySource, Utf16TextReadsAsItsUtf8Form) {
 }
 
 TEST(MemorySource, LinesAreCappedAndEndsAreFound) {
-  const std::string longLine(kMaxLineBytes + 100, 'x');
-  auto source = TextSource::FromMemory("first\r\n" + longLine + "\nlast");
-  TextLine line;
+  const std::string longLine(formats::kMaxLineBytes + 100, 'x');
+  auto source = formats::TextSource::FromMemory("first\r\n" + longLine + "\nlast");
+  formats::TextLine line;
   ASSERT_TRUE(source->Next(line));
   EXPECT_EQ(line.text, "first");
   EXPECT_FALSE(line.truncated);
   ASSERT_TRUE(source->Next(line));
-  EXPECT_EQ(line.text.size(), kMaxLineBytes);
+  EXPECT_EQ(line.text.size(), formats::kMaxLineBytes);
   EXPECT_TRUE(line.truncated);
   EXPECT_EQ(line.offset, 7u);
   ASSERT_TRUE(source->Next(line));
@@ -148,8 +148,8 @@ TEST(MemorySource, ALineIsBinaryWhenItHoldsAControlByteAnywhere) {
     for (size_t at = 0; at <= line.size(); ++at) {
       std::string text = line;
       text.insert(at, 1, c.byte);
-      auto source = TextSource::FromMemory("Name: x\n" + text + "\n");
-      TextLine read;
+      auto source = formats::TextSource::FromMemory("Name: x\n" + text + "\n");
+      formats::TextLine read;
       ASSERT_TRUE(source->Next(read) && source->Next(read));
       EXPECT_EQ(read.binary, c.binary) << "byte " << static_cast<int>(static_cast<unsigned char>(c.byte)) << " at " << at;
     }

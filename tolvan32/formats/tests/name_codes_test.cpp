@@ -45,28 +45,28 @@ TEST(ImportedNameCodes, GreekLettersAreStoredAsLibraryCodes) {
   };
   std::string text;
   for (const auto& c : cases) text += std::string("Name: ") + c.name + "\nNum Peaks: 1\n41 100\n\n";
-  const auto items = ReadText(text);
+  const auto items = formats::ReadText(text);
   ASSERT_EQ(items.size(), std::size(cases));
   for (size_t i = 0; i < items.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    OwnedEngineRecord rec;
-    ImportedToEngineRecord(items[i], ImportOptions{}, rec.record);
+    formats::OwnedEngineRecord rec;
+    formats::ImportedToEngineRecord(items[i], formats::ImportOptions{}, rec.record);
     EXPECT_EQ(std::string(rec.record.name), c.stored);
     EXPECT_EQ(AsTheClientShows(rec.record.name), c.shown ? c.shown : c.name);
   }
 }
 
 TEST(ImportedNameCodes, SynonymsAreEncodedAndOnlyTheUnrepresentableLeftOut) {
-  const auto items = ReadText(
+  const auto items = formats::ReadText(
       "Name: \xCE\xB1-Pinene\nSynon: \xCE\xB2-Pinene\nSynon: \xCE\xB1-\xE7\xBE\x9F\xE5\x9F\xBA\nSynon: 2-Pinene\n"
       "Num Peaks: 1\n93 999\n\n");
   ASSERT_EQ(items.size(), 1u);
-  OwnedEngineRecord rec;
+  formats::OwnedEngineRecord rec;
   std::vector<std::string> notes;
-  ImportedToEngineRecord(items[0], ImportOptions{}, rec.record, &notes);
-  EXPECT_EQ(RecordStrings(rec.record), (std::vector<std::string>{"\xE1-Pinene", "2-Pinene"}));
-  EXPECT_EQ(AsTheClientShows(RecordStrings(rec.record)[0]), "\xCE\xB2-Pinene");
+  formats::ImportedToEngineRecord(items[0], formats::ImportOptions{}, rec.record, &notes);
+  EXPECT_EQ(formats::RecordStrings(rec.record), (std::vector<std::string>{"\xE1-Pinene", "2-Pinene"}));
+  EXPECT_EQ(AsTheClientShows(formats::RecordStrings(rec.record)[0]), "\xCE\xB2-Pinene");
   EXPECT_EQ(notes, std::vector<std::string>{"1 synonyms outside Windows-1252 left out"});
 }
 
@@ -77,17 +77,17 @@ TEST(ImportedNameCodes, PublicSpectraKeepTheirGreekSynonym) {
   testing_support::TempDir dir;
   ASSERT_TRUE(testing_support::GunzipFile(gz, dir / "msms.msp"));
   std::string error;
-  auto reader = SpectrumFileReader::Open(dir / "msms.msp", &error);
+  auto reader = formats::SpectrumFileReader::Open(dir / "msms.msp", &error);
   ASSERT_TRUE(reader) << error;
-  ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   int found = 0;
   while (reader->Next(item)) {
     if (item.name != "D-Lactic acid") continue;
     ++found;
-    OwnedEngineRecord rec;
+    formats::OwnedEngineRecord rec;
     std::vector<std::string> notes;
-    ImportedToEngineRecord(item, ImportOptions{}, rec.record, &notes);
-    const auto strings = RecordStrings(rec.record);
+    formats::ImportedToEngineRecord(item, formats::ImportOptions{}, rec.record, &notes);
+    const auto strings = formats::RecordStrings(rec.record);
     const auto synonym = std::find(strings.begin(), strings.end(), "\xE0-Hydroxypropanoic acid");
     ASSERT_NE(synonym, strings.end());
     EXPECT_EQ(AsTheClientShows(*synonym), "\xCE\xB1-Hydroxypropanoic acid");
@@ -106,7 +106,7 @@ TEST(ImportedNameCodes, ScanAndExportsKeepTheLibraryForm) {
   std::string listing;
   ASSERT_EQ(engine.Scan(dir / "in.msp", dir / "scan.tmp", &listing), 0);
   EXPECT_EQ(listing, "\xE0-Pinene 1\r\n");
-  OwnedEngineRecord rec;
+  formats::OwnedEngineRecord rec;
   engine.Reset();
   engine.request.option = 1 << 24;  // with synonyms
   ASSERT_EQ(engine.Read(dir / "in.msp", 1, rec), 0);
@@ -119,12 +119,12 @@ TEST(ImportedNameCodes, ScanAndExportsKeepTheLibraryForm) {
     const std::string written = FileBytes(dir / name);
     EXPECT_NE(written.find(msp ? "Name: \xE0-Pinene\r\n" : "##TITLE=\xE0-Pinene\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("\xE1-Pinene"), std::string::npos) << written;
-    OwnedEngineRecord back;
+    formats::OwnedEngineRecord back;
     engine.Reset();
     engine.request.option = 1 << 24;
     ASSERT_EQ(engine.Read(dir / name, 1, back), 0);
     EXPECT_STREQ(back.record.name, "\xE0-Pinene");
-    EXPECT_EQ(RecordStrings(back.record), RecordStrings(rec.record));
+    EXPECT_EQ(formats::RecordStrings(back.record), formats::RecordStrings(rec.record));
   }
 }
 

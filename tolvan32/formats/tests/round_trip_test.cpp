@@ -30,9 +30,9 @@ std::string RoundTrip(const std::filesystem::path& source, int limit, bool withS
   std::string listing;
   EXPECT_EQ(engine.Scan(source, dir / "scan.tmp", &listing), 0) << (engine.messages.empty() ? "" : engine.messages[0]);
   const int count = std::min<int32_t>(V(engine.request.itemCount), limit);
-  std::vector<std::unique_ptr<OwnedEngineRecord>> originals;
+  std::vector<std::unique_ptr<formats::OwnedEngineRecord>> originals;
   for (int i = 1; i <= count; ++i) {
-    auto rec = std::make_unique<OwnedEngineRecord>();
+    auto rec = std::make_unique<formats::OwnedEngineRecord>();
     engine.Reset();
     KeepEverything(engine.request);
     if (engine.Read(source, i, *rec) != 0) return ADD_FAILURE() << "item " << i, std::string();
@@ -44,7 +44,7 @@ std::string RoundTrip(const std::filesystem::path& source, int limit, bool withS
     SCOPED_TRACE(name);
     EXPECT_EQ(engine.Scan(dir / name, dir / "scan.tmp", nullptr), 0) << (engine.messages.empty() ? "" : engine.messages[0]);
     EXPECT_EQ(V(engine.request.itemCount), count);
-    OwnedEngineRecord back;
+    formats::OwnedEngineRecord back;
     int differing = 0;
     for (int i = 1; i <= count; ++i) {
       engine.Reset();
@@ -96,7 +96,7 @@ TEST(RoundTrip, EveryFieldOfTheDialectsSurvivesBothFormats) {
 TEST(RoundTrip, RecordsMadeByTheClientExportAsReadableFiles) {
   // A record as the client fills it: texts with line breaks, a trace abundance "Tr", an
   // annotation line whose m/z is not a number, a record with neither string list nor lines.
-  OwnedEngineRecord rec;
+  formats::OwnedEngineRecord rec;
   std::strcpy(rec.record.name, "Two\nlines");
   rec.record.peakCount = 2;
   rec.record.peakMz[0] = 57;
@@ -123,7 +123,7 @@ TEST(RoundTrip, RecordsMadeByTheClientExportAsReadableFiles) {
     const bool msp = name[2] == 'm';
     ASSERT_EQ(engine.Write(dir / name, rec.record, msp), 0);
     ASSERT_EQ(engine.Write(dir / name, bare, msp), 0);
-    const auto items = ReadFile(dir / name);
+    const auto items = formats::ReadFile(dir / name);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].problem, "");
     EXPECT_EQ(items[0].name, "Two lines");

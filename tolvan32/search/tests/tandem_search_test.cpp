@@ -180,10 +180,10 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   // a wide one where many pairs compete for a peak.
   REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
   std::string error;
-  const auto reader = tolvan32::SpectrumFileReader::Open(msms, &error);
+  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
   ASSERT_TRUE(reader) << error;
   std::vector<PreparedTandem> spectra;
-  for (tolvan32::ImportedSpectrum item; spectra.size() < 240 && reader->Next(item);) {
+  for (formats::ImportedSpectrum item; spectra.size() < 240 && reader->Next(item);) {
     if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.size() < 5) continue;
     TandemSpectrumIn in{item.precursorMz, 1, {}};
     for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});

@@ -72,7 +72,7 @@ class BuiltLibrary : public ::testing::Test {
     EXPECT_EQ(Call(ENGINE_COUNT_SPECTRA), 0);
     return n;
   }
-  int32_t Read(int32_t id, OwnedEngineRecord& out) {
+  int32_t Read(int32_t id, formats::OwnedEngineRecord& out) {
     Clear();
     out.Clear();
     request.spectrumId = id;
@@ -81,15 +81,15 @@ class BuiltLibrary : public ::testing::Test {
     return Call(ENGINE_READ_SPECTRUM);
   }
   // The records a build makes of a file's items, in order.
-  std::vector<std::unique_ptr<OwnedEngineRecord>> Expected(const std::filesystem::path& file, size_t n) {
-    std::vector<std::unique_ptr<OwnedEngineRecord>> out;
+  std::vector<std::unique_ptr<formats::OwnedEngineRecord>> Expected(const std::filesystem::path& file, size_t n) {
+    std::vector<std::unique_ptr<formats::OwnedEngineRecord>> out;
     std::string error;
-    auto reader = SpectrumFileReader::Open(file, &error);
-    ImportedSpectrum s;
-    ImportOptions options;
+    auto reader = formats::SpectrumFileReader::Open(file, &error);
+    formats::ImportedSpectrum s;
+    formats::ImportOptions options;
     while (out.size() < n && reader && reader->Next(s)) {
-      out.push_back(std::make_unique<OwnedEngineRecord>());
-      ImportedToEngineRecord(s, options, out.back()->record);
+      out.push_back(std::make_unique<formats::OwnedEngineRecord>());
+      formats::ImportedToEngineRecord(s, options, out.back()->record);
     }
     return out;
   }
@@ -114,7 +114,7 @@ TEST_F(BuiltLibrary, ElectronIonisationSpectraReadBackAsImported) {
   Register(folder, kSelectionKindMain);
   EXPECT_EQ(Count(), 12318);
   const auto expected = Expected(file, 50);
-  OwnedEngineRecord back;
+  formats::OwnedEngineRecord back;
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(Read(static_cast<int32_t>(i + 1), back), 0) << i;
     ForgetLocation(expected[i]->record);
@@ -140,7 +140,7 @@ TEST_F(BuiltLibrary, TandemSpectraAndStructuresKeepAccurateMassesAndDrawings) {
   auto expected = Expected(msp, 1);
   auto water = Expected(sdf, 1);
   expected.push_back(std::move(water[0]));
-  OwnedEngineRecord back;
+  formats::OwnedEngineRecord back;
   for (int id = 1; id <= 2; ++id) {
     ASSERT_EQ(Read(id, back), 0);
     auto& want = expected[static_cast<size_t>(id - 1)]->record;

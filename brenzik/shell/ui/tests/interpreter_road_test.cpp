@@ -103,16 +103,16 @@ struct Program {
 };
 
 // The first record of a spectrum file that `wanted` accepts, as an engine record.
-bool ReadRecord(const std::filesystem::path& file, const std::function<bool(tolvan32::ImportedSpectrum&)>& wanted,
-                tolvan32::OwnedEngineRecord& owned, std::string& name) {
+bool ReadRecord(const std::filesystem::path& file, const std::function<bool(formats::ImportedSpectrum&)>& wanted,
+                formats::OwnedEngineRecord& owned, std::string& name) {
   std::string error;
-  auto reader = tolvan32::SpectrumFileReader::Open(file, &error);
+  auto reader = formats::SpectrumFileReader::Open(file, &error);
   if (!reader) return false;
-  tolvan32::ImportedSpectrum item;
+  formats::ImportedSpectrum item;
   while (reader->Next(item)) {
     if (!item.problem.empty() || !wanted(item)) continue;
     owned.Clear();
-    tolvan32::ImportedToEngineRecord(item, tolvan32::ImportOptions{}, owned.record);
+    formats::ImportedToEngineRecord(item, formats::ImportOptions{}, owned.record);
     name = item.name;
     return true;
   }
@@ -137,7 +137,7 @@ TEST(ProgramEnd, EndsWhileTheIsotopeCalculatorIsOpen) {
     QApplication::setQuitOnLastWindowClosed(false);
     if (session) {
       p.objects->ClientConnected(1);
-      tolvan32::OwnedEngineRecord owned;
+      formats::OwnedEngineRecord owned;
       std::string name;
       ASSERT_TRUE(ReadRecord(msp, [](auto& item) { return item.name == "1,4-DICHLOROBENZENE"; }, owned, name));
       ASSERT_TRUE(p.HandOver(owned.record, name));
@@ -178,13 +178,13 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   Program p(true);
   p.doc().values.options.showFragmentsWithoutPeak = true;  // every fragment listed
   p.objects->ClientConnected(1);
-  tolvan32::OwnedEngineRecord adduct;
+  formats::OwnedEngineRecord adduct;
   std::string name;
   double precursor = 0;
   ASSERT_TRUE(ReadRecord(
       *tandem,
-      [&precursor](tolvan32::ImportedSpectrum& item) {
-        const std::string* type = item.ExtraField(tolvan32::kFieldPrecursorType);
+      [&precursor](formats::ImportedSpectrum& item) {
+        const std::string* type = item.ExtraField(formats::kFieldPrecursorType);
         precursor = item.precursorMz;
         return type != nullptr && *type == "[M+Na]+";
       },
@@ -208,7 +208,7 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_EQ(p.frame->windowTitle(), "AAL toxin TB [M+Na]+ - Brenzik");
 
   // The next compound, from an electron-ionisation library: no adduct.
-  tolvan32::OwnedEngineRecord hexanone;
+  formats::OwnedEngineRecord hexanone;
   const auto hexanoneFile = p.f->dir / "hexanone.sdf";
   ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", hexanoneFile));
   ASSERT_TRUE(ReadRecord(hexanoneFile, [](auto&) { return true; }, hexanone, name));
@@ -220,11 +220,11 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_EQ(doc.pathName(), p.f->dir / "2-HEXANONE.MSP");
 
   // The same structure handed over as its sodium adduct is fragmented as that ion.
-  tolvan32::OwnedEngineRecord sodiated;
+  formats::OwnedEngineRecord sodiated;
   ASSERT_TRUE(ReadRecord(
       hexanoneFile,
-      [](tolvan32::ImportedSpectrum& item) {
-        item.extraFields.emplace_back(tolvan32::kFieldPrecursorType, "[M+Na]+");
+      [](formats::ImportedSpectrum& item) {
+        item.extraFields.emplace_back(formats::kFieldPrecursorType, "[M+Na]+");
         return true;
       },
       sodiated, name));
