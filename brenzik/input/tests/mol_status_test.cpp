@@ -21,11 +21,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Fields of the packed structure record are read by value (a reference may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 struct TestAtom {
   double x, y;

@@ -11,6 +11,7 @@
 #include "common/canvas/recording_canvas.h"
 #include "tolvan/plot/plot_area.h"
 #include "tolvan/plot/score_histogram.h"
+#include "tolvan/plot/tests/canvas16.h"
 
 namespace tolvan {
 namespace {
@@ -23,14 +24,6 @@ constexpr int kLibrarySearch = 8;
 const Rect kRect{0, 0, 600, 400};
 const canvas::Color kBar = canvas::Rgb(0, 0, 255);
 const canvas::Color kSelected = canvas::Rgb(255, 0, 0);
-
-RecordingCanvas Canvas16() {
-  RecordingCanvas c;
-  canvas::FontSpec font;
-  font.pixelHeight = 16;
-  c.SetFont(font);
-  return c;
-}
 
 // Numbers drawn left of the count axis, bottom to top; numbers below the score axis, left
 // to right.
