@@ -118,6 +118,38 @@ namespace tolvan32::search {
 // 80.5/90.6. On the file's own abundances (identity_search_eval) it costs a few queries:
 // tuning 80.8/90.5 | held-out 80.4/90.9 | all 80.6/90.7 | other 72.1/77.1 against the
 // 81.0/90.4 | 80.5/91.1 | 80.7/90.7 | 72.5/77.4 above.
+// A fourth round, on the tuning half only (the chosen set: tuning 80.8/90.5, its "other"
+// 71.3/76.6 with tune_scoring; 80.8/90.5 through the search API), found nothing to keep:
+//   a blend with the spectral entropy similarity, 1 - (2·H(merged) - H(a) - H(b)) / ln 4 with
+//   the usual weighting of low-entropy spectra (tune_scoring TUNE_GRID=entropy, every
+//   spectrum scored), match = (1 - x)·match + x·999·similarity: of the abundances, x = 0.1 /
+//   0.2 / 0.3, 80.2/90.5, 80.0/90.6, 79.8/90.4, "other" 70.5 to 69.3; of the m/z-weighted
+//   weights 80.5/90.5, 80.5/90.5, 80.2/90.3, "other" 71.3 to 70.9. Ranking the composite's
+//   best 30 hits by the similarity alone gives 70.0 (abundances) to 77.6 (squared weights)
+//   against the composite's 80.8: on EI spectra it sees nothing the weighted cosine and the
+//   ratio term do not already see.
+//   re-ranking the best 10 hits (identity_search_eval, Ident, presearch Default) by
+//   match + Σ c·feature, each weight in -60..60 points: reverse match, common peaks over the
+//   query's or the library's peaks, the entropy similarity, the highest m/z above 1% or 5%
+//   of the base peak the same in both or their distance, the neutral-loss cosine against
+//   the highest peak above 1% (the loss term, as a small weight), a query peak above 1% over
+//   the library compound's MW + 2, the query's highest peak above 1% at the library's MW,
+//   MW - 1 or MW - 15. One at a time no feature raises the tuning half's top-1 by more than
+//   0.2 points except that last (MW) one, 81.1 / 81.2 / 81.5 at 15 / 30 / 60 points, which
+//   gives the held-out half 80.6 / 80.6 / 80.4 (80.4 without; 4 queries of 2,184 at best)
+//   and "other" nothing. Fitted together by coordinate ascent on the tuning half (MW hit 60,
+//   peaks above MW -15, highest m/z the same -8): tuning 81.6/90.5, held-out 80.3/91.0,
+//   "other" 71.9/77.1; by a pairwise logistic model (right against wrong hits) 79.9/90.3 and
+//   79.2/91.1. No tuning gain carries over beyond the scatter, so the match stays as it was.
+//   peaks at half-integer m/z (doubly charged and metastable ions in the older sector
+//   records; rounding puts them on an integer m/z beside real ions) left out of the file:
+//   80.5/90.6 against 80.8/90.5 through the search API, so they stay.
+//   (Beyond one pair: a hit raised by 0.02 / 0.05 / 0.1 of the match of the best other
+//   spectrum of its compound among the best 10 hits, a consensus of replicates, gives
+//   80.8/90.2, 80.3/89.8, 78.2/89.0: replicates of a wrong compound gain as much.)
+// Of the tuning half's 414 misses, 124 do not have the compound among the best 30 hits at
+// all, 113 have it second, and 70 of the 290 with it among the 30 have it under 20 match
+// points behind: the isomers and derivative records above.
 // Cost: the corrections need a second pass over the library peaks; ScorePair skips it for a
 // pair whose match cannot reach the hit list's entry even with the most they may add.
 // "Quick" scores the same way on a smaller presearch candidate set (400 instead of 2,000):
