@@ -22,6 +22,8 @@ size_t FindSecondField(std::string_view value) {
 
 bool IsMspNameLine(std::string_view line) {
   line = Trim(line);
+  // Most lines are peaks: only a line that starts with the key's first letter can be one.
+  if (line.empty() || (line.front() != 'n' && line.front() != 'N')) return false;
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos || colon > 8) return false;
   return NormaliseKey(line.substr(0, colon)) == "NAME" && StartsWithNoCase(line, "name");

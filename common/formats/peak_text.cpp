@@ -53,36 +53,41 @@ bool ParsePeakLine(std::string_view s, std::vector<ImportedPeak>& peaks, std::st
   size_t i = 0;
   SkipSeparators(s, i);
   while (i < s.size()) {
-    ImportedPeak peak;
+    // Read into its place in the list (the list keeps its room from item to item); a pair
+    // that cannot be read is taken off again.
+    ImportedPeak& peak = peaks.emplace_back();
     std::string_view mzText, abText;
     const size_t mzAt = i;
     if (!ReadNumber(s, i, peak.mz, mzText)) {
+      peaks.pop_back();
       error = "\"" + Shorten(s.substr(mzAt)) + "\" is not an m/z value";
       return false;
     }
     SkipSeparators(s, i);
     if (i >= s.size()) {
+      peaks.pop_back();
       error = "m/z " + std::string(mzText) + " has no abundance";
       return false;
     }
     const size_t abAt = i;
     if (!ReadNumber(s, i, peak.abundance, abText)) {
+      peaks.pop_back();
       error = "\"" + Shorten(s.substr(abAt)) + "\" is not an abundance";
       return false;
     }
     if (peak.mz < 0 || peak.abundance < 0) {
+      peaks.pop_back();
       error = "negative value in the pair " + std::string(mzText) + " " + std::string(abText);
       return false;
     }
-    peak.mzText = std::string(mzText);
+    peak.mzText.assign(mzText);
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     if (i < s.size() && s[i] == '"') {
       const size_t close = s.find('"', i + 1);
       const size_t end = close == std::string_view::npos ? s.size() : close;
-      peak.annotation = std::string(s.substr(i + 1, end - i - 1));
+      peak.annotation.assign(s.substr(i + 1, end - i - 1));
       i = close == std::string_view::npos ? s.size() : close + 1;
     }
-    peaks.push_back(std::move(peak));
     SkipSeparators(s, i);
   }
   return true;

@@ -87,6 +87,16 @@ int32_t NominalMassOfFormula(std::string_view formula) {
   return static_cast<int32_t>(mass);
 }
 
+// std::lround for the values a spectrum's peaks give (well inside the range of long),
+// without a call into the maths library for every peak: halves round away from zero.
+long RoundHalfAway(double x) {
+  long whole = static_cast<long>(x);  // toward zero
+  const double fraction = x - static_cast<double>(whole);  // exact
+  if (fraction >= 0.5) ++whole;
+  else if (fraction <= -0.5) --whole;
+  return whole;
+}
+
 bool HasFraction(std::string_view t) {
   const size_t dot = t.find('.');
   if (dot == std::string_view::npos) return false;
@@ -301,7 +311,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   merged.reserve(peaks.size());
   for (auto& p : peaks) {
     const bool same = !merged.empty() && (accurate ? merged.back().mzText == p.mzText
-                                                   : std::lround(merged.back().mz) == std::lround(p.mz));
+                                                   : RoundHalfAway(merged.back().mz) == RoundHalfAway(p.mz));
     if (!same) {
       merged.push_back(std::move(p));
       continue;
@@ -313,14 +323,14 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   double maxAb = 0;
   for (const auto& p : merged) maxAb = std::max(maxAb, p.abundance);
   const double factor = maxAb > 0 ? kAbundanceScale / maxAb : 0;
-  auto scaled = [&](double a) { return std::max<long>(1, std::lround(a * factor)); };
+  auto scaled = [&](double a) { return std::max<long>(1, RoundHalfAway(a * factor)); };
 
   // Integer peaks: one per nominal m/z, the largest abundance of the peaks there. The
   // peaks are in m/z order, so the nominal m/z come in order too: (m/z, abundance) pairs.
   std::vector<std::pair<long, long>> bins;
   bins.reserve(merged.size());
   for (const auto& p : merged) {
-    const long mz = std::lround(p.mz);
+    const long mz = RoundHalfAway(p.mz);
     if (bins.empty() || bins.back().first != mz) bins.emplace_back(mz, scaled(p.abundance));
     else bins.back().second = std::max(bins.back().second, scaled(p.abundance));
   }
@@ -356,7 +366,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   size_t lineCount = 0;
   auto bin = bins.begin();
   for (const auto& p : merged) {
-    const long mz = std::lround(p.mz);
+    const long mz = RoundHalfAway(p.mz);
     while (bin != bins.end() && bin->first < mz) ++bin;
     if (bin == bins.end() || bin->first != mz) continue;
     line = accurate ? p.mzText : std::to_string(mz);

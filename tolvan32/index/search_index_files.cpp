@@ -175,26 +175,39 @@ bool WriteTandemIndexFile(const Library& library, uint64_t generation, const sea
                         generation, index, error);
 }
 
+namespace {
+
+// The peak of one "m/z<TAB>abundance[<TAB>text]" line; false when the line gives none.
+// `decimals` is set when its m/z is written with a decimal point.
+bool PeakOfLine(std::string_view line, search::TandemPeak& peak, bool& decimals) {
+  const size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) return false;
+  const size_t tab2 = line.find('\t', tab + 1);
+  const std::string_view mzText = line.substr(0, tab);
+  const std::string_view abText = line.substr(tab + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab - 1);
+  double mz = 0, ab = 0;
+  if (ReadDecimal(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) return false;
+  if (ReadDecimal(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) return false;
+  if (!(mz > 0) || !(ab > 0)) return false;
+  decimals = decimals || mzText.find('.') != std::string_view::npos;
+  peak = {mz, ab};
+  return true;
+}
+
+}  // namespace
+
 bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::TandemPeak>& peaks,
                   std::vector<int32_t>* lineOf) {
   peaks.clear();
   if (lineOf) lineOf->clear();
   bool decimals = false;
+  search::TandemPeak peak{};
   for (int32_t lineNumber = 0; !joined.empty(); ++lineNumber) {
     const size_t end = joined.find(separator);
     const std::string_view line = joined.substr(0, end);
     joined = end == std::string_view::npos ? std::string_view() : joined.substr(end + 1);
-    const size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) continue;
-    const size_t tab2 = line.find('\t', tab + 1);
-    const std::string_view mzText = line.substr(0, tab);
-    const std::string_view abText = line.substr(tab + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab - 1);
-    double mz = 0, ab = 0;
-    if (ReadDecimal(mzText.data(), mzText.data() + mzText.size(), mz).ec != std::errc()) continue;
-    if (ReadDecimal(abText.data(), abText.data() + abText.size(), ab).ec != std::errc()) continue;
-    if (!(mz > 0) || !(ab > 0)) continue;
-    decimals = decimals || mzText.find('.') != std::string_view::npos;
-    peaks.push_back({mz, ab});
+    if (!PeakOfLine(line, peak, decimals)) continue;
+    peaks.push_back(peak);
     if (lineOf) lineOf->push_back(lineNumber);
   }
   return decimals;
@@ -216,16 +229,16 @@ void TandemIndexFeed::Add(const StoredSpectrum& s) {
   }
   ++count_;
   lastId_ = s.id;
-  // What the store hands the index build: the joined annotation lines, the packed
-  // precursor, the ion mode and charge.
-  joined_.clear();
-  for (const auto& line : s.annotations) {
-    joined_ += line;
-    joined_.push_back('\0');
-  }
+  // What the store hands the index build: the annotation lines (read one by one, as
+  // PeaksOfLines reads them joined), the packed precursor, the ion mode and charge.
   in_.precursor = s.precursorMz ? UnpackMass(s.precursorMz) : 0.0;
   in_.polarity = PolarityOf(s.ionMode, s.charge);
-  if (!PeaksOfLines(joined_, '\0', in_.peaks)) {
+  in_.peaks.clear();
+  bool decimals = false;
+  search::TandemPeak peak{};
+  for (const std::string& line : s.annotations)
+    if (PeakOfLine(line, peak, decimals)) in_.peaks.push_back(peak);
+  if (!decimals) {
     in_.peaks.clear();
     for (const StoredPeak& p : s.peaks) in_.peaks.push_back({static_cast<double>(p.mz), static_cast<double>(p.abundance)});
   }

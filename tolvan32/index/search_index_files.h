@@ -75,7 +75,6 @@ class TandemIndexFeed {
   size_t count_ = 0;
   int32_t firstId_ = 0, lastId_ = 0;
   search::TandemSpectrumIn in_;
-  std::string joined_;
 };
 
 // Writes the search index files of the library in `folder` (the nominal-mass one always,

@@ -25,6 +25,32 @@ void PutVarint(std::string& out, uint64_t v) {
   out.push_back(static_cast<char>(v));
 }
 
+// The same numbers and texts written into room made beforehand (the canonical bytes of every
+// spectrum a build stores: no check for room at each byte).
+class RoomWriter {
+ public:
+  explicit RoomWriter(char* at) : at_(at) {}
+  char* end() const { return at_; }
+  void Varint(uint64_t v) {
+    while (v >= 0x80) {
+      *at_++ = static_cast<char>((v & 0x7F) | 0x80);
+      v >>= 7;
+    }
+    *at_++ = static_cast<char>(v);
+  }
+  void Int(int64_t v) { Varint(static_cast<uint64_t>(v)); }
+  void Text(std::string_view t) {
+    Varint(t.size());
+    std::memcpy(at_, t.data(), t.size());
+    at_ += t.size();
+  }
+
+ private:
+  char* at_;
+};
+
+constexpr size_t kVarintRoom = 10;  // a 64-bit number, 7 bits a byte
+
 bool GetVarint(std::string_view& in, uint64_t* v) {
   *v = 0;
   for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
@@ -34,12 +60,6 @@ bool GetVarint(std::string_view& in, uint64_t* v) {
     if (!(b & 0x80)) return true;
   }
   return false;
-}
-
-void PutInt(std::string& out, int64_t v) { PutVarint(out, static_cast<uint64_t>(v)); }
-void PutText(std::string& out, std::string_view t) {
-  PutVarint(out, t.size());
-  out.append(t);
 }
 
 uint8_t KindByte(LibraryKind kind, int32_t id) {
@@ -256,34 +276,39 @@ bool DecodeStructure(std::string_view in, StructureRecord* out) {
 }
 
 std::string CanonicalBytes(const StoredSpectrum& s) {
-  std::string out;
-  // Room for all of it at once (texts with their lengths, numbers of up to 10 bytes each).
-  size_t room = 32 * 10 + s.name.size() + s.formula.size() + s.text.size() + s.peaks.size() * 8;
-  for (const auto& t : s.strings) room += t.size() + 3;
-  for (const auto& t : s.annotations) room += t.size() + 3;
-  out.reserve(room + (s.structure ? sizeof(StructureRecord) : 0));
+  const std::string structure = s.structure ? EncodeStructure(*s.structure) : std::string();
+  // Room for the most all of it can take: 14 numbers and two for each RI value, four texts
+  // and three counts (each length or count a number too), two numbers a peak, the texts of
+  // the two lists.
+  size_t room = (14 + 2 * kEngineMaxRiValues + 4 + 3 + 2 * s.peaks.size()) * kVarintRoom + s.name.size() +
+                s.formula.size() + s.text.size() + structure.size();
+  for (const auto& t : s.strings) room += t.size() + kVarintRoom;
+  for (const auto& t : s.annotations) room += t.size() + kVarintRoom;
+  std::string out(room, '\0');
+  RoomWriter w(out.data());
   for (int64_t v : {int64_t{s.casNumber}, int64_t{s.registryNumber}, int64_t{s.nominalMW}, int64_t{s.extraNumber},
                     int64_t{s.otherDbFlags}, int64_t{s.textIsContributor}, int64_t{s.ionMode}, int64_t{s.spareByte1},
                     int64_t{s.spareByte2}, int64_t{s.charge}, int64_t{s.precursorMz}, int64_t{s.exactMass},
                     int64_t{s.riCountByte}, int64_t{s.riDefaultType}})
-    PutInt(out, v);
+    w.Int(v);
   for (int i = 0; i < kEngineMaxRiValues; ++i) {
-    PutInt(out, s.riColumns[i]);
-    PutInt(out, s.riValues[i]);
+    w.Int(s.riColumns[i]);
+    w.Int(s.riValues[i]);
   }
-  PutText(out, s.name);
-  PutText(out, s.formula);
-  PutText(out, s.text);
-  PutVarint(out, s.peaks.size());
+  w.Text(s.name);
+  w.Text(s.formula);
+  w.Text(s.text);
+  w.Varint(s.peaks.size());
   for (const auto& p : s.peaks) {
-    PutInt(out, p.mz);
-    PutInt(out, p.abundance);
+    w.Int(p.mz);
+    w.Int(p.abundance);
   }
-  PutVarint(out, s.strings.size());
-  for (const auto& t : s.strings) PutText(out, t);
-  PutVarint(out, s.annotations.size());
-  for (const auto& t : s.annotations) PutText(out, t);
-  PutText(out, s.structure ? EncodeStructure(*s.structure) : std::string());
+  w.Varint(s.strings.size());
+  for (const auto& t : s.strings) w.Text(t);
+  w.Varint(s.annotations.size());
+  for (const auto& t : s.annotations) w.Text(t);
+  w.Text(structure);
+  out.resize(static_cast<size_t>(w.end() - out.data()));
   return out;
 }
 

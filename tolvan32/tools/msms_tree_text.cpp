@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <tuple>
 
+#include "common/formats/mass_text.h"
 #include "common/msms_summary.h"
 #include "common/packed_mass.h"
 #include "platform/codepage.h"
@@ -47,11 +47,16 @@ MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
 }
 
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
-  std::sort(entries.begin(), entries.end(), [](const MsmsTreeEntry& a, const MsmsTreeEntry& b) {
-    const char ia = InitialOf(a.name);
-    const char ib = InitialOf(b.name);
-    return std::tie(ia, a.name, a.precursorType, a.precursorMz, a.id) <
-           std::tie(ib, b.name, b.precursorType, b.precursorMz, b.id);
+  // Sorted as (initial, entry) pairs: the initials are worked out once, and the entries
+  // themselves are not moved about.
+  std::vector<std::pair<char, const MsmsTreeEntry*>> order;
+  order.reserve(entries.size());
+  for (const MsmsTreeEntry& e : entries) order.emplace_back(InitialOf(e.name), &e);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    const MsmsTreeEntry& ea = *a.second;
+    const MsmsTreeEntry& eb = *b.second;
+    return std::tie(a.first, ea.name, ea.precursorType, ea.precursorMz, ea.id) <
+           std::tie(b.first, eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
@@ -63,19 +68,14 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     return platform::Utf8ToCp1252Lossy(text);
   };
-  const auto mzText = [](double mz) {
-    if (mz <= 0) return std::string("precursor unknown");
-    char text[32];
-    std::snprintf(text, sizeof text, "m/z %.4f", mz);
-    return std::string(text);
-  };
+  const auto mzText = [](double mz) { return mz <= 0 ? std::string("precursor unknown") : "m/z " + FixedText(mz, 4); };
   out << "Tandem spectra\n";
   char initial = 0;
   std::string name, type, mz;
   bool first = true;
-  for (const MsmsTreeEntry& e : entries) {
+  for (const auto& [thisInitial, entry] : order) {
+    const MsmsTreeEntry& e = *entry;
     const std::string thisName = e.name.empty() ? std::string("(no name)") : e.name;
-    const char thisInitial = InitialOf(e.name);
     const std::string thisType = e.precursorType.empty() ? std::string("precursor type unknown") : e.precursorType;
     const std::string thisMz = mzText(e.precursorMz);
     // A changed level writes itself and every level below it.

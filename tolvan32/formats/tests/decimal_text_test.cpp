@@ -1,15 +1,20 @@
-// The decimal reader of the spectrum files gives what std::from_chars gives, to the bit.
+// The decimal reader of the spectrum files gives what std::from_chars gives, to the bit, and
+// the fixed-decimals writer what printf gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/formats/decimal_text.h"
+#include "common/formats/mass_text.h"
 #include "platform/testing/test_support.h"
 
 namespace tolvan32 {
@@ -77,6 +82,32 @@ TEST(DecimalText, EveryPeakNumberOfMassbankEiReadsAsFromChars) {
     }
   }
   EXPECT_GT(numbers, 100000);
+}
+
+// Numbers written with a fixed count of decimals (m/z values, the tandem tree's precursors)
+// come out as printf's "%.*f" writes them: halves of the binary value, negatives, values too
+// long for the short form, numbers that are not numbers.
+TEST(DecimalText, FixedDecimalsWriteAsPrintf) {
+  const auto viaPrintf = [](double v, int decimals) {
+    std::vector<char> buf(512);
+    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, v);
+    return std::string(buf.data());
+  };
+  for (const double v : {0.0, -0.0, 0.125, 0.375, 2.5, -2.5, 133.0648, 179.07034999999999, 1e-7, -1e-7, 999.99995,
+                         123456789.123456789, 1e22, 1e30, -1.7976931348623157e308, 4.9e-324,
+                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+    for (const int decimals : {0, 1, 2, 4, 10, 11})
+      EXPECT_EQ(FixedText(v, decimals), viaPrintf(v, decimals).substr(0, 63)) << v << " with " << decimals;
+  }
+  std::mt19937_64 random(0x5EED);
+  std::uniform_real_distribution<double> mz(0.5, 5000.0);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = mz(random);
+    const int decimals = static_cast<int>(random() % 11);
+    const std::string want = viaPrintf(v, decimals);
+    if (FixedText(v, decimals) != want) FAIL() << v << " with " << decimals << " decimals: " << FixedText(v, decimals);
+  }
 }
 
 }  // namespace
