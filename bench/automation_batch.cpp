@@ -9,6 +9,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,6 +80,26 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
+// Processor time (user + system) a running process has used so far, in ms; from the
+// 14th and 15th fields of /proc/PID/stat (clock ticks), which follow the command's name.
+double ProcessCpuMsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(name + 2));
+  std::string skip;
+  for (int f = 3; f < 14; ++f) fields >> skip;
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return 1000.0 * (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double RusageMs(const rusage& r) {
+  return 1000.0 * static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
 bool WaitForFile(const fs::path& file, double seconds) {
   const auto t0 = Clock::now();
   while (SecondsSince(t0) < seconds) {
@@ -134,10 +156,13 @@ int main(int argc, char** argv) {
   WriteFile(work / "locator.txt", (root / "batch.msp").string() + " OVERWRITE\r\n0 1\r\n");
   WriteFile(work / "AUTOIMP.MSD", "locator.txt\r\n");
   const auto t0 = Clock::now();
+  const double runningCpu0 = ProcessCpuMsOf(first);
   const pid_t later = Spawn({TOLVAN_PROGRAM_PATH, "/PAR=2"}, env);
-  ::waitpid(later, &status, 0);
+  rusage laterUsage{};
+  ::wait4(later, &status, 0, &laterUsage);
   const bool answered = WaitForFile(work / "SRCREADY.TXT", 3600);
   const double batchSeconds = SecondsSince(t0);
+  const double runningCpuMs = ProcessCpuMsOf(first) - runningCpu0;
   std::ifstream readyFile(work / "SRCREADY.TXT");
   std::string ready;
   std::getline(readyFile, ready);
@@ -159,6 +184,7 @@ int main(int argc, char** argv) {
     bench::SearchMainLibrary(warm, SearchOptions{}.searchType, SearchOptions{}.presearch, hits);  // builds the index
   }
   const auto s0 = Clock::now();
+  const double searchCpu0 = bench::ProcessCpuMs();
   size_t searched = 0;
   for (size_t i = 0; i < spectra.size() && searched < taken; i += 12, ++searched) {
     EngineSpectrumRecord query{};
@@ -166,6 +192,7 @@ int main(int argc, char** argv) {
     bench::SearchMainLibrary(query, SearchOptions{}.searchType, SearchOptions{}.presearch, hits);
   }
   const double searchSeconds = SecondsSince(s0);
+  const double searchCpuMs = bench::ProcessCpuMs() - searchCpu0;
   bench::CloseEngine();
 
   std::printf("queries: %zu, answered: %s\n", taken, ready.c_str());
@@ -175,6 +202,13 @@ int main(int argc, char** argv) {
               1000.0 * searchSeconds / static_cast<double>(searched));
   std::printf("automation on top of the search:   %.1f ms per query\n",
               1000.0 * (batchSeconds - searchSeconds) / static_cast<double>(taken));
+  // Processor time moves less than elapsed time on a shared machine.
+  const double perQuery = 1.0 / static_cast<double>(taken);
+  std::printf("processor time per query: batch %.2f ms (the running program %.2f, the second start %.2f), "
+              "search alone %.2f ms, automation on top %.2f ms\n",
+              (runningCpuMs + RusageMs(laterUsage)) * perQuery, runningCpuMs * perQuery,
+              RusageMs(laterUsage) * perQuery, searchCpuMs / static_cast<double>(searched),
+              (runningCpuMs + RusageMs(laterUsage)) * perQuery - searchCpuMs / static_cast<double>(searched));
   fs::remove_all(root);
   return 0;
 }

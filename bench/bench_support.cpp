@@ -1,5 +1,7 @@
 #include "bench/bench_support.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -508,6 +510,12 @@ double ResidentChangeMb(size_t earlierBytes, size_t laterBytes) {
 }
 
 double ResidentMbSince(size_t earlierBytes) { return ResidentChangeMb(earlierBytes, ResidentBytes()); }
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double Percentile(std::vector<double>& v, double fraction) {
   if (v.empty()) return 0;

@@ -148,6 +148,9 @@ size_t ResidentBytes();
 double ResidentChangeMb(size_t earlierBytes, size_t laterBytes);
 // The change from `earlierBytes` to now, in MB.
 double ResidentMbSince(size_t earlierBytes);
+// Processor time of the whole process (every thread), in ms: on a shared machine it moves
+// less than the elapsed time.
+double ProcessCpuMs();
 // The value at `fraction` (0.5: median) of `v`, which is sorted in place.
 double Percentile(std::vector<double>& v, double fraction);
 

@@ -79,19 +79,23 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   auto run = [&](const char* name, int32_t type, int32_t presearch, size_t n) {
-    std::vector<double> ms;
+    std::vector<double> ms, cpuMs;
     gCommandMs.clear();
     const ScopedEngineEntry timed(&TimedEngineCall);
     size_t failed = 0, withHits = 0;
     for (size_t i = 0; i < n && i < records.size(); ++i) {
       const auto a = std::chrono::steady_clock::now();
+      const double cpu = bench::ProcessCpuMs();
       failed += bench::SearchMainLibrary(records[i]->record, type, presearch, hits) ? 0 : 1;
+      cpuMs.push_back(bench::ProcessCpuMs() - cpu);
       ms.push_back(1000.0 * SecondsSince(a));
       withHits += hits.empty() ? 0 : 1;
     }
     const double median = bench::Percentile(ms, 0.5), p90 = bench::Percentile(ms, 0.9);
-    std::printf("%-26s median %7.2f ms, 90th percentile %7.2f ms, max %7.2f ms (%zu queries, %zu with hits, %zu failed)\n",
-                name, median, p90, ms.empty() ? 0.0 : ms.back(), ms.size(), withHits, failed);
+    std::printf("%-26s median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms, max %7.2f ms (%zu queries, %zu "
+                "with hits, %zu failed)\n",
+                name, median, bench::Percentile(cpuMs, 0.5), p90, ms.empty() ? 0.0 : ms.back(), ms.size(), withHits,
+                failed);
     for (auto& [code, times] : gCommandMs) {
       std::printf("    command %2d: median %7.3f ms\n", code, bench::Percentile(times, 0.5));
     }

@@ -10,9 +10,8 @@
 //
 //   search_speed FILE.msp [spectra=1000000] [queries=1000] [threads for the full scan=4]
 
-#include <time.h>
-
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +23,6 @@
 #include "tolvan32/search/vector_kernels.h"
 
 using namespace tolvan32::search;
-
-namespace {
-
-// Processor time of the whole process (every thread): on a shared machine it moves less
-// than the elapsed time.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -78,21 +65,21 @@ int main(int argc, char** argv) {
     std::vector<int64_t> best;  // best hit of each query
     double median = 0, processor = 0;
   };
-  auto run = [&](const char* name, SearchType type, PresearchKind presearch, int thr, size_t n) {
+  auto run = [&](const char* name, SearchType type, PresearchKind presearch, int thr, size_t n, int hits = 100) {
     Run result;
     std::vector<int64_t>& best = result.best;
     SearchRequest request;
     request.type = type;
     request.presearch = presearch;
     request.threads = thr;
-    request.maxHits = 100;
+    request.maxHits = hits;
     std::vector<double> times, cpuTimes;
     size_t scored = 0, inFull = 0;
     for (size_t i = 0; i < std::min(n, queries.size()); ++i) {
       const auto a = std::chrono::steady_clock::now();
-      const double cpu = ProcessCpuMs();
+      const double cpu = bench::ProcessCpuMs();
       const SearchOutcome out = SearchLibrary(*index, bench::QueryOf(queries[i]), request, &scratch);
-      cpuTimes.push_back(ProcessCpuMs() - cpu);
+      cpuTimes.push_back(bench::ProcessCpuMs() - cpu);
       times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       scored += out.spectraScored;
       inFull += out.scoredInFull;
@@ -120,6 +107,9 @@ int main(int argc, char** argv) {
     std::printf("full scan, %d threads against one: %.2f times faster (median), %.2f times the processor time\n",
                 threads, alone.median / scan.median, scan.processor / alone.processor);
   }
+  // The full scan as EngineCall asks for it (400 hits without presearch) on one thread: the
+  // yardstick of search_engine_speed's "Ident, presearch Off" on the same queries.
+  run("Ident, presearch Off, 400 hits", SearchType::kIdent, PresearchKind::kOff, 1, queryCount, 400);
   // Copies of one real spectrum sit real.size() positions apart.
   auto source = [&](int64_t s) { return s < 0 ? s : s % static_cast<int64_t>(real.size()); };
   size_t sameDefault = 0, sameFast = 0, sourceDefault = 0, sourceFast = 0;
@@ -136,8 +126,9 @@ int main(int argc, char** argv) {
     const StoredPeaks peaks = index->storedPeaks();
     const size_t total = peaks.start[index->spectrumCount()];
     const BoundColumns& columns = index->columns();
-    std::vector<double> readTimes, boundTimes;
+    std::vector<double> readTimes, boundTimes, gatherTimes;
     std::vector<uint16_t> bounds(index->spectrumCount());
+    std::vector<uint32_t> found(bounds.size());
     std::vector<uint64_t> sums(BoundColumns::kBlockSpectra, 0);
     DenseQuery dense;
     ColumnQuery columnQuery;
@@ -162,12 +153,28 @@ int main(int argc, char** argv) {
       }
       boundTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       sink += bounds[i];
+      // Gathering the first tranche (the best 4,096 bounds) from every block on one thread:
+      // the step that ran on the caller's thread alone before the workers gathered it.
+      std::array<size_t, kMatchScale + 1> withBound{};
+      for (const uint16_t b : bounds) ++withBound[b];
+      int32_t low = kMatchScale + 1;
+      for (size_t have = 0; low > 0 && have < 4096;) have += withBound[static_cast<size_t>(--low)];
+      a = std::chrono::steady_clock::now();
+      size_t got = 0;
+      for (size_t first = 0; first < bounds.size(); first += BoundColumns::kBlockSpectra) {
+        got += Kernels().boundsInRange(bounds.data() + first, std::min(BoundColumns::kBlockSpectra, bounds.size() - first),
+                                       static_cast<uint16_t>(low), kMatchScale + 1, static_cast<uint32_t>(first),
+                                       found.data() + got);
+      }
+      gatherTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+      sink += got;
     }
     std::printf("full scan parts: reading the %.0f MB of m/z and weights %.2f ms; the bound pass %.2f ms, reading %.1f "
-                "million column entries (%.0f%% of the %.1f million kept) a query (medians of %zu; %llu)\n",
+                "million column entries (%.0f%% of the %.1f million kept); gathering the best 4,096 bounds on one "
+                "thread %.3f ms a query (medians of %zu; %llu)\n",
                 total * 4 / 1e6, bench::Percentile(readTimes, 0.5), bench::Percentile(boundTimes, 0.5),
                 entries / 1e6 / readTimes.size(), 100.0 * entries / readTimes.size() / columns.entries.size(),
-                columns.entries.size() / 1e6, readTimes.size(), static_cast<unsigned long long>(sink % 10));
+                columns.entries.size() / 1e6, bench::Percentile(gatherTimes, 0.5), readTimes.size(), static_cast<unsigned long long>(sink % 10));
   }
   // What the vector units give: the one-thread full scan on every level the processor has.
   for (int level = 0; level <= static_cast<int>(SupportedVectorLevel()); ++level) {

@@ -14,6 +14,8 @@
 //   tandem_engine_speed [spectra=1000000] [queries=1000]
 //
 // TANDEM_SPEED_SEARCH_ONLY=1 leaves out the timed index build (for profiling the searches).
+// TANDEM_SPEED_HITS=FILE writes every hit list (search, query, rank, spectrum, match) to
+// FILE, so that two builds can be shown to find the same hits.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -141,6 +144,14 @@ int main(int argc, char** argv) {
               bench::ResidentChangeMb(before, registered), SecondsSince(t0), bench::ResidentMbSince(registered));
   std::fflush(stdout);
 
+  std::ofstream hitsOut;
+  if (const char* hitsFile = std::getenv("TANDEM_SPEED_HITS"); hitsFile != nullptr && *hitsFile != 0) {
+    hitsOut.open(hitsFile);
+    if (!hitsOut) {
+      std::fprintf(stderr, "cannot write %s\n", hitsFile);
+      return 1;
+    }
+  }
   auto run = [&](const char* name, int32_t type, double precursorTolerance) {
     std::vector<double> ms, cpuMs;
     size_t failed = 0, withHits = 0, ownFirst = 0;
@@ -151,6 +162,12 @@ int main(int argc, char** argv) {
       cpuMs.push_back(ThreadCpuMs() - cpu);
       ms.push_back(1000.0 * SecondsSince(a));
       failed += ok ? 0 : 1;
+      if (hitsOut.is_open()) {
+        for (size_t h = 0; h < locators.size(); ++h) {
+          hitsOut << name << '\t' << i << '\t' << h << '\t' << int{locators[h].library} << ':' << locators[h].id << '\t'
+                  << scores[h].match << '\n';
+        }
+      }
       if (locators.empty()) continue;
       ++withHits;
       ownFirst += WithoutCopyMark(bench::HitAccession(locators[0])) == accessions[i] ? 1 : 0;

@@ -123,7 +123,8 @@ void WriteAnnotations(const Spectrum& s, EngineSpectrumRecord& r) {
     std::memcpy(r.annotationBuffer + used, line.data(), line.size());
     used += line.size();
   }
-  std::replace(r.annotationBuffer, r.annotationBuffer + bufferSize, '\n', '\0');
+  // Past the lines written the buffer is all zeros: only the lines' ends need turning.
+  std::replace(r.annotationBuffer, r.annotationBuffer + used, '\n', '\0');
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ class LibrarySearchViews {
   virtual void RefreshUnknownPanes() {}
   virtual void ClearHitDisplay() {}
   // An automation run paints nothing until it ends: meanwhile the text panes write only the
-  // last of the texts they are given, when the hold ends.
+  // last of the texts they are given, when the hold ends, and the history box is filled
+  // once, at the end.
   virtual void HoldTextPanes(bool hold) { (void)hold; }
   // The unknown pane leaves its "Spec List" tab for the tab shown before.
   virtual void LeaveSpecListTab() {}

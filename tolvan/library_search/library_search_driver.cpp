@@ -245,7 +245,8 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
 
     document.hitList.SetFromSearchResult(*result, document.services);
     hitLists.Add(hitLists.NewFileName(), result->title);
-    views.FillHistoryBox(hitLists.Shown());
+    // An automation run paints nothing until it ends: its history box is filled once, then.
+    if (!run.automation) views.FillHistoryBox(hitLists.Shown());
     if (document.exactMatch) document.hitList.ShowBestMatchingOnly();
     if (document.replicates) document.hitList.OpenAllReplicates();
     document.UpdateTitle();
@@ -260,6 +261,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     DestroySearchResult(*result);
   }
 
+  if (run.automation && results > 0) views.FillHistoryBox(hitLists.Shown());
   held.reset();
   hitLists.Flush();
   views.ShowStatusText("");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -147,25 +148,6 @@ size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, size_t 
   return scored;
 }
 
-// The spectra found[0..count), ascending by position, with bounds in [low, high), as keys
-// (bound << 32 | ~spectrum) best bound first and then the lower position: a counting sort
-// by bound value, since the scan has counted how many spectra have each bound.
-void RankByBound(const uint32_t* found, size_t count, const uint16_t* bounds,
-                 const std::array<size_t, kMatchScale + 1>& withBound, int32_t low, int32_t high,
-                 std::vector<uint64_t>& ranked) {
-  ranked.resize(count);
-  std::array<size_t, kMatchScale + 1> at{};
-  size_t before = 0;
-  for (int32_t v = high - 1; v >= low; --v) {
-    at[static_cast<size_t>(v)] = before;
-    before += withBound[static_cast<size_t>(v)];
-  }
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t bound = bounds[found[i]];
-    ranked[at[bound]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
-  }
-}
-
 // The bar a hit must reach to enter the hit list of a full scan, shared by its workers: the
 // `keep`-th best match among the spectra any of them has scored so far. A spectrum whose
 // bound is under it cannot enter the list, whichever worker holds the hits above it.
@@ -193,6 +175,71 @@ class SharedEntry {
   size_t keep_;
   std::array<std::atomic<uint32_t>, kMatchScale + 1> counts_;
   std::atomic<int32_t> bar_;
+};
+
+// The tranches of a bounded full scan: ranges [low, high) of bound values from the top,
+// each holding at least `want` spectra (four times more each time), ranked best bound
+// first and then by position. The scan counts each block's spectra by bound, so every
+// block knows where its spectra of each bound value go in the ranking, and the blocks are
+// placed by several workers at once.
+class Tranches {
+ public:
+  using Counts = std::array<uint32_t, kMatchScale + 1>;
+  Tranches(const std::vector<Counts>& blockCounts, size_t blocks, size_t want, std::vector<uint64_t>& ranked,
+           std::vector<size_t>& at)
+      : blockCounts_(blockCounts), blocks_(blocks), want_(want), ranked_(ranked), at_(at) {}
+
+  // Adds one worker's count of the spectra by bound.
+  void Count(const Counts& count) {
+    for (size_t v = 0; v < count.size(); ++v) withBound_[v] += count[v];
+  }
+  // The next tranche over `bar` (the entry bar: no spectrum under it is ranked); false when
+  // there is none. Sets where each block's spectra of each value go.
+  bool Plan(int32_t bar) {
+    if (high_ <= bar) return false;
+    low_ = high_;
+    size_t have = 0;
+    while (low_ > bar && have < want_) have += withBound_[static_cast<size_t>(--low_)];
+    if (have == 0) return false;
+    ranked_.resize(have);
+    const auto values = static_cast<size_t>(high_ - low_);
+    at_.resize(values * blocks_);
+    size_t before = 0;
+    for (size_t k = 0; k < values; ++k) {
+      const auto v = static_cast<size_t>(high_ - 1) - k;
+      for (size_t b = 0; b < blocks_; ++b) {
+        at_[b * values + k] = before;
+        before += blockCounts_[b][v];
+      }
+    }
+    return true;
+  }
+  // Puts the spectra found[0..count) of block `block` (ascending, bounds in the tranche) in
+  // their places; each block is placed by one worker.
+  void Place(size_t block, const uint32_t* found, size_t count, const uint16_t* bounds) {
+    size_t* const at = at_.data() + block * static_cast<size_t>(high_ - low_);
+    for (size_t i = 0; i < count; ++i) {
+      const uint16_t bound = bounds[found[i]];
+      ranked_[at[static_cast<size_t>(high_ - 1 - bound)]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
+    }
+  }
+  // The tranche has been scored: the next one lies under it and is larger.
+  void Passed() {
+    high_ = low_;
+    want_ *= 4;
+  }
+  int32_t low() const { return low_; }
+  int32_t high() const { return high_; }
+  const std::vector<uint64_t>& ranked() const { return ranked_; }
+
+ private:
+  const std::vector<Counts>& blockCounts_;
+  size_t blocks_;
+  size_t want_;
+  std::vector<uint64_t>& ranked_;
+  std::vector<size_t>& at_;  // [block * (high - low) + high - 1 - value]: the next place
+  Counts withBound_{};
+  int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
 // A full scan of one index: every spectrum is a candidate. Workers share the work (and, when
@@ -254,7 +301,9 @@ struct FullScan {
   // The bound of every spectrum from the index's columns (block by block), then scoring best
   // bound first until no bound left reaches the entry bar. The bounds go in tranches of
   // bound values from the top, each gathered, ranked and scored, so that only the spectra
-  // near the top are ever sorted.
+  // near the top are ever sorted. The workers run every step in one go, meeting at a
+  // barrier between steps; what lies between two steps (choosing the next tranche) is small
+  // and done by the last worker to arrive.
   SearchStatus Bounded(TopHits& top, size_t& inFull) const {
     const size_t n = index.spectrumCount();
     const BoundColumns& columns = index.columns();
@@ -267,57 +316,68 @@ struct FullScan {
     bounds.resize(n);
     scratch.blockSums.resize(members);
     for (auto& sums : scratch.blockSums) sums.resize(BoundColumns::kBlockSpectra, 0);
+    scratch.blockFound.resize(members);
+    for (auto& found : scratch.blockFound) found.resize(BoundColumns::kBlockSpectra);
+    std::vector<std::array<uint32_t, kMatchScale + 1>>& blockCounts = scratch.blockCounts;
+    blockCounts.resize(blocks);
     std::vector<std::array<uint32_t, kMatchScale + 1>> counts(members);
-    std::atomic<size_t> next{0}, done{0};
+    std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
+    SharedEntry entry(keep);
+    Tranches tranches(blockCounts, blocks, std::max<size_t>(4096, 8 * keep), scratch.keys, scratch.trancheAt);
+    std::atomic<size_t> next{0}, done{0}, scoredInFull{0};
     std::atomic<bool> stop{false};
+    enum class Step { kBounds, kGather, kScore, kDone } step = Step::kBounds;
+    // Between steps, on one worker while the others wait.
+    const auto between = [&]() noexcept {
+      next.store(0, std::memory_order_relaxed);
+      if (step == Step::kGather) {
+        step = Step::kScore;
+        return;
+      }
+      if (step == Step::kBounds) {
+        for (const auto& count : counts) tranches.Count(count);
+      } else {
+        tranches.Passed();
+      }
+      step = !stop.load(std::memory_order_relaxed) && tranches.Plan(entry.bar()) ? Step::kGather : Step::kDone;
+    };
+    std::barrier sync(static_cast<std::ptrdiff_t>(members), between);
     const int boundsTo = from + (to - from) * kBoundShare / 100;
     team.Run([&](int member) {
-      auto& count = counts[static_cast<size_t>(member)];
+      const auto m = static_cast<size_t>(member);
+      auto& count = counts[m];
       count.fill(0);
-      uint64_t* sums = scratch.blockSums[static_cast<size_t>(member)].data();
+      uint64_t* sums = scratch.blockSums[m].data();
       int last = -1;
       for (size_t b; !stop.load(std::memory_order_relaxed) && (b = next.fetch_add(1)) < blocks;) {
         uint16_t* bound = bounds.data() + b * BoundColumns::kBlockSpectra;
         BlockBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, sums, bound, kernels);
         const size_t inBlock = std::min(BoundColumns::kBlockSpectra, n - b * BoundColumns::kBlockSpectra);
-        for (size_t i = 0; i < inBlock; ++i) ++count[bound[i]];
+        auto& inThisBlock = blockCounts[b];
+        inThisBlock.fill(0);
+        for (size_t i = 0; i < inBlock; ++i) ++inThisBlock[bound[i]];
+        for (size_t v = 0; v < count.size(); ++v) count[v] += inThisBlock[v];
         const size_t finished = done.fetch_add(1) + 1;
         if (Report(member, from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) / static_cast<int64_t>(blocks)), last)) {
           stop = true;
         }
       }
-    });
-    std::array<size_t, kMatchScale + 1> withBound{};
-    for (const auto& count : counts) {
-      for (size_t v = 0; v < withBound.size(); ++v) withBound[v] += count[v];
-    }
-
-    std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
-    SharedEntry entry(keep);
-    std::vector<uint32_t>& found = scratch.touched;
-    std::vector<uint64_t>& ranked = scratch.keys;
-    std::atomic<size_t> scoredInFull{0};
-    size_t want = std::max<size_t>(4096, 8 * keep);
-    for (int32_t high = kMatchScale + 1; !stop.load(std::memory_order_relaxed);) {
-      const int32_t bar = entry.bar();
-      if (high <= bar) break;  // every bound left is under the bar
-      int32_t low = high;
-      size_t have = 0;
-      while (low > bar && have < want) have += withBound[static_cast<size_t>(--low)];
-      if (have > 0) {
-        if (found.size() < have + BoundColumns::kBlockSpectra) found.resize(have + BoundColumns::kBlockSpectra);
-        size_t got = 0;
-        for (size_t first = 0; first < n; first += BoundColumns::kBlockSpectra) {
-          got += kernels.boundsInRange(bounds.data() + first, std::min(BoundColumns::kBlockSpectra, n - first),
-                                       static_cast<uint16_t>(low), static_cast<uint16_t>(high),
-                                       static_cast<uint32_t>(first), found.data() + got);
-        }
-        RankByBound(found.data(), got, bounds.data(), withBound, low, high, ranked);
-        next = 0;
-        team.Run([&](int member) {
-          SearchHit hit;
-          hit.library = scorer.accept.library;
-          TopHits& local = locals[static_cast<size_t>(member)];
+      sync.arrive_and_wait();
+      SearchHit hit;
+      hit.library = scorer.accept.library;
+      TopHits& local = locals[m];
+      uint32_t* found = scratch.blockFound[m].data();
+      while (step != Step::kDone) {
+        if (step == Step::kGather) {
+          for (size_t b; (b = next.fetch_add(1)) < blocks;) {
+            const size_t first = b * BoundColumns::kBlockSpectra;
+            const size_t got = kernels.boundsInRange(bounds.data() + first, std::min(BoundColumns::kBlockSpectra, n - first),
+                                                     static_cast<uint16_t>(tranches.low()), static_cast<uint16_t>(tranches.high()),
+                                                     static_cast<uint32_t>(first), found);
+            tranches.Place(b, found, got, bounds.data());
+          }
+        } else {
+          const std::vector<uint64_t>& ranked = tranches.ranked();
           size_t scored = 0;
           for (size_t i0; !stop.load(std::memory_order_relaxed) && (i0 = next.fetch_add(kScoreBatch)) < ranked.size();) {
             for (size_t i = i0, end = std::min(ranked.size(), i0 + kScoreBatch); i < end; ++i) {
@@ -336,13 +396,12 @@ struct FullScan {
           }
           entry.Refresh();
           scoredInFull += scored;
-        });
-        int last = -1;
-        if (Report(0, to - 1, last)) stop = true;
+          int reported = -1;
+          if (Report(member, to - 1, reported)) stop = true;
+        }
+        sync.arrive_and_wait();
       }
-      high = low;
-      want *= 4;
-    }
+    });
     for (const TopHits& l : locals) top.Merge(l);
     inFull += scoredInFull;
     return stop ? SearchStatus::kCancelled : SearchStatus::kOk;

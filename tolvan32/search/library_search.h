@@ -6,6 +6,7 @@
 // threads changes the speed, never the hits or their order. Progress and cancel
 // callbacks run on the caller's thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,6 +92,9 @@ class SearchScratch {
   std::vector<uint32_t> histogram;
   std::vector<uint16_t> bounds;
   std::vector<std::vector<uint64_t>> blockSums;  // one block's sums per worker
+  std::vector<std::vector<uint32_t>> blockFound;  // one block's spectra of a tranche per worker
+  std::vector<std::array<uint32_t, kMatchScale + 1>> blockCounts;  // each block's spectra by bound
+  std::vector<size_t> trancheAt;  // where each block's spectra go in a tranche's ranking
   // The worker threads of full scans, kept from search to search.
   WorkerTeam& Team(int members);
 

@@ -1,6 +1,7 @@
 #include "tolvan32/search/tandem_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -81,6 +82,7 @@ constexpr float kWeightScale = 65535.0f;
 struct TandemPairScratch {
   std::vector<Pair> pairs;
   std::vector<uint8_t> usedA, usedB;
+  std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
@@ -136,25 +138,11 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
   std::vector<Pair>& pairs = scratch.pairs;
   pairs.clear();
   if (chosen) chosen->clear();
-  for (size_t k = 0; k < shifts.size(); ++k) {
-    const float shift = shifts[k];
-    const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
-    size_t start = 0;
-    for (size_t i = 0; i < na; ++i) {
-      const double mz = amz[i];
-      const double t = tol.At(mz);
-      while (start < nb && bmz[start] + shift < mz - t) ++start;
-      for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
-        pairs.push_back({factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j),
-                         static_cast<uint32_t>(k)});
-      }
-    }
-  }
-  if (common) *common = 0;
-  if (pairs.empty()) return 0;
   double sum = 0;
+  int n = 0;
   const auto take = [&](const Pair& p) {
     sum += p.product;
+    ++n;
     if (chosen) chosen->push_back({p.a, p.b, p.shift != 0});
   };
   // Competing pairs (two that share a peak) are settled strongest product first, each peak
@@ -163,53 +151,75 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     if (x.product != y.product) return x.product > y.product;
     return x.a != y.a ? x.a < y.a : x.b < y.b;
   };
+  bool used = false;
   const auto settle = [&](Pair* first, Pair* last) {
+    if (!used) {
+      scratch.usedA.assign(na, 0);
+      scratch.usedB.assign(nb, 0);
+      used = true;
+    }
     std::sort(first, last, byProduct);
-    int taken = 0;
     for (const Pair* p = first; p != last; ++p) {
       if (scratch.usedA[p->a] || scratch.usedB[p->b]) continue;
       scratch.usedA[p->a] = scratch.usedB[p->b] = 1;
       take(*p);
-      ++taken;
     }
-    return taken;
   };
-  const auto competes = [&](size_t k) { return pairs[k].a == pairs[k - 1].a || pairs[k].b <= pairs[k - 1].b; };
-  int n = 0;
-  if (shifts.size() == 1) {
-    // The pairs come by query peak, then by library peak, and the windows of both rise with
-    // the peaks, so the pairs that compete (directly or through others) follow each other:
-    // each run of them is settled on its own, and a pair that competes with none counts as
-    // it is (the usual case).
-    bool used = false;
-    for (size_t r = 0; r < pairs.size();) {
-      size_t e = r + 1;
-      while (e < pairs.size() && competes(e)) ++e;
-      if (e == r + 1) {
-        take(pairs[r]);
-        ++n;
-      } else {
-        if (!used) {
-          scratch.usedA.assign(na, 0);
-          scratch.usedB.assign(nb, 0);
-          used = true;
-        }
-        n += settle(pairs.data() + r, pairs.data() + e);
+  // The pairs at one shift, by query peak, then by library peak.
+  const auto pairUp = [&](size_t k, auto&& add) {
+    const float shift = shifts[k];
+    const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
+    size_t start = 0;
+    for (size_t i = 0; i < na; ++i) {
+      const double mz = amz[i];
+      const double t = tol.At(mz);
+      while (start < nb && bmz[start] + shift < mz - t) ++start;
+      for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
+        add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
       }
-      r = e;
     }
+  };
+  if (shifts.size() == 1) {
+    // The windows of both spectra rise with the peaks, so the pairs that compete (directly or
+    // through others) follow each other as they come: each run of them is settled on its
+    // own as soon as it ends, and a pair that competes with none counts as it is (the usual
+    // case).
+    const auto endRun = [&] {
+      if (pairs.size() == 1) {
+        take(pairs[0]);
+      } else if (pairs.size() > 1) {
+        settle(pairs.data(), pairs.data() + pairs.size());
+      }
+      pairs.clear();
+    };
+    pairUp(0, [&](const Pair& p) {
+      if (!pairs.empty() && p.a != pairs.back().a && p.b > pairs.back().b) endRun();
+      pairs.push_back(p);
+    });
+    endRun();
   } else {
-    // Pairs of the moved peaks come after the others: any competition settles them all.
-    bool clash = false;
-    for (size_t k = 1; k < pairs.size() && !clash; ++k) clash = competes(k);
-    if (!clash) {
-      for (const Pair& p : pairs) take(p);
-      n = static_cast<int>(pairs.size());
-    } else {
-      scratch.usedA.assign(na, 0);
-      scratch.usedB.assign(nb, 0);
-      n = settle(pairs.data(), pairs.data() + pairs.size());
+    // Pairs of the moved peaks come after the others, so competing pairs need not follow
+    // each other. A pair that shares neither of its peaks with another pair counts as it
+    // is; the others are settled together, as a sort of all pairs would settle them.
+    for (size_t k = 0; k < shifts.size(); ++k) pairUp(k, [&](const Pair& p) { pairs.push_back(p); });
+    std::vector<uint8_t>& pairsOfA = scratch.usedA;  // counted up to 2, then reused as marks
+    std::vector<uint8_t>& pairsOfB = scratch.usedB;
+    pairsOfA.assign(na, 0);
+    pairsOfB.assign(nb, 0);
+    for (const Pair& p : pairs) {
+      pairsOfA[p.a] = static_cast<uint8_t>(std::min(pairsOfA[p.a] + 1, 2));
+      pairsOfB[p.b] = static_cast<uint8_t>(std::min(pairsOfB[p.b] + 1, 2));
     }
+    std::vector<Pair>& competing = scratch.competing;
+    competing.clear();
+    for (const Pair& p : pairs) {
+      if (pairsOfA[p.a] == 1 && pairsOfB[p.b] == 1) {
+        take(p);
+      } else {
+        competing.push_back(p);
+      }
+    }
+    if (!competing.empty()) settle(competing.data(), competing.data() + competing.size());
   }
   if (common) *common = n;
   return std::min(1.0, sum);
@@ -405,25 +415,27 @@ void TandemIndex::Fragments::IndexKeys() {
   constexpr double kBucketsPerUnit = 4;
   keyScale = static_cast<float>(std::min(kBucketsPerUnit, kMostBuckets / range));
   buckets = static_cast<size_t>(std::min(kMostBuckets, std::ceil(range * keyScale)));
-  bucketStart.assign(segments() * (buckets + 1), 0);
-  for (size_t g = 0; g < segments(); ++g) {
-    uint32_t* starts = bucketStart.data() + g * (buckets + 1);
+  const size_t stride = segments();
+  bucketStart.assign(stride * (buckets + 1), 0);
+  for (size_t g = 0; g < stride; ++g) {
+    uint32_t* starts = bucketStart.data() + g;
     const uint64_t first = segmentStart[g], size = segmentStart[g + 1] - first;
     size_t b = 0;
     for (uint64_t e = 0; e < size; ++e) {
       const size_t bucket = BucketOf(key[first + e]);
-      while (b <= bucket) starts[b++] = static_cast<uint32_t>(e);
+      while (b <= bucket) starts[stride * b++] = static_cast<uint32_t>(e);
     }
-    while (b <= buckets) starts[b++] = static_cast<uint32_t>(size);
+    while (b <= buckets) starts[stride * b++] = static_cast<uint32_t>(size);
   }
 }
 
 std::pair<uint64_t, uint64_t> TandemIndex::Fragments::Range(size_t segment, float low, float high) const {
   const uint64_t first = segmentStart[segment];
-  const uint32_t* starts = bucketStart.data() + segment * (buckets + 1);
+  const size_t stride = segments();
+  const uint32_t* starts = bucketStart.data() + segment;
   const auto in = [&](size_t b) {
-    const auto from = key.begin() + static_cast<std::ptrdiff_t>(first + starts[b]);
-    const auto to = key.begin() + static_cast<std::ptrdiff_t>(first + (b < buckets ? starts[b + 1] : starts[b]));
+    const auto from = key.begin() + static_cast<std::ptrdiff_t>(first + starts[stride * b]);
+    const auto to = key.begin() + static_cast<std::ptrdiff_t>(first + starts[stride * std::min(b + 1, buckets)]);
     return std::pair{from, to};
   };
   const auto [lowFrom, lowTo] = in(BucketOf(low));
@@ -630,6 +642,26 @@ struct OpenSearch {
     own.atLeast = own.best.back().first;
   }
 
+  // A bar at or under the `Keep()`-th strongest of a block's sums, from a histogram of them
+  // (bins of 1/256; sums from 4 on share the last): the first block a worker sums would
+  // otherwise hand over every spectrum that shares a peak with the query, to be cut back at
+  // once. 0 when the block has fewer sums than that.
+  float FirstCut(const float* sums, size_t count) const {
+    constexpr size_t kBins = 1024;
+    constexpr float kBinsPerUnit = 256;
+    std::array<uint32_t, kBins> bins{};
+    for (size_t i = 0; i < count; ++i) {
+      if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * kBinsPerUnit))];
+    }
+    size_t above = 0;
+    for (size_t b = kBins; b-- > 0;) {
+      above += bins[b];
+      // The bin under it as the bar, so that no sum of bin b falls under it by rounding.
+      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / kBinsPerUnit : 0.0f;
+    }
+    return 0;
+  }
+
   // The sums of one block (its segments of the polarities searched) into `own`'s best:
   // sums under the weakest kept are never collected, and the collection is cut back to the
   // best `Keep()` whenever it holds twice as many.
@@ -653,9 +685,10 @@ struct OpenSearch {
       }
     }
     const size_t first = block * TandemIndex::kBlockSpectra;
-    const size_t found = kernels.collectSums(own.sums.data(), std::min(TandemIndex::kBlockSpectra, index.size() - first),
-                                             own.atLeast, static_cast<uint32_t>(first), own.foundSum.data(),
-                                             own.foundSpectrum.data());
+    const size_t count = std::min(TandemIndex::kBlockSpectra, index.size() - first);
+    if (own.best.empty()) own.atLeast = std::max(own.atLeast, FirstCut(own.sums.data(), count));
+    const size_t found = kernels.collectSums(own.sums.data(), count, own.atLeast, static_cast<uint32_t>(first),
+                                             own.foundSum.data(), own.foundSpectrum.data());
     for (size_t k = 0; k < found; ++k) own.best.emplace_back(own.foundSum[k], own.foundSpectrum[k]);
     if (own.best.size() >= 2 * Keep()) CutBack(own);
   }
@@ -686,16 +719,24 @@ struct OpenSearch {
     return best;
   }
 
-  // Scores candidates [from, to) into out[0, to - from), asking for their peaks ahead (they
-  // lie anywhere in the library): the offsets a few steps before the peaks.
-  void Score(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to, TandemScorer& own,
-             std::optional<Ranked>* out) const {
-    constexpr size_t kAhead = 8;
+  // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
+  // a few steps before the peaks.
+  static constexpr size_t kAhead = 8;
+  void WarmUp(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to) const {
     for (size_t i = from; i < std::min(to, from + 2 * kAhead); ++i) index.PrefetchOffsets(best[i].second);
     for (size_t i = from; i < std::min(to, from + kAhead); ++i) index.PrefetchPeaks(best[i].second);
+  }
+  void Ahead(const std::vector<std::pair<float, uint32_t>>& best, size_t i, size_t to) const {
+    if (i + 2 * kAhead < to) index.PrefetchOffsets(best[i + 2 * kAhead].second);
+    if (i + kAhead < to) index.PrefetchPeaks(best[i + kAhead].second);
+  }
+
+  // Scores candidates [from, to) into out[0, to - from).
+  void Score(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to, TandemScorer& own,
+             std::optional<Ranked>* out) const {
+    WarmUp(best, from, to);
     for (size_t i = from; i < to; ++i) {
-      if (i + 2 * kAhead < to) index.PrefetchOffsets(best[i + 2 * kAhead].second);
-      if (i + kAhead < to) index.PrefetchPeaks(best[i + kAhead].second);
+      Ahead(best, i, to);
       out[i - from] = RankedHit(index, library, q, request, own, best[i].second);
     }
   }
@@ -710,27 +751,40 @@ struct OpenSearch {
     const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
     std::vector<Ranked> hits;
     const auto maxHits = static_cast<size_t>(request.maxHits);
+    // Candidate i and every later one (weaker sums) cannot reach the hits kept.
+    const auto past = [&](size_t i) {
+      return kept.size() >= maxHits && (maxHits == 0 || best[i].first + kSumMargin < kept.top());
+    };
+    const auto keep = [&](const std::optional<Ranked>& r) {
+      if (!r) return;
+      hits.push_back(*r);
+      kept.push(r->score);
+      if (kept.size() > maxHits) kept.pop();
+    };
+    if (team.members() == 1) {
+      // One thread scores none past the first candidate that cannot reach them.
+      WarmUp(best, 0, best.size());
+      for (size_t i = 0; i < best.size() && !past(i); ++i) {
+        Ahead(best, i, best.size());
+        keep(RankedHit(index, library, q, request, scorer, best[i].second));
+      }
+      return hits;
+    }
+    // Workers score rounds of candidates; what they scored past that candidate is dropped.
     std::vector<std::optional<Ranked>> round;
     constexpr size_t kBatch = 16;
     for (size_t from = 0, size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
       const size_t to = std::min(best.size(), from + size);
       round.assign(to - from, std::nullopt);
-      if (team.members() == 1) {
-        Score(best, from, to, scorer, round.data());
-      } else {
-        std::atomic<size_t> next{from};
-        team.Run([&](int member) {
-          std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
-          TandemScorer* own = member == 0 ? &scorer : &local.emplace(q, request);
-          for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, round.data() + (i - from));
-        });
-      }
+      std::atomic<size_t> next{from};
+      team.Run([&](int member) {
+        std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
+        TandemScorer* own = member == 0 ? &scorer : &local.emplace(q, request);
+        for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, round.data() + (i - from));
+      });
       for (size_t i = from; i < to; ++i) {
-        if (kept.size() >= maxHits && (maxHits == 0 || best[i].first + kSumMargin < kept.top())) return hits;
-        if (!round[i - from]) continue;
-        hits.push_back(*round[i - from]);
-        kept.push(hits.back().score);
-        if (kept.size() > maxHits) kept.pop();
+        if (past(i)) return hits;
+        keep(round[i - from]);
       }
     }
     return hits;

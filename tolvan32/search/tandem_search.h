@@ -145,8 +145,9 @@ class TandemIndex {
     size_t segments() const { return segmentStart.empty() ? 0 : segmentStart.size() - 1; }
     // Where the keys of each segment enter each quarter unit of the key range ("buckets",
     // derived when the index is built or read), so that a look-up searches the keys of one
-    // bucket instead of a whole segment: bucketStart[segment * (buckets + 1) + b] is the
-    // offset, within the segment, of its first key in bucket b or above.
+    // bucket instead of a whole segment: bucketStart[b * segments() + segment] is the
+    // offset, within the segment, of its first key in bucket b or above. The segments of a
+    // bucket lie together, so that a query peak's look-ups in every block share their lines.
     float keyOrigin = 0;
     float keyScale = 4;  // buckets a unit of key
     size_t buckets = 0;

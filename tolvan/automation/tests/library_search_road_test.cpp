@@ -231,6 +231,40 @@ TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
   EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "1\r\n");
 }
 
+// The window's history box as an automation run and a search from the window leave it.
+class HistoryBoxViews : public LibrarySearchViews {
+ public:
+  void FillHistoryBox(const History& history) override {
+    ++fills;
+    shown = history;
+  }
+  int fills = 0;
+  History shown;
+};
+
+TEST_F(LibrarySearchRoad, AutomationRunFillsTheHistoryBoxOnceWithTheHistoryItEndsWith) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  HistoryBoxViews views;
+  document.views = &views;
+  LibrarySearchRun run{true, &answers_, &log_};
+  ASSERT_EQ(SearchImportedSpectra(document, 3, false, run), 3);
+  EXPECT_EQ(views.fills, 1);
+  EXPECT_EQ(views.shown, document.history.entries());
+  ASSERT_EQ(views.shown.size(), 3u);
+  EXPECT_EQ(views.shown.front().title, names_[2]);
+
+  // From the window, the box follows every query as it is searched.
+  views.fills = 0;
+  run.automation = false;
+  ASSERT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, run), 3);
+  EXPECT_EQ(views.fills, 3);
+  EXPECT_EQ(views.shown, document.history.entries());
+  EXPECT_EQ(views.shown.size(), 6u);
+}
+
 // A run longer than the history writes the hit-list files together at its end, and only
 // those the history still names: every entry has its whole file, and no file is left
 // without an entry (which the start-up clean-up would delete).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "platform/testing/test_support.h"
@@ -228,17 +229,48 @@ TEST(LibrarySearch, PresearchOfLongPostingListsGivesTheFullScansBestHits) {
   }
 }
 
+// The real spectra and three perturbed copies of each: a library of several blocks of the
+// full scan's columns, so that several workers share its bound pass and its tranches.
+struct ManyBlocks {
+  std::vector<uint64_t> start{0};
+  std::vector<int32_t> mz, abundance;
+  std::unique_ptr<SearchIndex> index;
+};
+
+const ManyBlocks* ManyBlockLibrary(const search_test::RealLibrary& lib) {
+  static const std::unique_ptr<ManyBlocks> built = [&lib] {
+    auto many = std::make_unique<ManyBlocks>();
+    for (size_t copy = 0; copy < 4; ++copy) {
+      for (size_t i = 0; i < lib.spectra.size(); ++i) {
+        const search_test::TestSpectrum s = copy == 0 ? lib.spectra[i] : PerturbedCopy(lib.spectra[i], copy * 7 + i);
+        many->mz.insert(many->mz.end(), s.mz.begin(), s.mz.end());
+        many->abundance.insert(many->abundance.end(), s.abundance.begin(), s.abundance.end());
+        many->start.push_back(many->mz.size());
+      }
+    }
+    LibraryArrays arrays;
+    arrays.spectrumCount = many->start.size() - 1;
+    arrays.peakStart = many->start.data();
+    arrays.mz32 = many->mz.data();
+    arrays.abundance32 = many->abundance.data();
+    many->index = SearchIndex::Build(arrays);
+    return many;
+  }();
+  return built.get();
+}
+
 TEST(LibrarySearch, ResultsDoNotDependOnTheNumberOfThreads) {
   REQUIRE_LIBRARY(lib);
+  const SearchIndex& index = *ManyBlockLibrary(*lib)->index;  // one worker a block at most
   SearchRequest request;
   request.presearch = PresearchKind::kOff;
   request.maxHits = 50;
-  for (size_t i = 5; i < lib->spectra.size(); i += 1511) {
+  for (size_t i = 5; i < lib->spectra.size(); i += 3011) {
     request.threads = 1;
-    const SearchOutcome one = SearchLibrary(*lib->index, lib->spectra[i].query(), request);
+    const SearchOutcome one = SearchLibrary(index, lib->spectra[i].query(), request);
     for (int threads : {2, 3, 8}) {
       request.threads = threads;
-      EXPECT_TRUE(SameHits(one, SearchLibrary(*lib->index, lib->spectra[i].query(), request)))
+      EXPECT_TRUE(SameHits(one, SearchLibrary(index, lib->spectra[i].query(), request)))
           << threads << " threads, query " << i;
     }
   }
@@ -248,6 +280,7 @@ TEST(LibrarySearch, ResultsDoNotDependOnTheNumberOfThreads) {
 // in full than one (each with a bar of its own would first fill a hit list of its own).
 TEST(LibrarySearch, ThreadsOfAFullScanShareOneEntryBar) {
   REQUIRE_LIBRARY(lib);
+  const SearchIndex& index = *ManyBlockLibrary(*lib)->index;  // one worker a block at most
   SearchRequest request;
   request.presearch = PresearchKind::kOff;
   request.maxHits = 100;
@@ -255,39 +288,72 @@ TEST(LibrarySearch, ThreadsOfAFullScanShareOneEntryBar) {
   for (size_t i = 11; i < lib->spectra.size(); i += 1009, ++queries) {
     const search_test::TestSpectrum q = PerturbedCopy(lib->spectra[i], i);
     request.threads = 1;
-    one += SearchLibrary(*lib->index, q.query(), request).scoredInFull;
+    one += SearchLibrary(index, q.query(), request).scoredInFull;
     request.threads = 8;
-    eight += SearchLibrary(*lib->index, q.query(), request).scoredInFull;
+    eight += SearchLibrary(index, q.query(), request).scoredInFull;
   }
-  EXPECT_LT(one, queries * lib->spectra.size() / 4) << "the bounds rule out most spectra";
+  EXPECT_LT(one, queries * index.spectrumCount() / 4) << "the bounds rule out most spectra";
   // At most a few batches a worker beyond what one thread scores.
   EXPECT_LE(eight, one + queries * 8 * 2 * 16) << one << " with one thread";
+}
+
+TEST(LibrarySearch, WorkersOfAFullScanOverSeveralBlocksGiveTheHitsOfScoringEverySpectrum) {
+  REQUIRE_LIBRARY(lib);
+  const SearchIndex& index = *ManyBlockLibrary(*lib)->index;
+  ASSERT_GE(index.columns().blocks(), 3u);
+  SearchScratch scratch;
+  for (const int32_t maxHits : {400, 20}) {
+    SearchRequest request;
+    request.presearch = PresearchKind::kOff;
+    request.maxHits = maxHits;
+    for (size_t i = 17; i < lib->spectra.size(); i += 6001) {
+      const search_test::TestSpectrum q = PerturbedCopy(lib->spectra[i], i + 3);
+      const std::vector<SearchHit> want = EverySpectrumScored(index, q.query(), request);
+      ASSERT_EQ(want.size(), static_cast<size_t>(maxHits));
+      for (const int threads : {1, 3, 8}) {
+        request.threads = threads;
+        const SearchOutcome out = SearchLibrary(index, q.query(), request, &scratch);
+        ASSERT_EQ(out.hits.size(), want.size()) << threads << " threads, query " << i;
+        for (size_t h = 0; h < want.size(); ++h) {
+          ASSERT_EQ(out.hits[h].spectrum, want[h].spectrum) << threads << " threads, query " << i << " hit " << h;
+          ASSERT_EQ(out.hits[h].match, want[h].match);
+          ASSERT_EQ(out.hits[h].reverseMatch, want[h].reverseMatch);
+        }
+      }
+    }
+  }
 }
 
 TEST(LibrarySearch, ProgressRunsOnTheCallersThreadAndCanStopTheSearch) {
   REQUIRE_LIBRARY(lib);
   const std::thread::id caller = std::this_thread::get_id();
-  SearchRequest request;
-  request.presearch = PresearchKind::kOff;
-  request.threads = 4;
-  std::vector<int> seen;
-  bool foreign = false;
-  request.progress = [&](int percent) {
-    foreign |= std::this_thread::get_id() != caller;
-    seen.push_back(percent);
-    return false;
-  };
-  const SearchOutcome done = SearchLibrary(*lib->index, lib->spectra[0].query(), request);
-  EXPECT_EQ(done.status, SearchStatus::kOk);
-  EXPECT_FALSE(foreign);
-  ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen.front(), 0);
-  EXPECT_EQ(seen.back(), 100);
-  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  // One block (one worker) and several blocks (four workers).
+  for (const SearchIndex* index : {lib->index.get(), ManyBlockLibrary(*lib)->index.get()}) {
+    SearchRequest request;
+    request.presearch = PresearchKind::kOff;
+    request.threads = 4;
+    std::vector<int> seen;
+    bool foreign = false;
+    request.progress = [&](int percent) {
+      foreign |= std::this_thread::get_id() != caller;
+      seen.push_back(percent);
+      return false;
+    };
+    const SearchOutcome done = SearchLibrary(*index, lib->spectra[0].query(), request);
+    EXPECT_EQ(done.status, SearchStatus::kOk);
+    EXPECT_FALSE(foreign);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 
-  request.progress = [](int percent) { return percent > 0; };
-  const SearchOutcome stopped = SearchLibrary(*lib->index, lib->spectra[0].query(), request);
-  EXPECT_EQ(stopped.status, SearchStatus::kCancelled);
+    // Stopped in the bound pass, and in the scoring of the first tranche.
+    for (const int stopAt : {1, 99}) {
+      request.progress = [stopAt](int percent) { return percent >= stopAt; };
+      const SearchOutcome stopped = SearchLibrary(*index, lib->spectra[0].query(), request);
+      EXPECT_EQ(stopped.status, SearchStatus::kCancelled) << stopAt;
+    }
+  }
 }
 
 TEST(LibrarySearch, OddQueriesAndEmptyLibrariesGiveCleanAnswers) {

@@ -1,5 +1,6 @@
 // The tandem search on small hand-made spectra where the fault shows: one-to-one pairing,
-// bad peak values, the precursor window, ion modes, hit limits and cancelling.
+// bad peak values, the precursor window, ion modes, hit limits and cancelling; and the
+// pairing of real MassBank spectra against a plain greedy choice of all their pairs.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/formats/spectrum_file_reader.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/search/tandem_search.h"
 
 namespace tolvan32::search {
@@ -128,6 +131,93 @@ TEST(TandemSearch, OpenSearchOverSeveralBlocksFindsWhatAFullScanFinds) {
       EXPECT_NEAR(out.hits[h].dot, own, 1e-6) << "hit " << h << " is spectrum " << out.hits[h].spectrum;
     }
   }
+}
+
+// The paired cosine as defined: every pair of a query peak and a library peak within the
+// tolerance (at the library peak's own m/z, and for the hybrid kind also moved by the
+// difference of the precursors, at half weight), taken strongest product first, each peak
+// in one pair at most.
+struct Greedy {
+  double score = 0;
+  size_t pairs = 0, taken = 0;  // pairs within the tolerance, and those taken
+};
+Greedy GreedyPairedCosine(const PreparedTandem& q, const PreparedTandem& l, double tolerance, float shift) {
+  struct Pair {
+    float product;
+    uint32_t a, b;
+  };
+  std::vector<Pair> pairs;
+  const float shifts[] = {0.0f, shift};
+  for (size_t k = 0; k < (shift != 0.0f ? 2u : 1u); ++k) {
+    const float factor = k == 0 ? 1.0f : 0.5f;
+    for (uint32_t i = 0; i < q.mz.size(); ++i) {
+      const double mz = q.mz[i];
+      for (uint32_t j = 0; j < l.mz.size(); ++j) {
+        const double moved = l.mz[j] + shifts[k];
+        if (moved >= mz - tolerance && moved <= mz + tolerance) pairs.push_back({factor * q.weight[i] * l.weight[j], i, j});
+      }
+    }
+  }
+  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+    if (x.product != y.product) return x.product > y.product;
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+  });
+  std::vector<bool> usedA(q.mz.size()), usedB(l.mz.size());
+  Greedy out;
+  out.pairs = pairs.size();
+  for (const Pair& p : pairs) {
+    if (usedA[p.a] || usedB[p.b]) continue;
+    usedA[p.a] = usedB[p.b] = true;
+    out.score += p.product;
+    ++out.taken;
+  }
+  out.score = std::min(1.0, out.score);
+  return out;
+}
+
+TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
+  // Spectra of MassBank paired with others of other precursors, at the tuned tolerance and at
+  // a wide one where many pairs compete for a peak.
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  std::string error;
+  const auto reader = tolvan32::SpectrumFileReader::Open(msms, &error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<PreparedTandem> spectra;
+  for (tolvan32::ImportedSpectrum item; spectra.size() < 240 && reader->Next(item);) {
+    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.size() < 5) continue;
+    TandemSpectrumIn in{item.precursorMz, 1, {}};
+    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
+    spectra.push_back(PrepareTandem(in));
+  }
+  ASSERT_EQ(spectra.size(), 240u);
+  size_t shifted = 0, competing = 0;
+  for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid}) {
+    for (const double tolerance : {0.03, 0.4}) {
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor = {0, false};
+      request.product = {tolerance, false};
+      for (size_t k = 0; k + 7 < spectra.size(); k += 3) {
+        const PreparedTandem& query = spectra[k];
+        TandemScorer scorer(query, request);
+        for (const size_t other : {k + 1, k + 7}) {
+          const PreparedTandem& library = spectra[other];
+          const auto shift = static_cast<float>(scorer.Shift(library.precursor));
+          const Greedy expected = GreedyPairedCosine(query, library, tolerance, shift);
+          const TandemPairScore got =
+              scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor);
+          ASSERT_NEAR(got.score, expected.score, 1e-12) << "query " << k << ", library " << other << ", tolerance " << tolerance
+                                                  << (kind == TandemKind::kHybrid ? ", hybrid" : "");
+          shifted += shift != 0.0f && got.score > 0 ? 1 : 0;
+          EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
+          competing += expected.pairs > expected.taken ? 1 : 0;
+        }
+      }
+    }
+  }
+  // The cases that need settling were met.
+  EXPECT_GT(shifted, 50u);
+  EXPECT_GT(competing, 50u);
 }
 
 }  // namespace
