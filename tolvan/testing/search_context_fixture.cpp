@@ -9,22 +9,46 @@
 
 namespace tolvan {
 
-::testing::AssertionResult WriteTestLibrary(const std::filesystem::path& folder, tolvan32::LibraryKind kind,
-                                            std::vector<tolvan32::StoredSpectrum> spectra, bool keepIds) {
+namespace {
+
+::testing::AssertionResult WriteEach(const std::filesystem::path& folder, tolvan32::LibraryKind kind,
+                                     const std::function<bool(tolvan32::StoredSpectrum&)>& next, bool keepIds,
+                                     size_t* added) {
   std::unique_ptr<tolvan32::LibraryWriter> writer;
   std::string error;
   if (const int32_t e = tolvan32::LibraryWriter::Create(folder, kind, &writer, &error); e != kEngineOk) {
     return ::testing::AssertionFailure() << "cannot create " << folder << " (" << e << "): " << error;
   }
-  for (size_t i = 0; i < spectra.size(); ++i) {
-    if (const int32_t e = writer->Add(spectra[i], keepIds); e != kEngineOk) {
+  tolvan32::StoredSpectrum s;
+  for (size_t i = 0; next(s); ++i) {
+    if (const int32_t e = writer->Add(s, keepIds); e != kEngineOk) {
       return ::testing::AssertionFailure() << "spectrum " << i << " not added to " << folder << ": " << e;
     }
   }
+  if (added != nullptr) *added = writer->count();
   if (const int32_t e = writer->Finish(nullptr, &error); e != kEngineOk) {
     return ::testing::AssertionFailure() << "cannot finish " << folder << " (" << e << "): " << error;
   }
   return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult WriteTestLibrary(const std::filesystem::path& folder, tolvan32::LibraryKind kind,
+                                            std::vector<tolvan32::StoredSpectrum> spectra, bool keepIds) {
+  size_t i = 0;
+  const auto next = [&](tolvan32::StoredSpectrum& s) {
+    if (i == spectra.size()) return false;
+    s = std::move(spectra[i++]);
+    return true;
+  };
+  return WriteEach(folder, kind, next, keepIds, nullptr);
+}
+
+::testing::AssertionResult WriteStreamedTestLibrary(const std::filesystem::path& folder, tolvan32::LibraryKind kind,
+                                                    const std::function<bool(tolvan32::StoredSpectrum&)>& next,
+                                                    size_t* added) {
+  return WriteEach(folder, kind, next, false, added);
 }
 
 ::testing::AssertionResult OpenTestSearchContext(SearchContext& context, const std::filesystem::path& work,

@@ -20,13 +20,6 @@ struct Built {
   std::string why;
 };
 
-bool Write(const std::filesystem::path& folder, tolvan32::LibraryKind kind,
-           std::vector<tolvan32::StoredSpectrum> spectra, std::string* why) {
-  const ::testing::AssertionResult written = WriteTestLibrary(folder, kind, std::move(spectra));
-  if (!written) *why = written.message();
-  return static_cast<bool>(written);
-}
-
 Built Build() {
   Built b;
   const auto ei = testing_support::MassbankFile("ei.msp");
@@ -44,13 +37,23 @@ Built Build() {
     b.why = "msms.msp.gz could not be unpacked";
     return b;
   }
-  std::vector<tolvan32::StoredSpectrum> spectra = tolvan32::testing::ReadMspSample(*ei, 0);
-  const std::vector<tolvan32::StoredSpectrum> mine(spectra.begin(), spectra.begin() + 40);
-  for (auto& s : tolvan32::testing::ReadMspSample(unpacked, 0)) spectra.push_back(std::move(s));
+  // BASEREF is written as the files are read: held at once, its spectra would take a gigabyte.
+  tolvan32::testing::MspSampleReader eiSpectra(*ei);
+  tolvan32::testing::MspSampleReader msmsSpectra(unpacked);
+  if (!eiSpectra.IsOpen() || !msmsSpectra.IsOpen()) {
+    b.why = "ei.msp or the unpacked msms.msp could not be opened";
+    b.libs.clear();
+    return b;
+  }
+  const auto next = [&](tolvan32::StoredSpectrum& s) { return eiSpectra.Next(s) || msmsSpectra.Next(s); };
+  ::testing::AssertionResult written =
+      WriteStreamedTestLibrary(b.libs / "BASEREF", tolvan32::LibraryKind::kMain, next, &b.spectra);
+  if (written) {
+    written = WriteTestLibrary(b.libs / "mine", tolvan32::LibraryKind::kUser, tolvan32::testing::ReadMspSample(*ei, 40));
+  }
   std::filesystem::remove(unpacked);
-  b.spectra = spectra.size();
-  if (!Write(b.libs / "BASEREF", tolvan32::LibraryKind::kMain, std::move(spectra), &b.why) ||
-      !Write(b.libs / "mine", tolvan32::LibraryKind::kUser, mine, &b.why)) {
+  if (!written) {
+    b.why = written.message();
     b.libs.clear();
   }
   return b;
