@@ -120,6 +120,10 @@ function(tolvan_add_test_program name)
   # file's of the same program; the compile error names the clash.
   if(TOLVAN_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVAN_UNITY_BATCH})
+    # GCC takes the batch's included files for headers and warns that a test class derived
+    # from a fixture in an anonymous namespace could break the one-definition rule across
+    # files; each file is included once, in one batch, so the warning cannot apply.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
