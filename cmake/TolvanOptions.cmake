@@ -113,6 +113,18 @@ endif()
 # Run single cases with the program's own --gtest_filter. GUI tests run offscreen.
 function(tolvan_add_test_program name)
   set_target_properties(${name} PROPERTIES TOLVAN_TEST_CODE ON)
+  # A test program's files are compiled TOLVAN_UNITY_BATCH at a time, as one translation
+  # unit each: every compile parses GoogleTest, Qt and the code under test's headers once
+  # for the batch, and each compiler process faults its memory in once for the batch. A
+  # file's own helpers (anonymous namespace, static) must not share a name with another
+  # file's of the same program; the compile error names the clash.
+  if(TOLVAN_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVAN_UNITY_BATCH})
+    # GCC takes the batch's included files for headers and warns that a test class derived
+    # from a fixture in an anonymous namespace could break the one-definition rule across
+    # files; each file is included once, in one batch, so the warning cannot apply.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

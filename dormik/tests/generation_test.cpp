@@ -11,13 +11,12 @@
 namespace {
 
 using dormik_test::Drawing;
+using dormik_test::Hexanone;
 using dormik_test::Find;
 using dormik_test::Fragment;
 using dormik_test::FragmentRun;
 
 // CH3-CO-CH2-CH2-CH2-CH3
-StructureRecord Hexanone() { return Drawing("C C O C C C C", "1-2 2=3 2-4 4-5 5-6 6-7"); }
-
 const dormik::FragmentIon* Best(const std::vector<const dormik::FragmentIon*>& list) {
   const dormik::FragmentIon* best = nullptr;
   for (const auto* f : list)

@@ -22,6 +22,7 @@
 namespace {
 
 using dormik_test::Drawing;
+using dormik_test::Hexanone;
 
 struct Library {
   void* handle = nullptr;
@@ -53,8 +54,6 @@ Library& Lib() {
   static Library lib;
   return lib;
 }
-
-StructureRecord Hexanone() { return Drawing("C C O C C C C", "1-2 2=3 2-4 4-5 5-6 6-7"); }
 
 struct Detail {
   std::vector<int32_t> points = std::vector<int32_t>(DORMIK_HIGHLIGHT_BYTES / 4);

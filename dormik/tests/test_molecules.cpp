@@ -73,4 +73,6 @@ StructureRecord Drawing(const std::string& atoms, const std::string& bonds) {
   return record;
 }
 
+StructureRecord Hexanone() { return Drawing("C C O C C C C", "1-2 2=3 2-4 4-5 5-6 6-7"); }
+
 }  // namespace dormik_test

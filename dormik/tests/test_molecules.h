@@ -14,4 +14,7 @@ namespace dormik_test {
 
 StructureRecord Drawing(const std::string& atoms, const std::string& bonds);
 
+// Hexan-2-one, the ketone with alpha cleavages and a McLafferty rearrangement.
+StructureRecord Hexanone();
+
 }  // namespace dormik_test

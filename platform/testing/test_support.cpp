@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace testing_support {
 
 TempDir::TempDir() {
@@ -57,6 +59,8 @@ void WriteTextFile(const std::filesystem::path& file, const std::string& bytes) 
   out << bytes;
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
+
+std::string ReadTextFile(const std::filesystem::path& file) { return platform::ReadWholeFile(file).value_or("<missing>"); }
 
 int RunInChildProcess(const std::function<int()>& body, bool unprivileged) {
   const pid_t pid = ::fork();

@@ -33,7 +33,16 @@ bool SharedDataRequired();
 // "public spectra not found: <files> (in <the folder MassbankFile looks in>)".
 std::string MissingMassbankText(const std::string& files);
 
+// A copy of `value`: fields of the packed file records are compared through it, since a
+// reference to one may be misaligned.
+template <typename T>
+T V(T value) {
+  return value;
+}
+
 void WriteTextFile(const std::filesystem::path& file, const std::string& bytes);
+// The bytes of `file`, or "<missing>" (which no expected content equals) when it cannot be read.
+std::string ReadTextFile(const std::filesystem::path& file);
 
 // Runs `body` in a forked child process and returns its result (0..255), or -1 when the
 // child did not end normally. With `unprivileged`, a child running as root first switches

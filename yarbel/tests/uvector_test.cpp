@@ -19,7 +19,7 @@ using yarbel_test::Draw;
 
 namespace {
 
-std::map<int, int> UVector(const StructureRecord& record) {
+std::map<int, int> GroupsOf(const StructureRecord& record) {
   auto m = std::make_unique<yarbel::PerceivedMolecule>();
   EXPECT_EQ(yarbel::PerceiveRecord(&record, yarbel::kWithTypes, m.get()), 1);
   yarbel::UVectorRecord u;
@@ -81,7 +81,7 @@ TEST(UVectors, ExamplesOfTheTypicalGroups) {
       {"a chain of 128 carbons, the longest a record holds", Draw(std::vector<std::string>(128), longChain),
        {{140, 2}, {141, 126}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(UVector(c.record), c.groups) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(GroupsOf(c.record), c.groups) << c.what;
 }
 
 TEST(UVectors, EveryMassBankStructurePerceivedGetsOne) {

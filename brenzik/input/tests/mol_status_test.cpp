@@ -21,11 +21,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Fields of the packed structure record are read by value (a reference may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 struct TestAtom {
   double x, y;
@@ -82,7 +78,7 @@ struct Result {
 };
 
 // Kind 1 (structure and data items) or kind 3 (structure only) over the lines.
-Result Read(const Lines& lines, int kind = kRecordSdWithStructure) {
+Result ReadRecord(const Lines& lines, int kind = kRecordSdWithStructure) {
   Result r;
   ResetReadRecord(r.record.get());
   std::memset(r.structure.get(), 0x5A, sizeof *r.structure);  // must be overwritten
@@ -164,7 +160,7 @@ TEST(MolStatus, EachMalformedRecordGivesItsStatus) {
        kRecordMolOnly, 19},
   };
   for (const Case& c : cases) {
-    const Result r = Read(c.lines, c.kind);
+    const Result r = ReadRecord(c.lines, c.kind);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.problem;
     if (r.status != 0) {
       // A failed read leaves the structure zeroed.
@@ -182,11 +178,11 @@ TEST(MolStatus, StructuresTooLargeForTheRecord) {
   for (int i = 0; i < 129; ++i) atoms.push_back({1.5 * i, 0, "C"});
   for (int i = 1; i <= 128; ++i) bonds.push_back({i, i + 1, 1});
   const Lines chain = WithItems(Mol(atoms, bonds), {"> <NAME>", "long chain", "", "$$$$"});
-  const Result whole = Read(chain);
+  const Result whole = ReadRecord(chain);
   EXPECT_EQ(whole.status, 0);
   EXPECT_EQ(V(whole.structure->pointCount), 0);
   EXPECT_STREQ(whole.record->nameList, "long chain");
-  EXPECT_EQ(Read(chain, kRecordMolOnly).status, 73);
+  EXPECT_EQ(ReadRecord(chain, kRecordMolOnly).status, 73);
   auto record = std::make_unique<StructureRecord>();
   formats::ParsedMolecule mol;
   for (const TestAtom& a : atoms) mol.atoms.push_back({a.x, a.y, 0, a.symbol});
@@ -226,23 +222,23 @@ TEST(MolProperties, ChargesRadicalsIsotopesAndAliases) {
   for (const Case& c : cases) {
     Lines mol = Mol({{0, 0, "C"}, {1.5, 0, "O", c.chargeCodeOfO}}, {{1, 2, 1}}, c.properties);
     if (std::string(c.what).find("M  END") != std::string::npos) mol.pop_back();  // the case's line ends it
-    const Result r = Read(mol);
+    const Result r = ReadRecord(mol);
     ASSERT_EQ(r.status, 0) << c.what << ": " << r.problem;
     ASSERT_EQ(V(r.structure->labelCount), 1) << c.what;
     EXPECT_EQ(r.Label(0), c.oxygenLabel) << c.what;
   }
   // ISO: the mass difference is the mass minus the symbol's nominal mass; on hydrogen it
   // makes the label D or T.
-  const Result d = Read(Mol({{0, 0, "C"}, {1.5, 0, "H"}}, {{1, 2, 1}}, {"M  ISO  1   2   2"}));
+  const Result d = ReadRecord(Mol({{0, 0, "C"}, {1.5, 0, "H"}}, {{1, 2, 1}}, {"M  ISO  1   2   2"}));
   ASSERT_EQ(d.status, 0);
   EXPECT_EQ(d.Label(0), "D");
-  const Result t = Read(Mol({{0, 0, "C"}, {1.5, 0, "H", 0, 2}}, {{1, 2, 1}}));
+  const Result t = ReadRecord(Mol({{0, 0, "C"}, {1.5, 0, "H", 0, 2}}, {{1, 2, 1}}));
   EXPECT_EQ(t.Label(0), "T");
 }
 
 TEST(SdItems, NamesFormulaPeaksAndTheSpectrumItem) {
   // Data items give the fields; the first line of the record is no field.
-  const Result items = Read(WithItems(Methanol(), {"> <NAME>", "methanol", "", "> <FORMULA>", "CH4O", "",
+  const Result items = ReadRecord(WithItems(Methanol(), {"> <NAME>", "methanol", "", "> <FORMULA>", "CH4O", "",
                                                   "> <MASS SPECTRAL PEAKS>", "15 300", "31 999", "32 660", "", "$$$$"}));
   ASSERT_EQ(items.status, 0) << items.problem;
   EXPECT_STREQ(items.record->nameList, "methanol");
@@ -252,7 +248,7 @@ TEST(SdItems, NamesFormulaPeaksAndTheSpectrumItem) {
   EXPECT_EQ(items.record->abundance[1], 999);
   EXPECT_EQ(V(items.structure->pointCount), 2);
   // A "<MASS SPECTRUM>" item stands for the record: its name wins over the NAME item.
-  const Result inner = Read(WithItems(Methanol(), {"> <NAME>", "from the item", "", "> <MASS SPECTRUM>",
+  const Result inner = ReadRecord(WithItems(Methanol(), {"> <NAME>", "from the item", "", "> <MASS SPECTRUM>",
                                                   "Name: from the spectrum", "Num Peaks: 2", "31 100", "32 50", "",
                                                   "$$$$"}));
   ASSERT_EQ(inner.status, 0) << inner.problem;
@@ -261,7 +257,7 @@ TEST(SdItems, NamesFormulaPeaksAndTheSpectrumItem) {
   EXPECT_EQ(V(inner.structure->pointCount), 2);
   // A record that begins with the item has no structure and reads its spectrum.
   const Result alone =
-      Read({"> <MASS SPECTRUM>", "Name: alone", "Num Peaks: 2", "41 999", "43 500", "", "$$$$"});
+      ReadRecord({"> <MASS SPECTRUM>", "Name: alone", "Num Peaks: 2", "41 999", "43 500", "", "$$$$"});
   ASSERT_EQ(alone.status, 0) << alone.problem;
   EXPECT_STREQ(alone.record->nameList, "alone");
   EXPECT_EQ(alone.record->peakCount, 2u);
@@ -390,7 +386,7 @@ TEST(MolToStructure, ReadingPerceivesTheRings) {
   // adds the ring centre.
   std::vector<TestBond> kekule;
   for (int i = 1; i <= 6; ++i) kekule.push_back({i, i % 6 + 1, i % 2 ? 2 : 1});
-  const Result r = Read(Mol(Hexagon(1.4), kekule));
+  const Result r = ReadRecord(Mol(Hexagon(1.4), kekule));
   ASSERT_EQ(r.status, 0) << r.problem;
   EXPECT_EQ(V(r.structure->ringCount), 1);
   EXPECT_EQ(V(r.structure->labelCount), 0);

@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "brenzik/input/msp_archive.h"
@@ -15,11 +13,6 @@ namespace {
 
 using testing_support::TempDir;
 using testing_support::WriteTextFile;
-
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::unique_ptr<SpectrumTextRecord> SmallRecord() {
   auto r = std::make_unique<SpectrumTextRecord>();
@@ -180,10 +173,10 @@ TEST(MspArchive, SavesNeverLoseOrMisplaceData) {
   std::string error;
 
   ASSERT_TRUE(SaveSpectrumArchive(msp, *text, structure.get(), &error)) << error;
-  const std::string saved = ReadFile(msp);
+  const std::string saved = testing_support::ReadTextFile(msp);
   EXPECT_FALSE(SaveSpectrumArchive(msp, *empty, none.get(), &error));
   EXPECT_EQ(error, "Nothing to save");
-  EXPECT_EQ(ReadFile(msp), saved);  // not truncated
+  EXPECT_EQ(testing_support::ReadTextFile(msp), saved);  // not truncated
   EXPECT_TRUE(std::filesystem::exists(stb));
 
   // Coordinates beyond 16 bits: refused before anything is written.

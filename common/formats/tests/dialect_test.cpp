@@ -10,11 +10,7 @@
 namespace formats {
 namespace {
 
-// Packed record fields are read by value (a reference to them may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 struct DialectCase {
   const char* title;

@@ -13,11 +13,7 @@
 namespace formats {
 namespace {
 
-// Packed record fields are read by value (a reference to them may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 struct FileTally {
   int64_t items = 0;

@@ -7,15 +7,12 @@
 #include "common/formats/aromatic_bonds.h"
 #include "common/formats/molfile_grammar.h"
 #include "common/formats/molfile_structure.h"
+#include "platform/testing/test_support.h"
 
 namespace formats {
 namespace {
 
-// Packed record fields are read by value (a reference to them may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 struct Atom {
   double x, y;

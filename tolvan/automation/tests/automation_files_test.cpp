@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using testing_support::TempDir;
 using testing_support::WriteTextFile;
 
-std::string Read(const fs::path& file) { return platform::ReadWholeFile(file).value_or("<missing>"); }
+using testing_support::ReadTextFile;
 
 struct LocatorCase {
   const char* label;
@@ -154,7 +154,7 @@ TEST(AutomationFiles, OnlyARealLocatorIsDeleted) {
     EXPECT_NE(request->problem.find(c.problem), std::string::npos) << c.name << ": " << request->problem;
     EXPECT_TRUE(fs::exists(fs::symlink_status(work / c.name))) << c.name << " is kept";
   }
-  EXPECT_EQ(Read(work / "target.txt"), locatorText) << "the target of a link is not touched";
+  EXPECT_EQ(ReadTextFile(work / "target.txt"), locatorText) << "the target of a link is not touched";
   WriteTextFile(work / "AUTOIMP.MSD", "target.txt\n");
   const auto request = ReadAutoImportRequest(work.path());
   ASSERT_TRUE(request.has_value());
@@ -296,11 +296,11 @@ TEST(AutomationFiles, MolecularWeightAnswer) {
   WriteTextFile(work / "MWReady.txt", "MW=1\t9\r\n");
   WriteTextFile(work / "MWResult.txt", "old\r\n");
   ASSERT_TRUE(WriteMwRequestFiles(work.path(), 180, "", 0));
-  EXPECT_EQ(Read(work / "MWReady.txt"), "MW=180\t0\r\n");
-  EXPECT_EQ(Read(work / "MWResult.txt"), "");
+  EXPECT_EQ(ReadTextFile(work / "MWReady.txt"), "MW=180\t0\r\n");
+  EXPECT_EQ(ReadTextFile(work / "MWResult.txt"), "");
   ASSERT_TRUE(WriteMwRequestFiles(work.path(), 78, "Benzene\tC6H6\t71432\t0\r\n", 1));
-  EXPECT_EQ(Read(work / "MWReady.txt"), "MW=78\t1\r\n");
-  EXPECT_EQ(Read(work / "MWResult.txt"), "Benzene\tC6H6\t71432\t0\r\n");
+  EXPECT_EQ(ReadTextFile(work / "MWReady.txt"), "MW=78\t1\r\n");
+  EXPECT_EQ(ReadTextFile(work / "MWResult.txt"), "Benzene\tC6H6\t71432\t0\r\n");
   // Nothing left behind but the two answers.
   size_t files = 0;
   for (const auto& e : fs::directory_iterator(work.path())) files += e.is_regular_file() ? 1 : 0;

@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 using testing_support::TempDir;
 using testing_support::WriteTextFile;
 
-std::string Read(const fs::path& file) { return platform::ReadWholeFile(file).value_or("<missing>"); }
+using testing_support::ReadTextFile;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -150,7 +150,7 @@ TEST_F(LibrarySearchRoad, ImportedSpectraLeadTheSpecListInFileOrder) {
 
 TEST_F(LibrarySearchRoad, ARecordWithABadPeakLineIsListedAndItsLossReported) {
   // The second of the three real records gets a peak line that is no "m/z abundance" pair.
-  std::string text = Read(queries_);
+  std::string text = ReadTextFile(queries_);
   const size_t second = text.find("Name: " + names_[1]);
   ASSERT_NE(second, std::string::npos);
   const size_t peaks = text.find('\n', text.find("Num Peaks:", second)) + 1;
@@ -211,12 +211,12 @@ TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
   WriteTextFile(work_ / "SRCRESLT.TXT", "left from an earlier run\r\n");
   ASSERT_EQ(SearchImportedSpectra(document, 3, false, run), 3);
 
-  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "3\r\n");
-  const std::string result = Read(work_ / "SRCRESLT.TXT");
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "3\r\n");
+  const std::string result = ReadTextFile(work_ / "SRCRESLT.TXT");
   EXPECT_EQ(Count(result, "Unknown: "), 3u);
   EXPECT_EQ(result.find("earlier run"), std::string::npos);
   for (const auto& name : names_) EXPECT_NE(result.find("Hit 1  : <<" + name + ">>"), std::string::npos) << name;
-  EXPECT_EQ(Count(Read(work_ / "DUROVOR.TXT"), "Unknown: "), 3u);
+  EXPECT_EQ(Count(ReadTextFile(work_ / "DUROVOR.TXT"), "Unknown: "), 3u);
   EXPECT_EQ(HitListFiles(), 3u);
   ASSERT_EQ(document.history.entries().size(), 3u);
   EXPECT_EQ(document.history.entries()[0].title, names_[2]) << "the last query's entry first";
@@ -226,9 +226,9 @@ TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
 
   // The log is appended to, never truncated; the result files start afresh.
   ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, run), 1);
-  EXPECT_EQ(Count(Read(work_ / "DUROVOR.TXT"), "Unknown: "), 4u);
-  EXPECT_EQ(Count(Read(work_ / "SRCRESLT.TXT"), "Unknown: "), 1u);
-  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "1\r\n");
+  EXPECT_EQ(Count(ReadTextFile(work_ / "DUROVOR.TXT"), "Unknown: "), 4u);
+  EXPECT_EQ(Count(ReadTextFile(work_ / "SRCRESLT.TXT"), "Unknown: "), 1u);
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "1\r\n");
 }
 
 // The window's history box as an automation run and a search from the window leave it.
@@ -281,7 +281,7 @@ TEST_F(LibrarySearchRoad, LongRunWritesTheFilesTheHistoryNames) {
   std::vector<SpectrumLocator> queries;
   for (int i = 0; i < 120; ++i) queries.push_back(specList_.GetLocator(i % 3));
   ASSERT_EQ(RunLibrarySearch(true, document, queries, 8, run), 120);
-  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "120\r\n");
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "120\r\n");
   const History& history = document.history.entries();
   ASSERT_EQ(history.size(), kMaxHistoryEntries);
   std::set<std::string> named;
@@ -313,8 +313,8 @@ TEST_F(LibrarySearchRoad, FailedSearchIsLoggedAndNotCounted) {
     ScopedEngineEntry failing(FailingSearchEngine);
     EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, &answers_, &log_}), 2);
   }
-  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "2\r\n");
-  const std::string result = Read(work_ / "SRCRESLT.TXT");
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "2\r\n");
+  const std::string result = ReadTextFile(work_ / "SRCRESLT.TXT");
   EXPECT_EQ(Count(result, "Unknown: "), 2u);
   EXPECT_EQ(result.find("*No Hits found*"), std::string::npos);
   EXPECT_EQ(result.find(names_[2]), std::string::npos);
@@ -349,7 +349,7 @@ TEST_F(LibrarySearchRoad, InChIKeyPresearchWithoutAKeyTakesEachSpectrumsOwnKey) 
     for (int32_t row = 0; row < document.hitList.rows; ++row) {
       EXPECT_EQ(skeleton(document.hitList.GetHitLocator(row)), key) << "row " << row;
     }
-    EXPECT_NE(Read(work_ / "SRCRESLT.TXT").find("Hit 1  : <<"), std::string::npos);
+    EXPECT_NE(ReadTextFile(work_ / "SRCRESLT.TXT").find("Hit 1  : <<"), std::string::npos);
   }
   EXPECT_TRUE(log_.messages.empty());
 }
@@ -368,7 +368,7 @@ TEST_F(LibrarySearchRoad, ACommentReadFromAFileStaysAComment) {
   const fs::path msp = root_ / "exported.msp", jdx = root_ / "exported.jdx";
   ASSERT_EQ(ExportSpectra(context_, msp.string(), {specList_.GetLocator(0)}, kExportMsp), 1);
   ASSERT_EQ(ExportSpectra(context_, jdx.string(), {specList_.GetLocator(0)}, kExportJcamp), 1);
-  const std::string mspText = Read(msp), jdxText = Read(jdx);
+  const std::string mspText = ReadTextFile(msp), jdxText = ReadTextFile(jdx);
   EXPECT_NE(mspText.find("Comments: " + comment), std::string::npos) << mspText;
   EXPECT_EQ(mspText.find("Contributor:"), std::string::npos);
   EXPECT_NE(jdxText.find("##$COMMENTS=" + comment), std::string::npos) << jdxText;
@@ -499,7 +499,7 @@ TEST_F(LibrarySearchRoad, NoLibraryChosenWritesZero) {
   RecordingMessageSink screen;
   ScopedMessageSink onScreen(screen);
   EXPECT_EQ(RunLibrarySearch(true, document, SpecListLocators(), 8, {true, &answers_, &log_}), 0);
-  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "0\r\n");
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "0\r\n");
   EXPECT_FALSE(fs::exists(work_ / "SRCRESLT.TXT"));
   ASSERT_EQ(log_.messages.size(), 3u);
   EXPECT_EQ(log_.messages[0].id, 4005u);
@@ -732,7 +732,7 @@ TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
   automation.startFlags = kStartInstrument | kStartAutomation;
   automation.RunAutoImport();
   EXPECT_EQ(specList_.size(), 3);
-  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "3\r\n");
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "3\r\n");
   EXPECT_EQ(automation.callerWindow, 4711u);
   EXPECT_EQ(automation.startFlags, kStartInstrument);
   EXPECT_EQ(host.ui.asked, 0);
@@ -804,8 +804,8 @@ TEST_F(LibrarySearchRoad, AutomationRequestAlwaysEndsWithAnAnswer) {
     context_.settings.searchOptions.automaticSearch = c.automatic;
     automation.startFlags = kStartAutomation;
     automation.RunAutoImport();
-    EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), c.ready);
-    const std::string result = Read(work_ / "SRCRESLT.TXT");
+    EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), c.ready);
+    const std::string result = ReadTextFile(work_ / "SRCRESLT.TXT");
     EXPECT_EQ(result.find("earlier request"), std::string::npos) << "the previous answer is gone";
     EXPECT_EQ(result == "<missing>", std::string(c.ready) == "0\r\n");
     EXPECT_FALSE(fs::exists(work_ / "loc.txt"));
@@ -820,14 +820,14 @@ TEST_F(LibrarySearchRoad, AutomationRequestAlwaysEndsWithAnAnswer) {
   WriteTextFile(work_ / "AUTOIMP.MSD", (root_ / "notes.txt").string() + "\r\n");
   automation.startFlags = kStartAutomation;
   automation.RunAutoImport();
-  EXPECT_EQ(Read(work_ / "SRCREADY.TXT"), "0\r\n");
-  EXPECT_EQ(Read(root_ / "notes.txt"), "a file of the user's\nwith lines\n");
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "0\r\n");
+  EXPECT_EQ(ReadTextFile(root_ / "notes.txt"), "a file of the user's\nwith lines\n");
 
   // The molecular-weight request answers a weight below 1 with no compounds.
   for (const int32_t weight : {0, -5}) {
     automation.RunMwRequest(weight);
-    EXPECT_EQ(Read(work_ / "MWReady.txt"), "MW=" + std::to_string(weight) + "\t0\r\n");
-    EXPECT_EQ(Read(work_ / "MWResult.txt"), "");
+    EXPECT_EQ(ReadTextFile(work_ / "MWReady.txt"), "MW=" + std::to_string(weight) + "\t0\r\n");
+    EXPECT_EQ(ReadTextFile(work_ / "MWResult.txt"), "");
   }
 }
 

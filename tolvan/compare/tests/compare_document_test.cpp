@@ -21,6 +21,7 @@ namespace {
 
 using compare_testing::EiReader;
 using compare_testing::EiSpectra;
+using compare_testing::Ids;
 using compare_testing::Loc;
 
 // What the window hears, one line per event.
@@ -32,12 +33,6 @@ class RecordedEvents : public CompareListEvents {
   void TitleChanged() override { log.push_back("title"); }
   std::vector<std::string> log;
 };
-
-std::vector<int32_t> Ids(const CompareDocument& document) {
-  std::vector<int32_t> ids;
-  for (const SpectrumRef& s : document.Entries()) ids.push_back(s->Locator.id);
-  return ids;
-}
 
 class CompareDocumentTest : public ::testing::Test {
  protected:

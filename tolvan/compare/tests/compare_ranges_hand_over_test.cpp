@@ -15,13 +15,8 @@ namespace {
 
 using compare_testing::EiReader;
 using compare_testing::EiSpectra;
+using compare_testing::Ids;
 using compare_testing::Loc;
-
-std::vector<int32_t> Ids(const CompareDocument& document) {
-  std::vector<int32_t> ids;
-  for (const SpectrumRef& s : document.Entries()) ids.push_back(s->Locator.id);
-  return ids;
-}
 
 // The index (1-based id) of the EI spectra with the lowest and the highest last peak.
 std::pair<int32_t, int32_t> NarrowAndWide() {

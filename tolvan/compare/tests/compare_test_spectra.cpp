@@ -32,4 +32,10 @@ CompareSpectrumReader EiReader(int* reads) {
   };
 }
 
+std::vector<int32_t> Ids(const CompareDocument& document) {
+  std::vector<int32_t> ids;
+  for (const SpectrumRef& s : document.Entries()) ids.push_back(s->Locator.id);
+  return ids;
+}
+
 }  // namespace tolvan::compare_testing

@@ -17,6 +17,8 @@ namespace tolvan::compare_testing {
 const std::vector<Spectrum>& EiSpectra();
 
 SpectrumLocator Loc(int32_t id, int8_t library = 0);
+// The ids of the document's entries, in its order.
+std::vector<int32_t> Ids(const CompareDocument& document);
 // Reads EiSpectra()[id - 1] with the locator's library; false for id 0 or past the end.
 CompareSpectrumReader EiReader(int* reads = nullptr);
 

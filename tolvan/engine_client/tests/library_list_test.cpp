@@ -11,7 +11,7 @@ namespace {
 
 using namespace librarian_testing;
 
-std::string Names(const std::vector<std::string>& names) {
+std::string CommaJoined(const std::vector<std::string>& names) {
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i];
   return text;
@@ -20,7 +20,7 @@ std::string Names(const std::vector<std::string>& names) {
 std::string RecordNames(const LibraryList& list) {
   std::vector<std::string> names;
   for (const LibraryRecord& r : list.records()) names.push_back(r.name);
-  return Names(names);
+  return CommaJoined(names);
 }
 
 TEST(LibraryList, LoadsWhatDiscoveryFoundWithDefaultOrders) {
@@ -67,7 +67,7 @@ TEST(LibraryList, LoadsWhatDiscoveryFoundWithDefaultOrders) {
     EXPECT_TRUE(list.LoadFromFolder("/work/dir", "/libs", failed, discovery.Function()));
     EXPECT_EQ(RecordNames(list), c.records);
     EXPECT_EQ(AllOrders(list), c.orders);
-    EXPECT_EQ(Names(failed), c.failed);
+    EXPECT_EQ(CommaJoined(failed), c.failed);
     EXPECT_TRUE(AllRanksDense(list));
     EXPECT_EQ(discovery.askedFolder, "/libs");
     EXPECT_EQ(discovery.askedLog, "/work/dir/TOLVAN20.WRN");
@@ -117,19 +117,19 @@ TEST(LibraryList, HoldsAtMost127Libraries) {
 TEST(LibraryList, SettingAnOrderFromNamesLeavesNoGap) {
   LibraryList list = LoadedList({Main(), Replicate(), User("a"), User("b")});
   list.SetSelectionFromNames({"B", "nosuch", "baseref", "b", "A", "BASEREF"}, 4);
-  EXPECT_EQ(Names(list.ListSelectedNames(4)), "b,baseref,a");
+  EXPECT_EQ(CommaJoined(list.ListSelectedNames(4)), "b,baseref,a");
   EXPECT_EQ(list.record(3).Position(4), 1);
   EXPECT_EQ(list.record(0).Position(4), 2);
   EXPECT_EQ(list.record(2).Position(4), 3);
   EXPECT_EQ(list.record(1).Position(4), 0);
   EXPECT_TRUE(AllRanksDense(list));
-  EXPECT_EQ(Names(list.ListSelectedNames(8)), "baseref,twinref");  // other types untouched
+  EXPECT_EQ(CommaJoined(list.ListSelectedNames(8)), "baseref,twinref");  // other types untouched
 
   list.SetSelectionFromNames({}, 4);
   EXPECT_TRUE(list.ListSelectedNames(4).empty());
   list.SetSelectionFromNames({"a"}, 13);  // no such type: nothing changes
   list.SetSelectionFromNames({"a"}, 0);
-  EXPECT_EQ(Names(list.ListSelectedNames(1)), "baseref");
+  EXPECT_EQ(CommaJoined(list.ListSelectedNames(1)), "baseref");
 }
 
 TEST(LibraryList, RemovingALibraryClosesTheGapsOfEveryOrder) {
@@ -142,11 +142,11 @@ TEST(LibraryList, RemovingALibraryClosesTheGapsOfEveryOrder) {
   EXPECT_EQ(list.size(), 4);
   EXPECT_TRUE(list.RemoveByName("A"));
   EXPECT_EQ(RecordNames(list), "baseref,twinref,b");
-  EXPECT_EQ(Names(list.ListSelectedNames(2)), "baseref,b");
+  EXPECT_EQ(CommaJoined(list.ListSelectedNames(2)), "baseref,b");
   EXPECT_EQ(list.record(2).Position(2), 2);  // was 3
-  EXPECT_EQ(Names(list.ListSelectedNames(5)), "twinref");
+  EXPECT_EQ(CommaJoined(list.ListSelectedNames(5)), "twinref");
   EXPECT_EQ(list.record(1).Position(5), 1);
-  EXPECT_EQ(Names(list.ListSelectedNames(9)), "b,baseref");
+  EXPECT_EQ(CommaJoined(list.ListSelectedNames(9)), "b,baseref");
   EXPECT_TRUE(AllRanksDense(list));
 }
 
@@ -158,9 +158,9 @@ TEST(LibraryList, SavedOrdersCarryOverByName) {
   // The replicate library and "gone" have disappeared, "newlib" and "other" are new.
   LibraryList current = LoadedList({Main(), User("MyLib"), User("newlib"), User("other")});
   saved.CopySearchOrderTo(current);
-  EXPECT_EQ(Names(current.ListSelectedNames(8)), "mylib,baseref");
+  EXPECT_EQ(CommaJoined(current.ListSelectedNames(8)), "mylib,baseref");
   EXPECT_TRUE(current.ListSelectedNames(2).empty());
-  EXPECT_EQ(Names(current.ListSelectedNames(4)), "baseref");
+  EXPECT_EQ(CommaJoined(current.ListSelectedNames(4)), "baseref");
   EXPECT_EQ(current.ListNamesByKind(kLibraryKindUser, 0).size(), 3u);
   for (int t = 1; t <= kSearchTypeCount; ++t) EXPECT_EQ(current.record(2).Position(t), 0) << t;  // new: not searched
   EXPECT_TRUE(AllRanksDense(current));
@@ -175,7 +175,7 @@ TEST(LibraryList, SavedOrdersCarryOverByName) {
   // First start: nothing saved, the defaults stay.
   LibraryList fresh = LoadedList({Main(), Replicate()});
   LibraryList().CopySearchOrderTo(fresh);
-  EXPECT_EQ(Names(fresh.ListSelectedNames(8)), "baseref,twinref");
+  EXPECT_EQ(CommaJoined(fresh.ListSelectedNames(8)), "baseref,twinref");
 }
 
 TEST(LibraryList, RepeatedNamesInASavedListTakeOneRank) {
@@ -189,7 +189,7 @@ TEST(LibraryList, RepeatedNamesInASavedListTakeOneRank) {
   saved.record(2).SetPosition(8, 3);
   LibraryList current = LoadedList({Main(), User("mylib")});
   saved.CopySearchOrderTo(current);
-  EXPECT_EQ(Names(current.ListSelectedNames(8)), "mylib,baseref");
+  EXPECT_EQ(CommaJoined(current.ListSelectedNames(8)), "mylib,baseref");
   EXPECT_TRUE(AllRanksDense(current));
 }
 
@@ -199,16 +199,16 @@ TEST(LibraryList, NewUserLibrariesAreAppended) {
   LibraryList scanned = LoadedList({Main(), Replicate(), User("A"), User("b"), User("c")});
   scanned.SetSelectionFromNames({"c", "b"}, 5);
   const std::vector<std::string> added = list.AddNewUserLibraries(scanned);
-  EXPECT_EQ(Names(added), "b,c");
+  EXPECT_EQ(CommaJoined(added), "b,c");
   EXPECT_EQ(RecordNames(list), "baseref,a,b,c");
   EXPECT_EQ(list.record(2).path, "/libs/b");
   EXPECT_EQ(list.record(2).kind, kLibraryKindUser);
-  EXPECT_EQ(Names(list.ListSelectedNames(3)), "a");
+  EXPECT_EQ(CommaJoined(list.ListSelectedNames(3)), "a");
   for (int t = 1; t <= kSearchTypeCount; ++t) {  // new libraries are searched by no type
     EXPECT_EQ(list.record(2).Position(t), 0) << t;
     EXPECT_EQ(list.record(3).Position(t), 0) << t;
   }
-  EXPECT_EQ(Names(list.ListSelectedNames(5)), "baseref");
+  EXPECT_EQ(CommaJoined(list.ListSelectedNames(5)), "baseref");
   EXPECT_TRUE(list.AddNewUserLibraries(scanned).empty());
 }
 
@@ -239,18 +239,18 @@ TEST(LibraryList, NameListsByKindFlagsAndSearchType) {
       {13, ""},
       {-1, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Names(list.ListNamesForSearchType(c.searchType)), c.names) << c.searchType;
+  for (const Case& c : cases) EXPECT_EQ(CommaJoined(list.ListNamesForSearchType(c.searchType)), c.names) << c.searchType;
 
-  EXPECT_EQ(Names(list.ListWritableUserLibraries()), "u2,u3");
-  EXPECT_EQ(Names(list.ListNamesByKind(kLibraryKindUser | kLibraryKindReplicate, kLibraryReadOnly)), "u1");
+  EXPECT_EQ(CommaJoined(list.ListWritableUserLibraries()), "u2,u3");
+  EXPECT_EQ(CommaJoined(list.ListNamesByKind(kLibraryKindUser | kLibraryKindReplicate, kLibraryReadOnly)), "u1");
 
   // With the kind mask exactly "main", each name goes to the front.
   LibraryList twoMains;
   twoMains.AddLibrary("/a", "first", kLibraryKindMain);
   twoMains.AddLibrary("/b", "user", kLibraryKindUser);
   twoMains.AddLibrary("/c", "second", kLibraryKindMain);
-  EXPECT_EQ(Names(twoMains.ListNamesByKind(kLibraryKindMain, 0)), "second,first");
-  EXPECT_EQ(Names(twoMains.ListNamesByKind(kLibraryKindMain | kLibraryKindUser, 0)), "first,user,second");
+  EXPECT_EQ(CommaJoined(twoMains.ListNamesByKind(kLibraryKindMain, 0)), "second,first");
+  EXPECT_EQ(CommaJoined(twoMains.ListNamesByKind(kLibraryKindMain | kLibraryKindUser, 0)), "first,user,second");
 }
 
 TEST(LibraryList, FindsNamesWithoutCase) {

@@ -56,8 +56,8 @@ TEST_F(RealNamesIndex, DownReachesEveryNameOnceInOrder) {
 TEST_F(RealNamesIndex, PageDownShowsEveryScreenOnceAndEndsAtTheLastName) {
   ContextNamesPageSource source(context_);
   NamesListPager pager(source);
-  constexpr int kRows = 37;
-  pager.Resize(kRows);
+  constexpr int kScreenRows = 37;
+  pager.Resize(kScreenRows);
   pager.ShowPage(0, 0, false);
   const int32_t last = source.LastPosition();
   int32_t top = 0;
@@ -66,15 +66,15 @@ TEST_F(RealNamesIndex, PageDownShowsEveryScreenOnceAndEndsAtTheLastName) {
     pager.PageDown();
     const int32_t now = source.IndexPosition(pager.Top());
     if (now == top) break;
-    if (now != last - kRows + 1) {
-      ASSERT_EQ(now, top + kRows) << "screens must follow without gap or overlap";
+    if (now != last - kScreenRows + 1) {
+      ASSERT_EQ(now, top + kScreenRows) << "screens must follow without gap or overlap";
     }
-    EXPECT_EQ(source.IndexPosition(pager.Selection()), std::min(now + kRows - 1, last));
+    EXPECT_EQ(source.IndexPosition(pager.Selection()), std::min(now + kScreenRows - 1, last));
     top = now;
     ++screens;
   }
-  EXPECT_EQ(top, last - kRows + 1);
-  EXPECT_EQ(screens, (last + 1 + kRows - 1) / kRows);  // as many screens as the names fill
+  EXPECT_EQ(top, last - kScreenRows + 1);
+  EXPECT_EQ(screens, (last + 1 + kScreenRows - 1) / kScreenRows);  // as many screens as the names fill
   // And back up: Page Up ends on the first name.
   for (int k = 0; k < screens + 2; ++k) pager.PageUp();
   EXPECT_EQ(source.IndexPosition(pager.Top()), 0);

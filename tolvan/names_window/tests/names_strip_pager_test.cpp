@@ -16,78 +16,78 @@ namespace {
 using names_testing::FakeNamesIndex;
 using Change = NamesStripPager::Change;
 
-constexpr int kCapacity = 20;
+constexpr int kStripCapacity = 20;
 constexpr GridShape kGrid{3, 2};  // 6 cells a screen
 
-enum class Move { Left, Up, Right, Down, LineDown, LineUp, PageDown, PageUp, Home, End, Thumb };
+enum class StripMove { Left, Up, Right, Down, LineDown, LineUp, PageDown, PageUp, Home, End, Thumb };
 
 struct StripCase {
   const char* what;
   int pageAt;          // the page starts at this place
   int top, current;    // cells of that page
-  Move move;
-  int thumb;           // place for Move::Thumb
+  StripMove move;
+  int thumb;           // place for StripMove::Thumb
   int topPlace;        // expected: places of the top cell and of the current cell
   int currentPlace;
   int fetches;
   Change change;
 };
 
-const StripCase kCases[] = {
-    {"right inside the screen", 0, 0, 0, Move::Right, 0, 0, 1, 0, Change::kCells},
-    {"down inside the screen", 0, 0, 1, Move::Down, 0, 0, 4, 0, Change::kCells},
-    {"right on the screen's last cell scrolls one row", 0, 0, 5, Move::Right, 0, 3, 6, 0, Change::kScrollUpOneRow},
-    {"right on the page's last cell fetches, the entry one row higher", 0, 14, 19, Move::Right, 0, 17, 19, 1,
+const StripCase kStripCases[] = {
+    {"right inside the screen", 0, 0, 0, StripMove::Right, 0, 0, 1, 0, Change::kCells},
+    {"down inside the screen", 0, 0, 1, StripMove::Down, 0, 0, 4, 0, Change::kCells},
+    {"right on the screen's last cell scrolls one row", 0, 0, 5, StripMove::Right, 0, 3, 6, 0, Change::kScrollUpOneRow},
+    {"right on the page's last cell fetches, the entry one row higher", 0, 14, 19, StripMove::Right, 0, 17, 19, 1,
      Change::kPage},
-    {"down at the end of the list stays", 20, 14, 17, Move::Down, 0, 34, 37, 0, Change::kNone},
-    {"down into the part row at the list's end", 20, 12, 15, Move::Down, 0, 35, 38, 0, Change::kScrollUpOneRow},
-    {"left inside the screen", 0, 0, 4, Move::Left, 0, 0, 3, 0, Change::kCells},
-    {"up on the top row scrolls one row", 0, 3, 4, Move::Up, 0, 0, 1, 0, Change::kScrollDownOneRow},
-    {"left on the page's first cell fetches a row back, the entry kept", 20, 0, 0, Move::Left, 0, 17, 20, 1,
+    {"down at the end of the list stays", 20, 14, 17, StripMove::Down, 0, 34, 37, 0, Change::kNone},
+    {"down into the part row at the list's end", 20, 12, 15, StripMove::Down, 0, 35, 38, 0, Change::kScrollUpOneRow},
+    {"left inside the screen", 0, 0, 4, StripMove::Left, 0, 0, 3, 0, Change::kCells},
+    {"up on the top row scrolls one row", 0, 3, 4, StripMove::Up, 0, 0, 1, 0, Change::kScrollDownOneRow},
+    {"left on the page's first cell fetches a row back, the entry kept", 20, 0, 0, StripMove::Left, 0, 17, 20, 1,
      Change::kPage},
-    {"left on the list's first cell stays", 0, 0, 0, Move::Left, 0, 0, 0, 0, Change::kNone},
-    {"line down inside the page keeps the current cell in view", 0, 0, 1, Move::LineDown, 0, 3, 3, 0,
+    {"left on the list's first cell stays", 0, 0, 0, StripMove::Left, 0, 0, 0, 0, Change::kNone},
+    {"line down inside the page keeps the current cell in view", 0, 0, 1, StripMove::LineDown, 0, 3, 3, 0,
      Change::kScrollUpOneRow},
-    {"line down at the page's edge fetches from the next row", 0, 14, 15, Move::LineDown, 0, 17, 17, 1,
+    {"line down at the page's edge fetches from the next row", 0, 14, 15, StripMove::LineDown, 0, 17, 17, 1,
      Change::kPage},
-    {"line down at the end of the list", 20, 14, 15, Move::LineDown, 0, 34, 35, 0, Change::kNone},
-    {"line down shows the part row at the list's end", 20, 12, 12, Move::LineDown, 0, 35, 35, 0,
+    {"line down at the end of the list", 20, 14, 15, StripMove::LineDown, 0, 34, 35, 0, Change::kNone},
+    {"line down shows the part row at the list's end", 20, 12, 12, StripMove::LineDown, 0, 35, 35, 0,
      Change::kScrollUpOneRow},
-    {"line up inside the page", 0, 3, 8, Move::LineUp, 0, 0, 5, 0, Change::kScrollDownOneRow},
-    {"line up at the page's top fetches the page before", 20, 0, 1, Move::LineUp, 0, 17, 21, 1, Change::kPage},
-    {"line up at the start of the list", 0, 0, 2, Move::LineUp, 0, 0, 2, 0, Change::kNone},
-    {"line up less than a row below the start opens the first cells", 0, 2, 4, Move::LineUp, 0, 0, 4, 0,
+    {"line up inside the page", 0, 3, 8, StripMove::LineUp, 0, 0, 5, 0, Change::kScrollDownOneRow},
+    {"line up at the page's top fetches the page before", 20, 0, 1, StripMove::LineUp, 0, 17, 21, 1, Change::kPage},
+    {"line up at the start of the list", 0, 0, 2, StripMove::LineUp, 0, 0, 2, 0, Change::kNone},
+    {"line up less than a row below the start opens the first cells", 0, 2, 4, StripMove::LineUp, 0, 0, 4, 0,
      Change::kPage},
-    {"page down inside the page", 0, 0, 0, Move::PageDown, 0, 6, 11, 0, Change::kPage},
-    {"page down past the page", 0, 12, 12, Move::PageDown, 0, 18, 23, 1, Change::kPage},
-    {"page down at the end shows the last screen", 20, 12, 12, Move::PageDown, 0, 34, 39, 0, Change::kPage},
-    {"page up inside the page", 0, 8, 10, Move::PageUp, 0, 3, 3, 0, Change::kPage},
-    {"page up past the page fetches the page before", 20, 2, 2, Move::PageUp, 0, 13, 13, 1, Change::kPage},
-    {"page up at the start", 0, 2, 4, Move::PageUp, 0, 0, 0, 0, Change::kPage},
-    {"home", 20, 3, 4, Move::Home, 0, 0, 0, 1, Change::kPage},
-    {"end fills the last screen from before", 0, 0, 0, Move::End, 0, 34, 34, 2, Change::kPage},
-    {"thumb let go", 0, 0, 0, Move::Thumb, 25, 25, 25, 1, Change::kPage},
+    {"page down inside the page", 0, 0, 0, StripMove::PageDown, 0, 6, 11, 0, Change::kPage},
+    {"page down past the page", 0, 12, 12, StripMove::PageDown, 0, 18, 23, 1, Change::kPage},
+    {"page down at the end shows the last screen", 20, 12, 12, StripMove::PageDown, 0, 34, 39, 0, Change::kPage},
+    {"page up inside the page", 0, 8, 10, StripMove::PageUp, 0, 3, 3, 0, Change::kPage},
+    {"page up past the page fetches the page before", 20, 2, 2, StripMove::PageUp, 0, 13, 13, 1, Change::kPage},
+    {"page up at the start", 0, 2, 4, StripMove::PageUp, 0, 0, 0, 0, Change::kPage},
+    {"home", 20, 3, 4, StripMove::Home, 0, 0, 0, 1, Change::kPage},
+    {"end fills the last screen from before", 0, 0, 0, StripMove::End, 0, 34, 34, 2, Change::kPage},
+    {"thumb let go", 0, 0, 0, StripMove::Thumb, 25, 25, 25, 1, Change::kPage},
 };
 
-Change Apply(NamesStripPager& pager, Move move, int thumb) {
+Change ApplyStripMove(NamesStripPager& pager, StripMove move, int thumb) {
   switch (move) {
-    case Move::Left: return pager.MoveBack(false);
-    case Move::Up: return pager.MoveBack(true);
-    case Move::Right: return pager.MoveForward(false);
-    case Move::Down: return pager.MoveForward(true);
-    case Move::LineDown: return pager.LineDown();
-    case Move::LineUp: return pager.LineUp();
-    case Move::PageDown: return pager.PageDown();
-    case Move::PageUp: return pager.PageUp();
-    case Move::Home: return pager.Home();
-    case Move::End: return pager.End();
-    case Move::Thumb: return pager.GoToPosition(thumb);
+    case StripMove::Left: return pager.MoveBack(false);
+    case StripMove::Up: return pager.MoveBack(true);
+    case StripMove::Right: return pager.MoveForward(false);
+    case StripMove::Down: return pager.MoveForward(true);
+    case StripMove::LineDown: return pager.LineDown();
+    case StripMove::LineUp: return pager.LineUp();
+    case StripMove::PageDown: return pager.PageDown();
+    case StripMove::PageUp: return pager.PageUp();
+    case StripMove::Home: return pager.Home();
+    case StripMove::End: return pager.End();
+    case StripMove::Thumb: return pager.GoToPosition(thumb);
   }
   return Change::kNone;
 }
 
 struct Strip {
-  explicit Strip(int size) : index(size, kCapacity), pager(index, items) {
+  explicit Strip(int size) : index(size, kStripCapacity), pager(index, items) {
     pager.SetGrid(kGrid);
     pager.currentMoved = [this](int entry) { copied.push_back(index.IndexPosition(entry)); };
   }
@@ -101,14 +101,14 @@ struct Strip {
 };
 
 TEST(NamesStripPager, MovesOverTheWholeList) {
-  for (const StripCase& c : kCases) {
+  for (const StripCase& c : kStripCases) {
     SCOPED_TRACE(c.what);
     Strip strip(40);
     ASSERT_TRUE(strip.index.FetchAtPosition(c.pageAt, kGrid.Page()));
     strip.pager.ShowPage(c.top, c.current, false);
     ASSERT_TRUE(strip.copied.empty()) << "a page shown without copying leaves the edit alone";
     strip.index.fetches = 0;
-    EXPECT_EQ(Apply(strip.pager, c.move, c.thumb), c.change);
+    EXPECT_EQ(ApplyStripMove(strip.pager, c.move, c.thumb), c.change);
     EXPECT_EQ(strip.TopPlace(), c.topPlace);
     EXPECT_EQ(strip.CurrentPlace(), c.currentPlace);
     EXPECT_EQ(strip.index.fetches, c.fetches);
@@ -179,7 +179,7 @@ class NoPageBefore : public FakeNamesIndex {
 };
 
 TEST(NamesStripPager, PageUpWithoutAPageBeforeLeavesTheStrip) {
-  NoPageBefore index(40, kCapacity);
+  NoPageBefore index(40, kStripCapacity);
   ItemSelection items;
   NamesStripPager pager(index, items);
   pager.SetGrid(kGrid);
@@ -218,9 +218,10 @@ TEST(NamesStripPager, ScrollBarCoversPlacesOfTheWholeList) {
 TEST(NamesStripPager, EmptyPageMovesNothing) {
   Strip strip(0);
   strip.pager.ShowPage(0, 0, true);
-  for (const Move m : {Move::Left, Move::Up, Move::Right, Move::Down, Move::LineDown, Move::LineUp, Move::PageDown,
-                       Move::PageUp, Move::Home, Move::End}) {
-    EXPECT_EQ(Apply(strip.pager, m, 0), Change::kNone);
+  for (const StripMove m : {StripMove::Left, StripMove::Up, StripMove::Right, StripMove::Down, StripMove::LineDown,
+                            StripMove::LineUp, StripMove::PageDown, StripMove::PageUp, StripMove::Home,
+                            StripMove::End}) {
+    EXPECT_EQ(ApplyStripMove(strip.pager, m, 0), Change::kNone);
     EXPECT_EQ(strip.pager.Top(), -1);
     EXPECT_EQ(strip.pager.Current(), -1);
   }

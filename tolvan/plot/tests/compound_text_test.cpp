@@ -19,19 +19,12 @@
 #include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/plot/text_utilities.h"
 #include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/plot/tests/canvas16.h"
 
 namespace tolvan {
 namespace {
 
 using canvas::RecordingCanvas;
-
-RecordingCanvas Canvas16() {
-  RecordingCanvas c;
-  canvas::FontSpec font;
-  font.pixelHeight = 16;
-  c.SetFont(font);
-  return c;
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

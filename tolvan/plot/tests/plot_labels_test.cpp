@@ -9,6 +9,7 @@
 
 #include "common/canvas/recording_canvas.h"
 #include "tolvan/plot/plot_labels.h"
+#include "tolvan/plot/tests/canvas16.h"
 
 namespace tolvan {
 namespace {
@@ -17,14 +18,6 @@ using canvas::RecordedOp;
 using canvas::RecordingCanvas;
 
 constexpr int kAll = kLabelShowMz | kLabelAnnotationBefore | kLabelAnnotationAfter;
-
-RecordingCanvas Canvas16() {
-  RecordingCanvas c;
-  canvas::FontSpec font;
-  font.pixelHeight = 16;
-  c.SetFont(font);
-  return c;
-}
 
 LabelFonts Fonts() {
   LabelFonts fonts;

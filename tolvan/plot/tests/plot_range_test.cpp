@@ -15,7 +15,7 @@ namespace {
 
 using canvas::Rect;
 
-SpectrumRef MakeSpectrum(std::vector<SpectrumPeak> peaks, int mw = 0, double precursor = 0) {
+SpectrumRef PeaksSpectrum(std::vector<SpectrumPeak> peaks, int mw = 0, double precursor = 0) {
   Spectrum s;
   s.Peaks = std::move(peaks);
   s.NominalMW = mw;
@@ -25,7 +25,7 @@ SpectrumRef MakeSpectrum(std::vector<SpectrumPeak> peaks, int mw = 0, double pre
 
 TEST(PlotRange, DefaultWindows) {
   PlotRange range;
-  ComputePlotRange(MakeSpectrum({{41, 500}, {95, 999}}, 100), range, 7);
+  ComputePlotRange(PeaksSpectrum({{41, 500}, {95, 999}}, 100), range, 7);
   EXPECT_EQ(range.mzMin, 40);
   EXPECT_EQ(range.mzMax, 110);
   EXPECT_EQ(range.labelThreshold, 7);
@@ -33,12 +33,12 @@ TEST(PlotRange, DefaultWindows) {
   EXPECT_EQ(range.intensityMax, 1000);
   EXPECT_FALSE(range.zoomed);
 
-  ComputePlotRange(MakeSpectrum({}, 0), range, -1);
+  ComputePlotRange(PeaksSpectrum({}, 0), range, -1);
   EXPECT_EQ(range.mzMin, 0);
   EXPECT_EQ(range.mzMax, 100);
 
   // A precursor above the last peak raises the top; an unset one (75..99) falls back to MW.
-  ComputePlotRange(MakeSpectrum({{50, 999}, {120, 10}}, 0, 180.1), range, -1);
+  ComputePlotRange(PeaksSpectrum({{50, 999}, {120, 10}}, 0, 180.1), range, -1);
   EXPECT_EQ(range.mzMax, 190);
   Spectrum unset;
   unset.Peaks = {{50, 999}};
@@ -47,17 +47,17 @@ TEST(PlotRange, DefaultWindows) {
   ComputePlotRange(NewSpectrumCopy(unset), range, -1);
   EXPECT_EQ(range.mzMax, 70);
 
-  ComputeNeutralLossPlotRange(100, MakeSpectrum({{41, 500}, {95, 999}}, 0), range, -1);
+  ComputeNeutralLossPlotRange(100, PeaksSpectrum({{41, 500}, {95, 999}}, 0), range, -1);
   EXPECT_EQ(range.mzMin, -60);
   EXPECT_EQ(range.mzMax, 0);
   EXPECT_EQ(range.referenceMass, 100);
   // From the spectrum: its MW, else the estimate, else the last peak.
-  ComputeNeutralLossPlotRange(-1, MakeSpectrum({{41, 500}, {95, 999}}, 120), range, -1);
+  ComputeNeutralLossPlotRange(-1, PeaksSpectrum({{41, 500}, {95, 999}}, 120), range, -1);
   EXPECT_EQ(range.referenceMass, 120);
-  ComputeNeutralLossPlotRange(-1, MakeSpectrum({{41, 500}, {95, 999}}, 0), range, -1,
+  ComputeNeutralLossPlotRange(-1, PeaksSpectrum({{41, 500}, {95, 999}}, 0), range, -1,
                               [](const SpectrumRef&) { return 110; });
   EXPECT_EQ(range.referenceMass, 110);
-  ComputeNeutralLossPlotRange(-1, MakeSpectrum({{41, 500}, {95, 999}}, 0), range, -1);
+  ComputeNeutralLossPlotRange(-1, PeaksSpectrum({{41, 500}, {95, 999}}, 0), range, -1);
   EXPECT_EQ(range.referenceMass, 95);
 
   EXPECT_EQ(MapLinear(5, 3, 3, 0, 100), 0);
@@ -65,9 +65,9 @@ TEST(PlotRange, DefaultWindows) {
 }
 
 TEST(PlotRange, PairWindowsByScale) {
-  const SpectrumRef search = MakeSpectrum({{41, 500}, {95, 999}}, 100);
-  const SpectrumRef hit = MakeSpectrum({{60, 500}, {250, 999}}, 250);
-  const SpectrumRef none = MakeSpectrum({}, 0);
+  const SpectrumRef search = PeaksSpectrum({{41, 500}, {95, 999}}, 100);
+  const SpectrumRef hit = PeaksSpectrum({{60, 500}, {250, 999}}, 250);
+  const SpectrumRef none = PeaksSpectrum({}, 0);
   PlotRangeSettings settings;
   PlotRange h;
   PlotRange s;

@@ -11,6 +11,7 @@
 #include "common/canvas/recording_canvas.h"
 #include "tolvan/plot/plot_area.h"
 #include "tolvan/plot/score_histogram.h"
+#include "tolvan/plot/tests/canvas16.h"
 
 namespace tolvan {
 namespace {
@@ -20,17 +21,9 @@ using canvas::RecordingCanvas;
 using canvas::Rect;
 
 constexpr int kLibrarySearch = 8;
-const Rect kRect{0, 0, 600, 400};
+const Rect kHistogramRect{0, 0, 600, 400};
 const canvas::Color kBar = canvas::Rgb(0, 0, 255);
 const canvas::Color kSelected = canvas::Rgb(255, 0, 0);
-
-RecordingCanvas Canvas16() {
-  RecordingCanvas c;
-  canvas::FontSpec font;
-  font.pixelHeight = 16;
-  c.SetFont(font);
-  return c;
-}
 
 // Numbers drawn left of the count axis, bottom to top; numbers below the score axis, left
 // to right.
@@ -90,7 +83,7 @@ TEST(ScoreHistogram, BinsAndTrimming) {
   EXPECT_TRUE(data.counts.empty());
   // Nothing is drawn for it.
   RecordingCanvas c = Canvas16();
-  DrawScoreHistogram(kRect, data, c, 990, 0, kBar, kSelected, false);
+  DrawScoreHistogram(kHistogramRect, data, c, 990, 0, kBar, kSelected, false);
   EXPECT_TRUE(c.ops().empty());
 }
 
@@ -104,9 +97,9 @@ TEST(ScoreHistogram, LinearCountAxis) {
     HistogramData data;
     ASSERT_TRUE(BuildScoreHistogram(true, 0, kLibrarySearch, std::vector<int>(k.maxCount, 990), data, 25, 1000));
     RecordingCanvas c = Canvas16();
-    const PlotArea area(false, c, kRect, false);
+    const PlotArea area(false, c, kHistogramRect, false);
     c.Clear();
-    DrawScoreHistogram(kRect, data, c, -1, 0, kBar, kSelected, false);
+    DrawScoreHistogram(kHistogramRect, data, c, -1, 0, kBar, kSelected, false);
     EXPECT_EQ(CountLabels(c, area), k.labels) << k.maxCount;
   }
 }
@@ -117,9 +110,9 @@ TEST(ScoreHistogram, LogDecadesAndScoreAxis) {
   scores.push_back(700);
   ASSERT_TRUE(BuildScoreHistogram(true, 0, kLibrarySearch, scores, data, 25, 1000));
   RecordingCanvas c = Canvas16();
-  const PlotArea area(false, c, kRect, false);
+  const PlotArea area(false, c, kHistogramRect, false);
   c.Clear();
-  DrawScoreHistogram(kRect, data, c, -1, 0, kBar, kSelected, true);
+  DrawScoreHistogram(kHistogramRect, data, c, -1, 0, kBar, kSelected, true);
   EXPECT_EQ(CountLabels(c, area), (std::vector<std::string>{"1", "10", "100", "1000"}));
   EXPECT_EQ(ScoreLabels(c, area), (std::vector<std::string>{"1000", "900", "800", "700", "600"}));
   // A count of 1 is one label height high; 250 stands log10(250) decades above that.
@@ -137,29 +130,30 @@ TEST(ScoreHistogram, HighlightAndClick) {
   ASSERT_TRUE(BuildScoreHistogram(true, 0, kLibrarySearch, {990, 960, 940, 940}, data, 25, 1000));
   ASSERT_EQ(data.minScore, 900);
   RecordingCanvas c = Canvas16();
-  DrawScoreHistogram(kRect, data, c, 960, 0, kBar, kSelected, false);
+  DrawScoreHistogram(kHistogramRect, data, c, 960, 0, kBar, kSelected, false);
   auto fills = c.OpsOf(RecordedOp::kFill);
   ASSERT_EQ(fills.size(), 3u);
   EXPECT_EQ(fills.back().color, kSelected);  // bin 1, filled last
   const Rect bin1 = fills.back().box;
   // No current hit (a negative score) highlights nothing.
   c.Clear();
-  DrawScoreHistogram(kRect, data, c, -1, 0, kBar, kSelected, false);
+  DrawScoreHistogram(kHistogramRect, data, c, -1, 0, kBar, kSelected, false);
   fills = c.OpsOf(RecordedOp::kFill);
   EXPECT_TRUE(std::all_of(fills.begin(), fills.end(), [](const auto& f) { return f.color == kBar; }));
 
   // Bars are 80% of a bin wide, centred on their bin; bin 2 is the tallest.
-  const PlotArea area(false, c, kRect, false);
+  const PlotArea area(false, c, kHistogramRect, false);
   const Rect inner = area.GetInnerRect();
   EXPECT_EQ(bin1.Width(), static_cast<int>(inner.Width() * 0.8 * 25 / 100));
-  EXPECT_EQ(HistogramScoreAtPoint(c, data, kRect, false, canvas::Point{(bin1.left + bin1.right) / 2, bin1.top}), 975);
+  const int mid1 = (bin1.left + bin1.right) / 2;
+  EXPECT_EQ(HistogramScoreAtPoint(c, data, kHistogramRect, false, canvas::Point{mid1, bin1.top}), 975);
   const int x2 = inner.left + static_cast<int>(inner.Width() * 62.5 / 100);
-  EXPECT_EQ(HistogramScoreAtPoint(c, data, kRect, false, canvas::Point{x2, inner.top + 5}), 950);
-  EXPECT_EQ(HistogramScoreAtPoint(c, data, kRect, true, canvas::Point{x2, inner.bottom - 2}), 950);
-  EXPECT_EQ(HistogramScoreAtPoint(c, data, kRect, false, canvas::Point{x2, bin1.top - 2}), 950);
-  EXPECT_EQ(HistogramScoreAtPoint(c, data, kRect, false, canvas::Point{(bin1.left + bin1.right) / 2, bin1.top - 2}),
+  EXPECT_EQ(HistogramScoreAtPoint(c, data, kHistogramRect, false, canvas::Point{x2, inner.top + 5}), 950);
+  EXPECT_EQ(HistogramScoreAtPoint(c, data, kHistogramRect, true, canvas::Point{x2, inner.bottom - 2}), 950);
+  EXPECT_EQ(HistogramScoreAtPoint(c, data, kHistogramRect, false, canvas::Point{x2, bin1.top - 2}), 950);
+  EXPECT_EQ(HistogramScoreAtPoint(c, data, kHistogramRect, false, canvas::Point{mid1, bin1.top - 2}),
             0);  // above the shorter bar
-  EXPECT_EQ(HistogramScoreAtPoint(c, data, kRect, false, canvas::Point{inner.right - 2, inner.bottom - 2}), 0);
+  EXPECT_EQ(HistogramScoreAtPoint(c, data, kHistogramRect, false, canvas::Point{inner.right - 2, inner.bottom - 2}), 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/testing/spectrum_test_support.h"
+#include "tolvan/plot/tests/canvas16.h"
 
 namespace tolvan {
 namespace {
@@ -22,14 +23,6 @@ namespace {
 using canvas::RecordedOp;
 using canvas::RecordingCanvas;
 using canvas::Rect;
-
-RecordingCanvas Canvas16(bool printer = false) {
-  RecordingCanvas c(printer);
-  canvas::FontSpec font;
-  font.pixelHeight = 16;
-  c.SetFont(font);
-  return c;
-}
 
 SpectrumRef MakeSpectrum(std::vector<SpectrumPeak> peaks, int mw, double precursor = 0) {
   Spectrum s;

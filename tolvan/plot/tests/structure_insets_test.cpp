@@ -9,6 +9,7 @@
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/structure_insets.h"
 #include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/plot/tests/canvas16.h"
 
 namespace tolvan {
 namespace {
@@ -27,14 +28,6 @@ class WideFit : public InsetFit {
   double FitScale(const Rect& r) const override { return std::min(r.Width() / 2, r.Height()) / 100.0; }
   int FontHeight() const override { return 10; }
 };
-
-canvas::RecordingCanvas Canvas16() {
-  canvas::RecordingCanvas c;
-  canvas::FontSpec font;
-  font.pixelHeight = 16;
-  c.SetFont(font);
-  return c;
-}
 
 SpectrumPlot SinglePlot(canvas::RecordingCanvas& c, std::vector<PeakAnnotation> peaks) {
   PlotRange range;

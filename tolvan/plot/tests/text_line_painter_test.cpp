@@ -8,6 +8,7 @@
 
 #include "common/canvas/recording_canvas.h"
 #include "tolvan/plot/text_line_painter.h"
+#include "tolvan/plot/tests/canvas16.h"
 
 namespace tolvan {
 namespace {
@@ -15,14 +16,6 @@ namespace {
 using canvas::RecordedOp;
 using canvas::RecordingCanvas;
 using canvas::Rect;
-
-RecordingCanvas Canvas16() {
-  RecordingCanvas c;
-  canvas::FontSpec font;
-  font.pixelHeight = 16;  // line height 16 + 3
-  c.SetFont(font);
-  return c;
-}
 
 TEST(PaintTextLines, CountsTheLinesThatFit) {
   std::vector<std::string> lines;

@@ -21,7 +21,7 @@ QToolButton* WellCell(CPopupColor* well, const QColor& color) {
   return nullptr;
 }
 
-class ColorList : public ::testing::Test {
+class ColorListBox : public ::testing::Test {
  protected:
   void SetUp() override {
     list.AddColorItem("Background", Qt::white);
@@ -42,7 +42,7 @@ class ColorList : public ::testing::Test {
   CColorListBoxEx list;
 };
 
-TEST_F(ColorList, WellOpensOverTheRowAndItsColourIsTaken) {
+TEST_F(ColorListBox, WellOpensOverTheRowAndItsColourIsTaken) {
   QTest::keyClick(&list, Qt::Key_Space);  // no row chosen yet: nothing opens
   EXPECT_FALSE(list.Well()->isVisible());
 
@@ -67,7 +67,7 @@ TEST_F(ColorList, WellOpensOverTheRowAndItsColourIsTaken) {
   EXPECT_EQ(list.ItemColor(0), QColor(0x008000));
 }
 
-TEST_F(ColorList, MoreColorsStartsFromTheRowAndCancelChangesNothing) {
+TEST_F(ColorListBox, MoreColorsStartsFromTheRowAndCancelChangesNothing) {
   QColor asked;
   QColor answer;  // invalid: cancelled
   list.chooseMoreColors = [&](const QColor& initial, QWidget*) {

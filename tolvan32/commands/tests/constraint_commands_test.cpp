@@ -231,13 +231,13 @@ class ConstraintCommands : public EngineTest {
   std::vector<StoredSpectrum> spectra_;
 };
 
-struct Case {
+struct ConstraintCase {
   const char* what;
   std::function<void(EngineConstraintBlock&)> set;
   std::function<bool(const StoredSpectrum&)> keeps;
 };
 
-std::vector<Case> Cases(const std::vector<StoredSpectrum>& spectra) {
+std::vector<ConstraintCase> Cases(const std::vector<StoredSpectrum>& spectra) {
   const int32_t topOfFirst = HighestMz(spectra[0]);
   return {
       {"MW range", [](auto& b) { b.mwMin = 150; b.mwMax = 200; },
@@ -314,7 +314,7 @@ std::vector<Case> Cases(const std::vector<StoredSpectrum>& spectra) {
 
 TEST_F(ConstraintCommands, ApplyKeepsExactlyThePassingHitsInOrderWithTheirArrays) {
   const std::vector<int32_t> ids = AllIdsDescending();
-  for (const Case& c : Cases(spectra_)) {
+  for (const ConstraintCase& c : Cases(spectra_)) {
     SCOPED_TRACE(c.what);
     EngineConstraintBlock block = OpenBlock();
     c.set(block);
@@ -425,12 +425,12 @@ TEST_F(ConstraintCommands, MalformedBlocksAreRefusedAndLeaveTheHitsAlone) {
 
 TEST_F(ConstraintCommands, SearchesRankOnlyPassingSpectraSoMaxHitsCountsThem) {
   // The constrained search equals the unconstrained ranking with the failing hits taken out.
-  const std::vector<Case> cases = Cases(spectra_);
+  const std::vector<ConstraintCase> cases = Cases(spectra_);
   for (size_t q : {size_t{1}, size_t{40}}) {
     const StoredSpectrum& query = spectra_[q];
     const Answer full = Search(ENGINE_SEARCH_SPECTRUM, query, 6000, nullptr, true);
     ASSERT_EQ(full.result, kEngineOk);
-    for (const Case& c : cases) {
+    for (const ConstraintCase& c : cases) {
       SCOPED_TRACE(std::string(c.what) + " query " + std::to_string(q));
       EngineConstraintBlock block = OpenBlock();
       c.set(block);

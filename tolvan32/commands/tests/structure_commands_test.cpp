@@ -15,6 +15,7 @@
 #include "common/formats/structure_file.h"
 #include "common/formats/molfile_structure.h"
 #include "common/formats/structure_molfile.h"
+#include "platform/testing/test_support.h"
 #include "tolvan32/testing/aromatic_drawing.h"
 #include "tolvan32/tools/library_target.h"
 
@@ -23,11 +24,7 @@ namespace {
 
 constexpr int8_t kTemp = -101;
 
-// Packed fields are compared by value (a reference to them may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 struct MolHandle {
   uint8_t bytes[96] = {};

@@ -10,11 +10,7 @@
 namespace tolvan32 {
 namespace {
 
-// Packed record fields are read by value (a reference to them may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 const std::string kGood1 = "Name: Good one\nNum Peaks: 2\n41 999\n43 100\n\n";
 const std::string kGood2 = "Name: Good two\nNum Peaks: 1\n57 999\n\n";

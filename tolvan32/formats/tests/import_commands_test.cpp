@@ -12,11 +12,7 @@
 namespace tolvan32 {
 namespace {
 
-// Packed record fields are read by value (a reference to them may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 const char* kFile =
     "Name: Item with  several blanks\nSynon: Other name\nSynon: \xE6\x9D\x80\xE8\x99\xAB\nRI: 1234\nNum Peaks: 4\n41.02 1000\n42.04 40\n43.06 4\n85.1234 500\n\n"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/formats/tests/engine_calls.h"
@@ -15,11 +15,6 @@
 
 namespace tolvan32 {
 namespace {
-
-std::string FileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The bytes of the first item of `file`: up to where its second item starts.
 std::string FirstItemBytes(const std::filesystem::path& file) {
@@ -89,7 +84,7 @@ TEST(MemorySource, RealRecordsReadAsFromAFile) {
     engine.Reset();
     ASSERT_EQ(engine.Read(msp, 1, record), 0);
     ASSERT_EQ(engine.Write(dir / "one.jdx", record.record, false), 0);
-    ExpectSameFromMemory(FileBytes(dir / "one.jdx"), formats::SpectrumFileFormat::kJcamp, 1);
+    ExpectSameFromMemory(platform::ReadWholeFile(dir / "one.jdx").value_or(""), formats::SpectrumFileFormat::kJcamp, 1);
   }
 }
 

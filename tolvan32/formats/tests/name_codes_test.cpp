@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "common/name_codec.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "tolvan32/formats/tests/engine_calls.h"
 #include "tolvan32/testing/gunzip.h"
 #include "common/formats/tests/read_helpers.h"
@@ -17,13 +16,6 @@ namespace {
 
 // What the client shows for a record text: Windows-1252 to UTF-8, then the codes decoded.
 std::string AsTheClientShows(const std::string& recordText) { return DecodeNameCodes(platform::Cp1252ToUtf8(recordText)); }
-
-std::string FileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(ImportedNameCodes, GreekLettersAreStoredAsLibraryCodes) {
   struct Case {
@@ -116,7 +108,7 @@ TEST(ImportedNameCodes, ScanAndExportsKeepTheLibraryForm) {
     SCOPED_TRACE(name);
     const bool msp = name[4] == 'm';
     ASSERT_EQ(engine.Write(dir / name, rec.record, msp), 0);
-    const std::string written = FileBytes(dir / name);
+    const std::string written = platform::ReadWholeFile(dir / name).value_or("");
     EXPECT_NE(written.find(msp ? "Name: \xE0-Pinene\r\n" : "##TITLE=\xE0-Pinene\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("\xE1-Pinene"), std::string::npos) << written;
     formats::OwnedEngineRecord back;

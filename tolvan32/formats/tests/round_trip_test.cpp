@@ -12,11 +12,7 @@
 namespace tolvan32 {
 namespace {
 
-// Packed record fields are read by value (a reference to them may be misaligned).
-template <typename T>
-T V(T value) {
-  return value;
-}
+using testing_support::V;
 
 // Options that keep everything the file says: synonyms, accurate m/z as written.
 void KeepEverything(EngineRequest& r) { r.option = (1 << 24) | (1 << 26); }

@@ -17,7 +17,7 @@ namespace {
 struct Peaks {
   std::vector<int32_t> mz, abundance;
 };
-Peaks PeaksOf(const StoredSpectrum& s) {
+Peaks PeaksOf(const tolvan32::StoredSpectrum& s) {
   Peaks p;
   for (const auto& peak : s.peaks) {
     p.mz.push_back(peak.mz);

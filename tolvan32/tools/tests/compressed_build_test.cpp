@@ -15,6 +15,7 @@
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/testing/child_process.h"
 #include "tolvan32/testing/gunzip.h"
+#include "tolvan32/tools/tests/library_count.h"
 #include "tolvan32/tools/msms_tree_text.h"
 
 namespace tolvan32 {
@@ -41,13 +42,6 @@ std::string FirstRecordsOfGzip(const std::filesystem::path& gz, int n) {
   }
   if (in) gzclose(in);
   return text;
-}
-
-int64_t CountOf(const std::filesystem::path& folder) {
-  std::unique_ptr<Library> lib;
-  int64_t n = -1;
-  if (Library::Open(folder, &lib) != kEngineOk || lib->Count(&n) != kEngineOk) return -1;
-  return n;
 }
 
 class CompressedBuild : public ::testing::Test {

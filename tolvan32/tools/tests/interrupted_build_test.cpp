@@ -23,6 +23,7 @@
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/child_process.h"
+#include "tolvan32/tools/tests/library_count.h"
 
 namespace tolvan32 {
 namespace {
@@ -49,13 +50,6 @@ std::string FirstRecords(const std::filesystem::path& msp, int n) {
   size_t at = 0;
   for (int i = 0; i < n && at != std::string::npos; ++i) at = text.find("\nName:", at + 1);
   return text.substr(0, at == std::string::npos ? text.size() : at + 1);
-}
-
-int64_t CountOf(const std::filesystem::path& folder) {
-  std::unique_ptr<Library> lib;
-  int64_t n = -1;
-  if (Library::Open(folder, &lib) != kEngineOk || lib->Count(&n) != kEngineOk) return -1;
-  return n;
 }
 
 // Names of what a build leaves besides the library's own files.

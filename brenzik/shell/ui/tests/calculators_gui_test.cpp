@@ -48,11 +48,11 @@ bool WriteRecord(const std::filesystem::path& msp, const std::string& name, cons
   return found;
 }
 
-struct Window {
+struct CalculatorWindow {
   brenzik_test::DocFixture f;
   std::unique_ptr<MainFrame> frame;
   FormulaCalculatorPane* pane = nullptr;
-  Window() {
+  CalculatorWindow() {
     brenzik_test::EnsureWidgetTestApp();
     frame = std::make_unique<MainFrame>(*f.doc, f.dir / "BRENZIK.INI", "/opt/brenzik/brenzik");
     frame->resize(1000, 700);
@@ -65,7 +65,7 @@ struct Window {
 
 TEST(IsotopeCalculator, FitsTheMolecularIonClusterOfChlorobenzene) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
-  Window w;
+  CalculatorWindow w;
   const auto one = w.f.dir / "chlorobenzene.msp";
   ASSERT_TRUE(WriteRecord(msp, "CHLOROBENZENE", one));
   ASSERT_TRUE(w.frame->OpenDocumentFile(one));
@@ -123,7 +123,7 @@ TEST(IsotopeCalculator, FitsTheMolecularIonClusterOfChlorobenzene) {
 
 // Mellein's [M+H]+ fragment at m/z 161.0597 (MassBank MSBNK-AAFC-AC000001).
 TEST(FormulaCalculatorPane, ListsFormulasForAPickedAccurateMass) {
-  Window w;
+  CalculatorWindow w;
   FormulaCalculatorPane& pane = *w.pane;
   pane.SetFormula("C10H11O3");
   EXPECT_EQ(pane.mode(), 0);
