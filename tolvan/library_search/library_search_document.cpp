@@ -5,20 +5,12 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/hit_list_file.h"
 #include "tolvan/base/show_message.h"
 
 namespace tolvan {
-
-namespace {
-
-bool HasStructure(const SpectrumRef& spectrum) {
-  const Molecule* molecule = spectrum->Structure.operator->();
-  return molecule != nullptr && !molecule->empty();
-}
-
-}  // namespace
 
 void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
 void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }

@@ -13,6 +13,7 @@
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
+#include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
 #include "tolvan/library_search/ui/compare_views.h"
@@ -39,8 +40,7 @@ constexpr int kStructureSearchType = 9;
 constexpr int kTransferList = 0;
 
 bool HasPeaksOrStructure(const SpectrumRef& spectrum) {
-  const Molecule* molecule = spectrum->Structure.operator->();
-  return !spectrum->Peaks.empty() || (molecule != nullptr && !molecule->empty());
+  return !spectrum->Peaks.empty() || HasStructure(spectrum);
 }
 
 // A printed display: the reference, the display and the current entry in three bands a

@@ -26,6 +26,7 @@
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/library_search/ui/hit_list_commands.h"
 #include "tolvan/library_search/ui/hits_views.h"
@@ -71,11 +72,6 @@ class NotifyingTabs : public CTabbedWnd {
     if (tabChanged) tabChanged(newTab, previousTab);
   }
 };
-
-bool HasStructure(const SpectrumRef& spectrum) {
-  const Molecule* molecule = spectrum->Structure.operator->();
-  return molecule != nullptr && !molecule->empty();
-}
 
 CorvashWindow AsProgress(intptr_t window) { return reinterpret_cast<CorvashWindow>(window); }
 

@@ -8,6 +8,7 @@
 
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/estimate_actions.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
@@ -31,10 +32,7 @@ const ShownSpectrumServices& ServicesOf(const CSpectPlotView& plot) {
 
 bool HasPeaks(const CSpectPlotView& plot) { return !plot.Spectrum()->Peaks.empty(); }
 
-bool HasStructure(const CSpectPlotView& plot) {
-  const Molecule* molecule = plot.Spectrum()->Structure.operator->();
-  return molecule != nullptr && !molecule->empty();
-}
+bool HasStructure(const CSpectPlotView& plot) { return HasStructure(plot.Spectrum()); }
 
 bool HasData(const CSpectPlotView& plot) { return HasPeaks(plot) || HasStructure(plot); }
 

@@ -16,6 +16,7 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/spectrum_dialogs/ui/dialog_parts.h"
 #include "tolvan/options_sheet/field_checks.h"
@@ -165,9 +166,7 @@ bool CDlgRangeUU::Store(RangeValues& values) {
 }
 
 int32_t AnchorReferenceMass(const SpectrumRef& spectrum) {
-  const Molecule* molecule = spectrum->Structure.operator->();
-  const bool structure = molecule != nullptr && !molecule->empty();
-  return spectrum->Peaks.empty() && !structure ? 0 : NeutralLossReference(spectrum);
+  return spectrum->Peaks.empty() && !HasStructure(spectrum) ? 0 : NeutralLossReference(spectrum);
 }
 
 bool EditPlotRangeSettings(QWidget* parent, PlotRangeSettings& settings, SpecListAnchor& specList, bool anchorsOnly,
