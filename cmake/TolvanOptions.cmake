@@ -129,6 +129,27 @@ function(tolvan_add_test_program name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 1200 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# tolvan_batch_library_compiles(<folder>...)
+# Compiles the files of every library target declared under the given folders (paths from the
+# repository root) TOLVAN_UNITY_BATCH at a time, as the test programs are. A target that sets
+# TOLVAN_SEPARATE_COMPILES keeps one compile per file; a single file is kept out of its batch
+# with the source property SKIP_UNITY_BUILD_INCLUSION.
+function(tolvan_batch_library_compiles)
+  if(NOT TOLVAN_UNITY_BUILD)
+    return()
+  endif()
+  foreach(folder IN LISTS ARGN)
+    _tolvan_library_targets("${PROJECT_SOURCE_DIR}/${folder}" targets)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(separate ${target} TOLVAN_SEPARATE_COMPILES)
+      if(type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$" AND NOT separate)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVAN_UNITY_BATCH})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # tolvan_add_gtest(<name> SOURCES <files...> LIBS <targets...>)
 # One test program of GoogleTest cases.
 function(tolvan_add_gtest name)
