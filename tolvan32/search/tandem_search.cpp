@@ -151,8 +151,13 @@ void SortOutByKey(std::vector<FragmentEntry>& entries, std::vector<FragmentEntry
   }
 }
 
+// The weight in 1/65535, rounded as lround rounds (halves away from zero); a weight that is
+// not above 0 (NaN too) gives 0. Inline rather than through the maths library: each peak's
+// weight is taken four times when a library's fragment indexes are made.
 uint16_t QuantizedWeight(float weight) {
-  return static_cast<uint16_t>(std::lround(std::clamp(weight, 0.0f, 1.0f) * kWeightScale));
+  if (!(weight > 0)) return 0;
+  const float scaled = std::min(weight, 1.0f) * kWeightScale;
+  return static_cast<uint16_t>(static_cast<double>(scaled) + 0.5);  // exact: scaled has 24 bits
 }
 
 // Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
