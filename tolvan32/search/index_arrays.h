@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tolvan32/search/plain_array.h"
-
 namespace tolvan32::search {
 
 class ArraySink {
@@ -19,10 +17,6 @@ class ArraySink {
   virtual void Put(uint32_t tag, uint32_t elementSize, uint64_t count, const void* data) = 0;
   template <typename T>
   void Put(uint32_t tag, const std::vector<T>& items) {
-    Put(tag, sizeof(T), items.size(), items.data());
-  }
-  template <typename T>
-  void Put(uint32_t tag, const PlainArray<T>& items) {
     Put(tag, sizeof(T), items.size(), items.data());
   }
 };
@@ -39,14 +33,6 @@ class ArraySource {
     if (!Get(tag, sizeof(T), &data, &count)) return false;
     const T* first = static_cast<const T*>(data);  // sections are aligned to 8 bytes
     out->assign(first, first + count);
-    return true;
-  }
-  template <typename T>
-  bool Get(uint32_t tag, PlainArray<T>* out) const {
-    const void* data = nullptr;
-    uint64_t count = 0;
-    if (!Get(tag, sizeof(T), &data, &count)) return false;
-    out->assign(static_cast<const T*>(data), count);
     return true;
   }
 };

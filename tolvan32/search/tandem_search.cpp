@@ -352,19 +352,38 @@ TandemIndex::Builder::Builder(const TandemPreparation& how, size_t expected) : i
 TandemIndex::Builder::~Builder() = default;
 
 void TandemIndex::Builder::Add(const TandemSpectrumIn& spectrum) {
+  // Blocks grow with what is held, up to 64 MB: above what the allocator ever keeps for
+  // reuse after a free, so that the large blocks go back to the system once laid out.
+  constexpr size_t kFirstBlockPeaks = size_t{1} << 16, kLargestBlockPeaks = size_t{1} << 24;
   TandemIndex& index = *index_;
-  PrepareTandemInto(spectrum, index.how_, prepared_, kept_, nullptr);
-  index.precursor_.push_back(prepared_.precursor);
-  index.polarity_.push_back(static_cast<int8_t>(prepared_.polarity));
-  index.mz_.append(prepared_.mz.data(), prepared_.mz.size());
-  index.weight_.append(prepared_.weight.data(), prepared_.weight.size());
-  index.start_.push_back(index.mz_.size());
+  PreparedTandem& p = prepared_;
+  PrepareTandemInto(spectrum, index.how_, p, kept_, nullptr);
+  index.precursor_.push_back(p.precursor);
+  index.polarity_.push_back(static_cast<int8_t>(p.polarity));
+  if (mzBlocks_.empty() || mzBlocks_.back().size() + p.mz.size() > mzBlocks_.back().capacity()) {
+    const size_t room = std::max(std::clamp(peaks_, kFirstBlockPeaks, kLargestBlockPeaks), p.mz.size());
+    mzBlocks_.emplace_back().reserve(room);
+    weightBlocks_.emplace_back().reserve(room);
+  }
+  mzBlocks_.back().insert(mzBlocks_.back().end(), p.mz.begin(), p.mz.end());
+  weightBlocks_.back().insert(weightBlocks_.back().end(), p.weight.begin(), p.weight.end());
+  peaks_ += p.mz.size();
+  index.start_.push_back(peaks_);
 }
 
 std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
   std::unique_ptr<TandemIndex> index = std::move(index_);
-  index->mz_.shrink_to_fit();
-  index->weight_.shrink_to_fit();
+  // Each array once at its size; a block is let go as soon as it is laid out.
+  const auto layOut = [this](std::vector<std::vector<float>>& blocks, std::vector<float>& to) {
+    to.reserve(peaks_);
+    for (auto& block : blocks) {
+      to.insert(to.end(), block.begin(), block.end());
+      std::vector<float>().swap(block);
+    }
+    blocks.clear();
+  };
+  layOut(mzBlocks_, index->mz_);
+  layOut(weightBlocks_, index->weight_);
   const size_t count = index->precursor_.size();
   // Spectra with a precursor by precursor, equal ones in spectrum order: sorted as (precursor,
   // spectrum) pairs, which reads no precursor through a spectrum's number.

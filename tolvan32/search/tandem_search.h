@@ -97,6 +97,10 @@ class TandemIndex {
 
    private:
     std::unique_ptr<TandemIndex> index_;
+    // The prepared peaks as they come, in blocks (growing copies nothing held), laid out
+    // in the index once by Finish.
+    std::vector<std::vector<float>> mzBlocks_, weightBlocks_;
+    size_t peaks_ = 0;
     // Work memory of the preparation, kept from one spectrum to the next.
     PreparedTandem prepared_;
     std::vector<TandemKeptPeak> kept_;
@@ -167,7 +171,7 @@ class TandemIndex {
   std::vector<double> precursor_;
   std::vector<int8_t> polarity_;
   std::vector<uint64_t> start_;
-  PlainArray<float> mz_, weight_;  // the prepared peaks, laid down as they come
+  std::vector<float> mz_, weight_;
   std::vector<double> sortedPrecursor_;
   std::vector<uint32_t> byPrecursor_;
   Fragments byMz_, byLoss_;
