@@ -121,9 +121,9 @@ float KeyOfOrder(uint32_t order) {
 
 // Sorts a segment's entries by key, keeping the order of equal keys (the spectrum order they
 // were gathered in), and writes them to `key`, `spectrum` and `weight`: three counting passes
-// over 11 bits of the key each, the last one straight into the index's arrays. A
-// million-spectrum library has 28 million entries an index; comparison sorting them took
-// seconds. `entries` is overwritten; `scratch` is work memory.
+// over 11 bits of the key each, counted in one read. A million-spectrum library has 28
+// million entries an index; comparison sorting them took seconds. `entries` is overwritten;
+// `scratch` is work memory.
 void SortOutByKey(std::vector<FragmentEntry>& entries, std::vector<FragmentEntry>& scratch, float* key,
                   uint16_t* spectrum, uint16_t* weight) {
   constexpr int kDigitBits = 11;
@@ -143,11 +143,12 @@ void SortOutByKey(std::vector<FragmentEntry>& entries, std::vector<FragmentEntry
   scratch.resize(n);
   for (const FragmentEntry& e : entries) scratch[starts[0][e.order & kMask]++] = e;
   for (const FragmentEntry& e : scratch) entries[starts[1][(e.order >> kDigitBits) & kMask]++] = e;
-  for (const FragmentEntry& e : entries) {
-    const size_t at = starts[2][e.order >> (2 * kDigitBits)]++;
-    key[at] = KeyOfOrder(e.order);
-    spectrum[at] = e.spectrum;
-    weight[at] = e.weight;
+  for (const FragmentEntry& e : entries) scratch[starts[2][e.order >> (2 * kDigitBits)]++] = e;
+  // Split in order: scattering straight into three arrays was slower.
+  for (size_t at = 0; at < n; ++at) {
+    key[at] = KeyOfOrder(scratch[at].order);
+    spectrum[at] = scratch[at].spectrum;
+    weight[at] = scratch[at].weight;
   }
 }
 
