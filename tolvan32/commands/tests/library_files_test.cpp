@@ -116,6 +116,46 @@ TEST_F(EngineTest, TheReadAccessGivesEverySpectrumAsCompactArrays) {
   EXPECT_EQ(before->size(), 0u);
 }
 
+// Bytes of `file` resident in this process through mappings of it (/proc/self/smaps).
+size_t MappedResidentBytes(const std::filesystem::path& file) {
+  std::ifstream smaps("/proc/self/smaps");
+  const std::string path = std::filesystem::canonical(file).string();
+  size_t bytes = 0;
+  bool inFile = false;
+  for (std::string line; std::getline(smaps, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && line.find('-') < space) {  // a mapping's first line
+      inFile = line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
+    } else if (inFile && line.rfind("Rss:", 0) == 0) {
+      bytes += std::stoull(line.substr(4)) * 1024;
+    }
+  }
+  return bytes;
+}
+
+TEST_F(EngineTest, ARegisteredLibrarysRecordsAreReadThroughAMappingThatAWholeStorePassLeavesAlone) {
+  auto sample = Sample(300);
+  if (sample.size() < 300) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, sample);
+  const auto storeFile = *platform::FindFileNoCase(main, std::string(StoreFileName(LibraryKind::kMain)));
+  ASSERT_EQ(Register({main}), kEngineOk);
+  std::shared_ptr<Library> lib;
+  ASSERT_EQ(Engine::Instance().Library(0, &lib), kEngineOk);
+
+  // Every row's compound fields, as a first search loads them: read past the mapping, which
+  // would otherwise keep the whole file resident.
+  size_t rows = 0;
+  ASSERT_EQ(lib->ForEachCompound([&](const SpectrumStore::CompoundFields&) { ++rows; }), kEngineOk);
+  EXPECT_EQ(rows, sample.size());
+  EXPECT_EQ(MappedResidentBytes(storeFile), 0u);
+
+  // Single records, as a hit list reads them, come through the mapping.
+  StoredSpectrum s;
+  for (int32_t id = 1; id <= 300; id += 30) ASSERT_EQ(lib->Read(id, &s), kEngineOk);
+  EXPECT_EQ(s.id, 271);
+  EXPECT_GT(MappedResidentBytes(storeFile), 0u);
+}
+
 TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
   auto sample = Sample(4);
   if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
