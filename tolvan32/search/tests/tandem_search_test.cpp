@@ -190,7 +190,7 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
     spectra.push_back(PrepareTandem(in));
   }
   ASSERT_EQ(spectra.size(), 240u);
-  size_t shifted = 0, competing = 0;
+  size_t shifted = 0, competing = 0, gaveUp = 0;
   for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid}) {
     for (const double tolerance : {0.03, 0.4}) {
       TandemRequest request;
@@ -208,6 +208,19 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
               scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor);
           ASSERT_NEAR(got.score, expected.score, 1e-12) << "query " << k << ", library " << other << ", tolerance " << tolerance
                                                   << (kind == TandemKind::kHybrid ? ", hybrid" : "");
+          // An open search passes the weakest score it keeps: the spectrum is scored as
+          // without it, or left out only when its score is under it.
+          for (const double bar : {0.05, 0.2, 0.5}) {
+            const TandemPairScore barred = scorer.Score(
+                {library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor, nullptr, bar);
+            if (barred.listed) {
+              EXPECT_EQ(barred.score, got.score);
+              EXPECT_EQ(barred.common, got.common);
+            } else {
+              EXPECT_LT(expected.score, bar) << "query " << k << ", library " << other;
+              gaveUp += expected.score > 0 ? 1 : 0;
+            }
+          }
           shifted += shift != 0.0f && got.score > 0 ? 1 : 0;
           EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
           competing += expected.pairs > expected.taken ? 1 : 0;
@@ -218,6 +231,56 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   // The cases that need settling were met.
   EXPECT_GT(shifted, 50u);
   EXPECT_GT(competing, 50u);
+  EXPECT_GT(gaveUp, 50u);
+}
+
+TEST(TandemSearch, OpenHybridSearchOfRealSpectraFindsWhatScoringEveryOneFinds) {
+  // Few hits asked for, so that most candidates meet a bar: the hits must be those of
+  // scoring every spectrum of the library.
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  std::string error;
+  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<TandemSpectrumIn> spectra;
+  for (formats::ImportedSpectrum item; spectra.size() < 3000 && reader->Next(item);) {
+    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.empty()) continue;
+    TandemSpectrumIn in{item.precursorMz, 1, {}};
+    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
+    spectra.push_back(std::move(in));
+  }
+  ASSERT_EQ(spectra.size(), 3000u);
+  const auto index = IndexOf(spectra);
+  TandemRequest request;
+  request.kind = TandemKind::kHybrid;
+  request.precursor = {0, false};
+  request.maxHits = 5;
+  for (size_t source = 7; source < spectra.size(); source += 499) {
+    SCOPED_TRACE(source);
+    TandemSpectrumIn query = spectra[source];
+    query.precursor += 14.0157;  // a methylated analogue: the moved pairs count
+    const PreparedTandem prepared = PrepareTandem(query);
+    TandemScorer scorer(prepared, request);
+    struct Scanned {
+      double score, distance;
+      uint32_t spectrum;
+    };
+    std::vector<Scanned> scan;
+    for (uint32_t s = 0; s < spectra.size(); ++s) {
+      const TandemPairScore scored = scorer.Score(index->peaks(s), index->precursor(s));
+      if (scored.listed) scan.push_back({scored.score, scored.distance, s});
+    }
+    std::sort(scan.begin(), scan.end(), [](const Scanned& a, const Scanned& b) {
+      if (a.score != b.score) return a.score > b.score;
+      return a.distance != b.distance ? a.distance < b.distance : a.spectrum < b.spectrum;
+    });
+    const SearchOutcome out = SearchOne(*index, query, request);
+    ASSERT_EQ(out.status, SearchStatus::kOk);
+    ASSERT_EQ(out.hits.size(), 5u);
+    for (size_t h = 0; h < out.hits.size(); ++h) {
+      EXPECT_EQ(out.hits[h].spectrum, scan[h].spectrum) << "hit " << h;
+      EXPECT_FLOAT_EQ(out.hits[h].dot, static_cast<float>(scan[h].score)) << "hit " << h;
+    }
+  }
 }
 
 }  // namespace
