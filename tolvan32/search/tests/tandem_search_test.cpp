@@ -234,9 +234,9 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   EXPECT_GT(gaveUp, 50u);
 }
 
-TEST(TandemSearch, OpenHybridSearchOfRealSpectraFindsWhatScoringEveryOneFinds) {
-  // Few hits asked for, so that most candidates meet a bar: the hits must be those of
-  // scoring every spectrum of the library.
+TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
+  // Few hits asked for, so that most candidates meet a bar, and queries of many peaks: the
+  // hits must be those of scoring every spectrum of the library.
   REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
   std::string error;
   const auto reader = formats::SpectrumFileReader::Open(msms, &error);
@@ -250,35 +250,45 @@ TEST(TandemSearch, OpenHybridSearchOfRealSpectraFindsWhatScoringEveryOneFinds) {
   }
   ASSERT_EQ(spectra.size(), 3000u);
   const auto index = IndexOf(spectra);
-  TandemRequest request;
-  request.kind = TandemKind::kHybrid;
-  request.precursor = {0, false};
-  request.maxHits = 5;
-  for (size_t source = 7; source < spectra.size(); source += 499) {
-    SCOPED_TRACE(source);
-    TandemSpectrumIn query = spectra[source];
-    query.precursor += 14.0157;  // a methylated analogue: the moved pairs count
-    const PreparedTandem prepared = PrepareTandem(query);
-    TandemScorer scorer(prepared, request);
-    struct Scanned {
-      double score, distance;
-      uint32_t spectrum;
-    };
-    std::vector<Scanned> scan;
-    for (uint32_t s = 0; s < spectra.size(); ++s) {
-      const TandemPairScore scored = scorer.Score(index->peaks(s), index->precursor(s));
-      if (scored.listed) scan.push_back({scored.score, scored.distance, s});
-    }
-    std::sort(scan.begin(), scan.end(), [](const Scanned& a, const Scanned& b) {
-      if (a.score != b.score) return a.score > b.score;
-      return a.distance != b.distance ? a.distance < b.distance : a.spectrum < b.spectrum;
-    });
-    const SearchOutcome out = SearchOne(*index, query, request);
-    ASSERT_EQ(out.status, SearchStatus::kOk);
-    ASSERT_EQ(out.hits.size(), 5u);
-    for (size_t h = 0; h < out.hits.size(); ++h) {
-      EXPECT_EQ(out.hits[h].spectrum, scan[h].spectrum) << "hit " << h;
-      EXPECT_FLOAT_EQ(out.hits[h].dot, static_cast<float>(scan[h].score)) << "hit " << h;
+  std::vector<size_t> sources;
+  for (size_t from = 7; from < spectra.size(); from += 499) {
+    size_t s = from;
+    while (s < spectra.size() && spectra[s].peaks.size() < 40) ++s;
+    if (s < spectra.size()) sources.push_back(s);
+  }
+  ASSERT_GE(sources.size(), 4u);
+  for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid}) {
+    for (const size_t source : sources) {
+      SCOPED_TRACE(testing::Message() << "spectrum " << source << (kind == TandemKind::kHybrid ? ", hybrid" : ""));
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor = {0, false};
+      request.maxHits = 5;
+      TandemSpectrumIn query = spectra[source];
+      // The hybrid query as a methylated analogue, so that the moved pairs count.
+      if (kind == TandemKind::kHybrid) query.precursor += 14.0157;
+      const PreparedTandem prepared = PrepareTandem(query);
+      TandemScorer scorer(prepared, request);
+      struct Scanned {
+        double score, distance;
+        uint32_t spectrum;
+      };
+      std::vector<Scanned> scan;
+      for (uint32_t s = 0; s < spectra.size(); ++s) {
+        const TandemPairScore scored = scorer.Score(index->peaks(s), index->precursor(s));
+        if (scored.listed) scan.push_back({scored.score, scored.distance, s});
+      }
+      std::sort(scan.begin(), scan.end(), [](const Scanned& a, const Scanned& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.distance != b.distance ? a.distance < b.distance : a.spectrum < b.spectrum;
+      });
+      const SearchOutcome out = SearchOne(*index, query, request);
+      ASSERT_EQ(out.status, SearchStatus::kOk);
+      ASSERT_EQ(out.hits.size(), 5u);
+      for (size_t h = 0; h < out.hits.size(); ++h) {
+        EXPECT_EQ(out.hits[h].spectrum, scan[h].spectrum) << "hit " << h;
+        EXPECT_FLOAT_EQ(out.hits[h].dot, static_cast<float>(scan[h].score)) << "hit " << h;
+      }
     }
   }
 }
