@@ -735,7 +735,7 @@ struct OpenSearch {
     const auto add = [&](size_t i) {
       if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * kBinsPerUnit))];
     };
-    // Most spectra of a block share no peak with the query: runs of 8 zero sums (all bits
+    // Many spectra of a block share no peak with the query: runs of 8 zero sums (all bits
     // clear) are passed over at once.
     constexpr size_t kRun = 8;
     size_t i = 0;

@@ -1,7 +1,8 @@
 // The tandem search on small hand-made spectra where the fault shows: one-to-one pairing,
 // bad peak values, the precursor window, ion modes, hit limits and cancelling; and the
-// pairing of real MassBank spectra against a plain greedy choice of all their pairs, and the
-// layout of the fragment indexes built from real spectra.
+// pairing of real MassBank spectra against a plain greedy choice of all their pairs, open
+// searches of real spectra against scoring every one, and the layout of the fragment
+// indexes built from real spectra.
 
 #include <gtest/gtest.h>
 
