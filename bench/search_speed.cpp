@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
     DenseQuery dense;
     ColumnQuery columnQuery;
     const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+    const WeightTable table(params, true);
     uint64_t sink = 0, entries = 0;
     for (size_t i = 0; i < std::min<size_t>(queries.size(), 20); ++i) {
       auto a = std::chrono::steady_clock::now();
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
       sink += sum;
       readTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       dense.Load(PrepareQuery(bench::QueryOf(queries[i]), params, {}), params.ratioFloor);
-      columnQuery.Load(dense, columns, params);
+      columnQuery.Load(dense, columns, table);
       for (const ColumnQuery::Column& c : columnQuery.columns) {
         for (size_t b = 0; b < columns.blocks(); ++b) {
           entries += columns.start[b * columns.mz.size() + c.k + 1] - columns.start[b * columns.mz.size() + c.k];
