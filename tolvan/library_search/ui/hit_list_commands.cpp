@@ -21,14 +21,13 @@ using namespace hitlist;
 
 namespace {
 
-constexpr int kCommandList = 0;
 
 bool IsStructureCommand(unsigned id, size_t sendToPrograms) {
   return id == kCopyStructure || id == kStructureEditor || (id >= kFirstSendTo && id < kFirstSendTo + sendToPrograms);
 }
 
 template <class Hook>
-bool IsSet(const Hook* hook) {
+bool IsHookSet(const Hook* hook) {
   return hook != nullptr && static_cast<bool>(*hook);
 }
 
@@ -96,14 +95,14 @@ std::optional<bool> HitListCommands::IsCommandEnabled(unsigned id) const {
   const bool selected = !SelectedRows().empty();
   switch (id) {
     case kCopy: return selected;
-    case kSpecList: return selected && IsSet(hooks.addToSpecList);
-    case kCompareList: return selected && IsSet(hooks.sendToCompareList);
-    case kExportSelected: return selected && IsSet(hooks.exportSpectra);
+    case kSpecList: return selected && IsHookSet(hooks.addToSpecList);
+    case kCompareList: return selected && IsHookSet(hooks.sendToCompareList);
+    case kExportSelected: return selected && IsHookSet(hooks.exportSpectra);
     case kInterpreter: return CurrentRow() >= 0;
     case kLibrarySearch:
     case kStructureSimilaritySearch: {
       const int type = id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity;
-      return selected && IsSet(hooks.runSearch) && !context_.libraries.SearchOrder(type).empty();
+      return selected && IsHookSet(hooks.runSearch) && !context_.libraries.SearchOrder(type).empty();
     }
     case kPrint: return true;
     default: break;
@@ -118,7 +117,7 @@ std::optional<bool> HitListCommands::IsCommandEnabled(unsigned id) const {
 bool HitListCommands::OnCommand(unsigned id) {
   if (IsCommandEnabled(id) != true) return false;
   switch (id) {
-    case kCopy: SpectrumTransferList(kCommandList) = SelectedLocators(); return true;
+    case kCopy: SpectrumTransferList(kCommandTransferList) = SelectedLocators(); return true;
     case kSpecList: (*hooks.addToSpecList)(SelectedLocators()); return true;
     case kCompareList: (*hooks.sendToCompareList)(SelectedLocators()); return true;
     case kExportSelected: (*hooks.exportSpectra)(SelectedLocators()); return true;
