@@ -17,12 +17,10 @@
 
 namespace tolvan {
 
-using namespace hitlist;
-
 namespace {
 
-
 bool IsStructureCommand(unsigned id, size_t sendToPrograms) {
+  using namespace hitlist;
   return id == kCopyStructure || id == kStructureEditor || (id >= kFirstSendTo && id < kFirstSendTo + sendToPrograms);
 }
 
@@ -92,6 +90,7 @@ bool HitListCommands::ReadCurrentHit(SpectrumRef& spectrum) const {
 }
 
 std::optional<bool> HitListCommands::IsCommandEnabled(unsigned id) const {
+  using namespace hitlist;
   const bool selected = !SelectedRows().empty();
   switch (id) {
     case kCopy: return selected;
@@ -115,6 +114,7 @@ std::optional<bool> HitListCommands::IsCommandEnabled(unsigned id) const {
 }
 
 bool HitListCommands::OnCommand(unsigned id) {
+  using namespace hitlist;
   if (IsCommandEnabled(id) != true) return false;
   switch (id) {
     case kCopy: SpectrumTransferList(kCommandTransferList) = SelectedLocators(); return true;
@@ -136,6 +136,7 @@ bool HitListCommands::OnCommand(unsigned id) {
 }
 
 void HitListCommands::FillMenu(QMenu& menu) {
+  using namespace hitlist;
   const auto add = [&](unsigned id, const QString& text) {
     QAction* action = menu.addAction(text, this, [this, id] { OnCommand(id); });
     action->setData(id);
@@ -160,6 +161,7 @@ void HitListCommands::FillMenu(QMenu& menu) {
 }
 
 bool HitListCommands::eventFilter(QObject* watched, QEvent* event) {
+  using namespace hitlist;
   // Ctrl+C copies the selected hits, not the text of the focused cell.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
     OnCommand(kCopy);

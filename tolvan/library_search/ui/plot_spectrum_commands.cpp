@@ -15,10 +15,7 @@
 
 namespace tolvan {
 
-using namespace plotmenu;
-
 namespace {
-
 
 const QString kNoSpectrum = QStringLiteral("No spectrum is shown");
 const QString kNoPeaks = QStringLiteral("The spectrum has no peaks");
@@ -40,6 +37,7 @@ PlotCommandState Off(const QString& reason) { return {false, reason}; }
 PlotCommandState OnUnless(bool off, const QString& reason) { return off ? Off(reason) : On(); }
 
 bool IsStructureProgram(unsigned id, const ShownSpectrumServices& services) {
+  using namespace plotmenu;
   return id == kCopyStructure || id == kStructureEditor ||
          (id >= kFirstSendTo && id < kFirstSendTo + services.spectrum.sendToPrograms.size());
 }
@@ -98,6 +96,7 @@ void ShowStatusTip(QWidget* from, const QString& text) {
 }
 
 PlotCommandState PlotCommandStateOf(const CSpectPlotView& plot, unsigned id) {
+  using namespace plotmenu;
   const ShownSpectrumServices& services = ServicesOf(plot);
   switch (id) {
     case kZoomOut: return OnUnless(!HasPeaks(plot) || !plot.Range().zoomed, QStringLiteral("The plot is not zoomed"));
@@ -135,6 +134,7 @@ PlotCommandState PlotCommandStateOf(const CSpectPlotView& plot, unsigned id) {
 }
 
 bool RunPlotCommand(CSpectPlotView& plot, unsigned id) {
+  using namespace plotmenu;
   if (!PlotCommandStateOf(plot, id).enabled) return false;
   const ShownSpectrumServices& services = ServicesOf(plot);
   const SpectrumRef shown = plot.Spectrum();
@@ -176,6 +176,7 @@ bool RunPlotCommand(CSpectPlotView& plot, unsigned id) {
 }
 
 void FillPlotMenu(CSpectPlotView& plot, QMenu& menu) {
+  using namespace plotmenu;
   // Tooltips and the status bar say why a greyed entry is off.
   menu.setToolTipsVisible(true);
   new ReasonsInStatusBar(&menu, &plot);
