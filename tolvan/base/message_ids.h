@@ -9,6 +9,8 @@ inline constexpr unsigned kMsgSpectrumAdded = 506;
 inline constexpr unsigned kMsgNoHitsFound = 543;
 inline constexpr unsigned kMsgCopyingTo = 609;
 inline constexpr unsigned kMsgMovingTo = 611;
+inline constexpr unsigned kMsgNumberCaption = 532;        // "  #  "
+inline constexpr unsigned kMsgSubstructureCaption = 537;  // "Substructure"
 inline constexpr unsigned kMsgFirstStructureOnly = 703;
 inline constexpr unsigned kMsgPositiveOrZero = 738;
 inline constexpr unsigned kMsgOneAlreadyListed = 970;
@@ -17,6 +19,7 @@ inline constexpr unsigned kMsgSomeAlreadyListed = 971;
 // The error catalogue.
 inline constexpr unsigned kMsgNoLibraries = 4005;  // "... - search terminated."
 inline constexpr unsigned kMsgSearchFailed = 4006;
+inline constexpr unsigned kMsgInvalidFormula = 4015;
 inline constexpr unsigned kMsgCannotReadTemp = 4019;
 inline constexpr unsigned kMsgNotALibrary = 4020;
 inline constexpr unsigned kMsgCouldNotImport = 4021;

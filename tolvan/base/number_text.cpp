@@ -7,26 +7,24 @@
 #include <charconv>
 #include <limits>
 
-namespace tolvan {
+#include "platform/ascii.h"
 
-namespace {
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
+namespace tolvan {
 
 int32_t ParseLeadingInt(std::string_view text, size_t* used) {
   if (used != nullptr) *used = 0;
   size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && platform::IsAsciiSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
     ++i;
   }
-  if (i >= text.size() || !IsDigit(text[i])) return 0;
+  if (i >= text.size() || !platform::IsAsciiDigit(text[i])) return 0;
   constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
   int64_t value = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) value = std::min(kLimit, value * 10 + (text[i] - '0'));
+  for (; i < text.size() && platform::IsAsciiDigit(text[i]); ++i)
+    value = std::min(kLimit, value * 10 + (text[i] - '0'));
   if (used != nullptr) *used = i;
   if (negative) return static_cast<int32_t>(-value);
   return static_cast<int32_t>(std::min(value, kLimit - 1));
@@ -35,23 +33,23 @@ int32_t ParseLeadingInt(std::string_view text, size_t* used) {
 double ParseLeadingReal(std::string_view text, size_t* used) {
   if (used != nullptr) *used = 0;
   size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && platform::IsAsciiSpace(text[i])) ++i;
   const size_t start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   const size_t mantissa = i;
-  while (i < text.size() && IsDigit(text[i])) ++i;
+  while (i < text.size() && platform::IsAsciiDigit(text[i])) ++i;
   size_t digits = i - mantissa;
   if (i < text.size() && text[i] == '.') {
     const size_t fraction = ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && platform::IsAsciiDigit(text[i])) ++i;
     digits += i - fraction;
   }
   if (digits == 0) return 0.0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     size_t e = i + 1;
     if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-    if (e < text.size() && IsDigit(text[e])) {
-      while (e < text.size() && IsDigit(text[e])) ++e;
+    if (e < text.size() && platform::IsAsciiDigit(text[e])) {
+      while (e < text.size() && platform::IsAsciiDigit(text[e])) ++e;
       i = e;
     }
   }

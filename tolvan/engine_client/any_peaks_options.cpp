@@ -11,35 +11,38 @@ namespace {
 
 using namespace record_fields;
 
-constexpr const char* kSection = kAnyPeaksOptionsSection;
 constexpr size_t kConditionMinBytes = 3 * 4 + 2 + 2 * 4 + 2 * 4 + 4;  // with two empty strings
 
 // A condition's profile form is one text (FormatPeakConditionText); its stream form:
-using C = PeakCondition;
-constexpr auto kConditionFields = Fields<C>(
-    IntField(&C::mz).Stream(kInt32, 0),
-    IntField(&C::lowIntensity).Stream(kInt32, 1),
-    IntField(&C::highIntensity).Stream(kInt32, 2),
-    CharField(&C::kind).Stream(kWideChar, 3),
-    IntField(&C::valueKind).Stream(kInt32, 4),
-    IntField(&C::toleranceUnits).Stream(kInt32, 5),
-    TextField(&C::value).Stream(kString, 6),
-    TextField(&C::tolerance).Stream(kString, 7),
-    IntField(&C::polarity).Stream(kInt32, 8));
+constexpr auto kConditionFields = [] {
+  using C = PeakCondition;
+  return Fields<C>(
+      IntField(&C::mz).Stream(kInt32, 0),
+      IntField(&C::lowIntensity).Stream(kInt32, 1),
+      IntField(&C::highIntensity).Stream(kInt32, 2),
+      CharField(&C::kind).Stream(kWideChar, 3),
+      IntField(&C::valueKind).Stream(kInt32, 4),
+      IntField(&C::toleranceUnits).Stream(kInt32, 5),
+      TextField(&C::value).Stream(kString, 6),
+      TextField(&C::tolerance).Stream(kString, 7),
+      IntField(&C::polarity).Stream(kInt32, 8));
+}();
 static_assert(IsWellFormed(kConditionFields));
 
 // A hit needs at most as many conditions as there are.
 int32_t ConditionCount(const AnyPeaksOptions& o) { return static_cast<int32_t>(o.conditions.size()); }
 
 // No stream form: hit-list files keep the conditions alone.
-using O = AnyPeaksOptions;
-constexpr auto kFields = Fields<O>(
-    IntField(&O::minMatched, "Other", 0).Range(0, ConditionCount, 0),
-    IntField(&O::hitListSize, "Hitlist size", 100).Range(1, 1000, 100),
-    ListField(&O::conditions, "Peaks", "Peak", kMaxPeakConditions)
-        .Texts(ParsePeakCondition, FormatPeakConditionText)
-        .EverySlotWritten());
-static_assert(IsWellFormed(kFields));
+constexpr auto kAnyPeaksFields = [] {
+  using O = AnyPeaksOptions;
+  return Fields<O>(
+      IntField(&O::minMatched, "Other", 0).Range(0, ConditionCount, 0),
+      IntField(&O::hitListSize, "Hitlist size", 100).Range(1, 1000, 100),
+      ListField(&O::conditions, "Peaks", "Peak", kMaxPeakConditions)
+          .Texts(ParsePeakCondition, FormatPeakConditionText)
+          .EverySlotWritten());
+}();
+static_assert(IsWellFormed(kAnyPeaksFields));
 
 // The text between the next pair of double quotes after `pos`.
 bool ScanQuoted(std::string_view text, size_t& pos, std::string& value) {
@@ -59,9 +62,13 @@ void AddTolerance(MassQueryWriter& query, const PeakCondition& c) {
 
 }  // namespace
 
-void LoadAnyPeaksOptions(AnyPeaksOptions& o, const platform::Profile& p) { LoadFields(kFields, o, p, kSection); }
+void LoadAnyPeaksOptions(AnyPeaksOptions& o, const platform::Profile& p) {
+  LoadFields(kAnyPeaksFields, o, p, kAnyPeaksOptionsSection);
+}
 
-bool SaveAnyPeaksOptions(const AnyPeaksOptions& o, platform::Profile& p) { return SaveFields(kFields, o, p, kSection); }
+bool SaveAnyPeaksOptions(const AnyPeaksOptions& o, platform::Profile& p) {
+  return SaveFields(kAnyPeaksFields, o, p, kAnyPeaksOptionsSection);
+}
 
 std::string FormatPeakConditionText(const PeakCondition& c) {
   std::string text = std::to_string(c.mz) + " " + std::to_string(c.lowIntensity) + " " + std::to_string(c.highIntensity) + " ";

@@ -9,14 +9,13 @@ namespace tolvan {
 
 namespace {
 
-constexpr size_t kCommentLimit = 1024;
 
 }  // namespace
 
 SpectrumCommentEditor CorvashCommentEditor() {
   return [](int32_t registry, const std::string& current) -> std::optional<std::string> {
     const std::u16string shown = platform::Utf8ToUtf16(current);
-    std::u16string out(kCommentLimit + 2, u'\0');
+    std::u16string out(kSpectrumCommentLimit + 2, u'\0');
     if (GetComment(registry, shown.c_str(), out.data(), static_cast<int32_t>(out.size())) == 0) return std::nullopt;
     out.resize(std::char_traits<char16_t>::length(out.c_str()));
     return platform::Utf16ToUtf8(out);

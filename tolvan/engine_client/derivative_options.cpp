@@ -10,7 +10,6 @@ namespace {
 
 using namespace record_fields;
 
-constexpr const char* kSection = kShowDerivativeSection;
 
 constexpr int32_t kSilylationBits[] = {0x40000, 0x10000};
 constexpr int32_t kAcylationBits[] = {0x20000, 0x2000, 0x200, 0x100000, 0x200000, 0x1000};
@@ -24,25 +23,31 @@ int32_t VariantBit(int32_t on, int32_t variant, std::span<const int32_t> bits) {
 }
 
 // The switches are read as flags and written as they are held; no stream form.
-using O = DerivativeOptions;
-constexpr auto kFields = Fields<O>(
-    IntFlagField(&O::silylation, "Silylation", false),
-    IntFlagField(&O::acylation, "Acylation", false),
-    IntFlagField(&O::oximation, "Oximation", false),
-    IntFlagField(&O::otherMonodentate, "Mondendate", false),
-    IntFlagField(&O::bidentate, "Bidentate", false),
-    IntField(&O::silylationVariant, "Silylation Selected", 0).Range(0, 1, 0),
-    IntField(&O::acylationVariant, "Acylation Selected", 0).Range(0, 5, 0),
-    IntField(&O::oximationVariant, "Oximation Selected", 0).Range(0, 2, 0),
-    IntField(&O::monodentateVariant, "Mondendate Selected", 0).Range(0, 2, 0),
-    IntField(&O::bidentateVariant, "Bidentate Selected", 0).Range(0, 5, 0));
-static_assert(IsWellFormed(kFields));
+constexpr auto kDerivativeFields = [] {
+  using O = DerivativeOptions;
+  return Fields<O>(
+      IntFlagField(&O::silylation, "Silylation", false),
+      IntFlagField(&O::acylation, "Acylation", false),
+      IntFlagField(&O::oximation, "Oximation", false),
+      IntFlagField(&O::otherMonodentate, "Mondendate", false),
+      IntFlagField(&O::bidentate, "Bidentate", false),
+      IntField(&O::silylationVariant, "Silylation Selected", 0).Range(0, 1, 0),
+      IntField(&O::acylationVariant, "Acylation Selected", 0).Range(0, 5, 0),
+      IntField(&O::oximationVariant, "Oximation Selected", 0).Range(0, 2, 0),
+      IntField(&O::monodentateVariant, "Mondendate Selected", 0).Range(0, 2, 0),
+      IntField(&O::bidentateVariant, "Bidentate Selected", 0).Range(0, 5, 0));
+}();
+static_assert(IsWellFormed(kDerivativeFields));
 
 }  // namespace
 
-void LoadDerivativeOptions(DerivativeOptions& o, const platform::Profile& p) { LoadFields(kFields, o, p, kSection); }
+void LoadDerivativeOptions(DerivativeOptions& o, const platform::Profile& p) {
+  LoadFields(kDerivativeFields, o, p, kShowDerivativeSection);
+}
 
-bool SaveDerivativeOptions(const DerivativeOptions& o, platform::Profile& p) { return SaveFields(kFields, o, p, kSection); }
+bool SaveDerivativeOptions(const DerivativeOptions& o, platform::Profile& p) {
+  return SaveFields(kDerivativeFields, o, p, kShowDerivativeSection);
+}
 
 int32_t GetDerivativeFlagMask(const DerivativeOptions& o) {
   return VariantBit(o.silylation, o.silylationVariant, kSilylationBits) |

@@ -18,10 +18,6 @@ namespace tolvan {
 
 namespace {
 
-void ShowStatus(const std::string& text) {
-  if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText(text);
-}
-
 // One item line: the name, a blank, the decimal item number; false for a line without one.
 bool ParseItemLine(const std::string& line, ImportFileItem& item) {
   const size_t blank = line.rfind(' ');
@@ -77,13 +73,13 @@ int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, 
     const int percent = static_cast<int>(static_cast<int64_t>(index) * 100 / itemCount);
     if (percent > lastPercent) {
       lastPercent = percent;
-      ShowStatus("Retrieving names " + std::to_string(percent) + "%");
+      ShowEngineStatusText("Retrieving names " + std::to_string(percent) + "%");
     }
   }
   in.close();
   std::error_code ignored;
   std::filesystem::remove(tempFile, ignored);
-  ShowStatus("");
+  ShowEngineStatusText("");
   return static_cast<int32_t>(items.size());
 }
 

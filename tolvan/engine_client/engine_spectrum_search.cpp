@@ -21,7 +21,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr int32_t kMaxScore = 999;
 constexpr int32_t kPackedIntegerMask = 0x3FFF;
 constexpr int32_t kStringNumberLimit = 65536;
 
@@ -152,8 +151,8 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
     const int32_t reverse = buffers.reverse[i];
     if (match == 0 && reverse == 0 && !byInchiKey) continue;
     HitScores s;
-    s.match = std::min(match, kMaxScore);
-    s.reverse = std::min(reverse, kMaxScore);
+    s.match = std::min(match, kMaxMatchScore);
+    s.reverse = std::min(reverse, kMaxMatchScore);
     s.probability = withProbability ? buffers.probability[i] : -1;
     s.tandemValue = buffers.tandem.empty() ? 0 : buffers.tandem[i];
     for (int c = 0; c < kExtraColumnCount; ++c) {

@@ -21,6 +21,9 @@ struct Spectrum;
 namespace tolvan {
 
 // The scores of one hit of a library spectrum search.
+// The highest match or reverse match the engine reports.
+inline constexpr int32_t kMaxMatchScore = 999;
+
 struct HitScores {
   int32_t match = 0;        // at most 999
   int32_t reverse = 0;      // at most 999

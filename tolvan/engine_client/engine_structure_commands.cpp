@@ -24,10 +24,6 @@ bool SetWholeText(EngineRequest& request, std::string_view utf8) {
   return bytes && SetRequestTextBytes(request, *bytes);
 }
 
-void ShowStatus(const std::string& text) {
-  if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText(text);
-}
-
 std::string TrimRight(std::string text) {
   while (!text.empty() && std::strchr(" \t\r\n\f\v", text.back()) != nullptr) text.pop_back();
   return text;
@@ -140,7 +136,7 @@ int32_t EngineListStructures(std::vector<StructureListEntry>& entries, int32_t p
   request.structureHits = nullptr;
   request.values1 = nullptr;
   request.textBuffer = nullptr;
-  ShowStatus("");
+  ShowEngineStatusText("");
   position = request.position.intValue;
   if (result != 0) return 0;
   const int32_t count = std::clamp(int32_t{request.hitCount}, 0, pageSize);

@@ -9,4 +9,8 @@ EngineUiHooks* g_hooks = nullptr;
 void SetEngineUiHooks(EngineUiHooks* hooks) { g_hooks = hooks; }
 EngineUiHooks* GetEngineUiHooks() { return g_hooks; }
 
+void ShowEngineStatusText(const std::string& utf8) {
+  if (g_hooks != nullptr) g_hooks->ShowStatusText(utf8);
+}
+
 }  // namespace tolvan

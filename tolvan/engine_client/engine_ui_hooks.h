@@ -45,5 +45,7 @@ class EngineUiHooks {
 // answer "go on" and show nothing.
 void SetEngineUiHooks(EngineUiHooks* hooks);
 EngineUiHooks* GetEngineUiHooks();
+// Shows a status text in the main frame through the installed hooks; nothing without them.
+void ShowEngineStatusText(const std::string& utf8);
 
 }  // namespace tolvan

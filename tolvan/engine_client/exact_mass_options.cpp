@@ -12,28 +12,32 @@ using namespace record_fields;
 constexpr int32_t kGain = 0;
 
 // The stream holds the numbers first, then the texts.
-using O = ExactMassOptions;
-constexpr auto kFields = Fields<O>(
-    IntField(&O::valueKind, "ExMass Type", 0).Range(0, 2, 0).Stream(kInt32, 0),
-    TextField(&O::value, "ExMass Value", "").Stream(kString, 7),
-    IntField(&O::units, "ExMass Units", 0).Range(0, 1, 0).Stream(kInt32, 1),
-    TextField(&O::tolerance, "ExMass Tolerance", "").Stream(kString, 8),
-    IntField(&O::gainKind, "ExMass Gain Type", 0).Range(0, 1, 0).Stream(kInt32, 2),
-    TextField(&O::gainFormula, "ExMass Gain Value", "").Stream(kString, 9),
-    IntField(&O::charge, "ExMass Charge", 1).Stream(kInt32, 3),
-    FlagField(&O::noElectronMass, "ExMass Correction", false).Stream(kFlagInt32, 4),  // the initial value is true
-    IntField(&O::isotopeMatching, "ExMass Precursor Type", 0).Range(0, 1, 0).Stream(kInt32, 5),
-    IntField(&O::isotopeIndex, "ExMass Peaks", 1).Stream(kInt32, 6));
-static_assert(IsWellFormed(kFields));
+constexpr auto kExactMassFields = [] {
+  using O = ExactMassOptions;
+  return Fields<O>(
+      IntField(&O::valueKind, "ExMass Type", 0).Range(0, 2, 0).Stream(kInt32, 0),
+      TextField(&O::value, "ExMass Value", "").Stream(kString, 7),
+      IntField(&O::units, "ExMass Units", 0).Range(0, 1, 0).Stream(kInt32, 1),
+      TextField(&O::tolerance, "ExMass Tolerance", "").Stream(kString, 8),
+      IntField(&O::gainKind, "ExMass Gain Type", 0).Range(0, 1, 0).Stream(kInt32, 2),
+      TextField(&O::gainFormula, "ExMass Gain Value", "").Stream(kString, 9),
+      IntField(&O::charge, "ExMass Charge", 1).Stream(kInt32, 3),
+      FlagField(&O::noElectronMass, "ExMass Correction", false).Stream(kFlagInt32, 4),  // the initial value is true
+      IntField(&O::isotopeMatching, "ExMass Precursor Type", 0).Range(0, 1, 0).Stream(kInt32, 5),
+      IntField(&O::isotopeIndex, "ExMass Peaks", 1).Stream(kInt32, 6));
+}();
+static_assert(IsWellFormed(kExactMassFields));
 
 }  // namespace
 
 void InitExactMassOptions(ExactMassOptions& options) { options = ExactMassOptions{}; }
 
-void LoadExactMassOptions(std::string_view s, ExactMassOptions& o, const platform::Profile& p) { LoadFields(kFields, o, p, s); }
+void LoadExactMassOptions(std::string_view s, ExactMassOptions& o, const platform::Profile& p) {
+  LoadFields(kExactMassFields, o, p, s);
+}
 
 bool SaveExactMassOptions(const ExactMassOptions& o, std::string_view s, platform::Profile& p) {
-  return SaveFields(kFields, o, p, s);
+  return SaveFields(kExactMassFields, o, p, s);
 }
 
 std::string FormatExactMassQuery(const ExactMassOptions& o) {
@@ -73,8 +77,8 @@ std::string DescribeExactMassOptions(const ExactMassOptions& o) {
   return text;
 }
 
-void WriteExactMassOptionsToStream(const ExactMassOptions& o, OutStream& out) { WriteFields(kFields, o, out); }
+void WriteExactMassOptionsToStream(const ExactMassOptions& o, OutStream& out) { WriteFields(kExactMassFields, o, out); }
 
-void ReadExactMassOptionsFromStream(ExactMassOptions& o, InStream& in) { ReadFields(kFields, o, in); }
+void ReadExactMassOptionsFromStream(ExactMassOptions& o, InStream& in) { ReadFields(kExactMassFields, o, in); }
 
 }  // namespace tolvan

@@ -12,27 +12,31 @@ namespace {
 
 using namespace record_fields;
 
-using I = CImpExp;
-constexpr auto kImpExpFields = Fields<I>(
-    IntField(&I::filter, "Filter", 1),
-    TextField(&I::folder, "Dir", ""));
+constexpr auto kImpExpFields = [] {
+  using I = CImpExp;
+  return Fields<I>(
+      IntField(&I::filter, "Filter", 1),
+      TextField(&I::folder, "Dir", ""));
+}();
 static_assert(IsWellFormed(kImpExpFields));
 
 // The conversion options, after the folder and filter.
-using S = CImpExpSpect;
-constexpr auto kSpectrumFields = Fields<S>(
-    FlagField(&S::synonyms, "Synonyms", false),
-    IntField(&S::ms1AccurateMass, "MS1 Accurate mass", 0).Range(0, 2, 0),
-    RealPairField(&S::coeff, "Coeff", 1.0, 0.0),
-    IntField(&S::addToSpecList, "Add to speclist", 0).Range(0, 2, 0),
-    IntField(&S::precursorAccuracy, "Precursor Accuracy", 4).Range(0, 7, 4),
-    IntField(&S::peakAccuracy, "Peak Accuracy", 4).Range(0, 7, 4),
-    IntField(&S::insourcePeakAccuracy, "Insource Peak Accuracy", 4).Range(0, 7, 4),
-    FlagField(&S::thresholdPercentActive, "Threshold Percent Active", false),
-    RealField(&S::thresholdPercent, "Threshold Percent", 0.0).Range(0.0, 100.0, 0.0),
-    FlagField(&S::thresholdAbsoluteActive, "Threshold Absolute Active", false),
-    RealField(&S::thresholdAbsolute, "Threshold Absolute", 0.0).Range(0.0, 1e10, 0.0),
-    IntField(&S::riType, "RI type", 3).Range(0, 3, 3));
+constexpr auto kSpectrumFields = [] {
+  using S = CImpExpSpect;
+  return Fields<S>(
+      FlagField(&S::synonyms, "Synonyms", false),
+      IntField(&S::ms1AccurateMass, "MS1 Accurate mass", 0).Range(0, 2, 0),
+      RealPairField(&S::coeff, "Coeff", 1.0, 0.0),
+      IntField(&S::addToSpecList, "Add to speclist", 0).Range(0, 2, 0),
+      IntField(&S::precursorAccuracy, "Precursor Accuracy", 4).Range(0, 7, 4),
+      IntField(&S::peakAccuracy, "Peak Accuracy", 4).Range(0, 7, 4),
+      IntField(&S::insourcePeakAccuracy, "Insource Peak Accuracy", 4).Range(0, 7, 4),
+      FlagField(&S::thresholdPercentActive, "Threshold Percent Active", false),
+      RealField(&S::thresholdPercent, "Threshold Percent", 0.0).Range(0.0, 100.0, 0.0),
+      FlagField(&S::thresholdAbsoluteActive, "Threshold Absolute Active", false),
+      RealField(&S::thresholdAbsolute, "Threshold Absolute", 0.0).Range(0.0, 1e10, 0.0),
+      IntField(&S::riType, "RI type", 3).Range(0, 3, 3));
+}();
 static_assert(IsWellFormed(kSpectrumFields));
 
 }  // namespace

@@ -2,25 +2,19 @@
 
 #include <charconv>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "tolvan/base/record_fields.h"
 
 namespace tolvan {
 
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 bool ScanInt(std::string_view text, size_t& pos, int32_t& value) {
   size_t p = pos;
-  while (p < text.size() && IsBlank(text[p])) ++p;
+  while (p < text.size() && platform::IsAsciiSpace(text[p])) ++p;
   const size_t start = p;
   if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
-  if (p == text.size() || !IsDigit(text[p])) return false;
-  while (p < text.size() && IsDigit(text[p])) ++p;
+  if (p == text.size() || !platform::IsAsciiDigit(text[p])) return false;
+  while (p < text.size() && platform::IsAsciiDigit(text[p])) ++p;
   std::string_view number = text.substr(start, p - start);
   if (number.front() == '+') number.remove_prefix(1);
   int32_t parsed = 0;

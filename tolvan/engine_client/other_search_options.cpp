@@ -11,23 +11,27 @@ using namespace record_fields;
 
 bool IsCasTextOrEmpty(std::string_view text) { return text.empty() || corvash::TextToCas(text) >= 0; }
 
-using O = OtherSearchOptions;
-constexpr auto kOtherFields = Fields<O>(
-    TextField(&O::casText, "CAS", "").Valid(IsCasTextOrEmpty),
-    IntField(&O::mw, "MW", 1).Range(1, 2000, 1),
-    TextField(&O::idText, "ID", ""),
-    TextField(&O::registryText, "EPA", ""),
-    TextField(&O::formulaText, "Formula", ""),
-    IntField(&O::sequentialHitListSize, "Seq Hitlist size", 100).Range(1, 1000, 100));
+constexpr auto kOtherFields = [] {
+  using O = OtherSearchOptions;
+  return Fields<O>(
+      TextField(&O::casText, "CAS", "").Valid(IsCasTextOrEmpty),
+      IntField(&O::mw, "MW", 1).Range(1, 2000, 1),
+      TextField(&O::idText, "ID", ""),
+      TextField(&O::registryText, "EPA", ""),
+      TextField(&O::formulaText, "Formula", ""),
+      IntField(&O::sequentialHitListSize, "Seq Hitlist size", 100).Range(1, 1000, 100));
+}();
 static_assert(IsWellFormed(kOtherFields));
 
-using P = PeptideSearchOptions;
-constexpr auto kPeptideFields = Fields<P>(
-    TextField(&P::commentFields, "Comment Fields", "").LineBreaksAs("\t"),
-    FlagField(&P::showFieldsOnPlot, "Show Fields On Plot", true),
-    FlagField(&P::showTfQuery, "TF qry", false),
-    FlagField(&P::showMatchedPeakCount, "NumMP", false),
-    FlagField(&P::showReverseImpure, "RevImp", false));
+constexpr auto kPeptideFields = [] {
+  using P = PeptideSearchOptions;
+  return Fields<P>(
+      TextField(&P::commentFields, "Comment Fields", "").LineBreaksAs("\t"),
+      FlagField(&P::showFieldsOnPlot, "Show Fields On Plot", true),
+      FlagField(&P::showTfQuery, "TF qry", false),
+      FlagField(&P::showMatchedPeakCount, "NumMP", false),
+      FlagField(&P::showReverseImpure, "RevImp", false));
+}();
 static_assert(IsWellFormed(kPeptideFields));
 
 }  // namespace

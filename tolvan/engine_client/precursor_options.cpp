@@ -15,19 +15,21 @@ using namespace record_fields;
 constexpr const char* kMatchPolarityKey = "Match Polarity";
 constexpr const char* kIsotopeMatchingKey = "Isotope Matching";
 
-using O = PrecursorOptions;
-constexpr auto kFields = Fields<O>(
-    IntField(&O::valueKind, "Type", 0).Range(0, 2, 0),
-    TextField(&O::value, "Value", ""),
-    IntField(&O::units, "Units", 0).Range(0, 1, 0),
-    TextField(&O::tolerance, "Tolerance", ""),
-    IntField(&O::charge, "Charge", 1),
-    IntField(&O::polarity, "Polarity", 0).Range(0, 1, 0),
-    FlagField(&O::matchPolarity, kMatchPolarityKey, true),
-    FlagField(&O::protonation, "Protonation", false),
-    IntField(&O::isotopeMatching, kIsotopeMatchingKey, 0).Range(0, 1, 0),
-    IntField(&O::isotopeIndex, "Isotope", 0));
-static_assert(IsWellFormed(kFields));
+constexpr auto kPrecursorFields = [] {
+  using O = PrecursorOptions;
+  return Fields<O>(
+      IntField(&O::valueKind, "Type", 0).Range(0, 2, 0),
+      TextField(&O::value, "Value", ""),
+      IntField(&O::units, "Units", 0).Range(0, 1, 0),
+      TextField(&O::tolerance, "Tolerance", ""),
+      IntField(&O::charge, "Charge", 1),
+      IntField(&O::polarity, "Polarity", 0).Range(0, 1, 0),
+      FlagField(&O::matchPolarity, kMatchPolarityKey, true),
+      FlagField(&O::protonation, "Protonation", false),
+      IntField(&O::isotopeMatching, kIsotopeMatchingKey, 0).Range(0, 1, 0),
+      IntField(&O::isotopeIndex, "Isotope", 0));
+}();
+static_assert(IsWellFormed(kPrecursorFields));
 
 // An older profile has neither of the two newer keys: "Type" and "Polarity" hold the fields
 // written last to them, and the value kind and the polarity were not kept.
@@ -42,12 +44,12 @@ void ReadOlderKeys(std::string_view s, PrecursorOptions& o, const platform::Prof
 }  // namespace
 
 void LoadPrecursorOptions(std::string_view s, PrecursorOptions& o, const platform::Profile& p) {
-  LoadFields(kFields, o, p, s);
+  LoadFields(kPrecursorFields, o, p, s);
   ReadOlderKeys(s, o, p);
 }
 
 bool SavePrecursorOptions(const PrecursorOptions& o, std::string_view s, platform::Profile& p) {
-  return SaveFields(kFields, o, p, s);
+  return SaveFields(kPrecursorFields, o, p, s);
 }
 
 std::string FormatPrecursorQuery(const PrecursorOptions& o) {

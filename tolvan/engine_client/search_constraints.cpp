@@ -14,85 +14,92 @@ namespace {
 
 using namespace record_fields;
 
-constexpr const char* kSection = kConstraintsSection;
 constexpr std::string_view kStoredLineBreak = "\\n";  // a backslash and an n
 
 // Proton, charge and residue counts share one form; "{}" is the count's name.
-using N = CountConstraint;
-constexpr auto kCountFields = Fields<N>(
-    FlagField(&N::active, "Active {}", false).Stream(kFlagByte, 0),
-    IntField(&N::mode, "{} Mode", 0).Range(0, 1, 0).Stream(kInt32, 1),
-    TextField(&N::low, "{} Low", "").Stream(kString, 2),
-    TextField(&N::high, "{} Hi", "").Stream(kString, 3),
-    TextField(&N::exact, "{} Exact", "").Stream(kString, 4));
+constexpr auto kCountFields = [] {
+  using N = CountConstraint;
+  return Fields<N>(
+      FlagField(&N::active, "Active {}", false).Stream(kFlagByte, 0),
+      IntField(&N::mode, "{} Mode", 0).Range(0, 1, 0).Stream(kInt32, 1),
+      TextField(&N::low, "{} Low", "").Stream(kString, 2),
+      TextField(&N::high, "{} Hi", "").Stream(kString, 3),
+      TextField(&N::exact, "{} Exact", "").Stream(kString, 4));
+}();
 static_assert(IsWellFormed(kCountFields));
 
 // List items are stored as texts (FormatElementConditionText, FormatPeakConstraintText);
 // their stream forms:
-using E = ElementCondition;
-constexpr auto kElementConditionFields = Fields<E>(
-    TextField(&E::symbol).Stream(kString, 0),
-    CharField(&E::comparison).Stream(kWideChar, 1),
-    IntField(&E::count).Stream(kInt32, 2));
+constexpr auto kElementConditionFields = [] {
+  using E = ElementCondition;
+  return Fields<E>(
+      TextField(&E::symbol).Stream(kString, 0),
+      CharField(&E::comparison).Stream(kWideChar, 1),
+      IntField(&E::count).Stream(kInt32, 2));
+}();
 static_assert(IsWellFormed(kElementConditionFields));
 constexpr size_t kElementConditionMinBytes = 4 + 2 + 4;  // with an empty symbol
 
-using K = PeakConstraint;
-constexpr auto kPeakConstraintFields = Fields<K>(
-    IntField(&K::mz).Stream(kInt32, 0),
-    IntField(&K::lowIntensity).Stream(kInt32, 1),
-    IntField(&K::highIntensity).Stream(kInt32, 2),
-    CharField(&K::kind).Stream(kWideChar, 3));
+constexpr auto kPeakConstraintFields = [] {
+  using K = PeakConstraint;
+  return Fields<K>(
+      IntField(&K::mz).Stream(kInt32, 0),
+      IntField(&K::lowIntensity).Stream(kInt32, 1),
+      IntField(&K::highIntensity).Stream(kInt32, 2),
+      CharField(&K::kind).Stream(kWideChar, 3));
+}();
 static_assert(IsWellFormed(kPeakConstraintFields));
 constexpr size_t kPeakConstraintMinBytes = 3 * 4 + 2;
 
-using C = SearchConstraints;
-constexpr auto kFields = Fields<C>(
-    FlagField(&C::useInLibrarySearch, "Library ON", false).Stream(kFlagByte, 0),
-    FlagField(&C::useInFormulaSearch, "Formula ON", false).Stream(kFlagByte, 1),
-    FlagField(&C::useInMwSearch, "MW ON", false).Stream(kFlagByte, 2),
-    FlagField(&C::useInAnyPeaksSearch, "AnyPeaks ON", false).Stream(kFlagByte, 3),
-    FlagField(&C::useInSequentialSearch, "Sequentiial ON", false).Stream(kFlagByte, 4),
-    FlagField(&C::useInExactMassSearch, "Exact MW ON", false).Stream(kFlagByte, 5),
-    FlagField(&C::useInPrecursorSearch, "Precursor ON", false).Stream(kFlagByte, 6),
-    FlagField(&C::mwActive, "Active MW", false).Stream(kFlagByte, 7),
-    IntField(&C::mwMin, "MINMW", 1).Range(1, 2000, 1).Stream(kInt32, 8),
-    IntField(&C::mwMax, "MAXMW", 2000).Range(1, 2000, 2000).Stream(kInt32, 9),
-    FlagField(&C::nameActive, "Active Name", false).Stream(kFlagByte, 10),
-    TextField(&C::nameFragment, "Name Fragment", "").Stream(kString, 11),
-    FlagField(&C::elementCountsActive, "Elements Value", false).Stream(kFlagByte, 12),
-    FlagField(&C::elementsPresentActive, "Elements Present", false).Stream(kFlagByte, 13),
-    IntField(&C::elementsMode, "Mode Elements", 0).Range(0, 1, 0).Stream(kInt32, 14),
-    ListField(&C::elements, "Num Elements", "Elements", kMaxConstraintItems)
-        .EverySlotWritten()
-        .Stream(kStringArray, 15),
-    ListField(&C::elementCounts, "Num Compare Elements", "Compare Elements", kMaxConstraintItems)
-        .Texts(ParseElementConditionText, FormatElementConditionText)
-        .EverySlotWritten()
-        .Stream(kRecordVector, 16, kElementConditionFields, kElementConditionMinBytes),
-    FlagField(&C::peaksActive, "Active Peaks", false).Stream(kFlagByte, 17),
-    IntField(&C::peaksMode, "Mode Peaks", 1).Range(0, 1, 1).Stream(kInt32, 18),  // the initial value is 0
-    ListField(&C::peaks, "Num AnyPeaks", "AnyPeaks", kMaxConstraintItems)  // only the present items
-        .Texts(ParsePeakConstraint, FormatPeakConstraintText)
-        .Stream(kRecordVector, 19, kPeakConstraintFields, kPeakConstraintMinBytes),
-    FlagField(&C::otherDbActive, "Active OtherDB", false).Stream(kFlagByte, 20),
-    IntField(&C::otherDbBits, "OtherDB", 0).Stream(kInt32, 21),
-    FlagField(&C::tagsActive, "Active Tags", false).Stream(kFlagByte, 22),
-    TextField(&C::tags, "Tags", "").LineBreaksAs(kStoredLineBreak).Stream(kString, 23),
-    FlagField(&C::peptideActive, "Active Peptide Sequence", false).Stream(kFlagByte, 24),
-    TextField(&C::peptide, "Peptide Sequence", "").LineBreaksAs(kStoredLineBreak).Stream(kString, 25),
-    SubRecord(&C::proton, kCountFields, "Proton").Stream(kRecord, 26),  // initial mode 1, profile default 0
-    SubRecord(&C::charge, kCountFields, "Charge").Stream(kRecord, 27),
-    SubRecord(&C::residue, kCountFields, "Residue").Stream(kRecord, 28),
-    FlagField(&C::exactMassActive, "Active Exact MW", false).Stream(kFlagByte, 29),
-    PartRecord<LoadExactMassOptions, SaveExactMassOptions, WriteExactMassOptionsToStream,
-               ReadExactMassOptionsFromStream>(&C::exactMass)
-        .Stream(kRecord, 30),
-    FlagField(&C::instrumentActive, "Active Instrument Type", false).Stream(kFlagByte, 31),
-    IntField(&C::instrumentBits, "Instrument Type", 0).Stream(kInt32, 32),
-    FlagField(&C::precursorTypeActive, "Active Precursor Type", false).Stream(kFlagByte, 33),
-    IntField(&C::precursorTypeBits, "Precursor Type", 0).Stream(kInt32, 34));
-static_assert(IsWellFormed(kFields));
+constexpr auto kConstraintsFields = [] {
+  using C = SearchConstraints;
+  return Fields<C>(
+      FlagField(&C::useInLibrarySearch, "Library ON", false).Stream(kFlagByte, 0),
+      FlagField(&C::useInFormulaSearch, "Formula ON", false).Stream(kFlagByte, 1),
+      FlagField(&C::useInMwSearch, "MW ON", false).Stream(kFlagByte, 2),
+      FlagField(&C::useInAnyPeaksSearch, "AnyPeaks ON", false).Stream(kFlagByte, 3),
+      FlagField(&C::useInSequentialSearch, "Sequentiial ON", false).Stream(kFlagByte, 4),
+      FlagField(&C::useInExactMassSearch, "Exact MW ON", false).Stream(kFlagByte, 5),
+      FlagField(&C::useInPrecursorSearch, "Precursor ON", false).Stream(kFlagByte, 6),
+      FlagField(&C::mwActive, "Active MW", false).Stream(kFlagByte, 7),
+      IntField(&C::mwMin, "MINMW", 1).Range(1, 2000, 1).Stream(kInt32, 8),
+      IntField(&C::mwMax, "MAXMW", 2000).Range(1, 2000, 2000).Stream(kInt32, 9),
+      FlagField(&C::nameActive, "Active Name", false).Stream(kFlagByte, 10),
+      TextField(&C::nameFragment, "Name Fragment", "").Stream(kString, 11),
+      FlagField(&C::elementCountsActive, "Elements Value", false).Stream(kFlagByte, 12),
+      FlagField(&C::elementsPresentActive, "Elements Present", false).Stream(kFlagByte, 13),
+      IntField(&C::elementsMode, "Mode Elements", 0).Range(0, 1, 0).Stream(kInt32, 14),
+      ListField(&C::elements, "Num Elements", "Elements", kMaxConstraintItems)
+          .EverySlotWritten()
+          .Stream(kStringArray, 15),
+      ListField(&C::elementCounts, "Num Compare Elements", "Compare Elements", kMaxConstraintItems)
+          .Texts(ParseElementConditionText, FormatElementConditionText)
+          .EverySlotWritten()
+          .Stream(kRecordVector, 16, kElementConditionFields, kElementConditionMinBytes),
+      FlagField(&C::peaksActive, "Active Peaks", false).Stream(kFlagByte, 17),
+      IntField(&C::peaksMode, "Mode Peaks", 1).Range(0, 1, 1).Stream(kInt32, 18),  // the initial value is 0
+      ListField(&C::peaks, "Num AnyPeaks", "AnyPeaks", kMaxConstraintItems)  // only the present items
+          .Texts(ParsePeakConstraint, FormatPeakConstraintText)
+          .Stream(kRecordVector, 19, kPeakConstraintFields, kPeakConstraintMinBytes),
+      FlagField(&C::otherDbActive, "Active OtherDB", false).Stream(kFlagByte, 20),
+      IntField(&C::otherDbBits, "OtherDB", 0).Stream(kInt32, 21),
+      FlagField(&C::tagsActive, "Active Tags", false).Stream(kFlagByte, 22),
+      TextField(&C::tags, "Tags", "").LineBreaksAs(kStoredLineBreak).Stream(kString, 23),
+      FlagField(&C::peptideActive, "Active Peptide Sequence", false).Stream(kFlagByte, 24),
+      TextField(&C::peptide, "Peptide Sequence", "").LineBreaksAs(kStoredLineBreak).Stream(kString, 25),
+      SubRecord(&C::proton, kCountFields, "Proton").Stream(kRecord, 26),  // initial mode 1, profile default 0
+      SubRecord(&C::charge, kCountFields, "Charge").Stream(kRecord, 27),
+      SubRecord(&C::residue, kCountFields, "Residue").Stream(kRecord, 28),
+      FlagField(&C::exactMassActive, "Active Exact MW", false).Stream(kFlagByte, 29),
+      PartRecord<LoadExactMassOptions, SaveExactMassOptions, WriteExactMassOptionsToStream,
+                 ReadExactMassOptionsFromStream>(&C::exactMass)
+          .Stream(kRecord, 30),
+      FlagField(&C::instrumentActive, "Active Instrument Type", false).Stream(kFlagByte, 31),
+      IntField(&C::instrumentBits, "Instrument Type", 0).Stream(kInt32, 32),
+      FlagField(&C::precursorTypeActive, "Active Precursor Type", false).Stream(kFlagByte, 33),
+      IntField(&C::precursorTypeBits, "Precursor Type", 0).Stream(kInt32, 34));
+}();
+static_assert(IsWellFormed(kConstraintsFields));
 
 bool UseFlagFor(const SearchConstraints& c, int32_t type) {
   switch (type) {
@@ -116,9 +123,13 @@ bool HasOtherDbConstraint(const SearchConstraints& c) { return c.otherDbActive &
 
 void InitSearchConstraints(SearchConstraints& constraints) { constraints = SearchConstraints{}; }
 
-void LoadSearchConstraints(SearchConstraints& c, const platform::Profile& p) { LoadFields(kFields, c, p, kSection); }
+void LoadSearchConstraints(SearchConstraints& c, const platform::Profile& p) {
+  LoadFields(kConstraintsFields, c, p, kConstraintsSection);
+}
 
-bool SaveSearchConstraints(const SearchConstraints& c, platform::Profile& p) { return SaveFields(kFields, c, p, kSection); }
+bool SaveSearchConstraints(const SearchConstraints& c, platform::Profile& p) {
+  return SaveFields(kConstraintsFields, c, p, kConstraintsSection);
+}
 
 bool HasMwRangeConstraint(const SearchConstraints& c) { return c.mwActive && !(c.mwMin == 1 && c.mwMax == 2000); }
 bool HasElementValueConstraint(const SearchConstraints& c) { return c.elementCountsActive && !c.elementCounts.empty(); }
@@ -180,9 +191,9 @@ std::string DescribeSearchConstraints(const SearchConstraints& c, int32_t type, 
   return text;
 }
 
-void WriteConstraintsToStream(const SearchConstraints& c, OutStream& out) { WriteFields(kFields, c, out); }
+void WriteConstraintsToStream(const SearchConstraints& c, OutStream& out) { WriteFields(kConstraintsFields, c, out); }
 
-void ReadConstraintsFromStream(SearchConstraints& c, InStream& in) { ReadFields(kFields, c, in); }
+void ReadConstraintsFromStream(SearchConstraints& c, InStream& in) { ReadFields(kConstraintsFields, c, in); }
 
 bool ParsePeakConstraint(std::string_view text, PeakConstraint& peak) {
   PeakConstraint parsed;

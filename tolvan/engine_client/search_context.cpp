@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/base/string_table.h"
 
 namespace tolvan {
@@ -48,12 +49,6 @@ struct RefusedLibrary {
 
 ConnectionResult Done() { return {true, {}}; }
 ConnectionResult Fatal(unsigned id) { return {false, ShowMessage(id)}; }
-
-void SetRequestText(EngineRequest& request, std::string_view text) {
-  const size_t n = std::min(text.size(), sizeof request.text - 1);
-  std::memcpy(request.text, text.data(), n);
-  request.text[n] = '\0';
-}
 
 // The engine's structure sources: its two own ones and the temporary store.
 void ResetStructureSources(EngineRequest& request) {

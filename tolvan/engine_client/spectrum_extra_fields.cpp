@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ascii.h"
 #include "tolvan/engine_client/spectrum.h"
 
 namespace tolvan {
@@ -19,8 +20,6 @@ constexpr std::string_view kExtraFieldLabels[kExtraFieldLabelCount] = {
     "InChIKey:",           "",                   "MSn pathway:",       "",
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 std::string_view ExtraFieldLabel(int number) {
@@ -30,7 +29,7 @@ std::string_view ExtraFieldLabel(int number) {
 bool IsExtraField(std::string_view item) { return item.size() > 4 && item.starts_with("$:"); }
 
 int ExtraFieldNumber(std::string_view item) {
-  if (!IsExtraField(item) || !IsDigit(item[2]) || !IsDigit(item[3])) return -1;
+  if (!IsExtraField(item) || !platform::IsAsciiDigit(item[2]) || !platform::IsAsciiDigit(item[3])) return -1;
   return (item[2] - '0') * 10 + (item[3] - '0');
 }
 

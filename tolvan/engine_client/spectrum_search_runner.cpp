@@ -21,7 +21,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr int32_t kMaxScore = 999;
 
 // The record of a spectrum, or false after showing why it cannot be sent.
 bool FillRecord(const Spectrum& spectrum, EngineSpectrumRecord& record) {
@@ -133,8 +132,8 @@ void CompareSpectra(const LibrarySearchSetup& setup, const SpectrumRef& a, const
     reverseMatch = 0;
     return;
   }
-  match = std::min(match, kMaxScore);
-  reverseMatch = std::min(reverseMatch, kMaxScore);
+  match = std::min(match, kMaxMatchScore);
+  reverseMatch = std::min(reverseMatch, kMaxMatchScore);
   if (!block.empty()) explanations = PeakExplanationsOfBlock(block);
 }
 

@@ -9,7 +9,6 @@ namespace tolvan {
 
 namespace {
 
-constexpr size_t kCommentLimit = 1024;
 
 std::vector<SpectrumLocator>& List(int list) {
   static std::vector<SpectrumLocator> lists[2];
@@ -49,7 +48,7 @@ bool EditSpectrumComment(const SpectrumRef& spectrum, const std::filesystem::pat
   if (!editor) return false;
   std::optional<std::string> comment = editor(s.RegistryNumber, s.Name);
   if (!comment) return false;
-  if (comment->size() > kCommentLimit) comment->resize(kCommentLimit);
+  if (comment->size() > kSpectrumCommentLimit) comment->resize(kSpectrumCommentLimit);
   log << s.RegistryNumber << '\t' << platform::Utf8ToCp1252Lossy(*comment) << '\n';
   return static_cast<bool>(log.flush());
 }

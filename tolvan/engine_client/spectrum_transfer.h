@@ -3,6 +3,7 @@
 // commands (list 0) and to each other by drag and drop (list 1), and the "Save comment"
 // command's log of comments on library spectra (specedit.txt in the working folder).
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,6 +14,12 @@
 #include "tolvan/engine_client/spectrum_ref.h"
 
 namespace tolvan {
+
+// The longest spectrum comment the engine and the comment editor take, in bytes.
+inline constexpr size_t kSpectrumCommentLimit = 1024;
+
+// The list the windows' Copy and Paste commands fill and read.
+inline constexpr int kCommandTransferList = 0;
 
 // List 1 for a nonzero number, else list 0. Fillers clear the list and append to it.
 std::vector<SpectrumLocator>& SpectrumTransferList(int list);

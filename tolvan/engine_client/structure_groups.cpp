@@ -13,7 +13,6 @@ namespace tolvan {
 namespace {
 
 constexpr int32_t kStandardSet = 0;
-constexpr size_t kGroupNameSlot = 30;
 
 // A u-vector with room for every group.
 struct UVectorBuffer {

@@ -2,6 +2,7 @@
 // The structural groups of structures through the structure library: counted for a
 // structure, with the names of every group, or read from a library's descriptor database.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "tolvan/engine_client/molecule_ref.h"
 
 namespace tolvan {
+
+// The width of one group name in the engine's list of group names.
+inline constexpr size_t kGroupNameSlot = 30;
 
 struct GroupCount {
   int32_t group = 0;  // the group's place in the names

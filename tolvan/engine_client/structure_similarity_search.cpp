@@ -17,6 +17,7 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/engine_client/structure_groups.h"
 #include "tolvan/engine_client/structure_services.h"
 
 #include "yarbel/yarbel.h"
@@ -159,7 +160,6 @@ bool QueryStructureRecord(const Molecule& molecule, StructureRecord& record) {
   return true;
 }
 
-constexpr size_t kGroupNameSlot = 30;
 
 }  // namespace
 

@@ -17,7 +17,7 @@ constexpr std::string_view kRowTexts[kConstraintRowCount] = {
     "MS/MS Instrument Type", "MS/MS Precursor Type"};
 
 constexpr size_t kNameFragmentLength = 40;
-constexpr uint32_t kHighestMw = 2000;
+constexpr uint32_t kHighestConstraintMw = 2000;
 
 }  // namespace
 
@@ -110,8 +110,8 @@ std::string StoredNameFragment(std::string_view typed) {
 }
 
 void StoreMwRange(uint32_t low, uint32_t high, SearchConstraints& c) {
-  low = std::min(low, kHighestMw);
-  high = std::min(high, kHighestMw);
+  low = std::min(low, kHighestConstraintMw);
+  high = std::min(high, kHighestConstraintMw);
   if (high < low) std::swap(low, high);
   c.mwMin = static_cast<int32_t>(low);
   c.mwMax = static_cast<int32_t>(high);

@@ -9,12 +9,12 @@
 
 #include "common/chem/cas_number.h"
 #include "common/chem/formula_normaliser.h"
+#include "tolvan/base/message_ids.h"
 
 namespace tolvan {
 
 namespace {
 
-constexpr unsigned kInvalidFormula = 4015;
 constexpr unsigned kInvalidCas = 4014;
 constexpr unsigned kEnterANumber = 4056;
 constexpr size_t kRecentEntries = 10;
@@ -96,12 +96,12 @@ FieldCheck ValidateFormulaField(std::string& text) {
     if (!IsBlank(c)) compact += c;
   }
   std::array<char, 64> buffer{};
-  if (compact.size() >= buffer.size()) return Refusal{kInvalidFormula, {text}};
+  if (compact.size() >= buffer.size()) return Refusal{kMsgInvalidFormula, {text}};
   std::memcpy(buffer.data(), compact.data(), compact.size());
   const double result = chem::StandardHill(buffer.data(), chem::kHillUpperCaseRetry | chem::kHillRefuseOtherCharacters);
   // A formula whose canonical form is longer than the text typed is valid; it stays as typed.
   if (result == chem::kHillNoRoom) return std::nullopt;
-  if (result < 0) return Refusal{kInvalidFormula, {text}};
+  if (result < 0) return Refusal{kMsgInvalidFormula, {text}};
   text = buffer.data();
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "tolvan/options_sheet/mass_field_checks.h"
 
 #include "tolvan/engine_client/exact_mass_options.h"
+#include "tolvan/base/message_ids.h"
 
 namespace tolvan {
 
@@ -10,7 +11,6 @@ constexpr unsigned kMzLimitsCrossed = 4048;
 constexpr unsigned kPositiveOrZero = 738;  // "Enter positive value or zero"
 constexpr unsigned kChargeNeeded = 739;    // "Please Enter charge value"
 constexpr unsigned kPositive = 742;        // "Enter positive value"
-constexpr unsigned kInvalidFormula = 4015;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ FieldCheck CheckUncertaintyText(std::string& text) {
 FieldCheck CheckSearchValueText(int32_t valueKind, std::string& text) {
   text = Trimmed(text);
   if (valueKind == kValueFormula) {
-    if (text.empty()) return Refusal{kInvalidFormula, {text}};
+    if (text.empty()) return Refusal{kMsgInvalidFormula, {text}};
     return ValidateFormulaField(text);
   }
   const std::optional<double> v = ParseNumberText(text);

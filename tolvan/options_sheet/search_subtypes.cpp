@@ -16,7 +16,7 @@ constexpr unsigned kNeedsValue = 4400;      // "This search type requires a %s v
 constexpr unsigned kValueBetween = 4401;    // "Please enter value between %d and %d"
 constexpr unsigned kMzAboveThree = 4405;    // "Please enter m/z greater than 3"
 constexpr int32_t kLowestMw = 1;
-constexpr int32_t kHighestMw = 2000;
+constexpr int32_t kHighestSubtypeMw = 2000;
 
 }  // namespace
 
@@ -73,13 +73,13 @@ FieldCheck StorePrecursorField(int32_t type, std::string_view text, SearchOption
     }
     int32_t mw = 0;
     if (FieldCheck refused = ReadIntegerField(text, mw)) return refused;
-    if (mw < kLowestMw || mw > kHighestMw) return Refusal{kValueBetween, {kLowestMw, kHighestMw}};
+    if (mw < kLowestMw || mw > kHighestSubtypeMw) return Refusal{kValueBetween, {kLowestMw, kHighestSubtypeMw}};
     options.precursorMw = mw;
     return std::nullopt;
   }
   int32_t mw = 0;
   if (FieldCheck refused = ReadIntegerField(text, mw)) return refused;
-  options.precursorMw = std::clamp(mw, kLowestMw, kHighestMw);
+  options.precursorMw = std::clamp(mw, kLowestMw, kHighestSubtypeMw);
   return std::nullopt;
 }
 

@@ -11,23 +11,25 @@ using namespace record_fields;
 constexpr const char* kMain = "MAIN";
 // The main window's placement comes first, read and written apart (its load repairs it
 // with the caller's caption height).
-using A = AppSettings;
-constexpr auto kAppFields = Fields<A>(
-    TextField(&A::program, "Program", "Tolvan"),
-    TextField(&A::version, "Version", "2.0"),
-    TextField(&A::wrongLibraries, "Wrong Libraries", ""),
-    IntField(&A::activeFrame, "Active Frame", 0),
-    IntField(&A::activeShow, "Active Show", 3),
-    FlagField(&A::displayWarning, "Display Warning", true),
-    IntField(&A::webPermission, "Web Permission", kWebAskEachTime).Range(0, 2, kWebAskEachTime),
-    IntField(&A::webZovPermission, "Web ZOV Permission", kWebAskEachTime).Range(0, 2, kWebAskEachTime),
-    TextField(&A::onlineServiceServer, "ZOV Server", ""),
-    PartRecord<&ReportSettings::Load, &ReportSettings::Save>(&A::report),
-    PartRecord<&CImpExp::Load, &CImpExp::Save>(&A::substructureExport).In("Substructure Export"),
-    PartRecord<&CImpExp::Load, &CImpExp::Save>(&A::substructureImport).In("Substructure Import"),
-    PartRecord<&CImpExp::Load, &CImpExp::Save>(&A::structureImport).In("Structure Import"),
-    PartRecord<&CImpExpSpect::Load, &CImpExpSpect::Save>(&A::exportSpectra).In("Export"),
-    PartRecord<&CImpExpSpect::Load, &CImpExpSpect::Save>(&A::importSpectra).In("Import"));
+constexpr auto kAppFields = [] {
+  using A = AppSettings;
+  return Fields<A>(
+      TextField(&A::program, "Program", "Tolvan"),
+      TextField(&A::version, "Version", "2.0"),
+      TextField(&A::wrongLibraries, "Wrong Libraries", ""),
+      IntField(&A::activeFrame, "Active Frame", 0),
+      IntField(&A::activeShow, "Active Show", 3),
+      FlagField(&A::displayWarning, "Display Warning", true),
+      IntField(&A::webPermission, "Web Permission", kWebAskEachTime).Range(0, 2, kWebAskEachTime),
+      IntField(&A::webZovPermission, "Web ZOV Permission", kWebAskEachTime).Range(0, 2, kWebAskEachTime),
+      TextField(&A::onlineServiceServer, "ZOV Server", ""),
+      PartRecord<&ReportSettings::Load, &ReportSettings::Save>(&A::report),
+      PartRecord<&CImpExp::Load, &CImpExp::Save>(&A::substructureExport).In("Substructure Export"),
+      PartRecord<&CImpExp::Load, &CImpExp::Save>(&A::substructureImport).In("Substructure Import"),
+      PartRecord<&CImpExp::Load, &CImpExp::Save>(&A::structureImport).In("Structure Import"),
+      PartRecord<&CImpExpSpect::Load, &CImpExpSpect::Save>(&A::exportSpectra).In("Export"),
+      PartRecord<&CImpExpSpect::Load, &CImpExpSpect::Save>(&A::importSpectra).In("Import"));
+}();
 static_assert(IsWellFormed(kAppFields));
 
 }  // namespace

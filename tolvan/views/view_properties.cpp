@@ -166,12 +166,14 @@ bool CAnyViewProp::Save(platform::Profile& p, std::string_view s) const {
 // --- the hit list
 
 namespace {
-using H = CHitsViewProp;
-constexpr auto kHitsFields = Fields<H>(
-    FlagField(&H::structureOnly, "Structure Only", false),
-    IntField(&H::structureSize, "Structure Size", 50).Range(10, 100, 50),
-    FlagField(&H::clearHistory, "Clear History", false),
-    FlagField(&H::shortLibraryNames, "Short Lib", true));
+constexpr auto kHitsFields = [] {
+  using H = CHitsViewProp;
+  return Fields<H>(
+      FlagField(&H::structureOnly, "Structure Only", false),
+      IntField(&H::structureSize, "Structure Size", 50).Range(10, 100, 50),
+      FlagField(&H::clearHistory, "Clear History", false),
+      FlagField(&H::shortLibraryNames, "Short Lib", true));
+}();
 static_assert(IsWellFormed(kHitsFields));
 constexpr int kSelectedColumnCapacity = 28;
 }  // namespace
@@ -209,9 +211,11 @@ bool CHitsViewProp::operator==(const CHitsViewProp& o) const {
 // --- the names pane
 
 namespace {
-using I = CIncrViewProp;
-constexpr auto kIncrFields = Fields<I>(FlagField(&I::autoDisplay, "Auto Display", true),
-                                       IntField(&I::structureSize, "Structure Only", 50).Range(10, 100, 50));
+constexpr auto kIncrFields = [] {
+  using I = CIncrViewProp;
+  return Fields<I>(FlagField(&I::autoDisplay, "Auto Display", true),
+                   IntField(&I::structureSize, "Structure Only", 50).Range(10, 100, 50));
+}();
 static_assert(IsWellFormed(kIncrFields));
 }  // namespace
 
@@ -232,13 +236,16 @@ namespace {
 ColorList PlotColors() {
   return MakeColors({{673, kWindowText}, {674, kRed}, {675, kBlue}, {677, kWindowText}, {678, kRed}, {689, kWindow}});
 }
-using P = CSpectPlotViewProp;
-constexpr auto kPlotFields = Fields<P>(
-    FlagField(&P::limitsOn, "Limits ON", false), FlagField(&P::wrapLegend, "Wrap", false),
-    FlagField(&P::showMw, "MW", false), FlagField(&P::showCas, "CAS", false), FlagField(&P::showFormula, "Formula", false),
-    IntField(&P::threshold, "Threshold", 0).Range(0, 100, 0), FlagField(&P::showStructure, "Structure", true),
-    IntField(&P::peakWidth, "Width", 1).Range(1, 5, 1), FlagField(&P::massLabels, "Mass Label", true),
-    FlagField(&P::peptideLabels, "Pep Label", false), FlagField(&P::lossLabels, "Loss Label", false));
+constexpr auto kPlotFields = [] {
+  using P = CSpectPlotViewProp;
+  return Fields<P>(
+      FlagField(&P::limitsOn, "Limits ON", false), FlagField(&P::wrapLegend, "Wrap", false),
+      FlagField(&P::showMw, "MW", false), FlagField(&P::showCas, "CAS", false),
+      FlagField(&P::showFormula, "Formula", false),
+      IntField(&P::threshold, "Threshold", 0).Range(0, 100, 0), FlagField(&P::showStructure, "Structure", true),
+      IntField(&P::peakWidth, "Width", 1).Range(1, 5, 1), FlagField(&P::massLabels, "Mass Label", true),
+      FlagField(&P::peptideLabels, "Pep Label", false), FlagField(&P::lossLabels, "Loss Label", false));
+}();
 static_assert(IsWellFormed(kPlotFields));
 }  // namespace
 
@@ -263,13 +270,15 @@ bool CSpectPlotViewProp::operator==(const CSpectPlotViewProp& o) const {
 
 namespace {
 ColorList TextColors() { return MakeColors({{683, kBlue}, {684, kWindowText}, {685, kRed}, {686, kTeal}, {689, kWindow}}); }
-using T = CSpectTextViewProp;
-constexpr auto kTextFields = Fields<T>(
-    FlagField(&T::tenLargestPeaks, "Ten Peaks", true), FlagField(&T::compoundInfo, "Compound", true),
-    FlagField(&T::massIntensityList, "Intensity", false), FlagField(&T::synonyms, "Synonyms", true),
-    IntField(&T::rows, "Rows", 0).Range(0, 1, 0), IntField(&T::noiseLevel, "Noise", 0).Range(0, 100, 0),
-    FlagField(&T::wrapSynonyms, "Wrap Synonyms", false), FlagField(&T::retentionIndices, "RI", true),
-    IntField(&T::retentionIndexChoice, "RI All", 1), IntField(&T::retentionIndexCount, "RI Num", 2));
+constexpr auto kTextFields = [] {
+  using T = CSpectTextViewProp;
+  return Fields<T>(
+      FlagField(&T::tenLargestPeaks, "Ten Peaks", true), FlagField(&T::compoundInfo, "Compound", true),
+      FlagField(&T::massIntensityList, "Intensity", false), FlagField(&T::synonyms, "Synonyms", true),
+      IntField(&T::rows, "Rows", 0).Range(0, 1, 0), IntField(&T::noiseLevel, "Noise", 0).Range(0, 100, 0),
+      FlagField(&T::wrapSynonyms, "Wrap Synonyms", false), FlagField(&T::retentionIndices, "RI", true),
+      IntField(&T::retentionIndexChoice, "RI All", 1), IntField(&T::retentionIndexCount, "RI Num", 2));
+}();
 static_assert(IsWellFormed(kTextFields));
 }  // namespace
 
@@ -297,16 +306,19 @@ ColorList CompareListColors() {
   return MakeColors(
       {{672, kGreen}, {673, kWindowText}, {674, kRed}, {675, kBlue}, {689, kWindow}, {677, kWindowText}, {678, kRed}});
 }
-using L = CCompareListProp;
-constexpr auto kCompareListFields = Fields<L>(
-    FlagField(&L::names, "Names", true), FlagField(&L::noStructure, "No Structure", false),
-    FlagField(&L::limitsOn, "Limits ON", false), IntField(&L::threshold, "Threshold", 0).Range(0, 100, 0),
-    IntField(&L::spectraPerPage, "Spectra on Page", 3).Range(0, 10, 3), FlagField(&L::overwrite, "Overwrite", true),
-    FlagField(&L::insertBestHits, "Insert", true), IntField(&L::hitsToInsert, "Hits", 3).Range(0, 100, 3),
-    FlagField(&L::wrapLegend, "Wrap", false), FlagField(&L::showMw, "MW", false), FlagField(&L::showCas, "CAS", false),
-    FlagField(&L::showFormula, "Formula", false), IntField(&L::peakWidth, "Width", 1).Range(1, 5, 1),
-    FlagField(&L::massLabels, "Mass Label", true), FlagField(&L::peptideLabels, "Pep Label", false),
-    FlagField(&L::lossLabels, "Loss Label", false));
+constexpr auto kCompareListFields = [] {
+  using L = CCompareListProp;
+  return Fields<L>(
+      FlagField(&L::names, "Names", true), FlagField(&L::noStructure, "No Structure", false),
+      FlagField(&L::limitsOn, "Limits ON", false), IntField(&L::threshold, "Threshold", 0).Range(0, 100, 0),
+      IntField(&L::spectraPerPage, "Spectra on Page", 3).Range(0, 10, 3), FlagField(&L::overwrite, "Overwrite", true),
+      FlagField(&L::insertBestHits, "Insert", true), IntField(&L::hitsToInsert, "Hits", 3).Range(0, 100, 3),
+      FlagField(&L::wrapLegend, "Wrap", false), FlagField(&L::showMw, "MW", false),
+      FlagField(&L::showCas, "CAS", false),
+      FlagField(&L::showFormula, "Formula", false), IntField(&L::peakWidth, "Width", 1).Range(1, 5, 1),
+      FlagField(&L::massLabels, "Mass Label", true), FlagField(&L::peptideLabels, "Pep Label", false),
+      FlagField(&L::lossLabels, "Loss Label", false));
+}();
 static_assert(IsWellFormed(kCompareListFields));
 }  // namespace
 
@@ -335,13 +347,15 @@ ColorList CompareResultColors() {
   return MakeColors(
       {{668, kWindowText}, {669, kRed}, {670, kBlue}, {671, kGreen}, {689, kWindow}, {754, kMagenta}, {755, kGrey}});
 }
-using C = CCompareResultViewProp;
-constexpr auto kCompareResultFields = Fields<C>(
-    FlagField(&C::limitOn, "Limit ON", false), IntField(&C::threshold, "Threshold", 0).Range(0, 100, 0),
-    FlagField(&C::show, "Show", true), FlagField(&C::showStructure, "Show Structure", false),
-    FlagField(&C::independentZoom, "Independent Zoom", false), IntField(&C::peakWidth, "Width", 1).Range(1, 5, 1),
-    FlagField(&C::massLabels, "Mass Label", true), FlagField(&C::peptideLabels, "Pep Label", false),
-    FlagField(&C::lossLabels, "Loss Label", false));
+constexpr auto kCompareResultFields = [] {
+  using C = CCompareResultViewProp;
+  return Fields<C>(
+      FlagField(&C::limitOn, "Limit ON", false), IntField(&C::threshold, "Threshold", 0).Range(0, 100, 0),
+      FlagField(&C::show, "Show", true), FlagField(&C::showStructure, "Show Structure", false),
+      FlagField(&C::independentZoom, "Independent Zoom", false), IntField(&C::peakWidth, "Width", 1).Range(1, 5, 1),
+      FlagField(&C::massLabels, "Mass Label", true), FlagField(&C::peptideLabels, "Pep Label", false),
+      FlagField(&C::lossLabels, "Loss Label", false));
+}();
 static_assert(IsWellFormed(kCompareResultFields));
 }  // namespace
 
@@ -365,11 +379,13 @@ bool CCompareResultViewProp::operator==(const CCompareResultViewProp& o) const {
 
 namespace {
 ColorList HistogramColors() { return MakeColors({{668, kWindowText}, {687, kBlue}, {688, kRed}, {689, kWindow}}); }
-using G = CHistogramViewProp;
-constexpr auto kHistogramFields = Fields<G>(
-    IntField(&G::barWidth, "Discret", 25).Range(0, 500, 25), FlagField(&G::logarithmicY, "Axis", true),
-    FlagField(&G::automaticX, "Automatic", true), IntField(&G::xMin, "Min", 0).Range(0, 1000, 0),
-    IntField(&G::xMax, "Max", 1000).Range(0, 1000, 1000), FlagField(&G::showLibraries, "Libraries", true));
+constexpr auto kHistogramFields = [] {
+  using G = CHistogramViewProp;
+  return Fields<G>(
+      IntField(&G::barWidth, "Discret", 25).Range(0, 500, 25), FlagField(&G::logarithmicY, "Axis", true),
+      FlagField(&G::automaticX, "Automatic", true), IntField(&G::xMin, "Min", 0).Range(0, 1000, 0),
+      IntField(&G::xMax, "Max", 1000).Range(0, 1000, 1000), FlagField(&G::showLibraries, "Libraries", true));
+}();
 static_assert(IsWellFormed(kHistogramFields));
 }  // namespace
 

@@ -66,47 +66,53 @@ bool SaveLayout(const L& layout, platform::Profile& p, const Table& fields) {
 
 // --- Lib. Search
 
-using LS = LibrarySearchLayout;
-constexpr auto kLibrarySearchFields = Fields<LS>(
-    Placement(&LS::placement), Fraction(&LS::splitter, "Splitter"), Arrangement(&LS::arrangement),
-    FractionPair(&LS::listSplitter, "List Splitter"), RealField(&LS::unknownSplitter, "Unknown Splitter"),
-    FlagField(&LS::unknownSplitterVertical, "Unknown Splitter Orientation", true),
-    FractionPair(&LS::compareSplitter, "Compare Splitter"), Fraction(&LS::hitSplitter, "Hit Splitter"),
-    FlagField(&LS::hitSplitterVertical, "Hit Splitter Orientation", true),
-    Fraction(&LS::specListSplitter, "SpecList Splitter"),
-    FlagField(&LS::specListSplitterVertical, "SpecList Splitter Orientation", true),
-    Tab(&LS::listTab, "List Tab", 1), Tab(&LS::compareTab, "Compare Tab", 3), Tab(&LS::hitTab, "Hit Tab", 1),
-    Tab(&LS::unknownTab, "Unknown Tab", 2), Tab(&LS::specListTab, "SpecList Tab", 1),
-    FlagField(&LS::replicates, "Replicates"), FlagField(&LS::exactMatch, "Exact Match"),
-    IntArrayField(&LS::hitsColumns, "Hits Column"), IntArrayField(&LS::specListColumns, "SpecList Column"),
-    ColumnOrderField(&LS::hitsColumnOrder, "Hits Column Order"),
-    ColumnOrderField(&LS::specListColumnOrder, "SpecList Column Order"),
-    PropertySet(&LS::hits, "Library Hit"), PropertySet(&LS::specList, "Library Spec List"),
-    PropertySet(&LS::unknownPlot, "Library Unknown Plot"), PropertySet(&LS::hitPlot, "Library Hit Plot"),
-    PropertySet(&LS::specListPlot, "Library SpecList Plot"), PropertySet(&LS::unknownText, "Library Unknown Text"),
-    PropertySet(&LS::hitText, "Library Hit Text"), PropertySet(&LS::specListText, "Library SpecList Text"),
-    PropertySet(&LS::compare, "Library Compare"), PropertySet(&LS::histogram, "Library Histogram"),
-    PropertySet(&LS::display, "Library Display"));
+constexpr auto kLibrarySearchFields = [] {
+  using LS = LibrarySearchLayout;
+  return Fields<LS>(
+      Placement(&LS::placement), Fraction(&LS::splitter, "Splitter"), Arrangement(&LS::arrangement),
+      FractionPair(&LS::listSplitter, "List Splitter"), RealField(&LS::unknownSplitter, "Unknown Splitter"),
+      FlagField(&LS::unknownSplitterVertical, "Unknown Splitter Orientation", true),
+      FractionPair(&LS::compareSplitter, "Compare Splitter"), Fraction(&LS::hitSplitter, "Hit Splitter"),
+      FlagField(&LS::hitSplitterVertical, "Hit Splitter Orientation", true),
+      Fraction(&LS::specListSplitter, "SpecList Splitter"),
+      FlagField(&LS::specListSplitterVertical, "SpecList Splitter Orientation", true),
+      Tab(&LS::listTab, "List Tab", 1), Tab(&LS::compareTab, "Compare Tab", 3), Tab(&LS::hitTab, "Hit Tab", 1),
+      Tab(&LS::unknownTab, "Unknown Tab", 2), Tab(&LS::specListTab, "SpecList Tab", 1),
+      FlagField(&LS::replicates, "Replicates"), FlagField(&LS::exactMatch, "Exact Match"),
+      IntArrayField(&LS::hitsColumns, "Hits Column"), IntArrayField(&LS::specListColumns, "SpecList Column"),
+      ColumnOrderField(&LS::hitsColumnOrder, "Hits Column Order"),
+      ColumnOrderField(&LS::specListColumnOrder, "SpecList Column Order"),
+      PropertySet(&LS::hits, "Library Hit"), PropertySet(&LS::specList, "Library Spec List"),
+      PropertySet(&LS::unknownPlot, "Library Unknown Plot"), PropertySet(&LS::hitPlot, "Library Hit Plot"),
+      PropertySet(&LS::specListPlot, "Library SpecList Plot"), PropertySet(&LS::unknownText, "Library Unknown Text"),
+      PropertySet(&LS::hitText, "Library Hit Text"), PropertySet(&LS::specListText, "Library SpecList Text"),
+      PropertySet(&LS::compare, "Library Compare"), PropertySet(&LS::histogram, "Library Histogram"),
+      PropertySet(&LS::display, "Library Display"));
+}();
 static_assert(IsWellFormed(kLibrarySearchFields));
 
 // --- Names and MSMS (nothing checked)
 
-using IS = IncrementalSearchLayout;
-constexpr auto kIncrementalSearchFields = Fields<IS>(
-    Placement(&IS::placement), TextField(&IS::key, "Key"), RealField(&IS::splitter, "Splitter"),
-    IntField(&IS::arrangement, "Layout", 1), RealField(&IS::plotSplitter, "Plot Splitter"),
-    FlagField(&IS::plotSplitterVertical, "Plot Splitter Orientation"), IntField(&IS::listTab, "List Tab"),
-    IntField(&IS::spectrumTab, "Spectrum Tab"), FlagField(&IS::alpha, "Alpha"),
-    PropertySet(&IS::names, "Incremental View"), PropertySet(&IS::plot, "Incremental Plot"),
-    PropertySet(&IS::text, "Incremental Text"));
+constexpr auto kIncrementalSearchFields = [] {
+  using IS = IncrementalSearchLayout;
+  return Fields<IS>(
+      Placement(&IS::placement), TextField(&IS::key, "Key"), RealField(&IS::splitter, "Splitter"),
+      IntField(&IS::arrangement, "Layout", 1), RealField(&IS::plotSplitter, "Plot Splitter"),
+      FlagField(&IS::plotSplitterVertical, "Plot Splitter Orientation"), IntField(&IS::listTab, "List Tab"),
+      IntField(&IS::spectrumTab, "Spectrum Tab"), FlagField(&IS::alpha, "Alpha"),
+      PropertySet(&IS::names, "Incremental View"), PropertySet(&IS::plot, "Incremental Plot"),
+      PropertySet(&IS::text, "Incremental Text"));
+}();
 static_assert(IsWellFormed(kIncrementalSearchFields));
 
-using MS = MsmsInfoLayout;
-constexpr auto kMsmsInfoFields = Fields<MS>(
-    Placement(&MS::placement), RealField(&MS::splitter, "Splitter"), IntField(&MS::arrangement, "Layout", 1),
-    RealField(&MS::plotSplitter, "Plot Splitter"), FlagField(&MS::plotSplitterVertical, "Plot Splitter Orientation"),
-    IntField(&MS::spectrumTab, "Spectrum Tab"), IntField(&MS::lastSelected, "Last Selected"),
-    PropertySet(&MS::plot, "MSMS Plot"), PropertySet(&MS::text, "MSMS Text"));
+constexpr auto kMsmsInfoFields = [] {
+  using MS = MsmsInfoLayout;
+  return Fields<MS>(
+      Placement(&MS::placement), RealField(&MS::splitter, "Splitter"), IntField(&MS::arrangement, "Layout", 1),
+      RealField(&MS::plotSplitter, "Plot Splitter"), FlagField(&MS::plotSplitterVertical, "Plot Splitter Orientation"),
+      IntField(&MS::spectrumTab, "Spectrum Tab"), IntField(&MS::lastSelected, "Last Selected"),
+      PropertySet(&MS::plot, "MSMS Plot"), PropertySet(&MS::text, "MSMS Text"));
+}();
 static_assert(IsWellFormed(kMsmsInfoFields));
 
 // --- Other Search and Librarian: the panes' keys, the window's own, then the list's columns
@@ -134,11 +140,13 @@ static_assert(IsWellFormed(kSpecListFields));
 
 // --- Compare
 
-using CL = CompareLayout;
-constexpr auto kCompareFields = Fields<CL>(
-    Placement(&CL::placement), RealPairField(&CL::splitter, "Splitter", 0, 0), Tab(&CL::tab, "Tab", 3),
-    PropertySet(&CL::plot, "Compare Plot"), PropertySet(&CL::result, "Compare Result"),
-    PropertySet(&CL::list, "Compare List"), PropertySet(&CL::display, "Compare Display"));
+constexpr auto kCompareFields = [] {
+  using CL = CompareLayout;
+  return Fields<CL>(
+      Placement(&CL::placement), RealPairField(&CL::splitter, "Splitter", 0, 0), Tab(&CL::tab, "Tab", 3),
+      PropertySet(&CL::plot, "Compare Plot"), PropertySet(&CL::result, "Compare Result"),
+      PropertySet(&CL::list, "Compare List"), PropertySet(&CL::display, "Compare Display"));
+}();
 static_assert(IsWellFormed(kCompareFields));
 
 }  // namespace

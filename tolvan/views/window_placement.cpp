@@ -12,7 +12,7 @@ constexpr std::array<const char*, 10> kKeys = {
     "Placement_flags", "Placement_show", "Placement_minx", "Placement_miny", "Placement_maxx",
     "Placement_maxy",  "Placement_left", "Placement_top",  "Placement_right", "Placement_bottom"};
 
-std::array<int32_t*, 10> Fields(WindowPlacement& p) {
+std::array<int32_t*, 10> PlacementFields(WindowPlacement& p) {
   return {&p.flags, &p.showCmd, &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top, &p.right, &p.bottom};
 }
 
@@ -21,7 +21,7 @@ std::array<int32_t*, 10> Fields(WindowPlacement& p) {
 bool LoadWindowPlacement(const platform::Profile& profile, std::string_view section, WindowPlacement& placement,
                          int32_t captionHeight) {
   WindowPlacement read;
-  const auto fields = Fields(read);
+  const auto fields = PlacementFields(read);
   for (size_t i = 0; i < kKeys.size(); ++i) {
     *fields[i] = profile.GetInt(section, kKeys[i], kMissing);
     if (*fields[i] == kMissing) {
@@ -40,7 +40,7 @@ bool LoadWindowPlacement(const platform::Profile& profile, std::string_view sect
 
 bool SaveWindowPlacement(platform::Profile& profile, std::string_view section, const WindowPlacement& placement) {
   WindowPlacement copy = placement;
-  const auto fields = Fields(copy);
+  const auto fields = PlacementFields(copy);
   bool ok = true;
   for (size_t i = 0; i < kKeys.size(); ++i) ok = profile.WriteInt(section, kKeys[i], *fields[i]) && ok;
   return ok;

@@ -9,6 +9,11 @@
 
 namespace tolvan {
 
+// How a window is shown (WindowPlacement::showCmd).
+inline constexpr int32_t kShowNormal = 1;
+inline constexpr int32_t kShowMinimized = 2;
+inline constexpr int32_t kShowMaximized = 3;
+
 struct WindowPlacement {
   static constexpr int32_t kValidLength = 44;
 

@@ -24,7 +24,7 @@ namespace tolvan {
 
 namespace {
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
+QString NameText(const std::string& s) { return QString::fromStdString(s); }
 
 // A refused name: the reason goes through the program's message boxes.
 void Refuse(const std::string& text) {
@@ -35,7 +35,7 @@ void Refuse(const std::string& text) {
 
 QListWidget* LibraryListBox(const std::vector<std::string>& names) {
   auto* list = new QListWidget;
-  for (const std::string& name : names) list->addItem(Text(name));
+  for (const std::string& name : names) list->addItem(NameText(name));
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   if (list->count() > 0) list->setCurrentRow(0);
   return list;
@@ -61,9 +61,9 @@ QGroupBox* Group(const QString& title, QWidget* content) {
 
 QString PickLibraryCaption(int pickKind) {
   switch (pickKind) {
-    case kPickLibraryToDelete: return Text(std::string(AppString(570)));
-    case kPickLibraryToCopyTo: return Text(std::string(AppString(558)));
-    case kPickLibraryToSaveTo: return Text(std::string(AppString(557)));
+    case kPickLibraryToDelete: return NameText(std::string(AppString(570)));
+    case kPickLibraryToCopyTo: return NameText(std::string(AppString(558)));
+    case kPickLibraryToSaveTo: return NameText(std::string(AppString(557)));
     default: return {};
   }
 }

@@ -17,18 +17,15 @@
 
 namespace tolvan {
 
-using namespace hitlist;
-
 namespace {
 
-constexpr int kCommandList = 0;
-
 bool IsStructureCommand(unsigned id, size_t sendToPrograms) {
+  using namespace hitlist;
   return id == kCopyStructure || id == kStructureEditor || (id >= kFirstSendTo && id < kFirstSendTo + sendToPrograms);
 }
 
 template <class Hook>
-bool IsSet(const Hook* hook) {
+bool IsHookSet(const Hook* hook) {
   return hook != nullptr && static_cast<bool>(*hook);
 }
 
@@ -93,17 +90,18 @@ bool HitListCommands::ReadCurrentHit(SpectrumRef& spectrum) const {
 }
 
 std::optional<bool> HitListCommands::IsCommandEnabled(unsigned id) const {
+  using namespace hitlist;
   const bool selected = !SelectedRows().empty();
   switch (id) {
     case kCopy: return selected;
-    case kSpecList: return selected && IsSet(hooks.addToSpecList);
-    case kCompareList: return selected && IsSet(hooks.sendToCompareList);
-    case kExportSelected: return selected && IsSet(hooks.exportSpectra);
+    case kSpecList: return selected && IsHookSet(hooks.addToSpecList);
+    case kCompareList: return selected && IsHookSet(hooks.sendToCompareList);
+    case kExportSelected: return selected && IsHookSet(hooks.exportSpectra);
     case kInterpreter: return CurrentRow() >= 0;
     case kLibrarySearch:
     case kStructureSimilaritySearch: {
       const int type = id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity;
-      return selected && IsSet(hooks.runSearch) && !context_.libraries.SearchOrder(type).empty();
+      return selected && IsHookSet(hooks.runSearch) && !context_.libraries.SearchOrder(type).empty();
     }
     case kPrint: return true;
     default: break;
@@ -116,9 +114,10 @@ std::optional<bool> HitListCommands::IsCommandEnabled(unsigned id) const {
 }
 
 bool HitListCommands::OnCommand(unsigned id) {
+  using namespace hitlist;
   if (IsCommandEnabled(id) != true) return false;
   switch (id) {
-    case kCopy: SpectrumTransferList(kCommandList) = SelectedLocators(); return true;
+    case kCopy: SpectrumTransferList(kCommandTransferList) = SelectedLocators(); return true;
     case kSpecList: (*hooks.addToSpecList)(SelectedLocators()); return true;
     case kCompareList: (*hooks.sendToCompareList)(SelectedLocators()); return true;
     case kExportSelected: (*hooks.exportSpectra)(SelectedLocators()); return true;
@@ -137,6 +136,7 @@ bool HitListCommands::OnCommand(unsigned id) {
 }
 
 void HitListCommands::FillMenu(QMenu& menu) {
+  using namespace hitlist;
   const auto add = [&](unsigned id, const QString& text) {
     QAction* action = menu.addAction(text, this, [this, id] { OnCommand(id); });
     action->setData(id);
@@ -161,6 +161,7 @@ void HitListCommands::FillMenu(QMenu& menu) {
 }
 
 bool HitListCommands::eventFilter(QObject* watched, QEvent* event) {
+  using namespace hitlist;
   // Ctrl+C copies the selected hits, not the text of the focused cell.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
     OnCommand(kCopy);

@@ -17,11 +17,11 @@ namespace tolvan {
 namespace {
 
 // Colour elements of the hit-list set.
-constexpr int32_t kBondColor = 679;
-constexpr int32_t kAtomColor = 680;
+constexpr int32_t kHitBondColor = 679;
+constexpr int32_t kHitAtomColor = 680;
 constexpr int32_t kCaptionColor = 681;
 // Of the histogram set.
-constexpr int32_t kScaleColor = 668;
+constexpr int32_t kHistogramScaleColor = 668;
 constexpr int32_t kBarColor = 687;
 constexpr int32_t kHighlightColor = 688;
 
@@ -189,7 +189,7 @@ void CHitsStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::Rect&
   const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
   const MoleculeRef& structure = RowStructure(item);
   const std::string formula = structure.IsEmptyNode() ? std::string("no structure") : std::string();
-  DrawStructureCell(cell, c, formula, structure, CellCaption(item), color(kBondColor), color(kAtomColor),
+  DrawStructureCell(cell, c, formula, structure, CellCaption(item), color(kHitBondColor), color(kHitAtomColor),
                     color(kCaptionColor));
   if (c.IsPrinter() || !HasReplicateBox(item)) return;
   MeasuringCanvas measure(screenFont);
@@ -263,7 +263,7 @@ std::string CHistogramView::LibrariesLine() const {
 void CHistogramView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
   const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
   const HistogramAreas areas = SplitHistogramRect(c, area, LibrariesLine());
-  const canvas::Color previous = c.SetTextColor(color(kScaleColor));
+  const canvas::Color previous = c.SetTextColor(color(kHistogramScaleColor));
   int y = areas.libraries.top;
   for (const std::string& line : areas.libraryLines) {
     if (y >= areas.libraries.bottom) break;
@@ -272,8 +272,8 @@ void CHistogramView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useV
   }
   c.SetTextColor(previous);
   if (!hasData_ || areas.bars.bottom <= areas.bars.top) return;
-  DrawScoreHistogram(areas.bars, data_, c, selectedScore_, color(kScaleColor), color(kBarColor), color(kHighlightColor),
-                     prop_.logarithmicY);
+  DrawScoreHistogram(areas.bars, data_, c, selectedScore_, color(kHistogramScaleColor), color(kBarColor),
+                     color(kHighlightColor), prop_.logarithmicY);
 }
 
 void CHistogramView::mousePressEvent(QMouseEvent* event) {

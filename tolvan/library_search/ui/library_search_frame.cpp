@@ -58,8 +58,6 @@ namespace tolvan {
 
 namespace {
 
-using namespace libsearch;
-
 constexpr int kUnknownSpecListTab = 2;
 
 // A tab container that tells its owner of every change of tab.
@@ -137,6 +135,7 @@ void LibrarySearchFrame::showEvent(QShowEvent* event) {
 // ---- creation
 
 void LibrarySearchFrame::CreateToolBar() {
+  using namespace libsearch;
   toolBar_ = new CTolvanToolBar(this);
   struct Button {
     unsigned id;
@@ -222,6 +221,7 @@ void LibrarySearchFrame::CreatePanes() {
 }
 
 void LibrarySearchFrame::BindViews() {
+  using namespace libsearch;
   hitNames_->selectItem = [this](int row) { HitSelected(row); };
   hitStructs_->SetSelectItem([this](int row) { HitSelected(row); });
   hitNames_->toggleReplicates = [this](int row) { ToggleReplicates(row); };
@@ -522,6 +522,7 @@ int LibrarySearchFrame::GetCurrentHitRow() const {
 }
 
 void LibrarySearchFrame::StepHit(int key) {
+  using namespace libsearch;
   if (key != kStepUp && key != kStepDown) return;
   const int row = GetCurrentHitRow();
   if (row < 0) return;
@@ -696,7 +697,7 @@ bool LibrarySearchFrame::HandToInterpreter(const SpectrumRef& spectrum) {
   return SendToInterpreter(&*spectrum) == 1;
 }
 
-bool LibrarySearchFrame::SendHitToInterpreter() { return hitCommands_->OnCommand(kInterpreter); }
+bool LibrarySearchFrame::SendHitToInterpreter() { return hitCommands_->OnCommand(libsearch::kInterpreter); }
 
 bool LibrarySearchFrame::OnlineServiceEnabled() const {
   return onlineService && document_.OnlineServiceEnabled(*onlineService);
@@ -753,6 +754,7 @@ void LibrarySearchFrame::ShowSearchOptions() {
 }
 
 void LibrarySearchFrame::FillHitListExtras(QMenu& menu) {
+  using namespace libsearch;
   menu.addAction(QStringLiteral("View Hit List Search Options"), this, [this] { OnCommand(kShowSearchOptions); })
       ->setEnabled(IsCommandEnabled(kShowSearchOptions).value_or(false));
   menu.addAction(QStringLiteral("Spectrum Information..."), this, [this] { EditShownSpectrum(true); })
@@ -997,6 +999,7 @@ TandemSearchChoice LibrarySearchFrame::AskTandemSearch(const std::string& text) 
 // ---- commands
 
 std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
+  using namespace libsearch;
   const CHitsCB& hits = document_.hitList;
   const SearchContext& context = document_.context;
   switch (id) {
@@ -1032,6 +1035,7 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
 }
 
 std::optional<bool> LibrarySearchFrame::IsCommandChecked(unsigned id) const {
+  using namespace libsearch;
   switch (id) {
     case kComparePane: return ComparePaneShown();
     case kNeutralLoss: return layout_.display.neutralLoss;
@@ -1040,6 +1044,7 @@ std::optional<bool> LibrarySearchFrame::IsCommandChecked(unsigned id) const {
 }
 
 bool LibrarySearchFrame::OnCommand(unsigned id) {
+  using namespace libsearch;
   const std::optional<bool> enabled = IsCommandEnabled(id);
   if (!enabled || !*enabled) {
     UpdateToolBarStates();
@@ -1083,6 +1088,7 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
 }
 
 void LibrarySearchFrame::UpdateToolBarStates() {
+  using namespace libsearch;
   for (const auto& [id, action] : toolActions_) {
     action->setEnabled(IsCommandEnabled(id).value_or(false));
     if (id == kReplicates) action->setChecked(document_.replicates);

@@ -15,11 +15,7 @@
 
 namespace tolvan {
 
-using namespace plotmenu;
-
 namespace {
-
-constexpr int kCommandList = 0;
 
 const QString kNoSpectrum = QStringLiteral("No spectrum is shown");
 const QString kNoPeaks = QStringLiteral("The spectrum has no peaks");
@@ -32,15 +28,16 @@ const ShownSpectrumServices& ServicesOf(const CSpectPlotView& plot) {
 
 bool HasPeaks(const CSpectPlotView& plot) { return !plot.Spectrum()->Peaks.empty(); }
 
-bool HasStructure(const CSpectPlotView& plot) { return HasStructure(plot.Spectrum()); }
+bool PlotHasStructure(const CSpectPlotView& plot) { return HasStructure(plot.Spectrum()); }
 
-bool HasData(const CSpectPlotView& plot) { return HasPeaks(plot) || HasStructure(plot); }
+bool HasData(const CSpectPlotView& plot) { return HasPeaks(plot) || PlotHasStructure(plot); }
 
 PlotCommandState On() { return {true, {}}; }
 PlotCommandState Off(const QString& reason) { return {false, reason}; }
 PlotCommandState OnUnless(bool off, const QString& reason) { return off ? Off(reason) : On(); }
 
 bool IsStructureProgram(unsigned id, const ShownSpectrumServices& services) {
+  using namespace plotmenu;
   return id == kCopyStructure || id == kStructureEditor ||
          (id >= kFirstSendTo && id < kFirstSendTo + services.spectrum.sendToPrograms.size());
 }
@@ -48,7 +45,8 @@ bool IsStructureProgram(unsigned id, const ShownSpectrumServices& services) {
 PlotCommandState SearchState(const CSpectPlotView& plot, const ShownSpectrumServices& services, int type) {
   if (!services.runSearch) return Off(kNotHere);
   if (type == kSearchLibrarySpectrum && !HasPeaks(plot)) return Off(HasData(plot) ? kNoPeaks : kNoSpectrum);
-  if (type == kSearchStructureSimilarity && !HasStructure(plot)) return Off(HasData(plot) ? kNoStructure : kNoSpectrum);
+  if (type == kSearchStructureSimilarity && !PlotHasStructure(plot))
+    return Off(HasData(plot) ? kNoStructure : kNoSpectrum);
   if (!services.anyLibraries || !services.anyLibraries(type)) {
     return Off(type == kSearchLibrarySpectrum ? QStringLiteral("No library is chosen for library search")
                                               : QStringLiteral("No library is chosen for structure similarity search"));
@@ -98,6 +96,7 @@ void ShowStatusTip(QWidget* from, const QString& text) {
 }
 
 PlotCommandState PlotCommandStateOf(const CSpectPlotView& plot, unsigned id) {
+  using namespace plotmenu;
   const ShownSpectrumServices& services = ServicesOf(plot);
   switch (id) {
     case kZoomOut: return OnUnless(!HasPeaks(plot) || !plot.Range().zoomed, QStringLiteral("The plot is not zoomed"));
@@ -106,7 +105,7 @@ PlotCommandState PlotCommandStateOf(const CSpectPlotView& plot, unsigned id) {
     case kCopyPlotBlackWhite: return OnUnless(!HasData(plot), kNoSpectrum);
     case kPaste:
       if (!plot.AcceptsDrop()) return Off(QStringLiteral("This pane takes no spectra"));
-      return OnUnless(SpectrumTransferList(kCommandList).empty(), QStringLiteral("No spectrum was copied"));
+      return OnUnless(SpectrumTransferList(kCommandTransferList).empty(), QStringLiteral("No spectrum was copied"));
     case kSpecList:
       if (!services.addToSpecList) return Off(kNotHere);
       return OnUnless(!HasData(plot), kNoSpectrum);
@@ -130,24 +129,25 @@ PlotCommandState PlotCommandStateOf(const CSpectPlotView& plot, unsigned id) {
   }
   if (!IsStructureProgram(id, services)) return Off({});
   if (!services.spectrum.enabled) return Off(kNotHere);
-  if (!HasStructure(plot)) return Off(HasData(plot) ? kNoStructure : kNoSpectrum);
+  if (!PlotHasStructure(plot)) return Off(HasData(plot) ? kNoStructure : kNoSpectrum);
   return OnUnless(services.spectrum.enabled(id, &*plot.Spectrum()) != true, kNoStructure);
 }
 
 bool RunPlotCommand(CSpectPlotView& plot, unsigned id) {
+  using namespace plotmenu;
   if (!PlotCommandStateOf(plot, id).enabled) return false;
   const ShownSpectrumServices& services = ServicesOf(plot);
   const SpectrumRef shown = plot.Spectrum();
   const std::vector<SpectrumLocator> locators = {shown->Locator};
   switch (id) {
     case kZoomOut: return plot.Unzoom();
-    case kCopy: SpectrumTransferList(kCommandList) = locators; return true;
-    case kPaste: plot.pasteSpectra(CopySpectrumTransferList(kCommandList)); return true;
+    case kCopy: SpectrumTransferList(kCommandTransferList) = locators; return true;
+    case kPaste: plot.pasteSpectra(CopySpectrumTransferList(kCommandTransferList)); return true;
     case kCopyPlotColor:
     case kCopyPlotBlackWhite: return plot.CopyToClipboard(QRect(), id == kCopyPlotColor);
     case kSpecList: services.addToSpecList(locators); return true;
     case kCompareList:
-      SpectrumTransferList(kCommandList) = locators;
+      SpectrumTransferList(kCommandTransferList) = locators;
       services.sendToCompareList(locators);
       return true;
     case kAttachClipboardStructure: {
@@ -176,6 +176,7 @@ bool RunPlotCommand(CSpectPlotView& plot, unsigned id) {
 }
 
 void FillPlotMenu(CSpectPlotView& plot, QMenu& menu) {
+  using namespace plotmenu;
   // Tooltips and the status bar say why a greyed entry is off.
   menu.setToolTipsVisible(true);
   new ReasonsInStatusBar(&menu, &plot);

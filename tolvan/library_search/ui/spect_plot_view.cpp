@@ -20,11 +20,11 @@ namespace tolvan {
 namespace {
 
 // Colour elements of a one-spectrum plot set.
-constexpr int32_t kScaleColor = 673;
+constexpr int32_t kPlotScaleColor = 673;
 constexpr int32_t kPeakColor = 674;
 constexpr int32_t kLabelColor = 675;
-constexpr int32_t kBondColor = 677;
-constexpr int32_t kAtomColor = 678;
+constexpr int32_t kPlotBondColor = 677;
+constexpr int32_t kPlotAtomColor = 678;
 
 class ToolCollector : public PlotTooltipTarget {
  public:
@@ -40,11 +40,11 @@ class ToolCollector : public PlotTooltipTarget {
 SpectrumDrawStyle PlotColorsOf(const ColorList& colors, bool useViewColors) {
   SpectrumDrawStyle style;
   const auto color = [&](int32_t id) { return useViewColors ? LookupColor(colors, id) : canvas::kBlack; };
-  style.axis = color(kScaleColor);
+  style.axis = color(kPlotScaleColor);
   style.stick = color(kPeakColor);
   style.label = color(kLabelColor);
-  style.bond = color(kBondColor);
-  style.structureLabel = color(kAtomColor);
+  style.bond = color(kPlotBondColor);
+  style.structureLabel = color(kPlotAtomColor);
   return style;
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kListBackgroundColorId = 690;
 constexpr int32_t kListTextColorId = 691;
 
-bool IsMovingKey(int key) {
+bool IsListMovingKey(int key) {
   return key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
@@ -105,7 +105,7 @@ bool CIncrementalView::HandleKey(int key) {
 }
 
 void CIncrementalView::KeyReleased(int key) {
-  if (IsMovingKey(key)) MoveEnded();
+  if (IsListMovingKey(key)) MoveEnded();
 }
 
 void CIncrementalView::Wheel(int delta) {

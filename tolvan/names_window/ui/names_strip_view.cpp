@@ -17,7 +17,7 @@ constexpr int32_t kAtomColorId = 680;     // "Atomic Symbols"
 constexpr int32_t kCaptionColorId = 681;  // "Compound Name"
 constexpr size_t kMostStructuresKept = 512;
 
-bool IsMovingKey(int key) {
+bool IsStripMovingKey(int key) {
   return key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Left || key == Qt::Key_Up ||
          key == Qt::Key_Right || key == Qt::Key_Down;
 }
@@ -134,7 +134,7 @@ void CIncrementalStructsView::ScrollAction(int action) {
 }
 
 bool CIncrementalStructsView::HandleKey(int key) {
-  if (pager_.Count() == 0) return IsMovingKey(key) || key == Qt::Key_Home || key == Qt::Key_End;
+  if (pager_.Count() == 0) return IsStripMovingKey(key) || key == Qt::Key_Home || key == Qt::Key_End;
   NamesStripPager::Change change = NamesStripPager::Change::kNone;
   switch (key) {
     case Qt::Key_PageUp: change = pager_.PageUp(); break;
@@ -152,7 +152,7 @@ bool CIncrementalStructsView::HandleKey(int key) {
 }
 
 void CIncrementalStructsView::KeyReleased(int key) {
-  if (IsMovingKey(key)) MoveEnded();
+  if (IsStripMovingKey(key)) MoveEnded();
 }
 
 void CIncrementalStructsView::Wheel(int delta) {

@@ -30,7 +30,6 @@ namespace tolvan {
 
 namespace {
 
-QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QTreeWidget* NewTable(const QStringList& captions, const char* name) {
   auto* table = new QTreeWidget;
@@ -100,7 +99,7 @@ AnyPeaksPage::AnyPeaksPage(AnyPeaksOptions& options, bool& useConstraints, PeakH
   hint_->setObjectName("hint");
   required_->setObjectName("peaksRequired");
   maxHits_->setObjectName("maxHits");
-  for (const PeakType& type : PeakTypes()) type_->addItem(ToQ(type.name));
+  for (const PeakType& type : PeakTypes()) type_->addItem(Utf8ToQString(type.name));
   for (QPushButton* b : {accept_, delete_, clearAll_, mzRange_}) b->setAutoDefault(false);
 
   auto* layout = new QGridLayout(this);
@@ -196,7 +195,7 @@ void AnyPeaksPage::ApplyGroup() {
     mz_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), mz_));
   }
   valueKind_->clear();
-  for (std::string_view kind : ValueKindsOfGroup(type.group)) valueKind_->addItem(ToQ(kind));
+  for (std::string_view kind : ValueKindsOfGroup(type.group)) valueKind_->addItem(Utf8ToQString(kind));
   valueKind_->setCurrentIndex(0);
   UpdateUnits();
 }

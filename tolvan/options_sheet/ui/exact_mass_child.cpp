@@ -24,14 +24,14 @@ namespace {
 
 constexpr unsigned kRangeRefused = 4060;  // "Exact Mass constraint error %d."
 
-QComboBox* NewList(const QStringList& items, const char* name) {
+QComboBox* NewExactMassList(const QStringList& items, const char* name) {
   auto* list = new QComboBox;
   list->addItems(items);
   list->setObjectName(name);
   return list;
 }
 
-QLineEdit* NewEdit(const char* name) {
+QLineEdit* NewExactMassEdit(const char* name) {
   auto* edit = new QLineEdit;
   edit->setObjectName(name);
   return edit;
@@ -47,15 +47,15 @@ class ExactMassChild : public ConstraintChild {
   void KindChanged();
   static std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-  QComboBox* kind_ = NewList({"mass", "m/z", "formula"}, "valueKind");
-  QLineEdit* value_ = NewEdit("searchValue");
-  QComboBox* units_ = NewList({"ppm", "mmu"}, "units");
-  QLineEdit* uncertainty_ = NewEdit("uncertainty");
-  QComboBox* gainKind_ = NewList({"gain", "loss"}, "gainKind");
+  QComboBox* kind_ = NewExactMassList({"mass", "m/z", "formula"}, "valueKind");
+  QLineEdit* value_ = NewExactMassEdit("searchValue");
+  QComboBox* units_ = NewExactMassList({"ppm", "mmu"}, "units");
+  QLineEdit* uncertainty_ = NewExactMassEdit("uncertainty");
+  QComboBox* gainKind_ = NewExactMassList({"gain", "loss"}, "gainKind");
   QLabel* gainLabel_ = new QLabel("Gain or loss, formula*");
-  QLineEdit* gain_ = NewEdit("gainFormula");
+  QLineEdit* gain_ = NewExactMassEdit("gainFormula");
   QLabel* chargeLabel_ = new QLabel("Charge");
-  QLineEdit* charge_ = NewEdit("charge");
+  QLineEdit* charge_ = NewExactMassEdit("charge");
   QCheckBox* noCorrection_ = new QCheckBox("No electron mass correction in calibration");
   QButtonGroup* find_ = new QButtonGroup(this);
   QComboBox* isotopes_ = new QComboBox;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned kNoLibraries = 4043;
 
-QStringList ToQ(const std::vector<std::string>& names) {
+QStringList LibraryNames(const std::vector<std::string>& names) {
   QStringList list;
   for (const std::string& name : names) list << QString::fromStdString(name);
   return list;
@@ -104,8 +104,8 @@ void LibraryChild::Load() {
   available_->clear();
   selected_->clear();
   const std::vector<std::string> usable = libraries_.ListNamesForSearchType(searchType_);
-  available_->addItems(ToQ(usable));
-  selected_->addItems(ToQ(libraries_.ListSelectedNames(searchType_)));
+  available_->addItems(LibraryNames(usable));
+  selected_->addItems(LibraryNames(libraries_.ListSelectedNames(searchType_)));
   availableSummary_->setText(
       QString::fromStdString("Available " + LibrarySummaryText(usable, count_, searchType_ == kSearchStructureSimilarity)));
   UpdateButtons();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <string_view>
 
 #include "tolvan/options_sheet/field_checks.h"
 #include "tolvan/options_sheet/mass_field_checks.h"
@@ -19,6 +20,11 @@ class QGroupBox;
 class QLineEdit;
 
 namespace tolvan {
+
+// A UTF-8 text as a QString.
+inline QString Utf8ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 class OptionPage : public QWidget {
  public:

@@ -37,7 +37,6 @@ OptionPage* NewPage(OptionPageId id, int32_t searchType, SheetRecords& r, Librar
   return nullptr;
 }
 
-QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -49,7 +48,7 @@ CSpectSrchPropertySheet::CSpectSrchPropertySheet(int32_t searchType, LibraryList
       tabs_(new QTabWidget),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help)) {
   const SheetPageSet set = PageSetOfSearchType(searchType);
-  setWindowTitle(ToQ(set.title));
+  setWindowTitle(Utf8ToQString(set.title));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   layout->addWidget(buttons_);
@@ -57,9 +56,9 @@ CSpectSrchPropertySheet::CSpectSrchPropertySheet(int32_t searchType, LibraryList
     OptionPage* page =
         NewPage(id, searchType, records, libraries, countPeakHits, extendedStructureOptions, msmsDisplayOptions);
     pages_.push_back(page);
-    tabs_->addTab(page, ToQ(PageCaption(id)));
+    tabs_->addTab(page, Utf8ToQString(PageCaption(id)));
   }
-  if (!set.okText.empty()) buttons_->button(QDialogButtonBox::Ok)->setText(ToQ(set.okText));
+  if (!set.okText.empty()) buttons_->button(QDialogButtonBox::Ok)->setText(Utf8ToQString(set.okText));
   if (OptionPage* first = PageOf(set.first)) tabs_->setCurrentWidget(first);
   connect(tabs_, &QTabWidget::currentChanged, this, &CSpectSrchPropertySheet::OnTabChanged);
   connect(buttons_, &QDialogButtonBox::accepted, this, &CSpectSrchPropertySheet::accept);

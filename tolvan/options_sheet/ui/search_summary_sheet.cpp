@@ -21,11 +21,11 @@ namespace {
 
 constexpr int32_t kSummaryHelpContext = 1080;
 
-QString ToQ(const std::string& text) { return QString::fromStdString(text); }
+QString SummaryText(const std::string& text) { return QString::fromStdString(text); }
 
 // The sheet's texts use "\r" and "\n" for line ends.
 QLabel* TextLabel(const std::string& text, const char* name) {
-  QString q = ToQ(text);
+  QString q = SummaryText(text);
   q.replace("\r\n", "\n").replace('\r', '\n');
   auto* label = new QLabel(q);
   label->setObjectName(name);
@@ -37,7 +37,7 @@ QLabel* TextLabel(const std::string& text, const char* name) {
 QListWidget* NameList(const std::vector<std::string>& names, const char* name) {
   auto* list = new QListWidget;
   list->setObjectName(name);
-  for (const std::string& n : names) list->addItem(ToQ(n));
+  for (const std::string& n : names) list->addItem(SummaryText(n));
   return list;
 }
 
@@ -51,7 +51,7 @@ QTreeWidget* Table(const QStringList& captions, const std::vector<std::array<std
   if (captions.join("").isEmpty()) table->setHeaderHidden(true);
   for (const auto& row : rows) {
     QStringList cells;
-    for (const std::string& cell : row) cells << ToQ(cell);
+    for (const std::string& cell : row) cells << SummaryText(cell);
     new QTreeWidgetItem(table, cells);
   }
   return table;
@@ -90,7 +90,7 @@ QWidget* OptionsPage(const SearchSummaryInput& in) {
   return page;
 }
 
-QWidget* ConstraintsPage(const SearchSummaryInput& in, const ExactMassRangeFn& exactMassRange) {
+QWidget* ConstraintsSummaryPage(const SearchSummaryInput& in, const ExactMassRangeFn& exactMassRange) {
   const ConstraintsSummary s = SummarizeConstraints(in.constraints, in.searchType, exactMassRange,
                                                     in.constraints.otherDbActive ? corvash::OtherDatabasesText(in.constraints.otherDbBits)
                                                                                  : std::string());
@@ -120,7 +120,7 @@ QWidget* ConstraintsPage(const SearchSummaryInput& in, const ExactMassRangeFn& e
     row->addWidget(NameList(s.elementsPresent, "elementsPresent"));
     layout->addWidget(InGroup("Elements", elements), 3, 0);
   }
-  auto* other = new QPlainTextEdit(ToQ(s.otherConstraints));
+  auto* other = new QPlainTextEdit(SummaryText(s.otherConstraints));
   other->setObjectName("otherConstraints");
   other->setReadOnly(true);
   layout->addWidget(InGroup("Other constraints", other), 3, 1);
@@ -141,7 +141,7 @@ CSpectSrchShowPropertySheet::CSpectSrchShowPropertySheet(const SearchSummaryInpu
     switch (page) {
       case SummaryPage::Search: tabs_->addTab(SearchPage(input), "Search"); break;
       case SummaryPage::Options: tabs_->addTab(OptionsPage(input), "Options"); break;
-      case SummaryPage::Constraints: tabs_->addTab(ConstraintsPage(input, exactMassRange), "Constraints"); break;
+      case SummaryPage::Constraints: tabs_->addTab(ConstraintsSummaryPage(input, exactMassRange), "Constraints"); break;
     }
   }
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -52,10 +52,6 @@ AskPermissionFn PermissionDialog(int purpose, QWidget* parent) {
   };
 }
 
-// The instrument flag without the automation flag: a program handed a spectrum over and waits.
-constexpr int32_t kInstrumentStart = 1;
-constexpr int32_t kAutomationStart = 2;
-
 void RunPrintSetup(QWidget* parent) {
   PrinterSetup& setup = ProgramPrinterSetup();
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
@@ -216,7 +212,8 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
         if (caller) SwitchToCallerWindow(caller());
       },
       [&app, caller = services.callerWindow] {
-        return (app.StartFlags() & (kInstrumentStart | kAutomationStart)) == kInstrumentStart && caller &&
+        // The instrument flag without the automation flag: a program handed a spectrum over and waits.
+        return (app.StartFlags() & (kStartInstrument | kStartAutomation)) == kStartInstrument && caller &&
                caller() != 0;
       });
 

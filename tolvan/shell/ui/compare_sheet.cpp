@@ -87,7 +87,7 @@ class CompareSheetDocument : public FrameSheetDocumentOf<CompareFrame, CompareLa
   SearchContext& context_;
 };
 
-CompareSheetDocument* SheetOf(const CDocTemplate& compareTemplate) {
+CompareSheetDocument* CompareSheetOf(const CDocTemplate& compareTemplate) {
   return dynamic_cast<CompareSheetDocument*>(compareTemplate.GetFirstDocument());
 }
 
@@ -111,32 +111,32 @@ std::unique_ptr<CDocTemplate> MakeCompareTemplate(const CompareSheetServices& se
 }
 
 CompareFrame* CompareWindow(const CDocTemplate& compareTemplate) {
-  CompareSheetDocument* sheet = SheetOf(compareTemplate);
+  CompareSheetDocument* sheet = CompareSheetOf(compareTemplate);
   return sheet != nullptr ? sheet->frame.data() : nullptr;
 }
 
 CompareDocument* CompareDocumentOf(const CDocTemplate& compareTemplate) {
-  CompareSheetDocument* sheet = SheetOf(compareTemplate);
+  CompareSheetDocument* sheet = CompareSheetOf(compareTemplate);
   return sheet != nullptr ? &sheet->document : nullptr;
 }
 
 void SaveCompareLayout(const CDocTemplate& compareTemplate, const std::filesystem::path& profilePath) {
-  if (CompareSheetDocument* sheet = SheetOf(compareTemplate)) sheet->SaveLayout(profilePath);
+  if (CompareSheetDocument* sheet = CompareSheetOf(compareTemplate)) sheet->SaveLayout(profilePath);
 }
 
 void SendToCompareWindow(const CDocTemplate& compareTemplate) {
-  CompareSheetDocument* sheet = SheetOf(compareTemplate);
+  CompareSheetDocument* sheet = CompareSheetOf(compareTemplate);
   if (sheet == nullptr) return;
   if (SendToCompareList(sheet->document, sheet->layout.list, sheet->Reader())) sheet->Show();
 }
 
 void SendSearchHitsToCompareWindow(const CDocTemplate& compareTemplate, const CHitsCB& hits) {
-  CompareSheetDocument* sheet = SheetOf(compareTemplate);
+  CompareSheetDocument* sheet = CompareSheetOf(compareTemplate);
   if (sheet != nullptr) SendSearchHitsToCompare(sheet->document, sheet->layout.list, hits, sheet->Reader());
 }
 
 void LoadCompareWindowFromNumbers(const CDocTemplate& compareTemplate, const std::vector<int32_t>& numbers) {
-  CompareSheetDocument* sheet = SheetOf(compareTemplate);
+  CompareSheetDocument* sheet = CompareSheetOf(compareTemplate);
   if (sheet == nullptr) return;
   const RegistryNumberFinder find = [sheet](int32_t number, SpectrumLocator& found) {
     return sheet->FindByRegistryNumber(number, found);

@@ -13,6 +13,7 @@
 #include <QToolBar>
 
 #include "common/icons/suite_icons.h"
+#include "tolvan/base/command_line.h"
 #include "tolvan/shell/ui/document.h"
 #include "tolvan/shell/ui/kesp_work_sheet.h"
 #include "tolvan/shell/main_frame_commands.h"
@@ -342,9 +343,7 @@ void CMainFrame::ForwardToOtherSearch(unsigned id) {
 }
 
 void CMainFrame::CreateSplash(int startFlags) {
-  constexpr int kInstrumentStart = 1;
-  constexpr int kAutomationStart = 2;
-  if ((startFlags & (kInstrumentStart | kAutomationStart)) != 0 || splash_ != nullptr) return;
+  if ((startFlags & (kStartInstrument | kStartAutomation)) != 0 || splash_ != nullptr) return;
   splash_ = ::CreateSplash(this, 0);
 }
 

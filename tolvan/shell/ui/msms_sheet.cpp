@@ -56,7 +56,7 @@ class MsmsSheetDocument : public FrameSheetDocumentOf<MsmsFrame, MsmsInfoLayout>
   SearchContext& context_;
 };
 
-MsmsSheetDocument* SheetOf(const CDocTemplate& msmsTemplate) {
+MsmsSheetDocument* MsmsSheetOf(const CDocTemplate& msmsTemplate) {
   return dynamic_cast<MsmsSheetDocument*>(msmsTemplate.GetFirstDocument());
 }
 
@@ -81,12 +81,12 @@ std::unique_ptr<CDocTemplate> MakeMsmsTemplate(const MsmsSheetServices& services
 }
 
 MsmsFrame* MsmsWindow(const CDocTemplate& msmsTemplate) {
-  MsmsSheetDocument* sheet = SheetOf(msmsTemplate);
+  MsmsSheetDocument* sheet = MsmsSheetOf(msmsTemplate);
   return sheet != nullptr ? sheet->frame.data() : nullptr;
 }
 
 void SaveMsmsLayout(const CDocTemplate& msmsTemplate, const std::filesystem::path& profilePath) {
-  if (MsmsSheetDocument* sheet = SheetOf(msmsTemplate)) sheet->SaveLayout(profilePath);
+  if (MsmsSheetDocument* sheet = MsmsSheetOf(msmsTemplate)) sheet->SaveLayout(profilePath);
 }
 
 }  // namespace tolvan

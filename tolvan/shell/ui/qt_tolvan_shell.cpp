@@ -57,9 +57,6 @@ namespace {
 constexpr unsigned kMessageNotValidSavedState = 4049;
 constexpr unsigned kMessageSavedReferencesChanged = 4216;
 
-constexpr int32_t kShowNormal = 1;
-constexpr int32_t kShowMaximized = 3;
-
 // The order the windows open in at start-up, which is the order of the workbook's tabs.
 constexpr DocumentWindowKind kSessionWindowOrder[] = {
     DocumentWindowKind::LibSearch, DocumentWindowKind::OtherSearch, DocumentWindowKind::Names,

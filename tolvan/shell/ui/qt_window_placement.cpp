@@ -6,14 +6,6 @@
 
 namespace tolvan {
 
-namespace {
-
-constexpr int32_t kShowNormal = 1;
-constexpr int32_t kShowMinimized = 2;
-constexpr int32_t kShowMaximized = 3;
-
-}  // namespace
-
 WindowPlacement CaptureWindowPlacement(const QWidget& window) {
   WindowPlacement placement;
   placement.length = WindowPlacement::kValidLength;

@@ -20,7 +20,7 @@ namespace {
 
 int Run(QDialog& dialog, const DialogRunner& run) { return run ? run(dialog) : dialog.exec(); }
 
-std::string S(const QLineEdit* edit) { return edit->text().toStdString(); }
+std::string EditText(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void CDlgEditRI::EnableForChoice(int choice) {
 }
 
 void CDlgEditRI::accept() {
-  RiParts typed{S(s_), S(n_), S(p_), S(a_), S(u_)};
+  RiParts typed{EditText(s_), EditText(n_), EditText(p_), EditText(a_), EditText(u_)};
   if (FieldCheck refused = CheckRiValues(typed)) {
     ShowMessageArgs(refused->id, refused->args);
     return;

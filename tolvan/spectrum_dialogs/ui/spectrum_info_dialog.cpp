@@ -50,7 +50,7 @@ constexpr unsigned kButtonRemove = 552;
 constexpr unsigned kButtonKeepOld = 553;
 constexpr uint8_t kStructureFromMainByCas = 6;
 
-std::string S(const QString& text) { return text.toStdString(); }
+std::string StdText(const QString& text) { return text.toStdString(); }
 
 bool IsUserStructure(const StructureLocator& locator) {
   return locator.source == 27 || locator.source == 28 || locator.source == 63;
@@ -90,7 +90,7 @@ SpectrumEditPrompts QtSpectrumEditPrompts(QWidget* parent) {
                                                QStringLiteral("User library (a new name creates one):"), names, 0,
                                                true, &ok);
     if (!ok || name.trimmed().isEmpty()) return std::nullopt;
-    return S(name.trimmed());
+    return StdText(name.trimmed());
   };
   return prompts;
 }
@@ -216,7 +216,7 @@ void CDlgSpectEdit::BuildLayout() {
     DrawSpectrumInRect(working_, c, range, inset, SpectrumDrawStyle{});
   });
   structure->SetPainter([this](canvas::Canvas& c, const canvas::Rect& rect) {
-    DrawStructure(rect, working_->Structure, c, canvas::kBlack, canvas::kBlack, S(formula_->text().trimmed()));
+    DrawStructure(rect, working_->Structure, c, canvas::kBlack, canvas::kBlack, StdText(formula_->text().trimmed()));
   });
 
   connect(accept, &QPushButton::clicked, this, [this] { AcceptPeak(); });
@@ -281,14 +281,14 @@ std::vector<PeakRow> CDlgSpectEdit::CurrentPeakRows() const {
   std::vector<PeakRow> rows;
   for (int i = 0; i < peaks_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = peaks_->topLevelItem(i);
-    rows.push_back({S(item->text(0)), S(item->text(1)), S(item->text(2))});
+    rows.push_back({StdText(item->text(0)), StdText(item->text(1)), StdText(item->text(2))});
   }
   return rows;
 }
 
 SpectrumEditTexts CDlgSpectEdit::CurrentTexts() const {
-  return {S(name_->text()), S(formula_->text()),        S(mw_->text()),
-          S(cas_->text()),  S(comment_->toPlainText()), S(synonyms_->toPlainText())};
+  return {StdText(name_->text()), StdText(formula_->text()),        StdText(mw_->text()),
+          StdText(cas_->text()),  StdText(comment_->toPlainText()), StdText(synonyms_->toPlainText())};
 }
 
 void CDlgSpectEdit::SetModified() {
@@ -308,7 +308,7 @@ void CDlgSpectEdit::UpdatePeaksCount() { peaksCount_->setText(QString::number(pe
 bool CDlgSpectEdit::AcceptPeak() {
   std::vector<PeakRow> rows = CurrentPeakRows();
   const PeakAcceptance accepted =
-      AcceptPeakRow(rows, S(peakMz_->text()), S(peakAbundance_->text()), S(peakAnnotation_->text()));
+      AcceptPeakRow(rows, StdText(peakMz_->text()), StdText(peakAbundance_->text()), StdText(peakAnnotation_->text()));
   if (accepted.refusal) {
     ShowMessageArgs(accepted.refusal->id, accepted.refusal->args);
     QLineEdit* field = accepted.mzAtFault ? peakMz_ : peakAbundance_;
@@ -386,7 +386,7 @@ void CDlgSpectEdit::TakeClipboardStructure() {
 
 void CDlgSpectEdit::AttachStructure() {
   tolvan::Spectrum& s = working_.Mutable();
-  const std::string casText = Trimmed(S(cas_->text()));
+  const std::string casText = Trimmed(StdText(cas_->text()));
   const CasField cas = ReadCasField(casText);
   // Without a CAS number there is nothing to look up in the main library.
   const int32_t number = cas.hasNumber ? cas.number : 0;

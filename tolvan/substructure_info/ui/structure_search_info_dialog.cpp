@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/library_access.h"
@@ -20,12 +21,8 @@ namespace tolvan {
 namespace {
 
 constexpr unsigned kStrHits = 530;
-constexpr unsigned kStrNumber = 532;
-constexpr unsigned kStrSubstructure = 537;
 constexpr unsigned kStrSampleFrequencies = 963;
 constexpr unsigned kStrHitFrequencies = 964;
-
-QString Text(unsigned id) { return Utf8Text(AppString(id)); }
 
 void ShowRows(QTreeWidget* list, const std::vector<GroupComparisonRow>& rows) {
   list->clear();
@@ -56,10 +53,12 @@ CDlgGroupNames::CDlgGroupNames(HitGroupReader readHit, QWidget* parent)
     : QDialog(parent), readHit_(std::move(readHit)) {
   setWindowTitle(QStringLiteral("Structure Search Info"));
   groups_ = new QTreeWidget(this);
-  SetupListControl(groups_, {Text(kStrNumber), Text(kStrSampleFrequencies), Text(kStrHitFrequencies), Text(kStrSubstructure)},
+  SetupListControl(groups_,
+                   {AppText(kMsgNumberCaption), AppText(kStrSampleFrequencies), AppText(kStrHitFrequencies),
+                    AppText(kMsgSubstructureCaption)},
                    false, true);
   hits_ = new QTreeWidget(this);
-  SetupListControl(hits_, {Text(kStrNumber), Text(kStrHits)}, false, true);
+  SetupListControl(hits_, {AppText(kMsgNumberCaption), AppText(kStrHits)}, false, true);
   for (QTreeWidget* list : {groups_, hits_}) list->headerItem()->setTextAlignment(0, Qt::AlignCenter);
   queryPicture_ = new PictureFrame(this);
   hitPicture_ = new PictureFrame(this);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "tolvan/base/message_ids.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/engine_client/spectrum_estimates.h"
@@ -21,6 +22,7 @@
 #include "tolvan/printing/substructure_report.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
+#include "tolvan/spectrum_dialogs/ui/dialog_parts.h"
 #include "tolvan/substructure_info/substructure_set_file.h"
 #include "tolvan/views/ui/qt_file_choices.h"
 
@@ -31,17 +33,13 @@ namespace {
 constexpr unsigned kStrSetFilters = 241;
 constexpr unsigned kStrSaveSetTitle = 511;
 constexpr unsigned kStrOpenSetTitle = 718;
-constexpr unsigned kStrNumber = 532;
 constexpr unsigned kStrProbability = 534;
 constexpr unsigned kStrPresent = 535;
 constexpr unsigned kStrAbsent = 536;
-constexpr unsigned kStrSubstructure = 537;
 constexpr unsigned kStrStructure = 562;
 constexpr unsigned kStrMw = 716;
 constexpr int kIndexRole = Qt::UserRole;
 
-QString Text(unsigned id) { return QString::fromUtf8(AppString(id).data(), static_cast<qsizetype>(AppString(id).size())); }
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -52,7 +50,7 @@ struct WaitCursor {
 
 QTreeWidget* TwoColumnList(unsigned first, unsigned second, QWidget* parent, bool multiple) {
   auto* list = new QTreeWidget(parent);
-  SetupListControl(list, {Text(first), Text(second)}, false, true);
+  SetupListControl(list, {AppText(first), AppText(second)}, false, true);
   list->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
   return list;
 }
@@ -62,7 +60,7 @@ void FillRows(QTreeWidget* list, const std::vector<SubstructureRow>& rows) {
   list->setUpdatesEnabled(false);
   list->clear();
   for (const SubstructureRow& row : rows) {
-    auto* item = new QTreeWidgetItem({Utf8(row.number), Utf8(row.name)});
+    auto* item = new QTreeWidgetItem({Utf8Text(row.number), Utf8Text(row.name)});
     item->setData(0, kIndexRole, row.index);
     list->addTopLevelItem(item);
   }
@@ -103,10 +101,10 @@ CDlgSubStructsCustomize::CDlgSubStructsCustomize(CImpExp& exportSettings, CImpEx
     : QDialog(parent), export_(exportSettings), import_(importSettings), list_(list), flags_(FlagsOf(list)) {
   setWindowTitle(QStringLiteral("Customized set of Structures"));
   WaitCursor wait;
-  full_ = TwoColumnList(kStrNumber, kStrStructure, this, true);
-  custom_ = TwoColumnList(kStrNumber, kStrStructure, this, true);
+  full_ = TwoColumnList(kMsgNumberCaption, kStrStructure, this, true);
+  custom_ = TwoColumnList(kMsgNumberCaption, kStrStructure, this, true);
   for (size_t i = 0; i < list_.size(); ++i) {
-    auto* item = new QTreeWidgetItem({QString::number(i + 1), Utf8(list_[i].code)});
+    auto* item = new QTreeWidgetItem({QString::number(i + 1), Utf8Text(list_[i].code)});
     item->setData(0, kIndexRole, static_cast<int>(i));
     full_->addTopLevelItem(item);
   }
@@ -209,7 +207,7 @@ CDlgSubStructsIdent::CDlgSubStructsIdent(const CHitsCB& hits, HitListServices& s
   setWindowTitle(QStringLiteral("Substructure Information"));
   WaitCursor wait;
   mw_ = TwoColumnList(kStrMw, kStrProbability, this, false);
-  inUse_ = TwoColumnList(kStrNumber, kStrSubstructure, this, false);
+  inUse_ = TwoColumnList(kMsgNumberCaption, kMsgSubstructureCaption, this, false);
   absent_ = TwoColumnList(kStrProbability, kStrAbsent, this, false);
   present_ = TwoColumnList(kStrProbability, kStrPresent, this, false);
   name_ = new QLabel(this);
@@ -257,12 +255,12 @@ CDlgSubStructsIdent::CDlgSubStructsIdent(const CHitsCB& hits, HitListServices& s
   }
 
   patternName_ = services.ConvertName(hits.query->Name);
-  name_->setText(Utf8(patternName_));
-  clBr_->setText(Utf8(EstimateClBr(hits.query)));
+  name_->setText(Utf8Text(patternName_));
+  clBr_->setText(Utf8Text(EstimateClBr(hits.query)));
   std::vector<int32_t> mws, scores;
   hits.AnalyzeHitList(&mws, &scores, services);
   mwRows_ = MwCandidateRows(mws, scores);
-  for (const MwRow& row : mwRows_) mw_->addTopLevelItem(new QTreeWidgetItem({Utf8(row.mass), Utf8(row.score)}));
+  for (const MwRow& row : mwRows_) mw_->addTopLevelItem(new QTreeWidgetItem({Utf8Text(row.mass), Utf8Text(row.score)}));
   std::vector<SubstructureValue> pairs;
   hits.GetSubstructureProbabilities(pairs, services);
   percentages_ = ToPercentages(std::move(pairs));
@@ -283,7 +281,7 @@ void CDlgSubStructsIdent::ShowDescriptionOf(QTreeWidget* list) {
   if (selected.isEmpty()) return;
   const int index = selected.front()->data(0, kIndexRole).toInt();
   if (index >= 0 && static_cast<size_t>(index) < list_.size())
-    description_->setText(Utf8(list_[static_cast<size_t>(index)].description));
+    description_->setText(Utf8Text(list_[static_cast<size_t>(index)].description));
 }
 
 void CDlgSubStructsIdent::ClearEmptyDescription() {
