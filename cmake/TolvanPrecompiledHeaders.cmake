@@ -18,10 +18,12 @@
 # with the Qt image must not use those words as names. <QTest> stays out: it looks at macros
 # only some test programs define.
 #
-# tolvan_precompile_headers_everywhere(), called once after every folder has been added,
-# gives each library and test program of the suite the image that fits it, so a new target
-# needs nothing of its own. A target that sets DISABLE_PRECOMPILE_HEADERS, or chooses its own
-# precompiled headers, is left alone; other programs are few files each and are left alone.
+# tolvan_precompile_headers_everywhere(), called once after every folder has been added and
+# the library batches chosen, gives each library and test program of the suite the image that
+# fits it, so a new target needs nothing of its own; a library that sees Qt Widgets and is
+# compiled in batches takes none (see tolvan_precompile_headers). A target that sets
+# DISABLE_PRECOMPILE_HEADERS, or chooses its own precompiled headers, is left alone; other
+# programs are few files each and are left alone.
 
 set(TOLVAN_STD_PCH
   <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
@@ -108,6 +110,16 @@ function(tolvan_precompile_headers target)
     return()
   endif()
   _tolvan_sees_qt_widgets(${target} widgets)
+  # A library compiled in batches reads the Qt Widgets headers its files include once per
+  # batch, and loading the whole Qt Widgets image into each batch costs more: under the
+  # checked build's flags brenzik_shell_gui's two batches took 115 s of processor time with
+  # the image and 85 s without. The standard library image still pays a little there
+  # (common_formats' two batches: 71 s with, 75 s without), so batched libraries without Qt
+  # Widgets keep it.
+  get_target_property(batched ${target} UNITY_BUILD)
+  if(widgets AND batched AND NOT test_program)
+    return()
+  endif()
   if(test_program)
     set(host tolvan_test_common)
     if(widgets)

@@ -11,6 +11,7 @@
 
 #include "corvash/corvash.h"
 #include "corvash/corvash_chemistry.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/utf16.h"
 
@@ -75,16 +76,16 @@ bool Taken(const std::vector<Constraint>& list, const GeneratorElement* e) {
   return std::any_of(list.begin(), list.end(), [e](const Constraint& c) { return c.element == e; });
 }
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsAsciiDigit;
+using platform::IsAsciiLower;
+using platform::IsAsciiUpper;
 
 // Digits at `i`: false when there are none; `value` is set to at most 255 so that a count
 // above 254 is seen whatever its length.
 bool ReadCount(const std::string& t, size_t& i, int& value) {
-  if (i >= t.size() || !IsDigit(t[i])) return false;
+  if (i >= t.size() || !IsAsciiDigit(t[i])) return false;
   long v = 0;
-  while (i < t.size() && IsDigit(t[i])) v = std::min(v * 10 + (t[i++] - '0'), 255L);
+  while (i < t.size() && IsAsciiDigit(t[i])) v = std::min(v * 10 + (t[i++] - '0'), 255L);
   value = static_cast<int>(v);
   return true;
 }
@@ -95,17 +96,18 @@ bool ParseRanges(std::string t, std::vector<Constraint>& list) {
   // letter of a symbol ("Cl0-4") stays as it is.
   const std::string typed = t;
   for (size_t i = 0; i + 1 < t.size(); ++i)
-    if (IsLower(t[i]) && (IsDigit(t[i + 1]) || IsLower(t[i + 1])) && !(i > 0 && IsUpper(typed[i - 1])))
+    if (IsAsciiLower(t[i]) && (IsAsciiDigit(t[i + 1]) || IsAsciiLower(t[i + 1])) &&
+        !(i > 0 && IsAsciiUpper(typed[i - 1])))
       t[i] = static_cast<char>(t[i] - 'a' + 'A');
   bool open = false;
   size_t i = 0;
   while (i < t.size()) {
-    if (!IsUpper(t[i])) {
+    if (!IsAsciiUpper(t[i])) {
       ++i;
       continue;
     }
     std::string symbol(1, t[i++]);
-    if (i < t.size() && IsLower(t[i])) symbol += t[i++];
+    if (i < t.size() && IsAsciiLower(t[i])) symbol += t[i++];
     const GeneratorElement* e = FindRow(symbol);
     if (e == nullptr) {
       list.clear();

@@ -36,11 +36,6 @@ constexpr int kLongestRun = 99;         // measured values of one compound
 constexpr int kMostEntries = 50;        // reference entries of one compound
 constexpr int kPhaseHeaderBytes = 16, kIncrementBytes = 44, kNameIndexBytes = 12, kBaseIndexBytes = 40;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 File Open(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
 
 bool SizeOf(std::FILE* f, int64_t& size) {

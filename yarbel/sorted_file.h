@@ -6,8 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace yarbel {
+
+// A file opened with std::fopen that closes itself.
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // `compare` gets a record's bytes and answers <0, 0 or >0 as the record's key is below, equal
 // to or above the wanted one. 1 with the first and last index of the run of equal keys; 0

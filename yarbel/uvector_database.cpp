@@ -39,11 +39,6 @@ bool ReadFile(const char* path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 }  // namespace
 
 UVectorDatabaseWriter* CreateDatabase(int set, const char* weightsPath, const char* basePath, const char* indexPath) {

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <strings.h>
 
+#include "brenzik/calculators/formula_field.h"
 #include "brenzik/depiction/formula_text.h"
 #include "common/chem/element_tables.h"
 #include "common/chem/formula_normaliser.h"
@@ -14,7 +15,6 @@
 namespace brenzik {
 namespace {
 
-constexpr int32_t kFormulaFieldOptions = 23;
 constexpr int kMassKey = 1, kParityKey = 2, kRdbKey = 3, kPositionKey = 4, kNothingKey = 5;
 
 template <typename... Args>

@@ -4,15 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "brenzik/calculators/formula_field.h"
 #include "common/chem/element_tables.h"
 #include "common/chem/formula_normaliser.h"
 
 namespace brenzik {
 namespace {
-
-// Option set of the interpreter's formula fields: order without carbon, upper-case retry,
-// hydrates expanded, other characters refused.
-constexpr int32_t kFormulaFieldOptions = 23;
 
 std::string Printf(const char* format, double value) {
   char buffer[64];

@@ -6,21 +6,23 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/ascii.h"
+
 namespace brenzik {
 namespace {
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-char Upper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::IsAsciiDigit;
+using platform::IsAsciiLower;
+using platform::IsAsciiSpace;
+using platform::IsAsciiUpper;
+char Upper(char c) { return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
 constexpr int kCountCap = 996;
 
 // Digits at `pos` (saturating at 99999), moving past them.
 int64_t ReadDigits(std::string_view text, size_t& pos) {
   int64_t v = 0;
-  while (pos < text.size() && IsDigit(text[pos])) v = std::min<int64_t>(v * 10 + (text[pos++] - '0'), 99999);
+  while (pos < text.size() && IsAsciiDigit(text[pos])) v = std::min<int64_t>(v * 10 + (text[pos++] - '0'), 99999);
   return v;
 }
 
@@ -129,11 +131,12 @@ double FormulaEngine::ReadMassWindow(double fallback, int active, bool& found) {
   decimals = 0;
   std::string_view text = massText;
   size_t start = 0;
-  while (start < text.size() && IsSpace(text[start])) ++start;
+  while (start < text.size() && IsAsciiSpace(text[start])) ++start;
   text.remove_prefix(start);
   size_t digits = 0;
   int64_t leading = 0;
-  while (digits < text.size() && IsDigit(text[digits])) leading = std::min<int64_t>(leading * 10 + (text[digits++] - '0'), 1);
+  while (digits < text.size() && IsAsciiDigit(text[digits]))
+    leading = std::min<int64_t>(leading * 10 + (text[digits++] - '0'), 1);
   if (active == 0 || leading == 0) return fallback;
   double m = 0;
   if (std::from_chars(text.data(), text.data() + text.size(), m).ec != std::errc()) return fallback;
@@ -150,7 +153,7 @@ double FormulaEngine::ReadMassWindow(double fallback, int active, bool& found) {
     const size_t point = text.find('.', digits);
     if (point == digits) {
       int k = 0;
-      for (size_t i = point + 1; i < text.size() && IsDigit(text[i]); ++i) ++k;
+      for (size_t i = point + 1; i < text.size() && IsAsciiDigit(text[i]); ++i) ++k;
       if (k >= 1) {
         d = 1;
         for (int i = 0; i < k; ++i) d /= 10;
@@ -190,23 +193,23 @@ int FormulaEngine::ParseConstraint(std::vector<FormulaConstraint>& out, std::str
   size_t pos = 0;
   while (pos < len) {
     char c = text[pos];
-    if (IsLower(c) && ((pos > 0 && IsSpace(text[pos - 1])) ||
-                       (pos + 1 < len && (IsDigit(text[pos + 1]) || IsLower(text[pos + 1]))))) {
+    if (IsAsciiLower(c) && ((pos > 0 && IsAsciiSpace(text[pos - 1])) ||
+                            (pos + 1 < len && (IsAsciiDigit(text[pos + 1]) || IsAsciiLower(text[pos + 1]))))) {
       c = text[pos] = Upper(c);
     }
-    if (!IsUpper(c)) {
+    if (!IsAsciiUpper(c)) {
       ++pos;
       continue;
     }
     std::string symbol(1, c);
     ++pos;
-    if (pos < len && IsLower(text[pos])) symbol += text[pos++];
+    if (pos < len && IsAsciiLower(text[pos])) symbol += text[pos++];
 
     int64_t c1;
-    if (pos < len && (IsDigit(text[pos]) || text[pos] == '-')) {
+    if (pos < len && (IsAsciiDigit(text[pos]) || text[pos] == '-')) {
       c1 = ReadSigned(text, pos);
       if (pos < len && text[pos] == '-') ++pos;
-      while (pos < len && IsDigit(text[pos])) ++pos;
+      while (pos < len && IsAsciiDigit(text[pos])) ++pos;
     } else if (!limits) {
       c1 = 1;
     } else {
@@ -219,7 +222,7 @@ int FormulaEngine::ParseConstraint(std::vector<FormulaConstraint>& out, std::str
     }
     while (pos < len && (text[pos] == ' ' || text[pos] == '-' || text[pos] == '/' || text[pos] == '>' || text[pos] == '<')) ++pos;
     int64_t c2;
-    if (pos < len && IsDigit(text[pos])) {
+    if (pos < len && IsAsciiDigit(text[pos])) {
       c2 = ReadDigits(text, pos);
       if (c2 > kCountCap) status = -1;
     } else if (!limits) {
@@ -259,19 +262,20 @@ int FormulaEngine::ParseRangeFormula(std::vector<FormulaConstraint>& out, std::s
   size_t pos = 0;
   while (pos < len) {
     char c = text[pos];
-    if (IsLower(c) && pos + 1 < len && (IsDigit(text[pos + 1]) || IsLower(text[pos + 1]))) c = text[pos] = Upper(c);
-    if (!IsUpper(c)) {
+    if (IsAsciiLower(c) && pos + 1 < len && (IsAsciiDigit(text[pos + 1]) || IsAsciiLower(text[pos + 1])))
+      c = text[pos] = Upper(c);
+    if (!IsAsciiUpper(c)) {
       ++pos;
       continue;
     }
     std::string symbol(1, c);
     ++pos;
-    if (pos < len && IsLower(text[pos])) symbol += text[pos++];
+    if (pos < len && IsAsciiLower(text[pos])) symbol += text[pos++];
     int64_t c1 = 1;
-    if (pos < len && IsDigit(text[pos])) c1 = ReadDigits(text, pos);
+    if (pos < len && IsAsciiDigit(text[pos])) c1 = ReadDigits(text, pos);
     while (pos < len && (text[pos] == ' ' || text[pos] == '-' || text[pos] == '/')) ++pos;
     int64_t c2 = 997;
-    if (pos < len && IsDigit(text[pos])) c2 = ReadDigits(text, pos);
+    if (pos < len && IsAsciiDigit(text[pos])) c2 = ReadDigits(text, pos);
     if (c1 > kCountCap || (c2 > kCountCap && c2 != 997)) status = -1;
     const int element = chem::FindElement(symbol, true);
     if (element < 0) {

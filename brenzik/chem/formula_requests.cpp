@@ -18,7 +18,9 @@ namespace {
 
 enum class Generation { Exact, IsotopeSearch, Nominal };
 
-std::string_view Symbol(const FormulaConstraint& c) { return std::string_view(c.elname, strnlen(c.elname, 3)); }
+std::string_view ConstraintSymbol(const FormulaConstraint& c) {
+  return std::string_view(c.elname, strnlen(c.elname, 3));
+}
 
 }  // namespace
 
@@ -141,12 +143,16 @@ int FormulaEngine::GenerationRequest(int kind) {
 
   // Enumeration order: the others in descending byte order of their symbols, then H, then C
   // (C changes slowest); without C or H all in descending order.
-  const bool hasC = std::any_of(constraints.begin(), constraints.end(), [](const auto& c) { return Symbol(c) == "C"; });
-  const bool hasH = std::any_of(constraints.begin(), constraints.end(), [](const auto& c) { return Symbol(c) == "H"; });
-  auto rank = [&](const FormulaConstraint& c) { return (hasC && hasH) ? (Symbol(c) == "C" ? 2 : Symbol(c) == "H" ? 1 : 0) : 0; };
+  const bool hasC =
+      std::any_of(constraints.begin(), constraints.end(), [](const auto& c) { return ConstraintSymbol(c) == "C"; });
+  const bool hasH =
+      std::any_of(constraints.begin(), constraints.end(), [](const auto& c) { return ConstraintSymbol(c) == "H"; });
+  auto rank = [&](const FormulaConstraint& c) {
+    return (hasC && hasH) ? (ConstraintSymbol(c) == "C" ? 2 : ConstraintSymbol(c) == "H" ? 1 : 0) : 0;
+  };
   std::stable_sort(constraints.begin(), constraints.end(), [&](const auto& a, const auto& b) {
     if (rank(a) != rank(b)) return rank(a) < rank(b);
-    return Symbol(a) > Symbol(b);
+    return ConstraintSymbol(a) > ConstraintSymbol(b);
   });
   SetValenceFlags(constraints);
   const int n = static_cast<int>(constraints.size());

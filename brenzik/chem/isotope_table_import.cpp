@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace brenzik {
 namespace {
 
 constexpr int kPieceLength = 255;  // the file is read in pieces of at most this many characters
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsAsciiDigit;
 
 // The tab-separated columns of a line, trailing blanks and line ends removed from each.
 std::vector<std::string> Columns(const std::string& line) {
@@ -49,7 +51,7 @@ bool ParseDecimal(const std::string& text, double& value, int16_t precision[2]) 
     size_t p = used + 1;
     bool digits = false;
     uncertainty = 0;
-    while (p < text.size() && IsDigit(text[p])) {
+    while (p < text.size() && IsAsciiDigit(text[p])) {
       uncertainty = std::min(uncertainty * 10 + (text[p++] - '0'), 100000L);
       digits = true;
     }
@@ -63,12 +65,12 @@ bool ParseDecimal(const std::string& text, double& value, int16_t precision[2]) 
 }
 
 bool WholeNumber(const std::string& text, long& value) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit) || text.size() > 9) return false;
+  if (text.empty() || !std::all_of(text.begin(), text.end(), IsAsciiDigit) || text.size() > 9) return false;
   value = std::atol(text.c_str());
   return value > 0;
 }
 
-std::string Symbol(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+std::string SymbolText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 }  // namespace
 
@@ -110,7 +112,7 @@ int ParseIsotopeTableFile(std::FILE* file, std::FILE* log, std::span<IsotopeTabl
       // An element line: periodic number, symbol, optional standard mass number.
       const std::string& number = col[0];
       size_t digits = 0;
-      while (digits < number.size() && IsDigit(number[digits])) ++digits;
+      while (digits < number.size() && IsAsciiDigit(number[digits])) ++digits;
       const bool letter = digits + 1 == number.size() && (number[digits] == 'a' || number[digits] == 'b');
       long periodic = digits > 0 && digits <= 9 ? std::atol(number.substr(0, digits).c_str()) : 0;
       if (digits == 0 || (digits != number.size() && !letter)) periodic = 0;
@@ -176,14 +178,14 @@ int ParseIsotopeTableFile(std::FILE* file, std::FILE* log, std::span<IsotopeTabl
 
     IsotopeTableEntry& entry = entries[static_cast<size_t>(element)];
     if (entry.symbol[0] == '\0') {
-      const std::string expected = Symbol(current.at[static_cast<size_t>(element)].elname, 3);
+      const std::string expected = SymbolText(current.at[static_cast<size_t>(element)].elname, 3);
       if (symbol != expected) {
         problem(format("Duplicated or different or wrong element name for the same periodic number (%s): %s", name, text));
         continue;
       }
       std::memcpy(entry.symbol, symbol.c_str(), std::min<size_t>(symbol.size(), 3));
       ++found;
-    } else if (!lineSymbol.empty() && lineSymbol != Symbol(entry.symbol, 4)) {
+    } else if (!lineSymbol.empty() && lineSymbol != SymbolText(entry.symbol, 4)) {
       problem(format("Duplicated or wrong element name for the same periodic number (%s): %s", name, text));
       continue;
     }
@@ -224,7 +226,8 @@ void BuildIsotopeTables(std::FILE* log, std::span<IsotopeTableEntry> entries, co
       e.elname[3] = '\0';
       std::fprintf(log, "at_new[%d]: Wrong length of \"%s\", fixed to \"%s\"\n", static_cast<int>(i), before.c_str(), e.elname);
     }
-    const bool parsed = entry.symbol[0] != '\0' && Symbol(entry.symbol, 4) == Symbol(e.elname, 4) && entry.isotopeCount > 0;
+    const bool parsed =
+        entry.symbol[0] != '\0' && SymbolText(entry.symbol, 4) == SymbolText(e.elname, 4) && entry.isotopeCount > 0;
     if (parsed) {
       int main = 0;
       for (int k = 1; k < entry.isotopeCount; ++k)
@@ -244,7 +247,8 @@ void BuildIsotopeTables(std::FILE* log, std::span<IsotopeTableEntry> entries, co
     const chem::IsotopeRecord& oldIso = current.isotope[i];
     chem::IsotopeRecord& iso = made.isotope[i];
     std::memcpy(iso.symb, oldIso.symb, sizeof iso.symb);
-    if (entry.symbol[0] == '\0' || Symbol(entry.symbol, 4) != Symbol(oldIso.symb, 3) || entry.isotopeCount == 0) continue;
+    if (entry.symbol[0] == '\0' || SymbolText(entry.symbol, 4) != SymbolText(oldIso.symb, 3) || entry.isotopeCount == 0)
+      continue;
     const double first = entry.massNumber[0];
     const double ref = entry.abundance[entry.mainIsotope];
     if (ref == 0) continue;
@@ -273,7 +277,7 @@ void BuildIsotopeTables(std::FILE* log, std::span<IsotopeTableEntry> entries, co
     made.massList[static_cast<size_t>(s)] = current.massList[static_cast<size_t>(s)];
     for (size_t i = 0; i < positions; ++i) {
       const IsotopeTableEntry& entry = entries[i];
-      if (entry.isotopeCount > 0 && Symbol(entry.symbol, 4) == symbols[static_cast<size_t>(s)]) {
+      if (entry.isotopeCount > 0 && SymbolText(entry.symbol, 4) == symbols[static_cast<size_t>(s)]) {
         made.massList[static_cast<size_t>(s)] = entry.exactMass[entry.mainIsotope];
         break;
       }
@@ -306,7 +310,7 @@ void CompareIsotopeTables(std::FILE* log, const chem::ElementTables& current, co
     const auto& o = current.isotope[i];
     const auto& n = made.isotope[i];
     const int k = static_cast<int>(i);
-    const std::string s = Symbol(o.symb, 3), ns = Symbol(n.symb, 3);
+    const std::string s = SymbolText(o.symb, 3), ns = SymbolText(n.symb, 3);
     if (s != ns) std::fprintf(log, "Different isotope[%d].symb: old=\"%s\", new=\"%s\" *\n", k, s.c_str(), ns.c_str());
     if (o.off != n.off) std::fprintf(log, "Different %s isotope[%d].off: old=%d, new=%d *\n", s.c_str(), k, o.off, n.off);
     for (int j = 0; j < chem::kIsotopeCoefficients; ++j) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace brenzik {
 namespace {
 
@@ -58,10 +60,10 @@ constexpr MultiValence kMultiValenceTable[] = {
 constexpr std::string_view kNonMetalSymbols[] = {"H",  "D",  "T",  "He", "B",  "C",  "N",  "O",  "F",  "Ne", "Si", "P",
                                                  "S",  "Cl", "Ar", "As", "Se", "Br", "Kr", "Te", "I",  "Xe", "At", "Rn"};
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using platform::IsAsciiDigit;
+using platform::IsAsciiLower;
+using platform::IsAsciiSpace;
+using platform::IsAsciiUpper;
 
 const MultiValence* FindMultiValence(std::string_view symbol) {
   for (const auto& row : kMultiValenceTable) {
@@ -70,18 +72,16 @@ const MultiValence* FindMultiValence(std::string_view symbol) {
   return nullptr;
 }
 
-std::string_view Label(const AtomWorkRecord& a) { return std::string_view(a.label, strnlen(a.label, sizeof a.label)); }
-
 // A number as strtol reads it at `pos` (blanks, a sign, digits); `pos` moves past what was
 // read. Returns 0 without digits.
 long ReadLong(std::string_view text, size_t& pos) {
   size_t p = pos;
-  while (p < text.size() && IsSpace(text[p])) ++p;
+  while (p < text.size() && IsAsciiSpace(text[p])) ++p;
   bool negative = false;
   if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  if (p >= text.size() || !IsDigit(text[p])) return 0;
+  if (p >= text.size() || !IsAsciiDigit(text[p])) return 0;
   long v = 0;
-  while (p < text.size() && IsDigit(text[p])) v = std::min(v * 10 + (text[p++] - '0'), 100000L);
+  while (p < text.size() && IsAsciiDigit(text[p])) v = std::min(v * 10 + (text[p++] - '0'), 100000L);
   pos = p;
   return negative ? -v : v;
 }
@@ -121,7 +121,7 @@ int ParseAtomLabel(int keepHydrogens, std::string_view label, int outputSize, La
       const long n = ReadLong(label, after);
       charge += n == 0 ? (c == '+' ? 1 : -1) : (c == '+' ? n : -n);
       pos = after;
-    } else if (c == 'H' && keepHydrogens == 0 && !(pos + 1 < label.size() && IsLower(label[pos + 1]))) {
+    } else if (c == 'H' && keepHydrogens == 0 && !(pos + 1 < label.size() && IsAsciiLower(label[pos + 1]))) {
       size_t after = pos + 1;
       const long n = ReadLong(label, after);
       hydrogens += n == 0 ? 1 : n;
@@ -174,13 +174,13 @@ int ParseLabelElements(std::string_view text, std::span<LabelElement> entries, i
       ++pos;
       continue;
     }
-    if (c != '?' && !IsUpper(c)) return -1;
+    if (c != '?' && !IsAsciiUpper(c)) return -1;
     LabelElement e{{c, '\0'}, 1};
     ++pos;
-    if (pos < text.size() && IsLower(text[pos])) e.symbol[1] = text[pos++];
-    if (pos < text.size() && IsDigit(text[pos])) {
+    if (pos < text.size() && IsAsciiLower(text[pos])) e.symbol[1] = text[pos++];
+    if (pos < text.size() && IsAsciiDigit(text[pos])) {
       long v = 0;
-      while (pos < text.size() && IsDigit(text[pos])) v = std::min(v * 10 + (text[pos++] - '0'), 127L);
+      while (pos < text.size() && IsAsciiDigit(text[pos])) v = std::min(v * 10 + (text[pos++] - '0'), 127L);
       e.count = static_cast<int8_t>(v);
     }
     if (c == '?') {
@@ -212,7 +212,7 @@ int StripChargeSigns(std::string& text) {
     if (text[i] == '+' || text[i] == '-') {
       ++runs;
       while (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-      while (i < text.size() && IsDigit(text[i])) ++i;
+      while (i < text.size() && IsAsciiDigit(text[i])) ++i;
     } else {
       out += text[i++];
     }
@@ -254,7 +254,7 @@ uint8_t FindValenceRow(std::string_view symbol) {
 }
 
 bool IsHydrogenLabel(const AtomWorkRecord& atom) {
-  const std::string_view l = Label(atom);
+  const std::string_view l = AtomLabel(atom);
   return l == "H" || l == "D" || l == "T";
 }
 
@@ -282,8 +282,8 @@ int BondOrderSum(const AtomWorkRecord& atom) {
 int ComputeValenceMark(std::span<const AtomWorkRecord> atoms, int index, int labelBits) {
   const AtomWorkRecord& a = atoms[static_cast<size_t>(index)];
   if (a.neighbourCount == 0) return kValenceMarkNoBonds;
-  const std::string_view label = Label(a);
-  if (a.valenceRow == kNoValenceRow || label.empty() || !IsUpper(label[0])) return 0;
+  const std::string_view label = AtomLabel(a);
+  if (a.valenceRow == kNoValenceRow || label.empty() || !IsAsciiUpper(label[0])) return 0;
   const int s = BondOrderSum(a);
   const int l = a.labelHydrogens;
   const int v = s + l;
@@ -310,7 +310,7 @@ int ComputeValenceMark(std::span<const AtomWorkRecord> atoms, int index, int lab
   if (label == "C") {
     if (a.neighbourCount == 1 && l == 0) {
       const AtomWorkRecord& b = atoms[a.neighbour[0]];
-      const std::string_view nl = Label(b);
+      const std::string_view nl = AtomLabel(b);
       const bool terminal = s == 3 && ((nl == "O" && b.neighbourCount == 1) || ((nl == "N" || nl == "P") && b.neighbourCount == 2));
       return terminal ? v : 0;
     }
@@ -352,13 +352,13 @@ void TakeExistingAtomLabels(const StructureRecord& record, const StructureRecord
     if (record.labelPoint[i] != static_cast<uint8_t>(point)) continue;
     LabelParse p;
     ParseAtomLabel(0, RecordLabel(record, i).substr(0, 6), 20, p);
-    if (Label(atom).empty()) {
+    if (AtomLabel(atom).empty()) {
       SetLabel(atom, p.text);
       atom.radical = p.radical;
       atom.charge = p.charge;
       atom.labelHydrogens = p.hydrogens;
       atom.valenceRow |= 2;
-    } else if (!p.text.empty() && p.text.substr(0, 5) != Label(atom)) {
+    } else if (!p.text.empty() && p.text.substr(0, 5) != AtomLabel(atom)) {
       SetLabel(atom, p.text);
     }
   }
@@ -441,14 +441,14 @@ int BuildAtomWorkRecords(const StructureRecord& record, std::span<AtomWorkRecord
     const int existing = findAtom(candidate.x, candidate.y);
     if (existing >= 0) {
       AtomWorkRecord& atom = atoms[static_cast<size_t>(existing)];
-      const bool atomLabelled = !Label(atom).empty(), candidateLabelled = !Label(candidate).empty();
+      const bool atomLabelled = !AtomLabel(atom).empty(), candidateLabelled = !AtomLabel(candidate).empty();
       auto takeText = [&] {
         if (existing < ends) {
           LabelParse p;
-          ParseAtomLabel(0, Label(candidate), 20, p);
+          ParseAtomLabel(0, AtomLabel(candidate), 20, p);
           SetLabel(atom, p.text);
         } else {
-          SetLabel(atom, Label(candidate));
+          SetLabel(atom, AtomLabel(candidate));
         }
       };
       if (!atomLabelled && candidateLabelled) {
@@ -459,7 +459,7 @@ int BuildAtomWorkRecords(const StructureRecord& record, std::span<AtomWorkRecord
       } else if (!atomLabelled || !candidateLabelled) {
         atom.radical = static_cast<int8_t>(atom.radical + candidate.radical);
         atom.charge = static_cast<int8_t>(atom.charge + candidate.charge);
-      } else if (Label(atom) != Label(candidate)) {
+      } else if (AtomLabel(atom) != AtomLabel(candidate)) {
         atom.radical = static_cast<int8_t>(atom.radical + candidate.radical);
         atom.charge = static_cast<int8_t>(atom.charge + candidate.charge);
         atom.labelHydrogens = static_cast<int8_t>(atom.labelHydrogens + candidate.labelHydrogens);
@@ -468,15 +468,15 @@ int BuildAtomWorkRecords(const StructureRecord& record, std::span<AtomWorkRecord
       continue;
     }
     if (n >= capacity) return -1;
-    if (!Label(candidate).empty()) candidate.valenceRow |= 2;
+    if (!AtomLabel(candidate).empty()) candidate.valenceRow |= 2;
     atoms[static_cast<size_t>(n++)] = candidate;
   }
 
   for (int i = 0; i < n; ++i) {
     AtomWorkRecord& atom = atoms[static_cast<size_t>(i)];
-    if (Label(atom).empty()) SetLabel(atom, "C");
+    if (AtomLabel(atom).empty()) SetLabel(atom, "C");
     const int bits = atom.valenceRow;
-    atom.valenceRow = FindValenceRow(Label(atom));
+    atom.valenceRow = FindValenceRow(AtomLabel(atom));
     atom.valenceMark = static_cast<int8_t>(ComputeValenceMark(atoms.first(static_cast<size_t>(n)), i, bits));
   }
   return n;
@@ -489,8 +489,8 @@ int BuildStructureFormula(std::string& text, int size, std::span<const AtomWorkR
   int hydrogens = 0, unidentified = 0, questionMarks = 0, badLabels = 0;
   const int carbonRow = FindValenceRow("C"), hydrogenRow = FindValenceRow("H");
   for (const AtomWorkRecord& a : atoms) {
-    const std::string_view label = Label(a);
-    if (label.empty() || !IsUpper(label[0])) {
+    const std::string_view label = AtomLabel(a);
+    if (label.empty() || !IsAsciiUpper(label[0])) {
       ++unidentified;
       if (label == "?") ++questionMarks;
       continue;
@@ -528,7 +528,7 @@ int BuildStructureFormula(std::string& text, int size, std::span<const AtomWorkR
     const ValenceRow& row = kValenceTable[a.valenceRow];
     if (label == "C" && a.neighbourCount == 1 && s == 3) {
       const AtomWorkRecord& b = atoms[a.neighbour[0]];
-      const std::string_view nl = Label(b);
+      const std::string_view nl = AtomLabel(b);
       if ((nl == "O" && b.neighbourCount == 1) || ((nl == "N" || nl == "P") && b.neighbourCount == 2)) continue;
     }
     if (row.plusChange == 0 && row.minusChange == 0) continue;

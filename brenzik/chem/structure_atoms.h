@@ -8,6 +8,7 @@
 // functions with results; the tables are constant.
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ struct AtomWorkRecord {
   int8_t radical;                      // 0 none, 1 singlet, 2 doublet, 3 triplet
   int32_t x, y;
 };
+
+// The atom's label text, without the padding after it.
+inline std::string_view AtomLabel(const AtomWorkRecord& a) {
+  return std::string_view(a.label, strnlen(a.label, sizeof a.label));
+}
 
 inline constexpr uint8_t kNoValenceRow = 255;
 inline constexpr int8_t kValenceMarkNoBonds = 15;

@@ -12,7 +12,6 @@ constexpr int kFlagBits = 0x70;
 constexpr int kMaxCentres = 254;
 
 int Plain(int8_t order) { return order & ~kFlagBits; }
-std::string_view Label(const AtomWorkRecord& a) { return std::string_view(a.label, strnlen(a.label, sizeof a.label)); }
 
 int MirrorSlot(const AtomWorkRecord& b, int a) {
   for (int s = 0; s < b.neighbourCount; ++s)
@@ -176,7 +175,7 @@ namespace {
 // ---- Ring search ----
 
 bool IsAromaticCapable(const AtomWorkRecord& a) {
-  const std::string_view l = Label(a);
+  const std::string_view l = AtomLabel(a);
   if (l == "C" || l == "N" || l == "P") return true;
   if (l.size() <= 3 && (l.starts_with("Si") || l.starts_with("Sb") || l.starts_with("Bi") || l.starts_with("As"))) return true;
   if (l == "O") return a.charge == 1 && a.radical == 0;
@@ -260,13 +259,13 @@ class RingSearch {
   // Six-membered rings of alternating B and N joined by alternating single and double bonds.
   void FindBoronNitrogenRings() {
     for (int a = 0; a < static_cast<int>(copy_.size()); ++a) {
-      const std::string_view l = Label(A(a));
+      const std::string_view l = AtomLabel(A(a));
       if (Class(a) > 1 || (l != "N" && l != "B") || A(a).neighbourCount < 2 || A(a).neighbourCount > 3) continue;
       const std::string_view other = l == "N" ? "B" : "N";
       for (int s = 0; s < A(a).neighbourCount; ++s) {
         const int b = A(a).neighbour[s];
         const int o = A(a).order[s];
-        if (Label(A(b)) != other || (o != 1 && o != 2)) continue;
+        if (AtomLabel(A(b)) != other || (o != 1 && o != 2)) continue;
         std::vector<int> ring = {a, b};
         if (SearchBoronNitrogen(ring, o)) MarkRingPath(ring);
       }
@@ -292,7 +291,7 @@ class RingSearch {
         continue;
       }
       if (ring.size() >= 6 || std::find(ring.begin(), ring.end(), c) != ring.end()) continue;
-      if (Label(A(c)) != Label(A(ring[ring.size() - 2]))) continue;
+      if (AtomLabel(A(c)) != AtomLabel(A(ring[ring.size() - 2]))) continue;
       ring.push_back(c);
       if (SearchBoronNitrogen(ring, Plain(A(a).order[s]))) return true;
       ring.pop_back();
@@ -588,7 +587,7 @@ int AtomValence(const AtomWorkRecord& a, int limit, bool& error) {
 
 void MarkAromaticOnium(std::span<AtomWorkRecord> atoms) {
   for (AtomWorkRecord& a : atoms) {
-    const std::string_view l = Label(a);
+    const std::string_view l = AtomLabel(a);
     if ((l != "O" && l != "S") || a.neighbourCount < 2 || a.charge != 0 || a.radical != 0) continue;
     int aromatic = 0;
     for (int s = 0; s < a.neighbourCount; ++s) aromatic += a.order[s] == 4;
@@ -599,13 +598,14 @@ void MarkAromaticOnium(std::span<AtomWorkRecord> atoms) {
 void ConvertChargeSeparatedNitro(std::span<AtomWorkRecord> atoms) {
   for (int i = 0; i < static_cast<int>(atoms.size()); ++i) {
     AtomWorkRecord& n = atoms[static_cast<size_t>(i)];
-    if (Label(n) != "N") continue;
+    if (AtomLabel(n) != "N") continue;
     const bool shape = n.neighbourCount == 3 ||
                        (n.neighbourCount == 4 && n.order[0] == 1 && n.order[1] == 1 && n.order[2] == 1 && n.order[3] == 1);
     if (!shape || n.charge <= 0) continue;
     for (int s = 0; s < n.neighbourCount; ++s) {
       AtomWorkRecord& o = atoms[n.neighbour[s]];
-      if (Label(o) != "O" || o.neighbourCount != 1 || o.labelHydrogens != 0 || o.charge >= 0 || n.order[s] != 1) continue;
+      if (AtomLabel(o) != "O" || o.neighbourCount != 1 || o.labelHydrogens != 0 || o.charge >= 0 || n.order[s] != 1)
+        continue;
       bool error = false;
       const int valence = AtomValence(n, 5, error);
       if (error || valence >= 5) continue;

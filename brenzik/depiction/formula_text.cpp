@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace brenzik {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsAsciiDigit;
 
 int Lay(canvas::Canvas& c, std::string_view text, int x, int y, int descent, bool draw) {
   text = text.substr(0, text.find('\0'));
@@ -23,16 +25,16 @@ int Lay(canvas::Canvas& c, std::string_view text, int x, int y, int descent, boo
   std::vector<std::string_view> runs;
   for (size_t i = 0; i < text.size();) {
     size_t j = i;
-    while (j < text.size() && IsDigit(text[j]) == IsDigit(text[i])) ++j;
+    while (j < text.size() && IsAsciiDigit(text[j]) == IsAsciiDigit(text[i])) ++j;
     runs.push_back(text.substr(i, j - i));
     i = j;
   }
   int width = 0;
   for (size_t r = 0; r < runs.size(); ++r) {
-    const bool digits = IsDigit(runs[r][0]);
+    const bool digits = IsAsciiDigit(runs[r][0]);
     if (draw) c.DrawText(x + width, digits ? y : y - descent, runs[r]);
     width += c.TextExtent(runs[r]).width;
-    if (r + 1 < runs.size()) width += IsDigit(runs[r + 1][0]) ? -slant : slant;
+    if (r + 1 < runs.size()) width += IsAsciiDigit(runs[r + 1][0]) ? -slant : slant;
   }
   return width;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brenzik/chem/structure_atoms.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 
 namespace brenzik {
@@ -165,7 +166,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kMirrored
     {"SiH3", "H3Si"}, {"CH3", "H3C"}, {"NO2", "O2N"}, {"CH2", "H2C"},
 }};
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+using platform::IsAsciiDigit;
 
 // A label whose bond leaves to the right, written so that its bonded atom comes last:
 // "NH3+" becomes "+H3N".
@@ -181,8 +182,7 @@ std::string FacingRight(std::string text) {
   if (group != kMirroredGroups.end()) {
     text = group->second;
   } else if (const size_t h = text.find('H'); h != std::string::npos && h > 0) {
-    if (h + 1 < text.size() && IsDigit(text[h + 1]))
-      text = text.substr(h) + text.substr(0, h);
+    if (h + 1 < text.size() && IsAsciiDigit(text[h + 1])) text = text.substr(h) + text.substr(0, h);
     else if (h + 1 == text.size())
       text = "H" + text.substr(0, h);
   }
@@ -203,7 +203,7 @@ void DrawLabelText(canvas::Canvas& c, std::string_view text, int left, int top, 
   for (size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     int dy = 0;
-    if (IsDigit(ch)) {
+    if (IsAsciiDigit(ch)) {
       const bool raised = (i == 0 && i + 1 < text.size() && isSign(text[i + 1])) ||
                           (i + 1 == text.size() && i > 0 && isSign(text[i - 1]));
       dy = raised ? -s : s;
@@ -370,9 +370,8 @@ int RenderStructure(canvas::Canvas& c, StructureRecord& record, const StructureD
 
 }  // namespace picture_detail
 
-using namespace picture_detail;
-
 int DrawHighlightedStructure(canvas::Canvas& c, const StructureRecord& original, const StructureDrawing& drawing) {
+  using namespace picture_detail;  // here only: files compiled with this one in a batch must not see its helpers
   // Fitting rescales the record, and rounding could merge atoms of the caller's structure.
   StructureRecord record = original;
   return RenderStructure(c, record, drawing, [&](const canvas::Rect& box, const canvas::FontMetrics& m) {
@@ -386,6 +385,7 @@ int DrawHighlightedStructure(canvas::Canvas& c, const StructureRecord& original,
 }
 
 canvas::Size EstimateStructureExtent(const canvas::FontMetrics& metrics, const StructureRecord& record) {
+  using namespace picture_detail;
   constexpr canvas::Size kSmall{50, 50};
   const StructureRecordCounts n = CheckedStructureCounts(record);
   if (n.bonds == 0 || n.damaged) return kSmall;

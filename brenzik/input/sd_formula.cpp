@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/chem/element_tables.h"
+#include "platform/ascii.h"
 
 namespace brenzik {
 namespace {
@@ -18,10 +19,10 @@ constexpr int kMaxEntries = 40;
 constexpr int kMaxGroups = 14;
 constexpr long kMaxCount = 999999999;  // no count a formula of 39 characters can write
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return IsUpper(c) || IsLower(c); }
+using platform::IsAsciiDigit;
+using platform::IsAsciiLower;
+using platform::IsAsciiUpper;
+bool IsLetter(char c) { return IsAsciiUpper(c) || IsAsciiLower(c); }
 
 bool KnownSymbol(const std::string& symbol) { return NominalMassOfSymbol(symbol.c_str()) > 0; }
 
@@ -32,22 +33,23 @@ bool ParseElementCounts(Entries& entries, std::string segment) {
   // Case repair: two lower-case letters in a row are capitals ("cl" -> "CL"), the first
   // character is a capital, and so is a lower-case letter after anything but a capital.
   for (size_t i = 0; i + 1 < segment.size(); ++i)
-    if (IsLower(segment[i]) && IsLower(segment[i + 1])) {
+    if (IsAsciiLower(segment[i]) && IsAsciiLower(segment[i + 1])) {
       segment[i] = static_cast<char>(std::toupper(segment[i]));
       segment[i + 1] = static_cast<char>(std::toupper(segment[i + 1]));
     }
   for (size_t i = 0; i < segment.size(); ++i)
-    if (IsLower(segment[i]) && (i == 0 || !IsUpper(segment[i - 1]))) segment[i] = static_cast<char>(std::toupper(segment[i]));
+    if (IsAsciiLower(segment[i]) && (i == 0 || !IsAsciiUpper(segment[i - 1])))
+      segment[i] = static_cast<char>(std::toupper(segment[i]));
   size_t i = 0;
   while (i < segment.size()) {
-    if (!IsUpper(segment[i])) return false;
+    if (!IsAsciiUpper(segment[i])) return false;
     std::string symbol(1, segment[i]);
-    const bool atStart = i == 0 || IsDigit(segment[i - 1]);
-    if (i + 1 < segment.size() && IsLower(segment[i + 1])) {
+    const bool atStart = i == 0 || IsAsciiDigit(segment[i - 1]);
+    if (i + 1 < segment.size() && IsAsciiLower(segment[i + 1])) {
       symbol += segment[i + 1];
       i += 2;
-    } else if (i + 1 < segment.size() && IsUpper(segment[i + 1]) && atStart &&
-               (i + 2 == segment.size() || IsDigit(segment[i + 2]))) {
+    } else if (i + 1 < segment.size() && IsAsciiUpper(segment[i + 1]) && atStart &&
+               (i + 2 == segment.size() || IsAsciiDigit(segment[i + 2]))) {
       // "CL2" is chlorine, but "CO2" stays carbon and oxygen.
       const std::string pair{segment[i], static_cast<char>(std::tolower(segment[i + 1]))};
       const bool bothSingle = KnownSymbol(std::string(1, segment[i])) && KnownSymbol(std::string(1, segment[i + 1]));
@@ -61,7 +63,7 @@ bool ParseElementCounts(Entries& entries, std::string segment) {
     }
     long count = 0;
     bool digits = false;
-    while (i < segment.size() && IsDigit(segment[i])) {
+    while (i < segment.size() && IsAsciiDigit(segment[i])) {
       count = count * 10 + (segment[i++] - '0');
       if (count > kMaxCount) return false;
       digits = true;
@@ -81,7 +83,7 @@ int NominalMassOfSymbol(const char* symbol) {
   if (std::strcmp(symbol, "D") == 0) return 2;
   if (std::strcmp(symbol, "T") == 0) return 3;
   const size_t n = std::strlen(symbol);
-  if (n == 0 || n > 2 || !IsUpper(symbol[0]) || (n == 2 && !IsLower(symbol[1]))) return 0;
+  if (n == 0 || n > 2 || !IsAsciiUpper(symbol[0]) || (n == 2 && !IsAsciiLower(symbol[1]))) return 0;
   const int element = chem::FindElement(symbol);
   return element < 0 ? 0 : chem::BuiltInElementTables().at[element].wt;
 }
@@ -94,7 +96,7 @@ int ParseFormulaToHill(char* text, bool isotopesAsElements) {
     if (c == ' ') continue;
     if (c == '.') {
       // A hydrate multiplier ("CuSO4.5H2O") goes with its dot: the water counts once.
-      if (i > 0 && IsDigit(work[i - 1]))
+      if (i > 0 && IsAsciiDigit(work[i - 1]))
         while (i + 1 < work.size() && !IsLetter(work[i + 1]) && work[i + 1] != '(' && work[i + 1] != ')') ++i;
       continue;
     }
@@ -119,7 +121,7 @@ int ParseFormulaToHill(char* text, bool isotopesAsElements) {
     if (groups.empty()) return -1;
     long multiplier = 0;
     bool digits = false;
-    while (i + 1 < clean.size() && IsDigit(clean[i + 1])) {
+    while (i + 1 < clean.size() && IsAsciiDigit(clean[i + 1])) {
       multiplier = multiplier * 10 + (clean[++i] - '0');
       if (multiplier > kMaxCount) return -1;
       digits = true;
@@ -173,10 +175,10 @@ int NormalizeSdFormula(char* out, size_t size, const char* text) {
     if (IsLetter(c)) {
       if (run++ == 0) ++runs;
       longestRun = std::max(longestRun, run);
-      lower = lower || IsLower(c);
+      lower = lower || IsAsciiLower(c);
     } else {
       run = 0;
-      if (!IsDigit(c)) ++others[c];
+      if (!IsAsciiDigit(c)) ++others[c];
     }
   }
   if (others.size() > 16) return -1;
@@ -186,7 +188,7 @@ int NormalizeSdFormula(char* out, size_t size, const char* text) {
     const size_t at = work.find(sign);
     size_t end = at + 1;
     int n = 0;
-    while (end < work.size() && IsDigit(work[end])) n = std::min(n * 10 + (work[end++] - '0'), 99);
+    while (end < work.size() && IsAsciiDigit(work[end])) n = std::min(n * 10 + (work[end++] - '0'), 99);
     if (end == at + 1) n = 1;
     charge += sign == '+' ? n : -n;
     work.erase(at, end - at);
@@ -194,8 +196,8 @@ int NormalizeSdFormula(char* out, size_t size, const char* text) {
   if (others['^'] > 0) {
     for (size_t at = work.find('^'); at != std::string::npos; at = work.find('^', at)) {
       size_t end = at + 1;
-      if (end < work.size() && IsDigit(work[end])) {
-        while (end < work.size() && IsDigit(work[end])) ++end;
+      if (end < work.size() && IsAsciiDigit(work[end])) {
+        while (end < work.size() && IsAsciiDigit(work[end])) ++end;
       } else {
         while (end < work.size() && std::strchr("+-.:", work[end]) && work[end]) ++end;
       }
@@ -213,7 +215,7 @@ int NormalizeSdFormula(char* out, size_t size, const char* text) {
       if (IsLetter(c)) {
         letters += static_cast<char>(std::toupper(c));
         if (i + 1 < work.size() && IsLetter(work[i + 1])) letters += static_cast<char>(std::tolower(work[++i]));
-      } else if (IsDigit(c) || c == '(' || c == ')') {
+      } else if (IsAsciiDigit(c) || c == '(' || c == ')') {
         letters += c;
       }
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "brenzik/document/text_utilities.h"
+#include "platform/ascii.h"
 
 namespace brenzik {
 namespace {
@@ -19,7 +20,7 @@ std::string Printf(const char* format, double value) {
 
 std::string WholeText(double value) { return std::to_string(std::lround(value)); }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsAsciiDigit;
 
 }  // namespace
 
@@ -29,7 +30,7 @@ double ParseLooseNumber(std::string_view text) {
   size_t i = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       whole = whole * 10 + (c - '0');
       seenDigit = true;
       continue;
@@ -44,7 +45,7 @@ double ParseLooseNumber(std::string_view text) {
   if (i >= text.size()) return whole;
   double fraction = 0, scale = 0.1;
   for (++i; i < text.size(); ++i)
-    if (IsDigit(text[i])) {
+    if (IsAsciiDigit(text[i])) {
       fraction += (text[i] - '0') * scale;
       scale /= 10;
     }
@@ -280,7 +281,7 @@ void MzBarModel::ToleranceSelChange(const std::string& picked) {
 MzBarModel::Edit MzBarModel::ToleranceEditChange(const std::string& typed, int caret) {
   std::string t = TrimText(typed);
   size_t run = 0;
-  while (run < t.size() && (IsDigit(t[run]) || t[run] == '.')) ++run;
+  while (run < t.size() && (IsAsciiDigit(t[run]) || t[run] == '.')) ++run;
   const bool removed = typed.size() > run;
   if (run < t.size()) t.erase(run, 1);
   if (!t.empty()) {

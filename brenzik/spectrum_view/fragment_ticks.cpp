@@ -8,15 +8,10 @@
 #include "brenzik/spectrum_view/plot_geometry.h"
 
 namespace brenzik {
-namespace {
-
-bool Same(double a, double b) { return std::abs(a - b) < kSameMzTolerance; }
-
-}  // namespace
 
 int FragmentTickSet::FindAtMz(double mz) const {
   for (size_t i = 0; i < ticks.size(); ++i)
-    if (Same(ticks[i].mz, mz)) return static_cast<int>(i);
+    if (SameMz(ticks[i].mz, mz)) return static_cast<int>(i);
   return -1;
 }
 
@@ -41,7 +36,8 @@ void DrawFragmentTicks(canvas::Canvas& c, const SpectrumPlotState& s, int pane, 
     // No other colour may cover the red tick of the current fragment: it is drawn last.
     if (!set.structurePick && x == redX) continue;
     tick(x, t.explained ? t.colour : kUnexplainedTickColour, t.dotted);
-    if (x == previousX && !Same(t.mz, previousMz)) c.FillRect({x, band.bottom - 1, x + 1, band.bottom}, canvas::kWhite);
+    if (x == previousX && !SameMz(t.mz, previousMz))
+      c.FillRect({x, band.bottom - 1, x + 1, band.bottom}, canvas::kWhite);
     previousX = x;
     previousMz = t.mz;
   }
@@ -69,10 +65,10 @@ int NearestTickInBox(const SpectrumPlotState& s, const FragmentTickSet& set, dou
 // Repeated picks of the current fragment's m/z walk through the fragments sharing it.
 int NextAtSameMz(const FragmentTickSet& set, int best) {
   const double mz = set.ticks[static_cast<size_t>(best)].mz;
-  if (!Same(mz, set.CurrentMz())) return best;
+  if (!SameMz(mz, set.CurrentMz())) return best;
   std::vector<int> shared;
   for (size_t i = 0; i < set.ticks.size(); ++i)
-    if (Same(set.ticks[i].mz, mz)) shared.push_back(static_cast<int>(i));
+    if (SameMz(set.ticks[i].mz, mz)) shared.push_back(static_cast<int>(i));
   if (shared.size() < 2) return best;
   for (size_t k = 0; k < shared.size(); ++k)
     if (shared[k] == set.current) return shared[(k + 1) % shared.size()];
@@ -92,7 +88,7 @@ int FindFragmentTickAt(const SpectrumPlotState& s, const FragmentTickSet& set, i
   if (best < 0) return -1;
   const double mz = set.ticks[static_cast<size_t>(best)].mz;
   const int width = std::max(p.metrics.averageWidth, 1);
-  if (std::abs(MzToX(mz, s, kScreenPane) - x) > width && !Same(mz, pointed)) return -1;
+  if (std::abs(MzToX(mz, s, kScreenPane) - x) > width && !SameMz(mz, pointed)) return -1;
   return NextAtSameMz(set, best);
 }
 

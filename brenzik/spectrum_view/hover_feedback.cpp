@@ -15,7 +15,7 @@ namespace {
 using canvas::Color;
 using canvas::Point;
 
-constexpr Color kMidGrey = canvas::Rgb(128, 128, 128);
+constexpr Color kParentLabelGrey = canvas::Rgb(128, 128, 128);
 constexpr Color kSilver = canvas::Rgb(192, 192, 192);
 // The dotted parts cross the grey plot: white, or the slot colour of a selected peak.
 constexpr Color kDottedColour = canvas::kWhite;
@@ -93,7 +93,7 @@ class HoverPainter {
     c_.DrawLine({std::min(xp, xm), y}, {label.left, y});
     c_.DrawLine({label.right, y}, {std::max(xp, xm), y});
     c_.FillRect(label, canvas::kWhite);
-    c_.SetTextColor(kMidGrey);
+    c_.SetTextColor(kParentLabelGrey);
     c_.DrawText(label.left + 1, label.top, text);
     if (std::abs(parent - mz) >= kSameMzTolerance) Draw(Plain(mz, true));
   }

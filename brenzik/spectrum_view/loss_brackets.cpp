@@ -14,9 +14,7 @@ namespace {
 using canvas::Point;
 using canvas::Rect;
 
-constexpr canvas::Color kMidGrey = canvas::Rgb(128, 128, 128);
-
-bool Same(double a, double b) { return std::abs(a - b) < kSameMzTolerance; }
+constexpr canvas::Color kCompanionLineGrey = canvas::Rgb(128, 128, 128);
 
 struct Chain {
   std::vector<size_t> members;
@@ -100,8 +98,9 @@ void DrawSegment(SegmentDraw& d, int row, double start, double end, double paren
   const canvas::Color cp = black ? canvas::kBlack : d.model.SlotColourOfMz(parent, canvas::kBlack);
   const canvas::Color ce = black ? canvas::kBlack : d.model.SlotColourOfMz(end, canvas::kBlack);
   const CurrentLoss& loss = d.style.current;
-  const bool highlighted = loss.valid && !printer && Same(parent, loss.parent) && end >= loss.fragment - kSameMzTolerance;
-  const canvas::Color companion = highlighted ? canvas::kWhite : kMidGrey;
+  const bool highlighted =
+      loss.valid && !printer && SameMz(parent, loss.parent) && end >= loss.fragment - kSameMzTolerance;
+  const canvas::Color companion = highlighted ? canvas::kWhite : kCompanionLineGrey;
 
   const bool startInside = xs < p.sticks.right, endInside = xe >= p.sticks.left;
   const int x1 = std::min(xs, p.sticks.right - 1), x2 = std::max(xe, p.sticks.left);
@@ -132,7 +131,7 @@ void DrawSegment(SegmentDraw& d, int row, double start, double end, double paren
       d.c.SetTextColor(ce ^ canvas::kWhite);
     }
     d.c.DrawText(label->left, label->top, text);
-    if (highlighted && Same(end, loss.fragment)) d.frameLabel = label;
+    if (highlighted && SameMz(end, loss.fragment)) d.frameLabel = label;
   } else {
     half(x1, x2, x1 - shift);
   }

@@ -12,8 +12,6 @@ constexpr std::array<canvas::Color, kSelectionSlots + 1> kSlotColours = {
     canvas::Rgb(0, 255, 255), canvas::Rgb(255, 0, 255), canvas::Rgb(0, 128, 0),   canvas::Rgb(0, 255, 0),
     canvas::Rgb(128, 0, 128), canvas::Rgb(255, 255, 0), canvas::Rgb(128, 0, 128)};
 
-bool Same(double a, double b) { return std::abs(a - b) < kSameMzTolerance; }
-
 }  // namespace
 
 PeakSelectionModel::PeakSelectionModel() {
@@ -26,7 +24,7 @@ void PeakSelectionModel::Notify(ListChange list, int parentSlot, int fragmentSlo
 
 int PeakSelectionModel::SlotOf(double mz) const {
   for (int i = 1; i <= kSelectionSlots; ++i)
-    if (slots_[static_cast<size_t>(i)].mz > 0 && Same(slots_[static_cast<size_t>(i)].mz, mz)) return i;
+    if (slots_[static_cast<size_t>(i)].mz > 0 && SameMz(slots_[static_cast<size_t>(i)].mz, mz)) return i;
   return -1;
 }
 
@@ -78,7 +76,7 @@ double PeakSelectionModel::SelectPeak(double mz, int code, bool report) {
 
 int PeakSelectionModel::FindListed(const std::array<double, kSelectionSlots + 1>& list, double mz) const {
   for (int i = 1; i <= kSelectionSlots; ++i)
-    if (list[static_cast<size_t>(i)] > 0 && Same(list[static_cast<size_t>(i)], mz)) return i;
+    if (list[static_cast<size_t>(i)] > 0 && SameMz(list[static_cast<size_t>(i)], mz)) return i;
   return -1;
 }
 
@@ -257,7 +255,7 @@ std::vector<double> PeakSelectionModel::ListedPeaks() const {
   for (int i = 1; i <= kSelectionSlots; ++i) {
     const SelectedPeakSlot& s = slots_[static_cast<size_t>(i)];
     if (!(s.mz > 0)) continue;
-    const bool onlyPending = clickMode_ == 2 && Same(s.mz, pending_) && s.parentUses == 1 && s.fragmentUses == 0 &&
+    const bool onlyPending = clickMode_ == 2 && SameMz(s.mz, pending_) && s.parentUses == 1 && s.fragmentUses == 0 &&
                              FindListed(parentMz_, s.mz) < 0;
     if (!onlyPending) out.push_back(s.mz);
   }

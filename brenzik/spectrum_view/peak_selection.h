@@ -6,6 +6,7 @@
 // parent and fragment slots, as the "Selected m/z" pane follows them.
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace brenzik {
 inline constexpr int kSelectionSlots = 10;
 // Two m/z values closer than this are the same peak.
 inline constexpr double kSameMzTolerance = 0.00005;
+inline bool SameMz(double a, double b) { return std::abs(a - b) < kSameMzTolerance; }
 inline constexpr char kTooManyPeaksText[] = "Cannot select more than %d peaks";
 inline constexpr char kUnselectablePicksText[] = "%d out of requested next %d greatest peak%s cannot be selected";
 

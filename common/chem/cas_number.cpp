@@ -1,9 +1,11 @@
 #include "common/chem/cas_number.h"
 
+#include "platform/ascii.h"
+
 namespace chem {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using platform::IsAsciiSpace;
 
 }  // namespace
 
@@ -19,8 +21,8 @@ std::string CasToText(int32_t cas) {
 }
 
 int32_t TextToCas(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsAsciiSpace(text.back())) text.remove_suffix(1);
   if (text.empty()) return 0;
   if (text.front() == '-') return -1;
   int64_t value = 0;

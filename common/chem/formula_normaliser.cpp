@@ -10,6 +10,7 @@
 #include "common/chem/formula_normaliser.h"
 
 #include "common/chem/element_tables.h"
+#include "platform/ascii.h"
 
 namespace chem {
 namespace {
@@ -52,10 +53,10 @@ constexpr int kCarbon = 1;
 constexpr size_t kMaxLength = 64;   // texts of this length or longer are refused
 constexpr int64_t kSaturated = int64_t{1} << 40;  // "too large", kept through arithmetic
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsLetter(char c) { return IsUpper(c) || IsLower(c); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsAsciiLower;
+using platform::IsAsciiUpper;
+bool IsLetter(char c) { return IsAsciiUpper(c) || IsAsciiLower(c); }
+using platform::IsAsciiDigit;
 
 int64_t Saturate(int64_t v) { return std::clamp(v, -kSaturated, kSaturated); }
 int64_t Multiply(int64_t a, int64_t b) {
@@ -84,9 +85,9 @@ int64_t ReadNumber(std::string_view text, size_t& pos, bool signs = false) {
   size_t p = pos;
   bool negative = false;
   if (signs && p < text.size() && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
-  if (p >= text.size() || !IsDigit(text[p])) return 0;
+  if (p >= text.size() || !IsAsciiDigit(text[p])) return 0;
   int64_t value = 0;
-  while (p < text.size() && IsDigit(text[p])) {
+  while (p < text.size() && IsAsciiDigit(text[p])) {
     value = Saturate(value * 10 + (text[p] - '0'));
     ++p;
   }
@@ -103,7 +104,7 @@ bool CountsAt(std::string_view text, size_t pos, std::string_view symbol, bool s
   const size_t next = pos + 1;
   if (next == text.size()) return true;
   const char c = text[next];
-  if (IsDigit(c) || IsUpper(c) || c == '(' || c == ')') return true;
+  if (IsAsciiDigit(c) || IsAsciiUpper(c) || c == '(' || c == ')') return true;
   return signs ? (c == '+' || c == '-') : c == '%';
 }
 
@@ -234,7 +235,7 @@ double CheckSyntax(std::string text, const Dialect& d) {
     }
   }
   for (char c : text) {
-    if (!IsDigit(c) && c != '(' && c != ')' && c != '-') return kHillUnknownSymbol;
+    if (!IsAsciiDigit(c) && c != '(' && c != ')' && c != '-') return kHillUnknownSymbol;
   }
   return kHillNoMass;
 }
@@ -258,7 +259,8 @@ Outcome Analyse(std::string text, int32_t flags, const Dialect& d) {
 
   std::string kept;
   for (char c : text) {
-    if (IsLetter(c) || IsDigit(c) || c == '%' || c == '(' || c == ')' || c == '.' || (d.signs && (c == '+' || c == '-'))) {
+    if (IsLetter(c) || IsAsciiDigit(c) || c == '%' || c == '(' || c == ')' || c == '.' ||
+        (d.signs && (c == '+' || c == '-'))) {
       kept += c;
     } else if (flags & kHillRefuseOtherCharacters) {
       return Fail(kHillRefusedCharacter);

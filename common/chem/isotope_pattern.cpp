@@ -5,24 +5,26 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace chem {
 namespace {
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+using platform::IsAsciiDigit;
+using platform::IsAsciiLower;
+using platform::IsAsciiSpace;
+using platform::IsAsciiUpper;
 
 // Reads a signed decimal count at `pos` the way strtol does (leading white space and a sign
 // accepted; saturating). Without digits `pos` stays and false is returned.
 bool ReadCount(std::string_view text, size_t& pos, int64_t& value) {
   size_t p = pos;
-  while (p < text.size() && IsSpace(text[p])) ++p;
+  while (p < text.size() && IsAsciiSpace(text[p])) ++p;
   bool negative = false;
   if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  if (p >= text.size() || !IsDigit(text[p])) return false;
+  if (p >= text.size() || !IsAsciiDigit(text[p])) return false;
   int64_t v = 0;
-  while (p < text.size() && IsDigit(text[p])) {
+  while (p < text.size() && IsAsciiDigit(text[p])) {
     v = std::min<int64_t>(v * 10 + (text[p] - '0'), INT32_MAX);
     ++p;
   }
@@ -169,9 +171,9 @@ int ParseFormulaElements(std::string_view text, std::span<FormulaItem> items, in
   int n = 0;
   size_t pos = 0;
   while (pos < text.size() && n < capacity) {
-    if (!IsUpper(text[pos])) return 0;
+    if (!IsAsciiUpper(text[pos])) return 0;
     char symbol[2] = {text[pos++], '\0'};
-    if (pos < text.size() && IsLower(text[pos])) symbol[1] = text[pos++];
+    if (pos < text.size() && IsAsciiLower(text[pos])) symbol[1] = text[pos++];
     const int element = FindElement(std::string_view(symbol, symbol[1] ? 2 : 1));
     if (element < 0) return 0;
     int64_t count = 1;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace chem {
 namespace {
 
@@ -27,21 +29,21 @@ constexpr std::array<IsotopeRow, 15> kIsotopes = {{
 constexpr std::array<std::string_view, 5> kMonoisotopic = {"H", "N", "O", "F", "I"};
 constexpr std::array<std::string_view, 11> kLossElements = {"H", "C", "N", "O", "F", "Si", "P", "S", "Cl", "Br", "I"};
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::IsAsciiDigit;
+using platform::IsAsciiLower;
+using platform::IsAsciiUpper;
 
 bool ParseFormula(std::string_view text, std::vector<FormulaAtom>& atoms) {
   size_t i = 0;
   while (i < text.size()) {
-    if (!IsUpper(text[i])) {
+    if (!IsAsciiUpper(text[i])) {
       ++i;
       continue;
     }
     FormulaAtom a{std::string(1, text[i++]), 0};
-    if (i < text.size() && IsLower(text[i])) a.symbol += text[i++];
+    if (i < text.size() && IsAsciiLower(text[i])) a.symbol += text[i++];
     long count = 0;
-    while (i < text.size() && IsDigit(text[i])) count = std::min(count * 10 + (text[i++] - '0'), 1000000L);
+    while (i < text.size() && IsAsciiDigit(text[i])) count = std::min(count * 10 + (text[i++] - '0'), 1000000L);
     a.count = count == 0 ? 1 : static_cast<int>(count);
     if (atoms.size() == 19) return false;
     atoms.push_back(a);

@@ -108,7 +108,7 @@ const KeyTable& KeyMap() {
   return *map;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 std::optional<double> ParseDouble(std::string_view t) {
   double v = 0;
@@ -168,7 +168,7 @@ bool HasExtraField(const HeaderState& state, int field) {
 std::string QuoteItemValue(std::string_view v) {
   bool needs = v.empty();
   for (char c : v)
-    if (IsBlank(c) || c == '"' || c == '=') needs = true;
+    if (IsSpaceOrTab(c) || c == '"' || c == '=') needs = true;
   if (!needs) return std::string(v);
   std::string out = "\"";
   for (char c : v) out += c == '"' ? '\'' : c;
@@ -182,11 +182,11 @@ std::vector<std::pair<std::string, std::string>> CommentItems(std::string_view t
   std::vector<std::pair<std::string, std::string>> items;
   size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsSpaceOrTab(text[i])) ++i;
     if (i >= text.size()) break;
     std::string word;
     bool quoted = false;
-    while (i < text.size() && (quoted || !IsBlank(text[i]))) {
+    while (i < text.size() && (quoted || !IsSpaceOrTab(text[i]))) {
       if (text[i] == '"') quoted = !quoted;
       else word += text[i];
       ++i;
@@ -233,7 +233,7 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
       if (fromComment && !s.formula.empty()) return;
       s.formula.clear();
       for (char c : value)
-        if (!IsBlank(c)) s.formula += c;  // JCAMP-DX writes "C 6 H 6"
+        if (!IsSpaceOrTab(c)) s.formula += c;  // JCAMP-DX writes "C 6 H 6"
       return;
     case FieldKey::kNominalMW:
       if (fromComment && s.nominalMW != 0) return;
@@ -326,8 +326,8 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
 }  // namespace
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (IsSpaceOrTab(s.front()) || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
+  while (!s.empty() && (IsSpaceOrTab(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
   return s;
 }
 
@@ -430,9 +430,9 @@ bool ParseRetentionIndexText(std::string_view text, std::vector<ImportedRiValue>
   bool any = false;
   size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && (IsBlank(text[i]) || text[i] == ',' || text[i] == ';')) ++i;
+    while (i < text.size() && (IsSpaceOrTab(text[i]) || text[i] == ',' || text[i] == ';')) ++i;
     size_t j = i;
-    while (j < text.size() && !IsBlank(text[j]) && text[j] != ',' && text[j] != ';') ++j;
+    while (j < text.size() && !IsSpaceOrTab(text[j]) && text[j] != ',' && text[j] != ';') ++j;
     std::string_view word = text.substr(i, j - i);
     i = j;
     if (word.empty()) continue;

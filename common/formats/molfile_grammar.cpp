@@ -9,7 +9,7 @@
 namespace formats {
 namespace {
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsWhiteSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // A trimmed number field: true when the whole field is one number.
 bool ParseNumber(std::string_view f, char type, double& value) {
@@ -56,7 +56,7 @@ class BlockLines {
 std::string CleanAliasText(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (IsBlank(c)) {
+    if (IsWhiteSpace(c)) {
       if (!out.empty() && out.back() != ' ') out += ' ';
     } else {
       out += c;
@@ -206,18 +206,18 @@ int ReadFixedField(const std::string& line, size_t& position, int width, char ty
   const size_t start = std::min(position, line.size());
   if (width == 0) {  // free format: from here as far as the number goes
     size_t i = start;
-    while (i < line.size() && IsBlank(line[i])) ++i;
+    while (i < line.size() && IsWhiteSpace(line[i])) ++i;
     size_t j = i;
-    while (j < line.size() && !IsBlank(line[j])) ++j;
+    while (j < line.size() && !IsWhiteSpace(line[j])) ++j;
     position = j;
     if (i == j) return 0;
     return ParseNumber(std::string_view(line).substr(i, j - i), type, number) ? 1 : -1;
   }
   std::string_view field = std::string_view(line).substr(start, static_cast<size_t>(width));
   position = start + field.size();
-  while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+  while (!field.empty() && IsWhiteSpace(field.back())) field.remove_suffix(1);
   if (type == 'x') return field.empty() ? 0 : 1;
-  while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+  while (!field.empty() && IsWhiteSpace(field.front())) field.remove_prefix(1);
   if (type == 't') {
     text.assign(field);
     return field.empty() ? 0 : 1;

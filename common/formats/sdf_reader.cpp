@@ -10,7 +10,7 @@
 namespace formats {
 namespace {
 
-constexpr size_t kMaxMolfileLines = 5000;
+constexpr size_t kMaxSdfMolfileLines = 5000;
 constexpr size_t kMaxItemValueBytes = 64 * 1024;
 constexpr size_t kRulesMolLineLength = 80;
 constexpr size_t kRulesItemLineLength = 200;
@@ -20,7 +20,7 @@ bool IsSpectrumItemHeader(std::string_view t) {
   return !t.empty() && t.front() == '>' && t.find(kSpectrumItem) != std::string_view::npos;
 }
 
-bool IsRecordEnd(std::string_view t) { return t.rfind("$$$$", 0) == 0; }
+bool IsSdfRecordEnd(std::string_view t) { return t.rfind("$$$$", 0) == 0; }
 
 // "> <MASS SPECTRAL PEAKS> (1)" -> "MASS SPECTRAL PEAKS"; empty when the line has no label.
 std::string DataItemLabel(std::string_view line) {
@@ -59,7 +59,7 @@ void SdfReader::ReadMolUnderRules(const std::vector<std::string>& mol, ImportedS
 void SdfReader::SkipPastRecordEnd() {
   TextLine line;
   while (TakeLine(line))
-    if (!line.binary && IsRecordEnd(line.text)) return;
+    if (!line.binary && IsSdfRecordEnd(line.text)) return;
 }
 
 bool SdfReader::ReadItem(ImportedSpectrum& out) {
@@ -91,7 +91,7 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
       return true;
     }
     const auto t = Trim(l->text);
-    if (IsRecordEnd(l->text) || (mol.size() >= 3 && t.rfind('>', 0) == 0 && !DataItemLabel(t).empty())) break;
+    if (IsSdfRecordEnd(l->text) || (mol.size() >= 3 && t.rfind('>', 0) == 0 && !DataItemLabel(t).empty())) break;
     anyText = anyText || !t.empty();
     TakeLine(line);
     mol.push_back(std::move(line.text));
@@ -99,8 +99,8 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
       molEnded = true;
       break;
     }
-    if (mol.size() > kMaxMolfileLines) {
-      out.problem = "the molfile is longer than " + std::to_string(kMaxMolfileLines) + " lines";
+    if (mol.size() > kMaxSdfMolfileLines) {
+      out.problem = "the molfile is longer than " + std::to_string(kMaxSdfMolfileLines) + " lines";
       SkipPastRecordEnd();
       return true;
     }
@@ -135,7 +135,7 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
   while (TakeLine(line)) {
     if (line.binary || line.truncated) {
       out.problem = LineFault(line);
-      if (!IsRecordEnd(line.text)) SkipPastRecordEnd();
+      if (!IsSdfRecordEnd(line.text)) SkipPastRecordEnd();
       return true;
     }
     const auto t = Trim(line.text);
@@ -144,12 +144,12 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
       anyItemText = anyItemText || !t.empty();
       detail->longestItemLine = std::max(detail->longestItemLine, line.text.size());
       const bool tooLong = line.text.size() > kRulesItemLineLength;
-      const bool unexpected = !t.empty() && t.front() != '>' && !IsRecordEnd(t);
+      const bool unexpected = !t.empty() && t.front() != '>' && !IsSdfRecordEnd(t);
       if (tooLong || unexpected) {
         detail->itemStatus = tooLong ? kSdLineTooLong : kSdUnexpectedLine;
         out.problem = "line " + std::to_string(line.number) +
                       (tooLong ? " is longer than 200 characters" : " is outside every data item");
-        if (!IsRecordEnd(t)) SkipPastRecordEnd();
+        if (!IsSdfRecordEnd(t)) SkipPastRecordEnd();
         return true;
       }
       if (IsSpectrumItemHeader(t) && detail->spectrumItem.empty()) {
@@ -157,7 +157,7 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
         // end or the next item.
         while (const TextLine* l = Peek()) {
           const auto v = Trim(l->text);
-          if (l->binary || l->truncated || v.empty() || IsRecordEnd(v) || v.front() == '>') break;
+          if (l->binary || l->truncated || v.empty() || IsSdfRecordEnd(v) || v.front() == '>') break;
           TakeLine(line);
           detail->longestItemLine = std::max(detail->longestItemLine, line.text.size());
           detail->spectrumItem.push_back(line.text);
@@ -165,7 +165,7 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
         continue;
       }
     }
-    if (IsRecordEnd(t)) {
+    if (IsSdfRecordEnd(t)) {
       sawEnd = true;
       break;
     }
@@ -177,7 +177,7 @@ bool SdfReader::ReadItem(ImportedSpectrum& out) {
     bool first = true;
     while (const TextLine* l = Peek()) {
       if (l->binary || l->truncated) break;
-      if (Trim(l->text).empty() || IsRecordEnd(Trim(l->text))) break;
+      if (Trim(l->text).empty() || IsSdfRecordEnd(Trim(l->text))) break;
       TakeLine(line);
       if (detail) {
         detail->longestItemLine = std::max(detail->longestItemLine, line.text.size());

@@ -18,19 +18,17 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 
-// A fixed text field of the record, without line breaks.
-std::string FieldText(const char* field, size_t size) {
-  const char* end = static_cast<const char*>(std::memchr(field, '\0', size));
-  std::string s(field, end ? end : field + size);
+// The text with each line break turned into a blank.
+std::string WithoutLineBreaks(std::string s) {
   for (char& c : s)
     if (c == '\r' || c == '\n') c = ' ';
   return s;
 }
 
-std::string OneLine(std::string s) {
-  for (char& c : s)
-    if (c == '\r' || c == '\n') c = ' ';
-  return s;
+// A fixed text field of the record, without line breaks.
+std::string FieldText(const char* field, size_t size) {
+  const char* end = static_cast<const char*>(std::memchr(field, '\0', size));
+  return WithoutLineBreaks(std::string(field, end ? end : field + size));
 }
 
 bool IsNumber(const std::string& t) {
@@ -65,7 +63,7 @@ RecordView View(const EngineSpectrumRecord& r) {
   v.text = FieldText(r.text, sizeof r.text);
   v.textIsContributor = r.textIsContributor != 0;
   for (auto& s : RecordStrings(r)) {
-    s = OneLine(std::move(s));
+    s = WithoutLineBreaks(std::move(s));
     if (s.size() > 4 && s[0] == '$' && s[1] == ':' && s[2] >= '0' && s[2] <= '9' && s[3] >= '0' && s[3] <= '9')
       v.fields.emplace_back((s[2] - '0') * 10 + (s[3] - '0'), s.substr(4));
     else if (!s.empty() && !(s.size() >= 2 && s[0] == '$' && s[1] == ':'))
@@ -85,7 +83,7 @@ RecordView View(const EngineSpectrumRecord& r) {
       RecordView::Peak p;
       p.mz = std::string(Trim(line.substr(0, t1)));
       p.abundance = std::string(Trim(t2 == std::string::npos ? line.substr(t1 + 1) : line.substr(t1 + 1, t2 - t1 - 1)));
-      if (t2 != std::string::npos) p.annotation = OneLine(line.substr(t2 + 1));
+      if (t2 != std::string::npos) p.annotation = WithoutLineBreaks(line.substr(t2 + 1));
       // Only numbers go into the peak list: a line whose m/z is not one is left out, an
       // abundance text such as "Tr" (a trace) is written as 0.
       if (!IsNumber(p.mz)) continue;

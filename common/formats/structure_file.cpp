@@ -10,9 +10,9 @@ namespace {
 
 // A molfile of more lines than this is taken for damage (a V3000 table of 100,000 atoms
 // and bonds stays below it).
-constexpr size_t kMaxMolfileLines = 250000;
+constexpr size_t kMaxStructureFileLines = 250000;
 
-bool IsRecordEnd(std::string_view text) { return text.rfind("$$$$", 0) == 0 || text.rfind("///", 0) == 0; }
+bool IsStructureRecordEnd(std::string_view text) { return text.rfind("$$$$", 0) == 0 || text.rfind("///", 0) == 0; }
 
 // A KCF entry: "ENTRY" with the compound's identifier,
 // then an "ATOM" block of n lines (number, atom type, element, x, y) and a "BOND" block of
@@ -127,7 +127,7 @@ StructureFileStatus StructureFile::Scan(std::string* error) {
     anyText = false;
   };
   while (source_->Next(line)) {
-    if (!line.binary && IsRecordEnd(line.text)) {
+    if (!line.binary && IsStructureRecordEnd(line.text)) {
       if (inItem == 0) {  // "$$$$" right after another: an empty record still counts as an item
         item.offset = line.offset;
         item.line = line.number;
@@ -194,8 +194,8 @@ bool StructureFile::ReadMolecule(size_t index, ParsedMolecule& mol, std::string&
         break;
       }
       lines.push_back(std::move(line.text));
-      if (lines.size() > kMaxMolfileLines) {
-        error = where + "the entry is longer than " + std::to_string(kMaxMolfileLines) + " lines";
+      if (lines.size() > kMaxStructureFileLines) {
+        error = where + "the entry is longer than " + std::to_string(kMaxStructureFileLines) + " lines";
         return false;
       }
       continue;
@@ -204,14 +204,14 @@ bool StructureFile::ReadMolecule(size_t index, ParsedMolecule& mol, std::string&
       error = where + "line " + std::to_string(line.number) + (line.binary ? " holds binary data" : " is too long");
       return false;
     }
-    if (IsRecordEnd(line.text)) break;
+    if (IsStructureRecordEnd(line.text)) break;
     lines.push_back(std::move(line.text));
     if (lines.size() > 4 && lines.back().rfind("M  END", 0) == 0) {
       ended = true;
       break;
     }
-    if (lines.size() > kMaxMolfileLines) {
-      error = where + "the molfile is longer than " + std::to_string(kMaxMolfileLines) + " lines";
+    if (lines.size() > kMaxStructureFileLines) {
+      error = where + "the molfile is longer than " + std::to_string(kMaxStructureFileLines) + " lines";
       return false;
     }
   }

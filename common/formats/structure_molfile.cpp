@@ -90,7 +90,7 @@ MolAtom AtomFromLabel(std::string_view label) {
   return atom;
 }
 
-std::string OneLine(std::string_view text) {
+std::string MolfileTextLine(std::string_view text) {
   std::string out(text.substr(0, 80));
   for (char& c : out)
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
@@ -222,7 +222,7 @@ std::vector<std::pair<double, double>> WritableCoordinates(const ParsedMolecule&
 std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::string_view comment) {
   std::string out;
   out.reserve(128 + 70 * mol.atoms.size() + 16 * mol.bonds.size());
-  out += OneLine(name) + "\r\n";
+  out += MolfileTextLine(name) + "\r\n";
   char buf[128];
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -230,7 +230,7 @@ std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::
   std::snprintf(buf, sizeof buf, "  Tolvan32%02d%02d%02d%02d%02d2D", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, tm.tm_hour,
                 tm.tm_min);
   out += buf;
-  out += "\r\n" + OneLine(comment) + "\r\n";
+  out += "\r\n" + MolfileTextLine(comment) + "\r\n";
   std::snprintf(buf, sizeof buf, "%3zu%3zu  0  0  0  0  0  0  0  0999 V2000\r\n", mol.atoms.size(), mol.bonds.size());
   out += buf;
   const std::vector<int> sums = BondOrderSums(mol);

@@ -24,7 +24,7 @@ namespace {
 constexpr int32_t kMaxAnalysedHits = 10000;
 
 // The record's peaks, or false for a missing or empty record.
-bool PeaksOf(const EngineRequest& r, RecordQuery* out) {
+bool RecordPeaksOf(const EngineRequest& r, RecordQuery* out) {
   if (r.record == nullptr) return false;
   *out = QueryOfRecord(*r.record);
   return !out->mz.empty();
@@ -91,7 +91,7 @@ Reference ReferenceLibrary() {
 int32_t CmdEstimateMw(EngineRequest& r) {
   r.result = 0;
   RecordQuery q;
-  if (!PeaksOf(r, &q)) return kEngineBadArgument;
+  if (!RecordPeaksOf(r, &q)) return kEngineBadArgument;
   r.result = EstimateOf(q).molecularIon;
   return kEngineOk;
 }
@@ -104,7 +104,7 @@ int32_t CmdEstimateMwFromHits(EngineRequest& r) {
   const int32_t n = r.hitCount;
   if (n < 0 || n > kMaxAnalysedHits || (n > 0 && (r.hits == nullptr || r.values1 == nullptr))) return kEngineBadArgument;
   RecordQuery q;
-  const bool hasPeaks = PeaksOf(r, &q);
+  const bool hasPeaks = RecordPeaksOf(r, &q);
   if (!hasPeaks && n == 0) return kEngineBadArgument;
   const auto* reverse = static_cast<const int32_t*>(r.aux);
   std::vector<search::HitEvidence> evidence;
@@ -158,7 +158,7 @@ int32_t CmdEstimateClBr(EngineRequest& r) {
   a.chlorineProbability = a.bromineProbability = -1;
   std::memset(a.lines, 0, sizeof a.lines);
   RecordQuery q;
-  if (!PeaksOf(r, &q)) return kEngineBadArgument;
+  if (!RecordPeaksOf(r, &q)) return kEngineBadArgument;
   const search::HalogenEstimate e = EstimateOf(q);
   a.chlorineCount = e.chlorine;
   a.bromineCount = e.bromine;

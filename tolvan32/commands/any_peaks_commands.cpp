@@ -116,7 +116,8 @@ std::unique_ptr<PeakLists> MakePeakLists(const LibraryIndex& index) {
   return lists;
 }
 
-const PeakLists& PeaksOf(const std::shared_ptr<Library>& library, const std::shared_ptr<const LibraryIndex>& snapshot) {
+const PeakLists& KeptPeakListsOf(const std::shared_ptr<Library>& library,
+                                 const std::shared_ptr<const LibraryIndex>& snapshot) {
   static LibraryCache<PeakLists> cache;
   if (const PeakLists* kept = cache.Current(library, snapshot)) return *kept;
   return *cache.Keep(library, snapshot, MakePeakLists(*snapshot));
@@ -198,7 +199,7 @@ int32_t Judge(const Condition& c, Library1& l, Bits* out) {
   switch (c.kind) {
     case 'N':
     case 'R': {
-      const PeakLists& lists = PeaksOf(l.library, index);
+      const PeakLists& lists = KeptPeakListsOf(l.library, index);
       if (c.kind == 'N' && c.low == 0) {  // an absent peak has intensity 0
         for (size_t row = 0; row < n; ++row) Set(*out, row);
       }
@@ -223,7 +224,7 @@ int32_t Judge(const Condition& c, Library1& l, Bits* out) {
     }
     case 'L':
     case 'M': {
-      const PeakLists& lists = PeaksOf(l.library, index);
+      const PeakLists& lists = KeptPeakListsOf(l.library, index);
       const auto mw = index->nominalMW();
       for (size_t row = 0; row < n; ++row) {
         const int32_t highest = lists.highest[row];
@@ -340,11 +341,6 @@ int32_t TakeSelection(const EngineRequest& r, Query& q) {
   return kEngineOk;
 }
 
-int32_t Refuse(const EngineRequest& r, const std::string& why) {
-  if (r.statusProc != nullptr) StatusReporter(r).Text(why);
-  return kEngineBadArgument;
-}
-
 }  // namespace
 
 int32_t CmdAnyPeaksBegin(EngineRequest&) {
@@ -360,11 +356,12 @@ int32_t CmdAnyPeaksEnd(EngineRequest&) {
 
 int32_t CmdAnyPeaksAdd(EngineRequest& r) {
   Query& q = TheQuery();
-  if (!q.open) return Refuse(r, "no peak query is open");
-  if (q.conditions.size() >= static_cast<size_t>(kMaxConditions)) return Refuse(r, "a peak query holds at most 11 conditions");
+  if (!q.open) return RefuseRequest(r, "no peak query is open");
+  if (q.conditions.size() >= static_cast<size_t>(kMaxConditions))
+    return RefuseRequest(r, "a peak query holds at most 11 conditions");
   Condition c;
   std::string why;
-  if (!ReadCondition(r, &c, &why)) return Refuse(r, why);
+  if (!ReadCondition(r, &c, &why)) return RefuseRequest(r, why);
   if (const int32_t e = TakeSelection(r, q); e != kEngineOk) return e;
   std::vector<Bits> bits(q.libraries.size());
   for (size_t k = 0; k < q.libraries.size(); ++k) {
@@ -393,12 +390,12 @@ int32_t CmdAnyPeaksAdd(EngineRequest& r) {
 
 int32_t CmdAnyPeaksRun(EngineRequest& r) {
   Query& q = TheQuery();
-  if (!q.open || q.conditions.empty()) return Refuse(r, "the peak query has no conditions");
+  if (!q.open || q.conditions.empty()) return RefuseRequest(r, "the peak query has no conditions");
   if (r.hits == nullptr || r.hitCapacity <= 0) return kEngineBadArgument;
   if (const int32_t e = TakeSelection(r, q); e != kEngineOk) return e;
   const int32_t conditions = static_cast<int32_t>(q.conditions.size());
   const int32_t asked = r.minConditions;
-  if (asked < 0) return Refuse(r, "the number of conditions to meet is negative");
+  if (asked < 0) return RefuseRequest(r, "the number of conditions to meet is negative");
   const int32_t need = asked == 0 ? conditions : std::min(asked, conditions);
   const int32_t capacity = r.hitCapacity, maxHits = r.maxHits;
   const int32_t limit = maxHits > 0 ? std::min(capacity, maxHits) : capacity;

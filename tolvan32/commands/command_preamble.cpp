@@ -2,6 +2,7 @@
 
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/store/engine_errors.h"
+#include "tolvan32/store/engine_status.h"
 
 namespace tolvan32 {
 namespace {
@@ -28,6 +29,11 @@ int32_t RequireLibrary(const EngineRequest& r, LibraryFrom from, LibraryUse use,
   if (use == LibraryUse::kWrite && (*out)->readOnly()) return kEngineReadOnlyLibrary;
   if (position) *position = at;
   return kEngineOk;
+}
+
+int32_t RefuseRequest(const EngineRequest& r, const std::string& why) {
+  if (r.statusProc != nullptr) StatusReporter(r).Text(why);
+  return kEngineBadArgument;
 }
 
 }  // namespace tolvan32

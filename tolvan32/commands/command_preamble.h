@@ -1,10 +1,14 @@
 #pragma once
 // The checks at the head of a one-library command: where the request names its library,
 // that the position is registered and opened, and that the library may be written when the
-// command writes. Handlers call RequireLibrary first and return its error unchanged.
+// command writes. Handlers call RequireLibrary first and return its error unchanged. Also
+// what every handler reads of its request's text and how it refuses a request.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "common/engine_interface.h"
 #include "tolvan32/index/library.h"
@@ -26,5 +30,12 @@ enum class LibraryUse { kRead, kWrite };
 // `position` (may be null) receives the position.
 int32_t RequireLibrary(const EngineRequest& r, LibraryFrom from, LibraryUse use, std::shared_ptr<Library>* out,
                        int* position = nullptr);
+
+// The request's text field up to its terminating zero (all of it when it has none).
+inline std::string_view RequestText(const EngineRequest& r) { return {r.text, strnlen(r.text, sizeof r.text)}; }
+
+// Refuses a request: shows `why` on the caller's status line, when it gave one, and returns
+// kEngineBadArgument.
+int32_t RefuseRequest(const EngineRequest& r, const std::string& why);
 
 }  // namespace tolvan32

@@ -24,8 +24,6 @@ std::filesystem::path FolderFromText(std::string_view text) {
   return std::filesystem::path(utf8);
 }
 
-std::string_view RequestText(const EngineRequest& r) { return {r.text, strnlen(r.text, sizeof r.text)}; }
-
 // Why a new library's folder text is refused, empty when it is taken: the folder must be an
 // absolute path without control characters and without "." or ".." steps, and its own name
 // (the library's) a plain name: no backslash, not starting with a dot.

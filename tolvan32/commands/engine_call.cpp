@@ -9,9 +9,8 @@
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/commands/engine_state.h"
 
+namespace tolvan32 {
 namespace {
-
-using namespace tolvan32;
 
 std::recursive_mutex gEngineMutex;
 int gDepth = 0;  // > 0 while a command runs: a status procedure must not start another
@@ -33,20 +32,21 @@ int32_t Dispatch(EngineRequest& r, int32_t code) {
 }
 
 }  // namespace
+}  // namespace tolvan32
 
 extern "C" int32_t EngineCall(EngineRequest* request, int32_t code) {
   if (request == nullptr || request->code != code) return kEngineBadArgument;
-  std::lock_guard<std::recursive_mutex> lock(gEngineMutex);
-  if (gDepth > 0) return kEngineBusy;
-  ++gDepth;
+  std::lock_guard<std::recursive_mutex> lock(tolvan32::gEngineMutex);
+  if (tolvan32::gDepth > 0) return kEngineBusy;
+  ++tolvan32::gDepth;
   int32_t result;
   try {
-    result = Dispatch(*request, code);
+    result = tolvan32::Dispatch(*request, code);
   } catch (const std::bad_alloc&) {
     result = kEngineOutOfMemory;
   } catch (...) {
     result = kEngineBadArgument;
   }
-  --gDepth;
+  --tolvan32::gDepth;
   return result;
 }

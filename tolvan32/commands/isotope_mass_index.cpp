@@ -13,7 +13,7 @@
 namespace tolvan32 {
 namespace {
 
-constexpr uint32_t kContentTag = FourCC("ISOM");
+constexpr uint32_t kIsotopeMassContentTag = FourCC("ISOM");
 constexpr uint32_t kSecRank = FourCC("RANK");
 
 }  // namespace
@@ -72,7 +72,7 @@ std::unique_ptr<IsotopeMassIndex> IsotopeMassIndex::Open(const std::filesystem::
   };
   std::unique_ptr<IsotopeMassIndex> index(new IsotopeMassIndex);
   IndexFile::Status status = IndexFile::Status::kMissing;
-  index->file_ = IndexFile::Open(file, kContentTag, static_cast<int64_t>(generation), &status);
+  index->file_ = IndexFile::Open(file, kIsotopeMassContentTag, static_cast<int64_t>(generation), &status);
   if (!index->file_) return fail(status == IndexFile::Status::kStale ? "of another generation" : "missing or damaged");
   index->mass_ = index->file_->Section<double>(kSecMass);
   index->row_ = index->file_->Section<uint32_t>(kSecRow);
@@ -88,7 +88,7 @@ std::unique_ptr<IsotopeMassIndex> IsotopeMassIndex::Open(const std::filesystem::
 }
 
 bool IsotopeMassIndex::Write(const std::filesystem::path& file, uint64_t generation, std::string* error) const {
-  IndexFileWriter writer(kContentTag, generation);
+  IndexFileWriter writer(kIsotopeMassContentTag, generation);
   writer.Add(kSecMass, mass_);
   writer.Add(kSecRow, row_);
   writer.Add(kSecRank, rank_);

@@ -32,8 +32,6 @@ namespace {
 constexpr double kDefaultTolerancePpm = 10;
 constexpr int32_t kSequentialPage = 6000;
 
-std::string_view TextOf(const EngineRequest& r) { return {r.text, strnlen(r.text, sizeof r.text)}; }
-
 std::string_view Trim(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n')) t.remove_suffix(1);
@@ -41,11 +39,6 @@ std::string_view Trim(std::string_view t) {
 }
 
 // Refuses the request's text, telling the status procedure why.
-int32_t Refuse(const EngineRequest& r, const std::string& why) {
-  if (r.statusProc != nullptr) StatusReporter(r).Text(why);
-  return kEngineBadArgument;
-}
-
 // Writes hits up to the request's limit and remembers whether any more were offered.
 class HitWriter {
  public:
@@ -86,7 +79,7 @@ struct Selected {
   std::shared_ptr<const LibraryIndex> index;
 };
 
-int32_t SelectedLibraries(const EngineRequest& r, bool firstOnly, std::vector<Selected>* out) {
+int32_t CollectSelectedLibraries(const EngineRequest& r, bool firstOnly, std::vector<Selected>* out) {
   const int32_t count = r.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
   for (int32_t k = 0; k < (firstOnly ? 1 : count); ++k) {
@@ -209,9 +202,9 @@ int32_t WriteMassHits(EngineRequest& r, std::vector<MassHit>& found) {
 int32_t MassRange(EngineRequest& r, MassRole role) {
   MassWindow w;
   std::string why;
-  if (!MassWindowOf(TextOf(r), role, 0, &w, &why)) return Refuse(r, why);
+  if (!MassWindowOf(RequestText(r), role, 0, &w, &why)) return RefuseRequest(r, why);
   const uint32_t low = PackMass(w.low > 1 ? w.low : 1.0000001), high = PackMass(w.high);
-  if (low == 0 || high == 0) return Refuse(r, "the mass window is outside 1..16777215");
+  if (low == 0 || high == 0) return RefuseRequest(r, "the mass window is outside 1..16777215");
   r.rangeLow = static_cast<int32_t>(low);
   r.rangeHigh = static_cast<int32_t>(high);
   return kEngineOk;
@@ -222,7 +215,7 @@ int32_t MassRange(EngineRequest& r, MassRole role) {
 int32_t CmdFindById(EngineRequest& r) {
   int32_t low = 0, high = 0;
   std::string why;
-  if (!ReadRange(TextOf(r), &low, &high, &why)) return Refuse(r, why);
+  if (!ReadRange(RequestText(r), &low, &high, &why)) return RefuseRequest(r, why);
   std::shared_ptr<Library> library;
   int position = 0;
   if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &library, &position); e != kEngineOk) return e;
@@ -246,8 +239,9 @@ int32_t CmdListSequential(EngineRequest& r) {
   // The cursor of each library: the identifier after which the next page starts.
   static std::map<int, int64_t> cursors;
   if (!HasHitBuffer(r)) return kEngineBadArgument;
-  const std::string_view text = Trim(TextOf(r));
-  if (!text.empty() && text != "0") return Refuse(r, "a sequential listing starts with \"0\" and goes on with \"\"");
+  const std::string_view text = Trim(RequestText(r));
+  if (!text.empty() && text != "0")
+    return RefuseRequest(r, "a sequential listing starts with \"0\" and goes on with \"\"");
   std::shared_ptr<Library> library;
   int position = 0;
   if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &library, &position); e != kEngineOk) return e;
@@ -268,11 +262,12 @@ int32_t CmdListSequential(EngineRequest& r) {
 
 int32_t CmdFindCas(EngineRequest& r) {
   if (!HasHitBuffer(r)) return kEngineBadArgument;
-  const std::string_view text = Trim(TextOf(r));
+  const std::string_view text = Trim(RequestText(r));
   const int32_t cas = chem::TextToCas(text);
-  if (cas <= 0) return Refuse(r, "\"" + std::string(text) + "\" is not a CAS number");
+  if (cas <= 0) return RefuseRequest(r, "\"" + std::string(text) + "\" is not a CAS number");
   std::vector<Selected> libraries;
-  if (const int32_t e = SelectedLibraries(r, r.code == ENGINE_FIND_CAS_ONE_LIBRARY, &libraries); e != kEngineOk) return e;
+  if (const int32_t e = CollectSelectedLibraries(r, r.code == ENGINE_FIND_CAS_ONE_LIBRARY, &libraries); e != kEngineOk)
+    return e;
   HitWriter out(r);
   for (const Selected& s : libraries) {
     for (uint32_t row : RowsOf(s.index->byCas(), cas, cas)) {
@@ -286,10 +281,10 @@ int32_t CmdFindByRegistryNumber(EngineRequest& r) {
   if (!HasHitBuffer(r)) return kEngineBadArgument;
   int32_t low = 0, high = 0;
   std::string why;
-  if (!ReadRange(TextOf(r), &low, &high, &why)) return Refuse(r, why);
-  if (low == 0) return Refuse(r, "registry numbers start at 1");
+  if (!ReadRange(RequestText(r), &low, &high, &why)) return RefuseRequest(r, why);
+  if (low == 0) return RefuseRequest(r, "registry numbers start at 1");
   std::vector<Selected> libraries;
-  if (const int32_t e = SelectedLibraries(r, false, &libraries); e != kEngineOk) return e;
+  if (const int32_t e = CollectSelectedLibraries(r, false, &libraries); e != kEngineOk) return e;
   auto* offsets = static_cast<int32_t*>(r.aux);
   char* names = r.textBuffer2;
   const int32_t namesSize = r.bufferSize;
@@ -328,13 +323,15 @@ int32_t CmdFindByRegistryNumber(EngineRequest& r) {
 
 int32_t CmdSearchFormula(EngineRequest& r) {
   if (!HasHitBuffer(r)) return kEngineBadArgument;
-  const std::string_view text = Trim(TextOf(r));
+  const std::string_view text = Trim(RequestText(r));
   std::vector<ElementAtoms> wanted;
-  if (text.empty() || !FormulaElements(text, &wanted)) return Refuse(r, "\"" + std::string(text) + "\" is not a formula");
+  if (text.empty() || !FormulaElements(text, &wanted))
+    return RefuseRequest(r, "\"" + std::string(text) + "\" is not a formula");
   const std::string hill = HillText(wanted);
-  if (hill.size() >= sizeof(FormulaKey::text)) return Refuse(r, "formula \"" + std::string(text) + "\" is too long");
+  if (hill.size() >= sizeof(FormulaKey::text))
+    return RefuseRequest(r, "formula \"" + std::string(text) + "\" is too long");
   std::vector<Selected> libraries;
-  if (const int32_t e = SelectedLibraries(r, false, &libraries); e != kEngineOk) return e;
+  if (const int32_t e = CollectSelectedLibraries(r, false, &libraries); e != kEngineOk) return e;
   HitWriter out(r);
   for (const Selected& s : libraries) {
     // The Hill form finds what the libraries store; the text as typed (same elements, same
@@ -355,14 +352,16 @@ int32_t CmdSearchFormula(EngineRequest& r) {
 int32_t CmdSearchExactMass(EngineRequest& r) {
   if (!HasHitBuffer(r)) return kEngineBadArgument;
   const int32_t isotopes = r.option;
-  if (isotopes < 0 || isotopes > kMaxIsotopePeaks) return Refuse(r, "isotope count " + std::to_string(isotopes) + " is outside 0..16");
+  if (isotopes < 0 || isotopes > kMaxIsotopePeaks)
+    return RefuseRequest(r, "isotope count " + std::to_string(isotopes) + " is outside 0..16");
   MassWindow w;
   std::string why;
-  if (!MassWindowOf(TextOf(r), MassRole::kCompoundMass, kDefaultTolerancePpm, &w, &why)) return Refuse(r, why);
+  if (!MassWindowOf(RequestText(r), MassRole::kCompoundMass, kDefaultTolerancePpm, &w, &why))
+    return RefuseRequest(r, why);
   std::vector<MassHit> found;
   if (isotopes == 0) {
     std::vector<Selected> libraries;
-    if (const int32_t e = SelectedLibraries(r, false, &libraries); e != kEngineOk) return e;
+    if (const int32_t e = CollectSelectedLibraries(r, false, &libraries); e != kEngineOk) return e;
     for (const Selected& s : libraries) {
       const SortedKeys<double> keys = s.index->byExactMass();
       const auto [b, e] = keys.Range(w.low, w.high);
@@ -410,8 +409,9 @@ int32_t CmdSearchPrecursor(EngineRequest& r) {
   if (!HasHitBuffer(r)) return kEngineBadArgument;
   MassWindow w;
   std::string why;
-  if (!MassWindowOf(TextOf(r), MassRole::kPrecursorMz, kDefaultTolerancePpm, &w, &why)) return Refuse(r, why);
-  if (w.isotopes < 0 || w.isotopes > kMaxIsotopePeaks) return Refuse(r, "isotope count is outside 1..16");
+  if (!MassWindowOf(RequestText(r), MassRole::kPrecursorMz, kDefaultTolerancePpm, &w, &why))
+    return RefuseRequest(r, why);
+  if (w.isotopes < 0 || w.isotopes > kMaxIsotopePeaks) return RefuseRequest(r, "isotope count is outside 1..16");
   const int32_t count = r.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
   std::vector<MassHit> found;
@@ -437,7 +437,7 @@ int32_t CmdMassRangeOfLossText(EngineRequest& r) { return MassRange(r, MassRole:
 namespace {
 
 // Lines of a NUL-terminated text of at most `size` bytes; false when it is not terminated.
-bool LinesOf(const char* text, size_t size, std::vector<std::string_view>* lines) {
+bool TrimmedLinesOf(const char* text, size_t size, std::vector<std::string_view>* lines) {
   const size_t n = strnlen(text, size);
   if (n == size) return false;
   std::string_view all(text, n);
@@ -499,9 +499,11 @@ bool PeptideLineValid(std::string_view line) {
 int32_t CmdCheckTagsText(EngineRequest& r) {
   if (r.constraints == nullptr) return kEngineBadArgument;
   std::vector<std::string_view> lines;
-  if (!LinesOf(r.constraints->tags, sizeof r.constraints->tags, &lines)) return Refuse(r, "the tags text is not terminated");
+  if (!TrimmedLinesOf(r.constraints->tags, sizeof r.constraints->tags, &lines))
+    return RefuseRequest(r, "the tags text is not terminated");
   for (std::string_view line : lines) {
-    if (!line.empty() && !TagLineValid(line)) return Refuse(r, "tag condition \"" + std::string(line) + "\" cannot be read");
+    if (!line.empty() && !TagLineValid(line))
+      return RefuseRequest(r, "tag condition \"" + std::string(line) + "\" cannot be read");
   }
   return kEngineOk;
 }
@@ -509,11 +511,12 @@ int32_t CmdCheckTagsText(EngineRequest& r) {
 int32_t CmdCheckPeptideText(EngineRequest& r) {
   if (r.constraints == nullptr) return kEngineBadArgument;
   std::vector<std::string_view> lines;
-  if (!LinesOf(r.constraints->peptide, sizeof r.constraints->peptide, &lines)) {
-    return Refuse(r, "the peptide text is not terminated");
+  if (!TrimmedLinesOf(r.constraints->peptide, sizeof r.constraints->peptide, &lines)) {
+    return RefuseRequest(r, "the peptide text is not terminated");
   }
   for (std::string_view line : lines) {
-    if (!line.empty() && !PeptideLineValid(line)) return Refuse(r, "peptide sequence \"" + std::string(line) + "\" cannot be read");
+    if (!line.empty() && !PeptideLineValid(line))
+      return RefuseRequest(r, "peptide sequence \"" + std::string(line) + "\" cannot be read");
   }
   return kEngineOk;
 }

@@ -18,8 +18,6 @@
 namespace tolvan32 {
 namespace {
 
-std::string_view TextOf(const EngineRequest& r) { return {r.text, strnlen(r.text, sizeof r.text)}; }
-
 void SetText(EngineRequest& r, std::string_view text) {
   std::memset(r.text, 0, sizeof r.text);
   std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
@@ -119,7 +117,7 @@ int32_t CmdNamesPageFromText(EngineRequest& r) {
   r.hitCount = 0;
   PageSource source;
   if (const int32_t e = OpenPageSource(r, &source); e != kEngineOk) return e;
-  const std::string_view text = TextOf(r);
+  const std::string_view text = RequestText(r);
   size_t first = 0;
   if (!text.empty() && text.front() == '\r') {
     int64_t place = 0;
@@ -139,7 +137,7 @@ int32_t CmdNamesPageFromText(EngineRequest& r) {
 int32_t CmdNamesPageFromPosition(EngineRequest& r) {
   r.hitCount = 0;
   int64_t move = 0;
-  if (!PlaceText(TextOf(r), &move)) return kEngineBadArgument;
+  if (!PlaceText(RequestText(r), &move)) return kEngineBadArgument;
   PageSource source;
   if (const int32_t e = OpenPageSource(r, &source); e != kEngineOk) return e;
   const NamesCursor& cursor = Cursor();
@@ -166,7 +164,7 @@ int32_t CmdMakeNameKey(EngineRequest& r) {
   NameOrder order;
   const int32_t slotSize = r.slotSize;
   if (!OrderOf(r.option, &order) || r.textBuffer == nullptr || slotSize <= 0) return kEngineBadArgument;
-  const std::string name = DisplayName(TextOf(r));
+  const std::string name = DisplayName(RequestText(r));
   // The key is at most slotSize (and 19) characters; the buffer holds one byte more for the end.
   const size_t limit = std::min<size_t>(static_cast<size_t>(slotSize), sizeof(NameKey::text) - 1);
   const std::string key = NameSortKey(name, order == NameOrder::kLettersOnly, limit);
@@ -177,7 +175,7 @@ int32_t CmdMakeNameKey(EngineRequest& r) {
 }
 
 int32_t CmdConvertName(EngineRequest& r) {
-  SetText(r, DisplayName(TextOf(r)));
+  SetText(r, DisplayName(RequestText(r)));
   return kEngineOk;
 }
 

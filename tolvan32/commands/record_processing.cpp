@@ -183,7 +183,7 @@ void WritePeaks(EngineSpectrumRecord& r, const std::vector<Peak>& peaks) {
   }
 }
 
-std::vector<std::string> LinesOf(const std::vector<PeakText>& texts) {
+std::vector<std::string> PeakTextLines(const std::vector<PeakText>& texts) {
   std::vector<std::string> lines;
   for (const PeakText& p : texts) lines.push_back(LineOf(p));
   return lines;
@@ -247,7 +247,7 @@ int32_t CmdNormalizeRecord(EngineRequest& r) {
   const auto texts = ReadPeakTexts(rec);
   if (!peaks || !texts) return kEngineBadArgument;
   if (peaks->empty() && texts->empty()) return kEngineNotFound;  // nothing to put in order
-  const std::vector<std::string> lines = LinesOf(OrderedTexts(*texts));
+  const std::vector<std::string> lines = PeakTextLines(OrderedTexts(*texts));
   if (!LinesFit(rec, lines)) return kEngineBadArgument;
   WritePeaks(rec, OrderedPeaks(*peaks));
   WriteLines(rec, lines);
@@ -286,7 +286,7 @@ int32_t CmdProcessRecordA(EngineRequest& r) {
       kept = OrderedTexts(std::move(annotated));
     }
   }
-  const std::vector<std::string> lines = LinesOf(kept);
+  const std::vector<std::string> lines = PeakTextLines(kept);
   if (!LinesFit(rec, lines)) return kEngineBadArgument;
 
   uint32_t precursor = rec.precursorMz;

@@ -9,7 +9,7 @@
 namespace tolvan32 {
 namespace {
 
-constexpr uint32_t kContentTag = FourCC("RITY");
+constexpr uint32_t kRiTypesContentTag = FourCC("RITY");
 constexpr uint32_t kSecType = FourCC("TYPE");
 
 }  // namespace
@@ -30,7 +30,7 @@ std::unique_ptr<RetentionIndexTypes> RetentionIndexTypes::Open(const std::filesy
                                                                size_t rows) {
   std::unique_ptr<RetentionIndexTypes> types(new RetentionIndexTypes);
   IndexFile::Status status = IndexFile::Status::kMissing;
-  types->file_ = IndexFile::Open(file, kContentTag, static_cast<int64_t>(generation), &status);
+  types->file_ = IndexFile::Open(file, kRiTypesContentTag, static_cast<int64_t>(generation), &status);
   if (!types->file_) return nullptr;
   types->types_ = types->file_->Section<uint8_t>(kSecType);
   if (types->types_.size() != rows ||
@@ -40,7 +40,7 @@ std::unique_ptr<RetentionIndexTypes> RetentionIndexTypes::Open(const std::filesy
 }
 
 bool RetentionIndexTypes::Write(const std::filesystem::path& file, uint64_t generation, std::string* error) const {
-  IndexFileWriter writer(kContentTag, generation);
+  IndexFileWriter writer(kRiTypesContentTag, generation);
   writer.Add(kSecType, types_);
   return writer.Write(file, error);
 }

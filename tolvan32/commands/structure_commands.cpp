@@ -43,8 +43,6 @@ constexpr uint8_t kSourceRequest = 65;
 constexpr int32_t kSlotSize = 162;
 constexpr int32_t kNameSlotSize = 81;
 
-std::string_view RequestText(const EngineRequest& r) { return {r.text, strnlen(r.text, sizeof r.text)}; }
-
 StructureLocator LocatorOf(const EngineRequest& r) { return {r.structureId, r.structureSource, r.structureIndex}; }
 
 void SetLocator(EngineRequest& r, const StructureLocator& l) {

@@ -24,7 +24,6 @@ namespace brenzik {
 namespace {
 
 constexpr char kFormulaListsSection[] = "Formula and Element Lists";
-constexpr int kPrintResolution = 300;
 constexpr size_t kToleranceHistorySize = 20;
 
 // The number after the first "=" of a label, or 0 without one.

@@ -41,7 +41,6 @@ const char* const kFitTexts[] = {"Base peak fit", "LSQ fit all >0", "LSQ fit >2%
 const char* const kClickTexts[] = {"Mark isotope peaks", "MS peak On/Off", "Select MS peaks to fit",
                                    "Select aux. residuals", "Select base peak pos."};
 constexpr char kDefaultHelp[] = "MS: display mass spectrum; Fit: fit MS with isotope pattern";
-constexpr int kPrintResolution = 300;
 
 void SetHelp(QWidget* w, const char* text) { w->setProperty("quickHelp", QString(text)); }
 

@@ -35,6 +35,8 @@ bool ChangeFontOfView(QWidget* parent, BrenzikDoc& doc, Pane pane, const QString
 // screen instead of shrinking to device pixels. Scales `painter`, which paints on a device
 // of `resolution` dots per inch, and gives the device's page in screen pixels.
 inline constexpr int kScreenDotsPerInch = 96;
+// The resolution, in dots per inch, of the pages the panes print and write as PDF.
+inline constexpr int kPrintResolution = 300;
 QSize ScalePageToScreenPixels(QPainter& painter, int resolution);
 
 // "Choose font before printing": the font dialog titled `title` on the pane's printer font

@@ -24,7 +24,6 @@ namespace brenzik {
 namespace {
 
 constexpr int kSnapPixels = 3;
-constexpr int kPrintResolution = 300;
 constexpr int kPageMargin = 10;
 
 canvas::Point ToPoint(QPoint p) { return {p.x(), p.y()}; }
