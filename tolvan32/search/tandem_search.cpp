@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <queue>
+#include <utility>
 
 #include "tolvan32/search/vector_kernels.h"
 #include "tolvan32/search/worker_team.h"
@@ -98,36 +99,66 @@ TandemPairScratch& ThreadPairScratch() {
   return scratch;
 }
 
+// A fragment-index entry while its segment is sorted: the key's bits made to order as an
+// unsigned number.
 struct FragmentEntry {
-  float key;
+  uint32_t order;
   uint16_t spectrum, weight;
 };
 
-// Sorts entries by key, keeping the order of equal keys (the spectrum order they were laid
-// out in): three counting passes over the key's bits, made to order as unsigned numbers.
-// A million-spectrum library has 28 million entries an index; comparison sorting them took
-// seconds.
-void SortByKey(FragmentEntry* entries, size_t n, std::vector<FragmentEntry>& scratch) {
-  if (n < 2) return;
-  const auto bits = [](float key) {
-    uint32_t u;
-    std::memcpy(&u, &key, sizeof u);
-    return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
-  };
-  scratch.resize(n);
-  FragmentEntry* from = entries;
-  FragmentEntry* to = scratch.data();
-  for (const int shift : {0, 11, 22}) {
-    size_t counts[2049] = {};
-    for (size_t i = 0; i < n; ++i) ++counts[((bits(from[i].key) >> shift) & 2047u) + 1];
-    for (size_t b = 1; b < 2049; ++b) counts[b] += counts[b - 1];
-    for (size_t i = 0; i < n; ++i) to[counts[(bits(from[i].key) >> shift) & 2047u]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != entries) std::memcpy(entries, from, n * sizeof(FragmentEntry));  // an odd pass count
+uint32_t OrderOfKey(float key) {
+  uint32_t u;
+  std::memcpy(&u, &key, sizeof u);
+  return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
 }
+
+float KeyOfOrder(uint32_t order) {
+  const uint32_t u = (order & 0x80000000u) != 0 ? order & 0x7fffffffu : ~order;
+  float key;
+  std::memcpy(&key, &u, sizeof key);
+  return key;
+}
+
+// Sorts a segment's entries by key, keeping the order of equal keys (the spectrum order they
+// were gathered in), and writes them to `key`, `spectrum` and `weight`: three counting passes
+// over 11 bits of the key each, counted in one read. A million-spectrum library has 28
+// million entries an index; comparison sorting them took seconds. `entries` is overwritten;
+// `scratch` is work memory.
+void SortOutByKey(std::vector<FragmentEntry>& entries, std::vector<FragmentEntry>& scratch, float* key,
+                  uint16_t* spectrum, uint16_t* weight) {
+  constexpr int kDigitBits = 11;
+  constexpr uint32_t kDigits = 1u << kDigitBits, kMask = kDigits - 1;
+  const size_t n = entries.size();
+  // Where each digit's entries start, for the three passes; counted in one read.
+  std::array<std::array<size_t, kDigits>, 3> starts{};
+  for (const FragmentEntry& e : entries) {
+    ++starts[0][e.order & kMask];
+    ++starts[1][(e.order >> kDigitBits) & kMask];
+    ++starts[2][e.order >> (2 * kDigitBits)];
+  }
+  for (auto& pass : starts) {
+    size_t at = 0;
+    for (size_t& count : pass) at += std::exchange(count, at);
+  }
+  scratch.resize(n);
+  for (const FragmentEntry& e : entries) scratch[starts[0][e.order & kMask]++] = e;
+  for (const FragmentEntry& e : scratch) entries[starts[1][(e.order >> kDigitBits) & kMask]++] = e;
+  for (const FragmentEntry& e : entries) scratch[starts[2][e.order >> (2 * kDigitBits)]++] = e;
+  // Split in order: scattering straight into three arrays was slower.
+  for (size_t at = 0; at < n; ++at) {
+    key[at] = KeyOfOrder(scratch[at].order);
+    spectrum[at] = scratch[at].spectrum;
+    weight[at] = scratch[at].weight;
+  }
+}
+
+// The weight in 1/65535, rounded as lround rounds (halves away from zero); a weight that is
+// not above 0 (NaN too) gives 0. Inline rather than through the maths library: each peak's
+// weight is taken four times when a library's fragment indexes are made.
 uint16_t QuantizedWeight(float weight) {
-  return static_cast<uint16_t>(std::lround(std::clamp(weight, 0.0f, 1.0f) * kWeightScale));
+  if (!(weight > 0)) return 0;
+  const float scaled = std::min(weight, 1.0f) * kWeightScale;
+  return static_cast<uint16_t>(static_cast<double>(scaled) + 0.5);  // exact: scaled has 24 bits
 }
 
 // Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
@@ -227,16 +258,23 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
 
 }  // namespace
 
-PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation& how, std::vector<uint32_t>* sourceOf) {
-  PreparedTandem out;
+// A peak kept by the preparation, with the place it had in the input.
+struct TandemKeptPeak {
+  TandemPeak peak;
+  uint32_t source;
+};
+
+namespace {
+
+// PrepareTandem into `out`, with `peaks` as work memory: both keep their storage from one
+// spectrum to the next, so that a library's preparation allocates nothing per spectrum.
+void PrepareTandemInto(const TandemSpectrumIn& in, const TandemPreparation& how, PreparedTandem& out,
+                       std::vector<TandemKeptPeak>& peaks, std::vector<uint32_t>* sourceOf) {
   out.precursor = in.precursor > 0 && std::isfinite(in.precursor) ? in.precursor : 0;
   out.polarity = in.polarity > 0 ? 1 : in.polarity < 0 ? -1 : 0;
-  // Each peak keeps the place it had in the input, for callers that name peaks by it.
-  struct Kept {
-    TandemPeak peak;
-    uint32_t source;
-  };
-  std::vector<Kept> peaks;
+  out.mz.clear();
+  out.weight.clear();
+  peaks.clear();
   peaks.reserve(in.peaks.size());
   double base = 0;
   for (size_t i = 0; i < in.peaks.size(); ++i) {
@@ -246,12 +284,12 @@ PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation
     peaks.push_back({p, static_cast<uint32_t>(i)});
     base = std::max(base, p.intensity);
   }
-  std::sort(peaks.begin(), peaks.end(), [](const Kept& a, const Kept& b) { return a.peak.mz < b.peak.mz; });
+  std::sort(peaks.begin(), peaks.end(), [](const TandemKeptPeak& a, const TandemKeptPeak& b) { return a.peak.mz < b.peak.mz; });
   if (how.mergeWithin > 0) {
-    std::vector<Kept> merged;
-    for (const Kept& k : peaks) {
+    std::vector<TandemKeptPeak> merged;
+    for (const TandemKeptPeak& k : peaks) {
       if (!merged.empty() && k.peak.mz - merged.back().peak.mz < how.mergeWithin) {
-        Kept& m = merged.back();
+        TandemKeptPeak& m = merged.back();
         if (k.peak.intensity > m.peak.intensity) {
           m.peak.mz = k.peak.mz;
           m.source = k.source;
@@ -263,21 +301,23 @@ PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation
     }
     peaks.swap(merged);
     base = 0;
-    for (const Kept& k : peaks) base = std::max(base, k.peak.intensity);
+    for (const TandemKeptPeak& k : peaks) base = std::max(base, k.peak.intensity);
   }
   double exponent = how.intensityPower;
   if (how.entropyWeighting && base > 0) {
     double total = 0, entropy = 0;
-    for (const Kept& k : peaks) total += k.peak.intensity;
-    for (const Kept& k : peaks) {
+    for (const TandemKeptPeak& k : peaks) total += k.peak.intensity;
+    for (const TandemKeptPeak& k : peaks) {
       const double f = k.peak.intensity / total;
       if (f > 0) entropy -= f * std::log(f);
     }
     if (entropy < 3) exponent *= 0.25 + 0.25 * entropy;
   }
   if (sourceOf != nullptr) sourceOf->clear();
+  out.mz.reserve(peaks.size());
+  out.weight.reserve(peaks.size());
   double norm = 0;
-  for (const Kept& k : peaks) {
+  for (const TandemKeptPeak& k : peaks) {
     const TandemPeak& p = k.peak;
     if (p.intensity < how.noiseFloor * base) continue;
     double w = std::pow(p.intensity / base, exponent);
@@ -291,6 +331,14 @@ PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation
     const double scale = 1.0 / std::sqrt(norm);
     for (float& w : out.weight) w = static_cast<float>(w * scale);
   }
+}
+
+}  // namespace
+
+PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation& how, std::vector<uint32_t>* sourceOf) {
+  PreparedTandem out;
+  std::vector<TandemKeptPeak> peaks;
+  PrepareTandemInto(in, how, out, peaks, sourceOf);
   return out;
 }
 
@@ -309,7 +357,8 @@ void TandemIndex::Builder::Add(const TandemSpectrumIn& spectrum) {
   // reuse after a free, so that the large blocks go back to the system once laid out.
   constexpr size_t kFirstBlockPeaks = size_t{1} << 16, kLargestBlockPeaks = size_t{1} << 24;
   TandemIndex& index = *index_;
-  const PreparedTandem p = PrepareTandem(spectrum, index.how_);
+  PreparedTandem& p = prepared_;
+  PrepareTandemInto(spectrum, index.how_, p, kept_, nullptr);
   index.precursor_.push_back(p.precursor);
   index.polarity_.push_back(static_cast<int8_t>(p.polarity));
   if (mzBlocks_.empty() || mzBlocks_.back().size() + p.mz.size() > mzBlocks_.back().capacity()) {
@@ -337,15 +386,20 @@ std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
   layOut(mzBlocks_, index->mz_);
   layOut(weightBlocks_, index->weight_);
   const size_t count = index->precursor_.size();
-  std::vector<uint32_t> order;
+  // Spectra with a precursor by precursor, equal ones in spectrum order: sorted as (precursor,
+  // spectrum) pairs, which reads no precursor through a spectrum's number.
+  std::vector<std::pair<double, uint32_t>> order;
   for (size_t s = 0; s < count; ++s) {
-    if (index->precursor_[s] > 0) order.push_back(static_cast<uint32_t>(s));
+    if (index->precursor_[s] > 0) order.emplace_back(index->precursor_[s], static_cast<uint32_t>(s));
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return index->precursor_[a] < index->precursor_[b]; });
-  index->byPrecursor_ = std::move(order);
-  index->sortedPrecursor_.reserve(index->byPrecursor_.size());
-  for (uint32_t s : index->byPrecursor_) index->sortedPrecursor_.push_back(index->precursor_[s]);
+  std::sort(order.begin(), order.end());
+  index->byPrecursor_.reserve(order.size());
+  index->sortedPrecursor_.reserve(order.size());
+  for (const auto& [precursor, s] : order) {
+    index->sortedPrecursor_.push_back(precursor);
+    index->byPrecursor_.push_back(s);
+  }
+  std::vector<std::pair<double, uint32_t>>().swap(order);
   index->FillFragments(index->byMz_, false);
   index->FillFragments(index->byLoss_, true);
   return index;
@@ -380,16 +434,11 @@ void TandemIndex::FillFragments(Fragments& f, bool loss) const {
           const uint16_t weight = QuantizedWeight(weight_[k]);
           if (weight == 0) continue;
           const float key = loss ? static_cast<float>(precursor_[s] - mz_[k]) : mz_[k];
-          entries.push_back({key, static_cast<uint16_t>(s - first), weight});
+          entries.push_back({OrderOfKey(key), static_cast<uint16_t>(s - first), weight});
         }
       }
-      SortByKey(entries.data(), entries.size(), scratch);
       const uint64_t at = f.segmentStart[b * kPolarityClasses + polarityClass];
-      for (size_t e = 0; e < entries.size(); ++e) {
-        f.key[at + e] = entries[e].key;
-        f.spectrum[at + e] = entries[e].spectrum;
-        f.weight[at + e] = entries[e].weight;
-      }
+      SortOutByKey(entries, scratch, f.key.data() + at, f.spectrum.data() + at, f.weight.data() + at);
     }
   }
   f.IndexKeys();

@@ -74,6 +74,8 @@ PreparedTandem PrepareTandem(const TandemSpectrumIn& spectrum,
                              const TandemPreparation& how = DefaultTandemPreparation(),
                              std::vector<uint32_t>* sourceOf = nullptr);
 
+struct TandemKeptPeak;  // a peak the preparation keeps, with its place in the input
+
 // The prepared tandem spectra of one library: peaks cleaned, weighted and unit-normalized,
 // and a list of spectra by precursor m/z.
 class TandemIndex {
@@ -99,6 +101,9 @@ class TandemIndex {
     // in the index once by Finish.
     std::vector<std::vector<float>> mzBlocks_, weightBlocks_;
     size_t peaks_ = 0;
+    // Work memory of the preparation, kept from one spectrum to the next.
+    PreparedTandem prepared_;
+    std::vector<TandemKeptPeak> kept_;
   };
   const TandemPreparation& preparation() const { return how_; }
   // Every array of the index, to keep it in a file; Import() takes them back and answers

@@ -228,7 +228,11 @@ int32_t SpectrumStore::Open(const std::filesystem::path& file, bool readOnly, st
     return SqliteError(rc) == kEngineDamagedLibrary ? kEngineDamagedLibrary : kEngineIoError;
   }
   sqlite3_busy_timeout(s->db_, kBusyTimeoutMs);
-  sqlite3_exec(s->db_, readOnly ? "PRAGMA query_only=1;" : "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+  // A read-only store is read through a mapping of its file: a hit list's records then cost
+  // no read call and no copy a page, where SQLite's own 2 MB page cache would read most of
+  // them again for every search. Only read-only stores: no process shortens their files.
+  sqlite3_exec(s->db_, readOnly ? "PRAGMA query_only=1; PRAGMA mmap_size=4294967296;" : "PRAGMA synchronous=FULL;", nullptr,
+               nullptr, nullptr);
   int32_t r = s->Refresh();
   if (r == kEngineOk) r = s->Prepare();
   if (r != kEngineOk) {

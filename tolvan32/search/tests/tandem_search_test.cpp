@@ -1,6 +1,7 @@
 // The tandem search on small hand-made spectra where the fault shows: one-to-one pairing,
 // bad peak values, the precursor window, ion modes, hit limits and cancelling; and the
-// pairing of real MassBank spectra against a plain greedy choice of all their pairs.
+// pairing of real MassBank spectra against a plain greedy choice of all their pairs, and the
+// layout of the fragment indexes built from real spectra.
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,66 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   // The cases that need settling were met.
   EXPECT_GT(shifted, 50u);
   EXPECT_GT(competing, 50u);
+}
+
+TEST(TandemSearch, FragmentIndexesHoldEveryKeptPeakOfTheirSegmentInKeyOrder) {
+  // Real spectra, cycled past the first block, in all three polarities, some without a
+  // precursor; peaks above the precursor give negative losses. Each segment of both fragment
+  // indexes must hold exactly its spectra's peaks of a weight worth keeping, by key, equal
+  // keys in spectrum order, as the open searches' look-ups and sums expect.
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  std::string error;
+  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<TandemSpectrumIn> real;
+  for (formats::ImportedSpectrum item; real.size() < 3000 && reader->Next(item);) {
+    if (!item.problem.empty() || !(item.precursorMz > 0)) continue;
+    TandemSpectrumIn in{item.precursorMz, 0, {}};
+    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
+    real.push_back(std::move(in));
+  }
+  ASSERT_EQ(real.size(), 3000u);
+  std::vector<TandemSpectrumIn> spectra(TandemIndex::kBlockSpectra + 2000);
+  for (size_t s = 0; s < spectra.size(); ++s) {
+    spectra[s] = real[s % real.size()];
+    spectra[s].polarity = static_cast<int>(s % 3) - 1;
+    if (s % 10 == 0) spectra[s].precursor = 0;
+  }
+  const auto index = IndexOf(spectra);
+  struct Entry {
+    float key;
+    uint16_t spectrum, weight;
+    bool operator==(const Entry&) const = default;
+  };
+  size_t negativeLosses = 0;
+  for (const bool loss : {false, true}) {
+    SCOPED_TRACE(loss ? "by loss" : "by m/z");
+    const TandemIndex::Fragments& f = loss ? index->byLoss() : index->byMz();
+    ASSERT_EQ(f.segments(), 2 * TandemIndex::kPolarityClasses);
+    for (size_t g = 0; g < f.segments(); ++g) {
+      const size_t first = g / TandemIndex::kPolarityClasses * TandemIndex::kBlockSpectra;
+      const int polarity = static_cast<int>(g % TandemIndex::kPolarityClasses) - 1;
+      std::vector<Entry> expected;
+      for (size_t s = first; s < std::min(spectra.size(), first + TandemIndex::kBlockSpectra); ++s) {
+        if (index->polarity(s) != polarity || (loss && !(index->precursor(s) > 0))) continue;
+        const TandemIndex::Peaks peaks = index->peaks(s);
+        for (size_t k = 0; k < peaks.size; ++k) {
+          const auto weight = static_cast<uint16_t>(std::lround(std::clamp(peaks.weight[k], 0.0f, 1.0f) * 65535.0f));
+          if (weight == 0) continue;
+          const float key = loss ? static_cast<float>(index->precursor(s) - peaks.mz[k]) : peaks.mz[k];
+          negativeLosses += key < 0 ? 1 : 0;
+          expected.push_back({key, static_cast<uint16_t>(s - first), weight});
+        }
+      }
+      std::stable_sort(expected.begin(), expected.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+      std::vector<Entry> held;
+      for (uint64_t e = f.segmentStart[g]; e < f.segmentStart[g + 1]; ++e) held.push_back({f.key[e], f.spectrum[e], f.weight[e]});
+      ASSERT_FALSE(expected.empty()) << "segment " << g;
+      ASSERT_EQ(held.size(), expected.size()) << "segment " << g;
+      EXPECT_TRUE(held == expected) << "segment " << g;
+    }
+  }
+  EXPECT_GT(negativeLosses, 0u);
 }
 
 }  // namespace
