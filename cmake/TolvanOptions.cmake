@@ -95,16 +95,22 @@ endfunction()
 # Headers that nearly every test includes, compiled once per test program.
 set(TOLVAN_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <filesystem> <string> <vector> <map> <memory>)
 
-# What every test program shares, compiled once: LeakSanitizer's suppressions and the
-# precompiled test headers (TolvanPrecompiledHeaders.cmake has their Qt Widgets form). One header image instead of one per program saves a compile and
-# about 120 MB of disk per test program. A precompiled header is only taken with the same
-# position-independence setting, and Qt needs -fPIC, so every test is compiled with -fPIC.
+# What every test program shares, compiled once: LeakSanitizer's suppressions and, when test
+# programs are compiled one file at a time, the precompiled test headers
+# (TolvanPrecompiledHeaders.cmake has their Qt Widgets form and says why batches take none).
+# One header image instead of one per program saves a compile and about 120 MB of disk per
+# test program. A precompiled header is only taken with the same position-independence
+# setting, and Qt needs -fPIC, so every test is compiled with -fPIC.
 if(TOLVAN_BUILD_TESTS)
   add_library(tolvan_test_common OBJECT ${PROJECT_SOURCE_DIR}/platform/testing/lsan_suppressions.cpp)
   target_link_libraries(tolvan_test_common PRIVATE GTest::gtest GTest::gmock tolvan_build_flags)
   target_compile_options(tolvan_test_common PRIVATE -O0 -fPIC)
   set_target_properties(tolvan_test_common PROPERTIES TOLVAN_TEST_CODE ON)
-  target_precompile_headers(tolvan_test_common PRIVATE ${TOLVAN_TEST_PCH})
+  if(TOLVAN_UNITY_BUILD)
+    set_target_properties(tolvan_test_common PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  else()
+    target_precompile_headers(tolvan_test_common PRIVATE ${TOLVAN_TEST_PCH})
+  endif()
 endif()
 
 # tolvan_add_test_program(<name>)

@@ -13,6 +13,19 @@
 #   tolvan_test_common          test programs (GoogleTest), made in TolvanOptions.cmake
 #   tolvan_test_common_qt_widgets  test programs that see Qt Widgets
 #
+# The two test images are made only when test programs are compiled one file at a time
+# (TOLVAN_UNITY_BUILD off). A batch of eight test files, compiled at -O0, spends more on
+# loading the whole image (220 MB with Qt Widgets) than it saves in parsing. Measured with
+# the checked build's flags on this 8-processor guest, each compile's command run alone, in
+# processor seconds (user + system), the machine loaded by other builds: a batch of Qt
+# Widgets tests took 25.7 and 25.1 s with the image, 20.0 and 22.9 s without
+# (tolvan_search_windows_tests; 59.6 against 39.6 s for the shell's GUI tests); a batch
+# without Qt the same either way (tolvan32_search_tests 18.7 and 16.3 s with, 18.6 and
+# 17.6 s without). One file at a time the image gains nothing measurable either
+# (engine_hit_list_test.cpp 13.3 and 16.4 s with, 12.8 and 12.5 s without), but a file
+# compiled alone may lean on the image for headers it does not include, so the build
+# without batches keeps it.
+#
 # Only third-party headers go in: a change to one of the suite's own headers never rebuilds
 # an image. Qt's headers define `slots`, `signals` and `emit` as macros, so code compiled
 # with the Qt image must not use those words as names. <QTest> stays out: it looks at macros
@@ -46,7 +59,7 @@ add_library(tolvan_pch_qt_widgets OBJECT "${PROJECT_BINARY_DIR}/pch_host.cpp")
 target_link_libraries(tolvan_pch_qt_widgets PRIVATE Qt6::Widgets tolvan_build_flags)
 target_precompile_headers(tolvan_pch_qt_widgets PRIVATE ${TOLVAN_STD_PCH} ${TOLVAN_QT_WIDGETS_PCH})
 
-if(TOLVAN_BUILD_TESTS)
+if(TOLVAN_BUILD_TESTS AND NOT TOLVAN_UNITY_BUILD)
   add_library(tolvan_test_common_qt_widgets OBJECT "${PROJECT_BINARY_DIR}/pch_host.cpp")
   target_link_libraries(tolvan_test_common_qt_widgets PRIVATE GTest::gtest GTest::gmock Qt6::Widgets tolvan_build_flags)
   target_compile_options(tolvan_test_common_qt_widgets PRIVATE -O0 -fPIC)
@@ -108,6 +121,9 @@ function(tolvan_precompile_headers target)
   get_target_property(test_program ${target} TOLVAN_TEST_PROGRAM)
   if(NOT test_program AND NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
     return()
+  endif()
+  if(test_program AND TOLVAN_UNITY_BUILD)
+    return()  # batches compile faster without the test image (see above)
   endif()
   _tolvan_sees_qt_widgets(${target} widgets)
   # A library compiled in batches reads the Qt Widgets headers its files include once per

@@ -1,5 +1,7 @@
 // The compound array Corvash hands Brenzik, built from an engine spectrum record.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "common/automation/automation_ids.h"

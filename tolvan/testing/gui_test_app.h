@@ -3,6 +3,7 @@
 // libraries' own statics may already be gone, and the process ends anyway.
 
 #include <QApplication>
+#include <QTimer>
 
 namespace tolvan {
 
@@ -12,6 +13,18 @@ inline QApplication& GuiTestApp() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return *app;
+}
+
+// Runs the application's event loop as the program's main() does, until something in it asks
+// the program to end; returns the status it asked for, or -1 when nothing did within
+// `timeoutMs`. A test that makes the program end must do so inside this loop: asked to end
+// with no exec() running, Qt makes every later event loop of the process return at once.
+inline int ExecApplicationLoop(int timeoutMs) {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  guard.start(timeoutMs);
+  return QCoreApplication::exec();
 }
 
 }  // namespace tolvan

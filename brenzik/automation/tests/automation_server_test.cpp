@@ -2,6 +2,8 @@
 // its user, answers every bad message with an error and goes on serving, keeps its socket
 // from later programs and removes one left by a program that died.
 
+#include <gtest/gtest.h>
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>

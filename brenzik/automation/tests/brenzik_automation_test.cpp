@@ -1,6 +1,8 @@
 // The automation objects: members, errors, the holds that decide when the program ends, and
 // a handed-over structure perceived as one read from a file.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 

@@ -2,6 +2,8 @@
 // structure to the interpreter program, which a client starts hidden and which ends when the
 // client lets go, or which the user started and which then stays.
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,5 +1,10 @@
 // What the transfer object makes of the values a client hands over.
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
 #include "brenzik/automation/transfer_decoders.h"
 #include "common/automation/automation_ids.h"
 

@@ -1,6 +1,8 @@
 // Every record of the public spectra read through Brenzik's dispatch agrees with the
 // shared reader's item: the same records, names, numbers and peaks (after Brenzik's
 // scaling to 999, sorting and merging).
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

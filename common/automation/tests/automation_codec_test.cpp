@@ -1,6 +1,8 @@
 // The wire form of the automation messages: values keep their types, bounds and shape; a
 // body that breaks the grammar or a bound is refused with a reason; frames split anywhere.
 
+#include <gtest/gtest.h>
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>

@@ -1,5 +1,7 @@
 // The registration file that stands in for the registry entries of the automation server.
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -5,7 +5,9 @@
 // dialog, Cancel prints nothing, and every print says where it went.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QImage>
+#include <QListWidget>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>

@@ -52,7 +52,7 @@ TEST(QtMessageSink, WarningBoxWithInformationIcon) {
 
 // The fatal box returns to its caller; the event loop then ends with the status.
 TEST(QtMessageSink, FatalMessageEndsTheEventLoopWithItsStatus) {
-  QApplication& app = App();
+  App();
   ClearPendingFatalExit();
   QtMessageSink sink;
   ScopedMessageSink installed(sink);
@@ -63,11 +63,7 @@ TEST(QtMessageSink, FatalMessageEndsTheEventLoopWithItsStatus) {
     ShowMessage(4305, "/srv/tolvan");
     callerFinished = true;
   });
-  QTimer guard;  // against a hang
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-  guard.start(5000);
-  const int status = app.exec();
+  const int status = ExecApplicationLoop(5000);
   EXPECT_TRUE(callerFinished);
   EXPECT_EQ(status, 5);
   EXPECT_EQ(ProgramExitStatus(status), 5);

@@ -1,11 +1,13 @@
 // Tolvan's start-up and shutdown with its real windows (offscreen): the main window shown,
 // the splash gone, the engine's status texts in the status bar; a later start handing its
-// command line over; closing the main window saving the settings; the engine closed.
+// command line over; closing the main window saving the settings and ending the event
+// loop; the engine closed.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QThread>
+#include <QTimer>
 
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/shell/ui/document_template.h"
@@ -69,9 +71,11 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
   EXPECT_EQ(app.StartFlags(), 4);
   EXPECT_TRUE(EngineOpen()) << "the later start left the engine alone";
 
-  // Closing the main window saves the settings.
+  // Closing the main window saves the settings and ends the program's event loop (the close
+  // comes inside the loop, as in the program).
   std::filesystem::remove(Ini());
-  frame->close();
+  QTimer::singleShot(0, frame, [frame] { frame->close(); });
+  EXPECT_EQ(ExecApplicationLoop(10000), 0) << "the main window's close ends the program";
   EXPECT_EQ(frame->StatusText(), QStringLiteral("Saving..."));
   const platform::Profile ini(Ini());
   EXPECT_EQ(ini.GetString("MAIN", "Library Directory", ""), libs_.string() + "/");

@@ -168,12 +168,16 @@ void Build(const std::filesystem::path& msp, const std::filesystem::path& folder
   out->read = items.size();
   std::map<std::string, const MspItem*> byAccession;
   for (const MspItem& i : items) byAccession[i.accession] = &i;
-  std::vector<StoredSpectrum> spectra = ReadMspSample(msp, limit);
   std::unique_ptr<LibraryWriter> writer;
   std::string error;
   ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kMain, &writer, &error), kEngineOk) << error;
+  // One spectrum at a time: a stored spectrum has room for a structure, so the EI file's
+  // spectra held at once would take about 100 MB.
+  MspSampleReader reader(msp);
+  ASSERT_TRUE(reader.IsOpen()) << msp;
   std::map<int32_t, std::string> accessions;
-  for (StoredSpectrum& s : spectra) {
+  StoredSpectrum s;
+  for (size_t added = 0; added < limit && reader.Next(s); ++added) {
     ASSERT_EQ(writer->Add(s), kEngineOk);
     accessions[s.id] = AccessionOf(s);
   }
