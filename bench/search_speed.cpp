@@ -74,6 +74,14 @@ int main(int argc, char** argv) {
     request.threads = thr;
     request.maxHits = hits;
     std::vector<double> times, cpuTimes;
+    // SPEED_HITS=PREFIX writes the full scans' hit lists to PREFIX.off-Nt-Hh-Qq.txt, to compare
+    // the hits of two builds or thread counts byte for byte.
+    std::FILE* hitsOut = nullptr;
+    if (const char* prefix = std::getenv("SPEED_HITS"); prefix != nullptr && presearch == PresearchKind::kOff) {
+      const std::string path = std::string(prefix) + ".off-" + std::to_string(thr) + "t-" + std::to_string(hits) + "h-" +
+                               std::to_string(std::min(n, queries.size())) + "q.txt";
+      hitsOut = std::fopen(path.c_str(), "w");
+    }
     size_t scored = 0, inFull = 0, postings = 0, met = 0;
     for (size_t i = 0; i < std::min(n, queries.size()); ++i) {
       const auto a = std::chrono::steady_clock::now();
@@ -88,7 +96,16 @@ int main(int argc, char** argv) {
         met += scratch.presearchMet;
       }
       best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
+      if (hitsOut) {
+        for (size_t h = 0; h < out.hits.size(); ++h) {
+          const SearchHit& hit = out.hits[h];
+          std::fprintf(hitsOut, "%zu %zu %u %u %d %d %d %.9g %.9g %d\n", i, h, hit.library, hit.spectrum, hit.match,
+                       hit.reverseMatch, hit.commonPeaks, static_cast<double>(hit.dot), static_cast<double>(hit.ratio),
+                       hit.probability);
+        }
+      }
     }
+    if (hitsOut) std::fclose(hitsOut);
     const double median = bench::Percentile(times, 0.5), p90 = bench::Percentile(times, 0.9);
     std::printf("%-34s threads %d: median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms, max %7.2f ms per "
                 "query (%zu queries, %.0f spectra compared, %.0f of them scored in full per query)\n",
@@ -141,6 +158,7 @@ int main(int argc, char** argv) {
     DenseQuery dense;
     ColumnQuery columnQuery;
     const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+    const WeightTable table(params, true);
     uint64_t sink = 0, entries = 0;
     for (size_t i = 0; i < std::min<size_t>(queries.size(), 20); ++i) {
       auto a = std::chrono::steady_clock::now();
@@ -149,7 +167,7 @@ int main(int argc, char** argv) {
       sink += sum;
       readTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       dense.Load(PrepareQuery(bench::QueryOf(queries[i]), params, {}), params.ratioFloor);
-      columnQuery.Load(dense, columns, params);
+      columnQuery.Load(dense, columns, table);
       for (const ColumnQuery::Column& c : columnQuery.columns) {
         for (size_t b = 0; b < columns.blocks(); ++b) {
           entries += columns.start[b * columns.mz.size() + c.k + 1] - columns.start[b * columns.mz.size() + c.k];
@@ -183,6 +201,15 @@ int main(int argc, char** argv) {
                 total * 4 / 1e6, bench::Percentile(readTimes, 0.5), bench::Percentile(boundTimes, 0.5),
                 entries / 1e6 / readTimes.size(), 100.0 * entries / readTimes.size() / columns.entries.size(),
                 columns.entries.size() / 1e6, bench::Percentile(gatherTimes, 0.5), readTimes.size(), static_cast<unsigned long long>(sink % 10));
+    // The bytes the bound pass moves a query (memory_bandwidth's pass size): the column
+    // entries read, every spectrum's norm read and its bound written; each tranche then reads
+    // the bounds again.
+    const double n = static_cast<double>(index->spectrumCount());
+    std::printf("full scan bytes a query: the bound pass %.1f MB (column entries %.1f MB, norms %.1f MB, bounds %.1f MB "
+                "written), each tranche's gathering %.1f MB\n",
+                (entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) + n * (sizeof(float) + sizeof(uint16_t))) / 1e6,
+                entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) / 1e6, n * sizeof(float) / 1e6,
+                n * sizeof(uint16_t) / 1e6, n * sizeof(uint16_t) / 1e6);
   }
   // What the vector units give: the one-thread full scan on every level the processor has.
   for (int level = 0; level <= static_cast<int>(SupportedVectorLevel()); ++level) {

@@ -16,6 +16,8 @@
 // TANDEM_SPEED_SEARCH_ONLY=1 leaves out the timed index build (for profiling the searches).
 // TANDEM_SPEED_HITS=FILE writes every hit list (search, query, rank, spectrum, match) to
 // FILE, so that two builds can be shown to find the same hits.
+// TANDEM_SPEED_TIMES=FILE writes each search's times (search, query, elapsed ms, processor
+// ms, the query's peaks and hits), to see what the slow queries have in common.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -152,6 +154,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::ofstream timesOut;
+  if (const char* timesFile = std::getenv("TANDEM_SPEED_TIMES"); timesFile != nullptr && *timesFile != 0) {
+    timesOut.open(timesFile);
+    if (!timesOut) {
+      std::fprintf(stderr, "cannot write %s\n", timesFile);
+      return 1;
+    }
+  }
   auto run = [&](const char* name, int32_t type, double precursorTolerance) {
     std::vector<double> ms, cpuMs;
     size_t failed = 0, withHits = 0, ownFirst = 0;
@@ -162,6 +172,10 @@ int main(int argc, char** argv) {
       cpuMs.push_back(ThreadCpuMs() - cpu);
       ms.push_back(1000.0 * SecondsSince(a));
       failed += ok ? 0 : 1;
+      if (timesOut.is_open()) {
+        timesOut << name << '\t' << i << '\t' << ms.back() << '\t' << cpuMs.back() << '\t'
+                 << queries[i]->record.peakCount << '\t' << locators.size() << '\n';
+      }
       if (hitsOut.is_open()) {
         for (size_t h = 0; h < locators.size(); ++h) {
           hitsOut << name << '\t' << i << '\t' << h << '\t' << int{locators[h].library} << ':' << locators[h].id << '\t'

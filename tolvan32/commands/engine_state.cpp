@@ -41,6 +41,7 @@ int32_t Engine::Register(const std::vector<std::filesystem::path>& folders, Stat
                                    : StatusReporter();
       r.error = tolvan32::Library::Open(r.folder, &lib, &r.message, &step);
       if (r.error == kEngineCancelled) return r.error;
+      if (lib) lib->ReadStoreThroughMapping();  // its hit records are read for every search
       r.library = std::move(lib);
     }
     if (r.error != kEngineOk && first == kEngineOk) first = r.error;

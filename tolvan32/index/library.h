@@ -46,6 +46,10 @@ class Library {
   int32_t ContentStamp(uint32_t* stamp);
   bool Exists(int32_t id) { return store_ && store_->Exists(id); }
   int32_t Read(int32_t id, StoredSpectrum* out) { return store_ ? store_->Read(id, out) : kEngineNotFound; }
+  // Reads the store through a mapping of its file (SpectrumStore::ReadThroughMapping).
+  void ReadStoreThroughMapping() {
+    if (store_) store_->ReadThroughMapping();
+  }
   // A run of reads under one read transaction (SpectrumStore::HoldReads).
   void HoldReads() {
     if (store_) store_->HoldReads();

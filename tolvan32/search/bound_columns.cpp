@@ -8,9 +8,12 @@ size_t BoundColumns::memoryBytes() const {
   return mz.capacity() * sizeof(uint16_t) + start.capacity() * sizeof(uint64_t) + entries.capacity() * sizeof(uint32_t);
 }
 
-BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor) {
+BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor,
+                       uint16_t ratioFloor) {
+  static_assert(BoundColumns::kBlockSpectra <= BoundColumns::kSpectrumBits + 1);
   BoundColumns columns;
   columns.spectra = spectra;
+  columns.ratioFloor = ratioFloor;
   const uint64_t first = spectra == 0 ? 0 : peaks.start[0], end = spectra == 0 ? 0 : peaks.start[spectra];
   constexpr uint32_t kNone = ~uint32_t{0};
   std::vector<uint32_t> slot(size_t{kMaxMz} + 1, kNone);
@@ -38,14 +41,17 @@ BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_
   columns.entries.resize(columns.start.back());
   std::vector<uint64_t> next(columns.start.begin(), columns.start.end() - 1);
   forEachKept([&](size_t s, size_t column, uint64_t j) {
-    columns.entries[next[column]++] =
-        static_cast<uint32_t>(s % BoundColumns::kBlockSpectra) | static_cast<uint32_t>(peaks.weight[j]) << 16;
+    const uint32_t ratioFlag = relative[j] >= ratioFloor ? 1u << BoundColumns::kRatioFlagShift : 0u;
+    columns.entries[next[column]++] = static_cast<uint32_t>(s % BoundColumns::kBlockSpectra) | ratioFlag |
+                                      static_cast<uint32_t>(peaks.weight[j]) << 16;
   });
   return columns;
 }
 
-void ColumnQuery::Load(const DenseQuery& query, const BoundColumns& library, const ScoringParams& params) {
+bool ColumnQuery::Load(const DenseQuery& query, const BoundColumns& library, const WeightTable& table) {
   columns.clear();
+  const ScoringParams& params = table.params();
+  if (params.ratioTerm && table.ratioFloor() < library.ratioFloor) return false;
   const uint32_t* entry = query.boundEntries();
   for (const uint16_t m : query.mzs()) {
     const auto at = std::lower_bound(library.mz.begin(), library.mz.end(), m);
@@ -60,6 +66,7 @@ void ColumnQuery::Load(const DenseQuery& query, const BoundColumns& library, con
   terms.ratioWeight = params.ratioWeight;
   terms.squaredDot = params.squaredDot;
   terms.ratioTerm = params.ratioTerm;
+  return true;
 }
 
 void BlockBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,

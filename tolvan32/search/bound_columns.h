@@ -6,7 +6,10 @@
 // holds a library's stored peaks above the noise floor grouped by m/z ("columns") within
 // blocks of kBlockSpectra spectra, so that a scan reads the peaks at the query's m/z values
 // alone (about a fifth of an EI library's peaks for a typical query) and adds up a block's
-// sums in the processor's cache. Each sum is an exact integer, as in MatchBounds.
+// sums in the processor's cache. Each sum is an exact integer, as in MatchBounds. Each entry
+// also says whether its peak reaches the ratio floor, so that the bound counts in the ratio
+// term only the peaks the scorer can count there: a tighter bound than MatchBounds', which
+// counts every peak at the query's m/z values.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,20 +21,27 @@
 namespace tolvan32::search {
 
 struct BoundColumns {
-  static constexpr size_t kBlockSpectra = 16384;  // a spectrum within its block fits 16 bits
+  static constexpr size_t kBlockSpectra = 16384;  // a spectrum within its block fits 14 bits
+  static constexpr uint32_t kSpectrumBits = 0x3FFF;
+  static constexpr int kRatioFlagShift = 14;      // the entry's bit 14: at or above ratioFloor
   std::vector<uint16_t> mz;       // the m/z values that have entries, ascending
   // Entry offsets: [block * mz.size() + k] is the first entry of m/z mz[k] within the
   // block; one more offset at the end. Within a column, entries ascend by spectrum.
   std::vector<uint64_t> start;
-  std::vector<uint32_t> entries;  // the spectrum within its block | its stored weight << 16
+  // The spectrum within its block | 1 << kRatioFlagShift when the peak's relative abundance
+  // reaches ratioFloor | its stored weight << 16.
+  std::vector<uint32_t> entries;
+  uint16_t ratioFloor = 0;
   size_t spectra = 0;
   size_t blocks() const { return (spectra + kBlockSpectra - 1) / kBlockSpectra; }
   size_t memoryBytes() const;
 };
 
 // The columns of the stored peaks of `spectra` spectra; peaks whose relative abundance is
-// under `floor` are left out, as the scorer leaves them out.
-BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor);
+// under `floor` are left out, as the scorer leaves them out, and those at or above
+// `ratioFloor` are marked as peaks the ratio term may count.
+BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor,
+                       uint16_t ratioFloor);
 
 // What each of a query's peaks adds to the sums of the library spectra that have its m/z:
 // its bound entry (DenseQuery::boundEntries) split into the dot term, shifted above the
@@ -44,7 +54,9 @@ struct ColumnQuery {
   };
   std::vector<Column> columns;
   BoundTerms terms;
-  void Load(const DenseQuery& query, const BoundColumns& library, const ScoringParams& params);
+  // False when the library's marks do not bound the ratio term of `table` (its ratio floor
+  // is under the one the columns were marked with): the columns give no bound for it.
+  bool Load(const DenseQuery& query, const BoundColumns& library, const WeightTable& table);
 };
 
 // bound[i] for the spectra of block `block` (block * kBlockSpectra + i), on the scale of

@@ -307,11 +307,11 @@ struct FullScan {
   SearchStatus Bounded(TopHits& top, size_t& inFull) const {
     const size_t n = index.spectrumCount();
     const BoundColumns& columns = index.columns();
+    if (!scratch.columnQuery.Load(scratch.dense, columns, table)) return Every(top, inFull);
     const SearchKernels& kernels = Kernels();
     const size_t blocks = columns.blocks();
     WorkerTeam& team = scratch.Team(Members(blocks));
     const auto members = static_cast<size_t>(team.members());
-    scratch.columnQuery.Load(scratch.dense, columns, table.params());
     std::vector<uint16_t>& bounds = scratch.bounds;
     bounds.resize(n);
     scratch.blockSums.resize(members);

@@ -168,7 +168,8 @@ void SearchIndex::DeriveScanArrays() {
 
 const BoundColumns& SearchIndex::columns() const {
   std::call_once(columnsMade_, [this] {
-    columns_ = ColumnsOf(storedPeaks(), relative_.data(), spectrumCount(), WeightTable(weights_, true).floor());
+    const WeightTable table(weights_, true);
+    columns_ = ColumnsOf(storedPeaks(), relative_.data(), spectrumCount(), table.floor(), table.ratioFloor());
     columnsReady_ = true;
   });
   return columns_;

@@ -84,6 +84,7 @@ struct TandemPairScratch {
   std::vector<Pair> pairs;
   std::vector<uint8_t> usedA, usedB;
   std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
+  std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound)
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
@@ -161,11 +162,18 @@ uint16_t QuantizedWeight(float weight) {
   return static_cast<uint16_t>(static_cast<double>(scaled) + 0.5);  // exact: scaled has 24 bits
 }
 
+// How far the bound of a pairing may fall under the sum it bounds: float products summed
+// in double.
+constexpr double kBoundMargin = 1e-6;
+
 // Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
-// peaks paired are counted into `common`, and listed into `chosen` when it is given.
+// peaks paired are counted into `common`, and listed into `chosen` when it is given. With
+// several shifts and a `bar` above 0, answers -1 when the pairs found show that the cosine
+// cannot reach the bar, before they are settled.
 double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* aw, size_t na, const float* bmz,
                     const float* bw, size_t nb, const Tolerance& tol, int* common,
-                    std::span<const float> shifts = kNoShift, std::vector<TandemPairing>* chosen = nullptr) {
+                    std::span<const float> shifts = kNoShift, std::vector<TandemPairing>* chosen = nullptr,
+                    double bar = 0) {
   std::vector<Pair>& pairs = scratch.pairs;
   pairs.clear();
   if (chosen) chosen->clear();
@@ -218,7 +226,14 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     const auto endRun = [&] {
       if (pairs.size() == 1) {
         take(pairs[0]);
-      } else if (pairs.size() > 1) {
+      } else if (pairs.size() == 2) {
+        // Settled as a sort would settle them, without marking peaks.
+        const bool firstStronger = byProduct(pairs[0], pairs[1]);
+        const Pair& stronger = pairs[firstStronger ? 0 : 1];
+        const Pair& weaker = pairs[firstStronger ? 1 : 0];
+        take(stronger);
+        if (weaker.a != stronger.a && weaker.b != stronger.b) take(weaker);
+      } else if (pairs.size() > 2) {
         settle(pairs.data(), pairs.data() + pairs.size());
       }
       pairs.clear();
@@ -233,6 +248,22 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     // each other. A pair that shares neither of its peaks with another pair counts as it
     // is; the others are settled together, as a sort of all pairs would settle them.
     for (size_t k = 0; k < shifts.size(); ++k) pairUp(k, [&](const Pair& p) { pairs.push_back(p); });
+    if (bar > 0) {
+      // Each peak is in one pair at most, so the strongest pairs of each query peak, and of
+      // each library peak, add up to no less than the pairing.
+      std::vector<float>& strongestA = scratch.strongestA;
+      std::vector<float>& strongestB = scratch.strongestB;
+      strongestA.assign(na, 0.0f);
+      strongestB.assign(nb, 0.0f);
+      for (const Pair& p : pairs) {
+        strongestA[p.a] = std::max(strongestA[p.a], p.product);
+        strongestB[p.b] = std::max(strongestB[p.b], p.product);
+      }
+      double boundA = 0, boundB = 0;
+      for (const float m : strongestA) boundA += m;
+      for (const float m : strongestB) boundB += m;
+      if (std::min(boundA, boundB) + kBoundMargin < bar) return -1;
+    }
     std::vector<uint8_t>& pairsOfA = scratch.usedA;  // counted up to 2, then reused as marks
     std::vector<uint8_t>& pairsOfB = scratch.usedB;
     pairsOfA.assign(na, 0);
@@ -581,7 +612,7 @@ double TandemScorer::Shift(double libraryPrecursor) const {
 }
 
 TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryPrecursor,
-                                    std::vector<TandemPairing>* pairings) {
+                                    std::vector<TandemPairing>* pairings, double bar) {
   TandemPairScore out;
   if (pairings) pairings->clear();
   out.distance = query_.precursor > 0 && libraryPrecursor > 0 ? std::abs(libraryPrecursor - query_.precursor) : 0;
@@ -605,7 +636,8 @@ TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryP
       const float shifts[2] = {0.0f, static_cast<float>(Shift(libraryPrecursor))};
       const size_t nShifts = shifts[1] != 0.0f ? 2 : 1;
       sim = PairedCosine(*scratch_, query_.mz.data(), query_.weight.data(), query_.mz.size(), p.mz, p.weight, p.size, product_,
-                         &out.common, std::span<const float>(shifts, nShifts), pairings);
+                         &out.common, std::span<const float>(shifts, nShifts), pairings, inWindow_ ? 0.0 : bar);
+      if (sim < 0) return out;  // cannot reach the bar: not listed
     }
   }
   if (inWindow_ && window_ > 0) {
@@ -628,13 +660,14 @@ TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryP
 namespace {
 
 // Library spectrum s as a hit of the query, when the search lists it.
+// `bar`: in an open search, the score under which it need not be listed (0: none).
 std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, const PreparedTandem& q,
-                                const TandemRequest& request, TandemScorer& scorer, uint32_t s) {
+                                const TandemRequest& request, TandemScorer& scorer, uint32_t s, double bar = 0) {
   if (request.matchPolarity && q.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != q.polarity) {
     return std::nullopt;
   }
   if (request.accept && !request.accept(library, s)) return std::nullopt;
-  const TandemPairScore scored = scorer.Score(index.peaks(s), index.precursor(s));
+  const TandemPairScore scored = scorer.Score(index.peaks(s), index.precursor(s), nullptr, bar);
   if (!scored.listed) return std::nullopt;
   Ranked r{scored.score, scored.distance, {}};
   r.hit.spectrum = s;
@@ -699,9 +732,20 @@ struct OpenSearch {
     constexpr size_t kBins = 1024;
     constexpr float kBinsPerUnit = 256;
     std::array<uint32_t, kBins> bins{};
-    for (size_t i = 0; i < count; ++i) {
+    const auto add = [&](size_t i) {
       if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * kBinsPerUnit))];
+    };
+    // Many spectra of a block share no peak with the query: runs of 8 zero sums (all bits
+    // clear) are passed over at once.
+    constexpr size_t kRun = 8;
+    size_t i = 0;
+    for (; i + kRun <= count; i += kRun) {
+      uint64_t words[kRun / 2];
+      std::memcpy(words, sums + i, sizeof words);
+      if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
+      for (size_t k = i; k < i + kRun; ++k) add(k);
     }
+    for (; i < count; ++i) add(i);
     size_t above = 0;
     for (size_t b = kBins; b-- > 0;) {
       above += bins[b];
@@ -780,13 +824,13 @@ struct OpenSearch {
     if (i + kAhead < to) index.PrefetchPeaks(best[i + kAhead].second);
   }
 
-  // Scores candidates [from, to) into out[0, to - from).
+  // Scores candidates [from, to) into out[0, to - from), those that can reach `bar`.
   void Score(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to, TandemScorer& own,
-             std::optional<Ranked>* out) const {
+             double bar, std::optional<Ranked>* out) const {
     WarmUp(best, from, to);
     for (size_t i = from; i < to; ++i) {
       Ahead(best, i, to);
-      out[i - from] = RankedHit(index, library, q, request, own, best[i].second);
+      out[i - from] = RankedHit(index, library, q, request, own, best[i].second, bar);
     }
   }
 
@@ -804,6 +848,8 @@ struct OpenSearch {
     const auto past = [&](size_t i) {
       return kept.size() >= maxHits && (maxHits == 0 || best[i].first + kSumMargin < kept.top());
     };
+    // The weakest score kept once there are enough: a candidate under it is no hit.
+    const auto bar = [&] { return kept.size() >= maxHits && maxHits > 0 ? kept.top() : 0.0; };
     const auto keep = [&](const std::optional<Ranked>& r) {
       if (!r) return;
       hits.push_back(*r);
@@ -815,7 +861,7 @@ struct OpenSearch {
       WarmUp(best, 0, best.size());
       for (size_t i = 0; i < best.size() && !past(i); ++i) {
         Ahead(best, i, best.size());
-        keep(RankedHit(index, library, q, request, scorer, best[i].second));
+        keep(RankedHit(index, library, q, request, scorer, best[i].second, bar()));
       }
       return hits;
     }
@@ -826,10 +872,11 @@ struct OpenSearch {
       const size_t to = std::min(best.size(), from + size);
       round.assign(to - from, std::nullopt);
       std::atomic<size_t> next{from};
+      const double roundBar = bar();
       team.Run([&](int member) {
         std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
         TandemScorer* own = member == 0 ? &scorer : &local.emplace(q, request);
-        for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, round.data() + (i - from));
+        for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, roundBar, round.data() + (i - from));
       });
       for (size_t i = from; i < to; ++i) {
         if (past(i)) return hits;

@@ -209,9 +209,11 @@ class TandemScorer {
  public:
   TandemScorer(const PreparedTandem& query, const TandemRequest& request);
   // `pairings`, when given, gets the pairs of peaks that made the score (none for the
-  // neutral-loss kind, which pairs losses).
+  // neutral-loss kind, which pairs losses). With a `bar` above 0, a search without a
+  // precursor window may give up on a spectrum whose score cannot reach it: the spectrum is
+  // then not listed.
   TandemPairScore Score(const TandemIndex::Peaks& library, double libraryPrecursor,
-                        std::vector<TandemPairing>* pairings = nullptr);
+                        std::vector<TandemPairing>* pairings = nullptr, double bar = 0);
   // How far the hybrid pairing moves the peaks of a library spectrum of that precursor;
   // 0 when it moves none (other kinds, a precursor missing, or one within the tolerance).
   double Shift(double libraryPrecursor) const;

@@ -19,7 +19,7 @@ namespace {
 void AddColumnPlain(const uint32_t* entries, size_t count, uint64_t add, uint64_t plus, uint64_t* sums) {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t e = entries[i];
-    sums[e & 0xFFFFu] += add * (e >> 16) + plus;
+    sums[e & 0x3FFFu] += add * (e >> 16) + (plus & (e >> 14));
   }
 }
 

@@ -36,8 +36,9 @@ struct BoundTerms {
 inline constexpr int kRatioPeakBits = 16;
 
 struct SearchKernels {
-  // sums[e & 0xFFFF] += add * (e >> 16) + plus for each entry e (distinct low halves);
-  // add below 2^32.
+  // sums[e & 0x3FFF] += add * (e >> 16) + (plus & e >> 14) for each entry e (distinct low
+  // 14 bits; bit 14 marks a peak the ratio term may count, bit 15 is 0); add below 2^32,
+  // plus 0 or 1.
   void (*addColumn)(const uint32_t* entries, size_t count, uint64_t add, uint64_t plus, uint64_t* sums);
   // bound[i] from sums[i] and inverseNorm[i] (BoundTerms), and sums[i] set back to 0.
   void (*finishBounds)(uint64_t* sums, const float* inverseNorm, size_t count, const BoundTerms& terms,

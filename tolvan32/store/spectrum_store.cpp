@@ -180,6 +180,28 @@ struct Reset {
     sqlite3_clear_bindings(st);
   }
 };
+
+void MapFile(sqlite3* db, bool mapped) {
+  sqlite3_exec(db, mapped ? "PRAGMA mmap_size=4294967296;" : "PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
+}
+
+// A pass over every row of a mapped store reads without the mapping: through it, the whole
+// file would stay among the process's resident pages once the pass is over.
+class UnmappedPass {
+ public:
+  UnmappedPass(sqlite3* db, bool mapped) : db_(mapped ? db : nullptr) {
+    if (db_) MapFile(db_, false);
+  }
+  ~UnmappedPass() {
+    if (db_) MapFile(db_, true);
+  }
+  UnmappedPass(const UnmappedPass&) = delete;
+  UnmappedPass& operator=(const UnmappedPass&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
 }  // namespace
 
 int32_t SpectrumStore::Create(const std::filesystem::path& file, LibraryKind kind,
@@ -228,11 +250,7 @@ int32_t SpectrumStore::Open(const std::filesystem::path& file, bool readOnly, st
     return SqliteError(rc) == kEngineDamagedLibrary ? kEngineDamagedLibrary : kEngineIoError;
   }
   sqlite3_busy_timeout(s->db_, kBusyTimeoutMs);
-  // A read-only store is read through a mapping of its file: a hit list's records then cost
-  // no read call and no copy a page, where SQLite's own 2 MB page cache would read most of
-  // them again for every search. Only read-only stores: no process shortens their files.
-  sqlite3_exec(s->db_, readOnly ? "PRAGMA query_only=1; PRAGMA mmap_size=4294967296;" : "PRAGMA synchronous=FULL;", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(s->db_, readOnly ? "PRAGMA query_only=1;" : "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
   int32_t r = s->Refresh();
   if (r == kEngineOk) r = s->Prepare();
   if (r != kEngineOk) {
@@ -251,6 +269,12 @@ SpectrumStore::~SpectrumStore() {
   ReleaseReads();
   st_.reset();
   sqlite3_close(db_);
+}
+
+void SpectrumStore::ReadThroughMapping() {
+  if (!readOnly_ || mapped_) return;
+  mapped_ = true;
+  MapFile(db_, true);
 }
 
 int32_t SpectrumStore::LoadMeta() {
@@ -666,6 +690,7 @@ int32_t SpectrumStore::Related(const StoredSpectrum& s, int limit, std::vector<i
 }
 
 int32_t SpectrumStore::ForEach(const std::function<bool(const StoredSpectrum&)>& visit) {
+  const UnmappedPass pass(db_, mapped_);
   // Three cursors in identifier order, merged: far faster than a lookup per spectrum.
   sqlite3_stmt* main = nullptr;
   sqlite3_stmt* syn = nullptr;
@@ -717,6 +742,7 @@ int32_t SpectrumStore::ForEach(const std::function<bool(const StoredSpectrum&)>&
 }
 
 int32_t SpectrumStore::ForEachCompound(const std::function<void(const CompoundFields&)>& visit) {
+  const UnmappedPass pass(db_, mapped_);
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT id, name, formula, other_db, charge, ion_mode, ri, ri_default FROM spectra ORDER BY id", -1, &st,
                               nullptr);
@@ -742,6 +768,7 @@ int32_t SpectrumStore::ForEachCompound(const std::function<void(const CompoundFi
 }
 
 int32_t SpectrumStore::ForEachAnnotations(const std::function<void(int32_t, std::string_view)>& visit) {
+  const UnmappedPass pass(db_, mapped_);
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT id, annotations FROM spectra ORDER BY id", -1, &st, nullptr);
   while ((rc == SQLITE_OK || rc == SQLITE_ROW) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -768,6 +795,7 @@ int32_t SpectrumStore::AnyAnnotations(bool* any) {
 }
 
 int32_t SpectrumStore::ForEachStructure(const std::function<void(int32_t, std::string_view)>& visit) {
+  const UnmappedPass pass(db_, mapped_);
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(
       db_, "SELECT spectra.id, spectra.name FROM spectra JOIN structures ON structures.spectrum_id = spectra.id "

@@ -57,6 +57,13 @@ class SpectrumStore {
 
   // The whole spectrum; kEngineNotFound or kEngineDamagedLibrary.
   int32_t Read(int32_t id, StoredSpectrum* out);
+  // From now on a read-only store is read through a mapping of its file, for a library whose
+  // records are read again and again (a searched library's hits): a record then costs no
+  // read call and no copy a page, where SQLite's own 2 MB page cache would read most of them
+  // again for every search. Passes over every row still read without it, so the whole file
+  // does not stay among the process's resident pages. Nothing for a writable store, whose
+  // file another connection may shorten under the mapping.
+  void ReadThroughMapping();
   // From the next read on, reads share one read transaction until ReleaseReads: a run of
   // reads takes the file lock once. Other connections still read but cannot commit
   // meanwhile, so the hold is kept short. Nothing happens inside a transaction of the store's
@@ -128,6 +135,7 @@ class SpectrumStore {
   std::filesystem::path file_;
   LibraryKind kind_ = LibraryKind::kUser;
   bool readOnly_ = true;
+  bool mapped_ = false;
   bool inBulk_ = false;
   bool readsHeld_ = false;  // HoldReads began the transaction open now
   uint64_t generation_ = 0;

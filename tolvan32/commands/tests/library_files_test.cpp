@@ -1,6 +1,7 @@
 // The files of each library kind, the bulk writer and the read access for searches.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "platform/testing/test_support.h"
 #include "tolvan32/commands/engine_state.h"
 #include "tolvan32/index/library_writer.h"
+#include "tolvan32/store/spectrum_store.h"
 #include "tolvan32/commands/tests/engine_fixture.h"
 
 namespace tolvan32::testing {
@@ -116,6 +118,46 @@ TEST_F(EngineTest, TheReadAccessGivesEverySpectrumAsCompactArrays) {
   EXPECT_EQ(before->size(), 0u);
 }
 
+// Bytes of `file` resident in this process through mappings of it (/proc/self/smaps).
+size_t MappedResidentBytes(const std::filesystem::path& file) {
+  std::ifstream smaps("/proc/self/smaps");
+  const std::string path = std::filesystem::canonical(file).string();
+  size_t bytes = 0;
+  bool inFile = false;
+  for (std::string line; std::getline(smaps, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && line.find('-') < space) {  // a mapping's first line
+      inFile = line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
+    } else if (inFile && line.rfind("Rss:", 0) == 0) {
+      bytes += std::stoull(line.substr(4)) * 1024;
+    }
+  }
+  return bytes;
+}
+
+TEST_F(EngineTest, ARegisteredLibrarysRecordsAreReadThroughAMappingThatAWholeStorePassLeavesAlone) {
+  auto sample = Sample(300);
+  if (sample.size() < 300) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const auto main = BuildLibrary("BASEREF", LibraryKind::kMain, sample);
+  const auto storeFile = *platform::FindFileNoCase(main, std::string(StoreFileName(LibraryKind::kMain)));
+  ASSERT_EQ(Register({main}), kEngineOk);
+  std::shared_ptr<Library> lib;
+  ASSERT_EQ(Engine::Instance().Library(0, &lib), kEngineOk);
+
+  // Every row's compound fields, as a first search loads them: read past the mapping, which
+  // would otherwise keep the whole file resident.
+  size_t rows = 0;
+  ASSERT_EQ(lib->ForEachCompound([&](const SpectrumStore::CompoundFields&) { ++rows; }), kEngineOk);
+  EXPECT_EQ(rows, sample.size());
+  EXPECT_EQ(MappedResidentBytes(storeFile), 0u);
+
+  // Single records, as a hit list reads them, come through the mapping.
+  StoredSpectrum s;
+  for (int32_t id = 1; id <= 300; id += 30) ASSERT_EQ(lib->Read(id, &s), kEngineOk);
+  EXPECT_EQ(s.id, 271);
+  EXPECT_GT(MappedResidentBytes(storeFile), 0u);
+}
+
 TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
   auto sample = Sample(4);
   if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
@@ -163,6 +205,70 @@ TEST_F(EngineTest, ACancelledOrAbandonedBulkWriteLeavesNoLibrary) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   EXPECT_EQ(Register({folder}), kEngineNotFound);
+}
+
+// The rows of a query on the store file at `path`, one text per row (SQLite's message when
+// the query cannot be made).
+std::vector<std::string> Rows(const std::filesystem::path& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> rows;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) rows.push_back(sqlite3_errmsg(db));
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      const auto* text = sqlite3_column_text(st, c);
+      row += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+// A bulk load drops the store's two indexes; the commit must make them whole again (the
+// related spectra are found through them), and a rollback must bring them back.
+TEST_F(EngineTest, ABulkLoadLeavesBothIndexesWholeAndARolledBackOneLeavesThemInPlace) {
+  auto sample = Sample(8);
+  if (sample.size() < 8) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  // Pairs of spectra share a compound (the skeleton index) and a CAS number (the CAS index).
+  for (size_t i = 0; i < sample.size(); ++i) {
+    auto& s = sample[i];
+    std::erase_if(s.strings, [](const std::string& t) { return t.rfind("$:28", 0) == 0; });
+    if (i % 4 != 3) s.strings.push_back("$:28" + std::string(14, static_cast<char>('A' + i / 2)) + "-UHFFFAOYSA-N");
+    s.casNumber = i % 3 == 2 ? 0 : 50000 + static_cast<int32_t>(i / 2);
+  }
+  const std::string indexes = "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'spectra_%' ORDER BY 1";
+  const std::vector<std::string> both = {"spectra_cas", "spectra_skeleton"};
+
+  const auto file = dir_ / "loaded.db";
+  std::unique_ptr<SpectrumStore> store;
+  ASSERT_EQ(SpectrumStore::Create(file, LibraryKind::kUser, &store), kEngineOk);
+  ASSERT_EQ(store->BeginBulkLoad(), kEngineOk);
+  for (auto s : sample) ASSERT_EQ(store->Add(s), kEngineOk);
+  ASSERT_EQ(store->Commit(), kEngineOk);
+  store.reset();
+  EXPECT_EQ(Rows(file, indexes), both);
+  EXPECT_EQ(Rows(file, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  // Each index holds exactly the rows its condition selects.
+  const auto skeletons = Rows(file, "SELECT substr(inchikey, 1, 14), id FROM spectra NOT INDEXED WHERE inchikey <> '' ORDER BY 1, 2");
+  EXPECT_EQ(skeletons.size(), 6u);
+  EXPECT_EQ(Rows(file, "SELECT substr(inchikey, 1, 14), id FROM spectra INDEXED BY spectra_skeleton WHERE inchikey <> '' ORDER BY 1, 2"),
+            skeletons);
+  const auto cas = Rows(file, "SELECT cas, id FROM spectra NOT INDEXED WHERE cas <> 0 ORDER BY 1, 2");
+  EXPECT_EQ(cas.size(), 6u);
+  EXPECT_EQ(Rows(file, "SELECT cas, id FROM spectra INDEXED BY spectra_cas WHERE cas <> 0 ORDER BY 1, 2"), cas);
+
+  const auto rolledBack = dir_ / "rolled_back.db";
+  ASSERT_EQ(SpectrumStore::Create(rolledBack, LibraryKind::kUser, &store), kEngineOk);
+  ASSERT_EQ(store->BeginBulkLoad(), kEngineOk);
+  for (auto s : sample) ASSERT_EQ(store->Add(s), kEngineOk);
+  store->Rollback();
+  store.reset();
+  EXPECT_EQ(Rows(rolledBack, indexes), both);
+  EXPECT_EQ(Rows(rolledBack, "SELECT count(*) FROM spectra"), std::vector<std::string>{"0"});
 }
 
 }  // namespace

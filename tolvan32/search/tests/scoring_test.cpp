@@ -283,7 +283,7 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
         if (shape == 4 && q.mz[p] < 60) q.abundance[p] = 0;
       }
       dense.Load(PrepareQuery(q.query(), params, {}), params.ratioFloor);
-      columns.Load(dense, index.columns(), params);
+      ASSERT_TRUE(columns.Load(dense, index.columns(), table));
       for (size_t b = 0; b < index.columns().blocks(); ++b) {
         BlockBounds(columns, index.columns(), index.storedPeaks().inverseNorm, b, sums.data(),
                     columnBound.data() + b * BoundColumns::kBlockSpectra);
@@ -303,9 +303,34 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   // A bound that is always 999 would pass the checks above and make the scan useless.
   EXPECT_GT(pruned, pairs / 2) << pruned << " of " << pairs;
   // The columns prune no less than the spectra's own bound, and more where they leave out the
-  // stored peaks of 1 in 999 under the noise floor, which the spectra's bound counts.
+  // stored peaks of 1 in 999 under the noise floor, which the spectra's bound counts, and in
+  // the ratio term the peaks under the ratio floor.
   EXPECT_EQ(looser, 0u);
   EXPECT_GT(tighter, 0u);
+}
+
+// The columns mark the peaks that reach the index's ratio floor, which bounds the ratio term
+// of a search with that floor or a higher one; under a lower floor the scorer counts peaks
+// the marks leave out, so the columns must give no bound there (the full scan then scores
+// every spectrum).
+TEST(Scoring, ColumnsBoundOnlySearchesWhoseRatioFloorIsNotUnderTheirs) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  DenseQuery dense;
+  dense.Load(PrepareQuery(lib->spectra[0].query(), ScoringParamsFor(SearchType::kIdent), {}));
+  ColumnQuery columns;
+  const auto loads = [&](double ratioFloor, bool ratioTerm) {
+    ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+    params.ratioFloor = ratioFloor;
+    params.ratioTerm = ratioTerm;
+    return columns.Load(dense, lib->index->columns(), WeightTable(params, true));
+  };
+  const double floor = ScoringParamsFor(SearchType::kIdent).ratioFloor;
+  EXPECT_TRUE(loads(floor, true));
+  EXPECT_FALSE(columns.columns.empty());
+  EXPECT_TRUE(loads(2 * floor, true));
+  EXPECT_FALSE(loads(floor / 2, true));
+  EXPECT_TRUE(loads(floor / 2, false));  // no ratio term: the marks are not used
 }
 
 // A scan asks for the match its hit list needs; the scorer may then stop early, which must

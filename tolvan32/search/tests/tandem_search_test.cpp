@@ -1,7 +1,8 @@
 // The tandem search on small hand-made spectra where the fault shows: one-to-one pairing,
 // bad peak values, the precursor window, ion modes, hit limits and cancelling; and the
-// pairing of real MassBank spectra against a plain greedy choice of all their pairs, and the
-// layout of the fragment indexes built from real spectra.
+// pairing of real MassBank spectra against a plain greedy choice of all their pairs, open
+// searches of real spectra against scoring every one, and the layout of the fragment
+// indexes built from real spectra.
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,7 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
     spectra.push_back(PrepareTandem(in));
   }
   ASSERT_EQ(spectra.size(), 240u);
-  size_t shifted = 0, competing = 0;
+  size_t shifted = 0, competing = 0, gaveUp = 0;
   for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid}) {
     for (const double tolerance : {0.03, 0.4}) {
       TandemRequest request;
@@ -209,6 +210,19 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
               scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor);
           ASSERT_NEAR(got.score, expected.score, 1e-12) << "query " << k << ", library " << other << ", tolerance " << tolerance
                                                   << (kind == TandemKind::kHybrid ? ", hybrid" : "");
+          // An open search passes the weakest score it keeps: the spectrum is scored as
+          // without it, or left out only when its score is under it.
+          for (const double bar : {0.05, 0.2, 0.5}) {
+            const TandemPairScore barred = scorer.Score(
+                {library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor, nullptr, bar);
+            if (barred.listed) {
+              EXPECT_EQ(barred.score, got.score);
+              EXPECT_EQ(barred.common, got.common);
+            } else {
+              EXPECT_LT(expected.score, bar) << "query " << k << ", library " << other;
+              gaveUp += expected.score > 0 ? 1 : 0;
+            }
+          }
           shifted += shift != 0.0f && got.score > 0 ? 1 : 0;
           EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
           competing += expected.pairs > expected.taken ? 1 : 0;
@@ -219,6 +233,66 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   // The cases that need settling were met.
   EXPECT_GT(shifted, 50u);
   EXPECT_GT(competing, 50u);
+  EXPECT_GT(gaveUp, 50u);
+}
+
+TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
+  // Few hits asked for, so that most candidates meet a bar, and queries of many peaks: the
+  // hits must be those of scoring every spectrum of the library.
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  std::string error;
+  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<TandemSpectrumIn> spectra;
+  for (formats::ImportedSpectrum item; spectra.size() < 3000 && reader->Next(item);) {
+    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.empty()) continue;
+    TandemSpectrumIn in{item.precursorMz, 1, {}};
+    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
+    spectra.push_back(std::move(in));
+  }
+  ASSERT_EQ(spectra.size(), 3000u);
+  const auto index = IndexOf(spectra);
+  std::vector<size_t> sources;
+  for (size_t from = 7; from < spectra.size(); from += 499) {
+    size_t s = from;
+    while (s < spectra.size() && spectra[s].peaks.size() < 40) ++s;
+    if (s < spectra.size()) sources.push_back(s);
+  }
+  ASSERT_GE(sources.size(), 4u);
+  for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid}) {
+    for (const size_t source : sources) {
+      SCOPED_TRACE(testing::Message() << "spectrum " << source << (kind == TandemKind::kHybrid ? ", hybrid" : ""));
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor = {0, false};
+      request.maxHits = 5;
+      TandemSpectrumIn query = spectra[source];
+      // The hybrid query as a methylated analogue, so that the moved pairs count.
+      if (kind == TandemKind::kHybrid) query.precursor += 14.0157;
+      const PreparedTandem prepared = PrepareTandem(query);
+      TandemScorer scorer(prepared, request);
+      struct Scanned {
+        double score, distance;
+        uint32_t spectrum;
+      };
+      std::vector<Scanned> scan;
+      for (uint32_t s = 0; s < spectra.size(); ++s) {
+        const TandemPairScore scored = scorer.Score(index->peaks(s), index->precursor(s));
+        if (scored.listed) scan.push_back({scored.score, scored.distance, s});
+      }
+      std::sort(scan.begin(), scan.end(), [](const Scanned& a, const Scanned& b) {
+        if (a.score != b.score) return a.score > b.score;
+        return a.distance != b.distance ? a.distance < b.distance : a.spectrum < b.spectrum;
+      });
+      const SearchOutcome out = SearchOne(*index, query, request);
+      ASSERT_EQ(out.status, SearchStatus::kOk);
+      ASSERT_EQ(out.hits.size(), 5u);
+      for (size_t h = 0; h < out.hits.size(); ++h) {
+        EXPECT_EQ(out.hits[h].spectrum, scan[h].spectrum) << "hit " << h;
+        EXPECT_FLOAT_EQ(out.hits[h].dot, static_cast<float>(scan[h].score)) << "hit " << h;
+      }
+    }
+  }
 }
 
 TEST(TandemSearch, FragmentIndexesHoldEveryKeptPeakOfTheirSegmentInKeyOrder) {

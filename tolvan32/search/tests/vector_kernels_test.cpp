@@ -63,6 +63,7 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
   const std::pair<ScoringParams, double> cases[] = {
       {ScoringParamsFor(SearchType::kIdent), 0.0}, {linear, 0.0}, {dotOnly, 0.0}, {ScoringParamsFor(SearchType::kIdent), 0.05}};
   for (const auto& [params, gain] : cases) {
+    const WeightTable table(params, true);
     for (size_t i = 0; i < lib->spectra.size(); i += 1231) {
       for (int shape = 0; shape < 2; ++shape) {
         search_test::TestSpectrum q = lib->spectra[i];
@@ -70,7 +71,7 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
         DenseQuery dense;
         dense.Load(PrepareQuery(q.query(), ScoringParamsFor(SearchType::kIdent), {}), params.ratioFloor);
         ColumnQuery query;
-        query.Load(dense, columns, params);
+        ASSERT_TRUE(query.Load(dense, columns, table));
         query.terms.dotGain = gain;
         for (size_t b = 0; b < columns.blocks(); ++b) {
           BlockBounds(query, columns, index->storedPeaks().inverseNorm, b, sums.data(),
