@@ -140,11 +140,11 @@ endfunction()
 # repository root) TOLVAN_UNITY_BATCH at a time, as the test programs are. A target that sets
 # TOLVAN_SEPARATE_COMPILES keeps one compile per file; a single file is kept out of its batch
 # with the source property SKIP_UNITY_BUILD_INCLUSION.
-# Batched libraries keep their precompiled header image (TolvanPrecompiledHeaders.cmake): with
-# the checked build's flags a batch of Tolvan's files took about a tenth less processor time
-# with its image than without, with the Qt Widgets image and with the standard library's
-# alike (bench/README.md, "The build and the tests"). Unlike the test programs' image, these
-# hold no GoogleTest, and the batches are compiled at -O1 with the sanitizers.
+# Which precompiled header image a batched library takes is decided in
+# TolvanPrecompiledHeaders.cmake: the standard library's, and none for one that sees Qt
+# Widgets. The measurements disagree on the Qt Widgets image (a tenth less processor time with
+# it for four of Tolvan's libraries, a quarter more for one of Brenzik's: bench/README.md,
+# "The build and the tests"); the cold build as a whole was timed without it.
 function(tolvan_batch_library_compiles)
   if(NOT TOLVAN_UNITY_BUILD)
     return()
