@@ -146,22 +146,16 @@ int main(int argc, char** argv) {
               bench::ResidentChangeMb(before, registered), SecondsSince(t0), bench::ResidentMbSince(registered));
   std::fflush(stdout);
 
-  std::ofstream hitsOut;
-  if (const char* hitsFile = std::getenv("TANDEM_SPEED_HITS"); hitsFile != nullptr && *hitsFile != 0) {
-    hitsOut.open(hitsFile);
-    if (!hitsOut) {
-      std::fprintf(stderr, "cannot write %s\n", hitsFile);
-      return 1;
-    }
-  }
-  std::ofstream timesOut;
-  if (const char* timesFile = std::getenv("TANDEM_SPEED_TIMES"); timesFile != nullptr && *timesFile != 0) {
-    timesOut.open(timesFile);
-    if (!timesOut) {
-      std::fprintf(stderr, "cannot write %s\n", timesFile);
-      return 1;
-    }
-  }
+  // Opens the file the environment variable names, if it names one; false when it cannot.
+  auto openNamedFile = [](const char* variable, std::ofstream& out) {
+    const char* file = std::getenv(variable);
+    if (file == nullptr || *file == 0) return true;
+    out.open(file);
+    if (!out) std::fprintf(stderr, "cannot write %s\n", file);
+    return static_cast<bool>(out);
+  };
+  std::ofstream hitsOut, timesOut;
+  if (!openNamedFile("TANDEM_SPEED_HITS", hitsOut) || !openNamedFile("TANDEM_SPEED_TIMES", timesOut)) return 1;
   auto run = [&](const char* name, int32_t type, double precursorTolerance) {
     std::vector<double> ms, cpuMs;
     size_t failed = 0, withHits = 0, ownFirst = 0;

@@ -298,7 +298,8 @@ struct TandemKeptPeak {
 namespace {
 
 // PrepareTandem into `out`, with `peaks` as work memory: both keep their storage from one
-// spectrum to the next, so that a library's preparation allocates nothing per spectrum.
+// spectrum to the next, so that a library's preparation allocates nothing per spectrum
+// (merging near peaks, off by default, still makes a list of its own).
 void PrepareTandemInto(const TandemSpectrumIn& in, const TandemPreparation& how, PreparedTandem& out,
                        std::vector<TandemKeptPeak>& peaks, std::vector<uint32_t>* sourceOf) {
   out.precursor = in.precursor > 0 && std::isfinite(in.precursor) ? in.precursor : 0;
