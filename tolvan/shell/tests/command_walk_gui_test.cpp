@@ -163,7 +163,7 @@ class CommandWalk : public InterpreterRoadFixture {
   Outcome Run(const OfferedCommand& command, const std::function<bool(QWidget*)>& answer) {
     const std::vector<SpectrumLocator> transfers[] = {SpectrumTransferList(0), SpectrumTransferList(1)};
     CKespWorkSheet* before = qobject_cast<CKespWorkSheet*>(Frame().Workbook()->currentSubWindow());
-    const QImage picture = Frame().grab().toImage();
+    DrawFrame(before_);
     const size_t messages = messages_.messages.size();
     const int specList = SpecListSize();
     Outcome outcome;
@@ -176,12 +176,22 @@ class CommandWalk : public InterpreterRoadFixture {
     }
     for (size_t i = messages; i < messages_.messages.size(); ++i) outcome.messages.push_back(messages_.messages[i].id);
     outcome.windowChanged = Frame().Workbook()->currentSubWindow() != before;
-    outcome.pictureChanged = Frame().grab().toImage() != picture;
+    DrawFrame(after_);
+    outcome.pictureChanged = after_ != before_;
     outcome.specListChange = SpecListSize() - specList;
     outcome.transferListsChanged = SpectrumTransferList(0) != transfers[0] || SpectrumTransferList(1) != transfers[1];
     return outcome;
   }
 
+  // Draws the main window into `image`, whose memory is kept from the command before: a grab
+  // makes two new window-sized images a call, and the walk draws the window twice a command.
+  void DrawFrame(QImage& image) const {
+    if (image.size() != Frame().size()) image = QImage(Frame().size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    Frame().render(&image);
+  }
+
+  QImage before_, after_;
   fs::path spectra_ = dir_ / "three.msp";
   fs::path report_ = dir_ / "report.pdf";
   std::string clipboardText_;
