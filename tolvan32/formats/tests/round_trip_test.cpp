@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "tolvan32/formats/tests/engine_calls.h"
 #include "tolvan32/testing/gunzip.h"
@@ -17,6 +20,40 @@ using testing_support::V;
 // Options that keep everything the file says: synonyms, accurate m/z as written.
 void KeepEverything(EngineRequest& r) { r.option = (1 << 24) | (1 << 26); }
 
+// An imported record kept for the comparison after the export: the record (17 kB) with its
+// string list and annotation lines as RecordDifference reads them, the record's pointers
+// aimed at them. Its owned buffers would take a quarter of a megabyte, mostly empty room for
+// annotations, and thousands are kept at once.
+class KeptRecord {
+ public:
+  explicit KeptRecord(const EngineSpectrumRecord& from) : record(from) {
+    const std::vector<std::string> strings = formats::RecordStrings(from);
+    for (const std::string& s : strings) stringList_.insert(stringList_.end(), s.c_str(), s.c_str() + s.size() + 1);
+    const std::vector<std::string> lines = formats::RecordAnnotationLines(from);
+    std::vector<size_t> starts;
+    for (const std::string& line : lines) {
+      starts.push_back(annotationText_.size());
+      annotationText_.insert(annotationText_.end(), line.c_str(), line.c_str() + line.size() + 1);
+    }
+    for (const size_t start : starts) annotationLines_.push_back(annotationText_.data() + start);
+    record.stringList = stringList_.data();
+    record.stringListSize = static_cast<int32_t>(stringList_.size());
+    record.stringListCount = static_cast<int32_t>(strings.size());
+    record.annotationBuffer = annotationText_.data();
+    record.annotationBufferSize = static_cast<int32_t>(annotationText_.size());
+    record.annotationLines = annotationLines_.data();
+    record.annotationLineCapacity = record.annotationLineCount = static_cast<int32_t>(lines.size());
+  }
+  KeptRecord(const KeptRecord&) = delete;
+  KeptRecord& operator=(const KeptRecord&) = delete;
+
+  EngineSpectrumRecord record;
+
+ private:
+  std::vector<char> stringList_, annotationText_;
+  std::vector<char*> annotationLines_;
+};
+
 // Imports up to `limit` items of `source` through the engine, writes each to an MSP and a
 // JCAMP-DX file one call at a time, imports both files and compares every record.
 // Returns the MSP text written.
@@ -26,15 +63,15 @@ std::string RoundTrip(const std::filesystem::path& source, int limit, bool withS
   std::string listing;
   EXPECT_EQ(engine.Scan(source, dir / "scan.tmp", &listing), 0) << (engine.messages.empty() ? "" : engine.messages[0]);
   const int count = std::min<int32_t>(V(engine.request.itemCount), limit);
-  std::vector<std::unique_ptr<formats::OwnedEngineRecord>> originals;
+  std::deque<KeptRecord> originals;
+  formats::OwnedEngineRecord rec;
   for (int i = 1; i <= count; ++i) {
-    auto rec = std::make_unique<formats::OwnedEngineRecord>();
     engine.Reset();
     KeepEverything(engine.request);
-    if (engine.Read(source, i, *rec) != 0) return ADD_FAILURE() << "item " << i, std::string();
-    EXPECT_EQ(engine.Write(dir / "out.msp", rec->record, true), 0);
-    EXPECT_EQ(engine.Write(dir / "out.jdx", rec->record, false), 0);
-    originals.push_back(std::move(rec));
+    if (engine.Read(source, i, rec) != 0) return ADD_FAILURE() << "item " << i, std::string();
+    EXPECT_EQ(engine.Write(dir / "out.msp", rec.record, true), 0);
+    EXPECT_EQ(engine.Write(dir / "out.jdx", rec.record, false), 0);
+    originals.emplace_back(rec.record);
   }
   for (const char* name : {"out.msp", "out.jdx"}) {
     SCOPED_TRACE(name);
@@ -49,7 +86,7 @@ std::string RoundTrip(const std::filesystem::path& source, int limit, bool withS
         ADD_FAILURE() << "item " << i << " does not read back";
         break;
       }
-      auto& original = originals[static_cast<size_t>(i - 1)]->record;
+      auto& original = originals[static_cast<size_t>(i - 1)].record;
       if (!withStructures) std::memset(&original.structure, 0, sizeof original.structure);
       // Neither format carries a structure.
       std::memset(&back.record.structure, 0, sizeof back.record.structure);
