@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "platform/testing/test_support.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -20,12 +22,21 @@ const RealLibrary* MassbankLibrary() {
   static const std::unique_ptr<RealLibrary> library = []() -> std::unique_ptr<RealLibrary> {
     const auto file = testing_support::MassbankFile("ei.msp");
     if (!file) return nullptr;
+    // One spectrum at a time: a stored spectrum carries room for a structure, so all of
+    // ei.msp in that form takes some 100 MB more than the arrays below.
+    tolvan32::testing::MspSampleReader reader(*file);
+    if (!reader.IsOpen()) {
+      ADD_FAILURE() << "cannot read " << file->string();
+      return nullptr;
+    }
     auto lib = std::make_unique<RealLibrary>();
     lib->start.push_back(0);
-    for (const auto& stored : tolvan32::testing::ReadMspSample(*file, 0)) {
+    tolvan32::StoredSpectrum stored;
+    while (reader.Next(stored)) {
       TestSpectrum s;
       s.name = stored.name;
       s.inchiKey = stored.InchiKey();
+      s.formula = stored.formula;
       s.nominalMw = stored.nominalMW;
       if (const size_t at = stored.text.find("DB#="); at != std::string::npos) {
         s.accession = stored.text.substr(at + 4, stored.text.find_first_of(" \r\n", at) - at - 4);

@@ -15,6 +15,7 @@ struct TestSpectrum {
   std::string name;
   std::string inchiKey;
   std::string accession;  // the record's DB#
+  std::string formula;
   int32_t nominalMw = 0;
   std::vector<int32_t> mz;
   std::vector<int32_t> abundance;  // base peak 999

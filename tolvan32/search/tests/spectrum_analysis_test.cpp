@@ -8,23 +8,11 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan32/search/spectrum_analysis.h"
+#include "tolvan32/search/tests/search_test_data.h"
 #include "tolvan32/testing/formula_atoms.h"
-#include "tolvan32/testing/msp_sample.h"
 
 namespace tolvan32::search {
 namespace {
-
-struct Peaks {
-  std::vector<int32_t> mz, abundance;
-};
-Peaks PeaksOf(const tolvan32::StoredSpectrum& s) {
-  Peaks p;
-  for (const auto& peak : s.peaks) {
-    p.mz.push_back(peak.mz);
-    p.abundance.push_back(peak.abundance);
-  }
-  return p;
-}
 
 TEST(SpectrumAnalysis, KnownClustersGiveTheirHalogens) {
   const struct {
@@ -61,18 +49,17 @@ TEST(SpectrumAnalysis, KnownClustersGiveTheirHalogens) {
 // Floors a little under what the estimates reach on the whole file (bench/README.md has
 // the figures), so that a change that loses ground fails here.
 TEST(SpectrumAnalysis, RealSpectraMolecularIonsAndHalogens) {
-  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
-  const auto spectra = testing::ReadMspSample(msp, 0);
-  ASSERT_GT(spectra.size(), 10000u);
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  ASSERT_GT(lib->spectra.size(), 10000u);
   size_t withMw = 0, mwRight = 0, halogenated = 0, halogensRight = 0, plain = 0, plainRight = 0;
-  for (const auto& s : spectra) {
-    const Peaks p = PeaksOf(s);
-    const HalogenEstimate e = EstimateMolecularIon(p.mz, p.abundance);
-    if (s.nominalMW > 0) {
+  for (const search_test::TestSpectrum& s : lib->spectra) {
+    const HalogenEstimate e = EstimateMolecularIon(s.mz, s.abundance);
+    if (s.nominalMw > 0) {
       ++withMw;
-      mwRight += e.molecularIon == s.nominalMW;
+      mwRight += e.molecularIon == s.nominalMw;
     }
-    if (s.formula.empty() || e.molecularIon != s.nominalMW) continue;  // counts judged where M+ is found
+    if (s.formula.empty() || e.molecularIon != s.nominalMw) continue;  // counts judged where M+ is found
     const int cl = testing::AtomCount(s.formula, "Cl"), br = testing::AtomCount(s.formula, "Br");
     if (cl + br > 0) {
       ++halogenated;
