@@ -111,7 +111,11 @@ class NamesListTest : public EngineTest {
     std::unique_ptr<LibraryWriter> writer;
     std::string error;
     ASSERT_EQ(LibraryWriter::Create(folder_->path() / "ei", LibraryKind::kMain, &writer, &error), kEngineOk) << error;
-    for (StoredSpectrum& s : ReadMspSample(*ei, 0)) ASSERT_EQ(writer->Add(s), kEngineOk);
+    // Written as read: all of ei.msp held as stored spectra would take some 100 MB.
+    MspSampleReader reader(*ei);
+    ASSERT_TRUE(reader.IsOpen()) << "cannot read " << ei->string();
+    StoredSpectrum s;
+    while (reader.Next(s)) ASSERT_EQ(writer->Add(s), kEngineOk);
     ASSERT_EQ(writer->Finish(nullptr, &error), kEngineOk) << error;
   }
   static void TearDownTestSuite() {
