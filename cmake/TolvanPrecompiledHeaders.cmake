@@ -36,7 +36,11 @@
 # fits it, so a new target needs nothing of its own; a library that sees Qt Widgets and is
 # compiled in batches takes none (see tolvan_precompile_headers). A target that sets
 # DISABLE_PRECOMPILE_HEADERS, or chooses its own precompiled headers, is left alone; other
-# programs are few files each and are left alone.
+# programs are few files each and are left alone. The benchmarks, one file each, were
+# measured with the checked build's flags: with the image that fits them a file took as much
+# processor time as without (row_list_bench.cpp 12.5 and 12.9 s with the Qt Widgets image,
+# 13.1 and 13.0 s without; search_speed.cpp 12.4 and 8.1 s with the standard library's,
+# 9.6 and 9.6 s without): the user time it saves, its faulted-in pages cost again.
 
 set(TOLVAN_STD_PCH
   <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
