@@ -184,7 +184,8 @@ class CommandWalk : public InterpreterRoadFixture {
   }
 
   // Draws the main window into `image`, whose memory is kept from the command before: a grab
-  // makes two new window-sized images a call, and the walk draws the window twice a command.
+  // allocates a new window-sized picture each time, twice a command, and under the sanitizers
+  // each one is faulted in afresh.
   void DrawFrame(QImage& image) const {
     if (image.size() != Frame().size()) image = QImage(Frame().size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
