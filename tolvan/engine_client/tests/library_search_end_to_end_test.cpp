@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/test_support.h"
@@ -67,10 +68,11 @@ TEST(LibrarySearchEndToEnd, ReplicatesFindTheirCompoundInTheWholeLibrary) {
   testing_support::TempDir dir;
   const std::filesystem::path folder = dir / "mainref";
   std::vector<tolvan32::StoredSpectrum> kept;
+  kept.reserve(stored.size());  // a stored spectrum is large (room for a structure): no regrowth
   for (size_t i = 0; i < stored.size(); ++i) {
     if (heldOut[i]) continue;
     stored[i].id = static_cast<int32_t>(i + 1);
-    kept.push_back(stored[i]);
+    kept.push_back(std::move(stored[i]));  // only the count of `stored` is read from here on
   }
   ASSERT_TRUE(WriteTestLibrary(folder, tolvan32::LibraryKind::kMain, std::move(kept), /*keepIds=*/true));
 
