@@ -55,12 +55,6 @@ namespace {
 // Share of the precursor closeness in the score of a search with a precursor window.
 constexpr double kPrecursorShare = 0.1;
 
-struct Pair {
-  float product;
-  uint32_t a, b;
-  uint32_t shift;  // which of the shifts paired them
-};
-
 // Spectra of the open searches scored in full, best fragment-index sums first (at least
 // four times the hits asked for).
 constexpr size_t kOpenCandidates = 1000;
@@ -81,6 +75,14 @@ constexpr float kWeightScale = 65535.0f;
 // Work memory of the pairing, one per searching thread: reached once a search, not once a
 // pair (a thread-local variable of a shared library costs a call to reach).
 struct TandemPairScratch {
+  // Inside the scratch rather than in the file's anonymous namespace: the scratch is a type
+  // of the whole library (its header declares it), so its members' types must not be this
+  // file's alone.
+  struct Pair {
+    float product;
+    uint32_t a, b;
+    uint32_t shift;  // which of the shifts paired them
+  };
   std::vector<Pair> pairs;
   std::vector<uint8_t> usedA, usedB;
   std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
@@ -94,6 +96,8 @@ struct TandemPairScratch {
 };
 
 namespace {
+
+using Pair = TandemPairScratch::Pair;
 
 TandemPairScratch& ThreadPairScratch() {
   thread_local TandemPairScratch scratch;
