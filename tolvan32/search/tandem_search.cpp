@@ -97,12 +97,12 @@ struct TandemPairScratch {
 
 namespace {
 
-using Pair = TandemPairScratch::Pair;
-
 TandemPairScratch& ThreadPairScratch() {
   thread_local TandemPairScratch scratch;
   return scratch;
 }
+
+using Pair = TandemPairScratch::Pair;
 
 // A fragment-index entry while its segment is sorted: the key's bits made to order as an
 // unsigned number.
