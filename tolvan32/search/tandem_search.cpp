@@ -78,6 +78,14 @@ constexpr float kWeightScale = 65535.0f;
 
 }  // namespace
 
+// Entries of a fragment index that one query key adds to a block's sums, with its scale.
+struct FragmentRun {
+  const uint16_t* spectrum;
+  const uint16_t* weight;
+  size_t count;
+  float scale;
+};
+
 // Work memory of the pairing, one per searching thread: reached once a search, not once a
 // pair (a thread-local variable of a shared library costs a call to reach).
 struct TandemPairScratch {
@@ -86,6 +94,8 @@ struct TandemPairScratch {
   std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
   std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound)
   std::vector<float> sums;  // an open search's sums of one block's spectra
+  std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
+  std::vector<uint8_t> touched;   // lines of sums that a sparse block wrote (left at zero)
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
   std::vector<std::pair<float, uint32_t>> best;  // the best sums so far
@@ -162,6 +172,34 @@ uint16_t QuantizedWeight(float weight) {
   return static_cast<uint16_t>(static_cast<double>(scaled) + 0.5);  // exact: scaled has 24 bits
 }
 
+// The first j in [from, to) at which `below` (true, then false as j rises) turns false; `to`
+// when it never does. A few steps one by one, then strides that double: a query of few
+// peaks skips most of a large library spectrum's peaks between two of its own.
+template <typename Below>
+size_t FirstNotBelow(size_t from, size_t to, const Below& below) {
+  constexpr size_t kSteps = 4;
+  for (size_t k = 0; k < kSteps; ++k, ++from) {
+    if (from >= to || !below(from)) return from;
+  }
+  size_t stride = kSteps;
+  size_t end = from;  // below(from - 1) holds; find an end past which below fails
+  while (end < to && below(end)) {
+    from = end + 1;
+    end += stride;
+    stride *= 2;
+  }
+  end = std::min(end, to);
+  while (from < end) {  // below(from - 1) holds, !below(end) or end == to
+    const size_t mid = from + (end - from) / 2;
+    if (below(mid)) {
+      from = mid + 1;
+    } else {
+      end = mid;
+    }
+  }
+  return from;
+}
+
 // How far the bound of a pairing may fall under the sum it bounds: float products summed
 // in double.
 constexpr double kBoundMargin = 1e-6;
@@ -212,7 +250,7 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     for (size_t i = 0; i < na; ++i) {
       const double mz = amz[i];
       const double t = tol.At(mz);
-      while (start < nb && bmz[start] + shift < mz - t) ++start;
+      start = FirstNotBelow(start, nb, [&](size_t j) { return bmz[j] + shift < mz - t; });
       for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
         add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
       }
@@ -679,6 +717,49 @@ std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, cons
   return r;
 }
 
+// A block of the open search whose entries to add are at most this share of its spectra
+// marks the lines of sums it writes: marking costs about a sixth more an entry, and reading
+// back a whole block of 65,536 sums as much as adding 10,000 entries.
+constexpr size_t kSparseBlockShare = 8;
+// Sums of a line of the processor's cache.
+constexpr size_t kLineSpectra = 64 / sizeof(float);
+
+// AddFragments of one run, marking the line of each sum it adds to. The run is read into
+// locals first: a byte store may alias anything, and would reload them every entry.
+void AddFragmentsMarking(const FragmentRun& run, float* sums, uint8_t* touched) {
+  const uint16_t* spectrum = run.spectrum;
+  const uint16_t* weight = run.weight;
+  const size_t count = run.count;
+  const float scale = run.scale;
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t s = spectrum[i];
+    sums[s] += scale * static_cast<float>(weight[i]);
+    touched[s / kLineSpectra] = 1;
+  }
+}
+
+// Calls visit(from, to) for each span of marked lines, in order, within the first `count`
+// sums.
+template <typename Visit>
+void ForTouchedSpans(const uint8_t* touched, size_t count, const Visit& visit) {
+  const size_t lines = (count + kLineSpectra - 1) / kLineSpectra;
+  for (size_t line = 0; line < lines;) {
+    uint64_t eight;
+    if (line + sizeof eight <= lines && (std::memcpy(&eight, touched + line, sizeof eight), eight == 0)) {
+      line += sizeof eight;
+      continue;
+    }
+    if (touched[line] == 0) {
+      ++line;
+      continue;
+    }
+    size_t end = line + 1;
+    while (end < lines && touched[end] != 0) ++end;
+    visit(line * kLineSpectra, std::min(count, end * kLineSpectra));
+    line = end;
+  }
+}
+
 // An open search of one index: the fragment index sums, per spectrum, the products of the
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
 // for neutral loss and for the moved pairs of hybrid, those at half weight); the spectra of
@@ -699,17 +780,16 @@ struct OpenSearch {
 
   size_t Keep() const { return std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4); }
 
-  // Adds the products of the query's keys with one segment's entries in tolerance to the
-  // block's sums.
-  void Accumulate(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
-                  const std::vector<float>& weights, float factor, bool lossKeys, float* sums,
-                  const SearchKernels& kernels) const {
+  // Lists the entries of one segment that the query's keys meet in tolerance, each key's
+  // with the scale of its products.
+  void FindRuns(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
+                const std::vector<float>& weights, float factor, bool lossKeys, std::vector<FragmentRun>& runs) const {
     for (size_t i = 0; i < keys.size(); ++i) {
       const float scale = factor * weights[i] / kWeightScale;
       if (!(scale > 0)) continue;  // adds nothing
       const double tq = lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i]);
       const auto [from, to] = f.Range(segment, static_cast<float>(keys[i] - tq), static_cast<float>(keys[i] + tq));
-      kernels.addFragments(f.spectrum.data() + from, f.weight.data() + from, to - from, scale, sums);
+      if (to > from) runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
     }
   }
 
@@ -729,24 +809,28 @@ struct OpenSearch {
   // (bins of 1/256; sums from 4 on share the last): the first block a worker sums would
   // otherwise hand over every spectrum that shares a peak with the query, to be cut back at
   // once. 0 when the block has fewer sums than that.
-  float FirstCut(const float* sums, size_t count) const {
+  // `spans` calls its argument with each span [from, to) of the sums that may be above 0.
+  template <typename Spans>
+  float FirstCut(const float* sums, const Spans& spans) const {
     constexpr size_t kBins = 1024;
     constexpr float kBinsPerUnit = 256;
     std::array<uint32_t, kBins> bins{};
     const auto add = [&](size_t i) {
       if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * kBinsPerUnit))];
     };
-    // Many spectra of a block share no peak with the query: runs of 8 zero sums (all bits
-    // clear) are passed over at once.
-    constexpr size_t kRun = 8;
-    size_t i = 0;
-    for (; i + kRun <= count; i += kRun) {
-      uint64_t words[kRun / 2];
-      std::memcpy(words, sums + i, sizeof words);
-      if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
-      for (size_t k = i; k < i + kRun; ++k) add(k);
-    }
-    for (; i < count; ++i) add(i);
+    spans([&](size_t from, size_t to) {
+      // Many spectra of a block share no peak with the query: runs of 8 zero sums (all bits
+      // clear) are passed over at once.
+      constexpr size_t kRun = 8;
+      size_t i = from;
+      for (; i + kRun <= to; i += kRun) {
+        uint64_t words[kRun / 2];
+        std::memcpy(words, sums + i, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
+        for (size_t k = i; k < i + kRun; ++k) add(k);
+      }
+      for (; i < to; ++i) add(i);
+    });
     size_t above = 0;
     for (size_t b = kBins; b-- > 0;) {
       above += bins[b];
@@ -763,26 +847,49 @@ struct OpenSearch {
     // Spectra of the other polarity are not added up when the search matches polarity
     // (spectra of no polarity always are).
     const bool onePolarity = request.matchPolarity && q.polarity != 0;
+    own.runs.clear();
     for (size_t c = 0; c < TandemIndex::kPolarityClasses; ++c) {
       const int polarity = static_cast<int>(c) - 1;
       if (onePolarity && polarity != 0 && polarity != q.polarity) continue;
       const size_t segment = block * TandemIndex::kPolarityClasses + c;
       if (request.kind == TandemKind::kNeutralLoss) {
-        Accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true,
-                   own.sums.data(), kernels);
+        FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, own.runs);
       } else {
-        Accumulate(index.byMz(), segment, q.mz, q.weight, 1.0f, false, own.sums.data(), kernels);
+        FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, own.runs);
         if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
-          Accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
-                     own.sums.data(), kernels);
+          FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
+                   own.runs);
         }
       }
     }
     const size_t first = block * TandemIndex::kBlockSpectra;
     const size_t count = std::min(TandemIndex::kBlockSpectra, index.size() - first);
-    if (own.best.empty()) own.atLeast = std::max(own.atLeast, FirstCut(own.sums.data(), count));
-    const size_t found = kernels.collectSums(own.sums.data(), count, own.atLeast, static_cast<uint32_t>(first),
-                                             own.foundSum.data(), own.foundSpectrum.data());
+    size_t entries = 0;
+    for (const FragmentRun& run : own.runs) entries += run.count;
+    // A block that few entries reach is added up marking the lines of sums it writes, and
+    // only those lines are read back: its cost follows the entries, not the block's size.
+    const bool sparse = entries * kSparseBlockShare <= count;
+    for (const FragmentRun& run : own.runs) {
+      if (sparse) {
+        AddFragmentsMarking(run, own.sums.data(), own.touched.data());
+      } else {
+        kernels.addFragments(run.spectrum, run.weight, run.count, run.scale, own.sums.data());
+      }
+    }
+    const auto spans = [&](const auto& visit) {
+      if (sparse) {
+        ForTouchedSpans(own.touched.data(), count, visit);
+      } else {
+        visit(size_t{0}, count);
+      }
+    };
+    if (own.best.empty()) own.atLeast = std::max(own.atLeast, FirstCut(own.sums.data(), spans));
+    size_t found = 0;
+    spans([&](size_t from, size_t to) {
+      found += kernels.collectSums(own.sums.data() + from, to - from, own.atLeast, static_cast<uint32_t>(first + from),
+                                   own.foundSum.data() + found, own.foundSpectrum.data() + found);
+    });
+    if (sparse) std::fill_n(own.touched.begin(), count / kLineSpectra + 1, uint8_t{0});
     for (size_t k = 0; k < found; ++k) own.best.emplace_back(own.foundSum[k], own.foundSpectrum[k]);
     if (own.best.size() >= 2 * Keep()) CutBack(own);
   }
@@ -797,6 +904,7 @@ struct OpenSearch {
       TandemPairScratch& own = ThreadPairScratch();
       scratches[static_cast<size_t>(member)] = &own;
       if (own.sums.size() != TandemIndex::kBlockSpectra) own.sums.assign(TandemIndex::kBlockSpectra, 0.0f);  // left at zero
+      if (own.touched.empty()) own.touched.assign(TandemIndex::kBlockSpectra / kLineSpectra + 1, 0);
       own.foundSum.resize(TandemIndex::kBlockSpectra);
       own.foundSpectrum.resize(TandemIndex::kBlockSpectra);
       own.best.clear();
