@@ -86,6 +86,11 @@ struct FragmentRun {
   float scale;
 };
 
+// A histogram of an open search's sums, for a bar under the best of them.
+constexpr size_t kCutBins = 1024;
+constexpr float kCutBinsPerUnit = 256;
+using CutBins = std::array<uint32_t, kCutBins>;
+
 // Work memory of the pairing, one per searching thread: reached once a search, not once a
 // pair (a thread-local variable of a shared library costs a call to reach).
 struct TandemPairScratch {
@@ -99,13 +104,16 @@ struct TandemPairScratch {
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
   std::vector<std::pair<float, uint32_t>> best;  // the best sums so far
+  CutBins cutBins;                                // how many sums so far lie in each bin
   float atLeast = 0;                              // the weakest of them once cut back
   std::unique_ptr<WorkerTeam> team;               // the workers of this thread's open searches
 };
 
 namespace {
 
-TandemPairScratch& ThreadPairScratch() {
+// Out of line: inlined, the compiler took the variable's address afresh (a call, in a shared
+// library) at every use inside the loops of a block, instead of keeping it.
+[[gnu::noinline]] TandemPairScratch& ThreadPairScratch() {
   thread_local TandemPairScratch scratch;
   return scratch;
 }
@@ -172,24 +180,21 @@ uint16_t QuantizedWeight(float weight) {
   return static_cast<uint16_t>(static_cast<double>(scaled) + 0.5);  // exact: scaled has 24 bits
 }
 
-// The first j in [from, to) at which `below` (true, then false as j rises) turns false; `to`
-// when it never does. A few steps one by one, then strides that double: a query of few
-// peaks skips most of a large library spectrum's peaks between two of its own.
-template <typename Below>
-size_t FirstNotBelow(size_t from, size_t to, const Below& below) {
-  constexpr size_t kSteps = 4;
-  for (size_t k = 0; k < kSteps; ++k, ++from) {
-    if (from >= to || !below(from)) return from;
-  }
-  size_t stride = kSteps;
-  size_t end = from;  // below(from - 1) holds; find an end past which below fails
+// The first j in [from, to) with bmz[j] + shift >= low (bmz ascending, bmz[from - 1] +
+// shift below it), `to` when there is none: strides that double, then halving. Out of line:
+// it is taken only where a query peak skips many library peaks (a query of few peaks
+// against a large spectrum), and the pairing loop it leaves is the hot one.
+[[gnu::noinline]] size_t FirstNotBelow(const float* bmz, size_t from, size_t to, float shift, double low) {
+  const auto below = [&](size_t j) { return bmz[j] + shift < low; };
+  size_t stride = 1;
+  size_t end = from;
   while (end < to && below(end)) {
     from = end + 1;
     end += stride;
     stride *= 2;
   }
   end = std::min(end, to);
-  while (from < end) {  // below(from - 1) holds, !below(end) or end == to
+  while (from < end) {  // below(from - 1) holds; below(end) does not, or end == to
     const size_t mid = from + (end - from) / 2;
     if (below(mid)) {
       from = mid + 1;
@@ -199,6 +204,9 @@ size_t FirstNotBelow(size_t from, size_t to, const Below& below) {
   }
   return from;
 }
+
+// Library peaks a query peak passes over one by one before it strides (FirstNotBelow).
+constexpr size_t kStepsBeforeStrides = 8;
 
 // How far the bound of a pairing may fall under the sum it bounds: float products summed
 // in double.
@@ -250,7 +258,12 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     for (size_t i = 0; i < na; ++i) {
       const double mz = amz[i];
       const double t = tol.At(mz);
-      start = FirstNotBelow(start, nb, [&](size_t j) { return bmz[j] + shift < mz - t; });
+      for (size_t steps = 0; start < nb && bmz[start] + shift < mz - t; ++start) {
+        if (++steps == kStepsBeforeStrides) {
+          start = FirstNotBelow(bmz, start + 1, nb, shift, mz - t);
+          break;
+        }
+      }
       for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
         add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
       }
@@ -731,6 +744,7 @@ void AddFragmentsMarking(const FragmentRun& run, float* sums, uint8_t* touched) 
   const uint16_t* weight = run.weight;
   const size_t count = run.count;
   const float scale = run.scale;
+#pragma GCC unroll 4
   for (size_t i = 0; i < count; ++i) {
     const uint16_t s = spectrum[i];
     sums[s] += scale * static_cast<float>(weight[i]);
@@ -805,19 +819,18 @@ struct OpenSearch {
     own.atLeast = own.best.back().first;
   }
 
-  // A bar at or under the `Keep()`-th strongest of a block's sums, from a histogram of them
-  // (bins of 1/256; sums from 4 on share the last): the first block a worker sums would
-  // otherwise hand over every spectrum that shares a peak with the query, to be cut back at
-  // once. 0 when the block has fewer sums than that.
+  // A bar at or under the `Keep()`-th strongest sum of a worker's blocks, from a histogram
+  // of the sums (bins of 1/256; sums from 4 on share the last). The first block a worker
+  // sums has every sum counted: it would otherwise hand over every spectrum that shares a
+  // peak with the query, to be cut back at once. Later blocks count the sums they hand
+  // over, so that the bar rises with them and fewer are handed over and cut back. 0 while
+  // fewer sums than that are counted.
+  static void Count(CutBins& bins, float sum) {
+    if (sum > 0) ++bins[std::min(kCutBins - 1, static_cast<size_t>(sum * kCutBinsPerUnit))];
+  }
   // `spans` calls its argument with each span [from, to) of the sums that may be above 0.
   template <typename Spans>
-  float FirstCut(const float* sums, const Spans& spans) const {
-    constexpr size_t kBins = 1024;
-    constexpr float kBinsPerUnit = 256;
-    std::array<uint32_t, kBins> bins{};
-    const auto add = [&](size_t i) {
-      if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * kBinsPerUnit))];
-    };
+  static void CountBlock(CutBins& bins, const float* sums, const Spans& spans) {
     spans([&](size_t from, size_t to) {
       // Many spectra of a block share no peak with the query: runs of 8 zero sums (all bits
       // clear) are passed over at once.
@@ -827,15 +840,17 @@ struct OpenSearch {
         uint64_t words[kRun / 2];
         std::memcpy(words, sums + i, sizeof words);
         if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
-        for (size_t k = i; k < i + kRun; ++k) add(k);
+        for (size_t k = i; k < i + kRun; ++k) Count(bins, sums[k]);
       }
-      for (; i < to; ++i) add(i);
+      for (; i < to; ++i) Count(bins, sums[i]);
     });
+  }
+  float CutOf(const CutBins& bins) const {
     size_t above = 0;
-    for (size_t b = kBins; b-- > 0;) {
+    for (size_t b = kCutBins; b-- > 0;) {
       above += bins[b];
       // The bin under it as the bar, so that no sum of bin b falls under it by rounding.
-      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / kBinsPerUnit : 0.0f;
+      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / kCutBinsPerUnit : 0.0f;
     }
     return 0;
   }
@@ -883,12 +898,20 @@ struct OpenSearch {
         visit(size_t{0}, count);
       }
     };
-    if (own.best.empty()) own.atLeast = std::max(own.atLeast, FirstCut(own.sums.data(), spans));
+    const bool countedWhole = own.best.empty();
+    if (countedWhole) {
+      CountBlock(own.cutBins, own.sums.data(), spans);
+      own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
+    }
     size_t found = 0;
     spans([&](size_t from, size_t to) {
       found += kernels.collectSums(own.sums.data() + from, to - from, own.atLeast, static_cast<uint32_t>(first + from),
                                    own.foundSum.data() + found, own.foundSpectrum.data() + found);
     });
+    if (!countedWhole && found > 0) {
+      for (size_t k = 0; k < found; ++k) Count(own.cutBins, own.foundSum[k]);
+      own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
+    }
     if (sparse) std::fill_n(own.touched.begin(), count / kLineSpectra + 1, uint8_t{0});
     for (size_t k = 0; k < found; ++k) own.best.emplace_back(own.foundSum[k], own.foundSpectrum[k]);
     if (own.best.size() >= 2 * Keep()) CutBack(own);
@@ -909,6 +932,7 @@ struct OpenSearch {
       own.foundSpectrum.resize(TandemIndex::kBlockSpectra);
       own.best.clear();
       own.atLeast = 0;
+      own.cutBins.fill(0);
       for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels);
     });
     TandemPairScratch& caller = *scratches[0];
