@@ -731,8 +731,8 @@ std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, cons
 }
 
 // A block of the open search whose entries to add are at most this share of its spectra
-// marks the lines of sums it writes: marking costs about a sixth more an entry, and reading
-// back a whole block of 65,536 sums as much as adding 10,000 entries.
+// marks the lines of sums it writes: marking makes an entry dearer, and reading back a whole
+// block of 65,536 sums costs about as much as adding 8,000 to 16,000 entries.
 constexpr size_t kSparseBlockShare = 8;
 // Sums of a line of the processor's cache.
 constexpr size_t kLineSpectra = 64 / sizeof(float);

@@ -134,8 +134,8 @@ TEST(TandemSearch, OpenSearchOverSeveralBlocksFindsWhatAFullScanFinds) {
     }
   }
   // A broad query that thousands of spectra in both blocks share a peak with, asked for the
-  // client's 400 hits: the bar that spares collecting weak sums, raised block by block, must
-  // never pass over one of the best sums.
+  // client's 400 hits: the bar under which a block's sums are not collected must never pass
+  // over one of the best.
   TandemSpectrumIn broad;
   broad.precursor = 400;
   broad.polarity = 1;
