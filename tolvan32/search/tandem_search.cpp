@@ -816,7 +816,12 @@ struct OpenSearch {
     if (own.best.size() <= keep) return;
     std::nth_element(own.best.begin(), own.best.begin() + static_cast<std::ptrdiff_t>(keep - 1), own.best.end(), Stronger);
     own.best.resize(keep);
-    own.atLeast = own.best.back().first;
+    // A worker sums its blocks in rising order, so a sum it collects later equal to the
+    // weakest kept belongs to a later spectrum and loses to all it keeps: only stronger
+    // sums are collected from now on. Many spectra share a quantized weight, and a query
+    // of one or two peaks gave many such equal sums, collected and cut again block after
+    // block.
+    own.atLeast = std::nextafter(own.best.back().first, std::numeric_limits<float>::infinity());
   }
 
   // A bar at or under the `Keep()`-th strongest sum of a worker's blocks, from a histogram
