@@ -257,10 +257,12 @@ std::vector<WorkPeak> CalibratedPeaks(const ImportedSpectrum& s, const ImportOpt
     if (!(mz >= 0.5) || mz > 2.0e9) continue;
     WorkPeak w{mz, p.abundance, {}, p.annotation};
     if (rule.accurate) {
+      // The m/z becomes what its text reads as; a text kept as written was read into it already.
+      const bool asWritten = rule.decimals < 0 && identity && !p.mzText.empty();
       if (rule.decimals >= 0) w.mzText = own.emplace_back(FixedText(mz, rule.decimals));
-      else if (identity && !p.mzText.empty()) w.mzText = p.mzText;
+      else if (asWritten) w.mzText = p.mzText;
       else w.mzText = own.emplace_back(FixedText(mz, DecimalsOfText(p.mzText)));
-      ReadDecimal(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
+      if (!asWritten || !p.mzReadFromText) ReadDecimal(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
     }
     peaks.push_back(w);
   }
