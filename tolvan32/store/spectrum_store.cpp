@@ -460,8 +460,7 @@ int32_t SpectrumStore::WriteSpectrum(StoredSpectrum& s, bool insertNew) {
       if ((r = SqliteError(sqlite3_step(st))) != kEngineOk) return r;
     }
   }
-  // Never a null pointer, which SQLite would store as NULL.
-  const std::string_view inchi = s.InchiKeyView().empty() ? std::string_view("") : s.InchiKeyView();
+  const std::string_view inchi = s.InchiKeyView();
   std::string& peaks = rowBuffers_.peaks;
   std::string& annotations = rowBuffers_.annotations;
   PeaksBlob(s.peaks, peaks);

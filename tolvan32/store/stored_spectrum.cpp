@@ -71,7 +71,7 @@ uint8_t KindByte(LibraryKind kind, int32_t id) {
 std::string_view InchiKeyIn(const std::vector<std::string>& strings) {
   for (const auto& s : strings)
     if (s.size() > 4 && s.compare(0, 4, "$:28") == 0) return std::string_view(s).substr(4);
-  return {};
+  return "";  // empty, yet never a null pointer (SQLite would store that as NULL)
 }
 
 }  // namespace

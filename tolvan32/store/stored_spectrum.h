@@ -49,7 +49,8 @@ struct StoredSpectrum {
 
   // The value of the first "$:28" extra field (the InChIKey), empty when none.
   std::string InchiKey() const;
-  // The same, where it stands in `strings` (valid while they are unchanged).
+  // The same, where it stands in `strings` (valid while they are unchanged); its data is
+  // never a null pointer.
   std::string_view InchiKeyView() const;
 };
 
