@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -73,8 +72,11 @@ class TopHits {
   }
   // The match a hit must reach to have a chance of entering; 0 while there is room.
   int32_t entryMatch() const { return capacity_ == 0 ? kMatchScale + 1 : heap_.size() < capacity_ ? 0 : heap_.front().match; }
-  void Merge(const TopHits& other) {
-    for (const SearchHit& h : other.heap_) Offer(h);
+  // Offers the hits of `other` that reach `floor`.
+  void Merge(const TopHits& other, int32_t floor = 0) {
+    for (const SearchHit& h : other.heap_) {
+      if (h.match >= floor) Offer(h);
+    }
   }
   std::vector<SearchHit> Sorted() && {
     std::sort(heap_.begin(), heap_.end(), order_);
@@ -204,12 +206,18 @@ class Tranches {
     ranked_.resize(have);
     const auto values = static_cast<size_t>(high_ - low_);
     at_.resize(values * blocks_);
+    // Block by block, so that each block's counts and places are read and written in order.
     size_t before = 0;
     for (size_t k = 0; k < values; ++k) {
-      const auto v = static_cast<size_t>(high_ - 1) - k;
-      for (size_t b = 0; b < blocks_; ++b) {
-        at_[b * values + k] = before;
-        before += blockCounts_[b][v];
+      next_[k] = before;
+      before += withBound_[static_cast<size_t>(high_ - 1) - k];
+    }
+    for (size_t b = 0; b < blocks_; ++b) {
+      const uint32_t* count = blockCounts_[b].data() + (high_ - 1);
+      size_t* at = at_.data() + b * values;
+      for (size_t k = 0; k < values; ++k) {
+        at[k] = next_[k];
+        next_[k] += count[-static_cast<std::ptrdiff_t>(k)];
       }
     }
     return true;
@@ -239,6 +247,7 @@ class Tranches {
   std::vector<uint64_t>& ranked_;
   std::vector<size_t>& at_;  // [block * (high - low) + high - 1 - value]: the next place
   Counts withBound_{};
+  std::array<size_t, kMatchScale + 1> next_{};  // Plan's work memory: the next place of each value
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
@@ -341,7 +350,7 @@ struct FullScan {
       }
       step = !stop.load(std::memory_order_relaxed) && tranches.Plan(entry.bar()) ? Step::kGather : Step::kDone;
     };
-    std::barrier sync(static_cast<std::ptrdiff_t>(members), between);
+    TeamBarrier sync(team);
     const int boundsTo = from + (to - from) * kBoundShare / 100;
     team.Run([&](int member) {
       const auto m = static_cast<size_t>(member);
@@ -362,7 +371,7 @@ struct FullScan {
           stop = true;
         }
       }
-      sync.arrive_and_wait();
+      sync.ArriveAndWait(between);
       SearchHit hit;
       hit.library = scorer.accept.library;
       TopHits& local = locals[m];
@@ -398,11 +407,18 @@ struct FullScan {
           scoredInFull += scored;
           int reported = -1;
           if (Report(member, to - 1, reported)) stop = true;
+          // No spectrum under this tranche can enter the hits, so no step follows: the end of
+          // the run waits for the others.
+          if (entry.bar() >= tranches.low()) {
+            sync.ArriveAndLeave(between);
+            break;
+          }
         }
-        sync.arrive_and_wait();
+        sync.ArriveAndWait(between);
       }
     });
-    for (const TopHits& l : locals) top.Merge(l);
+    // A hit under the final bar is below `keep` hits of this library.
+    for (const TopHits& l : locals) top.Merge(l, entry.bar());
     inFull += scoredInFull;
     return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
   }
