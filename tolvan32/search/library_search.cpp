@@ -188,7 +188,7 @@ class Tranches {
  public:
   using Counts = std::array<uint32_t, kMatchScale + 1>;
   Tranches(const std::vector<Counts>& blockCounts, size_t blocks, size_t want, std::vector<uint64_t>& ranked,
-           std::vector<size_t>& at)
+           std::vector<uint32_t>& at)
       : blockCounts_(blockCounts), blocks_(blocks), want_(want), ranked_(ranked), at_(at) {}
 
   // Adds one worker's count of the spectra by bound.
@@ -206,18 +206,20 @@ class Tranches {
     ranked_.resize(have);
     const auto values = static_cast<size_t>(high_ - low_);
     at_.resize(values * blocks_);
-    // Block by block, so that each block's counts and places are read and written in order.
-    size_t before = 0;
-    for (size_t k = 0; k < values; ++k) {
-      next_[k] = before;
-      before += withBound_[static_cast<size_t>(high_ - 1) - k];
+    // The first place of each value, then block by block each block's places: its counts
+    // added onto the places the blocks before it left, in order (vector adds).
+    std::array<uint32_t, kMatchScale + 1> next;
+    uint32_t before = 0;
+    for (size_t k = values; k-- > 0;) {
+      next[k] = before;
+      before += withBound_[static_cast<size_t>(low_) + k];
     }
     for (size_t b = 0; b < blocks_; ++b) {
-      const uint32_t* count = blockCounts_[b].data() + (high_ - 1);
-      size_t* at = at_.data() + b * values;
+      const uint32_t* count = blockCounts_[b].data() + low_;
+      uint32_t* at = at_.data() + b * values;
       for (size_t k = 0; k < values; ++k) {
-        at[k] = next_[k];
-        next_[k] += count[-static_cast<std::ptrdiff_t>(k)];
+        at[k] = next[k];
+        next[k] += count[k];
       }
     }
     return true;
@@ -225,10 +227,10 @@ class Tranches {
   // Puts the spectra found[0..count) of block `block` (ascending, bounds in the tranche) in
   // their places; each block is placed by one worker.
   void Place(size_t block, const uint32_t* found, size_t count, const uint16_t* bounds) {
-    size_t* const at = at_.data() + block * static_cast<size_t>(high_ - low_);
+    uint32_t* const at = at_.data() + block * static_cast<size_t>(high_ - low_);
     for (size_t i = 0; i < count; ++i) {
       const uint16_t bound = bounds[found[i]];
-      ranked_[at[static_cast<size_t>(high_ - 1 - bound)]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
+      ranked_[at[bound - low_]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
     }
   }
   // The tranche has been scored: the next one lies under it and is larger.
@@ -245,9 +247,8 @@ class Tranches {
   size_t blocks_;
   size_t want_;
   std::vector<uint64_t>& ranked_;
-  std::vector<size_t>& at_;  // [block * (high - low) + high - 1 - value]: the next place
+  std::vector<uint32_t>& at_;  // [block * (high - low) + value - low]: the next place
   Counts withBound_{};
-  std::array<size_t, kMatchScale + 1> next_{};  // Plan's work memory: the next place of each value
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
