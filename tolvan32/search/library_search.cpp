@@ -181,22 +181,22 @@ class SharedEntry {
 
 // The tranches of a bounded full scan: ranges [low, high) of bound values from the top,
 // each holding at least `want` spectra (four times more each time), ranked best bound
-// first and then by position. The scan counts each block's spectra by bound, so every
-// block knows where its spectra of each bound value go in the ranking, and the blocks are
-// placed by several workers at once.
+// first. Each value's run of places in the ranking follows from the workers' counts of the
+// spectra by bound, and the blocks are placed by several workers at once, each taking a
+// block's share of a value's run with one atomic add; so equal bounds follow block by block
+// with one worker, in the order the workers come with several (the order of scoring, not
+// the hits, depends on it).
 class Tranches {
  public:
   using Counts = std::array<uint32_t, kMatchScale + 1>;
-  Tranches(const std::vector<Counts>& blockCounts, size_t blocks, size_t want, std::vector<uint64_t>& ranked,
-           std::vector<uint32_t>& at)
-      : blockCounts_(blockCounts), blocks_(blocks), want_(want), ranked_(ranked), at_(at) {}
+  Tranches(size_t want, std::vector<uint64_t>& ranked) : want_(want), ranked_(ranked) {}
 
   // Adds one worker's count of the spectra by bound.
   void Count(const Counts& count) {
     for (size_t v = 0; v < count.size(); ++v) withBound_[v] += count[v];
   }
   // The next tranche over `bar` (the entry bar: no spectrum under it is ranked); false when
-  // there is none. Sets where each block's spectra of each value go.
+  // there is none. Sets where each value's run of places starts.
   bool Plan(int32_t bar) {
     if (high_ <= bar) return false;
     low_ = high_;
@@ -204,33 +204,24 @@ class Tranches {
     while (low_ > bar && have < want_) have += withBound_[static_cast<size_t>(--low_)];
     if (have == 0) return false;
     ranked_.resize(have);
-    const auto values = static_cast<size_t>(high_ - low_);
-    at_.resize(values * blocks_);
-    // The first place of each value, then block by block each block's places: its counts
-    // added onto the places the blocks before it left, in order (vector adds).
-    std::array<uint32_t, kMatchScale + 1> next;
     uint32_t before = 0;
-    for (size_t k = values; k-- > 0;) {
-      next[k] = before;
-      before += withBound_[static_cast<size_t>(low_) + k];
-    }
-    for (size_t b = 0; b < blocks_; ++b) {
-      const uint32_t* count = blockCounts_[b].data() + low_;
-      uint32_t* at = at_.data() + b * values;
-      for (size_t k = 0; k < values; ++k) {
-        at[k] = next[k];
-        next[k] += count[k];
-      }
+    for (auto v = static_cast<size_t>(high_); v-- > static_cast<size_t>(low_);) {
+      next_[v].store(before, std::memory_order_relaxed);
+      before += withBound_[v];
     }
     return true;
   }
-  // Puts the spectra found[0..count) of block `block` (ascending, bounds in the tranche) in
-  // their places; each block is placed by one worker.
-  void Place(size_t block, const uint32_t* found, size_t count, const uint16_t* bounds) {
-    uint32_t* const at = at_.data() + block * static_cast<size_t>(high_ - low_);
+  // Puts the spectra found[0..count) of one block (ascending, bounds in the tranche) in
+  // their places.
+  void Place(const uint32_t* found, size_t count, const uint16_t* bounds) {
+    std::array<uint32_t, kMatchScale + 1> at{};
+    for (size_t i = 0; i < count; ++i) ++at[bounds[found[i]]];
+    for (auto v = static_cast<size_t>(low_); v < static_cast<size_t>(high_); ++v) {
+      if (at[v] != 0) at[v] = next_[v].fetch_add(at[v], std::memory_order_relaxed);
+    }
     for (size_t i = 0; i < count; ++i) {
       const uint16_t bound = bounds[found[i]];
-      ranked_[at[bound - low_]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
+      ranked_[at[bound]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
     }
   }
   // The tranche has been scored: the next one lies under it and is larger.
@@ -243,12 +234,10 @@ class Tranches {
   const std::vector<uint64_t>& ranked() const { return ranked_; }
 
  private:
-  const std::vector<Counts>& blockCounts_;
-  size_t blocks_;
   size_t want_;
   std::vector<uint64_t>& ranked_;
-  std::vector<uint32_t>& at_;  // [block * (high - low) + value - low]: the next place
   Counts withBound_{};
+  std::array<std::atomic<uint32_t>, kMatchScale + 1> next_;  // the next free place of each value
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
@@ -328,12 +317,10 @@ struct FullScan {
     for (auto& sums : scratch.blockSums) sums.resize(BoundColumns::kBlockSpectra, 0);
     scratch.blockFound.resize(members);
     for (auto& found : scratch.blockFound) found.resize(BoundColumns::kBlockSpectra);
-    std::vector<std::array<uint32_t, kMatchScale + 1>>& blockCounts = scratch.blockCounts;
-    blockCounts.resize(blocks);
     std::vector<std::array<uint32_t, kMatchScale + 1>> counts(members);
     std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
     SharedEntry entry(keep);
-    Tranches tranches(blockCounts, blocks, std::max<size_t>(4096, 8 * keep), scratch.keys, scratch.trancheAt);
+    Tranches tranches(std::max<size_t>(4096, 8 * keep), scratch.keys);
     std::atomic<size_t> next{0}, done{0}, scoredInFull{0};
     std::atomic<bool> stop{false};
     enum class Step { kBounds, kGather, kScore, kDone } step = Step::kBounds;
@@ -363,10 +350,7 @@ struct FullScan {
         uint16_t* bound = bounds.data() + b * BoundColumns::kBlockSpectra;
         BlockBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, sums, bound, kernels);
         const size_t inBlock = std::min(BoundColumns::kBlockSpectra, n - b * BoundColumns::kBlockSpectra);
-        auto& inThisBlock = blockCounts[b];
-        inThisBlock.fill(0);
-        for (size_t i = 0; i < inBlock; ++i) ++inThisBlock[bound[i]];
-        for (size_t v = 0; v < count.size(); ++v) count[v] += inThisBlock[v];
+        for (size_t i = 0; i < inBlock; ++i) ++count[bound[i]];
         const size_t finished = done.fetch_add(1) + 1;
         if (Report(member, from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) / static_cast<int64_t>(blocks)), last)) {
           stop = true;
@@ -384,7 +368,7 @@ struct FullScan {
             const size_t got = kernels.boundsInRange(bounds.data() + first, std::min(BoundColumns::kBlockSpectra, n - first),
                                                      static_cast<uint16_t>(tranches.low()), static_cast<uint16_t>(tranches.high()),
                                                      static_cast<uint32_t>(first), found);
-            tranches.Place(b, found, got, bounds.data());
+            tranches.Place(found, got, bounds.data());
           }
         } else {
           const std::vector<uint64_t>& ranked = tranches.ranked();
