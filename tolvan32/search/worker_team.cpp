@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <immintrin.h>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 namespace tolvan32::search {
@@ -22,7 +25,15 @@ void AwaitChange(const std::atomic<uint32_t>& value, uint32_t old, bool watch) {
       }
     } while (Clock::now() < until);
   }
-  while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
+  static_assert(sizeof(value) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+  // The kernel sleeps only while the word still holds `old`, so a change just before is not missed.
+  while (value.load(std::memory_order_acquire) == old) {
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&value), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+  }
+}
+
+void WakeAll(std::atomic<uint32_t>& value) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&value), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 int UsableProcessors() {
@@ -59,7 +70,7 @@ WorkerTeam::WorkerTeam(int members, Watch watch) : policy_(watch) {
 WorkerTeam::~WorkerTeam() {
   quit_.store(true, std::memory_order_relaxed);
   generation_.fetch_add(1, std::memory_order_release);
-  generation_.notify_all();
+  WakeAll(generation_);
   for (std::thread& t : threads_) t.join();
 }
 
@@ -74,7 +85,7 @@ void WorkerTeam::Serve(int member) {
     if (quit_.load(std::memory_order_relaxed)) return;
     watch = watching();
     (*work_)(member);
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_one();
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) WakeAll(running_);
   }
 }
 
@@ -98,7 +109,7 @@ void WorkerTeam::Run(const std::function<void(int member)>& work) {
   watch_.store(WatchThisRun(), std::memory_order_relaxed);
   running_.store(static_cast<uint32_t>(threads_.size()), std::memory_order_relaxed);
   generation_.fetch_add(1, std::memory_order_release);
-  generation_.notify_all();
+  WakeAll(generation_);
   work(0);
   for (uint32_t left; (left = running_.load(std::memory_order_acquire)) != 0;) AwaitChange(running_, left, watching());
 }

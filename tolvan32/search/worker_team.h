@@ -21,8 +21,12 @@
 namespace tolvan32::search {
 
 // Returns once `value` is no longer `old`. With `watch`, it is first looked at for up to
-// kWatchLimit, then the thread sleeps until a notify on it.
+// kWatchLimit, then the thread sleeps until WakeAll on it. It sleeps in the kernel at once,
+// without the library's waits' rounds of giving the processor away, which on a busy machine
+// can hold a thread off for a whole time slice after its signal came.
 void AwaitChange(const std::atomic<uint32_t>& value, uint32_t old, bool watch);
+// Wakes every thread that sleeps in AwaitChange on `value`.
+void WakeAll(std::atomic<uint32_t>& value);
 inline constexpr std::chrono::microseconds kWatchLimit{200};
 
 // The processors this process may run on.
@@ -87,7 +91,7 @@ class TeamBarrier {
     between();
     arrived_.store(0, std::memory_order_relaxed);
     phase_.store(phase + 1, std::memory_order_release);
-    phase_.notify_all();
+    WakeAll(phase_);
     return true;
   }
   const WorkerTeam& team_;
