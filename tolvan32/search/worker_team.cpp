@@ -92,12 +92,16 @@ void WorkerTeam::Serve(int member) {
 bool WorkerTeam::WatchThisRun() {
   if (policy_ != Watch::kWhenProcessorsFree) return policy_ == Watch::kAlways;
   // Read at most once a millisecond: a search takes about that long, and the read a few
-  // microseconds.
+  // microseconds. The middle of the last three readings decides, so that a task that runs
+  // for a moment (a kernel thread) does not stop the watching, while a steady load does.
   const auto now = std::chrono::steady_clock::now();
   if (now - checked_ < std::chrono::milliseconds(1)) return watching();
   checked_ = now;
   const int others = OtherRunnableTasks(1 + static_cast<int>(watchers_.load(std::memory_order_relaxed)));
-  return others >= 0 && members() <= UsableProcessors() - others;
+  others_ = {others_[1], others_[2], others < 0 ? kUnknownLoad : others};
+  std::array<int, 3> sorted = others_;
+  std::sort(sorted.begin(), sorted.end());
+  return members() <= UsableProcessors() - sorted[1];
 }
 
 void WorkerTeam::Run(const std::function<void(int member)>& work) {

@@ -10,6 +10,7 @@
 // signal for a short while; on a busy machine it sleeps at once, because a watching member
 // would hold a processor that the members it waits for need.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -63,6 +64,8 @@ class WorkerTeam {
   std::atomic<bool> watch_{false};
   std::atomic<bool> quit_{false};
   std::chrono::steady_clock::time_point checked_{};  // when the machine's load was last read
+  static constexpr int kUnknownLoad = 1 << 20;     // no reading: as if the machine were full
+  std::array<int, 3> others_{kUnknownLoad, kUnknownLoad, kUnknownLoad};  // the last readings
   std::vector<std::thread> threads_;
 };
 
