@@ -12,8 +12,8 @@
 #include "common/canvas_qt/qt_canvas.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
-#include "tolvan/plot/tests/rects_overlap.h"
 #include "tolvan/plot/spectrum_drawing.h"
+#include "tolvan/plot/tests/rects_overlap.h"
 #include "tolvan/testing/msp_test_reader.h"
 
 namespace tolvan {
