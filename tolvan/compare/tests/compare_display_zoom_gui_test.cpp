@@ -20,6 +20,7 @@
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/library_search/ui/measuring_canvas.h"
+#include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/mouse_drag.h"
@@ -360,6 +361,26 @@ TEST_F(CompareWindowZoomTest, TheSubtractionCaptionDragsTheRemainderAndItsPlotZo
   DragOver(Display(3), 0.3, 0.2, 0.6, 0.6);
   EXPECT_TRUE(frame_->Ranges().plot.zoomed);
   EXPECT_EQ(WindowOf(frame_->Ranges().list), WindowOf(frame_->Ranges().plot));
+}
+
+// A structure attached in the reference's plot makes that spectrum the reference: stepping
+// through the list redraws the reference's plot and keeps it.
+TEST_F(CompareWindowZoomTest, AStructureAttachedToTheReferenceOutlivesAStepThroughTheList) {
+  ShownSpectrumServices plots;
+  plots.clipboardHasStructure = [] { return true; };
+  plots.attachClipboardStructure = [](SpectrumRef& spectrum) {
+    spectrum.Mutable().Name = "with the clipboard's structure";
+    return true;
+  };
+  CSpectPlotView* plot = frame_->ReferencePlot();
+  plot->services = &plots;
+  ASSERT_TRUE(RunPlotCommand(*plot, plotmenu::kAttachClipboardStructure));
+  EXPECT_EQ(document_.Reference()->Name, "with the clipboard's structure");
+
+  frame_->ListView()->setFocus();
+  QTest::keyClick(frame_->ListView(), Qt::Key_Down);
+  ASSERT_EQ(frame_->ListView()->Pager().Current(), 1);
+  EXPECT_EQ(plot->Spectrum()->Name, "with the clipboard's structure");
 }
 
 }  // namespace

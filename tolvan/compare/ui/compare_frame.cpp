@@ -79,6 +79,9 @@ CompareFrame::CompareFrame(CompareDocument& document, CompareLayout& layout, Com
   splitter_ = new CResizedSplitter(Qt::Vertical);
   referencePlot_ = new CSpectPlotView;
   referencePlot_->showProperties = [this] { EditProperties(referencePlot_); };
+  // A structure attached in the reference's plot makes it the reference, so the next refresh
+  // of the displays shows it rather than the spectrum read before.
+  referencePlot_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.SetReference(spectrum); };
   resultTabs_ = new CCompareResultTabsWnd;
   subtraction_ = new CompareSubtractionView;
   resultTabs_->AddTabWindow(subtraction_, QStringLiteral("Subtraction"));

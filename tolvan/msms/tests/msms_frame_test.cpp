@@ -9,8 +9,10 @@
 #include <QTreeWidget>
 
 #include "platform/testing/test_support.h"
+#include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/msms/ui/msms_commands.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/msp_test_reader.h"
@@ -97,6 +99,40 @@ TEST_F(MsmsFrameTest, ChangeLayoutCyclesThreeArrangementsAndFontSizesApply) {
     EXPECT_EQ(frame.Tree()->font().pointSize(), points);
   }
   EXPECT_FALSE(frame.IsCommandEnabled(32905).has_value()) << "not the window's command";
+}
+
+// "Properties" opens the plot's page, or the text's when the text has the focus; OK gives the
+// window's layout and both panes the edited copy, Cancel changes nothing. The plot's own menu
+// reaches the same sheet.
+TEST_F(MsmsFrameTest, PropertiesApplyOnOkToBothPanesAndChangeNothingOnCancel) {
+  MsmsFrame frame(layout_, services_);
+  frame.resize(800, 600);
+  frame.show();
+  std::vector<int> pages;
+  bool ok = false;
+  frame.runPropertySheet = [&](MsmsInfoLayout& copy, int page) {
+    pages.push_back(page);
+    copy.plot.showMw = !copy.plot.showMw;
+    copy.text.synonyms = !copy.text.synonyms;
+    return ok;
+  };
+  const MsmsInfoLayout before = layout_;
+  ASSERT_EQ(frame.IsCommandEnabled(msms::kProperties), true);
+  ASSERT_TRUE(frame.OnCommand(msms::kProperties));
+  EXPECT_EQ(layout_.plot.showMw, before.plot.showMw) << "Cancel changes nothing";
+  EXPECT_EQ(frame.SpectrumPanes()->Plot()->Prop().showMw, before.plot.showMw);
+
+  ok = true;
+  frame.SpectrumPanes()->Text()->setFocus();
+  ASSERT_TRUE(frame.OnCommand(msms::kProperties));
+  EXPECT_NE(layout_.plot.showMw, before.plot.showMw);
+  EXPECT_NE(layout_.text.synonyms, before.text.synonyms);
+  EXPECT_EQ(frame.SpectrumPanes()->Plot()->Prop().showMw, layout_.plot.showMw);
+  EXPECT_EQ(frame.SpectrumPanes()->Text()->Prop().synonyms, layout_.text.synonyms);
+
+  ASSERT_TRUE(RunPlotCommand(*frame.SpectrumPanes()->Plot(), plotmenu::kProperties));
+  EXPECT_EQ(pages, (std::vector<int>{0, 1, 0})) << "the plot's page, the text's with its focus, the plot's from its menu";
+  EXPECT_EQ(layout_.plot.showMw, before.plot.showMw) << "the third edit toggled it back";
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <algorithm>
 
 #include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/msms/ui/msms_commands.h"
 #include "tolvan/views/ui/pane_arrangement.h"
 #include "tolvan/views/ui/resized_splitter.h"
+#include "tolvan/views/ui/view_property_sheet.h"
 
 namespace tolvan {
 
@@ -32,6 +35,13 @@ MsmsFrame::MsmsFrame(MsmsInfoLayout& layout, MsmsFrameServices services, QWidget
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   panes_ = new CPlotTextSplitter;
   panes_->spectrumAttached = [this](const SpectrumRef& spectrum) { shown_ = spectrum; };
+  panes_->Plot()->showProperties = [this] { EditProperties(panes_->Plot()); };
+  runPropertySheet = [](MsmsInfoLayout& copy, int page) {
+    CViewPropertySheet sheet(QString{});
+    InitForMsms(sheet, copy);
+    sheet.ShowPage(page);
+    return sheet.exec() == QDialog::Accepted;
+  };
   splitter_->addWidget(tree_);
   splitter_->addWidget(panes_);
   auto* box = new QVBoxLayout(this);
@@ -116,6 +126,16 @@ void MsmsFrame::GetLayout(MsmsInfoLayout& layout) const {
   layout.lastSelected = shownId_;
 }
 
+void MsmsFrame::EditProperties(const QWidget* pane) {
+  const QWidget* focus = pane != nullptr ? pane : focusWidget();
+  const QWidget* text = panes_->Text();
+  const int page = focus != nullptr && (focus == text || text->isAncestorOf(focus)) ? 1 : 0;
+  MsmsInfoLayout copy = layout_;
+  if (!runPropertySheet || !runPropertySheet(copy, page)) return;
+  layout_ = copy;
+  panes_->ApplyProperties(layout_.plot, layout_.text);
+}
+
 // ---- commands
 
 bool MsmsFrame::OnCommand(unsigned id) {
@@ -128,6 +148,9 @@ bool MsmsFrame::OnCommand(unsigned id) {
       SetFractionsAlong(*splitter_, {1.0 / 3, 2.0 / 3});
       panes_->SetPlotTextLayout(0.5, false);
       return true;
+    case kProperties:
+      EditProperties();
+      return true;
     default:
       if (id >= kFontSize8 && id <= kFontSize14) {
         SetFontSize(kFontSizes[id - kFontSize8]);
@@ -138,7 +161,7 @@ bool MsmsFrame::OnCommand(unsigned id) {
 }
 
 std::optional<bool> MsmsFrame::IsCommandEnabled(unsigned id) const {
-  if (id == kChangeLayout || id == kDefaultLayout || (id >= kFontSize8 && id <= kFontSize14)) return true;
+  if (id == kChangeLayout || id == kDefaultLayout || id == kProperties || (id >= kFontSize8 && id <= kFontSize14)) return true;
   return std::nullopt;
 }
 

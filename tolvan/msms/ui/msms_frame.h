@@ -2,7 +2,8 @@
 // The "MSMS Library" window: the tree of the tandem library on one side, the selected
 // spectrum's plot and text on the other. Selecting a leaf reads its spectrum; selecting a
 // group clears both panes. "Change Layout" cycles the arrangements (tree left, tree on top,
-// spectrum on top) and the tree's context menu sets its font size.
+// spectrum on top), the tree's context menu sets its font size and "Properties" edits how
+// the plot and the text look.
 
 #include <QWidget>
 #include <functional>
@@ -45,6 +46,13 @@ class MsmsFrame : public QWidget {
   void SetFontSize(int points);
   int FontSize() const { return fontSize_; }
   void GetLayout(MsmsInfoLayout& layout) const;
+
+  // "Properties": the plot's page, or the text's when the text pane has the focus (or asked
+  // for it); on OK the window's layout takes the edited copy and both panes show it.
+  void EditProperties(const QWidget* pane = nullptr);
+  // Runs the view options sheet over a copy of the layout at a page; true on OK. Set by the
+  // constructor; a test puts a script in its place.
+  std::function<bool(MsmsInfoLayout& copy, int page)> runPropertySheet;
 
   // The spectrum shown and its ID number in the library (0 for none).
   const SpectrumRef& Shown() const { return shown_; }

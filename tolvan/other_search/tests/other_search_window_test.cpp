@@ -25,6 +25,8 @@
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/library_search/ui/plot_spectrum_commands.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/options_sheet/ui/search_summary_sheet.h"
 #include "tolvan/other_search/ui/identifier_search_dialog.h"
@@ -411,6 +413,28 @@ TEST_F(OtherSearchWindow, ArrangementsCycleAndDefaultGivesTheListsAThird) {
   frame_->ApplyLayout(saved);
   EXPECT_EQ(frame_->CurrentArrangement(), 3);
   EXPECT_EQ(frame_->Splitter()->widget(0), static_cast<QWidget*>(frame_->SpectrumPane()));
+}
+
+// A structure attached in the plot stays with the shown hit: drawing the pane again (as a change
+// of properties or of the hit list does) shows the spectrum with it, not the one read before.
+TEST_F(OtherSearchWindow, AStructureAttachedInThePlotOutlivesARedrawOfThePane) {
+  dialogs_.answers = {IdentifierInput{"5-7", 5, 7}};
+  frame_->OnCommand(32772);  // ID Number
+  ASSERT_EQ(document_->current->Locator.id, 5);
+  ShownSpectrumServices plots;
+  plots.clipboardHasStructure = [] { return true; };
+  plots.attachClipboardStructure = [](SpectrumRef& spectrum) {
+    spectrum.Mutable().Name = "with the clipboard's structure";
+    return true;
+  };
+  CSpectPlotView* plot = frame_->PlotText()->Plot();
+  plot->services = &plots;
+  ASSERT_TRUE(RunPlotCommand(*plot, plotmenu::kAttachClipboardStructure));
+
+  frame_->RefreshSpectrumPane();
+  EXPECT_EQ(plot->Spectrum()->Name, "with the clipboard's structure");
+  EXPECT_EQ(document_->current->Name, "with the clipboard's structure");
+  EXPECT_EQ(document_->current->Locator.id, 5);
 }
 
 TEST(IdentifierText, RulesOfTheThreeDialogs) {

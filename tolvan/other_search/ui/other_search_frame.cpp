@@ -151,6 +151,9 @@ void OtherSearchFrame::CreatePanes() {
   spectrumPane_ = new CTabbedWnd;
   plotText_ = new CPlotTextSplitter;
   plotText_->Plot()->showProperties = [this] { EditProperties(plotText_->Plot()); };
+  // A structure attached in the plot belongs to the shown hit from then on, so a redraw of the
+  // pane keeps it.
+  plotText_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };
   spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
   splitter_->addWidget(listsPane_);
   splitter_->addWidget(spectrumPane_);
