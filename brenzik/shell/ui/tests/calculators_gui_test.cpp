@@ -75,7 +75,7 @@ TEST(IsotopeCalculator, FitsTheMolecularIonClusterOfChlorobenzene) {
   spectrum->repaint();
   const SpectrumPlotState& s = spectrum->plotState();
   QTest::mouseClick(spectrum, Qt::LeftButton, Qt::NoModifier, QPoint(MzToX(112, s, kScreenPane), s.screen().box.bottom - 5));
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  brenzik_test::WaitPastDoubleClickInterval();
 
   ASSERT_DOUBLE_EQ(spectrum->selection().pendingParent(), 112);  // the molecular ion picked
   w.frame->ToggleIsotopeCalculator();

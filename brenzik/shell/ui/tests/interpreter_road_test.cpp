@@ -159,7 +159,10 @@ TEST(ProgramEnd, EndsWhileTheIsotopeCalculatorIsOpen) {
       p.Call(1, "app", "put", am::kVisible, Value::Bool(false));
       p.objects->ClientGone(1);
     });
-    QTimer::singleShot(8000, [] { QCoreApplication::exit(2); });  // the program stayed
+    // The program stayed. The timer goes with this pass: left pending, it would end the event
+    // loop of whichever test runs eight seconds later.
+    QObject pass;
+    QTimer::singleShot(8000, &pass, [] { QCoreApplication::exit(2); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(iso.HasWindow());
     EXPECT_FALSE(p.frame->isVisible());
@@ -318,7 +321,7 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
   const PlotPane& screen = plot.screen();
   QTest::mouseClick(&pane, Qt::LeftButton, Qt::NoModifier,
                     QPoint(MzToX(75, plot, kScreenPane), (screen.box.top + screen.box.bottom) / 2));
-  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  brenzik_test::WaitPastDoubleClickInterval();
   EXPECT_EQ(p.calculator().massText(), "75");
   std::vector<std::string> found;
   for (int i = 0; i < p.calculator().results().Count(); ++i) found.push_back(p.calculator().results().FormulaAt(i));

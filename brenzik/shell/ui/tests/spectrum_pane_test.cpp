@@ -46,7 +46,7 @@ struct Opened {
     const SpectrumPlotState& s = spectrum->plotState();
     const QPoint at(MzToX(mz, s, kScreenPane), s.screen().box.bottom - 5);
     QTest::mouseClick(spectrum, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    brenzik_test::WaitPastDoubleClickInterval();
     spectrum->repaint();
   }
 

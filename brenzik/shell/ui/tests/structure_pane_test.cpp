@@ -81,7 +81,7 @@ struct Window {
   FragmentSession& s() { return f->doc->fragments(); }
   void Click(Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(structure, button, Qt::NoModifier, QPoint(structure->width() / 2, structure->height() / 2));
-    QTest::qWait(QApplication::doubleClickInterval() + 80);
+    brenzik_test::WaitPastDoubleClickInterval();
   }
   // 2-hexanone of ei.sdf opened, its fragments switched on.
   bool OpenHexanoneWithFragments(const std::filesystem::path& sdf) {
@@ -128,7 +128,7 @@ TEST(StructurePane, HexanoneFragmentsAreHighlightedSteppedAndMarked) {
   w.Click(Qt::RightButton);
   EXPECT_EQ(w.s().list().current(), start);
   QTest::mouseDClick(w.structure, Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
-  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  brenzik_test::WaitPastDoubleClickInterval();
   EXPECT_EQ(w.s().list().current(), ((start - 2) % count + count) % count);
   QTest::keyClick(w.structure, Qt::Key_Home);
   EXPECT_EQ(w.s().list().current(), 0);
@@ -192,7 +192,7 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   ASSERT_FALSE(pane->LossMode());
   ASSERT_GE(ticks.FindAtMz(58), 0);
   QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(58), band.top + 2));
-  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  brenzik_test::WaitPastDoubleClickInterval();
   EXPECT_EQ(w.s().list().GetCurrentIonMass(), 58);
   EXPECT_TRUE(w.s().infoBox().Cell(0).starts_with("58"));
   EXPECT_EQ(pane->fragmentTicks().CurrentMz(), 58);
@@ -201,7 +201,7 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   const canvas::Rect& box = plot.screen().box;
   const int inBox = (box.top + box.bottom) / 2;
   QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(71) + 2, inBox));
-  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  brenzik_test::WaitPastDoubleClickInterval();
   EXPECT_EQ(w.frame->formulaCalculator()->massText().toDouble(), 71);
   EXPECT_EQ(w.s().list().GetCurrentIonMass(), 71);
   EXPECT_TRUE(pane->selection().Parents().empty());
@@ -217,7 +217,7 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   EXPECT_EQ(selected->findChild<QRadioButton*>("molecularRadio")->text(), "max=101.0000");
   EXPECT_EQ(pane->selection().pendingParent(), 101);
   QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(85), inBox));
-  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  brenzik_test::WaitPastDoubleClickInterval();
   EXPECT_EQ(pane->selection().FragmentsOf(101), (std::vector<double>{85}));
   EXPECT_EQ(pane->selection().pendingParent(), 101) << "the parent stays for the next click";
   pane->ClearAllSelections();
@@ -234,7 +234,7 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   EXPECT_EQ(pane->selection().SlotOf(101), -1) << "the former parent is released";
   for (const double mz : {58.0, 43.0}) {
     QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(mz), inBox));
-    QTest::qWait(QApplication::doubleClickInterval() + 80);
+    brenzik_test::WaitPastDoubleClickInterval();
   }
   EXPECT_EQ(pane->selection().FragmentsOf(100), (std::vector<double>{43, 58}));
   pane->repaint();
@@ -250,7 +250,7 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
 
   // A click on the second segment makes 100 - 43 the current loss, and the pane lists it.
   QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint((X(58) + X(43)) / 2, row));
-  QTest::qWait(QApplication::doubleClickInterval() + 80);
+  brenzik_test::WaitPastDoubleClickInterval();
   EXPECT_TRUE(pane->currentLoss().valid);
   EXPECT_EQ(pane->currentLoss().parent, 100);
   EXPECT_EQ(pane->currentLoss().fragment, 43);
