@@ -125,9 +125,10 @@ function(tolvan_add_test_program name)
   # memory in once for the batch. A file's own helpers (anonymous namespace, static) must not
   # share a name with another file's of the same program; the compile error names the clash.
   # One compile per program costs the least processor time: tolvan_engine_client_tests' 39
-  # files took 104 s in batches of eight, 85 s in batches of sixteen and 59 s in one compile
-  # (1 GB of memory), each compile's command run alone under the checked build's flags on
-  # the loaded 8-processor guest (bench/README.md, "The build and the tests").
+  # files took 63-104 s in batches of eight, 49-85 s in batches of sixteen and 27-59 s in one
+  # compile (1 GB of memory), tolvan_shell_gui_tests' 20 files 43-76, 31-69 and 22-48 s, each
+  # compile's command run alone under the checked build's flags, the sizes in turn, on the
+  # loaded 8-processor guest (bench/README.md, "The build and the tests").
   if(TOLVAN_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVAN_TEST_UNITY_BATCH})
     # GCC takes the batch's included files for headers and warns that a test class derived
