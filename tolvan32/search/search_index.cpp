@@ -218,22 +218,22 @@ namespace {
 // recipe are rebuilt, never read.
 constexpr double kSearchIndexRecipe = 1;
 
-std::vector<double> RecipeOf(const IndexOptions& options) {
+std::vector<double> SearchIndexRecipeOf(const IndexOptions& options) {
   return {kSearchIndexRecipe, static_cast<double>(std::clamp(options.postingsPerSpectrum, 1, 64)),
           options.weights.mzExponent, options.weights.abundanceExponent, options.weights.noiseFloor};
 }
 
-constexpr uint32_t kArrRecipe = ArrayTag("RCPE");
-constexpr uint32_t kArrStart = ArrayTag("STRT");
-constexpr uint32_t kArrMz = ArrayTag("MZ  ");
-constexpr uint32_t kArrWeight = ArrayTag("WGHT");
-constexpr uint32_t kArrRelative = ArrayTag("RELA");
-constexpr uint32_t kArrMw = ArrayTag("NMW ");
-constexpr uint32_t kArrKey = ArrayTag("KEY ");
-constexpr uint32_t kArrRare = ArrayTag("RARE");
-constexpr uint32_t kArrPostingStart = ArrayTag("PSTA");
-constexpr uint32_t kArrPostingSpectra = ArrayTag("PSPE");
-constexpr uint32_t kArrPostingWeights = ArrayTag("PWGT");
+constexpr uint32_t kSearchArrRecipe = ArrayTag("RCPE");
+constexpr uint32_t kSearchArrStart = ArrayTag("STRT");
+constexpr uint32_t kSearchArrMz = ArrayTag("MZ  ");
+constexpr uint32_t kSearchArrWeight = ArrayTag("WGHT");
+constexpr uint32_t kSearchArrRelative = ArrayTag("RELA");
+constexpr uint32_t kSearchArrMw = ArrayTag("NMW ");
+constexpr uint32_t kSearchArrKey = ArrayTag("KEY ");
+constexpr uint32_t kSearchArrRare = ArrayTag("RARE");
+constexpr uint32_t kSearchArrPostingStart = ArrayTag("PSTA");
+constexpr uint32_t kSearchArrPostingSpectra = ArrayTag("PSPE");
+constexpr uint32_t kSearchArrPostingWeights = ArrayTag("PWGT");
 
 // Offsets that start at 0, never fall and end at `total`.
 bool Offsets(const std::vector<uint64_t>& start, uint64_t total) {
@@ -246,17 +246,17 @@ bool Offsets(const std::vector<uint64_t>& start, uint64_t total) {
 }  // namespace
 
 void SearchIndex::Export(ArraySink& sink, const IndexOptions& options) const {
-  sink.Put(kArrRecipe, RecipeOf(options));
-  sink.Put(kArrStart, start_);
-  sink.Put(kArrMz, mz_);
-  sink.Put(kArrWeight, weight_);
-  sink.Put(kArrRelative, relative_);
-  sink.Put(kArrMw, mw_);
-  sink.Put(kArrKey, key_);
-  sink.Put(kArrRare, rare_);
-  sink.Put(kArrPostingStart, postingStart_);
-  sink.Put(kArrPostingSpectra, postingSpectra_);
-  sink.Put(kArrPostingWeights, postingWeights_);
+  sink.Put(kSearchArrRecipe, SearchIndexRecipeOf(options));
+  sink.Put(kSearchArrStart, start_);
+  sink.Put(kSearchArrMz, mz_);
+  sink.Put(kSearchArrWeight, weight_);
+  sink.Put(kSearchArrRelative, relative_);
+  sink.Put(kSearchArrMw, mw_);
+  sink.Put(kSearchArrKey, key_);
+  sink.Put(kSearchArrRare, rare_);
+  sink.Put(kSearchArrPostingStart, postingStart_);
+  sink.Put(kSearchArrPostingSpectra, postingSpectra_);
+  sink.Put(kSearchArrPostingWeights, postingWeights_);
 }
 
 std::unique_ptr<SearchIndex> SearchIndex::Import(const ArraySource& source, const IndexOptions& options,
@@ -266,14 +266,16 @@ std::unique_ptr<SearchIndex> SearchIndex::Import(const ArraySource& source, cons
     return nullptr;
   };
   std::vector<double> recipe;
-  if (!source.Get(kArrRecipe, &recipe) || recipe != RecipeOf(options)) return fail("built with other options");
+  if (!source.Get(kSearchArrRecipe, &recipe) || recipe != SearchIndexRecipeOf(options))
+    return fail("built with other options");
   std::unique_ptr<SearchIndex> index(new SearchIndex);
   index->weights_ = options.weights;
-  if (!source.Get(kArrStart, &index->start_) || !source.Get(kArrMz, &index->mz_) ||
-      !source.Get(kArrWeight, &index->weight_) || !source.Get(kArrRelative, &index->relative_) ||
-      !source.Get(kArrMw, &index->mw_) || !source.Get(kArrKey, &index->key_) || !source.Get(kArrRare, &index->rare_) ||
-      !source.Get(kArrPostingStart, &index->postingStart_) || !source.Get(kArrPostingSpectra, &index->postingSpectra_) ||
-      !source.Get(kArrPostingWeights, &index->postingWeights_))
+  if (!source.Get(kSearchArrStart, &index->start_) || !source.Get(kSearchArrMz, &index->mz_) ||
+      !source.Get(kSearchArrWeight, &index->weight_) || !source.Get(kSearchArrRelative, &index->relative_) ||
+      !source.Get(kSearchArrMw, &index->mw_) || !source.Get(kSearchArrKey, &index->key_) ||
+      !source.Get(kSearchArrRare, &index->rare_) || !source.Get(kSearchArrPostingStart, &index->postingStart_) ||
+      !source.Get(kSearchArrPostingSpectra, &index->postingSpectra_) ||
+      !source.Get(kSearchArrPostingWeights, &index->postingWeights_))
     return fail("an array is missing");
   const size_t n = index->start_.empty() ? 0 : index->start_.size() - 1;
   const size_t peaks = index->mz_.size();

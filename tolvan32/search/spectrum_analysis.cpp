@@ -16,7 +16,7 @@ constexpr int kMaxBromine = 4;
 constexpr int32_t kLowestBaseBelowTop = 14;
 constexpr double kHalogenPenalty = 0.02;
 constexpr double kFitTemperature = 0.04;  // how fast a worse fit loses weight
-constexpr int32_t kMaxMz = 5000;
+constexpr int32_t kMaxAnalysedMz = 5000;
 
 // Abundances relative to the base peak, by nominal m/z.
 class RelativePeaks {
@@ -25,14 +25,14 @@ class RelativePeaks {
     const size_t n = std::min(mz.size(), abundance.size());
     int32_t base = 0, top = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (mz[i] <= 0 || mz[i] > kMaxMz || abundance[i] <= 0) continue;
+      if (mz[i] <= 0 || mz[i] > kMaxAnalysedMz || abundance[i] <= 0) continue;
       base = std::max(base, abundance[i]);
       top = std::max(top, mz[i]);
     }
     if (base == 0) return;
     rel_.assign(static_cast<size_t>(top) + 1, 0.0);
     for (size_t i = 0; i < n; ++i) {
-      if (mz[i] <= 0 || mz[i] > kMaxMz || abundance[i] <= 0) continue;
+      if (mz[i] <= 0 || mz[i] > kMaxAnalysedMz || abundance[i] <= 0) continue;
       rel_[static_cast<size_t>(mz[i])] += static_cast<double>(abundance[i]) / base;
     }
   }

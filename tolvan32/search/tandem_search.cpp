@@ -55,12 +55,6 @@ namespace {
 // Share of the precursor closeness in the score of a search with a precursor window.
 constexpr double kPrecursorShare = 0.1;
 
-struct Pair {
-  float product;
-  uint32_t a, b;
-  uint32_t shift;  // which of the shifts paired them
-};
-
 // Spectra of the open searches scored in full, best fragment-index sums first (at least
 // four times the hits asked for).
 constexpr size_t kOpenCandidates = 1000;
@@ -78,27 +72,55 @@ constexpr float kWeightScale = 65535.0f;
 
 }  // namespace
 
+// Entries of a fragment index that one query key adds to a block's sums, with its scale.
+struct FragmentRun {
+  const uint16_t* spectrum;
+  const uint16_t* weight;
+  size_t count;
+  float scale;
+};
+
+// A histogram of an open search's sums, for a bar under the best of them.
+constexpr size_t kCutBins = 1024;
+constexpr float kCutBinsPerUnit = 256;
+using CutBins = std::array<uint32_t, kCutBins>;
+
 // Work memory of the pairing, one per searching thread: reached once a search, not once a
 // pair (a thread-local variable of a shared library costs a call to reach).
 struct TandemPairScratch {
+  // Inside the scratch rather than in the file's anonymous namespace: the scratch is a type
+  // of the whole library (its header declares it), so its members' types must not be this
+  // file's alone.
+  struct Pair {
+    float product;
+    uint32_t a, b;
+    uint32_t shift;  // which of the shifts paired them
+  };
   std::vector<Pair> pairs;
   std::vector<uint8_t> usedA, usedB;
   std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
   std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound)
   std::vector<float> sums;  // an open search's sums of one block's spectra
+  std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
+  std::vector<uint8_t> touched;   // lines of sums that a sparse block wrote (left at zero)
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
   std::vector<std::pair<float, uint32_t>> best;  // the best sums so far
+  CutBins cutBins;                                // how many sums so far lie in each bin
   float atLeast = 0;                              // the weakest of them once cut back
   std::unique_ptr<WorkerTeam> team;               // the workers of this thread's open searches
 };
 
 namespace {
 
-TandemPairScratch& ThreadPairScratch() {
+// Out of line: inlined, the compiler took the variable's address afresh (a call, in a shared
+// library) at every use inside the loops of a block, instead of keeping it.
+[[gnu::noinline]] TandemPairScratch& ThreadPairScratch() {
   thread_local TandemPairScratch scratch;
   return scratch;
 }
+
+using Pair = TandemPairScratch::Pair;
 
 // A fragment-index entry while its segment is sorted: the key's bits made to order as an
 // unsigned number.
@@ -162,6 +184,34 @@ uint16_t QuantizedWeight(float weight) {
   return static_cast<uint16_t>(static_cast<double>(scaled) + 0.5);  // exact: scaled has 24 bits
 }
 
+// The first j in [from, to) with bmz[j] + shift >= low (bmz ascending, bmz[from - 1] +
+// shift below it), `to` when there is none: strides that double, then halving. Out of line:
+// it is taken only where a query peak skips many library peaks (a query of few peaks
+// against a large spectrum), and the pairing loop it leaves is the hot one.
+[[gnu::noinline]] size_t FirstNotBelow(const float* bmz, size_t from, size_t to, float shift, double low) {
+  const auto below = [&](size_t j) { return bmz[j] + shift < low; };
+  size_t stride = 1;
+  size_t end = from;
+  while (end < to && below(end)) {
+    from = end + 1;
+    end += stride;
+    stride *= 2;
+  }
+  end = std::min(end, to);
+  while (from < end) {  // below(from - 1) holds; below(end) does not, or end == to
+    const size_t mid = from + (end - from) / 2;
+    if (below(mid)) {
+      from = mid + 1;
+    } else {
+      end = mid;
+    }
+  }
+  return from;
+}
+
+// Library peaks a query peak passes over one by one before it strides (FirstNotBelow).
+constexpr size_t kStepsBeforeStrides = 8;
+
 // How far the bound of a pairing may fall under the sum it bounds: float products summed
 // in double.
 constexpr double kBoundMargin = 1e-6;
@@ -212,7 +262,12 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     for (size_t i = 0; i < na; ++i) {
       const double mz = amz[i];
       const double t = tol.At(mz);
-      while (start < nb && bmz[start] + shift < mz - t) ++start;
+      for (size_t steps = 0; start < nb && bmz[start] + shift < mz - t; ++start) {
+        if (++steps == kStepsBeforeStrides) {
+          start = FirstNotBelow(bmz, start + 1, nb, shift, mz - t);
+          break;
+        }
+      }
       for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
         add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
       }
@@ -679,6 +734,50 @@ std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, cons
   return r;
 }
 
+// A block of the open search whose entries to add are at most this share of its spectra
+// marks the lines of sums it writes: marking makes an entry dearer, and reading back a whole
+// block of 65,536 sums costs about as much as adding 8,000 to 16,000 entries.
+constexpr size_t kSparseBlockShare = 8;
+// Sums of a line of the processor's cache.
+constexpr size_t kLineSpectra = 64 / sizeof(float);
+
+// AddFragments of one run, marking the line of each sum it adds to. The run is read into
+// locals first: a byte store may alias anything, and would reload them every entry.
+void AddFragmentsMarking(const FragmentRun& run, float* sums, uint8_t* touched) {
+  const uint16_t* spectrum = run.spectrum;
+  const uint16_t* weight = run.weight;
+  const size_t count = run.count;
+  const float scale = run.scale;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t s = spectrum[i];
+    sums[s] += scale * static_cast<float>(weight[i]);
+    touched[s / kLineSpectra] = 1;
+  }
+}
+
+// Calls visit(from, to) for each span of marked lines, in order, within the first `count`
+// sums.
+template <typename Visit>
+void ForTouchedSpans(const uint8_t* touched, size_t count, const Visit& visit) {
+  const size_t lines = (count + kLineSpectra - 1) / kLineSpectra;
+  for (size_t line = 0; line < lines;) {
+    uint64_t eight;
+    if (line + sizeof eight <= lines && (std::memcpy(&eight, touched + line, sizeof eight), eight == 0)) {
+      line += sizeof eight;
+      continue;
+    }
+    if (touched[line] == 0) {
+      ++line;
+      continue;
+    }
+    size_t end = line + 1;
+    while (end < lines && touched[end] != 0) ++end;
+    visit(line * kLineSpectra, std::min(count, end * kLineSpectra));
+    line = end;
+  }
+}
+
 // An open search of one index: the fragment index sums, per spectrum, the products of the
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
 // for neutral loss and for the moved pairs of hybrid, those at half weight); the spectra of
@@ -699,17 +798,16 @@ struct OpenSearch {
 
   size_t Keep() const { return std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4); }
 
-  // Adds the products of the query's keys with one segment's entries in tolerance to the
-  // block's sums.
-  void Accumulate(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
-                  const std::vector<float>& weights, float factor, bool lossKeys, float* sums,
-                  const SearchKernels& kernels) const {
+  // Lists the entries of one segment that the query's keys meet in tolerance, each key's
+  // with the scale of its products.
+  void FindRuns(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
+                const std::vector<float>& weights, float factor, bool lossKeys, std::vector<FragmentRun>& runs) const {
     for (size_t i = 0; i < keys.size(); ++i) {
       const float scale = factor * weights[i] / kWeightScale;
       if (!(scale > 0)) continue;  // adds nothing
       const double tq = lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i]);
       const auto [from, to] = f.Range(segment, static_cast<float>(keys[i] - tq), static_cast<float>(keys[i] + tq));
-      kernels.addFragments(f.spectrum.data() + from, f.weight.data() + from, to - from, scale, sums);
+      if (to > from) runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
     }
   }
 
@@ -722,36 +820,46 @@ struct OpenSearch {
     if (own.best.size() <= keep) return;
     std::nth_element(own.best.begin(), own.best.begin() + static_cast<std::ptrdiff_t>(keep - 1), own.best.end(), Stronger);
     own.best.resize(keep);
-    own.atLeast = own.best.back().first;
+    // A worker sums its blocks in rising order, so a sum it collects later equal to the
+    // weakest kept belongs to a later spectrum and loses to all it keeps: only stronger
+    // sums are collected from now on. Many spectra share a quantized weight, and a query
+    // of one or two peaks gave many such equal sums, collected and cut again block after
+    // block.
+    own.atLeast = std::nextafter(own.best.back().first, std::numeric_limits<float>::infinity());
   }
 
-  // A bar at or under the `Keep()`-th strongest of a block's sums, from a histogram of them
-  // (bins of 1/256; sums from 4 on share the last): the first block a worker sums would
-  // otherwise hand over every spectrum that shares a peak with the query, to be cut back at
-  // once. 0 when the block has fewer sums than that.
-  float FirstCut(const float* sums, size_t count) const {
-    constexpr size_t kBins = 1024;
-    constexpr float kBinsPerUnit = 256;
-    std::array<uint32_t, kBins> bins{};
-    const auto add = [&](size_t i) {
-      if (sums[i] > 0) ++bins[std::min(kBins - 1, static_cast<size_t>(sums[i] * kBinsPerUnit))];
-    };
-    // Many spectra of a block share no peak with the query: runs of 8 zero sums (all bits
-    // clear) are passed over at once.
-    constexpr size_t kRun = 8;
-    size_t i = 0;
-    for (; i + kRun <= count; i += kRun) {
-      uint64_t words[kRun / 2];
-      std::memcpy(words, sums + i, sizeof words);
-      if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
-      for (size_t k = i; k < i + kRun; ++k) add(k);
-    }
-    for (; i < count; ++i) add(i);
+  // A bar at or under the `Keep()`-th strongest sum of a worker's blocks, from a histogram
+  // of the sums (bins of 1/256; sums from 4 on share the last). The first block a worker
+  // sums has every sum counted: it would otherwise hand over every spectrum that shares a
+  // peak with the query, to be cut back at once. Later blocks count the sums they hand
+  // over, so that the bar rises with them and fewer are handed over and cut back. 0 while
+  // fewer sums than that are counted.
+  static void Count(CutBins& bins, float sum) {
+    if (sum > 0) ++bins[std::min(kCutBins - 1, static_cast<size_t>(sum * kCutBinsPerUnit))];
+  }
+  // `spans` calls its argument with each span [from, to) of the sums that may be above 0.
+  template <typename Spans>
+  static void CountBlock(CutBins& bins, const float* sums, const Spans& spans) {
+    spans([&](size_t from, size_t to) {
+      // Many spectra of a block share no peak with the query: runs of 8 zero sums (all bits
+      // clear) are passed over at once.
+      constexpr size_t kRun = 8;
+      size_t i = from;
+      for (; i + kRun <= to; i += kRun) {
+        uint64_t words[kRun / 2];
+        std::memcpy(words, sums + i, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) == 0) continue;
+        for (size_t k = i; k < i + kRun; ++k) Count(bins, sums[k]);
+      }
+      for (; i < to; ++i) Count(bins, sums[i]);
+    });
+  }
+  float CutOf(const CutBins& bins) const {
     size_t above = 0;
-    for (size_t b = kBins; b-- > 0;) {
+    for (size_t b = kCutBins; b-- > 0;) {
       above += bins[b];
       // The bin under it as the bar, so that no sum of bin b falls under it by rounding.
-      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / kBinsPerUnit : 0.0f;
+      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / kCutBinsPerUnit : 0.0f;
     }
     return 0;
   }
@@ -763,26 +871,57 @@ struct OpenSearch {
     // Spectra of the other polarity are not added up when the search matches polarity
     // (spectra of no polarity always are).
     const bool onePolarity = request.matchPolarity && q.polarity != 0;
+    own.runs.clear();
     for (size_t c = 0; c < TandemIndex::kPolarityClasses; ++c) {
       const int polarity = static_cast<int>(c) - 1;
       if (onePolarity && polarity != 0 && polarity != q.polarity) continue;
       const size_t segment = block * TandemIndex::kPolarityClasses + c;
       if (request.kind == TandemKind::kNeutralLoss) {
-        Accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true,
-                   own.sums.data(), kernels);
+        FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, own.runs);
       } else {
-        Accumulate(index.byMz(), segment, q.mz, q.weight, 1.0f, false, own.sums.data(), kernels);
+        FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, own.runs);
         if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
-          Accumulate(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
-                     own.sums.data(), kernels);
+          FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
+                   own.runs);
         }
       }
     }
     const size_t first = block * TandemIndex::kBlockSpectra;
     const size_t count = std::min(TandemIndex::kBlockSpectra, index.size() - first);
-    if (own.best.empty()) own.atLeast = std::max(own.atLeast, FirstCut(own.sums.data(), count));
-    const size_t found = kernels.collectSums(own.sums.data(), count, own.atLeast, static_cast<uint32_t>(first),
-                                             own.foundSum.data(), own.foundSpectrum.data());
+    size_t entries = 0;
+    for (const FragmentRun& run : own.runs) entries += run.count;
+    // A block that few entries reach is added up marking the lines of sums it writes, and
+    // only those lines are read back: its cost follows the entries, not the block's size.
+    const bool sparse = entries * kSparseBlockShare <= count;
+    for (const FragmentRun& run : own.runs) {
+      if (sparse) {
+        AddFragmentsMarking(run, own.sums.data(), own.touched.data());
+      } else {
+        kernels.addFragments(run.spectrum, run.weight, run.count, run.scale, own.sums.data());
+      }
+    }
+    const auto spans = [&](const auto& visit) {
+      if (sparse) {
+        ForTouchedSpans(own.touched.data(), count, visit);
+      } else {
+        visit(size_t{0}, count);
+      }
+    };
+    const bool countedWhole = own.best.empty();
+    if (countedWhole) {
+      CountBlock(own.cutBins, own.sums.data(), spans);
+      own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
+    }
+    size_t found = 0;
+    spans([&](size_t from, size_t to) {
+      found += kernels.collectSums(own.sums.data() + from, to - from, own.atLeast, static_cast<uint32_t>(first + from),
+                                   own.foundSum.data() + found, own.foundSpectrum.data() + found);
+    });
+    if (!countedWhole && found > 0) {
+      for (size_t k = 0; k < found; ++k) Count(own.cutBins, own.foundSum[k]);
+      own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
+    }
+    if (sparse) std::fill_n(own.touched.begin(), count / kLineSpectra + 1, uint8_t{0});
     for (size_t k = 0; k < found; ++k) own.best.emplace_back(own.foundSum[k], own.foundSpectrum[k]);
     if (own.best.size() >= 2 * Keep()) CutBack(own);
   }
@@ -797,10 +936,12 @@ struct OpenSearch {
       TandemPairScratch& own = ThreadPairScratch();
       scratches[static_cast<size_t>(member)] = &own;
       if (own.sums.size() != TandemIndex::kBlockSpectra) own.sums.assign(TandemIndex::kBlockSpectra, 0.0f);  // left at zero
+      if (own.touched.empty()) own.touched.assign(TandemIndex::kBlockSpectra / kLineSpectra + 1, 0);
       own.foundSum.resize(TandemIndex::kBlockSpectra);
       own.foundSpectrum.resize(TandemIndex::kBlockSpectra);
       own.best.clear();
       own.atLeast = 0;
+      own.cutBins.fill(0);
       for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels);
     });
     TandemPairScratch& caller = *scratches[0];

@@ -124,9 +124,13 @@ class TandemIndex {
     size_t size;
   };
   Peaks peaks(size_t s) const { return {mz_.data() + start_[s], weight_.data() + start_[s], start_[s + 1] - start_[s]}; }
-  // Asks for a spectrum's memory ahead of peaks(s): its offsets, then (once they are near)
-  // the first of its peaks.
-  void PrefetchOffsets(size_t s) const { __builtin_prefetch(start_.data() + s); }
+  // Asks for a spectrum's memory ahead of peaks(s): its offsets, polarity and precursor,
+  // then (once they are near) the first of its peaks.
+  void PrefetchOffsets(size_t s) const {
+    __builtin_prefetch(start_.data() + s);
+    __builtin_prefetch(polarity_.data() + s);
+    __builtin_prefetch(precursor_.data() + s);
+  }
   void PrefetchPeaks(size_t s) const {
     __builtin_prefetch(mz_.data() + start_[s]);
     __builtin_prefetch(weight_.data() + start_[s]);

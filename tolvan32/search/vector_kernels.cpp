@@ -65,6 +65,8 @@ size_t BoundsInRangePlain(const uint16_t* bound, size_t count, uint16_t low, uin
 }
 
 void AddFragmentsPlain(const uint16_t* spectrum, const uint16_t* weight, size_t count, float scale, float* sums) {
+  // Unrolled: the loop's own count and branch were a third of its instructions.
+#pragma GCC unroll 4
   for (size_t i = 0; i < count; ++i) sums[spectrum[i]] += scale * static_cast<float>(weight[i]);
 }
 

@@ -133,6 +133,26 @@ TEST(TandemSearch, OpenSearchOverSeveralBlocksFindsWhatAFullScanFinds) {
       EXPECT_NEAR(out.hits[h].dot, own, 1e-6) << "hit " << h << " is spectrum " << out.hits[h].spectrum;
     }
   }
+  // A broad query that thousands of spectra in both blocks share a peak with, asked for the
+  // client's 400 hits: the bar under which a block's sums are not collected must never pass
+  // over one of the best.
+  TandemSpectrumIn broad;
+  broad.precursor = 400;
+  broad.polarity = 1;
+  for (int p = 0; p < 150; ++p) broad.peaks.push_back({50 + 550 * next(), 1 + 999 * next()});
+  const PreparedTandem prepared = PrepareTandem(broad);
+  std::vector<double> scan;
+  for (uint32_t s = 0; s < count; ++s) {
+    if (spectra[s].polarity == -1) continue;
+    const double score = TandemSimilarity(prepared, index->peaks(s), request.product);
+    if (score > 0) scan.push_back(score);
+  }
+  std::sort(scan.begin(), scan.end(), std::greater<>());
+  ASSERT_GT(scan.size(), 3000u);
+  request.maxHits = 400;
+  const SearchOutcome out = SearchOne(*index, broad, request);
+  ASSERT_EQ(out.hits.size(), 400u);
+  for (size_t h = 0; h < out.hits.size(); ++h) EXPECT_NEAR(out.hits[h].dot, scan[h], 1e-6) << "hit " << h;
 }
 
 // The paired cosine as defined: every pair of a query peak and a library peak within the
