@@ -176,27 +176,35 @@ std::string QuoteItemValue(std::string_view v) {
   return out;
 }
 
-// Splits a comment into key=value items: blank-separated words, double quotes group
-// ("SMILES=CCO" and License="CC BY" both give one item).
-std::vector<std::pair<std::string, std::string>> CommentItems(std::string_view text) {
-  std::vector<std::pair<std::string, std::string>> items;
+// Calls visit(key, value) for each key=value item of a comment: blank-separated words,
+// double quotes group ("SMILES=CCO" and License="CC BY" both give one item, without the
+// quotes). The key and value are views, valid during the call only.
+template <typename Visit>
+void ForEachCommentItem(std::string_view text, Visit visit) {
+  std::string unquoted;  // a word that has quotes, without them
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && IsSpaceOrTab(text[i])) ++i;
     if (i >= text.size()) break;
-    std::string word;
-    bool quoted = false;
+    const size_t start = i;
+    bool quoted = false, anyQuote = false;
     while (i < text.size() && (quoted || !IsSpaceOrTab(text[i]))) {
-      if (text[i] == '"') quoted = !quoted;
-      else word += text[i];
+      if (text[i] == '"') {
+        quoted = !quoted;
+        anyQuote = true;
+      }
       ++i;
     }
+    std::string_view word = text.substr(start, i - start);
+    if (anyQuote) {
+      unquoted.clear();
+      for (const char c : word)
+        if (c != '"') unquoted += c;
+      word = unquoted;
+    }
     const auto eq = word.find('=');
-    if (eq != std::string::npos && eq > 0)
-      items.emplace_back(std::string(Trim(std::string_view(word).substr(0, eq))),
-                         std::string(Trim(std::string_view(word).substr(eq + 1))));
+    if (eq != std::string_view::npos && eq > 0) visit(Trim(word.substr(0, eq)), Trim(word.substr(eq + 1)));
   }
-  return items;
 }
 
 void AddExtraField(ImportedSpectrum& s, HeaderState& state, int field, std::string_view value) {
@@ -393,10 +401,11 @@ void ApplyField(ImportedSpectrum& s, HeaderState& state, const FieldKeyInfo& inf
 }
 
 void FinishFields(ImportedSpectrum& s, HeaderState& state) {
-  for (const auto& [key, value] : CommentItems(state.commentText)) {
+  // Items of the comment fill what the header left empty (and never change the comment).
+  ForEachCommentItem(state.commentText, [&](std::string_view key, std::string_view value) {
     const FieldKeyInfo info = LookUpFieldKey(key);
     if (info.key != FieldKey::kUnknown) ApplyKnown(s, state, info, key, value, true);
-  }
+  });
   s.comment = state.commentText;
   for (const auto& item : state.unknownItems) {
     if (!s.comment.empty()) s.comment += ' ';

@@ -19,6 +19,7 @@ struct ImportedPeak {
   double abundance = 0;
   std::string mzText;       // as written in the file, for accurate m/z values
   std::string annotation;   // text in double quotes after the pair, or a JCAMP-DX assignment
+  bool mzReadFromText = false;  // mz is what mzText reads as (ReadDecimal): it was read from it
 };
 
 struct SdRecordDetail;

@@ -261,6 +261,7 @@ bool JcampReader::ReadItem(ImportedSpectrum& out) {
         p.mz *= xFactor;
         p.abundance *= yFactor;
         p.mzText = FormatMz(p.mz);
+        p.mzReadFromText = false;  // the text is written from the scaled value
       }
     }
     AttachAssignments(out.peaks, assignments, xFactor);

@@ -81,6 +81,7 @@ bool ParsePeakLine(std::string_view s, std::vector<ImportedPeak>& peaks, std::st
       return false;
     }
     peak.mzText.assign(mzText);
+    peak.mzReadFromText = true;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     if (i < s.size() && s[i] == '"') {
       const size_t close = s.find('"', i + 1);

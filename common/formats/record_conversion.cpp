@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <list>
 #include <map>
+#include <string_view>
 
 #include "common/name_codec.h"
 #include "common/packed_mass.h"
@@ -27,11 +29,11 @@ int DecimalsOfOptionByte(int byte) {
 // Copies UTF-8 text into a fixed Windows-1252 field, cut to fit with its terminator.
 // False when the text had to be cut.
 bool CopyField(char* field, size_t size, std::string_view utf8) {
-  std::string bytes = platform::Utf8ToCp1252Lossy(utf8);
-  for (char& c : bytes)
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  std::string converted;  // only for text that is not ASCII, which is its own Windows-1252
+  const std::string_view bytes = platform::IsAscii(utf8) ? utf8 : (converted = platform::Utf8ToCp1252Lossy(utf8));
   const size_t n = std::min(bytes.size(), size - 1);
   std::memcpy(field, bytes.data(), n);
+  std::replace_if(field, field + n, [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
   field[n] = '\0';
   return n == bytes.size();
 }
@@ -105,17 +107,23 @@ bool HasFraction(std::string_view t) {
   return false;
 }
 
+// A peak on its way into the record. Its texts are views: into the imported spectrum, or
+// into the conversion's own texts (`OwnTexts`) for what it writes anew.
 struct WorkPeak {
   double mz;
   double abundance;
-  std::string mzText;
-  std::string annotation;
+  std::string_view mzText;
+  std::string_view annotation;
 };
+
+// Texts made during one conversion, each at a fixed address until the conversion ends.
+using OwnTexts = std::list<std::string>;  // nothing allocated while empty
 
 void AppendString(EngineSpectrumRecord& r, size_t& used, std::string_view utf8, bool& full) {
   if (full) return;
-  std::string bytes = platform::Utf8ToCp1252Lossy(utf8);
-  if (bytes.size() > 1023) bytes.resize(1023);
+  std::string converted;  // as in CopyField
+  std::string_view bytes = platform::IsAscii(utf8) ? utf8 : (converted = platform::Utf8ToCp1252Lossy(utf8));
+  bytes = bytes.substr(0, 1023);
   if (used + bytes.size() + 1 >= static_cast<size_t>(r.stringListSize)) {
     full = true;
     return;
@@ -140,13 +148,15 @@ void CopyTextsAndNumbers(const ImportedSpectrum& s, EngineSpectrumRecord& r, std
   // Files often give the formula without the weight; the searches by weight need it.
   r.nominalMW = s.nominalMW > 0 ? s.nominalMW : NominalMassOfFormula(s.formula);
   r.exactMass = PackMass(s.exactMass);
-  std::string text = s.comment;
+  std::string_view text = s.comment;
+  std::string joined;
   r.textIsContributor = 0;
   if (text.empty()) {
     text = s.contributor;
     r.textIsContributor = text.empty() ? 0 : 1;
   } else if (!s.contributor.empty()) {
-    text += " Contributor=\"" + s.contributor + "\"";
+    joined = s.comment + " Contributor=\"" + s.contributor + "\"";
+    text = joined;
   }
   if (!CopyField(r.text, sizeof r.text, text)) Note(notes, "comment cut to 2047 bytes");
   r.ionMode = static_cast<int8_t>(s.ionMode ? s.ionMode : 'P');
@@ -232,7 +242,8 @@ PeakTextRule PeakTextRuleOf(const ImportedSpectrum& s, const ImportOptions& o) {
 }
 
 // The peaks calibrated and past the thresholds, in the file's order.
-std::vector<WorkPeak> CalibratedPeaks(const ImportedSpectrum& s, const ImportOptions& o, PeakTextRule rule) {
+std::vector<WorkPeak> CalibratedPeaks(const ImportedSpectrum& s, const ImportOptions& o, PeakTextRule rule,
+                                      OwnTexts& own) {
   const bool identity = o.mzMultiplier == 1.0 && o.mzOffset == 0.0;
   double maxRaw = 0;
   for (const auto& p : s.peaks) maxRaw = std::max(maxRaw, p.abundance);
@@ -246,18 +257,20 @@ std::vector<WorkPeak> CalibratedPeaks(const ImportedSpectrum& s, const ImportOpt
     if (!(mz >= 0.5) || mz > 2.0e9) continue;
     WorkPeak w{mz, p.abundance, {}, p.annotation};
     if (rule.accurate) {
-      if (rule.decimals >= 0) w.mzText = FixedText(mz, rule.decimals);
-      else if (identity && !p.mzText.empty()) w.mzText = p.mzText;
-      else w.mzText = FixedText(mz, DecimalsOfText(p.mzText));
-      ReadDecimal(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
+      // The m/z becomes what its text reads as; a text kept as written was read into it already.
+      const bool asWritten = rule.decimals < 0 && identity && !p.mzText.empty();
+      if (rule.decimals >= 0) w.mzText = own.emplace_back(FixedText(mz, rule.decimals));
+      else if (asWritten) w.mzText = p.mzText;
+      else w.mzText = own.emplace_back(FixedText(mz, DecimalsOfText(p.mzText)));
+      if (!asWritten || !p.mzReadFromText) ReadDecimal(w.mzText.data(), w.mzText.data() + w.mzText.size(), w.mz);
     }
-    peaks.push_back(std::move(w));
+    peaks.push_back(w);
   }
   return peaks;
 }
 
 // The peaks in m/z order, equal m/z (as written) merged into the larger abundance.
-std::vector<WorkPeak> MergeEqualMz(std::vector<WorkPeak> peaks, bool accurate) {
+std::vector<WorkPeak> MergeEqualMz(std::vector<WorkPeak> peaks, bool accurate, OwnTexts& own) {
   const auto byMz = [](const WorkPeak& a, const WorkPeak& b) { return a.mz < b.mz; };
   if (!std::is_sorted(peaks.begin(), peaks.end(), byMz)) std::stable_sort(peaks.begin(), peaks.end(), byMz);
   std::vector<WorkPeak> merged;
@@ -266,12 +279,15 @@ std::vector<WorkPeak> MergeEqualMz(std::vector<WorkPeak> peaks, bool accurate) {
     const bool same = !merged.empty() && (accurate ? merged.back().mzText == p.mzText
                                                    : RoundHalfAway(merged.back().mz) == RoundHalfAway(p.mz));
     if (!same) {
-      merged.push_back(std::move(p));
+      merged.push_back(p);
       continue;
     }
     auto& m = merged.back();
     m.abundance = std::max(m.abundance, p.abundance);
-    if (!p.annotation.empty()) m.annotation += (m.annotation.empty() ? "" : "; ") + p.annotation;
+    if (!p.annotation.empty())
+      m.annotation = m.annotation.empty() ? p.annotation
+                                          : std::string_view(own.emplace_back(std::string(m.annotation) + "; " +
+                                                                              std::string(p.annotation)));
   }
   return merged;
 }
@@ -324,26 +340,35 @@ void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector
   if (!(accurate || anyAnnotation) || r.annotationBuffer == nullptr || r.annotationLines == nullptr) return;
   // The lines one after another, each with its zero byte, for the peaks that kept a bin
   // (both run in m/z order).
-  std::string block, line;
+  // Each line is written in place at the end of the block, then made Windows-1252 when it
+  // is not ASCII and cut to 1023 bytes.
+  std::string block;
   size_t lineCount = 0;
   auto bin = bins.begin();
   for (const auto& p : merged) {
     const long mz = RoundHalfAway(p.mz);
     while (bin != bins.end() && bin->first < mz) ++bin;
     if (bin == bins.end() || bin->first != mz) continue;
-    line = accurate ? p.mzText : std::to_string(mz);
+    const size_t start = block.size();
     char number[24];
-    line += '\t';
-    line.append(number, std::to_chars(number, number + sizeof number, scaled(p.abundance)).ptr);
+    if (accurate) block += p.mzText;
+    else block.append(number, std::to_chars(number, number + sizeof number, mz).ptr);
+    block += '\t';
+    block.append(number, std::to_chars(number, number + sizeof number, scaled(p.abundance)).ptr);
     if (!p.annotation.empty()) {
-      const size_t at = line.size() + 1;
-      line += '\t';
-      line += p.annotation;
-      std::replace_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+      const size_t at = block.size() + 1;
+      block += '\t';
+      block += p.annotation;
+      std::replace_if(block.begin() + static_cast<std::ptrdiff_t>(at), block.end(),
                       [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     }
-    const std::string_view bytes = platform::IsAscii(line) ? std::string_view(line) : (line = platform::Utf8ToCp1252Lossy(line));
-    block.append(bytes.substr(0, 1023));
+    const std::string_view line = std::string_view(block).substr(start);
+    if (!platform::IsAscii(line)) {
+      const std::string bytes = platform::Utf8ToCp1252Lossy(line);
+      block.resize(start);
+      block += bytes;
+    }
+    if (block.size() - start > 1023) block.resize(start + 1023);
     block.push_back('\0');
     ++lineCount;
   }
@@ -435,7 +460,8 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
 
   // Peaks: calibrate, threshold, then integer peaks and, for accurate m/z, the lines.
   const PeakTextRule rule = PeakTextRuleOf(s, o);
-  std::vector<WorkPeak> merged = MergeEqualMz(CalibratedPeaks(s, o, rule), rule.accurate);
+  OwnTexts own;
+  std::vector<WorkPeak> merged = MergeEqualMz(CalibratedPeaks(s, o, rule, own), rule.accurate, own);
   const AbundanceScale scaled(merged);
   const std::vector<std::pair<long, long>> bins = IntegerPeaks(merged, scaled, notes);
   r.peakCount = 0;

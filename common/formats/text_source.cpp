@@ -17,21 +17,45 @@ constexpr size_t kBinaryCheckBytes = 4096;  // of the first line
 
 bool IsControlByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\f' && c != '\v' && c != 0x1A; }
 
-bool HasControlBytes(std::string_view s) {
-  // Eight bytes at a time, looked at one by one only when a word holds a byte below 0x20.
+// What a line's bytes hold, found in one pass eight bytes at a time (every line of a file
+// passes through here): bytes of 0x80 and up (the line is not ASCII), control bytes.
+struct LineBytes {
+  bool ascii;
+  bool control;
+};
+
+LineBytes ScanLine(std::string_view s) {
   constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+  uint64_t high = 0;
+  bool control = false;
+  const auto scan = [&](uint64_t word, const char* bytes) {
+    high |= word;
+    // A byte below 0x20 sets its high bit here (bytes above it may too): then each byte is
+    // looked at, as only some control bytes count.
+    if (control || ((word - kOnes * 0x20) & ~word & kHighBits) == 0) return;
+    for (int i = 0; i < 8; ++i) control = control || IsControlByte(static_cast<unsigned char>(bytes[i]));
+  };
   const char* p = s.data();
   size_t n = s.size();
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    if (((word - kOnes * 0x20) & ~word & kHighBits) == 0) continue;
-    for (int i = 0; i < 8; ++i)
-      if (IsControlByte(static_cast<unsigned char>(p[i]))) return true;
+    scan(word, p);
   }
-  for (; n > 0; ++p, --n)
-    if (IsControlByte(static_cast<unsigned char>(*p))) return true;
-  return false;
+  if (n > 0 && s.size() >= 8) {
+    // The last eight bytes: those looked at already count the same again.
+    const char* last = s.data() + s.size() - 8;
+    uint64_t word;
+    std::memcpy(&word, last, 8);
+    scan(word, last);
+  } else if (n > 0) {
+    char tail[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};  // blanks: neither high nor control
+    std::memcpy(tail, p, n);
+    uint64_t word;
+    std::memcpy(&word, tail, 8);
+    scan(word, tail);
+  }
+  return {(high & kHighBits) == 0, control};
 }
 
 // UTF-16LE text without a byte-order mark shows as zero high bytes in most units: text of
@@ -281,13 +305,16 @@ bool TextSource::Next(TextLine& line) {
   } else {
     ok = NextRaw(raw_, line.truncated);
     if (ok) {
-      if (platform::IsAscii(raw_)) line.text.swap(raw_);
+      const LineBytes bytes = ScanLine(raw_);
+      if (bytes.ascii) line.text.swap(raw_);
       else line.text = EightBitLineToUtf8(raw_);
+      // The UTF-8 form changes only bytes of 0x80 and up, into bytes of 0x80 and up.
+      line.binary = bytes.control;
     }
   }
   if (!ok) return false;
   line.number = ++lineNumber_;
-  line.binary = HasControlBytes(line.text);
+  if (encoding_ == TextEncoding::kUtf16Le) line.binary = ScanLine(line.text).control;
   return true;
 }
 

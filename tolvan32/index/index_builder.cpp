@@ -81,7 +81,7 @@ void IndexBuilder::Add(const StoredSpectrum& s) {
   mw_.push_back(s.nominalMW);
   cas_.push_back(s.casNumber);
   registry_.push_back(s.registryNumber);
-  inchi_.push_back(MakeFixed<28>(s.InchiKey()));
+  inchi_.push_back(MakeFixed<28>(s.InchiKeyView()));
   exact_.push_back(ExactMassOf(s));
   precursor_.push_back(s.precursorMz ? UnpackMass(s.precursorMz) : 0.0);
   for (const auto& p : s.peaks) {

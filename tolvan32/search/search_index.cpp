@@ -52,6 +52,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
   postings.reserve(n * k);
   std::vector<std::pair<uint16_t, float>> peaks;
   std::vector<std::pair<float, uint16_t>> strongest;
+  // The m/z factor of the weight, worked out once for each whole m/z met (-1: not yet).
+  std::vector<double> mzFactor(static_cast<size_t>(kMaxMz) + 1, -1.0);
   for (size_t i = 0; i < n; ++i) {
     if (progress && (i % 8192) == 0 && progress(static_cast<int>(i * 90 / n))) return nullptr;
     peaks.clear();
@@ -79,8 +81,9 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
       if (p + 1 < peaks.size() && peaks[p + 1].first == peaks[p].first) continue;  // keep the largest
       const double rel = peaks[p].second / base;
       const uint16_t q = QuantizeRelativeAbundance(rel);
-      const double w = std::pow(static_cast<double>(peaks[p].first), weights.mzExponent) *
-                       std::pow(rel, weights.abundanceExponent);
+      double& factor = mzFactor[peaks[p].first];
+      if (factor < 0) factor = std::pow(static_cast<double>(peaks[p].first), weights.mzExponent);
+      const double w = factor * std::pow(rel, weights.abundanceExponent);
       index->mz_.push_back(peaks[p].first);
       index->relative_.push_back(q);
       strongest.emplace_back(static_cast<float>(w), peaks[p].first);  // weights for now

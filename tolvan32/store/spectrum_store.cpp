@@ -76,22 +76,21 @@ std::string BlobText(sqlite3_stmt* st, int col) {
   return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
-std::string PeaksBlob(const std::vector<StoredPeak>& peaks) {
-  std::string b(peaks.size() * 8, '\0');
+// The blobs of a row, written into `b` (its room kept from one row to the next).
+void PeaksBlob(const std::vector<StoredPeak>& peaks, std::string& b) {
+  b.resize(peaks.size() * 8);
   for (size_t i = 0; i < peaks.size(); ++i) {
     std::memcpy(&b[i * 8], &peaks[i].mz, 4);
     std::memcpy(&b[i * 8 + 4], &peaks[i].abundance, 4);
   }
-  return b;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string b;
+void JoinLines(const std::vector<std::string>& lines, std::string& b) {
+  b.clear();
   for (const auto& l : lines) {
     b += l;
     b.push_back('\0');
   }
-  return b;
 }
 
 std::vector<std::string> SplitLines(const std::string& b) {
@@ -114,7 +113,10 @@ std::string RiBlob(const StoredSpectrum& s) {
   return b;
 }
 
-int64_t RowHash(const StoredSpectrum& s) { return static_cast<int64_t>(Hash64(CanonicalBytes(s))); }
+int64_t RowHash(const StoredSpectrum& s, std::string& scratch) {
+  CanonicalBytesInto(s, scratch);
+  return static_cast<int64_t>(Hash64(scratch));
+}
 
 // A random positive 63-bit number.
 int64_t NewIdentity() {
@@ -434,7 +436,8 @@ void SpectrumStore::Rollback() {
   LoadMeta();  // counters back to the committed state
 }
 
-int32_t SpectrumStore::InTransaction(const std::function<int32_t()>& body) {
+template <typename Body>
+int32_t SpectrumStore::InTransaction(const Body& body) {
   if (readOnly_) return kEngineReadOnlyLibrary;
   if (inBulk_) return body();
   int32_t r = Begin();
@@ -457,9 +460,11 @@ int32_t SpectrumStore::WriteSpectrum(StoredSpectrum& s, bool insertNew) {
       if ((r = SqliteError(sqlite3_step(st))) != kEngineOk) return r;
     }
   }
-  const std::string inchi = s.InchiKey();
-  const std::string peaks = PeaksBlob(s.peaks);
-  const std::string annotations = JoinLines(s.annotations);
+  const std::string_view inchi = s.InchiKeyView();
+  std::string& peaks = rowBuffers_.peaks;
+  std::string& annotations = rowBuffers_.annotations;
+  PeaksBlob(s.peaks, peaks);
+  JoinLines(s.annotations, annotations);
   const std::string ri = RiBlob(s);
   {
     sqlite3_stmt* st = st_->insert;
@@ -467,7 +472,7 @@ int32_t SpectrumStore::WriteSpectrum(StoredSpectrum& s, bool insertNew) {
     int c = 1;
     sqlite3_bind_int(st, c++, s.id);
     sqlite3_bind_int(st, c++, s.stamp);
-    sqlite3_bind_int64(st, c++, RowHash(s));
+    sqlite3_bind_int64(st, c++, RowHash(s, rowBuffers_.canonical));
     for (int64_t v : {int64_t{s.casNumber}, int64_t{s.registryNumber}, int64_t{s.nominalMW}, int64_t{s.extraNumber},
                       int64_t{s.otherDbFlags}})
       sqlite3_bind_int64(st, c++, v);
@@ -613,7 +618,8 @@ int32_t SpectrumStore::ReadRow(sqlite3_stmt* st, StoredSpectrum* out, bool withA
         return SqliteError(rc);
       }
     }
-    if (RowHash(s) != checksum) return kEngineDamagedLibrary;
+    std::string canonical;
+    if (RowHash(s, canonical) != checksum) return kEngineDamagedLibrary;
   }
   *out = std::move(s);
   return kEngineOk;

@@ -128,7 +128,9 @@ class SpectrumStore {
   int32_t WriteSpectrum(StoredSpectrum& s, bool insert);
   int32_t NextStamp(int32_t* stamp);
   int32_t SetMeta(const char* key, int64_t value);
-  int32_t InTransaction(const std::function<int32_t()>& body);
+  // `body` (called as int32_t()) inside a transaction of its own, or the open bulk load's.
+  template <typename Body>
+  int32_t InTransaction(const Body& body);
   int32_t ReadRow(sqlite3_stmt* st, StoredSpectrum* out, bool withAnnotations, bool verify);
 
   sqlite3* db_ = nullptr;
@@ -147,6 +149,10 @@ class SpectrumStore {
   int64_t dataVersion_ = -1;
   struct Statements;
   std::unique_ptr<Statements> st_;
+  // A row's blobs and canonical bytes as they are written, their room kept from row to row.
+  struct RowBuffers {
+    std::string peaks, annotations, canonical;
+  } rowBuffers_;
 };
 
 // Maps an SQLite result to an engine error code.

@@ -68,15 +68,19 @@ uint8_t KindByte(LibraryKind kind, int32_t id) {
   return k;
 }
 
-}  // namespace
-
-std::string InchiKeyOf(const std::vector<std::string>& strings) {
+std::string_view InchiKeyIn(const std::vector<std::string>& strings) {
   for (const auto& s : strings)
-    if (s.size() > 4 && s.compare(0, 4, "$:28") == 0) return s.substr(4);
-  return {};
+    if (s.size() > 4 && s.compare(0, 4, "$:28") == 0) return std::string_view(s).substr(4);
+  return "";  // empty, yet never a null pointer (SQLite would store that as NULL)
 }
 
+}  // namespace
+
+std::string InchiKeyOf(const std::vector<std::string>& strings) { return std::string(InchiKeyIn(strings)); }
+
 std::string StoredSpectrum::InchiKey() const { return InchiKeyOf(strings); }
+
+std::string_view StoredSpectrum::InchiKeyView() const { return InchiKeyIn(strings); }
 
 int32_t RecordIdentifier(const EngineSpectrumRecord& record) {
   const auto kindByte = static_cast<uint8_t>(static_cast<uint32_t>(record.idExtension) >> 24);
@@ -276,6 +280,12 @@ bool DecodeStructure(std::string_view in, StructureRecord* out) {
 }
 
 std::string CanonicalBytes(const StoredSpectrum& s) {
+  std::string out;
+  CanonicalBytesInto(s, out);
+  return out;
+}
+
+void CanonicalBytesInto(const StoredSpectrum& s, std::string& out) {
   const std::string structure = s.structure ? EncodeStructure(*s.structure) : std::string();
   // Room for the most all of it can take: 14 numbers and two for each RI value, four texts
   // and three counts (each length or count a number too), two numbers a peak, the texts of
@@ -284,7 +294,8 @@ std::string CanonicalBytes(const StoredSpectrum& s) {
                 s.formula.size() + s.text.size() + structure.size();
   for (const auto& t : s.strings) room += t.size() + kVarintRoom;
   for (const auto& t : s.annotations) room += t.size() + kVarintRoom;
-  std::string out(room, '\0');
+  // Grown when too small; what was there need not be cleared, every byte kept is written below.
+  if (out.size() < room) out.resize(room);
   RoomWriter w(out.data());
   for (int64_t v : {int64_t{s.casNumber}, int64_t{s.registryNumber}, int64_t{s.nominalMW}, int64_t{s.extraNumber},
                     int64_t{s.otherDbFlags}, int64_t{s.textIsContributor}, int64_t{s.ionMode}, int64_t{s.spareByte1},
@@ -309,7 +320,6 @@ std::string CanonicalBytes(const StoredSpectrum& s) {
   for (const auto& t : s.annotations) w.Text(t);
   w.Text(structure);
   out.resize(static_cast<size_t>(w.end() - out.data()));
-  return out;
 }
 
 }  // namespace tolvan32

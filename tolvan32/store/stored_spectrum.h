@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/engine_spectrum_record.h"
@@ -48,6 +49,9 @@ struct StoredSpectrum {
 
   // The value of the first "$:28" extra field (the InChIKey), empty when none.
   std::string InchiKey() const;
+  // The same, where it stands in `strings` (valid while they are unchanged); its data is
+  // never a null pointer.
+  std::string_view InchiKeyView() const;
 };
 
 // The InChIKey of a spectrum's strings (synonyms and extra fields): the value of the first
@@ -82,5 +86,7 @@ bool DecodeStructure(std::string_view bytes, StructureRecord* out);
 // A canonical byte form of everything stored for a spectrum except its identifier and stamp;
 // its hash is kept with the record so that damaged rows are detected when they are read.
 std::string CanonicalBytes(const StoredSpectrum& s);
+// The same bytes into `out`, whose room is kept (a build writes them for every spectrum).
+void CanonicalBytesInto(const StoredSpectrum& s, std::string& out);
 
 }  // namespace tolvan32

@@ -130,23 +130,27 @@ TEST(MemorySource, LinesAreCappedAndEndsAreFound) {
 
 // A line is binary when it holds a control byte other than tab, form feed, vertical tab and
 // the end-of-file mark, wherever the byte sits (the check reads eight bytes at a time);
-// Windows-1252 letters are text.
+// Windows-1252 letters are text, read as UTF-8 wherever they sit, in an ASCII line too.
 TEST(MemorySource, ALineIsBinaryWhenItHoldsAControlByteAnywhere) {
-  const std::string line = "133.0648 21905.3 \xE9t\xE9 \"C8H9+\"";  // 27 bytes: three words and a tail
-  struct Case {
-    char byte;
-    bool binary;
-  };
-  for (const Case c : {Case{'\0', true}, Case{'\x01', true}, Case{'\x1B', true}, Case{'\x1F', true}, Case{'\x08', true},
-                       Case{'\t', false}, Case{'\f', false}, Case{'\v', false}, Case{'\x1A', false}, Case{' ', false},
-                       Case{'\x7F', false}, Case{'\x80', false}, Case{'\xFF', false}}) {
-    for (size_t at = 0; at <= line.size(); ++at) {
-      std::string text = line;
-      text.insert(at, 1, c.byte);
-      auto source = formats::TextSource::FromMemory("Name: x\n" + text + "\n");
-      formats::TextLine read;
-      ASSERT_TRUE(source->Next(read) && source->Next(read));
-      EXPECT_EQ(read.binary, c.binary) << "byte " << static_cast<int>(static_cast<unsigned char>(c.byte)) << " at " << at;
+  // 27 bytes: three words and a tail; the first line has Windows-1252 letters, the second none.
+  for (const std::string line : {"133.0648 21905.3 \xE9t\xE9 \"C8H9+\"", "133.0648 21905.3 ete \"C8H9+\""}) {
+    struct Case {
+      char byte;
+      bool binary;
+    };
+    for (const Case c : {Case{'\0', true}, Case{'\x01', true}, Case{'\x1B', true}, Case{'\x1F', true}, Case{'\x08', true},
+                         Case{'\t', false}, Case{'\f', false}, Case{'\v', false}, Case{'\x1A', false}, Case{' ', false},
+                         Case{'\x7F', false}, Case{'\x80', false}, Case{'\xFF', false}}) {
+      for (size_t at = 0; at <= line.size(); ++at) {
+        std::string text = line;
+        text.insert(at, 1, c.byte);
+        auto source = formats::TextSource::FromMemory("Name: x\n" + text + "\n");
+        formats::TextLine read;
+        ASSERT_TRUE(source->Next(read) && source->Next(read));
+        const std::string where = "byte " + std::to_string(static_cast<unsigned char>(c.byte)) + " at " + std::to_string(at);
+        EXPECT_EQ(read.binary, c.binary) << where;
+        EXPECT_EQ(read.text, formats::EightBitLineToUtf8(text)) << where;
+      }
     }
   }
 }
