@@ -1,18 +1,16 @@
 #include "tolvan32/commands/search_request.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "common/formats/record_conversion.h"
 #include "common/packed_mass.h"
 #include "tolvan32/commands/retention_index.h"
 #include "tolvan32/index/search_index_files.h"
+#include "tolvan32/search/worker_team.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"
 
@@ -46,14 +44,7 @@ namespace {
 
 // Worker threads of a full scan: the cores this process may run on (a process pinned to one
 // core scans with one thread), at most 8.
-int SearchThreads() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  const int usable = ::sched_getaffinity(0, sizeof cores, &cores) == 0
-                         ? CPU_COUNT(&cores)
-                         : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(usable, 1, 8);
-}
+int SearchThreads() { return std::clamp(search::UsableProcessors(), 1, 8); }
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <barrier>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -73,8 +72,11 @@ class TopHits {
   }
   // The match a hit must reach to have a chance of entering; 0 while there is room.
   int32_t entryMatch() const { return capacity_ == 0 ? kMatchScale + 1 : heap_.size() < capacity_ ? 0 : heap_.front().match; }
-  void Merge(const TopHits& other) {
-    for (const SearchHit& h : other.heap_) Offer(h);
+  // Offers the hits of `other` that reach `floor`.
+  void Merge(const TopHits& other, int32_t floor = 0) {
+    for (const SearchHit& h : other.heap_) {
+      if (h.match >= floor) Offer(h);
+    }
   }
   std::vector<SearchHit> Sorted() && {
     std::sort(heap_.begin(), heap_.end(), order_);
@@ -179,22 +181,22 @@ class SharedEntry {
 
 // The tranches of a bounded full scan: ranges [low, high) of bound values from the top,
 // each holding at least `want` spectra (four times more each time), ranked best bound
-// first and then by position. The scan counts each block's spectra by bound, so every
-// block knows where its spectra of each bound value go in the ranking, and the blocks are
-// placed by several workers at once.
+// first. Each value's run of places in the ranking follows from the workers' counts of the
+// spectra by bound, and the blocks are placed by several workers at once, each taking a
+// block's share of a value's run with one atomic add; so equal bounds follow block by block
+// with one worker, in the order the workers come with several (the order of scoring, not
+// the hits, depends on it).
 class Tranches {
  public:
   using Counts = std::array<uint32_t, kMatchScale + 1>;
-  Tranches(const std::vector<Counts>& blockCounts, size_t blocks, size_t want, std::vector<uint64_t>& ranked,
-           std::vector<size_t>& at)
-      : blockCounts_(blockCounts), blocks_(blocks), want_(want), ranked_(ranked), at_(at) {}
+  Tranches(size_t want, std::vector<uint64_t>& ranked) : want_(want), ranked_(ranked) {}
 
   // Adds one worker's count of the spectra by bound.
   void Count(const Counts& count) {
     for (size_t v = 0; v < count.size(); ++v) withBound_[v] += count[v];
   }
   // The next tranche over `bar` (the entry bar: no spectrum under it is ranked); false when
-  // there is none. Sets where each block's spectra of each value go.
+  // there is none. Sets where each value's run of places starts.
   bool Plan(int32_t bar) {
     if (high_ <= bar) return false;
     low_ = high_;
@@ -202,25 +204,24 @@ class Tranches {
     while (low_ > bar && have < want_) have += withBound_[static_cast<size_t>(--low_)];
     if (have == 0) return false;
     ranked_.resize(have);
-    const auto values = static_cast<size_t>(high_ - low_);
-    at_.resize(values * blocks_);
-    size_t before = 0;
-    for (size_t k = 0; k < values; ++k) {
-      const auto v = static_cast<size_t>(high_ - 1) - k;
-      for (size_t b = 0; b < blocks_; ++b) {
-        at_[b * values + k] = before;
-        before += blockCounts_[b][v];
-      }
+    uint32_t before = 0;
+    for (auto v = static_cast<size_t>(high_); v-- > static_cast<size_t>(low_);) {
+      next_[v].store(before, std::memory_order_relaxed);
+      before += withBound_[v];
     }
     return true;
   }
-  // Puts the spectra found[0..count) of block `block` (ascending, bounds in the tranche) in
-  // their places; each block is placed by one worker.
-  void Place(size_t block, const uint32_t* found, size_t count, const uint16_t* bounds) {
-    size_t* const at = at_.data() + block * static_cast<size_t>(high_ - low_);
+  // Puts the spectra found[0..count) of one block (ascending, bounds in the tranche) in
+  // their places.
+  void Place(const uint32_t* found, size_t count, const uint16_t* bounds) {
+    std::array<uint32_t, kMatchScale + 1> at{};
+    for (size_t i = 0; i < count; ++i) ++at[bounds[found[i]]];
+    for (auto v = static_cast<size_t>(low_); v < static_cast<size_t>(high_); ++v) {
+      if (at[v] != 0) at[v] = next_[v].fetch_add(at[v], std::memory_order_relaxed);
+    }
     for (size_t i = 0; i < count; ++i) {
       const uint16_t bound = bounds[found[i]];
-      ranked_[at[static_cast<size_t>(high_ - 1 - bound)]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
+      ranked_[at[bound]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
     }
   }
   // The tranche has been scored: the next one lies under it and is larger.
@@ -233,12 +234,10 @@ class Tranches {
   const std::vector<uint64_t>& ranked() const { return ranked_; }
 
  private:
-  const std::vector<Counts>& blockCounts_;
-  size_t blocks_;
   size_t want_;
   std::vector<uint64_t>& ranked_;
-  std::vector<size_t>& at_;  // [block * (high - low) + high - 1 - value]: the next place
   Counts withBound_{};
+  std::array<std::atomic<uint32_t>, kMatchScale + 1> next_;  // the next free place of each value
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
@@ -318,12 +317,10 @@ struct FullScan {
     for (auto& sums : scratch.blockSums) sums.resize(BoundColumns::kBlockSpectra, 0);
     scratch.blockFound.resize(members);
     for (auto& found : scratch.blockFound) found.resize(BoundColumns::kBlockSpectra);
-    std::vector<std::array<uint32_t, kMatchScale + 1>>& blockCounts = scratch.blockCounts;
-    blockCounts.resize(blocks);
     std::vector<std::array<uint32_t, kMatchScale + 1>> counts(members);
     std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
     SharedEntry entry(keep);
-    Tranches tranches(blockCounts, blocks, std::max<size_t>(4096, 8 * keep), scratch.keys, scratch.trancheAt);
+    Tranches tranches(std::max<size_t>(4096, 8 * keep), scratch.keys);
     std::atomic<size_t> next{0}, done{0}, scoredInFull{0};
     std::atomic<bool> stop{false};
     enum class Step { kBounds, kGather, kScore, kDone } step = Step::kBounds;
@@ -341,7 +338,7 @@ struct FullScan {
       }
       step = !stop.load(std::memory_order_relaxed) && tranches.Plan(entry.bar()) ? Step::kGather : Step::kDone;
     };
-    std::barrier sync(static_cast<std::ptrdiff_t>(members), between);
+    TeamBarrier sync(team);
     const int boundsTo = from + (to - from) * kBoundShare / 100;
     team.Run([&](int member) {
       const auto m = static_cast<size_t>(member);
@@ -353,16 +350,13 @@ struct FullScan {
         uint16_t* bound = bounds.data() + b * BoundColumns::kBlockSpectra;
         BlockBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, sums, bound, kernels);
         const size_t inBlock = std::min(BoundColumns::kBlockSpectra, n - b * BoundColumns::kBlockSpectra);
-        auto& inThisBlock = blockCounts[b];
-        inThisBlock.fill(0);
-        for (size_t i = 0; i < inBlock; ++i) ++inThisBlock[bound[i]];
-        for (size_t v = 0; v < count.size(); ++v) count[v] += inThisBlock[v];
+        for (size_t i = 0; i < inBlock; ++i) ++count[bound[i]];
         const size_t finished = done.fetch_add(1) + 1;
         if (Report(member, from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) / static_cast<int64_t>(blocks)), last)) {
           stop = true;
         }
       }
-      sync.arrive_and_wait();
+      sync.ArriveAndWait(between);
       SearchHit hit;
       hit.library = scorer.accept.library;
       TopHits& local = locals[m];
@@ -374,7 +368,7 @@ struct FullScan {
             const size_t got = kernels.boundsInRange(bounds.data() + first, std::min(BoundColumns::kBlockSpectra, n - first),
                                                      static_cast<uint16_t>(tranches.low()), static_cast<uint16_t>(tranches.high()),
                                                      static_cast<uint32_t>(first), found);
-            tranches.Place(b, found, got, bounds.data());
+            tranches.Place(found, got, bounds.data());
           }
         } else {
           const std::vector<uint64_t>& ranked = tranches.ranked();
@@ -398,11 +392,18 @@ struct FullScan {
           scoredInFull += scored;
           int reported = -1;
           if (Report(member, to - 1, reported)) stop = true;
+          // No spectrum under this tranche can enter the hits, so no step follows: the end of
+          // the run waits for the others.
+          if (entry.bar() >= tranches.low()) {
+            sync.ArriveAndLeave(between);
+            break;
+          }
         }
-        sync.arrive_and_wait();
+        sync.ArriveAndWait(between);
       }
     });
-    for (const TopHits& l : locals) top.Merge(l);
+    // A hit under the final bar is below `keep` hits of this library.
+    for (const TopHits& l : locals) top.Merge(l, entry.bar());
     inFull += scoredInFull;
     return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
   }

@@ -93,8 +93,6 @@ class SearchScratch {
   std::vector<uint16_t> bounds;
   std::vector<std::vector<uint64_t>> blockSums;  // one block's sums per worker
   std::vector<std::vector<uint32_t>> blockFound;  // one block's spectra of a tranche per worker
-  std::vector<std::array<uint32_t, kMatchScale + 1>> blockCounts;  // each block's spectra by bound
-  std::vector<size_t> trancheAt;  // where each block's spectra go in a tranche's ranking
   // What the last presearch read, for the benches: the postings of the lists it looked up
   // and the spectra met in them.
   size_t presearchPostings = 0;
