@@ -119,13 +119,18 @@ endif()
 # Run single cases with the program's own --gtest_filter. GUI tests run offscreen.
 function(tolvan_add_test_program name)
   set_target_properties(${name} PROPERTIES TOLVAN_TEST_CODE ON)
-  # A test program's files are compiled TOLVAN_UNITY_BATCH at a time, as one translation
-  # unit each: every compile parses GoogleTest, Qt and the code under test's headers once
-  # for the batch, and each compiler process faults its memory in once for the batch. A
-  # file's own helpers (anonymous namespace, static) must not share a name with another
-  # file's of the same program; the compile error names the clash.
+  # A test program's files are compiled together, TOLVAN_TEST_UNITY_BATCH at a time (0, the
+  # default: all of them in one translation unit): every compile parses GoogleTest, Qt and
+  # the code under test's headers once for the batch, and each compiler process faults its
+  # memory in once for the batch. A file's own helpers (anonymous namespace, static) must not
+  # share a name with another file's of the same program; the compile error names the clash.
+  # One compile per program costs the least processor time: tolvan_engine_client_tests' 39
+  # files took 63-104 s in batches of eight, 49-85 s in batches of sixteen and 27-59 s in one
+  # compile (1 GB of memory), tolvan_shell_gui_tests' 20 files 43-76, 31-69 and 22-48 s, each
+  # compile's command run alone under the checked build's flags, the sizes in turn, on the
+  # loaded 8-processor guest (bench/README.md, "The build and the tests").
   if(TOLVAN_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVAN_UNITY_BATCH})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVAN_TEST_UNITY_BATCH})
     # GCC takes the batch's included files for headers and warns that a test class derived
     # from a fixture in an anonymous namespace could break the one-definition rule across
     # files; each file is included once, in one batch, so the warning cannot apply.
@@ -137,9 +142,12 @@ endfunction()
 
 # tolvan_batch_library_compiles(<folder>...)
 # Compiles the files of every library target declared under the given folders (paths from the
-# repository root) TOLVAN_UNITY_BATCH at a time, as the test programs are. A target that sets
-# TOLVAN_SEPARATE_COMPILES keeps one compile per file; a single file is kept out of its batch
-# with the source property SKIP_UNITY_BUILD_INCLUSION.
+# repository root) TOLVAN_UNITY_BATCH at a time, as one translation unit each. A target that
+# sets TOLVAN_SEPARATE_COMPILES keeps one compile per file; a single file is kept out of its
+# batch with the source property SKIP_UNITY_BUILD_INCLUSION.
+# Sixteen files a compile cost less processor time than eight in every library measured (8
+# of the 20 with more than eight files: 0.81 of the time together, bench/README.md, "The build
+# and the tests"); the largest batch, of tolvan32_commands, takes about a minute.
 # Which precompiled header image a batched library takes is decided in
 # TolvanPrecompiledHeaders.cmake: the standard library's, and none for one that sees Qt
 # Widgets. The measurements disagree on the Qt Widgets image (a tenth less processor time with

@@ -3,6 +3,8 @@
 // libraries' own statics may already be gone, and the process ends anyway.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 namespace tolvan {
@@ -25,6 +27,19 @@ inline int ExecApplicationLoop(int timeoutMs) {
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
   guard.start(timeoutMs);
   return QCoreApplication::exec();
+}
+
+// Handles the application's events until `done()` holds or `timeoutMs` have passed; returns
+// whether it holds.
+template <typename Condition>
+bool ProcessEventsUntil(Condition done, int timeoutMs = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+  return done();
 }
 
 }  // namespace tolvan

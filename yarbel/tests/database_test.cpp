@@ -262,11 +262,11 @@ TEST(YarbelSearch, FindsTheQueryFirstAndItsRelatives) {
   EXPECT_TRUE(ringed) << "without the filter, ring structures are among the 1000 best";
 }
 
-std::vector<EngineStatus> gReports;
-int gCancelAt = -1;
-void Record(EngineStatus* s) {
-  gReports.push_back(*s);
-  if (s->kind == kEngineStatusCancelQuery && static_cast<int>(gReports.size()) / 3 == gCancelAt) s->reply = 1;
+std::vector<EngineStatus> gScanReports;
+int gScanCancelAt = -1;
+void RecordScanStatus(EngineStatus* s) {
+  gScanReports.push_back(*s);
+  if (s->kind == kEngineStatusCancelQuery && static_cast<int>(gScanReports.size()) / 3 == gScanCancelAt) s->reply = 1;
 }
 
 TEST(YarbelSearch, ProgressCapacityAndCancel) {
@@ -274,26 +274,26 @@ TEST(YarbelSearch, ProgressCapacityAndCancel) {
   MassBankDatabase* db = Database();
   ASSERT_NE(db, nullptr);
   const StructureRecord& query = db->structures.begin()->second;
-  gReports.clear();
-  gCancelAt = -1;
-  Search s = RunSearch(*db, query, 400, 0, Record);
+  gScanReports.clear();
+  gScanCancelAt = -1;
+  Search s = RunSearch(*db, query, 400, 0, RecordScanStatus);
   EXPECT_EQ(s.result, 400);
   const int count = db->written;
-  ASSERT_EQ(gReports.size(), 3u * static_cast<size_t>((count + 999) / 1000));
-  for (size_t r = 0; r < gReports.size() / 3; ++r) {
+  ASSERT_EQ(gScanReports.size(), 3u * static_cast<size_t>((count + 999) / 1000));
+  for (size_t r = 0; r < gScanReports.size() / 3; ++r) {
     const int i = static_cast<int>(r) * 1000;
-    EXPECT_EQ(gReports[3 * r].kind, kEngineStatusCancelQuery);
-    EXPECT_EQ(gReports[3 * r].percent, 25 + 75 * i / count);
-    const intptr_t user = gReports[3 * r].userValue;  // packed record: read by value
+    EXPECT_EQ(gScanReports[3 * r].kind, kEngineStatusCancelQuery);
+    EXPECT_EQ(gScanReports[3 * r].percent, 25 + 75 * i / count);
+    const intptr_t user = gScanReports[3 * r].userValue;  // packed record: read by value
     EXPECT_EQ(user, 5);
-    EXPECT_EQ(gReports[3 * r + 1].kind, kEngineStatusPercent);
-    EXPECT_EQ(gReports[3 * r + 2].kind, kEngineStatusText);
-    EXPECT_EQ(std::string(gReports[3 * r + 2].text), std::to_string(i) + " structures scanned");
+    EXPECT_EQ(gScanReports[3 * r + 1].kind, kEngineStatusPercent);
+    EXPECT_EQ(gScanReports[3 * r + 2].kind, kEngineStatusText);
+    EXPECT_EQ(std::string(gScanReports[3 * r + 2].text), std::to_string(i) + " structures scanned");
   }
   // Cancel at the third report: 0, and the hit array as it was.
-  gReports.clear();
-  gCancelAt = 2;
-  Search cancelled = RunSearch(*db, query, 400, 0, Record);
+  gScanReports.clear();
+  gScanCancelAt = 2;
+  Search cancelled = RunSearch(*db, query, 400, 0, RecordScanStatus);
   EXPECT_EQ(cancelled.result, 0);
   EXPECT_EQ(cancelled.hits[0].identifier, 7);
   EXPECT_EQ(cancelled.hits[399].similarity, 7.0f);

@@ -52,7 +52,7 @@ Groups Only(const Groups& all, const std::vector<std::string>& names) {
   return g;
 }
 
-std::vector<yarbel_test::Bond> Chain(int atoms) {
+std::vector<yarbel_test::Bond> ChainBonds(int atoms) {
   std::vector<yarbel_test::Bond> bonds;
   for (int i = 0; i + 1 < atoms; ++i) bonds.push_back({i, i + 1, 1});
   return bonds;
@@ -69,7 +69,7 @@ TEST(ExtendedGroupTable, NamesAreTheExtractedOnes) {
 
 TEST(ExtendedGroups, EthanolBenzeneAndChains) {
   int rdb = 0;
-  const Groups ethanol = Count(Draw({"", "", "OH"}, Chain(3)), &rdb);
+  const Groups ethanol = Count(Draw({"", "", "OH"}, ChainBonds(3)), &rdb);
   EXPECT_EQ(ethanol, (Groups{{"OH", 1},     {"ROH", 1},  {"CH3", 1},        {"pOH", 1},   {"CH2", 1},
                              {"CCH3", 1},   {"C2H5/CH2CH2", 1}, {"nobr", 1}, {"nocycle", 1}, {"C-O", 1},
                              {"NoAr", 1},   {"sat", 1},  {"O1", 1},         {"OCH2CH3", 1}, {"C2alk", 1},
@@ -84,10 +84,10 @@ TEST(ExtendedGroups, EthanolBenzeneAndChains) {
   EXPECT_EQ(rdb, 4);
 
   // The walk from each methyl end counts the four carbons of degree 2.
-  const Groups hexane = Count(Draw(std::vector<std::string>(6), Chain(6)));
+  const Groups hexane = Count(Draw(std::vector<std::string>(6), ChainBonds(6)));
   EXPECT_EQ(Only(hexane, {"C5alk", "C5+-alkyl", "C11+alk", "HC", "HCSAT", "sat", "nobr", "RDB0"}),
             (Groups{{"C5alk", 2}, {"C5+-alkyl", 2}, {"HC", 1}, {"HCSAT", 1}, {"sat", 1}, {"nobr", 1}, {"RDB0", 1}}));
-  const Groups dodecane = Count(Draw(std::vector<std::string>(12), Chain(12)));
+  const Groups dodecane = Count(Draw(std::vector<std::string>(12), ChainBonds(12)));
   EXPECT_EQ(Only(dodecane, {"C5+-alkyl", "C11+alk", "C10alk"}), (Groups{{"C5+-alkyl", 2}, {"C11+alk", 2}}));
 
   // 2-butene: the double bond is counted from both of its carbons; k = 2 / 2.
@@ -99,7 +99,7 @@ TEST(ExtendedGroups, EthanolBenzeneAndChains) {
 TEST(ExtendedGroups, FormulaValueAndWholeMoleculeRules) {
   // A formula with an odd value (a radical such as CH3) counts no RDB group and gives -1;
   // so does an element outside those the value is defined for.
-  auto m = Typed(Draw({"", "OH"}, Chain(2)));
+  auto m = Typed(Draw({"", "OH"}, ChainBonds(2)));
   for (const char* formula : {"H3C", "H3CNa"}) {
     std::snprintf(m->formula, sizeof m->formula, "%s", formula);
     int rdb = 0;
@@ -189,8 +189,8 @@ TEST(ExtendedGroups, TheExportsAnswerTheExtendedSet) {
   std::vector<uint8_t> counts(kGroups);
   UVector v{0, indexes.data(), counts.data()};
   std::vector<char> names(kGroups * 30, 'x');
-  const StructureRecord ethanol = Draw({"", "", "OH"}, Chain(3));
-  const StructureRecord propanol = Draw({"", "", "", "OH"}, Chain(4));
+  const StructureRecord ethanol = Draw({"", "", "OH"}, ChainBonds(3));
+  const StructureRecord propanol = Draw({"", "", "", "OH"}, ChainBonds(4));
   ASSERT_EQ(Lib().calculate(7, &ethanol, &v, names.data()), 1);
   EXPECT_EQ(v.count, 20);
   EXPECT_STREQ(names.data() + 0 * 30, "OH");

@@ -26,7 +26,7 @@ using yarbel_test::Lib;
 
 namespace {
 
-std::unique_ptr<yarbel::PerceivedMolecule> Perceived(const StructureRecord& record) {
+std::unique_ptr<yarbel::PerceivedMolecule> PerceivedWithRings(const StructureRecord& record) {
   auto m = std::make_unique<yarbel::PerceivedMolecule>();
   EXPECT_EQ(yarbel::PerceiveRecord(&record, yarbel::kWithRings, m.get()), 1);
   return m;
@@ -84,9 +84,9 @@ TEST(HomologEdits, EachEditMakesItsStructure) {
       {"iodoethane to bromoethane", Chain({"", "", "I"}), yarbel::HalogenToBromine, 2, Chain({"", "", "Br"}), false},
   };
   for (const Case& c : cases) {
-    auto m = Perceived(c.from);
+    auto m = PerceivedWithRings(c.from);
     EXPECT_EQ(c.edit(*m, c.site), c.removes) << c.name;
-    const auto expected = Perceived(c.expected);
+    const auto expected = PerceivedWithRings(c.expected);
     EXPECT_EQ(m->atomCount, expected->atomCount) << c.name;
     // Neighbour lists stay mutual after the renumbering.
     for (int a = 0; a < m->atomCount; ++a) {
@@ -112,23 +112,23 @@ TEST(HomologSites, ListsOfTypicalStructures) {
   const StructureRecord furanLike = Draw({"O", "", "", "", ""}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 0, 1}});
   const StructureRecord halides = Chain({"Br", "", "", "", "Cl"});
   yarbel::HomologSites s;
-  yarbel::FindHomologSites(*Perceived(decane), s);
+  yarbel::FindHomologSites(*PerceivedWithRings(decane), s);
   EXPECT_EQ(s.chainMethylenes, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(s.methyls, (std::vector<int>{0, 9}));
   EXPECT_TRUE(s.lonelyMethyls.empty());
-  yarbel::FindHomologSites(*Perceived(ether), s);
+  yarbel::FindHomologSites(*PerceivedWithRings(ether), s);
   EXPECT_EQ(s.chainMethylenes, (std::vector<int>{1, 2, 3, 6, 7, 8}));
   EXPECT_EQ(s.chainEthers, std::vector<int>{5});
   EXPECT_EQ(s.ethers, std::vector<int>{5});
-  yarbel::FindHomologSites(*Perceived(toluene), s);
+  yarbel::FindHomologSites(*PerceivedWithRings(toluene), s);
   EXPECT_EQ(s.lonelyMethyls, std::vector<int>{6});
   EXPECT_EQ(s.ringMethines, (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_TRUE(s.chainMethylenes.empty());
-  yarbel::FindHomologSites(*Perceived(furanLike), s);  // tetrahydrofuran: a ring ether only
+  yarbel::FindHomologSites(*PerceivedWithRings(furanLike), s);  // tetrahydrofuran: a ring ether only
   EXPECT_EQ(s.ethers, std::vector<int>{0});
   EXPECT_TRUE(s.chainEthers.empty());
   EXPECT_TRUE(s.chainMethylenes.empty());
-  yarbel::FindHomologSites(*Perceived(halides), s);
+  yarbel::FindHomologSites(*PerceivedWithRings(halides), s);
   EXPECT_EQ(s.bromines, std::vector<int>{0});
   EXPECT_EQ(s.chlorines, std::vector<int>{4});
   EXPECT_EQ(s.chainMethylenes, (std::vector<int>{1, 2, 3}));
@@ -199,19 +199,20 @@ TEST(HomologOptionsFile, FlagsAreReadAndKeptWhenTheFileIsMissing) {
   EXPECT_FALSE(o.flags[11][0]);  // lines not in the file are not set
 }
 
-std::vector<EngineStatus> gReports;
-int gCancelAt = -1;
+std::vector<EngineStatus> gHomologReports;
+int gHomologCancelAt = -1;
 
-void Record(EngineStatus* s) {
-  gReports.push_back(*s);
-  if (s->kind == kEngineStatusCancelQuery && static_cast<int>(gReports.size()) > gCancelAt && gCancelAt >= 0)
+void RecordHomologStatus(EngineStatus* s) {
+  gHomologReports.push_back(*s);
+  if (s->kind == kEngineStatusCancelQuery && static_cast<int>(gHomologReports.size()) > gHomologCancelAt &&
+      gHomologCancelAt >= 0)
     s->reply = 1;
 }
 
 TEST(HomologCandidates, OptionsClockCancelAndCap) {
   OptionsReset reset;
   testing_support::TempDir dir;
-  const auto toluene = Perceived(Benzene({"", "", "", "", "", "", ""}, {{0, 6, 1}}));
+  const auto toluene = PerceivedWithRings(Benzene({"", "", "", "", "", "", ""}, {{0, 6, 1}}));
   yarbel::HomologSearch search;
   search.optionsPath = (dir / "missing.txt").string();  // the built-in options
   int64_t now = 0;
@@ -224,30 +225,30 @@ TEST(HomologCandidates, OptionsClockCancelAndCap) {
 
   // A clock 6 s further on at every look: the second pass ends after its second variant.
   search.milliseconds = [&] { return now += 6000; };
-  search.progress.status = Record;
+  search.progress.status = RecordHomologStatus;
   search.progress.userValue = 42;
   search.progress.percentStart = 10;
   search.progress.percentEnd = 90;
-  gReports.clear();
-  gCancelAt = -1;
+  gHomologReports.clear();
+  gHomologCancelAt = -1;
   ASSERT_EQ(yarbel::GenerateHomologCandidates(*toluene, search, bounded), 1);
   EXPECT_LT(bounded.size(), all.size());
-  ASSERT_EQ(gReports.size(), 5u);  // query, percent, text; query, percent
-  EXPECT_EQ(gReports[0].kind, kEngineStatusCancelQuery);
-  EXPECT_EQ(gReports[0].percent, 10);
-  EXPECT_EQ(gReports[1].kind, kEngineStatusPercent);
-  EXPECT_EQ(gReports[2].kind, kEngineStatusText);
-  EXPECT_STREQ(gReports[2].text, "homolog search");
-  EXPECT_GT(gReports[3].percent, 10);
-  EXPECT_EQ(gReports[4].kind, kEngineStatusPercent);
-  for (const EngineStatus& r : gReports) EXPECT_EQ(static_cast<intptr_t>(r.userValue), 42);
+  ASSERT_EQ(gHomologReports.size(), 5u);  // query, percent, text; query, percent
+  EXPECT_EQ(gHomologReports[0].kind, kEngineStatusCancelQuery);
+  EXPECT_EQ(gHomologReports[0].percent, 10);
+  EXPECT_EQ(gHomologReports[1].kind, kEngineStatusPercent);
+  EXPECT_EQ(gHomologReports[2].kind, kEngineStatusText);
+  EXPECT_STREQ(gHomologReports[2].text, "homolog search");
+  EXPECT_GT(gHomologReports[3].percent, 10);
+  EXPECT_EQ(gHomologReports[4].kind, kEngineStatusPercent);
+  for (const EngineStatus& r : gHomologReports) EXPECT_EQ(static_cast<intptr_t>(r.userValue), 42);
 
   // Cancel at the first query: no candidates.
-  gReports.clear();
-  gCancelAt = 0;
+  gHomologReports.clear();
+  gHomologCancelAt = 0;
   EXPECT_EQ(yarbel::GenerateHomologCandidates(*toluene, search, none), 0);
   EXPECT_TRUE(none.empty());
-  gCancelAt = -1;
+  gHomologCancelAt = -1;
 
   // More variants than the cap: the search fails as it would without memory.
   search.progress.status = nullptr;
@@ -296,7 +297,7 @@ TEST(HomologSearch, StoredEigenvaluesConfirmEachKey) {
   yarbel::HashRecord record;
   std::FILE* hf = std::fopen(hash.c_str(), "rb");
   int64_t first = 0, last = -1;
-  const uint32_t key = KeyOf(*Perceived(chloropropane)).first;
+  const uint32_t key = KeyOf(*PerceivedWithRings(chloropropane)).first;
   ASSERT_EQ(yarbel::FindKeyRun(hf, 4, key, first, last), 1);
   ASSERT_EQ(yarbel::ReadHashRecord(hf, first, record), 1);
   std::fclose(hf);

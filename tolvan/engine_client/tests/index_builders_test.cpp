@@ -50,7 +50,7 @@ class BuildHooks : public RecordingUiHooks {
 };
 
 // Dialogs that answer as set: every library offered, or the names given, and an RI type.
-class ScriptedDialogs : public IndexBuildDialogs {
+class ScriptedIndexDialogs : public IndexBuildDialogs {
  public:
   bool ChooseLibraries(LibraryIndexKind kind, const Names& candidates, Names& chosen) override {
     shownKind = kind;
@@ -161,7 +161,7 @@ TEST_F(IndexBuilders, EachBuildOffersItsLibrariesAndShowsTheBuiltOnesInUpperCase
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(IndexBuildTitle(c.kind)));
     EXPECT_EQ(Sorted(IndexBuildCandidates(context_, c.kind)), c.before);
-    ScriptedDialogs dialogs;
+    ScriptedIndexDialogs dialogs;
     const Names built = BuildLibraryIndexes(context_, c.kind, dialogs);
     EXPECT_EQ(Sorted(dialogs.shown), c.before);
     EXPECT_EQ(Sorted(built), c.before) << "the engine built every library chosen";
@@ -176,7 +176,7 @@ TEST_F(IndexBuilders, EachBuildOffersItsLibrariesAndShowsTheBuiltOnesInUpperCase
 }
 
 TEST_F(IndexBuilders, OnlyTheLibrariesWithTheirFilesAreUpToDate) {
-  ScriptedDialogs dialogs;
+  ScriptedIndexDialogs dialogs;
   dialogs.chooseAll = false;
   dialogs.names = {"baseref", "mine"};
   hooks_.calls.clear();
@@ -195,7 +195,7 @@ TEST_F(IndexBuilders, OnlyTheLibrariesWithTheirFilesAreUpToDate) {
 }
 
 TEST_F(IndexBuilders, ACancelStopsBeforeTheNextLibraryAndADeclinedDialogBuildsNothing) {
-  ScriptedDialogs dialogs;
+  ScriptedIndexDialogs dialogs;
   dialogs.chooseAll = false;
   dialogs.names = {"mine", "eilib", "baseref"};
   hooks_.cancelBetweenLibraries = true;
@@ -205,7 +205,7 @@ TEST_F(IndexBuilders, ACancelStopsBeforeTheNextLibraryAndADeclinedDialogBuildsNo
   EXPECT_FALSE(Exists("BASEREF", "LOSS_AM0.IN6"));
 
   for (const bool ok : {false, true}) {
-    ScriptedDialogs declined;
+    ScriptedIndexDialogs declined;
     declined.ok = ok;
     declined.chooseAll = false;  // OK without a choice
     hooks_.calls.clear();
@@ -220,7 +220,7 @@ TEST_F(IndexBuilders, ACancelStopsBeforeTheNextLibraryAndADeclinedDialogBuildsNo
 
 TEST_F(IndexBuilders, TheRiBuildKeepsTheTypeChosenWithALibrary) {
   context_.settings.unspecifiedRiType = 1;
-  ScriptedDialogs dialogs;
+  ScriptedIndexDialogs dialogs;
   dialogs.chooseAll = false;
   dialogs.riType = 0;
   EXPECT_TRUE(BuildLibraryIndexes(context_, LibraryIndexKind::kRi, dialogs).empty());
@@ -237,7 +237,7 @@ TEST_F(IndexBuilders, AFailedFileQueryOffersNoLibraryForTheAccurateBuild) {
   ASSERT_FALSE(IndexBuildCandidates(context_, LibraryIndexKind::kAccurateMz).empty());
   CloseSearchContext(context_);
   EXPECT_TRUE(IndexBuildCandidates(context_, LibraryIndexKind::kAccurateMz).empty());
-  ScriptedDialogs dialogs;
+  ScriptedIndexDialogs dialogs;
   EXPECT_TRUE(BuildLibraryIndexes(context_, LibraryIndexKind::kAccurateMz, dialogs).empty());
   EXPECT_TRUE(dialogs.shown.empty());
 }

@@ -10,7 +10,7 @@ namespace {
 
 using namespace librarian_testing;
 
-SpectrumLocator Locator(int32_t id, int8_t library, uint8_t extra = 0) {
+SpectrumLocator SpectrumLocatorOf(int32_t id, int8_t library, uint8_t extra = 0) {
   SpectrumLocator l;
   l.id = id;
   l.library = library;
@@ -30,20 +30,20 @@ TEST(LocatorServices, SourcesTagsAndDisplayNames) {
     const char* tag;
     const char* display;
   } cases[] = {
-      {Locator(5, 0), true, false, false, "M", "baseref"},
-      {Locator(5, 1), true, false, false, "R", "twinref"},
-      {Locator(5, 2), true, false, false, "x", "x"},  // one-character name
-      {Locator(5, 3), true, true, true, "my", "mylib"},
-      {Locator(5, 4), true, false, false, "\xC3\xA9t", "\xC3\xA9t\xC3\xA9"},  // characters, not bytes
-      {Locator(0, 0), false, false, false, "?", "baseref"},   // no spectrum
-      {Locator(-7, 3), false, false, false, "?", "mylib"},
-      {Locator(5, 5), false, false, false, "?", ""},          // past the list
-      {Locator(5, -1), true, false, false, "E", "Spec. Edit"},
-      {Locator(5, -2), true, false, false, "A", "Text File"},
-      {Locator(0, -3), true, false, false, "H", "History"},
-      {Locator(5, -4), true, false, false, "L", "Spec. List"},
-      {Locator(5, -5), true, false, false, "?", ""},
-      {Locator(5, -128), true, false, false, "?", ""},
+      {SpectrumLocatorOf(5, 0), true, false, false, "M", "baseref"},
+      {SpectrumLocatorOf(5, 1), true, false, false, "R", "twinref"},
+      {SpectrumLocatorOf(5, 2), true, false, false, "x", "x"},  // one-character name
+      {SpectrumLocatorOf(5, 3), true, true, true, "my", "mylib"},
+      {SpectrumLocatorOf(5, 4), true, false, false, "\xC3\xA9t", "\xC3\xA9t\xC3\xA9"},  // characters, not bytes
+      {SpectrumLocatorOf(0, 0), false, false, false, "?", "baseref"},   // no spectrum
+      {SpectrumLocatorOf(-7, 3), false, false, false, "?", "mylib"},
+      {SpectrumLocatorOf(5, 5), false, false, false, "?", ""},          // past the list
+      {SpectrumLocatorOf(5, -1), true, false, false, "E", "Spec. Edit"},
+      {SpectrumLocatorOf(5, -2), true, false, false, "A", "Text File"},
+      {SpectrumLocatorOf(0, -3), true, false, false, "H", "History"},
+      {SpectrumLocatorOf(5, -4), true, false, false, "L", "Spec. List"},
+      {SpectrumLocatorOf(5, -5), true, false, false, "?", ""},
+      {SpectrumLocatorOf(5, -128), true, false, false, "?", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "id " << c.locator.id << " library " << int(c.locator.library));
@@ -53,28 +53,28 @@ TEST(LocatorServices, SourcesTagsAndDisplayNames) {
     EXPECT_EQ(GetLibraryTag(c.locator, list), c.tag);
     EXPECT_EQ(GetLibraryDisplayName(list, c.locator), c.display);
   }
-  EXPECT_TRUE(IsInUserLibrary(Locator(1, 2), list));
-  EXPECT_FALSE(IsInUserLibrary(Locator(1, 0), list));
-  EXPECT_TRUE(IsInBaserefLibrary(Locator(1, 0), list));
-  EXPECT_TRUE(IsInReplicateLibrary(Locator(1, 1), list));
+  EXPECT_TRUE(IsInUserLibrary(SpectrumLocatorOf(1, 2), list));
+  EXPECT_FALSE(IsInUserLibrary(SpectrumLocatorOf(1, 0), list));
+  EXPECT_TRUE(IsInBaserefLibrary(SpectrumLocatorOf(1, 0), list));
+  EXPECT_TRUE(IsInReplicateLibrary(SpectrumLocatorOf(1, 1), list));
 
   // The tag of a library whose record is of no library kind (read from the profile).
   LibraryList profileList;
   profileList.AddLibrary("", "plain", 0);
-  EXPECT_EQ(GetLibraryTag(Locator(1, 0), profileList), "?");
-  EXPECT_FALSE(IsKnownSource(Locator(1, 0), profileList));
+  EXPECT_EQ(GetLibraryTag(SpectrumLocatorOf(1, 0), profileList), "?");
+  EXPECT_FALSE(IsKnownSource(SpectrumLocatorOf(1, 0), profileList));
 }
 
 TEST(LocatorServices, MainLibraryAndLibrariesByName) {
   EXPECT_EQ(FindBaserefLibrary(LoadedList({User("a"), User("b")})), -1);
   const LibraryList list = LoadedList({User("a"), Replicate(), Main(), User("kesp_ri")});
   EXPECT_EQ(FindBaserefLibrary(list), 2);
-  EXPECT_TRUE(IsInNamedLibrary(list, Locator(1, 3), "KESP_RI"));
-  EXPECT_FALSE(IsInNamedLibrary(list, Locator(1, 0), "KESP_RI"));
-  EXPECT_TRUE(IsInNamedLibrary(list, Locator(1, -4), "spec. list"));
-  EXPECT_FALSE(IsInNamedLibrary(list, Locator(1, 9), ""));  // a library the list lacks names nothing
-  EXPECT_FALSE(IsInReplicateLibrary(Locator(0, 1), list));    // no identifier
-  EXPECT_FALSE(IsInReplicateLibrary(Locator(1, -1), list));
+  EXPECT_TRUE(IsInNamedLibrary(list, SpectrumLocatorOf(1, 3), "KESP_RI"));
+  EXPECT_FALSE(IsInNamedLibrary(list, SpectrumLocatorOf(1, 0), "KESP_RI"));
+  EXPECT_TRUE(IsInNamedLibrary(list, SpectrumLocatorOf(1, -4), "spec. list"));
+  EXPECT_FALSE(IsInNamedLibrary(list, SpectrumLocatorOf(1, 9), ""));  // a library the list lacks names nothing
+  EXPECT_FALSE(IsInReplicateLibrary(SpectrumLocatorOf(0, 1), list));    // no identifier
+  EXPECT_FALSE(IsInReplicateLibrary(SpectrumLocatorOf(1, -1), list));
 }
 
 TEST(LocatorServices, TandemTreeLibraryIsFoundByName) {
@@ -96,12 +96,12 @@ TEST(LocatorServices, StoredLocatorsFollowTheirLibraryByName) {
     bool mapped;
     SpectrumLocator after;
   } cases[] = {
-      {Locator(10, 0, 9), true, Locator(10, 0, 9)},
-      {Locator(11, 3, 9), true, Locator(11, 1, 9)},   // b moved from 3 to 1
-      {Locator(12, 1, 9), false, Locator(0, 0, 0)},   // library gone
-      {Locator(13, 2, 9), false, Locator(0, 0, 0)},
-      {Locator(14, 4, 9), false, Locator(0, 0, 0)},   // beyond the stored list
-      {Locator(15, -2, 9), false, Locator(0, 0, 0)},  // in-memory spectra do not survive
+      {SpectrumLocatorOf(10, 0, 9), true, SpectrumLocatorOf(10, 0, 9)},
+      {SpectrumLocatorOf(11, 3, 9), true, SpectrumLocatorOf(11, 1, 9)},   // b moved from 3 to 1
+      {SpectrumLocatorOf(12, 1, 9), false, SpectrumLocatorOf(0, 0, 0)},   // library gone
+      {SpectrumLocatorOf(13, 2, 9), false, SpectrumLocatorOf(0, 0, 0)},
+      {SpectrumLocatorOf(14, 4, 9), false, SpectrumLocatorOf(0, 0, 0)},   // beyond the stored list
+      {SpectrumLocatorOf(15, -2, 9), false, SpectrumLocatorOf(0, 0, 0)},  // in-memory spectra do not survive
   };
   for (const Case& c : cases) {
     SpectrumLocator l = c.before;

@@ -33,7 +33,7 @@ using tolvan32::LibraryKind;
 using tolvan32::StoredSpectrum;
 
 // Dialogs that answer from a script and record what they were asked.
-class ScriptedDialogs : public OtherSearchDialogs {
+class ScriptedOtherSearchDialogs : public OtherSearchDialogs {
  public:
   std::deque<bool> sheets;                              // answers of the option sheets
   std::deque<std::optional<IdentifierInput>> answers;  // answers of the identifier dialogs
@@ -141,7 +141,7 @@ TEST_F(OtherSearchRunners, FormulaSearchTitlesAndConstraints) {
   EXPECT_EQ(constrained->constraintsUsed, &context_.settings.constraints);
 
   // The loop with options: a formula that finds nothing is emptied before "No hits found.".
-  ScriptedDialogs dialogs;
+  ScriptedOtherSearchDialogs dialogs;
   dialogs.sheets = {true, false};
   context_.settings.constraints = SearchConstraints{};
   context_.settings.otherSearch.formulaText = "C99H2";
@@ -168,7 +168,7 @@ TEST_F(OtherSearchRunners, IdSearchNeedsOneLibraryAndTheDialogLoops) {
   // The dialog: an identifier that is not there says "No hits found." and asks again,
   // preset with the text typed; the text is kept in the options.
   Choose(kSearchIdNumber, {"mine"});
-  ScriptedDialogs dialogs;
+  ScriptedOtherSearchDialogs dialogs;
   dialogs.answers = {IdentifierInput{"400", 400, 0}, IdentifierInput{"2-3", 2, 3}};
   auto found = RunIdSearchDialog(context_, dialogs);
   ASSERT_TRUE(found);
@@ -189,7 +189,7 @@ TEST_F(OtherSearchRunners, CasAndRegistryLookups) {
   EXPECT_EQ(Ids(*byCas), (std::vector<int32_t>{8, 21}));
   EXPECT_EQ(byCas->hits.size(), 3u);
   // A typed "f=" text goes to the engine as typed (upper-cased test); it is no CAS number.
-  ScriptedDialogs dialogs;
+  ScriptedOtherSearchDialogs dialogs;
   dialogs.answers = {IdentifierInput{"f=list.txt", 0, 0}, std::nullopt};
   EXPECT_FALSE(RunCasSearchDialog(context_, dialogs));
   EXPECT_TRUE(Said("search failed with error code: -3"));

@@ -35,7 +35,7 @@ std::vector<unsigned> MessageIds(const RecordingMessageSink& sink) {
   return ids;
 }
 
-std::vector<std::string> Names(const LibraryList& list) {
+std::vector<std::string> LibraryNamesOf(const LibraryList& list) {
   std::vector<std::string> names;
   for (const auto& r : list.records()) names.push_back(r.name);
   return names;
@@ -202,7 +202,7 @@ TEST_F(SearchContextTest, OpensEveryLibraryOfAFolderTheEngineBuiltAndClosesAgain
   EXPECT_EQ(context_.nameList.position, 0);
 
   // The list in discovery's order is the engine's registration, position by position.
-  ASSERT_EQ(Names(context_.libraries), (std::vector<std::string>{"baseref", "twinref", "empty", "mine"}));
+  ASSERT_EQ(LibraryNamesOf(context_.libraries), (std::vector<std::string>{"baseref", "twinref", "empty", "mine"}));
   EXPECT_EQ(EngineCounts(4), (std::vector<int32_t>{10, 10, 0, 5}));
   EXPECT_EQ(EngineCount(4), kEngineBadLibrary);
   EXPECT_EQ(context_.primaryLibraryIndex, 0);
@@ -251,7 +251,7 @@ TEST_F(SearchContextTest, RegisteringAgainFollowsTheListAndOpeningAgainRestartsT
   EXPECT_EQ(context_.memorySpectra.Add(spectrum, kLocatorImported), 2);
   // A rescan opens the connection again: the folder's libraries come back, memory starts afresh.
   ASSERT_TRUE(Open().ok);
-  EXPECT_EQ(Names(context_.libraries), (std::vector<std::string>{"baseref", "twinref", "empty", "mine"}));
+  EXPECT_EQ(LibraryNamesOf(context_.libraries), (std::vector<std::string>{"baseref", "twinref", "empty", "mine"}));
   EXPECT_EQ(EngineCounts(4), (std::vector<int32_t>{10, 10, 0, 5}));
   EXPECT_TRUE(context_.memorySpectra.empty());
   EXPECT_EQ(context_.memorySpectra.Add(spectrum, kLocatorEdited), 1);
@@ -293,7 +293,7 @@ TEST_F(SearchContextTest, AnInvalidLibraryFolderIsAskedForAgainAndCancelIsFatal)
     EXPECT_EQ(asked, c.asked);
     if (c.ok) {
       EXPECT_EQ(context_.settings.libraryFolder, libs_.string() + "/");
-      EXPECT_EQ(Names(context_.libraries), std::vector<std::string>{"mine"});
+      EXPECT_EQ(LibraryNamesOf(context_.libraries), std::vector<std::string>{"mine"});
       EXPECT_EQ(EngineCounts(1), std::vector<int32_t>{3});
     } else {
       // The fatal status goes back to the caller; the process goes on.
@@ -369,7 +369,7 @@ TEST_F(SearchContextTest, ALibraryTheEngineRefusesIsTakenOutAndTheOthersStayRegi
   ASSERT_TRUE(result.ok);
   EXPECT_TRUE(messages_.messages.empty());
   EXPECT_EQ(failed_, std::vector<std::string>{"twinref"});
-  ASSERT_EQ(Names(context_.libraries), (std::vector<std::string>{"baseref", "empty", "mine"}));
+  ASSERT_EQ(LibraryNamesOf(context_.libraries), (std::vector<std::string>{"baseref", "empty", "mine"}));
   EXPECT_EQ(EngineCounts(3), (std::vector<int32_t>{10, 0, 5}));
   EXPECT_EQ(context_.libraries.ListSelectedNames(8), (std::vector<std::string>{"baseref", "mine"}));
   EXPECT_EQ(context_.libraries.record(2).flags, kLibraryPrecursorSearch);  // flags by the new positions

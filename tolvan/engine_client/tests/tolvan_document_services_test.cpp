@@ -27,7 +27,7 @@ std::string ReadFile(const fs::path& file) {
 }
 
 // What the engine is asked to write; it writes a small file the way the engine would.
-class RecordingEngine : public StructureFileEngine {
+class RecordingStructureFileEngine : public StructureFileEngine {
  public:
   bool byLocatorSucceeds = true;
   std::vector<std::string> calls;
@@ -62,7 +62,7 @@ std::optional<Molecule> FirstPublicMolecule() {
   return MoleculeFromStructureRecord(*record);
 }
 
-StructureLocator Locator(int32_t id, uint8_t source) {
+StructureLocator StructureLocatorOf(int32_t id, uint8_t source) {
   StructureLocator locator{};
   locator.id = id;
   locator.source = source;
@@ -75,8 +75,8 @@ TEST(WriteStructureFile, EngineStructureFirstThenTheDrawingThenNothing) {
   TempDir dir;
   const fs::path path = dir / "tolvan.mol";
 
-  RecordingEngine engine;
-  StructureFileSource source{"1-NITROPYRENE", "", Locator(7, 28), &*molecule};
+  RecordingStructureFileEngine engine;
+  StructureFileSource source{"1-NITROPYRENE", "", StructureLocatorOf(7, 28), &*molecule};
   ASSERT_TRUE(WriteStructureFile(path, source, engine));
   EXPECT_EQ(engine.calls, (std::vector<std::string>{"locator 7 1-NITROPYRENE|"}));
   EXPECT_EQ(ReadFile(path), "from engine\n");
@@ -91,7 +91,7 @@ TEST(WriteStructureFile, EngineStructureFirstThenTheDrawingThenNothing) {
 
   // An imported spectrum: a drawing but no engine source.
   engine.calls.clear();
-  source.locator = Locator(0, 0);
+  source.locator = StructureLocatorOf(0, 0);
   source.comment = "imported";
   ASSERT_TRUE(WriteStructureFile(path, source, engine));
   EXPECT_EQ(engine.calls, (std::vector<std::string>{"record 1-NITROPYRENE|imported"}));
@@ -106,8 +106,8 @@ TEST(WriteStructureFile, EngineStructureFirstThenTheDrawingThenNothing) {
 }
 
 TEST(WriteStructureFile, EngineSourceKinds) {
-  for (uint8_t kind : {27, 28, 63, 64}) EXPECT_TRUE(EngineHoldsStructure(Locator(1, kind))) << int(kind);
-  for (uint8_t kind : {0, 26, 29, 62, 65}) EXPECT_FALSE(EngineHoldsStructure(Locator(1, kind))) << int(kind);
+  for (uint8_t kind : {27, 28, 63, 64}) EXPECT_TRUE(EngineHoldsStructure(StructureLocatorOf(1, kind))) << int(kind);
+  for (uint8_t kind : {0, 26, 29, 62, 65}) EXPECT_FALSE(EngineHoldsStructure(StructureLocatorOf(1, kind))) << int(kind);
 }
 
 // A file that cannot be deleted is left alone and nothing is written or started.
@@ -121,7 +121,7 @@ TEST(WriteStructureFile, UndeletableOldFileGivesFalse) {
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   const int result = testing_support::RunInChildProcess(
       [&folder] {
-        RecordingEngine engine;
+        RecordingStructureFileEngine engine;
         DocumentEnvironment environment;
         environment.workFolder = folder;
         environment.engine = &engine;
@@ -130,7 +130,7 @@ TEST(WriteStructureFile, UndeletableOldFileGivesFalse) {
         };
         int started = 0;
         environment.startProgram = [&started](const SendToLaunch&) { return ++started > 0; };
-        const StructureFileSource source{"x", "", Locator(1, 28), nullptr};
+        const StructureFileSource source{"x", "", StructureLocatorOf(1, 28), nullptr};
         if (SendStructureToProgram(environment, source, 0)) return 1;
         if (started != 0 || !engine.calls.empty()) return 2;
         return 0;
@@ -183,7 +183,7 @@ TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
                         "mv args.tmp args.txt\n");
   fs::permissions(script, fs::perms::owner_all);
 
-  RecordingEngine engine;
+  RecordingStructureFileEngine engine;
   DocumentEnvironment environment;
   environment.workFolder = work;
   environment.engine = &engine;
@@ -194,7 +194,7 @@ TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
     return std::vector<SendToEntry>{{"Viewer", "/bin/false", "%1"},
                                     {"Show", " " + script.string() + " ", " -f  %1 \"two words\" %1 "}};
   };
-  const StructureFileSource source{"Benzene", "", Locator(3, 63), nullptr};
+  const StructureFileSource source{"Benzene", "", StructureLocatorOf(3, 63), nullptr};
 
   const fs::path before = fs::current_path();
   EXPECT_FALSE(SendStructureToProgram(environment, source, 2)) << "only two entries";
@@ -210,15 +210,15 @@ TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
 
 TEST(SendStructureToProgram, MissingProgramOrStructureGivesFalse) {
   TempDir dir;
-  RecordingEngine engine;
+  RecordingStructureFileEngine engine;
   DocumentEnvironment environment;
   environment.workFolder = dir.path();
   environment.engine = &engine;
   environment.readSendToList = [&dir](const fs::path&) {
     return std::vector<SendToEntry>{{"Nothing", (dir / "no such program").string(), "%1"}};
   };
-  EXPECT_FALSE(SendStructureToProgram(environment, {"x", "", Locator(1, 27), nullptr}, 0));
-  const StructureFileSource noStructure{"x", "", Locator(1, 0), nullptr};
+  EXPECT_FALSE(SendStructureToProgram(environment, {"x", "", StructureLocatorOf(1, 27), nullptr}, 0));
+  const StructureFileSource noStructure{"x", "", StructureLocatorOf(1, 0), nullptr};
   EXPECT_FALSE(SendStructureToProgram(environment, noStructure, 0));
   EXPECT_EQ(engine.calls.size(), 1u) << "no engine call for a spectrum without a structure";
 }
@@ -257,7 +257,7 @@ TEST(SendToTable, TheCommonLibrarysReaderGivesUtf8Entries) {
 
 TEST(CopyStructureToClipboard, WritesClipboardMolAndHandsItOver) {
   TempDir dir;
-  RecordingEngine engine;
+  RecordingStructureFileEngine engine;
   DocumentEnvironment environment;
   environment.workFolder = dir.path();
   environment.engine = &engine;
@@ -266,11 +266,11 @@ TEST(CopyStructureToClipboard, WritesClipboardMolAndHandsItOver) {
     handed.push_back(file);
     return true;
   };
-  ASSERT_TRUE(CopyStructureToClipboard(environment, {"x", "", Locator(1, 64), nullptr}));
+  ASSERT_TRUE(CopyStructureToClipboard(environment, {"x", "", StructureLocatorOf(1, 64), nullptr}));
   EXPECT_EQ(handed, (std::vector<fs::path>{dir / "clipboard.mol"}));
   environment.putStructureOnClipboard = [](const fs::path&) { return false; };  // clipboard busy
-  EXPECT_FALSE(CopyStructureToClipboard(environment, {"x", "", Locator(1, 64), nullptr}));
-  EXPECT_FALSE(CopyStructureToClipboard(environment, {"x", "", Locator(1, 0), nullptr}));
+  EXPECT_FALSE(CopyStructureToClipboard(environment, {"x", "", StructureLocatorOf(1, 64), nullptr}));
+  EXPECT_FALSE(CopyStructureToClipboard(environment, {"x", "", StructureLocatorOf(1, 0), nullptr}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/plot/spectrum_drawing.h"
+#include "tolvan/plot/tests/rects_overlap.h"
 #include "tolvan/testing/msp_test_reader.h"
 
 namespace tolvan {
@@ -41,10 +42,6 @@ class BoxKeepingCanvas : public canvas::QtCanvas {
   std::vector<Rect> boxes;
   std::vector<int> baselines;
 };
-
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 class QtPlotTest : public ::testing::Test {
  protected:
@@ -94,7 +91,7 @@ TEST_F(QtPlotTest, RealLabelsNeverOverlap) {
       }
       for (size_t j = 0; j < peakLabels.size(); ++j) {
         for (size_t k = j + 1; k < peakLabels.size(); ++k) {
-          ASSERT_FALSE(Overlap(peakLabels[j], peakLabels[k])) << file.items[i] << " at " << size.width;
+          ASSERT_FALSE(RectsOverlap(peakLabels[j], peakLabels[k])) << file.items[i] << " at " << size.width;
         }
       }
       labels += peakLabels.size();

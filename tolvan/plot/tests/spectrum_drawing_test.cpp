@@ -16,6 +16,7 @@
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/testing/spectrum_test_support.h"
 #include "tolvan/plot/tests/canvas16.h"
+#include "tolvan/plot/tests/rects_overlap.h"
 
 namespace tolvan {
 namespace {
@@ -228,10 +229,6 @@ TEST(SpectrumDrawing, CompareDisplaysColourBothSpectra) {
   }
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 TEST(SpectrumDrawing, LabelsOfRealSpectraNeverOverlap) {
   REQUIRE_MASSBANK_FILE(ei, "ei.msp");
   const MspTestFile file = ReadMspForTests(ei);
@@ -255,7 +252,7 @@ TEST(SpectrumDrawing, LabelsOfRealSpectraNeverOverlap) {
     }
     for (size_t j = 0; j < boxes.size(); ++j) {
       for (size_t k = j + 1; k < boxes.size(); ++k) {
-        ASSERT_FALSE(Overlap(boxes[j], boxes[k])) << file.items[i] << ": label " << j << " and " << k;
+        ASSERT_FALSE(RectsOverlap(boxes[j], boxes[k])) << file.items[i] << ": label " << j << " and " << k;
       }
       // No label lies across the plot's top.
       EXPECT_GE(boxes[j].top, 0) << file.items[i];

@@ -9,6 +9,7 @@
 
 #include "common/canvas/recording_canvas.h"
 #include "tolvan/plot/spectrum_plot.h"
+#include "tolvan/plot/tests/canvas16.h"
 
 namespace tolvan {
 namespace {
@@ -18,14 +19,6 @@ using canvas::RecordingCanvas;
 using canvas::Rect;
 
 const Rect kRect{0, 0, 600, 400};
-
-RecordingCanvas Canvas16(bool printer = false) {
-  RecordingCanvas c(printer);
-  canvas::FontSpec font;
-  font.pixelHeight = 16;
-  c.SetFont(font);
-  return c;
-}
 
 std::vector<PeakAnnotation> Peaks(const std::vector<std::pair<std::string, std::string>>& list) {
   std::vector<PeakAnnotation> out;

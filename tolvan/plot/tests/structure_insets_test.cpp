@@ -10,6 +10,7 @@
 #include "tolvan/plot/structure_insets.h"
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/plot/tests/canvas16.h"
+#include "tolvan/plot/tests/rects_overlap.h"
 
 namespace tolvan {
 namespace {
@@ -128,10 +129,6 @@ TEST(StructureInsets, SplitForTheSecondStructure) {
   EXPECT_FALSE(IsBetterInset(1, 1, Rect{0, 0, 10, 10}, Rect{0, 0, 10, 10}));
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // What a plot draws that a structure must not cover: each stick, and each shown label's text
 // (above the stick's end, below it for a stick that hangs from the axis).
 std::vector<Rect> Obstacles(const SpectrumPlot& plot) {
@@ -151,9 +148,9 @@ std::vector<Rect> Obstacles(const SpectrumPlot& plot) {
 void ExpectInsetCoversNothing(const SpectrumPlot& plot, const Rect& inset, const std::string& what) {
   if (inset.IsEmpty()) return;
   for (const Rect& drawn : Obstacles(plot)) {
-    ASSERT_FALSE(Overlap(inset, drawn)) << what << ": inset " << inset.left << "," << inset.top << " - " << inset.right
-                                        << "," << inset.bottom << " covers " << drawn.left << "," << drawn.top
-                                        << " - " << drawn.right << "," << drawn.bottom;
+    ASSERT_FALSE(RectsOverlap(inset, drawn))
+        << what << ": inset " << inset.left << "," << inset.top << " - " << inset.right << "," << inset.bottom
+        << " covers " << drawn.left << "," << drawn.top << " - " << drawn.right << "," << drawn.bottom;
   }
 }
 

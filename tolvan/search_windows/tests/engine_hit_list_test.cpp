@@ -29,7 +29,7 @@ namespace tolvan {
 
 namespace {
 
-constexpr size_t kLibrarySize = 60;
+constexpr size_t kHitListLibrarySize = 60;
 
 class EngineHitList : public ::testing::Test {
  protected:
@@ -43,7 +43,7 @@ class EngineHitList : public ::testing::Test {
     const std::filesystem::path folder = dir / "userlib";
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(CreateAndRegisterUserLibrary(*request, folder, dir.path()));
-    for (size_t i = 0; i < kLibrarySize; ++i) {
+    for (size_t i = 0; i < kHitListLibrarySize; ++i) {
       EngineRecordHolder record(kStringListBufferSize);
       ASSERT_EQ(SpectrumToEngineRecord(Ei(i), record.record()), kSpectrumRecordOk);
       ClearEngineRequest(*request);
@@ -94,7 +94,7 @@ TEST_F(EngineHitList, SearchResultBecomesHitListFileResultBlockAndHistoryEntry) 
   CHitsCB list(kSearchLibrarySpectrum);
   list.SetFromSearchResult(*result, services);
   ASSERT_GT(list.rows, 0);
-  EXPECT_EQ(list.total, static_cast<int32_t>(kLibrarySize));
+  EXPECT_EQ(list.total, static_cast<int32_t>(kHitListLibrarySize));
   const HitRecord& best = *list.hits[0];
   EXPECT_EQ(best.compounds[0].name, Ei(queryRecord).Name);
   EXPECT_EQ(best.compounds[0].formula, Ei(queryRecord).Formula);

@@ -28,7 +28,7 @@
 namespace tolvan {
 namespace {
 
-constexpr size_t kLibrarySize = 60;
+constexpr size_t kPrintedLibrarySize = 60;
 constexpr size_t kQueryRecord = 17;
 
 class NoPrinter : public PrinterProvider {
@@ -71,7 +71,7 @@ class HitListPrinting : public ::testing::Test {
     const std::filesystem::path folder = dir / "userlib";
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(CreateAndRegisterUserLibrary(*request, folder, dir.path()));
-    for (size_t i = 0; i < kLibrarySize; ++i) {
+    for (size_t i = 0; i < kPrintedLibrarySize; ++i) {
       EngineRecordHolder record(kStringListBufferSize);
       ASSERT_EQ(SpectrumToEngineRecord(Ei(i), record.record()), kSpectrumRecordOk);
       ClearEngineRequest(*request);

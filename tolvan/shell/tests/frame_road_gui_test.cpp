@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QSplashScreen>
-#include <QThread>
 #include <QTimer>
 
 #include <fstream>
@@ -44,17 +43,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned kProperties = 32796;
-
-template <class Condition>
-bool WaitFor(Condition done, int timeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(5);
-  }
-  return done();
-}
 
 QSplashScreen* OpenSplash() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -240,7 +228,7 @@ TEST_F(FrameRoad, AcceptedPropertiesAndOptionsAreInTheProfileAtOnceCancelledOnes
       sheet->accept();
     });
     ASSERT_TRUE(main->RunCommand(kProperties));
-    EXPECT_TRUE(WaitFor([&] { return c.storedSize(platform::Profile(Ini())) == 100; }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return c.storedSize(platform::Profile(Ini())) == 100; }));
     // Cancel: the profile stays as it is.
     const std::string before = platform::ReadWholeFile(Ini()).value_or("");
     WhenModal([](QWidget* modal) {
@@ -250,14 +238,14 @@ TEST_F(FrameRoad, AcceptedPropertiesAndOptionsAreInTheProfileAtOnceCancelledOnes
       sheet->reject();
     });
     ASSERT_TRUE(main->RunCommand(kProperties));
-    WaitFor([] { return false; }, 300);
+    ProcessEventsUntil([] { return false; }, 300);
     EXPECT_EQ(platform::ReadWholeFile(Ini()).value_or(""), before);
   }
   // An option switched from the menu.
   const auto rings = [this] { return platform::Profile(Ini()).GetInt("Search Options", "Match Rings", 1) != 0; };
   const bool before = rings();
   ASSERT_TRUE(main->RunCommand(command::kMatchRings));
-  EXPECT_TRUE(WaitFor([&] { return rings() != before; }));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return rings() != before; }));
   EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
 }

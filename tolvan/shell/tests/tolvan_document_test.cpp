@@ -30,13 +30,13 @@ QAction* AddCommand(QMenu& menu, const QString& text, unsigned id) {
 }
 
 // A context menu of three popups; the second and third hold "Send to drawing program".
-struct ContextMenu {
+struct ThreePopupMenu {
   QMenu top;
   QMenu* first = top.addMenu(QStringLiteral("Edit"));
   QMenu* second = top.addMenu(QStringLiteral("Structure"));
   QMenu* third = top.addMenu(QStringLiteral("More"));
 
-  ContextMenu() {
+  ThreePopupMenu() {
     AddCommand(*first, "Copy", command::kEditCopy);
     AddCommand(*second, "Copy Structure to Clipboard", command::kCopyStructure);
     AddCommand(*second, "Send to drawing program", command::kSendToDrawingProgram);
@@ -51,7 +51,7 @@ struct ContextMenu {
   }
 };
 
-using Items = std::vector<std::pair<QString, unsigned>>;
+using MenuItems = std::vector<std::pair<QString, unsigned>>;
 
 struct DocumentFixture : ::testing::Test {
   QApplication& app = GuiTestApp();
@@ -73,33 +73,34 @@ struct DocumentFixture : ::testing::Test {
 
 TEST_F(DocumentFixture, SendToEntriesFollowTheDrawingProgramItemInTheFirstSubmenuHoldingIt) {
   sendToList = {{"ChemSketch", "/opt/cs/cs", "%1"}, {"Marvin", "/opt/mv/mv", "-f %1"}};
-  ContextMenu menu;
+  ThreePopupMenu menu;
   document.PrepareContextMenu(menu.top);
-  EXPECT_EQ(ContextMenu::Items(menu.second), (Items{{"Copy Structure to Clipboard", command::kCopyStructure},
-                                                    {"Send to drawing program", command::kSendToDrawingProgram},
-                                                    {"ChemSketch", 32990},
-                                                    {"Marvin", 32991},
-                                                    {"Properties", 32796}}));
-  EXPECT_EQ(ContextMenu::Items(menu.first), (Items{{"Copy", command::kEditCopy}}));
-  EXPECT_EQ(ContextMenu::Items(menu.third), (Items{{"Send to drawing program", command::kSendToDrawingProgram}}));
+  EXPECT_EQ(ThreePopupMenu::Items(menu.second), (MenuItems{{"Copy Structure to Clipboard", command::kCopyStructure},
+                                                           {"Send to drawing program", command::kSendToDrawingProgram},
+                                                           {"ChemSketch", 32990},
+                                                           {"Marvin", 32991},
+                                                           {"Properties", 32796}}));
+  EXPECT_EQ(ThreePopupMenu::Items(menu.first), (MenuItems{{"Copy", command::kEditCopy}}));
+  EXPECT_EQ(ThreePopupMenu::Items(menu.third),
+            (MenuItems{{"Send to drawing program", command::kSendToDrawingProgram}}));
 
   // Every later menu gets the same entries from the list read once.
-  ContextMenu again;
+  ThreePopupMenu again;
   document.PrepareContextMenu(again.top);
   EXPECT_EQ(again.second->actions().size(), 5);
   EXPECT_EQ(reads, 1);
 }
 
 TEST_F(DocumentFixture, WithoutASendToListMenusStayAsTheyAreForTheWholeRun) {
-  ContextMenu menu;
+  ThreePopupMenu menu;
   document.PrepareContextMenu(menu.top);
-  EXPECT_EQ(ContextMenu::Items(menu.second).size(), 3u);
-  EXPECT_EQ(ContextMenu::Items(menu.second)[1].second, command::kSendToDrawingProgram);
+  EXPECT_EQ(ThreePopupMenu::Items(menu.second).size(), 3u);
+  EXPECT_EQ(ThreePopupMenu::Items(menu.second)[1].second, command::kSendToDrawingProgram);
 
   sendToList = {{"ChemSketch", "/opt/cs/cs", "%1"}};  // appears later: not seen before a restart
-  ContextMenu later;
+  ThreePopupMenu later;
   document.PrepareContextMenu(later.top);
-  EXPECT_EQ(ContextMenu::Items(later.second).size(), 3u);
+  EXPECT_EQ(ThreePopupMenu::Items(later.second).size(), 3u);
   EXPECT_EQ(reads, 1);
 }
 
@@ -109,8 +110,8 @@ TEST_F(DocumentFixture, SendToEntryInAMenuAtTheEnd) {
   QMenu* only = top.addMenu(QStringLiteral("Structure"));
   AddCommand(*only, "Send to drawing program", command::kSendToDrawingProgram);
   document.PrepareContextMenu(top);
-  EXPECT_EQ(ContextMenu::Items(only), (Items{{"Send to drawing program", command::kSendToDrawingProgram},
-                                             {"Viewer", 32990}}));
+  EXPECT_EQ(ThreePopupMenu::Items(only),
+            (MenuItems{{"Send to drawing program", command::kSendToDrawingProgram}, {"Viewer", 32990}}));
 }
 
 // The first MOL block of the public EI structures.

@@ -4,9 +4,7 @@
 // loop; the engine closed.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMenu>
-#include <QThread>
 #include <QTimer>
 
 #include "tolvan/engine_client/engine_ui_hooks.h"
@@ -19,17 +17,6 @@
 namespace tolvan {
 
 namespace {
-
-template <class Condition>
-bool WaitFor(Condition done, int timeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < timeoutMs) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(5);
-  }
-  return done();
-}
 
 using TolvanStartupGui = RoadFixture;
 
@@ -67,7 +54,7 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
     EXPECT_EQ(laterShell.MainFrame(), nullptr);
     EXPECT_EQ(later.GetSearchContext(), nullptr);
   }
-  EXPECT_TRUE(WaitFor([&] { return app.HitLog(); })) << "the start flags 4 arrived";
+  EXPECT_TRUE(ProcessEventsUntil([&] { return app.HitLog(); })) << "the start flags 4 arrived";
   EXPECT_EQ(app.StartFlags(), 4);
   EXPECT_TRUE(EngineOpen()) << "the later start left the engine alone";
 

@@ -24,7 +24,7 @@ struct Outcome {
   int ticks = 0;  // timer events the loop ran during the wait
 };
 
-Outcome Check(const std::string& server, int timeoutMs) {
+Outcome CheckService(const std::string& server, int timeoutMs) {
   GuiTestApp();
   Outcome outcome;
   QTimer tick;
@@ -63,7 +63,7 @@ TEST(OnlineServiceCheck, EachServerBehaviourEndsInItsStatus) {
   for (const auto& c : cases) {
     LoopbackServer server(c.reply, c.delayMs);
     ASSERT_TRUE(server.listening());
-    const Outcome o = Check(server.Origin(), 800);
+    const Outcome o = CheckService(server.Origin(), 800);
     EXPECT_EQ(o.status.code, c.code) << c.what;
     EXPECT_EQ(o.status.text, c.text) << c.what;
     if (c.code == -1) {
@@ -84,7 +84,7 @@ TEST(OnlineServiceCheck, LongFileIsCutAndClosedPortFails) {
   const QByteArray head = "ACTION: SERVICE_IS_AVAILABLE\nURL: http://first/\n";
   LoopbackServer big(HttpReply("200 OK", head + QByteArray(200000, '#') + "\nURL: http://never/\n"));
   ASSERT_TRUE(big.listening());
-  const Outcome cut = Check(big.Origin(), 2000);
+  const Outcome cut = CheckService(big.Origin(), 2000);
   EXPECT_EQ(cut.status.code, 0);
   EXPECT_EQ(cut.status.text, "http://first/");
 
@@ -93,12 +93,12 @@ TEST(OnlineServiceCheck, LongFileIsCutAndClosedPortFails) {
     LoopbackServer closed("x");
     closedOrigin = closed.Origin();
   }
-  const Outcome refused = Check(closedOrigin, 2000);
+  const Outcome refused = CheckService(closedOrigin, 2000);
   EXPECT_EQ(refused.status.code, -1);
   EXPECT_LT(refused.elapsedMs, 2000);
 
   // A server text that is no bare web origin never leaves the program.
-  const Outcome bad = Check("http://127.0.0.1:1/x?y", 2000);
+  const Outcome bad = CheckService("http://127.0.0.1:1/x?y", 2000);
   EXPECT_EQ(bad.status.code, -1);
   EXPECT_NE(bad.status.error.find("Not a web server address"), std::string::npos);
 }
@@ -131,13 +131,13 @@ class HeaderFloodServer {
 TEST(OnlineServiceCheck, EndlessHeadersKeepTheBoundsAndTheTimeOut) {
   GuiTestApp();
   HeaderFloodServer flood(1000);
-  const Outcome flooded = Check(flood.Origin(), 2000);
+  const Outcome flooded = CheckService(flood.Origin(), 2000);
   EXPECT_EQ(flooded.status.code, -1);
   EXPECT_NE(flooded.status.error.find("KiB of headers"), std::string::npos) << flooded.status.error;
   EXPECT_LT(flooded.elapsedMs, 1500) << "refused as soon as the bound is passed";
 
   HeaderFloodServer trickle(1);
-  const Outcome trickled = Check(trickle.Origin(), 800);
+  const Outcome trickled = CheckService(trickle.Origin(), 800);
   EXPECT_EQ(trickled.status.code, -1);
   EXPECT_NE(trickled.status.error.find("did not answer in time"), std::string::npos) << trickled.status.error;
   EXPECT_GE(trickled.elapsedMs, 700);

@@ -41,7 +41,7 @@ Names Offered(const QListWidget& list) {
   return names;
 }
 
-void Check(QListWidget& list, std::initializer_list<int> rows) {
+void CheckRows(QListWidget& list, std::initializer_list<int> rows) {
   for (const int row : rows) list.item(row)->setCheckState(Qt::Checked);
 }
 
@@ -62,7 +62,7 @@ TEST_F(ReindexDialogs, TheCaptionFollowsTheKindAndTheNamesComeBackCheckedInBoxOr
     EXPECT_EQ(dialog.windowTitle().toStdString(), c.caption);
     EXPECT_EQ(Offered(*dialog.Libraries()), offered);
     // Checked last row first: the answer still follows the box.
-    Check(*dialog.Libraries(), {2, 1});
+    CheckRows(*dialog.Libraries(), {2, 1});
     dialog.accept();
     EXPECT_EQ(dialog.Checked(), (Names{"BASEREF", "other"}));
   }
@@ -75,12 +75,12 @@ TEST_F(ReindexDialogs, OkWithNothingCheckedAndCancelChooseNothing) {
   EXPECT_TRUE(none.Checked().empty());
 
   DlgIndexMWExact cancelled(LibraryIndexKind::kExactMass, {"mine", "BASEREF"});
-  Check(*cancelled.Libraries(), {0});
+  CheckRows(*cancelled.Libraries(), {0});
   cancelled.reject();
   EXPECT_TRUE(cancelled.Checked().empty());
 
   DlgIndexRI riCancelled({"mine"}, 1);
-  Check(*riCancelled.Libraries(), {0});
+  CheckRows(*riCancelled.Libraries(), {0});
   riCancelled.RiTypeBox()->setCurrentIndex(2);
   riCancelled.reject();
   EXPECT_TRUE(riCancelled.Checked().empty());
@@ -96,7 +96,7 @@ TEST_F(ReindexDialogs, TheRiDialogShowsTheCallersTypeAndHandsBackTheChosenOne) {
   EXPECT_EQ(type->itemText(3), QStringLiteral("Unspecified"));
   EXPECT_EQ(type->currentIndex(), 1);
   EXPECT_EQ(Offered(*dialog.Libraries()), (Names{"mine", "USERS2"}));
-  Check(*dialog.Libraries(), {1});
+  CheckRows(*dialog.Libraries(), {1});
   type->setCurrentIndex(3);
   dialog.accept();
   EXPECT_EQ(dialog.Checked(), Names{"USERS2"});
@@ -125,7 +125,7 @@ TEST_F(ReindexDialogs, TheCommandBuildsTheCheckedLibrary) {
       ASSERT_NE(dialog, nullptr);
       shown = Offered(*dialog->Libraries());
       if (!ok) return dialog->reject();
-      Check(*dialog->Libraries(), {0});
+      CheckRows(*dialog->Libraries(), {0});
       dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
   };
