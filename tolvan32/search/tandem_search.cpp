@@ -99,6 +99,7 @@ struct TandemPairScratch {
   std::vector<Pair> pairs;
   std::vector<uint8_t> usedA, usedB;
   std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
+  std::vector<uint64_t> order;  // competing pairs as sort keys (PairedCosine's settle)
   std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound)
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
@@ -212,6 +213,24 @@ uint16_t QuantizedWeight(float weight) {
 // Library peaks a query peak passes over one by one before it strides (FirstNotBelow).
 constexpr size_t kStepsBeforeStrides = 8;
 
+// A pair as a key that orders as PairedCosine settles pairs: stronger product first (a
+// product is never negative, so its bits order as it does), then the lower query peak, then
+// the lower library peak. The shift is not kept: it is needed only when pairs are listed.
+constexpr size_t kKeyedPeaks = size_t{1} << 16;
+uint64_t SettleKey(const Pair& p) {
+  uint32_t bits;
+  std::memcpy(&bits, &p.product, sizeof bits);
+  return uint64_t{~bits} << 32 | uint64_t{p.a} << 16 | p.b;
+}
+Pair PairOfKey(uint64_t key) {
+  const auto bits = ~static_cast<uint32_t>(key >> 32);
+  Pair p{};
+  std::memcpy(&p.product, &bits, sizeof bits);
+  p.a = static_cast<uint32_t>(key >> 16) & 0xFFFFu;
+  p.b = static_cast<uint32_t>(key) & 0xFFFFu;
+  return p;
+}
+
 // How far the bound of a pairing may fall under the sum it bounds: float products summed
 // in double.
 constexpr double kBoundMargin = 1e-6;
@@ -241,11 +260,28 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     return x.a != y.a ? x.a < y.a : x.b < y.b;
   };
   bool used = false;
+  // Without pairs to list, and with peak indices of 16 bits, the pairs are sorted as 64-bit
+  // keys in the order of byProduct (a product's bits, inverted, above the two indices): a
+  // sort of plain numbers, half the memory moved, and no three-way comparison.
+  const bool keyed = chosen == nullptr && na <= kKeyedPeaks && nb <= kKeyedPeaks;
   const auto settle = [&](Pair* first, Pair* last) {
     if (!used) {
       scratch.usedA.assign(na, 0);
       scratch.usedB.assign(nb, 0);
       used = true;
+    }
+    if (keyed) {
+      std::vector<uint64_t>& order = scratch.order;
+      order.clear();
+      for (const Pair* p = first; p != last; ++p) order.push_back(SettleKey(*p));
+      std::sort(order.begin(), order.end());
+      for (const uint64_t key : order) {
+        const Pair p = PairOfKey(key);
+        if (scratch.usedA[p.a] || scratch.usedB[p.b]) continue;
+        scratch.usedA[p.a] = scratch.usedB[p.b] = 1;
+        take(p);
+      }
+      return;
     }
     std::sort(first, last, byProduct);
     for (const Pair* p = first; p != last; ++p) {

@@ -230,6 +230,12 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
               scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor);
           ASSERT_NEAR(got.score, expected.score, 1e-12) << "query " << k << ", library " << other << ", tolerance " << tolerance
                                                   << (kind == TandemKind::kHybrid ? ", hybrid" : "");
+          // Listing the pairs (as the comparison view does) settles them the same way.
+          std::vector<TandemPairing> listed;
+          const TandemPairScore withPairs = scorer.Score(
+              {library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor, &listed);
+          EXPECT_EQ(withPairs.score, got.score);
+          EXPECT_EQ(listed.size(), static_cast<size_t>(got.common));
           // An open search passes the weakest score it keeps: the spectrum is scored as
           // without it, or left out only when its score is under it.
           for (const double bar : {0.05, 0.2, 0.5}) {
