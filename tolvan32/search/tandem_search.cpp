@@ -603,6 +603,7 @@ void TandemIndex::Fragments::IndexKeys() {
 
 std::pair<uint64_t, uint64_t> TandemIndex::Fragments::Range(size_t segment, float low, float high) const {
   const uint64_t first = segmentStart[segment];
+  if (bucketStart.empty()) return {first, first};  // no entries at all (no spectrum has a precursor, say)
   const size_t stride = segments();
   const uint32_t* starts = bucketStart.data() + segment;
   const auto in = [&](size_t b) {

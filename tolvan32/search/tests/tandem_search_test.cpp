@@ -381,5 +381,38 @@ TEST(TandemSearch, FragmentIndexesHoldEveryKeptPeakOfTheirSegmentInKeyOrder) {
   EXPECT_GT(negativeLosses, 0u);
 }
 
+TEST(TandemSearch, OpenSearchesOfALibraryWithoutPrecursorsOrPeaksFindWhatTheirPeaksGive) {
+  // A library whose spectra have no precursor has no loss index: the hybrid search pairs
+  // their peaks directly, the neutral-loss search finds nothing; a library of spectra
+  // without peaks has no fragment index at all. None of them may fail.
+  std::vector<TandemSpectrumIn> noPrecursor, noPeaks;
+  for (int i = 0; i < 10; ++i) {
+    noPrecursor.push_back({0, 1, {{100.0 + i, 50}, {150.0, 100}}});
+    noPeaks.push_back({200.0 + i, 1, {}});
+  }
+  const auto withoutPrecursors = IndexOf(noPrecursor);
+  const auto withoutPeaks = IndexOf(noPeaks);
+  const TandemSpectrumIn query{300.0, 1, {{150.0, 100}, {120.0, 30}}};
+  struct Case {
+    const TandemIndex& index;
+    TandemKind kind;
+    size_t hits;
+  };
+  for (const Case& c : {Case{*withoutPrecursors, TandemKind::kHybrid, 10}, Case{*withoutPrecursors, TandemKind::kIdentity, 10},
+                        Case{*withoutPrecursors, TandemKind::kNeutralLoss, 0}, Case{*withoutPeaks, TandemKind::kHybrid, 0},
+                        Case{*withoutPeaks, TandemKind::kIdentity, 0}}) {
+    TandemRequest request;
+    request.kind = c.kind;
+    request.precursor = {0, false};
+    const SearchOutcome out = SearchOne(c.index, query, request);
+    EXPECT_EQ(out.status, SearchStatus::kOk) << static_cast<int>(c.kind);
+    ASSERT_EQ(out.hits.size(), c.hits) << static_cast<int>(c.kind);
+    // The peak at 150 pairs directly, with no shifted pair to add.
+    for (const SearchHit& hit : out.hits) {
+      EXPECT_NEAR(hit.dot, TandemSimilarity(PrepareTandem(query), c.index.peaks(hit.spectrum), request.product), 1e-6);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvan32::search
