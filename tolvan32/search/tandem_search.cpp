@@ -100,7 +100,7 @@ struct TandemPairScratch {
   std::vector<uint8_t> usedA, usedB;
   std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
   std::vector<uint64_t> order;  // competing pairs as sort keys (PairedCosine's settle)
-  std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound)
+  std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound), zero between uses
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
   std::vector<uint8_t> touched;   // lines of sums that a sparse block wrote (left at zero)
@@ -231,6 +231,18 @@ Pair PairOfKey(uint64_t key) {
   return p;
 }
 
+// The sum over the peaks on one side of `pairs` (`side`: Pair::a or Pair::b, indices below
+// `peaks`) of each peak's strongest pair. `strongest` is work memory, all zero on entry and
+// on return, so that only the peaks the pairs name are visited.
+double StrongestPerPeak(const std::vector<Pair>& pairs, uint32_t Pair::*side, size_t peaks,
+                        std::vector<float>& strongest) {
+  if (strongest.size() < peaks) strongest.resize(peaks, 0.0f);
+  for (const Pair& p : pairs) strongest[p.*side] = std::max(strongest[p.*side], p.product);
+  double sum = 0;
+  for (const Pair& p : pairs) sum += std::exchange(strongest[p.*side], 0.0f);  // each peak once
+  return sum;
+}
+
 // How far the bound of a pairing may fall under the sum it bounds: float products summed
 // in double.
 constexpr double kBoundMargin = 1e-6;
@@ -342,18 +354,13 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     if (bar > 0) {
       // Each peak is in one pair at most, so the strongest pairs of each query peak, and of
       // each library peak, add up to no less than the pairing.
-      std::vector<float>& strongestA = scratch.strongestA;
-      std::vector<float>& strongestB = scratch.strongestB;
-      strongestA.assign(na, 0.0f);
-      strongestB.assign(nb, 0.0f);
-      for (const Pair& p : pairs) {
-        strongestA[p.a] = std::max(strongestA[p.a], p.product);
-        strongestB[p.b] = std::max(strongestB[p.b], p.product);
+      // Visited through the pairs, not peak by peak: a candidate that few pairs reach costs
+      // what its pairs cost, not what its peaks do. The query side first; the library side
+      // only if that does not settle it.
+      if (StrongestPerPeak(pairs, &Pair::a, na, scratch.strongestA) + kBoundMargin < bar ||
+          StrongestPerPeak(pairs, &Pair::b, nb, scratch.strongestB) + kBoundMargin < bar) {
+        return -1;
       }
-      double boundA = 0, boundB = 0;
-      for (const float m : strongestA) boundA += m;
-      for (const float m : strongestB) boundB += m;
-      if (std::min(boundA, boundB) + kBoundMargin < bar) return -1;
     }
     std::vector<uint8_t>& pairsOfA = scratch.usedA;  // counted up to 2, then reused as marks
     std::vector<uint8_t>& pairsOfB = scratch.usedB;
