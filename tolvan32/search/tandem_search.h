@@ -6,6 +6,7 @@
 // precursor). The scoring, the reasons for it and the figures that chose it are in
 // tandem_search.cpp.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -132,7 +133,12 @@ class TandemIndex {
     __builtin_prefetch(precursor_.data() + s);
   }
   void PrefetchPeaks(size_t s) const {
-    __builtin_prefetch(mz_.data() + start_[s]);
+    // Every line of the m/z (a pairing searches them anywhere, for a query of few peaks),
+    // up to 32 lines; the first of the weights.
+    constexpr size_t kLineFloats = 16, kMostLines = 32;
+    const float* mz = mz_.data() + start_[s];
+    const size_t lines = std::min(kMostLines, (start_[s + 1] - start_[s] + kLineFloats - 1) / kLineFloats);
+    for (size_t line = 0; line < lines; ++line) __builtin_prefetch(mz + line * kLineFloats);
     __builtin_prefetch(weight_.data() + start_[s]);
   }
   // Spectra whose precursor lies in [low, high], by precursor.
