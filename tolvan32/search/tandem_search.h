@@ -6,7 +6,6 @@
 // precursor). The scoring, the reasons for it and the figures that chose it are in
 // tandem_search.cpp.
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,7 +125,7 @@ class TandemIndex {
   };
   Peaks peaks(size_t s) const { return {mz_.data() + start_[s], weight_.data() + start_[s], start_[s + 1] - start_[s]}; }
   // Asks for a spectrum's memory ahead of peaks(s): its offsets, polarity and precursor,
-  // then (once they are near) its peaks. Forced inline: GCC takes a function of
+  // then (once they are near) the first of its peaks. Forced inline: GCC takes a function of
   // nothing but prefetches for one without effects and drops its calls, prefetches and all.
   [[gnu::always_inline]] void PrefetchOffsets(size_t s) const {
     __builtin_prefetch(start_.data() + s);
@@ -134,12 +133,7 @@ class TandemIndex {
     __builtin_prefetch(precursor_.data() + s);
   }
   [[gnu::always_inline]] void PrefetchPeaks(size_t s) const {
-    // Every line of the m/z (a pairing searches them anywhere, for a query of few peaks),
-    // up to 32 lines; the first of the weights.
-    constexpr size_t kLineFloats = 16, kMostLines = 32;
-    const float* mz = mz_.data() + start_[s];
-    const size_t lines = std::min(kMostLines, (start_[s + 1] - start_[s] + kLineFloats - 1) / kLineFloats);
-    for (size_t line = 0; line < lines; ++line) __builtin_prefetch(mz + line * kLineFloats);
+    __builtin_prefetch(mz_.data() + start_[s]);
     __builtin_prefetch(weight_.data() + start_[s]);
   }
   // Spectra whose precursor lies in [low, high], by precursor.
