@@ -74,12 +74,16 @@ int main(int argc, char** argv) {
     request.threads = thr;
     request.maxHits = hits;
     std::vector<double> times, cpuTimes;
-    // SPEED_HITS=PREFIX writes the full scans' hit lists to PREFIX.off-Nt-Hh-Qq.txt, to compare
-    // the hits of two builds or thread counts byte for byte.
+    // SPEED_HITS=PREFIX writes each run's hit lists to PREFIX.TYPE-PRESEARCH-Nt-Hh-Qq.txt (the
+    // full scans' as PREFIX.off-...), to compare the hits of two builds or thread counts byte
+    // for byte.
     std::FILE* hitsOut = nullptr;
-    if (const char* prefix = std::getenv("SPEED_HITS"); prefix != nullptr && presearch == PresearchKind::kOff) {
-      const std::string path = std::string(prefix) + ".off-" + std::to_string(thr) + "t-" + std::to_string(hits) + "h-" +
-                               std::to_string(std::min(n, queries.size())) + "q.txt";
+    if (const char* prefix = std::getenv("SPEED_HITS"); prefix != nullptr) {
+      const std::string run = presearch == PresearchKind::kOff ? "off"
+                              : std::string(type == SearchType::kQuick ? "quick-" : "ident-") +
+                                    (presearch == PresearchKind::kFast ? "fast" : "default");
+      const std::string path = std::string(prefix) + "." + run + "-" + std::to_string(thr) + "t-" + std::to_string(hits) +
+                               "h-" + std::to_string(std::min(n, queries.size())) + "q.txt";
       hitsOut = std::fopen(path.c_str(), "w");
     }
     size_t scored = 0, inFull = 0, postings = 0, met = 0;
