@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tolvan32/search/hit_probability.h"
+#include "tolvan32/search/vector_kernels.h"
 
 namespace tolvan32::search {
 
@@ -409,6 +410,42 @@ struct FullScan {
   }
 };
 
+// The cut of the presearch's selection: the highest histogram bin (the top 16 bits of a
+// positive float sum, which order as the sums do) with at least `want` sums at or above it.
+// It only rises as sums come in, so a sum under it can never be among the best and is passed
+// over at once: only the bins at or above the final cut must hold every sum.
+class RisingCut {
+ public:
+  RisingCut(size_t want, std::vector<uint32_t>& histogram) : want_(want), histogram_(histogram) {
+    histogram_.assign(size_t{1} << 15, 0);
+  }
+  // The least sum that can still be among the best; 0 while there is room for every sum.
+  float least() const {
+    const uint32_t bits = cut_ << 16;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  bool Reaches(uint32_t bits) const { return bits >> 16 >= cut_; }
+  // Counts a sum that reaches the cut.
+  void Add(uint32_t bits) {
+    ++histogram_[bits >> 16];
+    ++above_;
+  }
+  // Raises the cut as far as the sums counted so far allow.
+  void Raise() {
+    if (above_ <= want_) return;
+    while (cut_ + 1 < histogram_.size() && above_ - histogram_[cut_] >= want_) above_ -= histogram_[cut_++];
+  }
+  uint32_t cut() const { return cut_; }
+
+ private:
+  size_t want_;
+  std::vector<uint32_t>& histogram_;
+  size_t above_ = 0;  // sums counted in the bins at or above the cut
+  uint32_t cut_ = 0;
+};
+
 // The walk reads every posting of the query's lists, so its cost grows with the library
 // (420,516 postings and 266,305 spectra met a query at 1,000,000 spectra). A rule
 // that reads a bounded part of each list was built and measured, and not kept:
@@ -456,76 +493,96 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
                     });
   // The walk goes block by block of kPresearchBlock spectra: the postings of every list that
   // fall in a block add into the block's sums, which stay in the processor's cache (a
-  // million spectra have 4 MB of sums, reached in no order), and the spectra found in the
-  // block are turned into keys before the next block. Every posting writes its spectrum to
-  // the next slot, which only advances for a spectrum not seen yet: no branch to mispredict
-  // on the hottest loop of the presearch.
-  // The keys order best partial dot first, then the lower position. The bits of a positive
-  // float order as the float does, so their top 16 bits are a histogram key: the histogram
-  // gives the cut under which no spectrum can be among the best, and only the few above it
-  // are selected exactly (instead of selecting among all the spectra found).
+  // million spectra have 4 MB of sums, reached in no order). A block that most postings
+  // reach is then read whole by a vector kernel, which takes out the sums that reach the
+  // rising cut; a block that few reach notes each spectrum as it is first met, so that only
+  // those are read. The sums kept become keys that order best partial dot first, then the
+  // lower position; the final cut leaves a few thousand of them, among which the best are
+  // selected exactly.
   std::vector<float>& acc = scratch.accumulator;
-  std::vector<uint32_t>& touched = scratch.touched;
-  std::vector<uint32_t>& bits = scratch.bits;
-  std::vector<uint32_t>& histogram = scratch.histogram;
+  std::vector<uint32_t>& met = scratch.touched;
+  std::vector<float>& metSums = scratch.metSums;
   if (acc.size() != kPresearchBlock) acc.assign(kPresearchBlock, 0.0f);  // left at zero by every walk
-  histogram.assign(size_t{1} << 15, 0);
+  if (met.size() < kPresearchBlock) met.resize(kPresearchBlock);
+  if (metSums.size() < kPresearchBlock) metSums.resize(kPresearchBlock);
   std::vector<SearchIndex::PostingList> lists(take);
-  std::vector<float> queryWeight(take);
-  std::vector<size_t> next(take, 0);
+  // What a posting adds for each stored weight: the query's weight times it, as a float.
+  std::vector<std::array<float, 256>> adds(take);
+  std::vector<size_t> next(take, 0), stop(take, 0);
   size_t postings = 0;
   for (size_t t = 0; t < take; ++t) {
     lists[t] = index.postings(strongest[t].second);
-    queryWeight[t] = strongest[t].first * (1.0f / 255.0f);
+    const float qw = strongest[t].first * (1.0f / 255.0f);
+    for (size_t w = 0; w < adds[t].size(); ++w) adds[t][w] = qw * static_cast<float>(w);
     postings += lists[t].size;
   }
   scratch.presearchPostings = postings;
-  // Grown, never shrunk: a resize up from a smaller size would clear the new part.
-  if (touched.size() < postings + 1) touched.resize(postings + 1);
-  if (bits.size() < postings + 1) bits.resize(postings + 1);
-  size_t found = 0, accepted = 0;
-  const size_t n = index.spectrumCount();
-  for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
-    const auto end = static_cast<uint32_t>(std::min(n, first + kPresearchBlock));
-    const size_t foundBefore = found;
-    for (size_t t = 0; t < take; ++t) {
-      const SearchIndex::PostingList& list = lists[t];
-      const float qw = queryWeight[t];
-      size_t p = next[t];
-      for (; p < list.size && list.spectra[p] < end; ++p) {
-        const uint32_t s = list.spectra[p];
-        float& sum = acc[s - first];
-        touched[found] = s;
-        found += sum == 0.0f ? 1 : 0;
-        sum += qw * list.weights[p];
-      }
-      next[t] = p;
-    }
-    for (size_t k = foundBefore; k < found; ++k) {
-      const uint32_t s = touched[k];
-      float& sum = acc[s - first];
-      uint32_t b = 0;
-      if (accept(s)) {  // filtered before the cut, so the candidates are all acceptable
-        std::memcpy(&b, &sum, sizeof b);
-        ++histogram[b >> 16];
-        ++accepted;
-      }
-      bits[k] = b;
-      sum = 0.0f;
-    }
-  }
-  scratch.presearchMet = found;
-  uint32_t cut = 0;  // keys at or above cut << 16 are kept
-  if (accepted > size.candidates) {
-    size_t above = 0;
-    cut = static_cast<uint32_t>(histogram.size());
-    while (cut > 0 && above < size.candidates) above += histogram[--cut];
-  }
   std::vector<uint64_t>& keys = scratch.keys;
   keys.clear();
-  for (size_t i = 0; i < found; ++i) {
-    if (bits[i] != 0 && (bits[i] >> 16) >= cut) keys.push_back((uint64_t{bits[i]} << 32) | (0xFFFFFFFFu - touched[i]));
+  RisingCut cut(size.candidates, scratch.histogram);
+  const bool filtered = static_cast<bool>(accept.request.accept);
+  const SearchKernels& kernels = Kernels();
+  const size_t n = index.spectrumCount();
+  for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
+    const size_t inBlock = std::min(kPresearchBlock, n - first);
+    const auto end = static_cast<uint32_t>(first + inBlock);
+    size_t blockPostings = 0;
+    for (size_t t = 0; t < take; ++t) {
+      const uint32_t* spectra = lists[t].spectra;
+      stop[t] = static_cast<size_t>(std::lower_bound(spectra + next[t], spectra + lists[t].size, end) - spectra);
+      blockPostings += stop[t] - next[t];
+    }
+    float* sums = acc.data();
+    const auto base = static_cast<uint32_t>(first);
+    size_t count = 0;
+    if (blockPostings * 16 < inBlock) {
+      // Few postings: every one writes its spectrum to the next slot, which only advances
+      // for a spectrum not met yet (no branch to mispredict).
+      for (size_t t = 0; t < take; ++t) {
+        const SearchIndex::PostingList& list = lists[t];
+        const float* add = adds[t].data();
+        for (size_t p = next[t]; p < stop[t]; ++p) {
+          const uint32_t s = list.spectra[p];
+          float& sum = sums[s - base];
+          met[count] = s;
+          count += sum == 0.0f ? 1 : 0;
+          sum += add[list.weights[p]];
+        }
+      }
+      const float least = cut.least();
+      size_t kept = 0;
+      for (size_t k = 0; k < count; ++k) {
+        const uint32_t s = met[k];
+        const float sum = sums[s - base];
+        sums[s - base] = 0.0f;
+        if (sum > 0.0f && sum >= least) {
+          met[kept] = s;
+          metSums[kept++] = sum;
+        }
+      }
+      count = kept;
+    } else {
+      for (size_t t = 0; t < take; ++t) {
+        const SearchIndex::PostingList& list = lists[t];
+        const float* add = adds[t].data();
+#pragma GCC unroll 4
+        for (size_t p = next[t]; p < stop[t]; ++p) sums[list.spectra[p] - base] += add[list.weights[p]];
+      }
+      count = kernels.collectSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
+    }
+    next = stop;
+    for (size_t k = 0; k < count; ++k) {
+      if (filtered && !accept(met[k])) continue;  // filtered before the cut, so the candidates are all acceptable
+      uint32_t bits;
+      std::memcpy(&bits, &metSums[k], sizeof bits);
+      cut.Add(bits);
+      keys.push_back((uint64_t{bits} << 32) | (0xFFFFFFFFu - met[k]));
+    }
+    cut.Raise();
   }
+  // Keys taken under an earlier, lower cut.
+  std::erase_if(keys, [&cut](uint64_t k) { return !cut.Reaches(static_cast<uint32_t>(k >> 32)); });
+  scratch.presearchKept = keys.size();
   if (keys.size() > size.candidates) {
     std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size.candidates), keys.end(),
                      std::greater<uint64_t>());
