@@ -625,12 +625,10 @@ void MatchBounds(const DenseQuery& query, const WeightTable& table, const Stored
   const auto ask = [&](size_t i) {
     if (i + 2 * kAhead < spectra.size()) __builtin_prefetch(peaks.start + spectra[i + 2 * kAhead]);
     if (i + kAhead < spectra.size()) {
-      const uint64_t at = peaks.start[spectra[i + kAhead]];
-      __builtin_prefetch(peaks.mz + at);
-      __builtin_prefetch(peaks.mz + at + 32);
-      __builtin_prefetch(peaks.weight + at);
-      __builtin_prefetch(peaks.weight + at + 32);
-      __builtin_prefetch(peaks.inverseNorm + spectra[i + kAhead]);
+      const uint32_t s = spectra[i + kAhead];
+      PrefetchRun(peaks.mz, peaks.start[s], peaks.start[s + 1]);
+      PrefetchRun(peaks.weight, peaks.start[s], peaks.start[s + 1]);
+      __builtin_prefetch(peaks.inverseNorm + s);
     }
   };
   for (size_t i = 0; i < spectra.size(); ++i) {

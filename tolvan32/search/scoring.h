@@ -127,6 +127,23 @@ struct StoredSpectrum {
   size_t count = 0;
 };
 
+// Asks for every cache line of a[at..end) ahead of its use (spectra met in no order are far
+// apart in memory).
+template <typename T>
+inline void PrefetchRun(const T* a, uint64_t at, uint64_t end) {
+  if (at >= end) return;
+  const auto last = reinterpret_cast<uintptr_t>(a + end - 1) | 63u;
+  for (auto line = reinterpret_cast<uintptr_t>(a + at) & ~uintptr_t{63}; line <= last; line += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+}
+// The same for all of one stored spectrum's peaks.
+inline void PrefetchSpectrum(const StoredSpectrum& s) {
+  PrefetchRun(s.mz, 0, s.count);
+  PrefetchRun(s.weight, 0, s.count);
+  PrefetchRun(s.relative, 0, s.count);
+}
+
 uint16_t QuantizeRelativeAbundance(double relative);
 
 class WeightTable {
