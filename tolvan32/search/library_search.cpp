@@ -92,7 +92,7 @@ struct Scorer {
   const Acceptor& accept;
 
   // Asks for the peaks of a spectrum about to be scored.
-  void Ask(uint32_t s) const { PrefetchSpectrum(index.spectrum(s)); }
+  [[gnu::always_inline]] void Ask(uint32_t s) const { PrefetchSpectrum(index.spectrum(s)); }
 
   // False for a spectrum the request leaves out, and for one whose match stays under
   // `entry`, the match a hit needs to enter the list (0: any).

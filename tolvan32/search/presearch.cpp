@@ -55,6 +55,20 @@ class RisingCut {
   uint32_t cut_ = 0;
 };
 
+// The first position from `from` on whose spectrum is at or past `end`, in a list ascending
+// by spectrum: steps that double from `from`, then a binary search within the last, so that
+// only the part of the list about to be walked is read (a binary search over the rest of a
+// long list would read lines far from it, one miss each).
+size_t EndOfRun(const uint32_t* spectra, size_t from, size_t size, uint32_t end) {
+  size_t low = from, high = from;
+  for (size_t step = 1; high < size && spectra[high] < end; step *= 2) {
+    low = high + 1;
+    high += step;
+  }
+  high = std::min(high, size);
+  return static_cast<size_t>(std::lower_bound(spectra + low, spectra + high, end) - spectra);
+}
+
 }  // namespace
 
 // The walk reads every posting of the query's lists, so its cost grows with the library
@@ -140,8 +154,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     const auto end = static_cast<uint32_t>(first + inBlock);
     size_t blockPostings = 0;
     for (size_t t = 0; t < take; ++t) {
-      const uint32_t* spectra = lists[t].spectra;
-      stop[t] = static_cast<size_t>(std::lower_bound(spectra + next[t], spectra + lists[t].size, end) - spectra);
+      stop[t] = EndOfRun(lists[t].spectra, next[t], lists[t].size, end);
       blockPostings += stop[t] - next[t];
     }
     float* sums = acc.data();

@@ -620,9 +620,9 @@ void MatchBounds(const DenseQuery& query, const WeightTable& table, const Stored
   const uint32_t* entry = query.boundEntries();
   const double queryPeaks = query.peakCount();
   // The spectra lie anywhere in a large library, so their memory is asked for ahead: the
-  // offsets two steps before the peaks.
+  // offsets two steps before the peaks (forced inline, as PrefetchRun is).
   constexpr size_t kAhead = 8;
-  const auto ask = [&](size_t i) {
+  const auto ask = [&](size_t i) __attribute__((always_inline)) {
     if (i + 2 * kAhead < spectra.size()) __builtin_prefetch(peaks.start + spectra[i + 2 * kAhead]);
     if (i + kAhead < spectra.size()) {
       const uint32_t s = spectra[i + kAhead];
