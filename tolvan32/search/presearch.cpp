@@ -104,6 +104,13 @@ size_t EndOfRun(const uint32_t* spectra, size_t from, size_t size, uint32_t end)
 //   place of the block sums was slower still (5.6 ms).
 // So every bounded read tried gives up identification as the library grows, and the one
 // that keeps it at 1M costs nearly what this walk costs: the walk stays.
+// What made it cheaper instead, reading the same postings and choosing the same candidates:
+// the rising cut, which passes over nearly every sum met once the first block is in (about
+// 2,000 of the 266,305 kept at 1M), the vector kernel that takes the kept sums out of a dense
+// block, the candidates' peaks asked for ahead of their bounds and their scoring, and the
+// index's arrays in 2 MB pages (huge_pages.h). Ident
+// Default at 1M went from 2.9-3.6 to 1.5-1.6 ms of processor time, at 3M from 5.7-6.2 to
+// 2.7-2.9 ms (1.8 times the time at 1M; Release, one core, load 5 to 8).
 std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QuerySpectrum& query,
                                           const PeakLimits& limits, PresearchSize size,
                                           const std::function<bool(uint32_t library, uint32_t spectrum)>& accept,
