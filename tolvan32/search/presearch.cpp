@@ -46,7 +46,6 @@ class RisingCut {
     if (above_ <= want_) return;
     while (cut_ + 1 < histogram_.size() && above_ - histogram_[cut_] >= want_) above_ -= histogram_[cut_++];
   }
-  uint32_t cut() const { return cut_; }
 
  private:
   size_t want_;
@@ -120,10 +119,9 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   std::vector<std::pair<float, uint16_t>> strongest;
   for (size_t i = 0; i < q.mz.size(); ++i) strongest.emplace_back(q.weight[i], q.mz[i]);
   const size_t take = std::min(size.queryPeaks, strongest.size());
-  std::partial_sort(strongest.begin(), strongest.begin() + take, strongest.end(),
-                    [](const auto& a, const auto& b) {
-                      return a.first != b.first ? a.first > b.first : a.second < b.second;
-                    });
+  std::partial_sort(strongest.begin(), strongest.begin() + take, strongest.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
   // The walk goes block by block of kPresearchBlock spectra: the postings of every list that
   // fall in a block add into the block's sums, which stay in the processor's cache (a
   // million spectra have 4 MB of sums, reached in no order). A block that most postings
@@ -204,7 +202,8 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     }
     next = stop;
     for (size_t k = 0; k < count; ++k) {
-      if (filtered && !accept(library, met[k])) continue;  // filtered before the cut, so the candidates are all acceptable
+      // Filtered before the cut, so that the candidates are all acceptable.
+      if (filtered && !accept(library, met[k])) continue;
       uint32_t bits;
       std::memcpy(&bits, &metSums[k], sizeof bits);
       cut.Add(bits);
