@@ -416,6 +416,32 @@ TEST_F(TandemSearchTest, SpectraAddedToAUserLibraryAreFoundByTheNextSearch) {
   EXPECT_EQ(after.match[0], 999);
 }
 
+// A library of tandem spectra recorded without their precursor m/z has no losses to look
+// up: its open searches find what the peaks give ("MS/MS Hybrid" pairs them unmoved) and
+// the neutral-loss search finds nothing, each answering normally.
+TEST_F(TandemSearchTest, OpenSearchesOfALibraryWithoutPrecursorsAnswer) {
+  std::vector<StoredSpectrum> bare(spectra_->begin(), spectra_->begin() + 200);
+  for (StoredSpectrum& s : bare) {
+    s.id = 0;
+    s.precursorMz = 0;
+  }
+  ASSERT_EQ(Register({BuildLibrary("bare", LibraryKind::kUser, bare)}), kEngineOk);
+  Record record;
+  FillRecord(Stored(5), record);  // with its precursor
+  for (const auto& [mode, type] : {std::pair{3, kMsms}, std::pair{0, kMsms}, std::pair{0, 4}}) {
+    SCOPED_TRACE("mode " + std::to_string(mode) + " type " + std::to_string(type));
+    const Hits open = Search(*record, 0, static_cast<uint8_t>(mode), 100, type, 0, kSelectionKindUser);
+    ASSERT_EQ(open.result, kEngineOk);
+    if (type == 4) {
+      EXPECT_TRUE(open.hits.empty());
+    } else {
+      ASSERT_FALSE(open.hits.empty());
+      EXPECT_EQ(IdOf(open.hits[0]), 5);
+      EXPECT_EQ(open.match[0], 999);
+    }
+  }
+}
+
 // The search indexes are files of the library folder: written by the first search that
 // lacks them, read (not made again) by the searches of a later registration, made again
 // from the store, with the same answers, when they are damaged, and made by the hybrid index
