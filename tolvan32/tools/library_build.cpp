@@ -1,6 +1,5 @@
 #include "tolvan32/tools/library_build.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -14,9 +13,8 @@ namespace tolvan32 {
 namespace {
 
 constexpr int kProgressInterval = 500;  // items between progress reports
-constexpr size_t kBatchItems = 64;      // items handed from thread to thread at once
-// One thread reads and one stores; beyond three, converting threads only wait for them.
-constexpr int kMostConverters = 3;
+constexpr size_t kBatchItems = 64;      // items handed from the reading thread to the storing one at once
+constexpr size_t kBatchesHeld = 4;      // batches read ahead at most
 
 }  // namespace
 
@@ -29,97 +27,66 @@ struct LibraryBuild::ReadyItem {
   StoredSpectrum spectrum;          // converted, for a target that takes spectra
 };
 
-// The items of one file on their way through the threads: one reads batches, the converters
-// take any batch read, and Next hands them on converted, in file order. A fixed ring of
-// batches bounds what is held at once.
+// The items of one file read and converted on a thread of their own, handed on in batches
+// in file order. A fixed ring of batches bounds what is held at once. (More threads, some
+// reading and others converting, were slower and took more processor time: each item's
+// data then crosses between processors twice.)
 class LibraryBuild::Pipeline {
  public:
   struct Batch {
     std::vector<ReadyItem> items = std::vector<ReadyItem>(kBatchItems);
     size_t count = 0;
     uint64_t position = 0;  // bytes of the file read once the batch was read
-    enum class State { kFree, kRead, kConverting, kConverted } state = State::kFree;
+    bool ready = false;     // read and converted, not yet handed back
   };
 
-  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader, int converters)
-      : build_(build), reader_(reader), slots_(2 * static_cast<size_t>(converters) + 2) {
-    threads_.emplace_back([this] { Read(); });
-    for (int i = 0; i < converters; ++i) threads_.emplace_back([this] { ConvertBatches(); });
-  }
+  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader)
+      : build_(build), reader_(reader), slots_(kBatchesHeld), thread_([this] { Read(); }) {}
 
   ~Pipeline() {
     {
       const std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    freed_.notify_all();
-    read_.notify_all();
-    for (auto& t : threads_) t.join();
+    freed_.notify_one();
+    thread_.join();
   }
 
-  // The next batch in file order, converted (the one before is given back); null once the
-  // file is read.
+  // The next batch in file order (the one before is given back); null once the file is read.
   Batch* Next() {
     std::unique_lock lock(mutex_);
-    if (consumed_ > 0) {
-      Slot(consumed_ - 1).state = Batch::State::kFree;
+    if (handed_ > 0) {
+      Slot(handed_ - 1).ready = false;
       freed_.notify_one();
     }
-    converted_.wait(lock, [&] {
-      return (consumed_ < readCount_ && Slot(consumed_).state == Batch::State::kConverted) ||
-             (readerDone_ && consumed_ == readCount_);
-    });
-    return consumed_ < readCount_ ? &Slot(consumed_++) : nullptr;
+    filled_.wait(lock, [&] { return handed_ < readCount_ || readerDone_; });
+    return handed_ < readCount_ ? &Slot(handed_++) : nullptr;
   }
 
  private:
   Batch& Slot(uint64_t sequence) { return slots_[sequence % slots_.size()]; }
 
   void Read() {
+    formats::OwnedEngineRecord owned;
     bool more = true;
     for (uint64_t sequence = 0; more; ++sequence) {
       Batch& batch = Slot(sequence);
       {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return stop_ || batch.state == Batch::State::kFree; });
+        freed_.wait(lock, [&] { return stop_ || !batch.ready; });
         if (stop_) return;
       }
       batch.count = 0;
       while (batch.count < kBatchItems && (more = reader_.Next(batch.items[batch.count].item))) ++batch.count;
       batch.position = reader_.filePosition();
+      for (size_t i = 0; i < batch.count; ++i) build_.Convert(batch.items[i], owned, true);
       {
         const std::lock_guard lock(mutex_);
-        if (batch.count > 0) {
-          batch.state = Batch::State::kRead;
-          ++readCount_;
-        }
+        batch.ready = batch.count > 0;
+        if (batch.ready) ++readCount_;
         readerDone_ = !more;
       }
-      read_.notify_one();
-      if (!more) {
-        read_.notify_all();  // converters waiting for more stop
-        converted_.notify_one();
-      }
-    }
-  }
-
-  void ConvertBatches() {
-    formats::OwnedEngineRecord owned;
-    for (;;) {
-      Batch* batch = nullptr;
-      {
-        std::unique_lock lock(mutex_);
-        read_.wait(lock, [&] { return stop_ || converting_ < readCount_ || readerDone_; });
-        if (stop_ || converting_ == readCount_) return;
-        batch = &Slot(converting_++);
-        batch->state = Batch::State::kConverting;
-      }
-      for (size_t i = 0; i < batch->count; ++i) build_.Convert(batch->items[i], owned, true);
-      {
-        const std::lock_guard lock(mutex_);
-        batch->state = Batch::State::kConverted;
-      }
-      converted_.notify_one();
+      filled_.notify_one();
     }
   }
 
@@ -127,15 +94,13 @@ class LibraryBuild::Pipeline {
   formats::SpectrumFileReader& reader_;
   std::vector<Batch> slots_;
   std::mutex mutex_;
-  std::condition_variable freed_;      // the reader waits for a free batch
-  std::condition_variable read_;       // the converters wait for a batch read
-  std::condition_variable converted_;  // Next waits for the next batch converted
-  uint64_t readCount_ = 0;             // batches read
-  uint64_t converting_ = 0;            // batches taken by converters
-  uint64_t consumed_ = 0;              // batches handed on by Next
+  std::condition_variable freed_;   // the reading thread waits for a batch handed back
+  std::condition_variable filled_;  // Next waits for the next batch
+  uint64_t readCount_ = 0;          // batches read and converted
+  uint64_t handed_ = 0;             // batches handed on by Next
   bool readerDone_ = false;
   bool stop_ = false;
-  std::vector<std::thread> threads_;
+  std::thread thread_;              // last: starts once the rest is set up
 };
 
 LibraryBuild::LibraryBuild(BuildTarget& target, std::function<void(const BuildProgress&)> progress)
@@ -202,9 +167,8 @@ void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const
   }
 }
 
-void LibraryBuild::AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file,
-                                    int converters) {
-  Pipeline pipeline(*this, reader, converters);
+void LibraryBuild::AddFileInTwoThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file) {
+  Pipeline pipeline(*this, reader);
   while (Pipeline::Batch* batch = pipeline.Next()) {
     for (size_t i = 0; i < batch->count; ++i) {
       Settle(file, batch->items[i], nullptr);
@@ -216,11 +180,8 @@ void LibraryBuild::AddFileInThreads(formats::SpectrumFileReader& reader, const s
 bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error) {
   auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return false;
-  const int processors = search::UsableProcessors();
-  const int converters = convertingThreads_ >= 0 ? convertingThreads_
-                         : processors <= 1   ? 0
-                                             : std::clamp(processors - 2, 1, kMostConverters);
-  if (converters > 0 && target_.TakesSpectra()) AddFileInThreads(*reader, file, converters);
+  const bool twoThreads = threads_ == 0 ? search::UsableProcessors() > 1 : threads_ > 1;
+  if (twoThreads && target_.TakesSpectra()) AddFileInTwoThreads(*reader, file);
   else AddFileInOneThread(*reader, file);
   ReportProgress(file, reader->size(), reader->size());
   if (reader->readFailed()) {

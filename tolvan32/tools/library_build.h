@@ -2,9 +2,9 @@
 // Building a library from spectrum files: every item of every file is read, converted into
 // an engine record and handed to the library being written; what cannot be stored is
 // counted and listed with its file, record number and reason. On a machine with several
-// processors the reading, the conversion and the storing overlap (one thread reads, others
-// convert, the caller's thread stores); the items still reach the target one by one in file
-// order, so the library, its numbering and the lists of notes are those of one thread.
+// processors one thread reads and converts while the caller's thread stores; the items
+// still reach the target one by one in file order, so the library, its numbering and the
+// lists of notes are those of one thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +30,7 @@ class BuildTarget {
   // False with the reason when this spectrum cannot be stored; the build goes on.
   virtual bool Add(const EngineSpectrumRecord& record, std::string* why) = 0;
   // A target that keeps its spectra as StoredSpectrum (SpectrumFromRecord) lets that
-  // conversion run on the build's converting threads: AddSpectrum then stores one, on the
+  // conversion run on the build's reading thread: AddSpectrum then stores one, on the
   // build's own thread, in file order; Add(record) is SpectrumFromRecord and AddSpectrum.
   virtual bool TakesSpectra() const { return false; }
   virtual bool AddSpectrum(StoredSpectrum& /*spectrum*/, std::string* /*why*/) { return false; }
@@ -61,10 +61,9 @@ class LibraryBuild {
   LibraryBuild(BuildTarget& target, std::function<void(const BuildProgress&)> progress = {});
   ~LibraryBuild();
 
-  // Threads that convert items while one reads and the caller's thread stores: by default
-  // what the processors this process may use allow (none on one processor: then one thread
-  // does everything). 0 converts on the caller's thread.
-  void SetConvertingThreads(int threads) { convertingThreads_ = threads; }
+  // 1: everything on the caller's thread; 2: reading and converting on a thread of their
+  // own. By default 2 when this process may use more than one processor.
+  void SetThreads(int threads) { threads_ = threads; }
 
   // Reads one file into the target. False with the reason when the file cannot be read at
   // all; damaged items are refused one by one and do not stop the file.
@@ -81,7 +80,7 @@ class LibraryBuild {
   // `toSpectrum`), or says why it is refused; on any thread.
   void Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, bool toSpectrum) const;
   void AddFileInOneThread(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
-  void AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file, int converters);
+  void AddFileInTwoThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
   // Counts and lists one item in file order: refused with `refusal`, or handed to the target.
   void Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record);
   void ReportProgress(const std::filesystem::path& file, uint64_t position, uint64_t size);
@@ -92,7 +91,7 @@ class LibraryBuild {
   BuildCounts counts_;
   std::vector<BuildNote> refusals_;
   std::vector<BuildNote> shortenings_;
-  int convertingThreads_ = -1;  // -1: from the processors
+  int threads_ = 0;  // 0: from the processors
 };
 
 }  // namespace tolvan32
