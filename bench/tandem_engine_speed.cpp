@@ -19,6 +19,7 @@
 // TANDEM_SPEED_TIMES=FILE writes each search's times (search, query, elapsed ms, processor
 // ms, the query's peaks and hits), to see what the slow queries have in common.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <sys/wait.h>
@@ -67,6 +68,9 @@ formats::ImportedSpectrum NoisyQuery(formats::ImportedSpectrum item, uint64_t se
 // Builds the library's search index files in a child process; the child's time (elapsed
 // and processor) and peak resident set.
 bool TimeIndexBuild(const std::filesystem::path& folder, double& seconds, double& cpuSeconds, double& peakMb) {
+  // The child starts with what this process holds resident: the heap a build in this run
+  // freed goes back to the system first, else the child's peak counts it too.
+  ::malloc_trim(0);
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) return false;
