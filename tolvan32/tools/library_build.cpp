@@ -13,8 +13,11 @@ namespace tolvan32 {
 namespace {
 
 constexpr int kProgressInterval = 500;  // items between progress reports
-constexpr size_t kBatchItems = 64;      // items handed from the reading thread to the storing one at once
-constexpr size_t kBatchesHeld = 4;      // batches read ahead at most
+// Items handed from the reading thread to the storing one at once, and batches held. Each
+// item keeps the room of the largest spectrum it held, so more items in flight cost memory
+// (64 x 4 took 20 MB more at 98,000 spectra) without keeping the threads busier.
+constexpr size_t kBatchItems = 16;
+constexpr size_t kBatchesHeld = 2;
 
 }  // namespace
 
