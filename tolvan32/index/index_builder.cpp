@@ -315,8 +315,8 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
   const auto files = LibraryFiles(kind_);
   std::vector<int32_t> results(files.size(), kEngineOk);
   std::vector<std::string> errors(files.size());
-  auto writeFile = [&](size_t k) -> int32_t {
-    const auto& f = files[k];
+  auto writeFile = [&](size_t fileIndex) -> int32_t {
+    const auto& f = files[fileIndex];
     if (f.part == LibraryPart::kStore) return kEngineOk;
     IndexFileWriter w(PartTag(f.part), generation);
     switch (f.part) {
@@ -374,7 +374,7 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
       case LibraryPart::kStore:
       case LibraryPart::kCount: break;
     }
-    return w.Write(LibraryFilePath(folder, f.name), &errors[k]) ? kEngineOk : kEngineIoError;
+    return w.Write(LibraryFilePath(folder, f.name), &errors[fileIndex]) ? kEngineOk : kEngineIoError;
   };
   std::atomic<size_t> next{0}, done{0};
   std::atomic<bool> stop{false};
