@@ -18,6 +18,11 @@ constexpr int kProgressInterval = 500;  // items between progress reports
 // (64 x 4 took 20 MB more at 98,000 spectra) without keeping the threads busier.
 constexpr size_t kBatchItems = 16;
 constexpr size_t kBatchesHeld = 2;
+// Files from this size on are read on a thread of their own. The handover costs processor
+// time (a fifth more at 98,000 spectra, 80 MB: each item is read on one processor and stored
+// on another) for a second or less of waiting saved on a small file; at a million spectra it
+// saves a quarter of the build's time.
+constexpr uint64_t kTwoThreadsFrom = uint64_t{128} << 20;
 
 }  // namespace
 
@@ -183,7 +188,8 @@ void LibraryBuild::AddFileInTwoThreads(formats::SpectrumFileReader& reader, cons
 bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error) {
   auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return false;
-  const bool twoThreads = threads_ == 0 ? search::UsableProcessors() > 1 : threads_ > 1;
+  const bool twoThreads =
+      threads_ == 0 ? reader->size() >= kTwoThreadsFrom && search::UsableProcessors() > 1 : threads_ > 1;
   if (twoThreads && target_.TakesSpectra()) AddFileInTwoThreads(*reader, file);
   else AddFileInOneThread(*reader, file);
   ReportProgress(file, reader->size(), reader->size());

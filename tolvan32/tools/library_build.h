@@ -1,10 +1,10 @@
 #pragma once
 // Building a library from spectrum files: every item of every file is read, converted into
 // an engine record and handed to the library being written; what cannot be stored is
-// counted and listed with its file, record number and reason. On a machine with several
-// processors one thread reads and converts while the caller's thread stores; the items
-// still reach the target one by one in file order, so the library, its numbering and the
-// lists of notes are those of one thread.
+// counted and listed with its file, record number and reason. A large file on a machine with
+// several processors is read and converted on a thread of its own while the caller's thread
+// stores; the items still reach the target one by one in file order, so the library, its
+// numbering and the lists of notes are those of one thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -62,7 +62,8 @@ class LibraryBuild {
   ~LibraryBuild();
 
   // 1: everything on the caller's thread; 2: reading and converting on a thread of their
-  // own. By default 2 when this process may use more than one processor.
+  // own. By default 2 for a file of 128 MB or more when this process may use more than one
+  // processor.
   void SetThreads(int threads) { threads_ = threads; }
 
   // Reads one file into the target. False with the reason when the file cannot be read at
