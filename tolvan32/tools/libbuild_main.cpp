@@ -68,8 +68,9 @@ void WriterStatus(EngineStatus* status) {
 
 int main(int argc, char** argv) {
   tolvan32::RestartWithLargePageHeap(argv);
-  // The build's reading thread takes its memory from the one heap: an arena of its own held
-  // some 13 MB more at 98,000 spectra, at no gain in time.
+  // The build's threads (a large file's reading thread, the derived files' writers) take
+  // their memory from the one heap: arenas of their own held some 13 MB more at 98,000
+  // spectra read on two threads, at no gain in time.
   ::mallopt(M_ARENA_MAX, 1);
   tolvan32::LibraryKind kind = tolvan32::LibraryKind::kMain;
   bool structureDatabases = true;
