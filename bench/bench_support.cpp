@@ -372,6 +372,9 @@ bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::files
     std::fprintf(stderr, "%s: %s\n", folder.c_str(), error.c_str());
     return false;
   }
+  // As tolvan-libbuild does: the tandem index is made from the spectra as they are stored.
+  tolvan32::TandemIndexFeed tandemIndex;
+  target->SetStoredListener([&tandemIndex](const tolvan32::StoredSpectrum& s) { tandemIndex.Add(s); });
   tolvan32::LibraryBuild build(*target);
   if (!build.AddFile(msp, &error) || !target->Finish(nullptr, &error)) {
     std::fprintf(stderr, "%s: %s\n", msp.c_str(), error.c_str());
@@ -380,7 +383,7 @@ bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::files
   std::fprintf(stderr, "built %s: %lld of %lld spectra stored\n", folder.c_str(),
                static_cast<long long>(build.counts().stored), static_cast<long long>(build.counts().read));
   // As tolvan-libbuild does: the search index files, so that no run's first search makes them.
-  if (tolvan32::WriteSearchIndexFiles(folder, &error) != kEngineOk)
+  if (tolvan32::WriteSearchIndexFiles(folder, &error, &tandemIndex) != kEngineOk)
     std::fprintf(stderr, "%s: search index files not written: %s\n", folder.c_str(), error.c_str());
   return true;
 }

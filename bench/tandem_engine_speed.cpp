@@ -64,17 +64,28 @@ formats::ImportedSpectrum NoisyQuery(formats::ImportedSpectrum item, uint64_t se
   return item;
 }
 
+constexpr const char* kIndexBuildOption = "--build-search-index";
+
+// The child's work: the search index files of `folder` made from its store.
+int BuildSearchIndex(const char* folder) {
+  std::string error;
+  const int32_t result = tolvan32::WriteSearchIndexFiles(folder, &error);
+  if (result != kEngineOk) std::fprintf(stderr, "error %d: %s\n", result, error.c_str());
+  return result == kEngineOk ? 0 : 1;
+}
+
 // Builds the library's search index files in a child process; the child's time (elapsed
-// and processor) and peak resident set.
+// and processor) and peak resident set. The child runs this program anew, so that its
+// resident set holds only the index build's (a forked copy would also count what this
+// process holds after building the library).
 bool TimeIndexBuild(const std::filesystem::path& folder, double& seconds, double& cpuSeconds, double& peakMb) {
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
-    std::string error;
-    const int32_t result = tolvan32::WriteSearchIndexFiles(folder, &error);
-    if (result != kEngineOk) std::fprintf(stderr, "error %d: %s\n", result, error.c_str());
-    _exit(result == kEngineOk ? 0 : 1);
+    const char* args[] = {"tandem_engine_speed", kIndexBuildOption, folder.c_str(), nullptr};
+    ::execv("/proc/self/exe", const_cast<char* const*>(args));
+    _exit(BuildSearchIndex(folder.c_str()));  // not started anew: built in the copy
   }
   int status = 0;
   rusage usage{};
@@ -91,6 +102,7 @@ std::string WithoutCopyMark(const std::string& accession) { return accession.sub
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == kIndexBuildOption) return BuildSearchIndex(argv[2]);
   const size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   const size_t queryCount = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000;
   const auto msp = bench::MsmsMsp();

@@ -1,18 +1,24 @@
 #include "tolvan32/index/index_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 
 #include "common/chem/exact_mass.h"
+#include "tolvan32/search/worker_team.h"
 #include "tolvan32/store/checksum.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/packed_mass.h"
 
 namespace tolvan32 {
 namespace {
+
+// Threads writing the derived files at once: each holds its file's arrays meanwhile.
+constexpr int kMostFileWriters = 2;
 
 // The exact mass the searches compare: the monoisotopic mass of the formula (an ion's
 // formula less its electrons), so that every spectrum of a compound has the same figure
@@ -303,14 +309,15 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
   };
   auto nonZero = [](auto v) { return v != 0; };
 
+  // Each file is made and written on its own (the arrays handed over below go to one file
+  // each), so a few threads write them at once, each taking the next file not yet taken.
+  // Progress and cancel go through this thread only.
   const auto files = LibraryFiles(kind_);
-  size_t done = 0;
-  for (const auto& f : files) {
-    if (status) {
-      status->Fraction(done++, files.size());
-      if (status->Cancelled()) return kEngineCancelled;
-    }
-    if (f.part == LibraryPart::kStore) continue;
+  std::vector<int32_t> results(files.size(), kEngineOk);
+  std::vector<std::string> errors(files.size());
+  auto writeFile = [&](size_t fileIndex) -> int32_t {
+    const auto& f = files[fileIndex];
+    if (f.part == LibraryPart::kStore) return kEngineOk;
     IndexFileWriter w(PartTag(f.part), generation);
     switch (f.part) {
       case LibraryPart::kIds:
@@ -367,8 +374,34 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
       case LibraryPart::kStore:
       case LibraryPart::kCount: break;
     }
-    if (!w.Write(LibraryFilePath(folder, f.name), error)) return kEngineIoError;
-  }
+    return w.Write(LibraryFilePath(folder, f.name), &errors[fileIndex]) ? kEngineOk : kEngineIoError;
+  };
+  std::atomic<size_t> next{0}, done{0};
+  std::atomic<bool> stop{false};
+  auto writeFiles = [&](bool reporting) {
+    for (;;) {
+      if (reporting && status) {
+        status->Fraction(done.load(), files.size());
+        if (status->Cancelled()) stop = true;
+      }
+      const size_t k = stop ? files.size() : next++;
+      if (k >= files.size()) return;
+      results[k] = writeFile(k);
+      if (results[k] != kEngineOk) stop = true;
+      ++done;
+    }
+  };
+  std::vector<std::thread> helpers;
+  const int helperCount = std::min(kMostFileWriters, search::UsableProcessors()) - 1;
+  for (int i = 0; i < helperCount; ++i) helpers.emplace_back(writeFiles, false);
+  writeFiles(true);
+  for (auto& t : helpers) t.join();
+  for (size_t k = 0; k < files.size(); ++k)
+    if (results[k] != kEngineOk) {
+      if (error) *error = errors[k];
+      return results[k];
+    }
+  if (stop) return kEngineCancelled;
   if (status) status->Percent(100);
   return kEngineOk;
 }

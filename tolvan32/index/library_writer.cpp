@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -137,8 +138,19 @@ int32_t LibraryWriter::Finish(StatusReporter* status, std::string* error) {
 int32_t LibraryWriter::Complete(StatusReporter* status, std::string* error) {
   if (completed_ || finished_ || !store_) return kEngineBadArgument;
   if (status) status->Text("Writing library");
-  int32_t r = status && status->Cancelled() ? kEngineCancelled : store_->Commit();
-  if (r == kEngineOk) r = builder_.Write(folder_, store_->generation(), status, error);
+  int32_t r = status && status->Cancelled() ? kEngineCancelled : kEngineOk;
+  if (r == kEngineOk) {
+    // The commit (the store's indexes made again, the journal synced) and the derived files
+    // need nothing of each other: they are written at once. The files carry the generation
+    // the commit gives; they count only once the commit succeeded.
+    const uint64_t generation = store_->generation() + 1;
+    int32_t committed = kEngineOk;
+    std::thread commit([&] { committed = store_->Commit(); });
+    r = builder_.Write(folder_, generation, status, error);
+    commit.join();
+    if (committed != kEngineOk) r = committed;
+    else if (r == kEngineOk && store_->generation() != generation) r = kEngineIoError;
+  }
   builder_ = IndexBuilder(kind_);  // what it held is in the files now
   if (r != kEngineOk) {
     RemoveAll();

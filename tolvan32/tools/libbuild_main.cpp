@@ -68,6 +68,10 @@ void WriterStatus(EngineStatus* status) {
 
 int main(int argc, char** argv) {
   tolvan32::RestartWithLargePageHeap(argv);
+  // The build's threads (a large file's reading thread, the derived files' writers) take
+  // their memory from the one heap: arenas of their own held some 13 MB more at 98,000
+  // spectra read on two threads, at no gain in time.
+  ::mallopt(M_ARENA_MAX, 1);
   tolvan32::LibraryKind kind = tolvan32::LibraryKind::kMain;
   bool structureDatabases = true;
   std::vector<std::string> args;

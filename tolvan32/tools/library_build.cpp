@@ -1,15 +1,115 @@
 #include "tolvan32/tools/library_build.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "common/formats/spectrum_file_reader.h"
+#include "tolvan32/search/worker_team.h"
+#include "tolvan32/store/stored_spectrum.h"
 
 namespace tolvan32 {
 namespace {
 
 constexpr int kProgressInterval = 500;  // items between progress reports
+// Items handed from the reading thread to the storing one at once, and batches held. Each
+// item keeps the room of the largest spectrum it held, so more items in flight cost memory
+// (64 x 4 took 20 MB more at 98,000 spectra) without keeping the threads busier.
+constexpr size_t kBatchItems = 16;
+constexpr size_t kBatchesHeld = 2;
+// Files from this size on are read on a thread of their own. The handover costs processor
+// time (a fifth more at 98,000 spectra, 80 MB: each item is read on one processor and stored
+// on another) for a second or less of waiting saved on a small file; at a million spectra it
+// saves a quarter of the build's time.
+constexpr uint64_t kTwoThreadsFrom = uint64_t{128} << 20;
 
 }  // namespace
+
+// One item as read, with what is known of it before the target stores it.
+struct LibraryBuild::ReadyItem {
+  formats::ImportedSpectrum item;
+  bool refused = false;             // before reaching the target,
+  std::string refusal;              // for this reason
+  std::vector<std::string> notes;   // what the conversion could not carry
+  StoredSpectrum spectrum;          // converted, for a target that takes spectra
+};
+
+// The items of one file read and converted on a thread of their own, handed on in batches
+// in file order. A fixed ring of batches bounds what is held at once. (More threads, some
+// reading and others converting, were slower and took more processor time: each item's
+// data then crosses between processors twice.)
+class LibraryBuild::Pipeline {
+ public:
+  struct Batch {
+    std::vector<ReadyItem> items = std::vector<ReadyItem>(kBatchItems);
+    size_t count = 0;
+    uint64_t position = 0;  // bytes of the file read once the batch was read
+    bool ready = false;     // read and converted, not yet handed back
+  };
+
+  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader)
+      : build_(build), reader_(reader), slots_(kBatchesHeld), thread_([this] { Read(); }) {}
+
+  ~Pipeline() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    freed_.notify_one();
+    thread_.join();
+  }
+
+  // The next batch in file order (the one before is given back); null once the file is read.
+  Batch* Next() {
+    std::unique_lock lock(mutex_);
+    if (handed_ > 0) {
+      Slot(handed_ - 1).ready = false;
+      freed_.notify_one();
+    }
+    filled_.wait(lock, [&] { return handed_ < readCount_ || readerDone_; });
+    return handed_ < readCount_ ? &Slot(handed_++) : nullptr;
+  }
+
+ private:
+  Batch& Slot(uint64_t sequence) { return slots_[sequence % slots_.size()]; }
+
+  void Read() {
+    formats::OwnedEngineRecord owned;
+    bool more = true;
+    for (uint64_t sequence = 0; more; ++sequence) {
+      Batch& batch = Slot(sequence);
+      {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return stop_ || !batch.ready; });
+        if (stop_) return;
+      }
+      batch.count = 0;
+      while (batch.count < kBatchItems && (more = reader_.Next(batch.items[batch.count].item))) ++batch.count;
+      batch.position = reader_.filePosition();
+      for (size_t i = 0; i < batch.count; ++i) build_.Convert(batch.items[i], owned, true);
+      {
+        const std::lock_guard lock(mutex_);
+        batch.ready = batch.count > 0;
+        if (batch.ready) ++readCount_;
+        readerDone_ = !more;
+      }
+      filled_.notify_one();
+    }
+  }
+
+  const LibraryBuild& build_;
+  formats::SpectrumFileReader& reader_;
+  std::vector<Batch> slots_;
+  std::mutex mutex_;
+  std::condition_variable freed_;   // the reading thread waits for a batch handed back
+  std::condition_variable filled_;  // Next waits for the next batch
+  uint64_t readCount_ = 0;          // batches read and converted
+  uint64_t handed_ = 0;             // batches handed on by Next
+  bool readerDone_ = false;
+  bool stop_ = false;
+  std::thread thread_;              // last: starts once the rest is set up
+};
 
 LibraryBuild::LibraryBuild(BuildTarget& target, std::function<void(const BuildProgress&)> progress)
     : target_(target), progress_(std::move(progress)) {
@@ -18,45 +118,81 @@ LibraryBuild::LibraryBuild(BuildTarget& target, std::function<void(const BuildPr
   options_.accurateType = -1;
 }
 
+LibraryBuild::~LibraryBuild() = default;
+
+void LibraryBuild::Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, bool toSpectrum) const {
+  formats::ImportedSpectrum& item = ready.item;
+  ready.refused = false;
+  ready.refusal.clear();
+  ready.notes.clear();
+  if (item.problem.empty() && item.peaks.empty()) item.problem = "no peaks";
+  if (!item.problem.empty()) {
+    ready.refused = true;
+    ready.refusal = item.problem;
+    return;
+  }
+  owned.ClearForImport();
+  formats::ImportedToEngineRecord(item, options_, owned.record, &ready.notes);
+  if (!item.structureNote.empty()) ready.notes.push_back("structure left out: " + item.structureNote);
+  if (owned.record.peakCount == 0) {
+    ready.refused = true;
+    ready.refusal = "no peaks left after conversion";
+  } else if (toSpectrum) {
+    ready.refused = !SpectrumFromRecord(owned.record, &ready.spectrum, &ready.refusal);
+  }
+}
+
+void LibraryBuild::Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record) {
+  ++counts_.read;
+  std::string why = std::move(ready.refusal);
+  const bool stored = !ready.refused && (record ? target_.Add(record->record, &why) : target_.AddSpectrum(ready.spectrum, &why));
+  if (!stored) {
+    ++counts_.refused;
+    refusals_.push_back({formats::DescribeItem(file, ready.item), why});
+    return;
+  }
+  ++counts_.stored;
+  if (ready.item.structure) ++counts_.withStructure;
+  if (!ready.notes.empty()) {
+    ++counts_.shortened;
+    std::string text;
+    for (const auto& n : ready.notes) text += (text.empty() ? "" : "; ") + n;
+    shortenings_.push_back({formats::DescribeItem(file, ready.item), text});
+  }
+}
+
+void LibraryBuild::ReportProgress(const std::filesystem::path& file, uint64_t position, uint64_t size) {
+  if (progress_) progress_(BuildProgress{file, position, size, counts_});
+}
+
+void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const std::filesystem::path& file) {
+  auto owned = std::make_unique<formats::OwnedEngineRecord>();
+  ReadyItem ready;
+  while (reader.Next(ready.item)) {
+    Convert(ready, *owned, false);
+    Settle(file, ready, owned.get());
+    if (counts_.read % kProgressInterval == 0) ReportProgress(file, reader.filePosition(), reader.size());
+  }
+}
+
+void LibraryBuild::AddFileInTwoThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file) {
+  Pipeline pipeline(*this, reader);
+  while (Pipeline::Batch* batch = pipeline.Next()) {
+    for (size_t i = 0; i < batch->count; ++i) {
+      Settle(file, batch->items[i], nullptr);
+      if (counts_.read % kProgressInterval == 0) ReportProgress(file, batch->position, reader.size());
+    }
+  }
+}
+
 bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error) {
   auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return false;
-  auto owned = std::make_unique<formats::OwnedEngineRecord>();
-  formats::ImportedSpectrum item;
-  std::vector<std::string> notes;
-  while (reader->Next(item)) {
-    ++counts_.read;
-    if (item.problem.empty() && item.peaks.empty()) item.problem = "no peaks";
-    if (!item.problem.empty()) {
-      ++counts_.refused;
-      refusals_.push_back({formats::DescribeItem(file, item), item.problem});
-    } else {
-      owned->ClearForImport();
-      notes.clear();
-      formats::ImportedToEngineRecord(item, options_, owned->record, &notes);
-      if (!item.structureNote.empty()) notes.push_back("structure left out: " + item.structureNote);
-      std::string why;
-      if (owned->record.peakCount == 0) {
-        ++counts_.refused;
-        refusals_.push_back({formats::DescribeItem(file, item), "no peaks left after conversion"});
-      } else if (!target_.Add(owned->record, &why)) {
-        ++counts_.refused;
-        refusals_.push_back({formats::DescribeItem(file, item), why});
-      } else {
-        ++counts_.stored;
-        if (item.structure) ++counts_.withStructure;
-        if (!notes.empty()) {
-          ++counts_.shortened;
-          std::string text;
-          for (const auto& n : notes) text += (text.empty() ? "" : "; ") + n;
-          shortenings_.push_back({formats::DescribeItem(file, item), text});
-        }
-      }
-    }
-    if (progress_ && counts_.read % kProgressInterval == 0)
-      progress_(BuildProgress{file, reader->filePosition(), reader->size(), counts_});
-  }
-  if (progress_) progress_(BuildProgress{file, reader->size(), reader->size(), counts_});
+  const bool twoThreads =
+      threads_ == 0 ? reader->size() >= kTwoThreadsFrom && search::UsableProcessors() > 1 : threads_ > 1;
+  if (twoThreads && target_.TakesSpectra()) AddFileInTwoThreads(*reader, file);
+  else AddFileInOneThread(*reader, file);
+  ReportProgress(file, reader->size(), reader->size());
   if (reader->readFailed()) {
     if (error) *error = reader->readError();
     return false;

@@ -1,7 +1,10 @@
 #pragma once
 // Building a library from spectrum files: every item of every file is read, converted into
 // an engine record and handed to the library being written; what cannot be stored is
-// counted and listed with its file, record number and reason.
+// counted and listed with its file, record number and reason. A large file on a machine with
+// several processors is read and converted on a thread of its own while the caller's thread
+// stores; the items still reach the target one by one in file order, so the library, its
+// numbering and the lists of notes are those of one thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +15,13 @@
 #include "common/engine_spectrum_record.h"
 #include "common/formats/record_conversion.h"
 
+namespace formats {
+class SpectrumFileReader;
+}
+
 namespace tolvan32 {
+
+struct StoredSpectrum;
 
 // Where the spectra go (the library writer, or a recorder in tests).
 class BuildTarget {
@@ -20,6 +29,11 @@ class BuildTarget {
   virtual ~BuildTarget() = default;
   // False with the reason when this spectrum cannot be stored; the build goes on.
   virtual bool Add(const EngineSpectrumRecord& record, std::string* why) = 0;
+  // A target that keeps its spectra as StoredSpectrum (SpectrumFromRecord) lets that
+  // conversion run on the build's reading thread: AddSpectrum then stores one, on the
+  // build's own thread, in file order; Add(record) is SpectrumFromRecord and AddSpectrum.
+  virtual bool TakesSpectra() const { return false; }
+  virtual bool AddSpectrum(StoredSpectrum& /*spectrum*/, std::string* /*why*/) { return false; }
 };
 
 struct BuildCounts {
@@ -45,6 +59,12 @@ struct BuildProgress {
 class LibraryBuild {
  public:
   LibraryBuild(BuildTarget& target, std::function<void(const BuildProgress&)> progress = {});
+  ~LibraryBuild();
+
+  // 1: everything on the caller's thread; 2: reading and converting on a thread of their
+  // own. By default 2 for a file of 128 MB or more when this process may use more than one
+  // processor.
+  void SetThreads(int threads) { threads_ = threads; }
 
   // Reads one file into the target. False with the reason when the file cannot be read at
   // all; damaged items are refused one by one and do not stop the file.
@@ -55,12 +75,24 @@ class LibraryBuild {
   const std::vector<BuildNote>& shortenings() const { return shortenings_; }
 
  private:
+  struct ReadyItem;
+  class Pipeline;
+  // Converts one item read for the target (further into its StoredSpectrum with
+  // `toSpectrum`), or says why it is refused; on any thread.
+  void Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, bool toSpectrum) const;
+  void AddFileInOneThread(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
+  void AddFileInTwoThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
+  // Counts and lists one item in file order: refused with `refusal`, or handed to the target.
+  void Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record);
+  void ReportProgress(const std::filesystem::path& file, uint64_t position, uint64_t size);
+
   BuildTarget& target_;
   std::function<void(const BuildProgress&)> progress_;
   formats::ImportOptions options_;
   BuildCounts counts_;
   std::vector<BuildNote> refusals_;
   std::vector<BuildNote> shortenings_;
+  int threads_ = 0;  // 0: from the processors
 };
 
 }  // namespace tolvan32

@@ -19,8 +19,10 @@ LibraryTarget::LibraryTarget(std::unique_ptr<LibraryWriter> writer) : writer_(st
 LibraryTarget::~LibraryTarget() = default;
 
 bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
-  StoredSpectrum& s = spectrum_;
-  if (!SpectrumFromRecord(record, &s, why)) return false;
+  return SpectrumFromRecord(record, &spectrum_, why) && AddSpectrum(spectrum_, why);
+}
+
+bool LibraryTarget::AddSpectrum(StoredSpectrum& s, std::string* why) {
   const int32_t rc = writer_->Add(s);
   if (rc != kEngineOk) {
     if (why) *why = "the library did not take it (engine error " + std::to_string(rc) + ")";

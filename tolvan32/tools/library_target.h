@@ -31,6 +31,8 @@ class LibraryTarget : public BuildTarget {
   ~LibraryTarget() override;
 
   bool Add(const EngineSpectrumRecord& record, std::string* why) override;
+  bool TakesSpectra() const override { return true; }
+  bool AddSpectrum(StoredSpectrum& s, std::string* why) override;
   // Every spectrum, once stored, is shown to `listener` too (files made from the spectra
   // as they come, instead of from the store afterwards).
   void SetStoredListener(std::function<void(const StoredSpectrum&)> listener) { stored_ = std::move(listener); }

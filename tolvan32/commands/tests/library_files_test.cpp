@@ -181,6 +181,12 @@ TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
 
 // Cancels at the first cancel query.
 void CancelAtOnce(EngineStatus* s) { s->reply = s->kind == kEngineStatusCancelQuery ? 1 : 0; }
+// Cancels at the third query: while the derived files are written, and the store's commit
+// with them.
+int gWriterCancelQueriesLeft = 0;
+void CancelWhileWritingFiles(EngineStatus* s) {
+  s->reply = s->kind == kEngineStatusCancelQuery && --gWriterCancelQueriesLeft < 0 ? 1 : 0;
+}
 
 TEST_F(EngineTest, ACancelledOrAbandonedBulkWriteLeavesNoLibrary) {
   auto sample = Sample(5);
@@ -195,6 +201,19 @@ TEST_F(EngineTest, ACancelledOrAbandonedBulkWriteLeavesNoLibrary) {
     r.progressFrom = r.progressTo = kProgressNotSet;
     StatusReporter status(r);
     EXPECT_EQ(w->Finish(&status), kEngineCancelled);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  {
+    std::unique_ptr<LibraryWriter> w;
+    ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kMain, &w), kEngineOk);
+    for (auto& s : sample) ASSERT_EQ(w->Add(s), kEngineOk);
+    EngineRequest r{};
+    r.statusProc = CancelWhileWritingFiles;
+    r.progressFrom = r.progressTo = kProgressNotSet;
+    StatusReporter status(r);
+    gWriterCancelQueriesLeft = 2;
+    EXPECT_EQ(w->Finish(&status), kEngineCancelled);
+    EXPECT_LT(gWriterCancelQueriesLeft, 0);
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   {

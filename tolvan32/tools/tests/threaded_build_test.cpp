@@ -1,0 +1,123 @@
+// A build that reads and converts on a thread of its own makes the library one thread makes:
+// the same spectra under the same numbers, the same derived files, the same refusals and
+// notes in file order.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/test_support.h"
+#include "tolvan32/index/library.h"
+#include "tolvan32/store/engine_errors.h"
+#include "tolvan32/store/stored_spectrum.h"
+#include "tolvan32/tools/library_target.h"
+
+namespace tolvan32 {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The first `count` records of an MSP file, with three of them damaged so that the reader
+// refuses them: record 20 declares more peaks than it has, record 100 has a peak line that
+// is no number, record 150 has no peaks.
+std::string DamagedMspRecords(const std::filesystem::path& msp, int count) {
+  std::ifstream in(msp);
+  std::string text, line;
+  int record = 0;
+  bool dropPeaks = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("Name:") && ++record > count) break;
+    if (record == 20 && line.starts_with("Num Peaks:")) line = "Num Peaks: 900";
+    if (record == 150 && line.starts_with("Num Peaks:")) {
+      line = "Num Peaks: 0";
+      dropPeaks = true;
+    } else if (dropPeaks && !line.empty() && !line.starts_with("Name:")) {
+      continue;
+    } else {
+      dropPeaks = false;
+    }
+    text += line + "\n";
+    if (record == 100 && line.starts_with("Num Peaks:")) text += "forty-one 999\n";
+  }
+  return text;
+}
+
+struct BuildResult {
+  BuildCounts counts;
+  std::vector<BuildNote> refusals, shortenings;
+};
+
+BuildResult BuildWithThreads(const std::filesystem::path& folder, const std::filesystem::path& file, int threads) {
+  std::string error;
+  auto target = LibraryTarget::Create(folder, LibraryKind::kUser, &error);
+  EXPECT_TRUE(target) << error;
+  if (!target) return {};
+  LibraryBuild build(*target);
+  build.SetThreads(threads);
+  EXPECT_TRUE(build.AddFile(file, &error)) << error;
+  EXPECT_TRUE(target->Finish(nullptr, &error)) << error;
+  return {build.counts(), build.refusals(), build.shortenings()};
+}
+
+// Each stored spectrum's bytes (what its checksum covers), by identifier.
+std::vector<std::string> StoredBytes(const std::filesystem::path& folder) {
+  std::unique_ptr<Library> library;
+  std::string error;
+  EXPECT_EQ(Library::Open(folder, &library, &error), kEngineOk) << error;
+  std::vector<std::string> out;
+  if (!library) return out;
+  int32_t first = 0, last = 0;
+  EXPECT_EQ(library->IdRange(&first, &last), kEngineOk);
+  for (int32_t id = first; id <= last; ++id) {
+    StoredSpectrum s;
+    if (library->Read(id, &s) == kEngineOk) out.push_back(std::to_string(id) + ":" + CanonicalBytes(s));
+  }
+  return out;
+}
+
+TEST(ThreadedBuild, GivesTheLibraryAndTheRefusalsInFileOrderThatOneThreadGives) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  testing_support::TempDir dir;
+  const auto file = dir.path() / "damaged.msp";
+  testing_support::WriteTextFile(file, DamagedMspRecords(msp, 400));
+
+  const BuildResult one = BuildWithThreads(dir.path() / "one", file, 1);
+  const BuildResult two = BuildWithThreads(dir.path() / "two", file, 2);
+
+  EXPECT_EQ(one.counts.read, 400);
+  EXPECT_EQ(one.counts.stored, 397);
+  ASSERT_EQ(one.refusals.size(), 3u);
+  EXPECT_THAT(one.refusals[0].item, HasSubstr("record 20 "));
+  EXPECT_THAT(one.refusals[1].item, HasSubstr("record 100 "));
+  EXPECT_THAT(one.refusals[2].item, HasSubstr("record 150 "));
+
+  const auto notes = [](const std::vector<BuildNote>& list) {
+    std::vector<std::string> out;
+    for (const auto& n : list) out.push_back(n.item + " | " + n.text);
+    return out;
+  };
+  EXPECT_EQ(notes(two.refusals), notes(one.refusals));
+  EXPECT_EQ(notes(two.shortenings), notes(one.shortenings));
+  EXPECT_EQ(two.counts.read, one.counts.read);
+  EXPECT_EQ(two.counts.stored, one.counts.stored);
+  EXPECT_EQ(two.counts.shortened, one.counts.shortened);
+
+  const auto stored = StoredBytes(dir.path() / "one");
+  const auto storedByTwo = StoredBytes(dir.path() / "two");
+  EXPECT_EQ(stored.size(), 397u);
+  ASSERT_EQ(storedByTwo.size(), stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) EXPECT_TRUE(storedByTwo[i] == stored[i]) << "spectrum " << i + 1 << " differs";
+  // The derived files, but the one with the store's random stamps.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "one")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "USER.DBU" || name == "USER.INU") continue;
+    EXPECT_TRUE(testing_support::ReadTextFile(dir.path() / "two" / name) == testing_support::ReadTextFile(entry.path()))
+        << name << " differs";
+  }
+}
+
+}  // namespace
+}  // namespace tolvan32
