@@ -38,18 +38,52 @@ unsigned char Upper(unsigned char c) {
   return c;
 }
 
+// Pairs made row after row (rows ascending) whose whole-number keys span a range no wider
+// than their count, put in key-then-row order by counting: the losses, the molecular weights
+// and the largest m/z of a library. False (nothing written) for any other pairs.
+bool SortByCounting(const std::vector<std::pair<int32_t, uint32_t>>& pairs, std::vector<int32_t>& keys,
+                    std::vector<uint32_t>& rows) {
+  constexpr uint64_t kFewestBuckets = 1 << 16;
+  if (pairs.empty()) return false;
+  const bool rowsAscending =
+      std::is_sorted(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (!rowsAscending) return false;
+  const auto [lo, hi] =
+      std::minmax_element(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const int64_t low = lo->first;
+  const uint64_t span = static_cast<uint64_t>(int64_t{hi->first} - low) + 1;
+  if (span > std::max<uint64_t>(kFewestBuckets, pairs.size())) return false;
+  // next[k]: where the next pair of key low + k goes (a stable pass keeps the rows ascending).
+  std::vector<size_t> next(span + 1, 0);
+  for (const auto& p : pairs) ++next[static_cast<size_t>(p.first - low) + 1];
+  std::partial_sum(next.begin(), next.end(), next.begin());
+  for (const auto& p : pairs) {
+    const size_t at = next[static_cast<size_t>(p.first - low)]++;
+    keys[at] = p.first;
+    rows[at] = p.second;
+  }
+  return true;
+}
+
+template <typename K>
+bool SortByCounting(const std::vector<std::pair<K, uint32_t>>&, std::vector<K>&, std::vector<uint32_t>&) {
+  return false;
+}
+
 template <typename K>
 void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
-  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-    if (a.first < b.first) return true;
-    if (b.first < a.first) return false;
-    return a.second < b.second;
-  });
   std::vector<K> keys(pairs.size());
   std::vector<uint32_t> rows(pairs.size());
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    keys[i] = pairs[i].first;
-    rows[i] = pairs[i].second;
+  if (!SortByCounting(pairs, keys, rows)) {
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+      if (a.first < b.first) return true;
+      if (b.first < a.first) return false;
+      return a.second < b.second;
+    });
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      keys[i] = pairs[i].first;
+      rows[i] = pairs[i].second;
+    }
   }
   w.Add(kSecKey, std::move(keys));
   w.Add(kSecRow, std::move(rows));

@@ -54,6 +54,20 @@ std::vector<std::pair<int32_t, uint32_t>> ExpectedPairs(std::span<const int32_t>
   return pairs;
 }
 
+// The (loss, row) pairs of every row's neutral losses as the loss data file lists them, in
+// key-then-row order.
+std::vector<std::pair<int32_t, uint32_t>> ExpectedLossPairs(const LibraryIndex& index) {
+  std::vector<std::pair<int32_t, uint32_t>> pairs;
+  const IndexFile* data = index.File(LibraryPart::kLossData);
+  if (!data) return pairs;
+  const auto start = data->Section<uint64_t>(kSecStart);
+  const auto losses = data->Section<int32_t>(kSecLoss);
+  for (size_t r = 0; r + 1 < start.size(); ++r)
+    for (uint64_t k = start[r]; k < start[r + 1]; ++k) pairs.push_back({losses[k], static_cast<uint32_t>(r)});
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 TEST(IndexOrder, EveryKeyedIndexOfARealLibraryRunsByKeyThenRow) {
   REQUIRE_MASSBANK_FILE(file, "ei.msp");
   testing_support::TempDir dir;
@@ -71,9 +85,9 @@ TEST(IndexOrder, EveryKeyedIndexOfARealLibraryRunsByKeyThenRow) {
   EXPECT_EQ(PairsOf(index->byMW()), ExpectedPairs(index->nominalMW()));
   EXPECT_EQ(PairsOf(index->byCas()), ExpectedPairs(index->casNumbers()));
   EXPECT_EQ(PairsOf(index->byMaxMass()), ExpectedPairs(index->maxMass()));
-  // Keys made inside the build (losses, name and formula keys): their order, and that
-  // they are there at all.
-  EXPECT_TRUE(RunsByKeyThenRow(index->byLoss()));
+  EXPECT_EQ(PairsOf(index->byLoss()), ExpectedLossPairs(*index));
+  // Keys made inside the build (name and formula keys): their order, and that they are
+  // there at all.
   EXPECT_TRUE(RunsByKeyThenRow(index->byNameKey()));
   EXPECT_TRUE(RunsByKeyThenRow(index->byFormula()));
   EXPECT_GT(index->byLoss().keys.size(), index->size());
