@@ -1,6 +1,7 @@
 #include "tolvan32/index/index_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <numeric>
@@ -70,15 +71,43 @@ bool SortByCounting(const std::vector<std::pair<K, uint32_t>>&, std::vector<K>&,
   return false;
 }
 
+// -1, 0 or 1 as `a` sorts before, with or after `b`.
+template <typename K>
+int CompareKeys(const K& a, const K& b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// Fixed keys sort as their bytes do, unsigned (as memcmp): eight bytes at a time, read as
+// big-endian words, instead of a library call per comparison.
+template <size_t N>
+int CompareKeys(const FixedKey<N>& a, const FixedKey<N>& b) {
+  size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.text + i, 8);
+    std::memcpy(&y, b.text + i, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; i < N; ++i) {
+    const auto p = static_cast<unsigned char>(a.text[i]), q = static_cast<unsigned char>(b.text[i]);
+    if (p != q) return p < q ? -1 : 1;
+  }
+  return 0;
+}
+
 template <typename K>
 void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
   std::vector<K> keys(pairs.size());
   std::vector<uint32_t> rows(pairs.size());
   if (!SortByCounting(pairs, keys, rows)) {
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-      if (a.first < b.first) return true;
-      if (b.first < a.first) return false;
-      return a.second < b.second;
+      const int order = CompareKeys(a.first, b.first);
+      return order != 0 ? order < 0 : a.second < b.second;
     });
     for (size_t i = 0; i < pairs.size(); ++i) {
       keys[i] = pairs[i].first;
