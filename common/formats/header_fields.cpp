@@ -393,10 +393,19 @@ FieldKeyInfo LookUpFieldKey(std::string_view key) {
   constexpr size_t kLongestKey = 48;
   char text[kLongestKey];
   size_t length = 0;
+  // Each byte as a normalised key has it: letters upper case, digits, 0 for what is left out.
+  static constexpr auto kKeyByte = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      if (c >= 'a' && c <= 'z') t[c] = static_cast<char>(c - 32);
+      else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) t[c] = static_cast<char>(c);
+    }
+    return t;
+  }();
   uint32_t hash = KeyTable::kEmptyHash;
-  for (char c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) continue;
+  for (const char byte : key) {
+    const char c = kKeyByte[static_cast<unsigned char>(byte)];
+    if (c == 0) continue;
     if (length == kLongestKey) return {};
     text[length++] = c;
     hash = KeyTable::Mix(hash, c);
