@@ -4,10 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
-#include <numeric>
-#include <string_view>
 #include <tuple>
-#include <unordered_map>
 
 #include "common/formats/mass_text.h"
 #include "common/msms_summary.h"
@@ -36,42 +33,6 @@ std::string FieldValue(const StoredSpectrum& s, const char* tag) {
   return {};
 }
 
-// Each text's place among the distinct texts of the list, in the texts' own order: equal
-// texts share a rank. Spectra of one compound come one after another, so most texts are
-// the one before them again.
-std::vector<uint32_t> TextRanks(const std::vector<std::string_view>& texts) {
-  std::unordered_map<std::string_view, uint32_t> seen;  // text -> its number in `distinct`
-  std::vector<std::string_view> distinct;
-  std::vector<uint32_t> ranks(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0 && texts[i] == texts[i - 1]) {
-      ranks[i] = ranks[i - 1];
-      continue;
-    }
-    const auto [at, added] = seen.try_emplace(texts[i], static_cast<uint32_t>(distinct.size()));
-    if (added) distinct.push_back(texts[i]);
-    ranks[i] = at->second;
-  }
-  std::vector<uint32_t> byText(distinct.size());
-  std::iota(byText.begin(), byText.end(), 0u);
-  std::sort(byText.begin(), byText.end(), [&](uint32_t a, uint32_t b) { return distinct[a] < distinct[b]; });
-  std::vector<uint32_t> rankOf(distinct.size());
-  for (size_t r = 0; r < byText.size(); ++r) rankOf[byText[r]] = static_cast<uint32_t>(r);
-  for (uint32_t& rank : ranks) rank = rankOf[rank];
-  return ranks;
-}
-
-// An entry's place in the tree: initial, name, precursor type, precursor m/z and ID, the
-// texts by their ranks.
-struct TreePlace {
-  char initial;
-  uint32_t name;
-  uint32_t type;
-  double precursorMz;
-  int32_t id;
-  const MsmsTreeEntry* entry;
-};
-
 }  // namespace
 
 MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
@@ -86,25 +47,16 @@ MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
 }
 
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
-  // Sorted by places worked out once (the names and types ranked, not compared again and
-  // again); the entries themselves are not moved about.
-  std::vector<std::string_view> names, types;
-  names.reserve(entries.size());
-  types.reserve(entries.size());
-  for (const MsmsTreeEntry& e : entries) {
-    names.push_back(e.name);
-    types.push_back(e.precursorType);
-  }
-  const std::vector<uint32_t> nameRanks = TextRanks(names), typeRanks = TextRanks(types);
-  std::vector<TreePlace> order;
+  // Sorted as (initial, entry) pairs: the initials are worked out once, and the entries
+  // themselves are not moved about.
+  std::vector<std::pair<char, const MsmsTreeEntry*>> order;
   order.reserve(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const MsmsTreeEntry& e = entries[i];
-    order.push_back({InitialOf(e.name), nameRanks[i], typeRanks[i], e.precursorMz, e.id, &e});
-  }
-  std::sort(order.begin(), order.end(), [](const TreePlace& a, const TreePlace& b) {
-    return std::tie(a.initial, a.name, a.type, a.precursorMz, a.id) <
-           std::tie(b.initial, b.name, b.type, b.precursorMz, b.id);
+  for (const MsmsTreeEntry& e : entries) order.emplace_back(InitialOf(e.name), &e);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    const MsmsTreeEntry& ea = *a.second;
+    const MsmsTreeEntry& eb = *b.second;
+    return std::tie(a.first, ea.name, ea.precursorType, ea.precursorMz, ea.id) <
+           std::tie(b.first, eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
@@ -121,9 +73,8 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
   char initial = 0;
   std::string name, type, mz;
   bool first = true;
-  for (const TreePlace& place : order) {
-    const char thisInitial = place.initial;
-    const MsmsTreeEntry& e = *place.entry;
+  for (const auto& [thisInitial, entry] : order) {
+    const MsmsTreeEntry& e = *entry;
     const std::string thisName = e.name.empty() ? std::string("(no name)") : e.name;
     const std::string thisType = e.precursorType.empty() ? std::string("precursor type unknown") : e.precursorType;
     const std::string thisMz = mzText(e.precursorMz);
