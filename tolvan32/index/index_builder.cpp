@@ -122,19 +122,31 @@ uint64_t TextHash(std::string_view t) { return Hash64(t); }
 
 }  // namespace
 
-std::string NameSortKey(std::string_view name, bool lettersOnly, size_t limit) {
-  std::string key;
+namespace {
+
+// Writes the name's sort key (letters upper-cased, and digits unless `lettersOnly`), at most
+// `limit` bytes of it, at `out`; returns how many.
+size_t WriteNameSortKey(std::string_view name, bool lettersOnly, size_t limit, char* out) {
+  size_t length = 0;
   for (unsigned char c : name) {
-    if (key.size() == limit) break;
-    if (IsLetter(c) || (!lettersOnly && std::isdigit(c))) key.push_back(static_cast<char>(Upper(c)));
+    if (length == limit) break;
+    if (IsLetter(c) || (!lettersOnly && std::isdigit(c))) out[length++] = static_cast<char>(Upper(c));
   }
+  return length;
+}
+
+}  // namespace
+
+std::string NameSortKey(std::string_view name, bool lettersOnly, size_t limit) {
+  std::string key(std::min(name.size(), limit), '\0');
+  key.resize(WriteNameSortKey(name, lettersOnly, limit, key.data()));
   return key;
 }
 
+// Written in place: the three name indexes make one for every name and synonym.
 NameKey MakeNameKey(std::string_view name, bool lettersOnly) {
   NameKey k{};
-  const std::string key = NameSortKey(name, lettersOnly, sizeof k.text - 1);
-  std::memcpy(k.text, key.data(), key.size());
+  WriteNameSortKey(name, lettersOnly, sizeof k.text - 1, k.text);
   return k;
 }
 

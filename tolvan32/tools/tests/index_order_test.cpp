@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/testing/test_support.h"
+#include "tolvan32/index/index_builder.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/library_index.h"
 #include "tolvan32/index/library_writer.h"
@@ -131,6 +132,32 @@ TEST(IndexOrder, SignedKeysHighBytesAndEqualKeysKeepTheirOrder) {
   const std::vector<std::pair<std::string, uint32_t>> expectedNames = {
       {"ALPHA", 2}, {"ALPHA", 3}, {"BETA", 4}, {"ZETA", 0}, {"\xC9THANE", 1}};
   EXPECT_EQ(names, expectedNames);
+}
+
+// A name's sort key: its letters upper case (Windows-1252 accented ones too), its digits
+// unless only letters count, nothing else; a name key holds the first 19 of them.
+TEST(IndexOrder, NameKeysKeepLettersAndDigitsUpperCaseAndTheFirstNineteen) {
+  struct NameCase {
+    const char* name;
+    const char* withDigits;
+    const char* lettersOnly;
+  };
+  const NameCase cases[] = {
+      {"2-Butanone", "2BUTANONE", "BUTANONE"},
+      {"\xE9thyl acetate", "\xC9THYLACETATE", "\xC9THYLACETATE"},  // e acute
+      {"N,N-Dimethyl-4-aminobenzaldehyde", "NNDIMETHYL4AMINOBEN", "NNDIMETHYLAMINOBENZ"},
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20", "1234567891011121314", ""},
+      {"\xD7\xF7 \xFF", "\xFF", "\xFF"},  // the two operators are no letters
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string(MakeNameKey(c.name, false).View()), c.withDigits) << c.name;
+    EXPECT_EQ(std::string(MakeNameKey(c.name, true).View()), c.lettersOnly) << c.name;
+    const std::string whole = NameSortKey(c.name, false);
+    EXPECT_EQ(whole.substr(0, 19), c.withDigits) << c.name;
+  }
+  EXPECT_EQ(NameSortKey("N,N-Dimethyl-4-aminobenzaldehyde", true), "NNDIMETHYLAMINOBENZALDEHYDE");
+  EXPECT_EQ(NameSortKey("N,N-Dimethyl-4-aminobenzaldehyde", false, 4), "NNDI");
 }
 
 }  // namespace
