@@ -98,7 +98,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
         peaks.emplace_back(static_cast<uint16_t>(m), static_cast<float>(a));
       }
     }
-    std::sort(peaks.begin(), peaks.end());
+    // A library's peaks come in m/z order already (a sorted list sorts to itself).
+    if (!std::is_sorted(peaks.begin(), peaks.end())) std::sort(peaks.begin(), peaks.end());
     float base = 0;
     for (const auto& pk : peaks) base = std::max(base, pk.second);
     strongest.clear();
