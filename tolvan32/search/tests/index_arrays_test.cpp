@@ -162,14 +162,15 @@ TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
 }
 
 // A spectrum's stored weights and relative abundances do not depend on the spectra indexed
-// before it: the same peaks under another base peak get other weights, under the same base
-// peak the same ones.
+// before it, nor on the order of its peaks: the same peaks under another base peak get other
+// weights, under the same base peak the same ones.
 TEST(IndexArrays, ASpectrumsWeightsAreTheSameIndexedAloneOrAmongOthers) {
   const std::vector<std::vector<std::pair<int32_t, int32_t>>> spectra = {
       {{41, 999}, {43, 250}, {57, 120}, {71, 7}},
       {{41, 500}, {43, 250}, {57, 120}, {71, 7}},
       {{41, 999}, {43, 250}, {57, 120}, {71, 7}},
       {{39, 1000}, {43, 250}, {57, 1024}, {71, 1023}},
+      {{57, 120}, {41, 999}, {71, 7}, {43, 250}},  // the first, out of m/z order
   };
   auto build = [](const std::vector<std::vector<std::pair<int32_t, int32_t>>>& list) {
     std::vector<uint64_t> start = {0};
@@ -203,6 +204,7 @@ TEST(IndexArrays, ASpectrumsWeightsAreTheSameIndexedAloneOrAmongOthers) {
   }
   EXPECT_NE(weightsOf(*all, 0), weightsOf(*all, 1));
   EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 2));
+  EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 4));
 }
 
 }  // namespace
