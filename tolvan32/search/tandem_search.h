@@ -125,13 +125,14 @@ class TandemIndex {
   };
   Peaks peaks(size_t s) const { return {mz_.data() + start_[s], weight_.data() + start_[s], start_[s + 1] - start_[s]}; }
   // Asks for a spectrum's memory ahead of peaks(s): its offsets, polarity and precursor,
-  // then (once they are near) the first of its peaks.
-  void PrefetchOffsets(size_t s) const {
+  // then (once they are near) the first of its peaks. Forced inline: GCC takes a function of
+  // nothing but prefetches for one without effects and drops its calls, prefetches and all.
+  [[gnu::always_inline]] void PrefetchOffsets(size_t s) const {
     __builtin_prefetch(start_.data() + s);
     __builtin_prefetch(polarity_.data() + s);
     __builtin_prefetch(precursor_.data() + s);
   }
-  void PrefetchPeaks(size_t s) const {
+  [[gnu::always_inline]] void PrefetchPeaks(size_t s) const {
     __builtin_prefetch(mz_.data() + start_[s]);
     __builtin_prefetch(weight_.data() + start_[s]);
   }
