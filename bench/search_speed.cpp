@@ -74,15 +74,19 @@ int main(int argc, char** argv) {
     request.threads = thr;
     request.maxHits = hits;
     std::vector<double> times, cpuTimes;
-    // SPEED_HITS=PREFIX writes the full scans' hit lists to PREFIX.off-Nt-Hh-Qq.txt, to compare
-    // the hits of two builds or thread counts byte for byte.
+    // SPEED_HITS=PREFIX writes each run's hit lists to PREFIX.TYPE-PRESEARCH-Nt-Hh-Qq.txt (the
+    // full scans' as PREFIX.off-...), to compare the hits of two builds or thread counts byte
+    // for byte.
     std::FILE* hitsOut = nullptr;
-    if (const char* prefix = std::getenv("SPEED_HITS"); prefix != nullptr && presearch == PresearchKind::kOff) {
-      const std::string path = std::string(prefix) + ".off-" + std::to_string(thr) + "t-" + std::to_string(hits) + "h-" +
-                               std::to_string(std::min(n, queries.size())) + "q.txt";
+    if (const char* prefix = std::getenv("SPEED_HITS"); prefix != nullptr) {
+      const std::string label = presearch == PresearchKind::kOff ? "off"
+                              : std::string(type == SearchType::kQuick ? "quick-" : "ident-") +
+                                    (presearch == PresearchKind::kFast ? "fast" : "default");
+      const std::string path = std::string(prefix) + "." + label + "-" + std::to_string(thr) + "t-" + std::to_string(hits) +
+                               "h-" + std::to_string(std::min(n, queries.size())) + "q.txt";
       hitsOut = std::fopen(path.c_str(), "w");
     }
-    size_t scored = 0, inFull = 0, postings = 0, met = 0;
+    size_t scored = 0, inFull = 0, postings = 0, kept = 0;
     for (size_t i = 0; i < std::min(n, queries.size()); ++i) {
       const auto a = std::chrono::steady_clock::now();
       const double cpu = bench::ProcessCpuMs();
@@ -93,7 +97,7 @@ int main(int argc, char** argv) {
       inFull += out.scoredInFull;
       if (presearch == PresearchKind::kDefault || presearch == PresearchKind::kFast) {
         postings += scratch.presearchPostings;
-        met += scratch.presearchMet;
+        kept += scratch.presearchKept;
       }
       best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
       if (hitsOut) {
@@ -112,8 +116,8 @@ int main(int argc, char** argv) {
                 name, thr, median, bench::Percentile(cpuTimes, 0.5), p90, *std::max_element(times.begin(), times.end()),
                 times.size(), static_cast<double>(scored) / times.size(), static_cast<double>(inFull) / times.size());
     if (postings > 0) {
-      std::printf("%-34s the presearch read %.0f postings and met %.0f spectra per query\n", "",
-                  static_cast<double>(postings) / times.size(), static_cast<double>(met) / times.size());
+      std::printf("%-34s the presearch read %.0f postings and kept %.0f spectra over its cut per query\n", "",
+                  static_cast<double>(postings) / times.size(), static_cast<double>(kept) / times.size());
     }
     std::fflush(stdout);
     result.median = median;

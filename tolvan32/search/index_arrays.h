@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tolvan32/search/huge_pages.h"
+
 namespace tolvan32::search {
 
 class ArraySink {
@@ -32,6 +34,18 @@ class ArraySource {
     uint64_t count = 0;
     if (!Get(tag, sizeof(T), &data, &count)) return false;
     const T* first = static_cast<const T*>(data);  // sections are aligned to 8 bytes
+    out->assign(first, first + count);
+    return true;
+  }
+  // The same in memory asked for in 2 MB pages (huge_pages.h).
+  template <typename T>
+  bool GetInHugePages(uint32_t tag, std::vector<T>* out) const {
+    const void* data = nullptr;
+    uint64_t count = 0;
+    if (!Get(tag, sizeof(T), &data, &count)) return false;
+    const T* first = static_cast<const T*>(data);
+    out->clear();
+    ReserveInHugePages(*out, count);
     out->assign(first, first + count);
     return true;
   }

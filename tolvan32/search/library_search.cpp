@@ -4,30 +4,16 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 #include "tolvan32/search/hit_probability.h"
+#include "tolvan32/search/presearch.h"
 
 namespace tolvan32::search {
 
 namespace {
 
-// Presearch sizes: the query's strongest weighted peaks looked up in the inverted lists,
-// and how many of the spectra found (best partial dot product first) are scored fully.
-struct PresearchSize {
-  size_t queryPeaks;
-  size_t candidates;
-};
-
-PresearchSize PresearchSizeFor(SearchType type, PresearchKind kind) {
-  const bool fast = kind == PresearchKind::kFast || type == SearchType::kQuick;
-  return fast ? PresearchSize{6, 400} : PresearchSize{10, 2000};
-}
-
 constexpr int kRarePenalty = 50;   // match points taken from rare compounds when penalizing
-// Spectra whose presearch sums are added up at once (see PresearchCandidates).
-constexpr size_t kPresearchBlock = 65536;
 constexpr size_t kScanChunk = 8192;
 
 // The weights of a search type: the stored ones when the index holds them, else derived
@@ -105,6 +91,9 @@ struct Scorer {
   bool keepZero;
   const Acceptor& accept;
 
+  // Asks for the peaks of a spectrum about to be scored.
+  [[gnu::always_inline]] void Ask(uint32_t s) const { PrefetchSpectrum(index.spectrum(s)); }
+
   // False for a spectrum the request leaves out, and for one whose match stays under
   // `entry`, the match a hit needs to enter the list (0: any).
   bool Score(uint32_t s, SearchHit& hit, int32_t entry = 0) const {
@@ -141,11 +130,16 @@ size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, size_t 
     }
   }
   std::sort(ranked.begin(), ranked.end(), std::greater<uint64_t>());
+  // The peaks of spectra a few places further down are asked for while one is scored.
+  constexpr size_t kAhead = 4;
+  const auto at = [&ranked](size_t i) { return 0xFFFFFFFFu - static_cast<uint32_t>(ranked[i]); };
+  for (size_t i = 0; i < std::min(kAhead, ranked.size()); ++i) scorer.Ask(at(i));
   size_t scored = 0;
-  for (uint64_t r : ranked) {
-    if (static_cast<int32_t>(r >> 32) < top.entryMatch()) break;
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    if (static_cast<int32_t>(ranked[i] >> 32) < top.entryMatch()) break;
+    if (i + kAhead < ranked.size()) scorer.Ask(at(i + kAhead));
     ++scored;
-    if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(r), hit, top.entryMatch())) top.Offer(hit);
+    if (scorer.Score(at(i), hit, top.entryMatch())) top.Offer(hit);
   }
   return scored;
 }
@@ -409,135 +403,6 @@ struct FullScan {
   }
 };
 
-// The walk reads every posting of the query's lists, so its cost grows with the library
-// (420,516 postings and 266,305 spectra met a query at 1,000,000 spectra). A rule
-// that reads a bounded part of each list was built and measured, and not kept:
-// - Each list ordered by weight, strongest first, and read only around the query's own
-//   weight: the W postings nearest to it by ratio, a run of equal weights at a time, then
-//   summed block by block as here. Reads stay bounded (Default, 6 lists of W = 16,000:
-//   91,000 postings a query at 1M, 95,000 at 3M), and on search_speed's generated library
-//   the full scan's best hit comes first as often as with this walk (300 of 300 at 1M).
-// - But that library holds 81 (at 3M 243) perturbed copies of each real spectrum, which sit
-//   next to the query's weight in every list. A real unknown differs from its compound's
-//   library spectra far more. The leave-one-out queries of ei.msp (identity_eval.py) with the
-//   reads and the candidates scaled down to ei.msp's size (12,318 spectra: W and the 2,000
-//   candidates times 12,318 / 1,000,000) show what a library of a million distinct
-//   compounds would lose, Ident, top-1 / top-5:
-//     this walk, 10 lists read whole, 25 candidates (as 2,000 at 1M)      79.8 / 88.7
-//     10 lists of W = 50 (4,000 at 1M)                                     74.6 / 81.4
-//     5 lists of 100 (8,000 at 1M)                                         78.3 / 86.3
-//     6 lists of 200 (16,000 at 1M)                                        79.5 / 88.1
-//     10 lists of 200                                                      79.7 / 88.5
-//     the strongest postings of each list instead, 500 in all              62.3 / 68.5
-//     at 3M (÷ 243): this walk, 8 candidates 77.8 / 85.6; 6 lists of 66    73.0 / 78.7
-//   Fast (6 lists, 400 candidates as 5): this walk 74.0 / 80.5; 6 lists of 50 68.2 / 72.9,
-//   of 150 74.6 / 80.4. On ei.msp itself (lists that short are read whole) nothing moves.
-// - The same queries in ei.msp filled up to 1,000,000 spectra with decoys of other compounds
-//   (identity_search_eval ... all 1000000): this walk 75.6 / 85.7 (every spectrum scored
-//   75.9 / 86.5), 6 lists of 16,000 75.3 / 85.3, 4 of 10,000 74.4 / 84.4, 10 of 4,000
-//   72.3 / 81.6; at 3,000,000 this walk 73.7 / 82.3, 6 lists of 16,000 71.4 / 79.5.
-// - Speed, processor time a query at 1M under the same load: the reads that keep the
-//   quality (6 lists of 16,000) 3.6 ms against this walk's 4.0 ms; the reads that reach the
-//   speed asked for (10 lists of 4,000: 2.0-2.7 ms) lose 3 to 5 points top-1. A hash table in
-//   place of the block sums was slower still (5.6 ms).
-// So every bounded read tried gives up identification as the library grows, and the one
-// that keeps it at 1M costs nearly what this walk costs: the walk stays.
-std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QuerySpectrum& query,
-                                          const PeakLimits& limits, PresearchSize size,
-                                          const Acceptor& accept, SearchScratch& scratch) {
-  // The presearch always looks at identity weights, whatever the search type scores with.
-  const PreparedSpectrum q = PrepareQuery(query, index.storedWeights(), limits);
-  std::vector<std::pair<float, uint16_t>> strongest;
-  for (size_t i = 0; i < q.mz.size(); ++i) strongest.emplace_back(q.weight[i], q.mz[i]);
-  const size_t take = std::min(size.queryPeaks, strongest.size());
-  std::partial_sort(strongest.begin(), strongest.begin() + take, strongest.end(),
-                    [](const auto& a, const auto& b) {
-                      return a.first != b.first ? a.first > b.first : a.second < b.second;
-                    });
-  // The walk goes block by block of kPresearchBlock spectra: the postings of every list that
-  // fall in a block add into the block's sums, which stay in the processor's cache (a
-  // million spectra have 4 MB of sums, reached in no order), and the spectra found in the
-  // block are turned into keys before the next block. Every posting writes its spectrum to
-  // the next slot, which only advances for a spectrum not seen yet: no branch to mispredict
-  // on the hottest loop of the presearch.
-  // The keys order best partial dot first, then the lower position. The bits of a positive
-  // float order as the float does, so their top 16 bits are a histogram key: the histogram
-  // gives the cut under which no spectrum can be among the best, and only the few above it
-  // are selected exactly (instead of selecting among all the spectra found).
-  std::vector<float>& acc = scratch.accumulator;
-  std::vector<uint32_t>& touched = scratch.touched;
-  std::vector<uint32_t>& bits = scratch.bits;
-  std::vector<uint32_t>& histogram = scratch.histogram;
-  if (acc.size() != kPresearchBlock) acc.assign(kPresearchBlock, 0.0f);  // left at zero by every walk
-  histogram.assign(size_t{1} << 15, 0);
-  std::vector<SearchIndex::PostingList> lists(take);
-  std::vector<float> queryWeight(take);
-  std::vector<size_t> next(take, 0);
-  size_t postings = 0;
-  for (size_t t = 0; t < take; ++t) {
-    lists[t] = index.postings(strongest[t].second);
-    queryWeight[t] = strongest[t].first * (1.0f / 255.0f);
-    postings += lists[t].size;
-  }
-  scratch.presearchPostings = postings;
-  // Grown, never shrunk: a resize up from a smaller size would clear the new part.
-  if (touched.size() < postings + 1) touched.resize(postings + 1);
-  if (bits.size() < postings + 1) bits.resize(postings + 1);
-  size_t found = 0, accepted = 0;
-  const size_t n = index.spectrumCount();
-  for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
-    const auto end = static_cast<uint32_t>(std::min(n, first + kPresearchBlock));
-    const size_t foundBefore = found;
-    for (size_t t = 0; t < take; ++t) {
-      const SearchIndex::PostingList& list = lists[t];
-      const float qw = queryWeight[t];
-      size_t p = next[t];
-      for (; p < list.size && list.spectra[p] < end; ++p) {
-        const uint32_t s = list.spectra[p];
-        float& sum = acc[s - first];
-        touched[found] = s;
-        found += sum == 0.0f ? 1 : 0;
-        sum += qw * list.weights[p];
-      }
-      next[t] = p;
-    }
-    for (size_t k = foundBefore; k < found; ++k) {
-      const uint32_t s = touched[k];
-      float& sum = acc[s - first];
-      uint32_t b = 0;
-      if (accept(s)) {  // filtered before the cut, so the candidates are all acceptable
-        std::memcpy(&b, &sum, sizeof b);
-        ++histogram[b >> 16];
-        ++accepted;
-      }
-      bits[k] = b;
-      sum = 0.0f;
-    }
-  }
-  scratch.presearchMet = found;
-  uint32_t cut = 0;  // keys at or above cut << 16 are kept
-  if (accepted > size.candidates) {
-    size_t above = 0;
-    cut = static_cast<uint32_t>(histogram.size());
-    while (cut > 0 && above < size.candidates) above += histogram[--cut];
-  }
-  std::vector<uint64_t>& keys = scratch.keys;
-  keys.clear();
-  for (size_t i = 0; i < found; ++i) {
-    if (bits[i] != 0 && (bits[i] >> 16) >= cut) keys.push_back((uint64_t{bits[i]} << 32) | (0xFFFFFFFFu - touched[i]));
-  }
-  if (keys.size() > size.candidates) {
-    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size.candidates), keys.end(),
-                     std::greater<uint64_t>());
-    keys.resize(size.candidates);
-  }
-  std::vector<uint32_t> candidates;
-  candidates.reserve(keys.size());
-  for (uint64_t k : keys) candidates.push_back(0xFFFFFFFFu - static_cast<uint32_t>(k & 0xFFFFFFFFu));
-  std::sort(candidates.begin(), candidates.end());
-  return candidates;
-}
-
 }  // namespace
 
 PeakLimits LimitsOf(const SearchRequest& request, const QuerySpectrum& query) {
@@ -595,8 +460,8 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
           CompoundKeyOf(request.inchiKey.empty() ? query.inchiKey : std::string_view(request.inchiKey)));
       break;
     default:
-      candidates = PresearchCandidates(index, query, limits, PresearchSizeFor(type, request.presearch), accept,
-                                       scratch);
+      candidates = PresearchCandidates(index, query, limits, PresearchSizeFor(type, request.presearch), request.accept,
+                                       library, scratch);
       break;
   }
   SearchHit hit;

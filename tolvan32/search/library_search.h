@@ -86,17 +86,17 @@ class SearchScratch {
   DenseQuery dense;
   ColumnQuery columnQuery;
   std::vector<float> accumulator;
-  std::vector<uint32_t> touched;
+  std::vector<uint32_t> touched;  // the presearch's spectra met in one block
+  std::vector<float> metSums;     // and their sums
   std::vector<uint64_t> keys;
-  std::vector<uint32_t> bits;
   std::vector<uint32_t> histogram;
   std::vector<uint16_t> bounds;
   std::vector<std::vector<uint64_t>> blockSums;  // one block's sums per worker
   std::vector<std::vector<uint32_t>> blockFound;  // one block's spectra of a tranche per worker
   // What the last presearch read, for the benches: the postings of the lists it looked up
-  // and the spectra met in them.
+  // and the spectra whose sums reached its final cut.
   size_t presearchPostings = 0;
-  size_t presearchMet = 0;
+  size_t presearchKept = 0;
   // The worker threads of full scans, kept from search to search.
   WorkerTeam& Team(int members);
 

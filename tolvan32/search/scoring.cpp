@@ -620,17 +620,15 @@ void MatchBounds(const DenseQuery& query, const WeightTable& table, const Stored
   const uint32_t* entry = query.boundEntries();
   const double queryPeaks = query.peakCount();
   // The spectra lie anywhere in a large library, so their memory is asked for ahead: the
-  // offsets two steps before the peaks.
+  // offsets two steps before the peaks (forced inline, as PrefetchRun is).
   constexpr size_t kAhead = 8;
-  const auto ask = [&](size_t i) {
+  const auto ask = [&](size_t i) __attribute__((always_inline)) {
     if (i + 2 * kAhead < spectra.size()) __builtin_prefetch(peaks.start + spectra[i + 2 * kAhead]);
     if (i + kAhead < spectra.size()) {
-      const uint64_t at = peaks.start[spectra[i + kAhead]];
-      __builtin_prefetch(peaks.mz + at);
-      __builtin_prefetch(peaks.mz + at + 32);
-      __builtin_prefetch(peaks.weight + at);
-      __builtin_prefetch(peaks.weight + at + 32);
-      __builtin_prefetch(peaks.inverseNorm + spectra[i + kAhead]);
+      const uint32_t s = spectra[i + kAhead];
+      PrefetchRun(peaks.mz, peaks.start[s], peaks.start[s + 1]);
+      PrefetchRun(peaks.weight, peaks.start[s], peaks.start[s + 1]);
+      __builtin_prefetch(peaks.inverseNorm + s);
     }
   };
   for (size_t i = 0; i < spectra.size(); ++i) {

@@ -3,6 +3,7 @@
 // dot product, the peak-ratio term and the composite match factor. The scoring
 // functions, the reasons for them and the figures that chose them are in scoring.cpp.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -126,6 +127,26 @@ struct StoredSpectrum {
   const uint16_t* relative = nullptr;
   size_t count = 0;
 };
+
+// Asks for the cache lines of a[at..end) ahead of their use (spectra met in no order are
+// far apart in memory): the first three and the last, which hold a spectrum's peaks but for
+// the longest. A prefetch never faults, so an empty run costs one line. Forced inline: GCC
+// takes a function of nothing but prefetches for one without effects and drops its calls.
+template <typename T>
+[[gnu::always_inline]] inline void PrefetchRun(const T* a, uint64_t at, uint64_t end) {
+  const char* const first = reinterpret_cast<const char*>(a + at);
+  const size_t bytes = end > at ? (end - at) * sizeof(T) : 1;
+  __builtin_prefetch(first);
+  __builtin_prefetch(first + bytes - 1);
+  if (bytes > 64) __builtin_prefetch(first + 64);
+  if (bytes > 128) __builtin_prefetch(first + 128);
+}
+// The same for all of one stored spectrum's peaks.
+[[gnu::always_inline]] inline void PrefetchSpectrum(const StoredSpectrum& s) {
+  PrefetchRun(s.mz, 0, s.count);
+  PrefetchRun(s.weight, 0, s.count);
+  PrefetchRun(s.relative, 0, s.count);
+}
 
 uint16_t QuantizeRelativeAbundance(double relative);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "tolvan32/search/huge_pages.h"
+
 namespace tolvan32::search {
 
 namespace {
@@ -62,11 +64,9 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
   const uint64_t totalPeaks =
       (n == 0 || library.peakStart[n] < library.peakStart[0]) ? 0 : library.peakStart[n] - library.peakStart[0];
 
-  index->start_.reserve(n + 1);
+  ReserveInHugePages(index->start_, n + 1);
   index->start_.push_back(0);
-  index->mz_.reserve(totalPeaks);
-  index->relative_.reserve(totalPeaks);
-  index->weight_.reserve(totalPeaks);
+  for (auto* peakArray : {&index->mz_, &index->relative_, &index->weight_}) ReserveInHugePages(*peakArray, totalPeaks);
   if (library.nominalMw != nullptr) index->mw_.assign(library.nominalMw, library.nominalMw + n);
   if (library.inchiKeys != nullptr) index->key_.resize(n);
   if (library.inOtherDatabases != nullptr) {
@@ -154,6 +154,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     for (size_t m = 1; m < index->postingStart_.size(); ++m) {
       index->postingStart_[m] += index->postingStart_[m - 1];
     }
+    ReserveInHugePages(index->postingSpectra_, postings.size());
+    ReserveInHugePages(index->postingWeights_, postings.size());
     index->postingSpectra_.resize(postings.size());
     index->postingWeights_.resize(postings.size());
     std::vector<uint64_t> fill(index->postingStart_.begin(), index->postingStart_.end() - 1);
@@ -187,6 +189,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
 void SearchIndex::DeriveScanArrays() {
   const uint16_t floor = WeightTable(weights_, true).floor();
   const size_t n = spectrumCount();
+  ReserveInHugePages(inverseNorm_, n);
   inverseNorm_.assign(n, 0.0f);
   for (size_t s = 0; s < n; ++s) {
     double sumSq = 0;
@@ -301,12 +304,13 @@ std::unique_ptr<SearchIndex> SearchIndex::Import(const ArraySource& source, cons
     return fail("built with other options");
   std::unique_ptr<SearchIndex> index(new SearchIndex);
   index->weights_ = options.weights;
-  if (!source.Get(kSearchArrStart, &index->start_) || !source.Get(kSearchArrMz, &index->mz_) ||
-      !source.Get(kSearchArrWeight, &index->weight_) || !source.Get(kSearchArrRelative, &index->relative_) ||
-      !source.Get(kSearchArrMw, &index->mw_) || !source.Get(kSearchArrKey, &index->key_) ||
-      !source.Get(kSearchArrRare, &index->rare_) || !source.Get(kSearchArrPostingStart, &index->postingStart_) ||
-      !source.Get(kSearchArrPostingSpectra, &index->postingSpectra_) ||
-      !source.Get(kSearchArrPostingWeights, &index->postingWeights_))
+  if (!source.GetInHugePages(kSearchArrStart, &index->start_) || !source.GetInHugePages(kSearchArrMz, &index->mz_) ||
+      !source.GetInHugePages(kSearchArrWeight, &index->weight_) ||
+      !source.GetInHugePages(kSearchArrRelative, &index->relative_) || !source.Get(kSearchArrMw, &index->mw_) ||
+      !source.Get(kSearchArrKey, &index->key_) || !source.Get(kSearchArrRare, &index->rare_) ||
+      !source.Get(kSearchArrPostingStart, &index->postingStart_) ||
+      !source.GetInHugePages(kSearchArrPostingSpectra, &index->postingSpectra_) ||
+      !source.GetInHugePages(kSearchArrPostingWeights, &index->postingWeights_))
     return fail("an array is missing");
   const size_t n = index->start_.empty() ? 0 : index->start_.size() - 1;
   const size_t peaks = index->mz_.size();

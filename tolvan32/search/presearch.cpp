@@ -1,0 +1,229 @@
+#include "tolvan32/search/presearch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+
+#include "tolvan32/search/vector_kernels.h"
+
+namespace tolvan32::search {
+
+PresearchSize PresearchSizeFor(SearchType type, PresearchKind kind) {
+  const bool fast = kind == PresearchKind::kFast || type == SearchType::kQuick;
+  return fast ? PresearchSize{6, 400} : PresearchSize{10, 2000};
+}
+
+namespace {
+
+// Spectra whose presearch sums are added up at once (see PresearchCandidates).
+constexpr size_t kPresearchBlock = 65536;
+
+// The cut of the presearch's selection: the highest histogram bin (the top 16 bits of a
+// positive float sum, which order as the sums do) with at least `want` sums at or above it.
+// It only rises as sums come in, so a sum under it can never be among the best and is passed
+// over at once: only the bins at or above the final cut must hold every sum.
+class RisingCut {
+ public:
+  RisingCut(size_t want, std::vector<uint32_t>& histogram) : want_(want), histogram_(histogram) {
+    histogram_.assign(size_t{1} << 15, 0);
+  }
+  // The least sum that can still be among the best; 0 while there is room for every sum.
+  float least() const {
+    const uint32_t bits = cut_ << 16;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  bool Reaches(uint32_t bits) const { return bits >> 16 >= cut_; }
+  // Counts a sum that reaches the cut.
+  void Add(uint32_t bits) {
+    ++histogram_[bits >> 16];
+    ++above_;
+  }
+  // Raises the cut as far as the sums counted so far allow.
+  void Raise() {
+    if (above_ <= want_) return;
+    while (cut_ + 1 < histogram_.size() && above_ - histogram_[cut_] >= want_) above_ -= histogram_[cut_++];
+  }
+
+ private:
+  size_t want_;
+  std::vector<uint32_t>& histogram_;
+  size_t above_ = 0;  // sums counted in the bins at or above the cut
+  uint32_t cut_ = 0;
+};
+
+// The first position from `from` on whose spectrum is at or past `end`, in a list ascending
+// by spectrum: steps that double from `from`, then a binary search within the last, so that
+// only the part of the list about to be walked is read (a binary search over the rest of a
+// long list would read lines far from it, one miss each).
+size_t EndOfRun(const uint32_t* spectra, size_t from, size_t size, uint32_t end) {
+  size_t low = from, high = from;
+  for (size_t step = 1; high < size && spectra[high] < end; step *= 2) {
+    low = high + 1;
+    high += step;
+  }
+  high = std::min(high, size);
+  return static_cast<size_t>(std::lower_bound(spectra + low, spectra + high, end) - spectra);
+}
+
+}  // namespace
+
+// The walk reads every posting of the query's lists, so its cost grows with the library
+// (420,516 postings and 266,305 spectra met a query at 1,000,000 spectra). A rule
+// that reads a bounded part of each list was built and measured, and not kept:
+// - Each list ordered by weight, strongest first, and read only around the query's own
+//   weight: the W postings nearest to it by ratio, a run of equal weights at a time, then
+//   summed block by block as here. Reads stay bounded (Default, 6 lists of W = 16,000:
+//   91,000 postings a query at 1M, 95,000 at 3M), and on search_speed's generated library
+//   the full scan's best hit comes first as often as with this walk (300 of 300 at 1M).
+// - But that library holds 81 (at 3M 243) perturbed copies of each real spectrum, which sit
+//   next to the query's weight in every list. A real unknown differs from its compound's
+//   library spectra far more. The leave-one-out queries of ei.msp (identity_eval.py) with the
+//   reads and the candidates scaled down to ei.msp's size (12,318 spectra: W and the 2,000
+//   candidates times 12,318 / 1,000,000) show what a library of a million distinct
+//   compounds would lose, Ident, top-1 / top-5:
+//     this walk, 10 lists read whole, 25 candidates (as 2,000 at 1M)      79.8 / 88.7
+//     10 lists of W = 50 (4,000 at 1M)                                     74.6 / 81.4
+//     5 lists of 100 (8,000 at 1M)                                         78.3 / 86.3
+//     6 lists of 200 (16,000 at 1M)                                        79.5 / 88.1
+//     10 lists of 200                                                      79.7 / 88.5
+//     the strongest postings of each list instead, 500 in all              62.3 / 68.5
+//     at 3M (÷ 243): this walk, 8 candidates 77.8 / 85.6; 6 lists of 66    73.0 / 78.7
+//   Fast (6 lists, 400 candidates as 5): this walk 74.0 / 80.5; 6 lists of 50 68.2 / 72.9,
+//   of 150 74.6 / 80.4. On ei.msp itself (lists that short are read whole) nothing moves.
+// - The same queries in ei.msp filled up to 1,000,000 spectra with decoys of other compounds
+//   (identity_search_eval ... all 1000000): this walk 75.6 / 85.7 (every spectrum scored
+//   75.9 / 86.5), 6 lists of 16,000 75.3 / 85.3, 4 of 10,000 74.4 / 84.4, 10 of 4,000
+//   72.3 / 81.6; at 3,000,000 this walk 73.7 / 82.3, 6 lists of 16,000 71.4 / 79.5.
+// - Speed, processor time a query at 1M under the same load: the reads that keep the
+//   quality (6 lists of 16,000) 3.6 ms against this walk's 4.0 ms; the reads that reach the
+//   speed asked for (10 lists of 4,000: 2.0-2.7 ms) lose 3 to 5 points top-1. A hash table in
+//   place of the block sums was slower still (5.6 ms).
+// So every bounded read tried gives up identification as the library grows, and the one
+// that keeps it at 1M costs nearly what this walk costs: the walk stays.
+// What made it cheaper instead, reading the same postings and choosing the same candidates:
+// the rising cut, which passes over nearly every sum met once the first block is in (about
+// 2,000 of the 266,305 kept at 1M), the vector kernel that takes the kept sums out of a dense
+// block, the candidates' peaks asked for ahead of their bounds and their scoring, and the
+// index's arrays in 2 MB pages (huge_pages.h). Ident
+// Default at 1M went from 2.9-3.6 to 1.5-1.6 ms of processor time, at 3M from 5.7-6.2 to
+// 2.7-2.9 ms (1.8 times the time at 1M; Release, one core, load 5 to 8).
+std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QuerySpectrum& query,
+                                          const PeakLimits& limits, PresearchSize size,
+                                          const std::function<bool(uint32_t library, uint32_t spectrum)>& accept,
+                                          uint32_t library, SearchScratch& scratch) {
+  // The presearch always looks at identity weights, whatever the search type scores with.
+  const PreparedSpectrum q = PrepareQuery(query, index.storedWeights(), limits);
+  std::vector<std::pair<float, uint16_t>> strongest;
+  for (size_t i = 0; i < q.mz.size(); ++i) strongest.emplace_back(q.weight[i], q.mz[i]);
+  const size_t take = std::min(size.queryPeaks, strongest.size());
+  std::partial_sort(strongest.begin(), strongest.begin() + take, strongest.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  // The walk goes block by block of kPresearchBlock spectra: the postings of every list that
+  // fall in a block add into the block's sums, which stay in the processor's cache (a
+  // million spectra have 4 MB of sums, reached in no order). A block that most postings
+  // reach is then read whole by a vector kernel, which takes out the sums that reach the
+  // rising cut; a block that few reach notes each spectrum as it is first met, so that only
+  // those are read. The sums kept become keys that order best partial dot first, then the
+  // lower position; the final cut leaves a few thousand of them, among which the best are
+  // selected exactly.
+  std::vector<float>& acc = scratch.accumulator;
+  std::vector<uint32_t>& met = scratch.touched;
+  std::vector<float>& metSums = scratch.metSums;
+  if (acc.size() != kPresearchBlock) acc.assign(kPresearchBlock, 0.0f);  // left at zero by every walk
+  if (met.size() < kPresearchBlock) met.resize(kPresearchBlock);
+  if (metSums.size() < kPresearchBlock) metSums.resize(kPresearchBlock);
+  std::vector<SearchIndex::PostingList> lists(take);
+  // What a posting adds for each stored weight: the query's weight times it, as a float.
+  std::vector<std::array<float, 256>> adds(take);
+  std::vector<size_t> next(take, 0), stop(take, 0);
+  size_t postings = 0;
+  for (size_t t = 0; t < take; ++t) {
+    lists[t] = index.postings(strongest[t].second);
+    const float qw = strongest[t].first * (1.0f / 255.0f);
+    for (size_t w = 0; w < adds[t].size(); ++w) adds[t][w] = qw * static_cast<float>(w);
+    postings += lists[t].size;
+  }
+  scratch.presearchPostings = postings;
+  std::vector<uint64_t>& keys = scratch.keys;
+  keys.clear();
+  RisingCut cut(size.candidates, scratch.histogram);
+  const bool filtered = static_cast<bool>(accept);
+  const SearchKernels& kernels = Kernels();
+  const size_t n = index.spectrumCount();
+  for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
+    const size_t inBlock = std::min(kPresearchBlock, n - first);
+    const auto end = static_cast<uint32_t>(first + inBlock);
+    size_t blockPostings = 0;
+    for (size_t t = 0; t < take; ++t) {
+      stop[t] = EndOfRun(lists[t].spectra, next[t], lists[t].size, end);
+      blockPostings += stop[t] - next[t];
+    }
+    float* sums = acc.data();
+    const auto base = static_cast<uint32_t>(first);
+    size_t count = 0;
+    if (blockPostings * 16 < inBlock) {
+      // Few postings: every one writes its spectrum to the next slot, which only advances
+      // for a spectrum not met yet (no branch to mispredict).
+      for (size_t t = 0; t < take; ++t) {
+        const SearchIndex::PostingList& list = lists[t];
+        const float* add = adds[t].data();
+        for (size_t p = next[t]; p < stop[t]; ++p) {
+          const uint32_t s = list.spectra[p];
+          float& sum = sums[s - base];
+          met[count] = s;
+          count += sum == 0.0f ? 1 : 0;
+          sum += add[list.weights[p]];
+        }
+      }
+      const float least = cut.least();
+      size_t kept = 0;
+      for (size_t k = 0; k < count; ++k) {
+        const uint32_t s = met[k];
+        const float sum = sums[s - base];
+        sums[s - base] = 0.0f;
+        if (sum > 0.0f && sum >= least) {
+          met[kept] = s;
+          metSums[kept++] = sum;
+        }
+      }
+      count = kept;
+    } else {
+      for (size_t t = 0; t < take; ++t) {
+        const SearchIndex::PostingList& list = lists[t];
+        const float* add = adds[t].data();
+#pragma GCC unroll 4
+        for (size_t p = next[t]; p < stop[t]; ++p) sums[list.spectra[p] - base] += add[list.weights[p]];
+      }
+      count = kernels.collectSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
+    }
+    next = stop;
+    for (size_t k = 0; k < count; ++k) {
+      // Filtered before the cut, so that the candidates are all acceptable.
+      if (filtered && !accept(library, met[k])) continue;
+      uint32_t bits;
+      std::memcpy(&bits, &metSums[k], sizeof bits);
+      cut.Add(bits);
+      keys.push_back((uint64_t{bits} << 32) | (0xFFFFFFFFu - met[k]));
+    }
+    cut.Raise();
+  }
+  // Keys taken under an earlier, lower cut.
+  std::erase_if(keys, [&cut](uint64_t k) { return !cut.Reaches(static_cast<uint32_t>(k >> 32)); });
+  scratch.presearchKept = keys.size();
+  if (keys.size() > size.candidates) {
+    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size.candidates), keys.end(),
+                     std::greater<uint64_t>());
+    keys.resize(size.candidates);
+  }
+  std::vector<uint32_t> candidates;
+  candidates.reserve(keys.size());
+  for (uint64_t k : keys) candidates.push_back(0xFFFFFFFFu - static_cast<uint32_t>(k & 0xFFFFFFFFu));
+  std::sort(candidates.begin(), candidates.end());
+  return candidates;
+}
+
+}  // namespace tolvan32::search

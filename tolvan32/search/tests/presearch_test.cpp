@@ -1,0 +1,123 @@
+#include "tolvan32/search/presearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/testing/test_support.h"
+#include "tolvan32/search/tests/search_test_data.h"
+
+namespace tolvan32::search {
+namespace {
+
+// ei.msp six times over (74,000 spectra: a full block of the presearch's sums and part of
+// a second): even copies exact, so that sums tie across blocks, odd ones with their
+// abundances moved.
+struct SixfoldLibrary {
+  std::vector<uint64_t> start{0};
+  std::vector<int32_t> mz, abundance;
+  std::unique_ptr<SearchIndex> index;
+};
+
+const SixfoldLibrary* SixfoldOf(const search_test::RealLibrary& lib) {
+  static const std::unique_ptr<SixfoldLibrary> built = [&lib] {
+    auto six = std::make_unique<SixfoldLibrary>();
+    for (size_t copy = 0; copy < 6; ++copy) {
+      for (size_t i = 0; i < lib.spectra.size(); ++i) {
+        const search_test::TestSpectrum& s = lib.spectra[i];
+        six->mz.insert(six->mz.end(), s.mz.begin(), s.mz.end());
+        for (size_t p = 0; p < s.abundance.size(); ++p) {
+          const auto moved = static_cast<int32_t>(6 + (p * 7 + i + copy) % 9);  // 0.6..1.4
+          six->abundance.push_back(copy % 2 == 0 ? s.abundance[p] : std::max(1, s.abundance[p] * moved / 10));
+        }
+        six->start.push_back(six->mz.size());
+      }
+    }
+    LibraryArrays arrays;
+    arrays.spectrumCount = six->start.size() - 1;
+    arrays.peakStart = six->start.data();
+    arrays.mz32 = six->mz.data();
+    arrays.abundance32 = six->abundance.data();
+    six->index = SearchIndex::Build(arrays);
+    return six;
+  }();
+  return built.get();
+}
+
+// The presearch done the plain way: every sum of the whole library at once, then the best
+// `want` of those the filter takes, best sum first and ties to the lower position.
+std::vector<uint32_t> PlainPresearch(const SearchIndex& index, const QuerySpectrum& query, PresearchSize size,
+                                     const std::function<bool(uint32_t, uint32_t)>& accept) {
+  const PreparedSpectrum q = PrepareQuery(query, index.storedWeights(), {});
+  std::vector<std::pair<float, uint16_t>> strongest;
+  for (size_t i = 0; i < q.mz.size(); ++i) strongest.emplace_back(q.weight[i], q.mz[i]);
+  std::sort(strongest.begin(), strongest.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  strongest.resize(std::min(size.queryPeaks, strongest.size()));
+  std::vector<float> sums(index.spectrumCount(), 0.0f);
+  for (const auto& [weight, mz] : strongest) {
+    const SearchIndex::PostingList list = index.postings(mz);
+    const float qw = weight * (1.0f / 255.0f);
+    for (size_t p = 0; p < list.size; ++p) sums[list.spectra[p]] += qw * static_cast<float>(list.weights[p]);
+  }
+  std::vector<uint32_t> found;
+  for (uint32_t s = 0; s < sums.size(); ++s) {
+    if (sums[s] > 0 && (!accept || accept(0, s))) found.push_back(s);
+  }
+  const auto better = [&sums](uint32_t a, uint32_t b) { return sums[a] != sums[b] ? sums[a] > sums[b] : a < b; };
+  std::sort(found.begin(), found.end(), better);
+  found.resize(std::min(found.size(), size.candidates));
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(Presearch, CandidatesAreTheBestPartialSumsOverEveryBlock) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const SearchIndex& index = *SixfoldOf(*lib)->index;
+  ASSERT_GT(index.spectrumCount(), 65536u);
+  // A query of the rarest m/z values (lists of 3 to 12 postings): blocks that few postings
+  // reach, and fewer spectra met than candidates.
+  std::map<int32_t, size_t> rare;
+  for (int32_t m = 1; m <= kMaxMz && rare.size() < 10; ++m) {
+    const size_t n = index.postings(static_cast<uint16_t>(m)).size;
+    if (n >= 3 && n <= 12) rare[m] = n;
+  }
+  std::vector<int32_t> rareMz, rareAbundance;
+  for (const auto& [m, n] : rare) {
+    rareMz.push_back(m);
+    rareAbundance.push_back(static_cast<int32_t>(100 + n * 50));
+  }
+  QuerySpectrum rareQuery;
+  rareQuery.mz = rareMz;
+  rareQuery.abundance = rareAbundance;
+  std::vector<QuerySpectrum> queries{rareQuery};
+  for (size_t i = 0; i < lib->spectra.size(); i += 997) queries.push_back(lib->spectra[i].query());
+
+  const std::function<bool(uint32_t, uint32_t)> all;
+  const std::function<bool(uint32_t, uint32_t)> someOut = [](uint32_t, uint32_t s) { return s % 3 != 1; };
+  SearchScratch scratch;  // shared, as between one caller's searches
+  for (const PresearchSize size : {PresearchSize{10, 2000}, PresearchSize{6, 400}, PresearchSize{10, 7}}) {
+    for (const auto* accept : {&all, &someOut}) {
+      for (size_t k = 0; k < queries.size(); ++k) {
+        const std::vector<uint32_t> want = PlainPresearch(index, queries[k], size, *accept);
+        const std::vector<uint32_t> got = PresearchCandidates(index, queries[k], {}, size, *accept, 0, scratch);
+        ASSERT_EQ(got, want) << "query " << k << ", " << size.queryPeaks << " peaks, " << size.candidates
+                             << " candidates, " << (*accept ? "filtered" : "all");
+        // The cases the queries are for: the rare one meets fewer spectra than Default and
+        // Fast take, the real ones more.
+        if (k == 0 && size.candidates >= 400) {
+          EXPECT_LT(want.size(), size.candidates);
+        } else if (k > 0) {
+          EXPECT_EQ(want.size(), size.candidates);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvan32::search
