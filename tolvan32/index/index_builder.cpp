@@ -120,10 +120,6 @@ void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
 
 uint64_t TextHash(std::string_view t) { return Hash64(t); }
 
-}  // namespace
-
-namespace {
-
 // Writes the name's sort key (letters upper-cased, and digits unless `lettersOnly`), at most
 // `limit` bytes of it, at `out`; returns how many.
 size_t WriteNameSortKey(std::string_view name, bool lettersOnly, size_t limit, char* out) {

@@ -31,8 +31,9 @@ class AbundanceFactors {
  public:
   explicit AbundanceFactors(double exponent) : exponent_(exponent) {}
   double Of(float abundance, float base) {
+    if (!(abundance >= 0 && abundance < static_cast<float>(kKept))) return Compute(abundance, base);
     const auto whole = static_cast<uint32_t>(abundance);
-    if (whole >= kKept || static_cast<float>(whole) != abundance) return Compute(abundance, base);
+    if (static_cast<float>(whole) != abundance) return Compute(abundance, base);
     Kept& kept = kept_[whole];
     if (!kept.known || kept.base != base) kept = {true, base, Compute(abundance, base)};
     return kept.factor;
