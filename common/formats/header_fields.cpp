@@ -3,8 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <iterator>
+#include <string_view>
 
 #include "common/chem/cas_number.h"
 #include "common/formats/decimal_text.h"
@@ -91,21 +93,47 @@ constexpr std::array<const char*, 32> kMspFieldKeys = {
     "Charge", "Salt", "Known_impurity", "Related_CAS#", "Salt/Mix_CAS#", "Peptide_sequence",
     "Peptide_mods", "InChIKey", "Retention_index", "MSn_pathway", nullptr};
 
-// Looked up by the normalised key's text without making a string of it: every header line
-// of every record asks.
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-};
-using KeyTable = std::unordered_map<std::string, FieldKeyInfo, KeyHash, std::equal_to<>>;
+// The known keys by their normalised text, in a table of their own: open addressing by a
+// hash worked out as the key is normalised, so that a lookup (every header line and comment
+// item of every record asks) hashes no string again and divides nothing.
+class KeyTable {
+ public:
+  static constexpr uint32_t kEmptyHash = 2166136261u;
+  static uint32_t Mix(uint32_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * 16777619u; }
 
-const KeyTable& KeyMap() {
-  static const auto* map = [] {
-    auto* m = new KeyTable;
-    for (const auto& e : kKeys) (*m)[e.normalised] = FieldKeyInfo{e.key, e.field};
-    return m;
-  }();
-  return *map;
+  KeyTable() {
+    for (const auto& e : kKeys) {
+      uint32_t hash = kEmptyHash;
+      for (const char* c = e.normalised; *c != '\0'; ++c) hash = Mix(hash, *c);
+      Slot& slot = slots_[IndexOf(e.normalised, hash)];
+      slot.text = e.normalised;
+      slot.info = FieldKeyInfo{e.key, e.field};
+    }
+  }
+  // The key's entry; null when it is not known.
+  const FieldKeyInfo* Find(std::string_view normalised, uint32_t hash) const {
+    const Slot& slot = slots_[IndexOf(normalised, hash)];
+    return slot.text.data() != nullptr ? &slot.info : nullptr;
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;  // a power of two, well above twice the keys
+  static_assert(std::size(kKeys) * 2 <= kSlots);
+  struct Slot {
+    std::string_view text;  // null data: free
+    FieldKeyInfo info;
+  };
+  // The slot that holds `text`, or the free slot where it would go.
+  size_t IndexOf(std::string_view text, uint32_t hash) const {
+    for (size_t i = (hash ^ (hash >> 16)) & (kSlots - 1);; i = (i + 1) & (kSlots - 1))
+      if (slots_[i].text.data() == nullptr || slots_[i].text == text) return i;
+  }
+  std::array<Slot, kSlots> slots_{};
+};
+
+const KeyTable& KnownKeys() {
+  static const KeyTable table;
+  return table;
 }
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -365,15 +393,25 @@ FieldKeyInfo LookUpFieldKey(std::string_view key) {
   constexpr size_t kLongestKey = 48;
   char text[kLongestKey];
   size_t length = 0;
-  for (char c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) continue;
+  // Each byte as a normalised key has it: letters upper case, digits, 0 for what is left out.
+  static constexpr auto kKeyByte = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      if (c >= 'a' && c <= 'z') t[c] = static_cast<char>(c - 32);
+      else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) t[c] = static_cast<char>(c);
+    }
+    return t;
+  }();
+  uint32_t hash = KeyTable::kEmptyHash;
+  for (const char byte : key) {
+    const char c = kKeyByte[static_cast<unsigned char>(byte)];
+    if (c == 0) continue;
     if (length == kLongestKey) return {};
     text[length++] = c;
+    hash = KeyTable::Mix(hash, c);
   }
   const std::string_view n(text, length);
-  const auto& map = KeyMap();
-  if (auto it = map.find(n); it != map.end()) return it->second;
+  if (const FieldKeyInfo* known = KnownKeys().Find(n, hash)) return *known;
   // "FIELD07": an extra field by number (JCAMP-DX labels of fields without a name).
   if (n.size() == 7 && n.substr(0, 5) == "FIELD" && n[5] >= '0' && n[5] <= '9' && n[6] >= '0' && n[6] <= '9')
     return FieldKeyInfo{FieldKey::kExtraField, (n[5] - '0') * 10 + (n[6] - '0')};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <numeric>
@@ -44,18 +45,80 @@ unsigned char Upper(unsigned char c) {
   return c;
 }
 
+// Pairs made row after row (rows ascending) whose whole-number keys span a range no wider
+// than their count, put in key-then-row order by counting: the losses, the molecular weights
+// and the largest m/z of a library. False (nothing written) for any other pairs.
+bool SortByCounting(const std::vector<std::pair<int32_t, uint32_t>>& pairs, std::vector<int32_t>& keys,
+                    std::vector<uint32_t>& rows) {
+  constexpr uint64_t kFewestBuckets = 1 << 16;
+  if (pairs.empty()) return false;
+  const bool rowsAscending =
+      std::is_sorted(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (!rowsAscending) return false;
+  const auto [lo, hi] =
+      std::minmax_element(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const int64_t low = lo->first;
+  const uint64_t span = static_cast<uint64_t>(int64_t{hi->first} - low) + 1;
+  if (span > std::max<uint64_t>(kFewestBuckets, pairs.size())) return false;
+  // next[k]: where the next pair of key low + k goes (a stable pass keeps the rows ascending).
+  std::vector<size_t> next(span + 1, 0);
+  for (const auto& p : pairs) ++next[static_cast<size_t>(p.first - low) + 1];
+  std::partial_sum(next.begin(), next.end(), next.begin());
+  for (const auto& p : pairs) {
+    const size_t at = next[static_cast<size_t>(p.first - low)]++;
+    keys[at] = p.first;
+    rows[at] = p.second;
+  }
+  return true;
+}
+
+template <typename K>
+bool SortByCounting(const std::vector<std::pair<K, uint32_t>>&, std::vector<K>&, std::vector<uint32_t>&) {
+  return false;
+}
+
+// -1, 0 or 1 as `a` sorts before, with or after `b`.
+template <typename K>
+int CompareKeys(const K& a, const K& b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// Fixed keys sort as their bytes do, unsigned (as memcmp): eight bytes at a time, read as
+// big-endian words, instead of a library call per comparison.
+template <size_t N>
+int CompareKeys(const FixedKey<N>& a, const FixedKey<N>& b) {
+  size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a.text + i, 8);
+    std::memcpy(&y, b.text + i, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; i < N; ++i) {
+    const auto p = static_cast<unsigned char>(a.text[i]), q = static_cast<unsigned char>(b.text[i]);
+    if (p != q) return p < q ? -1 : 1;
+  }
+  return 0;
+}
+
 template <typename K>
 void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
-  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-    if (a.first < b.first) return true;
-    if (b.first < a.first) return false;
-    return a.second < b.second;
-  });
   std::vector<K> keys(pairs.size());
   std::vector<uint32_t> rows(pairs.size());
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    keys[i] = pairs[i].first;
-    rows[i] = pairs[i].second;
+  if (!SortByCounting(pairs, keys, rows)) {
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+      const int order = CompareKeys(a.first, b.first);
+      return order != 0 ? order < 0 : a.second < b.second;
+    });
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      keys[i] = pairs[i].first;
+      rows[i] = pairs[i].second;
+    }
   }
   w.Add(kSecKey, std::move(keys));
   w.Add(kSecRow, std::move(rows));
@@ -63,21 +126,29 @@ void AddSorted(IndexFileWriter& w, std::vector<std::pair<K, uint32_t>> pairs) {
 
 uint64_t TextHash(std::string_view t) { return Hash64(t); }
 
+// Writes the name's sort key (letters upper-cased, and digits unless `lettersOnly`), at most
+// `limit` bytes of it, at `out`; returns how many.
+size_t WriteNameSortKey(std::string_view name, bool lettersOnly, size_t limit, char* out) {
+  size_t length = 0;
+  for (unsigned char c : name) {
+    if (length == limit) break;
+    if (IsLetter(c) || (!lettersOnly && std::isdigit(c))) out[length++] = static_cast<char>(Upper(c));
+  }
+  return length;
+}
+
 }  // namespace
 
 std::string NameSortKey(std::string_view name, bool lettersOnly, size_t limit) {
-  std::string key;
-  for (unsigned char c : name) {
-    if (key.size() == limit) break;
-    if (IsLetter(c) || (!lettersOnly && std::isdigit(c))) key.push_back(static_cast<char>(Upper(c)));
-  }
+  std::string key(std::min(name.size(), limit), '\0');
+  key.resize(WriteNameSortKey(name, lettersOnly, limit, key.data()));
   return key;
 }
 
+// Written in place: the three name indexes make one for every name and synonym.
 NameKey MakeNameKey(std::string_view name, bool lettersOnly) {
   NameKey k{};
-  const std::string key = NameSortKey(name, lettersOnly, sizeof k.text - 1);
-  std::memcpy(k.text, key.data(), key.size());
+  WriteNameSortKey(name, lettersOnly, sizeof k.text - 1, k.text);
   return k;
 }
 

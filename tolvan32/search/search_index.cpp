@@ -24,6 +24,33 @@ std::string_view KeyText(const LibraryArrays& library, size_t i) {
   return {slot, n};
 }
 
+// The abundance factor of the weight, pow(a / base, exponent), kept for the whole-number
+// abundances of a library's peaks (at most 999 in a built one): the same call for the same
+// two numbers, made once for each until the base peak changes.
+class AbundanceFactors {
+ public:
+  explicit AbundanceFactors(double exponent) : exponent_(exponent) {}
+  double Of(float abundance, float base) {
+    if (!(abundance >= 0 && abundance < static_cast<float>(kKept))) return Compute(abundance, base);
+    const auto whole = static_cast<uint32_t>(abundance);
+    if (static_cast<float>(whole) != abundance) return Compute(abundance, base);
+    Kept& kept = kept_[whole];
+    if (!kept.known || kept.base != base) kept = {true, base, Compute(abundance, base)};
+    return kept.factor;
+  }
+
+ private:
+  static constexpr uint32_t kKept = 1024;
+  struct Kept {
+    bool known;
+    float base;
+    double factor;
+  };
+  double Compute(float abundance, float base) const { return std::pow(static_cast<double>(abundance / base), exponent_); }
+  double exponent_;
+  std::vector<Kept> kept_ = std::vector<Kept>(kKept, Kept{false, 0, 0});
+};
+
 }  // namespace
 
 std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
@@ -54,6 +81,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
   std::vector<std::pair<float, uint16_t>> strongest;
   // The m/z factor of the weight, worked out once for each whole m/z met (-1: not yet).
   std::vector<double> mzFactor(static_cast<size_t>(kMaxMz) + 1, -1.0);
+  AbundanceFactors abundanceFactor(weights.abundanceExponent);
   for (size_t i = 0; i < n; ++i) {
     if (progress && (i % 8192) == 0 && progress(static_cast<int>(i * 90 / n))) return nullptr;
     peaks.clear();
@@ -71,7 +99,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
         peaks.emplace_back(static_cast<uint16_t>(m), static_cast<float>(a));
       }
     }
-    std::sort(peaks.begin(), peaks.end());
+    // A library's peaks come in m/z order already (a sorted list sorts to itself).
+    if (!std::is_sorted(peaks.begin(), peaks.end())) std::sort(peaks.begin(), peaks.end());
     float base = 0;
     for (const auto& pk : peaks) base = std::max(base, pk.second);
     strongest.clear();
@@ -83,7 +112,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
       const uint16_t q = QuantizeRelativeAbundance(rel);
       double& factor = mzFactor[peaks[p].first];
       if (factor < 0) factor = std::pow(static_cast<double>(peaks[p].first), weights.mzExponent);
-      const double w = factor * std::pow(rel, weights.abundanceExponent);
+      const double w = factor * abundanceFactor.Of(peaks[p].second, base);
       index->mz_.push_back(peaks[p].first);
       index->relative_.push_back(q);
       strongest.emplace_back(static_cast<float>(w), peaks[p].first);  // weights for now

@@ -245,5 +245,52 @@ TEST(Dialects, CasNumbersAreCheckedByTheirCheckDigit) {
   EXPECT_EQ(FormatCasNumber(7732185), "7732-18-5");
 }
 
+// Header keys are known however they are spelled (case, spaces, punctuation); every key the
+// MSP writer writes reads back as its own field.
+TEST(Dialects, HeaderKeysAreKnownInAnySpellingAndTheWritersKeysReadBack) {
+  struct KeyCase {
+    const char* key;
+    FieldKey expected;
+    int field;
+  };
+  const KeyCase cases[] = {
+      {"Name", FieldKey::kName, -1},
+      {"SYNONYM", FieldKey::kSynonym, -1},
+      {"Synon", FieldKey::kSynonym, -1},
+      {"Num Peaks", FieldKey::kNumPeaks, -1},
+      {"num_peaks", FieldKey::kNumPeaks, -1},
+      {"Mol. Weight", FieldKey::kNominalMW, -1},
+      {"CAS#", FieldKey::kCasNumber, -1},
+      {"cas registry no", FieldKey::kCasNumber, -1},
+      {"Precursor_m/z", FieldKey::kPrecursorMz, kFieldPrecursorMz},
+      {"PrecursorMZ", FieldKey::kPrecursorMz, kFieldPrecursorMz},
+      {"Retention index", FieldKey::kRetentionIndex, kFieldRetentionIndex},
+      {"FIELD07", FieldKey::kExtraField, 7},
+      {"Field 12", FieldKey::kExtraField, 12},
+      {"FIELD7", FieldKey::kUnknown, -1},
+      {"Colour", FieldKey::kUnknown, -1},
+      {"NAMESAKE", FieldKey::kUnknown, -1},
+      {"NAM", FieldKey::kUnknown, -1},
+      {"", FieldKey::kUnknown, -1},
+      {"#:;", FieldKey::kUnknown, -1},
+      {"SPECIALFRAGMENTATIONSPECIALFRAGMENTATIONSPECIALFRAGMENTATION", FieldKey::kUnknown, -1},
+  };
+  for (const auto& c : cases) {
+    const FieldKeyInfo info = LookUpFieldKey(c.key);
+    EXPECT_EQ(info.key, c.expected) << c.key;
+    EXPECT_EQ(info.field, c.field) << c.key;
+  }
+  int written = 0;
+  for (int field = 0; field < 32; ++field) {
+    const char* key = MspKeyOfField(field);
+    if (key == nullptr) continue;
+    ++written;
+    const FieldKeyInfo info = LookUpFieldKey(key);
+    EXPECT_NE(info.key, FieldKey::kUnknown) << key;
+    EXPECT_EQ(info.field, field) << key;
+  }
+  EXPECT_EQ(written, 30);
+}
+
 }  // namespace
 }  // namespace formats

@@ -161,5 +161,51 @@ TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
   EXPECT_EQ(back->byMz().spectrum, built->byMz().spectrum);
 }
 
+// A spectrum's stored weights and relative abundances do not depend on the spectra indexed
+// before it, nor on the order of its peaks: the same peaks under another base peak get other
+// weights, under the same base peak the same ones.
+TEST(IndexArrays, ASpectrumsWeightsAreTheSameIndexedAloneOrAmongOthers) {
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> spectra = {
+      {{41, 999}, {43, 250}, {57, 120}, {71, 7}},
+      {{41, 500}, {43, 250}, {57, 120}, {71, 7}},
+      {{41, 999}, {43, 250}, {57, 120}, {71, 7}},
+      {{39, 1000}, {43, 250}, {57, 1024}, {71, 1023}},
+      {{57, 120}, {41, 999}, {71, 7}, {43, 250}},  // the first, out of m/z order
+  };
+  auto build = [](const std::vector<std::vector<std::pair<int32_t, int32_t>>>& list) {
+    std::vector<uint64_t> start = {0};
+    std::vector<int32_t> mz, ab;
+    for (const auto& peaks : list) {
+      for (const auto& [m, a] : peaks) {
+        mz.push_back(m);
+        ab.push_back(a);
+      }
+      start.push_back(mz.size());
+    }
+    LibraryArrays arrays;
+    arrays.spectrumCount = list.size();
+    arrays.peakStart = start.data();
+    arrays.mz32 = mz.data();
+    arrays.abundance32 = ab.data();
+    return SearchIndex::Build(arrays);  // copies the arrays
+  };
+  auto weightsOf = [](const SearchIndex& index, size_t s) {
+    const StoredSpectrum stored = index.spectrum(s);
+    std::vector<std::pair<uint16_t, uint16_t>> out;
+    for (size_t i = 0; i < stored.count; ++i) out.push_back({stored.weight[i], stored.relative[i]});
+    return out;
+  };
+  const auto all = build(spectra);
+  ASSERT_TRUE(all);
+  for (size_t s = 0; s < spectra.size(); ++s) {
+    const auto alone = build({spectra[s]});
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(weightsOf(*all, s), weightsOf(*alone, 0)) << "spectrum " << s;
+  }
+  EXPECT_NE(weightsOf(*all, 0), weightsOf(*all, 1));
+  EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 2));
+  EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 4));
+}
+
 }  // namespace
 }  // namespace tolvan32::search

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/testing/test_support.h"
+#include "tolvan32/index/index_builder.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/library_index.h"
 #include "tolvan32/index/library_writer.h"
@@ -54,6 +55,20 @@ std::vector<std::pair<int32_t, uint32_t>> ExpectedPairs(std::span<const int32_t>
   return pairs;
 }
 
+// The (loss, row) pairs of every row's neutral losses as the loss data file lists them, in
+// key-then-row order.
+std::vector<std::pair<int32_t, uint32_t>> ExpectedLossPairs(const LibraryIndex& index) {
+  std::vector<std::pair<int32_t, uint32_t>> pairs;
+  const IndexFile* data = index.File(LibraryPart::kLossData);
+  if (!data) return pairs;
+  const auto start = data->Section<uint64_t>(kSecStart);
+  const auto losses = data->Section<int32_t>(kSecLoss);
+  for (size_t r = 0; r + 1 < start.size(); ++r)
+    for (uint64_t k = start[r]; k < start[r + 1]; ++k) pairs.push_back({losses[k], static_cast<uint32_t>(r)});
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 TEST(IndexOrder, EveryKeyedIndexOfARealLibraryRunsByKeyThenRow) {
   REQUIRE_MASSBANK_FILE(file, "ei.msp");
   testing_support::TempDir dir;
@@ -71,9 +86,9 @@ TEST(IndexOrder, EveryKeyedIndexOfARealLibraryRunsByKeyThenRow) {
   EXPECT_EQ(PairsOf(index->byMW()), ExpectedPairs(index->nominalMW()));
   EXPECT_EQ(PairsOf(index->byCas()), ExpectedPairs(index->casNumbers()));
   EXPECT_EQ(PairsOf(index->byMaxMass()), ExpectedPairs(index->maxMass()));
-  // Keys made inside the build (losses, name and formula keys): their order, and that
-  // they are there at all.
-  EXPECT_TRUE(RunsByKeyThenRow(index->byLoss()));
+  EXPECT_EQ(PairsOf(index->byLoss()), ExpectedLossPairs(*index));
+  // Keys made inside the build (name and formula keys): their order, and that they are
+  // there at all.
   EXPECT_TRUE(RunsByKeyThenRow(index->byNameKey()));
   EXPECT_TRUE(RunsByKeyThenRow(index->byFormula()));
   EXPECT_GT(index->byLoss().keys.size(), index->size());
@@ -117,6 +132,32 @@ TEST(IndexOrder, SignedKeysHighBytesAndEqualKeysKeepTheirOrder) {
   const std::vector<std::pair<std::string, uint32_t>> expectedNames = {
       {"ALPHA", 2}, {"ALPHA", 3}, {"BETA", 4}, {"ZETA", 0}, {"\xC9THANE", 1}};
   EXPECT_EQ(names, expectedNames);
+}
+
+// A name's sort key: its letters upper case (Windows-1252 accented ones too), its digits
+// unless only letters count, nothing else; a name key holds the first 19 of them.
+TEST(IndexOrder, NameKeysKeepLettersAndDigitsUpperCaseAndTheFirstNineteen) {
+  struct NameCase {
+    const char* name;
+    const char* withDigits;
+    const char* lettersOnly;
+  };
+  const NameCase cases[] = {
+      {"2-Butanone", "2BUTANONE", "BUTANONE"},
+      {"\xE9thyl acetate", "\xC9THYLACETATE", "\xC9THYLACETATE"},  // e acute
+      {"N,N-Dimethyl-4-aminobenzaldehyde", "NNDIMETHYL4AMINOBEN", "NNDIMETHYLAMINOBENZ"},
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20", "1234567891011121314", ""},
+      {"\xD7\xF7 \xFF", "\xFF", "\xFF"},  // the two operators are no letters
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string(MakeNameKey(c.name, false).View()), c.withDigits) << c.name;
+    EXPECT_EQ(std::string(MakeNameKey(c.name, true).View()), c.lettersOnly) << c.name;
+    const std::string whole = NameSortKey(c.name, false);
+    EXPECT_EQ(whole.substr(0, 19), c.withDigits) << c.name;
+  }
+  EXPECT_EQ(NameSortKey("N,N-Dimethyl-4-aminobenzaldehyde", true), "NNDIMETHYLAMINOBENZALDEHYDE");
+  EXPECT_EQ(NameSortKey("N,N-Dimethyl-4-aminobenzaldehyde", false, 4), "NNDI");
 }
 
 }  // namespace

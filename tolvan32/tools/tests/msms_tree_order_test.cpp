@@ -1,0 +1,70 @@
+// The leaves of the tandem tree text come in the order of its levels: initial, name,
+// precursor type, precursor m/z, then ID.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/testing/test_support.h"
+#include "tolvan32/tools/msms_tree_text.h"
+
+namespace tolvan32 {
+namespace {
+
+// The IDs of the leaves ("\t\t\t\t\tID[\tcaption]") in the order the text gives them.
+std::vector<int32_t> LeafIds(const std::string& text) {
+  std::vector<int32_t> ids;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind("\t\t\t\t\t", 0) == 0) ids.push_back(std::stoi(line.substr(5)));
+    at = end + 1;
+  }
+  return ids;
+}
+
+TEST(MsmsTreeOrder, LeavesRunByInitialNameTypeMzAndId) {
+  // Names that sort apart only at their last byte, by case, by a byte above 0x7F (UTF-8
+  // "É" and "é"), empty, or after a digit; types and m/z that separate equal names. Each
+  // entry comes three times, out of order, with IDs that differ.
+  const std::vector<std::tuple<std::string, std::string, double>> kinds = {
+      {"Caffeine", "[M+H]+", 195.0877},   {"Caffeine", "[M+Na]+", 217.0696}, {"Caffeine", "[M+H]+", 195.0870},
+      {"caffeine", "[M+H]+", 195.0877},   {"Caffeinf", "", 0},               {"\xC3\x89thanol", "[M-H]-", 45.0346},
+      {"\xC3\xA9thanol", "[M-H]-", 45.0346}, {"", "[M+H]+", 100.5},          {"2-Butanone", "[M+H]+", 73.0648},
+      {"Ethanol", "[M+H]+", 47.0491},     {"Ethanol", "", 47.0491},          {"Caff", "[M+H]+", 195.0877},
+  };
+  std::vector<MsmsTreeEntry> entries;
+  for (int copy = 0; copy < 3; ++copy)
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      const size_t pick = (k * 7 + static_cast<size_t>(copy) * 5) % kinds.size();
+      const auto& [name, type, mz] = kinds[pick];
+      entries.push_back({static_cast<int32_t>(100 - entries.size() * 3 % 37), name, type, mz, "MS2"});
+    }
+  // The order the levels give, worked out on the texts themselves.
+  auto initial = [](const std::string& name) {
+    const unsigned char lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    return std::isalpha(lead) ? static_cast<char>(std::toupper(lead)) : '#';
+  };
+  std::vector<MsmsTreeEntry> expected = entries;
+  std::sort(expected.begin(), expected.end(), [&](const MsmsTreeEntry& a, const MsmsTreeEntry& b) {
+    return std::make_tuple(initial(a.name), a.name, a.precursorType, a.precursorMz, a.id) <
+           std::make_tuple(initial(b.name), b.name, b.precursorType, b.precursorMz, b.id);
+  });
+  std::vector<int32_t> expectedIds;
+  for (const auto& e : expected) expectedIds.push_back(e.id);
+
+  testing_support::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteMsmsTreeText(entries, dir / "tree.txt", &error)) << error;
+  const auto text = platform::ReadWholeFile(dir / "tree.txt");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(LeafIds(*text), expectedIds);
+}
+
+}  // namespace
+}  // namespace tolvan32
