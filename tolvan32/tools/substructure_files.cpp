@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "tolvan32/index/library.h"
@@ -128,7 +129,14 @@ int32_t WriteSubstructureFiles(const std::filesystem::path& folder, std::string*
   std::vector<uint8_t> phenyl(rows, 0);
   std::vector<uint8_t> hasStructure(rows, 0);
   auto molecule = std::make_unique<yarbel::PerceivedMolecule>();
+  // Only the spectra with a structure are read, found in one pass: each read is a statement
+  // of its own, and reading every row took half of a million-spectrum build without any.
+  std::vector<int32_t> withStructure;
+  const bool listed = library->ForEachStructure([&withStructure](int32_t id, std::string_view) {
+    withStructure.push_back(id);
+  }) == kEngineOk;
   for (size_t r = 0; r < rows; ++r) {
+    if (listed && !std::binary_search(withStructure.begin(), withStructure.end(), ids[r])) continue;
     StoredSpectrum s;
     if (library->Read(ids[r], &s) != kEngineOk || !s.structure) continue;
     if (yarbel::PerceiveRecord(&*s.structure, yarbel::kWithTypes, molecule.get()) != 1) continue;
