@@ -179,12 +179,9 @@ TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
   ASSERT_EQ(open.Call(), kEngineOk);  // for the fixture's own close
 }
 
-// Cancels at the first cancel query.
-void CancelAtOnce(EngineStatus* s) { s->reply = s->kind == kEngineStatusCancelQuery ? 1 : 0; }
-// Cancels at the third query: while the derived files are written, and the store's commit
-// with them.
+// Cancels at the cancel query after gWriterCancelQueriesLeft more were answered.
 int gWriterCancelQueriesLeft = 0;
-void CancelWhileWritingFiles(EngineStatus* s) {
+void CancelAfterWriterQueries(EngineStatus* s) {
   s->reply = s->kind == kEngineStatusCancelQuery && --gWriterCancelQueriesLeft < 0 ? 1 : 0;
 }
 
@@ -192,30 +189,24 @@ TEST_F(EngineTest, ACancelledOrAbandonedBulkWriteLeavesNoLibrary) {
   auto sample = Sample(5);
   if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   const auto folder = dir_ / "built";
-  {
-    std::unique_ptr<LibraryWriter> w;
-    ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kMain, &w), kEngineOk);
-    for (auto& s : sample) ASSERT_EQ(w->Add(s), kEngineOk);
-    EngineRequest r{};
-    r.statusProc = CancelAtOnce;
-    r.progressFrom = r.progressTo = kProgressNotSet;
-    StatusReporter status(r);
-    EXPECT_EQ(w->Finish(&status), kEngineCancelled);
+  // Cancelled at the first cancel query, and at the third: while the derived files are
+  // written, and the store's commit with them.
+  for (const int answered : {0, 2}) {
+    SCOPED_TRACE(answered);
+    {
+      std::unique_ptr<LibraryWriter> w;
+      ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kMain, &w), kEngineOk);
+      for (auto& s : sample) ASSERT_EQ(w->Add(s), kEngineOk);
+      EngineRequest r{};
+      r.statusProc = CancelAfterWriterQueries;
+      r.progressFrom = r.progressTo = kProgressNotSet;
+      StatusReporter status(r);
+      gWriterCancelQueriesLeft = answered;
+      EXPECT_EQ(w->Finish(&status), kEngineCancelled);
+      EXPECT_LT(gWriterCancelQueriesLeft, 0);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
   }
-  EXPECT_TRUE(std::filesystem::is_empty(folder));
-  {
-    std::unique_ptr<LibraryWriter> w;
-    ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kMain, &w), kEngineOk);
-    for (auto& s : sample) ASSERT_EQ(w->Add(s), kEngineOk);
-    EngineRequest r{};
-    r.statusProc = CancelWhileWritingFiles;
-    r.progressFrom = r.progressTo = kProgressNotSet;
-    StatusReporter status(r);
-    gWriterCancelQueriesLeft = 2;
-    EXPECT_EQ(w->Finish(&status), kEngineCancelled);
-    EXPECT_LT(gWriterCancelQueriesLeft, 0);
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(folder));
   {
     std::unique_ptr<LibraryWriter> w;
     ASSERT_EQ(LibraryWriter::Create(folder, LibraryKind::kUser, &w), kEngineOk);

@@ -231,29 +231,16 @@ TEST(LibrarySearch, PresearchOfLongPostingListsGivesTheFullScansBestHits) {
 
 // The real spectra and three perturbed copies of each: a library of several blocks of the
 // full scan's columns, so that several workers share its bound pass and its tranches.
-struct ManyBlocks {
-  std::vector<uint64_t> start{0};
-  std::vector<int32_t> mz, abundance;
-  std::unique_ptr<SearchIndex> index;
-};
-
-const ManyBlocks* ManyBlockLibrary(const search_test::RealLibrary& lib) {
-  static const std::unique_ptr<ManyBlocks> built = [&lib] {
-    auto many = std::make_unique<ManyBlocks>();
+const search_test::FlatLibrary* ManyBlockLibrary(const search_test::RealLibrary& lib) {
+  static const std::unique_ptr<search_test::FlatLibrary> built = [&lib] {
+    auto many = std::make_unique<search_test::FlatLibrary>();
     for (size_t copy = 0; copy < 4; ++copy) {
       for (size_t i = 0; i < lib.spectra.size(); ++i) {
         const search_test::TestSpectrum s = copy == 0 ? lib.spectra[i] : PerturbedCopy(lib.spectra[i], copy * 7 + i);
-        many->mz.insert(many->mz.end(), s.mz.begin(), s.mz.end());
-        many->abundance.insert(many->abundance.end(), s.abundance.begin(), s.abundance.end());
-        many->start.push_back(many->mz.size());
+        many->Add(s.mz, s.abundance);
       }
     }
-    LibraryArrays arrays;
-    arrays.spectrumCount = many->start.size() - 1;
-    arrays.peakStart = many->start.data();
-    arrays.mz32 = many->mz.data();
-    arrays.abundance32 = many->abundance.data();
-    many->index = SearchIndex::Build(arrays);
+    many->BuildIndex();
     return many;
   }();
   return built.get();

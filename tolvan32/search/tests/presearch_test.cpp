@@ -16,32 +16,22 @@ namespace {
 // ei.msp six times over (74,000 spectra: a full block of the presearch's sums and part of
 // a second): even copies exact, so that sums tie across blocks, odd ones with their
 // abundances moved.
-struct SixfoldLibrary {
-  std::vector<uint64_t> start{0};
-  std::vector<int32_t> mz, abundance;
-  std::unique_ptr<SearchIndex> index;
-};
-
-const SixfoldLibrary* SixfoldOf(const search_test::RealLibrary& lib) {
-  static const std::unique_ptr<SixfoldLibrary> built = [&lib] {
-    auto six = std::make_unique<SixfoldLibrary>();
+const search_test::FlatLibrary* SixfoldOf(const search_test::RealLibrary& lib) {
+  static const std::unique_ptr<search_test::FlatLibrary> built = [&lib] {
+    auto six = std::make_unique<search_test::FlatLibrary>();
+    std::vector<int32_t> abundance;
     for (size_t copy = 0; copy < 6; ++copy) {
       for (size_t i = 0; i < lib.spectra.size(); ++i) {
         const search_test::TestSpectrum& s = lib.spectra[i];
-        six->mz.insert(six->mz.end(), s.mz.begin(), s.mz.end());
+        abundance.clear();
         for (size_t p = 0; p < s.abundance.size(); ++p) {
           const auto moved = static_cast<int32_t>(6 + (p * 7 + i + copy) % 9);  // 0.6..1.4
-          six->abundance.push_back(copy % 2 == 0 ? s.abundance[p] : std::max(1, s.abundance[p] * moved / 10));
+          abundance.push_back(copy % 2 == 0 ? s.abundance[p] : std::max(1, s.abundance[p] * moved / 10));
         }
-        six->start.push_back(six->mz.size());
+        six->Add(s.mz, abundance);
       }
     }
-    LibraryArrays arrays;
-    arrays.spectrumCount = six->start.size() - 1;
-    arrays.peakStart = six->start.data();
-    arrays.mz32 = six->mz.data();
-    arrays.abundance32 = six->abundance.data();
-    six->index = SearchIndex::Build(arrays);
+    six->BuildIndex();
     return six;
   }();
   return built.get();

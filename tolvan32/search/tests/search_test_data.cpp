@@ -68,6 +68,21 @@ const RealLibrary* MassbankLibrary() {
   return library.get();
 }
 
+void FlatLibrary::Add(const std::vector<int32_t>& peaksMz, const std::vector<int32_t>& peaksAbundance) {
+  mz.insert(mz.end(), peaksMz.begin(), peaksMz.end());
+  abundance.insert(abundance.end(), peaksAbundance.begin(), peaksAbundance.end());
+  start.push_back(mz.size());
+}
+
+void FlatLibrary::BuildIndex() {
+  tolvan32::search::LibraryArrays arrays;
+  arrays.spectrumCount = start.size() - 1;
+  arrays.peakStart = start.data();
+  arrays.mz32 = mz.data();
+  arrays.abundance32 = abundance.data();
+  index = tolvan32::search::SearchIndex::Build(arrays);
+}
+
 size_t PositionOf(const RealLibrary& library, const std::string& accession) {
   size_t i = 0;
   while (i < library.spectra.size() && library.spectra[i].accession != accession) ++i;

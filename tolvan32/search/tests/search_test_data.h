@@ -30,6 +30,15 @@ struct RealLibrary {
   std::unique_ptr<tolvan32::search::SearchIndex> index;  // built from the int32 arrays
 };
 
+// Spectra laid end to end as the index builder reads them, and the index built over them.
+struct FlatLibrary {
+  std::vector<uint64_t> start{0};
+  std::vector<int32_t> mz, abundance;
+  std::unique_ptr<tolvan32::search::SearchIndex> index;
+  void Add(const std::vector<int32_t>& peaksMz, const std::vector<int32_t>& peaksAbundance);
+  void BuildIndex();
+};
+
 // Null when the file is not there (tests skip).
 const RealLibrary* MassbankLibrary();
 // The position of the spectrum with this DB# in `library`; the spectrum count when none has it.
