@@ -5,7 +5,8 @@
 namespace tolvan32::search {
 
 size_t BoundColumns::memoryBytes() const {
-  return mz.capacity() * sizeof(uint16_t) + start.capacity() * sizeof(uint64_t) + entries.capacity() * sizeof(uint32_t);
+  return mz.capacity() * sizeof(uint16_t) + start.capacity() * sizeof(uint64_t) + entries.capacity() * sizeof(uint32_t) +
+         partStart.capacity() * sizeof(uint16_t);
 }
 
 BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor,
@@ -45,6 +46,21 @@ BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_
     columns.entries[next[column]++] = static_cast<uint32_t>(s % BoundColumns::kBlockSpectra) | ratioFlag |
                                       static_cast<uint32_t>(peaks.weight[j]) << 16;
   });
+  // A column holds at most one entry a spectrum, so a part's start fits 16 bits.
+  static_assert(BoundColumns::kBlockSpectra <= 65535);
+  constexpr size_t kSplits = BoundColumns::kParts - 1;
+  columns.partStart.resize(columns.blocks() * width * kSplits);
+  for (size_t column = 0; column < columns.blocks() * width; ++column) {
+    const uint32_t* const columnBegin = columns.entries.data() + columns.start[column];
+    const uint32_t* const columnEnd = columns.entries.data() + columns.start[column + 1];
+    for (size_t part = 1; part <= kSplits; ++part) {
+      const auto partFirst = static_cast<uint32_t>(part * BoundColumns::kPartSpectra);
+      const uint32_t* at = std::partition_point(columnBegin, columnEnd, [partFirst](uint32_t e) {
+        return (e & BoundColumns::kSpectrumBits) < partFirst;
+      });
+      columns.partStart[column * kSplits + part - 1] = static_cast<uint16_t>(at - columnBegin);
+    }
+  }
   return columns;
 }
 
@@ -71,14 +87,30 @@ bool ColumnQuery::Load(const DenseQuery& query, const BoundColumns& library, con
 
 void BlockBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
                  uint64_t* sums, uint16_t* bound, const SearchKernels& kernels) {
+  PartBounds(query, library, inverseNorm, block, 0, BoundColumns::kParts, sums, bound, kernels);
+}
+
+void PartBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
+                size_t firstPart, size_t endPart, uint64_t* sums, uint16_t* bound, const SearchKernels& kernels) {
+  constexpr size_t kSplits = BoundColumns::kParts - 1;
   const size_t width = library.mz.size();
   const uint64_t* start = library.start.data() + block * width;
+  const uint16_t* split = library.partStart.data() + block * width * kSplits;
+  // Entries of column k from the start of `part` on, counted from the column's start.
+  const auto partAt = [&](uint32_t k, size_t part) -> uint64_t {
+    if (part == 0) return 0;
+    if (part == BoundColumns::kParts) return start[k + 1] - start[k];
+    return split[k * kSplits + part - 1];
+  };
   for (const ColumnQuery::Column& c : query.columns) {
-    kernels.addColumn(library.entries.data() + start[c.k], start[c.k + 1] - start[c.k], c.add, c.plus, sums);
+    const uint64_t from = partAt(c.k, firstPart), to = partAt(c.k, endPart);
+    kernels.addColumn(library.entries.data() + start[c.k] + from, to - from, c.add, c.plus, sums);
   }
-  const size_t first = block * BoundColumns::kBlockSpectra;
-  const size_t count = std::min(BoundColumns::kBlockSpectra, library.spectra - first);
-  kernels.finishBounds(sums, inverseNorm + first, count, query.terms, bound);
+  const size_t blockFirst = block * BoundColumns::kBlockSpectra;
+  const size_t inBlock = std::min(BoundColumns::kBlockSpectra, library.spectra - blockFirst);
+  const size_t first = firstPart * BoundColumns::kPartSpectra;
+  const size_t end = std::min(inBlock, endPart * BoundColumns::kPartSpectra);
+  if (end > first) kernels.finishBounds(sums + first, inverseNorm + blockFirst + first, end - first, query.terms, bound + first);
 }
 
 }  // namespace tolvan32::search

@@ -24,6 +24,10 @@ struct BoundColumns {
   static constexpr size_t kBlockSpectra = 16384;  // a spectrum within its block fits 14 bits
   static constexpr uint32_t kSpectrumBits = 0x3FFF;
   static constexpr int kRatioFlagShift = 14;      // the entry's bit 14: at or above ratioFloor
+  // A block also splits into parts of kPartSpectra spectra, so that the workers of a scan can
+  // share its last blocks and finish close together.
+  static constexpr size_t kParts = 4;
+  static constexpr size_t kPartSpectra = kBlockSpectra / kParts;
   std::vector<uint16_t> mz;       // the m/z values that have entries, ascending
   // Entry offsets: [block * mz.size() + k] is the first entry of m/z mz[k] within the
   // block; one more offset at the end. Within a column, entries ascend by spectrum.
@@ -31,6 +35,9 @@ struct BoundColumns {
   // The spectrum within its block | 1 << kRatioFlagShift when the peak's relative abundance
   // reaches ratioFloor | its stored weight << 16.
   std::vector<uint32_t> entries;
+  // Where parts 1..kParts-1 of each column of each block start: [(block * mz.size() + k) *
+  // (kParts - 1) + part - 1] entries after the column's start in that block.
+  std::vector<uint16_t> partStart;
   uint16_t ratioFloor = 0;
   size_t spectra = 0;
   size_t blocks() const { return (spectra + kBlockSpectra - 1) / kBlockSpectra; }
@@ -64,5 +71,11 @@ struct ColumnQuery {
 // kBlockSpectra zeros and is left zero.
 void BlockBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
                  uint64_t* sums, uint16_t* bound, const SearchKernels& kernels = Kernels());
+// The same for parts [firstPart, endPart) of the block only: bound[i] for i from firstPart *
+// kPartSpectra up to endPart * kPartSpectra (or the block's end); the rest of bound is not
+// touched.
+void PartBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
+                size_t firstPart, size_t endPart, uint64_t* sums, uint16_t* bound,
+                const SearchKernels& kernels = Kernels());
 
 }  // namespace tolvan32::search

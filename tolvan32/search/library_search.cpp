@@ -176,10 +176,11 @@ class SharedEntry {
 // The tranches of a bounded full scan: ranges [low, high) of bound values from the top,
 // each holding at least `want` spectra (four times more each time), ranked best bound
 // first. Each value's run of places in the ranking follows from the workers' counts of the
-// spectra by bound, and the blocks are placed by several workers at once, each taking a
-// block's share of a value's run with one atomic add; so equal bounds follow block by block
-// with one worker, in the order the workers come with several (the order of scoring, not
-// the hits, depends on it).
+// spectra by bound; within it each worker places the spectra it bounded, after those of the
+// workers before it, so that the workers place theirs at once without meeting (an atomic
+// add a value and block made eight workers take turns over the same few cache lines). Equal
+// bounds thus follow by worker, then in the order the worker bounded them: block by block
+// with one worker (the order of scoring, not the hits, depends on it).
 class Tranches {
  public:
   using Counts = std::array<uint32_t, kMatchScale + 1>;
@@ -200,19 +201,23 @@ class Tranches {
     ranked_.resize(have);
     uint32_t before = 0;
     for (auto v = static_cast<size_t>(high_); v-- > static_cast<size_t>(low_);) {
-      next_[v].store(before, std::memory_order_relaxed);
+      runStart_[v] = before;
       before += withBound_[v];
     }
     return true;
   }
-  // Puts the spectra found[0..count) of one block (ascending, bounds in the tranche) in
-  // their places.
-  void Place(const uint32_t* found, size_t count, const uint16_t* bounds) {
-    std::array<uint32_t, kMatchScale + 1> at{};
-    for (size_t i = 0; i < count; ++i) ++at[bounds[found[i]]];
+  // The first place of worker `member`'s spectra of each value in the tranche, into `at`;
+  // counts[k] is worker k's count.
+  void PlacesOf(std::span<const Counts> counts, size_t member, Counts& at) const {
     for (auto v = static_cast<size_t>(low_); v < static_cast<size_t>(high_); ++v) {
-      if (at[v] != 0) at[v] = next_[v].fetch_add(at[v], std::memory_order_relaxed);
+      uint32_t place = runStart_[v];
+      for (size_t k = 0; k < member; ++k) place += counts[k][v];
+      at[v] = place;
     }
+  }
+  // Puts the spectra found[0..count) (bounds in the tranche) at the places `at` holds for
+  // their values, moving each on.
+  void Place(const uint32_t* found, size_t count, const uint16_t* bounds, Counts& at) {
     for (size_t i = 0; i < count; ++i) {
       const uint16_t bound = bounds[found[i]];
       ranked_[at[bound]++] = uint64_t{bound} << 32 | (0xFFFFFFFFu - found[i]);
@@ -231,7 +236,7 @@ class Tranches {
   size_t want_;
   std::vector<uint64_t>& ranked_;
   Counts withBound_{};
-  std::array<std::atomic<uint32_t>, kMatchScale + 1> next_;  // the next free place of each value
+  Counts runStart_;  // where each value's run of places starts, for the values of the tranche
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
@@ -311,7 +316,9 @@ struct FullScan {
     for (auto& sums : scratch.blockSums) sums.resize(BoundColumns::kBlockSpectra, 0);
     scratch.blockFound.resize(members);
     for (auto& found : scratch.blockFound) found.resize(BoundColumns::kBlockSpectra);
-    std::vector<std::array<uint32_t, kMatchScale + 1>> counts(members);
+    scratch.boundRanges.resize(members);
+    std::vector<Tranches::Counts>& counts = scratch.boundCounts;
+    counts.resize(members);
     std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
     SharedEntry entry(keep);
     Tranches tranches(std::max<size_t>(4096, 8 * keep), scratch.keys);
@@ -334,19 +341,34 @@ struct FullScan {
     };
     TeamBarrier sync(team);
     const int boundsTo = from + (to - from) * kBoundShare / 100;
+    // The bound pass goes by whole blocks and, with several members, its last blocks by
+    // parts: a member that finds no work left waits for the others, at most one unit's time
+    // (a whole block takes about a tenth of a millisecond).
+    constexpr size_t kParts = BoundColumns::kParts;
+    const size_t wholeBlocks = members > 1 ? blocks - std::min(blocks, members) : blocks;
+    const size_t units = wholeBlocks + (blocks - wholeBlocks) * kParts;
     team.Run([&](int member) {
       const auto m = static_cast<size_t>(member);
       auto& count = counts[m];
       count.fill(0);
+      auto& bounded = scratch.boundRanges[m];  // the spectra this member bounds, in its order
+      bounded.clear();
       uint64_t* sums = scratch.blockSums[m].data();
       int last = -1;
-      for (size_t b; !stop.load(std::memory_order_relaxed) && (b = next.fetch_add(1)) < blocks;) {
+      for (size_t u; !stop.load(std::memory_order_relaxed) && (u = next.fetch_add(1)) < units;) {
+        const bool whole = u < wholeBlocks;
+        const size_t b = whole ? u : wholeBlocks + (u - wholeBlocks) / kParts;
+        const size_t firstPart = whole ? 0 : (u - wholeBlocks) % kParts, endPart = whole ? kParts : firstPart + 1;
         uint16_t* bound = bounds.data() + b * BoundColumns::kBlockSpectra;
-        BlockBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, sums, bound, kernels);
+        PartBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, firstPart, endPart, sums, bound, kernels);
         const size_t inBlock = std::min(BoundColumns::kBlockSpectra, n - b * BoundColumns::kBlockSpectra);
-        for (size_t i = 0; i < inBlock; ++i) ++count[bound[i]];
+        const size_t first = firstPart * BoundColumns::kPartSpectra;
+        const size_t end = std::min(inBlock, endPart * BoundColumns::kPartSpectra);
+        for (size_t i = first; i < end; ++i) ++count[bound[i]];
+        const auto blockFirst = static_cast<uint32_t>(b * BoundColumns::kBlockSpectra);
+        if (end > first) bounded.emplace_back(blockFirst + static_cast<uint32_t>(first), blockFirst + static_cast<uint32_t>(end));
         const size_t finished = done.fetch_add(1) + 1;
-        if (Report(member, from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) / static_cast<int64_t>(blocks)), last)) {
+        if (Report(member, from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) / static_cast<int64_t>(units)), last)) {
           stop = true;
         }
       }
@@ -357,12 +379,13 @@ struct FullScan {
       uint32_t* found = scratch.blockFound[m].data();
       while (step != Step::kDone) {
         if (step == Step::kGather) {
-          for (size_t b; (b = next.fetch_add(1)) < blocks;) {
-            const size_t first = b * BoundColumns::kBlockSpectra;
-            const size_t got = kernels.boundsInRange(bounds.data() + first, std::min(BoundColumns::kBlockSpectra, n - first),
-                                                     static_cast<uint16_t>(tranches.low()), static_cast<uint16_t>(tranches.high()),
-                                                     static_cast<uint32_t>(first), found);
-            tranches.Place(found, got, bounds.data());
+          // Each member gathers the spectra it bounded (their bounds are still in its cache).
+          Tranches::Counts at;
+          tranches.PlacesOf(counts, m, at);
+          for (const auto& [first, end] : bounded) {
+            const size_t got = kernels.boundsInRange(bounds.data() + first, end - first, static_cast<uint16_t>(tranches.low()),
+                                                     static_cast<uint16_t>(tranches.high()), first, found);
+            tranches.Place(found, got, bounds.data(), at);
           }
         } else {
           const std::vector<uint64_t>& ranked = tranches.ranked();

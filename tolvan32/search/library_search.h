@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tolvan32/search/bound_columns.h"
@@ -93,6 +94,9 @@ class SearchScratch {
   std::vector<uint16_t> bounds;
   std::vector<std::vector<uint64_t>> blockSums;  // one block's sums per worker
   std::vector<std::vector<uint32_t>> blockFound;  // one block's spectra of a tranche per worker
+  // The full scan's workers: the ranges of spectra each bounded, and its count of them by bound.
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> boundRanges;
+  std::vector<std::array<uint32_t, kMatchScale + 1>> boundCounts;
   // What the last presearch read, for the benches: the postings of the lists it looked up
   // and the spectra whose sums reached its final cut.
   size_t presearchPostings = 0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/test_support.h"
@@ -307,6 +309,53 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   // the ratio term the peaks under the ratio floor.
   EXPECT_EQ(looser, 0u);
   EXPECT_GT(tighter, 0u);
+}
+
+// A scan shares its last blocks out by parts: bounding a block part by part, in any runs of
+// parts and in any order, gives the whole block's bounds, writes no bound outside its parts
+// and leaves the sums at zero; in the short last block, parts past its end are no work.
+TEST(Scoring, ABlockBoundedByPartsGetsTheWholeBlocksBounds) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const auto index = search_test::ThreeCopies(*lib);
+  const BoundColumns& columns = index->columns();
+  ASSERT_EQ(columns.blocks(), 3u);
+  constexpr size_t kBlock = BoundColumns::kBlockSpectra, kPart = BoundColumns::kPartSpectra;
+  ASSERT_LT(columns.spectra - 2 * kBlock, 2 * kPart) << "the last block's last two parts are to be empty";
+  const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+  const WeightTable table(params, true);
+  const float* inverseNorm = index->storedPeaks().inverseNorm;
+  using Runs = std::vector<std::pair<size_t, size_t>>;
+  const Runs splits[] = {{{0, 1}, {1, 2}, {2, 3}, {3, 4}}, {{2, 4}, {0, 2}}, {{1, 3}}, {{3, 4}}, {{0, 1}, {2, 3}}};
+  constexpr uint16_t kUntouched = 0xFFFF;  // bounds are at most 999
+  std::vector<uint64_t> sums(kBlock, 0);
+  std::vector<uint16_t> whole(kBlock), byParts(kBlock);
+  DenseQuery dense;
+  ColumnQuery query;
+  size_t compared = 0;
+  for (size_t i = 0; i < lib->spectra.size(); i += 1777) {
+    dense.Load(PrepareQuery(lib->spectra[i].query(), params, {}), params.ratioFloor);
+    ASSERT_TRUE(query.Load(dense, columns, table));
+    for (size_t b = 0; b < columns.blocks(); ++b) {
+      const size_t inBlock = std::min(kBlock, columns.spectra - b * kBlock);
+      BlockBounds(query, columns, inverseNorm, b, sums.data(), whole.data());
+      for (const Runs& runs : splits) {
+        std::fill(byParts.begin(), byParts.end(), kUntouched);
+        std::vector<bool> covered(kBlock, false);
+        for (const auto& [first, end] : runs) {
+          PartBounds(query, columns, inverseNorm, b, first, end, sums.data(), byParts.data());
+          std::fill(covered.begin() + static_cast<std::ptrdiff_t>(first * kPart), covered.begin() + static_cast<std::ptrdiff_t>(end * kPart), true);
+        }
+        ASSERT_EQ(sums, std::vector<uint64_t>(kBlock, 0)) << "block " << b;
+        for (size_t s = 0; s < kBlock; ++s) {
+          ASSERT_EQ(byParts[s], covered[s] && s < inBlock ? whole[s] : kUntouched) << "block " << b << ", spectrum " << s;
+        }
+        compared += runs.size();
+      }
+    }
+  }
+  EXPECT_GT(std::set<uint16_t>(whole.begin(), whole.end()).size(), 50u) << "bounds that hardly vary say little";
+  EXPECT_GT(compared, 100u);
 }
 
 // The columns mark the peaks that reach the index's ratio floor, which bounds the ratio term

@@ -83,6 +83,15 @@ void FlatLibrary::BuildIndex() {
   index = tolvan32::search::SearchIndex::Build(arrays);
 }
 
+std::unique_ptr<tolvan32::search::SearchIndex> ThreeCopies(const RealLibrary& library) {
+  FlatLibrary three;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (const TestSpectrum& s : library.spectra) three.Add(s.mz, s.abundance);
+  }
+  three.BuildIndex();
+  return std::move(three.index);
+}
+
 size_t PositionOf(const RealLibrary& library, const std::string& accession) {
   size_t i = 0;
   while (i < library.spectra.size() && library.spectra[i].accession != accession) ++i;

@@ -41,6 +41,9 @@ struct FlatLibrary {
 
 // Null when the file is not there (tests skip).
 const RealLibrary* MassbankLibrary();
+// An index of the real spectra three times over: more than two blocks of the full scan's
+// columns, the last one short (its last two parts hold no spectra).
+std::unique_ptr<tolvan32::search::SearchIndex> ThreeCopies(const RealLibrary& library);
 // The position of the spectrum with this DB# in `library`; the spectrum count when none has it.
 size_t PositionOf(const RealLibrary& library, const std::string& accession);
 

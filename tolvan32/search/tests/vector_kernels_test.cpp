@@ -14,23 +14,6 @@
 namespace tolvan32::search {
 namespace {
 
-// The real spectra three times over: more than two blocks of columns, the last one partial.
-std::unique_ptr<SearchIndex> ThreeCopies(const search_test::RealLibrary& lib) {
-  std::vector<uint64_t> start(1, 0);
-  std::vector<int32_t> mz, abundance;
-  for (int copy = 0; copy < 3; ++copy) {
-    mz.insert(mz.end(), lib.mz.begin(), lib.mz.end());
-    abundance.insert(abundance.end(), lib.abundance.begin(), lib.abundance.end());
-    for (size_t s = 1; s < lib.start.size(); ++s) start.push_back(copy * lib.mz.size() + lib.start[s]);
-  }
-  LibraryArrays arrays;
-  arrays.spectrumCount = start.size() - 1;
-  arrays.peakStart = start.data();
-  arrays.mz32 = mz.data();
-  arrays.abundance32 = abundance.data();
-  return SearchIndex::Build(arrays);
-}
-
 std::vector<VectorLevel> WiderLevels() {
   std::vector<VectorLevel> levels;
   for (VectorLevel level : {VectorLevel::kAvx2, VectorLevel::kAvx512}) {
@@ -45,7 +28,7 @@ std::vector<VectorLevel> WiderLevels() {
 TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
   if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
-  const auto index = ThreeCopies(*lib);
+  const auto index = search_test::ThreeCopies(*lib);
   const BoundColumns& columns = index->columns();
   ASSERT_EQ(columns.blocks(), 3u);
   if (WiderLevels().empty()) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
