@@ -208,6 +208,11 @@ std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, ui
   return f;
 }
 
+void IndexFile::ReleasePages() const {
+  // A read-only mapping of the file: its pages are the file's, so none is lost.
+  if (base_) ::madvise(const_cast<unsigned char*>(base_), size_, MADV_DONTNEED);
+}
+
 IndexFile::~IndexFile() {
   if (base_) ::munmap(const_cast<unsigned char*>(base_), size_);
 }

@@ -99,6 +99,9 @@ class IndexFile {
   IndexFile& operator=(const IndexFile&) = delete;
 
   uint64_t generation() const { return generation_; }
+  // Gives back the pages of the mapping that reads have brought in: they stay in the
+  // system's file cache, and a later read brings back only the pages it touches.
+  void ReleasePages() const;
   // The element count of a section whatever its element size; 0 when absent.
   uint64_t Count(uint32_t sectionTag) const { return Find(sectionTag, 0).count; }
 

@@ -72,6 +72,12 @@ int32_t LibraryIndex::Load(const std::filesystem::path& folder, LibraryKind kind
     if (bad) *bad = "index files disagree";
     return kEngineDamagedLibrary;
   }
+  // The checks read every offset and row table of the files (130 MB of pages at 1,000,000
+  // spectra), which a search hardly needs: the pages go back, and each command brings in
+  // what it reads.
+  for (const auto& file : index->files_) {
+    if (file) file->ReleasePages();
+  }
   *out = std::move(index);
   return kEngineOk;
 }

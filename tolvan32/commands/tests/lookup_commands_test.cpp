@@ -100,6 +100,28 @@ std::vector<MspItem> ReadItems(const std::filesystem::path& file, size_t limit) 
 // The identifier of a hit (a packed record: read by value, never bound to a reference).
 int32_t IdOf(const EngineHit& h) { return h.id; }
 
+// The resident kilobytes of each file of `folder` that this process maps, from the kernel's
+// account of its mappings.
+std::map<std::string, long> ResidentKbOfFiles(const std::filesystem::path& folder) {
+  const std::string prefix = std::filesystem::canonical(folder).string() + "/";
+  std::map<std::string, long> kb;
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line, file;
+  while (std::getline(smaps, line)) {
+    if (line.rfind("Rss:", 0) == 0) {
+      if (!file.empty()) kb[file] += std::stol(line.substr(4));
+      continue;
+    }
+    // A mapping's first line: "start-end perms offset device inode [path]".
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    if (!(fields >> range >> perms >> offset >> device >> inode) || range.find('-') == std::string::npos) continue;
+    std::getline(fields >> std::ws, path);
+    file = path.rfind(prefix, 0) == 0 ? std::filesystem::path(path).filename().string() : std::string();
+  }
+  return kb;
+}
+
 // Element counts of a plain formula ("C6H6O"); empty when it is anything else.
 std::map<std::string, int> PlainElements(const std::string& f) {
   std::map<std::string, int> out;
@@ -387,6 +409,26 @@ TEST_F(MassbankLookupTest, FormulaSearchFindsEverySpectrumOfTheFormula) {
     }
   }
   EXPECT_FALSE(Expected(*ei_, [&](const MspItem& i) { return PlainElements(i.formula) == phenol; }).empty());
+}
+
+// Registering checks every derived file, but a search of the spectra needs few of them, so
+// it keeps none of their pages; a command that reads one brings in the pages it needs.
+TEST_F(MassbankLookupTest, RegisteringKeepsNoPageOfTheDerivedFilesAndACommandReadsWhatItNeeds) {
+  const std::string store(StoreFileName(LibraryKind::kMain));
+  const std::map<std::string, long> registered = ResidentKbOfFiles(ei_->folder);
+  ASSERT_GT(registered.size(), 10u) << "the derived files are mapped";
+  for (const auto& [file, kb] : registered) {
+    if (file != store) {
+      EXPECT_EQ(kb, 0) << file;
+    }
+  }
+  const std::map<std::string, int> phenol = {{"C", 6}, {"H", 6}, {"O", 1}};
+  const auto expected = Expected(*ei_, [&](const MspItem& i) { return PlainElements(i.formula) == phenol; });
+  ASSERT_FALSE(expected.empty());
+  const Answer a = Search(ENGINE_SEARCH_FORMULA, "C6H6O", {0});
+  ASSERT_EQ(a.result, kEngineOk);
+  EXPECT_EQ(Accessions(*ei_, a.hits, 0), expected);
+  EXPECT_GT(ResidentKbOfFiles(ei_->folder).at("FORM.IN6"), 0) << "the formula search read the formula index";
 }
 
 TEST_F(MassbankLookupTest, CasSearchFindsEveryCasNumberPresent) {
