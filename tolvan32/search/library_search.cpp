@@ -184,19 +184,25 @@ class SharedEntry {
 class Tranches {
  public:
   using Counts = std::array<uint32_t, kMatchScale + 1>;
-  Tranches(size_t want, std::vector<uint64_t>& ranked) : want_(want), ranked_(ranked) {}
+  // counts[k]: worker k's count of the spectra it bounded, by bound.
+  Tranches(size_t want, std::span<const Counts> counts, std::vector<uint64_t>& ranked)
+      : want_(want), counts_(counts), ranked_(ranked) {}
 
-  // Adds one worker's count of the spectra by bound.
-  void Count(const Counts& count) {
-    for (size_t v = 0; v < count.size(); ++v) withBound_[v] += count[v];
-  }
   // The next tranche over `bar` (the entry bar: no spectrum under it is ranked); false when
-  // there is none. Sets where each value's run of places starts.
+  // there is none. Sets where each value's run of places starts. The workers' counts are
+  // added up here, value by value from the top, only as far as the tranches reach: this
+  // runs while the other workers wait.
   bool Plan(int32_t bar) {
     if (high_ <= bar) return false;
     low_ = high_;
     size_t have = 0;
-    while (low_ > bar && have < want_) have += withBound_[static_cast<size_t>(--low_)];
+    while (low_ > bar && have < want_) {
+      const auto v = static_cast<size_t>(--low_);
+      uint32_t all = 0;
+      for (const Counts& count : counts_) all += count[v];
+      withBound_[v] = all;
+      have += all;
+    }
     if (have == 0) return false;
     ranked_.resize(have);
     uint32_t before = 0;
@@ -208,10 +214,10 @@ class Tranches {
   }
   // The first place of worker `member`'s spectra of each value in the tranche, into `at`;
   // counts[k] is worker k's count.
-  void PlacesOf(std::span<const Counts> counts, size_t member, Counts& at) const {
+  void PlacesOf(size_t member, Counts& at) const {
     for (auto v = static_cast<size_t>(low_); v < static_cast<size_t>(high_); ++v) {
       uint32_t place = runStart_[v];
-      for (size_t k = 0; k < member; ++k) place += counts[k][v];
+      for (size_t k = 0; k < member; ++k) place += counts_[k][v];
       at[v] = place;
     }
   }
@@ -234,8 +240,9 @@ class Tranches {
 
  private:
   size_t want_;
+  std::span<const Counts> counts_;
   std::vector<uint64_t>& ranked_;
-  Counts withBound_{};
+  Counts withBound_;  // all the workers' spectra of each value, for the values planned so far
   Counts runStart_;  // where each value's run of places starts, for the values of the tranche
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
@@ -321,7 +328,7 @@ struct FullScan {
     counts.resize(members);
     std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
     SharedEntry entry(keep);
-    Tranches tranches(std::max<size_t>(4096, 8 * keep), scratch.keys);
+    Tranches tranches(std::max<size_t>(4096, 8 * keep), counts, scratch.keys);
     std::atomic<size_t> next{0}, done{0}, scoredInFull{0};
     std::atomic<bool> stop{false};
     enum class Step { kBounds, kGather, kScore, kDone } step = Step::kBounds;
@@ -332,11 +339,7 @@ struct FullScan {
         step = Step::kScore;
         return;
       }
-      if (step == Step::kBounds) {
-        for (const auto& count : counts) tranches.Count(count);
-      } else {
-        tranches.Passed();
-      }
+      if (step != Step::kBounds) tranches.Passed();
       step = !stop.load(std::memory_order_relaxed) && tranches.Plan(entry.bar()) ? Step::kGather : Step::kDone;
     };
     TeamBarrier sync(team);
@@ -381,7 +384,7 @@ struct FullScan {
         if (step == Step::kGather) {
           // Each member gathers the spectra it bounded (their bounds are still in its cache).
           Tranches::Counts at;
-          tranches.PlacesOf(counts, m, at);
+          tranches.PlacesOf(m, at);
           for (const auto& [first, end] : bounded) {
             const size_t got = kernels.boundsInRange(bounds.data() + first, end - first, static_cast<uint16_t>(tranches.low()),
                                                      static_cast<uint16_t>(tranches.high()), first, found);
