@@ -842,17 +842,29 @@ struct OpenSearch {
 
   size_t Keep() const { return std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4); }
 
-  // Lists the entries of one segment that the query's keys meet in tolerance, each key's
-  // with the scale of its products.
+  // Lists the entries of one segment that the query's keys meet in tolerance widened by
+  // `slack`, each key's with the scale of its products.
   void FindRuns(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
-                const std::vector<float>& weights, float factor, bool lossKeys, std::vector<FragmentRun>& runs) const {
+                const std::vector<float>& weights, float factor, bool lossKeys, double slack,
+                std::vector<FragmentRun>& runs) const {
     for (size_t i = 0; i < keys.size(); ++i) {
       const float scale = factor * weights[i] / kWeightScale;
       if (!(scale > 0)) continue;  // adds nothing
-      const double tq = lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i]);
+      const double tq = (lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i])) + slack;
       const auto [from, to] = f.Range(segment, static_cast<float>(keys[i] - tq), static_cast<float>(keys[i] + tq));
       if (to > from) runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
     }
+  }
+
+  // How far a hybrid search's moved pairs may lie outside the tolerance of the losses that
+  // find them: the pairing moves a peak by the difference of the precursors in single
+  // precision, while a loss is the precursor less the peak rounded once, so the two may
+  // disagree by a few units of the last place of the largest m/z. Peaks of public spectra
+  // are given to 0.0001, so a pair exactly at the tolerance is common.
+  double MovedSlack() const {
+    const double largest = std::max({1.0, std::abs(q.precursor), index.highestPrecursor()});
+    return 4 * static_cast<double>(std::nextafter(static_cast<float>(largest), std::numeric_limits<float>::infinity()) -
+                                   static_cast<float>(largest));
   }
 
   // Keeps the best `Keep()` of `best` (strongest sum first, then the lower position).
@@ -911,7 +923,7 @@ struct OpenSearch {
   // The sums of one block (its segments of the polarities searched) into `own`'s best:
   // sums under the weakest kept are never collected, and the collection is cut back to the
   // best `Keep()` whenever it holds twice as many.
-  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels) const {
+  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels, double movedSlack) const {
     // Spectra of the other polarity are not added up when the search matches polarity
     // (spectra of no polarity always are).
     const bool onePolarity = request.matchPolarity && q.polarity != 0;
@@ -921,12 +933,12 @@ struct OpenSearch {
       if (onePolarity && polarity != 0 && polarity != q.polarity) continue;
       const size_t segment = block * TandemIndex::kPolarityClasses + c;
       if (request.kind == TandemKind::kNeutralLoss) {
-        FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, own.runs);
+        FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, 0, own.runs);
       } else {
-        FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, own.runs);
+        FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, 0, own.runs);
         if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
           FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
-                   own.runs);
+                   movedSlack, own.runs);
         }
       }
     }
@@ -972,6 +984,7 @@ struct OpenSearch {
 
   // The candidates, strongest sum first.
   std::vector<std::pair<float, uint32_t>> Candidates(WorkerTeam& team) const {
+    const double movedSlack = request.kind == TandemKind::kHybrid ? MovedSlack() : 0;
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
@@ -986,7 +999,7 @@ struct OpenSearch {
       own.best.clear();
       own.atLeast = 0;
       own.cutBins.fill(0);
-      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels);
+      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, movedSlack);
     });
     TandemPairScratch& caller = *scratches[0];
     for (size_t m = 1; m < scratches.size(); ++m) {
