@@ -826,9 +826,10 @@ void ForTouchedSpans(const uint8_t* touched, size_t count, const Visit& visit) {
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
 // for neutral loss and for the moved pairs of hybrid, those at half weight); the spectra of
 // the best sums are scored in full, strongest sum first. The sum is at least the paired
-// cosine, so a spectrum left out scores no more than the last one kept but for peaks that
-// crowd within one tolerance, and scoring stops at the first sum under the weakest score a
-// hit needs.
+// cosine, so scoring stops at the first sum under the weakest score a hit needs: no spectrum
+// after it can be a hit. When every candidate is scored without meeting such a sum, a
+// spectrum left out could still be one, and the candidates are taken again, four times as
+// many.
 //
 // The workers (request.threads) share the blocks of the index, each keeping the best sums
 // of its own blocks, and then the scoring, in rounds of candidates taken in order as one
@@ -839,8 +840,9 @@ struct OpenSearch {
   const PreparedTandem& q;
   const TandemRequest& request;
   TandemScorer& scorer;  // the caller's
+  size_t candidates = 0;  // how many spectra a round of the fragment sums hands over
 
-  size_t Keep() const { return std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4); }
+  size_t Keep() const { return candidates; }
 
   // Lists the entries of one segment that the query's keys meet in tolerance widened by
   // `slack`, each key's with the scale of its products.
@@ -1036,12 +1038,25 @@ struct OpenSearch {
   // The hits of this index, scored while they can reach the best `maxHits` scores kept
   // (those of the indexes searched before, and the new ones go in).
   using Kept = std::priority_queue<double, std::vector<double>, std::greater<double>>;  // the weakest on top
-  std::vector<Ranked> Run(Kept& kept) const {
+  std::vector<Ranked> Run(Kept& kept) {
     TandemPairScratch& caller = ThreadPairScratch();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     WorkerTeam& team = TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)), 1, std::max<size_t>(blocks, 1))));
-    const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
     std::vector<Ranked> hits;
+    candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
+    // Each round's candidates begin with the last round's, in the same order (the sums are
+    // the same), so scoring goes on where it stopped.
+    for (size_t scored = 0;; candidates *= 4) {
+      const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
+      if (ScoreCandidates(team, best, scored, kept, hits) || best.size() < candidates) return hits;
+      scored = best.size();
+    }
+  }
+
+  // Scores best[from...] while they can reach the best `maxHits` scores kept, into `hits`;
+  // true when it stopped at a candidate that cannot (and so at every later spectrum).
+  bool ScoreCandidates(WorkerTeam& team, const std::vector<std::pair<float, uint32_t>>& best, size_t from,
+                       Kept& kept, std::vector<Ranked>& hits) const {
     const auto maxHits = static_cast<size_t>(request.maxHits);
     // Candidate i and every later one (weaker sums) cannot reach the hits kept.
     const auto past = [&](size_t i) {
@@ -1057,17 +1072,18 @@ struct OpenSearch {
     };
     if (team.members() == 1) {
       // One thread scores none past the first candidate that cannot reach them.
-      WarmUp(best, 0, best.size());
-      for (size_t i = 0; i < best.size() && !past(i); ++i) {
+      WarmUp(best, from, best.size());
+      for (size_t i = from; i < best.size(); ++i) {
+        if (past(i)) return true;
         Ahead(best, i, best.size());
         keep(RankedHit(index, library, q, request, scorer, best[i].second, bar()));
       }
-      return hits;
+      return false;
     }
     // Workers score rounds of candidates; what they scored past that candidate is dropped.
     std::vector<std::optional<Ranked>> round;
     constexpr size_t kBatch = 16;
-    for (size_t from = 0, size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
+    for (size_t size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
       const size_t to = std::min(best.size(), from + size);
       round.assign(to - from, std::nullopt);
       std::atomic<size_t> next{from};
@@ -1078,11 +1094,11 @@ struct OpenSearch {
         for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, roundBar, round.data() + (i - from));
       });
       for (size_t i = from; i < to; ++i) {
-        if (past(i)) return hits;
+        if (past(i)) return true;
         keep(round[i - from]);
       }
     }
-    return hits;
+    return false;
   }
 };
 
@@ -1115,7 +1131,7 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
         if (auto r = RankedHit(index, static_cast<uint32_t>(k), q, request, scorer, s)) ranked.push_back(*r);
       }
     } else if (!q.mz.empty()) {
-      const OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
+      OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
       for (Ranked& r : open.Run(kept)) ranked.push_back(r);
       if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
         out.status = SearchStatus::kCancelled;

@@ -334,6 +334,31 @@ TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
   }
 }
 
+TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTakeAtFirst) {
+  // Many spectra with three peaks within the tolerance of the query's one peak pair one of
+  // them, but all three add to their fragment-index sums, which stand above those of three
+  // spectra that pair the peak better. There are more of them than an open search first
+  // takes as candidates (a thousand for a few hits): the better three must still come
+  // first, in every kind of search.
+  std::vector<TandemSpectrumIn> spectra;
+  for (int i = 0; i < 1200; ++i) spectra.push_back({300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}});
+  for (int i = 0; i < 3; ++i) spectra.push_back({300.0, 1, {{100.0, 100}, {250.0 + i, 30}}});
+  const auto index = IndexOf(spectra);
+  const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
+  for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TandemRequest request;
+    request.kind = kind;
+    request.precursor = {0, false};
+    request.maxHits = 5;
+    const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+    ASSERT_EQ(scan.size(), spectra.size());
+    ASSERT_EQ(scan[0].spectrum, 1200u);  // the fixture as meant: the three first, by far
+    ASSERT_GT(scan[2].score, scan[3].score + 0.1);
+    ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+  }
+}
+
 TEST(TandemSearch, HybridSearchFindsPairsMovedToTheEdgeOfTheTolerance) {
   // Public spectra give m/z to 0.0001, so a pair often lies exactly at the tolerance. The
   // pairing moves a library peak by the difference of the precursors, the fragment index
