@@ -58,6 +58,8 @@ constexpr double kPrecursorShare = 0.1;
 // Spectra of the open searches scored in full, best fragment-index sums first (at least
 // four times the hits asked for).
 constexpr size_t kOpenCandidates = 1000;
+// Queries of more peaks than this take four times as many at first (OpenSearch::Run).
+constexpr size_t kFewPeaks = 20;
 constexpr float kNoShift[] = {0.0f};
 // A pair found only by moving the library peak by the precursor difference counts half:
 // spectra of other precursors gain chance pairs that way. Open hybrid search, first 300
@@ -1044,6 +1046,12 @@ struct OpenSearch {
     WorkerTeam& team = TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)), 1, std::max<size_t>(blocks, 1))));
     std::vector<Ranked> hits;
     candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
+    // A query of many peaks meets many spectra twice (its peaks crowd), and their sums
+    // overshoot: at a million spectra, a first round of 1,600 candidates ran out for a
+    // quarter to a half of the queries of 21 to 50 peaks and for half to three quarters of
+    // those of more, against a tenth to a fifth of the smaller ones. Taking four times as
+    // many at once spares such a query a second round of sums.
+    if (q.mz.size() > kFewPeaks) candidates *= 4;
     // Each round's candidates begin with the last round's, in the same order (the sums are
     // the same), so scoring goes on where it stopped.
     for (size_t scored = 0;; candidates *= 4) {
