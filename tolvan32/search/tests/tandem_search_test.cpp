@@ -339,23 +339,34 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTak
   // them, but all three add to their fragment-index sums, which stand above those of three
   // spectra that pair the peak better. There are more of them than an open search first
   // takes as candidates (a thousand for a few hits): the better three must still come
-  // first, in every kind of search.
-  std::vector<TandemSpectrumIn> spectra;
-  for (int i = 0; i < 1200; ++i) spectra.push_back({300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}});
-  for (int i = 0; i < 3; ++i) spectra.push_back({300.0, 1, {{100.0, 100}, {250.0 + i, 30}}});
-  const auto index = IndexOf(spectra);
+  // first, in every kind of search; and with workers sharing two blocks, where the three lie
+  // in the second.
+  const auto libraryOf = [](size_t crowded) {
+    std::vector<TandemSpectrumIn> spectra(crowded, {300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}});
+    for (int i = 0; i < 3; ++i) spectra.push_back({300.0, 1, {{100.0, 100}, {250.0 + i, 30}}});
+    return spectra;
+  };
+  struct Case {
+    size_t crowded;
+    int threads;
+  };
   const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
-  for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
-    SCOPED_TRACE(static_cast<int>(kind));
-    TandemRequest request;
-    request.kind = kind;
-    request.precursor = {0, false};
-    request.maxHits = 5;
-    const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
-    ASSERT_EQ(scan.size(), spectra.size());
-    ASSERT_EQ(scan[0].spectrum, 1200u);  // the fixture as meant: the three first, by far
-    ASSERT_GT(scan[2].score, scan[3].score + 0.1);
-    ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+  for (const Case c : {Case{1200, 1}, Case{TandemIndex::kBlockSpectra + 100, 3}}) {
+    const std::vector<TandemSpectrumIn> spectra = libraryOf(c.crowded);
+    const auto index = IndexOf(spectra);
+    for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << c.threads << " threads");
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor = {0, false};
+      request.maxHits = 5;
+      request.threads = c.threads;
+      const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+      ASSERT_EQ(scan.size(), spectra.size());
+      ASSERT_EQ(scan[0].spectrum, c.crowded);  // the fixture as meant: the three first, by far
+      ASSERT_GT(scan[2].score, scan[3].score + 0.1);
+      ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+    }
   }
 }
 
