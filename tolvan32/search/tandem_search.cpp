@@ -58,6 +58,8 @@ constexpr double kPrecursorShare = 0.1;
 // Spectra of the open searches scored in full, best fragment-index sums first (at least
 // four times the hits asked for).
 constexpr size_t kOpenCandidates = 1000;
+// Queries of more peaks than this take four times as many at first (OpenSearch::Run).
+constexpr size_t kFewPeaks = 20;
 constexpr float kNoShift[] = {0.0f};
 // A pair found only by moving the library peak by the precursor difference counts half:
 // spectra of other precursors gain chance pairs that way. Open hybrid search, first 300
@@ -826,9 +828,10 @@ void ForTouchedSpans(const uint8_t* touched, size_t count, const Visit& visit) {
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
 // for neutral loss and for the moved pairs of hybrid, those at half weight); the spectra of
 // the best sums are scored in full, strongest sum first. The sum is at least the paired
-// cosine, so a spectrum left out scores no more than the last one kept but for peaks that
-// crowd within one tolerance, and scoring stops at the first sum under the weakest score a
-// hit needs.
+// cosine, so scoring stops at the first sum under the weakest score a hit needs: no spectrum
+// after it can be a hit. When every candidate is scored without meeting such a sum, a
+// spectrum left out could still be one, and the candidates are taken again, four times as
+// many.
 //
 // The workers (request.threads) share the blocks of the index, each keeping the best sums
 // of its own blocks, and then the scoring, in rounds of candidates taken in order as one
@@ -839,20 +842,33 @@ struct OpenSearch {
   const PreparedTandem& q;
   const TandemRequest& request;
   TandemScorer& scorer;  // the caller's
+  size_t candidates = 0;  // how many spectra a round of the fragment sums hands over
 
-  size_t Keep() const { return std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4); }
+  size_t Keep() const { return candidates; }
 
-  // Lists the entries of one segment that the query's keys meet in tolerance, each key's
-  // with the scale of its products.
+  // Lists the entries of one segment that the query's keys meet in tolerance widened by
+  // `slack`, each key's with the scale of its products.
   void FindRuns(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
-                const std::vector<float>& weights, float factor, bool lossKeys, std::vector<FragmentRun>& runs) const {
+                const std::vector<float>& weights, float factor, bool lossKeys, double slack,
+                std::vector<FragmentRun>& runs) const {
     for (size_t i = 0; i < keys.size(); ++i) {
       const float scale = factor * weights[i] / kWeightScale;
       if (!(scale > 0)) continue;  // adds nothing
-      const double tq = lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i]);
+      const double tq = (lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i])) + slack;
       const auto [from, to] = f.Range(segment, static_cast<float>(keys[i] - tq), static_cast<float>(keys[i] + tq));
       if (to > from) runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
     }
+  }
+
+  // How far a hybrid search's moved pairs may lie outside the tolerance of the losses that
+  // find them: the pairing moves a peak by the difference of the precursors in single
+  // precision, while a loss is the precursor less the peak rounded once, so the two may
+  // disagree by a few units of the last place of the largest m/z. Peaks of public spectra
+  // are given to 0.0001, so a pair exactly at the tolerance is common.
+  double MovedSlack() const {
+    const double largest = std::max({1.0, std::abs(q.precursor), index.highestPrecursor()});
+    return 4 * static_cast<double>(std::nextafter(static_cast<float>(largest), std::numeric_limits<float>::infinity()) -
+                                   static_cast<float>(largest));
   }
 
   // Keeps the best `Keep()` of `best` (strongest sum first, then the lower position).
@@ -911,7 +927,7 @@ struct OpenSearch {
   // The sums of one block (its segments of the polarities searched) into `own`'s best:
   // sums under the weakest kept are never collected, and the collection is cut back to the
   // best `Keep()` whenever it holds twice as many.
-  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels) const {
+  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels, double movedSlack) const {
     // Spectra of the other polarity are not added up when the search matches polarity
     // (spectra of no polarity always are).
     const bool onePolarity = request.matchPolarity && q.polarity != 0;
@@ -921,12 +937,12 @@ struct OpenSearch {
       if (onePolarity && polarity != 0 && polarity != q.polarity) continue;
       const size_t segment = block * TandemIndex::kPolarityClasses + c;
       if (request.kind == TandemKind::kNeutralLoss) {
-        FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, own.runs);
+        FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, 0, own.runs);
       } else {
-        FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, own.runs);
+        FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, 0, own.runs);
         if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
           FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
-                   own.runs);
+                   movedSlack, own.runs);
         }
       }
     }
@@ -972,6 +988,7 @@ struct OpenSearch {
 
   // The candidates, strongest sum first.
   std::vector<std::pair<float, uint32_t>> Candidates(WorkerTeam& team) const {
+    const double movedSlack = request.kind == TandemKind::kHybrid ? MovedSlack() : 0;
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
@@ -986,7 +1003,7 @@ struct OpenSearch {
       own.best.clear();
       own.atLeast = 0;
       own.cutBins.fill(0);
-      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels);
+      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, movedSlack);
     });
     TandemPairScratch& caller = *scratches[0];
     for (size_t m = 1; m < scratches.size(); ++m) {
@@ -1023,12 +1040,31 @@ struct OpenSearch {
   // The hits of this index, scored while they can reach the best `maxHits` scores kept
   // (those of the indexes searched before, and the new ones go in).
   using Kept = std::priority_queue<double, std::vector<double>, std::greater<double>>;  // the weakest on top
-  std::vector<Ranked> Run(Kept& kept) const {
+  std::vector<Ranked> Run(Kept& kept) {
     TandemPairScratch& caller = ThreadPairScratch();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     WorkerTeam& team = TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)), 1, std::max<size_t>(blocks, 1))));
-    const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
     std::vector<Ranked> hits;
+    candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
+    // A query of many peaks meets many spectra twice (its peaks crowd), and their sums
+    // overshoot: at a million spectra, a first round of 1,600 candidates ran out for a
+    // quarter to a half of the queries of 21 to 50 peaks and for half to three quarters of
+    // those of more, against a tenth to a fifth of the smaller ones. Taking four times as
+    // many at once spares such a query a second round of sums.
+    if (q.mz.size() > kFewPeaks) candidates *= 4;
+    // Each round's candidates begin with the last round's, in the same order (the sums are
+    // the same), so scoring goes on where it stopped.
+    for (size_t scored = 0;; candidates *= 4) {
+      const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
+      if (ScoreCandidates(team, best, scored, kept, hits) || best.size() < candidates) return hits;
+      scored = best.size();
+    }
+  }
+
+  // Scores best[from...] while they can reach the best `maxHits` scores kept, into `hits`;
+  // true when it stopped at a candidate that cannot (and so at every later spectrum).
+  bool ScoreCandidates(WorkerTeam& team, const std::vector<std::pair<float, uint32_t>>& best, size_t from,
+                       Kept& kept, std::vector<Ranked>& hits) const {
     const auto maxHits = static_cast<size_t>(request.maxHits);
     // Candidate i and every later one (weaker sums) cannot reach the hits kept.
     const auto past = [&](size_t i) {
@@ -1044,17 +1080,18 @@ struct OpenSearch {
     };
     if (team.members() == 1) {
       // One thread scores none past the first candidate that cannot reach them.
-      WarmUp(best, 0, best.size());
-      for (size_t i = 0; i < best.size() && !past(i); ++i) {
+      WarmUp(best, from, best.size());
+      for (size_t i = from; i < best.size(); ++i) {
+        if (past(i)) return true;
         Ahead(best, i, best.size());
         keep(RankedHit(index, library, q, request, scorer, best[i].second, bar()));
       }
-      return hits;
+      return false;
     }
     // Workers score rounds of candidates; what they scored past that candidate is dropped.
     std::vector<std::optional<Ranked>> round;
     constexpr size_t kBatch = 16;
-    for (size_t from = 0, size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
+    for (size_t size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
       const size_t to = std::min(best.size(), from + size);
       round.assign(to - from, std::nullopt);
       std::atomic<size_t> next{from};
@@ -1065,11 +1102,11 @@ struct OpenSearch {
         for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, roundBar, round.data() + (i - from));
       });
       for (size_t i = from; i < to; ++i) {
-        if (past(i)) return hits;
+        if (past(i)) return true;
         keep(round[i - from]);
       }
     }
-    return hits;
+    return false;
   }
 };
 
@@ -1102,7 +1139,7 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
         if (auto r = RankedHit(index, static_cast<uint32_t>(k), q, request, scorer, s)) ranked.push_back(*r);
       }
     } else if (!q.mz.empty()) {
-      const OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
+      OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
       for (Ranked& r : open.Run(kept)) ranked.push_back(r);
       if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
         out.status = SearchStatus::kCancelled;

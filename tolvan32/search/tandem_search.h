@@ -136,6 +136,8 @@ class TandemIndex {
     __builtin_prefetch(mz_.data() + start_[s]);
     __builtin_prefetch(weight_.data() + start_[s]);
   }
+  // The highest precursor m/z of its spectra; 0 when none has one.
+  double highestPrecursor() const { return sortedPrecursor_.empty() ? 0 : sortedPrecursor_.back(); }
   // Spectra whose precursor lies in [low, high], by precursor.
   std::span<const uint32_t> ByPrecursor(double low, double high) const;
 

@@ -27,6 +27,38 @@ SearchOutcome SearchOne(const TandemIndex& index, const TandemSpectrumIn& query,
   return SearchTandem(one, query, request);
 }
 
+// Every spectrum of `index` that `request` lists for `query`, scored one by one and ranked
+// as a search ranks its hits: score, then precursor distance, then spectrum.
+struct Scanned {
+  double score, distance;
+  uint32_t spectrum;
+};
+std::vector<Scanned> ScoreEveryOne(const TandemIndex& index, const TandemSpectrumIn& query, const TandemRequest& request) {
+  const PreparedTandem prepared = PrepareTandem(query, index.preparation());
+  TandemScorer scorer(prepared, request);
+  std::vector<Scanned> scan;
+  for (uint32_t s = 0; s < index.size(); ++s) {
+    if (request.matchPolarity && prepared.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != prepared.polarity) continue;
+    const TandemPairScore scored = scorer.Score(index.peaks(s), index.precursor(s));
+    if (scored.listed) scan.push_back({scored.score, scored.distance, s});
+  }
+  std::sort(scan.begin(), scan.end(), [](const Scanned& a, const Scanned& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.distance != b.distance ? a.distance < b.distance : a.spectrum < b.spectrum;
+  });
+  return scan;
+}
+
+// The search's hits are the first of `scan`, as many as it asks for.
+void ExpectHitsOfTheScan(const SearchOutcome& out, const std::vector<Scanned>& scan, size_t maxHits) {
+  ASSERT_EQ(out.status, SearchStatus::kOk);
+  ASSERT_EQ(out.hits.size(), std::min(scan.size(), maxHits));
+  for (size_t h = 0; h < out.hits.size(); ++h) {
+    EXPECT_EQ(out.hits[h].spectrum, scan[h].spectrum) << "hit " << h;
+    EXPECT_FLOAT_EQ(out.hits[h].dot, static_cast<float>(scan[h].score)) << "hit " << h;
+  }
+}
+
 TEST(TandemSearch, PeaksPairOneToOneAndBadValuesAreIgnored) {
   // Two query peaks within the tolerance of one library peak: only one of them pairs, so the
   // similarity stays that of one peak of two.
@@ -295,30 +327,72 @@ TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
       TandemSpectrumIn query = spectra[source];
       // The hybrid query as a methylated analogue, so that the moved pairs count.
       if (kind == TandemKind::kHybrid) query.precursor += 14.0157;
-      const PreparedTandem prepared = PrepareTandem(query);
-      TandemScorer scorer(prepared, request);
-      struct Scanned {
-        double score, distance;
-        uint32_t spectrum;
-      };
-      std::vector<Scanned> scan;
-      for (uint32_t s = 0; s < spectra.size(); ++s) {
-        const TandemPairScore scored = scorer.Score(index->peaks(s), index->precursor(s));
-        if (scored.listed) scan.push_back({scored.score, scored.distance, s});
-      }
-      std::sort(scan.begin(), scan.end(), [](const Scanned& a, const Scanned& b) {
-        if (a.score != b.score) return a.score > b.score;
-        return a.distance != b.distance ? a.distance < b.distance : a.spectrum < b.spectrum;
-      });
-      const SearchOutcome out = SearchOne(*index, query, request);
-      ASSERT_EQ(out.status, SearchStatus::kOk);
-      ASSERT_EQ(out.hits.size(), 5u);
-      for (size_t h = 0; h < out.hits.size(); ++h) {
-        EXPECT_EQ(out.hits[h].spectrum, scan[h].spectrum) << "hit " << h;
-        EXPECT_FLOAT_EQ(out.hits[h].dot, static_cast<float>(scan[h].score)) << "hit " << h;
-      }
+      const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+      ASSERT_GE(scan.size(), 5u);
+      ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
     }
   }
+}
+
+TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTakeAtFirst) {
+  // Many spectra with three peaks within the tolerance of the query's one peak pair one of
+  // them, but all three add to their fragment-index sums, which stand above those of three
+  // spectra that pair the peak better. There are more of them than an open search first
+  // takes as candidates (a thousand for a few hits): the better three must still come
+  // first, in every kind of search; and with workers sharing two blocks, where the three lie
+  // in the second.
+  const auto libraryOf = [](size_t crowded) {
+    std::vector<TandemSpectrumIn> spectra(crowded, {300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}});
+    for (int i = 0; i < 3; ++i) spectra.push_back({300.0, 1, {{100.0, 100}, {250.0 + i, 30}}});
+    return spectra;
+  };
+  struct Case {
+    size_t crowded;
+    int threads;
+  };
+  const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
+  for (const Case c : {Case{1200, 1}, Case{TandemIndex::kBlockSpectra + 100, 3}}) {
+    const std::vector<TandemSpectrumIn> spectra = libraryOf(c.crowded);
+    const auto index = IndexOf(spectra);
+    for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << c.threads << " threads");
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor = {0, false};
+      request.maxHits = 5;
+      request.threads = c.threads;
+      const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+      ASSERT_EQ(scan.size(), spectra.size());
+      ASSERT_EQ(scan[0].spectrum, c.crowded);  // the fixture as meant: the three first, by far
+      ASSERT_GT(scan[2].score, scan[3].score + 0.1);
+      ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+    }
+  }
+}
+
+TEST(TandemSearch, HybridSearchFindsPairsMovedToTheEdgeOfTheTolerance) {
+  // Public spectra give m/z to 0.0001, so a pair often lies exactly at the tolerance. The
+  // pairing moves a library peak by the difference of the precursors, the fragment index
+  // finds the pair through the losses, and the two round apart: in these spectra the moved
+  // pair is at 0.0300 from the query's peak both ways, and the pairing takes it. The search
+  // must find them as the pairing scores them, beside a spectrum that pairs directly.
+  const TandemSpectrumIn query{200.0007, 1, {{100.0, 100}}};
+  const auto index = IndexOf({{250.1130, 1, {{150.1423, 100}}},
+                              {250.1356, 1, {{150.1649, 100}}},
+                              {250.2147, 1, {{150.2440, 100}}},
+                              {250.2373, 1, {{150.2666, 100}}},
+                              {180.0, 1, {{100.01, 80}, {120.0, 100}}}});
+  TandemRequest request;
+  request.kind = TandemKind::kHybrid;
+  request.precursor = {0, false};
+  const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+  ASSERT_EQ(scan.size(), 5u);
+  for (const Scanned& s : scan) {
+    if (s.spectrum < 4) {
+      EXPECT_NEAR(s.score, 0.5, 1e-6) << s.spectrum;  // one moved pair, at half weight
+    }
+  }
+  ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 10);
 }
 
 TEST(TandemSearch, FragmentIndexesHoldEveryKeptPeakOfTheirSegmentInKeyOrder) {
