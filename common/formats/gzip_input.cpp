@@ -1,11 +1,13 @@
 #include "common/formats/gzip_input.h"
 
 #include <isa-l/igzip_lib.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace formats {
 namespace {
@@ -43,10 +45,21 @@ struct GzipInput::Stream {
 };
 
 // The unpacker's whole state at one text offset, with the compressed offset it reads on from.
+// Each is kept in pages of its own, apart from the heap: a library build reads its file
+// while the heap grows under it, and points left among the heap's blocks (about 20 of 87 KB
+// for MassBank's tandem file) split the room that freed blocks leave, which raised the
+// build's peak resident memory by some 10 MB.
 struct GzipInput::RestartPoint {
   uint64_t text = 0;
   uint64_t compressed = 0;
   inflate_state state{};
+
+  static void* operator new(size_t size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+  }
+  static void operator delete(void* p, size_t size) { ::munmap(p, size); }
 };
 
 bool GzipInput::Recognise(std::string_view firstBytes) {
