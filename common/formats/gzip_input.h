@@ -10,8 +10,8 @@
 // kMaxRestartPoints of them, spread wider as the text grows), and a seek unpacks forward
 // from the nearest point at or before its offset.
 //
-// The unpacker is ISA-L's (igzip): it unpacks MassBank's tandem file in about a third of
-// the processor time zlib takes, which was a tenth of a library build from it.
+// The unpacker is ISA-L's (igzip): it unpacks MassBank's tandem file (80 MB of text) in
+// 0.08 to 0.12 s of processor time where zlib took 0.2 s, 7 % of a library build from it.
 //
 // Data that does not unpack (damaged, or cut short) ends the text where the damage starts;
 // failed() and failure() then say so, with the amount of text read up to it.

@@ -235,7 +235,7 @@ void TandemIndexFeed::Add(const StoredSpectrum& s, std::span<const formats::Line
   in_.polarity = PolarityOf(s.ionMode, s.charge);
   in_.peaks.clear();
   // The lines' peaks when the build has them: what reading the lines gives, without the
-  // reading (a twentieth of a tandem library's build).
+  // reading (some 4 % of the instructions of a tandem library's build).
   bool decimals = !linePeaks.empty();
   for (const formats::LinePeak& p : linePeaks) in_.peaks.push_back({p.mz, p.abundance});
   search::TandemPeak peak{};
