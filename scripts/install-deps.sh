@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-  libsqlite3-dev sqlite3 zlib1g-dev
+  libsqlite3-dev sqlite3 zlib1g-dev libisal-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 xvfb xauth x11-apps imagemagick
   python3 python3-numpy libopenblas0 liblapack-dev

@@ -1,40 +1,65 @@
 #include "common/formats/gzip_input.h"
 
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace formats {
 namespace {
 
 constexpr size_t kInputBufferSize = 256 * 1024;
 constexpr size_t kSkipBufferSize = 64 * 1024;
-constexpr int kGzipOnly = 16 + MAX_WBITS;  // inflate reads gzip headers and trailers, nothing else
 
-uInt ChunkSize(uint64_t bytes) { return static_cast<uInt>(std::min<uint64_t>(bytes, UINT_MAX)); }
+uint32_t ChunkSize(uint64_t bytes) { return static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)); }
+
+// The unpacker at the start of a member: it reads the gzip header and trailer itself and
+// checks the trailer's check sum and length.
+void StartMember(inflate_state& state) {
+  isal_inflate_reset(&state);
+  state.crc_flag = ISAL_GZIP;
+}
+
+const char* Failure(int rc) {
+  switch (rc) {
+    case ISAL_INVALID_BLOCK: return "invalid block";
+    case ISAL_INVALID_SYMBOL: return "invalid code";
+    case ISAL_INVALID_LOOKBACK: return "invalid distance too far back";
+    case ISAL_INVALID_WRAPPER: return "incorrect header";
+    case ISAL_UNSUPPORTED_METHOD: return "unknown compression method";
+    case ISAL_INCORRECT_CHECKSUM: return "incorrect data check";
+    default: return "damaged data";
+  }
+}
 
 }  // namespace
 
+// The unpacker's state is plain data (its own buffers, no pointers but the caller's input
+// and output), so that a copy of it is a restart point.
 struct GzipInput::Stream {
-  z_stream z{};
-  bool live = false;  // initialised (inflateEnd owed)
-  ~Stream() {
-    if (live) inflateEnd(&z);
-  }
+  inflate_state state{};
 };
 
 // The unpacker's whole state at one text offset, with the compressed offset it reads on from.
+// Each is kept in pages of its own, apart from the heap: a library build reads its file
+// while the heap grows under it, and points left among the heap's blocks (about 20 of 87 KB
+// for MassBank's tandem file) split the room that freed blocks leave, which raised the
+// build's peak resident memory by some 10 MB.
 struct GzipInput::RestartPoint {
   uint64_t text = 0;
   uint64_t compressed = 0;
-  z_stream state{};
-  bool live = false;
-  ~RestartPoint() {
-    if (live) inflateEnd(&state);
+  inflate_state state{};
+
+  static void* operator new(size_t size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
   }
+  static void operator delete(void* p, size_t size) { ::munmap(p, size); }
 };
 
 bool GzipInput::Recognise(std::string_view firstBytes) {
@@ -51,17 +76,16 @@ GzipInput::GzipInput(std::string bytes) : memory_(std::move(bytes)), stream_(std
 GzipInput::~GzipInput() = default;
 
 void GzipInput::Start() {
-  z_stream& z = stream_->z;
-  if (stream_->live) inflateEnd(&z);
-  z = z_stream{};
-  stream_->live = inflateInit2(&z, kGzipOnly) == Z_OK;
+  inflate_state& z = stream_->state;
+  isal_inflate_init(&z);
+  StartMember(z);
   if (file_) {
     std::rewind(file_);
     inputStart_ = 0;
     z.next_in = input_.data();
     z.avail_in = 0;
   } else {
-    z.next_in = reinterpret_cast<Bytef*>(memory_.data());
+    z.next_in = reinterpret_cast<uint8_t*>(memory_.data());
     z.avail_in = ChunkSize(memory_.size());
   }
   textPosition_ = 0;
@@ -69,17 +93,16 @@ void GzipInput::Start() {
   ended_ = false;
   failed_ = false;
   failure_.clear();
-  if (!stream_->live) Fail("out of memory");
 }
 
 uint64_t GzipInput::compressedPosition() const {
-  const z_stream& z = stream_->z;
+  const inflate_state& z = stream_->state;
   if (file_) return inputStart_ + static_cast<uint64_t>(z.next_in - input_.data());
   return static_cast<uint64_t>(reinterpret_cast<const char*>(z.next_in) - memory_.data());
 }
 
 bool GzipInput::RefillInput() {
-  z_stream& z = stream_->z;
+  inflate_state& z = stream_->state;
   if (!file_) {
     const uint64_t end = compressedPosition() + z.avail_in;
     if (end >= memory_.size()) return false;
@@ -93,17 +116,18 @@ bool GzipInput::RefillInput() {
   inputStart_ += taken;
   const size_t got = std::fread(input_.data() + kept, 1, input_.size() - kept, file_);
   z.next_in = input_.data();
-  z.avail_in = static_cast<uInt>(kept + got);
+  z.avail_in = static_cast<uint32_t>(kept + got);
   if (got == 0 && std::ferror(file_)) Fail(std::string("read error: ") + std::strerror(errno));
   return got > 0;
 }
 
 bool GzipInput::AtAnotherMember() {
-  z_stream& z = stream_->z;
+  inflate_state& z = stream_->state;
   while (z.avail_in < 2 && RefillInput()) {
   }
   if (z.avail_in < 2 || z.next_in[0] != 0x1F || z.next_in[1] != 0x8B) return false;
-  return inflateReset(&z) == Z_OK;
+  StartMember(z);
+  return true;
 }
 
 void GzipInput::Fail(const std::string& why) {
@@ -114,7 +138,7 @@ void GzipInput::Fail(const std::string& why) {
 }
 
 size_t GzipInput::Read(char* out, size_t size) {
-  z_stream& z = stream_->z;
+  inflate_state& z = stream_->state;
   size_t produced = 0;
   while (produced < size && !failed_ && !ended_) {
     if (!inMember_) {
@@ -124,20 +148,21 @@ size_t GzipInput::Read(char* out, size_t size) {
       }
       inMember_ = true;
     }
-    // Without input inflate may still have text to give (a copy it is in the middle of).
+    // Without input the unpacker may still have text to give (held from its last call).
     const bool inputLeft = z.avail_in > 0 || RefillInput();
     if (failed_) break;
-    z.next_out = reinterpret_cast<Bytef*>(out + produced);
+    const uint8_t* const inputBefore = z.next_in;
+    z.next_out = reinterpret_cast<uint8_t*>(out + produced);
     z.avail_out = ChunkSize(size - produced);
-    const int rc = inflate(&z, Z_NO_FLUSH);
+    const int rc = isal_inflate(&z);
     const size_t made = static_cast<size_t>(reinterpret_cast<char*>(z.next_out) - (out + produced));
     produced += made;
     textPosition_ += made;
-    if (rc == Z_STREAM_END) inMember_ = false;
-    else if (rc == Z_BUF_ERROR && !inputLeft) Fail("the compressed data ends early");
-    else if (rc == Z_BUF_ERROR && z.avail_in > 0) Fail("the unpacker made no progress");
-    else if (rc != Z_OK && rc != Z_BUF_ERROR)
-      Fail(rc == Z_MEM_ERROR ? "out of memory" : z.msg ? z.msg : "error " + std::to_string(rc));
+    const bool progress = made > 0 || z.next_in != inputBefore;
+    if (rc < 0) Fail(Failure(rc));
+    else if (z.block_state == ISAL_BLOCK_FINISH) inMember_ = false;  // the trailer checked, the bytes after it left
+    else if (!progress && !inputLeft) Fail("the compressed data ends early");
+    else if (!progress) Fail("the unpacker made no progress");
   }
   const uint64_t due = restartPoints_.empty() ? restartSpacing_ : restartPoints_.back()->text + restartSpacing_;
   if (inMember_ && !failed_ && !ended_ && textPosition_ >= due) KeepRestartPoint();
@@ -146,8 +171,7 @@ size_t GzipInput::Read(char* out, size_t size) {
 
 void GzipInput::KeepRestartPoint() {
   auto point = std::make_unique<RestartPoint>();
-  if (inflateCopy(&point->state, &stream_->z) != Z_OK) return;  // no memory: seeks just unpack further
-  point->live = true;
+  point->state = stream_->state;
   point->text = textPosition_;
   point->compressed = compressedPosition();
   if (restartPoints_.size() >= kMaxRestartPoints) {
@@ -161,25 +185,20 @@ void GzipInput::KeepRestartPoint() {
 }
 
 void GzipInput::RestoreFrom(const RestartPoint& point) {
-  z_stream& z = stream_->z;
-  if (stream_->live) inflateEnd(&z);
-  stream_->live = inflateCopy(&z, const_cast<z_stream*>(&point.state)) == Z_OK;
+  inflate_state& z = stream_->state;
+  z = point.state;
   textPosition_ = point.text;
   inMember_ = true;
   ended_ = false;
   failed_ = false;
   failure_.clear();
-  if (!stream_->live) {
-    Fail("out of memory");
-    return;
-  }
   if (file_) {
     if (fseeko(file_, static_cast<off_t>(point.compressed), SEEK_SET) != 0) Fail("cannot seek in the file");
     inputStart_ = point.compressed;
     z.next_in = input_.data();
     z.avail_in = 0;
   } else {
-    z.next_in = reinterpret_cast<Bytef*>(memory_.data() + point.compressed);
+    z.next_in = reinterpret_cast<uint8_t*>(memory_.data() + point.compressed);
     z.avail_in = ChunkSize(memory_.size() - point.compressed);
   }
 }

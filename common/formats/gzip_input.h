@@ -6,9 +6,12 @@
 // that is not another member is ignored, as gzip itself ignores it.
 //
 // Readers come back to items they saw before, so seeking is supported: every few MB of
-// text the unpacker's whole state is kept as a restart point (about 40 KB each, at most
+// text the unpacker's whole state is kept as a restart point (about 90 KB each, at most
 // kMaxRestartPoints of them, spread wider as the text grows), and a seek unpacks forward
 // from the nearest point at or before its offset.
+//
+// The unpacker is ISA-L's (igzip): it unpacks MassBank's tandem file (80 MB of text) in
+// 0.08 to 0.12 s of processor time where zlib took 0.2 s, 7 % of a library build from it.
 //
 // Data that does not unpack (damaged, or cut short) ends the text where the damage starts;
 // failed() and failure() then say so, with the amount of text read up to it.
@@ -49,7 +52,7 @@ class GzipInput {
   uint64_t compressedPosition() const;
 
   static constexpr uint64_t kFirstRestartSpacing = 4u << 20;  // bytes of text
-  static constexpr size_t kMaxRestartPoints = 256;
+  static constexpr size_t kMaxRestartPoints = 128;
 
  private:
   struct RestartPoint;
@@ -67,7 +70,7 @@ class GzipInput {
   std::vector<unsigned char> input_;  // compressed bytes read from the file
   uint64_t inputStart_ = 0;           // file offset of input_[0]
   struct Stream;
-  std::unique_ptr<Stream> stream_;    // zlib's inflate stream
+  std::unique_ptr<Stream> stream_;    // the unpacker's state
   uint64_t textPosition_ = 0;         // text offset of the next byte Read gives
   bool inMember_ = true;              // inside a member (else between members)
   bool ended_ = false;

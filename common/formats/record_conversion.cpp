@@ -329,7 +329,7 @@ std::vector<std::pair<long, long>> IntegerPeaks(const std::vector<WorkPeak>& mer
 // Annotation lines: every accurate peak, or every peak when the file annotated some.
 void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector<std::pair<long, long>>& bins,
                           bool accurate, const AbundanceScale& scaled, EngineSpectrumRecord& r,
-                          std::vector<std::string>* notes) {
+                          std::vector<std::string>* notes, std::vector<LinePeak>* linePeaks) {
   bool anyAnnotation = false, anyDecimals = false;
   for (const auto& p : merged) {
     anyAnnotation = anyAnnotation || !p.annotation.empty();
@@ -344,6 +344,9 @@ void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector
   // is not ASCII and cut to 1023 bytes.
   std::string block;
   size_t lineCount = 0;
+  // The lines' peaks, as their m/z texts read (each m/z was read from its text) and as
+  // their abundances are written (whole numbers), while every line is kept as written.
+  bool linesAsPeaks = accurate && linePeaks != nullptr, pointInLines = false;
   auto bin = bins.begin();
   for (const auto& p : merged) {
     const long mz = RoundHalfAway(p.mz);
@@ -367,10 +370,18 @@ void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector
       const std::string bytes = platform::Utf8ToCp1252Lossy(line);
       block.resize(start);
       block += bytes;
+      linesAsPeaks = false;
     }
-    if (block.size() - start > 1023) block.resize(start + 1023);
+    if (block.size() - start > 1023) {
+      block.resize(start + 1023);
+      linesAsPeaks = false;
+    }
     block.push_back('\0');
     ++lineCount;
+    if (linesAsPeaks) {
+      linePeaks->push_back({p.mz, static_cast<double>(scaled(p.abundance))});
+      pointInLines = pointInLines || p.mzText.find('.') != std::string_view::npos;
+    }
   }
   const int32_t lineCapacity = r.annotationLineCapacity, bufferSize = r.annotationBufferSize;  // packed fields
   if (lineCount > static_cast<size_t>(std::max(lineCapacity, 0)) ||
@@ -381,7 +392,9 @@ void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector
     std::memcpy(r.annotationBuffer, block.data(), block.size());
     for (size_t used = 0; used < block.size(); used += std::strlen(r.annotationBuffer + used) + 1)
       r.annotationLines[r.annotationLineCount++] = r.annotationBuffer + used;
+    if (linesAsPeaks && pointInLines) return;
   }
+  if (linePeaks != nullptr) linePeaks->clear();
 }
 
 }  // namespace
@@ -450,7 +463,8 @@ void OwnedEngineRecord::ClearForImport() {
 }
 
 void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, EngineSpectrumRecord& r,
-                            std::vector<std::string>* notes) {
+                            std::vector<std::string>* notes, std::vector<LinePeak>* linePeaks) {
+  if (linePeaks != nullptr) linePeaks->clear();
   CopyTextsAndNumbers(s, r, notes);
   const bool tandem = s.precursorMz > 0;
   const double precursor = RoundedPrecursor(s, o);
@@ -471,7 +485,7 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
     ++r.peakCount;
   }
   r.annotationLineCount = 0;
-  WriteAnnotationLines(merged, bins, rule.accurate, scaled, r, notes);
+  WriteAnnotationLines(merged, bins, rule.accurate, scaled, r, notes, linePeaks);
   r.trailingByte = 0x20;
 }
 

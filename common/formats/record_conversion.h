@@ -35,10 +35,21 @@ struct ImportOptions {
 // The RI column letter that the column-type bits of a request's riFlags give ('U' for none).
 char RiColumnOfFlags(uint8_t riFlags);
 
+// The peak an annotation line reads as: the m/z of its first field, the abundance of its
+// second, as numbers.
+struct LinePeak {
+  double mz;
+  double abundance;
+};
+
 // Fills a zero-filled record whose buffers (string list, annotation lines) are attached or
-// null. `notes` receives what could not be carried (more than 800 peaks, ...).
+// null. `notes` receives what could not be carried (more than 800 peaks, ...). `linePeaks`,
+// when given, receives the peak of each annotation line in line order, for a builder that
+// would otherwise read back the lines it has just had written: only when the lines carry
+// accurate m/z (some with a decimal point) and each is written whole, in ASCII; else it is
+// left empty and the lines are to be read.
 void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& options, EngineSpectrumRecord& record,
-                            std::vector<std::string>* notes = nullptr);
+                            std::vector<std::string>* notes = nullptr, std::vector<LinePeak>* linePeaks = nullptr);
 
 // A record with its own buffers, for the builder and tests.
 struct OwnedEngineRecord {

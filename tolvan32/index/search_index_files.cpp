@@ -216,7 +216,7 @@ bool PeaksOfLines(std::string_view joined, char separator, std::vector<search::T
 TandemIndexFeed::TandemIndexFeed() = default;
 TandemIndexFeed::~TandemIndexFeed() = default;
 
-void TandemIndexFeed::Add(const StoredSpectrum& s) {
+void TandemIndexFeed::Add(const StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) {
   if (stopped_) return;
   if (count_ == 0 ? s.precursorMz == 0 : s.id <= lastId_) {
     stopped_ = true;
@@ -234,10 +234,15 @@ void TandemIndexFeed::Add(const StoredSpectrum& s) {
   in_.precursor = s.precursorMz ? UnpackMass(s.precursorMz) : 0.0;
   in_.polarity = PolarityOf(s.ionMode, s.charge);
   in_.peaks.clear();
-  bool decimals = false;
+  // The lines' peaks when the build has them: what reading the lines gives, without the
+  // reading (some 4 % of the instructions of a tandem library's build).
+  bool decimals = !linePeaks.empty();
+  for (const formats::LinePeak& p : linePeaks) in_.peaks.push_back({p.mz, p.abundance});
   search::TandemPeak peak{};
-  for (const std::string& line : s.annotations)
-    if (PeakOfLine(line, peak, decimals)) in_.peaks.push_back(peak);
+  if (linePeaks.empty()) {
+    for (const std::string& line : s.annotations)
+      if (PeakOfLine(line, peak, decimals)) in_.peaks.push_back(peak);
+  }
   if (!decimals) {
     in_.peaks.clear();
     for (const StoredPeak& p : s.peaks) in_.peaks.push_back({static_cast<double>(p.mz), static_cast<double>(p.abundance)});

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/formats/record_conversion.h"
 #include "tolvan32/index/compound_facts.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/index/library_index.h"
@@ -64,7 +65,9 @@ class TandemIndexFeed {
  public:
   TandemIndexFeed();
   ~TandemIndexFeed();
-  void Add(const StoredSpectrum& s);
+  // `linePeaks`: the peaks of the spectrum's annotation lines as the conversion wrote them
+  // (formats::ImportedToEngineRecord); when empty, the lines are read.
+  void Add(const StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks = {});
   // Whether the feed took exactly the spectra of `ids`, in that order (a library's rows).
   bool Holds(std::span<const int32_t> ids) const;
   std::unique_ptr<search::TandemIndex> Finish();  // once

@@ -21,6 +21,12 @@ constexpr int64_t kFirstStampSpan = (int64_t{1} << 30) - (int64_t{1} << 26);
 // How long a connection waits for another process's lock: writers queue behind each other
 // and behind a rebuild of the derived files, which holds the write lock while it runs.
 constexpr int kBusyTimeoutMs = 10000;
+// A new store's page size. Its rows average about 1 KB; with 4 KB pages the build of a
+// 100,000-spectrum library wrote the store in 27,000 calls and read it back for the
+// commit's indexes in 36,000, each a system call that costs more than its copy on a
+// virtual machine. 16 KB pages take a quarter of the calls and hold the rows in 5 % less
+// room; a read of one row (a hit list's) copies 16 KB instead of 4 KB.
+constexpr int kPageSize = 16384;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;
@@ -151,6 +157,10 @@ int32_t SqliteError(int rc) {
 
 // A spectrum's synonym rows go in with one statement of up to this many rows (a tandem
 // spectrum has about eight: its fields and synonyms), which costs less than one a row.
+// The statement is INSERT OR FAIL: a failing row leaves the rows before it in place, as it
+// leaves the spectrum's own row written before the statement, so SQLite keeps no
+// statement journal to undo them (a copy of each page the statement changes, at every
+// spectrum). Undoing a failed add is the transaction's work either way.
 constexpr size_t kSynonymRowsAtOnce = 8;
 
 struct SpectrumStore::Statements {
@@ -222,7 +232,7 @@ int32_t SpectrumStore::Create(const std::filesystem::path& file, LibraryKind kin
   }
   const int64_t identity = NewIdentity();
   const int64_t lastStamp = kFirstStampBase + identity % kFirstStampSpan;
-  std::string sql = std::string("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;") + kSchema + kIndexes +
+  std::string sql = "PRAGMA page_size=" + std::to_string(kPageSize) + "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;" + kSchema + kIndexes +
                     "INSERT INTO meta VALUES('format', " + std::to_string(kFormatVersion) +
                     "), ('kind', " + std::to_string(static_cast<int>(kind)) +
                     "), ('generation', 1), ('next_id', 1), ('last_stamp', " + std::to_string(lastStamp) +
@@ -332,7 +342,7 @@ int32_t SpectrumStore::Prepare() {
       {&st_->removeStructure, "DELETE FROM structures WHERE spectrum_id = ?"},
       {&st_->setMeta, "UPDATE meta SET value = ? WHERE key = ?"},
   };
-  std::string synonymRows = "INSERT INTO synonyms(spectrum_id, seq, text) VALUES(?,?,?)";
+  std::string synonymRows = "INSERT OR FAIL INTO synonyms(spectrum_id, seq, text) VALUES(?,?,?)";
   for (auto& slot : st_->insertSynonyms) {
     list.emplace_back(&slot, synonymRows);
     synonymRows += ",(?,?,?)";

@@ -33,9 +33,15 @@ bool GunzipFile(const std::filesystem::path& from, const std::filesystem::path& 
   return std::fclose(out) == 0 && ok;
 }
 
-std::string GzipBytes(std::string_view text) {
+namespace {
+
+std::string Deflated(std::string_view text, gz_header* header) {
   z_stream z{};
   if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  if (header != nullptr && deflateSetHeader(&z, header) != Z_OK) {
+    deflateEnd(&z);
+    return {};
+  }
   std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   z.avail_in = static_cast<uInt>(text.size());
@@ -45,6 +51,25 @@ std::string GzipBytes(std::string_view text) {
   out.resize(z.total_out);
   deflateEnd(&z);
   return done ? out : std::string();
+}
+
+}  // namespace
+
+std::string GzipBytes(std::string_view text) { return Deflated(text, nullptr); }
+
+std::string GzipBytesWithHeaderFields(std::string_view text) {
+  static unsigned char extra[] = "Tv\x04\0abcd";  // one extra subfield: id "Tv", 4 bytes
+  static unsigned char name[] = "spectra.msp";
+  static unsigned char comment[] = "packed for a test";
+  gz_header header{};
+  header.time = 1700000000;
+  header.os = 3;
+  header.extra = extra;
+  header.extra_len = sizeof extra - 1;
+  header.name = name;
+  header.comment = comment;
+  header.hcrc = 1;
+  return Deflated(text, &header);
 }
 
 }  // namespace testing_support

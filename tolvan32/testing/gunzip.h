@@ -14,4 +14,7 @@ namespace testing_support {
 bool GunzipFile(const std::filesystem::path& from, const std::filesystem::path& to, size_t maxBytes = SIZE_MAX);
 // `text` as one gzip member.
 std::string GzipBytes(std::string_view text);
+// The same with every optional header field gzip writers may set: an extra field, the
+// file's name, a comment and the header's own check.
+std::string GzipBytesWithHeaderFields(std::string_view text);
 }

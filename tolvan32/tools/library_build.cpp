@@ -33,6 +33,7 @@ struct LibraryBuild::ReadyItem {
   std::string refusal;              // for this reason
   std::vector<std::string> notes;   // what the conversion could not carry
   StoredSpectrum spectrum;          // converted, for a target that takes spectra
+  std::vector<formats::LinePeak> linePeaks;  // of its annotation lines, as written
 };
 
 // The items of one file read and converted on a thread of their own, handed on in batches
@@ -132,7 +133,7 @@ void LibraryBuild::Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, 
     return;
   }
   owned.ClearForImport();
-  formats::ImportedToEngineRecord(item, options_, owned.record, &ready.notes);
+  formats::ImportedToEngineRecord(item, options_, owned.record, &ready.notes, toSpectrum ? &ready.linePeaks : nullptr);
   if (!item.structureNote.empty()) ready.notes.push_back("structure left out: " + item.structureNote);
   if (owned.record.peakCount == 0) {
     ready.refused = true;
@@ -145,7 +146,8 @@ void LibraryBuild::Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, 
 void LibraryBuild::Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record) {
   ++counts_.read;
   std::string why = std::move(ready.refusal);
-  const bool stored = !ready.refused && (record ? target_.Add(record->record, &why) : target_.AddSpectrum(ready.spectrum, &why));
+  const bool stored = !ready.refused && (record ? target_.Add(record->record, &why)
+                                                 : target_.AddSpectrum(ready.spectrum, ready.linePeaks, &why));
   if (!stored) {
     ++counts_.refused;
     refusals_.push_back({formats::DescribeItem(file, ready.item), why});
@@ -168,9 +170,11 @@ void LibraryBuild::ReportProgress(const std::filesystem::path& file, uint64_t po
 void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const std::filesystem::path& file) {
   auto owned = std::make_unique<formats::OwnedEngineRecord>();
   ReadyItem ready;
+  // A target that takes spectra gets them with their lines' peaks, as from two threads.
+  const bool toSpectrum = target_.TakesSpectra();
   while (reader.Next(ready.item)) {
-    Convert(ready, *owned, false);
-    Settle(file, ready, owned.get());
+    Convert(ready, *owned, toSpectrum);
+    Settle(file, ready, toSpectrum ? nullptr : owned.get());
     if (counts_.read % kProgressInterval == 0) ReportProgress(file, reader.filePosition(), reader.size());
   }
 }

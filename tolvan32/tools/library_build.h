@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,13 @@ class BuildTarget {
   // A target that keeps its spectra as StoredSpectrum (SpectrumFromRecord) lets that
   // conversion run on the build's reading thread: AddSpectrum then stores one, on the
   // build's own thread, in file order; Add(record) is SpectrumFromRecord and AddSpectrum.
+  // `linePeaks` are the peaks of the spectrum's annotation lines as the conversion wrote
+  // them (formats::ImportedToEngineRecord), or empty when the lines are to be read.
   virtual bool TakesSpectra() const { return false; }
-  virtual bool AddSpectrum(StoredSpectrum& /*spectrum*/, std::string* /*why*/) { return false; }
+  virtual bool AddSpectrum(StoredSpectrum& /*spectrum*/, std::span<const formats::LinePeak> /*linePeaks*/,
+                           std::string* /*why*/) {
+    return false;
+  }
 };
 
 struct BuildCounts {

@@ -19,10 +19,10 @@ LibraryTarget::LibraryTarget(std::unique_ptr<LibraryWriter> writer) : writer_(st
 LibraryTarget::~LibraryTarget() = default;
 
 bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
-  return SpectrumFromRecord(record, &spectrum_, why) && AddSpectrum(spectrum_, why);
+  return SpectrumFromRecord(record, &spectrum_, why) && AddSpectrum(spectrum_, {}, why);
 }
 
-bool LibraryTarget::AddSpectrum(StoredSpectrum& s, std::string* why) {
+bool LibraryTarget::AddSpectrum(StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks, std::string* why) {
   const int32_t rc = writer_->Add(s);
   if (rc != kEngineOk) {
     if (why) *why = "the library did not take it (engine error " + std::to_string(rc) + ")";
@@ -30,7 +30,7 @@ bool LibraryTarget::AddSpectrum(StoredSpectrum& s, std::string* why) {
   }
   tandem_ = tandem_ || s.precursorMz != 0;
   tree_.push_back(MsmsTreeEntryOf(s));
-  if (stored_) stored_(s);
+  if (stored_) stored_(s, linePeaks);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,12 @@ class LibraryTarget : public BuildTarget {
 
   bool Add(const EngineSpectrumRecord& record, std::string* why) override;
   bool TakesSpectra() const override { return true; }
-  bool AddSpectrum(StoredSpectrum& s, std::string* why) override;
-  // Every spectrum, once stored, is shown to `listener` too (files made from the spectra
-  // as they come, instead of from the store afterwards).
-  void SetStoredListener(std::function<void(const StoredSpectrum&)> listener) { stored_ = std::move(listener); }
+  bool AddSpectrum(StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks, std::string* why) override;
+  // Every spectrum, once stored, is shown to `listener` too, with the peaks of its
+  // annotation lines when the build has them (files made from the spectra as they come,
+  // instead of from the store afterwards).
+  using StoredListener = std::function<void(const StoredSpectrum&, std::span<const formats::LinePeak>)>;
+  void SetStoredListener(StoredListener listener) { stored_ = std::move(listener); }
   // Commits and writes the derived files, reporting through `status` (may be null).
   bool Finish(const EngineRequest* status, std::string* error);
   // Finish in two steps, for a builder that makes more files from the library between
@@ -51,7 +54,7 @@ class LibraryTarget : public BuildTarget {
   std::unique_ptr<LibraryWriter> writer_;
   std::vector<MsmsTreeEntry> tree_;
   bool tandem_ = false;
-  std::function<void(const StoredSpectrum&)> stored_;
+  StoredListener stored_;
   StoredSpectrum spectrum_;  // each record's, its buffers kept from one to the next
 };
 

@@ -239,8 +239,9 @@ TEST_F(EngineTest, FoldersThatAreNotWholeLibrariesGiveTheCodeOfWhatHappened) {
            std::unique_ptr<SpectrumStore> store;
            if (SpectrumStore::Create(d / "KESP.DB", LibraryKind::kMain, &store) != kEngineOk || store->Begin() != kEngineOk)
              ::_exit(2);
-           // Enough spectra that the store's page cache spills into the file.
-           for (int i = 0; i < 100; ++i)
+           // Enough spectra that the store's page cache (2 MB) spills into the file with
+           // pages of any size: 6,000 EI spectra.
+           for (int i = 0; i < 200; ++i)
              for (auto s : sample) store->Add(s);
            ::_exit(0);
          });

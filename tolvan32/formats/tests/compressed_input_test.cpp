@@ -44,6 +44,10 @@ TEST(CompressedInput, ItemsReadAsFromThePlainText) {
       {"two members, the second starting inside a line",
        testing_support::GzipBytes(text.substr(0, cut)) + testing_support::GzipBytes(text.substr(cut)), 0},
       {"an empty member first", testing_support::GzipBytes("") + testing_support::GzipBytes(text), 0},
+      {"a name, a comment, an extra field and a header check",
+       testing_support::GzipBytesWithHeaderFields(text.substr(0, cut)) +
+           testing_support::GzipBytesWithHeaderFields(text.substr(cut)),
+       0},
       {"zero bytes after the data", testing_support::GzipBytes(text) + std::string(1000, '\0'), 1000},
   };
   testing_support::TempDir dir;
