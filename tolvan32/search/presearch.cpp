@@ -103,6 +103,21 @@ size_t EndOfRun(const uint32_t* spectra, size_t from, size_t size, uint32_t end)
 //   place of the block sums was slower still (5.6 ms).
 // So every bounded read tried gives up identification as the library grows, and the one
 // that keeps it at 1M costs nearly what this walk costs: the walk stays.
+// Exact ways to read fewer postings, measured on search_speed's library (100 queries) and
+// not built:
+// - Each list's largest weight in every run of R spectra, so that a run whose maxima add up
+//   to less than the cut is passed over whole. Even against the final cut, at 1,000,000
+//   spectra no run of R >= 1,024 could be passed; R = 256 passes 0.9 % of the postings and
+//   R = 64 17 % (at 3,000,000 1.8 % and 27 %): some spectrum close to the query, or a
+//   different one for each list, sits in nearly every run.
+// - The weakest lists left out of a block while their largest adds stay under the cut, and
+//   the spectra that could still reach it completed afterwards: 30 % of the postings left
+//   out at 1,000,000 (39 % at 3,000,000), but 136,000 of the 270,000 spectra met (358,000
+//   at 3,000,000) still to be completed.
+// Two cheaper walks measured and not kept: noting a spectrum as its sum crosses the cut,
+// instead of the kernel's pass over the block, makes every posting wait for its sum's load
+// (the next slot depends on it): 3.6 times slower. Blocks of 8,192 to 32,768 spectra, whose
+// sums stay in the first-level cache: no faster.
 // What made it cheaper instead, reading the same postings and choosing the same candidates:
 // the rising cut, which passes over nearly every sum met once the first block is in (about
 // 2,000 of the 266,305 kept at 1M), the vector kernel that takes the kept sums out of a dense
