@@ -54,18 +54,15 @@ class RisingCut {
   uint32_t cut_ = 0;
 };
 
-// The first position from `from` on whose spectrum is at or past `end`, in a list ascending
-// by spectrum: steps that double from `from`, then a binary search within the last, so that
-// only the part of the list about to be walked is read (a binary search over the rest of a
-// long list would read lines far from it, one miss each).
-size_t EndOfRun(const uint32_t* spectra, size_t from, size_t size, uint32_t end) {
-  size_t low = from, high = from;
-  for (size_t step = 1; high < size && spectra[high] < end; step *= 2) {
-    low = high + 1;
-    high += step;
-  }
-  high = std::min(high, size);
-  return static_cast<size_t>(std::lower_bound(spectra + low, spectra + high, end) - spectra);
+// Visits the postings of `list` from `from` on whose spectra lie before `end`, and answers
+// where that run ends. The end is found by the walk itself, on the postings it reads anyway:
+// a search for it ahead of the walk read lines of the list far ahead, one dependent miss
+// after the other (at 3,000,000 spectra the presearch took 6 % longer with it).
+template <typename Visit>
+size_t WalkRun(const SearchIndex::PostingList& list, size_t from, uint32_t end, Visit&& visit) {
+  size_t p = from;
+  for (const size_t size = list.size; p < size && list.spectra[p] < end; ++p) visit(list.spectra[p], list.weights[p]);
+  return p;
 }
 
 }  // namespace
@@ -139,10 +136,10 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   });
   // The walk goes block by block of kPresearchBlock spectra: the postings of every list that
   // fall in a block add into the block's sums, which stay in the processor's cache (a
-  // million spectra have 4 MB of sums, reached in no order). A block that most postings
-  // reach is then read whole by a vector kernel, which takes out the sums that reach the
-  // rising cut; a block that few reach notes each spectrum as it is first met, so that only
-  // those are read. The sums kept become keys that order best partial dot first, then the
+  // million spectra have 4 MB of sums, reached in no order). Where most spectra of a block
+  // are met, the block is then read whole by a vector kernel, which takes out the sums that
+  // reach the rising cut; where few are, each spectrum is noted as it is first met, so that
+  // only those are read. The sums kept become keys that order best partial dot first, then the
   // lower position; the final cut leaves a few thousand of them, among which the best are
   // selected exactly.
   std::vector<float>& acc = scratch.accumulator;
@@ -154,7 +151,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   std::vector<SearchIndex::PostingList> lists(take);
   // What a posting adds for each stored weight: the query's weight times it, as a float.
   std::vector<std::array<float, 256>> adds(take);
-  std::vector<size_t> next(take, 0), stop(take, 0);
+  std::vector<size_t> next(take, 0);
   size_t postings = 0;
   for (size_t t = 0; t < take; ++t) {
     lists[t] = index.postings(strongest[t].second);
@@ -163,36 +160,32 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     postings += lists[t].size;
   }
   scratch.presearchPostings = postings;
+  // Whole blocks or the spectra met: chosen once for the library, from the postings a block
+  // holds on average, since a block's own count is known only once it is walked.
+  const size_t n = index.spectrumCount();
+  const bool sparse = postings * 16 < n;
   std::vector<uint64_t>& keys = scratch.keys;
   keys.clear();
   RisingCut cut(size.candidates, scratch.histogram);
   const bool filtered = static_cast<bool>(accept);
   const SearchKernels& kernels = Kernels();
-  const size_t n = index.spectrumCount();
   for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
     const size_t inBlock = std::min(kPresearchBlock, n - first);
     const auto end = static_cast<uint32_t>(first + inBlock);
-    size_t blockPostings = 0;
-    for (size_t t = 0; t < take; ++t) {
-      stop[t] = EndOfRun(lists[t].spectra, next[t], lists[t].size, end);
-      blockPostings += stop[t] - next[t];
-    }
     float* sums = acc.data();
     const auto base = static_cast<uint32_t>(first);
     size_t count = 0;
-    if (blockPostings * 16 < inBlock) {
+    if (sparse) {
       // Few postings: every one writes its spectrum to the next slot, which only advances
       // for a spectrum not met yet (no branch to mispredict).
       for (size_t t = 0; t < take; ++t) {
-        const SearchIndex::PostingList& list = lists[t];
         const float* add = adds[t].data();
-        for (size_t p = next[t]; p < stop[t]; ++p) {
-          const uint32_t s = list.spectra[p];
+        next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) {
           float& sum = sums[s - base];
           met[count] = s;
           count += sum == 0.0f ? 1 : 0;
-          sum += add[list.weights[p]];
-        }
+          sum += add[w];
+        });
       }
       const float least = cut.least();
       size_t kept = 0;
@@ -208,14 +201,11 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
       count = kept;
     } else {
       for (size_t t = 0; t < take; ++t) {
-        const SearchIndex::PostingList& list = lists[t];
         const float* add = adds[t].data();
-#pragma GCC unroll 4
-        for (size_t p = next[t]; p < stop[t]; ++p) sums[list.spectra[p] - base] += add[list.weights[p]];
+        next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) { sums[s - base] += add[w]; });
       }
       count = kernels.collectSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
     }
-    next = stop;
     for (size_t k = 0; k < count; ++k) {
       // Filtered before the cut, so that the candidates are all acceptable.
       if (filtered && !accept(library, met[k])) continue;
