@@ -57,11 +57,21 @@ class RisingCut {
 // Visits the postings of `list` from `from` on whose spectra lie before `end`, and answers
 // where that run ends. The end is found by the walk itself, on the postings it reads anyway:
 // a search for it ahead of the walk read lines of the list far ahead, one dependent miss
-// after the other (at 3,000,000 spectra the presearch took 6 % longer with it).
+// after the other (with it the presearch took about a tenth longer at 1,000,000 spectra
+// and up to a fifth at 3,000,000).
 template <typename Visit>
-size_t WalkRun(const SearchIndex::PostingList& list, size_t from, uint32_t end, Visit&& visit) {
+[[gnu::always_inline]] inline size_t WalkRun(const SearchIndex::PostingList& list, size_t from, uint32_t end,
+                                             Visit&& visit) {
+  const uint32_t* const spectra = list.spectra;
+  const uint8_t* const weights = list.weights;
+  const size_t size = list.size;
   size_t p = from;
-  for (const size_t size = list.size; p < size && list.spectra[p] < end; ++p) visit(list.spectra[p], list.weights[p]);
+  // Eight at a time while the eighth is still in the block (the list ascends), then one by one.
+  for (; p + 8 <= size && spectra[p + 7] < end; p += 8) {
+#pragma GCC unroll 8
+    for (size_t k = p; k < p + 8; ++k) visit(spectra[k], weights[k]);
+  }
+  for (; p < size && spectra[p] < end; ++p) visit(spectra[p], weights[p]);
   return p;
 }
 
