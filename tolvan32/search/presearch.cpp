@@ -54,18 +54,25 @@ class RisingCut {
   uint32_t cut_ = 0;
 };
 
-// The first position from `from` on whose spectrum is at or past `end`, in a list ascending
-// by spectrum: steps that double from `from`, then a binary search within the last, so that
-// only the part of the list about to be walked is read (a binary search over the rest of a
-// long list would read lines far from it, one miss each).
-size_t EndOfRun(const uint32_t* spectra, size_t from, size_t size, uint32_t end) {
-  size_t low = from, high = from;
-  for (size_t step = 1; high < size && spectra[high] < end; step *= 2) {
-    low = high + 1;
-    high += step;
+// Visits the postings of `list` from `from` on whose spectra lie before `end`, and answers
+// where that run ends. The end is found by the walk itself, on the postings it reads anyway:
+// a search for it ahead of the walk read lines of the list far ahead, one dependent miss
+// after the other (with it the presearch took about a tenth longer at 1,000,000 spectra
+// and up to a fifth at 3,000,000).
+template <typename Visit>
+[[gnu::always_inline]] inline size_t WalkRun(const SearchIndex::PostingList& list, size_t from, uint32_t end,
+                                             Visit&& visit) {
+  const uint32_t* const spectra = list.spectra;
+  const uint8_t* const weights = list.weights;
+  const size_t size = list.size;
+  size_t p = from;
+  // Eight at a time while the eighth is still in the block (the list ascends), then one by one.
+  for (; p + 8 <= size && spectra[p + 7] < end; p += 8) {
+#pragma GCC unroll 8
+    for (size_t k = p; k < p + 8; ++k) visit(spectra[k], weights[k]);
   }
-  high = std::min(high, size);
-  return static_cast<size_t>(std::lower_bound(spectra + low, spectra + high, end) - spectra);
+  for (; p < size && spectra[p] < end; ++p) visit(spectra[p], weights[p]);
+  return p;
 }
 
 }  // namespace
@@ -103,6 +110,21 @@ size_t EndOfRun(const uint32_t* spectra, size_t from, size_t size, uint32_t end)
 //   place of the block sums was slower still (5.6 ms).
 // So every bounded read tried gives up identification as the library grows, and the one
 // that keeps it at 1M costs nearly what this walk costs: the walk stays.
+// Exact ways to read fewer postings, measured on search_speed's library (100 queries) and
+// not built:
+// - Each list's largest weight in every run of R spectra, so that a run whose maxima add up
+//   to less than the cut is passed over whole. Even against the final cut, at 1,000,000
+//   spectra no run of R >= 1,024 could be passed; R = 256 passes 0.9 % of the postings and
+//   R = 64 17 % (at 3,000,000 1.8 % and 27 %): some spectrum close to the query, or a
+//   different one for each list, sits in nearly every run.
+// - The weakest lists left out of a block while their largest adds stay under the cut, and
+//   the spectra that could still reach it completed afterwards: 30 % of the postings left
+//   out at 1,000,000 (39 % at 3,000,000), but 136,000 of the 270,000 spectra met (358,000
+//   at 3,000,000) still to be completed.
+// Two cheaper walks measured and not kept: noting a spectrum as its sum crosses the cut,
+// instead of the kernel's pass over the block, makes every posting wait for its sum's load
+// (the next slot depends on it): 3.6 times slower. Blocks of 8,192 to 32,768 spectra, whose
+// sums stay in the first-level cache: no faster.
 // What made it cheaper instead, reading the same postings and choosing the same candidates:
 // the rising cut, which passes over nearly every sum met once the first block is in (about
 // 2,000 of the 266,305 kept at 1M), the vector kernel that takes the kept sums out of a dense
@@ -124,10 +146,10 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   });
   // The walk goes block by block of kPresearchBlock spectra: the postings of every list that
   // fall in a block add into the block's sums, which stay in the processor's cache (a
-  // million spectra have 4 MB of sums, reached in no order). A block that most postings
-  // reach is then read whole by a vector kernel, which takes out the sums that reach the
-  // rising cut; a block that few reach notes each spectrum as it is first met, so that only
-  // those are read. The sums kept become keys that order best partial dot first, then the
+  // million spectra have 4 MB of sums, reached in no order). Where most spectra of a block
+  // are met, the block is then read whole by a vector kernel, which takes out the sums that
+  // reach the rising cut; where few are, each spectrum is noted as it is first met, so that
+  // only those are read. The sums kept become keys that order best partial dot first, then the
   // lower position; the final cut leaves a few thousand of them, among which the best are
   // selected exactly.
   std::vector<float>& acc = scratch.accumulator;
@@ -139,7 +161,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   std::vector<SearchIndex::PostingList> lists(take);
   // What a posting adds for each stored weight: the query's weight times it, as a float.
   std::vector<std::array<float, 256>> adds(take);
-  std::vector<size_t> next(take, 0), stop(take, 0);
+  std::vector<size_t> next(take, 0);
   size_t postings = 0;
   for (size_t t = 0; t < take; ++t) {
     lists[t] = index.postings(strongest[t].second);
@@ -148,36 +170,32 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     postings += lists[t].size;
   }
   scratch.presearchPostings = postings;
+  // Whole blocks or the spectra met: chosen once for the library, from the postings a block
+  // holds on average, since a block's own count is known only once it is walked.
+  const size_t n = index.spectrumCount();
+  const bool sparse = postings * 16 < n;
   std::vector<uint64_t>& keys = scratch.keys;
   keys.clear();
   RisingCut cut(size.candidates, scratch.histogram);
   const bool filtered = static_cast<bool>(accept);
   const SearchKernels& kernels = Kernels();
-  const size_t n = index.spectrumCount();
   for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
     const size_t inBlock = std::min(kPresearchBlock, n - first);
     const auto end = static_cast<uint32_t>(first + inBlock);
-    size_t blockPostings = 0;
-    for (size_t t = 0; t < take; ++t) {
-      stop[t] = EndOfRun(lists[t].spectra, next[t], lists[t].size, end);
-      blockPostings += stop[t] - next[t];
-    }
     float* sums = acc.data();
     const auto base = static_cast<uint32_t>(first);
     size_t count = 0;
-    if (blockPostings * 16 < inBlock) {
+    if (sparse) {
       // Few postings: every one writes its spectrum to the next slot, which only advances
       // for a spectrum not met yet (no branch to mispredict).
       for (size_t t = 0; t < take; ++t) {
-        const SearchIndex::PostingList& list = lists[t];
         const float* add = adds[t].data();
-        for (size_t p = next[t]; p < stop[t]; ++p) {
-          const uint32_t s = list.spectra[p];
+        next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) {
           float& sum = sums[s - base];
           met[count] = s;
           count += sum == 0.0f ? 1 : 0;
-          sum += add[list.weights[p]];
-        }
+          sum += add[w];
+        });
       }
       const float least = cut.least();
       size_t kept = 0;
@@ -193,14 +211,11 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
       count = kept;
     } else {
       for (size_t t = 0; t < take; ++t) {
-        const SearchIndex::PostingList& list = lists[t];
         const float* add = adds[t].data();
-#pragma GCC unroll 4
-        for (size_t p = next[t]; p < stop[t]; ++p) sums[list.spectra[p] - base] += add[list.weights[p]];
+        next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) { sums[s - base] += add[w]; });
       }
       count = kernels.collectSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
     }
-    next = stop;
     for (size_t k = 0; k < count; ++k) {
       // Filtered before the cut, so that the candidates are all acceptable.
       if (filtered && !accept(library, met[k])) continue;

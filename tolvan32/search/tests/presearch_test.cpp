@@ -84,7 +84,23 @@ TEST(Presearch, CandidatesAreTheBestPartialSumsOverEveryBlock) {
   QuerySpectrum rareQuery;
   rareQuery.mz = rareMz;
   rareQuery.abundance = rareAbundance;
-  std::vector<QuerySpectrum> queries{rareQuery};
+  // A real spectrum with the four highest m/z of such short lists as strong peaks (their
+  // weights put them among the query's strongest): blocks read whole in which some lists'
+  // runs are empty or hold a single posting.
+  const search_test::TestSpectrum& first = lib->spectra.front();
+  std::vector<int32_t> mixedMz(first.mz.begin(), first.mz.end()), mixedAbundance(first.abundance.begin(), first.abundance.end());
+  const int32_t strongest = *std::max_element(mixedAbundance.begin(), mixedAbundance.end());
+  for (int32_t m = kMaxMz, added = 0; m >= 1 && added < 4; --m) {
+    const size_t n = index.postings(static_cast<uint16_t>(m)).size;
+    if (n < 3 || n > 12) continue;
+    mixedMz.push_back(m);
+    mixedAbundance.push_back(strongest);
+    ++added;
+  }
+  QuerySpectrum mixedQuery;
+  mixedQuery.mz = mixedMz;
+  mixedQuery.abundance = mixedAbundance;
+  std::vector<QuerySpectrum> queries{rareQuery, mixedQuery};
   for (size_t i = 0; i < lib->spectra.size(); i += 997) queries.push_back(lib->spectra[i].query());
 
   const std::function<bool(uint32_t, uint32_t)> all;
