@@ -986,7 +986,7 @@ struct OpenSearch {
     if (own.best.size() >= 2 * Keep()) CutBack(own);
   }
 
-  // The candidates, strongest sum first.
+  // The candidates, in no order (Ordered puts them in order as they are scored).
   std::vector<std::pair<float, uint32_t>> Candidates(WorkerTeam& team) const {
     const double movedSlack = request.kind == TandemKind::kHybrid ? MovedSlack() : 0;
     const SearchKernels& kernels = Kernels();
@@ -1010,10 +1010,38 @@ struct OpenSearch {
       caller.best.insert(caller.best.end(), scratches[m]->best.begin(), scratches[m]->best.end());
     }
     CutBack(caller);
-    std::vector<std::pair<float, uint32_t>> best = caller.best;
-    std::sort(best.begin(), best.end(), Stronger);
-    return best;
+    return caller.best;
   }
+
+  // Candidates put in order (strongest sum first) a stretch at a time, as scoring reaches
+  // them: scoring often stops long before the last of 1,600 or 6,400, and a second round
+  // need not order again those the first scored. Every candidate before the stretches
+  // ordered so far is stronger than every one after them, so the order is the full sort's.
+  struct Ordered {
+    std::vector<std::pair<float, uint32_t>> best;
+    size_t ordered = 0;  // best[0, ordered) are the strongest, in order from `SetAside`'s count on
+    size_t stretch = 256;  // doubles, so that a long run of scoring sorts each candidate about once
+
+    // Puts the strongest `count` first, in no order: those a round before scored.
+    void SetAside(size_t count) {
+      count = std::min(count, best.size());
+      if (count > 0 && count < best.size()) {
+        std::nth_element(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(count - 1), best.end(), Stronger);
+      }
+      ordered = count;
+    }
+    // Orders at least those up to `count` (all, if fewer).
+    void Reach(size_t count) {
+      if (count <= ordered) return;
+      count = std::min(best.size(), std::max(count, ordered + stretch));
+      stretch *= 2;
+      const auto from = best.begin() + static_cast<std::ptrdiff_t>(ordered);
+      const auto to = best.begin() + static_cast<std::ptrdiff_t>(count);
+      if (to != best.end()) std::nth_element(from, to - 1, best.end(), Stronger);
+      std::sort(from, to, Stronger);
+      ordered = count;
+    }
+  };
 
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
   // a few steps before the peaks.
@@ -1055,16 +1083,17 @@ struct OpenSearch {
     // Each round's candidates begin with the last round's, in the same order (the sums are
     // the same), so scoring goes on where it stopped.
     for (size_t scored = 0;; candidates *= 4) {
-      const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
-      if (ScoreCandidates(team, best, scored, kept, hits) || best.size() < candidates) return hits;
-      scored = best.size();
+      Ordered best{Candidates(team)};
+      best.SetAside(scored);
+      if (ScoreCandidates(team, best, scored, kept, hits) || best.best.size() < candidates) return hits;
+      scored = best.best.size();
     }
   }
 
   // Scores best[from...] while they can reach the best `maxHits` scores kept, into `hits`;
   // true when it stopped at a candidate that cannot (and so at every later spectrum).
-  bool ScoreCandidates(WorkerTeam& team, const std::vector<std::pair<float, uint32_t>>& best, size_t from,
-                       Kept& kept, std::vector<Ranked>& hits) const {
+  bool ScoreCandidates(WorkerTeam& team, Ordered& order, size_t from, Kept& kept, std::vector<Ranked>& hits) const {
+    const std::vector<std::pair<float, uint32_t>>& best = order.best;
     const auto maxHits = static_cast<size_t>(request.maxHits);
     // Candidate i and every later one (weaker sums) cannot reach the hits kept.
     const auto past = [&](size_t i) {
@@ -1080,8 +1109,10 @@ struct OpenSearch {
     };
     if (team.members() == 1) {
       // One thread scores none past the first candidate that cannot reach them.
+      order.Reach(from + 2 * kAhead);
       WarmUp(best, from, best.size());
       for (size_t i = from; i < best.size(); ++i) {
+        order.Reach(i + 2 * kAhead + 1);  // those asked for ahead
         if (past(i)) return true;
         Ahead(best, i, best.size());
         keep(RankedHit(index, library, q, request, scorer, best[i].second, bar()));
@@ -1093,6 +1124,7 @@ struct OpenSearch {
     constexpr size_t kBatch = 16;
     for (size_t size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
       const size_t to = std::min(best.size(), from + size);
+      order.Reach(to);
       round.assign(to - from, std::nullopt);
       std::atomic<size_t> next{from};
       const double roundBar = bar();
