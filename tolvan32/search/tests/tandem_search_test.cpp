@@ -338,10 +338,11 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTak
   // Many spectra with three peaks within the tolerance of the query's one peak pair one of
   // them, but all three add to their fragment-index sums, which stand above those of three
   // spectra that pair the peak better. There are more of them than an open search first
-  // takes as candidates (a thousand for a few hits): the better three must still come
-  // first, in every kind of search; with workers sharing two blocks, where the three lie
-  // in the second; and with the three before the others, where a second round that took
-  // the first round's candidates by place, not by sum, would pass over them.
+  // takes as candidates (a thousand for a few hits, four thousand in a hybrid search of
+  // few peaks): the better three must still come first, in every kind of search; with
+  // workers sharing two blocks, where the three lie in the second; and with the three
+  // before the others, where a second round that took the first round's candidates by
+  // place, not by sum, would pass over them.
   struct Case {
     size_t crowded;
     int threads;
@@ -356,7 +357,7 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTak
     return spectra;
   };
   const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
-  for (const Case c : {Case{1200, 1, false}, Case{1200, 1, true}, Case{TandemIndex::kBlockSpectra + 100, 3, false}}) {
+  for (const Case c : {Case{4200, 1, false}, Case{4200, 1, true}, Case{TandemIndex::kBlockSpectra + 100, 3, false}}) {
     const std::vector<TandemSpectrumIn> spectra = libraryOf(c);
     const auto index = IndexOf(spectra);
     for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
