@@ -60,6 +60,8 @@ constexpr double kPrecursorShare = 0.1;
 constexpr size_t kOpenCandidates = 1000;
 // Queries of more peaks than this take four times as many at first (OpenSearch::Run).
 constexpr size_t kFewPeaks = 20;
+// So do hybrid queries of this many peaks or fewer, and those whose peaks crowd.
+constexpr size_t kFewHybridPeaks = 5;
 constexpr float kNoShift[] = {0.0f};
 // A pair found only by moving the library peak by the precursor difference counts half:
 // spectra of other precursors gain chance pairs that way. Open hybrid search, first 300
@@ -846,6 +848,15 @@ struct OpenSearch {
 
   size_t Keep() const { return candidates; }
 
+  // Whether two of the query's peaks (by m/z, in rising order) lie within twice the
+  // tolerance of each other, so that both can meet one library peak.
+  bool HasCrowdedPeaks() const {
+    for (size_t i = 1; i < q.mz.size(); ++i) {
+      if (q.mz[i] - q.mz[i - 1] <= 2 * request.product.At(q.mz[i])) return true;
+    }
+    return false;
+  }
+
   // Lists the entries of one segment that the query's keys meet in tolerance widened by
   // `slack`, each key's with the scale of its products.
   void FindRuns(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
@@ -986,7 +997,7 @@ struct OpenSearch {
     if (own.best.size() >= 2 * Keep()) CutBack(own);
   }
 
-  // The candidates, strongest sum first.
+  // The candidates, in no order (Ordered puts them in order as they are scored).
   std::vector<std::pair<float, uint32_t>> Candidates(WorkerTeam& team) const {
     const double movedSlack = request.kind == TandemKind::kHybrid ? MovedSlack() : 0;
     const SearchKernels& kernels = Kernels();
@@ -1010,10 +1021,38 @@ struct OpenSearch {
       caller.best.insert(caller.best.end(), scratches[m]->best.begin(), scratches[m]->best.end());
     }
     CutBack(caller);
-    std::vector<std::pair<float, uint32_t>> best = caller.best;
-    std::sort(best.begin(), best.end(), Stronger);
-    return best;
+    return caller.best;
   }
+
+  // Candidates put in order (strongest sum first) a stretch at a time, as scoring reaches
+  // them: scoring often stops long before the last of 1,600 or 6,400, and a second round
+  // need not order again those the first scored. Every candidate before the stretches
+  // ordered so far is stronger than every one after them, so the order is the full sort's.
+  struct Ordered {
+    std::vector<std::pair<float, uint32_t>> best;
+    size_t ordered = 0;  // best[0, ordered) are the strongest, in order from `SetAside`'s count on
+    size_t stretch = 256;  // doubles, so that a long run of scoring sorts each candidate about once
+
+    // Puts the strongest `count` first, in no order: those a round before scored.
+    void SetAside(size_t count) {
+      count = std::min(count, best.size());
+      if (count > 0 && count < best.size()) {
+        std::nth_element(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(count - 1), best.end(), Stronger);
+      }
+      ordered = count;
+    }
+    // Orders at least those up to `count` (all, if fewer).
+    void Reach(size_t count) {
+      if (count <= ordered) return;
+      count = std::min(best.size(), std::max(count, ordered + stretch));
+      stretch *= 2;
+      const auto from = best.begin() + static_cast<std::ptrdiff_t>(ordered);
+      const auto to = best.begin() + static_cast<std::ptrdiff_t>(count);
+      if (to != best.end()) std::nth_element(from, to - 1, best.end(), Stronger);
+      std::sort(from, to, Stronger);
+      ordered = count;
+    }
+  };
 
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
   // a few steps before the peaks.
@@ -1046,25 +1085,32 @@ struct OpenSearch {
     WorkerTeam& team = TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)), 1, std::max<size_t>(blocks, 1))));
     std::vector<Ranked> hits;
     candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
-    // A query of many peaks meets many spectra twice (its peaks crowd), and their sums
-    // overshoot: at a million spectra, a first round of 1,600 candidates ran out for a
+    // Sums overshoot the pairing where two query peaks meet one library peak, and in a
+    // hybrid search where a spectrum of the query's precursor meets each peak twice, directly
+    // and moved. At a million spectra, a first round of 1,600 candidates ran out for a
     // quarter to a half of the queries of 21 to 50 peaks and for half to three quarters of
-    // those of more, against a tenth to a fifth of the smaller ones. Taking four times as
-    // many at once spares such a query a second round of sums.
-    if (q.mz.size() > kFewPeaks) candidates *= 4;
+    // those of more. In hybrid searches it also ran out for a third of the queries of up to
+    // 5 peaks, and for half of those of 6 to 20 with two peaks within twice the tolerance
+    // of each other, against a tenth of the others. Taking four times as many at once
+    // spares such a query a second round of sums.
+    if (q.mz.size() > kFewPeaks ||
+        (request.kind == TandemKind::kHybrid && (q.mz.size() <= kFewHybridPeaks || HasCrowdedPeaks()))) {
+      candidates *= 4;
+    }
     // Each round's candidates begin with the last round's, in the same order (the sums are
     // the same), so scoring goes on where it stopped.
     for (size_t scored = 0;; candidates *= 4) {
-      const std::vector<std::pair<float, uint32_t>> best = Candidates(team);
-      if (ScoreCandidates(team, best, scored, kept, hits) || best.size() < candidates) return hits;
-      scored = best.size();
+      Ordered best{Candidates(team)};
+      best.SetAside(scored);
+      if (ScoreCandidates(team, best, scored, kept, hits) || best.best.size() < candidates) return hits;
+      scored = best.best.size();
     }
   }
 
   // Scores best[from...] while they can reach the best `maxHits` scores kept, into `hits`;
   // true when it stopped at a candidate that cannot (and so at every later spectrum).
-  bool ScoreCandidates(WorkerTeam& team, const std::vector<std::pair<float, uint32_t>>& best, size_t from,
-                       Kept& kept, std::vector<Ranked>& hits) const {
+  bool ScoreCandidates(WorkerTeam& team, Ordered& order, size_t from, Kept& kept, std::vector<Ranked>& hits) const {
+    const std::vector<std::pair<float, uint32_t>>& best = order.best;
     const auto maxHits = static_cast<size_t>(request.maxHits);
     // Candidate i and every later one (weaker sums) cannot reach the hits kept.
     const auto past = [&](size_t i) {
@@ -1080,8 +1126,10 @@ struct OpenSearch {
     };
     if (team.members() == 1) {
       // One thread scores none past the first candidate that cannot reach them.
+      order.Reach(from + 2 * kAhead);
       WarmUp(best, from, best.size());
       for (size_t i = from; i < best.size(); ++i) {
+        order.Reach(i + 2 * kAhead + 1);  // those asked for ahead
         if (past(i)) return true;
         Ahead(best, i, best.size());
         keep(RankedHit(index, library, q, request, scorer, best[i].second, bar()));
@@ -1093,6 +1141,7 @@ struct OpenSearch {
     constexpr size_t kBatch = 16;
     for (size_t size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
       const size_t to = std::min(best.size(), from + size);
+      order.Reach(to);
       round.assign(to - from, std::nullopt);
       std::atomic<size_t> next{from};
       const double roundBar = bar();

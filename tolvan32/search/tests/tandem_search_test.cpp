@@ -338,24 +338,31 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTak
   // Many spectra with three peaks within the tolerance of the query's one peak pair one of
   // them, but all three add to their fragment-index sums, which stand above those of three
   // spectra that pair the peak better. There are more of them than an open search first
-  // takes as candidates (a thousand for a few hits): the better three must still come
-  // first, in every kind of search; and with workers sharing two blocks, where the three lie
-  // in the second.
-  const auto libraryOf = [](size_t crowded) {
-    std::vector<TandemSpectrumIn> spectra(crowded, {300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}});
-    for (int i = 0; i < 3; ++i) spectra.push_back({300.0, 1, {{100.0, 100}, {250.0 + i, 30}}});
-    return spectra;
-  };
+  // takes as candidates (a thousand for a few hits, four thousand in a hybrid search of
+  // few peaks): the better three must still come first, in every kind of search; with
+  // workers sharing two blocks, where the three lie in the second; and with the three
+  // before the others, where a second round that took the first round's candidates by
+  // place, not by sum, would pass over them.
   struct Case {
     size_t crowded;
     int threads;
+    bool betterFirst;
+  };
+  const auto libraryOf = [](const Case& c) {
+    const TandemSpectrumIn crowded{300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}};
+    std::vector<TandemSpectrumIn> better;
+    for (int i = 0; i < 3; ++i) better.push_back({300.0, 1, {{100.0, 100}, {250.0 + i, 30}}});
+    std::vector<TandemSpectrumIn> spectra(c.crowded, crowded);
+    spectra.insert(c.betterFirst ? spectra.begin() : spectra.end(), better.begin(), better.end());
+    return spectra;
   };
   const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
-  for (const Case c : {Case{1200, 1}, Case{TandemIndex::kBlockSpectra + 100, 3}}) {
-    const std::vector<TandemSpectrumIn> spectra = libraryOf(c.crowded);
+  for (const Case c : {Case{4200, 1, false}, Case{4200, 1, true}, Case{TandemIndex::kBlockSpectra + 100, 3, false}}) {
+    const std::vector<TandemSpectrumIn> spectra = libraryOf(c);
     const auto index = IndexOf(spectra);
     for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
-      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << c.threads << " threads");
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << c.threads << " threads"
+                                      << (c.betterFirst ? ", the better three first" : ""));
       TandemRequest request;
       request.kind = kind;
       request.precursor = {0, false};
@@ -363,7 +370,8 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTak
       request.threads = c.threads;
       const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
       ASSERT_EQ(scan.size(), spectra.size());
-      ASSERT_EQ(scan[0].spectrum, c.crowded);  // the fixture as meant: the three first, by far
+      // The fixture as meant: the three first, by far.
+      ASSERT_EQ(scan[0].spectrum, c.betterFirst ? 0u : c.crowded);
       ASSERT_GT(scan[2].score, scan[3].score + 0.1);
       ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
     }
