@@ -131,6 +131,10 @@ int main(int argc, char** argv) {
   {
     std::string error;
     const auto reader = formats::SpectrumFileReader::Open(msp, &error);
+    if (!reader) {
+      std::fprintf(stderr, "cannot read the queries' file %s: %s\n", msp.c_str(), error.c_str());
+      return 1;
+    }
     std::vector<formats::ImportedSpectrum> usable;
     for (formats::ImportedSpectrum item; reader && reader->Next(item);) {
       if (item.problem.empty() && item.precursorMz > 0 && !item.peaks.empty()) usable.push_back(item);
@@ -142,6 +146,11 @@ int main(int argc, char** argv) {
                                        queries.back()->record);
       accessions.push_back(bench::CommentItem(usable[i].comment, "DB#"));
     }
+  }
+
+  if (queries.empty()) {
+    std::fprintf(stderr, "%s holds no spectrum with a precursor and peaks to search with\n", msp.c_str());
+    return 1;
   }
 
   const size_t before = bench::ResidentBytes();
