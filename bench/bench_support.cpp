@@ -374,9 +374,10 @@ bool EnsureLibraryFromFile(const std::filesystem::path& folder, const std::files
   }
   // As tolvan-libbuild does: the tandem index is made from the spectra as they are stored.
   tolvan32::TandemIndexFeed tandemIndex;
-  target->SetStoredListener([&tandemIndex](const tolvan32::StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) {
-    tandemIndex.Add(s, linePeaks);
-  });
+  target->SetStoredListener(
+      [&tandemIndex](const tolvan32::StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) {
+        tandemIndex.Add(s, linePeaks);
+      });
   tolvan32::LibraryBuild build(*target);
   if (!build.AddFile(msp, &error) || !target->Finish(nullptr, &error)) {
     std::fprintf(stderr, "%s: %s\n", msp.c_str(), error.c_str());

@@ -5,8 +5,8 @@
 namespace tolvan32::search {
 
 size_t BoundColumns::memoryBytes() const {
-  return mz.capacity() * sizeof(uint16_t) + start.capacity() * sizeof(uint64_t) + entries.capacity() * sizeof(uint32_t) +
-         partStart.capacity() * sizeof(uint16_t);
+  return mz.capacity() * sizeof(uint16_t) + start.capacity() * sizeof(uint64_t) +
+         entries.capacity() * sizeof(uint32_t) + partStart.capacity() * sizeof(uint16_t);
 }
 
 BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor,
@@ -55,9 +55,8 @@ BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_
     const uint32_t* const columnEnd = columns.entries.data() + columns.start[column + 1];
     for (size_t part = 1; part <= kSplits; ++part) {
       const auto partFirst = static_cast<uint32_t>(part * BoundColumns::kPartSpectra);
-      const uint32_t* at = std::partition_point(columnBegin, columnEnd, [partFirst](uint32_t e) {
-        return (e & BoundColumns::kSpectrumBits) < partFirst;
-      });
+      const uint32_t* at = std::partition_point(
+          columnBegin, columnEnd, [partFirst](uint32_t e) { return (e & BoundColumns::kSpectrumBits) < partFirst; });
       columns.partStart[column * kSplits + part - 1] = static_cast<uint16_t>(at - columnBegin);
     }
   }
@@ -110,7 +109,8 @@ void PartBounds(const ColumnQuery& query, const BoundColumns& library, const flo
   const size_t inBlock = std::min(BoundColumns::kBlockSpectra, library.spectra - blockFirst);
   const size_t first = firstPart * BoundColumns::kPartSpectra;
   const size_t end = std::min(inBlock, endPart * BoundColumns::kPartSpectra);
-  if (end > first) kernels.finishBounds(sums + first, inverseNorm + blockFirst + first, end - first, query.terms, bound + first);
+  if (end > first)
+    kernels.finishBounds(sums + first, inverseNorm + blockFirst + first, end - first, query.terms, bound + first);
 }
 
 }  // namespace tolvan32::search

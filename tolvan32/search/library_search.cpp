@@ -243,7 +243,7 @@ class Tranches {
   std::span<const Counts> counts_;
   std::vector<uint64_t>& ranked_;
   Counts withBound_;  // all the workers' spectra of each value, for the values planned so far
-  Counts runStart_;  // where each value's run of places starts, for the values of the tranche
+  Counts runStart_;   // where each value's run of places starts, for the values of the tranche
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
@@ -363,15 +363,20 @@ struct FullScan {
         const size_t b = whole ? u : wholeBlocks + (u - wholeBlocks) / kParts;
         const size_t firstPart = whole ? 0 : (u - wholeBlocks) % kParts, endPart = whole ? kParts : firstPart + 1;
         uint16_t* bound = bounds.data() + b * BoundColumns::kBlockSpectra;
-        PartBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, firstPart, endPart, sums, bound, kernels);
+        PartBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, firstPart, endPart, sums, bound,
+                   kernels);
         const size_t inBlock = std::min(BoundColumns::kBlockSpectra, n - b * BoundColumns::kBlockSpectra);
         const size_t first = firstPart * BoundColumns::kPartSpectra;
         const size_t end = std::min(inBlock, endPart * BoundColumns::kPartSpectra);
         for (size_t i = first; i < end; ++i) ++count[bound[i]];
         const auto blockFirst = static_cast<uint32_t>(b * BoundColumns::kBlockSpectra);
-        if (end > first) bounded.emplace_back(blockFirst + static_cast<uint32_t>(first), blockFirst + static_cast<uint32_t>(end));
+        if (end > first)
+          bounded.emplace_back(blockFirst + static_cast<uint32_t>(first), blockFirst + static_cast<uint32_t>(end));
         const size_t finished = done.fetch_add(1) + 1;
-        if (Report(member, from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) / static_cast<int64_t>(units)), last)) {
+        if (Report(member,
+                   from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) /
+                                           static_cast<int64_t>(units)),
+                   last)) {
           stop = true;
         }
       }
@@ -386,8 +391,9 @@ struct FullScan {
           Tranches::Counts at;
           tranches.PlacesOf(m, at);
           for (const auto& [first, end] : bounded) {
-            const size_t got = kernels.boundsInRange(bounds.data() + first, end - first, static_cast<uint16_t>(tranches.low()),
-                                                     static_cast<uint16_t>(tranches.high()), first, found);
+            const size_t got =
+                kernels.boundsInRange(bounds.data() + first, end - first, static_cast<uint16_t>(tranches.low()),
+                                      static_cast<uint16_t>(tranches.high()), first, found);
             tranches.Place(found, got, bounds.data(), at);
           }
         } else {

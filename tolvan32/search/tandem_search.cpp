@@ -1030,7 +1030,7 @@ struct OpenSearch {
   // ordered so far is stronger than every one after them, so the order is the full sort's.
   struct Ordered {
     std::vector<std::pair<float, uint32_t>> best;
-    size_t ordered = 0;  // best[0, ordered) are the strongest, in order from `SetAside`'s count on
+    size_t ordered = 0;    // best[0, ordered) are the strongest, in order from `SetAside`'s count on
     size_t stretch = 256;  // doubles, so that a long run of scoring sorts each candidate about once
 
     // Puts the strongest `count` first, in no order: those a round before scored.
@@ -1082,7 +1082,9 @@ struct OpenSearch {
   std::vector<Ranked> Run(Kept& kept) {
     TandemPairScratch& caller = ThreadPairScratch();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
-    WorkerTeam& team = TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)), 1, std::max<size_t>(blocks, 1))));
+    WorkerTeam& team =
+        TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)),
+                                                                1, std::max<size_t>(blocks, 1))));
     std::vector<Ranked> hits;
     candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
     // Sums overshoot the pairing where two query peaks meet one library peak, and in a

@@ -232,11 +232,11 @@ int32_t SpectrumStore::Create(const std::filesystem::path& file, LibraryKind kin
   }
   const int64_t identity = NewIdentity();
   const int64_t lastStamp = kFirstStampBase + identity % kFirstStampSpan;
-  std::string sql = "PRAGMA page_size=" + std::to_string(kPageSize) + "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;" + kSchema + kIndexes +
-                    "INSERT INTO meta VALUES('format', " + std::to_string(kFormatVersion) +
-                    "), ('kind', " + std::to_string(static_cast<int>(kind)) +
-                    "), ('generation', 1), ('next_id', 1), ('last_stamp', " + std::to_string(lastStamp) +
-                    "), ('identity', " + std::to_string(identity) + "); COMMIT;";
+  std::string sql = "PRAGMA page_size=" + std::to_string(kPageSize) +
+                    "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN;" + kSchema + kIndexes +
+                    "INSERT INTO meta VALUES('format', " + std::to_string(kFormatVersion) + "), ('kind', " +
+                    std::to_string(static_cast<int>(kind)) + "), ('generation', 1), ('next_id', 1), ('last_stamp', " +
+                    std::to_string(lastStamp) + "), ('identity', " + std::to_string(identity) + "); COMMIT;";
   char* msg = nullptr;
   rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
   if (rc != SQLITE_OK) {

@@ -125,9 +125,10 @@ int main(int argc, char** argv) {
   }
   // The tandem index is made from the spectra as they are stored, not read back afterwards.
   tolvan32::TandemIndexFeed tandemIndex;
-  target->SetStoredListener([&tandemIndex](const tolvan32::StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) {
-    tandemIndex.Add(s, linePeaks);
-  });
+  target->SetStoredListener(
+      [&tandemIndex](const tolvan32::StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) {
+        tandemIndex.Add(s, linePeaks);
+      });
   tolvan32::LibraryBuild build(*target, [](const tolvan32::BuildProgress& p) {
     const int percent = p.size ? static_cast<int>(p.position * 100 / p.size) : 100;
     ShowLine(p.file.filename().string() + "  " + std::to_string(percent) + "%  read " + std::to_string(p.counts.read) +

@@ -147,7 +147,7 @@ void LibraryBuild::Settle(const std::filesystem::path& file, ReadyItem& ready, f
   ++counts_.read;
   std::string why = std::move(ready.refusal);
   const bool stored = !ready.refused && (record ? target_.Add(record->record, &why)
-                                                 : target_.AddSpectrum(ready.spectrum, ready.linePeaks, &why));
+                                                : target_.AddSpectrum(ready.spectrum, ready.linePeaks, &why));
   if (!stored) {
     ++counts_.refused;
     refusals_.push_back({formats::DescribeItem(file, ready.item), why});

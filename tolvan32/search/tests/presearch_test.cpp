@@ -88,7 +88,8 @@ TEST(Presearch, CandidatesAreTheBestPartialSumsOverEveryBlock) {
   // weights put them among the query's strongest): blocks read whole in which some lists'
   // runs are empty or hold a single posting.
   const search_test::TestSpectrum& first = lib->spectra.front();
-  std::vector<int32_t> mixedMz(first.mz.begin(), first.mz.end()), mixedAbundance(first.abundance.begin(), first.abundance.end());
+  std::vector<int32_t> mixedMz(first.mz.begin(), first.mz.end()),
+      mixedAbundance(first.abundance.begin(), first.abundance.end());
   const int32_t strongest = *std::max_element(mixedAbundance.begin(), mixedAbundance.end());
   for (int32_t m = kMaxMz, added = 0; m >= 1 && added < 4; --m) {
     const size_t n = index.postings(static_cast<uint16_t>(m)).size;

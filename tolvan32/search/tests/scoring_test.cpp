@@ -344,11 +344,13 @@ TEST(Scoring, ABlockBoundedByPartsGetsTheWholeBlocksBounds) {
         std::vector<bool> covered(kBlock, false);
         for (const auto& [first, end] : runs) {
           PartBounds(query, columns, inverseNorm, b, first, end, sums.data(), byParts.data());
-          std::fill(covered.begin() + static_cast<std::ptrdiff_t>(first * kPart), covered.begin() + static_cast<std::ptrdiff_t>(end * kPart), true);
+          std::fill(covered.begin() + static_cast<std::ptrdiff_t>(first * kPart),
+                    covered.begin() + static_cast<std::ptrdiff_t>(end * kPart), true);
         }
         ASSERT_EQ(sums, std::vector<uint64_t>(kBlock, 0)) << "block " << b;
         for (size_t s = 0; s < kBlock; ++s) {
-          ASSERT_EQ(byParts[s], covered[s] && s < inBlock ? whole[s] : kUntouched) << "block " << b << ", spectrum " << s;
+          ASSERT_EQ(byParts[s], covered[s] && s < inBlock ? whole[s] : kUntouched)
+              << "block " << b << ", spectrum " << s;
         }
         compared += runs.size();
       }

@@ -33,12 +33,15 @@ struct Scanned {
   double score, distance;
   uint32_t spectrum;
 };
-std::vector<Scanned> ScoreEveryOne(const TandemIndex& index, const TandemSpectrumIn& query, const TandemRequest& request) {
+std::vector<Scanned> ScoreEveryOne(const TandemIndex& index, const TandemSpectrumIn& query,
+                                   const TandemRequest& request) {
   const PreparedTandem prepared = PrepareTandem(query, index.preparation());
   TandemScorer scorer(prepared, request);
   std::vector<Scanned> scan;
   for (uint32_t s = 0; s < index.size(); ++s) {
-    if (request.matchPolarity && prepared.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != prepared.polarity) continue;
+    if (request.matchPolarity && prepared.polarity != 0 && index.polarity(s) != 0 &&
+        index.polarity(s) != prepared.polarity)
+      continue;
     const TandemPairScore scored = scorer.Score(index.peaks(s), index.precursor(s));
     if (scored.listed) scan.push_back({scored.score, scored.distance, s});
   }
