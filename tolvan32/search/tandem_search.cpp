@@ -901,10 +901,11 @@ struct OpenSearch {
 
   // A bar at or under the `Keep()`-th strongest sum of a worker's blocks, from a histogram
   // of the sums (bins of 1/256; sums from 4 on share the last). The first block a worker
-  // sums has every sum counted: it would otherwise hand over every spectrum that shares a
-  // peak with the query, to be cut back at once. Later blocks count the sums they hand
-  // over, so that the bar rises with them and fewer are handed over and cut back. 0 while
-  // fewer sums than that are counted.
+  // sums has every sum counted, or every sum above a bar that enough of them reach
+  // (SampledBar): it would otherwise hand over every spectrum that shares a peak with the
+  // query, to be cut back at once. Later blocks count the sums they hand over, so that the
+  // bar rises with them and fewer are handed over and cut back. 0 while fewer sums than
+  // that are counted.
   static void Count(CutBins& bins, float sum) {
     if (sum > 0) ++bins[std::min(kCutBins - 1, static_cast<size_t>(sum * kCutBinsPerUnit))];
   }
@@ -924,6 +925,25 @@ struct OpenSearch {
       }
       for (; i < to; ++i) Count(bins, sums[i]);
     });
+  }
+  // A bar that at least `Keep()` of a dense block's sums reach, found from every
+  // kSampleStride-th sum and then checked on all of them; 0 when the sample shows none or
+  // the check fails. Counting every sum of a block that most spectra reach cost a tenth of
+  // a typical query's time at a million spectra; the sample and the check, a tenth of that.
+  static constexpr size_t kSampleStride = 16;
+  float SampledBar(const float* sums, size_t count) const {
+    CutBins sample{};
+    for (size_t i = 0; i < count; i += kSampleStride) Count(sample, sums[i]);
+    // A quarter above what the sample should show, so that the check seldom fails.
+    const size_t wanted = (Keep() + Keep() / 4) / kSampleStride + 1;
+    size_t above = 0, b = kCutBins;
+    while (b > 1 && (above += sample[b - 1]) < wanted) --b;
+    if (b <= 1) return 0;
+    // Every sum of bin b - 1 reaches it: the bins per unit are a power of two.
+    const float bar = static_cast<float>(b - 1) / kCutBinsPerUnit;
+    size_t reach = 0;
+    for (size_t i = 0; i < count; ++i) reach += sums[i] >= bar ? 1 : 0;
+    return reach >= Keep() ? bar : 0.0f;
   }
   float CutOf(const CutBins& bins) const {
     size_t above = 0;
@@ -978,10 +998,18 @@ struct OpenSearch {
         visit(size_t{0}, count);
       }
     };
-    const bool countedWhole = own.best.empty();
-    if (countedWhole) {
-      CountBlock(own.cutBins, own.sums.data(), spans);
-      own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
+    // The first block that hands over sums either has them all counted, or only those it
+    // hands over when a sampled bar shows enough of them above it.
+    bool countedWhole = false;
+    if (own.best.empty()) {
+      const float bar = sparse ? 0.0f : SampledBar(own.sums.data(), count);
+      if (bar > 0) {
+        own.atLeast = std::max(own.atLeast, bar);
+      } else {
+        CountBlock(own.cutBins, own.sums.data(), spans);
+        own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
+        countedWhole = true;
+      }
     }
     size_t found = 0;
     spans([&](size_t from, size_t to) {

@@ -381,6 +381,30 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTak
   }
 }
 
+TEST(TandemSearch, OpenSearchesFindTheBestSpectraWhereEveryFewSpectraSumHigh) {
+  // One block where every n-th spectrum has three peaks within the tolerance of the query's
+  // one peak (a high sum, a low score) and the others pair it alone (a lower sum, a higher
+  // score). There are fewer high sums than a search of 400 hits takes as candidates: the
+  // bar under which the block's sums are not collected must let through enough of the
+  // others, whatever share of the block it looked at to place the bar.
+  const TandemSpectrumIn crowded{300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}};
+  const TandemSpectrumIn single{300.0, 1, {{100.0, 100}, {250.0, 30}}};
+  const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
+  for (const size_t every : {size_t{16}, size_t{7}, size_t{1000}}) {
+    SCOPED_TRACE(testing::Message() << "every " << every << "th spectrum crowded");
+    std::vector<TandemSpectrumIn> spectra(12000, single);
+    for (size_t s = 0; s < spectra.size(); s += every) spectra[s] = crowded;
+    const auto index = IndexOf(spectra);
+    TandemRequest request;
+    request.precursor = {0, false};
+    request.maxHits = 400;
+    const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+    ASSERT_EQ(scan.size(), spectra.size());
+    ASSERT_GT(scan[0].score, scan.back().score + 0.1);  // the fixture as meant
+    ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 400);
+  }
+}
+
 TEST(TandemSearch, HybridSearchFindsPairsMovedToTheEdgeOfTheTolerance) {
   // Public spectra give m/z to 0.0001, so a pair often lies exactly at the tolerance. The
   // pairing moves a library peak by the difference of the precursors, the fragment index
