@@ -84,6 +84,12 @@ struct FragmentRun {
   float scale;
 };
 
+// The entries [from, to) of a segment that one query peak meets, with the scale of its products.
+struct FragmentWindow {
+  uint64_t from, to;
+  float scale;
+};
+
 // A histogram of an open search's sums, for a bar under the best of them.
 constexpr size_t kCutBins = 1024;
 constexpr float kCutBinsPerUnit = 256;
@@ -107,6 +113,7 @@ struct TandemPairScratch {
   std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound), zero between uses
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
+  std::vector<FragmentWindow> windows;  // the entries each query peak meets in one segment
   std::vector<uint8_t> touched;   // lines of sums that a sparse block wrote (left at zero)
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
@@ -828,12 +835,13 @@ void ForTouchedSpans(const uint8_t* touched, size_t count, const Visit& visit) {
 
 // An open search of one index: the fragment index sums, per spectrum, the products of the
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
-// for neutral loss and for the moved pairs of hybrid, those at half weight); the spectra of
-// the best sums are scored in full, strongest sum first. The sum is at least the paired
-// cosine, so scoring stops at the first sum under the weakest score a hit needs: no spectrum
-// after it can be a hit. When every candidate is scored without meeting such a sum, a
-// spectrum left out could still be one, and the candidates are taken again, four times as
-// many.
+// for neutral loss and for the moved pairs of hybrid, those at half weight; in the identity
+// kind each library peak once, with the largest of the query peaks that meet it); the
+// spectra of the best sums are scored in full, strongest sum first. The sum is at least the
+// paired cosine, so scoring stops at the first sum under the weakest score a hit needs: no
+// spectrum after it can be a hit. When every candidate is scored without meeting such a
+// sum, a spectrum left out could still be one, and the candidates are taken again, four
+// times as many.
 //
 // The workers (request.threads) share the blocks of the index, each keeping the best sums
 // of its own blocks, and then the scoring, in rounds of candidates taken in order as one
@@ -868,6 +876,49 @@ struct OpenSearch {
       const double tq = (lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i])) + slack;
       const auto [from, to] = f.Range(segment, static_cast<float>(keys[i] - tq), static_cast<float>(keys[i] + tq));
       if (to > from) runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
+    }
+  }
+
+  // The runs of the identity kind, each entry once, with the largest scale of the query
+  // peaks that meet it. A library peak pairs with one query peak at most, so its product in
+  // the pairing is at most that: the sum still bounds the paired cosine, and where query
+  // peaks crowd it stays much closer to it than a sum over every peak's window, which
+  // counts a library peak once for each query peak that meets it (fewer spectra are then
+  // scored in vain, and fewer entries added).
+  void FindFoldedRuns(const TandemIndex::Fragments& f, size_t segment, std::vector<FragmentWindow>& windows,
+                      std::vector<FragmentRun>& runs) const {
+    windows.clear();
+    for (size_t i = 0; i < q.mz.size(); ++i) {
+      const float scale = q.weight[i] / kWeightScale;
+      if (!(scale > 0)) continue;  // adds nothing
+      const double t = request.product.At(q.mz[i]);
+      const auto [from, to] = f.Range(segment, static_cast<float>(q.mz[i] - t), static_cast<float>(q.mz[i] + t));
+      if (to > from) windows.push_back({from, to, scale});
+    }
+    // The peaks rise, and so do both ends of their windows: the windows that hold an entry
+    // are consecutive, and change only where one begins or the first of them ends.
+    const auto add = [&](uint64_t from, uint64_t to, float scale) {
+      runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
+    };
+    for (size_t i = 0; i < windows.size();) {
+      size_t last = i;  // the windows [i, last] share entries one with the next
+      while (last + 1 < windows.size() && windows[last + 1].from < windows[last].to) ++last;
+      if (last == i) {
+        add(windows[i].from, windows[i].to, windows[i].scale);
+        ++i;
+        continue;
+      }
+      size_t a = i, b = i;  // the windows that hold entry `at`
+      for (uint64_t at = windows[i].from; at < windows[last].to;) {
+        while (b < last && windows[b + 1].from <= at) ++b;
+        while (windows[a].to <= at) ++a;
+        const uint64_t next = std::min(b < last ? windows[b + 1].from : windows[last].to, windows[a].to);
+        float scale = 0;
+        for (size_t k = a; k <= b; ++k) scale = std::max(scale, windows[k].scale);
+        add(at, next, scale);
+        at = next;
+      }
+      i = last + 1;
     }
   }
 
@@ -969,6 +1020,8 @@ struct OpenSearch {
       const size_t segment = block * TandemIndex::kPolarityClasses + c;
       if (request.kind == TandemKind::kNeutralLoss) {
         FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, 0, own.runs);
+      } else if (request.kind == TandemKind::kIdentity) {
+        FindFoldedRuns(index.byMz(), segment, own.windows, own.runs);
       } else {
         FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, 0, own.runs);
         if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {

@@ -381,6 +381,52 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraBehindMoreCandidatesThanTheyTak
   }
 }
 
+TEST(TandemSearch, OpenSearchesOfCrowdedQueryPeaksFindWhatScoringEveryOneFinds) {
+  // Query peaks closer than twice the tolerance meet the same library peaks. Library peaks
+  // lie all over the stretch the query's windows cover, where two or three of them overlap
+  // and where one alone holds them, at intensities that differ widely; few hits are asked
+  // for, so that a spectrum whose fragment-index sum fell under its score in any part of
+  // the stretch would be passed over. In m/z and in ppm tolerances.
+  uint64_t state = 777;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  std::vector<TandemSpectrumIn> spectra(3000);
+  for (TandemSpectrumIn& s : spectra) {
+    s.precursor = 300 + 100 * next();
+    s.polarity = 1;
+    const int near = 1 + static_cast<int>(3 * next());
+    for (int p = 0; p < near; ++p) s.peaks.push_back({99.94 + 0.2 * next(), 1 + 999 * next()});
+    if (next() < 0.5) s.peaks.push_back({50 + 250 * next(), 1 + 999 * next()});
+  }
+  const auto index = IndexOf(spectra);
+  struct Case {
+    const char* what;
+    Tolerance product;
+    std::vector<TandemPeak> peaks;
+  };
+  const Case cases[] = {
+      {"strong, weak and middling in a chain", {0.03, false}, {{100.0, 100}, {100.04, 5}, {100.07, 40}, {250.0, 30}}},
+      {"a weak peak each side of a strong one", {0.03, false}, {{99.99, 8}, {100.02, 100}, {100.05, 3}}},
+      {"three within one tolerance", {0.03, false}, {{100.0, 20}, {100.01, 100}, {100.02, 60}}},
+      {"ppm", {200, true}, {{100.0, 100}, {100.03, 10}, {100.035, 70}, {100.1, 50}}},
+  };
+  for (const Case& c : cases) {
+    const TandemSpectrumIn query{350.0, 1, c.peaks};
+    for (const int32_t maxHits : {1, 5, 40}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << maxHits << " hits");
+      TandemRequest request;
+      request.precursor = {0, false};
+      request.product = c.product;
+      request.maxHits = maxHits;
+      const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+      ASSERT_GT(scan.size(), 1000u);
+      ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, static_cast<size_t>(maxHits));
+    }
+  }
+}
+
 TEST(TandemSearch, OpenSearchesFindTheBestSpectraWhereEveryFewSpectraSumHigh) {
   // One block where every n-th spectrum has three peaks within the tolerance of the query's
   // one peak (a high sum, a low score) and the others pair it alone (a lower sum, a higher
