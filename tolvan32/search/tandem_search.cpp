@@ -90,6 +90,13 @@ struct FragmentWindow {
   float scale;
 };
 
+// One step-by-step search of a segment's keys: the first in [base, base + n) that is not
+// below `key` (above it, for the ends of windows).
+struct KeySearch {
+  uint64_t base, n;
+  float key;
+};
+
 // A histogram of an open search's sums, for a bar under the best of them.
 constexpr size_t kCutBins = 1024;
 constexpr float kCutBinsPerUnit = 256;
@@ -114,6 +121,7 @@ struct TandemPairScratch {
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
   std::vector<FragmentWindow> windows;  // the entries each query peak meets in one segment
+  std::vector<KeySearch> searches;      // where those windows begin, then where they end
   std::vector<uint8_t> touched;   // lines of sums that a sparse block wrote (left at zero)
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
@@ -833,6 +841,62 @@ void ForTouchedSpans(const uint8_t* touched, size_t count, const Visit& visit) {
   }
 }
 
+// What Fragments::Range answers for each key window [low[k], high[k]] of `segment`, into
+// windows[k].from and .to. The searches go a step at a time all together, without branches
+// on the keys: each step of one search waits for a line of keys that is seldom in cache, and
+// a query's peaks in one segment wait for theirs at once instead of one after another.
+void FindRangesTogether(const TandemIndex::Fragments& f, size_t segment, const float* low, const float* high,
+                        size_t count, std::vector<KeySearch>& searches, FragmentWindow* windows) {
+  const uint64_t first = f.segmentStart[segment];
+  if (f.bucketStart.empty()) {  // no entries at all
+    for (size_t k = 0; k < count; ++k) windows[k].from = windows[k].to = first;
+    return;
+  }
+  const size_t stride = f.segments();
+  const uint32_t* starts = f.bucketStart.data() + segment;
+  const auto bucket = [&](float key) {
+    const size_t b = f.BucketOf(key);
+    const uint64_t from = first + starts[stride * b];
+    return KeySearch{from, first + starts[stride * std::min(b + 1, f.buckets)] - from, key};
+  };
+  searches.resize(2 * count);
+  KeySearch* lows = searches.data();
+  KeySearch* highs = lows + count;
+  for (size_t k = 0; k < count; ++k) {
+    lows[k] = bucket(low[k]);
+    highs[k] = bucket(high[k]);
+  }
+  const float* key = f.key.data();
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t k = 0; k < count; ++k) {
+      KeySearch& s = lows[k];
+      if (s.n <= 1) continue;
+      const uint64_t half = s.n / 2;
+      s.base += key[s.base + half] < s.key ? half : 0;
+      s.n -= half;
+      more = true;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      KeySearch& s = highs[k];
+      if (s.n <= 1) continue;
+      const uint64_t half = s.n / 2;
+      s.base += key[s.base + half] <= s.key ? half : 0;
+      s.n -= half;
+      more = true;
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const KeySearch& l = lows[k];
+    const KeySearch& h = highs[k];
+    const uint64_t from = l.base + (l.n == 1 && key[l.base] < l.key ? 1 : 0);
+    // Range begins the search for the end at `from`: the same answer, when it is not past it.
+    const uint64_t to = h.base + (h.n == 1 && key[h.base] <= h.key ? 1 : 0);
+    windows[k].from = from;
+    windows[k].to = std::max(from, to);
+  }
+}
+
 // An open search of one index: the fragment index sums, per spectrum, the products of the
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
 // for neutral loss and for the moved pairs of hybrid, those at half weight; in the identity
@@ -853,6 +917,20 @@ struct OpenSearch {
   const TandemRequest& request;
   TandemScorer& scorer;  // the caller's
   size_t candidates = 0;  // how many spectra a round of the fragment sums hands over
+  // The windows of the query's peaks that add to the sums, and the scale of their products
+  // (FindFoldedRuns).
+  std::vector<float> lowKeys, highKeys, keyScale;
+
+  void FindKeyWindows() {
+    for (size_t i = 0; i < q.mz.size(); ++i) {
+      const float scale = q.weight[i] / kWeightScale;
+      if (!(scale > 0)) continue;  // adds nothing
+      const double t = request.product.At(q.mz[i]);
+      lowKeys.push_back(static_cast<float>(q.mz[i] - t));
+      highKeys.push_back(static_cast<float>(q.mz[i] + t));
+      keyScale.push_back(scale);
+    }
+  }
 
   size_t Keep() const { return candidates; }
 
@@ -886,15 +964,14 @@ struct OpenSearch {
   // counts a library peak once for each query peak that meets it (fewer spectra are then
   // scored in vain, and fewer entries added).
   void FindFoldedRuns(const TandemIndex::Fragments& f, size_t segment, std::vector<FragmentWindow>& windows,
-                      std::vector<FragmentRun>& runs) const {
-    windows.clear();
-    for (size_t i = 0; i < q.mz.size(); ++i) {
-      const float scale = q.weight[i] / kWeightScale;
-      if (!(scale > 0)) continue;  // adds nothing
-      const double t = request.product.At(q.mz[i]);
-      const auto [from, to] = f.Range(segment, static_cast<float>(q.mz[i] - t), static_cast<float>(q.mz[i] + t));
-      if (to > from) windows.push_back({from, to, scale});
+                      std::vector<KeySearch>& searches, std::vector<FragmentRun>& runs) const {
+    windows.resize(lowKeys.size());
+    FindRangesTogether(f, segment, lowKeys.data(), highKeys.data(), lowKeys.size(), searches, windows.data());
+    size_t kept = 0;
+    for (size_t i = 0; i < lowKeys.size(); ++i) {
+      if (windows[i].to > windows[i].from) windows[kept++] = {windows[i].from, windows[i].to, keyScale[i]};
     }
+    windows.resize(kept);
     // The peaks rise, and so do both ends of their windows: the windows that hold an entry
     // are consecutive, and change only where one begins or the first of them ends.
     const auto add = [&](uint64_t from, uint64_t to, float scale) {
@@ -1021,7 +1098,7 @@ struct OpenSearch {
       if (request.kind == TandemKind::kNeutralLoss) {
         FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, 0, own.runs);
       } else if (request.kind == TandemKind::kIdentity) {
-        FindFoldedRuns(index.byMz(), segment, own.windows, own.runs);
+        FindFoldedRuns(index.byMz(), segment, own.windows, own.searches, own.runs);
       } else {
         FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, 0, own.runs);
         if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
@@ -1167,6 +1244,7 @@ struct OpenSearch {
         TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)),
                                                                 1, std::max<size_t>(blocks, 1))));
     std::vector<Ranked> hits;
+    if (request.kind == TandemKind::kIdentity) FindKeyWindows();
     candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
     // Sums overshoot the pairing where two query peaks meet one library peak, and in a
     // hybrid search where a spectrum of the query's precursor meets each peak twice, directly

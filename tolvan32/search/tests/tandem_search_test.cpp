@@ -427,6 +427,41 @@ TEST(TandemSearch, OpenSearchesOfCrowdedQueryPeaksFindWhatScoringEveryOneFinds) 
   }
 }
 
+TEST(TandemSearch, IdentityOpenSearchesFindPeaksAtTheVeryEdgeOfTheTolerance) {
+  // Public spectra give m/z to 0.0001, so a library peak often lies exactly at the tolerance
+  // from a query peak, where the look-up of the fragment index and the pairing must agree:
+  // every spectrum the pairing lists, the search must find, at either edge of the window.
+  std::vector<double> queryMz;
+  for (int k = 0; k < 40; ++k) queryMz.push_back(50 + 23.4567 * k);
+  for (const double tolerance : {0.03, 0.01, 0.005}) {
+    SCOPED_TRACE(tolerance);
+    std::vector<TandemSpectrumIn> spectra;
+    for (const double mz : queryMz) {
+      for (const double off : {-tolerance, tolerance, -tolerance - 0.0001, tolerance + 0.0001}) {
+        spectra.push_back({1200.0, 1, {{std::round((mz + off) * 10000) / 10000, 100}, {1100.0, 100}}});
+      }
+    }
+    TandemSpectrumIn query{1200.0, 1, {}};
+    for (const double mz : queryMz) query.peaks.push_back({mz, 100});
+    const auto index = IndexOf(spectra);
+    TandemRequest request;
+    request.precursor = {0, false};
+    request.product = {tolerance, false};
+    const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+    // The fixture as meant: at each tolerance, peaks at its very edge pair on both sides.
+    size_t below = 0, above = 0;
+    for (const Scanned& hit : scan) {
+      const double mz = index->peaks(hit.spectrum).mz[0];
+      const double own = queryMz[hit.spectrum / 4];
+      below += hit.spectrum % 4 == 0 && mz < own ? 1 : 0;
+      above += hit.spectrum % 4 == 1 && mz > own ? 1 : 0;
+    }
+    ASSERT_GT(below, 0u);
+    ASSERT_GT(above, 0u);
+    ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 100);
+  }
+}
+
 TEST(TandemSearch, OpenSearchesFindTheBestSpectraWhereEveryFewSpectraSumHigh) {
   // One block where every n-th spectrum has three peaks within the tolerance of the query's
   // one peak (a high sum, a low score) and the others pair it alone (a lower sum, a higher
