@@ -1069,8 +1069,8 @@ struct OpenSearch {
     if (b <= 1) return 0;
     // Every sum of bin b - 1 reaches it: the bins per unit are a power of two.
     const float bar = static_cast<float>(b - 1) / kCutBinsPerUnit;
-    size_t reach = 0;
-    for (size_t i = 0; i < count; ++i) reach += sums[i] >= bar ? 1 : 0;
+    uint32_t reach = 0;  // 32 bits: four sums a step in the vector units
+    for (size_t i = 0; i < count; ++i) reach += sums[i] >= bar ? 1u : 0u;
     return reach >= Keep() ? bar : 0.0f;
   }
   float CutOf(const CutBins& bins) const {
