@@ -1085,7 +1085,8 @@ struct OpenSearch {
 
   // The sums of one block (its segments of the polarities searched) into `own`'s best:
   // sums under the weakest kept are never collected, and the collection is cut back to the
-  // best `Keep()` whenever it holds twice as many.
+  // best `Keep()` whenever it holds four times as many (at twice, the cuts of a million
+  // spectra took a fifth more instructions).
   void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels, double movedSlack) const {
     // Spectra of the other polarity are not added up when the search matches polarity
     // (spectra of no polarity always are).
@@ -1152,7 +1153,7 @@ struct OpenSearch {
     }
     if (sparse) std::fill_n(own.touched.begin(), count / kLineSpectra + 1, uint8_t{0});
     for (size_t k = 0; k < found; ++k) own.best.emplace_back(own.foundSum[k], own.foundSpectrum[k]);
-    if (own.best.size() >= 2 * Keep()) CutBack(own);
+    if (own.best.size() >= 4 * Keep()) CutBack(own);
   }
 
   // The candidates, in no order (Ordered puts them in order as they are scored).
