@@ -84,6 +84,13 @@ struct FragmentRun {
   float scale;
 };
 
+// The entries [from, to) of a fragment-index segment that one query key meets, with the
+// scale of its products.
+struct KeyWindow {
+  uint64_t from, to;
+  float scale;
+};
+
 // A histogram of an open search's sums, for a bar under the best of them.
 constexpr size_t kCutBins = 1024;
 constexpr float kCutBinsPerUnit = 256;
@@ -107,6 +114,7 @@ struct TandemPairScratch {
   std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound), zero between uses
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
+  std::vector<KeyWindow> windows;  // the entries each query key meets in a segment (FindRunsOnce)
   std::vector<uint8_t> touched;   // lines of sums that a sparse block wrote (left at zero)
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
@@ -871,6 +879,47 @@ struct OpenSearch {
     }
   }
 
+  // FindRuns for a pairing in which a library peak pairs once: where the tolerances of
+  // neighbouring keys overlap, an entry they share is listed once, with the largest of
+  // their scales. Query peaks within twice the tolerance of each other would otherwise both
+  // add that library peak, which the pairing never does, and the sums of a crowded query
+  // would stand far above the scores they bound (more candidates, more rounds).
+  void FindRunsOnce(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
+                    const std::vector<float>& weights, float factor, bool lossKeys, double slack,
+                    std::vector<KeyWindow>& windows, std::vector<FragmentRun>& runs) const {
+    windows.clear();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const float scale = factor * weights[i] / kWeightScale;
+      if (!(scale > 0)) continue;  // adds nothing
+      const double tq = (lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i])) + slack;
+      const auto [from, to] = f.Range(segment, static_cast<float>(keys[i] - tq), static_cast<float>(keys[i] + tq));
+      if (to > from) windows.push_back({from, to, scale});
+    }
+    // Keys rise, and so do both ends of their windows; should rounding ever say otherwise,
+    // the windows are widened until they do (a wider window still bounds the pairing).
+    for (size_t w = windows.size(); w-- > 1;) windows[w - 1].from = std::min(windows[w - 1].from, windows[w].from);
+    for (size_t w = 1; w < windows.size(); ++w) windows[w].to = std::max(windows[w].to, windows[w - 1].to);
+    // A sweep over the entries: windows [a, b) hold `at`, and the run from `at` ends where
+    // the first of them ends or the next window begins.
+    const size_t n = windows.size();
+    size_t a = 0, b = 0;
+    uint64_t at = 0;
+    while (true) {
+      while (a < b && windows[a].to <= at) ++a;
+      if (a == b) {  // none holds `at`: on to the next window
+        if (b == n) break;
+        at = std::max(at, windows[b++].from);
+        continue;
+      }
+      while (b < n && windows[b].from <= at) ++b;
+      const uint64_t end = b < n ? std::min(windows[a].to, windows[b].from) : windows[a].to;
+      float scale = windows[a].scale;
+      for (size_t w = a + 1; w < b; ++w) scale = std::max(scale, windows[w].scale);
+      runs.push_back({f.spectrum.data() + at, f.weight.data() + at, end - at, scale});
+      at = end;
+    }
+  }
+
   // How far a hybrid search's moved pairs may lie outside the tolerance of the losses that
   // find them: the pairing moves a peak by the difference of the precursors in single
   // precision, while a loss is the precursor less the peak rounded once, so the two may
@@ -949,12 +998,14 @@ struct OpenSearch {
       const size_t segment = block * TandemIndex::kPolarityClasses + c;
       if (request.kind == TandemKind::kNeutralLoss) {
         FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, 0, own.runs);
+      } else if (request.kind == TandemKind::kHybrid) {
+        FindRunsOnce(index.byMz(), segment, q.mz, q.weight, 1.0f, false, 0, own.windows, own.runs);
+        if (!scorer.QueryLosses().empty()) {
+          FindRunsOnce(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight,
+                       true, movedSlack, own.windows, own.runs);
+        }
       } else {
         FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, 0, own.runs);
-        if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
-          FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
-                   movedSlack, own.runs);
-        }
       }
     }
     const size_t first = block * TandemIndex::kBlockSpectra;

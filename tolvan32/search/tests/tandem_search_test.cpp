@@ -406,6 +406,43 @@ TEST(TandemSearch, HybridSearchFindsPairsMovedToTheEdgeOfTheTolerance) {
   ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 10);
 }
 
+TEST(TandemSearch, HybridSumsCountALibraryPeakThatTwoQueryPeaksMeetOnceAtTheStrongerWeight) {
+  // The query's two peaks lie within twice the tolerance of each other. Three spectra have
+  // one peak where both tolerances meet, which pairs with the stronger query peak; twenty
+  // spectra pair that peak a little less well, with an exact sum. A sum that gave the shared
+  // peak the weaker query peak's weight, or left it out, would fall under the twenty's
+  // scores and the search would stop before the three. The same for peaks that pair moved
+  // by the difference of the precursors (there the loss index finds them).
+  struct Case {
+    const char* name;
+    double precursor;  // of the library spectra; the query's is 300
+    double moved;      // how far the library peaks lie from where they pair
+  };
+  const TandemSpectrumIn query{300.0, 1, {{100.0, 100}, {100.05, 1}}};
+  for (const Case c : {Case{"direct", 280.0, 0}, Case{"moved", 250.0, 50.0}}) {
+    SCOPED_TRACE(c.name);
+    const double moved = c.moved;
+    std::vector<TandemSpectrumIn> spectra;
+    for (int i = 0; i < 20; ++i) spectra.push_back({c.precursor, 1, {{99.99 - moved, 100}, {20.0 + i, 1}}});
+    for (int i = 0; i < 3; ++i) spectra.push_back({c.precursor, 1, {{100.025 - moved, 100}}});
+    const auto index = IndexOf(spectra);
+    TandemRequest request;
+    request.kind = TandemKind::kHybrid;
+    request.precursor = {0, false};
+    request.maxHits = 5;
+    const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+    ASSERT_EQ(scan.size(), spectra.size());
+    // The fixture as meant: the three first, and the twenty above what the weaker query peak
+    // alone would give the three.
+    const PreparedTandem prepared = PrepareTandem(query);
+    const double weaker = prepared.weight[1] / prepared.weight[0] * scan[0].score;
+    ASSERT_EQ(scan[0].spectrum, 20u);
+    ASSERT_GT(scan[2].score, scan[3].score + 0.05);
+    ASSERT_GT(scan[3].score, weaker + 0.05);
+    ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+  }
+}
+
 TEST(TandemSearch, FragmentIndexesHoldEveryKeptPeakOfTheirSegmentInKeyOrder) {
   // Real spectra, cycled past the first block, in all three polarities, some without a
   // precursor; peaks above the precursor give negative losses. Each segment of both fragment
