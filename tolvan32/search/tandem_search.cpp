@@ -225,6 +225,34 @@ uint16_t QuantizedWeight(float weight) {
 // Library peaks a query peak passes over one by one before it strides (FirstNotBelow).
 constexpr size_t kStepsBeforeStrides = 8;
 
+// The first i in [from, to) whose tolerance reaches up to `at` (amz[i] + its tolerance not
+// below it; amz ascending), `to` when there is none: the query peaks before it pair with no
+// library peak from `at` on. Strides that double, then halving, as FirstNotBelow: a query of
+// hundreds of peaks passes over most of them against a library spectrum of a few dozen.
+size_t FirstReaching(const float* amz, size_t from, size_t to, float at, const Tolerance& tol) {
+  const auto short_of = [&](size_t i) {
+    const double mz = amz[i];
+    return at > mz + tol.At(mz);
+  };
+  size_t stride = 1;
+  size_t end = from;
+  while (end < to && short_of(end)) {
+    from = end + 1;
+    end += stride;
+    stride *= 2;
+  }
+  end = std::min(end, to);
+  while (from < end) {  // short_of(from - 1) holds; short_of(end) does not, or end == to
+    const size_t mid = from + (end - from) / 2;
+    if (short_of(mid)) {
+      from = mid + 1;
+    } else {
+      end = mid;
+    }
+  }
+  return from;
+}
+
 // A pair as a key that orders as PairedCosine settles pairs: stronger product first (a
 // product is never negative, so its bits order as it does), then the lower query peak, then
 // the lower library peak. The shift is not kept: it is needed only when pairs are listed.
@@ -319,7 +347,7 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     const float shift = shifts[k];
     const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
     size_t start = 0;
-    for (size_t i = 0; i < na; ++i) {
+    for (size_t i = 0; i < na;) {
       const double mz = amz[i];
       const double t = tol.At(mz);
       for (size_t steps = 0; start < nb && bmz[start] + shift < mz - t; ++start) {
@@ -328,9 +356,18 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
           break;
         }
       }
+      if (start == nb) break;  // the later query peaks lie above every library peak too
+      const float at = bmz[start] + shift;
+      if (at > mz + t) {
+        // No library peak for this one: the query peaks up to the first that reaches the
+        // next library peak are passed over at once.
+        i = FirstReaching(amz, i + 1, na, at, tol);
+        continue;
+      }
       for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
         add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
       }
+      ++i;
     }
   };
   if (shifts.size() == 1) {
