@@ -60,7 +60,7 @@ constexpr double kPrecursorShare = 0.1;
 constexpr size_t kOpenCandidates = 1000;
 // Queries of more peaks than this take four times as many at first (OpenSearch::Run).
 constexpr size_t kFewPeaks = 20;
-// So do hybrid queries of this many peaks or fewer, and those whose peaks crowd.
+// So do hybrid queries of this many peaks or fewer.
 constexpr size_t kFewHybridPeaks = 5;
 constexpr float kNoShift[] = {0.0f};
 // A pair found only by moving the library peak by the precursor difference counts half:
@@ -893,15 +893,6 @@ struct OpenSearch {
 
   size_t Keep() const { return candidates; }
 
-  // Whether two of the query's peaks (by m/z, in rising order) lie within twice the
-  // tolerance of each other, so that both can meet one library peak.
-  bool HasCrowdedPeaks() const {
-    for (size_t i = 1; i < q.mz.size(); ++i) {
-      if (q.mz[i] - q.mz[i - 1] <= 2 * request.product.At(q.mz[i])) return true;
-    }
-    return false;
-  }
-
   // Lists the entries of one segment that the query's keys meet in tolerance widened by
   // `slack`, each key's with the scale of its products.
   void FindRuns(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
@@ -1180,11 +1171,12 @@ struct OpenSearch {
     // and moved. At a million spectra, a first round of 1,600 candidates ran out for a
     // quarter to a half of the queries of 21 to 50 peaks and for half to three quarters of
     // those of more. In hybrid searches it also ran out for a third of the queries of up to
-    // 5 peaks, and for half of those of 6 to 20 with two peaks within twice the tolerance
-    // of each other, against a tenth of the others. Taking four times as many at once
-    // spares such a query a second round of sums.
-    if (q.mz.size() > kFewPeaks ||
-        (request.kind == TandemKind::kHybrid && (q.mz.size() <= kFewHybridPeaks || HasCrowdedPeaks()))) {
+    // 5 peaks. Taking four times as many at once spares such a query a second round of
+    // sums. Hybrid queries with two peaks within twice the tolerance of each other take
+    // 1,600 like the others: their sums count a library peak that both meet once
+    // (FindRunsOnce), and four times as many for them made the median hybrid query 7 to 9 %
+    // slower at a million spectra.
+    if (q.mz.size() > kFewPeaks || (request.kind == TandemKind::kHybrid && q.mz.size() <= kFewHybridPeaks)) {
       candidates *= 4;
     }
     // Each round's candidates begin with the last round's, in the same order (the sums are
