@@ -60,7 +60,7 @@ constexpr double kPrecursorShare = 0.1;
 constexpr size_t kOpenCandidates = 1000;
 // Queries of more peaks than this take four times as many at first (OpenSearch::Run).
 constexpr size_t kFewPeaks = 20;
-// So do hybrid queries of this many peaks or fewer, and those whose peaks crowd.
+// So do hybrid queries of this many peaks or fewer.
 constexpr size_t kFewHybridPeaks = 5;
 constexpr float kNoShift[] = {0.0f};
 // A pair found only by moving the library peak by the precursor difference counts half:
@@ -84,7 +84,7 @@ struct FragmentRun {
   float scale;
 };
 
-// The entries [from, to) of a segment that one query peak meets, with the scale of its products.
+// The entries [from, to) of a segment that one query key meets, with the scale of its products.
 struct FragmentWindow {
   uint64_t from, to;
   float scale;
@@ -120,7 +120,7 @@ struct TandemPairScratch {
   std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound), zero between uses
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
-  std::vector<FragmentWindow> windows;  // the entries each query peak meets in one segment
+  std::vector<FragmentWindow> windows;  // the entries each query key meets in one segment
   std::vector<KeySearch> searches;      // where those windows begin, then where they end
   std::vector<uint8_t> touched;   // lines of sums that a sparse block wrote (left at zero)
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
@@ -232,6 +232,34 @@ uint16_t QuantizedWeight(float weight) {
 // Library peaks a query peak passes over one by one before it strides (FirstNotBelow).
 constexpr size_t kStepsBeforeStrides = 8;
 
+// The first i in [from, to) whose tolerance reaches up to `at` (amz[i] + its tolerance not
+// below it; amz ascending), `to` when there is none: the query peaks before it pair with no
+// library peak from `at` on. Strides that double, then halving, as FirstNotBelow: a query of
+// hundreds of peaks passes over most of them against a library spectrum of a few dozen.
+size_t FirstReaching(const float* amz, size_t from, size_t to, float at, const Tolerance& tol) {
+  const auto short_of = [&](size_t i) {
+    const double mz = amz[i];
+    return at > mz + tol.At(mz);
+  };
+  size_t stride = 1;
+  size_t end = from;
+  while (end < to && short_of(end)) {
+    from = end + 1;
+    end += stride;
+    stride *= 2;
+  }
+  end = std::min(end, to);
+  while (from < end) {  // short_of(from - 1) holds; short_of(end) does not, or end == to
+    const size_t mid = from + (end - from) / 2;
+    if (short_of(mid)) {
+      from = mid + 1;
+    } else {
+      end = mid;
+    }
+  }
+  return from;
+}
+
 // A pair as a key that orders as PairedCosine settles pairs: stronger product first (a
 // product is never negative, so its bits order as it does), then the lower query peak, then
 // the lower library peak. The shift is not kept: it is needed only when pairs are listed.
@@ -326,7 +354,7 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     const float shift = shifts[k];
     const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
     size_t start = 0;
-    for (size_t i = 0; i < na; ++i) {
+    for (size_t i = 0; i < na;) {
       const double mz = amz[i];
       const double t = tol.At(mz);
       for (size_t steps = 0; start < nb && bmz[start] + shift < mz - t; ++start) {
@@ -335,9 +363,18 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
           break;
         }
       }
+      if (start == nb) break;  // the later query peaks lie above every library peak too
+      const float at = bmz[start] + shift;
+      if (at > mz + t) {
+        // No library peak for this one: the query peaks up to the first that reaches the
+        // next library peak are passed over at once.
+        i = FirstReaching(amz, i + 1, na, at, tol);
+        continue;
+      }
       for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
         add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
       }
+      ++i;
     }
   };
   if (shifts.size() == 1) {
@@ -899,8 +936,8 @@ void FindRangesTogether(const TandemIndex::Fragments& f, size_t segment, const f
 
 // An open search of one index: the fragment index sums, per spectrum, the products of the
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
-// for neutral loss and for the moved pairs of hybrid, those at half weight; in the identity
-// kind each library peak once, with the largest of the query peaks that meet it); the
+// for neutral loss and for the moved pairs of hybrid, those at half weight; each library
+// peak once, with the largest of the query keys that meet it); the
 // spectra of the best sums are scored in full, strongest sum first. The sum is at least the
 // paired cosine, so scoring stops at the first sum under the weakest score a hit needs: no
 // spectrum after it can be a hit. When every candidate is scored without meeting such a
@@ -917,65 +954,61 @@ struct OpenSearch {
   const TandemRequest& request;
   TandemScorer& scorer;  // the caller's
   size_t candidates = 0;  // how many spectra a round of the fragment sums hands over
-  // The windows of the query's peaks that add to the sums, and the scale of their products
-  // (FindFoldedRuns).
-  std::vector<float> lowKeys, highKeys, keyScale;
+  // The windows of the keys that add to the sums (rising), and the scale of their products:
+  // the query's peaks by m/z, and its losses (the neutral-loss kind, and the moved pairs of
+  // the hybrid kind, which count half).
+  struct KeyWindows {
+    std::vector<float> low, high, scale;
+
+    void Add(float key, double tolerance, float scale) {
+      if (!(scale > 0)) return;  // adds nothing
+      this->low.push_back(static_cast<float>(key - tolerance));
+      this->high.push_back(static_cast<float>(key + tolerance));
+      this->scale.push_back(scale);
+    }
+  };
+  KeyWindows mzKeys, lossKeys;
 
   void FindKeyWindows() {
-    for (size_t i = 0; i < q.mz.size(); ++i) {
-      const float scale = q.weight[i] / kWeightScale;
-      if (!(scale > 0)) continue;  // adds nothing
-      const double t = request.product.At(q.mz[i]);
-      lowKeys.push_back(static_cast<float>(q.mz[i] - t));
-      highKeys.push_back(static_cast<float>(q.mz[i] + t));
-      keyScale.push_back(scale);
+    if (request.kind != TandemKind::kNeutralLoss) {
+      for (size_t i = 0; i < q.mz.size(); ++i) {
+        mzKeys.Add(q.mz[i], request.product.At(q.mz[i]), q.weight[i] / kWeightScale);
+      }
+    }
+    if (request.kind == TandemKind::kIdentity) return;
+    const bool moved = request.kind == TandemKind::kHybrid;
+    const double tolerance = request.product.At(q.precursor) + (moved ? MovedSlack() : 0);
+    const float factor = moved ? kShiftedPairWeight : 1.0f;
+    const std::vector<float>& losses = scorer.QueryLosses();
+    for (size_t i = 0; i < losses.size(); ++i) {
+      lossKeys.Add(losses[i], tolerance, factor * scorer.QueryLossWeights()[i] / kWeightScale);
     }
   }
 
   size_t Keep() const { return candidates; }
 
-  // Whether two of the query's peaks (by m/z, in rising order) lie within twice the
-  // tolerance of each other, so that both can meet one library peak.
-  bool HasCrowdedPeaks() const {
-    for (size_t i = 1; i < q.mz.size(); ++i) {
-      if (q.mz[i] - q.mz[i - 1] <= 2 * request.product.At(q.mz[i])) return true;
-    }
-    return false;
-  }
-
-  // Lists the entries of one segment that the query's keys meet in tolerance widened by
-  // `slack`, each key's with the scale of its products.
-  void FindRuns(const TandemIndex::Fragments& f, size_t segment, const std::vector<float>& keys,
-                const std::vector<float>& weights, float factor, bool lossKeys, double slack,
-                std::vector<FragmentRun>& runs) const {
-    for (size_t i = 0; i < keys.size(); ++i) {
-      const float scale = factor * weights[i] / kWeightScale;
-      if (!(scale > 0)) continue;  // adds nothing
-      const double tq = (lossKeys ? request.product.At(q.precursor) : request.product.At(keys[i])) + slack;
-      const auto [from, to] = f.Range(segment, static_cast<float>(keys[i] - tq), static_cast<float>(keys[i] + tq));
-      if (to > from) runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
-    }
-  }
-
-  // The runs of the identity kind, each entry once, with the largest scale of the query
-  // peaks that meet it. A library peak pairs with one query peak at most, so its product in
+  // The entries of one segment that the keys meet, each once, with the largest scale of the
+  // keys that meet it. A library peak pairs with one query key at most, so its product in
   // the pairing is at most that: the sum still bounds the paired cosine, and where query
-  // peaks crowd it stays much closer to it than a sum over every peak's window, which
-  // counts a library peak once for each query peak that meets it (fewer spectra are then
-  // scored in vain, and fewer entries added).
-  void FindFoldedRuns(const TandemIndex::Fragments& f, size_t segment, std::vector<FragmentWindow>& windows,
-                      std::vector<KeySearch>& searches, std::vector<FragmentRun>& runs) const {
-    windows.resize(lowKeys.size());
-    FindRangesTogether(f, segment, lowKeys.data(), highKeys.data(), lowKeys.size(), searches, windows.data());
+  // keys crowd it stays much closer to it than a sum over every key's window, which counts
+  // a library peak once for each key that meets it (fewer spectra are then scored in vain,
+  // fewer rounds run, and fewer entries are added).
+  static void FindFoldedRuns(const TandemIndex::Fragments& f, size_t segment, const KeyWindows& keys,
+                             TandemPairScratch& own) {
+    const size_t n = keys.low.size();
+    if (n == 0) return;
+    std::vector<FragmentWindow>& windows = own.windows;
+    windows.resize(n);
+    FindRangesTogether(f, segment, keys.low.data(), keys.high.data(), n, own.searches, windows.data());
     size_t kept = 0;
-    for (size_t i = 0; i < lowKeys.size(); ++i) {
-      if (windows[i].to > windows[i].from) windows[kept++] = {windows[i].from, windows[i].to, keyScale[i]};
+    for (size_t i = 0; i < n; ++i) {
+      if (windows[i].to > windows[i].from) windows[kept++] = {windows[i].from, windows[i].to, keys.scale[i]};
     }
     windows.resize(kept);
-    // The peaks rise, and so do both ends of their windows: the windows that hold an entry
+    // The keys rise, and so do both ends of their windows: the windows that hold an entry
     // are consecutive, and change only where one begins or the first of them ends.
     const auto add = [&](uint64_t from, uint64_t to, float scale) {
-      runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
+      own.runs.push_back({f.spectrum.data() + from, f.weight.data() + from, to - from, scale});
     };
     for (size_t i = 0; i < windows.size();) {
       size_t last = i;  // the windows [i, last] share entries one with the next
@@ -1087,7 +1120,7 @@ struct OpenSearch {
   // sums under the weakest kept are never collected, and the collection is cut back to the
   // best `Keep()` whenever it holds four times as many (at twice, the cuts of a million
   // spectra took a fifth more instructions).
-  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels, double movedSlack) const {
+  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels) const {
     // Spectra of the other polarity are not added up when the search matches polarity
     // (spectra of no polarity always are).
     const bool onePolarity = request.matchPolarity && q.polarity != 0;
@@ -1096,17 +1129,8 @@ struct OpenSearch {
       const int polarity = static_cast<int>(c) - 1;
       if (onePolarity && polarity != 0 && polarity != q.polarity) continue;
       const size_t segment = block * TandemIndex::kPolarityClasses + c;
-      if (request.kind == TandemKind::kNeutralLoss) {
-        FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), 1.0f, true, 0, own.runs);
-      } else if (request.kind == TandemKind::kIdentity) {
-        FindFoldedRuns(index.byMz(), segment, own.windows, own.searches, own.runs);
-      } else {
-        FindRuns(index.byMz(), segment, q.mz, q.weight, 1.0f, false, 0, own.runs);
-        if (request.kind == TandemKind::kHybrid && !scorer.QueryLosses().empty()) {
-          FindRuns(index.byLoss(), segment, scorer.QueryLosses(), scorer.QueryLossWeights(), kShiftedPairWeight, true,
-                   movedSlack, own.runs);
-        }
-      }
+      FindFoldedRuns(index.byMz(), segment, mzKeys, own);
+      FindFoldedRuns(index.byLoss(), segment, lossKeys, own);
     }
     const size_t first = block * TandemIndex::kBlockSpectra;
     const size_t count = std::min(TandemIndex::kBlockSpectra, index.size() - first);
@@ -1158,7 +1182,6 @@ struct OpenSearch {
 
   // The candidates, in no order (Ordered puts them in order as they are scored).
   std::vector<std::pair<float, uint32_t>> Candidates(WorkerTeam& team) const {
-    const double movedSlack = request.kind == TandemKind::kHybrid ? MovedSlack() : 0;
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
@@ -1173,7 +1196,7 @@ struct OpenSearch {
       own.best.clear();
       own.atLeast = 0;
       own.cutBins.fill(0);
-      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, movedSlack);
+      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels);
     });
     TandemPairScratch& caller = *scratches[0];
     for (size_t m = 1; m < scratches.size(); ++m) {
@@ -1245,18 +1268,19 @@ struct OpenSearch {
         TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)),
                                                                 1, std::max<size_t>(blocks, 1))));
     std::vector<Ranked> hits;
-    if (request.kind == TandemKind::kIdentity) FindKeyWindows();
+    FindKeyWindows();
     candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
     // Sums overshoot the pairing where two query peaks meet one library peak, and in a
     // hybrid search where a spectrum of the query's precursor meets each peak twice, directly
     // and moved. At a million spectra, a first round of 1,600 candidates ran out for a
     // quarter to a half of the queries of 21 to 50 peaks and for half to three quarters of
     // those of more. In hybrid searches it also ran out for a third of the queries of up to
-    // 5 peaks, and for half of those of 6 to 20 with two peaks within twice the tolerance
-    // of each other, against a tenth of the others. Taking four times as many at once
-    // spares such a query a second round of sums.
-    if (q.mz.size() > kFewPeaks ||
-        (request.kind == TandemKind::kHybrid && (q.mz.size() <= kFewHybridPeaks || HasCrowdedPeaks()))) {
+    // 5 peaks. Taking four times as many at once spares such a query a second round of
+    // sums. Hybrid queries with two peaks within twice the tolerance of each other take
+    // 1,600 like the others: their sums count a library peak that both meet once
+    // (FindFoldedRuns), and four times as many for them made the median hybrid query 7 to 9 %
+    // slower at a million spectra.
+    if (q.mz.size() > kFewPeaks || (request.kind == TandemKind::kHybrid && q.mz.size() <= kFewHybridPeaks)) {
       candidates *= 4;
     }
     // Each round's candidates begin with the last round's, in the same order (the sums are

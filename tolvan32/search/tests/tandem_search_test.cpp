@@ -392,12 +392,17 @@ TEST(TandemSearch, OpenSearchesOfCrowdedQueryPeaksFindWhatScoringEveryOneFinds) 
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<double>(state >> 11) / 9007199254740992.0;
   };
+  // Every second spectrum has those peaks moved by the difference of its precursor from the
+  // query's (350): their losses crowd where the query's do, for the neutral-loss kind and
+  // the hybrid's moved pairs.
   std::vector<TandemSpectrumIn> spectra(3000);
-  for (TandemSpectrumIn& s : spectra) {
+  for (size_t i = 0; i < spectra.size(); ++i) {
+    TandemSpectrumIn& s = spectra[i];
     s.precursor = 300 + 100 * next();
     s.polarity = 1;
+    const double moved = i % 2 == 1 ? 350 - s.precursor : 0;
     const int near = 1 + static_cast<int>(3 * next());
-    for (int p = 0; p < near; ++p) s.peaks.push_back({99.94 + 0.2 * next(), 1 + 999 * next()});
+    for (int p = 0; p < near; ++p) s.peaks.push_back({99.94 + 0.2 * next() - moved, 1 + 999 * next()});
     if (next() < 0.5) s.peaks.push_back({50 + 250 * next(), 1 + 999 * next()});
   }
   const auto index = IndexOf(spectra);
@@ -412,17 +417,20 @@ TEST(TandemSearch, OpenSearchesOfCrowdedQueryPeaksFindWhatScoringEveryOneFinds) 
       {"three within one tolerance", {0.03, false}, {{100.0, 20}, {100.01, 100}, {100.02, 60}}},
       {"ppm", {200, true}, {{100.0, 100}, {100.03, 10}, {100.035, 70}, {100.1, 50}}},
   };
-  for (const Case& c : cases) {
-    const TandemSpectrumIn query{350.0, 1, c.peaks};
-    for (const int32_t maxHits : {1, 5, 40}) {
-      SCOPED_TRACE(testing::Message() << c.what << ", " << maxHits << " hits");
-      TandemRequest request;
-      request.precursor = {0, false};
-      request.product = c.product;
-      request.maxHits = maxHits;
-      const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
-      ASSERT_GT(scan.size(), 1000u);
-      ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, static_cast<size_t>(maxHits));
+  for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
+    for (const Case& c : cases) {
+      const TandemSpectrumIn query{350.0, 1, c.peaks};
+      for (const int32_t maxHits : {1, 5, 40}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << maxHits << " hits, kind " << static_cast<int>(kind));
+        TandemRequest request;
+        request.kind = kind;
+        request.precursor = {0, false};
+        request.product = c.product;
+        request.maxHits = maxHits;
+        const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+        ASSERT_GT(scan.size(), 500u);
+        ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, static_cast<size_t>(maxHits));
+      }
     }
   }
 }
@@ -509,6 +517,43 @@ TEST(TandemSearch, HybridSearchFindsPairsMovedToTheEdgeOfTheTolerance) {
     }
   }
   ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 10);
+}
+
+TEST(TandemSearch, HybridSumsCountALibraryPeakThatTwoQueryPeaksMeetOnceAtTheStrongerWeight) {
+  // The query's two peaks lie within twice the tolerance of each other. Three spectra have
+  // one peak where both tolerances meet, which pairs with the stronger query peak; twenty
+  // spectra pair that peak a little less well, with an exact sum. A sum that gave the shared
+  // peak the weaker query peak's weight, or left it out, would fall under the twenty's
+  // scores and the search would stop before the three. The same for peaks that pair moved
+  // by the difference of the precursors (there the loss index finds them).
+  struct Case {
+    const char* name;
+    double precursor;  // of the library spectra; the query's is 300
+    double moved;      // how far the library peaks lie from where they pair
+  };
+  const TandemSpectrumIn query{300.0, 1, {{100.0, 100}, {100.05, 1}}};
+  for (const Case c : {Case{"direct", 280.0, 0}, Case{"moved", 250.0, 50.0}}) {
+    SCOPED_TRACE(c.name);
+    const double moved = c.moved;
+    std::vector<TandemSpectrumIn> spectra;
+    for (int i = 0; i < 20; ++i) spectra.push_back({c.precursor, 1, {{99.99 - moved, 100}, {20.0 + i, 1}}});
+    for (int i = 0; i < 3; ++i) spectra.push_back({c.precursor, 1, {{100.025 - moved, 100}}});
+    const auto index = IndexOf(spectra);
+    TandemRequest request;
+    request.kind = TandemKind::kHybrid;
+    request.precursor = {0, false};
+    request.maxHits = 5;
+    const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+    ASSERT_EQ(scan.size(), spectra.size());
+    // The fixture as meant: the three first, and the twenty above what the weaker query peak
+    // alone would give the three.
+    const PreparedTandem prepared = PrepareTandem(query);
+    const double weaker = prepared.weight[1] / prepared.weight[0] * scan[0].score;
+    ASSERT_EQ(scan[0].spectrum, 20u);
+    ASSERT_GT(scan[2].score, scan[3].score + 0.05);
+    ASSERT_GT(scan[3].score, weaker + 0.05);
+    ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+  }
 }
 
 TEST(TandemSearch, FragmentIndexesHoldEveryKeptPeakOfTheirSegmentInKeyOrder) {
