@@ -960,11 +960,11 @@ struct OpenSearch {
   struct KeyWindows {
     std::vector<float> low, high, scale;
 
-    void Add(float key, double tolerance, float scale) {
-      if (!(scale > 0)) return;  // adds nothing
-      this->low.push_back(static_cast<float>(key - tolerance));
-      this->high.push_back(static_cast<float>(key + tolerance));
-      this->scale.push_back(scale);
+    void Add(float key, double tolerance, float productScale) {
+      if (!(productScale > 0)) return;  // adds nothing
+      low.push_back(static_cast<float>(key - tolerance));
+      high.push_back(static_cast<float>(key + tolerance));
+      scale.push_back(productScale);
     }
   };
   KeyWindows mzKeys, lossKeys;
