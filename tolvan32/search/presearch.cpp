@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "tolvan32/search/vector_kernels.h"
 
@@ -68,11 +69,33 @@ template <typename Visit>
   size_t p = from;
   // Eight at a time while the eighth is still in the block (the list ascends), then one by one.
   for (; p + 8 <= size && spectra[p + 7] < end; p += 8) {
+    // The lists are read ahead of the walk: ten lists, each read a block's run at a time, are
+    // more streams than the processor's own prefetcher keeps up with (the walk waited on the
+    // list's next line in a fifth of its time).
+    __builtin_prefetch(spectra + p + 256);
+    __builtin_prefetch(weights + p + 256);
 #pragma GCC unroll 8
     for (size_t k = p; k < p + 8; ++k) visit(spectra[k], weights[k]);
   }
   for (; p < size && spectra[p] < end; ++p) visit(spectra[p], weights[p]);
   return p;
+}
+
+// Sorts positions below `limit` ascending, 11 bits a pass from the lowest, as many passes as
+// the positions have bits (two up to 4,194,304 spectra): for the few thousand candidates a
+// comparison sort took several times as long, on branches no predictor guesses.
+void SortPositions(std::vector<uint32_t>& positions, size_t limit) {
+  constexpr unsigned kDigitBits = 11;
+  std::vector<uint32_t> spare(positions.size());
+  for (unsigned shift = 0; shift == 0 || (shift < 32 && (limit - 1) >> shift != 0); shift += kDigitBits) {
+    std::array<uint32_t, size_t{1} << kDigitBits> place{};
+    const auto digit = [shift](uint32_t x) { return (x >> shift) & ((1u << kDigitBits) - 1); };
+    for (uint32_t x : positions) ++place[digit(x)];
+    uint32_t before = 0;
+    for (uint32_t& p : place) before += std::exchange(p, before);
+    for (uint32_t x : positions) spare[place[digit(x)]++] = x;
+    positions.swap(spare);
+  }
 }
 
 }  // namespace
@@ -237,7 +260,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   std::vector<uint32_t> candidates;
   candidates.reserve(keys.size());
   for (uint64_t k : keys) candidates.push_back(0xFFFFFFFFu - static_cast<uint32_t>(k & 0xFFFFFFFFu));
-  std::sort(candidates.begin(), candidates.end());
+  SortPositions(candidates, n);
   return candidates;
 }
 
