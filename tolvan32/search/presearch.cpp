@@ -17,8 +17,9 @@ PresearchSize PresearchSizeFor(SearchType type, PresearchKind kind) {
 
 namespace {
 
-// Spectra whose presearch sums are added up at once (see PresearchCandidates).
-constexpr size_t kPresearchBlock = 65536;
+// Spectra whose presearch sums are added up at once (see PresearchCandidates): 64 kB of
+// sums, which stay near the processor while the lists are walked over them.
+constexpr size_t kPresearchBlock = 16384;
 
 // The cut of the presearch's selection: the highest histogram bin (the top 16 bits of a
 // positive float sum, which order as the sums do) with at least `want` sums at or above it.
@@ -146,8 +147,10 @@ void SortPositions(std::vector<uint32_t>& positions, size_t limit) {
 //   at 3,000,000) still to be completed.
 // Two cheaper walks measured and not kept: noting a spectrum as its sum crosses the cut,
 // instead of the kernel's pass over the block, makes every posting wait for its sum's load
-// (the next slot depends on it): 3.6 times slower. Blocks of 8,192 to 32,768 spectra, whose
-// sums stay in the first-level cache: no faster.
+// (the next slot depends on it): 3.6 times slower. Blocks of 8,192 to 32,768 spectra were
+// no faster while the walk waited on the lists' next lines; with the lists read ahead,
+// blocks of 16,384 instead of 65,536 took 4 % off a search at 1M and 1 % at 3M, and 8,192
+// nothing more.
 // What made it cheaper instead, reading the same postings and choosing the same candidates:
 // the rising cut, which passes over nearly every sum met once the first block is in (about
 // 2,000 of the 266,305 kept at 1M), the vector kernel that takes the kept sums out of a dense
