@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <span>
+#include <utility>
 
 #include "tolvan32/search/hit_probability.h"
 #include "tolvan32/search/presearch.h"
@@ -115,28 +117,36 @@ struct Scorer {
   }
 };
 
-// Scores spectra spectrumAt(0..count-1), whose match bounds are bounds[i], best bound first,
-// and stops at the first bound under the entry of `top`: none of the rest can enter it.
-// Equal bounds go by position, so the order is the same on every run. Answers how many
+// Scores `spectra` (ascending by position), whose match bounds are bounds[i], best bound
+// first, and stops at the first bound under the entry of `top`: none of the rest can enter
+// it. Equal bounds go by position, so the order is the same on every run. Answers how many
 // were scored.
-template <typename SpectrumAt>
-size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, size_t count, SpectrumAt spectrumAt,
-                          TopHits& top, SearchHit& hit, std::vector<uint64_t>& ranked) {
-  ranked.clear();
+size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, std::span<const uint32_t> spectra,
+                            TopHits& top, SearchHit& hit, std::vector<uint32_t>& ranked) {
+  // Ranked by counting the bounds (0..999): each bound's run takes the spectra in the order
+  // they come, which is by position, so no comparison sort is needed (sorting 2,000 keys
+  // took a few percent of a presearch's search at 1,000,000 spectra).
   const int32_t entry = top.entryMatch();
-  for (size_t i = 0; i < count; ++i) {
-    if (bounds[i] >= entry) {
-      ranked.push_back(uint64_t{static_cast<uint32_t>(bounds[i])} << 32 | (0xFFFFFFFFu - spectrumAt(i)));
-    }
+  std::array<uint32_t, kMatchScale + 1> place{};
+  const auto valueOf = [bounds](size_t i) { return static_cast<size_t>(std::clamp(bounds[i], 0, kMatchScale)); };
+  for (size_t i = 0; i < spectra.size(); ++i) place[valueOf(i)] += bounds[i] >= entry ? 1 : 0;
+  uint32_t above = 0;
+  for (size_t v = place.size(); v-- > 0;) above += std::exchange(place[v], above);
+  ranked.resize(above);
+  for (size_t i = 0; i < spectra.size(); ++i) {
+    if (bounds[i] >= entry) ranked[place[valueOf(i)]++] = static_cast<uint32_t>(i);
   }
-  std::sort(ranked.begin(), ranked.end(), std::greater<uint64_t>());
-  // The peaks of spectra a few places further down are asked for while one is scored.
+  // The peaks of spectra a few places further down are asked for while one is scored, and
+  // their offsets (which the peaks' addresses need) twice as far down.
   constexpr size_t kAhead = 4;
-  const auto at = [&ranked](size_t i) { return 0xFFFFFFFFu - static_cast<uint32_t>(ranked[i]); };
+  const uint64_t* const offsets = scorer.index.storedPeaks().start;
+  const auto at = [&](size_t i) { return spectra[ranked[i]]; };
+  for (size_t i = 0; i < std::min(2 * kAhead, ranked.size()); ++i) __builtin_prefetch(offsets + at(i));
   for (size_t i = 0; i < std::min(kAhead, ranked.size()); ++i) scorer.Ask(at(i));
   size_t scored = 0;
   for (size_t i = 0; i < ranked.size(); ++i) {
-    if (static_cast<int32_t>(ranked[i] >> 32) < top.entryMatch()) break;
+    if (bounds[ranked[i]] < top.entryMatch()) break;
+    if (i + 2 * kAhead < ranked.size()) __builtin_prefetch(offsets + at(i + 2 * kAhead));
     if (i + kAhead < ranked.size()) scorer.Ask(at(i + kAhead));
     ++scored;
     if (scorer.Score(at(i), hit, top.entryMatch())) top.Offer(hit);
@@ -501,9 +511,8 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
   if (bounded) {
     std::vector<int32_t> bounds(candidates.size());
     MatchBounds(scratch.dense, table, peaks, candidates, bounds.data());
-    std::vector<uint64_t> ranked;
-    inFull += ScoreBestBoundsFirst(scorer, bounds.data(), candidates.size(), [&](size_t i) { return candidates[i]; },
-                                   top, hit, ranked);
+    std::vector<uint32_t> ranked;
+    inFull += ScoreBestBoundsFirst(scorer, bounds.data(), candidates, top, hit, ranked);
   } else {
     for (uint32_t s : candidates) {
       if (scorer.Score(s, hit)) top.Offer(hit);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "tolvan32/search/vector_kernels.h"
 
@@ -16,8 +17,9 @@ PresearchSize PresearchSizeFor(SearchType type, PresearchKind kind) {
 
 namespace {
 
-// Spectra whose presearch sums are added up at once (see PresearchCandidates).
-constexpr size_t kPresearchBlock = 65536;
+// Spectra whose presearch sums are added up at once (see PresearchCandidates): 64 kB of
+// sums, which stay near the processor while the lists are walked over them.
+constexpr size_t kPresearchBlock = 16384;
 
 // The cut of the presearch's selection: the highest histogram bin (the top 16 bits of a
 // positive float sum, which order as the sums do) with at least `want` sums at or above it.
@@ -68,11 +70,33 @@ template <typename Visit>
   size_t p = from;
   // Eight at a time while the eighth is still in the block (the list ascends), then one by one.
   for (; p + 8 <= size && spectra[p + 7] < end; p += 8) {
+    // The lists are read ahead of the walk: ten lists, each read a block's run at a time, are
+    // more streams than the processor's own prefetcher keeps up with (the walk waited on the
+    // list's next line in a fifth of its time).
+    __builtin_prefetch(spectra + p + 256);
+    __builtin_prefetch(weights + p + 256);
 #pragma GCC unroll 8
     for (size_t k = p; k < p + 8; ++k) visit(spectra[k], weights[k]);
   }
   for (; p < size && spectra[p] < end; ++p) visit(spectra[p], weights[p]);
   return p;
+}
+
+// Sorts positions below `limit` ascending, 11 bits a pass from the lowest, as many passes as
+// the positions have bits (two up to 4,194,304 spectra): for the few thousand candidates a
+// comparison sort took several times as long, on branches no predictor guesses.
+void SortPositions(std::vector<uint32_t>& positions, size_t limit) {
+  constexpr unsigned kDigitBits = 11;
+  std::vector<uint32_t> spare(positions.size());
+  for (unsigned shift = 0; shift == 0 || (shift < 32 && (limit - 1) >> shift != 0); shift += kDigitBits) {
+    std::array<uint32_t, size_t{1} << kDigitBits> place{};
+    const auto digit = [shift](uint32_t x) { return (x >> shift) & ((1u << kDigitBits) - 1); };
+    for (uint32_t x : positions) ++place[digit(x)];
+    uint32_t before = 0;
+    for (uint32_t& p : place) before += std::exchange(p, before);
+    for (uint32_t x : positions) spare[place[digit(x)]++] = x;
+    positions.swap(spare);
+  }
 }
 
 }  // namespace
@@ -123,8 +147,10 @@ template <typename Visit>
 //   at 3,000,000) still to be completed.
 // Two cheaper walks measured and not kept: noting a spectrum as its sum crosses the cut,
 // instead of the kernel's pass over the block, makes every posting wait for its sum's load
-// (the next slot depends on it): 3.6 times slower. Blocks of 8,192 to 32,768 spectra, whose
-// sums stay in the first-level cache: no faster.
+// (the next slot depends on it): 3.6 times slower. Blocks of 8,192 to 32,768 spectra were
+// no faster while the walk waited on the lists' next lines; with the lists read ahead,
+// blocks of 16,384 instead of 65,536 took 4 % off a search at 1M and 1 % at 3M, and 8,192
+// nothing more.
 // What made it cheaper instead, reading the same postings and choosing the same candidates:
 // the rising cut, which passes over nearly every sum met once the first block is in (about
 // 2,000 of the 266,305 kept at 1M), the vector kernel that takes the kept sums out of a dense
@@ -237,7 +263,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   std::vector<uint32_t> candidates;
   candidates.reserve(keys.size());
   for (uint64_t k : keys) candidates.push_back(0xFFFFFFFFu - static_cast<uint32_t>(k & 0xFFFFFFFFu));
-  std::sort(candidates.begin(), candidates.end());
+  SortPositions(candidates, n);
   return candidates;
 }
 

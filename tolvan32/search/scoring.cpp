@@ -380,33 +380,28 @@ struct RatioPairs {
 
 // An upper bound of RatioPairs::Mean() before the trend is known, from the uncorrected
 // weights: a trend of slope s changes the ratio of two peaks dm apart by exp(s·dm), so a
-// pair scores at most min(1, v·exp(smax·dm)) <= min(1, v / (1 - smax·dm)). Kept for all
-// pairs and for those above the low end of the common range (`low`): leaving out the peaks
-// below it leaves out exactly the pairs that reach below it.
-struct RatioBound {
-  static constexpr unsigned kMaxReach = RatioPairs::kMaxReach;
-  std::array<float, kMaxReach> q{}, l{};
-  std::array<int, kMaxReach> mz{};
-  unsigned seen = 0;
-  unsigned pairs = 0, pairsHigh = 0;
-  double sum = 0, sumHigh = 0;
-  void Add(int m, float qNew, float lNew, unsigned reach, double slopeLimit, int low) {
-    const unsigned back = std::min(seen, reach);
+// pair scores at most min(1, v·exp(smax·dm)) <= min(1, v / (1 - smax·dm)). The ratio term's
+// peaks come in ascending m/z from `first` on (the first at or above the low end of the
+// common range, when the range leaves the lower ones out: that leaves out exactly the pairs
+// that reach below it). A plain function of arrays, so that its sum stays in a register
+// (kept in a ring of the last peaks with a second sum beside it, they went through memory
+// on every pair, and this loop led the scorer's profile).
+double RatioBoundMean(const int* mz, const float* q, const float* l, unsigned first, unsigned count,
+                      unsigned reach, double slopeLimit) {
+  double sum = 0;
+  unsigned pairs = 0;
+  for (unsigned i = first + 1; i < count; ++i) {
+    const unsigned back = std::min(i - first, reach);
     for (unsigned k = 1; k <= back; ++k) {
-      const unsigned at = (seen - k) % kMaxReach;
-      const float a = lNew * q[at], b = l[at] * qNew;
-      const double shrink = 1.0 - slopeLimit * (m - mz[at]);
-      const double v = shrink > 0 ? std::min(1.0, std::min(a, b) / (std::max(a, b) * shrink)) : 1.0;
-      sum += v;
-      if (mz[at] >= low) sumHigh += v, ++pairsHigh;
+      const unsigned at = i - k;
+      const float a = l[i] * q[at], b = l[at] * q[i];
+      const double shrink = 1.0 - slopeLimit * (mz[i] - mz[at]);
+      sum += shrink > 0 ? std::min(1.0, std::min(a, b) / (std::max(a, b) * shrink)) : 1.0;
     }
     pairs += back;
-    q[seen % kMaxReach] = qNew;
-    l[seen % kMaxReach] = lNew;
-    mz[seen % kMaxReach] = m;
-    ++seen;
   }
-};
+  return pairs > 0 ? sum / pairs : 0.0;
+}
 
 template <bool kStored, bool kRatio>
 PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const WeightTable& table,
@@ -434,33 +429,47 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   const double slopeLimit = params.trendLimit * params.abundanceExponent;
   double sll = 0, sql = 0, sqq = 0, sllBelow = 0;
   int libPeaks = 0, common = 0, ratioPeaksAll = 0, ratioPeaksHigh = 0;
-  std::array<uint32_t, 512> commonAt;
+  // Where the common peaks are, and the m/z and both weights of those in the ratio term (for
+  // its bound), as far as there is room. Filled without a branch on whether the query has a
+  // library peak, which no predictor guesses: a slot is always written and only taken when
+  // the peak counts. Leaving a peak out adds exact zeros to the sums, so they are the sums of
+  // a pass that skips it.
+  constexpr size_t kNoted = 512;
+  std::array<uint32_t, kNoted> commonAt;
+  std::array<int, kNoted> ratioMz;
+  std::array<float, kNoted> ratioQuery, ratioLib;
   size_t end = first;
   for (size_t j = first; j < lib.count; ++j) {
     const uint16_t m = lib.mz[j];
     if (m > hi) break;
     end = j + 1;
-    if (lib.relative[j] < floor) continue;
-    const float l = weightAt(j);
-    ++libPeaks;
+    // Masks as numbers: the compiler turns a choice between two values back into a branch.
+    const unsigned kept = lib.relative[j] >= floor ? 1u : 0u;
+    const unsigned shared = kept & (query.has(m) ? 1u : 0u);
+    const float l = weightAt(j) * static_cast<float>(kept);
+    const float q = query.at(m) * static_cast<float>(kept);  // 0 where the query has no peak
+    libPeaks += static_cast<int>(kept);
     sll += static_cast<double>(l) * l;
-    if (m < low) sllBelow += static_cast<double>(l) * l;
-    if (query.has(m)) {
-      const float q = query.at(m);
-      sql += static_cast<double>(q) * l;
-      sqq += static_cast<double>(q) * q;
-      if (static_cast<size_t>(common) < commonAt.size()) commonAt[static_cast<size_t>(common)] = static_cast<uint32_t>(j);
-      ++common;
-      if (kRatio && lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
-        ++ratioPeaksAll;
-        if (m >= low) ++ratioPeaksHigh;
-      }
+    sllBelow += m < low ? static_cast<double>(l) * l : 0.0;
+    sql += static_cast<double>(q) * l;
+    sqq += static_cast<double>(q) * q;
+    commonAt[std::min(static_cast<size_t>(common), kNoted - 1)] = static_cast<uint32_t>(j);
+    common += static_cast<int>(shared);
+    if (kRatio) {
+      const unsigned ratio = shared & (lib.relative[j] >= ratioFloor ? 1u : 0u) &
+                             (query.relativeAt(m) >= queryRatioFloor ? 1u : 0u);
+      const size_t slot = std::min(static_cast<size_t>(ratioPeaksAll), kNoted - 1);
+      ratioMz[slot] = m;
+      ratioQuery[slot] = q;
+      ratioLib[slot] = l;
+      ratioPeaksAll += static_cast<int>(ratio);
+      ratioPeaksHigh += static_cast<int>(ratio & (m >= low ? 1u : 0u));
     }
   }
   s.commonPeaks = common;
   // The common peaks in ascending m/z, j for each, as far as they were noted on the way.
   auto forEachCommon = [&](auto&& visit) {
-    if (static_cast<size_t>(common) <= commonAt.size()) {
+    if (static_cast<size_t>(common) <= kNoted) {
       for (int c = 0; c < common; ++c) visit(static_cast<size_t>(commonAt[static_cast<size_t>(c)]));
     } else {
       for (size_t j = first; j < end; ++j) {
@@ -494,22 +503,19 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
     auto reaches = [&](double fr, int peaks) {
       const double nr = params.ratioWeight * peaks;
       const double bound = kRatio ? (queryPeaks * dotBound + nr * fr) / (queryPeaks + nr) : dotBound;
-      return std::lround(kMatchScale * std::min(1.0, bound * (1.0 + 1e-5))) >= atLeast;
+      // lround(x) >= atLeast, said without the library call (x >= 0, atLeast an integer).
+      return kMatchScale * std::min(1.0, bound * (1.0 + 1e-5)) >= atLeast - 0.5;
     };
     const int peaks = from > 0 ? ratioPeaksHigh : ratioPeaksAll;
     // First with every ratio taken as 1, which costs nothing; then with the ratio term's
     // bound, which the pairs that pass that pay for.
     if (!reaches(1.0, peaks)) return PairScore{};
-    if (kRatio) {
-      RatioBound ratioBound;
-      forEachCommon([&](size_t j) {
-        const uint16_t m = lib.mz[j];
-        if (lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
-          ratioBound.Add(m, query.at(m), weightAt(j), reach, slopeLimit, low);
-        }
-      });
-      const unsigned pairs = from > 0 ? ratioBound.pairsHigh : ratioBound.pairs;
-      const double fr = pairs > 0 ? (from > 0 ? ratioBound.sumHigh : ratioBound.sum) / pairs : 0.0;
+    // (With more ratio peaks than there is room for, which takes a query of over 512 peaks,
+    // the pair is scored without this check.)
+    if (kRatio && static_cast<size_t>(ratioPeaksAll) <= kNoted) {
+      const auto firstPeak = static_cast<unsigned>(from > 0 ? ratioPeaksAll - ratioPeaksHigh : 0);
+      const double fr = RatioBoundMean(ratioMz.data(), ratioQuery.data(), ratioLib.data(), firstPeak,
+                                       static_cast<unsigned>(ratioPeaksAll), reach, slopeLimit);
       if (!reaches(fr, peaks)) return PairScore{};
     }
   }

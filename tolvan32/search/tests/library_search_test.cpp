@@ -9,6 +9,7 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan32/search/hit_probability.h"
+#include "tolvan32/search/presearch.h"
 #include "tolvan32/search/tests/search_test_data.h"
 
 namespace tolvan32::search {
@@ -96,16 +97,22 @@ search_test::TestSpectrum PerturbedCopy(const search_test::TestSpectrum& in, siz
   return s;
 }
 
-// The hits of scoring every spectrum with the scorer, ranked as the search ranks them.
+// The hits of scoring every spectrum (or only those of `among`) with the scorer, ranked as
+// the search ranks them.
 std::vector<SearchHit> EverySpectrumScored(const SearchIndex& index, const QuerySpectrum& query,
-                                           const SearchRequest& request) {
+                                           const SearchRequest& request,
+                                           const std::vector<uint32_t>* among = nullptr) {
   const ScoringParams params = ScoringParamsFor(request.type);
   const WeightTable table(params, params.SameWeights(index.storedWeights()));
   const PeakLimits limits = LimitsOf(request, query);
   DenseQuery dense;
   dense.Load(PrepareQuery(query, params, limits));
   std::vector<SearchHit> all;
-  for (uint32_t s = 0; s < index.spectrumCount(); ++s) {
+  std::vector<uint32_t> every;
+  if (among == nullptr) {
+    for (uint32_t s = 0; s < index.spectrumCount(); ++s) every.push_back(s);
+  }
+  for (uint32_t s : among != nullptr ? *among : every) {
     const PairScore p = ScorePair(dense, index.spectrum(s), table, limits);
     if (p.match == 0 && p.reverseMatch == 0) continue;
     SearchHit h;
@@ -169,6 +176,48 @@ TEST(LibrarySearch, FullScanGivesTheHitsOfScoringEverySpectrum) {
       }
     }
   }
+}
+
+// A presearch scores its candidates best bound first and stops where no bound left reaches
+// the hit list, and the scorer gives up on a pair early once the ratio term's bound shows it
+// cannot enter: the hits must be exactly those of scoring every candidate in full.
+TEST(LibrarySearch, PresearchGivesTheHitsOfScoringEveryCandidate) {
+  REQUIRE_LIBRARY(lib);
+  struct Case {
+    SearchType type;
+    PresearchKind presearch;
+    int32_t maxHits;
+  };
+  const Case cases[] = {
+      {SearchType::kIdent, PresearchKind::kDefault, 100}, {SearchType::kIdent, PresearchKind::kDefault, 1},
+      {SearchType::kIdent, PresearchKind::kFast, 30},     {SearchType::kQuick, PresearchKind::kDefault, 60},
+  };
+  SearchScratch scratch, candidateScratch;
+  size_t compared = 0;
+  for (const Case& c : cases) {
+    SearchRequest request;
+    request.type = c.type;
+    request.presearch = c.presearch;
+    request.maxHits = c.maxHits;
+    for (size_t i = 5; i < lib->spectra.size(); i += 397) {
+      for (const search_test::TestSpectrum& q : {lib->spectra[i], PerturbedCopy(lib->spectra[i], i)}) {
+        const std::vector<uint32_t> candidates =
+            PresearchCandidates(*lib->index, q.query(), LimitsOf(request, q.query()),
+                                PresearchSizeFor(c.type, c.presearch), {}, 0, candidateScratch);
+        const SearchOutcome out = SearchLibrary(*lib->index, q.query(), request, &scratch);
+        const std::vector<SearchHit> want = EverySpectrumScored(*lib->index, q.query(), request, &candidates);
+        ASSERT_EQ(out.hits.size(), want.size()) << q.name;
+        for (size_t h = 0; h < want.size(); ++h) {
+          ASSERT_EQ(out.hits[h].spectrum, want[h].spectrum) << q.name << " hit " << h << " of " << c.maxHits;
+          ASSERT_EQ(out.hits[h].match, want[h].match);
+          ASSERT_EQ(out.hits[h].reverseMatch, want[h].reverseMatch);
+          ASSERT_EQ(out.hits[h].dot, want[h].dot);
+        }
+        compared += want.size();
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000u);
 }
 
 // Long posting lists with weak tails: 40,000 spectra with four of the query's ten m/z values

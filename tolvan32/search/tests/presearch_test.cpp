@@ -13,8 +13,8 @@
 namespace tolvan32::search {
 namespace {
 
-// ei.msp six times over (74,000 spectra: a full block of the presearch's sums and part of
-// a second): even copies exact, so that sums tie across blocks, odd ones with their
+// ei.msp six times over (74,000 spectra: four full blocks of the presearch's sums and part
+// of a fifth): even copies exact, so that sums tie across blocks, odd ones with their
 // abundances moved.
 const search_test::FlatLibrary* SixfoldOf(const search_test::RealLibrary& lib) {
   static const std::unique_ptr<search_test::FlatLibrary> built = [&lib] {

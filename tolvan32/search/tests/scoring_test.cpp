@@ -413,6 +413,52 @@ TEST(Scoring, StoppingEarlyNeverLosesAPairThatReachesTheEntry) {
   EXPECT_GT(stopped, asked / 2) << stopped << " of " << asked;
 }
 
+// The scorer notes the common peaks, and those of the ratio term for its bound, as far as it
+// has room (512); past that it finds them again by a pass over the peaks and scores without
+// the bound. Spectra of 700 peaks, all shared, with and without an entry to reach.
+TEST(Scoring, PairsWithMoreCommonPeaksThanTheScorerNotesScoreInFull) {
+  std::vector<int32_t> mz, abundance;
+  std::vector<float> libraryAbundance;
+  for (int32_t i = 0; i < 700; ++i) {
+    mz.push_back(40 + i);
+    abundance.push_back(50 + (i * 37) % 950);
+    libraryAbundance.push_back(static_cast<float>(50 + (i * 53) % 950));
+  }
+  const std::vector<uint16_t> libraryMz(mz.begin(), mz.end());
+  const uint64_t start[2] = {0, libraryMz.size()};
+  LibraryArrays arrays;
+  arrays.spectrumCount = 1;
+  arrays.peakStart = start;
+  arrays.mz = libraryMz.data();
+  arrays.abundance = libraryAbundance.data();
+  const auto index = SearchIndex::Build(arrays);
+  const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
+  const WeightTable table(params, true);
+  QuerySpectrum query;
+  query.mz = mz;
+  query.abundance = abundance;
+  DenseQuery dense;
+  dense.Load(PrepareQuery(query, params, {}), params.ratioFloor);
+  const PairScore full = ScorePair(dense, index->spectrum(0), table, {});
+  EXPECT_EQ(full.commonPeaks, 700);
+  ASSERT_GT(full.match, 100);
+  EXPECT_LT(full.match, 999);
+  const PairScore reached = ScorePair(dense, index->spectrum(0), table, {}, full.match);
+  EXPECT_EQ(reached.match, full.match);
+  EXPECT_EQ(reached.reverseMatch, full.reverseMatch);
+  EXPECT_EQ(reached.ratio, full.ratio);
+  // Asked for more than it reaches: the full answer or none.
+  const int more = ScorePair(dense, index->spectrum(0), table, {}, full.match + 1).match;
+  EXPECT_TRUE(more == 0 || more == full.match) << more;
+  // The same pair over the first 300 peaks, which the scorer notes: the same kind of score.
+  const std::vector<int32_t> fewMz(mz.begin(), mz.begin() + 300);
+  const std::vector<int32_t> fewAbundance(abundance.begin(), abundance.begin() + 300);
+  const std::vector<float> fewLibrary(libraryAbundance.begin(), libraryAbundance.begin() + 300);
+  const PairScore few = Score(fewMz, fewAbundance, fewMz, fewLibrary);
+  EXPECT_EQ(few.commonPeaks, 300);
+  EXPECT_NEAR(few.ratio, full.ratio, 0.05);
+}
+
 TEST(Scoring, CompoundKeyIsTheInchiKeySkeleton) {
   EXPECT_EQ(CompoundKeyOf("RANCECPPZPIPNO-UHFFFAOYSA-N"), CompoundKeyOf("RANCECPPZPIPNO-ABCDEFGHSA-N"));
   EXPECT_NE(CompoundKeyOf("RANCECPPZPIPNO-UHFFFAOYSA-N"), CompoundKeyOf("HOLHYSJJBXSLMV-UHFFFAOYSA-N"));
