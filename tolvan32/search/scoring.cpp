@@ -433,11 +433,12 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
   // its bound), as far as there is room. Filled without a branch on whether the query has a
   // library peak, which no predictor guesses: a slot is always written and only taken when
   // the peak counts. Leaving a peak out adds exact zeros to the sums, so they are the sums of
-  // a pass that skips it.
+  // a pass that skips it. One slot more than is noted takes the writes of the peaks that do
+  // not count once the others are full, so that they never overwrite the last one noted.
   constexpr size_t kNoted = 512;
-  std::array<uint32_t, kNoted> commonAt;
-  std::array<int, kNoted> ratioMz;
-  std::array<float, kNoted> ratioQuery, ratioLib;
+  std::array<uint32_t, kNoted + 1> commonAt;
+  std::array<int, kNoted + 1> ratioMz;
+  std::array<float, kNoted + 1> ratioQuery, ratioLib;
   size_t end = first;
   for (size_t j = first; j < lib.count; ++j) {
     const uint16_t m = lib.mz[j];
@@ -453,12 +454,12 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
     sllBelow += m < low ? static_cast<double>(l) * l : 0.0;
     sql += static_cast<double>(q) * l;
     sqq += static_cast<double>(q) * q;
-    commonAt[std::min(static_cast<size_t>(common), kNoted - 1)] = static_cast<uint32_t>(j);
+    commonAt[std::min(static_cast<size_t>(common), kNoted)] = static_cast<uint32_t>(j);
     common += static_cast<int>(shared);
     if (kRatio) {
       const unsigned ratio = shared & (lib.relative[j] >= ratioFloor ? 1u : 0u) &
                              (query.relativeAt(m) >= queryRatioFloor ? 1u : 0u);
-      const size_t slot = std::min(static_cast<size_t>(ratioPeaksAll), kNoted - 1);
+      const size_t slot = std::min(static_cast<size_t>(ratioPeaksAll), kNoted);
       ratioMz[slot] = m;
       ratioQuery[slot] = q;
       ratioLib[slot] = l;

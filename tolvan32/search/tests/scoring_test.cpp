@@ -415,48 +415,65 @@ TEST(Scoring, StoppingEarlyNeverLosesAPairThatReachesTheEntry) {
 
 // The scorer notes the common peaks, and those of the ratio term for its bound, as far as it
 // has room (512); past that it finds them again by a pass over the peaks and scores without
-// the bound. Spectra of 700 peaks, all shared, with and without an entry to reach.
+// the bound. Library spectra of 300 to 700 peaks that the query shares, with a faint peak
+// (one part in 999, which does not count) after each and beyond the last, where the query
+// has peaks too: the faint peaks change nothing, whether the pair is asked to reach an entry
+// or not, right up to and past the room there is.
 TEST(Scoring, PairsWithMoreCommonPeaksThanTheScorerNotesScoreInFull) {
-  std::vector<int32_t> mz, abundance;
-  std::vector<float> libraryAbundance;
-  for (int32_t i = 0; i < 700; ++i) {
-    mz.push_back(40 + i);
-    abundance.push_back(50 + (i * 37) % 950);
-    libraryAbundance.push_back(static_cast<float>(50 + (i * 53) % 950));
-  }
-  const std::vector<uint16_t> libraryMz(mz.begin(), mz.end());
-  const uint64_t start[2] = {0, libraryMz.size()};
-  LibraryArrays arrays;
-  arrays.spectrumCount = 1;
-  arrays.peakStart = start;
-  arrays.mz = libraryMz.data();
-  arrays.abundance = libraryAbundance.data();
-  const auto index = SearchIndex::Build(arrays);
   const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
   const WeightTable table(params, true);
-  QuerySpectrum query;
-  query.mz = mz;
-  query.abundance = abundance;
-  DenseQuery dense;
-  dense.Load(PrepareQuery(query, params, {}), params.ratioFloor);
-  const PairScore full = ScorePair(dense, index->spectrum(0), table, {});
-  EXPECT_EQ(full.commonPeaks, 700);
-  ASSERT_GT(full.match, 100);
-  EXPECT_LT(full.match, 999);
-  const PairScore reached = ScorePair(dense, index->spectrum(0), table, {}, full.match);
-  EXPECT_EQ(reached.match, full.match);
-  EXPECT_EQ(reached.reverseMatch, full.reverseMatch);
-  EXPECT_EQ(reached.ratio, full.ratio);
-  // Asked for more than it reaches: the full answer or none.
-  const int more = ScorePair(dense, index->spectrum(0), table, {}, full.match + 1).match;
-  EXPECT_TRUE(more == 0 || more == full.match) << more;
-  // The same pair over the first 300 peaks, which the scorer notes: the same kind of score.
-  const std::vector<int32_t> fewMz(mz.begin(), mz.begin() + 300);
-  const std::vector<int32_t> fewAbundance(abundance.begin(), abundance.begin() + 300);
-  const std::vector<float> fewLibrary(libraryAbundance.begin(), libraryAbundance.begin() + 300);
-  const PairScore few = Score(fewMz, fewAbundance, fewMz, fewLibrary);
-  EXPECT_EQ(few.commonPeaks, 300);
-  EXPECT_NEAR(few.ratio, full.ratio, 0.05);
+  for (const int32_t shared : {300, 511, 512, 513, 700}) {
+    SCOPED_TRACE(testing::Message() << shared << " shared peaks");
+    std::vector<int32_t> queryMz, queryAbundance;
+    std::vector<uint16_t> plainMz, faintMz;
+    std::vector<float> plainAbundance, faintAbundance;
+    for (int32_t i = 0; i < shared + 10; ++i) {
+      const int32_t m = 40 + 2 * i;
+      queryMz.push_back(m);
+      queryAbundance.push_back(50 + (i * 37) % 950);
+      queryMz.push_back(m + 1);
+      queryAbundance.push_back(50 + (i * 29) % 950);
+      if (i < shared) {
+        const auto strong = static_cast<float>(50 + (i * 53) % 950);
+        plainMz.push_back(static_cast<uint16_t>(m));
+        plainAbundance.push_back(strong);
+        faintMz.push_back(static_cast<uint16_t>(m));
+        faintAbundance.push_back(strong);
+      }
+      faintMz.push_back(static_cast<uint16_t>(m + 1));
+      faintAbundance.push_back(0.5f);
+    }
+    QuerySpectrum query;
+    query.mz = queryMz;
+    query.abundance = queryAbundance;
+    DenseQuery dense;
+    dense.Load(PrepareQuery(query, params, {}), params.ratioFloor);
+    const auto scoreOf = [&](const std::vector<uint16_t>& mz, const std::vector<float>& abundance, int entry) {
+      const uint64_t start[2] = {0, mz.size()};
+      LibraryArrays arrays;
+      arrays.spectrumCount = 1;
+      arrays.peakStart = start;
+      arrays.mz = mz.data();
+      arrays.abundance = abundance.data();
+      const auto index = SearchIndex::Build(arrays);
+      return ScorePair(dense, index->spectrum(0), table, {}, entry);
+    };
+    const PairScore plain = scoreOf(plainMz, plainAbundance, 0);
+    EXPECT_EQ(plain.commonPeaks, shared);
+    ASSERT_GT(plain.match, 100);
+    ASSERT_LT(plain.match, 999);
+    for (const int entry : {0, plain.match}) {
+      SCOPED_TRACE(testing::Message() << "entry " << entry);
+      const PairScore faint = scoreOf(faintMz, faintAbundance, entry);
+      EXPECT_EQ(faint.commonPeaks, shared);
+      EXPECT_EQ(faint.match, plain.match);
+      EXPECT_EQ(faint.reverseMatch, plain.reverseMatch);
+      EXPECT_EQ(faint.ratio, plain.ratio);
+    }
+    // Asked for more than it reaches: the full answer or none.
+    const int more = scoreOf(faintMz, faintAbundance, plain.match + 1).match;
+    EXPECT_TRUE(more == 0 || more == plain.match) << more;
+  }
 }
 
 TEST(Scoring, CompoundKeyIsTheInchiKeySkeleton) {
