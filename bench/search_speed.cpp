@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
       }
       a = std::chrono::steady_clock::now();
       for (size_t b = 0; b < columns.blocks(); ++b) {
-        BlockBounds(columnQuery, columns, peaks.inverseNorm, b, sums.data(), bounds.data() + b * BoundColumns::kBlockSpectra);
+        BlockBounds(columnQuery, columns, b, sums.data(), bounds.data() + b * BoundColumns::kBlockSpectra);
       }
       boundTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       sink += bounds[i];
@@ -218,14 +218,14 @@ int main(int argc, char** argv) {
                 entries / 1e6 / readTimes.size(), 100.0 * entries / readTimes.size() / columns.entries.size(),
                 columns.entries.size() / 1e6, bench::Percentile(gatherTimes, 0.5), readTimes.size(), static_cast<unsigned long long>(sink % 10));
     // The bytes the bound pass moves a query (memory_bandwidth's pass size): the column
-    // entries read, every spectrum's norm read and its bound written; each tranche then reads
-    // the bounds again.
+    // entries read (their weights hold the spectra's norms) and every spectrum's bound
+    // written; each tranche then reads the bounds again.
     const double n = static_cast<double>(index->spectrumCount());
-    std::printf("full scan bytes a query: the bound pass %.1f MB (column entries %.1f MB, norms %.1f MB, bounds %.1f MB "
-                "written), each tranche's gathering %.1f MB\n",
-                (entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) + n * (sizeof(float) + sizeof(uint16_t))) / 1e6,
-                entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) / 1e6, n * sizeof(float) / 1e6,
-                n * sizeof(uint16_t) / 1e6, n * sizeof(uint16_t) / 1e6);
+    std::printf("full scan bytes a query: the bound pass %.1f MB (column entries %.1f MB, bounds %.1f MB written), "
+                "each tranche's gathering %.1f MB\n",
+                (entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) + n * sizeof(uint16_t)) / 1e6,
+                entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) / 1e6, n * sizeof(uint16_t) / 1e6,
+                n * sizeof(uint16_t) / 1e6);
   }
   // What the vector units give: the one-thread full scan on every level the processor has.
   for (int level = 0; level <= static_cast<int>(SupportedVectorLevel()); ++level) {
