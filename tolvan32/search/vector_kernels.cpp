@@ -22,7 +22,7 @@ inline void AddEntry(uint32_t e, uint64_t add, uint64_t plus, uint64_t* sums) {
 
 // The columns come from memory, and the processor's own prefetcher kept the loop waiting on
 // them: the entries 2 kB ahead are asked for, one cache line of 16 entries a step, which took
-// a fifth off the bound pass. Past the column's end lie the next m/z values' columns, which
+// a quarter off the bound pass. Past the column's end lie the next m/z values' columns, which
 // the query often has too (EI peaks come in runs of neighbouring m/z), so the asking goes on
 // past it; a prefetch never faults.
 void AddColumnPlain(const uint32_t* entries, size_t count, uint64_t add, uint64_t plus, uint64_t* sums) {
