@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
                                "h-" + std::to_string(std::min(n, queries.size())) + "q.txt";
       hitsOut = std::fopen(path.c_str(), "w");
     }
-    size_t scored = 0, inFull = 0, postings = 0, kept = 0;
+    size_t scored = 0, inFull = 0, postings = 0, kept = 0, watched = 0;
     for (size_t i = 0; i < std::min(n, queries.size()); ++i) {
       const auto a = std::chrono::steady_clock::now();
       const double cpu = bench::ProcessCpuMs();
@@ -95,6 +95,11 @@ int main(int argc, char** argv) {
       times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       scored += out.spectraScored;
       inFull += out.scoredInFull;
+      // Whether the team's waiting members watched for their signal before sleeping (they do
+      // when the machine has a processor free for each, worker_team.h): when they sleep at
+      // once, each meeting point of the scan costs a wake-up.
+      const WorkerTeam* team = scratch.team();
+      watched += thr > 1 && team != nullptr && team->members() > 1 && team->watching() ? 1 : 0;
       if (presearch == PresearchKind::kDefault || presearch == PresearchKind::kFast) {
         postings += scratch.presearchPostings;
         kept += scratch.presearchKept;
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
                 "query (%zu queries, %.0f spectra compared, %.0f of them scored in full per query)\n",
                 name, thr, median, bench::Percentile(cpuTimes, 0.5), p90, *std::max_element(times.begin(), times.end()),
                 times.size(), static_cast<double>(scored) / times.size(), static_cast<double>(inFull) / times.size());
+    if (thr > 1) std::printf("%-34s the waiting members watched in %zu of %zu queries\n", "", watched, times.size());
     if (postings > 0) {
       std::printf("%-34s the presearch read %.0f postings and kept %.0f spectra over its cut per query\n", "",
                   static_cast<double>(postings) / times.size(), static_cast<double>(kept) / times.size());
@@ -124,18 +130,24 @@ int main(int argc, char** argv) {
     result.processor = bench::Percentile(cpuTimes, 0.5);
     return result;
   };
+  // The threads' gain: the full scan with one thread on the same queries right after the threaded one.
+  const auto againstOne = [&](const Run& many) {
+    const Run alone = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, queryCount);
+    std::printf("full scan, %d threads against one: %.2f times faster (median), %.2f times the processor time\n",
+                threads, alone.median / many.median, many.processor / alone.processor);
+  };
+  // SPEED_SCAN_ONLY=1: those two scans alone, for profiling the threads' gain.
+  if (std::getenv("SPEED_SCAN_ONLY")) {
+    againstOne(run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount));
+    return 0;
+  }
   const auto byDefault = run("Ident, presearch Default", SearchType::kIdent, PresearchKind::kDefault, 1, queryCount).best;
   const auto byFast = run("Ident, presearch Fast", SearchType::kIdent, PresearchKind::kFast, 1, queryCount).best;
   run("Quick, presearch Default", SearchType::kQuick, PresearchKind::kDefault, 1, queryCount);
   if (std::getenv("SPEED_PRESEARCH_ONLY")) return 0;  // for profiling the presearch
   const Run scan = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
   const auto& byScan = scan.best;
-  // The threads' gain, on the same queries one after the other.
-  if (threads > 1) {
-    const Run alone = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, queryCount);
-    std::printf("full scan, %d threads against one: %.2f times faster (median), %.2f times the processor time\n",
-                threads, alone.median / scan.median, scan.processor / alone.processor);
-  }
+  if (threads > 1) againstOne(scan);
   // The full scan as EngineCall asks for it (400 hits without presearch) on one thread: the
   // yardstick of search_engine_speed's "Ident, presearch Off" on the same queries.
   run("Ident, presearch Off, 400 hits", SearchType::kIdent, PresearchKind::kOff, 1, queryCount, 400);
@@ -179,7 +191,7 @@ int main(int argc, char** argv) {
       }
       a = std::chrono::steady_clock::now();
       for (size_t b = 0; b < columns.blocks(); ++b) {
-        BlockBounds(columnQuery, columns, peaks.inverseNorm, b, sums.data(), bounds.data() + b * BoundColumns::kBlockSpectra);
+        BlockBounds(columnQuery, columns, b, sums.data(), bounds.data() + b * BoundColumns::kBlockSpectra);
       }
       boundTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       sink += bounds[i];
@@ -206,14 +218,14 @@ int main(int argc, char** argv) {
                 entries / 1e6 / readTimes.size(), 100.0 * entries / readTimes.size() / columns.entries.size(),
                 columns.entries.size() / 1e6, bench::Percentile(gatherTimes, 0.5), readTimes.size(), static_cast<unsigned long long>(sink % 10));
     // The bytes the bound pass moves a query (memory_bandwidth's pass size): the column
-    // entries read, every spectrum's norm read and its bound written; each tranche then reads
-    // the bounds again.
+    // entries read (their weights hold the spectra's norms) and every spectrum's bound
+    // written; each tranche then reads the bounds again.
     const double n = static_cast<double>(index->spectrumCount());
-    std::printf("full scan bytes a query: the bound pass %.1f MB (column entries %.1f MB, norms %.1f MB, bounds %.1f MB "
-                "written), each tranche's gathering %.1f MB\n",
-                (entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) + n * (sizeof(float) + sizeof(uint16_t))) / 1e6,
-                entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) / 1e6, n * sizeof(float) / 1e6,
-                n * sizeof(uint16_t) / 1e6, n * sizeof(uint16_t) / 1e6);
+    std::printf("full scan bytes a query: the bound pass %.1f MB (column entries %.1f MB, bounds %.1f MB written), "
+                "each tranche's gathering %.1f MB\n",
+                (entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) + n * sizeof(uint16_t)) / 1e6,
+                entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) / 1e6, n * sizeof(uint16_t) / 1e6,
+                n * sizeof(uint16_t) / 1e6);
   }
   // What the vector units give: the one-thread full scan on every level the processor has.
   for (int level = 0; level <= static_cast<int>(SupportedVectorLevel()); ++level) {

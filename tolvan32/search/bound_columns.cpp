@@ -1,6 +1,7 @@
 #include "tolvan32/search/bound_columns.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvan32::search {
 
@@ -43,8 +44,12 @@ BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_
   std::vector<uint64_t> next(columns.start.begin(), columns.start.end() - 1);
   forEachKept([&](size_t s, size_t column, uint64_t j) {
     const uint32_t ratioFlag = relative[j] >= ratioFloor ? 1u << BoundColumns::kRatioFlagShift : 0u;
-    columns.entries[next[column]++] = static_cast<uint32_t>(s % BoundColumns::kBlockSpectra) | ratioFlag |
-                                      static_cast<uint32_t>(peaks.weight[j]) << 16;
+    // Rounded up. A weight that the float rounding of the inverse norm takes past 1 stays
+    // 65535, a hair under the product; the bound's slack (ColumnQuery::Load) covers that, and
+    // the double's own rounding of the product.
+    const double normed = std::ceil(static_cast<double>(peaks.weight[j]) * peaks.inverseNorm[s] * 65535.0);
+    const auto weight = static_cast<uint32_t>(std::min(65535.0, normed));
+    columns.entries[next[column]++] = static_cast<uint32_t>(s % BoundColumns::kBlockSpectra) | ratioFlag | weight << 16;
   });
   // A column holds at most one entry a spectrum, so a part's start fits 16 bits.
   static_assert(BoundColumns::kBlockSpectra <= 65535);
@@ -75,7 +80,7 @@ bool ColumnQuery::Load(const DenseQuery& query, const BoundColumns& library, con
                        uint64_t{entry[m] & 1u}});
   }
   // The terms of MatchBounds; 1e-4 of slack covers the float rounding of the exact scorer.
-  terms.dotScale = (1.0 + 1e-4) / 65535.0;
+  terms.dotScale = (1.0 + 1e-4) / (65535.0 * 65535.0);
   terms.dotGain = params.correctionGain;
   terms.queryPeaks = std::max(1, query.peakCount());
   terms.ratioWeight = params.ratioWeight;
@@ -84,13 +89,13 @@ bool ColumnQuery::Load(const DenseQuery& query, const BoundColumns& library, con
   return true;
 }
 
-void BlockBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
-                 uint64_t* sums, uint16_t* bound, const SearchKernels& kernels) {
-  PartBounds(query, library, inverseNorm, block, 0, BoundColumns::kParts, sums, bound, kernels);
+void BlockBounds(const ColumnQuery& query, const BoundColumns& library, size_t block, uint64_t* sums, uint16_t* bound,
+                 const SearchKernels& kernels) {
+  PartBounds(query, library, block, 0, BoundColumns::kParts, sums, bound, kernels);
 }
 
-void PartBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
-                size_t firstPart, size_t endPart, uint64_t* sums, uint16_t* bound, const SearchKernels& kernels) {
+void PartBounds(const ColumnQuery& query, const BoundColumns& library, size_t block, size_t firstPart, size_t endPart,
+                uint64_t* sums, uint16_t* bound, const SearchKernels& kernels) {
   constexpr size_t kSplits = BoundColumns::kParts - 1;
   const size_t width = library.mz.size();
   const uint64_t* start = library.start.data() + block * width;
@@ -109,8 +114,7 @@ void PartBounds(const ColumnQuery& query, const BoundColumns& library, const flo
   const size_t inBlock = std::min(BoundColumns::kBlockSpectra, library.spectra - blockFirst);
   const size_t first = firstPart * BoundColumns::kPartSpectra;
   const size_t end = std::min(inBlock, endPart * BoundColumns::kPartSpectra);
-  if (end > first)
-    kernels.finishBounds(sums + first, inverseNorm + blockFirst + first, end - first, query.terms, bound + first);
+  if (end > first) kernels.finishBounds(sums + first, end - first, query.terms, bound + first);
 }
 
 }  // namespace tolvan32::search

@@ -33,7 +33,7 @@ struct BoundColumns {
   // block; one more offset at the end. Within a column, entries ascend by spectrum.
   std::vector<uint64_t> start;
   // The spectrum within its block | 1 << kRatioFlagShift when the peak's relative abundance
-  // reaches ratioFloor | its stored weight << 16.
+  // reaches ratioFloor | its stored weight against the spectrum's norm << 16 (ColumnsOf).
   std::vector<uint32_t> entries;
   // Where parts 1..kParts-1 of each column of each block start: [(block * mz.size() + k) *
   // (kParts - 1) + part - 1] entries after the column's start in that block.
@@ -46,7 +46,9 @@ struct BoundColumns {
 
 // The columns of the stored peaks of `spectra` spectra; peaks whose relative abundance is
 // under `floor` are left out, as the scorer leaves them out, and those at or above
-// `ratioFloor` are marked as peaks the ratio term may count.
+// `ratioFloor` are marked as peaks the ratio term may count. Each entry's weight is the
+// stored weight times the spectrum's inverse norm, in 1/65535 and rounded up, so that a scan
+// reads no norm: never less than the exact product, and at most 1/65535 more.
 BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor,
                        uint16_t ratioFloor);
 
@@ -69,13 +71,12 @@ struct ColumnQuery {
 // bound[i] for the spectra of block `block` (block * kBlockSpectra + i), on the scale of
 // MatchBounds and never below the match when MatchBoundHolds. `sums` is work memory of
 // kBlockSpectra zeros and is left zero.
-void BlockBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
-                 uint64_t* sums, uint16_t* bound, const SearchKernels& kernels = Kernels());
+void BlockBounds(const ColumnQuery& query, const BoundColumns& library, size_t block, uint64_t* sums, uint16_t* bound,
+                 const SearchKernels& kernels = Kernels());
 // The same for parts [firstPart, endPart) of the block only: bound[i] for i from firstPart *
 // kPartSpectra up to endPart * kPartSpectra (or the block's end); the rest of bound is not
 // touched.
-void PartBounds(const ColumnQuery& query, const BoundColumns& library, const float* inverseNorm, size_t block,
-                size_t firstPart, size_t endPart, uint64_t* sums, uint16_t* bound,
-                const SearchKernels& kernels = Kernels());
+void PartBounds(const ColumnQuery& query, const BoundColumns& library, size_t block, size_t firstPart, size_t endPart,
+                uint64_t* sums, uint16_t* bound, const SearchKernels& kernels = Kernels());
 
 }  // namespace tolvan32::search

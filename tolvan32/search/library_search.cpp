@@ -373,8 +373,7 @@ struct FullScan {
         const size_t b = whole ? u : wholeBlocks + (u - wholeBlocks) / kParts;
         const size_t firstPart = whole ? 0 : (u - wholeBlocks) % kParts, endPart = whole ? kParts : firstPart + 1;
         uint16_t* bound = bounds.data() + b * BoundColumns::kBlockSpectra;
-        PartBounds(scratch.columnQuery, columns, index.storedPeaks().inverseNorm, b, firstPart, endPart, sums, bound,
-                   kernels);
+        PartBounds(scratch.columnQuery, columns, b, firstPart, endPart, sums, bound, kernels);
         const size_t inBlock = std::min(BoundColumns::kBlockSpectra, n - b * BoundColumns::kBlockSpectra);
         const size_t first = firstPart * BoundColumns::kPartSpectra;
         const size_t end = std::min(inBlock, endPart * BoundColumns::kPartSpectra);

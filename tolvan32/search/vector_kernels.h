@@ -19,7 +19,7 @@ VectorLevel SupportedVectorLevel();
 const char* VectorLevelName(VectorLevel level);
 
 // What turns the two sums of a spectrum's bound into a match bound on the 0..999 scale (see
-// MatchBounds in scoring.h): dot = min(1, dotSum * dotScale * inverseNorm + dotGain); match = dot or
+// MatchBounds in scoring.h): dot = min(1, dotSum * dotScale + dotGain); match = dot or
 // dot^2; with the ratio term (queryPeaks * match + ratioWeight * ratioPeaks) /
 // (queryPeaks + ratioWeight * ratioPeaks); bound = min(999, ceil(999 * match) + 1).
 struct BoundTerms {
@@ -40,9 +40,8 @@ struct SearchKernels {
   // 14 bits; bit 14 marks a peak the ratio term may count, bit 15 is 0); add below 2^32,
   // plus 0 or 1.
   void (*addColumn)(const uint32_t* entries, size_t count, uint64_t add, uint64_t plus, uint64_t* sums);
-  // bound[i] from sums[i] and inverseNorm[i] (BoundTerms), and sums[i] set back to 0.
-  void (*finishBounds)(uint64_t* sums, const float* inverseNorm, size_t count, const BoundTerms& terms,
-                       uint16_t* bound);
+  // bound[i] from sums[i] (BoundTerms), and sums[i] set back to 0.
+  void (*finishBounds)(uint64_t* sums, size_t count, const BoundTerms& terms, uint16_t* bound);
   // Writes first + i for every i with low <= bound[i] < high to out, ascending, and answers
   // how many; `out` must have room for `count` (bounds are at most 999).
   size_t (*boundsInRange)(const uint16_t* bound, size_t count, uint16_t low, uint16_t high, uint32_t first,

@@ -273,7 +273,7 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
   std::vector<uint64_t> sums(BoundColumns::kBlockSpectra, 0);
   DenseQuery dense;
   ColumnQuery columns;
-  size_t pairs = 0, pruned = 0, looser = 0, tighter = 0;
+  size_t pairs = 0, pruned = 0, tighter = 0;
   for (size_t i = 0; i < lib->spectra.size(); i += 311) {
     for (int shape = 0; shape < 5; ++shape) {
       search_test::TestSpectrum q = lib->spectra[i];
@@ -287,28 +287,28 @@ TEST(Scoring, MatchBoundIsNeverBelowTheMatch) {
       dense.Load(PrepareQuery(q.query(), params, {}), params.ratioFloor);
       ASSERT_TRUE(columns.Load(dense, index.columns(), table));
       for (size_t b = 0; b < index.columns().blocks(); ++b) {
-        BlockBounds(columns, index.columns(), index.storedPeaks().inverseNorm, b, sums.data(),
-                    columnBound.data() + b * BoundColumns::kBlockSpectra);
+        BlockBounds(columns, index.columns(), b, sums.data(), columnBound.data() + b * BoundColumns::kBlockSpectra);
       }
       MatchBounds(dense, table, index.storedPeaks(), every, spectrumBound.data());
       for (size_t s = 0; s < n; ++s) {
         const PairScore score = ScorePair(dense, index.spectrum(s), table, {});
         ASSERT_GE(columnBound[s], score.match) << q.name << " against " << lib->spectra[s].name;
         ASSERT_GE(spectrumBound[s], score.match) << q.name << " against " << lib->spectra[s].name;
+        // The columns' weights carry the spectrum's norm, rounded up: a bound may come out one
+        // point over the spectrum's own.
+        ASSERT_LE(columnBound[s], spectrumBound[s] + 1) << q.name << " against " << lib->spectra[s].name;
         ++pairs;
         pruned += columnBound[s] < 500 ? 1 : 0;
-        looser += columnBound[s] > spectrumBound[s] ? 1 : 0;
         tighter += columnBound[s] < spectrumBound[s] ? 1 : 0;
       }
     }
   }
   // A bound that is always 999 would pass the checks above and make the scan useless.
   EXPECT_GT(pruned, pairs / 2) << pruned << " of " << pairs;
-  // The columns prune no less than the spectra's own bound, and more where they leave out the
-  // stored peaks of 1 in 999 under the noise floor, which the spectra's bound counts, and in
-  // the ratio term the peaks under the ratio floor.
-  EXPECT_EQ(looser, 0u);
-  EXPECT_GT(tighter, 0u);
+  // The columns prune more than the spectra's own bound where they leave out the stored peaks
+  // of 1 in 999 under the noise floor, which the spectra's bound counts, and in the ratio
+  // term the peaks under the ratio floor.
+  EXPECT_GT(tighter, pairs / 10) << tighter << " of " << pairs;
 }
 
 // A scan shares its last blocks out by parts: bounding a block part by part, in any runs of
@@ -324,7 +324,6 @@ TEST(Scoring, ABlockBoundedByPartsGetsTheWholeBlocksBounds) {
   ASSERT_LT(columns.spectra - 2 * kBlock, 2 * kPart) << "the last block's last two parts are to be empty";
   const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
   const WeightTable table(params, true);
-  const float* inverseNorm = index->storedPeaks().inverseNorm;
   using Runs = std::vector<std::pair<size_t, size_t>>;
   const Runs splits[] = {{{0, 1}, {1, 2}, {2, 3}, {3, 4}}, {{2, 4}, {0, 2}}, {{1, 3}}, {{3, 4}}, {{0, 1}, {2, 3}}};
   constexpr uint16_t kUntouched = 0xFFFF;  // bounds are at most 999
@@ -338,12 +337,12 @@ TEST(Scoring, ABlockBoundedByPartsGetsTheWholeBlocksBounds) {
     ASSERT_TRUE(query.Load(dense, columns, table));
     for (size_t b = 0; b < columns.blocks(); ++b) {
       const size_t inBlock = std::min(kBlock, columns.spectra - b * kBlock);
-      BlockBounds(query, columns, inverseNorm, b, sums.data(), whole.data());
+      BlockBounds(query, columns, b, sums.data(), whole.data());
       for (const Runs& runs : splits) {
         std::fill(byParts.begin(), byParts.end(), kUntouched);
         std::vector<bool> covered(kBlock, false);
         for (const auto& [first, end] : runs) {
-          PartBounds(query, columns, inverseNorm, b, first, end, sums.data(), byParts.data());
+          PartBounds(query, columns, b, first, end, sums.data(), byParts.data());
           std::fill(covered.begin() + static_cast<std::ptrdiff_t>(first * kPart),
                     covered.begin() + static_cast<std::ptrdiff_t>(end * kPart), true);
         }
@@ -358,6 +357,39 @@ TEST(Scoring, ABlockBoundedByPartsGetsTheWholeBlocksBounds) {
   }
   EXPECT_GT(std::set<uint16_t>(whole.begin(), whole.end()).size(), 50u) << "bounds that hardly vary say little";
   EXPECT_GT(compared, 100u);
+}
+
+// A column entry's weight is its peak's stored weight times the spectrum's inverse norm in
+// 1/65535, rounded up: never under the exact product, which would let a bound fall under the
+// match, and less than one unit over it. Every entry of the real spectra's columns.
+TEST(Scoring, ColumnWeightsAreTheStoredWeightsOverTheNormRoundedUp) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const SearchIndex& index = *lib->index;
+  const BoundColumns& columns = index.columns();
+  const float* inverseNorm = index.storedPeaks().inverseNorm;
+  const size_t width = columns.mz.size();
+  size_t checked = 0, roundedUp = 0;
+  for (size_t column = 0; column < columns.blocks() * width; ++column) {
+    const uint16_t mz = columns.mz[column % width];
+    for (uint64_t j = columns.start[column]; j < columns.start[column + 1]; ++j) {
+      const uint32_t e = columns.entries[j];
+      const size_t s = column / width * BoundColumns::kBlockSpectra + (e & BoundColumns::kSpectrumBits);
+      const StoredSpectrum peaks = index.spectrum(s);
+      const uint16_t* at = std::lower_bound(peaks.mz, peaks.mz + peaks.count, mz);
+      ASSERT_TRUE(at != peaks.mz + peaks.count && *at == mz) << "spectrum " << s << ", m/z " << mz;
+      const long double exact = static_cast<long double>(peaks.weight[at - peaks.mz]) * inverseNorm[s] * 65535.0L;
+      const auto weight = static_cast<long double>(e >> 16);
+      if (weight < 65535) {
+        ASSERT_GE(weight, exact) << "spectrum " << s << ", m/z " << mz;
+      }
+      ASSERT_LT(weight, exact + 1) << "spectrum " << s << ", m/z " << mz;
+      ++checked;
+      roundedUp += weight > exact ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(checked, columns.entries.size());
+  EXPECT_GT(roundedUp, checked / 2);
 }
 
 // The columns mark the peaks that reach the index's ratio floor, which bounds the ratio term

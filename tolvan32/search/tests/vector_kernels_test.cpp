@@ -57,14 +57,12 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
         ASSERT_TRUE(query.Load(dense, columns, table));
         query.terms.dotGain = gain;
         for (size_t b = 0; b < columns.blocks(); ++b) {
-          BlockBounds(query, columns, index->storedPeaks().inverseNorm, b, sums.data(),
-                      want.data() + b * BoundColumns::kBlockSpectra, plain);
+          BlockBounds(query, columns, b, sums.data(), want.data() + b * BoundColumns::kBlockSpectra, plain);
         }
         for (VectorLevel level : WiderLevels()) {
           const SearchKernels& wide = KernelsAt(level);
           for (size_t b = 0; b < columns.blocks(); ++b) {
-            BlockBounds(query, columns, index->storedPeaks().inverseNorm, b, sumsWide.data(),
-                        got.data() + b * BoundColumns::kBlockSpectra, wide);
+            BlockBounds(query, columns, b, sumsWide.data(), got.data() + b * BoundColumns::kBlockSpectra, wide);
           }
           ASSERT_EQ(got, want) << VectorLevelName(level) << ", " << q.name;
           ASSERT_EQ(sumsWide, std::vector<uint64_t>(BoundColumns::kBlockSpectra, 0));
