@@ -1270,13 +1270,14 @@ struct OpenSearch {
     std::vector<Ranked> hits;
     FindKeyWindows();
     candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
-    // Sums overshoot the pairing where two query peaks meet one library peak, and in a
-    // hybrid search where a spectrum of the query's precursor meets each peak twice, directly
-    // and moved. At a million spectra, a first round of 1,600 candidates ran out for a
-    // quarter to a half of the queries of 21 to 50 peaks and for half to three quarters of
-    // those of more. In hybrid searches it also ran out for a third of the queries of up to
-    // 5 peaks. Taking four times as many at once spares such a query a second round of
-    // sums. Hybrid queries with two peaks within twice the tolerance of each other take
+    // Sums overshoot the pairing where two library peaks lie in one query key's window, and
+    // in a hybrid search where a spectrum of the query's precursor meets each peak twice,
+    // directly and moved. At a million spectra (before the keys were folded), a first round
+    // of 1,600 candidates ran out for a quarter to a half of the queries of 21 to 50 peaks
+    // and for half to three quarters of those of more; with the folding, identity queries of
+    // more than 20 peaks still ran out 44 times in 1,000 at 1,600, against 8 at 6,400. In
+    // hybrid searches it also ran out for a third of the queries of up to 5 peaks. Taking
+    // four times as many at once spares such a query a second round of sums. Hybrid queries with two peaks within twice the tolerance of each other take
     // 1,600 like the others: their sums count a library peak that both meet once
     // (FindFoldedRuns), and four times as many for them made the median hybrid query 7 to 9 %
     // slower at a million spectra.
