@@ -1277,10 +1277,10 @@ struct OpenSearch {
     // and for half to three quarters of those of more; with the folding, identity queries of
     // more than 20 peaks still ran out 44 times in 1,000 at 1,600, against 8 at 6,400. In
     // hybrid searches it also ran out for a third of the queries of up to 5 peaks. Taking
-    // four times as many at once spares such a query a second round of sums. Hybrid queries with two peaks within twice the tolerance of each other take
-    // 1,600 like the others: their sums count a library peak that both meet once
-    // (FindFoldedRuns), and four times as many for them made the median hybrid query 7 to 9 %
-    // slower at a million spectra.
+    // four times as many at once spares such a query a second round of sums. Hybrid queries
+    // with two peaks within twice the tolerance of each other take 1,600 like the others:
+    // their sums count a library peak that both meet once (FindFoldedRuns), and four times
+    // as many for them made the median hybrid query 7 to 9 % slower at a million spectra.
     if (q.mz.size() > kFewPeaks || (request.kind == TandemKind::kHybrid && q.mz.size() <= kFewHybridPeaks)) {
       candidates *= 4;
     }
