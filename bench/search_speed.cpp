@@ -221,11 +221,12 @@ int main(int argc, char** argv) {
     // entries read (their weights hold the spectra's norms) and every spectrum's bound
     // written; each tranche then reads the bounds again.
     const double n = static_cast<double>(index->spectrumCount());
-    std::printf("full scan bytes a query: the bound pass %.1f MB (column entries %.1f MB, bounds %.1f MB written), "
-                "each tranche's gathering %.1f MB\n",
-                (entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) + n * sizeof(uint16_t)) / 1e6,
-                entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) / 1e6, n * sizeof(uint16_t) / 1e6,
-                n * sizeof(uint16_t) / 1e6);
+    std::printf(
+        "full scan bytes a query: the bound pass %.1f MB (column entries %.1f MB, bounds %.1f MB written), "
+        "each tranche's gathering %.1f MB\n",
+        (entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) + n * sizeof(uint16_t)) / 1e6,
+        entries * sizeof(uint32_t) / static_cast<double>(readTimes.size()) / 1e6, n * sizeof(uint16_t) / 1e6,
+        n * sizeof(uint16_t) / 1e6);
   }
   // What the vector units give: the one-thread full scan on every level the processor has.
   for (int level = 0; level <= static_cast<int>(SupportedVectorLevel()); ++level) {

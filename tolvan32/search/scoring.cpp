@@ -386,8 +386,8 @@ struct RatioPairs {
 // that reach below it). A plain function of arrays, so that its sum stays in a register
 // (kept in a ring of the last peaks with a second sum beside it, they went through memory
 // on every pair, and this loop led the scorer's profile).
-double RatioBoundMean(const int* mz, const float* q, const float* l, unsigned first, unsigned count,
-                      unsigned reach, double slopeLimit) {
+double RatioBoundMean(const int* mz, const float* q, const float* l, unsigned first, unsigned count, unsigned reach,
+                      double slopeLimit) {
   double sum = 0;
   unsigned pairs = 0;
   for (unsigned i = first + 1; i < count; ++i) {
@@ -457,8 +457,8 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
     commonAt[std::min(static_cast<size_t>(common), kNoted)] = static_cast<uint32_t>(j);
     common += static_cast<int>(shared);
     if (kRatio) {
-      const unsigned ratio = shared & (lib.relative[j] >= ratioFloor ? 1u : 0u) &
-                             (query.relativeAt(m) >= queryRatioFloor ? 1u : 0u);
+      const unsigned ratio =
+          shared & (lib.relative[j] >= ratioFloor ? 1u : 0u) & (query.relativeAt(m) >= queryRatioFloor ? 1u : 0u);
       const size_t slot = std::min(static_cast<size_t>(ratioPeaksAll), kNoted);
       ratioMz[slot] = m;
       ratioQuery[slot] = q;

@@ -37,8 +37,7 @@ void AddColumnPlain(const uint32_t* entries, size_t count, uint64_t add, uint64_
 }
 
 template <bool kSquared, bool kRatio>
-void FinishBoundsPlainOf(uint64_t* sums, size_t count, const BoundTerms& t,
-                         uint16_t* bound) {
+void FinishBoundsPlainOf(uint64_t* sums, size_t count, const BoundTerms& t, uint16_t* bound) {
   for (size_t i = 0; i < count; ++i) {
     const uint64_t s = sums[i];
     sums[i] = 0;
@@ -56,8 +55,7 @@ void FinishBoundsPlainOf(uint64_t* sums, size_t count, const BoundTerms& t,
   }
 }
 
-void FinishBoundsPlain(uint64_t* sums, size_t count, const BoundTerms& t,
-                       uint16_t* bound) {
+void FinishBoundsPlain(uint64_t* sums, size_t count, const BoundTerms& t, uint16_t* bound) {
   if (t.squaredDot) {
     t.ratioTerm ? FinishBoundsPlainOf<true, true>(sums, count, t, bound)
                 : FinishBoundsPlainOf<true, false>(sums, count, t, bound);
@@ -107,8 +105,7 @@ size_t CollectSumsPlain(float* sums, size_t count, float atLeast, uint32_t first
 }
 
 template <bool kSquared, bool kRatio>
-[[gnu::target("avx2")]] void FinishBoundsAvx2Of(uint64_t* sums, size_t count,
-                                                const BoundTerms& t, uint16_t* bound) {
+[[gnu::target("avx2")]] void FinishBoundsAvx2Of(uint64_t* sums, size_t count, const BoundTerms& t, uint16_t* bound) {
   const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(t.dotScale), gain = _mm256_set1_pd(t.dotGain), queryPeaks = _mm256_set1_pd(t.queryPeaks),
                 ratioWeight = _mm256_set1_pd(t.ratioWeight), scale999 = _mm256_set1_pd(999.0);
   const __m256i low16 = _mm256_set1_epi64x(0xFFFF), zero = _mm256_setzero_si256();
@@ -132,8 +129,7 @@ template <bool kSquared, bool kRatio>
   FinishBoundsPlainOf<kSquared, kRatio>(sums + i, count - i, t, bound + i);
 }
 
-[[gnu::target("avx2")]] void FinishBoundsAvx2(uint64_t* sums, size_t count,
-                                              const BoundTerms& t, uint16_t* bound) {
+[[gnu::target("avx2")]] void FinishBoundsAvx2(uint64_t* sums, size_t count, const BoundTerms& t, uint16_t* bound) {
   if (t.squaredDot) {
     t.ratioTerm ? FinishBoundsAvx2Of<true, true>(sums, count, t, bound)
                 : FinishBoundsAvx2Of<true, false>(sums, count, t, bound);
@@ -181,8 +177,7 @@ template <bool kSquared, bool kRatio>
 #define TOLVAN_AVX512 gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
 
 template <bool kSquared, bool kRatio>
-[[TOLVAN_AVX512]] void FinishBoundsAvx512Of(uint64_t* sums, size_t count,
-                                             const BoundTerms& t, uint16_t* bound) {
+[[TOLVAN_AVX512]] void FinishBoundsAvx512Of(uint64_t* sums, size_t count, const BoundTerms& t, uint16_t* bound) {
   const __m512d one = _mm512_set1_pd(1.0), scale = _mm512_set1_pd(t.dotScale), gain = _mm512_set1_pd(t.dotGain), queryPeaks = _mm512_set1_pd(t.queryPeaks),
                 ratioWeight = _mm512_set1_pd(t.ratioWeight), scale999 = _mm512_set1_pd(999.0);
   const __m512i low16 = _mm512_set1_epi64(0xFFFF), zero = _mm512_setzero_si512();
@@ -207,8 +202,7 @@ template <bool kSquared, bool kRatio>
   FinishBoundsPlainOf<kSquared, kRatio>(sums + i, count - i, t, bound + i);
 }
 
-[[TOLVAN_AVX512]] void FinishBoundsAvx512(uint64_t* sums, size_t count, const BoundTerms& t,
-                                          uint16_t* bound) {
+[[TOLVAN_AVX512]] void FinishBoundsAvx512(uint64_t* sums, size_t count, const BoundTerms& t, uint16_t* bound) {
   if (t.squaredDot) {
     t.ratioTerm ? FinishBoundsAvx512Of<true, true>(sums, count, t, bound)
                 : FinishBoundsAvx512Of<true, false>(sums, count, t, bound);

@@ -100,8 +100,7 @@ search_test::TestSpectrum PerturbedCopy(const search_test::TestSpectrum& in, siz
 // The hits of scoring every spectrum (or only those of `among`) with the scorer, ranked as
 // the search ranks them.
 std::vector<SearchHit> EverySpectrumScored(const SearchIndex& index, const QuerySpectrum& query,
-                                           const SearchRequest& request,
-                                           const std::vector<uint32_t>* among = nullptr) {
+                                           const SearchRequest& request, const std::vector<uint32_t>* among = nullptr) {
   const ScoringParams params = ScoringParamsFor(request.type);
   const WeightTable table(params, params.SameWeights(index.storedWeights()));
   const PeakLimits limits = LimitsOf(request, query);
@@ -189,8 +188,10 @@ TEST(LibrarySearch, PresearchGivesTheHitsOfScoringEveryCandidate) {
     int32_t maxHits;
   };
   const Case cases[] = {
-      {SearchType::kIdent, PresearchKind::kDefault, 100}, {SearchType::kIdent, PresearchKind::kDefault, 1},
-      {SearchType::kIdent, PresearchKind::kFast, 30},     {SearchType::kQuick, PresearchKind::kDefault, 60},
+      {SearchType::kIdent, PresearchKind::kDefault, 100},
+      {SearchType::kIdent, PresearchKind::kDefault, 1},
+      {SearchType::kIdent, PresearchKind::kFast, 30},
+      {SearchType::kQuick, PresearchKind::kDefault, 60},
   };
   SearchScratch scratch, candidateScratch;
   size_t compared = 0;
