@@ -53,6 +53,17 @@ class AbundanceFactors {
 
 }  // namespace
 
+std::unique_ptr<SearchIndex> SearchIndex::BuildOne(const std::vector<uint16_t>& mz, const std::vector<float>& abundance,
+                                                   const IndexOptions& options) {
+  const uint64_t start[2] = {0, mz.size()};
+  LibraryArrays arrays;
+  arrays.spectrumCount = 1;
+  arrays.peakStart = start;
+  arrays.mz = mz.data();
+  arrays.abundance = abundance.data();
+  return Build(arrays, options);
+}
+
 std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
                                                 const IndexOptions& options,
                                                 const ProgressCallback& progress) {

@@ -40,6 +40,10 @@ class SearchIndex {
   static std::unique_ptr<SearchIndex> Build(const LibraryArrays& library,
                                             const IndexOptions& options = {},
                                             const ProgressCallback& progress = {});
+  // The index of one spectrum's peaks (m/z and abundance, the same length), stored as a
+  // library's are: what a comparison of two spectra scores against.
+  static std::unique_ptr<SearchIndex> BuildOne(const std::vector<uint16_t>& mz, const std::vector<float>& abundance,
+                                               const IndexOptions& options = {});
 
   size_t spectrumCount() const { return start_.empty() ? 0 : start_.size() - 1; }
   size_t peakCount(size_t spectrum) const { return start_[spectrum + 1] - start_[spectrum]; }

@@ -22,15 +22,9 @@ Comparison CompareSpectra(const QuerySpectrum& query, const QuerySpectrum& libra
     mz.push_back(static_cast<uint16_t>(library.mz[i]));
     abundance.push_back(static_cast<float>(library.abundance[i]));
   }
-  const uint64_t start[2] = {0, mz.size()};
-  LibraryArrays arrays;
-  arrays.spectrumCount = 1;
-  arrays.peakStart = start;
-  arrays.mz = mz.data();
-  arrays.abundance = abundance.data();
   IndexOptions scoredOnly;
   scoredOnly.presearchLists = false;
-  const auto index = SearchIndex::Build(arrays, scoredOnly);
+  const auto index = SearchIndex::BuildOne(mz, abundance, scoredOnly);
 
   const ScoringParams params = ScoringParamsFor(type);
   const WeightTable table(params, params.SameWeights(index->storedWeights()));

@@ -204,23 +204,22 @@ uint16_t QuantizedWeight(float weight) {
   return static_cast<uint16_t>(static_cast<double>(scaled) + 0.5);  // exact: scaled has 24 bits
 }
 
-// The first j in [from, to) with bmz[j] + shift >= low (bmz ascending, bmz[from - 1] +
-// shift below it), `to` when there is none: strides that double, then halving. Out of line:
-// it is taken only where a query peak skips many library peaks (a query of few peaks
-// against a large spectrum), and the pairing loop it leaves is the hot one.
-[[gnu::noinline]] size_t FirstNotBelow(const float* bmz, size_t from, size_t to, float shift, double low) {
-  const auto below = [&](size_t j) { return bmz[j] + shift < low; };
+// The first i in [from, to) for which `before(i)` no longer holds, `to` when it holds for
+// all (it holds for a run at the start and then never: ascending arrays), found by strides
+// that double and then by halving, so that a long run costs its logarithm.
+template <typename Before>
+size_t FirstAfterRun(size_t from, size_t to, const Before& before) {
   size_t stride = 1;
   size_t end = from;
-  while (end < to && below(end)) {
+  while (end < to && before(end)) {
     from = end + 1;
     end += stride;
     stride *= 2;
   }
   end = std::min(end, to);
-  while (from < end) {  // below(from - 1) holds; below(end) does not, or end == to
+  while (from < end) {  // before(from - 1) holds; before(end) does not, or end == to
     const size_t mid = from + (end - from) / 2;
-    if (below(mid)) {
+    if (before(mid)) {
       from = mid + 1;
     } else {
       end = mid;
@@ -229,35 +228,26 @@ uint16_t QuantizedWeight(float weight) {
   return from;
 }
 
+// The first j in [from, to) with bmz[j] + shift >= low (bmz ascending, bmz[from - 1] +
+// shift below it), `to` when there is none. Out of line: it is taken only where a query
+// peak skips many library peaks (a query of few peaks against a large spectrum), and the
+// pairing loop it leaves is the hot one.
+[[gnu::noinline]] size_t FirstNotBelow(const float* bmz, size_t from, size_t to, float shift, double low) {
+  return FirstAfterRun(from, to, [&](size_t j) { return bmz[j] + shift < low; });
+}
+
 // Library peaks a query peak passes over one by one before it strides (FirstNotBelow).
 constexpr size_t kStepsBeforeStrides = 8;
 
 // The first i in [from, to) whose tolerance reaches up to `at` (amz[i] + its tolerance not
 // below it; amz ascending), `to` when there is none: the query peaks before it pair with no
-// library peak from `at` on. Strides that double, then halving, as FirstNotBelow: a query of
-// hundreds of peaks passes over most of them against a library spectrum of a few dozen.
+// library peak from `at` on. A query of hundreds of peaks passes over most of them against
+// a library spectrum of a few dozen.
 size_t FirstReaching(const float* amz, size_t from, size_t to, float at, const Tolerance& tol) {
-  const auto short_of = [&](size_t i) {
+  return FirstAfterRun(from, to, [&](size_t i) {
     const double mz = amz[i];
     return at > mz + tol.At(mz);
-  };
-  size_t stride = 1;
-  size_t end = from;
-  while (end < to && short_of(end)) {
-    from = end + 1;
-    end += stride;
-    stride *= 2;
-  }
-  end = std::min(end, to);
-  while (from < end) {  // short_of(from - 1) holds; short_of(end) does not, or end == to
-    const size_t mid = from + (end - from) / 2;
-    if (short_of(mid)) {
-      from = mid + 1;
-    } else {
-      end = mid;
-    }
-  }
-  return from;
+  });
 }
 
 // A pair as a key that orders as PairedCosine settles pairs: stronger product first (a

@@ -24,14 +24,7 @@ const std::vector<int32_t> kAbundance = {23, 17, 33, 62, 100, 12, 12, 32, 13, 11
 PairScore Score(const std::vector<int32_t>& qMz, const std::vector<int32_t>& qAb,
                 const std::vector<int32_t>& lMz, const std::vector<float>& lAb,
                 const ScoringParams& params) {
-  std::vector<uint16_t> mz(lMz.begin(), lMz.end());
-  const uint64_t start[2] = {0, mz.size()};
-  LibraryArrays arrays;
-  arrays.spectrumCount = 1;
-  arrays.peakStart = start;
-  arrays.mz = mz.data();
-  arrays.abundance = lAb.data();
-  const auto index = SearchIndex::Build(arrays);
+  const auto index = SearchIndex::BuildOne(std::vector<uint16_t>(lMz.begin(), lMz.end()), lAb);
   QuerySpectrum query;
   query.mz = qMz;
   query.abundance = qAb;
@@ -231,15 +224,8 @@ TEST(Scoring, LimitsLeavePeaksOutOfBothSpectra) {
   for (size_t i = 0; i < kMz.size(); ++i) if (kMz[i] < 100) qAb[i] = 1 + (qAb[i] * 7) % 50;
   PeakLimits limits;
   limits.minMz = 100;
-  std::vector<uint16_t> mz(kMz.begin(), kMz.end());
   const std::vector<float> lAb = Scaled(kAbundance, 1);
-  const uint64_t start[2] = {0, mz.size()};
-  LibraryArrays arrays;
-  arrays.spectrumCount = 1;
-  arrays.peakStart = start;
-  arrays.mz = mz.data();
-  arrays.abundance = lAb.data();
-  const auto index = SearchIndex::Build(arrays);
+  const auto index = SearchIndex::BuildOne(std::vector<uint16_t>(kMz.begin(), kMz.end()), lAb);
   const ScoringParams params = ScoringParamsFor(SearchType::kIdent);
   QuerySpectrum q;
   q.mz = kMz;
@@ -481,13 +467,7 @@ TEST(Scoring, PairsWithMoreCommonPeaksThanTheScorerNotesScoreInFull) {
     DenseQuery dense;
     dense.Load(PrepareQuery(query, params, {}), params.ratioFloor);
     const auto scoreOf = [&](const std::vector<uint16_t>& mz, const std::vector<float>& abundance, int entry) {
-      const uint64_t start[2] = {0, mz.size()};
-      LibraryArrays arrays;
-      arrays.spectrumCount = 1;
-      arrays.peakStart = start;
-      arrays.mz = mz.data();
-      arrays.abundance = abundance.data();
-      const auto index = SearchIndex::Build(arrays);
+      const auto index = SearchIndex::BuildOne(mz, abundance);
       return ScorePair(dense, index->spectrum(0), table, {}, entry);
     };
     const PairScore plain = scoreOf(plainMz, plainAbundance, 0);
