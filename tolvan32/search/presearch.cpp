@@ -208,8 +208,14 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   for (size_t first = 0; first < n && postings > 0; first += kPresearchBlock) {
     const size_t inBlock = std::min(kPresearchBlock, n - first);
     const auto end = static_cast<uint32_t>(first + inBlock);
-    float* sums = acc.data();
+    float* const sums = acc.data();
     const auto base = static_cast<uint32_t>(first);
+    // The block's sums indexed by the spectrum itself, an address computed on integers (it
+    // lies before the array; only those of the block's spectra are read): the walk is held
+    // by its instructions, and a posting then takes five, not seven (no subtraction of the
+    // block's start and no address of its own), which took about a twentieth off a search
+    // at 1,000,000 spectra.
+    float* const sumOf = reinterpret_cast<float*>(reinterpret_cast<uintptr_t>(sums) - uintptr_t{base} * sizeof(float));
     size_t count = 0;
     if (sparse) {
       // Few postings: every one writes its spectrum to the next slot, which only advances
@@ -217,7 +223,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
       for (size_t t = 0; t < take; ++t) {
         const float* add = adds[t].data();
         next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) {
-          float& sum = sums[s - base];
+          float& sum = sumOf[s];
           met[count] = s;
           count += sum == 0.0f ? 1 : 0;
           sum += add[w];
@@ -227,8 +233,8 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
       size_t kept = 0;
       for (size_t k = 0; k < count; ++k) {
         const uint32_t s = met[k];
-        const float sum = sums[s - base];
-        sums[s - base] = 0.0f;
+        const float sum = sumOf[s];
+        sumOf[s] = 0.0f;
         if (sum > 0.0f && sum >= least) {
           met[kept] = s;
           metSums[kept++] = sum;
@@ -238,7 +244,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     } else {
       for (size_t t = 0; t < take; ++t) {
         const float* add = adds[t].data();
-        next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) { sums[s - base] += add[w]; });
+        next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) { sumOf[s] += add[w]; });
       }
       count = kernels.collectSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
     }
