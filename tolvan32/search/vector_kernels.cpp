@@ -252,8 +252,8 @@ template <bool kPositiveFloor>
     if (any != 0) {
       __m512i at = spectrum;
       for (size_t k = 0; k < kStep; ++k) {
-        // Compressed in a register and stored whole (16 lanes fit: n <= i): a compressing
-        // store to memory is slow on some processors.
+        // Compressed in a register and stored whole (16 lanes fit: no more sums are kept
+        // than have been read): a compressing store to memory is slow on some processors.
         _mm512_storeu_ps(sumOut + n, _mm512_maskz_compress_ps(kept[k], v[k]));
         _mm512_storeu_si512(spectrumOut + n, _mm512_maskz_compress_epi32(kept[k], at));
         n += static_cast<size_t>(__builtin_popcount(kept[k]));
