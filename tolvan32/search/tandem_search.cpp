@@ -1033,10 +1033,16 @@ struct OpenSearch {
                                    static_cast<float>(largest));
   }
 
-  // Keeps the best `Keep()` of `best` (strongest sum first, then the lower position).
-  static bool Stronger(const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  }
+  // Keeps the best `Keep()` of `best` (strongest sum first, then the lower position). An
+  // object rather than a function, so that nth_element and sort inline the comparison
+  // instead of calling through a pointer: a query whose sums tie at the bar orders tens of
+  // thousands of candidates.
+  struct StrongerSum {
+    bool operator()(const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) const {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    }
+  };
+  static constexpr StrongerSum Stronger{};
   void CutBack(TandemPairScratch& own) const {
     const size_t keep = Keep();
     if (own.best.size() <= keep) return;
