@@ -1033,10 +1033,16 @@ struct OpenSearch {
                                    static_cast<float>(largest));
   }
 
-  // Keeps the best `Keep()` of `best` (strongest sum first, then the lower position).
-  static bool Stronger(const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  }
+  // Keeps the best `Keep()` of `best` (strongest sum first, then the lower position). An
+  // object rather than a function, so that nth_element and sort inline the comparison
+  // instead of calling through a pointer: a query whose sums tie at the bar orders tens of
+  // thousands of candidates.
+  struct StrongerSum {
+    bool operator()(const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) const {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    }
+  };
+  static constexpr StrongerSum Stronger{};
   void CutBack(TandemPairScratch& own) const {
     const size_t keep = Keep();
     if (own.best.size() <= keep) return;
@@ -1170,8 +1176,10 @@ struct OpenSearch {
     if (own.best.size() >= 4 * Keep()) CutBack(own);
   }
 
-  // The candidates, in no order (Ordered puts them in order as they are scored).
-  std::vector<std::pair<float, uint32_t>> Candidates(WorkerTeam& team) const {
+  // The candidates, in no order (Ordered puts them in order as they are scored): the calling
+  // worker's collection, kept until the next round collects again, so that a query's
+  // candidates are not copied and their memory is not taken anew for every query.
+  std::vector<std::pair<float, uint32_t>>& Candidates(WorkerTeam& team) const {
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
@@ -1201,7 +1209,7 @@ struct OpenSearch {
   // need not order again those the first scored. Every candidate before the stretches
   // ordered so far is stronger than every one after them, so the order is the full sort's.
   struct Ordered {
-    std::vector<std::pair<float, uint32_t>> best;
+    std::vector<std::pair<float, uint32_t>>& best;
     size_t ordered = 0;    // best[0, ordered) are the strongest, in order from `SetAside`'s count on
     size_t stretch = 256;  // doubles, so that a long run of scoring sorts each candidate about once
 
@@ -1366,7 +1374,12 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
       }
     } else if (!q.mz.empty()) {
       OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
-      for (Ranked& r : open.Run(kept)) ranked.push_back(r);
+      std::vector<Ranked> found = open.Run(kept);
+      if (ranked.empty()) {
+        ranked.swap(found);  // the usual single index: its hits are not copied
+      } else {
+        ranked.insert(ranked.end(), found.begin(), found.end());
+      }
       if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
         out.status = SearchStatus::kCancelled;
       }
