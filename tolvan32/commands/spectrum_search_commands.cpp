@@ -366,6 +366,11 @@ int32_t RunTandemSearch(EngineRequest& request) {
     });
     if (outcome.hits.size() > static_cast<size_t>(std::max(maxHits, 0))) outcome.hits.resize(static_cast<size_t>(std::max(maxHits, 0)));
   }
+  // The hits' ids lie anywhere in the libraries' lists: all are asked for at once, so that
+  // their reads overlap rather than wait one after the other.
+  for (const SearchHit& h : outcome.hits) {
+    __builtin_prefetch(&libraries[h.library].library.snapshot->ids()[h.spectrum]);
+  }
   return WriteSearchAnswer(request, outcome, [&](const search::SearchHit& h) {
     return EngineHit{libraries[h.library].library.snapshot->ids()[h.spectrum], 0,
                      static_cast<int8_t>(positions[h.library])};

@@ -1387,9 +1387,21 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
     if (out.status != SearchStatus::kOk) break;
   }
   out.spectraScored = ranked.size();
+  // The open searches list every hit that could still be among the best when it was scored;
+  // those under the weakest of the best `maxHits` scores are out of the answer, and leaving
+  // them out before the sort spares it moving them.
+  if (request.maxHits > 0 && kept.size() >= static_cast<size_t>(request.maxHits)) {
+    std::erase_if(ranked, [bar = kept.top()](const Ranked& r) { return r.score < bar; });
+  }
+  // Better orders every two hits (no spectrum is listed twice), so a selection and a sort
+  // give the partial sort's order; they move the hits less than its heap does.
+  const auto better = [](const Ranked& x, const Ranked& y) { return Better(x, y); };
   const size_t keep = std::min(ranked.size(), static_cast<size_t>(request.maxHits));
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(keep), ranked.end(), Better);
+  const auto answer = ranked.begin() + static_cast<std::ptrdiff_t>(keep);
+  if (keep > 0 && answer != ranked.end()) std::nth_element(ranked.begin(), answer - 1, ranked.end(), better);
+  std::sort(ranked.begin(), answer, better);
   ranked.resize(keep);
+  out.hits.reserve(keep);
   for (const Ranked& r : ranked) out.hits.push_back(r.hit);
   if (out.status == SearchStatus::kOk && request.progress && request.progress(100)) out.status = SearchStatus::kCancelled;
   return out;

@@ -175,9 +175,10 @@ struct SpectrumStore::Statements {
   sqlite3_stmt* insertStructure = nullptr;
   sqlite3_stmt* removeStructure = nullptr;
   sqlite3_stmt* setMeta = nullptr;
+  sqlite3_stmt* dataVersion = nullptr;
   ~Statements() {
     for (auto* s : {insert, remove, exists, select, synonyms, removeSynonyms, structure, insertStructure,
-                    removeStructure, setMeta})
+                    removeStructure, setMeta, dataVersion})
       sqlite3_finalize(s);
     for (auto* s : insertSynonyms) sqlite3_finalize(s);
   }
@@ -341,6 +342,7 @@ int32_t SpectrumStore::Prepare() {
       {&st_->insertStructure, "INSERT INTO structures(spectrum_id, record) VALUES(?,?)"},
       {&st_->removeStructure, "DELETE FROM structures WHERE spectrum_id = ?"},
       {&st_->setMeta, "UPDATE meta SET value = ? WHERE key = ?"},
+      {&st_->dataVersion, "PRAGMA data_version"},
   };
   std::string synonymRows = "INSERT OR FAIL INTO synonyms(spectrum_id, seq, text) VALUES(?,?,?)";
   for (auto& slot : st_->insertSynonyms) {
@@ -375,12 +377,19 @@ uint32_t SpectrumStore::ContentStamp() const {
 }
 
 int32_t SpectrumStore::Refresh() {
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
+  // Asked before every search: the statement is kept once the store's statements are made
+  // (Open asks once before that).
+  const bool kept = st_ != nullptr;
+  sqlite3_stmt* st = kept ? st_->dataVersion : nullptr;
+  int rc = kept ? SQLITE_OK : sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
   int64_t version = -1;
   if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
   if (version < 0) rc = sqlite3_extended_errcode(db_);
-  sqlite3_finalize(st);
+  if (kept) {
+    sqlite3_reset(st);
+  } else {
+    sqlite3_finalize(st);
+  }
   if (version < 0) return SqliteError(rc);
   if (version == dataVersion_) return kEngineOk;
   dataVersion_ = version;

@@ -179,6 +179,30 @@ TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
   ASSERT_EQ(open.Call(), kEngineOk);  // for the fixture's own close
 }
 
+// A store that another connection writes sees each of its commits at the next Refresh, and
+// a Refresh holds no read that would keep the writer out or leave the reader behind.
+TEST_F(EngineTest, AStoreSeesEveryCommitOfAnotherConnectionAtItsNextRefresh) {
+  auto sample = Sample(3);
+  if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const auto file = dir_ / "shared.db";
+  std::unique_ptr<SpectrumStore> writer, reader;
+  ASSERT_EQ(SpectrumStore::Create(file, LibraryKind::kUser, &writer), kEngineOk);
+  ASSERT_EQ(SpectrumStore::Open(file, true, &reader), kEngineOk);
+  uint32_t stamp = reader->ContentStamp();
+  for (auto& s : sample) {
+    ASSERT_EQ(reader->Refresh(), kEngineOk);
+    EXPECT_EQ(reader->ContentStamp(), stamp) << "nothing was committed";
+    ASSERT_EQ(writer->Add(s), kEngineOk);
+    ASSERT_EQ(reader->Refresh(), kEngineOk);
+    EXPECT_NE(reader->ContentStamp(), stamp) << "spectrum " << s.id;
+    EXPECT_EQ(reader->ContentStamp(), writer->ContentStamp());
+    stamp = reader->ContentStamp();
+  }
+  int64_t count = 0;
+  ASSERT_EQ(reader->Count(&count), kEngineOk);
+  EXPECT_EQ(count, static_cast<int64_t>(sample.size()));
+}
+
 // Cancels at the cancel query after gWriterCancelQueriesLeft more were answered.
 int gWriterCancelQueriesLeft = 0;
 void CancelAfterWriterQueries(EngineStatus* s) {
