@@ -315,6 +315,31 @@ class Tranches {
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
+// A worker's count of the spectra it bounded, by bound. Neighbouring spectra often share a
+// bound, and with one count a value each increment waited on the one before (a third of the
+// scan loop's own time): so four counts a value, taken in turn and added up at the end.
+class BoundTally {
+ public:
+  void Add(const uint16_t* bound, size_t count) {
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      for (size_t lane = 0; lane < kLanes; ++lane) ++lanes_[lane][bound[i + lane]];
+    }
+    for (; i < count; ++i) ++lanes_[0][bound[i]];
+  }
+  void Into(Tranches::Counts& total) const {
+    for (size_t v = 0; v < total.size(); ++v) {
+      uint32_t all = 0;
+      for (const Tranches::Counts& lane : lanes_) all += lane[v];
+      total[v] = all;
+    }
+  }
+
+ private:
+  static constexpr size_t kLanes = 4;
+  std::array<Tranches::Counts, kLanes> lanes_{};
+};
+
 // A full scan of one index: every spectrum is a candidate. Workers share the work (and, when
 // bounds hold, one entry bar); each keeps its own best hits, merged at the end.
 struct FullScan {
@@ -418,8 +443,7 @@ struct FullScan {
     const size_t units = wholeBlocks + (blocks - wholeBlocks) * kParts;
     team.Run([&](int member) {
       const auto m = static_cast<size_t>(member);
-      auto& count = counts[m];
-      count.fill(0);
+      BoundTally tally;
       auto& bounded = scratch.boundRanges[m];  // the spectra this member bounds, in its order
       bounded.clear();
       uint64_t* sums = scratch.blockSums[m].data();
@@ -434,7 +458,7 @@ struct FullScan {
         const size_t first = firstPart * BoundColumns::kPartSpectra;
         const size_t end = std::min(inBlock, endPart * BoundColumns::kPartSpectra);
         if (end > first) {
-          for (size_t i = first; i < end; ++i) ++count[bound[i]];
+          tally.Add(bound + first, end - first);
           const auto blockFirst = static_cast<uint32_t>(b * BoundColumns::kBlockSpectra);
           bounded.emplace_back(blockFirst + static_cast<uint32_t>(first), blockFirst + static_cast<uint32_t>(end));
         }
@@ -446,6 +470,7 @@ struct FullScan {
           stop = true;
         }
       }
+      tally.Into(counts[m]);
       sync.ArriveAndWait(between);
       SearchHit hit;
       hit.library = scorer.accept.library;
