@@ -6,7 +6,8 @@
 // equals a library record. Besides the searches: how often the presearches find the full
 // scan's best hit first, what the full scan's parts cost (reading the peaks' bytes alone,
 // its bound pass alone), what each level of the vector units gives, and whether its hits
-// depend on the number of threads.
+// depend on the number of threads. The threaded full scan and the one-thread scan it is
+// set against run in turn, ten queries at a time.
 //
 //   search_speed FILE.msp [spectra=1000000] [queries=1000] [threads for the full scan=4]
 
@@ -59,95 +60,131 @@ int main(int argc, char** argv) {
     if (queries.size() >= queryCount) break;
     queries.push_back(bench::Perturbed(real[q], 0xC0FFEEull + q));
   }
-  SearchScratch scratch;
   // Best hit of each query, to compare the presearches with the full scan.
   struct Run {
     std::vector<int64_t> best;  // best hit of each query
+    std::vector<double> times;  // of each query, ms
     double median = 0, processor = 0;
   };
-  auto run = [&](const char* name, SearchType type, PresearchKind presearch, int thr, size_t n, int hits = 100) {
-    Run result;
-    std::vector<int64_t>& best = result.best;
-    SearchRequest request;
-    request.type = type;
-    request.presearch = presearch;
-    request.threads = thr;
-    request.maxHits = hits;
-    std::vector<double> times, cpuTimes;
+  // The same search with each of `threadCounts` in turn, ten queries at a time (the order
+  // turned round from one ten to the next), so that the machine's speed, which drifts from
+  // minute to minute, falls on every count alike; one Run for each count. Not query by query:
+  // a team's members sleep while another count runs, and only the first of the ten pays
+  // their waking.
+  auto runInTurn = [&](const char* name, SearchType type, PresearchKind presearch, const std::vector<int>& threadCounts,
+                       size_t n, int hits = 100) {
+    const size_t counts = threadCounts.size();
+    std::vector<Run> results(counts);
+    // A scratch for each count: a scratch's worker team is remade when the count changes.
+    std::vector<SearchScratch> scratches(counts);
+    std::vector<SearchRequest> requests(counts);
     // SPEED_HITS=PREFIX writes each run's hit lists to PREFIX.TYPE-PRESEARCH-Nt-Hh-Qq.txt (the
     // full scans' as PREFIX.off-...), to compare the hits of two builds or thread counts byte
     // for byte.
-    std::FILE* hitsOut = nullptr;
-    if (const char* prefix = std::getenv("SPEED_HITS"); prefix != nullptr) {
-      const std::string label = presearch == PresearchKind::kOff ? "off"
-                              : std::string(type == SearchType::kQuick ? "quick-" : "ident-") +
-                                    (presearch == PresearchKind::kFast ? "fast" : "default");
-      const std::string path = std::string(prefix) + "." + label + "-" + std::to_string(thr) + "t-" + std::to_string(hits) +
-                               "h-" + std::to_string(std::min(n, queries.size())) + "q.txt";
-      hitsOut = std::fopen(path.c_str(), "w");
-    }
-    size_t scored = 0, inFull = 0, postings = 0, kept = 0, watched = 0;
-    for (size_t i = 0; i < std::min(n, queries.size()); ++i) {
-      const auto a = std::chrono::steady_clock::now();
-      const double cpu = bench::ProcessCpuMs();
-      const SearchOutcome out = SearchLibrary(*index, bench::QueryOf(queries[i]), request, &scratch);
-      cpuTimes.push_back(bench::ProcessCpuMs() - cpu);
-      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
-      scored += out.spectraScored;
-      inFull += out.scoredInFull;
-      // Whether the team's waiting members watched for their signal before sleeping (they do
-      // when the machine has a processor free for each, worker_team.h): when they sleep at
-      // once, each meeting point of the scan costs a wake-up.
-      const WorkerTeam* team = scratch.team();
-      watched += thr > 1 && team != nullptr && team->members() > 1 && team->watching() ? 1 : 0;
-      if (presearch == PresearchKind::kDefault || presearch == PresearchKind::kFast) {
-        postings += scratch.presearchPostings;
-        kept += scratch.presearchKept;
+    std::vector<std::FILE*> hitsOut(counts, nullptr);
+    for (size_t k = 0; k < counts; ++k) {
+      SearchRequest& request = requests[k];
+      request.type = type;
+      request.presearch = presearch;
+      request.threads = threadCounts[k];
+      request.maxHits = hits;
+      if (const char* prefix = std::getenv("SPEED_HITS"); prefix != nullptr) {
+        const std::string label = presearch == PresearchKind::kOff ? "off"
+                                : std::string(type == SearchType::kQuick ? "quick-" : "ident-") +
+                                      (presearch == PresearchKind::kFast ? "fast" : "default");
+        const std::string path = std::string(prefix) + "." + label + "-" + std::to_string(threadCounts[k]) + "t-" +
+                                 std::to_string(hits) + "h-" + std::to_string(std::min(n, queries.size())) + "q.txt";
+        hitsOut[k] = std::fopen(path.c_str(), "w");
       }
-      best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
-      if (hitsOut) {
-        for (size_t h = 0; h < out.hits.size(); ++h) {
-          const SearchHit& hit = out.hits[h];
-          std::fprintf(hitsOut, "%zu %zu %u %u %d %d %d %.9g %.9g %d\n", i, h, hit.library, hit.spectrum, hit.match,
-                       hit.reverseMatch, hit.commonPeaks, static_cast<double>(hit.dot), static_cast<double>(hit.ratio),
-                       hit.probability);
+    }
+    std::vector<std::vector<double>> cpuTimes(counts);
+    std::vector<size_t> scored(counts, 0), inFull(counts, 0), postings(counts, 0), kept(counts, 0), watched(counts, 0);
+    constexpr size_t kTurn = 10;
+    const size_t total = std::min(n, queries.size());
+    for (size_t first = 0; first < total; first += kTurn) {
+      for (size_t turn = 0; turn < counts; ++turn) {
+        const size_t k = first / kTurn % 2 == 0 ? turn : counts - 1 - turn;
+        SearchScratch& scratch = scratches[k];
+        for (size_t i = first; i < std::min(total, first + kTurn); ++i) {
+          const auto a = std::chrono::steady_clock::now();
+          const double cpu = bench::ProcessCpuMs();
+          const SearchOutcome out = SearchLibrary(*index, bench::QueryOf(queries[i]), requests[k], &scratch);
+          cpuTimes[k].push_back(bench::ProcessCpuMs() - cpu);
+          results[k].times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+          scored[k] += out.spectraScored;
+          inFull[k] += out.scoredInFull;
+          // Whether the team's waiting members watched for their signal before sleeping (they do
+          // when the machine has a processor free for each, worker_team.h): when they sleep at
+          // once, each meeting point of the scan costs a wake-up.
+          const WorkerTeam* team = scratch.team();
+          watched[k] += threadCounts[k] > 1 && team != nullptr && team->members() > 1 && team->watching() ? 1 : 0;
+          if (presearch == PresearchKind::kDefault || presearch == PresearchKind::kFast) {
+            postings[k] += scratch.presearchPostings;
+            kept[k] += scratch.presearchKept;
+          }
+          results[k].best.push_back(out.hits.empty() ? -1 : static_cast<int64_t>(out.hits[0].spectrum));
+          if (hitsOut[k]) {
+            for (size_t h = 0; h < out.hits.size(); ++h) {
+              const SearchHit& hit = out.hits[h];
+              std::fprintf(hitsOut[k], "%zu %zu %u %u %d %d %d %.9g %.9g %d\n", i, h, hit.library, hit.spectrum,
+                           hit.match, hit.reverseMatch, hit.commonPeaks, static_cast<double>(hit.dot),
+                           static_cast<double>(hit.ratio), hit.probability);
+            }
+          }
         }
       }
     }
-    if (hitsOut) std::fclose(hitsOut);
-    const double median = bench::Percentile(times, 0.5), p90 = bench::Percentile(times, 0.9);
-    std::printf("%-34s threads %d: median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms, max %7.2f ms per "
-                "query (%zu queries, %.0f spectra compared, %.0f of them scored in full per query)\n",
-                name, thr, median, bench::Percentile(cpuTimes, 0.5), p90, *std::max_element(times.begin(), times.end()),
-                times.size(), static_cast<double>(scored) / times.size(), static_cast<double>(inFull) / times.size());
-    if (thr > 1) std::printf("%-34s the waiting members watched in %zu of %zu queries\n", "", watched, times.size());
-    if (postings > 0) {
-      std::printf("%-34s the presearch read %.0f postings and kept %.0f spectra over its cut per query\n", "",
-                  static_cast<double>(postings) / times.size(), static_cast<double>(kept) / times.size());
+    for (size_t k = 0; k < counts; ++k) {
+      if (hitsOut[k]) std::fclose(hitsOut[k]);
+      std::vector<double> times = results[k].times;  // a copy: Percentile sorts it, and the order is the queries
+      const double median = bench::Percentile(times, 0.5), p90 = bench::Percentile(times, 0.9);
+      std::printf("%-34s threads %d: median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms, max %7.2f ms per "
+                  "query (%zu queries, %.0f spectra compared, %.0f of them scored in full per query)\n",
+                  name, threadCounts[k], median, bench::Percentile(cpuTimes[k], 0.5), p90,
+                  *std::max_element(times.begin(), times.end()), times.size(),
+                  static_cast<double>(scored[k]) / times.size(), static_cast<double>(inFull[k]) / times.size());
+      if (threadCounts[k] > 1) {
+        std::printf("%-34s the waiting members watched in %zu of %zu queries\n", "", watched[k], times.size());
+      }
+      if (postings[k] > 0) {
+        std::printf("%-34s the presearch read %.0f postings and kept %.0f spectra over its cut per query\n", "",
+                    static_cast<double>(postings[k]) / times.size(), static_cast<double>(kept[k]) / times.size());
+      }
+      results[k].median = median;
+      results[k].processor = bench::Percentile(cpuTimes[k], 0.5);
     }
     std::fflush(stdout);
-    result.median = median;
-    result.processor = bench::Percentile(cpuTimes, 0.5);
-    return result;
+    return results;
   };
-  // The threads' gain: the full scan with one thread on the same queries right after the threaded one.
-  const auto againstOne = [&](const Run& many) {
-    const Run alone = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, queryCount);
-    std::printf("full scan, %d threads against one: %.2f times faster (median), %.2f times the processor time\n",
-                threads, alone.median / many.median, many.processor / alone.processor);
+  auto run = [&](const char* name, SearchType type, PresearchKind presearch, int thr, size_t n, int hits = 100) {
+    return std::move(runInTurn(name, type, presearch, {thr}, n, hits)[0]);
   };
-  // SPEED_SCAN_ONLY=1: those two scans alone, for profiling the threads' gain.
+  // The full scan with `threads`; with more than one, in turn with one thread, and the
+  // threads' gain: the ratio of the two medians and the median of each query's own ratio.
+  const auto fullScan = [&]() {
+    if (threads <= 1) return run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, 1, queryCount);
+    std::vector<Run> both =
+        runInTurn("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, {threads, 1}, queryCount);
+    const Run& many = both[0];
+    const Run& alone = both[1];
+    std::vector<double> ratios;
+    for (size_t i = 0; i < many.times.size(); ++i) ratios.push_back(alone.times[i] / many.times[i]);
+    std::printf("full scan, %d threads against one, in turn: %.2f times faster (medians), %.2f (the median of each "
+                "query's own), %.2f times the processor time\n",
+                threads, alone.median / many.median, bench::Percentile(ratios, 0.5), many.processor / alone.processor);
+    return std::move(both[0]);
+  };
+  // SPEED_SCAN_ONLY=1: those scans alone, for profiling the threads' gain.
   if (std::getenv("SPEED_SCAN_ONLY")) {
-    againstOne(run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount));
+    fullScan();
     return 0;
   }
   const auto byDefault = run("Ident, presearch Default", SearchType::kIdent, PresearchKind::kDefault, 1, queryCount).best;
   const auto byFast = run("Ident, presearch Fast", SearchType::kIdent, PresearchKind::kFast, 1, queryCount).best;
   run("Quick, presearch Default", SearchType::kQuick, PresearchKind::kDefault, 1, queryCount);
   if (std::getenv("SPEED_PRESEARCH_ONLY")) return 0;  // for profiling the presearch
-  const Run scan = run("Ident, presearch Off", SearchType::kIdent, PresearchKind::kOff, threads, queryCount);
+  const Run scan = fullScan();
   const auto& byScan = scan.best;
-  if (threads > 1) againstOne(scan);
   // The full scan as EngineCall asks for it (400 hits without presearch) on one thread: the
   // yardstick of search_engine_speed's "Ident, presearch Off" on the same queries.
   run("Ident, presearch Off, 400 hits", SearchType::kIdent, PresearchKind::kOff, 1, queryCount, 400);

@@ -154,6 +154,66 @@ size_t ScoreBestBoundsFirst(const Scorer& scorer, const int32_t* bounds, std::sp
   return scored;
 }
 
+// One worker's way through the ranking of a full scan's tranche, in batches of places it
+// claims from a counter shared with the other workers. The spectra lie anywhere in the
+// library, and scoring them waited on each one's peak offset and then on its peaks; so the
+// walk claims its next batch while it scores one, asks for a batch's offsets when it claims
+// it, and for the peaks of the spectrum kAhead places on in its own order. That took 5-8 %
+// off the median query's scan, and 14-21 % off the sum over 300 queries, on one worker and
+// on two.
+class RankedWalk {
+ public:
+  static constexpr size_t kBatch = 16, kAhead = 4;
+  // ranked[i]: the bound << 32 | the spectrum's position subtracted from 0xFFFFFFFF.
+  RankedWalk(const std::vector<uint64_t>& ranked, std::atomic<size_t>& next, const std::atomic<bool>& stop,
+             const Scorer& scorer)
+      : ranked_(ranked), next_(next), stop_(stop), scorer_(scorer), offsets_(scorer.index.storedPeaks().start) {
+    batch_ = at_ = Claim();
+    following_ = Claim();
+    for (size_t k = 0; k < kAhead; ++k) Ask(Ahead(k));
+  }
+  // The next place to score; false when the worker's batches are done.
+  bool Next(size_t& place) {
+    if (at_ >= End(batch_)) {
+      batch_ = at_ = following_;
+      following_ = Claim();
+    }
+    if (at_ >= ranked_.size()) return false;
+    Ask(Ahead(kAhead));
+    place = at_++;
+    return true;
+  }
+  uint32_t SpectrumAt(size_t place) const { return 0xFFFFFFFFu - static_cast<uint32_t>(ranked_[place]); }
+  static int32_t BoundOf(uint64_t ranked) { return static_cast<int32_t>(ranked >> 32); }
+
+ private:
+  size_t End(size_t batch) const { return std::min(ranked_.size(), batch + kBatch); }
+  size_t Claim() {
+    if (stop_.load(std::memory_order_relaxed)) return ranked_.size();
+    const size_t first = next_.fetch_add(kBatch);
+    for (size_t i = first; i < End(first); ++i) __builtin_prefetch(offsets_ + SpectrumAt(i));
+    return first;
+  }
+  // The place `k` after the current one in this worker's order (its batch, then the next
+  // one it holds); ranked.size() past them.
+  size_t Ahead(size_t k) const {
+    const size_t end = End(batch_);
+    if (at_ + k < end) return at_ + k;
+    const size_t place = following_ + (at_ + k - end);
+    return place < End(following_) ? place : ranked_.size();
+  }
+  void Ask(size_t place) const {
+    if (place < ranked_.size()) scorer_.Ask(SpectrumAt(place));
+  }
+
+  const std::vector<uint64_t>& ranked_;
+  std::atomic<size_t>& next_;
+  const std::atomic<bool>& stop_;
+  const Scorer& scorer_;
+  const uint64_t* offsets_;
+  size_t batch_ = 0, following_ = 0, at_ = 0;
+};
+
 // The bar a hit must reach to enter the hit list of a full scan, shared by its workers: the
 // `keep`-th best match among the spectra any of them has scored so far. A spectrum whose
 // bound is under it cannot enter the list, whichever worker holds the hits above it.
@@ -257,6 +317,32 @@ class Tranches {
   int32_t low_ = kMatchScale + 1, high_ = kMatchScale + 1;
 };
 
+// A worker's count of the spectra it bounded, by bound. Neighbouring spectra often share a
+// bound, and with one count a value each increment waited on the one before (a third of the
+// scan loop's own time): so four counts a value, taken in turn and added up at the end (2-4 %
+// of the scan).
+class BoundTally {
+ public:
+  void Add(const uint16_t* bound, size_t count) {
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      for (size_t lane = 0; lane < kLanes; ++lane) ++lanes_[lane][bound[i + lane]];
+    }
+    for (; i < count; ++i) ++lanes_[0][bound[i]];
+  }
+  void Into(Tranches::Counts& total) const {
+    for (size_t v = 0; v < total.size(); ++v) {
+      uint32_t all = 0;
+      for (const Tranches::Counts& lane : lanes_) all += lane[v];
+      total[v] = all;
+    }
+  }
+
+ private:
+  static constexpr size_t kLanes = 4;
+  std::array<Tranches::Counts, kLanes> lanes_{};
+};
+
 // A full scan of one index: every spectrum is a candidate. Workers share the work (and, when
 // bounds hold, one entry bar); each keeps its own best hits, merged at the end.
 struct FullScan {
@@ -268,9 +354,7 @@ struct FullScan {
   int from, to;  // progress range
   size_t keep;
 
-  // Spectra that the scorer ranks first in one step of the bounded scan, and the share of the
-  // progress range its bounds take.
-  static constexpr size_t kScoreBatch = 16;
+  // The share of the progress range the bounds of the bounded scan take.
   static constexpr int kBoundShare = 80;
 
   int Members(size_t units) const {
@@ -362,8 +446,7 @@ struct FullScan {
     const size_t units = wholeBlocks + (blocks - wholeBlocks) * kParts;
     team.Run([&](int member) {
       const auto m = static_cast<size_t>(member);
-      auto& count = counts[m];
-      count.fill(0);
+      BoundTally tally;
       auto& bounded = scratch.boundRanges[m];  // the spectra this member bounds, in its order
       bounded.clear();
       uint64_t* sums = scratch.blockSums[m].data();
@@ -377,10 +460,11 @@ struct FullScan {
         const size_t inBlock = std::min(BoundColumns::kBlockSpectra, n - b * BoundColumns::kBlockSpectra);
         const size_t first = firstPart * BoundColumns::kPartSpectra;
         const size_t end = std::min(inBlock, endPart * BoundColumns::kPartSpectra);
-        for (size_t i = first; i < end; ++i) ++count[bound[i]];
-        const auto blockFirst = static_cast<uint32_t>(b * BoundColumns::kBlockSpectra);
-        if (end > first)
+        if (end > first) {
+          tally.Add(bound + first, end - first);
+          const auto blockFirst = static_cast<uint32_t>(b * BoundColumns::kBlockSpectra);
           bounded.emplace_back(blockFirst + static_cast<uint32_t>(first), blockFirst + static_cast<uint32_t>(end));
+        }
         const size_t finished = done.fetch_add(1) + 1;
         if (Report(member,
                    from + static_cast<int>(static_cast<int64_t>(finished) * (boundsTo - from) /
@@ -389,6 +473,7 @@ struct FullScan {
           stop = true;
         }
       }
+      tally.Into(counts[m]);
       sync.ArriveAndWait(between);
       SearchHit hit;
       hit.library = scorer.accept.library;
@@ -408,20 +493,18 @@ struct FullScan {
         } else {
           const std::vector<uint64_t>& ranked = tranches.ranked();
           size_t scored = 0;
-          for (size_t i0; !stop.load(std::memory_order_relaxed) && (i0 = next.fetch_add(kScoreBatch)) < ranked.size();) {
-            for (size_t i = i0, end = std::min(ranked.size(), i0 + kScoreBatch); i < end; ++i) {
-              const auto bound = static_cast<int32_t>(ranked[i] >> 32);
-              const int32_t needed = std::max(entry.bar(), local.entryMatch());
-              if (bound < needed) {
-                next = ranked.size();  // the bounds after it are no higher: no one goes on
-                break;
-              }
-              if (scorer.Score(0xFFFFFFFFu - static_cast<uint32_t>(ranked[i]), hit, needed)) {
-                local.Offer(hit);
-                entry.Count(hit.match);
-              }
-              if (++scored % kScoreBatch == 0) entry.Refresh();
+          RankedWalk walk(ranked, next, stop, scorer);
+          for (size_t i; walk.Next(i);) {
+            const int32_t needed = std::max(entry.bar(), local.entryMatch());
+            if (RankedWalk::BoundOf(ranked[i]) < needed) {
+              next = ranked.size();  // the bounds after it are no higher: no one goes on
+              break;
             }
+            if (scorer.Score(walk.SpectrumAt(i), hit, needed)) {
+              local.Offer(hit);
+              entry.Count(hit.match);
+            }
+            if (++scored % RankedWalk::kBatch == 0) entry.Refresh();
           }
           entry.Refresh();
           scoredInFull += scored;
