@@ -250,7 +250,8 @@ std::vector<uint32_t> SearchIndex::spectraWithMw(int32_t mw) const {
 }
 
 size_t SearchIndex::memoryBytes() const {
-  return start_.capacity() * sizeof(uint64_t) + runs_.capacity() * 2 + inverseNorm_.capacity() * 4 + mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
+  return start_.capacity() * sizeof(uint64_t) + runs_.capacity() * 2 + inverseNorm_.capacity() * 4 +
+         mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
          postingStart_.capacity() * 8 + postingSpectra_.capacity() * 4 +
          postingWeights_.capacity() + byKey_.capacity() * sizeof(byKey_[0]) +
          byMw_.capacity() * sizeof(byMw_[0]) + (columnsReady_ ? columns_.memoryBytes() : 0);
@@ -316,8 +317,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Import(const ArraySource& source, cons
   if (recipe != SearchIndexRecipeOf(options)) return fail("built with other options");
   std::unique_ptr<SearchIndex> index(new SearchIndex);
   index->weights_ = options.weights;
-  if (!source.GetInHugePages(kSearchArrStart, &index->start_) || !source.GetInHugePages(kSearchArrRuns, &index->runs_) ||
-      !source.Get(kSearchArrMw, &index->mw_) ||
+  if (!source.GetInHugePages(kSearchArrStart, &index->start_) ||
+      !source.GetInHugePages(kSearchArrRuns, &index->runs_) || !source.Get(kSearchArrMw, &index->mw_) ||
       !source.Get(kSearchArrKey, &index->key_) || !source.Get(kSearchArrRare, &index->rare_) ||
       !source.Get(kSearchArrPostingStart, &index->postingStart_) ||
       !source.GetInHugePages(kSearchArrPostingSpectra, &index->postingSpectra_) ||
