@@ -216,7 +216,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < std::min<size_t>(queries.size(), 20); ++i) {
       auto a = std::chrono::steady_clock::now();
       uint64_t sum = 0;
-      for (size_t j = 0; j < total; ++j) sum += peaks.mz[j] + peaks.weight[j];
+      for (size_t s = 0; s < index->spectrumCount(); ++s) {
+        const StoredSpectrum stored = peaks.spectrum(s);
+        for (size_t j = 0; j < stored.count; ++j) sum += stored.mz[j] + stored.weight[j];
+      }
       sink += sum;
       readTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
       dense.Load(PrepareQuery(bench::QueryOf(queries[i]), params, {}), params.ratioFloor);

@@ -10,17 +10,18 @@ size_t BoundColumns::memoryBytes() const {
          entries.capacity() * sizeof(uint32_t) + partStart.capacity() * sizeof(uint16_t);
 }
 
-BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor,
-                       uint16_t ratioFloor) {
+BoundColumns ColumnsOf(const StoredPeaks& peaks, size_t spectra, uint16_t floor, uint16_t ratioFloor) {
   static_assert(BoundColumns::kBlockSpectra <= BoundColumns::kSpectrumBits + 1);
   BoundColumns columns;
   columns.spectra = spectra;
   columns.ratioFloor = ratioFloor;
-  const uint64_t first = spectra == 0 ? 0 : peaks.start[0], end = spectra == 0 ? 0 : peaks.start[spectra];
   constexpr uint32_t kNone = ~uint32_t{0};
   std::vector<uint32_t> slot(size_t{kMaxMz} + 1, kNone);
-  for (uint64_t j = first; j < end; ++j) {
-    if (relative[j] >= floor) slot[peaks.mz[j]] = 0;
+  for (size_t s = 0; s < spectra; ++s) {
+    const StoredSpectrum stored = peaks.spectrum(s);
+    for (size_t j = 0; j < stored.count; ++j) {
+      if (stored.relative[j] >= floor) slot[stored.mz[j]] = 0;
+    }
   }
   for (size_t m = 0; m < slot.size(); ++m) {
     if (slot[m] == kNone) continue;
@@ -33,21 +34,22 @@ BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_
   auto forEachKept = [&](auto&& put) {
     for (size_t s = 0; s < spectra; ++s) {
       const size_t base = s / BoundColumns::kBlockSpectra * width;
-      for (uint64_t j = peaks.start[s]; j < peaks.start[s + 1]; ++j) {
-        if (relative[j] >= floor) put(s, base + slot[peaks.mz[j]], j);
+      const StoredSpectrum stored = peaks.spectrum(s);
+      for (size_t j = 0; j < stored.count; ++j) {
+        if (stored.relative[j] >= floor) put(s, base + slot[stored.mz[j]], stored.relative[j], stored.weight[j]);
       }
     }
   };
-  forEachKept([&](size_t, size_t column, uint64_t) { ++columns.start[column + 1]; });
+  forEachKept([&](size_t, size_t column, uint16_t, uint16_t) { ++columns.start[column + 1]; });
   for (size_t c = 1; c < columns.start.size(); ++c) columns.start[c] += columns.start[c - 1];
   columns.entries.resize(columns.start.back());
   std::vector<uint64_t> next(columns.start.begin(), columns.start.end() - 1);
-  forEachKept([&](size_t s, size_t column, uint64_t j) {
-    const uint32_t ratioFlag = relative[j] >= ratioFloor ? 1u << BoundColumns::kRatioFlagShift : 0u;
+  forEachKept([&](size_t s, size_t column, uint16_t relative, uint16_t stored) {
+    const uint32_t ratioFlag = relative >= ratioFloor ? 1u << BoundColumns::kRatioFlagShift : 0u;
     // Rounded up. A weight that the float rounding of the inverse norm takes past 1 stays
     // 65535, a hair under the product; the bound's slack (ColumnQuery::Load) covers that, and
     // the double's own rounding of the product.
-    const double normed = std::ceil(static_cast<double>(peaks.weight[j]) * peaks.inverseNorm[s] * 65535.0);
+    const double normed = std::ceil(static_cast<double>(stored) * peaks.inverseNorm[s] * 65535.0);
     const auto weight = static_cast<uint32_t>(std::min(65535.0, normed));
     columns.entries[next[column]++] = static_cast<uint32_t>(s % BoundColumns::kBlockSpectra) | ratioFlag | weight << 16;
   });

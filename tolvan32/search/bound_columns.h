@@ -49,8 +49,7 @@ struct BoundColumns {
 // `ratioFloor` are marked as peaks the ratio term may count. Each entry's weight is the
 // stored weight times the spectrum's inverse norm, in 1/65535 and rounded up, so that a scan
 // reads no norm: never less than the exact product, and at most 1/65535 more.
-BoundColumns ColumnsOf(const StoredPeaks& peaks, const uint16_t* relative, size_t spectra, uint16_t floor,
-                       uint16_t ratioFloor);
+BoundColumns ColumnsOf(const StoredPeaks& peaks, size_t spectra, uint16_t floor, uint16_t ratioFloor);
 
 // What each of a query's peaks adds to the sums of the library spectra that have its m/z:
 // its bound entry (DenseQuery::boundEntries) split into the dot term, shifted above the

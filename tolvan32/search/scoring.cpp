@@ -609,9 +609,9 @@ struct BoundSums {
   uint32_t ratioPeaks = 0;
 };
 
-inline BoundSums SumsOf(const uint32_t* entry, const uint16_t* mz, const uint16_t* w, uint64_t j, uint64_t e) {
+inline BoundSums SumsOf(const uint32_t* entry, const uint16_t* mz, const uint16_t* w, size_t count) {
   BoundSums sums;
-  for (; j < e; ++j) {
+  for (size_t j = 0; j < count; ++j) {
     const uint32_t q = entry[mz[j]];
     sums.dot += uint64_t{q >> 1} * w[j];
     sums.ratioPeaks += q & 1u;
@@ -627,21 +627,23 @@ void MatchBounds(const DenseQuery& query, const WeightTable& table, const Stored
   const uint32_t* entry = query.boundEntries();
   const double queryPeaks = query.peakCount();
   // The spectra lie anywhere in a large library, so their memory is asked for ahead: the
-  // offsets two steps before the peaks (forced inline, as PrefetchRun is).
+  // offsets two steps before the peaks (forced inline, as PrefetchSpectrum is). The whole run
+  // is asked for, relative abundances too, which the scorer reads next for the spectra whose
+  // bound reaches the hit list.
   constexpr size_t kAhead = 8;
   const auto ask = [&](size_t i) __attribute__((always_inline)) {
     if (i + 2 * kAhead < spectra.size()) __builtin_prefetch(peaks.start + spectra[i + 2 * kAhead]);
     if (i + kAhead < spectra.size()) {
       const uint32_t s = spectra[i + kAhead];
-      PrefetchRun(peaks.mz, peaks.start[s], peaks.start[s + 1]);
-      PrefetchRun(peaks.weight, peaks.start[s], peaks.start[s + 1]);
+      PrefetchSpectrum(peaks.spectrum(s));
       __builtin_prefetch(peaks.inverseNorm + s);
     }
   };
   for (size_t i = 0; i < spectra.size(); ++i) {
     ask(i);
     const size_t s = spectra[i];
-    const BoundSums sums = SumsOf(entry, peaks.mz, peaks.weight, peaks.start[s], peaks.start[s + 1]);
+    const StoredSpectrum stored = peaks.spectrum(s);
+    const BoundSums sums = SumsOf(entry, stored.mz, stored.weight, stored.count);
     // 1e-4 of slack covers the float rounding of the exact scorer.
     const double dot = std::min(1.0, static_cast<double>(sums.dot) * (1.0 + 1e-4) / 65535.0 * peaks.inverseNorm[s] +
                                           params.correctionGain);

@@ -128,24 +128,15 @@ struct StoredSpectrum {
   size_t count = 0;
 };
 
-// Asks for the cache lines of a[at..end) ahead of their use (spectra met in no order are
-// far apart in memory): the first three and the last, which hold a spectrum's peaks but for
-// the longest. A prefetch never faults, so an empty run costs one line. Forced inline: GCC
+// Asks for the cache lines of one stored spectrum's peaks ahead of their use (spectra met in
+// no order are far apart in memory). They are one run (StoredPeaks), so every line of it is
+// asked for; a prefetch never faults, so an empty run costs one line. Forced inline: GCC
 // takes a function of nothing but prefetches for one without effects and drops its calls.
-template <typename T>
-[[gnu::always_inline]] inline void PrefetchRun(const T* a, uint64_t at, uint64_t end) {
-  const char* const first = reinterpret_cast<const char*>(a + at);
-  const size_t bytes = end > at ? (end - at) * sizeof(T) : 1;
-  __builtin_prefetch(first);
-  __builtin_prefetch(first + bytes - 1);
-  if (bytes > 64) __builtin_prefetch(first + 64);
-  if (bytes > 128) __builtin_prefetch(first + 128);
-}
-// The same for all of one stored spectrum's peaks.
 [[gnu::always_inline]] inline void PrefetchSpectrum(const StoredSpectrum& s) {
-  PrefetchRun(s.mz, 0, s.count);
-  PrefetchRun(s.weight, 0, s.count);
-  PrefetchRun(s.relative, 0, s.count);
+  const char* const first = reinterpret_cast<const char*>(s.mz);
+  const char* const last = reinterpret_cast<const char*>(s.mz + 3 * s.count);
+  for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
+  __builtin_prefetch(last - 1);
 }
 
 uint16_t QuantizeRelativeAbundance(double relative);
@@ -180,10 +171,18 @@ PairScore ScorePair(const DenseQuery& query, const StoredSpectrum& library,
 // enter its hit list. It holds for a table of stored weights, without reverse blending, and
 // when no m/z limit leaves library peaks out (MatchBoundHolds).
 struct StoredPeaks {
-  const uint64_t* start = nullptr;      // offsets of each spectrum's peaks
-  const uint16_t* mz = nullptr;
-  const uint16_t* weight = nullptr;
-  const float* inverseNorm = nullptr;   // 1 / sqrt(sum of squared weights above the noise floor)
+  const uint64_t* start = nullptr;  // each spectrum's first peak, counted over all spectra
+  // Spectrum s's peaks are one run from 3 * start[s]: its m/z, then its stored weights, then
+  // its relative abundances, so that a candidate met at random costs a few neighbouring cache
+  // lines rather than a few in each of three arrays.
+  const uint16_t* runs = nullptr;
+  const float* inverseNorm = nullptr;  // 1 / sqrt(sum of squared weights above the noise floor)
+
+  StoredSpectrum spectrum(size_t s) const {
+    const uint64_t first = start[s], count = start[s + 1] - first;
+    const uint16_t* const run = runs + 3 * first;
+    return {run, run + count, run + 2 * count, count};
+  }
 };
 bool MatchBoundHolds(const WeightTable& table, const PeakLimits& limits);
 // bound[i] for the spectrum spectra[i], on the 0..999 scale of the match factor. (A full

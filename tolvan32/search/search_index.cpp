@@ -78,7 +78,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
 
   ReserveInHugePages(index->start_, n + 1);
   index->start_.push_back(0);
-  for (auto* peakArray : {&index->mz_, &index->relative_, &index->weight_}) ReserveInHugePages(*peakArray, totalPeaks);
+  ReserveInHugePages(index->runs_, 3 * totalPeaks);
   if (library.nominalMw != nullptr) index->mw_.assign(library.nominalMw, library.nominalMw + n);
   if (library.inchiKeys != nullptr) index->key_.resize(n);
   if (library.inOtherDatabases != nullptr) {
@@ -90,6 +90,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
   postings.reserve(n * k);
   std::vector<std::pair<uint16_t, float>> peaks;
   std::vector<std::pair<float, uint16_t>> strongest;
+  std::vector<uint16_t> relative;  // of one spectrum, kept until its run is written
   // The m/z factor of the weight, worked out once for each whole m/z met (-1: not yet).
   std::vector<double> mzFactor(static_cast<size_t>(kMaxMz) + 1, -1.0);
   AbundanceFactors abundanceFactor(weights.abundanceExponent);
@@ -115,8 +116,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     float base = 0;
     for (const auto& pk : peaks) base = std::max(base, pk.second);
     strongest.clear();
+    relative.clear();
     double sumSq = 0, maxWeight = 0;
-    const size_t first = index->mz_.size();
     for (size_t p = 0; p < peaks.size(); ++p) {
       if (p + 1 < peaks.size() && peaks[p + 1].first == peaks[p].first) continue;  // keep the largest
       const double rel = peaks[p].second / base;
@@ -124,8 +125,8 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
       double& factor = mzFactor[peaks[p].first];
       if (factor < 0) factor = std::pow(static_cast<double>(peaks[p].first), weights.mzExponent);
       const double w = factor * abundanceFactor.Of(peaks[p].second, base);
-      index->mz_.push_back(peaks[p].first);
-      index->relative_.push_back(q);
+      index->runs_.push_back(peaks[p].first);
+      relative.push_back(q);
       strongest.emplace_back(static_cast<float>(w), peaks[p].first);  // weights for now
       if (q >= floor) {
         sumSq += w * w;
@@ -135,15 +136,16 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     // Stored weights: against the largest, at least 1 so that no kept peak vanishes.
     for (size_t p = 0; p < strongest.size(); ++p) {
       const double w = maxWeight > 0 ? strongest[p].first / maxWeight : 0.0;
-      index->weight_.push_back(static_cast<uint16_t>(std::clamp(std::lround(w * 65535.0), 1L, 65535L)));
+      index->runs_.push_back(static_cast<uint16_t>(std::clamp(std::lround(w * 65535.0), 1L, 65535L)));
     }
+    index->runs_.insert(index->runs_.end(), relative.begin(), relative.end());
     // Presearch candidates of this spectrum: its strongest weights above the noise floor.
     size_t kept = 0;
     for (size_t p = 0; p < strongest.size(); ++p) {
-      if (index->relative_[first + p] >= floor) strongest[kept++] = strongest[p];
+      if (relative[p] >= floor) strongest[kept++] = strongest[p];
     }
     strongest.resize(kept);
-    index->start_.push_back(index->mz_.size());
+    index->start_.push_back(index->start_.back() + relative.size());
     if (!index->key_.empty()) index->key_[i] = CompoundKeyOf(KeyText(library, i));
     if (strongest.empty() || !(sumSq > 0)) continue;
     const size_t take = std::min(k, strongest.size());
@@ -204,9 +206,10 @@ void SearchIndex::DeriveScanArrays() {
   ReserveInHugePages(inverseNorm_, n);
   inverseNorm_.assign(n, 0.0f);
   for (size_t s = 0; s < n; ++s) {
+    const StoredSpectrum peaks = spectrum(s);
     double sumSq = 0;
-    for (uint64_t j = start_[s]; j < start_[s + 1]; ++j) {
-      if (relative_[j] >= floor) sumSq += static_cast<double>(weight_[j]) * weight_[j];
+    for (size_t j = 0; j < peaks.count; ++j) {
+      if (peaks.relative[j] >= floor) sumSq += static_cast<double>(peaks.weight[j]) * peaks.weight[j];
     }
     if (sumSq > 0) inverseNorm_[s] = static_cast<float>(1.0 / std::sqrt(sumSq));
   }
@@ -215,7 +218,7 @@ void SearchIndex::DeriveScanArrays() {
 const BoundColumns& SearchIndex::columns() const {
   std::call_once(columnsMade_, [this] {
     const WeightTable table(weights_, true);
-    columns_ = ColumnsOf(storedPeaks(), relative_.data(), spectrumCount(), table.floor(), table.ratioFloor());
+    columns_ = ColumnsOf(storedPeaks(), spectrumCount(), table.floor(), table.ratioFloor());
     columnsReady_ = true;
   });
   return columns_;
@@ -247,8 +250,8 @@ std::vector<uint32_t> SearchIndex::spectraWithMw(int32_t mw) const {
 }
 
 size_t SearchIndex::memoryBytes() const {
-  return start_.capacity() * sizeof(uint64_t) + mz_.capacity() * 2 + relative_.capacity() * 2 +
-         weight_.capacity() * 2 + inverseNorm_.capacity() * 4 + mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
+  return start_.capacity() * sizeof(uint64_t) + runs_.capacity() * 2 + inverseNorm_.capacity() * 4 +
+         mw_.capacity() * 4 + key_.capacity() * 8 + rare_.capacity() +
          postingStart_.capacity() * 8 + postingSpectra_.capacity() * 4 +
          postingWeights_.capacity() + byKey_.capacity() * sizeof(byKey_[0]) +
          byMw_.capacity() * sizeof(byMw_[0]) + (columnsReady_ ? columns_.memoryBytes() : 0);
@@ -260,9 +263,10 @@ namespace tolvan32::search {
 
 namespace {
 
-// Raised whenever Build() would make other arrays from the same spectra: files of another
-// recipe are rebuilt, never read.
-constexpr double kSearchIndexRecipe = 1;
+// Raised whenever Build() would make other arrays from the same spectra, or the arrays are
+// laid out otherwise: files of another recipe are rebuilt, never read. 2: one run of peaks a
+// spectrum in place of separate m/z, weight and abundance arrays.
+constexpr double kSearchIndexRecipe = 2;
 
 std::vector<double> SearchIndexRecipeOf(const IndexOptions& options) {
   return {kSearchIndexRecipe, static_cast<double>(std::clamp(options.postingsPerSpectrum, 1, 64)),
@@ -271,9 +275,7 @@ std::vector<double> SearchIndexRecipeOf(const IndexOptions& options) {
 
 constexpr uint32_t kSearchArrRecipe = ArrayTag("RCPE");
 constexpr uint32_t kSearchArrStart = ArrayTag("STRT");
-constexpr uint32_t kSearchArrMz = ArrayTag("MZ  ");
-constexpr uint32_t kSearchArrWeight = ArrayTag("WGHT");
-constexpr uint32_t kSearchArrRelative = ArrayTag("RELA");
+constexpr uint32_t kSearchArrRuns = ArrayTag("RUNS");
 constexpr uint32_t kSearchArrMw = ArrayTag("NMW ");
 constexpr uint32_t kSearchArrKey = ArrayTag("KEY ");
 constexpr uint32_t kSearchArrRare = ArrayTag("RARE");
@@ -294,9 +296,7 @@ bool Offsets(const std::vector<uint64_t>& start, uint64_t total) {
 void SearchIndex::Export(ArraySink& sink, const IndexOptions& options) const {
   sink.Put(kSearchArrRecipe, SearchIndexRecipeOf(options));
   sink.Put(kSearchArrStart, start_);
-  sink.Put(kSearchArrMz, mz_);
-  sink.Put(kSearchArrWeight, weight_);
-  sink.Put(kSearchArrRelative, relative_);
+  sink.Put(kSearchArrRuns, runs_);
   sink.Put(kSearchArrMw, mw_);
   sink.Put(kSearchArrKey, key_);
   sink.Put(kSearchArrRare, rare_);
@@ -312,22 +312,21 @@ std::unique_ptr<SearchIndex> SearchIndex::Import(const ArraySource& source, cons
     return nullptr;
   };
   std::vector<double> recipe;
-  if (!source.Get(kSearchArrRecipe, &recipe) || recipe != SearchIndexRecipeOf(options))
-    return fail("built with other options");
+  if (!source.Get(kSearchArrRecipe, &recipe) || recipe.empty()) return fail("no recipe");
+  if (recipe.front() != kSearchIndexRecipe) return fail("made by another version of the index");
+  if (recipe != SearchIndexRecipeOf(options)) return fail("built with other options");
   std::unique_ptr<SearchIndex> index(new SearchIndex);
   index->weights_ = options.weights;
-  if (!source.GetInHugePages(kSearchArrStart, &index->start_) || !source.GetInHugePages(kSearchArrMz, &index->mz_) ||
-      !source.GetInHugePages(kSearchArrWeight, &index->weight_) ||
-      !source.GetInHugePages(kSearchArrRelative, &index->relative_) || !source.Get(kSearchArrMw, &index->mw_) ||
+  if (!source.GetInHugePages(kSearchArrStart, &index->start_) ||
+      !source.GetInHugePages(kSearchArrRuns, &index->runs_) || !source.Get(kSearchArrMw, &index->mw_) ||
       !source.Get(kSearchArrKey, &index->key_) || !source.Get(kSearchArrRare, &index->rare_) ||
       !source.Get(kSearchArrPostingStart, &index->postingStart_) ||
       !source.GetInHugePages(kSearchArrPostingSpectra, &index->postingSpectra_) ||
       !source.GetInHugePages(kSearchArrPostingWeights, &index->postingWeights_))
     return fail("an array is missing");
   const size_t n = index->start_.empty() ? 0 : index->start_.size() - 1;
-  const size_t peaks = index->mz_.size();
-  if (!Offsets(index->start_, peaks) || index->weight_.size() != peaks || index->relative_.size() != peaks)
-    return fail("peak arrays do not match");
+  const size_t runs = index->runs_.size();
+  if (runs % 3 != 0 || !Offsets(index->start_, runs / 3)) return fail("peak arrays do not match");
   if ((!index->mw_.empty() && index->mw_.size() != n) || (!index->key_.empty() && index->key_.size() != n) ||
       (!index->rare_.empty() && index->rare_.size() != n))
     return fail("per-spectrum arrays do not match");

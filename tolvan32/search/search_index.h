@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory search index of one library: every spectrum's peaks in a compact stored
-// form (m/z and quantized relative abundance, 4 bytes a peak), and the presearch index,
+// form (m/z, stored weight and quantized relative abundance, 6 bytes a peak, one run a
+// spectrum: StoredPeaks), and the presearch index,
 // an inverted list per m/z of the spectra that have that m/z among their few strongest
 // weighted peaks. A presearch looks up the query's strongest weighted peaks there, ranks
 // the spectra found by the partial dot product those peaks give, and scores the best of
@@ -47,12 +48,9 @@ class SearchIndex {
 
   size_t spectrumCount() const { return start_.empty() ? 0 : start_.size() - 1; }
   size_t peakCount(size_t spectrum) const { return start_[spectrum + 1] - start_[spectrum]; }
-  StoredSpectrum spectrum(size_t s) const {
-    const uint64_t b = start_[s];
-    return {mz_.data() + b, weight_.data() + b, relative_.data() + b, start_[s + 1] - b};
-  }
-  // All spectra's m/z and stored weights at once, for the bounds of candidates.
-  StoredPeaks storedPeaks() const { return {start_.data(), mz_.data(), weight_.data(), inverseNorm_.data()}; }
+  StoredSpectrum spectrum(size_t s) const { return storedPeaks().spectrum(s); }
+  // All spectra's stored peaks at once, for the bounds of candidates.
+  StoredPeaks storedPeaks() const { return {start_.data(), runs_.data(), inverseNorm_.data()}; }
   // The stored peaks above the noise floor by m/z, for the bounds of a full scan: made on
   // the first full scan (about a second for a million spectra), since most searches look at
   // the presearch's candidates alone and need none. Safe to call from several threads.
@@ -89,9 +87,7 @@ class SearchIndex {
   SearchIndex() = default;
   void DeriveScanArrays();
   std::vector<uint64_t> start_;
-  std::vector<uint16_t> mz_;
-  std::vector<uint16_t> weight_;
-  std::vector<uint16_t> relative_;
+  std::vector<uint16_t> runs_;  // 3 * start_.back(): each spectrum's run of peaks (StoredPeaks)
   // Derived from the stored peaks when the index is built or read (the columns when first
   // asked for), not kept in files.
   std::vector<float> inverseNorm_;

@@ -71,17 +71,24 @@ TEST(IndexArrays, SearchIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
     const char* what;
     std::function<void(Arrays&)> change;
     IndexOptions options;
+    const char* reason;
   };
   IndexOptions otherPostings;
   otherPostings.postingsPerSpectrum = 4;
+  const char* const peaksDiffer = "peak arrays do not match";
+  const char* const missing = "an array is missing";
   const Case cases[] = {
-      {"other options", nullptr, otherPostings},
-      {"array missing", [](Arrays& a) { a.byTag.erase(ArrayTag("WGHT")); }, {}},
-      {"offsets fall", [](Arrays& a) { *a.At<uint64_t>("STRT", 1) = 5; }, {}},
-      {"offsets past the peaks", [](Arrays& a) { *a.At<uint64_t>("STRT", 3) = 7; }, {}},
-      {"posting of no spectrum", [](Arrays& a) { *a.At<uint32_t>("PSPE", 0) = 3; }, {}},
-      {"MW of another count", [](Arrays& a) { a.byTag[ArrayTag("NMW ")].bytes.resize(8); }, {}},
-      {"element size differs", [](Arrays& a) { a.byTag[ArrayTag("MZ  ")].elementSize = 4; }, {}},
+      {"other options", nullptr, otherPostings, "built with other options"},
+      {"earlier layout", [](Arrays& a) { *a.At<double>("RCPE", 0) = 1; }, {}, "made by another version of the index"},
+      {"array missing", [](Arrays& a) { a.byTag.erase(ArrayTag("RUNS")); }, {}, missing},
+      {"offsets fall", [](Arrays& a) { *a.At<uint64_t>("STRT", 1) = 5; }, {}, peaksDiffer},
+      {"offsets past the peaks", [](Arrays& a) { *a.At<uint64_t>("STRT", 3) = 7; }, {}, peaksDiffer},
+      {"runs not of whole peaks", [](Arrays& a) { a.byTag[ArrayTag("RUNS")].bytes.resize(38); }, {}, peaksDiffer},
+      {"posting of no spectrum", [](Arrays& a) { *a.At<uint32_t>("PSPE", 0) = 3; }, {},
+       "presearch list names a spectrum out of range"},
+      {"MW of another count", [](Arrays& a) { a.byTag[ArrayTag("NMW ")].bytes.resize(8); }, {},
+       "per-spectrum arrays do not match"},
+      {"element size differs", [](Arrays& a) { a.byTag[ArrayTag("RUNS")].elementSize = 4; }, {}, missing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,7 +97,7 @@ TEST(IndexArrays, SearchIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
     if (c.change) c.change(arrays);
     std::string why;
     EXPECT_EQ(SearchIndex::Import(arrays, c.options, &why), nullptr);
-    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(why, c.reason);
   }
   Arrays arrays;
   built->Export(arrays);
@@ -103,6 +110,7 @@ TEST(IndexArrays, SearchIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
     for (size_t p = 0; p < built->peakCount(s); ++p) {
       EXPECT_EQ(back->spectrum(s).mz[p], built->spectrum(s).mz[p]);
       EXPECT_EQ(back->spectrum(s).weight[p], built->spectrum(s).weight[p]);
+      EXPECT_EQ(back->spectrum(s).relative[p], built->spectrum(s).relative[p]);
     }
   }
   EXPECT_EQ(back->spectraWithMw(182), std::vector<uint32_t>{2});
