@@ -7,7 +7,7 @@
 // scan's best hit first, what the full scan's parts cost (reading the peaks' bytes alone,
 // its bound pass alone), what each level of the vector units gives, and whether its hits
 // depend on the number of threads. The threaded full scan and the one-thread scan it is
-// set against run in turn, ten queries at a time.
+// set against run in turn, ten queries at a time (SPEED_TURN=N: N at a time).
 //
 //   search_speed FILE.msp [spectra=1000000] [queries=1000] [threads for the full scan=4]
 
@@ -66,11 +66,12 @@ int main(int argc, char** argv) {
     std::vector<double> times;  // of each query, ms
     double median = 0, processor = 0;
   };
-  // The same search with each of `threadCounts` in turn, ten queries at a time (the order
-  // turned round from one ten to the next), so that the machine's speed, which drifts from
-  // minute to minute, falls on every count alike; one Run for each count. Not query by query:
-  // a team's members sleep while another count runs, and only the first of the ten pays
-  // their waking.
+  // The same search with each of `threadCounts` in turn, `perTurn` queries at a time (the order
+  // turned round from one turn to the next), so that the machine's speed, which drifts from
+  // minute to minute, falls on every count alike; one Run for each count. A team's members
+  // sleep while another count runs, and on a virtual machine the queries after their waking
+  // pay for it too: the shorter the turn, the slower the threaded scan (SPEED_TURN=1000 runs
+  // each count's queries back to back).
   auto runInTurn = [&](const char* name, SearchType type, PresearchKind presearch, const std::vector<int>& threadCounts,
                        size_t n, int hits = 100) {
     const size_t counts = threadCounts.size();
@@ -99,13 +100,14 @@ int main(int argc, char** argv) {
     }
     std::vector<std::vector<double>> cpuTimes(counts);
     std::vector<size_t> scored(counts, 0), inFull(counts, 0), postings(counts, 0), kept(counts, 0), watched(counts, 0);
-    constexpr size_t kTurn = 10;
+    const char* turnSetting = std::getenv("SPEED_TURN");
+    const size_t perTurn = std::max<size_t>(1, turnSetting != nullptr ? std::strtoul(turnSetting, nullptr, 10) : 10);
     const size_t total = std::min(n, queries.size());
-    for (size_t first = 0; first < total; first += kTurn) {
+    for (size_t first = 0; first < total; first += perTurn) {
       for (size_t turn = 0; turn < counts; ++turn) {
-        const size_t k = first / kTurn % 2 == 0 ? turn : counts - 1 - turn;
+        const size_t k = first / perTurn % 2 == 0 ? turn : counts - 1 - turn;
         SearchScratch& scratch = scratches[k];
-        for (size_t i = first; i < std::min(total, first + kTurn); ++i) {
+        for (size_t i = first; i < std::min(total, first + perTurn); ++i) {
           const auto a = std::chrono::steady_clock::now();
           const double cpu = bench::ProcessCpuMs();
           const SearchOutcome out = SearchLibrary(*index, bench::QueryOf(queries[i]), requests[k], &scratch);
