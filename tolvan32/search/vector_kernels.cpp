@@ -226,49 +226,27 @@ template <bool kSquared, bool kRatio>
   return n + BoundsInRangePlain(bound + i, count - i, low, high, first + static_cast<uint32_t>(i), out + n);
 }
 
-// Four registers of sums a step, tested by one branch: nearly every step keeps none (the
-// rising cut leaves a few thousand of a million sums). A sum is kept when it is positive and
-// reaches `atLeast`; once `atLeast` is above 0 the second test alone says both.
-template <bool kPositiveFloor>
-[[TOLVAN_AVX512]] size_t CollectSumsAvx512Of(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
-                                             uint32_t* spectrumOut) {
-  constexpr size_t kStep = 4;
+[[TOLVAN_AVX512]] size_t CollectSumsAvx512(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
+                                           uint32_t* spectrumOut) {
   const __m512 zero = _mm512_setzero_ps(), floor = _mm512_set1_ps(atLeast);
-  const __m512i lane = _mm512_set1_epi32(16), step = _mm512_set1_epi32(16 * kStep);
+  const __m512i step = _mm512_set1_epi32(16);
   __m512i spectrum = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(first)),
                                       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   size_t n = 0, i = 0;
-  for (; i + 16 * kStep <= count; i += 16 * kStep) {
-    __m512 v[kStep];
-    __mmask16 kept[kStep];
-    __mmask16 any = 0;
-    for (size_t k = 0; k < kStep; ++k) {
-      v[k] = _mm512_loadu_ps(sums + i + 16 * k);
-      kept[k] = _mm512_cmp_ps_mask(v[k], floor, _CMP_GE_OQ);
-      if (!kPositiveFloor) kept[k] &= _mm512_cmp_ps_mask(v[k], zero, _CMP_GT_OQ);
-      any |= kept[k];
-      _mm512_storeu_ps(sums + i + 16 * k, zero);
+  for (; i + 16 <= count; i += 16) {
+    const __m512 v = _mm512_loadu_ps(sums + i);
+    const __mmask16 kept = _mm512_cmp_ps_mask(v, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(v, floor, _CMP_GE_OQ);
+    if (kept != 0) {
+      // Compressed in a register and stored whole (16 lanes fit: n <= i): a compressing store
+      // to memory is slow on some processors.
+      _mm512_storeu_ps(sumOut + n, _mm512_maskz_compress_ps(kept, v));
+      _mm512_storeu_si512(spectrumOut + n, _mm512_maskz_compress_epi32(kept, spectrum));
+      n += static_cast<size_t>(__builtin_popcount(kept));
     }
-    if (any != 0) {
-      __m512i at = spectrum;
-      for (size_t k = 0; k < kStep; ++k) {
-        // Compressed in a register and stored whole (16 lanes fit: no more sums are kept
-        // than have been read): a compressing store to memory is slow on some processors.
-        _mm512_storeu_ps(sumOut + n, _mm512_maskz_compress_ps(kept[k], v[k]));
-        _mm512_storeu_si512(spectrumOut + n, _mm512_maskz_compress_epi32(kept[k], at));
-        n += static_cast<size_t>(__builtin_popcount(kept[k]));
-        at = _mm512_add_epi32(at, lane);
-      }
-    }
+    _mm512_storeu_ps(sums + i, zero);
     spectrum = _mm512_add_epi32(spectrum, step);
   }
   return n + CollectSumsPlain(sums + i, count - i, atLeast, first + static_cast<uint32_t>(i), sumOut + n, spectrumOut + n);
-}
-
-[[TOLVAN_AVX512]] size_t CollectSumsAvx512(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
-                                           uint32_t* spectrumOut) {
-  return atLeast > 0.0f ? CollectSumsAvx512Of<true>(sums, count, atLeast, first, sumOut, spectrumOut)
-                        : CollectSumsAvx512Of<false>(sums, count, atLeast, first, sumOut, spectrumOut);
 }
 
 #undef TOLVAN_AVX512
