@@ -125,7 +125,7 @@ struct TandemPairScratch {
   std::vector<uint8_t> touched;   // lines of sums that a sparse block wrote (left at zero)
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
-  std::vector<std::pair<float, uint32_t>> best;  // the best sums so far
+  std::vector<uint64_t> best;  // the best sums so far, as candidate keys (OpenSearch::KeyOf)
   CutBins cutBins;                                // how many sums so far lie in each bin
   float atLeast = 0;                              // the weakest of them once cut back
   std::unique_ptr<WorkerTeam> team;               // the workers of this thread's open searches
@@ -1033,27 +1033,35 @@ struct OpenSearch {
                                    static_cast<float>(largest));
   }
 
-  // Keeps the best `Keep()` of `best` (strongest sum first, then the lower position). An
-  // object rather than a function, so that nth_element and sort inline the comparison
-  // instead of calling through a pointer: a query whose sums tie at the bar orders tens of
-  // thousands of candidates.
-  struct StrongerSum {
-    bool operator()(const std::pair<float, uint32_t>& a, const std::pair<float, uint32_t>& b) const {
-      return a.first != b.first ? a.first > b.first : a.second < b.second;
-    }
-  };
-  static constexpr StrongerSum Stronger{};
+  // A candidate as one number that orders as the candidates are taken, strongest sum first,
+  // then the lower position: the sum's bits inverted (a collected sum is above 0, so its
+  // bits order as it does) above the position. Selections and sorts of candidates compare
+  // plain numbers, with no branch on which half decides.
+  static uint64_t KeyOf(float sum, uint32_t spectrum) {
+    uint32_t bits;
+    std::memcpy(&bits, &sum, sizeof bits);
+    return uint64_t{~bits} << 32 | spectrum;
+  }
+  static float SumOf(uint64_t key) {
+    const auto bits = ~static_cast<uint32_t>(key >> 32);
+    float sum;
+    std::memcpy(&sum, &bits, sizeof sum);
+    return sum;
+  }
+  static uint32_t SpectrumOf(uint64_t key) { return static_cast<uint32_t>(key); }
+
+  // Keeps the best `Keep()` of `best`.
   void CutBack(TandemPairScratch& own) const {
     const size_t keep = Keep();
     if (own.best.size() <= keep) return;
-    std::nth_element(own.best.begin(), own.best.begin() + static_cast<std::ptrdiff_t>(keep - 1), own.best.end(), Stronger);
+    std::nth_element(own.best.begin(), own.best.begin() + static_cast<std::ptrdiff_t>(keep - 1), own.best.end());
     own.best.resize(keep);
     // A worker sums its blocks in rising order, so a sum it collects later equal to the
     // weakest kept belongs to a later spectrum and loses to all it keeps: only stronger
     // sums are collected from now on. Many spectra share a quantized weight, and a query
     // of one or two peaks gave many such equal sums, collected and cut again block after
     // block.
-    own.atLeast = std::nextafter(own.best.back().first, std::numeric_limits<float>::infinity());
+    own.atLeast = std::nextafter(SumOf(own.best.back()), std::numeric_limits<float>::infinity());
   }
 
   // A bar at or under the `Keep()`-th strongest sum of a worker's blocks, from a histogram
@@ -1172,14 +1180,14 @@ struct OpenSearch {
       own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
     }
     if (sparse) std::fill_n(own.touched.begin(), count / kLineSpectra + 1, uint8_t{0});
-    for (size_t k = 0; k < found; ++k) own.best.emplace_back(own.foundSum[k], own.foundSpectrum[k]);
+    for (size_t k = 0; k < found; ++k) own.best.push_back(KeyOf(own.foundSum[k], own.foundSpectrum[k]));
     if (own.best.size() >= 4 * Keep()) CutBack(own);
   }
 
   // The candidates, in no order (Ordered puts them in order as they are scored): the calling
   // worker's collection, kept until the next round collects again, so that a query's
   // candidates are not copied and their memory is not taken anew for every query.
-  std::vector<std::pair<float, uint32_t>>& Candidates(WorkerTeam& team) const {
+  std::vector<uint64_t>& Candidates(WorkerTeam& team) const {
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
@@ -1209,7 +1217,7 @@ struct OpenSearch {
   // need not order again those the first scored. Every candidate before the stretches
   // ordered so far is stronger than every one after them, so the order is the full sort's.
   struct Ordered {
-    std::vector<std::pair<float, uint32_t>>& best;
+    std::vector<uint64_t>& best;
     size_t ordered = 0;    // best[0, ordered) are the strongest, in order from `SetAside`'s count on
     size_t stretch = 256;  // doubles, so that a long run of scoring sorts each candidate about once
 
@@ -1217,7 +1225,7 @@ struct OpenSearch {
     void SetAside(size_t count) {
       count = std::min(count, best.size());
       if (count > 0 && count < best.size()) {
-        std::nth_element(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(count - 1), best.end(), Stronger);
+        std::nth_element(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(count - 1), best.end());
       }
       ordered = count;
     }
@@ -1228,8 +1236,8 @@ struct OpenSearch {
       stretch *= 2;
       const auto from = best.begin() + static_cast<std::ptrdiff_t>(ordered);
       const auto to = best.begin() + static_cast<std::ptrdiff_t>(count);
-      if (to != best.end()) std::nth_element(from, to - 1, best.end(), Stronger);
-      std::sort(from, to, Stronger);
+      if (to != best.end()) std::nth_element(from, to - 1, best.end());
+      std::sort(from, to);
       ordered = count;
     }
   };
@@ -1237,22 +1245,22 @@ struct OpenSearch {
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
   // a few steps before the peaks.
   static constexpr size_t kAhead = 8;
-  void WarmUp(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to) const {
-    for (size_t i = from; i < std::min(to, from + 2 * kAhead); ++i) index.PrefetchOffsets(best[i].second);
-    for (size_t i = from; i < std::min(to, from + kAhead); ++i) index.PrefetchPeaks(best[i].second);
+  void WarmUp(const std::vector<uint64_t>& best, size_t from, size_t to) const {
+    for (size_t i = from; i < std::min(to, from + 2 * kAhead); ++i) index.PrefetchOffsets(SpectrumOf(best[i]));
+    for (size_t i = from; i < std::min(to, from + kAhead); ++i) index.PrefetchPeaks(SpectrumOf(best[i]));
   }
-  void Ahead(const std::vector<std::pair<float, uint32_t>>& best, size_t i, size_t to) const {
-    if (i + 2 * kAhead < to) index.PrefetchOffsets(best[i + 2 * kAhead].second);
-    if (i + kAhead < to) index.PrefetchPeaks(best[i + kAhead].second);
+  void Ahead(const std::vector<uint64_t>& best, size_t i, size_t to) const {
+    if (i + 2 * kAhead < to) index.PrefetchOffsets(SpectrumOf(best[i + 2 * kAhead]));
+    if (i + kAhead < to) index.PrefetchPeaks(SpectrumOf(best[i + kAhead]));
   }
 
   // Scores candidates [from, to) into out[0, to - from), those that can reach `bar`.
-  void Score(const std::vector<std::pair<float, uint32_t>>& best, size_t from, size_t to, TandemScorer& own,
+  void Score(const std::vector<uint64_t>& best, size_t from, size_t to, TandemScorer& own,
              double bar, std::optional<Ranked>* out) const {
     WarmUp(best, from, to);
     for (size_t i = from; i < to; ++i) {
       Ahead(best, i, to);
-      out[i - from] = RankedHit(index, library, q, request, own, best[i].second, bar);
+      out[i - from] = RankedHit(index, library, q, request, own, SpectrumOf(best[i]), bar);
     }
   }
 
@@ -1295,11 +1303,11 @@ struct OpenSearch {
   // Scores best[from...] while they can reach the best `maxHits` scores kept, into `hits`;
   // true when it stopped at a candidate that cannot (and so at every later spectrum).
   bool ScoreCandidates(WorkerTeam& team, Ordered& order, size_t from, Kept& kept, std::vector<Ranked>& hits) const {
-    const std::vector<std::pair<float, uint32_t>>& best = order.best;
+    const std::vector<uint64_t>& best = order.best;
     const auto maxHits = static_cast<size_t>(request.maxHits);
     // Candidate i and every later one (weaker sums) cannot reach the hits kept.
     const auto past = [&](size_t i) {
-      return kept.size() >= maxHits && (maxHits == 0 || best[i].first + kSumMargin < kept.top());
+      return kept.size() >= maxHits && (maxHits == 0 || SumOf(best[i]) + kSumMargin < kept.top());
     };
     // The weakest score kept once there are enough: a candidate under it is no hit.
     const auto bar = [&] { return kept.size() >= maxHits && maxHits > 0 ? kept.top() : 0.0; };
@@ -1317,7 +1325,7 @@ struct OpenSearch {
         order.Reach(i + 2 * kAhead + 1);  // those asked for ahead
         if (past(i)) return true;
         Ahead(best, i, best.size());
-        keep(RankedHit(index, library, q, request, scorer, best[i].second, bar()));
+        keep(RankedHit(index, library, q, request, scorer, SpectrumOf(best[i]), bar()));
       }
       return false;
     }
