@@ -1114,8 +1114,9 @@ struct OpenSearch {
     size_t above = 0;
     for (size_t b = kCutBins; b-- > 0;) {
       above += bins[b];
-      // The bin under it as the bar, so that no sum of bin b falls under it by rounding.
-      if (above >= Keep()) return b > 1 ? static_cast<float>(b - 1) / kCutBinsPerUnit : 0.0f;
+      // Every sum of bin b reaches its lower edge: the bins per unit are a power of two, so a
+      // sum times them is exact before it is cut to its bin.
+      if (above >= Keep()) return static_cast<float>(b) / kCutBinsPerUnit;
     }
     return 0;
   }
