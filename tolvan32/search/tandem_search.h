@@ -6,6 +6,7 @@
 // precursor). The scoring, the reasons for it and the figures that chose it are in
 // tandem_search.cpp.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,16 +126,26 @@ class TandemIndex {
   };
   Peaks peaks(size_t s) const { return {mz_.data() + start_[s], weight_.data() + start_[s], start_[s + 1] - start_[s]}; }
   // Asks for a spectrum's memory ahead of peaks(s): its offsets, polarity and precursor,
-  // then (once they are near) the first of its peaks. Forced inline: GCC takes a function of
-  // nothing but prefetches for one without effects and drops its calls, prefetches and all.
+  // then (once they are near) the lines of its m/z and of its weights, up to
+  // kPrefetchedPeakLines of each: a typical spectrum's take two or three lines each, and the
+  // pairing that walks them waited for every line after the first. Forced inline: GCC takes
+  // a function of nothing but prefetches for one without effects and drops its calls,
+  // prefetches and all.
   [[gnu::always_inline]] void PrefetchOffsets(size_t s) const {
     __builtin_prefetch(start_.data() + s);
     __builtin_prefetch(polarity_.data() + s);
     __builtin_prefetch(precursor_.data() + s);
   }
+  static constexpr size_t kPrefetchedPeakLines = 4;
   [[gnu::always_inline]] void PrefetchPeaks(size_t s) const {
-    __builtin_prefetch(mz_.data() + start_[s]);
-    __builtin_prefetch(weight_.data() + start_[s]);
+    PrefetchLines(mz_.data() + start_[s], mz_.data() + start_[s + 1]);
+    PrefetchLines(weight_.data() + start_[s], weight_.data() + start_[s + 1]);
+  }
+  [[gnu::always_inline]] static void PrefetchLines(const float* from, const float* to) {
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from) / kLine;
+    const uintptr_t end = std::min(first + kPrefetchedPeakLines, (reinterpret_cast<uintptr_t>(to) + kLine - 1) / kLine);
+    for (uintptr_t line = first; line < end; ++line) __builtin_prefetch(reinterpret_cast<const void*>(line * kLine));
   }
   // The highest precursor m/z of its spectra; 0 when none has one.
   double highestPrecursor() const { return sortedPrecursor_.empty() ? 0 : sortedPrecursor_.back(); }
