@@ -128,6 +128,8 @@ struct TandemPairScratch {
   std::vector<uint64_t> best;  // the best sums so far, as candidate keys (OpenSearch::KeyOf)
   CutBins cutBins;                                // how many sums so far lie in each bin
   float atLeast = 0;                              // the weakest of them once cut back
+  float guess = 0;    // a bar guessed from the first block summed (OpenSearch::GuessedBar)
+  float guessed = 0;  // the highest guess a block's collection went by, above atLeast
   std::unique_ptr<WorkerTeam> team;               // the workers of this thread's open searches
 };
 
@@ -1121,11 +1123,28 @@ struct OpenSearch {
     return 0;
   }
 
+  // A bar for the blocks after a worker's first: where kGuessShare times a block's share of
+  // `Keep()` of the first block's counted sums lie. The sure bar (CutOf) rises only as the
+  // blocks come in, so that each later block handed over about `Keep()` over the blocks
+  // before it: at a million spectra, 7,800 sums collected for 1,600 kept at the median. The
+  // guess is checked once every block is in (Candidates). 0 when no bin holds enough.
+  static constexpr size_t kGuessShare = 2;
+  float GuessedBar(const CutBins& bins) const {
+    const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
+    const size_t wanted = kGuessShare * Keep() / blocks + 1;
+    size_t above = 0;
+    for (size_t b = kCutBins; b-- > 0;) {
+      above += bins[b];
+      if (above >= wanted) return static_cast<float>(b) / kCutBinsPerUnit;
+    }
+    return 0;
+  }
+
   // The sums of one block (its segments of the polarities searched) into `own`'s best:
-  // sums under the weakest kept are never collected, and the collection is cut back to the
-  // best `Keep()` whenever it holds four times as many (at twice, the cuts of a million
-  // spectra took a fifth more instructions).
-  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels) const {
+  // sums under the weakest kept are never collected, nor with `guessing` sums under the
+  // guessed bar, and the collection is cut back to the best `Keep()` whenever it holds four
+  // times as many (at twice, the cuts of a million spectra took a fifth more instructions).
+  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels, bool guessing) const {
     // Spectra of the other polarity are not added up when the search matches polarity
     // (spectra of no polarity always are).
     const bool onePolarity = request.matchPolarity && q.polarity != 0;
@@ -1160,8 +1179,9 @@ struct OpenSearch {
     };
     // The first block that hands over sums either has them all counted, or only those it
     // hands over when a sampled bar shows enough of them above it.
+    const bool firstBlock = own.best.empty();
     bool countedWhole = false;
-    if (own.best.empty()) {
+    if (firstBlock) {
       const float bar = sparse ? 0.0f : SampledBar(own.sums.data(), count);
       if (bar > 0) {
         own.atLeast = std::max(own.atLeast, bar);
@@ -1171,15 +1191,21 @@ struct OpenSearch {
         countedWhole = true;
       }
     }
+    float floor = own.atLeast;
+    if (!firstBlock && own.guess > floor) {
+      floor = own.guess;
+      own.guessed = std::max(own.guessed, floor);
+    }
     size_t found = 0;
     spans([&](size_t from, size_t to) {
-      found += kernels.collectSums(own.sums.data() + from, to - from, own.atLeast, static_cast<uint32_t>(first + from),
+      found += kernels.collectSums(own.sums.data() + from, to - from, floor, static_cast<uint32_t>(first + from),
                                    own.foundSum.data() + found, own.foundSpectrum.data() + found);
     });
     if (!countedWhole && found > 0) {
       for (size_t k = 0; k < found; ++k) Count(own.cutBins, own.foundSum[k]);
       own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
     }
+    if (firstBlock && guessing) own.guess = GuessedBar(own.cutBins);
     if (sparse) std::fill_n(own.touched.begin(), count / kLineSpectra + 1, uint8_t{0});
     for (size_t k = 0; k < found; ++k) own.best.push_back(KeyOf(own.foundSum[k], own.foundSpectrum[k]));
     if (own.best.size() >= 4 * Keep()) CutBack(own);
@@ -1187,8 +1213,23 @@ struct OpenSearch {
 
   // The candidates, in no order (Ordered puts them in order as they are scored): the calling
   // worker's collection, kept until the next round collects again, so that a query's
-  // candidates are not copied and their memory is not taken anew for every query.
+  // candidates are not copied and their memory is not taken anew for every query. They are
+  // collected under guessed bars first; the guesses left out no candidate when the weakest
+  // of `Keep()` kept reaches every guess a collection went by (the sums left out lie under
+  // it), and otherwise the sums are added up again under the sure bars alone. At a million
+  // spectra no query of a thousand needed that, and a guess of half as many sums failed for
+  // half of them.
   std::vector<uint64_t>& Candidates(WorkerTeam& team) const {
+    float guessed = 0;
+    std::vector<uint64_t>& best = Collect(team, true, guessed);
+    if (guessed == 0 || (best.size() >= Keep() && SumOf(*std::max_element(best.begin(), best.end())) >= guessed)) {
+      return best;
+    }
+    return Collect(team, false, guessed);
+  }
+  // The best `Keep()` sums of every block; `guessed` gets the highest guessed bar a block
+  // was collected by (0: none).
+  std::vector<uint64_t>& Collect(WorkerTeam& team, bool guessing, float& guessed) const {
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
@@ -1202,12 +1243,15 @@ struct OpenSearch {
       own.foundSpectrum.resize(TandemIndex::kBlockSpectra);
       own.best.clear();
       own.atLeast = 0;
+      own.guess = own.guessed = 0;
       own.cutBins.fill(0);
-      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels);
+      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, guessing);
     });
     TandemPairScratch& caller = *scratches[0];
+    guessed = caller.guessed;
     for (size_t m = 1; m < scratches.size(); ++m) {
       caller.best.insert(caller.best.end(), scratches[m]->best.begin(), scratches[m]->best.end());
+      guessed = std::max(guessed, scratches[m]->guessed);
     }
     CutBack(caller);
     return caller.best;

@@ -494,6 +494,48 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraWhereEveryFewSpectraSumHigh) {
   }
 }
 
+TEST(TandemSearch, OpenSearchesFindTheBestSpectraWhenTheFirstBlockMisleadsTheGuessedBar) {
+  // Three blocks. The first holds more spectra of a high sum and a low score than a bar
+  // guessed from it counts on; the two others hold spectra of a lower sum and a higher
+  // score, and spectra that share no peak with the query. Under the bar guessed from the
+  // first block the better ones are never collected: the guess must be found wrong and the
+  // sums collected again, with one worker and with two sharing the blocks. The first block
+  // holds fewer of those spectra than the search takes as candidates, or, with spectra of a
+  // low sum and score beside them, enough candidates whose weakest lies under the guess
+  // (where scoring stops before a second round could make up for the guess).
+  const TandemSpectrumIn crowded{300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}};
+  const TandemSpectrumIn weak{300.0, 1, {{100.0, 1}, {180.0, 100}, {190.0, 100}, {200.0, 100}}};
+  const TandemSpectrumIn single{300.0, 1, {{100.0, 100}, {250.0, 30}}};
+  const TandemSpectrumIn apart{300.0, 1, {{180.0, 100}}};
+  const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
+  for (const size_t weaks : {size_t{0}, size_t{600}}) {
+    std::vector<TandemSpectrumIn> spectra(2 * TandemIndex::kBlockSpectra + 1000, apart);
+    std::fill_n(spectra.begin(), 1500, crowded);
+    std::fill_n(spectra.begin() + 1500, weaks, weak);
+    size_t singles = 0;
+    for (size_t s = TandemIndex::kBlockSpectra; s < spectra.size(); s += 250, ++singles) spectra[s] = single;
+    const auto index = IndexOf(spectra);
+    for (const int threads : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << weaks << " weak spectra, " << threads << " threads");
+      TandemRequest request;
+      request.precursor = {0, false};
+      request.maxHits = 400;
+      request.threads = threads;
+      const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+      // The fixture as meant: the better ones first, and fewer of them than the hits; the
+      // weak ones last.
+      ASSERT_EQ(scan.size(), 1500 + weaks + singles);
+      ASSERT_LT(singles, 400u);
+      ASSERT_EQ(scan[0].spectrum, TandemIndex::kBlockSpectra);
+      ASSERT_GT(scan[singles - 1].score, scan[singles].score + 0.1);
+      if (weaks > 0) {
+        ASSERT_GT(scan[singles + 1499].score, scan.back().score + 0.1);
+      }
+      ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 400);
+    }
+  }
+}
+
 TEST(TandemSearch, HybridSearchFindsPairsMovedToTheEdgeOfTheTolerance) {
   // Public spectra give m/z to 0.0001, so a pair often lies exactly at the tolerance. The
   // pairing moves a library peak by the difference of the precursors, the fragment index
