@@ -1300,12 +1300,12 @@ struct OpenSearch {
     if (q.mz.size() > kFewPeaks || (request.kind == TandemKind::kHybrid && q.mz.size() <= kFewHybridPeaks)) {
       candidates *= 4;
     }
-    // Each round's candidates begin with those of the last round that can still be hits, in
-    // the same order (the sums are the same), so scoring goes on where it stopped. A round
-    // after the first collects no sum under what the hits kept leave possible: a query whose
-    // sums tie at the bar (a hybrid query of one peak, where thousands of one-peak spectra
-    // pair at half weight) then hands over the tied spectra and nothing under them, instead
-    // of four times as many candidates, cut back again and again on the way.
+    // Each round's candidates begin with the last round's, in the same order (the sums are
+    // the same), so scoring goes on where it stopped. A round after the first collects no
+    // sum under what the hits kept leave possible: a query whose sums tie at the bar (a
+    // hybrid query of one peak, where thousands of one-peak spectra pair at half weight)
+    // then hands over the tied spectra and nothing under them, instead of four times as
+    // many candidates, cut back again and again on the way.
     float leastSum = 0;
     for (size_t scored = 0;; candidates *= 4) {
       Ordered best{Candidates(team, leastSum)};
@@ -1314,7 +1314,7 @@ struct OpenSearch {
       // Every candidate of this round was scored and reached the bar when it was, and the
       // last one scored left the bar at most kSumMargin over its sum: all of them reach
       // `leastSum` and come first in the next round.
-      leastSum = FloorOf(kept);
+      leastSum = LeastSumOf(kept);
       scored = best.best.size();
     }
   }
@@ -1322,7 +1322,7 @@ struct OpenSearch {
   // The least sum that can still give a hit, once `kept` holds `maxHits` scores: a sum under
   // it is `kSumMargin` or more under the weakest of them (ScoreCandidates stops there). 0
   // before that.
-  float FloorOf(const Kept& kept) const {
+  float LeastSumOf(const Kept& kept) const {
     if (request.maxHits <= 0 || kept.size() < static_cast<size_t>(request.maxHits)) return 0;
     const double bar = kept.top();
     const auto reaches = [bar](float sum) { return !(static_cast<double>(sum) + kSumMargin < bar); };
