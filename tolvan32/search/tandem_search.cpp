@@ -369,6 +369,23 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
       ++i;
     }
   };
+  if (chosen == nullptr && (na == 1 || nb == 1)) {
+    // One peak on either side: every pair shares it, so the pairing takes the strongest pair
+    // alone, and that pair is also the bound on it. Found as the pairs come, with nothing
+    // stored or sorted: a hybrid search of a one-peak query scores thousands of candidates
+    // whose sums tie at the bar.
+    float strongest = 0;
+    bool paired = false;
+    for (size_t k = 0; k < shifts.size(); ++k) {
+      pairUp(k, [&](const Pair& p) {
+        strongest = std::max(strongest, p.product);
+        paired = true;
+      });
+    }
+    if (bar > 0 && shifts.size() > 1 && strongest + kBoundMargin < bar) return -1;
+    if (common) *common = paired ? 1 : 0;
+    return std::min(1.0, static_cast<double>(strongest));
+  }
   if (shifts.size() == 1) {
     // The windows of both spectra rise with the peaks, so the pairs that compete (directly or
     // through others) follow each other as they come: each run of them is settled on its
@@ -1213,23 +1230,23 @@ struct OpenSearch {
 
   // The candidates, in no order (Ordered puts them in order as they are scored): the calling
   // worker's collection, kept until the next round collects again, so that a query's
-  // candidates are not copied and their memory is not taken anew for every query. They are
-  // collected under guessed bars first; the guesses left out no candidate when the weakest
-  // of `Keep()` kept reaches every guess a collection went by (the sums left out lie under
-  // it), and otherwise the sums are added up again under the sure bars alone. At a million
-  // spectra no query of a thousand needed that, and a guess of half as many sums failed for
-  // half of them.
-  std::vector<uint64_t>& Candidates(WorkerTeam& team) const {
+  // candidates are not copied and their memory is not taken anew for every query. Sums under
+  // `leastSum` are not collected. They are collected under guessed bars first; the guesses
+  // left out no candidate when the weakest of `Keep()` kept reaches every guess a collection
+  // went by (the sums left out lie under it), and otherwise the sums are added up again
+  // under the sure bars alone. At a million spectra no query of a thousand needed that, and
+  // a guess of half as many sums failed for half of them.
+  std::vector<uint64_t>& Candidates(WorkerTeam& team, float leastSum) const {
     float guessed = 0;
-    std::vector<uint64_t>& best = Collect(team, true, guessed);
+    std::vector<uint64_t>& best = Collect(team, true, leastSum, guessed);
     if (guessed == 0 || (best.size() >= Keep() && SumOf(*std::max_element(best.begin(), best.end())) >= guessed)) {
       return best;
     }
-    return Collect(team, false, guessed);
+    return Collect(team, false, leastSum, guessed);
   }
   // The best `Keep()` sums of every block; `guessed` gets the highest guessed bar a block
   // was collected by (0: none).
-  std::vector<uint64_t>& Collect(WorkerTeam& team, bool guessing, float& guessed) const {
+  std::vector<uint64_t>& Collect(WorkerTeam& team, bool guessing, float leastSum, float& guessed) const {
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
@@ -1242,7 +1259,7 @@ struct OpenSearch {
       own.foundSum.resize(TandemIndex::kBlockSpectra);
       own.foundSpectrum.resize(TandemIndex::kBlockSpectra);
       own.best.clear();
-      own.atLeast = 0;
+      own.atLeast = leastSum;
       own.guess = own.guessed = 0;
       own.cutBins.fill(0);
       for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, guessing);
@@ -1336,13 +1353,36 @@ struct OpenSearch {
       candidates *= 4;
     }
     // Each round's candidates begin with the last round's, in the same order (the sums are
-    // the same), so scoring goes on where it stopped.
+    // the same), so scoring goes on where it stopped. A round after the first collects no
+    // sum under what the hits kept leave possible: a query whose sums tie at the bar (a
+    // hybrid query of one peak, where thousands of one-peak spectra pair at half weight)
+    // then hands over the tied spectra and nothing under them, instead of four times as
+    // many candidates, cut back again and again on the way.
+    float leastSum = 0;
     for (size_t scored = 0;; candidates *= 4) {
-      Ordered best{Candidates(team)};
+      Ordered best{Candidates(team, leastSum)};
       best.SetAside(scored);
       if (ScoreCandidates(team, best, scored, kept, hits) || best.best.size() < candidates) return hits;
+      // Every candidate of this round was scored and reached the bar when it was, and the
+      // last one scored left the bar at most kSumMargin over its sum: all of them reach
+      // `leastSum` and come first in the next round.
+      leastSum = LeastSumOf(kept);
       scored = best.best.size();
     }
+  }
+
+  // The least sum that can still give a hit, once `kept` holds `maxHits` scores: a sum under
+  // it is `kSumMargin` or more under the weakest of them (ScoreCandidates stops there). 0
+  // before that.
+  float LeastSumOf(const Kept& kept) const {
+    if (request.maxHits <= 0 || kept.size() < static_cast<size_t>(request.maxHits)) return 0;
+    const double bar = kept.top();
+    const auto reaches = [bar](float sum) { return !(static_cast<double>(sum) + kSumMargin < bar); };
+    auto leastSum = static_cast<float>(bar - kSumMargin);
+    constexpr float kUp = std::numeric_limits<float>::infinity();
+    while (!reaches(leastSum)) leastSum = std::nextafter(leastSum, kUp);
+    while (leastSum > 0 && reaches(std::nextafter(leastSum, -kUp))) leastSum = std::nextafter(leastSum, -kUp);
+    return std::max(leastSum, 0.0f);
   }
 
   // Scores best[from...] while they can reach the best `maxHits` scores kept, into `hits`;

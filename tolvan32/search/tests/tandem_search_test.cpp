@@ -234,7 +234,9 @@ Greedy GreedyPairedCosine(const PreparedTandem& q, const PreparedTandem& l, doub
 
 TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   // Spectra of MassBank paired with others of other precursors, at the tuned tolerance and at
-  // a wide one where many pairs compete for a peak.
+  // a wide one where many pairs compete for a peak; and one peak of either against the
+  // other, placed where it pairs (directly, or moved by the difference of the precursors),
+  // where every pair competes for that peak.
   REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
   std::string error;
   const auto reader = formats::SpectrumFileReader::Open(msms, &error);
@@ -247,46 +249,62 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
     spectra.push_back(PrepareTandem(in));
   }
   ASSERT_EQ(spectra.size(), 240u);
-  size_t shifted = 0, competing = 0, gaveUp = 0;
+  // A spectrum of one peak at `mz`, of unit weight.
+  const auto onePeak = [](double precursor, float mz) { return PreparedTandem{precursor, 1, {mz}, {1.0f}}; };
+  size_t shifted = 0, competing = 0, gaveUp = 0, competingForOne = 0;
   for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid}) {
     for (const double tolerance : {0.03, 0.4}) {
       TandemRequest request;
       request.kind = kind;
       request.precursor = {0, false};
       request.product = {tolerance, false};
+      const auto check = [&](const PreparedTandem& query, const PreparedTandem& library) {
+        TandemScorer scorer(query, request);
+        const auto shift = static_cast<float>(scorer.Shift(library.precursor));
+        const Greedy expected = GreedyPairedCosine(query, library, tolerance, shift);
+        const TandemPairScore got =
+            scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor);
+        ASSERT_NEAR(got.score, expected.score, 1e-12);
+        // Listing the pairs (as the comparison view does) settles them the same way.
+        std::vector<TandemPairing> listed;
+        const TandemPairScore withPairs =
+            scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor, &listed);
+        EXPECT_EQ(withPairs.score, got.score);
+        EXPECT_EQ(listed.size(), static_cast<size_t>(got.common));
+        // An open search passes the weakest score it keeps: the spectrum is scored as
+        // without it, or left out only when its score is under it.
+        for (const double bar : {0.05, 0.2, 0.5}) {
+          const TandemPairScore barred = scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()},
+                                                      library.precursor, nullptr, bar);
+          if (barred.listed) {
+            EXPECT_EQ(barred.score, got.score);
+            EXPECT_EQ(barred.common, got.common);
+          } else {
+            EXPECT_LT(expected.score, bar);
+            gaveUp += expected.score > 0 ? 1 : 0;
+          }
+        }
+        shifted += shift != 0.0f && got.score > 0 ? 1 : 0;
+        EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
+        competing += expected.pairs > expected.taken ? 1 : 0;
+        competingForOne += expected.pairs > 1 && std::min(query.mz.size(), library.mz.size()) == 1 ? 1 : 0;
+      };
       for (size_t k = 0; k + 7 < spectra.size(); k += 3) {
         const PreparedTandem& query = spectra[k];
-        TandemScorer scorer(query, request);
         for (const size_t other : {k + 1, k + 7}) {
           const PreparedTandem& library = spectra[other];
-          const auto shift = static_cast<float>(scorer.Shift(library.precursor));
-          const Greedy expected = GreedyPairedCosine(query, library, tolerance, shift);
-          const TandemPairScore got =
-              scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor);
-          ASSERT_NEAR(got.score, expected.score, 1e-12) << "query " << k << ", library " << other << ", tolerance " << tolerance
-                                                  << (kind == TandemKind::kHybrid ? ", hybrid" : "");
-          // Listing the pairs (as the comparison view does) settles them the same way.
-          std::vector<TandemPairing> listed;
-          const TandemPairScore withPairs = scorer.Score(
-              {library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor, &listed);
-          EXPECT_EQ(withPairs.score, got.score);
-          EXPECT_EQ(listed.size(), static_cast<size_t>(got.common));
-          // An open search passes the weakest score it keeps: the spectrum is scored as
-          // without it, or left out only when its score is under it.
-          for (const double bar : {0.05, 0.2, 0.5}) {
-            const TandemPairScore barred = scorer.Score(
-                {library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor, nullptr, bar);
-            if (barred.listed) {
-              EXPECT_EQ(barred.score, got.score);
-              EXPECT_EQ(barred.common, got.common);
-            } else {
-              EXPECT_LT(expected.score, bar) << "query " << k << ", library " << other;
-              gaveUp += expected.score > 0 ? 1 : 0;
-            }
+          SCOPED_TRACE(testing::Message() << "query " << k << ", library " << other << ", tolerance " << tolerance
+                                          << (kind == TandemKind::kHybrid ? ", hybrid" : ""));
+          check(query, library);
+          // One peak against the other's middle peak, or where that peak pairs moved, or
+          // below every peak.
+          const float moved = static_cast<float>(TandemScorer(query, request).Shift(library.precursor));
+          const size_t middle = library.mz.size() / 2;
+          for (const float by : {0.0f, moved}) {
+            check(onePeak(query.precursor, library.mz[middle] + by), library);
+            check(query, onePeak(library.precursor, query.mz[query.mz.size() / 2] - by));
           }
-          shifted += shift != 0.0f && got.score > 0 ? 1 : 0;
-          EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
-          competing += expected.pairs > expected.taken ? 1 : 0;
+          check(onePeak(query.precursor, 1.0f), library);
         }
       }
     }
@@ -295,6 +313,7 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   EXPECT_GT(shifted, 50u);
   EXPECT_GT(competing, 50u);
   EXPECT_GT(gaveUp, 50u);
+  EXPECT_GT(competingForOne, 50u);
 }
 
 TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
@@ -594,6 +613,47 @@ TEST(TandemSearch, HybridSumsCountALibraryPeakThatTwoQueryPeaksMeetOnceAtTheStro
     ASSERT_EQ(scan[0].spectrum, 20u);
     ASSERT_GT(scan[2].score, scan[3].score + 0.05);
     ASSERT_GT(scan[3].score, weaker + 0.05);
+    ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+  }
+}
+
+TEST(TandemSearch, HybridSearchOfOnePeakRanksSpectraTiedPastItsFirstCandidatesByPrecursor) {
+  // More spectra than a hybrid search of one peak first takes as candidates pair that peak
+  // moved, all at the same score, and the precursor distance orders them; the nearest come
+  // last in the library, so that only a later round reaches them. Their fragment-index sums
+  // fall a little under the score (the pairing peak's weight rounds down when it is kept to
+  // 1/65535): a later round that took only sums at the bar, not those that may still reach
+  // it, would hand over none of them.
+  const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
+  // Spectra of precursor p pair the query's peak at p - 200 moved by 300 - p; their second
+  // peak, at 20, pairs nothing. Its intensity chosen so that the pairing peak's weight rounds
+  // down.
+  const auto spectrumAt = [](double precursor, double second) {
+    return TandemSpectrumIn{precursor, 1, {{20.0, second}, {precursor - 200, 100}}};
+  };
+  double second = 0;
+  for (double tried = 10; tried < 60 && second == 0; tried += 1) {
+    const float weight = PrepareTandem(spectrumAt(310.0, tried)).weight[1];
+    const double scaled = static_cast<double>(weight) * 65535;
+    if (scaled - std::floor(scaled) > 0.1 && scaled - std::floor(scaled) < 0.4) second = tried;
+  }
+  ASSERT_GT(second, 0);
+  constexpr size_t kSpectra = 4600;  // a hybrid query of few peaks takes 4,000 at first for 5 hits
+  std::vector<TandemSpectrumIn> spectra;
+  for (size_t s = 0; s < kSpectra; ++s) spectra.push_back(spectrumAt(310.0 + 0.001 * static_cast<double>(kSpectra - s), second));
+  const auto index = IndexOf(spectra);
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    TandemRequest request;
+    request.kind = TandemKind::kHybrid;
+    request.precursor = {0, false};
+    request.maxHits = 5;
+    request.threads = threads;
+    const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+    // The fixture as meant: every spectrum at one score, the nearest last.
+    ASSERT_EQ(scan.size(), kSpectra);
+    ASSERT_EQ(scan.front().score, scan.back().score);
+    ASSERT_EQ(scan.front().spectrum, kSpectra - 1);
     ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
   }
 }
