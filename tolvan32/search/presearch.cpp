@@ -292,7 +292,7 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
             lists[t], next[t], end, [&](const uint32_t* s, const uint8_t* w) { AddEight(s, w, queryWeight, sumOf); },
             [&](uint32_t s, uint8_t w) { sumOf[s] += add[w]; });
       }
-      count = kernels.collectSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
+      count = kernels.collectBlockSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
     }
     for (size_t k = 0; k < count; ++k) {
       // Filtered before the cut, so that the candidates are all acceptable.
