@@ -249,10 +249,9 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     float* const sums = acc.data();
     const auto base = static_cast<uint32_t>(first);
     // The block's sums indexed by the spectrum itself, an address computed on integers (it
-    // lies before the array; only those of the block's spectra are read): the walk is held
-    // by its instructions, and a posting then takes five, not seven (no subtraction of the
-    // block's start and no address of its own), which took about a twentieth off a search
-    // at 1,000,000 spectra.
+    // lies before the array; only those of the block's spectra are read): a posting then
+    // needs no subtraction of the block's start and no address of its own, which took about
+    // a twentieth off a search at 1,000,000 spectra.
     float* const sumOf = reinterpret_cast<float*>(reinterpret_cast<uintptr_t>(sums) - uintptr_t{base} * sizeof(float));
     size_t count = 0;
     if (sparse) {
