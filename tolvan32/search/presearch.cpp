@@ -6,6 +6,8 @@
 #include <functional>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "tolvan32/search/vector_kernels.h"
 
 namespace tolvan32::search {
@@ -56,14 +58,15 @@ class RisingCut {
   uint32_t cut_ = 0;
 };
 
-// Visits the postings of `list` from `from` on whose spectra lie before `end`, and answers
-// where that run ends. The end is found by the walk itself, on the postings it reads anyway:
-// a search for it ahead of the walk read lines of the list far ahead, one dependent miss
-// after the other (with it the presearch took about a tenth longer at 1,000,000 spectra
-// and up to a fifth at 3,000,000).
-template <typename Visit>
+// Visits the postings of `list` from `from` on whose spectra lie before `end`, eight at a
+// time through `eight(spectra, weights)` and the last few through `one(spectrum, weight)`,
+// and answers where that run ends. The end is found by the walk itself, on the postings it
+// reads anyway: a search for it ahead of the walk read lines of the list far ahead, one
+// dependent miss after the other (with it the presearch took about a tenth longer at
+// 1,000,000 spectra and up to a fifth at 3,000,000).
+template <typename VisitEight, typename VisitOne>
 [[gnu::always_inline]] inline size_t WalkRun(const SearchIndex::PostingList& list, size_t from, uint32_t end,
-                                             Visit&& visit) {
+                                             VisitEight&& eight, VisitOne&& one) {
   const uint32_t* const spectra = list.spectra;
   const uint8_t* const weights = list.weights;
   const size_t size = list.size;
@@ -75,11 +78,45 @@ template <typename Visit>
     // list's next line in a fifth of its time).
     __builtin_prefetch(spectra + p + 256);
     __builtin_prefetch(weights + p + 256);
-#pragma GCC unroll 8
-    for (size_t k = p; k < p + 8; ++k) visit(spectra[k], weights[k]);
+    eight(spectra + p, weights + p);
   }
-  for (; p < size && spectra[p] < end; ++p) visit(spectra[p], weights[p]);
+  for (; p < size && spectra[p] < end; ++p) one(spectra[p], weights[p]);
   return p;
+}
+
+// Lane k of v.
+template <int kLane>
+[[gnu::always_inline]] inline float LaneOf(__m128 v) {
+  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, kLane));
+}
+
+// Adds eight postings of one list to their spectra's sums: sumOf[s] += queryWeight times the
+// posting's weight. A posting read one by one costs five loads and stores (its spectrum, its
+// weight, the product from a table, the sum and the sum's store), and the walk is held by
+// them; here two spectra come in one load, the eight weights in one, and their products are
+// made in a register, which leaves the sum's load and store and took about a twentieth off a
+// search at 1,000,000 and 3,000,000 spectra. The products are the table's to the bit: the
+// same single-precision product of the same two floats.
+[[gnu::always_inline]] inline void AddEight(const uint32_t* spectra, const uint8_t* weights, __m128 queryWeight,
+                                            float* sumOf) {
+  uint64_t eightWeights, s01, s23, s45, s67;
+  std::memcpy(&eightWeights, weights, sizeof eightWeights);
+  std::memcpy(&s01, spectra, sizeof s01);
+  std::memcpy(&s23, spectra + 2, sizeof s23);
+  std::memcpy(&s45, spectra + 4, sizeof s45);
+  std::memcpy(&s67, spectra + 6, sizeof s67);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(eightWeights)), zero);
+  const __m128 low = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(wide, zero)), queryWeight);
+  const __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(wide, zero)), queryWeight);
+  sumOf[static_cast<uint32_t>(s01)] += LaneOf<0>(low);
+  sumOf[static_cast<uint32_t>(s01 >> 32)] += LaneOf<1>(low);
+  sumOf[static_cast<uint32_t>(s23)] += LaneOf<2>(low);
+  sumOf[static_cast<uint32_t>(s23 >> 32)] += LaneOf<3>(low);
+  sumOf[static_cast<uint32_t>(s45)] += LaneOf<0>(high);
+  sumOf[static_cast<uint32_t>(s45 >> 32)] += LaneOf<1>(high);
+  sumOf[static_cast<uint32_t>(s67)] += LaneOf<2>(high);
+  sumOf[static_cast<uint32_t>(s67 >> 32)] += LaneOf<3>(high);
 }
 
 // Sorts positions below `limit` ascending, 11 bits a pass from the lowest, as many passes as
@@ -186,12 +223,13 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
   if (metSums.size() < kPresearchBlock) metSums.resize(kPresearchBlock);
   std::vector<SearchIndex::PostingList> lists(take);
   // What a posting adds for each stored weight: the query's weight times it, as a float.
+  std::vector<float> queryWeights(take);
   std::vector<std::array<float, 256>> adds(take);
   std::vector<size_t> next(take, 0);
   size_t postings = 0;
   for (size_t t = 0; t < take; ++t) {
     lists[t] = index.postings(strongest[t].second);
-    const float qw = strongest[t].first * (1.0f / 255.0f);
+    const float qw = queryWeights[t] = strongest[t].first * (1.0f / 255.0f);
     for (size_t w = 0; w < adds[t].size(); ++w) adds[t][w] = qw * static_cast<float>(w);
     postings += lists[t].size;
   }
@@ -211,10 +249,9 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     float* const sums = acc.data();
     const auto base = static_cast<uint32_t>(first);
     // The block's sums indexed by the spectrum itself, an address computed on integers (it
-    // lies before the array; only those of the block's spectra are read): the walk is held
-    // by its instructions, and a posting then takes five, not seven (no subtraction of the
-    // block's start and no address of its own), which took about a twentieth off a search
-    // at 1,000,000 spectra.
+    // lies before the array; only those of the block's spectra are read): a posting then
+    // needs no subtraction of the block's start and no address of its own, which took about
+    // a twentieth off a search at 1,000,000 spectra.
     float* const sumOf = reinterpret_cast<float*>(reinterpret_cast<uintptr_t>(sums) - uintptr_t{base} * sizeof(float));
     size_t count = 0;
     if (sparse) {
@@ -222,12 +259,17 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
       // for a spectrum not met yet (no branch to mispredict).
       for (size_t t = 0; t < take; ++t) {
         const float* add = adds[t].data();
-        next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) {
+        const auto one = [&](uint32_t s, uint8_t w) {
           float& sum = sumOf[s];
           met[count] = s;
           count += sum == 0.0f ? 1 : 0;
           sum += add[w];
-        });
+        };
+        const auto eight = [&](const uint32_t* s, const uint8_t* w) {
+#pragma GCC unroll 8
+          for (int k = 0; k < 8; ++k) one(s[k], w[k]);
+        };
+        next[t] = WalkRun(lists[t], next[t], end, eight, one);
       }
       const float least = cut.least();
       size_t kept = 0;
@@ -244,9 +286,12 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     } else {
       for (size_t t = 0; t < take; ++t) {
         const float* add = adds[t].data();
-        next[t] = WalkRun(lists[t], next[t], end, [&](uint32_t s, uint8_t w) { sumOf[s] += add[w]; });
+        const __m128 queryWeight = _mm_set1_ps(queryWeights[t]);
+        next[t] = WalkRun(
+            lists[t], next[t], end, [&](const uint32_t* s, const uint8_t* w) { AddEight(s, w, queryWeight, sumOf); },
+            [&](uint32_t s, uint8_t w) { sumOf[s] += add[w]; });
       }
-      count = kernels.collectSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
+      count = kernels.collectBlockSums(sums, inBlock, cut.least(), base, metSums.data(), met.data());
     }
     for (size_t k = 0; k < count; ++k) {
       // Filtered before the cut, so that the candidates are all acceptable.

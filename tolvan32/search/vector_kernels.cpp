@@ -249,17 +249,63 @@ template <bool kSquared, bool kRatio>
   return n + CollectSumsPlain(sums + i, count - i, atLeast, first + static_cast<uint32_t>(i), sumOut + n, spectrumOut + n);
 }
 
+// The presearch's blocks: four registers of sums a step, tested by one branch, since nearly
+// every step keeps none (the rising cut leaves a few thousand of a million sums). A sum is
+// kept when it is positive and reaches `atLeast`; once `atLeast` is above 0 the second test
+// alone says both.
+template <bool kPositiveFloor>
+[[TOLVAN_AVX512]] size_t CollectBlockSumsAvx512Of(float* sums, size_t count, float atLeast, uint32_t first,
+                                                  float* sumOut, uint32_t* spectrumOut) {
+  constexpr size_t kStep = 4;
+  const __m512 zero = _mm512_setzero_ps(), floor = _mm512_set1_ps(atLeast);
+  const __m512i lane = _mm512_set1_epi32(16), step = _mm512_set1_epi32(16 * kStep);
+  __m512i spectrum = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(first)),
+                                      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  size_t n = 0, i = 0;
+  for (; i + 16 * kStep <= count; i += 16 * kStep) {
+    __m512 v[kStep];
+    __mmask16 kept[kStep];
+    __mmask16 any = 0;
+    for (size_t k = 0; k < kStep; ++k) {
+      v[k] = _mm512_loadu_ps(sums + i + 16 * k);
+      kept[k] = _mm512_cmp_ps_mask(v[k], floor, _CMP_GE_OQ);
+      if (!kPositiveFloor) kept[k] &= _mm512_cmp_ps_mask(v[k], zero, _CMP_GT_OQ);
+      any |= kept[k];
+      _mm512_storeu_ps(sums + i + 16 * k, zero);
+    }
+    if (any != 0) {
+      __m512i at = spectrum;
+      for (size_t k = 0; k < kStep; ++k) {
+        // Stored whole, as in CollectSumsAvx512: no more sums are kept than have been read.
+        _mm512_storeu_ps(sumOut + n, _mm512_maskz_compress_ps(kept[k], v[k]));
+        _mm512_storeu_si512(spectrumOut + n, _mm512_maskz_compress_epi32(kept[k], at));
+        n += static_cast<size_t>(__builtin_popcount(kept[k]));
+        at = _mm512_add_epi32(at, lane);
+      }
+    }
+    spectrum = _mm512_add_epi32(spectrum, step);
+  }
+  return n + CollectSumsPlain(sums + i, count - i, atLeast, first + static_cast<uint32_t>(i), sumOut + n, spectrumOut + n);
+}
+
+[[TOLVAN_AVX512]] size_t CollectBlockSumsAvx512(float* sums, size_t count, float atLeast, uint32_t first,
+                                                float* sumOut, uint32_t* spectrumOut) {
+  return atLeast > 0.0f ? CollectBlockSumsAvx512Of<true>(sums, count, atLeast, first, sumOut, spectrumOut)
+                        : CollectBlockSumsAvx512Of<false>(sums, count, atLeast, first, sumOut, spectrumOut);
+}
+
 #undef TOLVAN_AVX512
 
 constexpr SearchKernels kPlain{AddColumnPlain, FinishBoundsPlain, BoundsInRangePlain, AddFragmentsPlain,
-                               CollectSumsPlain};
+                               CollectSumsPlain, CollectSumsPlain};
 // Adding entries into sums is a scatter: AVX2 has none, and the AVX-512 gather and scatter
 // of eight sums at a time took 1.3-1.6 ns an entry here against 0.9-1.1 for the plain loop
 // (a fragment window may also hold two peaks of one spectrum, which a scatter would lose).
 // The columns and fragments are added by the plain loops on every level.
-constexpr SearchKernels kAvx2{AddColumnPlain, FinishBoundsAvx2, BoundsInRangeAvx2, AddFragmentsPlain, CollectSumsAvx2};
+constexpr SearchKernels kAvx2{AddColumnPlain, FinishBoundsAvx2, BoundsInRangeAvx2, AddFragmentsPlain,
+                              CollectSumsAvx2, CollectSumsAvx2};
 constexpr SearchKernels kAvx512{AddColumnPlain, FinishBoundsAvx512, BoundsInRangeAvx512, AddFragmentsPlain,
-                                CollectSumsAvx512};
+                                CollectSumsAvx512, CollectBlockSumsAvx512};
 
 VectorLevel Detect() {
   __builtin_cpu_init();

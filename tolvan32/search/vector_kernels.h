@@ -55,6 +55,12 @@ struct SearchKernels {
   // outputs must have room for `count`.
   size_t (*collectSums)(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
                         uint32_t* spectrumOut);
+  // The same for the presearch's blocks of sums (presearch.cpp). On AVX-512 it tests four
+  // registers a step behind one branch, which took about a fifteenth off an Ident search at
+  // 1,000,000 and at 3,000,000 spectra; that step made the open tandem search's median about
+  // a sixth slower, so collectSums keeps one register a step.
+  size_t (*collectBlockSums)(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
+                             uint32_t* spectrumOut);
 };
 
 // The kernels of one level; `level` must not be above SupportedVectorLevel().

@@ -126,5 +126,40 @@ TEST(Presearch, CandidatesAreTheBestPartialSumsOverEveryBlock) {
   }
 }
 
+// Spectra whose sums tie exactly go by position wherever the walk adds them. It adds a
+// list's run in a block eight postings at a time and the run's last few one by one, and the two
+// ways must add the same float. One m/z, blocks of 16,384 spectra: in the first block the
+// spectra hold a weak peak there, but one lacks it, so that the run ends in seven postings
+// added one by one, and those seven are the strongest; in the second block sixteen more of the
+// strongest are added eight at a time.
+TEST(Presearch, TiedSumsGoByPositionWhereverTheWalkAddsThem) {
+  constexpr size_t kBlock = 16384, kTail = 7, kNext = 16;
+  search_test::FlatLibrary library;
+  for (size_t s = 0; s < kBlock + kNext; ++s) {
+    if (s == 1) {
+      library.Add({200}, {999});
+    } else if (s + kTail < kBlock) {
+      library.Add({100, 101}, {100, 999});
+    } else {
+      library.Add({100}, {999});
+    }
+  }
+  library.BuildIndex();
+  const SearchIndex& index = *library.index;
+  ASSERT_EQ(index.postings(100).size, kBlock + kNext - 1);
+  QuerySpectrum query;
+  const std::vector<int32_t> mz{100}, abundance{999};
+  query.mz = mz;
+  query.abundance = abundance;
+  SearchScratch scratch;
+  const std::function<bool(uint32_t, uint32_t)> all;
+  for (const size_t want : {size_t{1}, kTail, kTail + 1}) {
+    const std::vector<uint32_t> got = PresearchCandidates(index, query, {}, {1, want}, all, 0, scratch);
+    std::vector<uint32_t> first(want);  // the tied strongest, lowest positions first
+    for (size_t k = 0; k < want; ++k) first[k] = static_cast<uint32_t>(kBlock - kTail + k);
+    EXPECT_EQ(got, first) << want << " candidates";
+  }
+}
+
 }  // namespace
 }  // namespace tolvan32::search

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/test_support.h"
@@ -87,10 +88,11 @@ TEST(VectorKernels, EveryLevelGivesThePlainKernelsAnswers) {
   EXPECT_GE(compared, 4u * 2 * 10);
 }
 
-// The sums of the tandem open searches are collected alike on every level: the same sums and
-// spectra, in order, and every sum set back to zero. The sums come from real spectra: each
-// spectrum's summed m/z times its number of peaks, most of them zero.
-TEST(VectorKernels, TandemSumsAreCollectedAlikeOnEveryLevel) {
+// The sums of the tandem open searches and of the presearch's blocks are collected alike on
+// every level: the same sums and spectra, in order, and every sum set back to zero. The sums
+// come from real spectra: each spectrum's summed m/z times its number of peaks, most of them
+// zero.
+TEST(VectorKernels, SumsAreCollectedAlikeOnEveryLevel) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
   if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
   if (WiderLevels().empty()) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
@@ -101,27 +103,34 @@ TEST(VectorKernels, TandemSumsAreCollectedAlikeOnEveryLevel) {
     for (const int32_t mz : lib->spectra[s].mz) sum += static_cast<float>(mz);
     sums[s] = s % 3 == 0 ? sum / 1e4f : 0.0f;
   }
+  using Collect = size_t (*SearchKernels::*)(float*, size_t, float, uint32_t, float*, uint32_t*);
   const SearchKernels& plain = KernelsAt(VectorLevel::kPlain);
   std::vector<float> sumOut(n), sumOutWide(n);
   std::vector<uint32_t> spectrumOut(n), spectrumOutWide(n);
-  for (const float atLeast : {0.0f, 5.0f, 20.0f, 1e9f}) {
-    // Odd counts and starts leave a tail for the plain loop of every wider form.
-    for (const size_t count : {n, n - 7, size_t{13}}) {
-      std::vector<float> a(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
-      const size_t want = plain.collectSums(a.data(), count, atLeast, 1000, sumOut.data(), spectrumOut.data());
-      EXPECT_EQ(a, std::vector<float>(count, 0.0f));
-      if (atLeast == 0.0f && count == n) {
-        EXPECT_EQ(want, (n + 2) / 3);
-      }
-      for (VectorLevel level : WiderLevels()) {
-        std::vector<float> b(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
-        const size_t got = KernelsAt(level).collectSums(b.data(), count, atLeast, 1000, sumOutWide.data(),
-                                                        spectrumOutWide.data());
-        ASSERT_EQ(got, want) << VectorLevelName(level) << " at least " << atLeast;
-        EXPECT_TRUE(std::equal(sumOut.begin(), sumOut.begin() + static_cast<std::ptrdiff_t>(want), sumOutWide.begin()));
-        EXPECT_TRUE(std::equal(spectrumOut.begin(), spectrumOut.begin() + static_cast<std::ptrdiff_t>(want),
-                               spectrumOutWide.begin()));
-        EXPECT_EQ(b, std::vector<float>(count, 0.0f));
+  for (const auto& [name, collect] : {std::pair<const char*, Collect>{"tandem", &SearchKernels::collectSums},
+                                      std::pair<const char*, Collect>{"presearch", &SearchKernels::collectBlockSums}}) {
+    for (const float atLeast : {0.0f, 5.0f, 20.0f, 1e9f}) {
+      // Odd counts and starts leave a tail for the plain loop of every wider form.
+      for (const size_t count : {n, n - 7, size_t{13}}) {
+        std::vector<float> a(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
+        const size_t want = (plain.*collect)(a.data(), count, atLeast, 1000, sumOut.data(), spectrumOut.data());
+        EXPECT_EQ(a, std::vector<float>(count, 0.0f));
+        if (atLeast == 0.0f && count == n) {
+          EXPECT_EQ(want, (n + 2) / 3);
+        }
+        for (VectorLevel level : WiderLevels()) {
+          std::vector<float> b(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
+          const size_t got =
+              (KernelsAt(level).*collect)(b.data(), count, atLeast, 1000, sumOutWide.data(), spectrumOutWide.data());
+          ASSERT_EQ(got, want) << name << ", " << VectorLevelName(level) << " at least " << atLeast;
+          EXPECT_TRUE(
+              std::equal(sumOut.begin(), sumOut.begin() + static_cast<std::ptrdiff_t>(want), sumOutWide.begin()))
+              << name;
+          EXPECT_TRUE(std::equal(spectrumOut.begin(), spectrumOut.begin() + static_cast<std::ptrdiff_t>(want),
+                                 spectrumOutWide.begin()))
+              << name;
+          EXPECT_EQ(b, std::vector<float>(count, 0.0f)) << name;
+        }
       }
     }
   }
