@@ -7,7 +7,9 @@
 // scan's best hit first, what the full scan's parts cost (reading the peaks' bytes alone,
 // its bound pass alone), what each level of the vector units gives, and whether its hits
 // depend on the number of threads. The threaded full scan and the one-thread scan it is
-// set against run in turn, ten queries at a time (SPEED_TURN=N: N at a time).
+// set against run in turn, ten queries at a time (SPEED_TURN=N: N at a time). SPEED_PAUSE_MS=N
+// waits N ms before each of its queries, as a user's searches come (a second: 1000; the
+// threads then sleep through every pause).
 //
 //   search_speed FILE.msp [spectra=1000000] [queries=1000] [threads for the full scan=4]
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "bench/bench_support.h"
 #include "tolvan32/search/bound_columns.h"
@@ -66,6 +69,10 @@ int main(int argc, char** argv) {
     std::vector<double> times;  // of each query, ms
     double median = 0, processor = 0;
   };
+  const auto perTurn = [] {
+    const char* setting = std::getenv("SPEED_TURN");
+    return std::max<size_t>(1, setting != nullptr ? std::strtoul(setting, nullptr, 10) : 10);
+  };
   // The same search with each of `threadCounts` in turn, `perTurn` queries at a time (the order
   // turned round from one turn to the next), so that the machine's speed, which drifts from
   // minute to minute, falls on every count alike; one Run for each count. A team's members
@@ -100,14 +107,15 @@ int main(int argc, char** argv) {
     }
     std::vector<std::vector<double>> cpuTimes(counts);
     std::vector<size_t> scored(counts, 0), inFull(counts, 0), postings(counts, 0), kept(counts, 0), watched(counts, 0);
-    const char* turnSetting = std::getenv("SPEED_TURN");
-    const size_t perTurn = std::max<size_t>(1, turnSetting != nullptr ? std::strtoul(turnSetting, nullptr, 10) : 10);
     const size_t total = std::min(n, queries.size());
-    for (size_t first = 0; first < total; first += perTurn) {
+    const char* pauseSetting = std::getenv("SPEED_PAUSE_MS");
+    const auto pause = std::chrono::milliseconds(pauseSetting != nullptr ? std::strtoul(pauseSetting, nullptr, 10) : 0);
+    for (size_t first = 0; first < total; first += perTurn()) {
       for (size_t turn = 0; turn < counts; ++turn) {
-        const size_t k = first / perTurn % 2 == 0 ? turn : counts - 1 - turn;
+        const size_t k = first / perTurn() % 2 == 0 ? turn : counts - 1 - turn;
         SearchScratch& scratch = scratches[k];
-        for (size_t i = first; i < std::min(total, first + perTurn); ++i) {
+        for (size_t i = first; i < std::min(total, first + perTurn()); ++i) {
+          if (pause.count() > 0) std::this_thread::sleep_for(pause);
           const auto a = std::chrono::steady_clock::now();
           const double cpu = bench::ProcessCpuMs();
           const SearchOutcome out = SearchLibrary(*index, bench::QueryOf(queries[i]), requests[k], &scratch);
@@ -170,10 +178,21 @@ int main(int argc, char** argv) {
     const Run& many = both[0];
     const Run& alone = both[1];
     std::vector<double> ratios;
-    for (size_t i = 0; i < many.times.size(); ++i) ratios.push_back(alone.times[i] / many.times[i]);
+    // The same by a query's place in its turn: the first after the other count's turn finds
+    // the team asleep.
+    std::vector<std::vector<double>> byPlace(std::min<size_t>(perTurn(), 10));
+    for (size_t i = 0; i < many.times.size(); ++i) {
+      ratios.push_back(alone.times[i] / many.times[i]);
+      if (i % perTurn() < byPlace.size()) byPlace[i % perTurn()].push_back(alone.times[i] / many.times[i]);
+    }
     std::printf("full scan, %d threads against one, in turn: %.2f times faster (medians), %.2f (the median of each "
                 "query's own), %.2f times the processor time\n",
                 threads, alone.median / many.median, bench::Percentile(ratios, 0.5), many.processor / alone.processor);
+    if (byPlace.size() > 1) {
+      std::printf("the median of each query's own by its place in the turn:");
+      for (std::vector<double>& place : byPlace) std::printf(" %.2f", bench::Percentile(place, 0.5));
+      std::printf("\n");
+    }
     return std::move(both[0]);
   };
   // SPEED_SCAN_ONLY=1: those scans alone, for profiling the threads' gain.

@@ -377,6 +377,7 @@ struct FullScan {
     std::vector<TopHits> locals(static_cast<size_t>(team.members()), TopHits(keep, HitOrder{request.reverse}));
     std::atomic<size_t> next{0}, done{0};
     std::atomic<bool> stop{false};
+    // The chunks go to whoever asks: a member woken late need not be waited for.
     team.Run([&](int member) {
       SearchHit hit;
       hit.library = scorer.accept.library;
@@ -391,7 +392,7 @@ struct FullScan {
           stop = true;
         }
       }
-    });
+    }, WorkerTeam::Join::kInTime);
     for (const TopHits& l : locals) top.Merge(l);
     inFull += n;
     return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
@@ -429,6 +430,11 @@ struct FullScan {
     // Between steps, on one worker while the others wait.
     const auto between = [&]() noexcept {
       next.store(0, std::memory_order_relaxed);
+      if (step == Step::kBounds) {
+        // Members that came after the bound pass was handed out left the run: nothing of
+        // theirs may count (their numbers are the last ones).
+        for (size_t m = static_cast<size_t>(team.Close()); m < members; ++m) counts[m].fill(0);
+      }
       if (step == Step::kGather) {
         step = Step::kScore;
         return;
@@ -519,7 +525,7 @@ struct FullScan {
         }
         sync.ArriveAndWait(between);
       }
-    });
+    }, WorkerTeam::Join::kInTime);
     // A hit under the final bar is below `keep` hits of this library.
     for (const TopHits& l : locals) top.Merge(l, entry.bar());
     inFull += scoredInFull;
@@ -609,6 +615,10 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
 
 WorkerTeam& SearchScratch::Team(int members) { return TeamOf(team_, members); }
 
+void SearchScratch::AlertTeam() {
+  if (team_) team_->Alert();
+}
+
 SearchOutcome SearchLibrary(const SearchIndex& index, const QuerySpectrum& query,
                             const SearchRequest& request, SearchScratch* scratch) {
   const SearchIndex* const one[] = {&index};
@@ -632,6 +642,8 @@ SearchOutcome SearchLibraries(std::span<const SearchIndex* const> indexes, const
   // threads from one search to the next.
   thread_local SearchScratch threadScratch;
   SearchScratch& scratch = scratchIn != nullptr ? *scratchIn : threadScratch;
+  // A full scan's members that slept since the last search wake while this thread prepares.
+  if (request.presearch == PresearchKind::kOff) scratch.AlertTeam();
   if (request.progress && request.progress(0)) {
     out.status = SearchStatus::kCancelled;
     return out;

@@ -103,6 +103,8 @@ class SearchScratch {
   size_t presearchKept = 0;
   // The worker threads of full scans, kept from search to search.
   WorkerTeam& Team(int members);
+  // Tells the team of the last threaded full scan, if any, that another may be coming.
+  void AlertTeam();
   // The team of the last threaded full scan; null before the first.
   const WorkerTeam* team() const { return team_.get(); }
 

@@ -14,22 +14,33 @@
 
 namespace tolvan32::search {
 
-void AwaitChange(const std::atomic<uint32_t>& value, uint32_t old, bool watch) {
-  if (watch) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + kWatchLimit;
-    do {
-      for (int i = 0; i < 64; ++i) {
-        if (value.load(std::memory_order_acquire) != old) return;
-        _mm_pause();
-      }
-    } while (Clock::now() < until);
-  }
+namespace {
+
+// Looks at `value` for up to kWatchLimit; true once it is no longer `old`.
+bool WatchFor(const std::atomic<uint32_t>& value, uint32_t old) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + kWatchLimit;
+  do {
+    for (int i = 0; i < 64; ++i) {
+      if (value.load(std::memory_order_acquire) != old) return true;
+      _mm_pause();
+    }
+  } while (Clock::now() < until);
+  return false;
+}
+
+// Sleeps until woken (by any WakeAll on `value`), unless `value` is no longer `old`: the
+// kernel sleeps only while the word still holds it, so a change just before is not missed.
+void Sleep(const std::atomic<uint32_t>& value, uint32_t old) {
   static_assert(sizeof(value) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
-  // The kernel sleeps only while the word still holds `old`, so a change just before is not missed.
-  while (value.load(std::memory_order_acquire) == old) {
-    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&value), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
-  }
+  ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&value), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+void AwaitChange(const std::atomic<uint32_t>& value, uint32_t old, bool watch) {
+  if (watch && WatchFor(value, old)) return;
+  while (value.load(std::memory_order_acquire) == old) Sleep(value, old);
 }
 
 void WakeAll(std::atomic<uint32_t>& value) {
@@ -63,8 +74,19 @@ int OtherRunnableTasks(int own) {
   return std::max(0, static_cast<int>(runnable) - own);
 }
 
-WorkerTeam::WorkerTeam(int members, Watch watch) : policy_(watch) {
-  for (int m = 1; m < members; ++m) threads_.emplace_back([this, m] { Serve(m); });
+WorkerTeam::WorkerTeam(int members, Watch watch)
+    : policy_(watch), threadIds_(static_cast<size_t>(std::clamp(members, 1, kMaxMembers) - 1)), heldTo_(threadIds_.size(), -1) {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0) {
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+      if (CPU_ISSET(c, &cores)) processors_.push_back(c);
+    }
+  }
+  for (size_t t = 0; t < threadIds_.size(); ++t) threads_.emplace_back([this, t] { Serve(t); });
+  for (const std::atomic<int>& id : threadIds_) {
+    while (id.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+  }
 }
 
 WorkerTeam::~WorkerTeam() {
@@ -74,18 +96,43 @@ WorkerTeam::~WorkerTeam() {
   for (std::thread& t : threads_) t.join();
 }
 
-void WorkerTeam::Serve(int member) {
+void WorkerTeam::AwaitRun(uint32_t seen, bool watch) {
+  for (;;) {
+    if (watch) {
+      watchers_.fetch_add(1, std::memory_order_relaxed);
+      const bool began = WatchFor(generation_, seen);
+      watchers_.fetch_sub(1, std::memory_order_relaxed);
+      if (began) return;
+    }
+    const uint32_t alerts = alerts_.load(std::memory_order_relaxed);
+    if (generation_.load(std::memory_order_acquire) != seen) return;
+    Sleep(generation_, seen);
+    if (generation_.load(std::memory_order_acquire) != seen) return;
+    watch = alerts_.load(std::memory_order_relaxed) != alerts;  // alerted: a run is coming
+  }
+}
+
+void WorkerTeam::Serve(size_t thread) {
+  threadIds_[thread].store(static_cast<int>(::gettid()), std::memory_order_release);
   uint32_t seen = 0;
   bool watch = false;
   for (;;) {
-    if (watch) watchers_.fetch_add(1, std::memory_order_relaxed);
-    AwaitChange(generation_, seen, watch);
-    if (watch) watchers_.fetch_sub(1, std::memory_order_relaxed);
+    AwaitRun(seen, watch);
     seen = generation_.load(std::memory_order_acquire);
     if (quit_.load(std::memory_order_relaxed)) return;
     watch = watching();
+    // Join the run, unless it is closed or a newer one has begun (then look again).
+    int member = -1;
+    for (uint32_t gate = gate_.load(std::memory_order_acquire); SameRun(gate, seen) && (gate & kClosed) == 0;) {
+      if (gate_.compare_exchange_weak(gate, gate + kOneJoined + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        member = Joined(gate);
+        break;
+      }
+    }
+    if (member < 0) continue;
     (*work_)(member);
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) WakeAll(running_);
+    const uint32_t after = gate_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (RunOver(after)) WakeAll(gate_);
   }
 }
 
@@ -104,18 +151,59 @@ bool WorkerTeam::WatchThisRun() {
   return members() <= UsableProcessors() - sorted[1];
 }
 
-void WorkerTeam::Run(const std::function<void(int member)>& work) {
+void WorkerTeam::Run(const std::function<void(int member)>& work, Join join) {
   if (threads_.empty()) {
     work(0);
     return;
   }
   work_ = &work;
+  inTime_ = join == Join::kInTime;
   watch_.store(WatchThisRun(), std::memory_order_relaxed);
-  running_.store(static_cast<uint32_t>(threads_.size()), std::memory_order_relaxed);
-  generation_.fetch_add(1, std::memory_order_release);
+  Place(watching());
+  const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+  gate_.store((generation << kTagShift) | kOneJoined, std::memory_order_relaxed);  // the caller joined
+  generation_.store(generation, std::memory_order_release);
   WakeAll(generation_);
   work(0);
-  for (uint32_t left; (left = running_.load(std::memory_order_acquire)) != 0;) AwaitChange(running_, left, watching());
+  if (inTime_) Close();
+  for (uint32_t gate; !RunOver(gate = gate_.load(std::memory_order_acquire));) AwaitChange(gate_, gate, watching());
+}
+
+int WorkerTeam::Close() {
+  if (!inTime_) return members();
+  return Joined(gate_.fetch_or(kClosed, std::memory_order_acq_rel));
+}
+
+void WorkerTeam::Alert() {
+  if (threads_.empty() || watchers_.load(std::memory_order_relaxed) == threads_.size()) return;
+  watch_.store(WatchThisRun(), std::memory_order_relaxed);
+  if (!watching()) return;
+  Place(true);
+  alerts_.fetch_add(1, std::memory_order_relaxed);
+  WakeAll(generation_);
+}
+
+void WorkerTeam::Place(bool spread) {
+  // Only with a processor for every member; the caller's goes to no member.
+  spread = spread && processors_.size() >= static_cast<size_t>(members());
+  const int caller = spread ? ::sched_getcpu() : -1;
+  size_t next = 0;  // the next processor in order that is not the caller's
+  for (size_t t = 0; t < threads_.size(); ++t) {
+    int to = -1;
+    if (spread) {
+      if (processors_[next] == caller) ++next;
+      to = processors_[next++];
+    }
+    if (heldTo_[t] == to) continue;
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (to >= 0) {
+      CPU_SET(to, &cores);
+    } else {
+      for (const int c : processors_) CPU_SET(c, &cores);
+    }
+    heldTo_[t] = ::sched_setaffinity(threadIds_[t].load(std::memory_order_relaxed), sizeof cores, &cores) == 0 ? to : -2;
+  }
 }
 
 WorkerTeam& TeamOf(std::unique_ptr<WorkerTeam>& slot, int members) {

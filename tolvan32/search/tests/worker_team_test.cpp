@@ -1,9 +1,13 @@
 #include "tolvan32/search/worker_team.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,32 +18,145 @@ using Watch = WorkerTeam::Watch;
 
 constexpr Watch kEveryWatch[] = {Watch::kNever, Watch::kAlways, Watch::kWhenProcessorsFree};
 
+using Join = WorkerTeam::Join;
+
 // The members of a run take chunks from a shared counter, as the full scan does. Runs come
-// back to back (members still watching for the next) and after pauses longer than the watch
-// (members asleep): every chunk is run exactly once a run, and a run returns only once every
-// member is done with it.
+// back to back (members still watching for the next), after pauses longer than the watch
+// (members asleep) and after alerts, some not followed by a run: every chunk is run exactly
+// once a run, and a run returns only once every member that joined it is done with it, and
+// never calls its work after that. The members of a run are numbered 0, 1, ... in some
+// order; with Join::kEvery every member joins.
 TEST(WorkerTeam, EveryChunkOfARunIsRunOnceBeforeTheRunReturns) {
   constexpr size_t kChunks = 97;
-  for (const Watch watch : kEveryWatch) {
-    for (const int members : {1, 3, 8}) {
-      WorkerTeam team(members, watch);
-      ASSERT_EQ(team.members(), members);
-      std::vector<std::atomic<int>> runs(kChunks);
-      for (int r = 1; r <= 300; ++r) {
-        if (r % 100 == 0) std::this_thread::sleep_for(2 * kWatchLimit);
+  for (const Join join : {Join::kEvery, Join::kInTime}) {
+    for (const Watch watch : kEveryWatch) {
+      for (const int members : {1, 3, 8}) {
+        const std::string where = std::to_string(members) + " members, watch " + std::to_string(static_cast<int>(watch)) +
+                                  ", join " + std::to_string(static_cast<int>(join));
+        WorkerTeam team(members, watch);
+        ASSERT_EQ(team.members(), members);
+        std::vector<std::atomic<int>> runs(kChunks);
         std::atomic<size_t> next{0};
-        team.Run([&](int) {
+        std::atomic<bool> over{false};
+        std::atomic<int> late{0};
+        std::vector<std::atomic<int>> numbered(static_cast<size_t>(members));
+        // Kept alive across runs, so that a call after its run returned is seen, not undefined.
+        const std::function<void(int)> work = [&](int member) {
+          if (over.load()) late.fetch_add(1);
+          numbered[static_cast<size_t>(member)].fetch_add(1);
           for (size_t c; (c = next.fetch_add(1)) < kChunks;) {
             if (c % 31 == 0) std::this_thread::yield();  // let the others overtake
             runs[c].fetch_add(1, std::memory_order_relaxed);
           }
-        });
-        for (size_t c = 0; c < kChunks; ++c) {
-          ASSERT_EQ(runs[c].load(), r) << "chunk " << c << ", " << members << " members, watch " << static_cast<int>(watch);
+        };
+        for (int r = 1; r <= 300; ++r) {
+          if (r % 100 == 0) std::this_thread::sleep_for(2 * kWatchLimit);
+          if (r % 7 == 0) team.Alert();
+          if (r % 50 == 0) {
+            team.Alert();
+            std::this_thread::sleep_for(2 * kWatchLimit);  // an alert that no run follows
+          }
+          next = 0;
+          for (auto& n : numbered) n = 0;
+          over = false;
+          team.Run(work, join);
+          over = true;
+          for (size_t c = 0; c < kChunks; ++c) ASSERT_EQ(runs[c].load(), r) << "chunk " << c << ", " << where;
+          int joined = 0;
+          while (joined < members && numbered[static_cast<size_t>(joined)].load() == 1) ++joined;
+          for (int m = joined; m < members; ++m) ASSERT_EQ(numbered[static_cast<size_t>(m)].load(), 0) << "member " << m << ", " << where;
+          ASSERT_GE(joined, 1) << where;
+          if (join == Join::kEvery) {
+            ASSERT_EQ(joined, members) << where;
+          }
         }
+        std::this_thread::sleep_for(2 * kWatchLimit);  // time for any member that came late
+        EXPECT_EQ(late.load(), 0) << where;
       }
     }
   }
+}
+
+// A run with Join::kInTime does not wait for members that are not up when the caller's work
+// is done: sleeping members take tens of microseconds to wake, the caller's work here none.
+TEST(WorkerTeam, RunInTimeDoesNotWaitForMembersThatComeLate) {
+  WorkerTeam team(4, Watch::kNever);
+  int fewer = 0;
+  for (int r = 0; r < 50; ++r) {
+    std::this_thread::sleep_for(2 * kWatchLimit);  // the members sleep
+    std::atomic<int> joined{0};
+    team.Run([&](int) { joined.fetch_add(1); }, Join::kInTime);
+    fewer += joined.load() < team.members() ? 1 : 0;
+  }
+  EXPECT_GT(fewer, 0);
+}
+
+// In a run with Join::kInTime, a barrier holds exactly the members that joined: the first to
+// arrive closes the run, and the step between sees every one of them arrived.
+TEST(WorkerTeam, BarrierOfARunInTimeHoldsTheMembersThatJoined) {
+  for (const Watch watch : kEveryWatch) {
+    WorkerTeam team(6, watch);
+    int between = 0, wrong = 0;
+    for (int run = 0; run < 200; ++run) {
+      if (run % 20 == 0) std::this_thread::sleep_for(2 * kWatchLimit);
+      TeamBarrier barrier(team);
+      std::atomic<int> reached{0};
+      std::atomic<int> passed{0};
+      team.Run(
+          [&](int member) {
+            if (member % 3 == 1) std::this_thread::yield();
+            reached.fetch_add(1);
+            barrier.ArriveAndWait([&] {
+              wrong += reached.load() == team.Close() ? 0 : 1;
+              ++between;
+            });
+            passed.fetch_add(1);
+          },
+          Join::kInTime);
+      wrong += passed.load() == reached.load() ? 0 : 1;
+    }
+    EXPECT_EQ(between, 200) << "watch " << static_cast<int>(watch);
+    EXPECT_EQ(wrong, 0) << "watch " << static_cast<int>(watch);
+  }
+}
+
+// Members that watch are held each to a processor of its own, none the caller's: this
+// guest's kernel would otherwise wake a member that slept long on the caller's processor.
+TEST(WorkerTeam, WatchingMembersRunEachOnAProcessorOfItsOwnNotTheCallers) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  const int usable = CPU_COUNT(&all);
+  if (usable < 2) GTEST_SKIP() << "needs two processors";
+  const int members = std::min(usable, 4);
+  WorkerTeam team(members, Watch::kAlways);
+  // The caller held to the first processor, the one a member would take first, so that it
+  // cannot move while it is checked.
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  for (int run = 0; run < 20; ++run) {
+    if (run % 5 == 0) std::this_thread::sleep_for(2 * kWatchLimit);
+    std::vector<int> held(static_cast<size_t>(members), -1);
+    team.Run([&](int member) {
+      cpu_set_t mine;
+      CPU_ZERO(&mine);
+      if (::sched_getaffinity(0, sizeof mine, &mine) == 0 && CPU_COUNT(&mine) == 1) {
+        for (int c = 0; c < CPU_SETSIZE; ++c) held[static_cast<size_t>(member)] = CPU_ISSET(c, &mine) ? c : held[static_cast<size_t>(member)];
+      }
+    });
+    for (int m = 1; m < members; ++m) {
+      const int cpu = held[static_cast<size_t>(m)];
+      ASSERT_GE(cpu, 0) << "member " << m << " is not held to one processor";
+      EXPECT_TRUE(CPU_ISSET(cpu, &all));
+      EXPECT_NE(cpu, first) << "member " << m << " shares the caller's processor";
+      for (int o = 1; o < m; ++o) EXPECT_NE(cpu, held[static_cast<size_t>(o)]) << "members " << o << " and " << m;
+    }
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 // No member passes a barrier before all have reached it, and the step between runs once a
