@@ -79,13 +79,20 @@ TEST(WorkerTeam, EveryChunkOfARunIsRunOnceBeforeTheRunReturns) {
 
 // A run with Join::kInTime does not wait for members that are not up when the caller's work
 // is done: sleeping members take tens of microseconds to wake, the caller's work here none.
+// On one processor the woken members may run before the caller goes on, so all join in time.
 TEST(WorkerTeam, RunInTimeDoesNotWaitForMembersThatComeLate) {
+  if (UsableProcessors() < 2) GTEST_SKIP() << "needs two processors";
   WorkerTeam team(4, Watch::kNever);
   int fewer = 0;
   for (int r = 0; r < 50; ++r) {
     std::this_thread::sleep_for(2 * kWatchLimit);  // the members sleep
     std::atomic<int> joined{0};
-    team.Run([&](int) { joined.fetch_add(1); }, Join::kInTime);
+    team.Run(
+        [&](int member) {
+          if (member == 0) team.Close();  // before a sleeping member can have woken
+          joined.fetch_add(1);
+        },
+        Join::kInTime);
     fewer += joined.load() < team.members() ? 1 : 0;
   }
   EXPECT_GT(fewer, 0);
