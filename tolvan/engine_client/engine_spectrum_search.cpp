@@ -36,6 +36,16 @@ float PackedIntegerColumn(float value) {
   return static_cast<float>(static_cast<int32_t>(value) & kPackedIntegerMask);
 }
 
+// An array of kSearchHitCapacity entries for the engine to fill, of which only the first
+// `read` are zeroed: the engine writes its hits' entries, and only the first `read` are ever
+// looked at. Zeroing the whole capacity cost more than the rest of the call around a search.
+template <typename T>
+std::unique_ptr<T[]> HitArray(int32_t read) {
+  auto array = std::make_unique_for_overwrite<T[]>(kSearchHitCapacity);
+  std::fill_n(array.get(), std::clamp(read, 0, kSearchHitCapacity), T{});
+  return array;
+}
+
 // Everything the search attaches to the request, detached again whatever happens.
 struct SearchBuffers {
   explicit SearchBuffers(EngineRequest& r) : request(r) {}
@@ -51,12 +61,10 @@ struct SearchBuffers {
     for (int i = 0; i < kExtraColumnCount; ++i) request.extraColumns[i] = nullptr;
   }
   EngineRequest& request;
-  std::vector<EngineHit> hits = std::vector<EngineHit>(kSearchHitCapacity, EngineHit{});
-  std::vector<int32_t> match = std::vector<int32_t>(kSearchHitCapacity, 0);
-  std::vector<int32_t> reverse = std::vector<int32_t>(kSearchHitCapacity, 0);
-  std::vector<int32_t> probability = std::vector<int32_t>(kSearchHitCapacity, 0);
-  std::vector<int16_t> tandem;
-  std::array<std::vector<float>, kExtraColumnCount> extra;
+  std::unique_ptr<EngineHit[]> hits;
+  std::unique_ptr<int32_t[]> match, reverse, probability;
+  std::unique_ptr<int16_t[]> tandem;
+  std::array<std::unique_ptr<float[]>, kExtraColumnCount> extra;
 };
 
 }  // namespace
@@ -81,21 +89,26 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
   const int middle = (progressFrom + progressTo) / 2;
   // 2. Progress of the first pass.
   SetProgress(request, progressFrom, twoPasses ? middle : progressTo);
-  // 3. Arrays.
-  request.hits = buffers.hits.data();
+  // 3. Arrays, each as long as the hit array: the engine is given one capacity for all.
+  const int32_t rows = twoPasses ? kTwoPassRows : kOnePassRows;
+  buffers.hits = HitArray<EngineHit>(rows);
+  buffers.match = HitArray<int32_t>(rows);
+  buffers.reverse = HitArray<int32_t>(rows);
+  request.hits = buffers.hits.get();
   request.record = &query;
   request.hitCapacity = kSearchHitCapacity;
   request.maxHits = kSearchHitCapacity;
-  request.values1 = buffers.match.data();
-  request.values3 = buffers.reverse.data();
+  request.values1 = buffers.match.get();
+  request.values3 = buffers.reverse.get();
   const bool withProbability = !options.reverse && request.searchType != kAlgorithmSimple &&
                                request.searchType != kAlgorithmHybrid && request.searchType != kAlgorithmNeutralLoss;
-  if (withProbability) request.values2 = buffers.probability.data();
-  const int32_t rows = twoPasses ? kTwoPassRows : kOnePassRows;
+  if (withProbability) {
+    buffers.probability = HitArray<int32_t>(rows);
+    request.values2 = buffers.probability.get();
+  }
   if (options.searchType == kAlgorithmMsMs) {
-    // As long as the hit array: the engine is given no separate capacity for it.
-    buffers.tandem.assign(kSearchHitCapacity, 0);
-    request.hitValues16 = buffers.tandem.data();
+    buffers.tandem = HitArray<int16_t>(rows);
+    request.hitValues16 = buffers.tandem.get();
   }
   SetRiSearchParams(request, ri);
   // 4. The extra score columns.
@@ -105,8 +118,8 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
       columns[i].name = SlotText(request.extraColumnNames[i], kExtraColumnNameSize);
       columns[i].kind = request.extraColumnKinds[i] + 10;
       if (!columns[i].name.empty()) {
-        buffers.extra[i].assign(kSearchHitCapacity, 0.0f);
-        request.extraColumns[i] = buffers.extra[i].data();
+        buffers.extra[i] = HitArray<float>(rows);
+        request.extraColumns[i] = buffers.extra[i].get();
       }
     }
   }
@@ -154,9 +167,9 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
     s.match = std::min(match, kMaxMatchScore);
     s.reverse = std::min(reverse, kMaxMatchScore);
     s.probability = withProbability ? buffers.probability[i] : -1;
-    s.tandemValue = buffers.tandem.empty() ? 0 : buffers.tandem[i];
+    s.tandemValue = buffers.tandem ? buffers.tandem[i] : 0;
     for (int c = 0; c < kExtraColumnCount; ++c) {
-      if (buffers.extra[c].empty()) continue;
+      if (!buffers.extra[c]) continue;
       const float value = buffers.extra[c][i];
       s.extra[c] = columns[c].kind == kScoreColumnPackedInteger ? PackedIntegerColumn(value) : value;
     }

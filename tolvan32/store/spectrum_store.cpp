@@ -376,9 +376,30 @@ uint32_t SpectrumStore::ContentStamp() const {
   return static_cast<uint32_t>(Hash64(state, sizeof state));
 }
 
+std::optional<uint32_t> SpectrumStore::ChangeCounter() const {
+  // The header's write and read versions (1: rollback journal) and its change counter at 24.
+  // Read through SQLite's own handle: a second descriptor of the file, once closed, would
+  // drop every lock the process holds on it.
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
+    return std::nullopt;
+  }
+  unsigned char header[28];
+  if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return std::nullopt;
+  if (header[18] != 1 || header[19] != 1) return std::nullopt;  // a WAL file leaves the counter alone
+  return (uint32_t{header[24]} << 24) | (uint32_t{header[25]} << 16) | (uint32_t{header[26]} << 8) | header[27];
+}
+
 int32_t SpectrumStore::Refresh() {
-  // Asked before every search: the statement is kept once the store's statements are made
-  // (Open asks once before that).
+  // Asked before every search. A commit of any connection moves the file's change counter
+  // while the store is in a rollback-journal mode; while it stands where it stood at the
+  // last check, data_version cannot have moved either, and SQLite's shared lock around the
+  // question (several system calls) is spared. The counter is read before the question, so
+  // a commit between the two only costs the next call the question again.
+  const std::optional<uint32_t> counter = ChangeCounter();
+  if (counter && changeCounter_ == counter) return kEngineOk;
+  // The statement is kept once the store's statements are made (Open asks once before that).
   const bool kept = st_ != nullptr;
   sqlite3_stmt* st = kept ? st_->dataVersion : nullptr;
   int rc = kept ? SQLITE_OK : sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
@@ -391,6 +412,7 @@ int32_t SpectrumStore::Refresh() {
     sqlite3_finalize(st);
   }
   if (version < 0) return SqliteError(rc);
+  changeCounter_ = counter;
   if (version == dataVersion_) return kEngineOk;
   dataVersion_ = version;
   return LoadMeta();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,8 @@ class SpectrumStore {
   template <typename Body>
   int32_t InTransaction(const Body& body);
   int32_t ReadRow(sqlite3_stmt* st, StoredSpectrum* out, bool withAnnotations, bool verify);
+  // The header's change counter, unless the file cannot be read or is in WAL mode.
+  std::optional<uint32_t> ChangeCounter() const;
 
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
@@ -147,6 +150,7 @@ class SpectrumStore {
   bool indexesDropped_ = false;   // BeginBulkLoad's transaction: the commit makes them
   int64_t identity_ = 0;
   int64_t dataVersion_ = -1;
+  std::optional<uint32_t> changeCounter_;  // the file's, when data_version was last asked
   struct Statements;
   std::unique_ptr<Statements> st_;
   // A row's blobs and canonical bytes as they are written, their room kept from row to row.

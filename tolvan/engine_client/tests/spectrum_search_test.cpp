@@ -238,6 +238,56 @@ TEST_F(SpectrumSearch, HitCountBeyondTheRowsIsCut) {
   EXPECT_TRUE(hits.empty());
 }
 
+// Rows the engine leaves unwritten read as zero, whatever an earlier search left in memory:
+// the engine claims more hits than it writes, and fills neither the tandem values (the
+// real engine never does) nor the extra columns.
+TEST_F(SpectrumSearch, RowsTheEngineLeavesUnwrittenReadAsZero) {
+  const struct {
+    int32_t type, presearch;
+    int32_t rows;
+  } modes[] = {{kAlgorithmIdent, kPresearchDefault, 100}, {kAlgorithmMsMs, kPresearchDefault, 400}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.type);
+    options.searchType = m.type;
+    options.presearch = m.presearch;
+    const auto nameColumn = [](EngineRequest& r) {
+      std::strcpy(r.extraColumnNames[0], "Score A");
+      return 0;
+    };
+    script.assign(static_cast<size_t>(m.rows), ScriptedHit{7, 500, 600, 9, 4.0f});
+    hits.clear();
+    scores.clear();
+    {
+      RecordingEngine full;  // fills every row the client reads
+      full.On(ENGINE_SEARCH_SPECTRUM_SETUP, nameColumn);
+      full.On(ENGINE_SEARCH_SPECTRUM, [this](EngineRequest& r) { return Answer(r); });
+      full.On(ENGINE_SEARCH_SPECTRUM_REFINE, [this](EngineRequest& r) { return Answer(r); });
+      ASSERT_TRUE(Search());
+      ASSERT_EQ(hits.size(), static_cast<size_t>(m.rows));
+    }
+    RecordingEngine partial;  // writes one hit, claims 100
+    const auto answerPartly = [](EngineRequest& r) {
+      r.hits[0] = EngineHit{21, 1, 0};
+      r.values1[0] = 700;
+      r.values3[0] = 710;
+      r.hitCount = 100;
+      return 0;
+    };
+    partial.On(ENGINE_SEARCH_SPECTRUM_SETUP, nameColumn);
+    partial.On(ENGINE_SEARCH_SPECTRUM, answerPartly);
+    partial.On(ENGINE_SEARCH_SPECTRUM_REFINE, answerPartly);
+    hits.clear();
+    scores.clear();
+    ASSERT_TRUE(Search());
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(Val(hits[0].id), 21);
+    EXPECT_EQ(Val(scores[0].match), 700);
+    EXPECT_EQ(Val(scores[0].probability), 0);
+    EXPECT_EQ(Val(scores[0].tandemValue), 0);
+    EXPECT_EQ(Val(scores[0].extra[0]), 0.0f);
+  }
+}
+
 TEST_F(SpectrumSearch, TooManySimilarKeepsTheHitsAndWarnsOnlyWithAProgressWindow) {
   firstPassResult = kEngineTooManySimilar;
   ASSERT_TRUE(Search(0));

@@ -180,27 +180,41 @@ TEST_F(EngineTest, ClosingTheEngineLeavesTheDerivedFilesOfAUserLibraryCurrent) {
 }
 
 // A store that another connection writes sees each of its commits at the next Refresh, and
-// a Refresh holds no read that would keep the writer out or leave the reader behind.
+// a Refresh holds no read that would keep the writer out or leave the reader behind. In the
+// store's own rollback journal and in WAL, which leaves the header's change counter alone.
 TEST_F(EngineTest, AStoreSeesEveryCommitOfAnotherConnectionAtItsNextRefresh) {
   auto sample = Sample(3);
   if (sample.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
-  const auto file = dir_ / "shared.db";
-  std::unique_ptr<SpectrumStore> writer, reader;
-  ASSERT_EQ(SpectrumStore::Create(file, LibraryKind::kUser, &writer), kEngineOk);
-  ASSERT_EQ(SpectrumStore::Open(file, true, &reader), kEngineOk);
-  uint32_t stamp = reader->ContentStamp();
-  for (auto& s : sample) {
-    ASSERT_EQ(reader->Refresh(), kEngineOk);
-    EXPECT_EQ(reader->ContentStamp(), stamp) << "nothing was committed";
-    ASSERT_EQ(writer->Add(s), kEngineOk);
-    ASSERT_EQ(reader->Refresh(), kEngineOk);
-    EXPECT_NE(reader->ContentStamp(), stamp) << "spectrum " << s.id;
-    EXPECT_EQ(reader->ContentStamp(), writer->ContentStamp());
-    stamp = reader->ContentStamp();
+  for (const char* journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(journal);
+    const auto file = dir_ / (std::string("shared-") + journal + ".db");
+    std::unique_ptr<SpectrumStore> writer, reader;
+    ASSERT_EQ(SpectrumStore::Create(file, LibraryKind::kUser, &writer), kEngineOk);
+    writer.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string mode = std::string("PRAGMA journal_mode=") + journal;
+    EXPECT_EQ(sqlite3_exec(db, mode.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    char header[20] = {};
+    std::ifstream(file, std::ios::binary).read(header, sizeof header);
+    ASSERT_EQ(header[18], std::string(journal) == "WAL" ? 2 : 1) << "the header's write version";
+    ASSERT_EQ(SpectrumStore::Open(file, false, &writer), kEngineOk);
+    ASSERT_EQ(SpectrumStore::Open(file, true, &reader), kEngineOk);
+    uint32_t stamp = reader->ContentStamp();
+    for (auto s : sample) {
+      ASSERT_EQ(reader->Refresh(), kEngineOk);
+      EXPECT_EQ(reader->ContentStamp(), stamp) << "nothing was committed";
+      ASSERT_EQ(writer->Add(s), kEngineOk);
+      ASSERT_EQ(reader->Refresh(), kEngineOk);
+      EXPECT_NE(reader->ContentStamp(), stamp) << "spectrum " << s.id;
+      EXPECT_EQ(reader->ContentStamp(), writer->ContentStamp());
+      stamp = reader->ContentStamp();
+    }
+    int64_t count = 0;
+    ASSERT_EQ(reader->Count(&count), kEngineOk);
+    EXPECT_EQ(count, static_cast<int64_t>(sample.size()));
   }
-  int64_t count = 0;
-  ASSERT_EQ(reader->Count(&count), kEngineOk);
-  EXPECT_EQ(count, static_cast<int64_t>(sample.size()));
 }
 
 // Cancels at the cancel query after gWriterCancelQueriesLeft more were answered.
