@@ -1111,44 +1111,26 @@ struct OpenSearch {
     });
   }
   // A bar that at least `Keep()` of a dense block's sums reach, found from every
-  // kSampleStride-th sum and then checked on all of them; 0 when the sample shows none or
-  // the check fails. Counting every sum of a block that most spectra reach cost a tenth of
-  // a typical query's time at a million spectra; the sample and the check, a tenth of that.
+  // kSampleStride-th sum (counted into `sample`) and then checked on all of them; 0 when the
+  // sample shows none or the check fails. Counting every sum of a block that most spectra
+  // reach cost a tenth of a typical query's time at a million spectra; the sample and the
+  // check, a tenth of that.
   static constexpr size_t kSampleStride = 16;
-  float SampledBar(const float* sums, size_t count) const {
-    CutBins sample{};
+  float SampledBar(const float* sums, size_t count, CutBins& sample) const {
+    sample.fill(0);
     for (size_t i = 0; i < count; i += kSampleStride) Count(sample, sums[i]);
     // A quarter above what the sample should show, so that the check seldom fails.
-    const size_t wanted = (Keep() + Keep() / 4) / kSampleStride + 1;
-    size_t above = 0, b = kCutBins;
-    while (b > 1 && (above += sample[b - 1]) < wanted) --b;
-    if (b <= 1) return 0;
-    // Every sum of bin b - 1 reaches it: the bins per unit are a power of two.
-    const float bar = static_cast<float>(b - 1) / kCutBinsPerUnit;
+    const float bar = BarOf(sample, (Keep() + Keep() / 4) / kSampleStride + 1);
+    if (bar == 0) return 0;
     uint32_t reach = 0;  // 32 bits: four sums a step in the vector units
     for (size_t i = 0; i < count; ++i) reach += sums[i] >= bar ? 1u : 0u;
     return reach >= Keep() ? bar : 0.0f;
   }
-  float CutOf(const CutBins& bins) const {
-    size_t above = 0;
-    for (size_t b = kCutBins; b-- > 0;) {
-      above += bins[b];
-      // Every sum of bin b reaches its lower edge: the bins per unit are a power of two, so a
-      // sum times them is exact before it is cut to its bin.
-      if (above >= Keep()) return static_cast<float>(b) / kCutBinsPerUnit;
-    }
-    return 0;
-  }
-
-  // A bar for the blocks after a worker's first: where kGuessShare times a block's share of
-  // `Keep()` of the first block's counted sums lie. The sure bar (CutOf) rises only as the
-  // blocks come in, so that each later block handed over about `Keep()` over the blocks
-  // before it: at a million spectra, 7,800 sums collected for 1,600 kept at the median. The
-  // guess is checked once every block is in (Candidates). 0 when no bin holds enough.
-  static constexpr size_t kGuessShare = 2;
-  float GuessedBar(const CutBins& bins) const {
-    const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
-    const size_t wanted = kGuessShare * Keep() / blocks + 1;
+  float CutOf(const CutBins& bins) const { return BarOf(bins, Keep()); }
+  // The lower edge of the highest bin that `wanted` of the counted sums reach, 0 when fewer
+  // are counted. Every sum of a bin reaches its lower edge: the bins per unit are a power of
+  // two, so a sum times them is exact before it is cut to its bin.
+  static float BarOf(const CutBins& bins, size_t wanted) {
     size_t above = 0;
     for (size_t b = kCutBins; b-- > 0;) {
       above += bins[b];
@@ -1156,6 +1138,23 @@ struct OpenSearch {
     }
     return 0;
   }
+
+  // A bar for a worker's blocks: where kGuessShare times a block's share of `Keep()` of its
+  // first block's counted sums lie. The sure bar (CutOf) rises only as the blocks come in,
+  // so that each later block handed over about `Keep()` over the blocks before it: at a
+  // million spectra, 7,800 sums collected for 1,600 kept at the median. The first block
+  // itself goes by the guess too, from every sum where they were all counted, or else from
+  // the sample of SampledBar at twice the share (at a million spectra the share alone would
+  // rest on a dozen sampled sums): the sure bar of a first block lets through `Keep()` sums
+  // or more, several times what a guess lets through. The guesses are checked once every
+  // block is in (Candidates). 0 when no bin holds enough.
+  static constexpr size_t kGuessShare = 2;
+  size_t GuessedSums() const {
+    const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
+    return kGuessShare * Keep() / blocks + 1;
+  }
+  float GuessedBar(const CutBins& bins) const { return BarOf(bins, GuessedSums()); }
+  float GuessedBarOfSample(const CutBins& sample) const { return BarOf(sample, 2 * GuessedSums() / kSampleStride + 1); }
 
   // The sums of one block (its segments of the polarities searched) into `own`'s best:
   // sums under the weakest kept are never collected, nor with `guessing` sums under the
@@ -1198,19 +1197,23 @@ struct OpenSearch {
     // hands over when a sampled bar shows enough of them above it.
     const bool firstBlock = own.best.empty();
     bool countedWhole = false;
+    float guess = own.guess;
     if (firstBlock) {
-      const float bar = sparse ? 0.0f : SampledBar(own.sums.data(), count);
+      CutBins sample;
+      const float bar = sparse ? 0.0f : SampledBar(own.sums.data(), count, sample);
       if (bar > 0) {
         own.atLeast = std::max(own.atLeast, bar);
+        if (guessing) guess = GuessedBarOfSample(sample);
       } else {
         CountBlock(own.cutBins, own.sums.data(), spans);
         own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
         countedWhole = true;
+        if (guessing) guess = GuessedBar(own.cutBins);
       }
     }
     float floor = own.atLeast;
-    if (!firstBlock && own.guess > floor) {
-      floor = own.guess;
+    if (guess > floor) {
+      floor = guess;
       own.guessed = std::max(own.guessed, floor);
     }
     size_t found = 0;
