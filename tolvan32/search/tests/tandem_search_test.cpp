@@ -1,8 +1,8 @@
 // The tandem search on small hand-made spectra where the fault shows: one-to-one pairing,
 // bad peak values, the precursor window, ion modes, hit limits and cancelling; and the
 // pairing of real MassBank spectra against a plain greedy choice of all their pairs, open
-// searches of real spectra against scoring every one, and the layout of the fragment
-// indexes built from real spectra.
+// searches of real spectra, of one index and of two, against scoring every one, and the
+// layout of the fragment indexes built from real spectra.
 
 #include <gtest/gtest.h>
 
@@ -352,6 +352,65 @@ TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
       const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
       ASSERT_GE(scan.size(), 5u);
       ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+    }
+  }
+}
+
+TEST(TandemSearch, OpenSearchesOfTwoIndexesRankTiesByIndexThenSpectrum) {
+  // Two indexes of real spectra that share a run of them, at other positions: every shared
+  // spectrum ties with itself on score and precursor distance, and the index searched first
+  // must come first, though its spectrum number is the larger. Hit limits cut inside ties.
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  std::string error;
+  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<TandemSpectrumIn> spectra;
+  for (formats::ImportedSpectrum item; spectra.size() < 900 && reader->Next(item);) {
+    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.empty()) continue;
+    TandemSpectrumIn in{item.precursorMz, 1, {}};
+    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
+    spectra.push_back(std::move(in));
+  }
+  ASSERT_EQ(spectra.size(), 900u);
+  constexpr size_t kShift = 300;  // spectrum s of the first index is s - kShift of the second
+  const auto first = IndexOf({spectra.begin(), spectra.begin() + 600});
+  const auto second = IndexOf({spectra.begin() + kShift, spectra.end()});
+  const TandemIndex* const both[] = {first.get(), second.get()};
+  for (const size_t source : {size_t{350}, size_t{480}, size_t{590}}) {
+    TandemRequest request;
+    request.precursor = {0, false};
+    const TandemSpectrumIn& query = spectra[source];
+    struct Expected {
+      double score, distance;
+      uint32_t library, spectrum;
+    };
+    std::vector<Expected> expected;
+    for (const uint32_t library : {0u, 1u}) {
+      for (const Scanned& s : ScoreEveryOne(*both[library], query, request)) {
+        expected.push_back({s.score, s.distance, library, s.spectrum});
+      }
+    }
+    std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+      if (a.score != b.score) return a.score > b.score;
+      if (a.distance != b.distance) return a.distance < b.distance;
+      return a.library != b.library ? a.library < b.library : a.spectrum < b.spectrum;
+    });
+    // The fixture as meant: the query meets itself in both indexes first.
+    ASSERT_GE(expected.size(), 20u);
+    ASSERT_EQ(expected[0].spectrum, source);
+    ASSERT_EQ(expected[1].library, 1u);
+    ASSERT_EQ(expected[1].spectrum, source - kShift);
+    for (const int32_t maxHits : {1, 5, 20}) {
+      SCOPED_TRACE(testing::Message() << "spectrum " << source << ", " << maxHits << " hits");
+      request.maxHits = maxHits;
+      const SearchOutcome out = SearchTandem(both, query, request);
+      ASSERT_EQ(out.status, SearchStatus::kOk);
+      ASSERT_EQ(out.hits.size(), static_cast<size_t>(maxHits));
+      for (size_t h = 0; h < out.hits.size(); ++h) {
+        EXPECT_EQ(out.hits[h].library, expected[h].library) << "hit " << h;
+        EXPECT_EQ(out.hits[h].spectrum, expected[h].spectrum) << "hit " << h;
+        EXPECT_FLOAT_EQ(out.hits[h].dot, static_cast<float>(expected[h].score)) << "hit " << h;
+      }
     }
   }
 }
