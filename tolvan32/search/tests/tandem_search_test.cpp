@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "common/formats/spectrum_file_reader.h"
@@ -25,6 +27,23 @@ std::unique_ptr<TandemIndex> IndexOf(const std::vector<TandemSpectrumIn>& spectr
 SearchOutcome SearchOne(const TandemIndex& index, const TandemSpectrumIn& query, TandemRequest request) {
   const TandemIndex* const one[] = {&index};
   return SearchTandem(one, query, request);
+}
+
+// The first `count` spectra of the MassBank tandem `file` that read without a problem and
+// have a precursor and at least `minPeaks` peaks, in positive mode; fewer when the file ends
+// first or cannot be read (the callers check the count).
+std::vector<TandemSpectrumIn> MassBankTandemSpectra(const std::filesystem::path& file, size_t count, size_t minPeaks) {
+  std::string error;
+  const auto reader = formats::SpectrumFileReader::Open(file, &error);
+  EXPECT_TRUE(reader) << error;
+  std::vector<TandemSpectrumIn> spectra;
+  for (formats::ImportedSpectrum item; reader && spectra.size() < count && reader->Next(item);) {
+    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.size() < minPeaks) continue;
+    TandemSpectrumIn in{item.precursorMz, 1, {}};
+    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
+    spectra.push_back(std::move(in));
+  }
+  return spectra;
 }
 
 // Every spectrum of `index` that `request` lists for `query`, scored one by one and ranked
@@ -238,16 +257,8 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   // other, placed where it pairs (directly, or moved by the difference of the precursors),
   // where every pair competes for that peak.
   REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
-  std::string error;
-  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
-  ASSERT_TRUE(reader) << error;
   std::vector<PreparedTandem> spectra;
-  for (formats::ImportedSpectrum item; spectra.size() < 240 && reader->Next(item);) {
-    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.size() < 5) continue;
-    TandemSpectrumIn in{item.precursorMz, 1, {}};
-    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
-    spectra.push_back(PrepareTandem(in));
-  }
+  for (const TandemSpectrumIn& in : MassBankTandemSpectra(msms, 240, 5)) spectra.push_back(PrepareTandem(in));
   ASSERT_EQ(spectra.size(), 240u);
   // A spectrum of one peak at `mz`, of unit weight.
   const auto onePeak = [](double precursor, float mz) { return PreparedTandem{precursor, 1, {mz}, {1.0f}}; };
@@ -320,16 +331,7 @@ TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
   // Few hits asked for, so that most candidates meet a bar, and queries of many peaks: the
   // hits must be those of scoring every spectrum of the library.
   REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
-  std::string error;
-  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
-  ASSERT_TRUE(reader) << error;
-  std::vector<TandemSpectrumIn> spectra;
-  for (formats::ImportedSpectrum item; spectra.size() < 3000 && reader->Next(item);) {
-    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.empty()) continue;
-    TandemSpectrumIn in{item.precursorMz, 1, {}};
-    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
-    spectra.push_back(std::move(in));
-  }
+  const std::vector<TandemSpectrumIn> spectra = MassBankTandemSpectra(msms, 3000, 1);
   ASSERT_EQ(spectra.size(), 3000u);
   const auto index = IndexOf(spectra);
   std::vector<size_t> sources;
@@ -361,16 +363,7 @@ TEST(TandemSearch, OpenSearchesOfTwoIndexesRankTiesByIndexThenSpectrum) {
   // spectrum ties with itself on score and precursor distance, and the index searched first
   // must come first, though its spectrum number is the larger. Hit limits cut inside ties.
   REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
-  std::string error;
-  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
-  ASSERT_TRUE(reader) << error;
-  std::vector<TandemSpectrumIn> spectra;
-  for (formats::ImportedSpectrum item; spectra.size() < 900 && reader->Next(item);) {
-    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.empty()) continue;
-    TandemSpectrumIn in{item.precursorMz, 1, {}};
-    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
-    spectra.push_back(std::move(in));
-  }
+  const std::vector<TandemSpectrumIn> spectra = MassBankTandemSpectra(msms, 900, 1);
   ASSERT_EQ(spectra.size(), 900u);
   constexpr size_t kShift = 300;  // spectrum s of the first index is s - kShift of the second
   const auto first = IndexOf({spectra.begin(), spectra.begin() + 600});
@@ -723,16 +716,7 @@ TEST(TandemSearch, FragmentIndexesHoldEveryKeptPeakOfTheirSegmentInKeyOrder) {
   // indexes must hold exactly its spectra's peaks of a weight worth keeping, by key, equal
   // keys in spectrum order, as the open searches' look-ups and sums expect.
   REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
-  std::string error;
-  const auto reader = formats::SpectrumFileReader::Open(msms, &error);
-  ASSERT_TRUE(reader) << error;
-  std::vector<TandemSpectrumIn> real;
-  for (formats::ImportedSpectrum item; real.size() < 3000 && reader->Next(item);) {
-    if (!item.problem.empty() || !(item.precursorMz > 0)) continue;
-    TandemSpectrumIn in{item.precursorMz, 0, {}};
-    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
-    real.push_back(std::move(in));
-  }
+  const std::vector<TandemSpectrumIn> real = MassBankTandemSpectra(msms, 3000, 0);
   ASSERT_EQ(real.size(), 3000u);
   std::vector<TandemSpectrumIn> spectra(TandemIndex::kBlockSpectra + 2000);
   for (size_t s = 0; s < spectra.size(); ++s) {
