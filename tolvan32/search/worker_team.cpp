@@ -207,6 +207,9 @@ void WorkerTeam::Place(bool spread) {
 }
 
 WorkerTeam& TeamOf(std::unique_ptr<WorkerTeam>& slot, int members) {
+  // Counted as the team counts them, or a count outside its limits would never match and
+  // every search would start its threads anew.
+  members = std::clamp(members, 1, WorkerTeam::kMaxMembers);
   if (!slot || slot->members() != members) {
     slot.reset();  // its threads end before the new team's start
     slot = std::make_unique<WorkerTeam>(members);

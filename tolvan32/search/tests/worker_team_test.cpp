@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +22,26 @@ using Watch = WorkerTeam::Watch;
 constexpr Watch kEveryWatch[] = {Watch::kNever, Watch::kAlways, Watch::kWhenProcessorsFree};
 
 using Join = WorkerTeam::Join;
+
+// A slot asked again for the same count keeps its team and threads, also for a count above
+// the most members a team takes.
+TEST(WorkerTeam, TeamOfKeepsItsThreadsForTheSameCount) {
+  for (const int asked : {3, WorkerTeam::kMaxMembers + 50}) {
+    std::unique_ptr<WorkerTeam> slot;
+    const auto threadsOfARun = [&] {
+      std::mutex guard;
+      std::set<pid_t> threads;
+      TeamOf(slot, asked).Run([&](int) {
+        const std::lock_guard<std::mutex> lock(guard);
+        threads.insert(::gettid());
+      });
+      return threads;
+    };
+    const std::set<pid_t> first = threadsOfARun();
+    EXPECT_EQ(first.size(), static_cast<size_t>(std::min(asked, WorkerTeam::kMaxMembers))) << asked;
+    EXPECT_EQ(threadsOfARun(), first) << asked;
+  }
+}
 
 // The members of a run take chunks from a shared counter, as the full scan does. Runs come
 // back to back (members still watching for the next), after pauses longer than the watch
