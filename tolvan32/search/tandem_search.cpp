@@ -847,8 +847,6 @@ std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, cons
 // marks the lines of sums it writes: marking makes an entry dearer, and reading back a whole
 // block of 65,536 sums costs about as much as adding 8,000 to 16,000 entries.
 constexpr size_t kSparseBlockShare = 8;
-// Sums of a line of the processor's cache.
-constexpr size_t kLineSpectra = 64 / sizeof(float);
 
 // AddFragments of one run, marking the line of each sum it adds to. The run is read into
 // locals first: a byte store may alias anything, and would reload them every entry.
@@ -861,7 +859,7 @@ void AddFragmentsMarking(const FragmentRun& run, float* sums, uint8_t* touched) 
   for (size_t i = 0; i < count; ++i) {
     const uint16_t s = spectrum[i];
     sums[s] += scale * static_cast<float>(weight[i]);
-    touched[s / kLineSpectra] = 1;
+    touched[s / kLineSums] = 1;
   }
 }
 
@@ -869,7 +867,7 @@ void AddFragmentsMarking(const FragmentRun& run, float* sums, uint8_t* touched) 
 // sums.
 template <typename Visit>
 void ForTouchedSpans(const uint8_t* touched, size_t count, const Visit& visit) {
-  const size_t lines = (count + kLineSpectra - 1) / kLineSpectra;
+  const size_t lines = (count + kLineSums - 1) / kLineSums;
   for (size_t line = 0; line < lines;) {
     uint64_t eight;
     if (line + sizeof eight <= lines && (std::memcpy(&eight, touched + line, sizeof eight), eight == 0)) {
@@ -882,7 +880,7 @@ void ForTouchedSpans(const uint8_t* touched, size_t count, const Visit& visit) {
     }
     size_t end = line + 1;
     while (end < lines && touched[end] != 0) ++end;
-    visit(line * kLineSpectra, std::min(count, end * kLineSpectra));
+    visit(line * kLineSums, std::min(count, end * kLineSums));
     line = end;
   }
 }
@@ -1216,17 +1214,20 @@ struct OpenSearch {
       floor = guess;
       own.guessed = std::max(own.guessed, floor);
     }
-    size_t found = 0;
-    spans([&](size_t from, size_t to) {
-      found += kernels.collectSums(own.sums.data() + from, to - from, floor, static_cast<uint32_t>(first + from),
-                                   own.foundSum.data() + found, own.foundSpectrum.data() + found);
-    });
+    // A sparse block's marked lines are collected one register of marks at a time (a quarter
+    // of its lines, in runs of two or three, at a million spectra): walked mark by mark, the
+    // runs cost a branch missed and a call each. Its marks are cleared on the way.
+    const size_t found =
+        sparse ? kernels.collectTouchedSums(own.sums.data(), own.touched.data(), (count + kLineSums - 1) / kLineSums,
+                                            floor, static_cast<uint32_t>(first), own.foundSum.data(),
+                                            own.foundSpectrum.data())
+               : kernels.collectSums(own.sums.data(), count, floor, static_cast<uint32_t>(first), own.foundSum.data(),
+                                     own.foundSpectrum.data());
     if (!countedWhole && found > 0) {
       for (size_t k = 0; k < found; ++k) Count(own.cutBins, own.foundSum[k]);
       own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
     }
     if (firstBlock && guessing) own.guess = GuessedBar(own.cutBins);
-    if (sparse) std::fill_n(own.touched.begin(), count / kLineSpectra + 1, uint8_t{0});
     for (size_t k = 0; k < found; ++k) own.best.push_back(KeyOf(own.foundSum[k], own.foundSpectrum[k]));
     if (own.best.size() >= 4 * Keep()) CutBack(own);
   }
@@ -1258,7 +1259,7 @@ struct OpenSearch {
       TandemPairScratch& own = ThreadPairScratch();
       scratches[static_cast<size_t>(member)] = &own;
       if (own.sums.size() != TandemIndex::kBlockSpectra) own.sums.assign(TandemIndex::kBlockSpectra, 0.0f);  // left at zero
-      if (own.touched.empty()) own.touched.assign(TandemIndex::kBlockSpectra / kLineSpectra + 1, 0);
+      if (own.touched.empty()) own.touched.assign(TandemIndex::kBlockSpectra / kLineSums + 1, 0);
       own.foundSum.resize(TandemIndex::kBlockSpectra);
       own.foundSpectrum.resize(TandemIndex::kBlockSpectra);
       own.best.clear();

@@ -95,6 +95,18 @@ size_t CollectSumsPlain(float* sums, size_t count, float atLeast, uint32_t first
   return n;
 }
 
+size_t CollectTouchedSumsPlain(float* sums, uint8_t* touched, size_t lines, float atLeast, uint32_t first,
+                               float* sumOut, uint32_t* spectrumOut) {
+  size_t n = 0;
+  for (size_t line = 0; line < lines; ++line) {
+    if (touched[line] == 0) continue;
+    touched[line] = 0;
+    const size_t at = line * kLineSums;
+    n += CollectSumsPlain(sums + at, kLineSums, atLeast, first + static_cast<uint32_t>(at), sumOut + n, spectrumOut + n);
+  }
+  return n;
+}
+
 // ---- AVX2 ----
 
 // A 64-bit integer below 2^52 as a double, exactly: its bits under the exponent of 2^52,
@@ -170,6 +182,26 @@ template <bool kSquared, bool kRatio>
     _mm256_storeu_ps(sums + i, zero);
   }
   return n + CollectSumsPlain(sums + i, count - i, atLeast, first + static_cast<uint32_t>(i), sumOut + n, spectrumOut + n);
+}
+
+// The marks are tested 32 at a time, and each marked line's two registers as in CollectSumsAvx2.
+[[gnu::target("avx2")]] size_t CollectTouchedSumsAvx2(float* sums, uint8_t* touched, size_t lines, float atLeast,
+                                                      uint32_t first, float* sumOut, uint32_t* spectrumOut) {
+  constexpr size_t kMarks = 32;
+  const __m256i none = _mm256_setzero_si256();
+  size_t n = 0, l = 0;
+  for (; l + kMarks <= lines; l += kMarks) {
+    const __m256i marks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(touched + l));
+    auto marked = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(marks, none)));
+    if (marked == 0) continue;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(touched + l), none);
+    for (; marked != 0; marked &= marked - 1) {
+      const size_t at = (l + static_cast<size_t>(__builtin_ctz(marked))) * kLineSums;
+      n += CollectSumsAvx2(sums + at, kLineSums, atLeast, first + static_cast<uint32_t>(at), sumOut + n, spectrumOut + n);
+    }
+  }
+  return n + CollectTouchedSumsPlain(sums + l * kLineSums, touched + l, lines - l, atLeast,
+                                     first + static_cast<uint32_t>(l * kLineSums), sumOut + n, spectrumOut + n);
 }
 
 // ---- AVX-512 (F, BW, DQ, VL) ----
@@ -249,6 +281,36 @@ template <bool kSquared, bool kRatio>
   return n + CollectSumsPlain(sums + i, count - i, atLeast, first + static_cast<uint32_t>(i), sumOut + n, spectrumOut + n);
 }
 
+// The marks are tested 64 at a time; a marked line is one register, compressed and stored
+// whole without a branch (a quarter of the marked lines hold a sum to collect in an open
+// search at a million spectra, too many to predict).
+[[TOLVAN_AVX512]] size_t CollectTouchedSumsAvx512(float* sums, uint8_t* touched, size_t lines, float atLeast,
+                                                  uint32_t first, float* sumOut, uint32_t* spectrumOut) {
+  constexpr size_t kMarks = 64;
+  const __m512 zero = _mm512_setzero_ps(), floor = _mm512_set1_ps(atLeast);
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  size_t n = 0, l = 0;
+  for (; l + kMarks <= lines; l += kMarks) {
+    const __m512i marks = _mm512_loadu_si512(touched + l);
+    __mmask64 marked = _mm512_test_epi8_mask(marks, marks);
+    if (marked == 0) continue;
+    _mm512_storeu_si512(touched + l, _mm512_setzero_si512());
+    for (; marked != 0; marked &= marked - 1) {
+      const size_t at = (l + static_cast<size_t>(__builtin_ctzll(marked))) * kLineSums;
+      const __m512 v = _mm512_loadu_ps(sums + at);
+      const __mmask16 kept = _mm512_cmp_ps_mask(v, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(v, floor, _CMP_GE_OQ);
+      // Whole registers, as in CollectSumsAvx512: n <= at.
+      _mm512_storeu_ps(sumOut + n, _mm512_maskz_compress_ps(kept, v));
+      const __m512i spectrum = _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int32_t>(first + at)));
+      _mm512_storeu_si512(spectrumOut + n, _mm512_maskz_compress_epi32(kept, spectrum));
+      n += static_cast<size_t>(__builtin_popcount(kept));
+      _mm512_storeu_ps(sums + at, zero);
+    }
+  }
+  return n + CollectTouchedSumsPlain(sums + l * kLineSums, touched + l, lines - l, atLeast,
+                                     first + static_cast<uint32_t>(l * kLineSums), sumOut + n, spectrumOut + n);
+}
+
 // The presearch's blocks: four registers of sums a step, tested by one branch, since nearly
 // every step keeps none (the rising cut leaves a few thousand of a million sums). A sum is
 // kept when it is positive and reaches `atLeast`; once `atLeast` is above 0 the second test
@@ -297,15 +359,15 @@ template <bool kPositiveFloor>
 #undef TOLVAN_AVX512
 
 constexpr SearchKernels kPlain{AddColumnPlain, FinishBoundsPlain, BoundsInRangePlain, AddFragmentsPlain,
-                               CollectSumsPlain, CollectSumsPlain};
+                               CollectSumsPlain, CollectTouchedSumsPlain, CollectSumsPlain};
 // Adding entries into sums is a scatter: AVX2 has none, and the AVX-512 gather and scatter
 // of eight sums at a time took 1.3-1.6 ns an entry here against 0.9-1.1 for the plain loop
 // (a fragment window may also hold two peaks of one spectrum, which a scatter would lose).
 // The columns and fragments are added by the plain loops on every level.
 constexpr SearchKernels kAvx2{AddColumnPlain, FinishBoundsAvx2, BoundsInRangeAvx2, AddFragmentsPlain,
-                              CollectSumsAvx2, CollectSumsAvx2};
+                              CollectSumsAvx2, CollectTouchedSumsAvx2, CollectSumsAvx2};
 constexpr SearchKernels kAvx512{AddColumnPlain, FinishBoundsAvx512, BoundsInRangeAvx512, AddFragmentsPlain,
-                                CollectSumsAvx512, CollectBlockSumsAvx512};
+                                CollectSumsAvx512, CollectTouchedSumsAvx512, CollectBlockSumsAvx512};
 
 VectorLevel Detect() {
   __builtin_cpu_init();

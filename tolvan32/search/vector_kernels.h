@@ -35,6 +35,9 @@ struct BoundTerms {
 // peaks in the low 16 bits (a spectrum has at most one peak per m/z, so fewer than 65536).
 inline constexpr int kRatioPeakBits = 16;
 
+// Sums of a line of the processor's cache, as collectTouchedSums takes them.
+inline constexpr size_t kLineSums = 64 / sizeof(float);
+
 struct SearchKernels {
   // sums[e & 0x3FFF] += add * (e >> 16) + (plus & e >> 14) for each entry e (distinct low
   // 14 bits; bit 14 marks a peak the ratio term may count, bit 15 is 0); add below 2^32,
@@ -55,6 +58,11 @@ struct SearchKernels {
   // outputs must have room for `count`.
   size_t (*collectSums)(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
                         uint32_t* spectrumOut);
+  // The same for the lines of kLineSums sums that `touched` marks (touched[l] != 0 for line
+  // l of `lines`), where every sum of an unmarked line is 0: their marks are cleared too. The
+  // outputs must have room for kLineSums * lines.
+  size_t (*collectTouchedSums)(float* sums, uint8_t* touched, size_t lines, float atLeast, uint32_t first,
+                               float* sumOut, uint32_t* spectrumOut);
   // The same for the presearch's blocks of sums (presearch.cpp). On AVX-512 it tests four
   // registers a step behind one branch, which took about a fifteenth off an Ident search at
   // 1,000,000 and at 3,000,000 spectra; that step made the open tandem search's median about

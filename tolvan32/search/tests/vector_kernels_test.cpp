@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -131,6 +132,58 @@ TEST(VectorKernels, SumsAreCollectedAlikeOnEveryLevel) {
               << name;
           EXPECT_EQ(b, std::vector<float>(count, 0.0f)) << name;
         }
+      }
+    }
+  }
+}
+
+// The marked lines of a sparse block are collected as the whole block is, on every level:
+// the same sums and spectra, in order, and every sum and mark cleared. The sums are those
+// above on one line in five; the marks cover those lines and, as the adding leaves them, some
+// lines whose sums are all zero (a weight kept to 1/65535 may be zero).
+TEST(VectorKernels, MarkedLinesAreCollectedAsTheWholeBlockIs) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  const size_t n = lib->spectra.size();
+  const size_t allLines = (n + kLineSums - 1) / kLineSums;
+  std::vector<float> sums(allLines * kLineSums, 0.0f);
+  std::vector<uint8_t> marks(allLines, 0);
+  for (size_t s = 0; s < n; ++s) {
+    const size_t line = s / kLineSums;
+    if (line % 5 != 0 || s % 3 != 0) continue;
+    for (const int32_t mz : lib->spectra[s].mz) sums[s] += static_cast<float>(mz) / 1e4f;
+    marks[line] = 1;
+  }
+  for (size_t line = 3; line < allLines; line += 7) marks[line] = 1;
+  std::vector<VectorLevel> levels = WiderLevels();
+  levels.insert(levels.begin(), VectorLevel::kPlain);
+  const SearchKernels& plain = KernelsAt(VectorLevel::kPlain);
+  std::vector<float> sumOut(sums.size()), sumOutMarked(sums.size());
+  std::vector<uint32_t> spectrumOut(sums.size()), spectrumOutMarked(sums.size());
+  for (const float atLeast : {0.0f, 5.0f, 20.0f, 1e9f}) {
+    // Counts that leave a tail of lines after the wider forms' steps of marks, and one that
+    // ends within a line.
+    for (const size_t count : {n, n - 7, size_t{13}}) {
+      const size_t lines = (count + kLineSums - 1) / kLineSums;
+      std::vector<float> whole(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(count));
+      const size_t want = plain.collectSums(whole.data(), count, atLeast, 1000, sumOut.data(), spectrumOut.data());
+      if (atLeast == 0.0f && count == n) {
+        EXPECT_GT(want, n / 20);
+      }
+      for (VectorLevel level : levels) {
+        std::vector<float> a(lines * kLineSums, 0.0f);  // the block's sums, then zeros to the end of its last line
+        std::copy_n(sums.begin(), count, a.begin());
+        std::vector<uint8_t> m(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(lines));
+        const size_t got = KernelsAt(level).collectTouchedSums(a.data(), m.data(), lines, atLeast, 1000,
+                                                               sumOutMarked.data(), spectrumOutMarked.data());
+        ASSERT_EQ(got, want) << VectorLevelName(level) << " at least " << atLeast << ", " << count << " sums";
+        EXPECT_TRUE(std::equal(sumOut.begin(), sumOut.begin() + static_cast<std::ptrdiff_t>(want), sumOutMarked.begin()))
+            << VectorLevelName(level);
+        EXPECT_TRUE(std::equal(spectrumOut.begin(), spectrumOut.begin() + static_cast<std::ptrdiff_t>(want),
+                               spectrumOutMarked.begin()))
+            << VectorLevelName(level);
+        EXPECT_EQ(a, std::vector<float>(a.size(), 0.0f)) << VectorLevelName(level);
+        EXPECT_EQ(m, std::vector<uint8_t>(lines, 0)) << VectorLevelName(level);
       }
     }
   }
