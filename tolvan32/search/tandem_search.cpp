@@ -539,9 +539,10 @@ PreparedTandem PrepareTandem(const TandemSpectrumIn& in, const TandemPreparation
 
 TandemIndex::Builder::Builder(const TandemPreparation& how, size_t expected) : index_(new TandemIndex()) {
   index_->how_ = how;
-  index_->precursor_.reserve(expected);
-  index_->polarity_.reserve(expected);
-  index_->start_.reserve(expected + 1);
+  // In 2 MB pages, as Import reads them.
+  ReserveInHugePages(index_->precursor_, expected);
+  ReserveInHugePages(index_->polarity_, expected);
+  ReserveInHugePages(index_->start_, expected + 1);
   index_->start_.push_back(0);
 }
 
@@ -571,7 +572,7 @@ std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
   std::unique_ptr<TandemIndex> index = std::move(index_);
   // Each array once at its size; a block is let go as soon as it is laid out.
   const auto layOut = [this](std::vector<std::vector<float>>& blocks, std::vector<float>& to) {
-    to.reserve(peaks_);
+    ReserveInHugePages(to, peaks_);
     for (auto& block : blocks) {
       to.insert(to.end(), block.begin(), block.end());
       std::vector<float>().swap(block);
@@ -615,6 +616,9 @@ void TandemIndex::FillFragments(Fragments& f, bool loss) const {
     for (uint64_t k = start_[s]; k < start_[s + 1]; ++k) f.segmentStart[segmentOf(s) + 1] += QuantizedWeight(weight_[k]) > 0;
   }
   std::partial_sum(f.segmentStart.begin(), f.segmentStart.end(), f.segmentStart.begin());
+  ReserveInHugePages(f.key, f.segmentStart.back());
+  ReserveInHugePages(f.spectrum, f.segmentStart.back());
+  ReserveInHugePages(f.weight, f.segmentStart.back());
   f.key.resize(f.segmentStart.back());
   f.spectrum.resize(f.segmentStart.back());
   f.weight.resize(f.segmentStart.back());
@@ -1564,12 +1568,17 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
   if (!source.Get(kArrRecipe, &recipe) || recipe != RecipeOf(how)) return fail("prepared with other options");
   std::unique_ptr<TandemIndex> index(new TandemIndex());
   index->how_ = how;
-  if (!source.Get(kArrPrecursor, &index->precursor_) || !source.Get(kArrPolarity, &index->polarity_) ||
-      !source.Get(kArrStart, &index->start_) || !source.Get(kArrMz, &index->mz_) ||
-      !source.Get(kArrWeight, &index->weight_) || !source.Get(kArrByPrecursor, &index->byPrecursor_) ||
-      !source.Get(kArrMzKey, &index->byMz_.key) || !source.Get(kArrMzWeight, &index->byMz_.weight) ||
-      !source.Get(kArrMzSpectrum, &index->byMz_.spectrum) || !source.Get(kArrLossKey, &index->byLoss_.key) ||
-      !source.Get(kArrLossWeight, &index->byLoss_.weight) || !source.Get(kArrLossSpectrum, &index->byLoss_.spectrum) ||
+  // The arrays an open search reads in no order (the candidates' peaks and offsets, the keys
+  // each query peak looks up in every block) in 2 MB pages (huge_pages.h).
+  if (!source.GetInHugePages(kArrPrecursor, &index->precursor_) ||
+      !source.GetInHugePages(kArrPolarity, &index->polarity_) || !source.GetInHugePages(kArrStart, &index->start_) ||
+      !source.GetInHugePages(kArrMz, &index->mz_) || !source.GetInHugePages(kArrWeight, &index->weight_) ||
+      !source.Get(kArrByPrecursor, &index->byPrecursor_) || !source.GetInHugePages(kArrMzKey, &index->byMz_.key) ||
+      !source.GetInHugePages(kArrMzWeight, &index->byMz_.weight) ||
+      !source.GetInHugePages(kArrMzSpectrum, &index->byMz_.spectrum) ||
+      !source.GetInHugePages(kArrLossKey, &index->byLoss_.key) ||
+      !source.GetInHugePages(kArrLossWeight, &index->byLoss_.weight) ||
+      !source.GetInHugePages(kArrLossSpectrum, &index->byLoss_.spectrum) ||
       !source.Get(kArrMzSegments, &index->byMz_.segmentStart) || !source.Get(kArrLossSegments, &index->byLoss_.segmentStart))
     return fail("an array is missing");
   const size_t n = index->precursor_.size();
