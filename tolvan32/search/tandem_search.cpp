@@ -12,6 +12,7 @@
 #include <queue>
 #include <utility>
 
+#include "tolvan32/search/key_order.h"
 #include "tolvan32/search/vector_kernels.h"
 #include "tolvan32/search/worker_team.h"
 
@@ -126,6 +127,7 @@ struct TandemPairScratch {
   std::vector<float> foundSum;  // the sums collected from a block, and their spectra
   std::vector<uint32_t> foundSpectrum;
   std::vector<uint64_t> best;  // the best sums so far, as candidate keys (OpenSearch::KeyOf)
+  std::vector<uint64_t> bestApart;  // work memory of their selection and order (key_order.h)
   CutBins cutBins;                                // how many sums so far lie in each bin
   float atLeast = 0;                              // the weakest of them once cut back
   float guess = 0;    // a bar guessed from the first block summed (OpenSearch::GuessedBar)
@@ -1075,8 +1077,7 @@ struct OpenSearch {
   void CutBack(TandemPairScratch& own) const {
     const size_t keep = Keep();
     if (own.best.size() <= keep) return;
-    std::nth_element(own.best.begin(), own.best.begin() + static_cast<std::ptrdiff_t>(keep - 1), own.best.end());
-    own.best.resize(keep);
+    KeepSmallest(own.best, keep, own.bestApart);
     // A worker sums its blocks in rising order, so a sum it collects later equal to the
     // weakest kept belongs to a later spectrum and loses to all it keeps: only stronger
     // sums are collected from now on. Many spectra share a quantized weight, and a query
@@ -1236,7 +1237,7 @@ struct OpenSearch {
     if (own.best.size() >= 4 * Keep()) CutBack(own);
   }
 
-  // The candidates, in no order (Ordered puts them in order as they are scored): the calling
+  // The candidates, in no order (LazyOrder puts them in order as they are scored): the calling
   // worker's collection, kept until the next round collects again, so that a query's
   // candidates are not copied and their memory is not taken anew for every query. Sums under
   // `leastSum` are not collected. They are collected under guessed bars first; the guesses
@@ -1281,36 +1282,6 @@ struct OpenSearch {
     CutBack(caller);
     return caller.best;
   }
-
-  // Candidates put in order (strongest sum first) a stretch at a time, as scoring reaches
-  // them: scoring often stops long before the last of 1,600 or 6,400, and a second round
-  // need not order again those the first scored. Every candidate before the stretches
-  // ordered so far is stronger than every one after them, so the order is the full sort's.
-  struct Ordered {
-    std::vector<uint64_t>& best;
-    size_t ordered = 0;    // best[0, ordered) are the strongest, in order from `SetAside`'s count on
-    size_t stretch = 256;  // doubles, so that a long run of scoring sorts each candidate about once
-
-    // Puts the strongest `count` first, in no order: those a round before scored.
-    void SetAside(size_t count) {
-      count = std::min(count, best.size());
-      if (count > 0 && count < best.size()) {
-        std::nth_element(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(count - 1), best.end());
-      }
-      ordered = count;
-    }
-    // Orders at least those up to `count` (all, if fewer).
-    void Reach(size_t count) {
-      if (count <= ordered) return;
-      count = std::min(best.size(), std::max(count, ordered + stretch));
-      stretch *= 2;
-      const auto from = best.begin() + static_cast<std::ptrdiff_t>(ordered);
-      const auto to = best.begin() + static_cast<std::ptrdiff_t>(count);
-      if (to != best.end()) std::nth_element(from, to - 1, best.end());
-      std::sort(from, to);
-      ordered = count;
-    }
-  };
 
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
   // a few steps before the peaks.
@@ -1368,14 +1339,16 @@ struct OpenSearch {
     // many candidates, cut back again and again on the way.
     float leastSum = 0;
     for (size_t scored = 0;; candidates *= 4) {
-      Ordered best{Candidates(team, leastSum)};
-      best.SetAside(scored);
-      if (ScoreCandidates(team, best, scored, kept, hits) || best.best.size() < candidates) return hits;
+      // Candidates put in order (strongest sum first) as scoring reaches them: scoring often
+      // stops long before the last of 1,600 or 6,400, and a round after the first need not
+      // order again those the round before scored.
+      LazyOrder best(Candidates(team, leastSum), caller.bestApart, scored);
+      if (ScoreCandidates(team, best, scored, kept, hits) || best.keys().size() < candidates) return hits;
       // Every candidate of this round was scored and reached the bar when it was, and the
       // last one scored left the bar at most kSumMargin over its sum: all of them reach
       // `leastSum` and come first in the next round.
       leastSum = LeastSumOf(kept);
-      scored = best.best.size();
+      scored = best.keys().size();
     }
   }
 
@@ -1395,8 +1368,8 @@ struct OpenSearch {
 
   // Scores best[from...] while they can reach the best `maxHits` scores kept, into `hits`;
   // true when it stopped at a candidate that cannot (and so at every later spectrum).
-  bool ScoreCandidates(WorkerTeam& team, Ordered& order, size_t from, Kept& kept, std::vector<Ranked>& hits) const {
-    const std::vector<uint64_t>& best = order.best;
+  bool ScoreCandidates(WorkerTeam& team, LazyOrder& order, size_t from, Kept& kept, std::vector<Ranked>& hits) const {
+    const std::vector<uint64_t>& best = order.keys();
     const auto maxHits = static_cast<size_t>(request.maxHits);
     // Candidate i and every later one (weaker sums) cannot reach the hits kept.
     const auto past = [&](size_t i) {

@@ -1,0 +1,64 @@
+#include "tolvan32/search/key_order.h"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+namespace tolvan32::search {
+
+void KeyBuckets::LayOut(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart) {
+  start_.fill(0);
+  if (keys.empty()) return;
+  uint64_t low = keys[0], high = keys[0];
+  for (const uint64_t k : keys) {
+    low = std::min(low, k);
+    high = std::max(high, k);
+  }
+  const int shift = std::max(0, static_cast<int>(std::bit_width(high - low)) - kBits);
+  const auto bucket = [low, shift](uint64_t k) { return static_cast<size_t>((k - low) >> shift); };
+  for (const uint64_t k : keys) ++start_[bucket(k) + 1];
+  std::partial_sum(start_.begin(), start_.end(), start_.begin());
+  apart.resize(keys.size());
+  for (const uint64_t k : keys) apart[start_[bucket(k)]++] = k;  // each start ends as the next one
+  std::copy_backward(start_.begin(), start_.end() - 1, start_.end());
+  start_[0] = 0;
+  keys.swap(apart);
+}
+
+void KeyBuckets::Place(std::vector<uint64_t>& keys, size_t at) const {
+  const size_t b = BucketAt(at);
+  std::nth_element(keys.begin() + start_[b], keys.begin() + static_cast<std::ptrdiff_t>(at), keys.begin() + start_[b + 1]);
+}
+
+void KeepSmallest(std::vector<uint64_t>& keys, size_t keep, std::vector<uint64_t>& apart) {
+  if (keys.size() <= keep) return;
+  if (keep == 0) {
+    keys.clear();
+    return;
+  }
+  KeyBuckets buckets;
+  buckets.LayOut(keys, apart);
+  buckets.Place(keys, keep - 1);
+  keys.resize(keep);
+}
+
+LazyOrder::LazyOrder(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, size_t aside) : keys_(keys) {
+  buckets_.LayOut(keys_, apart);
+  ordered_ = std::min(aside, keys_.size());
+  if (ordered_ < keys_.size()) {
+    buckets_.Place(keys_, ordered_);
+    bucket_ = buckets_.BucketAt(ordered_);
+  }
+}
+
+void LazyOrder::Reach(size_t count) {
+  count = std::min(count, keys_.size());
+  while (ordered_ < count) {
+    bucket_ = buckets_.BucketAt(ordered_, bucket_);
+    const size_t end = buckets_.Start(bucket_ + 1);
+    std::sort(keys_.begin() + static_cast<std::ptrdiff_t>(ordered_), keys_.begin() + static_cast<std::ptrdiff_t>(end));
+    ordered_ = end;
+  }
+}
+
+}  // namespace tolvan32::search
