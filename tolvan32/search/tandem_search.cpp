@@ -1177,8 +1177,16 @@ struct OpenSearch {
     }
     const size_t first = block * TandemIndex::kBlockSpectra;
     const size_t count = std::min(TandemIndex::kBlockSpectra, index.size() - first);
+    // Each run begins anywhere in the fragment index: the first line of every run is asked
+    // for at once, so that the runs' misses overlap instead of stalling the adding once a run.
+    // At a million spectra one sample in fifteen of a median open search sat on a run's first
+    // entry, and asking ahead took 4 to 5 % off it (more lines a run: no clear gain).
     size_t entries = 0;
-    for (const FragmentRun& run : own.runs) entries += run.count;
+    for (const FragmentRun& run : own.runs) {
+      entries += run.count;
+      __builtin_prefetch(run.spectrum);
+      __builtin_prefetch(run.weight);
+    }
     // A block that few entries reach is added up marking the lines of sums it writes, and
     // only those lines are read back: its cost follows the entries, not the block's size.
     const bool sparse = entries * kSparseBlockShare <= count;
