@@ -327,6 +327,58 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   EXPECT_GT(competingForOne, 50u);
 }
 
+TEST(TandemSearch, PeaksAtTheEndsOfTheToleranceWindowPairAsTheEndsComputedInDoubleSay) {
+  // Library peaks at the float nearest one end of each real query peak's window (m/z minus,
+  // or plus, the tolerance, worked out in double), and at the floats on either side of it,
+  // the outer ones stronger: where the nearest float lies just outside the window it must
+  // stay unpaired, and the next float in pairs; just inside, it pairs. Scored against the
+  // greedy pairing that compares in double.
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  const std::vector<TandemSpectrumIn> spectra = MassBankTandemSpectra(msms, 40, 5);
+  ASSERT_EQ(spectra.size(), 40u);
+  constexpr float kUp = std::numeric_limits<float>::infinity();
+  size_t nearestOutside = 0, nearestInside = 0;
+  for (const double tolerance : {0.03, 0.01}) {
+    TandemRequest request;
+    request.precursor = {0, false};
+    request.product = {tolerance, false};
+    for (size_t k = 0; k < spectra.size(); ++k) {
+      const PreparedTandem query = PrepareTandem(spectra[k]);
+      for (const double side : {-1.0, 1.0}) {
+        // (m/z, weight) of the library peaks, three for each query peak.
+        std::vector<std::pair<float, float>> peaks;
+        for (const float mz : query.mz) {
+          const double end = static_cast<double>(mz) + side * tolerance;
+          const auto nearest = static_cast<float>(end);
+          const bool outside = side * (static_cast<double>(nearest) - end) > 0;
+          (outside ? nearestOutside : nearestInside) += 1;
+          const float outward = side > 0 ? kUp : -kUp;
+          peaks.push_back({std::nextafter(nearest, -outward), 0.01f});
+          peaks.push_back({nearest, 0.02f});
+          peaks.push_back({std::nextafter(nearest, outward), 0.03f});
+        }
+        std::sort(peaks.begin(), peaks.end());
+        PreparedTandem library{query.precursor, query.polarity, {}, {}};
+        for (const auto& [mz, weight] : peaks) {
+          if (!library.mz.empty() && library.mz.back() == mz) continue;
+          library.mz.push_back(mz);
+          library.weight.push_back(weight);
+        }
+        SCOPED_TRACE(testing::Message() << "spectrum " << k << ", tolerance " << tolerance << ", side " << side);
+        const Greedy expected = GreedyPairedCosine(query, library, tolerance, 0.0f);
+        const TandemIndex::Peaks libraryPeaks{library.mz.data(), library.weight.data(), library.mz.size()};
+        const TandemPairScore got = TandemScorer(query, request).Score(libraryPeaks, 0);
+        EXPECT_NEAR(got.score, expected.score, 1e-12);
+        EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
+        EXPECT_NEAR(TandemSimilarity(query, libraryPeaks, request.product), expected.score, 1e-12);
+      }
+    }
+  }
+  // Both kinds of end were met.
+  EXPECT_GT(nearestOutside, 100u);
+  EXPECT_GT(nearestInside, 100u);
+}
+
 TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
   // Few hits asked for, so that most candidates meet a bar, and queries of many peaks: the
   // hits must be those of scoring every spectrum of the library.
