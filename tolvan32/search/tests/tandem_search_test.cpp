@@ -104,6 +104,28 @@ TEST(TandemSearch, PeaksPairOneToOneAndBadValuesAreIgnored) {
   EXPECT_NEAR(TandemSimilarity(PrepareTandem(moved), index->peaks(0), {70, true}), 1.0, 1e-5);
 }
 
+TEST(TandemSearch, NeutralLossesPairWithinAPpmToleranceTakenAtThePrecursor) {
+  // The query loses 400 from a precursor of 500; 20 ppm of the precursor is 0.010, of the
+  // loss 0.008. A library loss 0.009 away pairs, one 0.011 away does not.
+  const PreparedTandem query = PrepareTandem({500.0, 1, {{100.0, 100}}});
+  TandemRequest request;
+  request.kind = TandemKind::kNeutralLoss;
+  request.precursor = {0, false};
+  request.product = {20, true};
+  struct Case {
+    double libraryPeak;  // of a library spectrum of precursor 600
+    bool pairs;
+  };
+  for (const Case c : {Case{200.009, true}, Case{199.991, true}, Case{200.011, false}, Case{199.989, false}}) {
+    SCOPED_TRACE(c.libraryPeak);
+    const PreparedTandem library = PrepareTandem({600.0, 1, {{c.libraryPeak, 100}}});
+    const TandemPairScore got =
+        TandemScorer(query, request).Score({library.mz.data(), library.weight.data(), library.mz.size()}, 600.0);
+    EXPECT_EQ(got.common, c.pairs ? 1 : 0);
+    EXPECT_NEAR(got.score, c.pairs ? 1.0 : 0.0, 1e-6);
+  }
+}
+
 TEST(TandemSearch, WindowIonModeLimitsAndCancel) {
   std::vector<TandemSpectrumIn> spectra = {
       {300.000, 1, {{100, 10}, {200, 100}}},   // 0: same spectrum, same mode
