@@ -349,6 +349,36 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   EXPECT_GT(competingForOne, 50u);
 }
 
+TEST(TandemSearch, HundredsOfCompetingPairsOfNearlyEqualProductsSettleStrongestFirst) {
+  // Forty peaks a side, 0.05 apart, paired within 0.4: every peak meets a dozen or more of
+  // the other side, and the products lie within a few percent of each other, so that many
+  // share their first bits and only their full order settles them. Directly, and in a
+  // hybrid search with the library's peaks also moved by the difference of the precursors.
+  PreparedTandem query{300.0, 1, {}, {}}, library{300.5, 1, {}, {}};
+  for (int k = 0; k < 40; ++k) {
+    query.mz.push_back(static_cast<float>(100 + 0.05 * k));
+    query.weight.push_back(0.158f + 0.0001f * static_cast<float>((k * 13) % 40));
+    library.mz.push_back(static_cast<float>(100.02 + 0.05 * k));
+    library.weight.push_back(0.158f + 0.0001f * static_cast<float>((k * 7) % 40));
+  }
+  for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid}) {
+    SCOPED_TRACE(kind == TandemKind::kHybrid ? "hybrid" : "identity");
+    TandemRequest request;
+    request.kind = kind;
+    request.precursor = {0, false};
+    request.product = {0.4, false};
+    TandemScorer scorer(query, request);
+    const auto shift = static_cast<float>(scorer.Shift(library.precursor));
+    EXPECT_EQ(shift != 0.0f, kind == TandemKind::kHybrid);
+    const Greedy expected = GreedyPairedCosine(query, library, 0.4, shift);
+    ASSERT_GT(expected.pairs, 500u);
+    const TandemPairScore got =
+        scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor);
+    EXPECT_NEAR(got.score, expected.score, 1e-12);
+    EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
+  }
+}
+
 TEST(TandemSearch, PeaksAtTheEndsOfTheToleranceWindowPairAsTheEndsComputedInDoubleSay) {
   // Library peaks at the float nearest one end of each real query peak's window (m/z minus,
   // or plus, the tolerance, worked out in double), and at the floats on either side of it,
