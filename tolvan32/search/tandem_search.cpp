@@ -118,6 +118,9 @@ struct TandemPairScratch {
   std::vector<uint8_t> usedA, usedB;
   std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
   std::vector<uint64_t> order;  // competing pairs as sort keys (PairedCosine's settle)
+  std::vector<uint64_t> spareKeys;     // SortSettleKeys' work memory
+  std::vector<uint32_t> keyBuckets;
+  std::vector<float> windowLow, windowHigh;  // a comparison's windows (TandemSimilarity)
   std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound), zero between uses
   std::vector<float> sums;  // an open search's sums of one block's spectra
   std::vector<FragmentRun> runs;  // the entries a block adds, in the order they are added
@@ -236,22 +239,19 @@ size_t FirstAfterRun(size_t from, size_t to, const Before& before) {
 // shift below it), `to` when there is none. Out of line: it is taken only where a query
 // peak skips many library peaks (a query of few peaks against a large spectrum), and the
 // pairing loop it leaves is the hot one.
-[[gnu::noinline]] size_t FirstNotBelow(const float* bmz, size_t from, size_t to, float shift, double low) {
+[[gnu::noinline]] size_t FirstNotBelow(const float* bmz, size_t from, size_t to, float shift, float low) {
   return FirstAfterRun(from, to, [&](size_t j) { return bmz[j] + shift < low; });
 }
 
-// Library peaks a query peak passes over one by one before it strides (FirstNotBelow).
+// Peaks the pairing passes over one by one before it strides (FirstNotBelow, FirstReaching).
 constexpr size_t kStepsBeforeStrides = 8;
 
-// The first i in [from, to) whose tolerance reaches up to `at` (amz[i] + its tolerance not
-// below it; amz ascending), `to` when there is none: the query peaks before it pair with no
-// library peak from `at` on. A query of hundreds of peaks passes over most of them against
-// a library spectrum of a few dozen.
-size_t FirstReaching(const float* amz, size_t from, size_t to, float at, const Tolerance& tol) {
-  return FirstAfterRun(from, to, [&](size_t i) {
-    const double mz = amz[i];
-    return at > mz + tol.At(mz);
-  });
+// The first i in [from, to) whose window reaches up to `at` (high[i] not below it; high
+// ascending), `to` when there is none: the query peaks before it pair with no library peak
+// from `at` on. A query of hundreds of peaks passes over most of them against a library
+// spectrum of a few dozen.
+size_t FirstReaching(const float* high, size_t from, size_t to, float at) {
+  return FirstAfterRun(from, to, [&](size_t i) { return at > high[i]; });
 }
 
 // A pair as a key that orders as PairedCosine settles pairs: stronger product first (a
@@ -272,6 +272,71 @@ Pair PairOfKey(uint64_t key) {
   return p;
 }
 
+// Sorts settle keys (SettleKey): into buckets by their top 16 bits first (the product's
+// exponent and its first seven bits; a counting pass, no comparison), then by insertion,
+// which moves a key only within its bucket. A hybrid candidate of 30 to 100 query peaks
+// settles 100 to 150 competing pairs, and std::sort's comparisons of their products went
+// either way at random: at a million spectra its sort took two thirds of the time of the
+// adding (perf samples) for a tenth of its instructions. Bucketed first, the pairing of
+// those queries took 31 % less time for 3 % more instructions; by the top 12 bits, 21 %
+// less time. Keys spread over far more buckets than there are keys go to std::sort.
+void SortSettleKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& spare, std::vector<uint32_t>& buckets) {
+  constexpr int kBucketShift = 48;
+  constexpr size_t kFewKeys = 32;
+  const size_t n = keys.size();
+  if (n < kFewKeys) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  uint64_t lowest = keys[0] >> kBucketShift, highest = lowest;
+  for (const uint64_t key : keys) {
+    lowest = std::min(lowest, key >> kBucketShift);
+    highest = std::max(highest, key >> kBucketShift);
+  }
+  const auto range = static_cast<size_t>(highest - lowest + 1);
+  if (range > 16 * n) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  buckets.assign(range + 1, 0);
+  for (const uint64_t key : keys) ++buckets[(key >> kBucketShift) - lowest + 1];
+  for (size_t b = 1; b <= range; ++b) buckets[b] += buckets[b - 1];
+  spare.resize(n);
+  for (const uint64_t key : keys) spare[buckets[(key >> kBucketShift) - lowest]++] = key;
+  for (size_t i = 1; i < n; ++i) {
+    const uint64_t key = spare[i];
+    size_t j = i;
+    for (; j > 0 && spare[j - 1] > key; --j) spare[j] = spare[j - 1];
+    spare[j] = key;
+  }
+  keys.swap(spare);
+}
+
+// The tolerance windows of one side's peaks, [low[i], high[i]] (FindWindows).
+struct PeakWindows {
+  const float* low;
+  const float* high;
+};
+
+// The windows [mz - t, mz + t] of `n` peaks as floats that a float m/z compares with as it
+// compares with the ends in double: the least float at or above the low end, the greatest
+// at or under the high end. Found once a query, so that the pairing of a candidate compares
+// floats alone and works out no tolerance.
+void FindWindows(const float* mz, size_t n, const Tolerance& tol, std::vector<float>& low, std::vector<float>& high) {
+  constexpr float kUp = std::numeric_limits<float>::infinity();
+  low.resize(n);
+  high.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double m = mz[i];
+    const double t = tol.At(m);
+    const double lowEnd = m - t, highEnd = m + t;
+    low[i] = static_cast<float>(lowEnd);
+    if (static_cast<double>(low[i]) < lowEnd) low[i] = std::nextafter(low[i], kUp);
+    high[i] = static_cast<float>(highEnd);
+    if (static_cast<double>(high[i]) > highEnd) high[i] = std::nextafter(high[i], -kUp);
+  }
+}
+
 // The sum over the peaks on one side of `pairs` (`side`: Pair::a or Pair::b, indices below
 // `peaks`) of each peak's strongest pair. `strongest` is work memory, all zero on entry and
 // on return, so that only the peaks the pairs name are visited.
@@ -288,12 +353,13 @@ double StrongestPerPeak(const std::vector<Pair>& pairs, uint32_t Pair::*side, si
 // in double.
 constexpr double kBoundMargin = 1e-6;
 
-// Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance; the
-// peaks paired are counted into `common`, and listed into `chosen` when it is given. With
-// several shifts and a `bar` above 0, answers -1 when the pairs found show that the cosine
-// cannot reach the bar, before they are settled.
-double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* aw, size_t na, const float* bmz,
-                    const float* bw, size_t nb, const Tolerance& tol, int* common,
+// Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance (`windows`:
+// those of the first list's peaks, FindWindows); the peaks paired are counted into `common`,
+// and listed into `chosen` when it is given. With several shifts and a `bar` above 0,
+// answers -1 when the pairs found show that the cosine cannot reach the bar, before they are
+// settled.
+double PairedCosine(TandemPairScratch& scratch, const PeakWindows& windows, const float* aw, size_t na, const float* bmz,
+                    const float* bw, size_t nb, int* common,
                     std::span<const float> shifts = kNoShift, std::vector<TandemPairing>* chosen = nullptr,
                     double bar = 0) {
   std::vector<Pair>& pairs = scratch.pairs;
@@ -317,25 +383,33 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
   // keys in the order of byProduct (a product's bits, inverted, above the two indices): a
   // sort of plain numbers, half the memory moved, and no three-way comparison.
   const bool keyed = chosen == nullptr && na <= kKeyedPeaks && nb <= kKeyedPeaks;
-  const auto settle = [&](Pair* first, Pair* last) {
+  const auto markFresh = [&] {
     if (!used) {
       scratch.usedA.assign(na, 0);
       scratch.usedB.assign(nb, 0);
       used = true;
     }
+  };
+  // The competing pairs as keys (SettleKey), in scratch.order.
+  const auto settleKeys = [&] {
+    markFresh();
+    std::vector<uint64_t>& order = scratch.order;
+    SortSettleKeys(order, scratch.spareKeys, scratch.keyBuckets);
+    for (const uint64_t key : order) {
+      const Pair p = PairOfKey(key);
+      if (scratch.usedA[p.a] || scratch.usedB[p.b]) continue;
+      scratch.usedA[p.a] = scratch.usedB[p.b] = 1;
+      take(p);
+    }
+  };
+  const auto settle = [&](Pair* first, Pair* last) {
     if (keyed) {
-      std::vector<uint64_t>& order = scratch.order;
-      order.clear();
-      for (const Pair* p = first; p != last; ++p) order.push_back(SettleKey(*p));
-      std::sort(order.begin(), order.end());
-      for (const uint64_t key : order) {
-        const Pair p = PairOfKey(key);
-        if (scratch.usedA[p.a] || scratch.usedB[p.b]) continue;
-        scratch.usedA[p.a] = scratch.usedB[p.b] = 1;
-        take(p);
-      }
+      scratch.order.clear();
+      for (const Pair* p = first; p != last; ++p) scratch.order.push_back(SettleKey(*p));
+      settleKeys();
       return;
     }
+    markFresh();
     std::sort(first, last, byProduct);
     for (const Pair* p = first; p != last; ++p) {
       if (scratch.usedA[p->a] || scratch.usedB[p->b]) continue;
@@ -348,24 +422,30 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     const float shift = shifts[k];
     const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
     size_t start = 0;
+    const float* lows = windows.low;
+    const float* highs = windows.high;
     for (size_t i = 0; i < na;) {
-      const double mz = amz[i];
-      const double t = tol.At(mz);
-      for (size_t steps = 0; start < nb && bmz[start] + shift < mz - t; ++start) {
+      const float low = lows[i], high = highs[i];
+      for (size_t steps = 0; start < nb && bmz[start] + shift < low; ++start) {
         if (++steps == kStepsBeforeStrides) {
-          start = FirstNotBelow(bmz, start + 1, nb, shift, mz - t);
+          start = FirstNotBelow(bmz, start + 1, nb, shift, low);
           break;
         }
       }
       if (start == nb) break;  // the later query peaks lie above every library peak too
       const float at = bmz[start] + shift;
-      if (at > mz + t) {
+      if (at > high) {
         // No library peak for this one: the query peaks up to the first that reaches the
-        // next library peak are passed over at once.
-        i = FirstReaching(amz, i + 1, na, at, tol);
+        // next library peak are passed over, a few one by one, then by strides.
+        for (size_t steps = 0; ++i < na && at > highs[i];) {
+          if (++steps == kStepsBeforeStrides) {
+            i = FirstReaching(highs, i + 1, na, at);
+            break;
+          }
+        }
         continue;
       }
-      for (size_t j = start; j < nb && bmz[j] + shift <= mz + t; ++j) {
+      for (size_t j = start; j < nb && bmz[j] + shift <= high; ++j) {
         add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
       }
       ++i;
@@ -417,17 +497,33 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
     // Pairs of the moved peaks come after the others, so competing pairs need not follow
     // each other. A pair that shares neither of its peaks with another pair counts as it
     // is; the others are settled together, as a sort of all pairs would settle them.
-    for (size_t k = 0; k < shifts.size(); ++k) pairUp(k, [&](const Pair& p) { pairs.push_back(p); });
     if (bar > 0) {
       // Each peak is in one pair at most, so the strongest pairs of each query peak, and of
-      // each library peak, add up to no less than the pairing.
-      // Visited through the pairs, not peak by peak: a candidate that few pairs reach costs
-      // what its pairs cost, not what its peaks do. The query side first; the library side
-      // only if that does not settle it.
-      if (StrongestPerPeak(pairs, &Pair::a, na, scratch.strongestA) + kBoundMargin < bar ||
-          StrongestPerPeak(pairs, &Pair::b, nb, scratch.strongestB) + kBoundMargin < bar) {
+      // each library peak, add up to no less than the pairing. The query side is kept as the
+      // pairs come, and its sum taken over the peaks that pair; the library side only if
+      // that does not settle it, through the pairs: a candidate that few pairs reach costs
+      // what its pairs cost, not what its peaks do.
+      std::vector<float>& strongest = scratch.strongestA;
+      if (strongest.size() < na) strongest.resize(na, 0.0f);
+      size_t firstPaired = na, endPaired = 0;  // the query peaks that pair lie in [firstPaired, endPaired)
+      for (size_t k = 0; k < shifts.size(); ++k) {
+        const size_t before = pairs.size();
+        pairUp(k, [&](const Pair& p) {
+          pairs.push_back(p);
+          strongest[p.a] = std::max(strongest[p.a], p.product);
+        });
+        if (pairs.size() > before) {  // a shift's pairs come by query peak
+          firstPaired = std::min<size_t>(firstPaired, pairs[before].a);
+          endPaired = std::max<size_t>(endPaired, pairs.back().a + size_t{1});
+        }
+      }
+      double bound = 0;
+      for (size_t i = firstPaired; i < endPaired; ++i) bound += std::exchange(strongest[i], 0.0f);
+      if (bound + kBoundMargin < bar || StrongestPerPeak(pairs, &Pair::b, nb, scratch.strongestB) + kBoundMargin < bar) {
         return -1;
       }
+    } else {
+      for (size_t k = 0; k < shifts.size(); ++k) pairUp(k, [&](const Pair& p) { pairs.push_back(p); });
     }
     std::vector<uint8_t>& pairsOfA = scratch.usedA;  // counted up to 2, then reused as marks
     std::vector<uint8_t>& pairsOfB = scratch.usedB;
@@ -437,16 +533,30 @@ double PairedCosine(TandemPairScratch& scratch, const float* amz, const float* a
       pairsOfA[p.a] = static_cast<uint8_t>(std::min(pairsOfA[p.a] + 1, 2));
       pairsOfB[p.b] = static_cast<uint8_t>(std::min(pairsOfB[p.b] + 1, 2));
     }
-    std::vector<Pair>& competing = scratch.competing;
-    competing.clear();
-    for (const Pair& p : pairs) {
-      if (pairsOfA[p.a] == 1 && pairsOfB[p.b] == 1) {
-        take(p);
-      } else {
-        competing.push_back(p);
+    if (keyed) {
+      // The competing pairs go straight to their keys.
+      std::vector<uint64_t>& order = scratch.order;
+      order.clear();
+      for (const Pair& p : pairs) {
+        if (pairsOfA[p.a] == 1 && pairsOfB[p.b] == 1) {
+          take(p);
+        } else {
+          order.push_back(SettleKey(p));
+        }
       }
+      if (!order.empty()) settleKeys();
+    } else {
+      std::vector<Pair>& competing = scratch.competing;
+      competing.clear();
+      for (const Pair& p : pairs) {
+        if (pairsOfA[p.a] == 1 && pairsOfB[p.b] == 1) {
+          take(p);
+        } else {
+          competing.push_back(p);
+        }
+      }
+      if (!competing.empty()) settle(competing.data(), competing.data() + competing.size());
     }
-    if (!competing.empty()) settle(competing.data(), competing.data() + competing.size());
   }
   if (common) *common = n;
   return std::min(1.0, sum);
@@ -736,8 +846,10 @@ std::span<const uint32_t> TandemIndex::ByPrecursor(double low, double high) cons
 }
 
 double TandemSimilarity(const PreparedTandem& a, const TandemIndex::Peaks& b, const Tolerance& product) {
-  return PairedCosine(ThreadPairScratch(), a.mz.data(), a.weight.data(), a.mz.size(), b.mz, b.weight, b.size, product,
-                      nullptr);
+  TandemPairScratch& scratch = ThreadPairScratch();
+  FindWindows(a.mz.data(), a.mz.size(), product, scratch.windowLow, scratch.windowHigh);
+  return PairedCosine(scratch, {scratch.windowLow.data(), scratch.windowHigh.data()}, a.weight.data(), a.mz.size(), b.mz,
+                      b.weight, b.size, nullptr);
 }
 
 namespace {
@@ -774,6 +886,15 @@ TandemScorer::TandemScorer(const PreparedTandem& query, const TandemRequest& req
       queryLossWeight_.push_back(query_.weight[i]);
     }
   }
+  if (kind_ == TandemKind::kNeutralLoss) {
+    FindWindows(queryLoss_.data(), queryLoss_.size(), LossTolerance(), windowLow_, windowHigh_);
+  } else {
+    FindWindows(query_.mz.data(), query_.mz.size(), product_, windowLow_, windowHigh_);
+  }
+}
+
+Tolerance TandemScorer::LossTolerance() const {
+  return {product_.ppm ? product_.At(query_.precursor) : product_.value, false};
 }
 
 double TandemScorer::Shift(double libraryPrecursor) const {
@@ -797,17 +918,17 @@ TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryP
         libraryLoss_.push_back(static_cast<float>(libraryPrecursor - p.mz[i]));
         libraryLossWeight_.push_back(p.weight[i]);
       }
-      const Tolerance lossTolerance{product_.ppm ? product_.At(query_.precursor) : product_.value, false};
-      sim = PairedCosine(*scratch_, queryLoss_.data(), queryLossWeight_.data(), queryLoss_.size(), libraryLoss_.data(),
-                         libraryLossWeight_.data(), libraryLoss_.size(), lossTolerance, &out.common);
+      sim = PairedCosine(*scratch_, {windowLow_.data(), windowHigh_.data()}, queryLossWeight_.data(), queryLoss_.size(),
+                         libraryLoss_.data(), libraryLossWeight_.data(), libraryLoss_.size(), &out.common);
     } else {
       // Hybrid: a library peak pairs with a query peak at its own m/z or moved by the
       // difference of the precursors (the modification sits on that fragment), each peak
       // in one pair at most.
       const float shifts[2] = {0.0f, static_cast<float>(Shift(libraryPrecursor))};
       const size_t nShifts = shifts[1] != 0.0f ? 2 : 1;
-      sim = PairedCosine(*scratch_, query_.mz.data(), query_.weight.data(), query_.mz.size(), p.mz, p.weight, p.size, product_,
-                         &out.common, std::span<const float>(shifts, nShifts), pairings, inWindow_ ? 0.0 : bar);
+      sim = PairedCosine(*scratch_, {windowLow_.data(), windowHigh_.data()}, query_.weight.data(), query_.mz.size(), p.mz,
+                         p.weight, p.size, &out.common, std::span<const float>(shifts, nShifts), pairings,
+                         inWindow_ ? 0.0 : bar);
       if (sim < 0) return out;  // cannot reach the bar: not listed
     }
   }

@@ -243,6 +243,9 @@ class TandemScorer {
   TandemPairScratch& Scratch() { return *scratch_; }
 
  private:
+  // The tolerance of the neutral-loss pairing: the product tolerance at the precursor.
+  Tolerance LossTolerance() const;
+
   const PreparedTandem& query_;
   TandemPairScratch* scratch_;
   TandemKind kind_;
@@ -250,6 +253,8 @@ class TandemScorer {
   double window_;  // half-width of the precursor window at the query's precursor
   bool inWindow_;  // the request has a precursor window
   std::vector<float> queryLoss_, queryLossWeight_, libraryLoss_, libraryLossWeight_;
+  // The windows the query's peaks (losses, for the neutral-loss kind) pair within, as floats.
+  std::vector<float> windowLow_, windowHigh_;
 };
 
 // Searches several indexes in one ranking. Hits carry the score in `dot` and

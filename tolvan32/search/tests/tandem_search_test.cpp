@@ -104,6 +104,28 @@ TEST(TandemSearch, PeaksPairOneToOneAndBadValuesAreIgnored) {
   EXPECT_NEAR(TandemSimilarity(PrepareTandem(moved), index->peaks(0), {70, true}), 1.0, 1e-5);
 }
 
+TEST(TandemSearch, NeutralLossesPairWithinAPpmToleranceTakenAtThePrecursor) {
+  // The query loses 400 from a precursor of 500; 20 ppm of the precursor is 0.010, of the
+  // loss 0.008. A library loss 0.009 away pairs, one 0.011 away does not.
+  const PreparedTandem query = PrepareTandem({500.0, 1, {{100.0, 100}}});
+  TandemRequest request;
+  request.kind = TandemKind::kNeutralLoss;
+  request.precursor = {0, false};
+  request.product = {20, true};
+  struct Case {
+    double libraryPeak;  // of a library spectrum of precursor 600
+    bool pairs;
+  };
+  for (const Case c : {Case{200.009, true}, Case{199.991, true}, Case{200.011, false}, Case{199.989, false}}) {
+    SCOPED_TRACE(c.libraryPeak);
+    const PreparedTandem library = PrepareTandem({600.0, 1, {{c.libraryPeak, 100}}});
+    const TandemPairScore got =
+        TandemScorer(query, request).Score({library.mz.data(), library.weight.data(), library.mz.size()}, 600.0);
+    EXPECT_EQ(got.common, c.pairs ? 1 : 0);
+    EXPECT_NEAR(got.score, c.pairs ? 1.0 : 0.0, 1e-6);
+  }
+}
+
 TEST(TandemSearch, WindowIonModeLimitsAndCancel) {
   std::vector<TandemSpectrumIn> spectra = {
       {300.000, 1, {{100, 10}, {200, 100}}},   // 0: same spectrum, same mode
@@ -325,6 +347,88 @@ TEST(TandemSearch, RealSpectraPairAsAGreedyChoiceOfAllTheirPairs) {
   EXPECT_GT(competing, 50u);
   EXPECT_GT(gaveUp, 50u);
   EXPECT_GT(competingForOne, 50u);
+}
+
+TEST(TandemSearch, HundredsOfCompetingPairsOfNearlyEqualProductsSettleStrongestFirst) {
+  // Forty peaks a side, 0.05 apart, paired within 0.4: every peak meets a dozen or more of
+  // the other side, and the products lie within a few percent of each other, so that many
+  // share their first bits and only their full order settles them. Directly, and in a
+  // hybrid search with the library's peaks also moved by the difference of the precursors.
+  PreparedTandem query{300.0, 1, {}, {}}, library{300.5, 1, {}, {}};
+  for (int k = 0; k < 40; ++k) {
+    query.mz.push_back(static_cast<float>(100 + 0.05 * k));
+    query.weight.push_back(0.158f + 0.0001f * static_cast<float>((k * 13) % 40));
+    library.mz.push_back(static_cast<float>(100.02 + 0.05 * k));
+    library.weight.push_back(0.158f + 0.0001f * static_cast<float>((k * 7) % 40));
+  }
+  for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid}) {
+    SCOPED_TRACE(kind == TandemKind::kHybrid ? "hybrid" : "identity");
+    TandemRequest request;
+    request.kind = kind;
+    request.precursor = {0, false};
+    request.product = {0.4, false};
+    TandemScorer scorer(query, request);
+    const auto shift = static_cast<float>(scorer.Shift(library.precursor));
+    EXPECT_EQ(shift != 0.0f, kind == TandemKind::kHybrid);
+    const Greedy expected = GreedyPairedCosine(query, library, 0.4, shift);
+    ASSERT_GT(expected.pairs, 500u);
+    const TandemPairScore got =
+        scorer.Score({library.mz.data(), library.weight.data(), library.mz.size()}, library.precursor);
+    EXPECT_NEAR(got.score, expected.score, 1e-12);
+    EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
+  }
+}
+
+TEST(TandemSearch, PeaksAtTheEndsOfTheToleranceWindowPairAsTheEndsComputedInDoubleSay) {
+  // Library peaks at the float nearest one end of each real query peak's window (m/z minus,
+  // or plus, the tolerance, worked out in double), and at the floats on either side of it,
+  // the outer ones stronger: where the nearest float lies just outside the window it must
+  // stay unpaired, and the next float in pairs; just inside, it pairs. Scored against the
+  // greedy pairing that compares in double.
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  const std::vector<TandemSpectrumIn> spectra = MassBankTandemSpectra(msms, 40, 5);
+  ASSERT_EQ(spectra.size(), 40u);
+  constexpr float kUp = std::numeric_limits<float>::infinity();
+  size_t nearestOutside = 0, nearestInside = 0;
+  for (const double tolerance : {0.03, 0.01}) {
+    TandemRequest request;
+    request.precursor = {0, false};
+    request.product = {tolerance, false};
+    for (size_t k = 0; k < spectra.size(); ++k) {
+      const PreparedTandem query = PrepareTandem(spectra[k]);
+      for (const double side : {-1.0, 1.0}) {
+        // (m/z, weight) of the library peaks, three for each query peak.
+        std::vector<std::pair<float, float>> peaks;
+        for (const float mz : query.mz) {
+          const double end = static_cast<double>(mz) + side * tolerance;
+          const auto nearest = static_cast<float>(end);
+          const bool outside = side * (static_cast<double>(nearest) - end) > 0;
+          (outside ? nearestOutside : nearestInside) += 1;
+          const float outward = side > 0 ? kUp : -kUp;
+          peaks.push_back({std::nextafter(nearest, -outward), 0.01f});
+          peaks.push_back({nearest, 0.02f});
+          peaks.push_back({std::nextafter(nearest, outward), 0.03f});
+        }
+        std::sort(peaks.begin(), peaks.end());
+        PreparedTandem library{query.precursor, query.polarity, {}, {}};
+        for (const auto& [mz, weight] : peaks) {
+          if (!library.mz.empty() && library.mz.back() == mz) continue;
+          library.mz.push_back(mz);
+          library.weight.push_back(weight);
+        }
+        SCOPED_TRACE(testing::Message() << "spectrum " << k << ", tolerance " << tolerance << ", side " << side);
+        const Greedy expected = GreedyPairedCosine(query, library, tolerance, 0.0f);
+        const TandemIndex::Peaks libraryPeaks{library.mz.data(), library.weight.data(), library.mz.size()};
+        const TandemPairScore got = TandemScorer(query, request).Score(libraryPeaks, 0);
+        EXPECT_NEAR(got.score, expected.score, 1e-12);
+        EXPECT_EQ(static_cast<size_t>(got.common), expected.taken);
+        EXPECT_NEAR(TandemSimilarity(query, libraryPeaks, request.product), expected.score, 1e-12);
+      }
+    }
+  }
+  // Both kinds of end were met.
+  EXPECT_GT(nearestOutside, 100u);
+  EXPECT_GT(nearestInside, 100u);
 }
 
 TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
