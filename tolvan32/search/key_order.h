@@ -1,14 +1,15 @@
 #pragma once
-// Selecting and ordering 64-bit keys without a comparison branch per key: the open tandem
+// Selecting and ordering 64-bit keys without a comparison branch per key. The open tandem
 // search ranks its candidates as keys (the strongest sum first), keeps the best of a few
-// thousand and then takes them in order only as far as scoring reaches. Selected and sorted
-// by comparisons, the keys missed a branch on about every other comparison, which took a
+// thousand and then takes them in order only as far as scoring reaches; the hybrid pairing
+// sorts its competing pairs as keys (the strongest product first). Selected and sorted by
+// comparisons, such keys missed a branch on about every other comparison, which took a
 // tenth of a median open search at a million spectra.
 //
-// The keys are laid out by their leading bits: the range the keys span cut into kKeyBuckets
-// buckets of equal width, the buckets in rising order, the keys of each in no order. A
-// selection then moves each key about once and compares only within one bucket, and a sort
-// sorts one small bucket at a time.
+// The candidates' keys are laid out by their leading bits: the range the keys span cut into
+// KeyBuckets::kCount buckets of equal width, the buckets in rising order, the keys of each in
+// no order. A selection then moves each key about once and compares only within one bucket,
+// and a sort sorts one small bucket at a time.
 
 #include <array>
 #include <cstddef>
@@ -43,6 +44,12 @@ class KeyBuckets {
 // Keeps the `keep` smallest of `keys` in no order, but the largest of them last when others
 // were dropped; all, untouched, when there are no more.
 void KeepSmallest(std::vector<uint64_t>& keys, size_t keep, std::vector<uint64_t>& apart);
+
+// Sorts up to a few hundred keys whose top 16 bits spread them (a float's exponent and first
+// bits above the rest): counted into buckets by those bits, then finished by insertion, which
+// moves a key only within its bucket. Fewer than 32 keys, and keys spread over far more
+// buckets than there are keys, go to std::sort. `apart` and `counts` are work memory.
+void SortByTopBits(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, std::vector<uint32_t>& counts);
 
 // Keys put in ascending order a bucket at a time, as far as they are asked for.
 class LazyOrder {

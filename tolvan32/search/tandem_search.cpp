@@ -118,8 +118,8 @@ struct TandemPairScratch {
   std::vector<uint8_t> usedA, usedB;
   std::vector<Pair> competing;  // the pairs of the hybrid pairing that share a peak
   std::vector<uint64_t> order;  // competing pairs as sort keys (PairedCosine's settle)
-  std::vector<uint64_t> spareKeys;     // SortSettleKeys' work memory
-  std::vector<uint32_t> keyBuckets;
+  std::vector<uint64_t> spareKeys;  // SortByTopBits' work memory
+  std::vector<uint32_t> keyCounts;
   std::vector<float> windowLow, windowHigh;  // a comparison's windows (TandemSimilarity)
   std::vector<float> strongestA, strongestB;  // each peak's strongest pair (the hybrid bound), zero between uses
   std::vector<float> sums;  // an open search's sums of one block's spectra
@@ -272,46 +272,6 @@ Pair PairOfKey(uint64_t key) {
   return p;
 }
 
-// Sorts settle keys (SettleKey): into buckets by their top 16 bits first (the product's
-// exponent and its first seven bits; a counting pass, no comparison), then by insertion,
-// which moves a key only within its bucket. A hybrid candidate of 30 to 100 query peaks
-// settles 100 to 150 competing pairs, and std::sort's comparisons of their products went
-// either way at random: at a million spectra its sort took two thirds of the time of the
-// adding (perf samples) for a tenth of its instructions. Bucketed first, the pairing of
-// those queries took 31 % less time for 3 % more instructions; by the top 12 bits, 21 %
-// less time. Keys spread over far more buckets than there are keys go to std::sort.
-void SortSettleKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& spare, std::vector<uint32_t>& buckets) {
-  constexpr int kBucketShift = 48;
-  constexpr size_t kFewKeys = 32;
-  const size_t n = keys.size();
-  if (n < kFewKeys) {
-    std::sort(keys.begin(), keys.end());
-    return;
-  }
-  uint64_t lowest = keys[0] >> kBucketShift, highest = lowest;
-  for (const uint64_t key : keys) {
-    lowest = std::min(lowest, key >> kBucketShift);
-    highest = std::max(highest, key >> kBucketShift);
-  }
-  const auto range = static_cast<size_t>(highest - lowest + 1);
-  if (range > 16 * n) {
-    std::sort(keys.begin(), keys.end());
-    return;
-  }
-  buckets.assign(range + 1, 0);
-  for (const uint64_t key : keys) ++buckets[(key >> kBucketShift) - lowest + 1];
-  for (size_t b = 1; b <= range; ++b) buckets[b] += buckets[b - 1];
-  spare.resize(n);
-  for (const uint64_t key : keys) spare[buckets[(key >> kBucketShift) - lowest]++] = key;
-  for (size_t i = 1; i < n; ++i) {
-    const uint64_t key = spare[i];
-    size_t j = i;
-    for (; j > 0 && spare[j - 1] > key; --j) spare[j] = spare[j - 1];
-    spare[j] = key;
-  }
-  keys.swap(spare);
-}
-
 // The tolerance windows of one side's peaks, [low[i], high[i]] (FindWindows).
 struct PeakWindows {
   const float* low;
@@ -394,7 +354,7 @@ double PairedCosine(TandemPairScratch& scratch, const PeakWindows& windows, cons
   const auto settleKeys = [&] {
     markFresh();
     std::vector<uint64_t>& order = scratch.order;
-    SortSettleKeys(order, scratch.spareKeys, scratch.keyBuckets);
+    SortByTopBits(order, scratch.spareKeys, scratch.keyCounts);
     for (const uint64_t key : order) {
       const Pair p = PairOfKey(key);
       if (scratch.usedA[p.a] || scratch.usedB[p.b]) continue;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +91,36 @@ TEST(KeyOrder, OrdersAsFarAsAskedAfterTheKeysSetAside) {
                 std::vector<uint64_t>(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(aside)))
           << set.name;
     }
+  }
+}
+
+// Sorted by their top bits, the candidates' keys and the pairing's (a product's bits inverted
+// above two peak numbers, products close together, tied and far apart) come in std::sort's
+// order, on the bucket path and on both ways out to std::sort (few keys, keys spread too far).
+TEST(KeyOrder, SortsByTopBitsAsAFullSortDoes) {
+  std::mt19937_64 random(0x70616972);
+  std::vector<KeySet> sets = KeySets();
+  const auto pair = [](float product, uint32_t a, uint32_t b) {
+    uint32_t bits;
+    std::memcpy(&bits, &product, sizeof bits);
+    return uint64_t{~bits} << 32 | uint64_t{a} << 16 | b;
+  };
+  KeySet close{"products close together", {}};
+  for (uint32_t i = 0; i < 150; ++i) close.keys.push_back(pair(0.01f + 1e-5f * static_cast<float>(random() % 64), i % 40, i / 3));
+  sets.push_back(close);
+  KeySet apartFar{"products far apart", {}};
+  for (uint32_t i = 0; i < 120; ++i) apartFar.keys.push_back(pair(std::ldexp(1.0f, -static_cast<int>(random() % 100)), i, i));
+  sets.push_back(apartFar);
+  KeySet tied{"tied products", {}};
+  for (uint32_t i = 0; i < 200; ++i) tied.keys.push_back(pair(0.25f, static_cast<uint32_t>(random() % 50), i));
+  sets.push_back(tied);
+  std::vector<uint64_t> apart;
+  std::vector<uint32_t> counts;
+  for (KeySet& set : sets) {
+    std::shuffle(set.keys.begin(), set.keys.end(), random);
+    std::vector<uint64_t> keys = set.keys;
+    SortByTopBits(keys, apart, counts);
+    EXPECT_EQ(keys, Sorted(set.keys)) << set.name;
   }
 }
 
