@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tolvan32/search/hit_probability.h"
+#include "tolvan32/search/home_ranges.h"
 #include "tolvan32/search/presearch.h"
 
 namespace tolvan32::search {
@@ -445,11 +446,17 @@ struct FullScan {
     TeamBarrier sync(team);
     const int boundsTo = from + (to - from) * kBoundShare / 100;
     // The bound pass goes by whole blocks and, with several members, its last blocks by
-    // parts: a member that finds no work left waits for the others, at most one unit's time
-    // (a whole block takes about a tenth of a millisecond).
+    // parts: a member that finds no work left waits for the others, at most one part's time.
+    // The whole blocks lie in one run of neighbours a member, the same each search
+    // (home_ranges.h); the parts go to whoever asks.
     constexpr size_t kParts = BoundColumns::kParts;
     const size_t wholeBlocks = members > 1 ? blocks - std::min(blocks, members) : blocks;
     const size_t units = wholeBlocks + (blocks - wholeBlocks) * kParts;
+    const auto homeStart = [&](size_t home) { return wholeBlocks * home / members; };
+    std::array<size_t, HomeRanges::kMaxHomes> blocksOfHome{};
+    for (size_t r = 0; r < members; ++r) blocksOfHome[r] = homeStart(r + 1) - homeStart(r);
+    HomeRanges homes;
+    homes.Reset(blocksOfHome.data(), members);
     team.Run([&](int member) {
       const auto m = static_cast<size_t>(member);
       BoundTally tally;
@@ -457,7 +464,13 @@ struct FullScan {
       bounded.clear();
       uint64_t* sums = scratch.blockSums[m].data();
       int last = -1;
-      for (size_t u; !stop.load(std::memory_order_relaxed) && (u = next.fetch_add(1)) < units;) {
+      HomeRanges::Taker taker(homes, members > 1 ? HomeOfCaller(members) : 0);
+      const auto nextUnit = [&](size_t& u) {
+        HomeRanges::Unit home;
+        u = taker.Next(home) ? homeStart(home.home) + home.index : wholeBlocks + next.fetch_add(1);
+        return u < units;
+      };
+      for (size_t u; !stop.load(std::memory_order_relaxed) && nextUnit(u);) {
         const bool whole = u < wholeBlocks;
         const size_t b = whole ? u : wholeBlocks + (u - wholeBlocks) / kParts;
         const size_t firstPart = whole ? 0 : (u - wholeBlocks) % kParts, endPart = whole ? kParts : firstPart + 1;
