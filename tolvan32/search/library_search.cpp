@@ -358,8 +358,13 @@ struct FullScan {
   // The share of the progress range the bounds of the bounded scan take.
   static constexpr int kBoundShare = 80;
 
+  // At most one member a home range of the bound pass.
+  static constexpr int kMostMembers = 64;
+  static_assert(kMostMembers <= static_cast<int>(HomeRanges::kMaxHomes));
+
   int Members(size_t units) const {
-    return static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)), 1, std::max<size_t>(units, 1)));
+    return static_cast<int>(
+        std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, kMostMembers)), 1, std::max<size_t>(units, 1)));
   }
 
   // Reports on the caller's thread (member 0); true when the search is to stop.
