@@ -27,7 +27,6 @@ class HomeRanges {
   // Range r gets units [0, sizes[r]) for r < homes (at most kMaxHomes; more are not used).
   // Not while a member takes units.
   void Reset(const size_t* sizes, size_t homes);
-  size_t homes() const { return homes_; }
 
   // One member's way through the ranges: its own from the front, then each other's from the
   // back, the next home first.

@@ -493,28 +493,25 @@ double PairedCosine(TandemPairScratch& scratch, const PeakWindows& windows, cons
       pairsOfA[p.a] = static_cast<uint8_t>(std::min(pairsOfA[p.a] + 1, 2));
       pairsOfB[p.b] = static_cast<uint8_t>(std::min(pairsOfB[p.b] + 1, 2));
     }
-    if (keyed) {
-      // The competing pairs go straight to their keys.
-      std::vector<uint64_t>& order = scratch.order;
-      order.clear();
+    // A pair that shares neither peak is taken; the others compete, as keys when they can be.
+    const auto takeLoners = [&](const auto& compete) {
       for (const Pair& p : pairs) {
         if (pairsOfA[p.a] == 1 && pairsOfB[p.b] == 1) {
           take(p);
         } else {
-          order.push_back(SettleKey(p));
+          compete(p);
         }
       }
+    };
+    if (keyed) {
+      std::vector<uint64_t>& order = scratch.order;
+      order.clear();
+      takeLoners([&](const Pair& p) { order.push_back(SettleKey(p)); });
       if (!order.empty()) settleKeys();
     } else {
       std::vector<Pair>& competing = scratch.competing;
       competing.clear();
-      for (const Pair& p : pairs) {
-        if (pairsOfA[p.a] == 1 && pairsOfB[p.b] == 1) {
-          take(p);
-        } else {
-          competing.push_back(p);
-        }
-      }
+      takeLoners([&](const Pair& p) { competing.push_back(p); });
       if (!competing.empty()) settle(competing.data(), competing.data() + competing.size());
     }
   }
