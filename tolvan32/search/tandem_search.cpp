@@ -77,14 +77,6 @@ constexpr float kWeightScale = 65535.0f;
 
 }  // namespace
 
-// Entries of a fragment index that one query key adds to a block's sums, with its scale.
-struct FragmentRun {
-  const uint16_t* spectrum;
-  const uint16_t* weight;
-  size_t count;
-  float scale;
-};
-
 // The entries [from, to) of a segment that one query key meets, with the scale of its products.
 struct FragmentWindow {
   uint64_t from, to;
@@ -932,21 +924,6 @@ std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, cons
 // block of 65,536 sums costs about as much as adding 8,000 to 16,000 entries.
 constexpr size_t kSparseBlockShare = 8;
 
-// AddFragments of one run, marking the line of each sum it adds to. The run is read into
-// locals first: a byte store may alias anything, and would reload them every entry.
-void AddFragmentsMarking(const FragmentRun& run, float* sums, uint8_t* touched) {
-  const uint16_t* spectrum = run.spectrum;
-  const uint16_t* weight = run.weight;
-  const size_t count = run.count;
-  const float scale = run.scale;
-#pragma GCC unroll 4
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t s = spectrum[i];
-    sums[s] += scale * static_cast<float>(weight[i]);
-    touched[s / kLineSums] = 1;
-  }
-}
-
 // Calls visit(from, to) for each span of marked lines, in order, within the first `count`
 // sums.
 template <typename Visit>
@@ -1255,26 +1232,13 @@ struct OpenSearch {
     }
     const size_t first = block * TandemIndex::kBlockSpectra;
     const size_t count = std::min(TandemIndex::kBlockSpectra, index.size() - first);
-    // Each run begins anywhere in the fragment index: the first line of every run is asked
-    // for at once, so that the runs' misses overlap instead of stalling the adding once a run.
-    // At a million spectra one sample in fifteen of a median open search sat on a run's first
-    // entry, and asking ahead took 4 to 5 % off it (more lines a run: no clear gain).
     size_t entries = 0;
-    for (const FragmentRun& run : own.runs) {
-      entries += run.count;
-      __builtin_prefetch(run.spectrum);
-      __builtin_prefetch(run.weight);
-    }
+    for (const FragmentRun& run : own.runs) entries += run.count;
     // A block that few entries reach is added up marking the lines of sums it writes, and
     // only those lines are read back: its cost follows the entries, not the block's size.
+    // The kernel asks for the runs' lines ahead of the adding, across the runs' ends.
     const bool sparse = entries * kSparseBlockShare <= count;
-    for (const FragmentRun& run : own.runs) {
-      if (sparse) {
-        AddFragmentsMarking(run, own.sums.data(), own.touched.data());
-      } else {
-        kernels.addFragments(run.spectrum, run.weight, run.count, run.scale, own.sums.data());
-      }
-    }
+    kernels.addFragmentRuns(own.runs.data(), own.runs.size(), own.sums.data(), sparse ? own.touched.data() : nullptr);
     const auto spans = [&](const auto& visit) {
       if (sparse) {
         ForTouchedSpans(own.touched.data(), count, visit);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace tolvan32::search {
 
@@ -75,10 +76,100 @@ size_t BoundsInRangePlain(const uint16_t* bound, size_t count, uint16_t low, uin
   return n;
 }
 
-void AddFragmentsPlain(const uint16_t* spectrum, const uint16_t* weight, size_t count, float scale, float* sums) {
-  // Unrolled: the loop's own count and branch were a third of its instructions.
-#pragma GCC unroll 4
-  for (size_t i = 0; i < count; ++i) sums[spectrum[i]] += scale * static_cast<float>(weight[i]);
+// ---- the tandem fragment sums: one loop, compiled for each level ----
+
+constexpr uintptr_t kLineBytes = 64;
+constexpr size_t kRunChunk = kLineBytes / sizeof(uint16_t);  // entries of a line of spectrum numbers
+
+// A block's runs lie anywhere in the fragment index, most of a large query's a few hundred to
+// a few thousand entries long, and the processor's own prefetcher took up each run only after
+// waiting on its first lines. So the lines of the runs are asked for kAheadLines ahead of the
+// adding, one line of spectrum numbers and the line of weights beside it a step, going on
+// from each run's end into the next run. At a million spectra, against a first line asked
+// for a run and a call a run, the open searches' slow queries took 0-9 % less time and the
+// median ones 3-5 % less, the most when other work shared the memory (8 lines ahead: 8 %
+// more; 16 to 64 alike).
+class RunLinesAhead {
+ public:
+  static constexpr size_t kAheadLines = 32;
+
+  RunLinesAhead(const FragmentRun* runs, size_t count) : next_(runs), end_(runs + count) {
+    for (size_t k = 0; k < kAheadLines; ++k) Step();
+  }
+  [[gnu::always_inline]] void Step() {
+    while (at_ >= lineEnd_) {
+      if (next_ == end_) return;
+      const FragmentRun& run = *next_++;
+      at_ = reinterpret_cast<uintptr_t>(run.spectrum) & ~(kLineBytes - 1);
+      lineEnd_ = reinterpret_cast<uintptr_t>(run.spectrum + run.count);
+      apart_ = reinterpret_cast<uintptr_t>(run.weight) - reinterpret_cast<uintptr_t>(run.spectrum);
+    }
+    __builtin_prefetch(reinterpret_cast<const void*>(at_));
+    __builtin_prefetch(reinterpret_cast<const void*>(at_ + apart_));
+    at_ += kLineBytes;
+  }
+
+ private:
+  const FragmentRun* next_;
+  const FragmentRun* end_;
+  uintptr_t at_ = 0, lineEnd_ = 0, apart_ = 0;
+};
+
+// The products of a chunk of entries, scale * weight, as vectors of the level the caller is
+// compiled for. They go through memory before they are added: a product the compiler saw
+// feeding the add could become a fused multiply-add on AVX-512, rounded once instead of
+// twice, and the sums would differ from the plain form's.
+using ChunkWeights = uint16_t __attribute__((vector_size(kRunChunk * sizeof(uint16_t))));
+using ChunkProducts = float __attribute__((vector_size(kRunChunk * sizeof(float))));
+[[gnu::always_inline]] inline void ChunkProductsOf(const uint16_t* weight, float scale, float* product) {
+  ChunkWeights w;
+  std::memcpy(&w, weight, sizeof w);
+  const ChunkProducts p = __builtin_convertvector(w, ChunkProducts) * scale;
+  std::memcpy(product, &p, sizeof p);
+  asm("" : "+m"(*reinterpret_cast<float(*)[kRunChunk]>(product)));
+}
+
+template <bool kMark>
+[[gnu::always_inline]] inline void AddChunk(const uint16_t* spectrum, const float* product, size_t count, float* sums,
+                                            uint8_t* touched) {
+#pragma GCC unroll 8
+  for (size_t k = 0; k < count; ++k) {
+    const uint16_t s = spectrum[k];
+    sums[s] += product[k];
+    if constexpr (kMark) touched[s / kLineSums] = 1;
+  }
+}
+
+// A chunk of a line's entries a step, its products first; a run's last entries are copied
+// into a chunk of zero weights so that their products come the same way.
+template <bool kMark>
+[[gnu::always_inline]] inline void AddFragmentRunsOf(const FragmentRun* runs, size_t count, float* sums,
+                                                     uint8_t* touched) {
+  RunLinesAhead ahead(runs, count);
+  alignas(kLineBytes) float product[kRunChunk];
+  for (const FragmentRun* run = runs; run != runs + count; ++run) {
+    const uint16_t* spectrum = run->spectrum;
+    const uint16_t* weight = run->weight;
+    const size_t n = run->count;
+    const float scale = run->scale;
+    size_t i = 0;
+    for (; i + kRunChunk <= n; i += kRunChunk) {
+      ahead.Step();
+      ChunkProductsOf(weight + i, scale, product);
+      AddChunk<kMark>(spectrum + i, product, kRunChunk, sums, touched);
+    }
+    ahead.Step();
+    if (i < n) {
+      uint16_t rest[kRunChunk] = {};
+      std::memcpy(rest, weight + i, (n - i) * sizeof(uint16_t));
+      ChunkProductsOf(rest, scale, product);
+      AddChunk<kMark>(spectrum + i, product, n - i, sums, touched);
+    }
+  }
+}
+
+void AddFragmentRunsPlain(const FragmentRun* runs, size_t count, float* sums, uint8_t* touched) {
+  touched ? AddFragmentRunsOf<true>(runs, count, sums, touched) : AddFragmentRunsOf<false>(runs, count, sums, nullptr);
 }
 
 size_t CollectSumsPlain(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut, uint32_t* spectrumOut) {
@@ -202,6 +293,10 @@ template <bool kSquared, bool kRatio>
   }
   return n + CollectTouchedSumsPlain(sums + l * kLineSums, touched + l, lines - l, atLeast,
                                      first + static_cast<uint32_t>(l * kLineSums), sumOut + n, spectrumOut + n);
+}
+
+[[gnu::target("avx2")]] void AddFragmentRunsAvx2(const FragmentRun* runs, size_t count, float* sums, uint8_t* touched) {
+  touched ? AddFragmentRunsOf<true>(runs, count, sums, touched) : AddFragmentRunsOf<false>(runs, count, sums, nullptr);
 }
 
 // ---- AVX-512 (F, BW, DQ, VL) ----
@@ -356,17 +451,22 @@ template <bool kPositiveFloor>
                         : CollectBlockSumsAvx512Of<false>(sums, count, atLeast, first, sumOut, spectrumOut);
 }
 
+[[TOLVAN_AVX512]] void AddFragmentRunsAvx512(const FragmentRun* runs, size_t count, float* sums, uint8_t* touched) {
+  touched ? AddFragmentRunsOf<true>(runs, count, sums, touched) : AddFragmentRunsOf<false>(runs, count, sums, nullptr);
+}
+
 #undef TOLVAN_AVX512
 
-constexpr SearchKernels kPlain{AddColumnPlain, FinishBoundsPlain, BoundsInRangePlain, AddFragmentsPlain,
+constexpr SearchKernels kPlain{AddColumnPlain, FinishBoundsPlain, BoundsInRangePlain, AddFragmentRunsPlain,
                                CollectSumsPlain, CollectTouchedSumsPlain, CollectSumsPlain};
 // Adding entries into sums is a scatter: AVX2 has none, and the AVX-512 gather and scatter
 // of eight sums at a time took 1.3-1.6 ns an entry here against 0.9-1.1 for the plain loop
 // (a fragment window may also hold two peaks of one spectrum, which a scatter would lose).
-// The columns and fragments are added by the plain loops on every level.
-constexpr SearchKernels kAvx2{AddColumnPlain, FinishBoundsAvx2, BoundsInRangeAvx2, AddFragmentsPlain,
+// The columns are added by the plain loop on every level, and the fragments by one loop
+// whose products alone take the level's vectors.
+constexpr SearchKernels kAvx2{AddColumnPlain, FinishBoundsAvx2, BoundsInRangeAvx2, AddFragmentRunsAvx2,
                               CollectSumsAvx2, CollectTouchedSumsAvx2, CollectSumsAvx2};
-constexpr SearchKernels kAvx512{AddColumnPlain, FinishBoundsAvx512, BoundsInRangeAvx512, AddFragmentsPlain,
+constexpr SearchKernels kAvx512{AddColumnPlain, FinishBoundsAvx512, BoundsInRangeAvx512, AddFragmentRunsAvx512,
                                 CollectSumsAvx512, CollectTouchedSumsAvx512, CollectBlockSumsAvx512};
 
 VectorLevel Detect() {

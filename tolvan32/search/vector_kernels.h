@@ -38,6 +38,15 @@ inline constexpr int kRatioPeakBits = 16;
 // Sums of a line of the processor's cache, as collectTouchedSums takes them.
 inline constexpr size_t kLineSums = 64 / sizeof(float);
 
+// Entries of a tandem fragment index that one query key adds to a block's sums, with the
+// scale of their products.
+struct FragmentRun {
+  const uint16_t* spectrum;
+  const uint16_t* weight;
+  size_t count;
+  float scale;
+};
+
 struct SearchKernels {
   // sums[e & 0x3FFF] += add * (e >> 16) + (plus & e >> 14) for each entry e (distinct low
   // 14 bits; bit 14 marks a peak the ratio term may count, bit 15 is 0); add below 2^32,
@@ -50,9 +59,10 @@ struct SearchKernels {
   size_t (*boundsInRange)(const uint16_t* bound, size_t count, uint16_t low, uint16_t high, uint32_t first,
                           uint32_t* out);
 
-  // The fragment sums of the tandem open searches.
-  // sums[spectrum[i]] += scale * weight[i] for each entry i, in order.
-  void (*addFragments)(const uint16_t* spectrum, const uint16_t* weight, size_t count, float scale, float* sums);
+  // The fragment sums of the tandem open searches: sums[run.spectrum[i]] +=
+  // run.scale * run.weight[i] for each entry of each run, in order; with `touched` (else
+  // null), touched[run.spectrum[i] / kLineSums] = 1 for each as well.
+  void (*addFragmentRuns)(const FragmentRun* runs, size_t count, float* sums, uint8_t* touched);
   // Writes sums[i] and first + i for every i with sums[i] > 0 and sums[i] >= atLeast to
   // sumOut and spectrumOut, ascending, sets every sum back to 0 and answers how many; the
   // outputs must have room for `count`.

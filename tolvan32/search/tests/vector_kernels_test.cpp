@@ -189,6 +189,90 @@ TEST(VectorKernels, MarkedLinesAreCollectedAsTheWholeBlockIs) {
   }
 }
 
+// The tandem fragment sums on every level, against the adding written out entry by entry:
+// the same sums to the last bit, and in the marking form the lines of exactly the sums it
+// added to. The entries are the real EI spectra's peaks laid out by m/z as a fragment index
+// lays out a segment (a spectrum meets a window of several m/z more than once); the runs are
+// of every length around the kernel's chunk of 32, overlapping and not, with scales that
+// round.
+TEST(VectorKernels, FragmentRunsAddAsEntryByEntryOnEveryLevel) {
+  const search_test::RealLibrary* lib = search_test::MassbankLibrary();
+  if (lib == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  constexpr size_t kSums = size_t{1} << 16;
+  struct Entry {
+    int32_t mz;
+    uint16_t spectrum, weight;
+  };
+  std::vector<Entry> entries;
+  for (size_t s = 0; s < std::min(lib->spectra.size(), kSums); ++s) {
+    const search_test::TestSpectrum& t = lib->spectra[s];
+    for (size_t k = 0; k < t.mz.size(); ++k) {
+      entries.push_back({t.mz[k], static_cast<uint16_t>(s), static_cast<uint16_t>(t.abundance[k] * 65 + 7)});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.mz < b.mz; });
+  std::vector<uint16_t> spectrum, weight;
+  for (const Entry& e : entries) {
+    spectrum.push_back(e.spectrum);
+    weight.push_back(e.weight);
+  }
+  ASSERT_GT(spectrum.size(), 200000u);
+  struct Case {
+    size_t from, count;
+    float scale;
+  };
+  // Lengths about the chunk, a long run, runs that overlap the one before and one that
+  // continues it; the scales are not powers of two, so each product rounds.
+  const Case cases[] = {{100, 1, 0.37f},         {101, 31, 0.37f},    {132, 32, 1.3e-5f},   {164, 33, 0.9f},
+                        {150, 64, 2.7e-3f},      {5000, 4001, 0.11f}, {6000, 3000, 0.53f},  {9001, 1, 0.53f},
+                        {9002, 95, 3.1e-4f},     {50000, 20000, 0.013f}, {69999, 2, 0.77f}, {spectrum.size() - 45, 45, 0.29f}};
+  std::vector<FragmentRun> runs;
+  for (const Case& c : cases) runs.push_back({spectrum.data() + c.from, weight.data() + c.from, c.count, c.scale});
+  // The sums and marks of runs [from, to), added entry by entry.
+  std::vector<int> products(kSums, 0);
+  const auto expected = [&](size_t from, size_t to, std::vector<float>& want, std::vector<uint8_t>& wantMarks) {
+    want.assign(kSums, 0.0f);
+    wantMarks.assign(kSums / kLineSums, 0);
+    for (size_t r = from; r < to; ++r) {
+      for (size_t i = 0; i < runs[r].count; ++i) {
+        want[runs[r].spectrum[i]] += runs[r].scale * static_cast<float>(runs[r].weight[i]);
+        wantMarks[runs[r].spectrum[i] / kLineSums] = 1;
+        ++products[runs[r].spectrum[i]];
+      }
+    }
+  };
+  std::vector<float> want, sums;
+  std::vector<uint8_t> wantMarks, marks;
+  expected(0, runs.size(), want, wantMarks);
+  // Sums that took several products, so that their order and rounding matter.
+  EXPECT_GT(std::count_if(products.begin(), products.end(), [](int n) { return n >= 3; }), 100);
+  std::vector<VectorLevel> levels = WiderLevels();
+  levels.insert(levels.begin(), VectorLevel::kPlain);
+  for (VectorLevel level : levels) {
+    SCOPED_TRACE(VectorLevelName(level));
+    const SearchKernels& kernels = KernelsAt(level);
+    // All runs in one call, as a block adds them, without marks and with.
+    expected(0, runs.size(), want, wantMarks);
+    sums.assign(kSums, 0.0f);
+    kernels.addFragmentRuns(runs.data(), runs.size(), sums.data(), nullptr);
+    EXPECT_EQ(sums, want);
+    sums.assign(kSums, 0.0f);
+    marks.assign(kSums / kLineSums, 0);
+    kernels.addFragmentRuns(runs.data(), runs.size(), sums.data(), marks.data());
+    EXPECT_EQ(sums, want);
+    EXPECT_EQ(marks, wantMarks);
+    // Each run alone, where a line missed by its marks is not marked by another run.
+    for (size_t r = 0; r < runs.size(); ++r) {
+      expected(r, r + 1, want, wantMarks);
+      sums.assign(kSums, 0.0f);
+      marks.assign(kSums / kLineSums, 0);
+      kernels.addFragmentRuns(runs.data() + r, 1, sums.data(), marks.data());
+      EXPECT_EQ(sums, want) << "run " << r;
+      EXPECT_EQ(marks, wantMarks) << "run " << r;
+    }
+  }
+}
+
 // The searches run on the level chosen; every level finds the same hits.
 TEST(VectorKernels, FullScanFindsTheSameHitsOnEveryLevel) {
   const search_test::RealLibrary* lib = search_test::MassbankLibrary();
