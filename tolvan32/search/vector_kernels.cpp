@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 namespace tolvan32::search {
 
@@ -76,7 +75,7 @@ size_t BoundsInRangePlain(const uint16_t* bound, size_t count, uint16_t low, uin
   return n;
 }
 
-// ---- the tandem fragment sums: one loop, compiled for each level ----
+// ---- the tandem fragment sums ----
 
 constexpr uintptr_t kLineBytes = 64;
 constexpr size_t kRunChunk = kLineBytes / sizeof(uint16_t);  // entries of a line of spectrum numbers
@@ -86,9 +85,9 @@ constexpr size_t kRunChunk = kLineBytes / sizeof(uint16_t);  // entries of a lin
 // waiting on its first lines. So the lines of the runs are asked for kAheadLines ahead of the
 // adding, one line of spectrum numbers and the line of weights beside it a step, going on
 // from each run's end into the next run. At a million spectra, against a first line asked
-// for a run and a call a run, the open searches' slow queries took 0-9 % less time and the
-// median ones 3-5 % less, the most when other work shared the memory (8 lines ahead: 8 %
-// more; 16 to 64 alike).
+// for a run and a call a run, the "MS/MS" open search's queries about its 90th percentile
+// took 5 % less time and its median ones 6 % less, the hybrid's 2-3 % less; queries of more
+// than 100 peaks the same (8 lines ahead: 8 % more; 16 to 64 alike).
 class RunLinesAhead {
  public:
   static constexpr size_t kAheadLines = 32;
@@ -115,39 +114,21 @@ class RunLinesAhead {
   uintptr_t at_ = 0, lineEnd_ = 0, apart_ = 0;
 };
 
-// The products of a chunk of entries, scale * weight, as vectors of the level the caller is
-// compiled for. They go through memory before they are added: a product the compiler saw
-// feeding the add could become a fused multiply-add on AVX-512, rounded once instead of
-// twice, and the sums would differ from the plain form's.
-using ChunkWeights = uint16_t __attribute__((vector_size(kRunChunk * sizeof(uint16_t))));
-using ChunkProducts = float __attribute__((vector_size(kRunChunk * sizeof(float))));
-[[gnu::always_inline]] inline void ChunkProductsOf(const uint16_t* weight, float scale, float* product) {
-  ChunkWeights w;
-  std::memcpy(&w, weight, sizeof w);
-  const ChunkProducts p = __builtin_convertvector(w, ChunkProducts) * scale;
-  std::memcpy(product, &p, sizeof p);
-  asm("" : "+m"(*reinterpret_cast<float(*)[kRunChunk]>(product)));
-}
-
+// A line's chunk of entries a step, then a run's last entries. (Taking a chunk's products
+// as vectors first, and only then adding them, was 10 % slower for queries of more than 100
+// peaks at a million spectra.)
 template <bool kMark>
-[[gnu::always_inline]] inline void AddChunk(const uint16_t* spectrum, const float* product, size_t count, float* sums,
+[[gnu::always_inline]] inline void AddEntry(uint16_t spectrum, uint16_t weight, float scale, float* sums,
                                             uint8_t* touched) {
-#pragma GCC unroll 8
-  for (size_t k = 0; k < count; ++k) {
-    const uint16_t s = spectrum[k];
-    sums[s] += product[k];
-    if constexpr (kMark) touched[s / kLineSums] = 1;
-  }
+  sums[spectrum] += scale * static_cast<float>(weight);
+  if constexpr (kMark) touched[spectrum / kLineSums] = 1;
 }
 
-// A chunk of a line's entries a step, its products first; a run's last entries are copied
-// into a chunk of zero weights so that their products come the same way.
 template <bool kMark>
-[[gnu::always_inline]] inline void AddFragmentRunsOf(const FragmentRun* runs, size_t count, float* sums,
-                                                     uint8_t* touched) {
+void AddFragmentRunsOf(const FragmentRun* runs, size_t count, float* sums, uint8_t* touched) {
   RunLinesAhead ahead(runs, count);
-  alignas(kLineBytes) float product[kRunChunk];
   for (const FragmentRun* run = runs; run != runs + count; ++run) {
+    // Read into locals: a mark's byte store may alias anything, and would reload them.
     const uint16_t* spectrum = run->spectrum;
     const uint16_t* weight = run->weight;
     const size_t n = run->count;
@@ -155,16 +136,12 @@ template <bool kMark>
     size_t i = 0;
     for (; i + kRunChunk <= n; i += kRunChunk) {
       ahead.Step();
-      ChunkProductsOf(weight + i, scale, product);
-      AddChunk<kMark>(spectrum + i, product, kRunChunk, sums, touched);
+#pragma GCC unroll 8
+      for (size_t k = i; k < i + kRunChunk; ++k) AddEntry<kMark>(spectrum[k], weight[k], scale, sums, touched);
     }
     ahead.Step();
-    if (i < n) {
-      uint16_t rest[kRunChunk] = {};
-      std::memcpy(rest, weight + i, (n - i) * sizeof(uint16_t));
-      ChunkProductsOf(rest, scale, product);
-      AddChunk<kMark>(spectrum + i, product, n - i, sums, touched);
-    }
+#pragma GCC unroll 4
+    for (; i < n; ++i) AddEntry<kMark>(spectrum[i], weight[i], scale, sums, touched);
   }
 }
 
@@ -293,10 +270,6 @@ template <bool kSquared, bool kRatio>
   }
   return n + CollectTouchedSumsPlain(sums + l * kLineSums, touched + l, lines - l, atLeast,
                                      first + static_cast<uint32_t>(l * kLineSums), sumOut + n, spectrumOut + n);
-}
-
-[[gnu::target("avx2")]] void AddFragmentRunsAvx2(const FragmentRun* runs, size_t count, float* sums, uint8_t* touched) {
-  touched ? AddFragmentRunsOf<true>(runs, count, sums, touched) : AddFragmentRunsOf<false>(runs, count, sums, nullptr);
 }
 
 // ---- AVX-512 (F, BW, DQ, VL) ----
@@ -451,10 +424,6 @@ template <bool kPositiveFloor>
                         : CollectBlockSumsAvx512Of<false>(sums, count, atLeast, first, sumOut, spectrumOut);
 }
 
-[[TOLVAN_AVX512]] void AddFragmentRunsAvx512(const FragmentRun* runs, size_t count, float* sums, uint8_t* touched) {
-  touched ? AddFragmentRunsOf<true>(runs, count, sums, touched) : AddFragmentRunsOf<false>(runs, count, sums, nullptr);
-}
-
 #undef TOLVAN_AVX512
 
 constexpr SearchKernels kPlain{AddColumnPlain, FinishBoundsPlain, BoundsInRangePlain, AddFragmentRunsPlain,
@@ -462,11 +431,10 @@ constexpr SearchKernels kPlain{AddColumnPlain, FinishBoundsPlain, BoundsInRangeP
 // Adding entries into sums is a scatter: AVX2 has none, and the AVX-512 gather and scatter
 // of eight sums at a time took 1.3-1.6 ns an entry here against 0.9-1.1 for the plain loop
 // (a fragment window may also hold two peaks of one spectrum, which a scatter would lose).
-// The columns are added by the plain loop on every level, and the fragments by one loop
-// whose products alone take the level's vectors.
-constexpr SearchKernels kAvx2{AddColumnPlain, FinishBoundsAvx2, BoundsInRangeAvx2, AddFragmentRunsAvx2,
+// The columns and fragments are added by the plain loops on every level.
+constexpr SearchKernels kAvx2{AddColumnPlain, FinishBoundsAvx2, BoundsInRangeAvx2, AddFragmentRunsPlain,
                               CollectSumsAvx2, CollectTouchedSumsAvx2, CollectSumsAvx2};
-constexpr SearchKernels kAvx512{AddColumnPlain, FinishBoundsAvx512, BoundsInRangeAvx512, AddFragmentRunsAvx512,
+constexpr SearchKernels kAvx512{AddColumnPlain, FinishBoundsAvx512, BoundsInRangeAvx512, AddFragmentRunsPlain,
                                 CollectSumsAvx512, CollectTouchedSumsAvx512, CollectBlockSumsAvx512};
 
 VectorLevel Detect() {
