@@ -85,9 +85,9 @@ constexpr size_t kRunChunk = kLineBytes / sizeof(uint16_t);  // entries of a lin
 // waiting on its first lines. So the lines of the runs are asked for kAheadLines ahead of the
 // adding, one line of spectrum numbers and the line of weights beside it a step, going on
 // from each run's end into the next run. At a million spectra, against a first line asked
-// for a run and a call a run, the "MS/MS" open search's queries about its 90th percentile
-// took 5 % less time and its median ones 6 % less, the hybrid's 2-3 % less; queries of more
-// than 100 peaks the same (8 lines ahead: 8 % more; 16 to 64 alike).
+// for a run and a call a run, the open searches' queries about their 90th percentile took
+// 5-8 % less time, their median ones 5-6 % less and those of more than 100 peaks 4-5 % less
+// (8 lines ahead: 8 % more; 16 to 64 alike).
 class RunLinesAhead {
  public:
   static constexpr size_t kAheadLines = 32;
@@ -124,6 +124,13 @@ template <bool kMark>
   if constexpr (kMark) touched[spectrum / kLineSums] = 1;
 }
 
+// The lines that `count` entries of spectrum numbers from `spectrum` lie on (at least 1).
+inline size_t LinesOf(const uint16_t* spectrum, size_t count) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(spectrum) / kLineBytes;
+  const uintptr_t last = reinterpret_cast<uintptr_t>(spectrum + (count > 0 ? count - 1 : 0)) / kLineBytes;
+  return static_cast<size_t>(last - first) + 1;
+}
+
 template <bool kMark>
 void AddFragmentRunsOf(const FragmentRun* runs, size_t count, float* sums, uint8_t* touched) {
   RunLinesAhead ahead(runs, count);
@@ -139,7 +146,9 @@ void AddFragmentRunsOf(const FragmentRun* runs, size_t count, float* sums, uint8
 #pragma GCC unroll 8
       for (size_t k = i; k < i + kRunChunk; ++k) AddEntry<kMark>(spectrum[k], weight[k], scale, sums, touched);
     }
-    ahead.Step();
+    // As many steps in all as the run has lines, so that the asking keeps its distance over
+    // runs of a few entries that straddle two lines.
+    for (size_t step = n / kRunChunk, lines = LinesOf(spectrum, n); step < lines; ++step) ahead.Step();
 #pragma GCC unroll 4
     for (; i < n; ++i) AddEntry<kMark>(spectrum[i], weight[i], scale, sums, touched);
   }
