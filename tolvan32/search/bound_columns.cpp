@@ -116,10 +116,11 @@ void PartBounds(const ColumnQuery& query, const BoundColumns& library, size_t bl
   };
   // A column's entries lie apart from the last one's unless the query has the neighbouring
   // m/z too, and then its first lines came from memory only when the adding reached them.
-  // So they are asked for while the column before is added. The wait grows with the threads
-  // that read memory at once: taken in turn in one process, eight threads' scan took 2-10 %
-  // less with it, two threads' 1-10 % less, one thread's the same within the drift.
-  constexpr uint64_t kLineEntries = 64 / sizeof(uint32_t), kAskedEntries = 8 * kLineEntries;
+  // So its first kilobyte is asked for while the column before is added. The wait grows with
+  // the threads that read memory at once: taken in turn in one process, eight threads' scan
+  // took 4-14 % less with it (half a kilobyte: 0-12 %), two threads' 1-10 % less with half a
+  // kilobyte, one thread's the same within the drift.
+  constexpr uint64_t kLineEntries = 64 / sizeof(uint32_t), kAskedEntries = 16 * kLineEntries;
   const uint32_t* const entries = library.entries.data();
   for (size_t i = 0; i < query.columns.size(); ++i) {
     if (i + 1 < query.columns.size()) {
