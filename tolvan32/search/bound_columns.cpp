@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tolvan32::search {
 
@@ -108,9 +109,26 @@ void PartBounds(const ColumnQuery& query, const BoundColumns& library, size_t bl
     if (part == BoundColumns::kParts) return start[k + 1] - start[k];
     return split[k * kSplits + part - 1];
   };
-  for (const ColumnQuery::Column& c : query.columns) {
-    const uint64_t from = partAt(c.k, firstPart), to = partAt(c.k, endPart);
-    kernels.addColumn(library.entries.data() + start[c.k] + from, to - from, c.add, c.plus, sums);
+  // Entries [first, end) of the query's column i within the parts.
+  const auto range = [&](size_t i) {
+    const uint32_t k = query.columns[i].k;
+    return std::pair<uint64_t, uint64_t>{start[k] + partAt(k, firstPart), start[k] + partAt(k, endPart)};
+  };
+  // A column's entries lie apart from the last one's unless the query has the neighbouring
+  // m/z too, and then its first lines came from memory only when the adding reached them.
+  // So its first kilobyte is asked for while the column before is added. The wait grows with
+  // the threads that read memory at once: taken in turn in one process, eight threads' scan
+  // took 4-14 % less with it (half a kilobyte: 0-12 %), two threads' 1-10 % less with half a
+  // kilobyte, one thread's the same within the drift.
+  constexpr uint64_t kLineEntries = 64 / sizeof(uint32_t), kAskedEntries = 16 * kLineEntries;
+  const uint32_t* const entries = library.entries.data();
+  for (size_t i = 0; i < query.columns.size(); ++i) {
+    if (i + 1 < query.columns.size()) {
+      const auto [first, end] = range(i + 1);
+      for (uint64_t e = first; e < std::min(end, first + kAskedEntries); e += kLineEntries) __builtin_prefetch(entries + e);
+    }
+    const auto [first, end] = range(i);
+    kernels.addColumn(entries + first, end - first, query.columns[i].add, query.columns[i].plus, sums);
   }
   const size_t blockFirst = block * BoundColumns::kBlockSpectra;
   const size_t inBlock = std::min(BoundColumns::kBlockSpectra, library.spectra - blockFirst);

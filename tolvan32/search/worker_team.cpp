@@ -29,22 +29,30 @@ bool WatchFor(const std::atomic<uint32_t>& value, uint32_t old) {
   return false;
 }
 
-// Sleeps until woken (by any WakeAll on `value`), unless `value` is no longer `old`: the
+// Sleeps until woken (by any WakeAll on `signal`), unless its word is no longer `old`: the
 // kernel sleeps only while the word still holds it, so a change just before is not missed.
-void Sleep(const std::atomic<uint32_t>& value, uint32_t old) {
-  static_assert(sizeof(value) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
-  ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&value), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+// The sleeper is counted before the kernel looks at the word, and WakeAll looks at the count
+// after the word changed, each behind a full fence: so either the kernel sees the new word
+// or WakeAll sees the sleeper.
+void Sleep(Signal& signal, uint32_t old) {
+  static_assert(sizeof(signal.word) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+  signal.sleepers.fetch_add(1, std::memory_order_seq_cst);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&signal.word), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+  signal.sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace
 
-void AwaitChange(const std::atomic<uint32_t>& value, uint32_t old, bool watch) {
-  if (watch && WatchFor(value, old)) return;
-  while (value.load(std::memory_order_acquire) == old) Sleep(value, old);
+void AwaitChange(Signal& signal, uint32_t old, bool watch) {
+  if (watch && WatchFor(signal.word, old)) return;
+  while (signal.word.load(std::memory_order_acquire) == old) Sleep(signal, old);
 }
 
-void WakeAll(std::atomic<uint32_t>& value) {
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&value), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+void WakeAll(Signal& signal) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (signal.sleepers.load(std::memory_order_relaxed) == 0) return;
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&signal.word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 int UsableProcessors() {
@@ -91,7 +99,7 @@ WorkerTeam::WorkerTeam(int members, Watch watch)
 
 WorkerTeam::~WorkerTeam() {
   quit_.store(true, std::memory_order_relaxed);
-  generation_.fetch_add(1, std::memory_order_release);
+  generation_.word.fetch_add(1, std::memory_order_release);
   WakeAll(generation_);
   for (std::thread& t : threads_) t.join();
 }
@@ -100,14 +108,14 @@ void WorkerTeam::AwaitRun(uint32_t seen, bool watch) {
   for (;;) {
     if (watch) {
       watchers_.fetch_add(1, std::memory_order_relaxed);
-      const bool began = WatchFor(generation_, seen);
+      const bool began = WatchFor(generation_.word, seen);
       watchers_.fetch_sub(1, std::memory_order_relaxed);
       if (began) return;
     }
     const uint32_t alerts = alerts_.load(std::memory_order_relaxed);
-    if (generation_.load(std::memory_order_acquire) != seen) return;
+    if (generation_.word.load(std::memory_order_acquire) != seen) return;
     Sleep(generation_, seen);
-    if (generation_.load(std::memory_order_acquire) != seen) return;
+    if (generation_.word.load(std::memory_order_acquire) != seen) return;
     watch = alerts_.load(std::memory_order_relaxed) != alerts;  // alerted: a run is coming
   }
 }
@@ -118,20 +126,20 @@ void WorkerTeam::Serve(size_t thread) {
   bool watch = false;
   for (;;) {
     AwaitRun(seen, watch);
-    seen = generation_.load(std::memory_order_acquire);
+    seen = generation_.word.load(std::memory_order_acquire);
     if (quit_.load(std::memory_order_relaxed)) return;
     watch = watching();
     // Join the run, unless it is closed or a newer one has begun (then look again).
     int member = -1;
-    for (uint32_t gate = gate_.load(std::memory_order_acquire); SameRun(gate, seen) && (gate & kClosed) == 0;) {
-      if (gate_.compare_exchange_weak(gate, gate + kOneJoined + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    for (uint32_t gate = gate_.word.load(std::memory_order_acquire); SameRun(gate, seen) && (gate & kClosed) == 0;) {
+      if (gate_.word.compare_exchange_weak(gate, gate + kOneJoined + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
         member = Joined(gate);
         break;
       }
     }
     if (member < 0) continue;
     (*work_)(member);
-    const uint32_t after = gate_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32_t after = gate_.word.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (RunOver(after)) WakeAll(gate_);
   }
 }
@@ -160,18 +168,18 @@ void WorkerTeam::Run(const std::function<void(int member)>& work, Join join) {
   inTime_ = join == Join::kInTime;
   watch_.store(WatchThisRun(), std::memory_order_relaxed);
   Place(watching());
-  const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-  gate_.store((generation << kTagShift) | kOneJoined, std::memory_order_relaxed);  // the caller joined
-  generation_.store(generation, std::memory_order_release);
+  const uint32_t generation = generation_.word.load(std::memory_order_relaxed) + 1;
+  gate_.word.store((generation << kTagShift) | kOneJoined, std::memory_order_relaxed);  // the caller joined
+  generation_.word.store(generation, std::memory_order_release);
   WakeAll(generation_);
   work(0);
   if (inTime_) Close();
-  for (uint32_t gate; !RunOver(gate = gate_.load(std::memory_order_acquire));) AwaitChange(gate_, gate, watching());
+  for (uint32_t gate; !RunOver(gate = gate_.word.load(std::memory_order_acquire));) AwaitChange(gate_, gate, watching());
 }
 
 int WorkerTeam::Close() {
   if (!inTime_) return members();
-  return Joined(gate_.fetch_or(kClosed, std::memory_order_acq_rel));
+  return Joined(gate_.word.fetch_or(kClosed, std::memory_order_acq_rel));
 }
 
 void WorkerTeam::Alert() {

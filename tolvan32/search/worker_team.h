@@ -35,13 +35,21 @@
 
 namespace tolvan32::search {
 
-// Returns once `value` is no longer `old`. With `watch`, it is first looked at for up to
-// kWatchLimit, then the thread sleeps until WakeAll on it. It sleeps in the kernel at once,
-// without the library's waits' rounds of giving the processor away, which on a busy machine
-// can hold a thread off for a whole time slice after its signal came.
-void AwaitChange(const std::atomic<uint32_t>& value, uint32_t old, bool watch);
-// Wakes every thread that sleeps in AwaitChange on `value`.
-void WakeAll(std::atomic<uint32_t>& value);
+// A word that threads wait on for a change, and how many of them sleep on it: WakeAll calls
+// the kernel only when one does. The call costs 1 to 3 microseconds here even when no one
+// sleeps, and while the members watch it lay on the way out of every barrier of a search.
+struct Signal {
+  std::atomic<uint32_t> word{0};
+  std::atomic<uint32_t> sleepers{0};
+};
+
+// Returns once the word of `signal` is no longer `old`. With `watch`, it is first looked at
+// for up to kWatchLimit, then the thread sleeps until WakeAll on it. It sleeps in the kernel
+// at once, without the library's waits' rounds of giving the processor away, which on a
+// busy machine can hold a thread off for a whole time slice after its signal came.
+void AwaitChange(Signal& signal, uint32_t old, bool watch);
+// Wakes every thread that sleeps in AwaitChange on `signal`; called after its word changed.
+void WakeAll(Signal& signal);
 inline constexpr std::chrono::microseconds kWatchLimit{200};
 
 // The processors this process may run on.
@@ -101,8 +109,8 @@ class WorkerTeam {
   const Watch policy_;
   const std::function<void(int)>* work_ = nullptr;  // published by generation_
   bool inTime_ = false;                             // published by generation_
-  std::atomic<uint32_t> generation_{0};             // one more for each run
-  std::atomic<uint32_t> gate_{0};
+  Signal generation_;                               // its word: one more for each run
+  Signal gate_;
   std::atomic<uint32_t> alerts_{0};                 // one more for each Alert
   std::atomic<uint32_t> watchers_{0};               // members watching for the next run
   std::atomic<bool> watch_{false};
@@ -124,14 +132,14 @@ class TeamBarrier {
   explicit TeamBarrier(WorkerTeam& team) : team_(team) {}
   template <typename Between>
   void ArriveAndWait(Between&& between) {
-    const uint32_t phase = phase_.load(std::memory_order_acquire);
+    const uint32_t phase = phase_.word.load(std::memory_order_acquire);
     if (!Arrive(between, phase)) AwaitChange(phase_, phase, team_.watching());
   }
   // Arrives and goes on at once: only for a member that knows there is no later step, so
   // that it never has to meet the others again in this run.
   template <typename Between>
   void ArriveAndLeave(Between&& between) {
-    Arrive(between, phase_.load(std::memory_order_acquire));
+    Arrive(between, phase_.word.load(std::memory_order_acquire));
   }
 
  private:
@@ -142,13 +150,13 @@ class TeamBarrier {
     if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 != members) return false;
     between();
     arrived_.store(0, std::memory_order_relaxed);
-    phase_.store(phase + 1, std::memory_order_release);
+    phase_.word.store(phase + 1, std::memory_order_release);
     WakeAll(phase_);
     return true;
   }
   WorkerTeam& team_;
   std::atomic<uint32_t> arrived_{0};
-  std::atomic<uint32_t> phase_{0};
+  Signal phase_;
 };
 
 // The team in `slot` when it has `members` members, else a new one put there.

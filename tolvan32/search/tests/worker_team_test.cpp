@@ -232,6 +232,52 @@ TEST(WorkerTeam, BarrierHoldsEveryMemberUntilAllArriveAndRunsTheStepBetweenOnce)
   }
 }
 
+// A thread asleep on a signal wakes at every change of its word, whether the change comes
+// while it sleeps, while it watches or just as it goes to sleep; and WakeAll, which calls
+// the kernel only for a counted sleeper, leaves none asleep. A round whose waiter is not
+// back in seconds failed (it is woken by hand so that the test can end).
+TEST(WorkerTeam, ASleeperOnASignalWakesAtEveryChange) {
+  if (UsableProcessors() < 2) GTEST_SKIP() << "needs two processors";
+  constexpr uint32_t kRounds = 3000;
+  for (const bool watch : {false, true}) {
+    Signal signal;
+    std::atomic<uint32_t> back{0};
+    std::thread waiter([&] {
+      for (uint32_t r = 1; r <= kRounds; ++r) {
+        AwaitChange(signal, r - 1, watch);
+        back.store(r, std::memory_order_release);
+      }
+    });
+    uint32_t stuck = 0;
+    for (uint32_t r = 1; r <= kRounds; ++r) {
+      // Every few rounds the waiter has long been asleep; else the change meets it anywhere.
+      if (r % 16 == 0) std::this_thread::sleep_for(2 * kWatchLimit);
+      signal.word.store(r, std::memory_order_release);
+      WakeAll(signal);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (back.load(std::memory_order_acquire) != r && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      if (back.load(std::memory_order_acquire) != r) {
+        stuck = r;
+        signal.sleepers.fetch_add(1);
+        WakeAll(signal);
+        signal.sleepers.fetch_sub(1);
+        break;
+      }
+    }
+    if (stuck != 0) {
+      for (uint32_t r = stuck + 1; r <= kRounds; ++r) {
+        signal.word.store(r);
+        signal.sleepers.fetch_add(1);
+        WakeAll(signal);
+        signal.sleepers.fetch_sub(1);
+      }
+    }
+    waiter.join();
+    EXPECT_EQ(stuck, 0u) << "the waiter slept through round " << stuck << ", watch " << watch;
+    EXPECT_EQ(signal.sleepers.load(), 0u) << "watch " << watch;
+  }
+}
+
 // The machine's load that decides whether members watch: the test's own thread is running,
 // so the kernel counts at least one runnable task.
 TEST(WorkerTeam, ReadsTheRunnableTasksOfTheMachine) {
