@@ -45,8 +45,8 @@ class HomeRanges {
  private:
   // A range's word: its front (the next unit from the front) in the low half and its back
   // (one past the next unit from the back) plus kBias in the high half. Each taker leaves a
-  // range after one failed take, so the back falls at most kMaxMembers under the front and
-  // the bias keeps the half from wrapping.
+  // range after one failed take, so the back falls at most one a taker (a team has at most
+  // WorkerTeam::kMaxMembers) under the front, and the bias keeps the half from wrapping.
   static constexpr uint64_t kBias = uint64_t{1} << 20;
   static constexpr uint64_t kFrontMask = 0xFFFFFFFFu;
   struct alignas(64) Range {
