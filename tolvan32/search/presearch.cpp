@@ -40,6 +40,8 @@ class RisingCut {
     return f;
   }
   bool Reaches(uint32_t bits) const { return bits >> 16 >= cut_; }
+  // Whether a sum lies above the cut's own bin.
+  bool Tops(uint32_t bits) const { return bits >> 16 > cut_; }
   // Counts a sum that reaches the cut.
   void Add(uint32_t bits) {
     ++histogram_[bits >> 16];
@@ -117,6 +119,35 @@ template <int kLane>
   sumOf[static_cast<uint32_t>(s45 >> 32)] += LaneOf<1>(high);
   sumOf[static_cast<uint32_t>(s67)] += LaneOf<2>(high);
   sumOf[static_cast<uint32_t>(s67 >> 32)] += LaneOf<3>(high);
+}
+
+// Keeps the keys `keep` answers true for, in their order, without a branch on each key: most
+// of the keys taken while the cut was still low fall under the final one, in no order a
+// predictor guesses.
+template <typename Keep>
+void KeepKeys(std::vector<uint64_t>& keys, Keep&& keep) {
+  size_t kept = 0;
+  for (const uint64_t k : keys) {
+    keys[kept] = k;
+    kept += keep(k) ? 1 : 0;
+  }
+  keys.resize(kept);
+}
+
+// The least of the `want` largest of `keys` (more than `want`, all reaching the cut, all
+// distinct). Fewer than `want` of them lie above the cut's own bin (the cut rises until that
+// holds, and no finite sum lies in its top bins), so only those in the bin itself are chosen
+// among: a few dozen of the 2,000 (Default at 1,000,000 spectra), where a selection over all
+// of them and a sort after it took about a thirtieth of the search.
+uint64_t LeastOfBest(const std::vector<uint64_t>& keys, size_t want, const RisingCut& cut) {
+  std::vector<uint64_t> tied;
+  for (const uint64_t k : keys) {
+    if (!cut.Tops(static_cast<uint32_t>(k >> 32))) tied.push_back(k);
+  }
+  const size_t above = keys.size() - tied.size();
+  const auto nth = tied.begin() + static_cast<std::ptrdiff_t>(want - 1 - above);
+  std::nth_element(tied.begin(), nth, tied.end(), std::greater<uint64_t>());
+  return *nth;
 }
 
 // Sorts positions below `limit` ascending, 11 bits a pass from the lowest, as many passes as
@@ -303,18 +334,20 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
     }
     cut.Raise();
   }
-  // Keys taken under an earlier, lower cut.
-  std::erase_if(keys, [&cut](uint64_t k) { return !cut.Reaches(static_cast<uint32_t>(k >> 32)); });
+  // Keys taken under an earlier, lower cut go; of those left, the best `size.candidates`.
+  // The walk took the keys in ascending position (block by block, and the collect keeps a
+  // block's order), and choosing them in place keeps that order, so that they need sorting
+  // only when the sparse path noted its spectra as it met them.
+  KeepKeys(keys, [&cut](uint64_t k) { return cut.Reaches(static_cast<uint32_t>(k >> 32)); });
   scratch.presearchKept = keys.size();
   if (keys.size() > size.candidates) {
-    std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size.candidates), keys.end(),
-                     std::greater<uint64_t>());
-    keys.resize(size.candidates);
+    const uint64_t least = LeastOfBest(keys, size.candidates, cut);
+    KeepKeys(keys, [least](uint64_t k) { return k >= least; });
   }
   std::vector<uint32_t> candidates;
   candidates.reserve(keys.size());
   for (uint64_t k : keys) candidates.push_back(0xFFFFFFFFu - static_cast<uint32_t>(k & 0xFFFFFFFFu));
-  SortPositions(candidates, n);
+  if (!std::is_sorted(candidates.begin(), candidates.end())) SortPositions(candidates, n);
   return candidates;
 }
 

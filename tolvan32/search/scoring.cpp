@@ -386,8 +386,17 @@ struct RatioPairs {
 // that reach below it). A plain function of arrays, so that its sum stays in a register
 // (kept in a ring of the last peaks with a second sum beside it, they went through memory
 // on every pair, and this loop led the scorer's profile).
+// The caller only asks whether the bound reaches `least`, and most pairs of spectra that get
+// here do not: so the walk stops once the pairs left, each at most 1, can no longer lift the
+// mean to `least`, and answers the mean with each of them taken as 1, which lies under
+// `least` and is still a bound. The pairs it then leaves out made about a fiftieth of a
+// presearch's search at 1,000,000 spectra.
 double RatioBoundMean(const int* mz, const float* q, const float* l, unsigned first, unsigned count, unsigned reach,
-                      double slopeLimit) {
+                      double slopeLimit, double least) {
+  if (count <= first + 1) return 0.0;
+  const unsigned steps = count - first - 1;  // the peaks paired with the ones before them
+  const unsigned all = steps <= reach ? steps * (steps + 1) / 2 : reach * (reach + 1) / 2 + (steps - reach) * reach;
+  const double needed = least * all;
   double sum = 0;
   unsigned pairs = 0;
   for (unsigned i = first + 1; i < count; ++i) {
@@ -399,8 +408,10 @@ double RatioBoundMean(const int* mz, const float* q, const float* l, unsigned fi
       sum += shrink > 0 ? std::min(1.0, std::min(a, b) / (std::max(a, b) * shrink)) : 1.0;
     }
     pairs += back;
+    const double most = sum + (all - pairs);
+    if (most < needed) return most / all;
   }
-  return pairs > 0 ? sum / pairs : 0.0;
+  return sum / pairs;
 }
 
 template <bool kStored, bool kRatio>
@@ -515,8 +526,13 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
     // the pair is scored without this check.)
     if (kRatio && static_cast<size_t>(ratioPeaksAll) <= kNoted) {
       const auto firstPeak = static_cast<unsigned>(from > 0 ? ratioPeaksAll - ratioPeaksHigh : 0);
+      // The least mean that reaches `atLeast` (reaches() turned round), a little under it, so
+      // that no rounding there gives up on a pair that reaches.
+      const double nr = params.ratioWeight * peaks;
+      const double entry = (atLeast - 0.5) / (kMatchScale * (1.0 + 1e-5));
+      const double least = nr > 0 ? (entry * (queryPeaks + nr) - queryPeaks * dotBound) / nr - 1e-9 : 0.0;
       const double fr = RatioBoundMean(ratioMz.data(), ratioQuery.data(), ratioLib.data(), firstPeak,
-                                       static_cast<unsigned>(ratioPeaksAll), reach, slopeLimit);
+                                       static_cast<unsigned>(ratioPeaksAll), reach, slopeLimit, least);
       if (!reaches(fr, peaks)) return PairScore{};
     }
   }
