@@ -46,10 +46,15 @@ void KeepSmallest(std::vector<uint64_t>& keys, size_t keep, std::vector<uint64_t
 // peaks, keyed by their products: std::sort's comparisons went either way at random and took
 // two thirds of the time of the adding for a tenth of its instructions. Bucketed first by the
 // top 16 bits, the pairing of those queries took 31 % less time for 3 % more instructions; by
-// the top 12 bits, 21 % less.
+// the top 12 bits, 21 % less. Those bits spread a settle's keys over 4 to 16 times as many
+// buckets as there are keys (most often 8 to 16), and clearing, counting and summing the
+// empty ones cost about what the keys did: the buckets are merged by twos until there are at
+// most kBucketsPerKey a key. For the hybrid search's slow queries the sort then ran 25 %
+// fewer instructions for a quarter more branch misses (at 4 a key, 18 % and 8 %).
 void SortByTopBits(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, std::vector<uint32_t>& counts) {
   constexpr int kShift = 48;
   constexpr size_t kFewKeys = 32;
+  constexpr size_t kBucketsPerKey = 2;
   const size_t n = keys.size();
   if (n < kFewKeys) {
     std::sort(keys.begin(), keys.end());
@@ -65,11 +70,15 @@ void SortByTopBits(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, st
     std::sort(keys.begin(), keys.end());
     return;
   }
-  counts.assign(range + 1, 0);
-  for (const uint64_t key : keys) ++counts[(key >> kShift) - lowest + 1];
-  for (size_t b = 1; b <= range; ++b) counts[b] += counts[b - 1];
+  int merged = 0;  // bits of the top 16 under the bucket
+  while (((range - 1) >> merged) >= kBucketsPerKey * n) ++merged;
+  const size_t buckets = ((range - 1) >> merged) + 1;
+  const auto bucket = [lowest, merged](uint64_t key) { return static_cast<size_t>(((key >> kShift) - lowest) >> merged); };
+  counts.assign(buckets + 1, 0);
+  for (const uint64_t key : keys) ++counts[bucket(key) + 1];
+  for (size_t b = 1; b <= buckets; ++b) counts[b] += counts[b - 1];
   apart.resize(n);
-  for (const uint64_t key : keys) apart[counts[(key >> kShift) - lowest]++] = key;
+  for (const uint64_t key : keys) apart[counts[bucket(key)]++] = key;
   for (size_t i = 1; i < n; ++i) {
     const uint64_t key = apart[i];
     size_t j = i;

@@ -46,9 +46,10 @@ class KeyBuckets {
 void KeepSmallest(std::vector<uint64_t>& keys, size_t keep, std::vector<uint64_t>& apart);
 
 // Sorts up to a few hundred keys whose top 16 bits spread them (a float's exponent and first
-// bits above the rest): counted into buckets by those bits, then finished by insertion, which
-// moves a key only within its bucket. Fewer than 32 keys, and keys spread over far more
-// buckets than there are keys, go to std::sort. `apart` and `counts` are work memory.
+// bits above the rest): counted into buckets by those bits (neighbouring values merged while
+// there are more than two buckets a key), then finished by insertion, which moves a key only
+// within its bucket. Fewer than 32 keys, and keys spread over far more buckets than there are
+// keys, go to std::sort. `apart` and `counts` are work memory.
 void SortByTopBits(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, std::vector<uint32_t>& counts);
 
 // Keys put in ascending order a bucket at a time, as far as they are asked for.

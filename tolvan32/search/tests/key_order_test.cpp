@@ -95,8 +95,9 @@ TEST(KeyOrder, OrdersAsFarAsAskedAfterTheKeysSetAside) {
 }
 
 // Sorted by their top bits, the candidates' keys and the pairing's (a product's bits inverted
-// above two peak numbers, products close together, tied and far apart) come in std::sort's
-// order, on the bucket path and on both ways out to std::sort (few keys, keys spread too far).
+// above two peak numbers, products close together, tied, over a few binades and far apart)
+// come in std::sort's order, on the bucket path with and without merged buckets and on both
+// ways out to std::sort (few keys, keys spread too far).
 TEST(KeyOrder, SortsByTopBitsAsAFullSortDoes) {
   std::mt19937_64 random(0x70616972);
   std::vector<KeySet> sets = KeySets();
@@ -114,6 +115,20 @@ TEST(KeyOrder, SortsByTopBitsAsAFullSortDoes) {
   KeySet tied{"tied products", {}};
   for (uint32_t i = 0; i < 200; ++i) tied.keys.push_back(pair(0.25f, static_cast<uint32_t>(random() % 50), i));
   sets.push_back(tied);
+  // Products over a few binades, as a settle's are: the top bits then span 2 to 16 times as
+  // many values as there are keys, and neighbouring values share a bucket. Some pairs twice.
+  for (const size_t count : {size_t{32}, size_t{33}, size_t{95}, size_t{300}}) {
+    for (const int binades : {1, 2, 3, 6, 12}) {
+      KeySet spreadOver{std::to_string(count) + " products over " + std::to_string(binades) + " binades", {}};
+      for (uint32_t i = 0; spreadOver.keys.size() < count; ++i) {
+        const float mantissa = 1.0f + static_cast<float>(random() % 4096) / 4096.0f;
+        const uint64_t key = pair(std::ldexp(mantissa, -2 - static_cast<int>(random() % binades)), static_cast<uint32_t>(random() % 60), i);
+        spreadOver.keys.push_back(key);
+        if (i % 7 == 0 && spreadOver.keys.size() < count) spreadOver.keys.push_back(key);
+      }
+      sets.push_back(spreadOver);
+    }
+  }
   std::vector<uint64_t> apart;
   std::vector<uint32_t> counts;
   for (KeySet& set : sets) {
