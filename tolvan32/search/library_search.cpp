@@ -67,8 +67,51 @@ class TopHits {
       if (h.match >= floor) Offer(h);
     }
   }
-  std::vector<SearchHit> Sorted() && {
+  // Keeps only the hits that reach `floor`, best first. The list is no heap after this:
+  // only MergeRanked may read it. A full scan's members rank their own hits at once, so that
+  // the caller merges short runs instead of sorting them all after the run.
+  void Rank(int32_t floor) {
+    std::erase_if(heap_, [floor](const SearchHit& h) { return h.match < floor; });
     std::sort(heap_.begin(), heap_.end(), order_);
+  }
+  // Takes the hits that reach `floor` from `lists`, each left by Rank. Into an empty list
+  // they go in one pass down the lists, best first, and stay sorted worst first, which is a
+  // heap too (Sorted then only turns it round); else each list is offered only as far as its
+  // hits can enter.
+  void MergeRanked(std::span<const TopHits> lists, int32_t floor) {
+    if (!heap_.empty()) {
+      for (const TopHits& list : lists) {
+        for (const SearchHit& h : list.heap_) {
+          if (h.match < floor || (heap_.size() >= capacity_ && !order_(h, heap_.front()))) break;
+          Offer(h);
+        }
+      }
+      return;
+    }
+    std::vector<size_t> at(lists.size(), 0);
+    while (heap_.size() < capacity_) {
+      const SearchHit* best = nullptr;
+      size_t from = 0;
+      for (size_t l = 0; l < lists.size(); ++l) {
+        const std::vector<SearchHit>& hits = lists[l].heap_;
+        if (at[l] == hits.size() || hits[at[l]].match < floor) continue;
+        if (best == nullptr || order_(hits[at[l]], *best)) {
+          best = &hits[at[l]];
+          from = l;
+        }
+      }
+      if (best == nullptr) break;
+      heap_.push_back(*best);
+      ++at[from];
+    }
+    std::reverse(heap_.begin(), heap_.end());
+  }
+  std::vector<SearchHit> Sorted() && {
+    if (std::is_sorted(heap_.rbegin(), heap_.rend(), order_)) {
+      std::reverse(heap_.begin(), heap_.end());
+    } else {
+      std::sort(heap_.begin(), heap_.end(), order_);
+    }
     return std::move(heap_);
   }
 
@@ -543,9 +586,11 @@ struct FullScan {
         }
         sync.ArriveAndWait(between);
       }
+      // The bar only rises, and no hit under it can be among the best `keep`.
+      local.Rank(entry.bar());
     }, WorkerTeam::Join::kInTime);
     // A hit under the final bar is below `keep` hits of this library.
-    for (const TopHits& l : locals) top.Merge(l, entry.bar());
+    top.MergeRanked(locals, entry.bar());
     inFull += scoredInFull;
     return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
   }
