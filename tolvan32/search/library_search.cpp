@@ -89,6 +89,7 @@ class TopHits {
       return;
     }
     std::vector<size_t> at(lists.size(), 0);
+    heap_.reserve(capacity_);
     while (heap_.size() < capacity_) {
       const SearchHit* best = nullptr;
       size_t from = 0;
