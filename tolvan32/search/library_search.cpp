@@ -44,8 +44,10 @@ struct HitOrder {
   }
 };
 
-// Keeps the best `capacity` hits under HitOrder.
-class TopHits {
+// Keeps the best `capacity` hits under HitOrder. The members of a full scan each fill one of
+// a row of these, and each of its hits moves the list's end: on a line of its own, one
+// member's list does not take its neighbour's from that one's cache.
+class alignas(64) TopHits {
  public:
   TopHits(size_t capacity, HitOrder order) : capacity_(capacity), order_(order) {}
   void Offer(const SearchHit& hit) {
@@ -264,7 +266,7 @@ class RankedWalk {
 // bound is under it cannot enter the list, whichever worker holds the hits above it.
 class SharedEntry {
  public:
-  explicit SharedEntry(size_t keep) : keep_(keep), bar_(keep == 0 ? kMatchScale + 1 : 0) {
+  explicit SharedEntry(size_t keep) : bar_(keep == 0 ? kMatchScale + 1 : 0), keep_(keep) {
     for (auto& c : counts_) c.store(0, std::memory_order_relaxed);
   }
   void Count(int32_t match) { counts_[static_cast<size_t>(std::clamp(match, 0, kMatchScale))].fetch_add(1, std::memory_order_relaxed); }
@@ -283,9 +285,11 @@ class SharedEntry {
   int32_t bar() const { return bar_.load(std::memory_order_relaxed); }
 
  private:
+  // Every member reads the bar at each spectrum, and counts hits near the top: the bar lies
+  // apart from the counts.
+  alignas(64) std::atomic<int32_t> bar_;
   size_t keep_;
-  std::array<std::atomic<uint32_t>, kMatchScale + 1> counts_;
-  std::atomic<int32_t> bar_;
+  alignas(64) std::array<std::atomic<uint32_t>, kMatchScale + 1> counts_;
 };
 
 // The tranches of a bounded full scan: ranges [low, high) of bound values from the top,
@@ -474,8 +478,11 @@ struct FullScan {
     std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
     SharedEntry entry(keep);
     Tranches tranches(std::max<size_t>(4096, 8 * keep), counts, scratch.keys);
-    std::atomic<size_t> next{0}, done{0}, scoredInFull{0};
-    std::atomic<bool> stop{false};
+    // Apart, as each member writes `next` and `done` at every unit and batch it takes.
+    alignas(64) std::atomic<size_t> next{0};
+    alignas(64) std::atomic<size_t> done{0};
+    alignas(64) std::atomic<bool> stop{false};
+    std::atomic<size_t> scoredInFull{0};
     enum class Step { kBounds, kGather, kScore, kDone } step = Step::kBounds;
     // Between steps, on one worker while the others wait.
     const auto between = [&]() noexcept {
