@@ -90,8 +90,10 @@ class alignas(64) TopHits {
       }
       return;
     }
+    size_t total = 0;
+    for (const TopHits& list : lists) total += list.heap_.size();
     std::vector<size_t> at(lists.size(), 0);
-    heap_.reserve(capacity_);
+    heap_.reserve(std::min(capacity_, total));
     while (heap_.size() < capacity_) {
       const SearchHit* best = nullptr;
       size_t from = 0;
