@@ -44,8 +44,10 @@ struct HitOrder {
   }
 };
 
-// Keeps the best `capacity` hits under HitOrder.
-class TopHits {
+// Keeps the best `capacity` hits under HitOrder. The members of a full scan each fill one of
+// a row of these, and each of its hits moves the list's end: on a line of its own, one
+// member's list does not take its neighbour's from that one's cache.
+class alignas(64) TopHits {
  public:
   TopHits(size_t capacity, HitOrder order) : capacity_(capacity), order_(order) {}
   void Offer(const SearchHit& hit) {
@@ -67,8 +69,54 @@ class TopHits {
       if (h.match >= floor) Offer(h);
     }
   }
-  std::vector<SearchHit> Sorted() && {
+  // Keeps only the hits that reach `floor`, best first. The list is no heap after this:
+  // only MergeRanked may read it. A full scan's members rank their own hits at once, so that
+  // the caller merges short runs instead of sorting them all after the run.
+  void Rank(int32_t floor) {
+    std::erase_if(heap_, [floor](const SearchHit& h) { return h.match < floor; });
     std::sort(heap_.begin(), heap_.end(), order_);
+  }
+  // Takes the hits that reach `floor` from `lists`, each left by Rank. Into an empty list
+  // they go in one pass down the lists, best first, and stay sorted worst first, which is a
+  // heap too (Sorted then only turns it round); else each list is offered only as far as its
+  // hits can enter.
+  void MergeRanked(std::span<const TopHits> lists, int32_t floor) {
+    if (!heap_.empty()) {
+      for (const TopHits& list : lists) {
+        for (const SearchHit& h : list.heap_) {
+          if (h.match < floor || (heap_.size() >= capacity_ && !order_(h, heap_.front()))) break;
+          Offer(h);
+        }
+      }
+      return;
+    }
+    size_t total = 0;
+    for (const TopHits& list : lists) total += list.heap_.size();
+    std::vector<size_t> at(lists.size(), 0);
+    heap_.reserve(std::min(capacity_, total));
+    while (heap_.size() < capacity_) {
+      const SearchHit* best = nullptr;
+      size_t from = 0;
+      for (size_t l = 0; l < lists.size(); ++l) {
+        const std::vector<SearchHit>& hits = lists[l].heap_;
+        if (at[l] == hits.size() || hits[at[l]].match < floor) continue;
+        if (best == nullptr || order_(hits[at[l]], *best)) {
+          best = &hits[at[l]];
+          from = l;
+        }
+      }
+      if (best == nullptr) break;
+      heap_.push_back(*best);
+      ++at[from];
+    }
+    std::reverse(heap_.begin(), heap_.end());
+  }
+  std::vector<SearchHit> Sorted() && {
+    if (std::is_sorted(heap_.rbegin(), heap_.rend(), order_)) {
+      std::reverse(heap_.begin(), heap_.end());
+    } else {
+      std::sort(heap_.begin(), heap_.end(), order_);
+    }
     return std::move(heap_);
   }
 
@@ -220,7 +268,7 @@ class RankedWalk {
 // bound is under it cannot enter the list, whichever worker holds the hits above it.
 class SharedEntry {
  public:
-  explicit SharedEntry(size_t keep) : keep_(keep), bar_(keep == 0 ? kMatchScale + 1 : 0) {
+  explicit SharedEntry(size_t keep) : bar_(keep == 0 ? kMatchScale + 1 : 0), keep_(keep) {
     for (auto& c : counts_) c.store(0, std::memory_order_relaxed);
   }
   void Count(int32_t match) { counts_[static_cast<size_t>(std::clamp(match, 0, kMatchScale))].fetch_add(1, std::memory_order_relaxed); }
@@ -239,9 +287,11 @@ class SharedEntry {
   int32_t bar() const { return bar_.load(std::memory_order_relaxed); }
 
  private:
+  // Every member reads the bar at each spectrum, and counts hits near the top: the bar lies
+  // apart from the counts.
+  alignas(64) std::atomic<int32_t> bar_;
   size_t keep_;
-  std::array<std::atomic<uint32_t>, kMatchScale + 1> counts_;
-  std::atomic<int32_t> bar_;
+  alignas(64) std::array<std::atomic<uint32_t>, kMatchScale + 1> counts_;
 };
 
 // The tranches of a bounded full scan: ranges [low, high) of bound values from the top,
@@ -430,8 +480,11 @@ struct FullScan {
     std::vector<TopHits> locals(members, TopHits(keep, HitOrder{request.reverse}));
     SharedEntry entry(keep);
     Tranches tranches(std::max<size_t>(4096, 8 * keep), counts, scratch.keys);
-    std::atomic<size_t> next{0}, done{0}, scoredInFull{0};
-    std::atomic<bool> stop{false};
+    // Apart, as each member writes `next` and `done` at every unit and batch it takes.
+    alignas(64) std::atomic<size_t> next{0};
+    alignas(64) std::atomic<size_t> done{0};
+    alignas(64) std::atomic<bool> stop{false};
+    std::atomic<size_t> scoredInFull{0};
     enum class Step { kBounds, kGather, kScore, kDone } step = Step::kBounds;
     // Between steps, on one worker while the others wait.
     const auto between = [&]() noexcept {
@@ -543,9 +596,11 @@ struct FullScan {
         }
         sync.ArriveAndWait(between);
       }
+      // The bar only rises, and no hit under it can be among the best `keep`.
+      local.Rank(entry.bar());
     }, WorkerTeam::Join::kInTime);
     // A hit under the final bar is below `keep` hits of this library.
-    for (const TopHits& l : locals) top.Merge(l, entry.bar());
+    top.MergeRanked(locals, entry.bar());
     inFull += scoredInFull;
     return stop ? SearchStatus::kCancelled : SearchStatus::kOk;
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "platform/testing/test_support.h"
 #include "tolvan32/search/hit_probability.h"
@@ -355,6 +356,58 @@ TEST(LibrarySearch, WorkersOfAFullScanOverSeveralBlocksGiveTheHitsOfScoringEvery
           ASSERT_EQ(out.hits[h].spectrum, want[h].spectrum) << threads << " threads, query " << i << " hit " << h;
           ASSERT_EQ(out.hits[h].match, want[h].match);
           ASSERT_EQ(out.hits[h].reverseMatch, want[h].reverseMatch);
+        }
+      }
+    }
+  }
+}
+
+// Several libraries searched at once: their hits are ranked together, a hit of the first
+// library before an equal one of the second. The query's spectrum lies in both: a library of
+// it and a copy, short of the hits asked for, and the library of the real spectra and copies
+// of them. In one order the large library's hits meet a list with room left in it, in the
+// other a full one.
+TEST(LibrarySearch, AFullScanOfSeveralLibrariesRanksTheirHitsTogether) {
+  REQUIRE_LIBRARY(lib);
+  const SearchIndex& many = *ManyBlockLibrary(*lib)->index;
+  SearchScratch scratch;
+  for (size_t i = 29; i < lib->spectra.size(); i += 5003) {
+    const search_test::TestSpectrum& q = lib->spectra[i];
+    search_test::FlatLibrary few;
+    few.Add(q.mz, q.abundance);
+    const search_test::TestSpectrum copy = PerturbedCopy(q, i + 1);
+    few.Add(copy.mz, copy.abundance);
+    few.BuildIndex();
+    for (const bool fewFirst : {true, false}) {
+      const SearchIndex* const indexes[] = {fewFirst ? few.index.get() : &many, fewFirst ? &many : few.index.get()};
+      for (const int32_t maxHits : {400, 20}) {
+        SearchRequest request;
+        request.presearch = PresearchKind::kOff;
+        request.maxHits = maxHits;
+        std::vector<SearchHit> want;
+        for (uint32_t library = 0; library < 2; ++library) {
+          for (SearchHit h : EverySpectrumScored(*indexes[library], q.query(), request)) {
+            h.library = library;
+            want.push_back(h);
+          }
+        }
+        std::sort(want.begin(), want.end(), [](const SearchHit& a, const SearchHit& b) {
+          return std::tuple(-a.match, -a.reverseMatch, -a.dot, a.library, a.spectrum) <
+                 std::tuple(-b.match, -b.reverseMatch, -b.dot, b.library, b.spectrum);
+        });
+        want.resize(static_cast<size_t>(maxHits));
+        ASSERT_TRUE(want[0].match == want[1].match && want[0].library == 0 && want[1].library == 1)
+            << "the query's own spectrum leads both libraries";
+        for (const int threads : {1, 3, 8}) {
+          request.threads = threads;
+          const SearchOutcome out = SearchLibraries(indexes, q.query(), request, &scratch);
+          ASSERT_EQ(out.hits.size(), want.size()) << threads << " threads, query " << i;
+          for (size_t h = 0; h < want.size(); ++h) {
+            ASSERT_EQ(out.hits[h].library, want[h].library)
+                << threads << " threads, query " << i << " hit " << h << (fewFirst ? ", few first" : ", many first");
+            ASSERT_EQ(out.hits[h].spectrum, want[h].spectrum) << threads << " threads, query " << i << " hit " << h;
+            ASSERT_EQ(out.hits[h].match, want[h].match);
+          }
         }
       }
     }
