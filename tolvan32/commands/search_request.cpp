@@ -42,8 +42,8 @@ RecordQuery QueryOfRecord(const EngineSpectrumRecord& record) {
 
 namespace {
 
-// Worker threads of a full scan: the cores this process may run on (a process pinned to one
-// core scans with one thread), at most 8.
+// Worker threads of a full scan and of an open tandem search: the cores this process may run
+// on (a process pinned to one core searches with one thread), at most 8.
 int SearchThreads() { return std::clamp(search::UsableProcessors(), 1, 8); }
 
 }  // namespace
@@ -151,6 +151,7 @@ search::TandemRequest TandemRequestFromEngine(const EngineRequest& request) {
   int32_t limit = maxHits > 0 ? maxHits : capacity;
   if (capacity > 0) limit = std::min(limit, capacity);
   r.maxHits = std::max(limit, 0);
+  r.threads = SearchThreads();
   if (request.statusProc != nullptr) {
     auto status = std::make_shared<StatusReporter>(request);
     r.progress = [status](int percent) {

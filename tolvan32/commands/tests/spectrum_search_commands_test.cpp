@@ -1,6 +1,7 @@
 #include "tolvan32/commands/search_request.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -204,6 +205,32 @@ TEST(SearchRequestFromEngine, MapsTheLibrarySearchFieldsAndReportsThroughTheStat
   EXPECT_EQ(seen[0], (std::pair<int32_t, int>{kEngineStatusPercent, 50}));
   EXPECT_EQ(seen[1].first, kEngineStatusCancelQuery);
   EXPECT_EQ(seen[2], (std::pair<int32_t, int>{kEngineStatusPercent, 75}));
+}
+
+// A full scan and an open tandem search take as many worker threads as the process may run
+// on processors, at most eight: one when it is pinned to one processor.
+TEST(SearchRequestFromEngine, ScansWithAThreadForEachProcessorItMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &before)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  const int all = std::min(CPU_COUNT(&before), 8);
+  for (const auto& [mask, threads] : {std::pair{one, 1}, std::pair{before, all}}) {
+    ASSERT_EQ(::sched_setaffinity(0, sizeof mask, &mask), 0);
+    Blocks blk;
+    EXPECT_EQ(SearchRequestFromEngine(blk.request).threads, threads);
+    blk.request.searchType = static_cast<int32_t>(search::SearchType::kMsms);  // no precursor window: open
+    search::TandemRequest options;
+    TandemQueryOfRequest(blk.request, options);
+    EXPECT_EQ(options.threads, threads) << "the open tandem search";
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 TEST(WriteSearchAnswer, FillsTheCallersArraysWithinTheirCapacity) {
