@@ -512,28 +512,27 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
     const double most = std::min(1.0, plainDot + gain);
     const double dotBound = params.squaredDot ? most * most : most;
     const int queryPeaks = query.peakCount();
-    auto reaches = [&](double fr, int peaks) {
-      const double nr = params.ratioWeight * peaks;
+    const double nr = params.ratioWeight * (from > 0 ? ratioPeaksHigh : ratioPeaksAll);
+    constexpr double kSlack = 1e-5;  // the bound taken this much higher
+    auto reaches = [&](double fr) {
       const double bound = kRatio ? (queryPeaks * dotBound + nr * fr) / (queryPeaks + nr) : dotBound;
       // lround(x) >= atLeast, said without the library call (x >= 0, atLeast an integer).
-      return kMatchScale * std::min(1.0, bound * (1.0 + 1e-5)) >= atLeast - 0.5;
+      return kMatchScale * std::min(1.0, bound * (1.0 + kSlack)) >= atLeast - 0.5;
     };
-    const int peaks = from > 0 ? ratioPeaksHigh : ratioPeaksAll;
     // First with every ratio taken as 1, which costs nothing; then with the ratio term's
     // bound, which the pairs that pass that pay for.
-    if (!reaches(1.0, peaks)) return PairScore{};
+    if (!reaches(1.0)) return PairScore{};
     // (With more ratio peaks than there is room for, which takes a query of over 512 peaks,
     // the pair is scored without this check.)
     if (kRatio && static_cast<size_t>(ratioPeaksAll) <= kNoted) {
       const auto firstPeak = static_cast<unsigned>(from > 0 ? ratioPeaksAll - ratioPeaksHigh : 0);
       // The least mean that reaches `atLeast` (reaches() turned round), a little under it, so
       // that no rounding there gives up on a pair that reaches.
-      const double nr = params.ratioWeight * peaks;
-      const double entry = (atLeast - 0.5) / (kMatchScale * (1.0 + 1e-5));
+      const double entry = (atLeast - 0.5) / (kMatchScale * (1.0 + kSlack));
       const double least = nr > 0 ? (entry * (queryPeaks + nr) - queryPeaks * dotBound) / nr - 1e-9 : 0.0;
       const double fr = RatioBoundMean(ratioMz.data(), ratioQuery.data(), ratioLib.data(), firstPeak,
                                        static_cast<unsigned>(ratioPeaksAll), reach, slopeLimit, least);
-      if (!reaches(fr, peaks)) return PairScore{};
+      if (!reaches(fr)) return PairScore{};
     }
   }
 
