@@ -662,10 +662,15 @@ SearchStatus SearchOne(const SearchIndex& index, uint32_t library, const QuerySp
       candidates = index.spectraWithKey(
           CompoundKeyOf(request.inchiKey.empty() ? query.inchiKey : std::string_view(request.inchiKey)));
       break;
-    default:
-      candidates = PresearchCandidates(index, query, limits, PresearchSizeFor(type, request.presearch), request.accept,
-                                       library, scratch);
+    default: {
+      // The presearch looks at the index's stored weighting; most searches score with it too,
+      // and then the query is prepared once.
+      const PresearchSize size = PresearchSizeFor(type, request.presearch);
+      candidates = table.params().SamePreparation(index.storedWeights())
+                       ? PresearchCandidates(index, prepared, size, request.accept, library, scratch)
+                       : PresearchCandidates(index, query, limits, size, request.accept, library, scratch);
       break;
+    }
   }
   SearchHit hit;
   hit.library = library;

@@ -231,7 +231,13 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
                                           const std::function<bool(uint32_t library, uint32_t spectrum)>& accept,
                                           uint32_t library, SearchScratch& scratch) {
   // The presearch always looks at identity weights, whatever the search type scores with.
-  const PreparedSpectrum q = PrepareQuery(query, index.storedWeights(), limits);
+  return PresearchCandidates(index, PrepareQuery(query, index.storedWeights(), limits), size, accept, library,
+                             scratch);
+}
+
+std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const PreparedSpectrum& q, PresearchSize size,
+                                          const std::function<bool(uint32_t library, uint32_t spectrum)>& accept,
+                                          uint32_t library, SearchScratch& scratch) {
   std::vector<std::pair<float, uint16_t>> strongest;
   for (size_t i = 0; i < q.mz.size(); ++i) strongest.emplace_back(q.weight[i], q.mz[i]);
   const size_t take = std::min(size.queryPeaks, strongest.size());

@@ -29,5 +29,11 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const QueryS
                                           const PeakLimits& limits, PresearchSize size,
                                           const std::function<bool(uint32_t library, uint32_t spectrum)>& accept,
                                           uint32_t library, SearchScratch& scratch);
+// The same from the query already prepared with the index's stored weighting and `limits`
+// (PrepareQuery(query, index.storedWeights(), limits)), for a caller that holds it.
+std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const PreparedSpectrum& identityQuery,
+                                          PresearchSize size,
+                                          const std::function<bool(uint32_t library, uint32_t spectrum)>& accept,
+                                          uint32_t library, SearchScratch& scratch);
 
 }  // namespace tolvan32::search

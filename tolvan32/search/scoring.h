@@ -50,6 +50,8 @@ struct ScoringParams {
   bool SameWeights(const ScoringParams& o) const {
     return mzExponent == o.mzExponent && abundanceExponent == o.abundanceExponent;
   }
+  // Whether PrepareQuery makes the same spectrum under both.
+  bool SamePreparation(const ScoringParams& o) const { return SameWeights(o) && noiseFloor == o.noiseFloor; }
 };
 
 ScoringParams ScoringParamsFor(SearchType type);

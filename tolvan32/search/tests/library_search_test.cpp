@@ -193,6 +193,8 @@ TEST(LibrarySearch, PresearchGivesTheHitsOfScoringEveryCandidate) {
       {SearchType::kIdent, PresearchKind::kDefault, 1},
       {SearchType::kIdent, PresearchKind::kFast, 30},
       {SearchType::kQuick, PresearchKind::kDefault, 60},
+      // Scored with other weights than the presearch's own: the query is prepared twice.
+      {SearchType::kSimple, PresearchKind::kDefault, 40},
   };
   SearchScratch scratch, candidateScratch;
   size_t compared = 0;
