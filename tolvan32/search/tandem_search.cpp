@@ -1,5 +1,7 @@
 #include "tolvan32/search/tandem_search.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <queue>
 #include <utility>
 
+#include "tolvan32/search/in_order_work.h"
 #include "tolvan32/search/key_order.h"
 #include "tolvan32/search/vector_kernels.h"
 #include "tolvan32/search/worker_team.h"
@@ -1002,6 +1005,59 @@ void FindRangesTogether(const TandemIndex::Fragments& f, size_t segment, const f
   }
 }
 
+// The weakest of the best `count` scores that the workers of an open search have found,
+// those kept before it began included; 0 while there are fewer. Each is the score of a
+// distinct spectrum the search lists, so it lies at or under the weakest of the answer's
+// `count` scores: a spectrum that cannot reach it is no hit, however far the caller has got
+// in taking the scores in order, and neither is a candidate whose sum lies kSumMargin under
+// it, nor any after that one. Found ahead of the caller, it stands above the caller's own
+// bar, and the workers pass over candidates sooner.
+class RisingBar {
+ public:
+  template <typename Kept>
+  RisingBar(const Kept& kept, size_t count) : count_(count) {
+    for (Kept copy = kept; !copy.empty(); copy.pop()) best_.push_back(copy.top());
+    std::make_heap(best_.begin(), best_.end(), std::greater<>());
+    Publish();
+  }
+  double Get() const { return bar_.load(std::memory_order_relaxed); }
+  // Scores found (and empties `scores`); each spectrum's score is offered once. Offered a
+  // chunk at a time, so that the workers seldom meet at the lock.
+  void Offer(std::vector<double>& scores) {
+    if (count_ == 0) scores.clear();
+    if (full_.load(std::memory_order_relaxed)) {
+      const double bar = Get();
+      std::erase_if(scores, [bar](double score) { return !(score > bar); });
+    }
+    if (scores.empty()) return;
+    while (lock_.test_and_set(std::memory_order_acquire)) _mm_pause();
+    for (const double score : scores) {
+      if (best_.size() >= count_ && !(score > best_.front())) continue;
+      best_.push_back(score);
+      std::push_heap(best_.begin(), best_.end(), std::greater<>());
+      if (best_.size() > count_) {
+        std::pop_heap(best_.begin(), best_.end(), std::greater<>());
+        best_.pop_back();
+      }
+    }
+    Publish();
+    lock_.clear(std::memory_order_release);
+    scores.clear();
+  }
+
+ private:
+  void Publish() {
+    const bool full = count_ > 0 && best_.size() >= count_;
+    full_.store(full, std::memory_order_relaxed);
+    bar_.store(full ? best_.front() : 0.0, std::memory_order_relaxed);
+  }
+  const size_t count_;
+  std::vector<double> best_;  // a heap, the weakest on top
+  std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
+  alignas(64) std::atomic<double> bar_{0};  // read by every worker for every candidate
+  std::atomic<bool> full_{false};
+};
+
 // An open search of one index: the fragment index sums, per spectrum, the products of the
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
 // for neutral loss and for the moved pairs of hybrid, those at half weight; each library
@@ -1013,8 +1069,9 @@ void FindRangesTogether(const TandemIndex::Fragments& f, size_t segment, const f
 // times as many.
 //
 // The workers (request.threads) share the blocks of the index, each keeping the best sums
-// of its own blocks, and then the scoring, in rounds of candidates taken in order as one
-// thread takes them: the hits are those of one thread, for any number of workers.
+// of its own blocks, and then the scoring: they score candidates ahead of the caller, which
+// takes the scores in order as one thread takes them: the hits are those of one thread, for
+// any number of workers.
 struct OpenSearch {
   const TandemIndex& index;
   uint32_t library;
@@ -1336,6 +1393,10 @@ struct OpenSearch {
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
   // a few steps before the peaks.
   static constexpr size_t kAhead = 8;
+  // Several workers score chunks of this many candidates, no further than kScoredAhead a
+  // worker past the one the caller takes next.
+  static constexpr size_t kScoredChunk = 16;
+  static constexpr size_t kScoredAhead = 32;
   void WarmUp(const std::vector<uint64_t>& best, size_t from, size_t to) const {
     for (size_t i = from; i < std::min(to, from + 2 * kAhead); ++i) index.PrefetchOffsets(SpectrumOf(best[i]));
     for (size_t i = from; i < std::min(to, from + kAhead); ++i) index.PrefetchPeaks(SpectrumOf(best[i]));
@@ -1445,26 +1506,43 @@ struct OpenSearch {
       }
       return false;
     }
-    // Workers score rounds of candidates; what they scored past that candidate is dropped.
-    std::vector<std::optional<Ranked>> round;
-    constexpr size_t kBatch = 16;
-    for (size_t size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
-      const size_t to = std::min(best.size(), from + size);
-      order.Reach(to);
-      round.assign(to - from, std::nullopt);
-      std::atomic<size_t> next{from};
-      const double roundBar = bar();
-      team.Run([&](int member) {
-        std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
-        TandemScorer* own = member == 0 ? &scorer : &local.emplace(q, request);
-        for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, roundBar, round.data() + (i - from));
-      });
-      for (size_t i = from; i < to; ++i) {
-        if (past(i)) return true;
-        keep(round[i - from]);
-      }
-    }
-    return false;
+    // The members score chunks of candidates ahead of the caller, which takes the scores in
+    // order (InOrderWork) and stops where one thread stops, or where the bar the members
+    // raise (RisingBar) shows that no later candidate can reach it. Candidates are scored
+    // against that bar: one that cannot reach it is no hit, and one that the caller's own
+    // bar would pass over is listed and dropped at the end.
+    const size_t window = kScoredAhead * static_cast<size_t>(team.members());
+    // The caller's own, kept from search to search; the members reach it through this
+    // reference (by its name they would reach their own).
+    thread_local InOrderWork<std::optional<Ranked>> callersWork;
+    InOrderWork<std::optional<Ranked>>& work = callersWork;
+    // Until `maxHits` scores are kept every candidate is taken, and none is scored against a
+    // bar: those can be handed out at once.
+    work.Begin(from, best.size(), kScoredChunk, window, maxHits > kept.size() ? maxHits - kept.size() : 0);
+    RisingBar shared(kept, maxHits);
+    bool stopped = false;
+    team.Run(
+        [&](int member) {
+          std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
+          TandemScorer& own = member == 0 ? scorer : local.emplace(q, request);
+          std::vector<double> found;  // the scores of a chunk, offered to the bar at its end
+          const auto score = [&](size_t i, size_t first, size_t last, std::optional<Ranked>& out, bool once) {
+            if (i == first) WarmUp(best, first, last);
+            Ahead(best, i, last);
+            out = RankedHit(index, library, q, request, own, SpectrumOf(best[i]), shared.Get());
+            if (out && once) found.push_back(out->score);
+            if (i + 1 == last) shared.Offer(found);
+          };
+          if (member != 0) {
+            work.Help(score, !team.watching());
+            return;
+          }
+          const auto below = [&](size_t i) { return past(i) || SumOf(best[i]) + kSumMargin < shared.Get(); };
+          stopped = work.Lead([&](size_t count) { order.Reach(count); }, [&](size_t i) { return !below(i); }, score,
+                              [&](size_t, const std::optional<Ranked>& r) { keep(r); });
+        },
+        WorkerTeam::Join::kInTime);
+    return stopped;
   }
 };
 
