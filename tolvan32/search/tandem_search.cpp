@@ -1526,11 +1526,17 @@ struct OpenSearch {
           std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
           TandemScorer& own = member == 0 ? scorer : local.emplace(q, request);
           std::vector<double> found;  // the scores of a chunk, offered to the bar at its end
+          // A candidate whose sum lies under the bar is not scored: the caller stops before it.
           const auto score = [&](size_t i, size_t first, size_t last, std::optional<Ranked>& out, bool once) {
-            if (i == first) WarmUp(best, first, last);
-            Ahead(best, i, last);
-            out = RankedHit(index, library, q, request, own, SpectrumOf(best[i]), shared.Get());
-            if (out && once) found.push_back(out->score);
+            const double raised = shared.Get();
+            if (SumOf(best[i]) + kSumMargin < raised) {
+              out.reset();
+            } else {
+              if (i == first) WarmUp(best, first, last);
+              Ahead(best, i, last);
+              out = RankedHit(index, library, q, request, own, SpectrumOf(best[i]), raised);
+              if (out && once) found.push_back(out->score);
+            }
             if (i + 1 == last) shared.Offer(found);
           };
           if (member != 0) {
