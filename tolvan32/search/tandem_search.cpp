@@ -1046,10 +1046,13 @@ class RisingBar {
   }
 
  private:
+  // Stored only when they change: every worker reads them for every candidate, and a store
+  // takes their line from all of them.
   void Publish() {
     const bool full = count_ > 0 && best_.size() >= count_;
-    full_.store(full, std::memory_order_relaxed);
-    bar_.store(full ? best_.front() : 0.0, std::memory_order_relaxed);
+    const double bar = full ? best_.front() : 0.0;
+    if (full != full_.load(std::memory_order_relaxed)) full_.store(full, std::memory_order_relaxed);
+    if (bar != Get()) bar_.store(bar, std::memory_order_relaxed);
   }
   const size_t count_;
   std::vector<double> best_;  // a heap, the weakest on top
