@@ -1,22 +1,25 @@
 #pragma once
-// Items of work done by the members of one team run and taken back by its leader (member 0)
-// strictly in order, as one thread would take them. The open tandem search scores its
-// candidates so: the leader keeps the best scores in candidate order and stops at the first
-// candidate that cannot reach them, and the others score ahead of it.
+// Items of work done by the members of one team run and taken back by its leader (member 0),
+// which goes through them in order, as one thread would, and may stop at any of them. The
+// open tandem search scores its candidates so: the leader keeps the best scores, stops at
+// the first candidate that cannot reach them, and the others score ahead of it.
 //
 // Items go out in chunks of consecutive items, no further than a window past the chunk the
-// leader takes next: the work done past the leader's stop, and how far the members' view of
+// leader needs next: the work done past the leader's stop, and how far the members' view of
 // the leader's state (the open search's bar) lags behind it, stay within the window. A chunk
 // is handed out, marked done and taken as one: an item takes a microsecond or less, and
 // each hand-over between processors moves a cache line, which on this machine costs a good
-// part of that. One team run covers every item, with no meeting of the members between.
+// part of that. The leader takes chunks that are in before the one it needs next, so that
+// what they show (the open search's scores) counts at once. One team run covers every
+// item, with no meeting of the members between.
 //
 // Nobody sleeps in a run, since waking a thread on a virtual machine takes tens of
-// microseconds. The leader, while the next chunk is not in, does chunks of its own; with
-// none left to hand out it watches for the chunk, and when that takes a few times as long
-// as its own chunks take, does the chunk again itself (the member that has it may have lost
-// its processor, as members do on a busy machine). Members that find the window taken watch
-// for the leader to take more, giving their processor away between looks on a busy machine.
+// microseconds. The leader, while the chunk it needs is not in, does chunks of its own, an
+// item at a time between looks; with none left to hand out it watches for the chunk, and
+// when that takes a few times as long as its own chunks take, does the chunk again itself
+// (the member that has it may have lost its processor, as members do on a busy machine).
+// Members that find the window taken watch for the leader to take more, giving their
+// processor away between looks on a busy machine.
 //
 // One object serves the runs of one leader thread, one at a time (Begin before each): its
 // memory is kept from run to run. Within a run the leader calls Lead, every other member
@@ -52,11 +55,13 @@ class InOrderWork {
     if (spare_.size() < chunk_) spare_.resize(chunk_);
     if (marks_ < chunks_) {
       done_.reset(new Mark[chunks_]);  // marks from earlier runs go with the old ones
+      taken_.assign(chunks_, 0);
       marks_ = chunks_;
       run_ = 0;
     }
     if (++run_ == 0) {  // the marks' run numbers wrapped: clear them
       for (size_t c = 0; c < marks_; ++c) done_[c].run.store(0, std::memory_order_relaxed);
+      std::fill(taken_.begin(), taken_.end(), 0);
       run_ = 1;
     }
     next_.store(0, std::memory_order_relaxed);
@@ -65,31 +70,59 @@ class InOrderWork {
   }
 
   // The leader's part. `open(count)` is called before items below `count` may be handed out
-  // (with rising counts), and `wanted(i)` before item i is taken; `score(i, first, last,
-  // result, once)` does item i of the chunk [first, last) (on any member, the chunk's items
-  // one after another; `once` is false when the leader does the item again), and
-  // `take(i, result)` takes it, in order. Returns true when `wanted` refused an item: no
-  // later item is taken then, and the members stop as soon as each is done with the item in
-  // hand.
-  template <typename Open, typename Wanted, typename Score, typename Take>
-  bool Lead(Open&& open, Wanted&& wanted, Score&& score, Take&& take) {
+  // (with rising counts), and `wanted(i)` for every item in order, the leader stopping at
+  // the first it refuses; `score(i, first, last, result)` does item i of the chunk
+  // [first, last) (on any member, the chunk's items one after another). `take(i, result)`
+  // takes each item once, a chunk at a time, followed by `taken()`: every item before the
+  // one `wanted(i)` is asked about has been taken by then, and items past it may have been
+  // (the leader takes chunks that are in while it waits for the next in order). Returns
+  // true when `wanted` refused an item: the members then stop as soon as each is done with
+  // the item in hand.
+  template <typename Open, typename Wanted, typename Score, typename Take, typename Taken>
+  bool Lead(Open&& open, Wanted&& wanted, Score&& score, Take&& take, Taken&& taken) {
     using Clock = std::chrono::steady_clock;
     Clock::duration ownTime{}, patience = kLeastPatience;
     size_t ownChunks = 0;
+    // The chunk the leader does itself, an item at a time between looks at the chunk it
+    // needs next: done whole, it would hold up the taking, and with it the window, for as
+    // long as a chunk takes.
+    size_t own = chunks_, ownNext = 0, ownEnd = 0;
+    Clock::time_point ownSince{};
+    const auto takeChunk = [&](size_t k, const Result* results) {
+      const size_t first = from_ + k * chunk_, last = std::min(to_, first + chunk_);
+      for (size_t i = first; i < last; ++i) take(i, results[i - first]);
+      taken_[k] = run_;
+      taken();
+    };
+    size_t ahead = 0;  // the next chunk past the one needed to look at for taking early
     Widen(std::max(sureChunks_, windowChunks_), open);
     for (size_t c = 0; c < chunks_; ++c) {
       const size_t first = from_ + c * chunk_, last = std::min(to_, first + chunk_);
       if (!wanted(first)) return Stop(true);
-      Result* results = &results_[first - from_];
       Clock::time_point since{};
-      for (int looks = 0; done_[c].run.load(std::memory_order_acquire) != run_; ++looks) {
-        size_t own;
-        if (Claim(own)) {
-          const Clock::time_point t0 = Clock::now();
-          Do(own, score);
-          ownTime += Clock::now() - t0;
-          patience = std::max<Clock::duration>(kLeastPatience, kPatienceTimes * ownTime / static_cast<int64_t>(++ownChunks));
+      for (int looks = 0; taken_[c] != run_ && done_[c].run.load(std::memory_order_acquire) != run_; ++looks) {
+        ahead = std::max(ahead, c + 1);
+        if (ahead < limit_.load(std::memory_order_relaxed) && done_[ahead].run.load(std::memory_order_acquire) == run_) {
+          takeChunk(ahead, &results_[ahead * chunk_]);
+          ++ahead;
+          continue;
+        }
+        if (own < chunks_) {
+          score(ownNext, from_ + own * chunk_, ownEnd, results_[ownNext - from_]);
+          if (++ownNext == ownEnd) {
+            done_[own].run.store(run_, std::memory_order_release);
+            own = chunks_;
+            ownTime += Clock::now() - ownSince;
+            patience = std::max<Clock::duration>(kLeastPatience, kPatienceTimes * ownTime / static_cast<int64_t>(++ownChunks));
+          }
           since = {};
+          continue;
+        }
+        if (size_t claimed; Claim(claimed)) {
+          own = claimed;
+          ownNext = from_ + own * chunk_;
+          ownEnd = std::min(to_, ownNext + chunk_);
+          ownSince = Clock::now();
           continue;
         }
         _mm_pause();
@@ -100,14 +133,14 @@ class InOrderWork {
         } else if (now - since > patience) {
           // Done again here, into results of the leader's own: the member's may still be
           // being written.
-          for (size_t i = first; i < last; ++i) score(i, first, last, spare_[i - first], false);
-          results = spare_.data();
+          for (size_t i = first; i < last; ++i) score(i, first, last, spare_[i - first]);
+          takeChunk(c, spare_.data());
           break;
         }
       }
-      for (size_t i = first; i < last; ++i) {
-        if (i > first && !wanted(i)) return Stop(true);
-        take(i, results[i - first]);
+      if (taken_[c] != run_) takeChunk(c, &results_[first - from_]);
+      for (size_t i = first + 1; i < last; ++i) {
+        if (!wanted(i)) return Stop(true);
       }
       Widen(c + 1 + windowChunks_, open);
     }
@@ -161,7 +194,7 @@ class InOrderWork {
     const size_t first = from_ + c * chunk_, last = std::min(to_, first + chunk_);
     for (size_t i = first; i < last; ++i) {
       if (stopped_.load(std::memory_order_relaxed)) return;
-      score(i, first, last, results_[i - from_], true);
+      score(i, first, last, results_[i - from_]);
     }
     done_[c].run.store(run_, std::memory_order_release);
   }
@@ -184,6 +217,7 @@ class InOrderWork {
   std::vector<Result> results_;  // item i at i - from_
   std::vector<Result> spare_;    // a chunk the leader does again
   std::unique_ptr<Mark[]> done_;
+  std::vector<uint32_t> taken_;  // run_ once the leader took the chunk's results
   size_t marks_ = 0;
   uint32_t run_ = 0;  // the number of the run, for the marks
   // Each on a cache line of its own: the members take the next chunk often, and the line

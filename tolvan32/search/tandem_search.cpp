@@ -1,7 +1,5 @@
 #include "tolvan32/search/tandem_search.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1005,62 +1003,6 @@ void FindRangesTogether(const TandemIndex::Fragments& f, size_t segment, const f
   }
 }
 
-// The weakest of the best `count` scores that the workers of an open search have found,
-// those kept before it began included; 0 while there are fewer. Each is the score of a
-// distinct spectrum the search lists, so it lies at or under the weakest of the answer's
-// `count` scores: a spectrum that cannot reach it is no hit, however far the caller has got
-// in taking the scores in order, and neither is a candidate whose sum lies kSumMargin under
-// it, nor any after that one. Found ahead of the caller, it stands above the caller's own
-// bar, and the workers pass over candidates sooner.
-class RisingBar {
- public:
-  template <typename Kept>
-  RisingBar(const Kept& kept, size_t count) : count_(count) {
-    for (Kept copy = kept; !copy.empty(); copy.pop()) best_.push_back(copy.top());
-    std::make_heap(best_.begin(), best_.end(), std::greater<>());
-    Publish();
-  }
-  double Get() const { return bar_.load(std::memory_order_relaxed); }
-  // Scores found (and empties `scores`); each spectrum's score is offered once. Offered a
-  // chunk at a time, so that the workers seldom meet at the lock.
-  void Offer(std::vector<double>& scores) {
-    if (count_ == 0) scores.clear();
-    if (full_.load(std::memory_order_relaxed)) {
-      const double bar = Get();
-      std::erase_if(scores, [bar](double score) { return !(score > bar); });
-    }
-    if (scores.empty()) return;
-    while (lock_.test_and_set(std::memory_order_acquire)) _mm_pause();
-    for (const double score : scores) {
-      if (best_.size() >= count_ && !(score > best_.front())) continue;
-      best_.push_back(score);
-      std::push_heap(best_.begin(), best_.end(), std::greater<>());
-      if (best_.size() > count_) {
-        std::pop_heap(best_.begin(), best_.end(), std::greater<>());
-        best_.pop_back();
-      }
-    }
-    Publish();
-    lock_.clear(std::memory_order_release);
-    scores.clear();
-  }
-
- private:
-  // Stored only when they change: every worker reads them for every candidate, and a store
-  // takes their line from all of them.
-  void Publish() {
-    const bool full = count_ > 0 && best_.size() >= count_;
-    const double bar = full ? best_.front() : 0.0;
-    if (full != full_.load(std::memory_order_relaxed)) full_.store(full, std::memory_order_relaxed);
-    if (bar != Get()) bar_.store(bar, std::memory_order_relaxed);
-  }
-  const size_t count_;
-  std::vector<double> best_;  // a heap, the weakest on top
-  std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
-  alignas(64) std::atomic<double> bar_{0};  // read by every worker for every candidate
-  std::atomic<bool> full_{false};
-};
-
 // An open search of one index: the fragment index sums, per spectrum, the products of the
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss
 // for neutral loss and for the moved pairs of hybrid, those at half weight; each library
@@ -1509,11 +1451,14 @@ struct OpenSearch {
       }
       return false;
     }
-    // The members score chunks of candidates ahead of the caller, which takes the scores in
-    // order (InOrderWork) and stops where one thread stops, or where the bar the members
-    // raise (RisingBar) shows that no later candidate can reach it. Candidates are scored
-    // against that bar: one that cannot reach it is no hit, and one that the caller's own
-    // bar would pass over is listed and dropped at the end.
+    // The members score chunks of candidates ahead of the caller, which takes their scores
+    // (InOrderWork) into the hits and the scores kept as they come in, and stops at the
+    // first candidate, in order, that cannot reach the scores kept. Those hold the best of
+    // every score taken, of candidates past the one the caller has got to as well: they are
+    // scores of distinct spectra the search lists, so their weakest lies at or under the
+    // answer's, and a candidate that cannot reach it is no hit (as one thread finds, only
+    // sooner). The members score against it too, as it stood when their chunk began, and
+    // pass over a candidate whose sum lies under it: the caller stops before that one.
     const size_t window = kScoredAhead * static_cast<size_t>(team.members());
     // The caller's own, kept from search to search; the members reach it through this
     // reference (by its name they would reach their own).
@@ -1522,33 +1467,39 @@ struct OpenSearch {
     // Until `maxHits` scores are kept every candidate is taken, and none is scored against a
     // bar: those can be handed out at once.
     work.Begin(from, best.size(), kScoredChunk, window, maxHits > kept.size() ? maxHits - kept.size() : 0);
-    RisingBar shared(kept, maxHits);
+    // The bar for the members, on a cache line of its own: stored only when it rises, as
+    // every store takes the line from all of them.
+    struct alignas(64) SharedBar {
+      std::atomic<double> value{0};
+    } shared;
+    shared.value.store(bar(), std::memory_order_relaxed);
     bool stopped = false;
     team.Run(
         [&](int member) {
           std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
           TandemScorer& own = member == 0 ? scorer : local.emplace(q, request);
-          std::vector<double> found;  // the scores of a chunk, offered to the bar at its end
-          // A candidate whose sum lies under the bar is not scored: the caller stops before it.
-          const auto score = [&](size_t i, size_t first, size_t last, std::optional<Ranked>& out, bool once) {
-            const double raised = shared.Get();
+          double raised = 0;  // the bar as it stood when the chunk began
+          const auto score = [&](size_t i, size_t first, size_t last, std::optional<Ranked>& out) {
+            if (i == first) raised = shared.value.load(std::memory_order_relaxed);
             if (SumOf(best[i]) + kSumMargin < raised) {
               out.reset();
-            } else {
-              if (i == first) WarmUp(best, first, last);
-              Ahead(best, i, last);
-              out = RankedHit(index, library, q, request, own, SpectrumOf(best[i]), raised);
-              if (out && once) found.push_back(out->score);
+              return;
             }
-            if (i + 1 == last) shared.Offer(found);
+            if (i == first) WarmUp(best, first, last);
+            Ahead(best, i, last);
+            out = RankedHit(index, library, q, request, own, SpectrumOf(best[i]), raised);
           };
           if (member != 0) {
             work.Help(score, !team.watching());
             return;
           }
-          const auto below = [&](size_t i) { return past(i) || SumOf(best[i]) + kSumMargin < shared.Get(); };
-          stopped = work.Lead([&](size_t count) { order.Reach(count); }, [&](size_t i) { return !below(i); }, score,
-                              [&](size_t, const std::optional<Ranked>& r) { keep(r); });
+          stopped = work.Lead([&](size_t count) { order.Reach(count); }, [&](size_t i) { return !past(i); }, score,
+                              [&](size_t, const std::optional<Ranked>& r) { keep(r); },
+                              [&] {
+                                if (bar() > shared.value.load(std::memory_order_relaxed)) {
+                                  shared.value.store(bar(), std::memory_order_relaxed);
+                                }
+                              });
         },
         WorkerTeam::Join::kInTime);
     return stopped;

@@ -1,6 +1,7 @@
-// Items done by a team and taken back by the leader in order: every item taken once, in
-// order, with its own result; the stop at a refused item; a member that stalls on an item
-// (the leader does it again); runs of one object back to back.
+// Items done by a team and taken back by the leader: every item taken once with its own
+// result, every item before the one the leader is asked about taken by then, the asking in
+// order and the stop at a refused item; a member that stalls on an item (the leader does it
+// again); runs of one object back to back.
 
 #include "tolvan32/search/in_order_work.h"
 
@@ -25,7 +26,7 @@ struct Case {
   size_t stall;   // the item a member (never the leader) holds for a long while (none past `to`)
 };
 
-TEST(InOrderWork, TheLeaderTakesEveryItemInOrderWithItsOwnResultUpToTheFirstRefused) {
+TEST(InOrderWork, TheLeaderTakesEveryItemOnceWithItsOwnResultBeforeAskingPastIt) {
   const Case cases[] = {
       {"no items", 4, 7, 7, 4, 16, 0, 100, 100},
       {"fewer items than a chunk", 3, 0, 3, 8, 16, 0, 100, 100},
@@ -45,13 +46,15 @@ TEST(InOrderWork, TheLeaderTakesEveryItemInOrderWithItsOwnResultUpToTheFirstRefu
     // Twice on one object: marks and results of the first run must not show in the second.
     for (int run = 0; run < 2; ++run) {
       work.Begin(c.from, c.to, c.chunk, c.window, c.sure);
-      std::vector<size_t> taken;
+      std::vector<int> takenTimes(c.to, 0);
+      size_t asked = c.from, takenBefore = 0;  // the next item to be asked about; items taken
+      bool askedInOrder = true, takenBeforeAsked = true, chunkAtATime = true;
       std::atomic<size_t> opened{c.from};
       std::atomic<bool> seenPastOpened{false}, stalled{false};
       bool refused = false;
       team.Run(
           [&](int member) {
-            const auto score = [&](size_t i, size_t first, size_t last, int64_t& out, bool) {
+            const auto score = [&](size_t i, size_t first, size_t last, int64_t& out) {
               if (i >= opened.load(std::memory_order_relaxed)) seenPastOpened = true;  // as a member reads the keys
               if (first > i || i >= last || last - first > c.chunk) seenPastOpened = true;
               if (i == c.stall && member != 0 && !stalled.exchange(true)) {
@@ -63,17 +66,42 @@ TEST(InOrderWork, TheLeaderTakesEveryItemInOrderWithItsOwnResultUpToTheFirstRefu
               work.Help(score, false);
               return;
             }
-            refused = work.Lead([&](size_t count) { opened.store(count, std::memory_order_relaxed); }, [&](size_t i) { return i < c.refuse; }, score,
-                                [&](size_t i, const int64_t& result) {
-                                  EXPECT_EQ(result, static_cast<int64_t>(i) * 7 + run) << "item " << i;
-                                  taken.push_back(i);
-                                });
+            size_t sinceTaken = 0;
+            refused = work.Lead(
+                [&](size_t count) { opened.store(count, std::memory_order_relaxed); },
+                [&](size_t i) {
+                  askedInOrder = askedInOrder && i == asked;
+                  asked = i + 1;
+                  for (size_t k = c.from; k < i; ++k) takenBeforeAsked = takenBeforeAsked && takenTimes[k] == 1;
+                  return i < c.refuse;
+                },
+                score,
+                [&](size_t i, const int64_t& result) {
+                  EXPECT_EQ(result, static_cast<int64_t>(i) * 7 + run) << "item " << i;
+                  ++takenTimes[i];
+                  ++takenBefore;
+                  ++sinceTaken;
+                },
+                [&] {
+                  chunkAtATime = chunkAtATime && sinceTaken > 0 && sinceTaken <= c.chunk;
+                  sinceTaken = 0;
+                });
           },
           WorkerTeam::Join::kInTime);
       const size_t end = std::max(c.from, std::min(c.to, c.refuse));
       EXPECT_EQ(refused, c.refuse < c.to) << "run " << run;
-      ASSERT_EQ(taken.size(), end - c.from) << "run " << run;
-      for (size_t k = 0; k < taken.size(); ++k) ASSERT_EQ(taken[k], c.from + k) << "run " << run;
+      EXPECT_TRUE(askedInOrder) << "run " << run;
+      EXPECT_EQ(asked, c.refuse < c.to ? c.refuse + 1 : c.to) << "run " << run;
+      EXPECT_TRUE(takenBeforeAsked) << "run " << run;
+      EXPECT_TRUE(chunkAtATime) << "run " << run;
+      for (size_t i = c.from; i < c.to; ++i) {
+        // Each item before the stop taken once; past it, at most once.
+        if (i < end) {
+          ASSERT_EQ(takenTimes[i], 1) << "item " << i << ", run " << run;
+        } else {
+          ASSERT_LE(takenTimes[i], 1) << "item " << i << ", run " << run;
+        }
+      }
       EXPECT_FALSE(seenPastOpened) << "run " << run;
     }
   }
