@@ -12,6 +12,7 @@
 #include <queue>
 #include <utility>
 
+#include "tolvan32/search/in_order_work.h"
 #include "tolvan32/search/key_order.h"
 #include "tolvan32/search/vector_kernels.h"
 #include "tolvan32/search/worker_team.h"
@@ -1013,8 +1014,9 @@ void FindRangesTogether(const TandemIndex::Fragments& f, size_t segment, const f
 // times as many.
 //
 // The workers (request.threads) share the blocks of the index, each keeping the best sums
-// of its own blocks, and then the scoring, in rounds of candidates taken in order as one
-// thread takes them: the hits are those of one thread, for any number of workers.
+// of its own blocks, and then the scoring: they score candidates ahead of the caller, which
+// takes the scores in order as one thread takes them: the hits are those of one thread, for
+// any number of workers.
 struct OpenSearch {
   const TandemIndex& index;
   uint32_t library;
@@ -1336,6 +1338,10 @@ struct OpenSearch {
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
   // a few steps before the peaks.
   static constexpr size_t kAhead = 8;
+  // Several workers score chunks of this many candidates, no further than kScoredAhead a
+  // worker past the one the caller takes next.
+  static constexpr size_t kScoredChunk = 16;
+  static constexpr size_t kScoredAhead = 32;
   void WarmUp(const std::vector<uint64_t>& best, size_t from, size_t to) const {
     for (size_t i = from; i < std::min(to, from + 2 * kAhead); ++i) index.PrefetchOffsets(SpectrumOf(best[i]));
     for (size_t i = from; i < std::min(to, from + kAhead); ++i) index.PrefetchPeaks(SpectrumOf(best[i]));
@@ -1445,26 +1451,58 @@ struct OpenSearch {
       }
       return false;
     }
-    // Workers score rounds of candidates; what they scored past that candidate is dropped.
-    std::vector<std::optional<Ranked>> round;
-    constexpr size_t kBatch = 16;
-    for (size_t size = std::max<size_t>(maxHits, kBatch); from < best.size(); from += size, size = kBatch * 8) {
-      const size_t to = std::min(best.size(), from + size);
-      order.Reach(to);
-      round.assign(to - from, std::nullopt);
-      std::atomic<size_t> next{from};
-      const double roundBar = bar();
-      team.Run([&](int member) {
-        std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
-        TandemScorer* own = member == 0 ? &scorer : &local.emplace(q, request);
-        for (size_t i; (i = next.fetch_add(kBatch)) < to;) Score(best, i, std::min(to, i + kBatch), *own, roundBar, round.data() + (i - from));
-      });
-      for (size_t i = from; i < to; ++i) {
-        if (past(i)) return true;
-        keep(round[i - from]);
-      }
-    }
-    return false;
+    // The members score chunks of candidates ahead of the caller, which takes their scores
+    // (InOrderWork) into the hits and the scores kept as they come in, and stops at the
+    // first candidate, in order, that cannot reach the scores kept. Those hold the best of
+    // every score taken, of candidates past the one the caller has got to as well: they are
+    // scores of distinct spectra the search lists, so their weakest lies at or under the
+    // answer's, and a candidate that cannot reach it is no hit (as one thread finds, only
+    // sooner). The members score against it too, as it stood when their chunk began, and
+    // pass over a candidate whose sum lies under it: the caller stops before that one.
+    const size_t window = kScoredAhead * static_cast<size_t>(team.members());
+    // The caller's own, kept from search to search; the members reach it through this
+    // reference (by its name they would reach their own).
+    thread_local InOrderWork<std::optional<Ranked>> callersWork;
+    InOrderWork<std::optional<Ranked>>& work = callersWork;
+    // Until `maxHits` scores are kept every candidate is taken, and none is scored against a
+    // bar: those can be handed out at once.
+    work.Begin(from, best.size(), kScoredChunk, window, maxHits > kept.size() ? maxHits - kept.size() : 0);
+    // The bar for the members, on a cache line of its own: stored only when it rises, as
+    // every store takes the line from all of them.
+    struct alignas(64) SharedBar {
+      std::atomic<double> value{0};
+    } shared;
+    shared.value.store(bar(), std::memory_order_relaxed);
+    bool stopped = false;
+    team.Run(
+        [&](int member) {
+          std::optional<TandemScorer> local;  // each worker pairs peaks in its own memory
+          TandemScorer& own = member == 0 ? scorer : local.emplace(q, request);
+          double raised = 0;  // the bar as it stood when the chunk began
+          const auto score = [&](size_t i, size_t first, size_t last, std::optional<Ranked>& out) {
+            if (i == first) raised = shared.value.load(std::memory_order_relaxed);
+            if (SumOf(best[i]) + kSumMargin < raised) {
+              out.reset();
+              return;
+            }
+            if (i == first) WarmUp(best, first, last);
+            Ahead(best, i, last);
+            out = RankedHit(index, library, q, request, own, SpectrumOf(best[i]), raised);
+          };
+          if (member != 0) {
+            work.Help(score, !team.watching());
+            return;
+          }
+          stopped = work.Lead([&](size_t count) { order.Reach(count); }, [&](size_t i) { return !past(i); }, score,
+                              [&](size_t, const std::optional<Ranked>& r) { keep(r); },
+                              [&] {
+                                if (bar() > shared.value.load(std::memory_order_relaxed)) {
+                                  shared.value.store(bar(), std::memory_order_relaxed);
+                                }
+                              });
+        },
+        WorkerTeam::Join::kInTime);
+    return stopped;
   }
 };
 

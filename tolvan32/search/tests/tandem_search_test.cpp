@@ -462,6 +462,54 @@ TEST(TandemSearch, OpenSearchesOfRealSpectraFindWhatScoringEveryOneFinds) {
   }
 }
 
+TEST(TandemSearch, OpenSearchesOfRealSpectraOnSeveralWorkersFindWhatScoringEveryOneFinds) {
+  // Real spectra over two blocks, each copy with its peaks moved and scaled a little so that
+  // scores spread: workers score candidates ahead of the caller against the scores kept so
+  // far, and the caller stops where one thread stops. Many hits and few, hybrid queries as
+  // methylated analogues (the moved pairs scored against the bar) and identity queries.
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  const std::vector<TandemSpectrumIn> real = MassBankTandemSpectra(msms, 3000, 1);
+  ASSERT_EQ(real.size(), 3000u);
+  std::vector<TandemSpectrumIn> spectra(TandemIndex::kBlockSpectra + 3000);
+  for (size_t s = 0; s < spectra.size(); ++s) {
+    spectra[s] = real[s % real.size()];
+    const double copy = static_cast<double>(s / real.size());
+    for (TandemPeak& peak : spectra[s].peaks) {
+      peak.mz += 0.0007 * std::sin(copy + peak.mz);
+      peak.intensity *= 1 + 0.2 * std::cos(3 * copy + peak.mz);
+    }
+  }
+  const auto index = IndexOf(spectra);
+  std::vector<size_t> sources;
+  for (size_t from = 11; from < real.size(); from += 997) {
+    size_t s = from;
+    while (s < real.size() && real[s].peaks.size() < 25) ++s;
+    if (s < real.size()) sources.push_back(s);
+  }
+  ASSERT_GE(sources.size(), 2u);
+  for (const TandemKind kind : {TandemKind::kHybrid, TandemKind::kIdentity}) {
+    for (const size_t source : sources) {
+      TandemSpectrumIn query = real[source];
+      if (kind == TandemKind::kHybrid) query.precursor += 14.0157;
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor = {0, false};
+      request.maxHits = 400;
+      const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+      ASSERT_GT(scan.size(), 1000u);  // the fixture as meant: far more listed than the hits
+      for (const int32_t maxHits : {3, 60, 400}) {
+        for (const int threads : {1, 2}) {
+          SCOPED_TRACE(testing::Message() << "spectrum " << source << (kind == TandemKind::kHybrid ? ", hybrid, " : ", ")
+                                          << maxHits << " hits, " << threads << " threads");
+          request.maxHits = maxHits;
+          request.threads = threads;
+          ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, static_cast<size_t>(maxHits));
+        }
+      }
+    }
+  }
+}
+
 TEST(TandemSearch, OpenSearchesOfTwoIndexesRankTiesByIndexThenSpectrum) {
   // Two indexes of real spectra that share a run of them, at other positions: every shared
   // spectrum ties with itself on score and precursor distance, and the index searched first
