@@ -1169,17 +1169,17 @@ struct OpenSearch {
     });
   }
   // A bar that at least `Keep()` of a dense block's sums reach, found from every
-  // kSampleStride-th sum (counted into `sample`) and then checked on all of them; 0 when the
-  // sample shows none or the check fails. Counting every sum of a block that most spectra
-  // reach cost a tenth of a typical query's time at a million spectra; the sample and the
-  // check, a tenth of that.
+  // kSampleStride-th sum (counted into `sample`) and then, when `checked`, checked on all of
+  // them; 0 when the sample shows none or the check fails. Counting every sum of a block that
+  // most spectra reach cost a tenth of a typical query's time at a million spectra; the
+  // sample and the check, a tenth of that.
   static constexpr size_t kSampleStride = 16;
-  float SampledBar(const float* sums, size_t count, CutBins& sample) const {
+  float SampledBar(const float* sums, size_t count, CutBins& sample, bool checked) const {
     sample.fill(0);
     for (size_t i = 0; i < count; i += kSampleStride) Count(sample, sums[i]);
     // A quarter above what the sample should show, so that the check seldom fails.
     const float bar = BarOf(sample, (Keep() + Keep() / 4) / kSampleStride + 1);
-    if (bar == 0) return 0;
+    if (bar == 0 || !checked) return bar;
     uint32_t reach = 0;  // 32 bits: four sums a step in the vector units
     for (size_t i = 0; i < count; ++i) reach += sums[i] >= bar ? 1u : 0u;
     return reach >= Keep() ? bar : 0.0f;
@@ -1247,16 +1247,23 @@ struct OpenSearch {
       }
     };
     // The first block that hands over sums either has them all counted, or only those it
-    // hands over when a sampled bar shows enough of them above it.
+    // hands over when a sampled bar shows enough of them above it. While guessing, that bar
+    // is one more guess, checked with the others once every block is in (Candidates),
+    // instead of on every sum of the block: the check read the block once more, a seventh
+    // of a median hybrid query's first block at a million spectra, and on eight threads
+    // every worker pays it at once. It never failed there (2,000 first blocks).
     const bool firstBlock = own.best.empty();
     bool countedWhole = false;
     float guess = own.guess;
+    float sampled = 0;  // the sampled bar, unchecked
     if (firstBlock) {
       CutBins sample;
-      const float bar = sparse ? 0.0f : SampledBar(own.sums.data(), count, sample);
-      if (bar > 0) {
+      const float bar = sparse ? 0.0f : SampledBar(own.sums.data(), count, sample, !guessing);
+      if (bar > 0 && guessing) {
+        sampled = bar;
+        guess = std::max(bar, GuessedBarOfSample(sample));
+      } else if (bar > 0) {
         own.atLeast = std::max(own.atLeast, bar);
-        if (guessing) guess = GuessedBarOfSample(sample);
       } else {
         CountBlock(own.cutBins, own.sums.data(), spans);
         own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
@@ -1282,7 +1289,7 @@ struct OpenSearch {
       for (size_t k = 0; k < found; ++k) Count(own.cutBins, own.foundSum[k]);
       own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
     }
-    if (firstBlock && guessing) own.guess = GuessedBar(own.cutBins);
+    if (firstBlock && guessing) own.guess = std::max(GuessedBar(own.cutBins), sampled);
     for (size_t k = 0; k < found; ++k) own.best.push_back(KeyOf(own.foundSum[k], own.foundSpectrum[k]));
     if (own.best.size() >= 4 * Keep()) CutBack(own);
   }
