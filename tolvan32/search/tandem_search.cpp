@@ -1329,15 +1329,51 @@ struct OpenSearch {
       own.guess = own.guessed = 0;
       own.cutBins.fill(0);
       for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, guessing);
+      if (team.members() > 1) CountBest(own);
     });
     TandemPairScratch& caller = *scratches[0];
     guessed = caller.guessed;
-    for (size_t m = 1; m < scratches.size(); ++m) {
-      caller.best.insert(caller.best.end(), scratches[m]->best.begin(), scratches[m]->best.end());
-      guessed = std::max(guessed, scratches[m]->guessed);
-    }
+    for (size_t m = 1; m < scratches.size(); ++m) guessed = std::max(guessed, scratches[m]->guessed);
+    if (scratches.size() > 1) Merge(scratches);
     CutBack(caller);
     return caller.best;
+  }
+
+  // The members' best counted by sum (in their cutBins, which the collection needs no more),
+  // so that the caller takes over only those that can be among the best `Keep()` of all. At
+  // a million spectra the members of the median and the slow hybrid queries handed over
+  // 11,000 to 20,000 keys for 1,600 or 6,400 kept, which the caller alone copied and cut
+  // back; the members count theirs at the same time.
+  static void CountBest(TandemPairScratch& own) {
+    own.cutBins.fill(0);
+    for (const uint64_t key : own.best) Count(own.cutBins, SumOf(key));
+  }
+  // Gathers the members' best into the caller's (member 0), leaving out those under the
+  // bar that `Keep()` of all of them reach (BarOf over the members' counts): none under it
+  // is among the best.
+  void Merge(const std::vector<TandemPairScratch*>& members) const {
+    CutBins all{};
+    for (const TandemPairScratch* member : members) {
+      for (size_t b = 0; b < kCutBins; ++b) all[b] += member->cutBins[b];
+    }
+    const float bar = BarOf(all, Keep());
+    // Keys order strongest sum first: a key at most `last` has a sum at or above the bar.
+    const uint64_t last = bar > 0 ? KeyOf(bar, std::numeric_limits<uint32_t>::max()) : ~uint64_t{0};
+    std::vector<uint64_t>& best = members[0]->best;
+    size_t kept = 0;
+    for (const uint64_t key : best) {
+      best[kept] = key;
+      kept += key <= last ? 1 : 0;
+    }
+    for (size_t m = 1; m < members.size(); ++m) {
+      const std::vector<uint64_t>& other = members[m]->best;
+      best.resize(kept + other.size());
+      for (const uint64_t key : other) {
+        best[kept] = key;
+        kept += key <= last ? 1 : 0;
+      }
+    }
+    best.resize(kept);
   }
 
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
