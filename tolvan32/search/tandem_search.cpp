@@ -1171,17 +1171,17 @@ struct OpenSearch {
     });
   }
   // A bar that at least `Keep()` of a dense block's sums reach, found from every
-  // kSampleStride-th sum (counted into `sample`) and then checked on all of them; 0 when the
-  // sample shows none or the check fails. Counting every sum of a block that most spectra
-  // reach cost a tenth of a typical query's time at a million spectra; the sample and the
-  // check, a tenth of that.
+  // kSampleStride-th sum (counted into `sample`) and then, when `checked`, checked on all of
+  // them; 0 when the sample shows none or the check fails. Counting every sum of a block that
+  // most spectra reach cost a tenth of a typical query's time at a million spectra; the
+  // sample and the check, a tenth of that.
   static constexpr size_t kSampleStride = 16;
-  float SampledBar(const float* sums, size_t count, CutBins& sample) const {
+  float SampledBar(const float* sums, size_t count, CutBins& sample, bool checked) const {
     sample.fill(0);
     for (size_t i = 0; i < count; i += kSampleStride) Count(sample, sums[i]);
     // A quarter above what the sample should show, so that the check seldom fails.
     const float bar = BarOf(sample, (Keep() + Keep() / 4) / kSampleStride + 1);
-    if (bar == 0) return 0;
+    if (bar == 0 || !checked) return bar;
     uint32_t reach = 0;  // 32 bits: four sums a step in the vector units
     for (size_t i = 0; i < count; ++i) reach += sums[i] >= bar ? 1u : 0u;
     return reach >= Keep() ? bar : 0.0f;
@@ -1249,16 +1249,23 @@ struct OpenSearch {
       }
     };
     // The first block that hands over sums either has them all counted, or only those it
-    // hands over when a sampled bar shows enough of them above it.
+    // hands over when a sampled bar shows enough of them above it. While guessing, that bar
+    // is one more guess, checked with the others once every block is in (Candidates),
+    // instead of on every sum of the block: the check read the block once more, a seventh
+    // of a median hybrid query's first block at a million spectra, and on eight threads
+    // every worker pays it at once. It never failed there (2,000 first blocks).
     const bool firstBlock = own.best.empty();
     bool countedWhole = false;
     float guess = own.guess;
+    float sampled = 0;  // the sampled bar, unchecked
     if (firstBlock) {
       CutBins sample;
-      const float bar = sparse ? 0.0f : SampledBar(own.sums.data(), count, sample);
-      if (bar > 0) {
+      const float bar = sparse ? 0.0f : SampledBar(own.sums.data(), count, sample, !guessing);
+      if (bar > 0 && guessing) {
+        sampled = bar;
+        guess = std::max(bar, GuessedBarOfSample(sample));
+      } else if (bar > 0) {
         own.atLeast = std::max(own.atLeast, bar);
-        if (guessing) guess = GuessedBarOfSample(sample);
       } else {
         CountBlock(own.cutBins, own.sums.data(), spans);
         own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
@@ -1284,7 +1291,7 @@ struct OpenSearch {
       for (size_t k = 0; k < found; ++k) Count(own.cutBins, own.foundSum[k]);
       own.atLeast = std::max(own.atLeast, CutOf(own.cutBins));
     }
-    if (firstBlock && guessing) own.guess = GuessedBar(own.cutBins);
+    if (firstBlock && guessing) own.guess = std::max(GuessedBar(own.cutBins), sampled);
     for (size_t k = 0; k < found; ++k) own.best.push_back(KeyOf(own.foundSum[k], own.foundSpectrum[k]));
     if (own.best.size() >= 4 * Keep()) CutBack(own);
   }
@@ -1324,15 +1331,51 @@ struct OpenSearch {
       own.guess = own.guessed = 0;
       own.cutBins.fill(0);
       for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, guessing);
+      if (team.members() > 1) CountBest(own);
     });
     TandemPairScratch& caller = *scratches[0];
     guessed = caller.guessed;
-    for (size_t m = 1; m < scratches.size(); ++m) {
-      caller.best.insert(caller.best.end(), scratches[m]->best.begin(), scratches[m]->best.end());
-      guessed = std::max(guessed, scratches[m]->guessed);
-    }
+    for (size_t m = 1; m < scratches.size(); ++m) guessed = std::max(guessed, scratches[m]->guessed);
+    if (scratches.size() > 1) Merge(scratches);
     CutBack(caller);
     return caller.best;
+  }
+
+  // The members' best counted by sum (in their cutBins, which the collection needs no more),
+  // so that the caller takes over only those that can be among the best `Keep()` of all. At
+  // a million spectra the members of the median and the slow hybrid queries handed over
+  // 11,000 to 20,000 keys for 1,600 or 6,400 kept, which the caller alone copied and cut
+  // back; the members count theirs at the same time.
+  static void CountBest(TandemPairScratch& own) {
+    own.cutBins.fill(0);
+    for (const uint64_t key : own.best) Count(own.cutBins, SumOf(key));
+  }
+  // Gathers the members' best into the caller's (member 0), leaving out those under the
+  // bar that `Keep()` of all of them reach (BarOf over the members' counts): none under it
+  // is among the best.
+  void Merge(const std::vector<TandemPairScratch*>& members) const {
+    CutBins all{};
+    for (const TandemPairScratch* member : members) {
+      for (size_t b = 0; b < kCutBins; ++b) all[b] += member->cutBins[b];
+    }
+    const float bar = BarOf(all, Keep());
+    // Keys order strongest sum first: a key at most `last` has a sum at or above the bar.
+    const uint64_t last = bar > 0 ? KeyOf(bar, std::numeric_limits<uint32_t>::max()) : ~uint64_t{0};
+    std::vector<uint64_t>& best = members[0]->best;
+    size_t kept = 0;
+    for (const uint64_t key : best) {
+      best[kept] = key;
+      kept += key <= last ? 1 : 0;
+    }
+    for (size_t m = 1; m < members.size(); ++m) {
+      const std::vector<uint64_t>& other = members[m]->best;
+      best.resize(kept + other.size());
+      for (const uint64_t key : other) {
+        best[kept] = key;
+        kept += key <= last ? 1 : 0;
+      }
+    }
+    best.resize(kept);
   }
 
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets

@@ -168,7 +168,8 @@ TEST(TandemSearch, WindowIonModeLimitsAndCancel) {
 TEST(TandemSearch, OpenSearchOverSeveralBlocksFindsWhatAFullScanFinds) {
   // More spectra than one block of the fragment index holds, the three polarities mixed,
   // peaks spread at random: every spectrum an open search scores must be found with its own
-  // number and score, in whichever block and polarity segment its peaks lie.
+  // number and score, in whichever block and polarity segment its peaks lie, by one worker
+  // and by two that share the blocks and gather their best sums.
   const size_t count = TandemIndex::kBlockSpectra + 4500;
   uint64_t state = 12345;
   auto next = [&state] {
@@ -183,11 +184,11 @@ TEST(TandemSearch, OpenSearchOverSeveralBlocksFindsWhatAFullScanFinds) {
     for (int p = 0; p < peaks; ++p) spectra[s].peaks.push_back({50 + 550 * next(), 1 + 999 * next()});
   }
   const auto index = IndexOf(spectra);
+  const int threadCounts[] = {1, 2};
   TandemRequest request;
   request.precursor = {0, false};
   request.maxHits = 20;
   for (const size_t source : {size_t{4}, TandemIndex::kBlockSpectra - 1, TandemIndex::kBlockSpectra, count - 1}) {
-    SCOPED_TRACE(source);
     TandemSpectrumIn query = spectra[source];
     for (TandemPeak& peak : query.peaks) peak.mz += 0.004;
     if (query.polarity == 0) query.polarity = 1;
@@ -199,36 +200,55 @@ TEST(TandemSearch, OpenSearchOverSeveralBlocksFindsWhatAFullScanFinds) {
       if (score > 0) scan.push_back({score, s});
     }
     std::sort(scan.begin(), scan.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const SearchOutcome out = SearchOne(*index, query, request);
-    ASSERT_EQ(out.status, SearchStatus::kOk);
-    ASSERT_EQ(out.hits.size(), std::min<size_t>(scan.size(), 20));
-    EXPECT_EQ(out.hits[0].spectrum, source);
-    for (size_t h = 0; h < out.hits.size(); ++h) {
-      EXPECT_NEAR(out.hits[h].dot, scan[h].first, 1e-6) << "hit " << h;
-      const double own = TandemSimilarity(prepared, index->peaks(out.hits[h].spectrum), request.product);
-      EXPECT_NEAR(out.hits[h].dot, own, 1e-6) << "hit " << h << " is spectrum " << out.hits[h].spectrum;
+    for (const int threads : threadCounts) {
+      SCOPED_TRACE(testing::Message() << "query of spectrum " << source << ", " << threads << " threads");
+      request.threads = threads;
+      const SearchOutcome out = SearchOne(*index, query, request);
+      ASSERT_EQ(out.status, SearchStatus::kOk);
+      ASSERT_EQ(out.hits.size(), std::min<size_t>(scan.size(), 20));
+      EXPECT_EQ(out.hits[0].spectrum, source);
+      for (size_t h = 0; h < out.hits.size(); ++h) {
+        EXPECT_NEAR(out.hits[h].dot, scan[h].first, 1e-6) << "hit " << h;
+        const double own = TandemSimilarity(prepared, index->peaks(out.hits[h].spectrum), request.product);
+        EXPECT_NEAR(out.hits[h].dot, own, 1e-6) << "hit " << h << " is spectrum " << out.hits[h].spectrum;
+      }
     }
   }
-  // A broad query that thousands of spectra in both blocks share a peak with, asked for the
-  // client's 400 hits: the bar under which a block's sums are not collected must never pass
-  // over one of the best.
-  TandemSpectrumIn broad;
-  broad.precursor = 400;
-  broad.polarity = 1;
-  for (int p = 0; p < 150; ++p) broad.peaks.push_back({50 + 550 * next(), 1 + 999 * next()});
-  const PreparedTandem prepared = PrepareTandem(broad);
-  std::vector<double> scan;
-  for (uint32_t s = 0; s < count; ++s) {
-    if (spectra[s].polarity == -1) continue;
-    const double score = TandemSimilarity(prepared, index->peaks(s), request.product);
-    if (score > 0) scan.push_back(score);
+  // Broad queries that thousands of spectra in both blocks share a peak with, asked for the
+  // client's 400 hits: the bar under which a block's sums are not collected, and the bar
+  // under which the workers' best sums are not gathered, must never pass over one of the
+  // best. Of 150 peaks the search takes 6,400 candidates; of 20, 1,600 (their tolerance
+  // widened to meet as many spectra), fewer than the spectra whose sums the two workers
+  // hand over.
+  struct Broad {
+    int peaks;
+    double tolerance;
+  };
+  for (const Broad b : {Broad{150, 0.03}, Broad{20, 0.3}}) {
+    const int peakCount = b.peaks;
+    request.product = {b.tolerance, false};
+    TandemSpectrumIn broad;
+    broad.precursor = 400;
+    broad.polarity = 1;
+    for (int p = 0; p < peakCount; ++p) broad.peaks.push_back({50 + 550 * next(), 1 + 999 * next()});
+    const PreparedTandem prepared = PrepareTandem(broad);
+    std::vector<double> scan;
+    for (uint32_t s = 0; s < count; ++s) {
+      if (spectra[s].polarity == -1) continue;
+      const double score = TandemSimilarity(prepared, index->peaks(s), request.product);
+      if (score > 0) scan.push_back(score);
+    }
+    std::sort(scan.begin(), scan.end(), std::greater<>());
+    ASSERT_GT(scan.size(), 3000u);
+    request.maxHits = 400;
+    for (const int threads : threadCounts) {
+      SCOPED_TRACE(testing::Message() << "broad query of " << peakCount << " peaks, " << threads << " threads");
+      request.threads = threads;
+      const SearchOutcome out = SearchOne(*index, broad, request);
+      ASSERT_EQ(out.hits.size(), 400u);
+      for (size_t h = 0; h < out.hits.size(); ++h) EXPECT_NEAR(out.hits[h].dot, scan[h], 1e-6) << "hit " << h;
+    }
   }
-  std::sort(scan.begin(), scan.end(), std::greater<>());
-  ASSERT_GT(scan.size(), 3000u);
-  request.maxHits = 400;
-  const SearchOutcome out = SearchOne(*index, broad, request);
-  ASSERT_EQ(out.hits.size(), 400u);
-  for (size_t h = 0; h < out.hits.size(); ++h) EXPECT_NEAR(out.hits[h].dot, scan[h], 1e-6) << "hit " << h;
 }
 
 // The paired cosine as defined: every pair of a query peak and a library peak within the
