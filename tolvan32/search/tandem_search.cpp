@@ -1394,16 +1394,6 @@ struct OpenSearch {
     if (i + kAhead < to) index.PrefetchPeaks(SpectrumOf(best[i + kAhead]));
   }
 
-  // Scores candidates [from, to) into out[0, to - from), those that can reach `bar`.
-  void Score(const std::vector<uint64_t>& best, size_t from, size_t to, TandemScorer& own,
-             double bar, std::optional<Ranked>* out) const {
-    WarmUp(best, from, to);
-    for (size_t i = from; i < to; ++i) {
-      Ahead(best, i, to);
-      out[i - from] = RankedHit(index, library, q, request, own, SpectrumOf(best[i]), bar);
-    }
-  }
-
   // The hits of this index, scored while they can reach the best `maxHits` scores kept
   // (those of the indexes searched before, and the new ones go in).
   using Kept = std::priority_queue<double, std::vector<double>, std::greater<double>>;  // the weakest on top
