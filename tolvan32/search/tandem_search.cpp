@@ -12,6 +12,8 @@
 #include <queue>
 #include <utility>
 
+#include <immintrin.h>
+
 #include "tolvan32/search/in_order_work.h"
 #include "tolvan32/search/key_order.h"
 #include "tolvan32/search/vector_kernels.h"
@@ -1150,8 +1152,16 @@ struct OpenSearch {
   // query, to be cut back at once. Later blocks count the sums they hand over, so that the
   // bar rises with them and fewer are handed over and cut back. 0 while fewer sums than
   // that are counted.
+  //
+  // Without a branch on the sum: a zero sum adds 0 to the first bin. Whether a block's sum
+  // is above 0 is a toss-up in the sample of a dense block, and the branch cost a first
+  // block three to four times what counting the sample does. The bin is clamped by the
+  // processor's minimum and maximum, which the compiler does not turn into branches as it
+  // does std::min and std::max of floats (a NaN, never a sum, would go to the first bin).
   static void Count(CutBins& bins, float sum) {
-    if (sum > 0) ++bins[std::min(kCutBins - 1, static_cast<size_t>(sum * kCutBinsPerUnit))];
+    const __m128 scaled = _mm_mul_ss(_mm_set_ss(sum), _mm_set_ss(kCutBinsPerUnit));
+    const __m128 at = _mm_min_ss(_mm_max_ss(scaled, _mm_setzero_ps()), _mm_set_ss(static_cast<float>(kCutBins - 1)));
+    bins[static_cast<size_t>(_mm_cvttss_si32(at))] += sum > 0 ? 1u : 0u;
   }
   // `spans` calls its argument with each span [from, to) of the sums that may be above 0.
   template <typename Spans>
