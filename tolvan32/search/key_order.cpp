@@ -1,6 +1,7 @@
 #include "tolvan32/search/key_order.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <numeric>
 
@@ -9,20 +10,59 @@ namespace tolvan32::search {
 void KeyBuckets::LayOut(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart) {
   start_.fill(0);
   if (keys.empty()) return;
-  uint64_t low = keys[0], high = keys[0];
-  for (const uint64_t k : keys) {
-    low = std::min(low, k);
-    high = std::max(high, k);
+  // The keys go through in kStreams interleaved streams, each with its own lowest and highest
+  // and its own counts: one stream's steps wait on each other (a count is read back right
+  // after it was written, when many keys share a bucket, as tied sums do), the streams' do
+  // not. The buckets hold their keys in no order, so which stream put a key where is of no
+  // matter. One stream took a third longer for the candidates of the slow hybrid queries.
+  constexpr size_t kStreams = 4;
+  const size_t n = keys.size();
+  const size_t whole = n / kStreams * kStreams;
+  std::array<uint64_t, kStreams> lows, highs;
+  lows.fill(keys[0]);
+  highs.fill(keys[0]);
+  for (size_t i = 0; i < whole; i += kStreams) {
+    for (size_t s = 0; s < kStreams; ++s) {
+      lows[s] = std::min(lows[s], keys[i + s]);
+      highs[s] = std::max(highs[s], keys[i + s]);
+    }
   }
+  for (size_t i = whole; i < n; ++i) {
+    lows[0] = std::min(lows[0], keys[i]);
+    highs[0] = std::max(highs[0], keys[i]);
+  }
+  const uint64_t low = *std::min_element(lows.begin(), lows.end());
+  const uint64_t high = *std::max_element(highs.begin(), highs.end());
   const int shift = std::max(0, static_cast<int>(std::bit_width(high - low)) - kBits);
   const auto bucket = [low, shift](uint64_t k) { return static_cast<size_t>((k - low) >> shift); };
-  for (const uint64_t k : keys) ++start_[bucket(k) + 1];
-  std::partial_sum(start_.begin(), start_.end(), start_.begin());
-  apart.resize(keys.size());
-  for (const uint64_t k : keys) apart[start_[bucket(k)]++] = k;  // each start ends as the next one
-  std::copy_backward(start_.begin(), start_.end() - 1, start_.end());
-  start_[0] = 0;
+  std::array<std::array<uint32_t, kCount>, kStreams> next{};  // counts, then where each stream puts its next key
+  for (size_t i = 0; i < whole; i += kStreams) {
+    for (size_t s = 0; s < kStreams; ++s) ++next[s][bucket(keys[i + s])];
+  }
+  for (size_t i = whole; i < n; ++i) ++next[0][bucket(keys[i])];
+  uint32_t at = 0;
+  for (size_t b = 0; b < kCount; ++b) {
+    start_[b] = at;
+    for (size_t s = 0; s < kStreams; ++s) {
+      const uint32_t count = next[s][b];
+      next[s][b] = at;
+      at += count;
+    }
+  }
+  start_[kCount] = at;
+  apart.resize(n);
+  for (size_t i = 0; i < whole; i += kStreams) {
+    for (size_t s = 0; s < kStreams; ++s) {
+      const uint64_t k = keys[i + s];
+      apart[next[s][bucket(k)]++] = k;
+    }
+  }
+  for (size_t i = whole; i < n; ++i) apart[next[0][bucket(keys[i])]++] = keys[i];
   keys.swap(apart);
+}
+
+void KeyBuckets::Cut(size_t count) {
+  for (uint32_t& start : start_) start = std::min(start, static_cast<uint32_t>(count));
 }
 
 void KeyBuckets::Place(std::vector<uint64_t>& keys, size_t at) const {
@@ -88,8 +128,14 @@ void SortByTopBits(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, st
   keys.swap(apart);
 }
 
-LazyOrder::LazyOrder(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, size_t aside) : keys_(keys) {
+LazyOrder::LazyOrder(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, size_t aside, size_t keep)
+    : keys_(keys) {
   buckets_.LayOut(keys_, apart);
+  if (keys_.size() > keep) {
+    if (keep > 0) buckets_.Place(keys_, keep - 1);
+    keys_.resize(keep);
+    buckets_.Cut(keep);
+  }
   ordered_ = std::min(aside, keys_.size());
   if (ordered_ < keys_.size()) {
     buckets_.Place(keys_, ordered_);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tolvan32::search {
@@ -36,6 +37,8 @@ class KeyBuckets {
   // Puts at position `at` (below the keys' count) the key a full sort would put there, every
   // smaller key before it and every larger one after it.
   void Place(std::vector<uint64_t>& keys, size_t at) const;
+  // Ends the buckets at `count`: for keys cut back to their first `count`.
+  void Cut(size_t count);
 
  private:
   std::array<uint32_t, kCount + 1> start_{};
@@ -55,9 +58,11 @@ void SortByTopBits(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, st
 // Keys put in ascending order a bucket at a time, as far as they are asked for.
 class LazyOrder {
  public:
-  // Lays `keys` out and puts the smallest `aside` first, in no order (those already dealt
-  // with); the others follow, to be ordered by Reach. Keeps the reference to `keys`.
-  LazyOrder(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, size_t aside);
+  // Lays `keys` out, keeps the smallest `keep` of them (as KeepSmallest, from the same
+  // buckets) and puts the smallest `aside` first, in no order (those already dealt with);
+  // the others follow, to be ordered by Reach. Keeps the reference to `keys`.
+  LazyOrder(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, size_t aside,
+            size_t keep = std::numeric_limits<size_t>::max());
   // Orders at least keys [aside, count) (all, if fewer).
   void Reach(size_t count);
   std::vector<uint64_t>& keys() const { return keys_; }

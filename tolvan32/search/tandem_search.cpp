@@ -1306,24 +1306,32 @@ struct OpenSearch {
     if (own.best.size() >= 4 * Keep()) CutBack(own);
   }
 
-  // The candidates, in no order (LazyOrder puts them in order as they are scored): the calling
-  // worker's collection, kept until the next round collects again, so that a query's
-  // candidates are not copied and their memory is not taken anew for every query. Sums under
-  // `leastSum` are not collected. They are collected under guessed bars first; the guesses
-  // left out no candidate when the weakest of `Keep()` kept reaches every guess a collection
-  // went by (the sums left out lie under it), and otherwise the sums are added up again
-  // under the sure bars alone. At a million spectra no query of a thousand needed that, and
-  // a guess of half as many sums failed for half of them.
+  // The candidates, in no order, and more than `Keep()` of them at times: LazyOrder keeps
+  // the best `Keep()` and puts them in order as they are scored, laying them out once for
+  // both. They are the calling worker's collection, kept until the next round collects
+  // again, so that a query's candidates are not copied and their memory is not taken anew
+  // for every query. Sums under `leastSum` are not collected. They are collected under
+  // guessed bars first; the guesses left out no candidate when `Keep()` of the sums
+  // collected reach every guess a collection went by (the sums left out lie under it), and
+  // otherwise the sums are added up again under the sure bars alone. At a million spectra
+  // no query of a thousand needed that, and a guess of half as many sums failed for half of
+  // them.
   std::vector<uint64_t>& Candidates(WorkerTeam& team, float leastSum) const {
     float guessed = 0;
     std::vector<uint64_t>& best = Collect(team, true, leastSum, guessed);
-    if (guessed == 0 || (best.size() >= Keep() && SumOf(*std::max_element(best.begin(), best.end())) >= guessed)) {
-      return best;
-    }
+    if (guessed == 0 || Reaching(best, guessed) >= Keep()) return best;
     return Collect(team, false, leastSum, guessed);
   }
-  // The best `Keep()` sums of every block; `guessed` gets the highest guessed bar a block
-  // was collected by (0: none).
+  // How many of `keys` have a sum of `bar` or more.
+  static size_t Reaching(const std::vector<uint64_t>& keys, float bar) {
+    const uint64_t last = KeyOf(bar, std::numeric_limits<uint32_t>::max());  // keys order strongest sum first
+    size_t reaching = 0;
+    for (const uint64_t key : keys) reaching += key <= last ? 1 : 0;
+    return reaching;
+  }
+  // Every block's sums that can be among the best `Keep()` of all, at least those (the
+  // calling worker's collection, in no order); `guessed` gets the highest guessed bar a
+  // block was collected by (0: none).
   std::vector<uint64_t>& Collect(WorkerTeam& team, bool guessing, float leastSum, float& guessed) const {
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
@@ -1347,7 +1355,6 @@ struct OpenSearch {
     guessed = caller.guessed;
     for (size_t m = 1; m < scratches.size(); ++m) guessed = std::max(guessed, scratches[m]->guessed);
     if (scratches.size() > 1) Merge(scratches);
-    CutBack(caller);
     return caller.best;
   }
 
@@ -1441,7 +1448,7 @@ struct OpenSearch {
       // Candidates put in order (strongest sum first) as scoring reaches them: scoring often
       // stops long before the last of 1,600 or 6,400, and a round after the first need not
       // order again those the round before scored.
-      LazyOrder best(Candidates(team, leastSum), caller.bestApart, scored);
+      LazyOrder best(Candidates(team, leastSum), caller.bestApart, scored, Keep());
       if (ScoreCandidates(team, best, scored, kept, hits) || best.keys().size() < candidates) return hits;
       // Every candidate of this round was scored and reached the bar when it was, and the
       // last one scored left the bar at most kSumMargin over its sum: all of them reach
