@@ -130,6 +130,7 @@ struct TandemPairScratch {
   float atLeast = 0;                              // the weakest of them once cut back
   float guess = 0;    // a bar guessed from the first block summed (OpenSearch::GuessedBar)
   float guessed = 0;  // the highest guess a block's collection went by, above atLeast
+  float leftUnder = 0;                            // every sum left out of `best` lies under it
   std::unique_ptr<WorkerTeam> team;               // the workers of this thread's open searches
 };
 
@@ -1143,6 +1144,7 @@ struct OpenSearch {
     // of one or two peaks gave many such equal sums, collected and cut again block after
     // block.
     own.atLeast = std::nextafter(SumOf(own.best.back()), std::numeric_limits<float>::infinity());
+    own.leftUnder = std::max(own.leftUnder, own.atLeast);
   }
 
   // A bar at or under the `Keep()`-th strongest sum of a worker's blocks, from a histogram
@@ -1230,7 +1232,8 @@ struct OpenSearch {
   // sums under the weakest kept are never collected, nor with `guessing` sums under the
   // guessed bar, and the collection is cut back to the best `Keep()` whenever it holds four
   // times as many (at twice, the cuts of a million spectra took a fifth more instructions).
-  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels, bool guessing) const {
+  void SumBlock(size_t block, TandemPairScratch& own, const SearchKernels& kernels, bool guessing,
+                float leastSum) const {
     // Spectra of the other polarity are not added up when the search matches polarity
     // (spectra of no polarity always are).
     const bool onePolarity = request.matchPolarity && q.polarity != 0;
@@ -1288,6 +1291,11 @@ struct OpenSearch {
       floor = guess;
       own.guessed = std::max(own.guessed, floor);
     }
+    // Sums up to kSumMargin under the bar are collected too: the weakest score of the hits
+    // often lies on a sum that many spectra share (tied at a bar), and a round that scores
+    // its candidates without stopping then needs no other to hand over those just under it.
+    floor = std::max(leastSum, LeastSumFor(floor));
+    own.leftUnder = std::max(own.leftUnder, floor);
     // A sparse block's marked lines are collected one register of marks at a time (a quarter
     // of its lines, in runs of two or three, at a million spectra): walked mark by mark, the
     // runs cost a branch missed and a call each. Its marks are cleared on the way.
@@ -1307,20 +1315,20 @@ struct OpenSearch {
   }
 
   // The candidates, in no order, and more than `Keep()` of them at times: LazyOrder keeps
-  // the best `Keep()` and puts them in order as they are scored, laying them out once for
-  // both. They are the calling worker's collection, kept until the next round collects
-  // again, so that a query's candidates are not copied and their memory is not taken anew
-  // for every query. Sums under `leastSum` are not collected. They are collected under
-  // guessed bars first; the guesses left out no candidate when `Keep()` of the sums
+  // those a round scores (Run) and puts them in order as they are scored, laying them out
+  // once for both. They are the calling worker's collection, kept until the next round
+  // collects again, so that a query's candidates are not copied and their memory is not
+  // taken anew for every query. Sums under `leastSum` are not collected. They are collected
+  // under guessed bars first; the guesses left out no candidate when `Keep()` of the sums
   // collected reach every guess a collection went by (the sums left out lie under it), and
   // otherwise the sums are added up again under the sure bars alone. At a million spectra
   // no query of a thousand needed that, and a guess of half as many sums failed for half of
   // them.
-  std::vector<uint64_t>& Candidates(WorkerTeam& team, float leastSum) const {
+  std::vector<uint64_t>& Candidates(WorkerTeam& team, float leastSum, float& leftUnder) const {
     float guessed = 0;
-    std::vector<uint64_t>& best = Collect(team, true, leastSum, guessed);
+    std::vector<uint64_t>& best = Collect(team, true, leastSum, guessed, leftUnder);
     if (guessed == 0 || Reaching(best, guessed) >= Keep()) return best;
-    return Collect(team, false, leastSum, guessed);
+    return Collect(team, false, leastSum, guessed, leftUnder);
   }
   // How many of `keys` have a sum of `bar` or more.
   static size_t Reaching(const std::vector<uint64_t>& keys, float bar) {
@@ -1331,8 +1339,10 @@ struct OpenSearch {
   }
   // Every block's sums that can be among the best `Keep()` of all, at least those (the
   // calling worker's collection, in no order); `guessed` gets the highest guessed bar a
-  // block was collected by (0: none).
-  std::vector<uint64_t>& Collect(WorkerTeam& team, bool guessing, float leastSum, float& guessed) const {
+  // block was collected by (0: none), and `leftUnder` a sum that every spectrum left out
+  // lies under: the collection holds every spectrum of a sum at or above it.
+  std::vector<uint64_t>& Collect(WorkerTeam& team, bool guessing, float leastSum, float& guessed,
+                                 float& leftUnder) const {
     const SearchKernels& kernels = Kernels();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
@@ -1347,14 +1357,19 @@ struct OpenSearch {
       own.best.clear();
       own.atLeast = leastSum;
       own.guess = own.guessed = 0;
+      own.leftUnder = leastSum;
       own.cutBins.fill(0);
-      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, guessing);
+      for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, guessing, leastSum);
       if (team.members() > 1) CountBest(own);
     });
     TandemPairScratch& caller = *scratches[0];
     guessed = caller.guessed;
-    for (size_t m = 1; m < scratches.size(); ++m) guessed = std::max(guessed, scratches[m]->guessed);
-    if (scratches.size() > 1) Merge(scratches);
+    leftUnder = caller.leftUnder;
+    for (size_t m = 1; m < scratches.size(); ++m) {
+      guessed = std::max(guessed, scratches[m]->guessed);
+      leftUnder = std::max(leftUnder, scratches[m]->leftUnder);
+    }
+    if (scratches.size() > 1) leftUnder = std::max(leftUnder, Merge(scratches));
     return caller.best;
   }
 
@@ -1369,13 +1384,14 @@ struct OpenSearch {
   }
   // Gathers the members' best into the caller's (member 0), leaving out those under the
   // bar that `Keep()` of all of them reach (BarOf over the members' counts): none under it
-  // is among the best.
-  void Merge(const std::vector<TandemPairScratch*>& members) const {
+  // is among the best (nor, as SumBlock collects them, those up to kSumMargin under it).
+  // Returns the least sum it kept every key of.
+  float Merge(const std::vector<TandemPairScratch*>& members) const {
     CutBins all{};
     for (const TandemPairScratch* member : members) {
       for (size_t b = 0; b < kCutBins; ++b) all[b] += member->cutBins[b];
     }
-    const float bar = BarOf(all, Keep());
+    const float bar = LeastSumFor(BarOf(all, Keep()));
     // Keys order strongest sum first: a key at most `last` has a sum at or above the bar.
     const uint64_t last = bar > 0 ? KeyOf(bar, std::numeric_limits<uint32_t>::max()) : ~uint64_t{0};
     std::vector<uint64_t>& best = members[0]->best;
@@ -1393,6 +1409,7 @@ struct OpenSearch {
       }
     }
     best.resize(kept);
+    return bar;
   }
 
   // The candidates' peaks lie anywhere in the library: they are asked for ahead, the offsets
@@ -1443,18 +1460,32 @@ struct OpenSearch {
     // hybrid query of one peak, where thousands of one-peak spectra pair at half weight)
     // then hands over the tied spectra and nothing under them, instead of four times as
     // many candidates, cut back again and again on the way.
+    //
+    // A round's candidates are every spectrum its collection holds at or above the sum
+    // that all those it left out lie under, or the best `Keep()` when those are fewer (a
+    // worker that cut its collection back to that many left out ties of the weakest it
+    // kept), so that a round that scores them all without stopping needs no other when
+    // every spectrum left out lies under the least sum that can still give a hit. Cut back
+    // to the best `Keep()` (the tied sums of a one-peak hybrid query, 13,000 above that bar
+    // at a million spectra, for 6,400 kept), such a query added all its sums up a second
+    // time to hand over the rest.
     float leastSum = 0;
-    for (size_t scored = 0;; candidates *= 4) {
+    for (size_t scored = 0;;) {
       // Candidates put in order (strongest sum first) as scoring reaches them: scoring often
       // stops long before the last of 1,600 or 6,400, and a round after the first need not
       // order again those the round before scored.
-      LazyOrder best(Candidates(team, leastSum), caller.bestApart, scored, Keep());
-      if (ScoreCandidates(team, best, scored, kept, hits) || best.keys().size() < candidates) return hits;
+      float leftUnder = 0;
+      std::vector<uint64_t>& keys = Candidates(team, leastSum, leftUnder);
+      LazyOrder best(keys, caller.bestApart, scored, std::max(Keep(), Reaching(keys, leftUnder)));
+      if (ScoreCandidates(team, best, scored, kept, hits)) return hits;
       // Every candidate of this round was scored and reached the bar when it was, and the
       // last one scored left the bar at most kSumMargin over its sum: all of them reach
-      // `leastSum` and come first in the next round.
+      // `leastSum` and come first in the next round, which keeps more than them.
       leastSum = LeastSumOf(kept);
+      if (leftUnder <= leastSum) return hits;
       scored = best.keys().size();
+      do candidates *= 4;
+      while (candidates <= scored);
     }
   }
 
@@ -1463,7 +1494,10 @@ struct OpenSearch {
   // before that.
   float LeastSumOf(const Kept& kept) const {
     if (request.maxHits <= 0 || kept.size() < static_cast<size_t>(request.maxHits)) return 0;
-    const double bar = kept.top();
+    return LeastSumFor(kept.top());
+  }
+  // The least sum that is not `kSumMargin` or more under `bar` (at least 0).
+  static float LeastSumFor(double bar) {
     const auto reaches = [bar](float sum) { return !(static_cast<double>(sum) + kSumMargin < bar); };
     auto leastSum = static_cast<float>(bar - kSumMargin);
     constexpr float kUp = std::numeric_limits<float>::infinity();
