@@ -28,7 +28,7 @@ std::vector<KeySet> KeySets() {
   for (uint32_t s = 0; s < 5000; ++s) spread.keys.push_back(candidate(0x3e800000u + static_cast<uint32_t>(random() % 0x800000u), s * 7));
   sets.push_back(spread);
   KeySet ties{"sums tied in five values", {}};
-  for (uint32_t s = 0; s < 5000; ++s) ties.keys.push_back(candidate(0x3f000000u + static_cast<uint32_t>(random() % 5), s));
+  for (uint32_t s = 0; s < 5001; ++s) ties.keys.push_back(candidate(0x3f000000u + static_cast<uint32_t>(random() % 5), s));
   sets.push_back(ties);
   KeySet outlier{"one key far from the others", spread.keys};
   outlier.keys[1234] = 0;
@@ -70,26 +70,32 @@ TEST(KeyOrder, KeepsTheSmallestKeysWithTheLargestOfThemLast) {
 }
 
 // Ordered as far as asked, in steps, the keys after those set aside come in the full sort's
-// order, and those set aside are the smallest.
+// order, and those set aside are the smallest; cut back to the smallest `keep` first (from
+// the same layout), all the more so, and no key past the cut is left.
 TEST(KeyOrder, OrdersAsFarAsAskedAfterTheKeysSetAside) {
   std::vector<uint64_t> apart;
   for (const KeySet& set : KeySets()) {
     const std::vector<uint64_t> sorted = Sorted(set.keys);
     const size_t n = set.keys.size();
-    for (const size_t aside : {size_t{0}, n / 4, n}) {
-      std::vector<uint64_t> keys = set.keys;
-      LazyOrder order(keys, apart, aside);
-      ASSERT_EQ(&order.keys(), &keys);
-      for (const size_t reach : {aside + 1, aside + 37, n}) {
-        order.Reach(reach);
-        const auto end = static_cast<std::ptrdiff_t>(std::min(reach, n));
-        const auto from = static_cast<std::ptrdiff_t>(aside);
-        ASSERT_TRUE(std::equal(keys.begin() + from, keys.begin() + end, sorted.begin() + from))
-            << set.name << ", set aside " << aside << ", reached " << reach;
+    for (const size_t keep : {n, n + 3, (n + 1) / 2, size_t{1}}) {
+      const size_t kept = std::min(keep, n);
+      for (const size_t aside : {size_t{0}, kept / 4, kept}) {
+        std::vector<uint64_t> keys = set.keys;
+        LazyOrder order(keys, apart, aside, keep);
+        ASSERT_EQ(&order.keys(), &keys);
+        ASSERT_EQ(keys.size(), kept) << set.name << ", kept " << keep;
+        keys.shrink_to_fit();  // ordering past the cut would now reach past the keys' memory
+        for (const size_t reach : {aside + 1, aside + 37, kept}) {
+          order.Reach(reach);
+          const auto end = static_cast<std::ptrdiff_t>(std::min(reach, kept));
+          const auto from = static_cast<std::ptrdiff_t>(aside);
+          ASSERT_TRUE(std::equal(keys.begin() + from, keys.begin() + end, sorted.begin() + from))
+              << set.name << ", kept " << keep << ", set aside " << aside << ", reached " << reach;
+        }
+        EXPECT_EQ(Sorted(std::vector<uint64_t>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(aside))),
+                  std::vector<uint64_t>(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(aside)))
+            << set.name << ", kept " << keep;
       }
-      EXPECT_EQ(Sorted(std::vector<uint64_t>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(aside))),
-                std::vector<uint64_t>(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(aside)))
-          << set.name;
     }
   }
 }
