@@ -779,6 +779,67 @@ TEST(TandemSearch, OpenSearchesFindTheBestSpectraWhenTheFirstBlockMisleadsTheGue
   }
 }
 
+TEST(TandemSearch, OpenSearchesEndAfterARoundOnlyWhenNothingLeftOutCanStillBeAHit) {
+  // A round that scores all its candidates without stopping ends the search only when
+  // every spectrum its collection left out lies under the least sum that can still give a
+  // hit. What was left out lies under the highest bar of the collection, wherever it lay:
+  // - two workers each hold fewer spectra of a high sum and a low score than the search
+  //   takes (no bar of their own), but together more: the bar of their merge leaves out
+  //   three spectra of a lower sum and a higher score in the second block;
+  // - one worker holds more spectra that pair a hybrid query's one peak moved (sum and
+  //   score 0.5) than it keeps before cutting back: its cut leaves out ties of the weakest
+  //   it kept, among them the five of the nearest precursors, which the hits take.
+  const TandemSpectrumIn query{300.0, 1, {{100.0, 100}}};
+  const TandemSpectrumIn crowded{300.0, 1, {{99.99, 100}, {100.0, 100}, {100.01, 100}}};
+  const TandemSpectrumIn apart{300.0, 1, {{180.0, 100}}};
+  {
+    constexpr size_t kCrowded = 600;  // in each block: over half of the 1,000 a search of 5 hits takes
+    std::vector<TandemSpectrumIn> spectra(TandemIndex::kBlockSpectra, apart);
+    std::fill_n(spectra.begin(), kCrowded, crowded);
+    spectra.insert(spectra.end(), kCrowded, crowded);
+    for (int i = 0; i < 3; ++i) spectra.push_back({300.0, 1, {{100.0, 100}, {250.0 + i, 30}}});
+    const auto index = IndexOf(spectra);
+    for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kNeutralLoss}) {
+      SCOPED_TRACE(testing::Message() << "two workers, kind " << static_cast<int>(kind));
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor = {0, false};
+      request.maxHits = 5;
+      request.threads = 2;
+      const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+      // The fixture as meant: the three of the lower sum first, by far.
+      ASSERT_EQ(scan.size(), 2 * kCrowded + 3);
+      ASSERT_EQ(scan[0].spectrum, TandemIndex::kBlockSpectra + kCrowded);
+      ASSERT_GT(scan[2].score, scan[3].score + 0.1);
+      ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+    }
+  }
+  {
+    // Spectra of precursor p pair the query's peak at p - 200 moved by 300 - p; the last
+    // five are the nearest. More of them than four times the 4,000 a hybrid query of few
+    // peaks takes at first.
+    constexpr size_t kTied = 17000;
+    std::vector<TandemSpectrumIn> spectra;
+    for (size_t s = 0; s < kTied; ++s) {
+      const double precursor = s + 5 < kTied ? 320.0 + 0.0001 * static_cast<double>(s) : 310.0 + static_cast<double>(kTied - s);
+      spectra.push_back({precursor, 1, {{precursor - 200, 100}}});
+    }
+    const auto index = IndexOf(spectra);
+    TandemRequest request;
+    request.kind = TandemKind::kHybrid;
+    request.precursor = {0, false};
+    request.maxHits = 5;
+    request.threads = 1;
+    const std::vector<Scanned> scan = ScoreEveryOne(*index, query, request);
+    // The fixture as meant: every spectrum at 0.5, the five nearest first.
+    ASSERT_EQ(scan.size(), kTied);
+    ASSERT_EQ(scan.front().score, 0.5);
+    ASSERT_EQ(scan.back().score, 0.5);
+    ASSERT_EQ(scan.front().spectrum, kTied - 1);
+    ExpectHitsOfTheScan(SearchOne(*index, query, request), scan, 5);
+  }
+}
+
 TEST(TandemSearch, HybridSearchFindsPairsMovedToTheEdgeOfTheTolerance) {
   // Public spectra give m/z to 0.0001, so a pair often lies exactly at the tolerance. The
   // pairing moves a library peak by the difference of the precursors, the fragment index
