@@ -1347,7 +1347,7 @@ struct OpenSearch {
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     std::vector<TandemPairScratch*> scratches(static_cast<size_t>(team.members()), nullptr);
     std::atomic<size_t> next{0};
-    team.Run([&](int member) {
+    const auto sumBlocks = [&](int member) {
       TandemPairScratch& own = ThreadPairScratch();
       scratches[static_cast<size_t>(member)] = &own;
       if (own.sums.size() != TandemIndex::kBlockSpectra) own.sums.assign(TandemIndex::kBlockSpectra, 0.0f);  // left at zero
@@ -1361,7 +1361,12 @@ struct OpenSearch {
       own.cutBins.fill(0);
       for (size_t b; (b = next.fetch_add(1)) < blocks;) SumBlock(b, own, kernels, guessing, leastSum);
       if (team.members() > 1) CountBest(own);
-    });
+    };
+    // A member that wakes once every block is taken has nothing to add, and the run does
+    // not wait for it: on eight processors 3 to 7 % of the open searches waited for such a
+    // member, up to a few milliseconds.
+    team.Run(sumBlocks, WorkerTeam::Join::kInTime);
+    std::erase(scratches, nullptr);  // the members that came too late
     TandemPairScratch& caller = *scratches[0];
     guessed = caller.guessed;
     leftUnder = caller.leftUnder;
