@@ -1611,6 +1611,12 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
     out.status = SearchStatus::kCancelled;
     return out;
   }
+  // The workers of the open searches, asleep since the last search, wake while the query is
+  // prepared: on eight processors the last of them joined the sums phase of one search in
+  // ten 140 to 200 us after the caller began it, and 70 to 80 us with the alert.
+  if (!window) {
+    if (const std::unique_ptr<WorkerTeam>& team = ThreadPairScratch().team) team->Alert();
+  }
   std::vector<Ranked> ranked;
   OpenSearch::Kept kept;  // the best scores of the open searches so far
   const int count = static_cast<int>(indexes.size());
