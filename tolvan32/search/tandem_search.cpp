@@ -1469,8 +1469,12 @@ struct OpenSearch {
     const auto keep = [&](const std::optional<Ranked>& r) {
       if (!r) return;
       hits.push_back(*r);
-      kept.push(r->score);
-      if (kept.size() > maxHits) kept.pop();
+      // A score at or under the weakest of `maxHits` kept would go in and straight out
+      // again: a query whose candidates tie at the bar takes thousands of them.
+      if (kept.size() < maxHits || (maxHits > 0 && r->score > kept.top())) {
+        kept.push(r->score);
+        if (kept.size() > maxHits) kept.pop();
+      }
     };
     if (team.members() == 1) {
       // One thread scores none past the first candidate that cannot reach them.
