@@ -1394,16 +1394,15 @@ struct OpenSearch {
     if (i + kAhead < to) index.PrefetchPeaks(SpectrumOf(best[i + kAhead]));
   }
 
-  // The hits of this index, scored while they can reach the best `maxHits` scores kept
-  // (those of the indexes searched before, and the new ones go in).
+  // The hits of this index into `hits`, scored while they can reach the best `maxHits`
+  // scores kept (those of the indexes searched before, and the new ones go in).
   using Kept = std::priority_queue<double, std::vector<double>, std::greater<double>>;  // the weakest on top
-  std::vector<Ranked> Run(Kept& kept) {
+  void Run(Kept& kept, std::vector<Ranked>& hits) {
     TandemPairScratch& caller = ThreadPairScratch();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     WorkerTeam& team =
         TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)),
                                                                 1, std::max<size_t>(blocks, 1))));
-    std::vector<Ranked> hits;
     FindKeyWindows();
     candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
     // Sums overshoot the pairing where two library peaks lie in one query key's window, and
@@ -1432,7 +1431,7 @@ struct OpenSearch {
       // stops long before the last of 1,600 or 6,400, and a round after the first need not
       // order again those the round before scored.
       LazyOrder best(Candidates(team, leastSum), caller.bestApart, scored);
-      if (ScoreCandidates(team, best, scored, kept, hits) || best.keys().size() < candidates) return hits;
+      if (ScoreCandidates(team, best, scored, kept, hits) || best.keys().size() < candidates) return;
       // Every candidate of this round was scored and reached the bar when it was, and the
       // last one scored left the bar at most kSumMargin over its sum: all of them reach
       // `leastSum` and come first in the next round.
@@ -1559,7 +1558,12 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
     out.status = SearchStatus::kCancelled;
     return out;
   }
-  std::vector<Ranked> ranked;
+  // Kept from search to search: a query whose candidates tie at the bar lists ten thousand
+  // hits and more, and memory of that size taken afresh for every search came from the
+  // system page by page, while the scores were taken in on the one thread that takes them.
+  thread_local std::vector<Ranked> listed;
+  std::vector<Ranked>& ranked = listed;
+  ranked.clear();
   OpenSearch::Kept kept;  // the best scores of the open searches so far
   const int count = static_cast<int>(indexes.size());
   for (int k = 0; k < count; ++k) {
@@ -1573,12 +1577,7 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
       }
     } else if (!q.mz.empty()) {
       OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
-      std::vector<Ranked> found = open.Run(kept);
-      if (ranked.empty()) {
-        ranked.swap(found);  // the usual single index: its hits are not copied
-      } else {
-        ranked.insert(ranked.end(), found.begin(), found.end());
-      }
+      open.Run(kept, ranked);
       if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
         out.status = SearchStatus::kCancelled;
       }
