@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <numeric>
+#include <utility>
 
 namespace tolvan32::search {
 
@@ -128,8 +129,49 @@ void SortByTopBits(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, st
   keys.swap(apart);
 }
 
+namespace {
+
+// A bucket of more keys than this is sorted by counting passes over the bits in which its
+// keys differ (SortByDifferingBits). A query whose candidates' sums tie (a hybrid query of
+// one peak, thousands of one-peak spectra) has thousands of keys in one bucket: std::sort
+// took a few hundred microseconds over them, on the thread that takes the scores in order
+// while the others score.
+constexpr size_t kCountedSortAbove = 256;
+
+// Sorts [first, last) by the bits in which the keys differ (the others are the same in all
+// of them), 11 a pass from the lowest, each pass keeping the order of the one before.
+// `apart` is work memory.
+void SortByDifferingBits(uint64_t* first, uint64_t* last, std::vector<uint64_t>& apart) {
+  constexpr int kDigitBits = 11;
+  constexpr size_t kDigits = size_t{1} << kDigitBits;
+  const auto n = static_cast<size_t>(last - first);
+  uint64_t all = ~uint64_t{0}, any = 0;
+  for (const uint64_t* k = first; k != last; ++k) {
+    all &= *k;
+    any |= *k;
+  }
+  const uint64_t differ = all ^ any;
+  if (differ == 0) return;  // all equal
+  apart.resize(n);
+  uint64_t* from = first;
+  uint64_t* to = apart.data();
+  std::array<uint32_t, kDigits> starts;
+  for (int low = std::countr_zero(differ), end = static_cast<int>(std::bit_width(differ)); low < end; low += kDigitBits) {
+    const auto digit = [low](uint64_t key) { return static_cast<size_t>((key >> low) & (kDigits - 1)); };
+    starts.fill(0);
+    for (size_t i = 0; i < n; ++i) ++starts[digit(from[i])];
+    uint32_t at = 0;
+    for (uint32_t& start : starts) at += std::exchange(start, at);
+    for (size_t i = 0; i < n; ++i) to[starts[digit(from[i])]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + n, first);
+}
+
+}  // namespace
+
 LazyOrder::LazyOrder(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, size_t aside, size_t keep)
-    : keys_(keys) {
+    : keys_(keys), apart_(apart) {
   buckets_.LayOut(keys_, apart);
   if (keys_.size() > keep) {
     if (keep > 0) buckets_.Place(keys_, keep - 1);
@@ -148,7 +190,11 @@ void LazyOrder::Reach(size_t count) {
   while (ordered_ < count) {
     bucket_ = buckets_.BucketAt(ordered_, bucket_);
     const size_t end = buckets_.Start(bucket_ + 1);
-    std::sort(keys_.begin() + static_cast<std::ptrdiff_t>(ordered_), keys_.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end - ordered_ > kCountedSortAbove) {
+      SortByDifferingBits(keys_.data() + ordered_, keys_.data() + end, apart_);
+    } else {
+      std::sort(keys_.begin() + static_cast<std::ptrdiff_t>(ordered_), keys_.begin() + static_cast<std::ptrdiff_t>(end));
+    }
     ordered_ = end;
   }
 }

@@ -60,7 +60,8 @@ class LazyOrder {
  public:
   // Lays `keys` out, keeps the smallest `keep` of them (as KeepSmallest, from the same
   // buckets) and puts the smallest `aside` first, in no order (those already dealt with);
-  // the others follow, to be ordered by Reach. Keeps the reference to `keys`.
+  // the others follow, to be ordered by Reach. Keeps the references to `keys` and to
+  // `apart`, which stays its work memory.
   LazyOrder(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, size_t aside,
             size_t keep = std::numeric_limits<size_t>::max());
   // Orders at least keys [aside, count) (all, if fewer).
@@ -69,6 +70,7 @@ class LazyOrder {
 
  private:
   std::vector<uint64_t>& keys_;
+  std::vector<uint64_t>& apart_;  // work memory of the sorts of large buckets
   KeyBuckets buckets_;
   size_t ordered_ = 0;  // keys_[aside, ordered_) are in order
   size_t bucket_ = 0;   // the bucket of keys_[ordered_]

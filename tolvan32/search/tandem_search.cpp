@@ -1433,16 +1433,15 @@ struct OpenSearch {
     if (i + kAhead < to) index.PrefetchPeaks(SpectrumOf(best[i + kAhead]));
   }
 
-  // The hits of this index, scored while they can reach the best `maxHits` scores kept
-  // (those of the indexes searched before, and the new ones go in).
+  // The hits of this index into `hits`, scored while they can reach the best `maxHits`
+  // scores kept (those of the indexes searched before, and the new ones go in).
   using Kept = std::priority_queue<double, std::vector<double>, std::greater<double>>;  // the weakest on top
-  std::vector<Ranked> Run(Kept& kept) {
+  void Run(Kept& kept, std::vector<Ranked>& hits) {
     TandemPairScratch& caller = ThreadPairScratch();
     const size_t blocks = (index.size() + TandemIndex::kBlockSpectra - 1) / TandemIndex::kBlockSpectra;
     WorkerTeam& team =
         TeamOf(caller.team, static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::clamp(request.threads, 1, 64)),
                                                                 1, std::max<size_t>(blocks, 1))));
-    std::vector<Ranked> hits;
     FindKeyWindows();
     candidates = std::max<size_t>(kOpenCandidates, static_cast<size_t>(request.maxHits) * 4);
     // Sums overshoot the pairing where two library peaks lie in one query key's window, and
@@ -1482,12 +1481,12 @@ struct OpenSearch {
       float leftUnder = 0;
       std::vector<uint64_t>& keys = Candidates(team, leastSum, leftUnder);
       LazyOrder best(keys, caller.bestApart, scored, std::max(Keep(), Reaching(keys, leftUnder)));
-      if (ScoreCandidates(team, best, scored, kept, hits)) return hits;
+      if (ScoreCandidates(team, best, scored, kept, hits)) return;
       // Every candidate of this round was scored and reached the bar when it was, and the
       // last one scored left the bar at most kSumMargin over its sum: all of them reach
       // `leastSum` and come first in the next round, which keeps more than them.
       leastSum = LeastSumOf(kept);
-      if (leftUnder <= leastSum) return hits;
+      if (leftUnder <= leastSum) return;
       scored = best.keys().size();
       do candidates *= 4;
       while (candidates <= scored);
@@ -1525,8 +1524,12 @@ struct OpenSearch {
     const auto keep = [&](const std::optional<Ranked>& r) {
       if (!r) return;
       hits.push_back(*r);
-      kept.push(r->score);
-      if (kept.size() > maxHits) kept.pop();
+      // A score at or under the weakest of `maxHits` kept would go in and straight out
+      // again: a query whose candidates tie at the bar takes thousands of them.
+      if (kept.size() < maxHits || (maxHits > 0 && r->score > kept.top())) {
+        kept.push(r->score);
+        if (kept.size() > maxHits) kept.pop();
+      }
     };
     if (team.members() == 1) {
       // One thread scores none past the first candidate that cannot reach them.
@@ -1617,7 +1620,12 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
   if (!window) {
     if (const std::unique_ptr<WorkerTeam>& team = ThreadPairScratch().team) team->Alert();
   }
-  std::vector<Ranked> ranked;
+  // Kept from search to search: a query whose candidates tie at the bar lists ten thousand
+  // hits and more, and memory of that size taken afresh for every search came from the
+  // system page by page, while the scores were taken in on the one thread that takes them.
+  thread_local std::vector<Ranked> listed;
+  std::vector<Ranked>& ranked = listed;
+  ranked.clear();
   OpenSearch::Kept kept;  // the best scores of the open searches so far
   const int count = static_cast<int>(indexes.size());
   for (int k = 0; k < count; ++k) {
@@ -1631,12 +1639,7 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
       }
     } else if (!q.mz.empty()) {
       OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
-      std::vector<Ranked> found = open.Run(kept);
-      if (ranked.empty()) {
-        ranked.swap(found);  // the usual single index: its hits are not copied
-      } else {
-        ranked.insert(ranked.end(), found.begin(), found.end());
-      }
+      open.Run(kept, ranked);
       if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
         out.status = SearchStatus::kCancelled;
       }
