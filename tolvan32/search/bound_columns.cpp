@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "tolvan32/search/huge_pages.h"
+
 namespace tolvan32::search {
 
 size_t BoundColumns::memoryBytes() const {
@@ -31,6 +33,9 @@ BoundColumns ColumnsOf(const StoredPeaks& peaks, size_t spectra, uint16_t floor,
   }
   const size_t width = columns.mz.size();
   // Counting passes: the size of every column of every block, then the entries in place.
+  // The bound pass reads its columns' entries from anywhere in these arrays (tens of
+  // megabytes a query at a million spectra), so they lie in 2 MB pages as the index's do.
+  ReserveInHugePages(columns.start, columns.blocks() * width + 1);
   columns.start.assign(columns.blocks() * width + 1, 0);
   auto forEachKept = [&](auto&& put) {
     for (size_t s = 0; s < spectra; ++s) {
@@ -43,6 +48,7 @@ BoundColumns ColumnsOf(const StoredPeaks& peaks, size_t spectra, uint16_t floor,
   };
   forEachKept([&](size_t, size_t column, uint16_t, uint16_t) { ++columns.start[column + 1]; });
   for (size_t c = 1; c < columns.start.size(); ++c) columns.start[c] += columns.start[c - 1];
+  ReserveInHugePages(columns.entries, columns.start.back());
   columns.entries.resize(columns.start.back());
   std::vector<uint64_t> next(columns.start.begin(), columns.start.end() - 1);
   forEachKept([&](size_t s, size_t column, uint16_t relative, uint16_t stored) {
@@ -57,6 +63,7 @@ BoundColumns ColumnsOf(const StoredPeaks& peaks, size_t spectra, uint16_t floor,
   // A column holds at most one entry a spectrum, so a part's start fits 16 bits.
   static_assert(BoundColumns::kBlockSpectra <= 65535);
   constexpr size_t kSplits = BoundColumns::kParts - 1;
+  ReserveInHugePages(columns.partStart, columns.blocks() * width * kSplits);
   columns.partStart.resize(columns.blocks() * width * kSplits);
   for (size_t column = 0; column < columns.blocks() * width; ++column) {
     const uint32_t* const columnBegin = columns.entries.data() + columns.start[column];

@@ -266,13 +266,23 @@ class RankedWalk {
 // The bar a hit must reach to enter the hit list of a full scan, shared by its workers: the
 // `keep`-th best match among the spectra any of them has scored so far. A spectrum whose
 // bound is under it cannot enter the list, whichever worker holds the hits above it.
+// The worker that counts a hit raises the bar at once: hits are few (about 150 of the 3,800
+// spectra a query scores at a million spectra), and raising the bar every 16 spectra scored
+// instead read the counts over it each time, on lines the other workers write, whether
+// anything had been counted or not, and left the bar that many spectra late.
 class SharedEntry {
  public:
   explicit SharedEntry(size_t keep) : bar_(keep == 0 ? kMatchScale + 1 : 0), keep_(keep) {
     for (auto& c : counts_) c.store(0, std::memory_order_relaxed);
   }
-  void Count(int32_t match) { counts_[static_cast<size_t>(std::clamp(match, 0, kMatchScale))].fetch_add(1, std::memory_order_relaxed); }
-  // Raises the bar to what the counts so far allow.
+  // Counts the match of a spectrum just scored (each spectrum once), and raises the bar.
+  void Count(int32_t match) {
+    counts_[static_cast<size_t>(std::clamp(match, 0, kMatchScale))].fetch_add(1, std::memory_order_relaxed);
+    // Under `keep` hits there is no bar to find, and looking would read every count.
+    if (counted_.fetch_add(1, std::memory_order_relaxed) + 1 >= keep_) Refresh();
+  }
+  // Raises the bar to what the counts this thread sees allow. A count it does not see yet
+  // only leaves the bar lower than it could be (the worker that counted it raises it too).
   void Refresh() {
     size_t seen = 0;
     for (int32_t v = kMatchScale; v > bar(); --v) {
@@ -291,7 +301,8 @@ class SharedEntry {
   // apart from the counts.
   alignas(64) std::atomic<int32_t> bar_;
   size_t keep_;
-  alignas(64) std::array<std::atomic<uint32_t>, kMatchScale + 1> counts_;
+  alignas(64) std::atomic<size_t> counted_{0};
+  std::array<std::atomic<uint32_t>, kMatchScale + 1> counts_;
 };
 
 // The tranches of a bounded full scan: ranges [low, high) of bound values from the top,
@@ -499,6 +510,9 @@ struct FullScan {
         return;
       }
       if (step != Step::kBounds) tranches.Passed();
+      // Past the barrier every member's counts are in sight: the next tranche starts at the
+      // bar they all allow.
+      entry.Refresh();
       step = !stop.load(std::memory_order_relaxed) && tranches.Plan(entry.bar()) ? Step::kGather : Step::kDone;
     };
     TeamBarrier sync(team);
@@ -577,13 +591,12 @@ struct FullScan {
               next = ranked.size();  // the bounds after it are no higher: no one goes on
               break;
             }
+            ++scored;
             if (scorer.Score(walk.SpectrumAt(i), hit, needed)) {
               local.Offer(hit);
               entry.Count(hit.match);
             }
-            if (++scored % RankedWalk::kBatch == 0) entry.Refresh();
           }
-          entry.Refresh();
           scoredInFull += scored;
           int reported = -1;
           if (Report(member, to - 1, reported)) stop = true;
