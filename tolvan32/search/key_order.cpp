@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -138,26 +139,26 @@ namespace {
 // while the others score.
 constexpr size_t kCountedSortAbove = 256;
 
-// Sorts [first, last) by the bits in which the keys differ (the others are the same in all
-// of them), 11 a pass from the lowest, each pass keeping the order of the one before.
-// `apart` is work memory.
-void SortByDifferingBits(uint64_t* first, uint64_t* last, std::vector<uint64_t>& apart) {
+}  // namespace
+
+template <typename T>
+void SortByDifferingBits(T* first, T* last, std::vector<T>& apart) {
   constexpr int kDigitBits = 11;
   constexpr size_t kDigits = size_t{1} << kDigitBits;
   const auto n = static_cast<size_t>(last - first);
-  uint64_t all = ~uint64_t{0}, any = 0;
-  for (const uint64_t* k = first; k != last; ++k) {
+  T all = std::numeric_limits<T>::max(), any = 0;
+  for (const T* k = first; k != last; ++k) {
     all &= *k;
     any |= *k;
   }
-  const uint64_t differ = all ^ any;
+  const T differ = all ^ any;
   if (differ == 0) return;  // all equal
   apart.resize(n);
-  uint64_t* from = first;
-  uint64_t* to = apart.data();
+  T* from = first;
+  T* to = apart.data();
   std::array<uint32_t, kDigits> starts;
   for (int low = std::countr_zero(differ), end = static_cast<int>(std::bit_width(differ)); low < end; low += kDigitBits) {
-    const auto digit = [low](uint64_t key) { return static_cast<size_t>((key >> low) & (kDigits - 1)); };
+    const auto digit = [low](T key) { return static_cast<size_t>((key >> low) & (kDigits - 1)); };
     starts.fill(0);
     for (size_t i = 0; i < n; ++i) ++starts[digit(from[i])];
     uint32_t at = 0;
@@ -168,7 +169,8 @@ void SortByDifferingBits(uint64_t* first, uint64_t* last, std::vector<uint64_t>&
   if (from != first) std::copy(from, from + n, first);
 }
 
-}  // namespace
+template void SortByDifferingBits(uint32_t*, uint32_t*, std::vector<uint32_t>&);
+template void SortByDifferingBits(uint64_t*, uint64_t*, std::vector<uint64_t>&);
 
 LazyOrder::LazyOrder(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, size_t aside, size_t keep)
     : keys_(keys), apart_(apart) {

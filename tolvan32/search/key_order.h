@@ -55,6 +55,14 @@ void KeepSmallest(std::vector<uint64_t>& keys, size_t keep, std::vector<uint64_t
 // keys, go to std::sort. `apart` and `counts` are work memory.
 void SortByTopBits(std::vector<uint64_t>& keys, std::vector<uint64_t>& apart, std::vector<uint32_t>& counts);
 
+// Sorts [first, last) ascending by counting passes, 11 bits a pass from the lowest, over the
+// bits in which the values differ (the others are the same in all of them), each pass
+// keeping the order of the one before: for a few thousand values a comparison sort took
+// several times as long, on branches no predictor guesses. `apart` is work memory.
+// For uint32_t and uint64_t.
+template <typename T>
+void SortByDifferingBits(T* first, T* last, std::vector<T>& apart);
+
 // Keys put in ascending order a bucket at a time, as far as they are asked for.
 class LazyOrder {
  public:

@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include "tolvan32/search/key_order.h"
 #include "tolvan32/search/vector_kernels.h"
 
 namespace tolvan32::search {
@@ -148,23 +149,6 @@ uint64_t LeastOfBest(const std::vector<uint64_t>& keys, size_t want, const Risin
   const auto nth = tied.begin() + static_cast<std::ptrdiff_t>(want - 1 - above);
   std::nth_element(tied.begin(), nth, tied.end(), std::greater<uint64_t>());
   return *nth;
-}
-
-// Sorts positions below `limit` ascending, 11 bits a pass from the lowest, as many passes as
-// the positions have bits (two up to 4,194,304 spectra): for the few thousand candidates a
-// comparison sort took several times as long, on branches no predictor guesses.
-void SortPositions(std::vector<uint32_t>& positions, size_t limit) {
-  constexpr unsigned kDigitBits = 11;
-  std::vector<uint32_t> spare(positions.size());
-  for (unsigned shift = 0; shift == 0 || (shift < 32 && (limit - 1) >> shift != 0); shift += kDigitBits) {
-    std::array<uint32_t, size_t{1} << kDigitBits> place{};
-    const auto digit = [shift](uint32_t x) { return (x >> shift) & ((1u << kDigitBits) - 1); };
-    for (uint32_t x : positions) ++place[digit(x)];
-    uint32_t before = 0;
-    for (uint32_t& p : place) before += std::exchange(p, before);
-    for (uint32_t x : positions) spare[place[digit(x)]++] = x;
-    positions.swap(spare);
-  }
 }
 
 }  // namespace
@@ -353,7 +337,10 @@ std::vector<uint32_t> PresearchCandidates(const SearchIndex& index, const Prepar
   std::vector<uint32_t> candidates;
   candidates.reserve(keys.size());
   for (uint64_t k : keys) candidates.push_back(0xFFFFFFFFu - static_cast<uint32_t>(k & 0xFFFFFFFFu));
-  if (!std::is_sorted(candidates.begin(), candidates.end())) SortPositions(candidates, n);
+  if (!std::is_sorted(candidates.begin(), candidates.end())) {
+    std::vector<uint32_t> apart;
+    SortByDifferingBits(candidates.data(), candidates.data() + candidates.size(), apart);
+  }
   return candidates;
 }
 
