@@ -84,6 +84,8 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
     workingFolder_.clear();
     return false;
   }
+  // What writes killed midway (a crash, a kill at exit) left there would stay for ever.
+  platform::RemoveStaleTemporaryFiles(workingFolder_);
 
   profilePath_ = platform::ProgramProfilePath(workingFolder_, "tolvan");
   const platform::Profile profile(profilePath_);
@@ -116,6 +118,9 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
 
   started_ = true;
   if (services_.startHandOverDelivery) services_.startHandOverDelivery(*this);
+  // Asked only now that later starts' requests are taken: a caller waiting for its answer
+  // is served while the question waits for the user.
+  if (libraryWarningDue_) WarnAboutWrongLibraries();
   return true;
 }
 
@@ -147,7 +152,7 @@ bool CTolvanApp::OpenSession(const LibraryList& savedLibraries) {
   if (!failed.empty()) {
     // A caller waiting for its answer must never wait on the question: the log says it.
     if (Unattended()) LogLibraryWarning(failed);
-    else WarnAboutWrongLibraries(failed);
+    else libraryWarningDue_ = LibraryWarningDue(failed, settings_.wrongLibraries, settings_.displayWarning);
   }
   settings_.wrongLibraries = JoinWithBars(failed);
   return true;
@@ -171,8 +176,8 @@ bool CTolvanApp::LibraryWarningDue(const std::vector<std::string>& failed, const
   return false;
 }
 
-void CTolvanApp::WarnAboutWrongLibraries(const std::vector<std::string>& failed) {
-  if (!LibraryWarningDue(failed, settings_.wrongLibraries, settings_.displayWarning)) return;
+void CTolvanApp::WarnAboutWrongLibraries() {
+  libraryWarningDue_ = false;
   if (!services_.displayLibraryWarning) return;
   const fs::path log = workingFolder_ / std::string(AppString(kStringLibraryTestLog));
   settings_.displayWarning = services_.displayLibraryWarning(log, settings_.displayWarning);

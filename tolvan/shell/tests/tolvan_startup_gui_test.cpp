@@ -88,6 +88,38 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
   next.ExitInstance();
 }
 
+// A damaged library makes a user's start ask whether to show the library test's warnings.
+// A request that a later start hands over while the question waits (here "/MW=180", as an
+// instrument's program would while the operator is away) is answered at once, not when the
+// question is.
+TEST_F(TolvanStartupGui, AHandedOverRequestIsAnsweredWhileTheStartUpQuestionWaits) {
+  const std::filesystem::path broken = libs_ / "broken";
+  std::filesystem::create_directories(broken);
+  for (const char* file : {"FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU"}) {
+    testing_support::WriteTextFile(broken / file, "");
+  }
+  const std::filesystem::path ready = work_ / "MWReady.txt";
+  bool asked = false;
+  bool answeredMeanwhile = false;
+  WhenModal([&](QWidget* question) {
+    asked = true;
+    {
+      CTolvanApp later(TolvanAppServices{}, program_);
+      QtTolvanShell laterShell(later, instances_);
+      EXPECT_FALSE(later.InitInstance(std::vector<std::string>{"/MW=180"})) << "handed over";
+      later.ExitInstance();
+    }
+    answeredMeanwhile = ProcessEventsUntil([&] { return std::filesystem::exists(ready); }, 10000);
+    question->close();
+  });
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_TRUE(asked) << "the question came up";
+  EXPECT_TRUE(answeredMeanwhile) << "the request waited for the question";
+  EXPECT_TRUE(testing_support::ReadTextFile(ready).starts_with("MW=180\t"));
+  tolvan.Close();
+}
+
 }  // namespace
 
 }  // namespace tolvan
