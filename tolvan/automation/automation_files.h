@@ -22,11 +22,11 @@
 // that group may change what the folder holds anyway. But then a group member may have
 // written the request, so it may name only what the group could reach itself: the locator
 // (when "AUTOIMP.MSD" may be written by the group) and the spectra file (when either may)
-// must lie in the working folder, where no link is followed. They are read only when small (a FIFO or a device in their
-// place is refused without blocking), and their paths are read as UTF-8 when they are valid
-// UTF-8, else as Windows-1252. Files the callers write are found without regard to case;
-// the files written here that a caller waits for appear whole (written to a temporary name
-// and renamed).
+// must lie in the working folder, where no link is followed. They are read only when small
+// (a FIFO or a device in their place is refused without blocking), and their paths are read
+// as UTF-8 when they are valid UTF-8, else as Windows-1252. Files the callers write are
+// found without regard to case; the files written here that a caller waits for appear whole
+// (written to a temporary name and renamed).
 
 #include <cstdint>
 #include <filesystem>
