@@ -91,8 +91,8 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
 // A damaged library makes a user's start ask whether to show the library test's warnings.
 // A request that a later start hands over while the question waits (here "/MW=180", as an
 // instrument's program would while the operator is away) is answered at once, not when the
-// question is.
-TEST_F(TolvanStartupGui, AHandedOverRequestIsAnsweredWhileTheStartUpQuestionWaits) {
+// question is; and likewise while any other dialog is open.
+TEST_F(TolvanStartupGui, AHandedOverRequestIsAnsweredWhileAQuestionWaits) {
   const std::filesystem::path broken = libs_ / "broken";
   std::filesystem::create_directories(broken);
   for (const char* file : {"FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU"}) {
@@ -117,6 +117,23 @@ TEST_F(TolvanStartupGui, AHandedOverRequestIsAnsweredWhileTheStartUpQuestionWait
   EXPECT_TRUE(asked) << "the question came up";
   EXPECT_TRUE(answeredMeanwhile) << "the request waited for the question";
   EXPECT_TRUE(testing_support::ReadTextFile(ready).starts_with("MW=180\t"));
+
+  // So is one handed over while any other dialog of the running program is open.
+  std::filesystem::remove(ready);
+  answeredMeanwhile = false;
+  WhenModal([&](QWidget* about) {
+    {
+      CTolvanApp later(TolvanAppServices{}, program_);
+      QtTolvanShell laterShell(later, instances_);
+      EXPECT_FALSE(later.InitInstance(std::vector<std::string>{"/MW=78"}));
+      later.ExitInstance();
+    }
+    answeredMeanwhile = ProcessEventsUntil([&] { return std::filesystem::exists(ready); }, 10000);
+    about->close();
+  });
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kAbout));
+  EXPECT_TRUE(answeredMeanwhile) << "the request waited for the About box";
+  EXPECT_TRUE(testing_support::ReadTextFile(ready).starts_with("MW=78\t"));
   tolvan.Close();
 }
 
