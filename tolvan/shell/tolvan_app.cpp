@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "platform/utf16.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/search_history.h"
+#include "tolvan/base/message_sink.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 
@@ -105,6 +107,15 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
   savedLibraries.LoadFromProfile(profile);
   if (!OpenSession(savedLibraries)) return false;
 
+  // The start cannot fail from here on. Its messages (a damaged saved state, say) are held
+  // until later starts' requests are taken, so that no box stops a caller's request meanwhile.
+  std::optional<HeldMessageSink> held;
+  std::optional<ScopedMessageSink> holding;
+  if (!Unattended()) {
+    held.emplace(CurrentMessageSink());
+    holding.emplace(*held);
+  }
+
   if (StartFlagsResetSearchOptions(startFlags_)) ResetSearchOptions();
   if (services_.restoreSession) services_.restoreSession(savedLibraries);
 
@@ -118,8 +129,10 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
 
   started_ = true;
   if (services_.startHandOverDelivery) services_.startHandOverDelivery(*this);
-  // Asked only now that later starts' requests are taken: a caller waiting for its answer
-  // is served while the question waits for the user.
+  // Shown and asked only now that later starts' requests are taken: a caller waiting for
+  // its answer is served while a box or the question waits for the user.
+  holding.reset();
+  if (held) held->Release();
   if (libraryWarningDue_) WarnAboutWrongLibraries();
   return true;
 }

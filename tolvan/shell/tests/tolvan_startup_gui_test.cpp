@@ -7,10 +7,14 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <functional>
+#include <string>
+
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/shell/ui/qt_message_sink.h"
 #include "tolvan/shell/ui/qt_tolvan_shell.h"
 #include "tolvan/shell/tests/road_fixture.h"
 
@@ -88,53 +92,73 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
   next.ExitInstance();
 }
 
-// A damaged library makes a user's start ask whether to show the library test's warnings.
-// A request that a later start hands over while the question waits (here "/MW=180", as an
-// instrument's program would while the operator is away) is answered at once, not when the
-// question is; and likewise while any other dialog is open.
-TEST_F(TolvanStartupGui, AHandedOverRequestIsAnsweredWhileAQuestionWaits) {
-  const std::filesystem::path broken = libs_ / "broken";
-  std::filesystem::create_directories(broken);
-  for (const char* file : {"FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU"}) {
-    testing_support::WriteTextFile(broken / file, "");
+// A later start of the program hands over "/MW=<weight>" (as an instrument's program would
+// while the operator is away) while `open` is up, and waits up to ten seconds for the answer;
+// then `open` is closed. Whether the answer came while it was open.
+bool AnsweredWhileOpen(const std::filesystem::path& program, const std::filesystem::path& instances,
+                       const std::filesystem::path& ready, int weight, QWidget* open) {
+  {
+    CTolvanApp later(TolvanAppServices{}, program);
+    QtTolvanShell laterShell(later, instances);
+    EXPECT_FALSE(later.InitInstance(std::vector<std::string>{"/MW=" + std::to_string(weight)})) << "handed over";
+    later.ExitInstance();
   }
-  const std::filesystem::path ready = work_ / "MWReady.txt";
-  bool asked = false;
-  bool answeredMeanwhile = false;
-  WhenModal([&](QWidget* question) {
-    asked = true;
-    {
-      CTolvanApp later(TolvanAppServices{}, program_);
-      QtTolvanShell laterShell(later, instances_);
-      EXPECT_FALSE(later.InitInstance(std::vector<std::string>{"/MW=180"})) << "handed over";
-      later.ExitInstance();
-    }
-    answeredMeanwhile = ProcessEventsUntil([&] { return std::filesystem::exists(ready); }, 10000);
-    question->close();
-  });
-  RunningTolvan tolvan(program_, instances_, messages_);
-  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-  EXPECT_TRUE(asked) << "the question came up";
-  EXPECT_TRUE(answeredMeanwhile) << "the request waited for the question";
-  EXPECT_TRUE(testing_support::ReadTextFile(ready).starts_with("MW=180\t"));
+  const bool answered = ProcessEventsUntil([&] { return std::filesystem::exists(ready); }, 10000);
+  open->close();
+  return answered && testing_support::ReadTextFile(ready).starts_with("MW=" + std::to_string(weight) + "\t");
+}
 
-  // So is one handed over while any other dialog of the running program is open.
-  std::filesystem::remove(ready);
-  answeredMeanwhile = false;
-  WhenModal([&](QWidget* about) {
-    {
-      CTolvanApp later(TolvanAppServices{}, program_);
-      QtTolvanShell laterShell(later, instances_);
-      EXPECT_FALSE(later.InitInstance(std::vector<std::string>{"/MW=78"}));
-      later.ExitInstance();
-    }
-    answeredMeanwhile = ProcessEventsUntil([&] { return std::filesystem::exists(ready); }, 10000);
-    about->close();
-  });
-  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kAbout));
-  EXPECT_TRUE(answeredMeanwhile) << "the request waited for the About box";
-  EXPECT_TRUE(testing_support::ReadTextFile(ready).starts_with("MW=78\t"));
-  tolvan.Close();
+// A user's start asks a question (a damaged library: whether to show the library test's
+// warnings) or shows a box (a damaged saved state). A request handed over meanwhile is
+// answered at once, not when the question is; and so is one handed over while any other
+// dialog of the running program is open.
+TEST_F(TolvanStartupGui, AHandedOverRequestIsAnsweredWhileAQuestionWaits) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* className;  // of what comes up
+  };
+  const Case cases[] = {
+      {"a library that fails its test",
+       [this] {
+         std::filesystem::create_directories(libs_ / "broken");
+         for (const char* file : {"FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU"}) {
+           testing_support::WriteTextFile(libs_ / "broken" / file, "");
+         }
+       },
+       "corvash::CDlgWarning"},
+      {"a damaged saved state",
+       [this] {
+         std::filesystem::remove_all(libs_ / "broken");
+         testing_support::WriteTextFile(work_ / "TOLVAN.SPL", std::string(3000, '\x22'));
+       },
+       "QMessageBox"},
+  };
+  const std::filesystem::path ready = work_ / "MWReady.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    std::filesystem::remove(ready);
+    QtMessageSink boxes;
+    ScopedMessageSink shown(boxes);
+    std::string seen;
+    bool answered = false;
+    WhenModal([&](QWidget* question) {
+      seen = question->metaObject()->className();
+      answered = AnsweredWhileOpen(program_, instances_, ready, 180, question);
+    });
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    EXPECT_EQ(seen, c.className);
+    EXPECT_TRUE(answered) << "the request waited for the question";
+
+    std::filesystem::remove(ready);
+    answered = false;
+    WhenModal([&](QWidget* about) { answered = AnsweredWhileOpen(program_, instances_, ready, 78, about); });
+    ASSERT_TRUE(tolvan.Main()->RunCommand(command::kAbout));
+    EXPECT_TRUE(answered) << "the request waited for the About box";
+    tolvan.Close();
+  }
 }
 
 }  // namespace
