@@ -68,7 +68,9 @@ extern "C" int32_t GetComment(int32_t spectrumNumber, const char16_t* currentCom
 extern "C" int32_t DisplayWarning(const char16_t* logFile, int32_t showAgain) {
   try {
     if (!corvash::OnGuiThread()) return showAgain != 0 ? 1 : 0;
-    corvash::CDlgWarning dialog(showAgain != 0);
+    // Owned by the program's window, so that it stays in front of it (the question may come
+    // once that window is up).
+    corvash::CDlgWarning dialog(showAgain != 0, corvash::SafeOwnerWindow());
     if (dialog.exec() == QDialog::Accepted) corvash::ShowLogInViewer(corvash::QStringFromUtf16(logFile));
     return dialog.ShowAgain() ? 1 : 0;
   } catch (...) {

@@ -1,12 +1,15 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,10 +156,89 @@ bool IsPrivateFolderChain(const std::filesystem::path& folder, std::string* erro
   }
 }
 
+std::optional<std::filesystem::path> FindProgramFile(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  std::error_code ec;
+  if (name.find('/') != std::string_view::npos) {
+    const auto path = std::filesystem::absolute(std::filesystem::path(std::string(name)), ec);
+    if (ec || !std::filesystem::exists(path, ec)) return std::nullopt;
+    return path;
+  }
+  const char* searched = std::getenv("PATH");
+  const std::string_view folders = searched != nullptr ? searched : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t from = 0; from <= folders.size();) {
+    size_t to = folders.find(':', from);
+    if (to == std::string_view::npos) to = folders.size();
+    // An empty entry is the current folder, as the shell has it.
+    const std::string folder(to == from ? std::string_view(".") : folders.substr(from, to - from));
+    const auto candidate = std::filesystem::absolute(std::filesystem::path(folder) / std::string(name), ec);
+    if (!ec && std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    from = to + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem::path& program, std::string* error) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(program, ec);
+  struct stat st {};
+  if (ec || ::lstat(real.c_str(), &st) != 0) {
+    SetError(error, "cannot examine " + program.string() + ": " + (ec ? ec.message() : std::strerror(errno)));
+    return std::nullopt;
+  }
+  const std::string named = real == program ? program.string() : program.string() + " (" + real.string() + ")";
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, named + " is not a regular file");
+    return std::nullopt;
+  }
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    SetError(error, named + " belongs to another user");
+    return std::nullopt;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    SetError(error, named + " may be written by other users");
+    return std::nullopt;
+  }
+  if (!IsPrivateFolderChain(real.parent_path(), error)) return std::nullopt;
+  return real;
+}
+
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+OpenedFile::~OpenedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string OpenedFile::ReopenPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+namespace {
+
+// What mkstemp puts in place of "XXXXXX".
+bool IsMkstempSuffix(std::string_view text) {
+  if (text.size() != 6) return false;
+  for (const char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool IsDecimal(std::string_view text) {
+  return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string* error,
                          std::optional<unsigned> permissions) {
   const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-  std::string tmpl = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::string tmpl =
+      (folder / ("." + file.filename().string() + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {
     SetError(error, "cannot create a file in " + folder.string() + ": " + std::strerror(errno));
@@ -203,6 +285,38 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   SetError(error, "cannot write " + file.string() + ": " + std::strerror(ok ? errno : savedErrno));
   ::unlink(tmpl.c_str());
   return false;
+}
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
+  using Clock = std::chrono::system_clock;
+  const auto now = Clock::now();
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // ".<file>.<pid>.XXXXXX", or ".<file>.XXXXXX" as earlier versions named it.
+    if (name.size() < 9 || name.front() != '.' || name[name.size() - 7] != '.') continue;
+    if (!IsMkstempSuffix(std::string_view(name).substr(name.size() - 6))) continue;
+    const std::string_view stem = std::string_view(name).substr(1, name.size() - 8);
+    const size_t dot = stem.rfind('.');
+    const bool numbered = dot != std::string_view::npos && dot > 0 && IsDecimal(stem.substr(dot + 1));
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const auto changed = Clock::from_time_t(st.st_mtime);
+    bool stale = false;
+    if (numbered) {
+      const long pid = std::strtol(std::string(stem.substr(dot + 1)).c_str(), nullptr, 10);
+      const bool running = pid == ::getpid() ||
+                           (pid > 0 && pid <= INT32_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM));
+      stale = !running && now - changed > std::chrono::minutes(1);
+    } else {
+      // Only beside the file it was to replace: other hidden files of that shape are not ours.
+      stale = std::filesystem::is_regular_file(folder / std::string(stem), ec) && now - changed > std::chrono::hours(1);
+      ec.clear();
+    }
+    if (stale && ::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 std::filesystem::path TemporaryFileName(const std::filesystem::path& file) {

@@ -1,12 +1,14 @@
 #pragma once
 // File services: case-insensitive lookup of files that other programs write, whole-file
-// reads, bounded reads of request files that never block, atomic replacement, the
-// working-folder rule and the checks that a file or a folder chain is the user's alone.
+// reads, bounded reads of request files that never block, atomic replacement and the
+// removal of what killed writers left, the working-folder rule, and the checks that a file,
+// a folder chain or a program is the user's alone.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -45,12 +47,52 @@ bool IsUsersOwnFile(const RegularFileRead& read, const std::filesystem::path& fi
 // what they do not own. False with the reason in `error` otherwise.
 bool IsPrivateFolderChain(const std::filesystem::path& folder, std::string* error = nullptr);
 
+// The program file a command line names: a name holding a '/' as it is (relative to the
+// current folder), else the first executable regular file of that name in the folders of
+// $PATH, as the program would be started. nullopt when there is none.
+std::optional<std::filesystem::path> FindProgramFile(std::string_view name);
+
+// The program file `program` with its links resolved, when it may be started on this
+// user's behalf: a regular file of this user or of the superuser that neither group nor
+// others may write, in a folder chain no other user can change (IsPrivateFolderChain).
+// Otherwise another user could have put code of theirs there: nullopt with the reason in
+// `error`. Start the path returned, which is the file that was judged.
+std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem::path& program,
+                                                           std::string* error = nullptr);
+
+// An open file descriptor that closes itself; it moves, never copies.
+class OpenedFile {
+ public:
+  OpenedFile() = default;
+  explicit OpenedFile(int fd) : fd_(fd) {}
+  OpenedFile(OpenedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OpenedFile& operator=(OpenedFile&& other) noexcept;
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  ~OpenedFile();
+  bool IsOpen() const { return fd_ >= 0; }
+  // A path that opens this very file again, whatever has become of its name since.
+  std::string ReopenPath() const;
+
+ private:
+  int fd_ = -1;
+};
+
 // Writes `bytes` to a temporary file in the same folder, flushes it and renames it over
 // `file`, so readers see the old or the new contents, never a part. False on failure
 // (the old file is then untouched).
 // With `permissions`, the new file gets exactly those bits instead.
+// The temporary file is ".<file>.<pid>.XXXXXX", so that one a killed writer left behind can
+// be told from one being written (RemoveStaleTemporaryFiles).
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          std::string* error = nullptr, std::optional<unsigned> permissions = std::nullopt);
+
+// Removes from `folder` the temporary files of WriteFileAtomically that writers killed
+// midway left: those of this user whose process no longer runs and that have not changed
+// for a minute, and the unnumbered ".<file>.XXXXXX" of earlier versions beside an existing
+// <file> after an hour. Files of other users and of running writers stay. Returns how
+// many were removed.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Files written whole go to "<file>.<pid>.<n>.tmp" first and are renamed over `file`: the
 // name is unique to the process and the write, so several processes writing one file never

@@ -97,6 +97,10 @@ std::string MolfileTextLine(std::string_view text) {
   return out;
 }
 
+// Bond types a record holds: connection-table types 1 to 8 (single, double, triple,
+// aromatic, single or double, single or aromatic, double or aromatic, any), less 1.
+constexpr int kRecordBondTypeCount = 8;
+
 // "M  CHG", "M  RAD" and "M  ISO" lines, at most eight entries a line.
 void PropertyLines(std::string& out, const char* tag, const std::vector<std::pair<int, int>>& entries) {
   for (size_t from = 0; from < entries.size(); from += 8) {
@@ -120,6 +124,14 @@ bool StructureToMolecule(const StructureRecord& record, ParsedMolecule& mol, std
   if (c.damaged) {
     error = "the structure record is damaged (its counts are beyond its arrays)";
     return false;
+  }
+  // A type beyond the eight a drawing knows would be written where no reader takes it.
+  for (int b = 0; b < c.bonds; ++b) {
+    if (record.bondType[b] >= kRecordBondTypeCount) {
+      error = "the structure record is damaged (bond " + std::to_string(b + 1) + " has the unknown type " +
+              std::to_string(record.bondType[b] + 1) + ")";
+      return false;
+    }
   }
   // Atoms are the distinct points, in the order they first appear.
   std::vector<int> atomOfPoint(static_cast<size_t>(c.points), 0);

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/testing/test_support.h"
 
@@ -95,6 +97,74 @@ TEST(Files, AtomicReplaceKeepsTheOldFileWhenTheWriteFails) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(platform::ReadWholeFile(file), before);
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"tolvan.ini"});
+}
+
+// A writer killed midway (here by the file-size limit's signal) leaves its temporary file,
+// named with its process id. The sweep at the next start removes it once that process is
+// gone and the file has not changed for a minute, and the unnumbered ones of earlier
+// versions beside their file after an hour; it keeps what a running writer or another user
+// owns, fresh files, and hidden files that only look alike.
+TEST(Files, StaleTemporaryFilesOfKilledWritersAreRemoved) {
+  TempDir dir;
+  const auto file = dir / "tolvan.ini";
+  WriteTextFile(file, "[MAIN]\r\n");
+  const int killed = testing_support::RunInChildProcess([&] {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    platform::WriteFileAtomically(file, std::string(100000, 'x'));
+    return 1;
+  });
+  ASSERT_EQ(killed, -1) << "the writer was to be killed by SIGXFSZ";
+  std::vector<std::string> entries = FolderEntries(dir.path());
+  ASSERT_EQ(entries.size(), 2u);
+  const std::string left = entries[0];  // ".tolvan.ini.<pid>.XXXXXX" sorts first
+  ASSERT_TRUE(left.starts_with(".tolvan.ini.")) << left;
+  const std::string deadPid = left.substr(12, left.rfind('.') - 12);
+  ASSERT_FALSE(deadPid.empty());
+  EXPECT_EQ(platform::RemoveStaleTemporaryFiles(dir.path()), 0) << "a fresh file may be another machine's write";
+
+  const auto age = [](const std::filesystem::path& path, int seconds) {
+    const timespec when{::time(nullptr) - seconds, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  };
+  const std::string live = ".tolvan.ini." + std::to_string(::getpid()) + ".Ab12Cd";
+  const std::string ofAnotherUser = ".tolvan.ini." + deadPid + ".Zz99Zz";
+  struct Case {
+    std::string name;
+    int ageSeconds;
+    bool removed;
+  } cases[] = {
+      {left, 120, true},
+      {live, 7200, false},                 // its writer runs
+      {".tolvan.ini.Xy78Zq", 7200, true},  // unnumbered, an hour old, beside its file
+      {".tolvan.ini.Rs45Tu", 600, false},  // unnumbered and younger
+      {".profile.backup", 7200, false},    // no "profile" beside it
+      {".TOLVAN.SPL." + deadPid + ".q1W2e3", 30, false},
+  };
+  for (const Case& c : cases) {
+    if (c.name != left) WriteTextFile(dir / c.name, "partial");
+    age(dir / c.name, c.ageSeconds);
+  }
+  std::filesystem::create_directory(dir / (".tolvan.ini." + deadPid + ".Dir123"));
+  age(dir / (".tolvan.ini." + deadPid + ".Dir123"), 7200);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    WriteTextFile(dir / ofAnotherUser, "theirs");
+    ASSERT_EQ(::chown((dir / ofAnotherUser).c_str(), 65534, 65534), 0);
+    age(dir / ofAnotherUser, 7200);
+  }
+  EXPECT_EQ(platform::RemoveStaleTemporaryFiles(dir.path()), 2);
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / (".tolvan.ini." + deadPid + ".Dir123")));
+  if (root) {
+    EXPECT_TRUE(std::filesystem::exists(dir / ofAnotherUser)) << "another user's file";
+  }
+  EXPECT_EQ(platform::ReadWholeFile(file), "[MAIN]\r\n");
 }
 
 TEST(Files, AtomicReplaceFailsCleanlyWhenTheRenameFails) {

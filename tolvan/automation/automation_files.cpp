@@ -1,5 +1,6 @@
 #include "tolvan/automation/automation_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,10 +77,11 @@ bool ReadTwoIntegers(std::string_view text, int64_t& first, int64_t& second) {
 }
 
 // A locator holds one line, empty, starting with "+" or an absolute path (with its
-// keyword), and after it at most two numbers: anything else is some other file that a
-// request named by mistake or on purpose, and is not deleted.
+// keyword), and after it at most two numbers, and is not empty: anything else is some other
+// file that a request named by mistake or on purpose, and is not deleted.
 bool ReadsAsLocator(std::string_view bytes) {
-  if (bytes.find('\0') != std::string_view::npos) return false;
+  // An empty file says nothing, and any empty file of the user's would pass for one.
+  if (bytes.find('\0') != std::string_view::npos || Trim(bytes).empty()) return false;
   std::string_view rest;
   const std::string_view line = Trim(FirstLine(bytes, &rest));
   if (!line.empty() && line.front() != '+' && line.front() != '/') return false;
@@ -122,7 +124,33 @@ std::optional<platform::RegularFileRead> ReadOwnRequestFile(const fs::path& file
   return read;
 }
 
+// Whether `file` names an entry of `folder` itself: its folder, links resolved, is that
+// folder. The entry is then reached as `folder`/name, so no link on the way can lead elsewhere.
+bool IsEntryOfFolder(const fs::path& file, const fs::path& folder) {
+  if (!file.has_filename() || file.filename() == "." || file.filename() == "..") return false;
+  std::error_code ec;
+  const fs::path parent = fs::canonical(file.parent_path(), ec);
+  if (ec) return false;
+  const fs::path real = fs::canonical(folder, ec);
+  return !ec && parent == real;
+}
+
+// A spectra file of a request others may have written, opened once without following a
+// link: the import reads the file that was checked, whatever is put in its place meanwhile.
+std::optional<platform::OpenedFile> OpenSharedSpectraFile(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  platform::OpenedFile opened(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return opened;
+}
+
 }  // namespace
+
+std::string AutoImportRequest::ImportPath() const {
+  return spectraFile.IsOpen() ? spectraFile.ReopenPath() : spectraPath;
+}
 
 std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolder, std::string* noRequest) {
   const auto autoImp = platform::FindFileNoCase(workFolder, kAutoImportFile);
@@ -143,13 +171,26 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
     return std::nullopt;
   }
   const std::string locatorText = RequestText(locatorLine);
-  const auto locator = FindCallerFile(workFolder, locatorText, false);
+  std::optional<fs::path> locator = FindCallerFile(workFolder, locatorText, false);
   if (!locator) {
     Refuse(noRequest, "the locator file " + locatorText + " is not there (a request is read once)");
     return std::nullopt;
   }
 
   AutoImportRequest request;
+  // A group member may have written AUTOIMP.MSD: it may name only files that the group
+  // could change anyway, those of the working folder, so no private file of the user's
+  // elsewhere is deleted, read or searched into the folder the group reads.
+  const bool groupWroteAutoImp = (pointer->mode & S_IWGRP) != 0;
+  if (groupWroteAutoImp) {
+    if (!IsEntryOfFolder(*locator, workFolder)) {
+      request.problem = std::string(kAutoImportFile) +
+                        " may be written by the group, so it may name only a locator file in " + workFolder.string() +
+                        "; " + locator->string() + " is neither read nor deleted";
+      return request;
+    }
+    locator = workFolder / locator->filename();
+  }
   // Only a regular file of this user that no one outside its group may write, read without
   // following a link, is a locator.
   const auto content = ReadOwnRequestFile(*locator, OtherWriters::kGroup, &error);
@@ -203,10 +244,25 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
   }
   const std::string spectraText = RequestText(path);
   const auto spectra = FindCallerFile(workFolder, spectraText, true);
-  if (spectra && ::access(spectra->c_str(), R_OK) == 0) {
-    request.spectraPath = spectra->string();
+  const std::string unreadable =
+      "cannot read the spectra file " + spectraText + " (missing, unreadable or not a regular file)";
+  if (!groupWroteAutoImp && (content->mode & S_IWGRP) == 0) {
+    if (spectra && ::access(spectra->c_str(), R_OK) == 0) request.spectraPath = spectra->string();
+    else request.problem = unreadable;
+    return request;
+  }
+  // The group may have written the request: the same rule for the spectra file.
+  if (!spectra) {
+    request.problem = unreadable;
+  } else if (!IsEntryOfFolder(*spectra, workFolder)) {
+    request.problem = "the request may be written by the group, so it may name only a spectra file in " +
+                      workFolder.string() + "; " + spectra->string() + " is not read";
+  } else if (auto opened = OpenSharedSpectraFile(workFolder / spectra->filename())) {
+    request.spectraPath = (workFolder / spectra->filename()).string();
+    request.spectraFile = std::move(*opened);
   } else {
-    request.problem = "cannot read the spectra file " + spectraText + " (missing, unreadable or not a regular file)";
+    request.problem = "cannot read the spectra file " + spectraText +
+                      " (unreadable, or a link, which is not followed in the working folder)";
   }
   return request;
 }
@@ -251,6 +307,18 @@ std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& wo
     Refuse(why, std::string(kThirdPartyFile) + " names no program");
     return std::nullopt;
   }
+  // The program runs as this user: another user must not have been able to put code there.
+  const std::optional<fs::path> program = platform::FindProgramFile(words.front());
+  if (!program) {
+    Refuse(why, "the program " + words.front() + " that " + std::string(kThirdPartyFile) + " names is not there");
+    return std::nullopt;
+  }
+  const std::optional<fs::path> checked = platform::ProgramOfUserOrSystem(*program, &error);
+  if (!checked) {
+    Refuse(why, "the program that " + std::string(kThirdPartyFile) + " names is not started: " + error);
+    return std::nullopt;
+  }
+  words.front() = checked->string();
   words.push_back(spectraPath);
   return words;
 }

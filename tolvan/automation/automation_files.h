@@ -16,14 +16,17 @@
 // Request files ("AUTOIMP.MSD", the locator, "THIRDPARTY.MSD") are taken only when they are
 // the user's own: regular files of this user, opened without following a link, that no one
 // outside the file's group may write. "THIRDPARTY.MSD" names a program to start, so the
-// group may not write it either. The two that name spectra to import may carry the group's
-// write permission: the installer opens the working folder to the users' group, whose
-// inherited entries give every file made there that permission, and that group may change
-// what the folder holds anyway. They are read only when small (a FIFO or a device in their
-// place is refused without blocking), and their paths are read as UTF-8 when they are valid
-// UTF-8, else as Windows-1252. Files the callers write are found without regard to case;
-// the files written here that a caller waits for appear whole (written to a temporary name
-// and renamed).
+// group may not write it either, nor the program it names. The two that name spectra to
+// import may carry the group's write permission: the installer opens the working folder to
+// the users' group, whose inherited entries give every file made there that permission, and
+// that group may change what the folder holds anyway. But then a group member may have
+// written the request, so it may name only what the group could reach itself: the locator
+// (when "AUTOIMP.MSD" may be written by the group) and the spectra file (when either may)
+// must lie in the working folder, where no link is followed. They are read only when small
+// (a FIFO or a device in their place is refused without blocking), and their paths are read
+// as UTF-8 when they are valid UTF-8, else as Windows-1252. Files the callers write are
+// found without regard to case; the files written here that a caller waits for appear whole
+// (written to a temporary name and renamed).
 
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "tolvan/automation/automation_file_names.h"
 #include "tolvan/library_search/library_search_driver.h"
 
@@ -54,17 +58,25 @@ struct AutoImportRequest {
   uint32_t callerWindow = 0;  // 0 when not given
   int32_t mode = kImportAsk;
   std::string problem;        // with an empty path: why nothing is imported, for the log
+  // A spectra file that a group member may have named, opened when it was checked.
+  platform::OpenedFile spectraFile;
+
+  // The path the import reads: the file that was checked, also when its name has been
+  // given to another file since.
+  std::string ImportPath() const;
 };
 
 // Reads the request that "AUTOIMP.MSD" points to. The locator file is deleted once read,
 // also when the spectra path in it is empty or unusable, but only when it is a regular
-// file (not a link) of this user, writable by nobody outside its group, that reads as a locator (a line
-// that is empty, starts with "+" or is an absolute path, then at most two numbers); any
-// other file named there is neither read as a request nor touched, and gives a request
-// with an empty path and the reason. nullopt when there is no request (no "AUTOIMP.MSD",
-// or not the user's own, no locator file), with the
-// reason in `noRequest` when given. A spectra path that is too long, or names no readable
-// regular file, gives a request with an empty path.
+// file (not a link) of this user, writable by nobody outside its group, that reads as a
+// locator (not empty: a line that is empty, starts with "+" or is an absolute path, then at
+// most two numbers), and lies in the working folder when the group may write
+// "AUTOIMP.MSD"; any other file named there is neither read as a request nor touched, and
+// gives a request with an empty path and the reason. nullopt when there is no request (no
+// "AUTOIMP.MSD", or not the user's own, no locator file), with the reason in `noRequest`
+// when given. A spectra path that is too long, names no readable regular file, or (when
+// the group may write "AUTOIMP.MSD" or the locator) names a file outside the working
+// folder or a link there, gives a request with an empty path.
 std::optional<AutoImportRequest> ReadAutoImportRequest(const std::filesystem::path& workFolder,
                                                        std::string* noRequest = nullptr);
 
@@ -72,10 +84,15 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const std::filesystem::pa
 // double quotes group (and are removed). Backslashes are plain characters.
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
-// The program named in "THIRDPARTY.MSD" with its arguments and `spectraPath` as one more
-// argument; nullopt when the file is missing, unreadable, not a small regular file, not
-// the user's own (a link, another user's file, a file its group or others may write), or
-// names no program (the reason in `why` when given; empty when there simply is no such file).
+// The program named in "THIRDPARTY.MSD" (found as the system starts it, through $PATH
+// when its name holds no '/', and given with its links resolved) with its arguments and
+// `spectraPath` as one more argument; nullopt when the file is missing, unreadable, not a
+// small regular file, not the user's own (a link, another user's file, a file its group or
+// others may write), names no program, or names a program file that another user could
+// have changed (platform::ProgramOfUserOrSystem: the file or a folder above it not this
+// user's or the superuser's, or writable by others). The reason goes to `why` when given;
+// it is empty when there simply is no such file. The arguments are passed as they are: a
+// script handed to an interpreter is the caller's to keep private.
 std::optional<std::vector<std::string>> ReadThirdPartyCommand(const std::filesystem::path& workFolder,
                                                               const std::string& spectraPath,
                                                               std::string* why = nullptr);

@@ -93,7 +93,7 @@ void TolvanAutomation::RunAutoImport() {
         mode = importOptions_.addToSpecList;
         if (mode == kImportAsk) mode = request->mode;
       }
-      const int imported = ImportSpectraFile(request->spectraPath, true, mode, answers);
+      const int imported = ImportSpectraFile(request->ImportPath(), true, mode, answers);
       if (imported <= 0) {
         reason = "no new spectra were imported from " + request->spectraPath +
                  " (not a spectrum file, empty, or every spectrum already in the list of spectra)";

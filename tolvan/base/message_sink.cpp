@@ -34,6 +34,23 @@ std::string OneLine(const std::string& text) {
 
 void MessageSink::LogProblem(const std::string& problem) { StderrSink().LogProblem(problem); }
 
+void HeldMessageSink::Show(const MessageBoxRequest& request) {
+  if (request.kind == MessageKind::Fatal) {
+    target_.Show(request);
+  } else {
+    held_.push_back(request);
+  }
+}
+
+void HeldMessageSink::Release() {
+  // A box shown here may run an event loop that brings more messages: take them in turn.
+  while (!held_.empty()) {
+    const MessageBoxRequest next = held_.front();
+    held_.erase(held_.begin());
+    target_.Show(next);
+  }
+}
+
 void LogMessageSink::Show(const MessageBoxRequest& request) {
   std::lock_guard lock(mutex_);
   out_ << MessageKindName(request.kind) << ' ' << request.id << ": " << OneLine(request.text);

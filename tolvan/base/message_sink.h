@@ -70,6 +70,25 @@ class ChoosingMessageSink : public MessageSink {
   std::function<bool()> isUnattended_;
 };
 
+// Holds every message but a fatal one (which ends the program and so goes to `target` at
+// once) until Release, which hands them to `target` in their order; the destructor
+// releases what is still held. For a stretch of work during which a box must not stop the
+// program's event loop yet.
+class HeldMessageSink : public MessageSink {
+ public:
+  explicit HeldMessageSink(MessageSink& target) : target_(target) {}
+  ~HeldMessageSink() override { Release(); }
+  HeldMessageSink(const HeldMessageSink&) = delete;
+  HeldMessageSink& operator=(const HeldMessageSink&) = delete;
+  void Show(const MessageBoxRequest& request) override;
+  void LogProblem(const std::string& problem) override { target_.LogProblem(problem); }
+  void Release();
+
+ private:
+  MessageSink& target_;
+  std::vector<MessageBoxRequest> held_;
+};
+
 // The sink ShowMessage uses. Until one is installed, messages go to a log on stderr.
 MessageSink& CurrentMessageSink();
 // Installs `sink` (nullptr: back to the stderr log) and returns the previous one, or

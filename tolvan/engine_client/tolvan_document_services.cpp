@@ -9,11 +9,13 @@
 
 #include "corvash/corvash_links.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/utf16.h"
-#include "tolvan/engine_client/spectrum.h"
-#include "tolvan/engine_client/molecule.h"
+#include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
+#include "tolvan/engine_client/molecule.h"
+#include "tolvan/engine_client/spectrum.h"
 
 namespace tolvan {
 
@@ -97,9 +99,22 @@ SendToLaunch BuildSendToLaunch(const SendToEntry& entry, const std::string& stru
 
 bool StartProgram(const SendToLaunch& launch) {
   if (launch.program.empty()) return false;
+  // The send-to list lies in the working folder, which other users may be able to write:
+  // its program runs as this user only when no other user could have changed it.
+  std::string why = "it is not there";
+  const std::optional<std::filesystem::path> found = platform::FindProgramFile(launch.program);
+  const std::optional<std::filesystem::path> program =
+      found ? platform::ProgramOfUserOrSystem(*found, &why) : std::nullopt;
+  if (!program) {
+    MessageBoxRequest refusal;
+    refusal.kind = MessageKind::Warning;
+    refusal.text = "The program " + launch.program + " is not started: " + why;
+    CurrentMessageSink().Show(refusal);
+    return false;
+  }
   QStringList arguments;
   for (const std::string& argument : launch.arguments) arguments << QString::fromStdString(argument);
-  return QProcess::startDetached(QString::fromStdString(launch.program), arguments,
+  return QProcess::startDetached(QString::fromStdString(program->string()), arguments,
                                  QString::fromStdString(launch.workingFolder.string()));
 }
 

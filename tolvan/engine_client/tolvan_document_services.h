@@ -56,7 +56,9 @@ struct SendToLaunch {
 // then every "%1" is replaced by `structureFile`, which so stays inside its argument
 // whatever blanks or quotes it holds.
 SendToLaunch BuildSendToLaunch(const SendToEntry& entry, const std::string& structureFile);
-// Starts the program detached; false when it could not be started.
+// Starts the program detached; false when it could not be started. A program that another
+// user could have changed (platform::ProgramOfUserOrSystem; found through $PATH when its
+// name holds no '/') is not started, and a warning says why.
 bool StartProgram(const SendToLaunch& launch);
 
 // The structure of a spectrum as the structure file needs it.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "platform/utf16.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/search_history.h"
+#include "tolvan/base/message_sink.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 
@@ -84,6 +86,8 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
     workingFolder_.clear();
     return false;
   }
+  // What writes killed midway (a crash, a kill at exit) left there would stay for ever.
+  platform::RemoveStaleTemporaryFiles(workingFolder_);
 
   profilePath_ = platform::ProgramProfilePath(workingFolder_, "tolvan");
   const platform::Profile profile(profilePath_);
@@ -103,6 +107,15 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
   savedLibraries.LoadFromProfile(profile);
   if (!OpenSession(savedLibraries)) return false;
 
+  // The start cannot fail from here on. Its messages (a damaged saved state, say) are held
+  // until later starts' requests are taken, so that no box stops a caller's request meanwhile.
+  std::optional<HeldMessageSink> held;
+  std::optional<ScopedMessageSink> holding;
+  if (!Unattended()) {
+    held.emplace(CurrentMessageSink());
+    holding.emplace(*held);
+  }
+
   if (StartFlagsResetSearchOptions(startFlags_)) ResetSearchOptions();
   if (services_.restoreSession) services_.restoreSession(savedLibraries);
 
@@ -116,6 +129,11 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
 
   started_ = true;
   if (services_.startHandOverDelivery) services_.startHandOverDelivery(*this);
+  // Shown and asked only now that later starts' requests are taken: a caller waiting for
+  // its answer is served while a box or the question waits for the user.
+  holding.reset();
+  if (held) held->Release();
+  if (libraryWarningDue_) WarnAboutWrongLibraries();
   return true;
 }
 
@@ -147,7 +165,7 @@ bool CTolvanApp::OpenSession(const LibraryList& savedLibraries) {
   if (!failed.empty()) {
     // A caller waiting for its answer must never wait on the question: the log says it.
     if (Unattended()) LogLibraryWarning(failed);
-    else WarnAboutWrongLibraries(failed);
+    else libraryWarningDue_ = LibraryWarningDue(failed, settings_.wrongLibraries, settings_.displayWarning);
   }
   settings_.wrongLibraries = JoinWithBars(failed);
   return true;
@@ -171,8 +189,8 @@ bool CTolvanApp::LibraryWarningDue(const std::vector<std::string>& failed, const
   return false;
 }
 
-void CTolvanApp::WarnAboutWrongLibraries(const std::vector<std::string>& failed) {
-  if (!LibraryWarningDue(failed, settings_.wrongLibraries, settings_.displayWarning)) return;
+void CTolvanApp::WarnAboutWrongLibraries() {
+  libraryWarningDue_ = false;
   if (!services_.displayLibraryWarning) return;
   const fs::path log = workingFolder_ / std::string(AppString(kStringLibraryTestLog));
   settings_.displayWarning = services_.displayLibraryWarning(log, settings_.displayWarning);

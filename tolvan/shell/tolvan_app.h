@@ -168,7 +168,8 @@ class CTolvanApp : public HandOverTarget {
   bool StartUp(std::span<const std::string> args);
   bool SettleWorkingFolder();
   bool OpenSession(const LibraryList& savedLibraries);
-  void WarnAboutWrongLibraries(const std::vector<std::string>& failed);
+  // The question whether to show the library test's warnings (its log file).
+  void WarnAboutWrongLibraries();
   void LogLibraryWarning(const std::vector<std::string>& failed) const;
   void ResetSearchOptions();
   void WriteWinIniLinks();
@@ -186,6 +187,7 @@ class CTolvanApp : public HandOverTarget {
   bool started_ = false;
   bool instanceHeld_ = false;
   bool onlineService_ = false;
+  bool libraryWarningDue_ = false;  // the question is asked at the end of start-up
   std::vector<int32_t> registryNumbers_;
   std::unique_ptr<SearchContext> searchContext_;
   std::unique_ptr<SpecListModel> specList_;

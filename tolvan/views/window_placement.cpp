@@ -1,12 +1,14 @@
 #include "tolvan/views/window_placement.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
 
 namespace tolvan {
 
 namespace {
-
-constexpr int32_t kMissing = -1234;
 
 constexpr std::array<const char*, 10> kKeys = {
     "Placement_flags", "Placement_show", "Placement_minx", "Placement_miny", "Placement_maxx",
@@ -23,16 +25,25 @@ bool LoadWindowPlacement(const platform::Profile& profile, std::string_view sect
   WindowPlacement read;
   const auto fields = PlacementFields(read);
   for (size_t i = 0; i < kKeys.size(); ++i) {
-    *fields[i] = profile.GetInt(section, kKeys[i], kMissing);
-    if (*fields[i] == kMissing) {
+    // A key that is there counts whatever it holds (-1234 too): only a missing one unsets.
+    const std::string text = profile.GetString(section, kKeys[i], "");
+    if (text.empty()) {
       placement.length = 0;
       return false;
     }
+    *fields[i] = platform::ParseProfileInt(text);
   }
   if (read.top < 1) read.top = 1;
-  // An empty rectangle is repaired like an inverted one: a window of no size could not be seen.
-  if (read.bottom <= read.top) read.bottom = read.top + captionHeight;
-  if (read.right <= read.left) read.right = read.left + 100;
+  // An empty rectangle is repaired like an inverted one: a window of no size could not be
+  // seen. Near the end of the range the repair moves the near edge instead of overflowing.
+  const auto repair = [](int32_t& low, int32_t& high, int32_t size) {
+    if (high > low) return;
+    constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    if (low > kLargest - size) low = kLargest - size;
+    high = low + size;
+  };
+  repair(read.top, read.bottom, std::max(captionHeight, 1));
+  repair(read.left, read.right, 100);
   read.length = WindowPlacement::kValidLength;
   placement = read;
   return true;

@@ -37,10 +37,11 @@ struct WindowPlacement {
 // caller has no window system to ask.
 inline constexpr int32_t kDefaultCaptionHeight = 23;
 
-// Reads the ten keys. When any is missing the placement stays unset and the result is
-// false. Otherwise a top below 1 becomes 1, a bottom not below the top becomes the top plus
-// `captionHeight`, a right not right of the left becomes the left plus 100, and the placement
-// is set.
+// Reads the ten keys. When any is missing (or empty) the placement stays unset and the
+// result is false; any value that is there is taken, however odd (the window is put on the
+// screen when it is shown). A top below 1 becomes 1, a bottom not below the top becomes the
+// top plus `captionHeight`, a right not right of the left becomes the left plus 100 (at the
+// end of the integer range the top or the left moves back instead), and the placement is set.
 bool LoadWindowPlacement(const platform::Profile& profile, std::string_view section, WindowPlacement& placement,
                          int32_t captionHeight = kDefaultCaptionHeight);
 bool SaveWindowPlacement(platform::Profile& profile, std::string_view section, const WindowPlacement& placement);

@@ -84,7 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                     kImportAsk, 65538u},
         LocatorCase{"spectra_file_missing", "AUTOIMP.MSD", "loc.txt", "loc.txt", "%s/gone.msp APPEND\n", "", true, "",
                     kImportPrepend, 0},
-        LocatorCase{"empty_locator", "AUTOIMP.MSD", "loc.txt", "loc.txt", "", "", true, "", kImportAsk, 0},
         LocatorCase{"spectra_name_case", "AUTOIMP.MSD", "loc.txt", "loc.txt", "%s/Q.MSP\n", "q.msp", true, "q.msp",
                     kImportAsk, 0},
         LocatorCase{"autoimp_lower_case", "autoimp.msd", "loc.txt", "loc.txt", "%s/a.msp\n", "a.msp", true, "a.msp",
@@ -140,12 +139,15 @@ TEST(AutomationFiles, OnlyARealLocatorIsDeleted) {
   WriteTextFile(work / "more.txt", locatorText + "and more text\r\n");
   WriteTextFile(work / "binary.txt", std::string("/a\0b", 4));
   WriteTextFile(work / "large.txt", "/" + std::string(kMaxRequestFileBytes + 1, 'a'));
+  // Any empty file of the user's (a package's __init__.py) would otherwise pass for one.
+  WriteTextFile(work / "empty.txt", "");
+  WriteTextFile(work / "blank.txt", " \r\n\t\n");
   struct Case {
     const char* name;
     const char* problem;  // a part of the reason
-  } cases[] = {{"link.txt", "symbolic link"},     {"fifo.txt", "not a regular file"},
-               {"prose.txt", "no locator file"},  {"more.txt", "no locator file"},
-               {"binary.txt", "no locator file"}, {"large.txt", "larger than"}};
+  } cases[] = {{"link.txt", "symbolic link"},    {"fifo.txt", "not a regular file"}, {"prose.txt", "no locator file"},
+               {"more.txt", "no locator file"},  {"binary.txt", "no locator file"},  {"large.txt", "larger than"},
+               {"empty.txt", "no locator file"}, {"blank.txt", "no locator file"}};
   for (const Case& c : cases) {
     WriteTextFile(work / "AUTOIMP.MSD", std::string(c.name) + "\n");
     const auto request = ReadAutoImportRequest(work.path());
@@ -173,7 +175,7 @@ TEST(AutomationFiles, RequestsAreTakenFromTheUsersOwnFilesInAFolderOpenToTheGrou
   const auto writeRequest = [&] {
     WriteTextFile(work / "loc.txt", (work / "a.msp").string() + "\n");
     WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
-    WriteTextFile(work / "THIRDPARTY.MSD", "viewer\n");
+    WriteTextFile(work / "THIRDPARTY.MSD", "true\n");
     for (const char* name : {"loc.txt", "AUTOIMP.MSD", "THIRDPARTY.MSD"}) ::chmod((work / name).c_str(), 0644);
   };
   struct Case {
@@ -215,6 +217,195 @@ TEST(AutomationFiles, RequestsAreTakenFromTheUsersOwnFilesInAFolderOpenToTheGrou
   EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
 }
 
+// A group member may rewrite AUTOIMP.MSD when the working folder is open to the group. The
+// request may then name only files of the working folder: a locator elsewhere is neither
+// read nor deleted, and a spectra file elsewhere is not read. The user's private request
+// (no group write) still names files anywhere.
+TEST(AutomationFiles, AGroupWrittenRequestNamesOnlyFilesOfTheWorkingFolder) {
+  TempDir base;
+  const fs::path work = base / "work";
+  const fs::path mine = base / "private";
+  fs::create_directories(work);
+  fs::create_directories(mine);
+  ::chmod(work.c_str(), 02775);
+  ::chmod(mine.c_str(), 0700);
+  const std::string spectra = "NAME: x\nNum Peaks: 1\n41 100\n";
+  WriteTextFile(mine / "secret.msp", spectra);
+  WriteTextFile(work / "run.msp", spectra);
+  fs::create_symlink(mine, work / "linked");
+  fs::create_symlink(mine / "secret.msp", work / "alias.msp");
+  const auto write = [](const fs::path& file, const std::string& text, mode_t mode) {
+    WriteTextFile(file, text);
+    ::chmod(file.c_str(), mode);
+  };
+  struct Case {
+    const char* label;
+    mode_t autoImpMode;
+    std::string locator;  // where the locator is written
+    mode_t locatorMode;
+    std::string spectraPath;  // what the locator names
+    bool imported;
+    bool locatorDeleted;
+    const char* problem;  // a part of the reason when nothing is imported
+  } cases[] = {
+      {"own_request_anywhere", 0644, (mine / "paths.txt").string(), 0600, (mine / "secret.msp").string(), true, true,
+       ""},
+      {"group_locator_outside", 0664, (mine / "paths.txt").string(), 0600, (mine / "secret.msp").string(), false, false,
+       "may name only a locator file in"},
+      {"group_locator_through_a_link", 0664, (work / "linked" / "paths.txt").string(), 0600,
+       (mine / "secret.msp").string(), false, false, "may name only a locator file in"},
+      {"group_spectra_outside", 0664, (work / "loc.txt").string(), 0664, (mine / "secret.msp").string(), false, true,
+       "may name only a spectra file in"},
+      {"group_written_locator_spectra_outside", 0644, (work / "loc.txt").string(), 0664, (mine / "secret.msp").string(),
+       false, true, "may name only a spectra file in"},
+      {"group_spectra_link_in_folder", 0664, (work / "loc.txt").string(), 0664, (work / "alias.msp").string(), false,
+       true, "a link"},
+      {"group_spectra_in_folder", 0664, (work / "loc.txt").string(), 0664, (work / "run.msp").string(), true, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write(c.locator, c.spectraPath + "\n", c.locatorMode);
+    write(work / "AUTOIMP.MSD", c.locator + "\n", c.autoImpMode);
+    std::string why;
+    const auto request = ReadAutoImportRequest(work, &why);
+    ASSERT_TRUE(request.has_value()) << why;
+    EXPECT_EQ(!request->spectraPath.empty(), c.imported) << request->problem;
+    EXPECT_EQ(fs::exists(c.locator), !c.locatorDeleted);
+    if (!c.imported) {
+      EXPECT_NE(request->problem.find(c.problem), std::string::npos) << request->problem;
+    }
+    EXPECT_TRUE(fs::exists(mine / "secret.msp"));
+    fs::remove(c.locator);
+  }
+
+  // What is imported is the file that was checked, even when its name is given to a link
+  // to a private file before the import opens it.
+  write(work / "loc.txt", (work / "run.msp").string() + "\n", 0664);
+  write(work / "AUTOIMP.MSD", "loc.txt\n", 0664);
+  const auto request = ReadAutoImportRequest(work);
+  ASSERT_TRUE(request.has_value());
+  ASSERT_EQ(request->spectraPath, (work / "run.msp").string()) << request->problem;
+  WriteTextFile(mine / "secret.msp", "NAME: secret\nNum Peaks: 1\n55 100\n");
+  fs::rename(work / "run.msp", work / "moved.msp");
+  fs::create_symlink(mine / "secret.msp", work / "run.msp");
+  EXPECT_EQ(ReadTextFile(request->ImportPath()), spectra);
+}
+
+// The program THIRDPARTY.MSD names runs as the user: it is started only when no other user
+// could have changed its file or a folder above it, and it is given with its links resolved,
+// as the file that was judged.
+TEST(AutomationFiles, TheThirdProgramMustBeTheUsersOrTheSystems) {
+  TempDir base;
+  const fs::path work = base / "work";
+  const fs::path tools = base / "tools";
+  const fs::path shared = base / "shared";
+  for (const fs::path& folder : {work, tools, shared}) fs::create_directories(folder);
+  ::chmod(work.c_str(), 02775);
+  ::chmod(tools.c_str(), 0755);
+  ::chmod(shared.c_str(), 02775);
+  const auto script = [](const fs::path& file, mode_t mode) {
+    WriteTextFile(file, "#!/bin/sh\nexit 0\n");
+    ::chmod(file.c_str(), mode);
+    return file.string();
+  };
+  const std::string own = script(tools / "after.sh", 0755);
+  const std::string groupWritable = script(tools / "open.sh", 0775);
+  const std::string inSharedFolder = script(shared / "after.sh", 0755);
+  const std::string inWorkFolder = script(work / "after.sh", 0755);  // after the installer's grant
+  fs::create_symlink(inSharedFolder, tools / "link.sh");
+  const std::string trueProgram = fs::canonical(*platform::FindProgramFile("true")).string();
+  struct Case {
+    std::string line;
+    std::string started;  // "" when nothing is started
+    const char* problem;
+  } cases[] = {
+      {own + " --x", own, ""},
+      {"true", trueProgram, ""},
+      {groupWritable, "", "may be written by other users"},
+      {inSharedFolder, "", "may be written by other users"},
+      {inWorkFolder, "", "may be written by other users"},
+      {(tools / "link.sh").string(), "", "may be written by other users"},
+      {(tools / "missing.sh").string(), "", "is not there"},
+      {"no-such-program-of-tolvan", "", "is not there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteTextFile(work / "THIRDPARTY.MSD", c.line + "\n");
+    ::chmod((work / "THIRDPARTY.MSD").c_str(), 0644);
+    std::string why;
+    const auto command = ReadThirdPartyCommand(work, "/d/a.msp", &why);
+    ASSERT_EQ(command.has_value(), !c.started.empty()) << why;
+    if (command) {
+      EXPECT_EQ(command->front(), c.started);
+      EXPECT_EQ(command->back(), "/d/a.msp");
+    } else {
+      EXPECT_NE(why.find(c.problem), std::string::npos) << why;
+    }
+  }
+}
+
+// The two-user road of a group member's request: the user ("nobody" here) keeps a private
+// folder beside the working folder opened to the group; another user (the test, as the
+// group member) rewrites the user's AUTOIMP.MSD to name the user's private files, and a
+// program of another user's for THIRDPARTY.MSD. Nothing private is deleted or read, and
+// the program is not started.
+TEST(AutomationFiles, AGroupMemberCannotTurnTheUsersRequestAgainstTheUser) {
+  REQUIRE_SECOND_USER();
+  TempDir base;
+  const uid_t user = testing_support::kSecondUserId;
+  const fs::path work = base / "work";
+  const fs::path mine = base / "private";
+  const fs::path package = mine / "proj" / "pkg";
+  fs::create_directories(work);
+  fs::create_directories(package);
+  for (const fs::path& folder : {base.path(), work, mine, mine / "proj", package}) {
+    ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+  }
+  ::chmod(base.path().c_str(), 0755);
+  ::chmod(work.c_str(), 02775);
+  ::chmod(mine.c_str(), 0700);
+  const auto own = [user](const fs::path& file, const std::string& text, mode_t mode) {
+    WriteTextFile(file, text);
+    ::chmod(file.c_str(), mode);
+    return ::chown(file.c_str(), user, user) == 0;
+  };
+  ASSERT_TRUE(own(mine / "secret.msp", "NAME: 1-NITROPYRENE\nNum Peaks: 1\n247 999\n", 0600));
+  ASSERT_TRUE(own(mine / "paths.txt", (mine / "secret.msp").string() + "\n", 0600));
+  ASSERT_TRUE(own(package / "__init__.py", "", 0644));
+  ASSERT_TRUE(own(work / "AUTOIMP.MSD", "loc.txt\n", 0664));  // the user's own, group-writable
+  // A script of another user's, for THIRDPARTY.MSD.
+  WriteTextFile(work / "theirs.sh", "#!/bin/sh\nid > \"$1.ran\"\n");
+  ::chmod((work / "theirs.sh").c_str(), 0755);
+  ASSERT_EQ(::chown((work / "theirs.sh").c_str(), 12345, 12345), 0);
+  ASSERT_TRUE(own(work / "THIRDPARTY.MSD", (work / "theirs.sh").string() + "\n", 0644));
+
+  for (const fs::path& named : {mine / "paths.txt", package / "__init__.py"}) {
+    SCOPED_TRACE(named.string());
+    WriteTextFile(work / "AUTOIMP.MSD", named.string() + "\n");  // the group member's rewrite
+    const int outcome = testing_support::RunInChildProcess(
+        [&] {
+          const auto request = ReadAutoImportRequest(work);
+          const bool third = ReadThirdPartyCommand(work, "/d/a.msp").has_value();
+          return (request && !request->spectraPath.empty() ? 1 : 0) + (third ? 2 : 0);
+        },
+        true);
+    EXPECT_EQ(outcome, 0) << "nothing read, nothing started";
+    EXPECT_TRUE(fs::exists(named)) << "the private file is kept";
+  }
+  // The control: the user's own request in the working folder is taken.
+  ASSERT_TRUE(own(work / "run.msp", "NAME: x\nNum Peaks: 1\n41 100\n", 0664));
+  ASSERT_TRUE(own(work / "loc.txt", (work / "run.msp").string() + "\n", 0664));
+  WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
+  EXPECT_EQ(testing_support::RunInChildProcess(
+                [&] {
+                  const auto request = ReadAutoImportRequest(work);
+                  return request && request->spectraPath == (work / "run.msp").string() ? 1 : 0;
+                },
+                true),
+            1);
+  EXPECT_FALSE(fs::exists(work / "loc.txt"));
+}
+
 // Two users: the second user's requests in its working folder opened to the group are
 // answered; files another user (here the superuser) wrote there are refused and kept.
 TEST(AutomationFiles, FilesAnotherUserWroteAreRefused) {
@@ -228,7 +419,7 @@ TEST(AutomationFiles, FilesAnotherUserWroteAreRefused) {
   const auto writeRequest = [&](uid_t owner) {
     WriteTextFile(work / "loc.txt", (work / "a.msp").string() + "\n");
     WriteTextFile(work / "AUTOIMP.MSD", "loc.txt\n");
-    WriteTextFile(work / "THIRDPARTY.MSD", "viewer\n");
+    WriteTextFile(work / "THIRDPARTY.MSD", "true\n");
     for (const char* name : {"loc.txt", "AUTOIMP.MSD", "THIRDPARTY.MSD"}) {
       ::chmod((work / name).c_str(), 0644);
       if (::chown((work / name).c_str(), owner, owner) != 0) return false;
@@ -273,11 +464,15 @@ TEST(AutomationFiles, ThirdPartyGetsThePathAsOneArgument) {
   WriteTextFile(work / "thirdparty.msd", "\r\n");
   EXPECT_FALSE(ReadThirdPartyCommand(work.path(), "/d/a.msp").has_value()) << "an empty line names no program";
   // A path with quotes and shell characters stays one argument, whatever it holds.
-  WriteTextFile(work / "thirdparty.msd", "\"/opt/viewer app/run\" --open\r\nignored line\r\n");
+  fs::create_directories(work / "viewer app");
+  WriteTextFile(work / "viewer app" / "run", "#!/bin/sh\n");
+  ::chmod((work / "viewer app" / "run").c_str(), 0755);
+  WriteTextFile(work / "thirdparty.msd",
+                "\"" + (work / "viewer app" / "run").string() + "\" --open\r\nignored line\r\n");
   const std::string path = "/d/x\" ; rm -rf ~ \"y.msp";
   const auto command = ReadThirdPartyCommand(work.path(), path);
   ASSERT_TRUE(command.has_value());
-  EXPECT_EQ(*command, (std::vector<std::string>{"/opt/viewer app/run", "--open", path}));
+  EXPECT_EQ(*command, (std::vector<std::string>{fs::canonical(work / "viewer app" / "run").string(), "--open", path}));
 
   // A FIFO or a device in its place names no program, and nothing waits for a writer.
   fs::remove(work / "thirdparty.msd");

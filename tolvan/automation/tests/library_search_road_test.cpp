@@ -2,6 +2,8 @@
 // built from the public EI spectra: file order of imported spectra, one result block per
 // query, and the failure paths of an automation run (a failed search, no library chosen).
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -724,7 +726,7 @@ TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
     WriteTextFile(work_ / "loc.txt", queries_.string() + keyword + "\r\n0 4711\r\n");
     WriteTextFile(work_ / "AUTOIMP.MSD", (work_ / "loc.txt").string() + "\r\n");
   };
-  WriteTextFile(work_ / "THIRDPARTY.MSD", "viewer --x\r\n");
+  WriteTextFile(work_ / "THIRDPARTY.MSD", "true --x\r\n");
 
   // A start with the automation flag: prepended without a question, searched, the third
   // program started, the flag cleared.
@@ -738,7 +740,9 @@ TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
   EXPECT_EQ(host.ui.asked, 0);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"wait on", "wait off"}));
   ASSERT_EQ(host.started.size(), 1u);
-  EXPECT_EQ(host.started[0], (std::vector<std::string>{"viewer", "--x", queries_.string()}));
+  // Found through $PATH and given as the file that was judged.
+  const std::string program = fs::canonical(*platform::FindProgramFile("true")).string();
+  EXPECT_EQ(host.started[0], (std::vector<std::string>{program, "--x", queries_.string()}));
 
   // Nothing new: neither a run nor an activation does anything.
   automation.RunAutoImport();
@@ -765,6 +769,68 @@ TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
 }  // namespace
 
 namespace {
+
+// The working folder opened to the group, whose members may rewrite the user's AUTOIMP.MSD:
+// a request naming the folder's own spectra file is searched (read through the descriptor
+// opened when it was checked) and the third program gets its real path; one naming files
+// elsewhere is answered with 0 and the reason, and a program in that folder is not started.
+TEST_F(LibrarySearchRoad, AGroupWrittenRequestIsAnsweredFromTheWorkingFolderOnly) {
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  CImpExpSpect importOptions;
+  RecordingHost host;
+  TolvanAutomation automation(context_, specList_, document, importOptions, host, log_);
+  context_.settings.searchOptions.automaticSearch = true;
+  ::chmod(work_.c_str(), 02775);
+  fs::copy_file(queries_, work_ / "run.msp");
+  WriteTextFile(root_ / "outside-loc.txt", (work_ / "run.msp").string() + "\r\n");
+  WriteTextFile(work_ / "after.sh", "#!/bin/sh\n");
+  ::chmod((work_ / "after.sh").c_str(), 0755);
+  WriteTextFile(work_ / "THIRDPARTY.MSD", (work_ / "after.sh").string() + "\r\n");
+  struct Case {
+    const char* label;
+    std::string locator;  // named by AUTOIMP.MSD
+    std::string spectra;  // written into the locator ("" leaves it as it is)
+    const char* ready;
+    const char* reason;  // a part of a logged line
+  } cases[] = {
+      {"in_the_folder", (work_ / "loc.txt").string(), (work_ / "run.msp").string(), "3\r\n",
+       "THIRDPARTY.MSD names is not started"},
+      {"spectra_elsewhere", (work_ / "loc.txt").string(), queries_.string(), "0\r\n",
+       "may name only a spectra file in"},
+      {"locator_elsewhere", (root_ / "outside-loc.txt").string(), "", "0\r\n", "may name only a locator file in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.messages.clear();
+    if (!c.spectra.empty()) WriteTextFile(c.locator, c.spectra + "\r\n");
+    WriteTextFile(work_ / "AUTOIMP.MSD", c.locator + "\r\n");
+    for (const std::string& file : {(work_ / "AUTOIMP.MSD").string(), c.locator}) ::chmod(file.c_str(), 0664);
+    automation.startFlags = kStartAutomation;
+    automation.RunAutoImport();
+    EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), c.ready);
+    const bool logged = std::any_of(log_.messages.begin(), log_.messages.end(), [&c](const MessageBoxRequest& m) {
+      return m.text.find(c.reason) != std::string::npos;
+    });
+    EXPECT_TRUE(logged) << (log_.messages.empty() ? "nothing logged" : log_.messages.back().text);
+    EXPECT_EQ(fs::exists(c.locator), c.spectra.empty()) << "a locator elsewhere is kept";
+  }
+  EXPECT_TRUE(host.started.empty());
+  EXPECT_EQ(ReadTextFile(root_ / "outside-loc.txt"), (work_ / "run.msp").string() + "\r\n");
+
+  // The user's own program, kept in a folder of the user's: started with the real path.
+  fs::create_directories(root_ / "bin");
+  ::chmod((root_ / "bin").c_str(), 0755);
+  fs::copy_file(work_ / "after.sh", root_ / "bin" / "after.sh");
+  WriteTextFile(work_ / "THIRDPARTY.MSD", (root_ / "bin" / "after.sh").string() + "\r\n");
+  WriteTextFile(work_ / "loc.txt", (work_ / "run.msp").string() + " OVERWRITE\r\n");
+  WriteTextFile(work_ / "AUTOIMP.MSD", "loc.txt\r\n");
+  automation.startFlags = kStartAutomation;
+  automation.RunAutoImport();
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "3\r\n") << (log_.messages.empty() ? "" : log_.messages.back().text);
+  ASSERT_EQ(host.started.size(), 1u);
+  EXPECT_EQ(host.started[0].back(), (work_ / "run.msp").string());
+}
 
 // Every request of an automation start ends with "SRCREADY.TXT", also when nothing could be
 // searched; the previous request's answer is gone before, and the reason is in the log.

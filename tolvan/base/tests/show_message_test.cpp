@@ -171,6 +171,33 @@ TEST(MessageSinks, WithoutAnInstalledSinkMessagesGoToTheLog) {
   EXPECT_NE(dynamic_cast<LogMessageSink*>(&CurrentMessageSink()), nullptr);
 }
 
+// Held messages reach their sink in their order once released (or when the holder goes), a
+// fatal one at once, since it ends the program.
+TEST(MessageSinks, HeldMessagesComeInOrderWhenReleasedAFatalOneAtOnce) {
+  RecordingMessageSink target;
+  const auto texts = [&target] {
+    std::string all;
+    for (const MessageBoxRequest& m : target.messages) all += m.text + ";";
+    return all;
+  };
+  {
+    HeldMessageSink held(target);
+    ScopedMessageSink holding(held);
+    ShowMessage(4049);
+    CurrentMessageSink().Show(MessageBoxRequest{0, MessageKind::Warning, MessageIcon::Exclamation, "", "second", 0});
+    CurrentMessageSink().Show(MessageBoxRequest{0, MessageKind::Fatal, MessageIcon::Exclamation, "", "fatal", 5});
+    EXPECT_EQ(texts(), "fatal;");
+    held.Release();
+    ASSERT_EQ(target.messages.size(), 3u);
+    EXPECT_EQ(target.messages[1].id, 4049u);
+    EXPECT_EQ(target.messages[2].text, "second");
+    CurrentMessageSink().Show(MessageBoxRequest{0, MessageKind::Plain, MessageIcon::Information, "", "late", 0});
+    EXPECT_EQ(target.messages.size(), 3u);
+  }
+  EXPECT_EQ(target.messages.size(), 4u) << "what is still held goes when the holder does";
+  EXPECT_EQ(target.messages.back().text, "late");
+}
+
 }  // namespace
 
 }  // namespace tolvan

@@ -1,5 +1,7 @@
 #include "tolvan/engine_client/tolvan_document_services.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "platform/testing/test_support.h"
+#include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/testing/sd_test_structures.h"
 
@@ -221,6 +224,43 @@ TEST(SendStructureToProgram, MissingProgramOrStructureGivesFalse) {
   const StructureFileSource noStructure{"x", "", StructureLocatorOf(1, 0), nullptr};
   EXPECT_FALSE(SendStructureToProgram(environment, noStructure, 0));
   EXPECT_EQ(engine.calls.size(), 1u) << "no engine call for a spectrum without a structure";
+}
+
+// The send-to list lies in the working folder, which the users' group may write: a program
+// another user could have changed (its file or its folder writable by others) is not
+// started, and the warning says why.
+TEST(SendStructureToProgram, AProgramOthersCouldChangeIsNotStarted) {
+  TempDir dir;
+  const fs::path shared = dir / "shared";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 02775);
+  const fs::path inShared = shared / "draw";
+  const fs::path writable = dir / "draw-open";
+  for (const fs::path& script : {inShared, writable}) {
+    WriteTextFile(script, "#!/bin/sh\ntouch \"$0.ran\"\n");
+  }
+  ::chmod(inShared.c_str(), 0755);
+  ::chmod(writable.c_str(), 0777);
+  RecordingStructureFileEngine engine;
+  DocumentEnvironment environment;
+  environment.workFolder = dir.path();
+  environment.engine = &engine;
+  environment.readSendToList = [&](const fs::path&) {
+    return std::vector<SendToEntry>{{"Shared", inShared.string(), "%1"}, {"Open", writable.string(), "%1"}};
+  };
+  const StructureFileSource source{"Benzene", "", StructureLocatorOf(3, 63), nullptr};
+  RecordingMessageSink messages;
+  ScopedMessageSink installed(messages);
+  for (const std::size_t entry : {0u, 1u}) {
+    EXPECT_FALSE(SendStructureToProgram(environment, source, entry)) << entry;
+  }
+  ASSERT_EQ(messages.messages.size(), 2u);
+  for (const MessageBoxRequest& m : messages.messages) {
+    EXPECT_NE(m.text.find("may be written by other users"), std::string::npos) << m.text;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(inShared.string() + ".ran"));
+  EXPECT_FALSE(fs::exists(writable.string() + ".ran"));
 }
 
 // The list is read once a run: a list that appears later is not seen, nor one that was

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/testing/test_support.h"
 
 namespace tolvan {
@@ -198,6 +200,38 @@ TEST(WindowPlacement, InvertedRectangleIsRepaired) {
   EXPECT_EQ(placement.left, 100);
   EXPECT_EQ(placement.right, 200);
   EXPECT_EQ(placement.minX, -1);
+}
+
+// A damaged profile's odd values (-1234, the ends of the integer range) are values like any
+// other: the rest of the placement is kept, and the repairs do not overflow.
+TEST(WindowPlacement, OddValuesKeepTheRestOfThePlacement) {
+  constexpr int32_t kMin = INT32_MIN;
+  constexpr int32_t kMax = INT32_MAX;
+  struct Case {
+    const char* label;
+    int32_t values[10];  // flags, show, minx, miny, maxx, maxy, left, top, right, bottom
+    WindowPlacement loaded;
+  } cases[] = {
+      {"left_-1234", {0, 1, -1, -1, -1, -1, -1234, 80, -434, 680}, {44, 0, 1, -1, -1, -1, -1, -1234, 80, -434, 680}},
+      {"all_-1234",
+       {-1234, -1234, -1234, -1234, -1234, -1234, -1234, -1234, -1234, -1234},
+       {44, -1234, -1234, -1234, -1234, -1234, -1234, -1234, 1, -1134, 24}},
+      {"range_ends",
+       {0, 3, kMin, kMax, kMin, kMax, kMax, kMax, kMin, kMin},
+       {44, 0, 3, kMin, kMax, kMin, kMax, kMax - 100, kMax - 23, kMax, kMax}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    std::string text = "[MAIN]\r\n";
+    const char* keys[] = {"flags", "show", "minx", "miny", "maxx", "maxy", "left", "top", "right", "bottom"};
+    for (int i = 0; i < 10; ++i)
+      text += std::string("Placement_") + keys[i] + "=" + std::to_string(c.values[i]) + "\r\n";
+    WriteTextFile(dir / "tolvan.ini", text);
+    WindowPlacement placement;
+    ASSERT_TRUE(LoadWindowPlacement(platform::Profile(dir / "tolvan.ini"), "MAIN", placement, 23));
+    EXPECT_EQ(placement, c.loaded);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QSplashScreen>
 #include <QTimer>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -197,6 +198,41 @@ TEST_F(FrameRoad, TheWindowOfAnAutomationStartComesAtItsSavedSize) {
   ASSERT_TRUE(tolvan.Main()->isVisible());
   EXPECT_EQ(tolvan.Main()->geometry().size(), QSize(800, 600));
   tolvan.Close();
+}
+
+// A damaged profile's placement (edges at -1234 or at the ends of the integer range): the
+// window keeps the rest of it (shown normal, not maximised, at its saved size as far as the
+// screen holds it) and comes on the screen.
+TEST_F(FrameRoad, AnOddPlacementKeepsTheRestAndPutsTheWindowOnTheScreen) {
+  struct Case {
+    const char* label;
+    int32_t left, top, right, bottom;
+    QSize size;  // on the offscreen screen
+  } cases[] = {
+      {"left_-1234", -1234, 80, -1234 + 640, 80 + 480, QSize(640, 480)},
+      {"top_-1234", 30, -1234, 30 + 500, 600, QSize(500, 599)},
+      {"whole_range", INT32_MIN, 40, INT32_MAX, 440, QSize()},  // as wide as the screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    {
+      platform::Profile ini(Ini());
+      const std::string keys[] = {"flags", "show", "minx", "miny", "maxx", "maxy", "left", "top", "right", "bottom"};
+      const int32_t values[] = {0, 1, -1, -1, -1, -1, c.left, c.top, c.right, c.bottom};
+      for (int i = 0; i < 10; ++i) ASSERT_TRUE(ini.WriteInt("MAIN", "Placement_" + keys[i], values[i]));
+    }
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    CMainFrame* main = tolvan.Main();
+    ASSERT_TRUE(main->isVisible());
+    EXPECT_FALSE(main->isMaximized()) << "the saved placement was kept";
+    const QRect available = main->screen()->availableGeometry();
+    // Its corner on the screen (the window system may add its frame around it).
+    EXPECT_TRUE(available.contains(main->geometry().topLeft())) << main->geometry().x() << "," << main->geometry().y();
+    const QSize expected = c.size.isValid() ? c.size : QSize(available.width(), 400);
+    EXPECT_EQ(main->geometry().size(), expected);
+    tolvan.Close();
+  }
 }
 
 TEST_F(FrameRoad, AcceptedPropertiesAndOptionsAreInTheProfileAtOnceCancelledOnesNot) {

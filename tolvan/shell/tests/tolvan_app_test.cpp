@@ -4,11 +4,13 @@
 
 #include "tolvan/shell/tolvan_app.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -103,6 +105,12 @@ class TolvanAppTest : public StartupFixture {
 TEST_F(TolvanAppTest, StartsInOrderAndShutsDownInOrder) {
   testing_support::WriteTextFile(work_ / "11111111.HLM", "stale");
   testing_support::WriteTextFile(work_ / "kept.hlm", "in a history");
+  // What a profile write killed two minutes ago left (no process has that number).
+  const fs::path leftover = work_ / ".tolvan.ini.99999999.AbCdEf";
+  testing_support::WriteTextFile(leftover, "[MAIN]\r\n");
+  const timespec twoMinutesAgo{::time(nullptr) - 120, 0};
+  const timespec times[2] = {twoMinutesAgo, twoMinutesAgo};
+  ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
   inUse_ = std::vector<std::string>{"KEPT.HLM"};
   CTolvanApp* self = nullptr;
   CTolvanApp app(TolvanAppServices{}, program_);
@@ -127,6 +135,7 @@ TEST_F(TolvanAppTest, StartsInOrderAndShutsDownInOrder) {
   EXPECT_TRUE(platform::EqualNoCase(app.GetSearchContext()->libraries.record(0).name, "BASEREF"));
   EXPECT_NE(app.GetSpecList(), nullptr);
   EXPECT_EQ(Entries(work_), (std::vector<std::string>{"TOLVAN20.WRN", "kept.hlm", "tolvan.ini"}));
+  EXPECT_FALSE(fs::exists(leftover)) << "the start removed what a killed write left";
 
   const platform::Profile winIni(WinIni());
   EXPECT_EQ(winIni.GetString("TOLVAN", "Path32", ""), program_.string() + "/");
@@ -305,7 +314,10 @@ TEST_F(TolvanAppTest, FailedLibrariesAreReportedOnceUntilTheSetChanges) {
   EXPECT_NE(std::find(events_.begin(), events_.end(), "mw 180"), events_.end()) << "and the request is run";
   warningAnswer_ = false;  // "Do not repeat this warning"
   EXPECT_EQ(start(), 1);
-  EXPECT_NE(std::find(events_.begin(), events_.end(), "warning TOLVAN20.WRN 1"), events_.end());
+  const auto asked = std::find(events_.begin(), events_.end(), "warning TOLVAN20.WRN 1");
+  EXPECT_NE(asked, events_.end());
+  // Asked once later starts' requests are taken, so none waits for the answer.
+  EXPECT_LT(std::find(events_.begin(), events_.end(), "delivery"), asked);
   EXPECT_EQ(start(), 0) << "the same failed library again";
 
   const fs::path other = libs_ / "other";

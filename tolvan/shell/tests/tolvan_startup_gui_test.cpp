@@ -7,10 +7,14 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <functional>
+#include <string>
+
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/shell/ui/qt_message_sink.h"
 #include "tolvan/shell/ui/qt_tolvan_shell.h"
 #include "tolvan/shell/tests/road_fixture.h"
 
@@ -86,6 +90,75 @@ TEST_F(TolvanStartupGui, StartsShowsTheMainWindowTakesHandOversAndShutsDown) {
   EXPECT_FALSE(nextShell.MainFrame()->isVisible());
   EXPECT_FALSE(nextShell.MainFrame()->HasSplash());
   next.ExitInstance();
+}
+
+// A later start of the program hands over "/MW=<weight>" (as an instrument's program would
+// while the operator is away) while `open` is up, and waits up to ten seconds for the answer;
+// then `open` is closed. Whether the answer came while it was open.
+bool AnsweredWhileOpen(const std::filesystem::path& program, const std::filesystem::path& instances,
+                       const std::filesystem::path& ready, int weight, QWidget* open) {
+  {
+    CTolvanApp later(TolvanAppServices{}, program);
+    QtTolvanShell laterShell(later, instances);
+    EXPECT_FALSE(later.InitInstance(std::vector<std::string>{"/MW=" + std::to_string(weight)})) << "handed over";
+    later.ExitInstance();
+  }
+  const bool answered = ProcessEventsUntil([&] { return std::filesystem::exists(ready); }, 10000);
+  open->close();
+  return answered && testing_support::ReadTextFile(ready).starts_with("MW=" + std::to_string(weight) + "\t");
+}
+
+// A user's start asks a question (a damaged library: whether to show the library test's
+// warnings) or shows a box (a damaged saved state). A request handed over meanwhile is
+// answered at once, not when the question is; and so is one handed over while any other
+// dialog of the running program is open.
+TEST_F(TolvanStartupGui, AHandedOverRequestIsAnsweredWhileAQuestionWaits) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* className;  // of what comes up
+  };
+  const Case cases[] = {
+      {"a library that fails its test",
+       [this] {
+         std::filesystem::create_directories(libs_ / "broken");
+         for (const char* file : {"FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU"}) {
+           testing_support::WriteTextFile(libs_ / "broken" / file, "");
+         }
+       },
+       "corvash::CDlgWarning"},
+      {"a damaged saved state",
+       [this] {
+         std::filesystem::remove_all(libs_ / "broken");
+         testing_support::WriteTextFile(work_ / "TOLVAN.SPL", std::string(3000, '\x22'));
+       },
+       "QMessageBox"},
+  };
+  const std::filesystem::path ready = work_ / "MWReady.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    std::filesystem::remove(ready);
+    QtMessageSink boxes;
+    ScopedMessageSink shown(boxes);
+    std::string seen;
+    bool answered = false;
+    WhenModal([&](QWidget* question) {
+      seen = question->metaObject()->className();
+      answered = AnsweredWhileOpen(program_, instances_, ready, 180, question);
+    });
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    EXPECT_EQ(seen, c.className);
+    EXPECT_TRUE(answered) << "the request waited for the question";
+
+    std::filesystem::remove(ready);
+    answered = false;
+    WhenModal([&](QWidget* about) { answered = AnsweredWhileOpen(program_, instances_, ready, 78, about); });
+    ASSERT_TRUE(tolvan.Main()->RunCommand(command::kAbout));
+    EXPECT_TRUE(answered) << "the request waited for the About box";
+    tolvan.Close();
+  }
 }
 
 }  // namespace

@@ -555,6 +555,11 @@ void QtTolvanShell::ActivateMainWindow(bool insist) {
     frame->show();
     frame->raise();
     frame->activateWindow();
+    // A question open meanwhile stays in front of the window, where it can be answered.
+    if (QWidget* question = QApplication::activeModalWidget(); question != nullptr && question != frame) {
+      question->raise();
+      question->activateWindow();
+    }
   };
   raise();
   if (!insist) return;

@@ -4,6 +4,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tolvan {
 
 WindowPlacement CaptureWindowPlacement(const QWidget& window) {
@@ -28,15 +31,28 @@ WindowPlacement CaptureWindowPlacement(const QWidget& window) {
 
 void ApplyWindowPlacement(QWidget& window, const WindowPlacement& placement) {
   if (!placement.IsSet() || placement.right <= placement.left || placement.bottom <= placement.top) return;
-  QRect rect(placement.left, placement.top, placement.right - placement.left, placement.bottom - placement.top);
-  const QScreen* screen = QGuiApplication::screenAt(rect.center());
+  // In 64 bits: a damaged profile's edges may lie the whole integer range apart.
+  const int64_t width = int64_t{placement.right} - placement.left;
+  const int64_t height = int64_t{placement.bottom} - placement.top;
+  const QPoint centre(static_cast<int>((int64_t{placement.left} + placement.right) / 2),
+                      static_cast<int>((int64_t{placement.top} + placement.bottom) / 2));
+  const QScreen* screen = QGuiApplication::screenAt(centre);
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  if (screen != nullptr) {
-    const QRect available = screen->availableGeometry();
-    rect.setSize(rect.size().boundedTo(available.size()));
-    if (!available.contains(rect)) rect.moveTopLeft(available.topLeft());
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const int shownWidth = static_cast<int>(std::min<int64_t>(width, available.width()));
+  const int shownHeight = static_cast<int>(std::min<int64_t>(height, available.height()));
+  int left = placement.left;
+  int top = placement.top;
+  // A window not wholly on the screen could be out of sight: it comes to the screen's corner.
+  const bool onScreen = left >= available.left() && top >= available.top() &&
+                        int64_t{left} + shownWidth <= int64_t{available.left()} + available.width() &&
+                        int64_t{top} + shownHeight <= int64_t{available.top()} + available.height();
+  if (!onScreen) {
+    left = available.left();
+    top = available.top();
   }
-  window.setGeometry(rect);
+  window.setGeometry(QRect(left, top, shownWidth, shownHeight));
 }
 
 }  // namespace tolvan

@@ -464,6 +464,51 @@ TEST(StructureMolfile, CoordinatesBeyondTheColumnsAreWrittenSoTheFileReadsBack) 
   EXPECT_NEAR(again.atoms[2].y - again.atoms[0].y, 1.3 * scale, 1e-3);
 }
 
+// A record's bond type is one byte, and a damaged record (from a store, another program or
+// the clipboard) may hold any value there; fuzzing found types such as 33, 140 and 256,
+// which the molfile writer put into the type column of a file no reader takes. Such a record
+// is refused before anything is written; the eight types a record knows are written as they
+// are and read back. On MassBank's first EI structure (1-nitropyrene).
+TEST(StructureMolfile, UnknownBondTypesAreRefusedKnownOnesReadBack) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const std::optional<std::string> bytes = platform::ReadWholeFile(sdf);
+  ASSERT_TRUE(bytes.has_value());
+  const size_t end = bytes->find("$$$$");
+  ASSERT_NE(end, std::string::npos);
+  std::unique_ptr<formats::StructureFile> file;
+  std::string error;
+  ASSERT_EQ(formats::StructureFile::FromMemory(bytes->substr(0, end + 4) + "\n", &file, &error),
+            formats::StructureFileStatus::kOk)
+      << error;
+  formats::ParsedMolecule pyrene;
+  ASSERT_TRUE(file->ReadMolecule(0, pyrene, error)) << error;
+  StructureRecord good{};
+  ASSERT_TRUE(formats::MoleculeToStructure(pyrene, good, error)) << error;
+  ASSERT_GE(V(good.bondEndCount) / 2, 22);
+
+  constexpr int kBond = 2;  // the third bond, as in the kept inputs
+  for (const int stored : {0, 1, 2, 3, 4, 5, 6, 7, 8, 32, 49, 59, 86, 104, 139, 169, 255}) {
+    SCOPED_TRACE("stored bond type " + std::to_string(stored));
+    StructureRecord record = good;
+    record.bondType[kBond] = static_cast<uint8_t>(stored);
+    formats::ParsedMolecule mol;
+    const bool converted = formats::StructureToMolecule(record, mol, error);
+    if (stored >= 8) {
+      EXPECT_FALSE(converted);
+      EXPECT_NE(error.find("bond 3 has the unknown type " + std::to_string(stored + 1)), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(converted) << error;
+    const std::string molfile = formats::WriteMolfile(mol, "1-NITROPYRENE", "");
+    std::unique_ptr<formats::StructureFile> back;
+    ASSERT_EQ(formats::StructureFile::FromMemory(molfile, &back, &error), formats::StructureFileStatus::kOk) << molfile;
+    formats::ParsedMolecule again;
+    ASSERT_TRUE(back->ReadMolecule(0, again, error)) << error << "\n" << molfile;
+    ASSERT_EQ(again.bonds.size(), mol.bonds.size());
+    EXPECT_EQ(again.bonds[kBond].type, stored + 1);
+  }
+}
+
 TEST_F(StructureCommandsTest, TemporaryStoreHoldsStructuresUntilReset) {
   ::testing_support::WriteTextFile(dir_ / "two.sdf", ChainMolfile("Propane", 3) + "$$$$\n" +
                                                          ChainMolfile("Ethanol", 3, "O") + "$$$$\n");
