@@ -42,8 +42,24 @@ bool LibrarySearchDocument::SelectHistoryEntry(size_t index, bool quiet) {
   UpdateTitle();
   views->LeaveSpecListTab();
   views->UpdateCompareDisplays();
+  views->HighlightUnknownEntry();
   views->SendHitsToCompare(hitList);
   return read;
+}
+
+int LibrarySearchDocument::FindHistoryEntryOf(const SpectrumLocator& locator) {
+  const History& entries = history.entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto found = historyQueries_.find(entries[i].fileName);
+    if (found == historyQueries_.end()) {
+      SpectrumRef query;
+      SpectrumLocator queried{};
+      if (ReadHitListQuery(history.folder() / entries[i].fileName, query)) queried = query->Locator;
+      found = historyQueries_.emplace(entries[i].fileName, queried).first;
+    }
+    if (found->second.id != 0 && SameSpectrum(found->second, locator)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void LibrarySearchDocument::ShowImportedUnknowns(int count) {

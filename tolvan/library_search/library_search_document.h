@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class LibrarySearchViews {
   virtual void HoldTextPanes(bool hold) { (void)hold; }
   // The unknown pane leaves its "Spec List" tab for the tab shown before.
   virtual void LeaveSpecListTab() {}
+  // The Spec List highlights the unknown's entry, when it lists the unknown.
+  virtual void HighlightUnknownEntry() {}
   virtual void UpdateCompareDisplays() {}
   virtual void InsertUnknownRows(int count) { (void)count; }
   virtual void RedrawAllViews() {}
@@ -101,6 +104,8 @@ class LibrarySearchDocument {
   bool SelectHit(int32_t row, const std::vector<int32_t>& captionColumns);
   // Spec List entry `index` became current: its spectrum, or none outside the list.
   bool SelectSpecListEntry(int index);
+  // The newest history entry whose hit list is of the spectrum `locator` names; -1 when none.
+  int FindHistoryEntryOf(const SpectrumLocator& locator);
   // "ZOV" is offered while the service is set up, sending is not refused for good, and the
   // unknown has peaks or a structure to send.
   bool OnlineServiceEnabled(const OnlineServiceAccess& service) const;
@@ -130,6 +135,7 @@ class LibrarySearchDocument {
 
  private:
   LibrarySearchViews noViews_;
+  std::map<std::string, SpectrumLocator> historyQueries_;  // by hit-list file: read once
 };
 
 }  // namespace tolvan

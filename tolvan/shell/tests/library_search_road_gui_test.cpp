@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -278,6 +279,7 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   if (searched > 0) {
     EXPECT_EQ(Name(document.unknown), names_[searched - 1]);
     EXPECT_EQ(Name(document.hitList.query), names_[searched - 1]);
+    EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{searched - 1}) << "the row on show";
   }
   EXPECT_EQ(frame->HitNames()->RowCount(), document.hitList.rows);
   EXPECT_EQ(frame->GetCurrentHitRow(), document.hitList.rows > 0 ? 0 : -1);
@@ -307,6 +309,84 @@ TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
   EXPECT_EQ(frame->HistoryBox()->count(), 3);
   EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[2]);
   EXPECT_EQ(frame->HitNames()->RowCount(), frame->Document().hitList.rows);
+  EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{2}) << "the Spec List highlights the query shown";
+  EXPECT_EQ(frame->SpecListStructs()->GetCurrentItem(), 2);
+}
+
+// The highlighted Spec List row is the spectrum on show: after an import, after a run of
+// several searches, and after a click, which shows the row's spectrum with its own hit list
+// (one never searched stands alone, beside no other spectrum's hit).
+TEST_F(LibrarySearchRoad, TheHighlightedSpecListRowIsTheSpectrumOnShow) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  const LibrarySearchDocument& document = frame->Document();
+  CSpecListNamesView* rows = frame->SpecListNames();
+  const auto click = [rows](int row) {
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(row, 0)).center());
+  };
+  const CCompareResultView* headToTail = frame->ComparePane()->View(CompareDisplay::HeadToTail);
+
+  // Imported: the first row is highlighted and shown.
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
+  EXPECT_EQ(frame->UnknownPane()->CurrentTab(), 2) << "the Spec List tab shows the new entry";
+  EXPECT_EQ(Name(frame->SpecListSplitter()->Plot()->Spectrum()), names_[0]);
+
+  // All three searched: the last one is on show, and its row is the one highlighted. The
+  // progress window names the library searched.
+  QString progressLine;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&progressLine] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      for (QLabel* label : top->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Searching in"))) progressLine = label->text();
+      }
+    }
+  });
+  watch.start(0);
+  rows->SelectAllRows();
+  ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
+  watch.stop();
+  const std::vector<std::string> searchedIn = document.context.libraries.ListSelectedNames(8);
+  ASSERT_EQ(searchedIn.size(), 1u);
+  EXPECT_EQ(progressLine.toStdString(), "Searching in \"" + searchedIn.front() + "\"");
+  ASSERT_EQ(frame->HistoryBox()->count(), 3);
+  EXPECT_EQ(Name(document.unknown), names_[2]);
+  EXPECT_NE(frame->UnknownPane()->CurrentTab(), 2);
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{2});
+
+  // A click on the first row: that spectrum with its own hit list, in every pane.
+  click(0);
+  EXPECT_EQ(Name(document.unknown), names_[0]);
+  EXPECT_EQ(Name(document.hitList.query), names_[0]);
+  EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[0]);
+  EXPECT_EQ(Name(headToTail->First()), names_[0]);
+  EXPECT_EQ(Name(document.hitSpectrum), names_[0]) << "its own first hit";
+  EXPECT_EQ(frame->HistoryBox()->currentIndex(), 2) << "the history box names the list shown";
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
+
+  // A spectrum never searched (a hit sent to the Spec List) stands alone when clicked.
+  const SpectrumLocator hit = document.hitList.GetHitLocator(1);
+  ASSERT_TRUE(frame->addToSpecList);
+  frame->addToSpecList({hit});
+  ASSERT_EQ(rows->RowCount(), 4);
+  click(0);
+  EXPECT_EQ(frame->UnknownPane()->CurrentTab(), 2);
+  EXPECT_EQ(frame->SpecListSplitter()->Plot()->Spectrum()->Locator, hit);
+  EXPECT_EQ(headToTail->First()->Locator, hit);
+  EXPECT_TRUE(headToTail->Second()->Peaks.empty()) << "no other spectrum's hit beside it";
+  EXPECT_TRUE(frame->ComparePane()->Caption().isEmpty()) << "no other spectrum's scores";
+  // The second imported spectrum, now row 2: its own hit list again.
+  click(2);
+  EXPECT_EQ(Name(document.unknown), names_[1]);
+  EXPECT_EQ(Name(document.hitList.query), names_[1]);
+  EXPECT_NE(frame->UnknownPane()->CurrentTab(), 2);
+  EXPECT_FALSE(frame->ComparePane()->Caption().isEmpty());
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(LibrarySearchRoad, TheRangeAndAnchorDialogsSetWhatThePlotsShow) {
