@@ -60,7 +60,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
         [this] { return Sheet(DocumentWindowKind::OtherSearch) != nullptr; });
   }
 
-  connect(workbook_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+  connect(workbook_, &QMdiArea::subWindowActivated, this, [this] {
+    // What another window's command left in the status bar is not about this one.
+    if (splash_ == nullptr) ClearStatusText();
+    UpdateCommandStates();
+  });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (onActivation_) onActivation_(state == Qt::ApplicationActive);
   });
@@ -226,7 +230,13 @@ CKespWorkSheet* CMainFrame::CommandSheet() const {
   return nullptr;
 }
 
+void CMainFrame::ClearStatusText() {
+  if (!messagePane_->text().isEmpty()) SetStatusText(QString());
+}
+
 bool CMainFrame::RunCommand(unsigned id) {
+  // A text an earlier command left in the status bar is not about this one.
+  ClearStatusText();
   const bool ran = RouteCommand(id);
   if (ran && afterCommand_) afterCommand_(id);
   return ran;

@@ -50,6 +50,9 @@ class CMainFrame : public QMainWindow {
   // Status pane 0, and the splash window's line while it shows.
   void SetStatusText(const QString& text);
   QString StatusText() const;
+  // Empties status pane 0 before a command runs and when another window becomes active: a
+  // text stays only until the user turns to something else.
+  void ClearStatusText();
 
   // Runs `handler` for a command of the menus and the toolbar; `enabled` (when given) says
   // whether it can run now.
