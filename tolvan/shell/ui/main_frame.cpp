@@ -62,7 +62,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
 
   connect(workbook_, &QMdiArea::subWindowActivated, this, [this] {
     // What another window's command left in the status bar is not about this one.
-    if (splash_ == nullptr) ClearStatusText();
+    if (splash_ == nullptr && !closing_) ClearStatusText();
     UpdateCommandStates();
   });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -365,6 +365,7 @@ void CMainFrame::CloseSplash() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  closing_ = true;
   SetStatusText(QStringLiteral("Saving..."));
   if (saveOnClose_) saveOnClose_();
   QApplication::restoreOverrideCursor();

@@ -126,6 +126,7 @@ class CMainFrame : public QMainWindow {
   std::function<void(unsigned)> afterCommand_;
   std::function<void(bool)> onActivation_;
   CorvashWindow splash_ = nullptr;
+  bool closing_ = false;  // "Saving..." stays while the windows close
   MainFrameMessageHub messages_;
 };
 
