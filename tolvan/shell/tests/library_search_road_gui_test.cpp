@@ -244,6 +244,22 @@ TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
   EXPECT_EQ(frame->HistoryBox()->count(), 1);
 }
 
+// What the panes show while a message stands over the window: the message is shown through
+// this sink, which looks at the window first.
+class LookingMessageSink : public MessageSink {
+ public:
+  LookingMessageSink(MessageSink& next, std::function<void()> look) : next_(next), look_(std::move(look)) {}
+  void Show(const MessageBoxRequest& request) override {
+    look_();
+    next_.Show(request);
+  }
+  void LogProblem(const std::string& problem) override { next_.LogProblem(problem); }
+
+ private:
+  MessageSink& next_;
+  std::function<void()> look_;
+};
+
 TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -253,13 +269,16 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   ImportAllWhenAsked();
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   frame->SpecListNames()->SelectAllRows();
-  // Cancel is pressed as soon as the progress window lets events through.
+  // Cancel is pressed while the progress window names the second spectrum: the run ends
+  // after the first.
   bool pressed = false;
   std::function<void()> pressCancel = [&] {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (!top->isVisible()) continue;
+      bool second = false;
+      for (QLabel* label : top->findChildren<QLabel*>()) second = second || label->text() == QString::fromStdString(names_[1]);
       for (QPushButton* button : top->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Cancel")) {
+        if (second && button->text() == QStringLiteral("Cancel")) {
           button->click();
           pressed = true;
           return;
@@ -269,25 +288,34 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
     QTimer::singleShot(0, pressCancel);
   };
   QTimer::singleShot(0, pressCancel);
-  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
-  EXPECT_TRUE(pressed);
+  // While "cancelled" is up, the panes and the Spec List show the last spectrum searched.
   const LibrarySearchDocument& document = frame->Document();
-  const int searched = frame->HistoryBox()->count();
-  EXPECT_LT(searched, 3) << "the run stopped";
+  std::string headToTailUnder;
+  std::vector<int> highlightedUnder;
+  LookingMessageSink looking(messages_, [&] {
+    headToTailUnder = Name(frame->ComparePane()->View(CompareDisplay::HeadToTail)->First());
+    highlightedUnder = frame->SpecListNames()->SelectedRows();
+  });
+  {
+    ScopedMessageSink watch(looking);
+    ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  }
+  EXPECT_TRUE(pressed);
+  ASSERT_EQ(frame->HistoryBox()->count(), 1) << "the run stopped after the first spectrum";
   ASSERT_FALSE(messages_.messages.empty());
   EXPECT_EQ(messages_.messages.back().id, 4440u) << "the search was cancelled";
-  if (searched > 0) {
-    EXPECT_EQ(Name(document.unknown), names_[searched - 1]);
-    EXPECT_EQ(Name(document.hitList.query), names_[searched - 1]);
-    EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{searched - 1}) << "the row on show";
-  }
+  EXPECT_EQ(Name(document.unknown), names_[0]);
+  EXPECT_EQ(Name(document.hitList.query), names_[0]);
+  EXPECT_EQ(headToTailUnder, names_[0]);
+  EXPECT_EQ(highlightedUnder, std::vector<int>{0});
+  EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{0}) << "the row on show";
   EXPECT_EQ(frame->HitNames()->RowCount(), document.hitList.rows);
   EXPECT_EQ(frame->GetCurrentHitRow(), document.hitList.rows > 0 ? 0 : -1);
   // The window goes on working: the next search runs to its end.
   frame->SpecListNames()->SelectOnly(2);
   ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
   EXPECT_EQ(Name(document.unknown), names_[2]);
-  EXPECT_EQ(frame->HistoryBox()->count(), searched + 1);
+  EXPECT_EQ(frame->HistoryBox()->count(), 2);
 }
 
 TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
