@@ -47,17 +47,20 @@ bool LibrarySearchDocument::SelectHistoryEntry(size_t index, bool quiet) {
   return read;
 }
 
-int LibrarySearchDocument::FindHistoryEntryOf(const SpectrumLocator& locator) {
+int LibrarySearchDocument::FindHistoryEntryOf(const Spectrum& spectrum) {
   const History& entries = history.entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     auto found = historyQueries_.find(entries[i].fileName);
     if (found == historyQueries_.end()) {
       SpectrumRef query;
-      SpectrumLocator queried{};
-      if (ReadHitListQuery(history.folder() / entries[i].fileName, query)) queried = query->Locator;
-      found = historyQueries_.emplace(entries[i].fileName, queried).first;
+      HistoryQuery queried;
+      if (ReadHitListQuery(history.folder() / entries[i].fileName, query)) queried = {query->Locator, query->Name};
+      found = historyQueries_.emplace(entries[i].fileName, std::move(queried)).first;
     }
-    if (found->second.id != 0 && SameSpectrum(found->second, locator)) return static_cast<int>(i);
+    const HistoryQuery& q = found->second;
+    if (q.locator.id != 0 && SameSpectrum(q.locator, spectrum.Locator) && q.name == spectrum.Name) {
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }

@@ -104,8 +104,9 @@ class LibrarySearchDocument {
   bool SelectHit(int32_t row, const std::vector<int32_t>& captionColumns);
   // Spec List entry `index` became current: its spectrum, or none outside the list.
   bool SelectSpecListEntry(int index);
-  // The newest history entry whose hit list is of the spectrum `locator` names; -1 when none.
-  int FindHistoryEntryOf(const SpectrumLocator& locator);
+  // The newest history entry whose hit list is of `spectrum`, known by its locator and its
+  // name (a spectrum held in memory is numbered anew in every run); -1 when none.
+  int FindHistoryEntryOf(const Spectrum& spectrum);
   // "ZOV" is offered while the service is set up, sending is not refused for good, and the
   // unknown has peaks or a structure to send.
   bool OnlineServiceEnabled(const OnlineServiceAccess& service) const;
@@ -135,7 +136,11 @@ class LibrarySearchDocument {
 
  private:
   LibrarySearchViews noViews_;
-  std::map<std::string, SpectrumLocator> historyQueries_;  // by hit-list file: read once
+  struct HistoryQuery {
+    SpectrumLocator locator;
+    std::string name;
+  };
+  std::map<std::string, HistoryQuery> historyQueries_;  // by hit-list file: read once
 };
 
 }  // namespace tolvan

@@ -804,7 +804,7 @@ void LibrarySearchFrame::SpecListActivated() {
     UpdateCompareDisplays();
     return;
   }
-  if (const int own = document_.FindHistoryEntryOf(entry); own >= 0) {
+  if (const int own = document_.FindHistoryEntryOf(*document_.specListSpectrum); own >= 0) {
     fillingHistoryBox_ = true;  // the box names the entry; it is chosen once, here
     historyBox_->setCurrentIndex(own);
     fillingHistoryBox_ = false;
