@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/ui/qt_message_sink.h"
@@ -393,6 +395,15 @@ TEST_F(FrameRoad, AStatusTextLastsUntilTheUserTurnsToSomethingElse) {
   engine->ShowStatusText("Cannot read the MOL file");
   ASSERT_TRUE(main->RunCommand(libsearch::kChangeLayout));
   EXPECT_EQ(main->StatusText(), QString()) << "an earlier command's text through a later one";
+  // A window's context menu starts a command as well.
+  engine->ShowStatusText("Cannot read the MOL file");
+  QWidget* list = tolvan.Search()->SpecListNames()->viewport();
+  QTimer::singleShot(0, list, [] {
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  });
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(list, &rightClick);
+  EXPECT_EQ(main->StatusText(), QString()) << "the text through a context menu's command";
   tolvan.Close();
 }
 

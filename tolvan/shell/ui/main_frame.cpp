@@ -65,6 +65,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
     if (splash_ == nullptr && !closing_) ClearStatusText();
     UpdateCommandStates();
   });
+  qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (onActivation_) onActivation_(state == Qt::ApplicationActive);
   });
@@ -361,6 +362,14 @@ void CMainFrame::CloseSplash() {
   if (splash_ == nullptr) return;
   ::CloseSplash(splash_);
   splash_ = nullptr;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ContextMenu && splash_ == nullptr && !closing_) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && isAncestorOf(widget)) ClearStatusText();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

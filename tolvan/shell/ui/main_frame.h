@@ -50,8 +50,9 @@ class CMainFrame : public QMainWindow {
   // Status pane 0, and the splash window's line while it shows.
   void SetStatusText(const QString& text);
   QString StatusText() const;
-  // Empties status pane 0 before a command runs and when another window becomes active: a
-  // text stays only until the user turns to something else.
+  // Empties status pane 0 before a command runs (from the menus, the toolbar or a window's
+  // context menu) and when another window becomes active: a text stays only until the user
+  // turns to something else.
   void ClearStatusText();
 
   // Runs `handler` for a command of the menus and the toolbar; `enabled` (when given) says
@@ -98,6 +99,8 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A context menu opened in one of the windows starts a command too: the status pane empties.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateMenus();
