@@ -1,5 +1,7 @@
 #include "tolvan/library_search/library_search_document.h"
 
+#include <algorithm>
+
 #include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/library_access.h"
@@ -14,6 +16,15 @@ namespace tolvan {
 
 void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
 void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }
+
+bool SameUnknown(const Spectrum& a, const Spectrum& b) {
+  if (!a.Locator.InMemory() || !b.Locator.InMemory()) return SameSpectrum(a.Locator, b.Locator);
+  const auto samePeak = [](const SpectrumPeak& p, const SpectrumPeak& q) {
+    return p.mz == q.mz && p.abundance == q.abundance;
+  };
+  return a.Name == b.Name && a.Formula == b.Formula &&
+         std::equal(a.Peaks.begin(), a.Peaks.end(), b.Peaks.begin(), b.Peaks.end(), samePeak);
+}
 
 LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,
                                              HitListServices& hitServices)
@@ -53,14 +64,23 @@ int LibrarySearchDocument::FindHistoryEntryOf(const Spectrum& spectrum) {
     auto found = historyQueries_.find(entries[i].fileName);
     if (found == historyQueries_.end()) {
       SpectrumRef query;
-      HistoryQuery queried;
-      if (ReadHitListQuery(history.folder() / entries[i].fileName, query)) queried = {query->Locator, query->Name};
-      found = historyQueries_.emplace(entries[i].fileName, std::move(queried)).first;
+      if (!ReadHitListQuery(history.folder() / entries[i].fileName, query)) query = GetEmptySpectrum();
+      found = historyQueries_.emplace(entries[i].fileName, query).first;
     }
-    const HistoryQuery& q = found->second;
-    if (q.locator.id != 0 && SameSpectrum(q.locator, spectrum.Locator) && q.name == spectrum.Name) {
-      return static_cast<int>(i);
-    }
+    if (found->second->Locator.id != 0 && SameUnknown(*found->second, spectrum)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int LibrarySearchDocument::FindUnknownEntry() const {
+  const Spectrum& shown = *unknown;
+  if (shown.Locator.id == 0) return -1;
+  if (!shown.Locator.InMemory()) return specList.Find(shown.Locator);
+  for (int i = 0; i < specList.size(); ++i) {
+    const SpecListEntry& entry = specList.entry(i);
+    if (!entry.locator.InMemory() || entry.name != shown.Name) continue;
+    SpectrumRef listed;
+    if (ReadSpectrum(context, entry.locator, listed) && SameUnknown(*listed, shown)) return i;
   }
   return -1;
 }

@@ -81,6 +81,11 @@ struct OnlineServiceAccess {
   std::function<bool(const std::string& url)> openUrl;
 };
 
+// Whether two spectra are the same unknown: a library spectrum by its locator; spectra held in
+// memory by name, formula and peaks, as they are numbered anew in every run (and a hit list
+// keeps the number its query had then).
+bool SameUnknown(const Spectrum& a, const Spectrum& b);
+
 class LibrarySearchDocument {
  public:
   LibrarySearchDocument(SearchContext& context, SpecListModel& specList, HitListServices& services);
@@ -104,9 +109,10 @@ class LibrarySearchDocument {
   bool SelectHit(int32_t row, const std::vector<int32_t>& captionColumns);
   // Spec List entry `index` became current: its spectrum, or none outside the list.
   bool SelectSpecListEntry(int index);
-  // The newest history entry whose hit list is of `spectrum`, known by its locator and its
-  // name (a spectrum held in memory is numbered anew in every run); -1 when none.
+  // The newest history entry whose hit list is of `spectrum` (SameUnknown); -1 when none.
   int FindHistoryEntryOf(const Spectrum& spectrum);
+  // The Spec List entry of the unknown (SameUnknown); -1 when it lists none.
+  int FindUnknownEntry() const;
   // "ZOV" is offered while the service is set up, sending is not refused for good, and the
   // unknown has peaks or a structure to send.
   bool OnlineServiceEnabled(const OnlineServiceAccess& service) const;
@@ -136,11 +142,7 @@ class LibrarySearchDocument {
 
  private:
   LibrarySearchViews noViews_;
-  struct HistoryQuery {
-    SpectrumLocator locator;
-    std::string name;
-  };
-  std::map<std::string, HistoryQuery> historyQueries_;  // by hit-list file: read once
+  std::map<std::string, SpectrumRef> historyQueries_;  // by hit-list file: read once
 };
 
 }  // namespace tolvan

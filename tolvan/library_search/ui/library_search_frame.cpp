@@ -124,6 +124,7 @@ LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibraryS
   RefreshUnknownPanes();
   if (document_.hitList.rows > 0) SelectHitRow(0);
   UpdateCompareDisplays();
+  HighlightUnknownEntry();
 }
 
 LibrarySearchFrame::~LibrarySearchFrame() { document_.DetachViews(); }
@@ -797,14 +798,14 @@ void LibrarySearchFrame::SpecListActivated() {
   // The entry shows with its own hit list: the unknown's entry with the hit list shown,
   // another one searched before with its newest hit list of the history. An entry never
   // searched shows alone in the "Spec List" tab, beside no other unknown's hit.
-  const SpectrumLocator& entry = document_.specListSpectrum->Locator;
-  if (entry.id == 0) return;
-  if (SameSpectrum(entry, document_.unknown->Locator)) {
+  const Spectrum& entry = *document_.specListSpectrum;
+  if (entry.Locator.id == 0) return;
+  if (SameUnknown(entry, *document_.unknown)) {
     LeaveSpecListTab();
     UpdateCompareDisplays();
     return;
   }
-  if (const int own = document_.FindHistoryEntryOf(*document_.specListSpectrum); own >= 0) {
+  if (const int own = document_.FindHistoryEntryOf(entry); own >= 0) {
     fillingHistoryBox_ = true;  // the box names the entry; it is chosen once, here
     historyBox_->setCurrentIndex(own);
     fillingHistoryBox_ = false;
@@ -829,7 +830,7 @@ void LibrarySearchFrame::HighlightEntry(int index) {
 }
 
 void LibrarySearchFrame::HighlightUnknownEntry() {
-  const int index = document_.specList.Find(document_.unknown->Locator);
+  const int index = document_.FindUnknownEntry();
   if (index >= 0) HighlightEntry(index);
 }
 
@@ -931,7 +932,7 @@ void LibrarySearchFrame::ShowCompareRanges() {
   if (compare.limitOn) compareFirst.labelThreshold = compareHit.labelThreshold = compare.threshold;
   // A Spec List entry that is not the unknown is no query of the hit list: it is compared
   // with none of its hits, and their scores are not shown beside it.
-  const bool alone = specList && !SameSpectrum(document_.specListSpectrum->Locator, document_.unknown->Locator);
+  const bool alone = specList && !SameUnknown(*document_.specListSpectrum, *document_.unknown);
   const SpectrumRef none = GetEmptySpectrum();
   comparePane_->SetSpectra(first, alone ? none : document_.hitSpectrum, compareFirst, compareHit);
   comparePane_->SetSplits(alone ? std::vector<SplitPeakEntry>() : MovedHitPeaks(first));

@@ -417,6 +417,42 @@ TEST_F(LibrarySearchRoad, TheHighlightedSpecListRowIsTheSpectrumOnShow) {
   EXPECT_TRUE(messages_.messages.empty());
 }
 
+// After a restart the Spec List's spectra are held in memory under new numbers; a click still
+// shows a spectrum searched in the earlier run with its own hit list, and the restored hit
+// list's spectrum is the row highlighted.
+TEST_F(LibrarySearchRoad, AfterARestartAClickStillFindsTheRowsOwnHitList) {
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    ImportAllWhenAsked();
+    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+    tolvan.Search()->SpecListNames()->SelectOnly(0);
+    ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
+    ASSERT_EQ(tolvan.Search()->HistoryBox()->count(), 1);
+    tolvan.Close();
+  }
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  const LibrarySearchDocument& document = frame->Document();
+  CSpecListNamesView* rows = frame->SpecListNames();
+  ASSERT_EQ(rows->RowCount(), 3);
+  ASSERT_EQ(Name(document.unknown), names_[0]) << "the newest hit list comes back";
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
+  const auto click = [rows](int row) {
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(row, 0)).center());
+  };
+  click(1);
+  EXPECT_EQ(frame->UnknownPane()->CurrentTab(), 2) << "never searched: alone in the Spec List tab";
+  EXPECT_TRUE(frame->ComparePane()->Caption().isEmpty());
+  click(0);
+  EXPECT_NE(frame->UnknownPane()->CurrentTab(), 2) << "its own hit list";
+  EXPECT_EQ(Name(document.unknown), names_[0]);
+  EXPECT_FALSE(frame->ComparePane()->Caption().isEmpty());
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
+}
+
 TEST_F(LibrarySearchRoad, TheRangeAndAnchorDialogsSetWhatThePlotsShow) {
   RunningTolvan tolvan(program_, instances_, messages_);
   OpenAndSearch(tolvan);
