@@ -18,12 +18,12 @@ void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
 void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }
 
 bool SameUnknown(const Spectrum& a, const Spectrum& b) {
+  if (a.Name != b.Name) return false;
   if (!a.Locator.InMemory() || !b.Locator.InMemory()) return SameSpectrum(a.Locator, b.Locator);
   const auto samePeak = [](const SpectrumPeak& p, const SpectrumPeak& q) {
     return p.mz == q.mz && p.abundance == q.abundance;
   };
-  return a.Name == b.Name && a.Formula == b.Formula &&
-         std::equal(a.Peaks.begin(), a.Peaks.end(), b.Peaks.begin(), b.Peaks.end(), samePeak);
+  return a.Formula == b.Formula && std::equal(a.Peaks.begin(), a.Peaks.end(), b.Peaks.begin(), b.Peaks.end(), samePeak);
 }
 
 LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,
@@ -75,7 +75,10 @@ int LibrarySearchDocument::FindHistoryEntryOf(const Spectrum& spectrum) {
 int LibrarySearchDocument::FindUnknownEntry() const {
   const Spectrum& shown = *unknown;
   if (shown.Locator.id == 0) return -1;
-  if (!shown.Locator.InMemory()) return specList.Find(shown.Locator);
+  if (!shown.Locator.InMemory()) {
+    const int index = specList.Find(shown.Locator);
+    return index >= 0 && specList.entry(index).name == shown.Name ? index : -1;
+  }
   for (int i = 0; i < specList.size(); ++i) {
     const SpecListEntry& entry = specList.entry(i);
     if (!entry.locator.InMemory() || entry.name != shown.Name) continue;

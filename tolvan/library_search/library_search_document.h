@@ -81,9 +81,9 @@ struct OnlineServiceAccess {
   std::function<bool(const std::string& url)> openUrl;
 };
 
-// Whether two spectra are the same unknown: a library spectrum by its locator; spectra held in
-// memory by name, formula and peaks, as they are numbered anew in every run (and a hit list
-// keeps the number its query had then).
+// Whether two spectra are the same unknown: a library spectrum by its locator and name;
+// spectra held in memory by name, formula and peaks, as they are numbered anew in every run
+// (and a hit list keeps the number its query had then).
 bool SameUnknown(const Spectrum& a, const Spectrum& b);
 
 class LibrarySearchDocument {
