@@ -825,7 +825,7 @@ void LibrarySearchFrame::HighlightEntry(int index) {
   specListNames_->notifyDocument = true;
   ItemSelection states;
   specListNames_->SaveItemStates(&states);
-  specListStructs_->RestoreState(&states);
+  if (states.Count() == specListStructs_->Grid().items.Count()) specListStructs_->RestoreState(&states);
   SpecListSelected(index);
 }
 

@@ -90,6 +90,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
 }
 
 CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
   CloseSplash();
   // The workbook and its sheets outlive this part of the window; they must not call back.
   for (QMdiSubWindow* sheet : workbook_->subWindowList()) disconnect(sheet, nullptr, this, nullptr);
