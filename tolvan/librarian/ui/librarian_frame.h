@@ -4,7 +4,8 @@
 // alone) on the other. Three arrangements cycle (side by side; stacked with the list on
 // top; stacked with the list below); the layout is captured into and applied from the
 // window's "SpecList" record. The commands of the window's document run on the entries
-// selected in the active tab; the window adds cut, copy, paste and drag and drop of entries.
+// selected in the active tab, after those of the Spec List's menu (SpecListCommands: cut,
+// copy, paste and the rest, as in the "Lib. Search" window); the window adds drag and drop.
 
 #include <QWidget>
 #include <functional>
