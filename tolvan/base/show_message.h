@@ -3,7 +3,7 @@
 // printf-style values for the text's placeholders.
 //
 //   4001-4198  "Error: " + text, exclamation icon
-//   4201-4298  "Warning:" + text (no blank between), information icon
+//   4201-4298  "Warning: " + text, information icon
 //   4301-4398  "Error: " + text + "\nThis is the fatal error, now terminating."; the
 //              program ends with status id - 4300 once its top level regains control
 //   other ids  the text alone, exclamation icon

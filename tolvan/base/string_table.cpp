@@ -230,7 +230,7 @@ constexpr StringEntry kStrings[] = {
     {4065, "cannot start Brenzik, the spectrum interpreter:\n%s."},
     {4066, "cannot read the structure file %s:\n%s."},
     {4199, "\n"},
-    {4200, "Warning:"},
+    {4200, "Warning: "},
     {4201, "at least one Search tool should be opened."},
     {4202, "more than 10 peaks entered. \nOnly 10 first  will be taken into consideration."},
     {4203, "more than 10 individual elements entered. \nOnly 10 first  will be taken into consideration."},

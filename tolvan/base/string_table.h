@@ -9,7 +9,7 @@ namespace tolvan {
 
 inline constexpr unsigned kStringUnknownError = 572;     // "Unknown error detected: %d"
 inline constexpr unsigned kStringErrorPrefix = 4000;     // "Error: "
-inline constexpr unsigned kStringWarningPrefix = 4200;   // "Warning:"
+inline constexpr unsigned kStringWarningPrefix = 4200;   // "Warning: "
 inline constexpr unsigned kStringFatalSuffix = 4300;     // "\nThis is the fatal error, now terminating."
 inline constexpr unsigned kStringAppTitle = 57344;       // the message box caption
 

@@ -59,8 +59,6 @@ std::optional<bool> LibrarianDocument::IsCommandEnabled(unsigned id) const {
     case librarian::kLibrarySearch:
     case librarian::kStructureSimilaritySearch:
     case librarian::kEditSpectrum:
-    case librarian::kExportSelected:
-    case librarian::kSendToCompareList:
     case librarian::kDeleteFromLibrary:
     case librarian::kMoveToLibrary:
     case librarian::kAddToLibrary: break;
@@ -76,8 +74,6 @@ std::optional<bool> LibrarianDocument::IsCommandEnabled(unsigned id) const {
     case librarian::kStructureSimilaritySearch:
       return any && !context_.libraries.SearchOrder(9).empty();
     case librarian::kEditSpectrum: return selected.size() == 1;
-    case librarian::kExportSelected: return any && static_cast<bool>(exportSpectra);
-    case librarian::kSendToCompareList: return any && static_cast<bool>(sendToCompareList);
     case librarian::kDeleteFromLibrary:
     case librarian::kMoveToLibrary: return AnyEditableLibrarySpectrum(selected);
     case librarian::kAddToLibrary: return any;
@@ -92,8 +88,6 @@ bool LibrarianDocument::OnCommand(unsigned id) {
     case librarian::kStructureSimilaritySearch:
       if (runSearch) runSearch(SelectedLocators(), id == librarian::kLibrarySearch ? 8 : 9);
       return true;
-    case librarian::kExportSelected: exportSpectra(SelectedLocators()); return true;
-    case librarian::kSendToCompareList: sendToCompareList(SelectedLocators()); return true;
     case librarian::kEditSpectrum: EditSpecListSpectrum(Selected().front()); return true;
     case librarian::kNewSpectrum: EditSpecListSpectrum(-1); return true;
     case librarian::kDeleteFromLibrary: DeleteFromLibrary(Selected()); return true;

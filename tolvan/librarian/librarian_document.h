@@ -38,7 +38,6 @@ inline constexpr unsigned kLibrarySearch = 32988;
 inline constexpr unsigned kStructureSimilaritySearch = 32997;
 inline constexpr unsigned kExportFromLibraries = 33004;
 inline constexpr unsigned kCreateLibrary = 33007;
-inline constexpr unsigned kSendToCompareList = 32966;
 }  // namespace librarian
 
 // How the pick dialog is used: its caption and whether it offers a new name.
@@ -72,10 +71,6 @@ class LibrarianDocument {
   std::function<std::vector<int>()> selection;
   // A library search (type 8) or structure similarity search (type 9) of the spectra.
   std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> runSearch;
-  // "Export Selected": the export dialog and the export of the spectra.
-  std::function<void(const std::vector<SpectrumLocator>& locators)> exportSpectra;
-  // "Compare List": the spectra go to the Compare window.
-  std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
 
   // nullopt for a command the document does not handle.
   std::optional<bool> IsCommandEnabled(unsigned id) const;

@@ -81,7 +81,7 @@ void SpecListEditor::RemoveFromSpecList(std::vector<int>& indexes) {
     while (first > 0 && indexes[first - 1] + 1 == indexes[first]) --first;
     const int start = indexes[first];
     const int count = static_cast<int>(indexes.size() - first);
-    for (int i = start + count - 1; i >= start; --i) list_.RemoveAt(i);
+    list_.RemoveRange(start, count);
     views_.RemoveRows(start, count);
     indexes.resize(first);
   }

@@ -82,9 +82,20 @@ int SpecListModel::Find(const SpectrumLocator& locator) const {
   return -1;
 }
 
-void SpecListModel::RemoveAt(int index) {
-  Forget(entry(index).locator);
-  entries_.erase(entries_.begin() + index);
+void SpecListModel::RemoveRange(int index, int count) {
+  if (count <= 0) return;
+  std::vector<int32_t> gone;  // the number bases that go, ascending
+  gone.reserve(static_cast<size_t>(count));
+  for (int i = index; i < index + count; ++i) {
+    Forget(entry(i).locator);
+    gone.push_back(entry(i).numberBase);
+  }
+  entries_.erase(entries_.begin() + index, entries_.begin() + index + count);
+  std::sort(gone.begin(), gone.end());
+  for (SpecListEntry& e : entries_) {
+    e.numberBase -= static_cast<int32_t>(std::lower_bound(gone.begin(), gone.end(), e.numberBase) - gone.begin());
+  }
+  counter_ -= count;
 }
 
 std::string SpecListModel::GetDisplayName(int index) const { return DecodeNameCodes(entry(index).name); }

@@ -61,8 +61,10 @@ class SpecListModel {
   void Clear();
   // Index of the first entry listing the spectrum; -1 when none.
   int Find(const SpectrumLocator& locator) const;
-  // Removes the entry; the other numbers and the counter stay, so numbers may have gaps.
-  void RemoveAt(int index);
+  // Removes `count` entries from `index`; the numbers above theirs move down to close the
+  // gap, so that the numbers stay 1 to size() (the counter with them).
+  void RemoveRange(int index, int count);
+  void RemoveAt(int index) { RemoveRange(index, 1); }
   // The entry now lists `spectrum` (an edited spectrum stored in its place); its number stays.
   // False, changing nothing, when another entry lists that spectrum already.
   bool ReplaceAt(int index, const Spectrum& spectrum);

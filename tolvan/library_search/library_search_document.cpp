@@ -1,5 +1,7 @@
 #include "tolvan/library_search/library_search_document.h"
 
+#include <algorithm>
+
 #include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/library_access.h"
@@ -14,6 +16,15 @@ namespace tolvan {
 
 void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
 void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }
+
+bool SameUnknown(const Spectrum& a, const Spectrum& b) {
+  if (a.Name != b.Name) return false;
+  if (!a.Locator.InMemory() || !b.Locator.InMemory()) return SameSpectrum(a.Locator, b.Locator);
+  const auto samePeak = [](const SpectrumPeak& p, const SpectrumPeak& q) {
+    return p.mz == q.mz && p.abundance == q.abundance;
+  };
+  return a.Formula == b.Formula && std::equal(a.Peaks.begin(), a.Peaks.end(), b.Peaks.begin(), b.Peaks.end(), samePeak);
+}
 
 LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,
                                              HitListServices& hitServices)
@@ -42,8 +53,39 @@ bool LibrarySearchDocument::SelectHistoryEntry(size_t index, bool quiet) {
   UpdateTitle();
   views->LeaveSpecListTab();
   views->UpdateCompareDisplays();
+  views->HighlightUnknownEntry();
   views->SendHitsToCompare(hitList);
   return read;
+}
+
+int LibrarySearchDocument::FindHistoryEntryOf(const Spectrum& spectrum) {
+  const History& entries = history.entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto found = historyQueries_.find(entries[i].fileName);
+    if (found == historyQueries_.end()) {
+      SpectrumRef query;
+      if (!ReadHitListQuery(history.folder() / entries[i].fileName, query)) query = GetEmptySpectrum();
+      found = historyQueries_.emplace(entries[i].fileName, query).first;
+    }
+    if (found->second->Locator.id != 0 && SameUnknown(*found->second, spectrum)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int LibrarySearchDocument::FindUnknownEntry() const {
+  const Spectrum& shown = *unknown;
+  if (shown.Locator.id == 0) return -1;
+  if (!shown.Locator.InMemory()) {
+    const int index = specList.Find(shown.Locator);
+    return index >= 0 && specList.entry(index).name == shown.Name ? index : -1;
+  }
+  for (int i = 0; i < specList.size(); ++i) {
+    const SpecListEntry& entry = specList.entry(i);
+    if (!entry.locator.InMemory() || entry.name != shown.Name) continue;
+    SpectrumRef listed;
+    if (ReadSpectrum(context, entry.locator, listed) && SameUnknown(*listed, shown)) return i;
+  }
+  return -1;
 }
 
 void LibrarySearchDocument::ShowImportedUnknowns(int count) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class LibrarySearchViews {
   virtual void HoldTextPanes(bool hold) { (void)hold; }
   // The unknown pane leaves its "Spec List" tab for the tab shown before.
   virtual void LeaveSpecListTab() {}
+  // The Spec List highlights the unknown's entry, when it lists the unknown.
+  virtual void HighlightUnknownEntry() {}
   virtual void UpdateCompareDisplays() {}
   virtual void InsertUnknownRows(int count) { (void)count; }
   virtual void RedrawAllViews() {}
@@ -78,6 +81,11 @@ struct OnlineServiceAccess {
   std::function<bool(const std::string& url)> openUrl;
 };
 
+// Whether two spectra are the same unknown: a library spectrum by its locator and name;
+// spectra held in memory by name, formula and peaks, as they are numbered anew in every run
+// (and a hit list keeps the number its query had then).
+bool SameUnknown(const Spectrum& a, const Spectrum& b);
+
 class LibrarySearchDocument {
  public:
   LibrarySearchDocument(SearchContext& context, SpecListModel& specList, HitListServices& services);
@@ -101,6 +109,10 @@ class LibrarySearchDocument {
   bool SelectHit(int32_t row, const std::vector<int32_t>& captionColumns);
   // Spec List entry `index` became current: its spectrum, or none outside the list.
   bool SelectSpecListEntry(int index);
+  // The newest history entry whose hit list is of `spectrum` (SameUnknown); -1 when none.
+  int FindHistoryEntryOf(const Spectrum& spectrum);
+  // The Spec List entry of the unknown (SameUnknown); -1 when it lists none.
+  int FindUnknownEntry() const;
   // "ZOV" is offered while the service is set up, sending is not refused for good, and the
   // unknown has peaks or a structure to send.
   bool OnlineServiceEnabled(const OnlineServiceAccess& service) const;
@@ -130,6 +142,7 @@ class LibrarySearchDocument {
 
  private:
   LibrarySearchViews noViews_;
+  std::map<std::string, SpectrumRef> historyQueries_;  // by hit-list file: read once
 };
 
 }  // namespace tolvan

@@ -62,9 +62,9 @@ std::string ProgressLine1(const SearchOptions& options, int searchType) {
 std::string ProgressLine2(const LibraryList& libraries) {
   const std::vector<std::string> names = libraries.ListSelectedNames(kSearchLibrarySpectrum);
   if (names.empty()) return {};
-  std::string line = "Searching in\"" + names.front() + "\" ";
+  std::string line = "Searching in \"" + names.front() + "\"";
   if (names.size() >= 2) {
-    line += "and " + std::to_string(names.size() - 1) + " other " + (names.size() == 2 ? "library" : "libraries");
+    line += " and " + std::to_string(names.size() - 1) + " other " + (names.size() == 2 ? "library" : "libraries");
   }
   return line;
 }
@@ -269,17 +269,21 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   if (!run.automation) {
     views.CloseProgress(progress);
     views.RedrawAllViews();
+  }
+  if (results > 0) {
+    document.neutralLoss = searchType == kSearchLibrarySpectrum && options.searchType == kAlgorithmNeutralLoss;
+  }
+  // Every pane shows the last unknown searched before a message can stand over them.
+  views.LeaveSpecListTab();
+  views.UpdateCompareDisplays();
+  views.HighlightUnknownEntry();
+  if (!run.automation) {
     if (cancelled) {
       views.ReportCancelled(searched, n);
     } else if (results == 0 && !calledOff) {
       views.ReportNoHits();
     }
   }
-  if (results > 0) {
-    document.neutralLoss = searchType == kSearchLibrarySpectrum && options.searchType == kAlgorithmNeutralLoss;
-  }
-  views.LeaveSpecListTab();
-  views.UpdateCompareDisplays();
   return results;
 }
 

@@ -164,7 +164,10 @@ void OtherSearchDocument::UpdateTitle() {
     title = "Other Search";
   } else {
     const int32_t n = hitList.visibleHits;
-    title = history.entries()[static_cast<size_t>(selectedHistory)].title + ", " +
+    // A search's title may end in a blank ("MW: %d "): the count follows the text, not it.
+    std::string head = history.entries()[static_cast<size_t>(selectedHistory)].title;
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+    title = head + ", " +
             (n == 0 ? std::string("empty") : FormatPrintfArgs(n == 1 ? "%d spectrum" : "%d spectra", n).text);
     if (hitList.searchType == kSequentialSearch) title += ", " + FormatPrintfArgs(" %d hits found", hitList.total).text;
   }

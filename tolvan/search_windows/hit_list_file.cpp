@@ -265,6 +265,18 @@ bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quie
   return true;
 }
 
+bool ReadHitListQuery(const std::filesystem::path& path, SpectrumRef& query) {
+  const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (!bytes) return false;
+  InStream in(*bytes);
+  CHitsCB head(0);
+  std::vector<LibraryRecord> fileLibraries;
+  int32_t queryMw = 0;
+  if (!ReadHitListHead(in, head, fileLibraries, queryMw, nullptr)) return false;
+  query = head.query;
+  return true;
+}
+
 int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& services, const LibraryUnchanged& unchanged) {
   const std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes) return 0;

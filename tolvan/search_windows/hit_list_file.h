@@ -51,6 +51,9 @@ bool WriteHitListFile(const CHitsCB& list, const std::filesystem::path& folder, 
 // recorded none. A file that cannot be opened shows 4011 and leaves
 // the list as it was; an invalid one empties it and shows 4012 unless quiet.
 bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quiet, HitListServices& services);
+// The query spectrum of a hit-list file, from its head alone (no structure loaded, no
+// message); false for a file that cannot be read or is no hit-list file.
+bool ReadHitListQuery(const std::filesystem::path& path, SpectrumRef& query);
 
 // Says whether a library (by its name in the program's list) is known not to have changed
 // since the hit-list files were last checked.

@@ -26,6 +26,14 @@ char InitialOf(const std::string& name) {
   return std::isalpha(lead) ? static_cast<char>(std::toupper(lead)) : '#';
 }
 
+// The name with its ASCII capitals in lower case, the sort key of the tree's names.
+std::string FoldAsciiCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
 std::string FieldValue(const StoredSpectrum& s, const char* tag) {
   for (const std::string& field : s.strings) {
     if (field.size() > 4 && field.rfind(tag, 0) == 0) return field.substr(4);
@@ -47,16 +55,23 @@ MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
 }
 
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
-  // Sorted as (initial, entry) pairs: the initials are worked out once, and the entries
-  // themselves are not moved about.
-  std::vector<std::pair<char, const MsmsTreeEntry*>> order;
+  // Names run as a reader looks them up, without regard to case ("Cadaverine" before
+  // "CYTOSINE"); names that differ only in case follow each other in byte order. Sorted as
+  // (initial, folded name, entry): the keys are worked out once, and the entries themselves
+  // are not moved about.
+  struct Keyed {
+    char initial;
+    std::string folded;
+    const MsmsTreeEntry* entry;
+  };
+  std::vector<Keyed> order;
   order.reserve(entries.size());
-  for (const MsmsTreeEntry& e : entries) order.emplace_back(InitialOf(e.name), &e);
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    const MsmsTreeEntry& ea = *a.second;
-    const MsmsTreeEntry& eb = *b.second;
-    return std::tie(a.first, ea.name, ea.precursorType, ea.precursorMz, ea.id) <
-           std::tie(b.first, eb.name, eb.precursorType, eb.precursorMz, eb.id);
+  for (const MsmsTreeEntry& e : entries) order.push_back({InitialOf(e.name), FoldAsciiCase(e.name), &e});
+  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+    const MsmsTreeEntry& ea = *a.entry;
+    const MsmsTreeEntry& eb = *b.entry;
+    return std::tie(a.initial, a.folded, ea.name, ea.precursorType, ea.precursorMz, ea.id) <
+           std::tie(b.initial, b.folded, eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
@@ -73,8 +88,9 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
   char initial = 0;
   std::string name, type, mz;
   bool first = true;
-  for (const auto& [thisInitial, entry] : order) {
-    const MsmsTreeEntry& e = *entry;
+  for (const Keyed& keyed : order) {
+    const char thisInitial = keyed.initial;
+    const MsmsTreeEntry& e = *keyed.entry;
     const std::string thisName = e.name.empty() ? std::string("(no name)") : e.name;
     const std::string thisType = e.precursorType.empty() ? std::string("precursor type unknown") : e.precursorType;
     const std::string thisMz = mzText(e.precursorMz);

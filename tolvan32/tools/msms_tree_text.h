@@ -28,7 +28,8 @@ struct MsmsTreeEntry {
 // stores the spectra, so that the tree needs no second pass over the library.
 MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s);
 
-// Writes the tree text of `entries` (sorted by initial, name, precursor type, m/z and ID);
+// Writes the tree text of `entries` (sorted by initial, name without regard to case, name,
+// precursor type, m/z and ID);
 // false with the reason when the file cannot be written.
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error);
 

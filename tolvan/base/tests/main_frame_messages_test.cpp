@@ -173,7 +173,7 @@ TEST_F(HubFixture, DroppedReferencesAreReportedOnceAsOneWarning) {
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0].id, 4208u);
   EXPECT_EQ(sink.messages[0].kind, MessageKind::Warning);
-  EXPECT_EQ(sink.messages[0].text, "Warning:5 dead references were  removed all over the program");
+  EXPECT_EQ(sink.messages[0].text, "Warning: 5 dead references were  removed all over the program");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(ShowMessageTest, RangesChoosePrefixIconAndEnd) {
   };
   const Case cases[] = {
       {4006, ShowMessage(4006, -5), "Error: search failed with error code: -5. ", MessageKind::Error, MessageIcon::Exclamation},
-      {4215, ShowMessage(4215), "Warning:too many similar spectra. Search may be incomplete...", MessageKind::Warning,
+      {4215, ShowMessage(4215), "Warning: too many similar spectra. Search may be incomplete...", MessageKind::Warning,
        MessageIcon::Information},
       {4305, ShowMessage(4305, "/srv/tolvan"),
        "Error: read only working folder\n/srv/tolvan\nThis is the fatal error, now terminating.", MessageKind::Fatal,
@@ -75,7 +75,7 @@ TEST_F(ShowMessageTest, RangeBoundaries) {
 // placeholders name, and the fixed strings the boxes are built from are there.
 TEST_F(ShowMessageTest, CatalogueTextsAreWellFormed) {
   EXPECT_EQ(AppString(kStringErrorPrefix), "Error: ");
-  EXPECT_EQ(AppString(kStringWarningPrefix), "Warning:");
+  EXPECT_EQ(AppString(kStringWarningPrefix), "Warning: ");
   EXPECT_EQ(AppString(kStringFatalSuffix), "\nThis is the fatal error, now terminating.");
   for (unsigned id : {4199u, 4299u, 4399u}) EXPECT_EQ(AppString(id), "\n");
   EXPECT_EQ(AppString(4007), "valid ID range for library %s is  %d - %d.");

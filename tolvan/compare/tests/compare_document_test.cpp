@@ -213,9 +213,10 @@ TEST_F(CompareDocumentTest, EntryLabelsNameHitCaptionCommentAndRegistryNumber) {
   prop.names = true;
   prop.showMw = true;
   EXPECT_EQ(document_.EntryLabel(0, prop, "mainref", 2), "KESPNO=4711 Hit 2. MW: 78 (mainref) Benzene \"from the test\"");
-  EXPECT_EQ(document_.EntryLabel(1, prop, "mine", 0), "(mine) Toluene \"\"");
+  // No comment: no empty quotes after the name.
+  EXPECT_EQ(document_.EntryLabel(1, prop, "mine", 0), "(mine) Toluene");
   prop.names = false;
-  EXPECT_EQ(document_.EntryLabel(1, prop, "mine", 0), " \"\"");
+  EXPECT_EQ(document_.EntryLabel(1, prop, "mine", 0), "");
   EXPECT_EQ(document_.EntryLabel(2, prop, "mine", 0), "") << "outside the list";
   EXPECT_EQ(document_.EntryLabel(-1, prop, "mine", 0), "");
 }

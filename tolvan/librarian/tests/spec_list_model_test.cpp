@@ -54,14 +54,29 @@ TEST(SpecListModel, PrependNumbersNewestFirstAndRefusesDuplicates) {
   EXPECT_EQ(model.Find(MakeSpectrum("", 9, 0).Locator), -1);
 }
 
-TEST(SpecListModel, RemovalLeavesGapsUntilCleared) {
+TEST(SpecListModel, RemovalClosesTheNumbersGap) {
   SpecListModel model;
   for (int id : {1, 2, 3}) model.Prepend(MakeSpectrum("s" + std::to_string(id), id));
   model.RemoveAt(1);
-  EXPECT_EQ(Rows(model), "s3:1 s1:3");
+  EXPECT_EQ(Rows(model), "s3:1 s1:2");
   model.Prepend(MakeSpectrum("s4", 4));
-  EXPECT_EQ(Rows(model), "s4:1 s3:2 s1:4");
-  EXPECT_EQ(model.counter(), 4);
+  EXPECT_EQ(Rows(model), "s4:1 s3:2 s1:3");
+  EXPECT_EQ(model.counter(), 3);
+  model.Append(MakeSpectrum("s5", 5));
+  EXPECT_EQ(Rows(model), "s4:1 s3:2 s1:3 s5:4");
+  EXPECT_FALSE(model.Contains(MakeSpectrum("", 2).Locator)) << "the removed spectrum may come back";
+
+  // Numbers in another order than the rows (sorted by name): a run of rows takes numbers
+  // from all over, and every number above one of them moves down by how many went below it.
+  bool byName = false;
+  int keep = 0;
+  ASSERT_TRUE(model.SortByColumn(byName, kSpecListColumnName, keep));
+  ASSERT_EQ(Rows(model), "s1:3 s3:2 s4:1 s5:4");
+  model.RemoveRange(1, 2);
+  EXPECT_EQ(Rows(model), "s1:1 s5:2");
+  EXPECT_EQ(model.counter(), 2);
+  model.RemoveRange(0, 0);
+  EXPECT_EQ(Rows(model), "s1:1 s5:2") << "nothing to remove";
 
   bool descending = false;
   int selected = 0;

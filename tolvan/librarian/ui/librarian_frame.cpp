@@ -1,18 +1,19 @@
 #include "tolvan/librarian/ui/librarian_frame.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/librarian/librarian_document.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/report_printing.h"
+#include "tolvan/library_search/ui/spec_list_commands.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
@@ -25,8 +26,6 @@
 namespace tolvan {
 
 namespace {
-
-constexpr int kCommandList = 0;
 
 struct Button {
   unsigned id;  // 0: separator
@@ -57,13 +56,8 @@ constexpr ToolButton kButtons[] = {
     {librarian::kCreateLibrary, "Create library", "create-library", ""},
 };
 
-// The list views' context menu.
-constexpr Button kListMenu[] = {
-    {librarian::kCut, "Cu&t"},
-    {librarian::kErase, "&Delete"},
-    {librarian::kCopy, "&Copy"},
-    {librarian::kPaste, "&Paste"},
-    {0, nullptr},
+// The Librarian's own entries of the list views' context menu, after the shared ones.
+constexpr Button kOwnListMenu[] = {
     {librarian::kLibrarySearch, "Library Search"},
     {librarian::kStructureSimilaritySearch, "Structure Similarity Search"},
     {0, nullptr},
@@ -72,12 +66,6 @@ constexpr Button kListMenu[] = {
     {librarian::kDeleteFromLibrary, "Delete from library"},
     {librarian::kAddToLibrary, "Add to library"},
     {librarian::kMoveToLibrary, "Move to library"},
-    {librarian::kExportSelected, "&Export Selected"},
-    {librarian::kSendToCompareList, "Compare List"},
-    {0, nullptr},
-    {librarian::kRunBrenzik, "Run Brenzik"},
-    {librarian::kCopyStructure, "Copy Structure to Clipboard"},
-    {librarian::kSendToDrawingProgram, "Send to default drawing program"},
 };
 
 }  // namespace
@@ -139,9 +127,14 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
           return locators;
         },
         [this](const std::vector<SpectrumLocator>& locators) { Paste(locators); });
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
   }
-  for (const Button& item : kListMenu) AddListMenuItem(item.id, item.text ? QString::fromLatin1(item.text) : QString());
+  listCommands_ = new SpecListCommands(*listTabs_, list_, this);
+  listCommands_->paste = [this](const std::vector<SpectrumLocator>& locators) { Paste(locators); };
+  listCommands_->currentSpectrum = [this]() -> const Spectrum* { return currentIndex_ >= 0 ? &current_.get() : nullptr; };
+  listCommands_->printers = [this] { return printers; };
+  listCommands_->extendMenu = [this](QMenu& menu) { FillOwnListMenu(menu); };
+  listCommands_->ran = [this] { UpdateToolBarStates(); };
+  listCommands_->Attach();
   connect(listTabs_->Tabs(), &QTabWidget::currentChanged, this, [this] {
     const std::vector<int> selected = Selection();
     SelectItem(selected.empty() ? -1 : selected.front());
@@ -172,19 +165,16 @@ void LibrarianFrame::showEvent(QShowEvent* event) {
   UpdateToolBarStates();
 }
 
-void LibrarianFrame::AddListMenuItem(unsigned id, const QString& text) {
-  for (QWidget* view : {static_cast<QWidget*>(listTabs_->Names()), static_cast<QWidget*>(listTabs_->Structs())}) {
-    auto* action = new QAction(text, view);
-    action->setSeparator(id == 0);
+void LibrarianFrame::FillOwnListMenu(QMenu& menu) {
+  for (const Button& item : kOwnListMenu) {
+    if (item.id == 0) {
+      menu.addSeparator();
+      continue;
+    }
+    const unsigned id = item.id;
+    QAction* action = menu.addAction(QString::fromLatin1(item.text), this, [this, id] { OnCommand(id); });
     action->setData(id);
-    if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    view->addAction(action);
-  }
-}
-
-void LibrarianFrame::AddSendToPrograms(const std::vector<std::string>& menuTexts) {
-  for (size_t i = 0; i < menuTexts.size(); ++i) {
-    AddListMenuItem(librarian::kSendToFirstProgram + static_cast<unsigned>(i), QString::fromStdString(menuTexts[i]));
+    action->setEnabled(IsCommandEnabled(id).value_or(false));
   }
 }
 
@@ -219,38 +209,29 @@ void LibrarianFrame::UpdateToolBarStates() {
 std::optional<bool> LibrarianFrame::IsCommandEnabled(unsigned id) const {
   switch (id) {
     case librarian::kOpen: return static_cast<bool>(openFile);
-    case librarian::kCut:
-    case librarian::kErase:
-    case librarian::kCopy: return !list_.empty() && listTabs_->HasSelectedEntries();
-    case librarian::kPaste: return !SpectrumTransferList(kCommandList).empty();
     case librarian::kChangeLayout:
     case librarian::kDefaultLayout:
     case librarian::kProperties: return true;
     case librarian::kPrintReport: return !list_.empty();
     default: break;
   }
-  if (const std::optional<bool> enabled = document_.IsCommandEnabled(id)) return enabled;
-  if (!spectrumCommandEnabled) return std::nullopt;
-  return spectrumCommandEnabled(id, currentIndex_ >= 0 ? &current_.get() : nullptr);
+  if (const std::optional<bool> enabled = listCommands_->IsCommandEnabled(id)) return enabled;
+  return document_.IsCommandEnabled(id);
 }
 
 bool LibrarianFrame::OnCommand(unsigned id) {
   if (IsCommandEnabled(id) != true) return false;
   switch (id) {
     case librarian::kOpen: openFile(); break;
-    case librarian::kCopy: CopySelection(); break;
-    case librarian::kCut:
-    case librarian::kErase: listTabs_->EraseSelection(); break;
-    case librarian::kPaste: Paste(CopySpectrumTransferList(kCommandList)); break;
     case librarian::kChangeLayout: ChangeLayout(); break;
     case librarian::kDefaultLayout: DefaultLayout(); break;
     case librarian::kProperties: EditProperties(); break;
     case librarian::kPrintReport: PrintReport(); break;
     default:
-      if (document_.IsCommandEnabled(id).has_value()) {
+      if (listCommands_->IsCommandEnabled(id).has_value()) {
+        listCommands_->OnCommand(id);
+      } else {
         document_.OnCommand(id);
-      } else if (spectrumCommand) {
-        spectrumCommand(id, currentIndex_ >= 0 ? &current_.get() : nullptr);
       }
       break;
   }
@@ -270,11 +251,6 @@ void LibrarianFrame::PrintReport() {
   PrintSpectraReport(this, context_, names, locators, report,
                      PaneReportSettings(report, layout_.plot, layout_.text, std::string()),
                      printers != nullptr ? *printers : system);
-}
-
-void LibrarianFrame::CopySelection() {
-  ClearSpectrumTransferList(kCommandList);
-  for (const int index : Selection()) SpectrumTransferList(kCommandList).push_back(list_.GetLocator(index));
 }
 
 void LibrarianFrame::Paste(const std::vector<SpectrumLocator>& locators) {

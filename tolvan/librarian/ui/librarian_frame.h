@@ -4,7 +4,8 @@
 // alone) on the other. Three arrangements cycle (side by side; stacked with the list on
 // top; stacked with the list below); the layout is captured into and applied from the
 // window's "SpecList" record. The commands of the window's document run on the entries
-// selected in the active tab; the window adds cut, copy, paste and drag and drop of entries.
+// selected in the active tab, after those of the Spec List's menu (SpecListCommands: cut,
+// copy, paste and the rest, as in the "Lib. Search" window); the window adds drag and drop.
 
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "tolvan/views/window_layouts.h"
 
 class QAction;
+class QMenu;
 
 namespace tolvan {
 
@@ -31,17 +33,10 @@ class CSpectPlotView;
 class CTabbedWnd;
 class CTolvanToolBar;
 class PrinterProvider;
+class SpecListCommands;
 
 namespace librarian {
-inline constexpr unsigned kCopy = 57634;
-inline constexpr unsigned kCut = 57635;
-inline constexpr unsigned kErase = 32798;
 inline constexpr unsigned kPrintReport = 32956;
-// Commands on the current entry's spectrum, carried out by the program.
-inline constexpr unsigned kRunBrenzik = 32939;
-inline constexpr unsigned kCopyStructure = 32965;
-inline constexpr unsigned kSendToDrawingProgram = 32989;
-inline constexpr unsigned kSendToFirstProgram = 32990;
 }  // namespace librarian
 
 class LibrarianFrame : public QWidget {
@@ -59,12 +54,9 @@ class LibrarianFrame : public QWidget {
   // window's own settings.
   PrinterProvider* printers = nullptr;
   ReportSettings* reportSettings = nullptr;
-  // The commands on the current entry's spectrum (Run Brenzik, the structure commands), with
-  // the spectrum or null without a current entry; nullopt for a command they do not know.
-  std::function<std::optional<bool>(unsigned id, const Spectrum* current)> spectrumCommandEnabled;
-  std::function<bool(unsigned id, const Spectrum* current)> spectrumCommand;
-  // The send-to programs join the list views' context menus (commands 32990 onward).
-  void AddSendToPrograms(const std::vector<std::string>& menuTexts);
+  // The Spec List's menu, the same as in the "Lib. Search" window; the program sets where its
+  // entries go (Compare List, Export Selected, the spectrum commands).
+  SpecListCommands& ListCommands() const { return *listCommands_; }
   // "Properties": the view options sheet on a copy of the layout at `page` (names or grid 0,
   // plot 1, text 2); true on OK. Tests replace it.
   std::function<bool(SpecListLayout& copy, int page)> runPropertySheet;
@@ -105,10 +97,9 @@ class LibrarianFrame : public QWidget {
 
  private:
   void CreateToolBar();
-  void AddListMenuItem(unsigned id, const QString& text);
+  void FillOwnListMenu(QMenu& menu);
   void ApplyPaneProperties();
   int PropertyPageOf(const QWidget* view) const;
-  void CopySelection();
   void Paste(const std::vector<SpectrumLocator>& locators);
   void PrintReport();
 
@@ -124,6 +115,7 @@ class LibrarianFrame : public QWidget {
   std::vector<std::pair<unsigned, QAction*>> toolActions_;
   CResizedSplitter* mainSplitter_ = nullptr;
   CSpecListTabsWnd* listTabs_ = nullptr;
+  SpecListCommands* listCommands_ = nullptr;
   CTabbedWnd* spectrumTabs_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;
   CSpectPlotView* plotAlone_ = nullptr;

@@ -1,4 +1,5 @@
-// The "Head to Tail" display of a hybrid comparison on the real engine: a MassBank tandem
+// The caption strip of the compare displays, and the "Head to Tail" display of a hybrid
+// comparison on the real engine: a MassBank tandem
 // spectrum under an analogue of it whose precursor and every other fragment carry a CH2
 // more. The comparison names the moved fragments, and the display draws each one grey at
 // its own m/z with an "Inserted Peaks" stick under the analogue's fragment it moved to.
@@ -165,6 +166,36 @@ TEST_F(HeadToTailOfAHybridComparison, DrawsTheMovedPeaksInTheirColours) {
   options.searchType = kAlgorithmMsMs;
   CompareSpectra(setup, analogue, library, match, reverseMatch, explanations);
   EXPECT_TRUE(explanations.empty());
+}
+
+// The caption strip's three boxes (the first spectrum's name, the display's title, the
+// second's name) share the width: a name too long for its box is cut with "...", never drawn
+// over the title beside it.
+TEST(CompareDisplayCaption, ALongNameIsCutToItsBox) {
+  GuiTestApp();
+  Spectrum first;
+  first.Name = "N-(2-{[4-(dimethylamino)phenyl]methylidene}hydrazinecarbonyl)-3,4,5-trimethoxybenzamide";
+  first.Peaks = {{50, 999}, {77, 400}};
+  Spectrum second = first;
+  second.Name = "BENZENE";
+  CCompareResultView view(CompareDisplay::HeadToTail);
+  view.ApplyViewProp(CCompareResultViewProp{});
+  PlotRange range;
+  InitPlotRange(range);
+  view.SetSpectra(NewSpectrumCopy(first), NewSpectrumCopy(second), range, range);
+  RecordingCanvas c;
+  const canvas::Rect area{0, 0, 600, 300};
+  view.Draw(c, area, true);
+  const std::vector<std::string> texts = c.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), first.Name), texts.end()) << "the whole long name is drawn";
+  const auto cut = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) {
+    return t.size() > 3 && t.ends_with("...") && first.Name.starts_with(t.substr(0, t.size() - 3));
+  });
+  ASSERT_NE(cut, texts.end()) << "the name is cut with \"...\"";
+  EXPECT_LE(c.TextExtent(*cut).width, area.Width() / 3) << "it fits a third of the strip";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "BENZENE"), texts.end()) << "a short name stays whole";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), view.Title()), texts.end());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tolvan/library_search/ui/measuring_canvas.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/views/edge_drawing.h"
+#include "tolvan/views/struct_cell_painters.h"
 #include "tolvan/views/ui/qt_view_style.h"
 
 namespace tolvan {
@@ -36,8 +37,10 @@ void DrawCaptionBox(canvas::Canvas& c, const canvas::Rect& box, int triangle, co
       textBox.left = std::min(box.left + 2 * size + 4, box.right);
     }
   }
-  const bool fits = c.TextExtent(text).width <= textBox.Width();
-  c.DrawTextInBox(textBox, text, fits ? canvas::HAlign::kCenter : canvas::HAlign::kLeft, canvas::VAlign::kCenter);
+  // A name too long for its box is cut, never drawn over the next box.
+  const std::string shown = FitWithEllipsis(c, text, textBox.Width());
+  const bool fits = shown.size() == text.size();
+  c.DrawTextInBox(textBox, shown, fits ? canvas::HAlign::kCenter : canvas::HAlign::kLeft, canvas::VAlign::kCenter);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/report_printing.h"
+#include "tolvan/library_search/ui/spec_list_commands.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
@@ -123,6 +124,7 @@ LibrarySearchFrame::LibrarySearchFrame(LibrarySearchDocument& document, LibraryS
   RefreshUnknownPanes();
   if (document_.hitList.rows > 0) SelectHitRow(0);
   UpdateCompareDisplays();
+  HighlightUnknownEntry();
 }
 
 LibrarySearchFrame::~LibrarySearchFrame() { document_.DetachViews(); }
@@ -243,16 +245,31 @@ void LibrarySearchFrame::BindViews() {
   specListTabs->eraseEntries = [this](std::vector<int>& entries) {
     if (removeSpecListEntries) removeSpecListEntries(entries);
   };
-  for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(specListNames_),
-                                    static_cast<QAbstractScrollArea*>(specListStructs_)}) {
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view, specListTabs](const QPoint& at) {
-      QMenu menu(view);
-      menu.addAction(QStringLiteral("&Delete"), this, [specListTabs] { specListTabs->EraseSelection(); })
-          ->setEnabled(static_cast<bool>(removeSpecListEntries) && specListTabs->HasSelectedEntries());
-      menu.exec(view->viewport()->mapToGlobal(at));
-    });
-  }
+  // Its menu is the Librarian's, with this window's searches after it.
+  specListCommands_ = new SpecListCommands(*specListTabs, document_.specList, this);
+  specListCommands_->paste = [this](const std::vector<SpectrumLocator>& locators) {
+    if (addToSpecList) addToSpecList(locators);
+  };
+  specListCommands_->sendToCompareList = [this](const std::vector<SpectrumLocator>& locators) {
+    if (sendToCompareList) sendToCompareList(locators);
+  };
+  specListCommands_->exportSpectra = [this](const std::vector<SpectrumLocator>& locators) {
+    AskAndExportSpectra(document_.context, exportSettings != nullptr ? *exportSettings : ownExportSettings_, locators, this);
+  };
+  specListCommands_->currentSpectrum = [this]() -> const Spectrum* {
+    const SpectrumRef& entry = document_.specListSpectrum;
+    return entry->Peaks.empty() && !HasStructure(entry) ? nullptr : &entry.get();
+  };
+  specListCommands_->printers = [this] { return printers; };
+  specListCommands_->extendMenu = [this](QMenu& menu) {
+    using namespace libsearch;
+    menu.addAction(QStringLiteral("&Library Search"), this, [this] { OnCommand(kLibrarySearch); })
+        ->setEnabled(IsCommandEnabled(kLibrarySearch).value_or(false));
+    menu.addAction(QStringLiteral("Structure Similarity Search"), this, [this] { OnCommand(kStructureSearch); })
+        ->setEnabled(IsCommandEnabled(kStructureSearch).value_or(false));
+  };
+  specListCommands_->ran = [this] { UpdateToolBarStates(); };
+  specListCommands_->Attach();
   hitCommands_ = new HitListCommands(document_.hitList, document_.context, this);
   HitListCommandHooks& hooks = hitCommands_->hooks;
   hooks.addToSpecList = &addToSpecList;
@@ -731,7 +748,10 @@ void LibrarySearchFrame::EditShownSpectrum(bool hit) {
   }
 }
 
-void LibrarySearchFrame::SetSpectrumCommands(const SpectrumCommandHooks& hooks) { hitCommands_->hooks.spectrum = hooks; }
+void LibrarySearchFrame::SetSpectrumCommands(const SpectrumCommandHooks& hooks) {
+  hitCommands_->hooks.spectrum = hooks;
+  specListCommands_->spectrum = hooks;
+}
 
 HitListCommands& LibrarySearchFrame::HitCommands() const { return *hitCommands_; }
 
@@ -775,11 +795,43 @@ void LibrarySearchFrame::SpecListSelected(int index) {
 }
 
 void LibrarySearchFrame::SpecListActivated() {
+  // The entry shows with its own hit list: the unknown's entry with the hit list shown,
+  // another one searched before with its newest hit list of the history. An entry never
+  // searched shows alone in the "Spec List" tab, beside no other unknown's hit.
+  const Spectrum& entry = *document_.specListSpectrum;
+  if (entry.Locator.id == 0) return;
+  if (SameUnknown(entry, *document_.unknown)) {
+    LeaveSpecListTab();
+    UpdateCompareDisplays();
+    return;
+  }
+  if (const int own = document_.FindHistoryEntryOf(entry); own >= 0) {
+    fillingHistoryBox_ = true;  // the box names the entry; it is chosen once, here
+    historyBox_->setCurrentIndex(own);
+    fillingHistoryBox_ = false;
+    ChooseHistoryEntry(own);
+    return;
+  }
   if (unknownPane_->CurrentTab() != kUnknownSpecListTab) {
     tabBeforeSpecList_ = std::max(unknownPane_->CurrentTab(), 0);
     unknownPane_->SelectTab(kUnknownSpecListTab);
   }
   UpdateCompareDisplays();
+}
+
+void LibrarySearchFrame::HighlightEntry(int index) {
+  specListNames_->notifyDocument = false;
+  specListNames_->SelectOnly(index);
+  specListNames_->notifyDocument = true;
+  ItemSelection states;
+  specListNames_->SaveItemStates(&states);
+  if (states.Count() == specListStructs_->Grid().items.Count()) specListStructs_->RestoreState(&states);
+  SpecListSelected(index);
+}
+
+void LibrarySearchFrame::HighlightUnknownEntry() {
+  const int index = document_.FindUnknownEntry();
+  if (index >= 0) HighlightEntry(index);
 }
 
 void LibrarySearchFrame::UnknownTabChanged(QWidget* newTab, QWidget* previousTab) {
@@ -878,8 +930,13 @@ void LibrarySearchFrame::ShowCompareRanges() {
   compareFirst.intensityMin = compareHit.intensityMin = std::min(compareFirst.intensityMin, compareHit.intensityMin);
   const CCompareResultViewProp& compare = layout_.compare;
   if (compare.limitOn) compareFirst.labelThreshold = compareHit.labelThreshold = compare.threshold;
-  comparePane_->SetSpectra(first, document_.hitSpectrum, compareFirst, compareHit);
-  comparePane_->SetSplits(MovedHitPeaks(first));
+  // A Spec List entry that is not the unknown is no query of the hit list: it is compared
+  // with none of its hits, and their scores are not shown beside it.
+  const bool alone = specList && !SameUnknown(*document_.specListSpectrum, *document_.unknown);
+  const SpectrumRef none = GetEmptySpectrum();
+  comparePane_->SetSpectra(first, alone ? none : document_.hitSpectrum, compareFirst, compareHit);
+  comparePane_->SetSplits(alone ? std::vector<SplitPeakEntry>() : MovedHitPeaks(first));
+  comparePane_->SetCaption(alone ? QString() : QString::fromStdString(document_.hitCaption));
 }
 
 std::vector<SplitPeakEntry> LibrarySearchFrame::MovedHitPeaks(const SpectrumRef& first) const {
@@ -918,11 +975,11 @@ void LibrarySearchFrame::OnDisplayRangeChanged(const PlotRange& upper, const Plo
 
 void LibrarySearchFrame::InsertUnknownRows(int count) {
   if (count <= 0) return;
-  const int before = specListStructs_->GetCurrentItem();
   specListNames_->ReloadList();
   specListStructs_->ReloadList();
-  specListNames_->SelectOnly(0);
-  if (before != 0) specListStructs_->SelectAndNotify(0);
+  // The first new entry is the one highlighted and the one on show.
+  HighlightEntry(0);
+  SpecListActivated();
   UpdateToolBarStates();
 }
 

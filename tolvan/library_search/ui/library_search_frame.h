@@ -30,6 +30,7 @@ class CCompareResultTabsWnd;
 struct SplitPeakEntry;
 class CHistogramView;
 class HitListCommands;
+class SpecListCommands;
 struct SpectrumCommandHooks;
 class CHitsNamesView;
 class CHitsStructsView;
@@ -98,7 +99,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   // "Spectrum Information" and the analyses of this window.
   void FillHitListMenu(QMenu& menu);
   HitListCommands& HitCommands() const;
-  // The structure commands and send-to programs of the hit list's menu (the program's).
+  // The structure commands and send-to programs of the hit list's and the Spec List's menus
+  // (the program's).
   void SetSpectrumCommands(const SpectrumCommandHooks& hooks);
   // The Spec List's Delete key and "Delete" remove its selected entries through this.
   std::function<void(std::vector<int>& entries)> removeSpecListEntries;
@@ -170,6 +172,7 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   void ClearHitDisplay() override;
   void HoldTextPanes(bool hold) override;
   void LeaveSpecListTab() override;
+  void HighlightUnknownEntry() override;
   void UpdateCompareDisplays() override;
   // A compare display zoomed: display 1's plots take the upper range's window, the hit plots
   // the lower one's, and the displays draw with them.
@@ -227,6 +230,9 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   std::vector<SplitPeakEntry> MovedHitPeaks(const SpectrumRef& first) const;
   void SpecListSelected(int index);
   void SpecListActivated();
+  // Entry `index` becomes the only highlighted one of both Spec List views and the one the
+  // Spec List pane shows.
+  void HighlightEntry(int index);
   void UnknownTabChanged(QWidget* newTab, QWidget* previousTab);
   void HitTabChanged(QWidget* newTab, QWidget* previousTab);
   void ToggleReplicates(int row);
@@ -258,6 +264,7 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CHitsNamesView* hitNames_ = nullptr;
   CHitsStructsView* hitStructs_ = nullptr;
   HitListCommands* hitCommands_ = nullptr;
+  SpecListCommands* specListCommands_ = nullptr;
   // The hit list's searches and export stay in this window.
   std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> searchHits_;
   std::function<void(const std::vector<SpectrumLocator>& locators)> exportHits_;

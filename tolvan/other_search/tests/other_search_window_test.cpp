@@ -206,8 +206,8 @@ TEST_F(OtherSearchWindow, MwAndSequentialTitles) {
   ASSERT_GT(document_->hitList.rows, 0);
   EXPECT_EQ(document_->hitList.searchType, kSearchNominalMw);
   const int n = document_->hitList.visibleHits;
-  EXPECT_EQ(document_->title, document_->history.entries()[0].title + ", " + std::to_string(n) +
-                                  (n == 1 ? " spectrum" : " spectra"));
+  // The count follows the search's text without a blank before its comma.
+  EXPECT_EQ(document_->title, "MW: " + std::to_string(mw_) + ", " + std::to_string(n) + (n == 1 ? " spectrum" : " spectra"));
   dialogs_.sheets = {true};
   frame_->OnCommand(32776);  // Sequential
   ASSERT_EQ(document_->hitList.searchType, kSearchSequential);

@@ -2,15 +2,22 @@
 // built from public MassBank spectra): questions of the start in front of the splash, a long
 // start that says how far it is, the main window after an automation start, settings in the
 // profile as soon as they are accepted, a MOL file through the "Structure" dialog, the View
-// menu's switches, and Tools → "Brenzik" where no interpreter can be found.
+// menu's switches, Tools → "Brenzik" where no interpreter can be found, the status bar's
+// texts, and Print Setup.
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QPointer>
 #include <QSpinBox>
 #include <QSplashScreen>
@@ -22,10 +29,13 @@
 
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/spec_list_views.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/ui/qt_message_sink.h"
 #include "tolvan/shell/saved_state.h"
@@ -402,6 +412,62 @@ TEST_F(FrameRoad, ToolsBrenzikWithoutAnInterpreterSaysWhy) {
   ASSERT_EQ(messages_.messages.size(), 1u);
   EXPECT_EQ(messages_.messages[0].id, 4065u);
   EXPECT_NE(messages_.messages[0].text.find("not registered"), std::string::npos) << messages_.messages[0].text;
+  tolvan.Close();
+}
+
+// A text an engine run leaves in the status bar (a name looked up, a file that could not be
+// read) stays until the user turns to something else: another window or the next command.
+TEST_F(FrameRoad, AStatusTextLastsUntilTheUserTurnsToSomethingElse) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.Main();
+  EngineUiHooks* engine = GetEngineUiHooks();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(main->ActivateWindow(DocumentWindowKind::Names));
+  engine->ShowStatusText("DIAZEPAM");
+  EXPECT_EQ(main->StatusText(), QStringLiteral("DIAZEPAM"));
+  ASSERT_TRUE(main->ActivateWindow(DocumentWindowKind::LibSearch));
+  EXPECT_EQ(main->StatusText(), QString()) << "the Names window's text in the Lib. Search window";
+  engine->ShowStatusText("Cannot read the MOL file");
+  ASSERT_TRUE(main->RunCommand(libsearch::kChangeLayout));
+  EXPECT_EQ(main->StatusText(), QString()) << "an earlier command's text through a later one";
+  // A window's context menu starts a command as well.
+  engine->ShowStatusText("Cannot read the MOL file");
+  QWidget* list = tolvan.Search()->SpecListNames()->viewport();
+  QTimer::singleShot(0, list, [] {
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  });
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(list, &rightClick);
+  EXPECT_EQ(main->StatusText(), QString()) << "the text through a context menu's command";
+  tolvan.Close();
+}
+
+// File → Print Setup chooses the printer and closes with OK, printing nothing; on a machine
+// without a printer it offers the file reports print into now, and keeps it.
+TEST_F(FrameRoad, PrintSetupChoosesWithOkAndOffersTheReportFile) {
+  const PrinterSetup saved = ProgramPrinterSetup();
+  ProgramPrinterSetup() = PrinterSetup{};
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  QString button;
+  QString offered;
+  WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << "Print Setup opens the print dialog";
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    button = buttons->button(QDialogButtonBox::Ok)->text();
+    offered = dialog->printer()->outputFileName();
+    dialog->accept();
+  });
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kPrintSetup));
+  EXPECT_EQ(button, QStringLiteral("OK"));
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    EXPECT_EQ(offered.toStdString(), DefaultReportFile().string());
+    EXPECT_EQ(ProgramPrinterSetup().pdfFile, DefaultReportFile().string());
+  }
+  ProgramPrinterSetup() = saved;
   tolvan.Close();
 }
 

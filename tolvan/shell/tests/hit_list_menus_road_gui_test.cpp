@@ -2,12 +2,14 @@
 // public EI spectra): the context menu of its names list and of its structure grid hands the
 // selected hits to the Spec List, the Compare window, a new search, the structure clipboard
 // and the printer, Ctrl+C copies them, a press and move drags them, and the histogram names
-// the libraries searched above its bars.
+// the libraries searched above its bars. The Spec List's menu is the Librarian's in both
+// windows.
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -257,6 +260,96 @@ TEST_F(HitListMenusRoad, TheStructureGridHandsItsSelectedCellsOn) {
   EXPECT_TRUE(messages_.messages.empty());
 }
 
+// The Spec List's menu in the Lib. Search window is the Librarian's: the same commands in the
+// same order, each doing there what it does in the Librarian (Cut, Copy and Paste through
+// transfer list 0, Compare List, Export Selected, Print), with the window's searches after.
+TEST_F(HitListMenusRoad, TheSpecListMenuIsTheLibrariansInBothWindows) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  LibrarianFrame* librarian = tolvan.Librarian();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(librarian, nullptr);
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  CSpecListNamesView* specList = frame->SpecListNames();
+  const SpecListModel& list = frame->Document().specList;
+  const std::vector<SpectrumLocator> imported = {list.GetLocator(0), list.GetLocator(1), list.GetLocator(2)};
+  const auto rowPoint = [specList](int row) { return specList->visualRect(specList->model()->index(row, 0)).center(); };
+
+  // The same entries as the Librarian's menu, in its order; the window's own come after.
+  specList->SelectOnly(1);
+  librarian->ListTabs()->Names()->SelectOnly(1);
+  ClearSpectrumTransferList(0);
+  const MenuEntries menu = ContextMenu(specList, rowPoint(1));
+  const MenuEntries librarians = ContextMenu(librarian->ListTabs()->Names(), QPoint(5, 5));
+  const std::vector<QString> shared = {QStringLiteral("Cu&t"), QStringLiteral("&Delete"), QStringLiteral("&Copy"),
+                                       QStringLiteral("&Paste"), QStringLiteral("Compare List"),
+                                       QStringLiteral("&Export Selected"), QStringLiteral("Run Brenzik"),
+                                       QStringLiteral("Copy Structure to Clipboard"),
+                                       QStringLiteral("Send to default drawing program")};
+  ASSERT_GE(menu.size(), shared.size() + 3);
+  ASSERT_GE(librarians.size(), shared.size());
+  for (size_t i = 0; i < shared.size(); ++i) {
+    EXPECT_EQ(menu[i].first, shared[i]);
+    EXPECT_EQ(librarians[i].first, shared[i]);
+    EXPECT_EQ(menu[i].second, librarians[i].second) << shared[i].toStdString() << ": on in one window, off in the other";
+  }
+  for (const char* text : {"Cu&t", "&Delete", "&Copy", "Compare List", "&Export Selected", "Run Brenzik", "&Print...",
+                           "&Library Search", "Structure Similarity Search"}) {
+    EXPECT_TRUE(Enabled(menu, QString::fromLatin1(text))) << text;
+  }
+  EXPECT_FALSE(Enabled(menu, QStringLiteral("&Paste"))) << "nothing was copied";
+
+  // Copy: the entry waits in transfer list 0; Cut takes another out of the list into it, and
+  // Paste puts that one back at the front of both windows' lists.
+  ContextMenu(specList, rowPoint(1), QStringLiteral("&Copy"));
+  EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{imported[1]});
+  EXPECT_EQ(list.size(), 3);
+  specList->SelectOnly(2);
+  ContextMenu(specList, rowPoint(2), QStringLiteral("Cu&t"));
+  ASSERT_EQ(specList->RowCount(), 2);
+  EXPECT_FALSE(list.Contains(imported[2]));
+  EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{imported[2]});
+  ContextMenu(specList, rowPoint(0), QStringLiteral("&Paste"));
+  ASSERT_EQ(specList->RowCount(), 3);
+  EXPECT_EQ(list.GetLocator(0), imported[2]);
+  EXPECT_EQ(librarian->ListTabs()->Names()->RowCount(), 3);
+
+  // Compare List: the selected entries in the Compare window.
+  specList->SelectOnly(1);
+  specList->selectionModel()->select(specList->model()->index(2, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ContextMenu(specList, rowPoint(1), QStringLiteral("Compare List"));
+  CompareFrame* compare = tolvan.Compare();
+  ASSERT_NE(compare, nullptr);
+  EXPECT_EQ(compare->Document().Count(), 2);
+
+  // Export Selected: the Librarian's export dialog; both spectra go to the file it names.
+  const fs::path exported = dir_ / "speclist.msp";
+  WhenModal([&exported](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << "the export asks for a file";
+    dialog->selectFile(QString::fromStdString(exported.string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  ContextMenu(specList, rowPoint(1), QStringLiteral("&Export Selected"));
+  EXPECT_EQ(FirstMspRecords(exported, 10).names.size(), 2u);
+
+  // Print: the list through the print dialog, the entries' names on the page.
+  PrintWhenAsked();
+  ContextMenu(specList, rowPoint(0), QStringLiteral("&Print..."));
+  ASSERT_TRUE(fs::exists(pdf_));
+  const std::string printed = PdfText(pdf_);
+  EXPECT_NE(printed.find(list.GetDisplayName(0).substr(0, 10)), std::string::npos) << printed;
+
+  // The grid of the Spec List has the menu too.
+  frame->SpecListTabs()->SelectTab(1);
+  CSpecListStructsView* grid = frame->SpecListStructs();
+  EXPECT_TRUE(Enabled(ContextMenu(grid, grid->GetItemRect(0).center()), QStringLiteral("Compare List")));
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
 // The hit list's caption says what it is (search type, InLib, count), and its menu opens the
 // read-only sheet of the settings the hits were found with, as the Other Search window's does.
 TEST_F(HitListMenusRoad, TheHitListTellsItsSearchAndShowsItsSettings) {
@@ -288,7 +381,8 @@ TEST_F(HitListMenusRoad, TheHitListTellsItsSearchAndShowsItsSettings) {
   EXPECT_TRUE(messages_.messages.empty());
 }
 
-// The Spec List loses entries by the Delete key and by "Delete" of its menu in both windows;
+// The Spec List loses entries by the Delete key and by "Delete" of its menu in both windows,
+// and its numbers close up;
 // the keys that jump through the hit list take the highlighted row along; the hit list's
 // last column (the name) fills its pane and grows with it.
 TEST_F(HitListMenusRoad, DeleteKeysJumpsAndTheNameColumnWork) {
@@ -308,6 +402,12 @@ TEST_F(HitListMenusRoad, DeleteKeysJumpsAndTheNameColumnWork) {
   ASSERT_EQ(specList->RowCount(), 2);
   for (int i = 0; i < list.size(); ++i) EXPECT_NE(list.GetLocator(i), second);
   EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{second});
+  // The "#" column counts the entries left without a gap.
+  const auto& ids = specList->Columns().columnIds;
+  const int numbers = static_cast<int>(std::find(ids.begin(), ids.end(), kSpecListColumnNumber) - ids.begin());
+  ASSERT_LT(numbers, static_cast<int>(ids.size()));
+  EXPECT_EQ(specList->GetCellText(0, numbers), "1");
+  EXPECT_EQ(specList->GetCellText(1, numbers), "2");
   // "Delete" of its menu.
   specList->SelectOnly(0);
   MenuEntries menu = ContextMenu(specList, QPoint(5, 5), QStringLiteral("&Delete"));

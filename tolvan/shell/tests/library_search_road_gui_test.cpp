@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -243,6 +244,22 @@ TEST_F(LibrarySearchRoad, AFailedSearchLeavesTheWindowAsItWasAndSaysNoHits) {
   EXPECT_EQ(frame->HistoryBox()->count(), 1);
 }
 
+// What the panes show while a message stands over the window: the message is shown through
+// this sink, which looks at the window first.
+class LookingMessageSink : public MessageSink {
+ public:
+  LookingMessageSink(MessageSink& next, std::function<void()> look) : next_(next), look_(std::move(look)) {}
+  void Show(const MessageBoxRequest& request) override {
+    look_();
+    next_.Show(request);
+  }
+  void LogProblem(const std::string& problem) override { next_.LogProblem(problem); }
+
+ private:
+  MessageSink& next_;
+  std::function<void()> look_;
+};
+
 TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -252,13 +269,16 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
   ImportAllWhenAsked();
   ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
   frame->SpecListNames()->SelectAllRows();
-  // Cancel is pressed as soon as the progress window lets events through.
+  // Cancel is pressed while the progress window names the second spectrum: the run ends
+  // after the first.
   bool pressed = false;
   std::function<void()> pressCancel = [&] {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (!top->isVisible()) continue;
+      bool second = false;
+      for (QLabel* label : top->findChildren<QLabel*>()) second = second || label->text() == QString::fromStdString(names_[1]);
       for (QPushButton* button : top->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Cancel")) {
+        if (second && button->text() == QStringLiteral("Cancel")) {
           button->click();
           pressed = true;
           return;
@@ -268,24 +288,34 @@ TEST_F(LibrarySearchRoad, CancellingARunKeepsWhatWasSearchedBefore) {
     QTimer::singleShot(0, pressCancel);
   };
   QTimer::singleShot(0, pressCancel);
-  ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
-  EXPECT_TRUE(pressed);
+  // While "cancelled" is up, the panes and the Spec List show the last spectrum searched.
   const LibrarySearchDocument& document = frame->Document();
-  const int searched = frame->HistoryBox()->count();
-  EXPECT_LT(searched, 3) << "the run stopped";
+  std::string headToTailUnder;
+  std::vector<int> highlightedUnder;
+  LookingMessageSink looking(messages_, [&] {
+    headToTailUnder = Name(frame->ComparePane()->View(CompareDisplay::HeadToTail)->First());
+    highlightedUnder = frame->SpecListNames()->SelectedRows();
+  });
+  {
+    ScopedMessageSink watch(looking);
+    ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
+  }
+  EXPECT_TRUE(pressed);
+  ASSERT_EQ(frame->HistoryBox()->count(), 1) << "the run stopped after the first spectrum";
   ASSERT_FALSE(messages_.messages.empty());
   EXPECT_EQ(messages_.messages.back().id, 4440u) << "the search was cancelled";
-  if (searched > 0) {
-    EXPECT_EQ(Name(document.unknown), names_[searched - 1]);
-    EXPECT_EQ(Name(document.hitList.query), names_[searched - 1]);
-  }
+  EXPECT_EQ(Name(document.unknown), names_[0]);
+  EXPECT_EQ(Name(document.hitList.query), names_[0]);
+  EXPECT_EQ(headToTailUnder, names_[0]);
+  EXPECT_EQ(highlightedUnder, std::vector<int>{0});
+  EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{0}) << "the row on show";
   EXPECT_EQ(frame->HitNames()->RowCount(), document.hitList.rows);
   EXPECT_EQ(frame->GetCurrentHitRow(), document.hitList.rows > 0 ? 0 : -1);
   // The window goes on working: the next search runs to its end.
   frame->SpecListNames()->SelectOnly(2);
   ASSERT_TRUE(main->RunCommand(libsearch::kLibrarySearch));
   EXPECT_EQ(Name(document.unknown), names_[2]);
-  EXPECT_EQ(frame->HistoryBox()->count(), searched + 1);
+  EXPECT_EQ(frame->HistoryBox()->count(), 2);
 }
 
 TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
@@ -307,6 +337,120 @@ TEST_F(LibrarySearchRoad, AnAutomationRequestRunsWithTheWindowHiddenAndNoBox) {
   EXPECT_EQ(frame->HistoryBox()->count(), 3);
   EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[2]);
   EXPECT_EQ(frame->HitNames()->RowCount(), frame->Document().hitList.rows);
+  EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{2}) << "the Spec List highlights the query shown";
+  EXPECT_EQ(frame->SpecListStructs()->GetCurrentItem(), 2);
+}
+
+// The highlighted Spec List row is the spectrum on show: after an import, after a run of
+// several searches, and after a click, which shows the row's spectrum with its own hit list
+// (one never searched stands alone, beside no other spectrum's hit).
+TEST_F(LibrarySearchRoad, TheHighlightedSpecListRowIsTheSpectrumOnShow) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  const LibrarySearchDocument& document = frame->Document();
+  CSpecListNamesView* rows = frame->SpecListNames();
+  const auto click = [rows](int row) {
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(row, 0)).center());
+  };
+  const CCompareResultView* headToTail = frame->ComparePane()->View(CompareDisplay::HeadToTail);
+
+  // Imported: the first row is highlighted and shown.
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
+  EXPECT_EQ(frame->UnknownPane()->CurrentTab(), 2) << "the Spec List tab shows the new entry";
+  EXPECT_EQ(Name(frame->SpecListSplitter()->Plot()->Spectrum()), names_[0]);
+
+  // All three searched: the last one is on show, and its row is the one highlighted. The
+  // progress window names the library searched.
+  QString progressLine;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&progressLine] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      for (QLabel* label : top->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Searching in"))) progressLine = label->text();
+      }
+    }
+  });
+  watch.start(0);
+  rows->SelectAllRows();
+  ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
+  watch.stop();
+  const std::vector<std::string> searchedIn = document.context.libraries.ListSelectedNames(8);
+  ASSERT_EQ(searchedIn.size(), 1u);
+  EXPECT_EQ(progressLine.toStdString(), "Searching in \"" + searchedIn.front() + "\"");
+  ASSERT_EQ(frame->HistoryBox()->count(), 3);
+  EXPECT_EQ(Name(document.unknown), names_[2]);
+  EXPECT_NE(frame->UnknownPane()->CurrentTab(), 2);
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{2});
+
+  // A click on the first row: that spectrum with its own hit list, in every pane.
+  click(0);
+  EXPECT_EQ(Name(document.unknown), names_[0]);
+  EXPECT_EQ(Name(document.hitList.query), names_[0]);
+  EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), names_[0]);
+  EXPECT_EQ(Name(headToTail->First()), names_[0]);
+  EXPECT_EQ(Name(document.hitSpectrum), names_[0]) << "its own first hit";
+  EXPECT_EQ(frame->HistoryBox()->currentIndex(), 2) << "the history box names the list shown";
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
+
+  // A spectrum never searched (a hit sent to the Spec List) stands alone when clicked.
+  const SpectrumLocator hit = document.hitList.GetHitLocator(1);
+  ASSERT_TRUE(frame->addToSpecList);
+  frame->addToSpecList({hit});
+  ASSERT_EQ(rows->RowCount(), 4);
+  click(0);
+  EXPECT_EQ(frame->UnknownPane()->CurrentTab(), 2);
+  EXPECT_EQ(frame->SpecListSplitter()->Plot()->Spectrum()->Locator, hit);
+  EXPECT_EQ(headToTail->First()->Locator, hit);
+  EXPECT_TRUE(headToTail->Second()->Peaks.empty()) << "no other spectrum's hit beside it";
+  EXPECT_TRUE(frame->ComparePane()->Caption().isEmpty()) << "no other spectrum's scores";
+  // The second imported spectrum, now row 2: its own hit list again.
+  click(2);
+  EXPECT_EQ(Name(document.unknown), names_[1]);
+  EXPECT_EQ(Name(document.hitList.query), names_[1]);
+  EXPECT_NE(frame->UnknownPane()->CurrentTab(), 2);
+  EXPECT_FALSE(frame->ComparePane()->Caption().isEmpty());
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// After a restart the Spec List's spectra are held in memory under new numbers; a click still
+// shows a spectrum searched in the earlier run with its own hit list, and the restored hit
+// list's spectrum is the row highlighted.
+TEST_F(LibrarySearchRoad, AfterARestartAClickStillFindsTheRowsOwnHitList) {
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    ImportAllWhenAsked();
+    ASSERT_EQ(tolvan.automation.ImportSpectrumFile(spectra_.string()), 3);
+    tolvan.Search()->SpecListNames()->SelectOnly(0);
+    ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
+    ASSERT_EQ(tolvan.Search()->HistoryBox()->count(), 1);
+    tolvan.Close();
+  }
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  const LibrarySearchDocument& document = frame->Document();
+  CSpecListNamesView* rows = frame->SpecListNames();
+  ASSERT_EQ(rows->RowCount(), 3);
+  ASSERT_EQ(Name(document.unknown), names_[0]) << "the newest hit list comes back";
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
+  const auto click = [rows](int row) {
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(row, 0)).center());
+  };
+  click(1);
+  EXPECT_EQ(frame->UnknownPane()->CurrentTab(), 2) << "never searched: alone in the Spec List tab";
+  EXPECT_TRUE(frame->ComparePane()->Caption().isEmpty());
+  click(0);
+  EXPECT_NE(frame->UnknownPane()->CurrentTab(), 2) << "its own hit list";
+  EXPECT_EQ(Name(document.unknown), names_[0]);
+  EXPECT_FALSE(frame->ComparePane()->Caption().isEmpty());
+  EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
 }
 
 TEST_F(LibrarySearchRoad, TheRangeAndAnchorDialogsSetWhatThePlotsShow) {

@@ -46,7 +46,7 @@ TEST(QtMessageSink, WarningBoxWithInformationIcon) {
   ASSERT_TRUE(seen.seen);
   EXPECT_FALSE(r.fatal);
   EXPECT_EQ(seen.title, "Tolvan 2.3");
-  EXPECT_EQ(seen.text, "Warning:12 obsolete entries were removed from the hit list");
+  EXPECT_EQ(seen.text, "Warning: 12 obsolete entries were removed from the hit list");
   EXPECT_EQ(seen.icon, QMessageBox::Information);
 }
 

@@ -164,7 +164,8 @@ TEST_F(SearchAnswersRoad, ACancelledSearchSaysSo) {
 }
 
 // Tandem spectra opened into a search set to "Normal" (an EI search): the window asks once,
-// and "MS/MS Search" searches them in the library of tandem spectra, where each finds itself.
+// and "MS/MS Search" searches them in the library of tandem spectra, where each finds itself;
+// the Spec List highlights the one on show.
 TEST_F(SearchAnswersRoad, TandemSpectraInAnEiSearchAreOfferedTheMsMsSearch) {
   REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
   const fs::path msms = dir_ / "msms.msp";
@@ -213,6 +214,9 @@ TEST_F(SearchAnswersRoad, TandemSpectraInAnEiSearchAreOfferedTheMsMsSearch) {
   const SpectrumLocator best = document.hitList.GetHitLocator(0);
   EXPECT_EQ(best.library, tandemLibrary);
   EXPECT_EQ(frame->HistoryBox()->count(), 2);
+  // The second spectrum is on show, and its row is the one highlighted.
+  EXPECT_EQ(document.specList.Find(document.unknown->Locator), 1);
+  EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{1});
   EXPECT_TRUE(messages_.messages.empty());
 
   // Cancel in the question: nothing is searched, and nothing is said.

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QUrl>
 #include <QWindow>
 
@@ -57,12 +59,21 @@ void RunPrintSetup(QWidget* parent) {
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
   if (info.isNull()) info = QPrinterInfo::defaultPrinter();
   QPrinter printer(info);
-  if (!setup.pdfFile.empty()) printer.setOutputFileName(QString::fromStdString(setup.pdfFile));
+  // Without a printer only a file can be chosen: the one reports print into now.
+  if (!setup.pdfFile.empty() || QPrinterInfo::availablePrinters().isEmpty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string file = setup.pdfFile.empty() ? DefaultReportFile().string() : setup.pdfFile;
+    printer.setOutputFileName(QString::fromStdString(file));
+  }
   printer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   QPrintDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Print Setup"));
   // Printing into a PDF file is the way to print on a machine without a printer.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  // The set-up only chooses; nothing prints when it closes.
+  if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+  }
   if (dialog.exec() != QDialog::Accepted) return;
   const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
   setup.printerName = toFile ? "" : printer.printerName().toStdString();

@@ -7,6 +7,7 @@
 #include "tolvan/librarian/ui/qt_librarian_ui.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/spec_list_commands.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/frame_sheet_document.h"
 #include "tolvan/views/ui/qt_file_choices.h"
@@ -46,7 +47,6 @@ class CSpecListSheetDocument : public FrameSheetDocumentOf<LibrarianFrame, SpecL
       : FrameSheetDocumentOf(services.profilePath), ui(context, nullptr), views(services),
         editor(context, list, ui, views), document(context, list, editor, ui) {
     document.runSearch = services.runSearch;
-    document.sendToCompareList = services.sendToCompareList;
   }
 
   QtLibrarianUi ui;
@@ -72,14 +72,14 @@ std::unique_ptr<CDocTemplate> MakeLibrarianTemplate(const LibrarianSheetServices
     auto* frame = new LibrarianFrame(context, *services.specList(), sheet.editor, sheet.document, sheet.layout);
     if (services.openFile) frame->openFile = [frame, &services] { services.openFile(frame); };
     if (services.reportSettings) frame->reportSettings = services.reportSettings();
+    SpecListCommands& commands = frame->ListCommands();
+    commands.sendToCompareList = services.sendToCompareList;
     if (services.exportSettings) {
-      sheet.document.exportSpectra = [frame, &services, &context](const std::vector<SpectrumLocator>& locators) {
+      commands.exportSpectra = [frame, &services, &context](const std::vector<SpectrumLocator>& locators) {
         if (CImpExpSpect* record = services.exportSettings()) AskAndExportSpectra(context, *record, locators, frame);
       };
     }
-    frame->spectrumCommandEnabled = CTolvanDocument::IsSpectrumCommandEnabled;
-    frame->spectrumCommand = CTolvanDocument::OnSpectrumCommand;
-    frame->AddSendToPrograms(CTolvanDocument::SendToMenuTexts());
+    commands.spectrum = CTolvanDocument::SpectrumCommands();
     sheet.frame = frame;
     sheet.views.librarian = frame;
     document.AddView(frame);

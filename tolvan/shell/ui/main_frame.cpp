@@ -60,7 +60,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
         [this] { return Sheet(DocumentWindowKind::OtherSearch) != nullptr; });
   }
 
-  connect(workbook_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+  connect(workbook_, &QMdiArea::subWindowActivated, this, [this] {
+    // What another window's command left in the status bar is not about this one.
+    if (splash_ == nullptr && !closing_) ClearStatusText();
+    UpdateCommandStates();
+  });
+  qApp->installEventFilter(this);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (onActivation_) onActivation_(state == Qt::ApplicationActive);
   });
@@ -85,6 +90,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), workbook_(new QMd
 }
 
 CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
   CloseSplash();
   // The workbook and its sheets outlive this part of the window; they must not call back.
   for (QMdiSubWindow* sheet : workbook_->subWindowList()) disconnect(sheet, nullptr, this, nullptr);
@@ -226,7 +232,13 @@ CKespWorkSheet* CMainFrame::CommandSheet() const {
   return nullptr;
 }
 
+void CMainFrame::ClearStatusText() {
+  if (!messagePane_->text().isEmpty()) SetStatusText(QString());
+}
+
 bool CMainFrame::RunCommand(unsigned id) {
+  // A text an earlier command left in the status bar is not about this one.
+  ClearStatusText();
   const bool ran = RouteCommand(id);
   if (ran && afterCommand_) afterCommand_(id);
   return ran;
@@ -353,8 +365,17 @@ void CMainFrame::CloseSplash() {
   splash_ = nullptr;
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ContextMenu && splash_ == nullptr && !closing_) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && isAncestorOf(widget)) ClearStatusText();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  closing_ = true;
   SetStatusText(QStringLiteral("Saving..."));
   if (saveOnClose_) saveOnClose_();
   QApplication::restoreOverrideCursor();

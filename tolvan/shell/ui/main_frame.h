@@ -50,6 +50,10 @@ class CMainFrame : public QMainWindow {
   // Status pane 0, and the splash window's line while it shows.
   void SetStatusText(const QString& text);
   QString StatusText() const;
+  // Empties status pane 0 before a command runs (from the menus, the toolbar or a window's
+  // context menu) and when another window becomes active: a text stays only until the user
+  // turns to something else.
+  void ClearStatusText();
 
   // Runs `handler` for a command of the menus and the toolbar; `enabled` (when given) says
   // whether it can run now.
@@ -95,6 +99,8 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A context menu opened in one of the windows starts a command too: the status pane empties.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateMenus();
@@ -123,6 +129,7 @@ class CMainFrame : public QMainWindow {
   std::function<void(unsigned)> afterCommand_;
   std::function<void(bool)> onActivation_;
   CorvashWindow splash_ = nullptr;
+  bool closing_ = false;  // "Saving..." stays while the windows close
   MainFrameMessageHub messages_;
 };
 

@@ -1,5 +1,5 @@
-// The leaves of the tandem tree text come in the order of its levels: initial, name,
-// precursor type, precursor m/z, then ID.
+// The leaves of the tandem tree text come in the order of its levels: initial, name (without
+// regard to case, then as written), precursor type, precursor m/z, then ID.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,11 +37,12 @@ TEST(MsmsTreeOrder, LeavesRunByInitialNameTypeMzAndId) {
       {"caffeine", "[M+H]+", 195.0877},   {"Caffeinf", "", 0},               {"\xC3\x89thanol", "[M-H]-", 45.0346},
       {"\xC3\xA9thanol", "[M-H]-", 45.0346}, {"", "[M+H]+", 100.5},          {"2-Butanone", "[M+H]+", 73.0648},
       {"Ethanol", "[M+H]+", 47.0491},     {"Ethanol", "", 47.0491},          {"Caff", "[M+H]+", 195.0877},
+      {"CYTOSINE", "[M+H]+", 112.0505},   {"Cadaverine", "[M+H]+", 103.1230},
   };
   std::vector<MsmsTreeEntry> entries;
   for (int copy = 0; copy < 3; ++copy)
     for (size_t k = 0; k < kinds.size(); ++k) {
-      const size_t pick = (k * 7 + static_cast<size_t>(copy) * 5) % kinds.size();
+      const size_t pick = (k * 5 + static_cast<size_t>(copy) * 3) % kinds.size();  // 5 is prime to the count
       const auto& [name, type, mz] = kinds[pick];
       entries.push_back({static_cast<int32_t>(100 - entries.size() * 3 % 37), name, type, mz, "MS2"});
     }
@@ -50,10 +51,14 @@ TEST(MsmsTreeOrder, LeavesRunByInitialNameTypeMzAndId) {
     const unsigned char lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
     return std::isalpha(lead) ? static_cast<char>(std::toupper(lead)) : '#';
   };
+  auto folded = [](std::string name) {
+    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return name;
+  };
   std::vector<MsmsTreeEntry> expected = entries;
   std::sort(expected.begin(), expected.end(), [&](const MsmsTreeEntry& a, const MsmsTreeEntry& b) {
-    return std::make_tuple(initial(a.name), a.name, a.precursorType, a.precursorMz, a.id) <
-           std::make_tuple(initial(b.name), b.name, b.precursorType, b.precursorMz, b.id);
+    return std::make_tuple(initial(a.name), folded(a.name), a.name, a.precursorType, a.precursorMz, a.id) <
+           std::make_tuple(initial(b.name), folded(b.name), b.name, b.precursorType, b.precursorMz, b.id);
   });
   std::vector<int32_t> expectedIds;
   for (const auto& e : expected) expectedIds.push_back(e.id);
@@ -64,6 +69,9 @@ TEST(MsmsTreeOrder, LeavesRunByInitialNameTypeMzAndId) {
   const auto text = platform::ReadWholeFile(dir / "tree.txt");
   ASSERT_TRUE(text);
   EXPECT_EQ(LeafIds(*text), expectedIds);
+  // As a reader looks names up: "Cadaverine" before "CYTOSINE", "caffeine" before "Caffeinf".
+  EXPECT_LT(text->find("\t\tCadaverine\n"), text->find("\t\tCYTOSINE\n"));
+  EXPECT_LT(text->find("\t\tcaffeine\n"), text->find("\t\tCaffeinf\n"));
 }
 
 }  // namespace
