@@ -120,9 +120,11 @@ bool CHitsCB::PrintReport(const HitReportSettings& settings, const ReportHitChoo
   const bool searchList = searchType == kSearchLibrarySpectrum || searchType == kSearchStructureSimilarity;
   if (searchList && includeUnknown) {
     spectra.push_back(ReportSpectrum{query, "", {}});
+    // The search spectrum's page is headed with its name, as a hit's page is.
+    const std::string name = DecodeNameCodes(query->Name);
     captions.push_back(searchType == kSearchLibrarySpectrum
-                           ? FormatPrintfArgs("Unknown; InLib=%d", inLibraryFactor).text
-                           : std::string("Unknown"));
+                           ? FormatPrintfArgs("Unknown: %s; InLib=%d", name, inLibraryFactor).text
+                           : "Unknown: " + name);
   }
   for (int index : chosen) {
     if (index < 0 || static_cast<size_t>(index) >= visible.size()) continue;
