@@ -33,6 +33,12 @@ class CHitsNamesView : public CRowListView {
   std::string GetCellText(int row, int listColumn) const override;
   bool SortByColumn(int columnId, bool* descending, int* focusedRow) override;
 
+  // Room for every column and a name of kReadableNameChars characters in the last one: the
+  // splitters give the list that much before the plots, so that names stay readable in a
+  // small window.
+  QSize minimumSizeHint() const override;
+  static constexpr int kReadableNameChars = 22;
+
   // A click on the number cell of a hit with replicates opens or closes them.
   std::function<void(int row)> toggleReplicates;
   // A header click sorted the hits: the other views of the list follow the new order.

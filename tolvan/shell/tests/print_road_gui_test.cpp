@@ -95,29 +95,11 @@ std::vector<std::string> PdfPages(const fs::path& pdf) {
   return pages;
 }
 
-class PrintRoad : public RoadFixture {
+class PrintRoad : public StructureLibraryRoad {
  protected:
   void SetUp() override {
-    RoadFixture::SetUp();
+    StructureLibraryRoad::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
-    const RecordsHead records = FirstSdRecords(*sdf, 12);
-    testing_support::WriteTextFile(dir_ / "part.sdf", records.text);
-    fs::remove_all(libs_ / "BASEREF");
-    const tolvan32::testing::ChildRun build =
-        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf", dir_.path());
-    ASSERT_EQ(build.status, 0) << build.err;
-    // The unknown: the first record's peaks, without a structure.
-    const std::string& text = records.text;
-    const size_t peaks = text.find("<MASS SPECTRAL PEAKS>");
-    ASSERT_NE(peaks, std::string::npos);
-    const size_t first = text.find('\n', peaks) + 1;
-    const std::string list = text.substr(first, text.find("\n\n", first) - first);
-    testing_support::WriteTextFile(unknown_, "Name: Unknown 1\nNum Peaks: " +
-                                                 std::to_string(std::count(list.begin(), list.end(), '\n') + 1) +
-                                                 "\n" + list + "\n\n");
-    firstName_ = records.names.front();
     // The program's printer is a PDF file, as "Print Setup" or an earlier print left it.
     saved_ = ProgramPrinterSetup();
     ProgramPrinterSetup() = PrinterSetup{};
@@ -125,7 +107,7 @@ class PrintRoad : public RoadFixture {
   }
   void TearDown() override {
     ProgramPrinterSetup() = saved_;
-    RoadFixture::TearDown();
+    StructureLibraryRoad::TearDown();
   }
 
   // The next print dialog: what it offers is noted, and it is accepted or cancelled.
@@ -141,9 +123,7 @@ class PrintRoad : public RoadFixture {
     });
   }
 
-  fs::path unknown_ = dir_ / "unknown.msp";
   fs::path pdf_ = dir_ / "report.pdf";
-  std::string firstName_;
   PrinterSetup saved_;
   int printDialogs_ = 0;
   std::string offeredFile_;
