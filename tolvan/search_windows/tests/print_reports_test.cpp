@@ -182,6 +182,19 @@ TEST_F(HitListPrinting, AutomaticReportPages) {
   RunPrintLoop(unknownOnly, one);
   EXPECT_EQ(one.pages, 1);
 
+  // On a page two inches wide every entry's lines stay inside the margins, cut with "...".
+  list.libraryOptions.hitsToPrint = 3;
+  CPrintAutoReport narrow(list, list.libraryOptions, *services);
+  RecordingPage strip;
+  strip.size = {400, 1100};
+  ASSERT_EQ(RunPrintLoop(narrow, strip), PrintResult::kPrinted);
+  int cut = 0;
+  for (const canvas::RecordedOp& op : strip.canvas.OpsOf(canvas::RecordedOp::kText)) {
+    EXPECT_LE(op.box.right, 300) << op.text;
+    cut += op.text.size() > 3 && op.text.compare(op.text.size() - 3, 3, "...") == 0 ? 1 : 0;
+  }
+  EXPECT_GT(cut, 0) << "the hits' score lines are longer than two inches";
+
   // A page too small for one entry of three lines still prints, one entry a page.
   CPrintAutoReport tiny(list, list.libraryOptions, *services);
   RecordingPage small;
