@@ -7,6 +7,7 @@
 #include "tolvan/base/printf_format.h"
 #include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/plot/compound_text.h"
 #include "tolvan/plot/plot_range.h"
@@ -150,7 +151,7 @@ void CPrintReport::Begin(canvas::Canvas& c, PrintInfo& info) {
     options.synonyms = settings_.synonyms;
     CompoundTextSources sources;
     sources.libraryName = s.libraryName;
-    if (settings_.retentionIndex) sources.experimentalRiLines = s.riLines;
+    if (settings_.retentionIndex) GetRiTextLines(s.spectrum, sources.experimentalRiLines);
     sources.commentFieldList = commentFieldList_;
     WriteCompoundInformation(w, options, s.spectrum, sources);
     std::vector<std::string> lines = w.SplitLines();

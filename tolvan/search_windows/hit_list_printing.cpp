@@ -121,7 +121,7 @@ bool CHitsCB::PrintReport(const HitReportSettings& settings, const ReportHitChoo
   std::vector<std::string> captions;
   const bool searchList = searchType == kSearchLibrarySpectrum || searchType == kSearchStructureSimilarity;
   if (searchList && includeUnknown) {
-    spectra.push_back(ReportSpectrum{query, "", {}});
+    spectra.push_back(ReportSpectrum{query, ""});
     // The search spectrum's page is headed with its name, as a hit's page is.
     const std::string name = DecodeNameCodes(query->Name);
     captions.push_back(searchType == kSearchLibrarySpectrum

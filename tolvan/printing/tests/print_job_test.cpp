@@ -20,6 +20,7 @@
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/printing/report_print_job.h"
@@ -276,7 +277,7 @@ ReportSpectrum Spectrum3(int mw, std::vector<SpectrumPeak> peaks) {
   s.Name = "Compound " + std::to_string(mw);
   s.NominalMW = mw;
   s.Peaks = std::move(peaks);
-  return ReportSpectrum{NewSpectrumCopy(s), "lib", {}};
+  return ReportSpectrum{NewSpectrumCopy(s), "lib"};
 }
 
 TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
@@ -346,6 +347,34 @@ TEST(SpectrumReport, ACaptionKeepsItsTwoLines) {
   ASSERT_NE(cut, texts.end());
   EXPECT_EQ(cut->substr(cut->size() - 3), "...");
   EXPECT_LE(device.canvas.TextExtent(*cut).width, 650);
+}
+
+TEST(SpectrumReport, RetentionIndicesWhenAsked) {
+  // The spectrum's own retention indices under their heading with "RI" on; nothing with it off.
+  Spectrum s;
+  s.Name = "Compound 128";
+  s.NominalMW = 128;
+  s.Peaks = {{128, 999}};
+  s.RiValues = {SpectrumRiValue{1, 1180, 4, 12}, SpectrumRiValue{2, 1763, 0, 1}};
+  const SpectrumRef spectrum = NewSpectrumCopy(s);
+  std::vector<std::string> expected;
+  GetRiTextLines(spectrum, expected);
+  ASSERT_EQ(expected.size(), 2u);
+  for (const bool ri : {true, false}) {
+    ReportContent content;
+    content.plot = false;
+    content.retentionIndex = ri;
+    CPrintReport job(content, ReportPlotProperties{}, ReportTextProperties{}, {ReportSpectrum{spectrum, "lib"}}, {});
+    RecordingDevice device;
+    ASSERT_EQ(RunPrintLoop(job, device), PrintResult::kPrinted);
+    const std::vector<std::string> texts = device.canvas.Texts();
+    for (const std::string& line : expected) {
+      EXPECT_EQ(std::find(texts.begin(), texts.end(), line) != texts.end(), ri) << line;
+    }
+    EXPECT_EQ(std::any_of(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.rfind("Experimental RI", 0) == 0; }),
+              ri);
+  }
 }
 
 TEST(SpectrumReport, PeakPairsNeverRunOffThePage) {
@@ -448,7 +477,7 @@ TEST(SpectrumReport, RealSpectraPrintToPdf) {
     taken.insert(s.Name);
     s.Structure = MoleculeRef::MakeStructure(structures[s.Name]);
     captions.push_back("Report of " + s.Name);
-    spectra.push_back(ReportSpectrum{NewSpectrumCopy(s), "massbank-ei", {}});
+    spectra.push_back(ReportSpectrum{NewSpectrumCopy(s), "massbank-ei"});
   }
   ASSERT_EQ(spectra.size(), 3u);
 
