@@ -81,7 +81,13 @@ CHitsNamesView::CHitsNamesView(CHitsCB& hits, HitListServices& services, QWidget
   connect(horizontalHeader(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometry(); });
 }
 
+void CHitsNamesView::SetKeepNamesReadable(bool keep) {
+  keepNamesReadable_ = keep;
+  updateGeometry();
+}
+
 QSize CHitsNamesView::minimumSizeHint() const {
+  if (!keepNamesReadable_) return CRowListView::minimumSizeHint();
   const QHeaderView* header = horizontalHeader();
   int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
   // Every column but the last, which stretches, at its own width; a column the user widened
