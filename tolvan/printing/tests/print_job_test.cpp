@@ -21,11 +21,11 @@
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
-#include "tolvan/printing/ui/qt_print_device.h"
-#include "tolvan/testing/pdf_text.h"
 #include "tolvan/printing/report_print_job.h"
 #include "tolvan/printing/substructure_report.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/testing/sd_test_structures.h"
 
 namespace tolvan {
@@ -67,8 +67,8 @@ class RecordingDevice : public PrintDevice {
 
   // The texts drawn on page `page` (from 1).
   std::vector<std::string> TextsOfPage(int page) const {
-    const size_t end = static_cast<size_t>(page) < pageStarts.size() ? pageStarts[static_cast<size_t>(page)]
-                                                                       : canvas.ops().size();
+    const size_t end =
+        static_cast<size_t>(page) < pageStarts.size() ? pageStarts[static_cast<size_t>(page)] : canvas.ops().size();
     std::vector<std::string> texts;
     for (size_t i = pageStarts[static_cast<size_t>(page - 1)]; i < end; ++i) {
       if (canvas.ops()[i].kind == RecordedOp::kText) texts.push_back(canvas.ops()[i].text);
@@ -323,8 +323,8 @@ TEST(SpectrumReport, EveryPageCarriesTextBesidesItsFooter) {
       const std::vector<std::string> texts = device.TextsOfPage(p);
       const std::string footer = "Page " + std::to_string(p) + " of " + std::to_string(device.pages);
       ASSERT_NE(std::find(texts.begin(), texts.end(), footer), texts.end()) << footer;
-      ASSERT_TRUE(std::any_of(texts.begin(), texts.end(),
-                              [&](const std::string& t) { return t != footer && !t.empty(); }))
+      ASSERT_TRUE(
+          std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t != footer && !t.empty(); }))
           << count << " peaks: page " << p << " holds only its footer";
     }
   }
@@ -341,9 +341,11 @@ TEST(SpectrumReport, ACaptionKeepsItsTwoLines) {
   RecordingDevice device;
   ASSERT_EQ(RunPrintLoop(job, device), PrintResult::kPrinted);
   const std::vector<std::string> texts = device.TextsOfPage(1);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "C7H8; MF: 912; RMF: 934; Prob 41.5%; CAS: 108-88-3; Lib: mainref; ID: 3."),
-            texts.end());
-  const auto cut = std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Hit 3 : XX", 0) == 0; });
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(), "C7H8; MF: 912; RMF: 934; Prob 41.5%; CAS: 108-88-3; Lib: mainref; ID: 3."),
+      texts.end());
+  const auto cut =
+      std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Hit 3 : XX", 0) == 0; });
   ASSERT_NE(cut, texts.end());
   EXPECT_EQ(cut->substr(cut->size() - 3), "...");
   EXPECT_LE(device.canvas.TextExtent(*cut).width, 650);

@@ -140,9 +140,9 @@ TEST_F(HitListPrinting, ReportAndAutomaticReportPrintToPdf) {
   EXPECT_EQ(offered.size(), static_cast<size_t>(list.visibleHits));
   const std::string report = PdfText(dir / "report.pdf");
   ASSERT_FALSE(report.empty()) << "pdftotext failed or is not installed (scripts/install-deps.sh installs it)";
-  for (const std::string& expected : {"Unknown: " + name + "; InLib=" + std::to_string(list.inLibraryFactor), std::string("Hit 1 : "),
-                                      std::string("Hit 2 : "), "Name: " + name, std::string("Page 1 of "),
-                                      std::string("DB: userlib")}) {
+  for (const std::string& expected :
+       {"Unknown: " + name + "; InLib=" + std::to_string(list.inLibraryFactor), std::string("Hit 1 : "),
+        std::string("Hit 2 : "), "Name: " + name, std::string("Page 1 of "), std::string("DB: userlib")}) {
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   }
 

@@ -68,9 +68,9 @@ double InkBetween(const fs::path& pdf, int page, double top, double bottom) {
 // The words of page `page` of a PDF as pdftotext -bbox finds them.
 std::vector<QString> PageWords(const fs::path& pdf, int page) {
   QProcess tool;
-  tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-                                           QStringLiteral("-l"), QString::number(page),
-                                           QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  tool.start(QStringLiteral("pdftotext"),
+             {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+              QString::number(page), QString::fromStdString(pdf.string()), QStringLiteral("-")});
   if (!tool.waitForFinished(30000)) return {};
   const QString html = QString::fromUtf8(tool.readAllStandardOutput());
   static const QRegularExpression item(QStringLiteral("<word [^>]*>([^<]*)</word>"));
@@ -180,13 +180,14 @@ TEST_F(PrintRoad, TheHitReportPagesHoldWhatTheyPromise) {
   WhenModal([this](QWidget* modal) {
     auto* dialog = dynamic_cast<CDlgPrintReport*>(modal);
     ASSERT_NE(dialog, nullptr);
+    // "First 3": the number typed is taken when the box becomes checked.
     if (!dialog->FirstBox()->isChecked()) dialog->FirstBox()->click();
     dialog->FirstNumberEdit()->setText(QStringLiteral("3"));
     dialog->FirstBox()->click();
     dialog->FirstBox()->click();
-    for (QCheckBox* on : {dialog->UnknownBox(), dialog->CompoundInfoBox(), dialog->TenLargestBox(),
-                          dialog->MassIntensityBox(), dialog->SynonymsBox(), dialog->PlotBox(),
-                          dialog->StructureBox()}) {
+    for (QCheckBox* on :
+         {dialog->UnknownBox(), dialog->CompoundInfoBox(), dialog->TenLargestBox(), dialog->MassIntensityBox(),
+          dialog->SynonymsBox(), dialog->PlotBox(), dialog->StructureBox()}) {
       on->setChecked(true);
     }
     AnswerPrintDialog(true);
@@ -206,7 +207,7 @@ TEST_F(PrintRoad, TheHitReportPagesHoldWhatTheyPromise) {
   EXPECT_EQ(pages[0].find(head), pages[0].find_first_not_of(" \n")) << pages[0];
   // Each hit's caption whole: its name line, then its scores up to its library and ID.
   for (int n = 0; n < 3; ++n) {
-    std::string summary = hits.FormatHitSummary(n, tolvan.Search()->Document().services);
+    const std::string summary = hits.FormatHitSummary(n, tolvan.Search()->Document().services);
     const size_t feed = summary.find('\n');
     ASSERT_NE(feed, std::string::npos);
     const std::string nameLine = summary.substr(0, feed);
@@ -223,7 +224,9 @@ TEST_F(PrintRoad, TheHitReportPagesHoldWhatTheyPromise) {
   while (hitPage < pages.size() && pages[hitPage].find("Hit 1 : ") == std::string::npos) ++hitPage;
   ASSERT_LT(hitPage, pages.size());
   const std::vector<QString> words = PageWords(pdf_, static_cast<int>(hitPage) + 1);
-  const auto atoms = std::count_if(words.begin(), words.end(), [](const QString& w) { return w.startsWith(QLatin1Char('O')) && w.size() <= 2; });
+  const auto atoms = std::count_if(words.begin(), words.end(), [](const QString& word) {
+    return word.startsWith(QLatin1Char('O')) && word.size() <= 2;
+  });
   EXPECT_EQ(atoms, 2) << "1-nitropyrene's two oxygens, once";
   tolvan.Close();
 }

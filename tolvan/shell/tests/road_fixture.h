@@ -154,15 +154,13 @@ class StructureLibraryRoad : public RoadFixture {
     ASSERT_NE(peaks, std::string::npos);
     const size_t first = text.find('\n', peaks) + 1;
     const std::string list = text.substr(first, text.find("\n\n", first) - first);
-    testing_support::WriteTextFile(unknown_, "Name: Unknown 1\nNum Peaks: " +
-                                                 std::to_string(std::count(list.begin(), list.end(), '\n') + 1) +
-                                                 "\n" + list + "\n\n");
-    names_ = records.names;
+    testing_support::WriteTextFile(
+        unknown_, "Name: Unknown 1\nNum Peaks: " + std::to_string(std::count(list.begin(), list.end(), '\n') + 1) +
+                      "\n" + list + "\n\n");
     firstName_ = records.names.front();
   }
 
   std::filesystem::path unknown_ = dir_ / "unknown.msp";
-  std::vector<std::string> names_;
   std::string firstName_;
 };
 #endif
