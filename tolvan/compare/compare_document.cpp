@@ -169,7 +169,8 @@ std::string CompareDocument::EntryLabel(int index, const CCompareListProp& prop,
   const SpectrumRef& spectrum = entries_[static_cast<size_t>(index)];
   std::string label;
   if (hitNumber > 0) label = "Hit " + std::to_string(hitNumber) + ". ";
-  if (prop.names) label += FormatReportPlotCaption({spectrum, libraryName, {}}, prop.showMw, prop.showCas, prop.showFormula);
+  if (prop.names)
+    label += FormatReportPlotCaption({spectrum, libraryName}, prop.showMw, prop.showCas, prop.showFormula);
   if (!spectrum->Comment.empty()) label += " \"" + spectrum->Comment + "\"";
   if (spectrum->RegistryNumber != 0) label = "KESPNO=" + std::to_string(spectrum->RegistryNumber) + " " + label;
   return label;

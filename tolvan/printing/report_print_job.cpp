@@ -7,6 +7,7 @@
 #include "tolvan/base/printf_format.h"
 #include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/plot/compound_text.h"
 #include "tolvan/plot/plot_range.h"
@@ -36,6 +37,27 @@ std::string ElideText(const canvas::Canvas& c, const std::string& text, int widt
   }
   return "...";
 }
+
+namespace {
+
+bool IsBlankReportLine(const std::string& line) { return line.find_first_not_of(" \t\r\f") == std::string::npos; }
+
+// A hit's summary names the compound on its first line and gives its formula, scores, library
+// and ID on the second: the caption keeps its lines, each cut only where the page ends.
+void DrawReportCaption(canvas::Canvas& c, const Rect& drawRect, int lineHeight, const std::string& caption) {
+  const size_t feed = caption.find('\n');
+  std::string second = feed == std::string::npos ? std::string() : caption.substr(feed + 1);
+  std::replace(second.begin(), second.end(), '\n', ' ');
+  int y = drawRect.top;
+  for (const std::string& line : {caption.substr(0, feed), second}) {
+    if (!line.empty()) {
+      c.DrawText(drawRect.left, y, ElideText(c, line, drawRect.Width()), canvas::HAlign::kLeft, canvas::VAlign::kTop);
+    }
+    y += lineHeight;
+  }
+}
+
+}  // namespace
 
 std::string FormatReportPlotCaption(const ReportSpectrum& s, bool mw, bool cas, bool formula) {
   const Spectrum& spectrum = *s.spectrum;
@@ -129,10 +151,13 @@ void CPrintReport::Begin(canvas::Canvas& c, PrintInfo& info) {
     options.synonyms = settings_.synonyms;
     CompoundTextSources sources;
     sources.libraryName = s.libraryName;
-    if (settings_.retentionIndex) sources.experimentalRiLines = s.riLines;
+    if (settings_.retentionIndex) GetRiTextLines(s.spectrum, sources.experimentalRiLines);
     sources.commentFieldList = commentFieldList_;
     WriteCompoundInformation(w, options, s.spectrum, sources);
-    lines_.push_back(w.SplitLines());
+    std::vector<std::string> lines = w.SplitLines();
+    // The text ends with blank lines; counted, they could fill a page that shows nothing.
+    while (!lines.empty() && IsBlankReportLine(lines.back())) lines.pop_back();
+    lines_.push_back(std::move(lines));
   }
   const int L = ReportLineHeight(c);
   lastPage_ = 0;
@@ -143,7 +168,6 @@ void CPrintReport::Begin(canvas::Canvas& c, PrintInfo& info) {
 void CPrintReport::PrintPage(canvas::Canvas& c, PrintInfo& info) {
   const Rect& D = info.drawRect;
   const int L = ReportLineHeight(c);
-  const int B = D.Height() / 3;
   const int p = info.currentPage;
   const int pitch = AddSeparatorWidth(c, maxMzWidth_, maxIntensityWidth_);
   int start = 1;
@@ -155,29 +179,28 @@ void CPrintReport::PrintPage(canvas::Canvas& c, PrintInfo& info) {
       continue;
     }
     if (p == start) {
-      if (i < captions_.size()) {
-        // A hit's summary names the compound on its first line and gives its formula and
-        // scores on the second; the caption line holds both, a blank between them.
-        std::string caption = captions_[i];
-        std::replace(caption.begin(), caption.end(), '\n', ' ');
-        c.DrawText(D.left, D.top, ElideText(c, caption, D.Width()), canvas::HAlign::kLeft, canvas::VAlign::kTop);
-      }
-      Rect band{D.left, D.top + L, D.right, D.top + L + B};
+      if (i < captions_.size()) DrawReportCaption(c, D, L, captions_[i]);
+      // The bands stand below the caption's two lines, each a third of the text area high
+      // (ReportPageLayout), so that the text below keeps its place.
+      const int band = (std::max(D.Height() - 3 * L, 0)) / 3;
+      Rect area{D.left, D.top + 2 * L, D.right, D.top + 2 * L + band};
       const ReportSpectrum& s = spectra_[i];
       if (HasPlot(i)) {
         PlotRange range;
         ComputePlotRange(s.spectrum, range, plotProp_.limitsOn ? plotProp_.threshold : -1);
         SpectrumDrawStyle style;
         style.penWidth = c.IsPrinter() ? 2 : 1;
-        style.withStructure = plotProp_.structure;
-        DrawSpectrumWithCaption(range, band, c, s.spectrum, style,
+        // The structure is printed once: in its own band when it has one, else in the plot;
+        // on paper a spectrum without a structure gets no placeholder.
+        style.withStructure = plotProp_.structure && !HasStructure(i) && !s.spectrum->Structure.empty();
+        DrawSpectrumWithCaption(range, area, c, s.spectrum, style,
                                 FormatReportPlotCaption(s, plotProp_.mw, plotProp_.cas, plotProp_.formula),
                                 plotProp_.wrap, 0);
-        band.top += B;
-        band.bottom += B;
+        area.top += band;
+        area.bottom += band;
       }
       if (HasStructure(i)) {
-        DrawStructure(band, s.spectrum->Structure, c, canvas::kBlack, canvas::kBlack, s.spectrum->Formula);
+        DrawStructure(area, s.spectrum->Structure, c, canvas::kBlack, canvas::kBlack, s.spectrum->Formula);
       }
       linesPrinted_ = PaintTextLines(textArea, c, maxMzWidth_, maxIntensityWidth_, pitch, lines_[i], 0);
     } else {

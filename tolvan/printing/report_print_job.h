@@ -45,8 +45,7 @@ struct ReportTextProperties {
 
 struct ReportSpectrum {
   SpectrumRef spectrum;
-  std::string libraryName;            // its library's display name
-  std::vector<std::string> riLines;   // with ReportContent::retentionIndex
+  std::string libraryName;  // its library's display name
 };
 
 // The caption of a plot: "MW: %d ", "CAS# %s ", the formula and "(%s) %s" with the library

@@ -41,11 +41,13 @@ SpectrumRef ReadVisibleHitSpectrum(const CHitsCB& hits, int n, bool withStructur
   return spectrum;
 }
 
-void DrawTextLines(canvas::Canvas& c, int x, int y, int lineHeight, const std::string& text, int maxLines) {
+// The lines of `text` from (x, y) down, each cut to `width` where it would leave the page.
+void DrawTextLines(canvas::Canvas& c, int x, int y, int width, int lineHeight, const std::string& text, int maxLines) {
   size_t at = 0;
   for (int line = 0; line < maxLines && at <= text.size(); ++line) {
     const size_t end = std::min(text.find('\n', at), text.size());
-    c.DrawText(x, y + line * lineHeight, text.substr(at, end - at), canvas::HAlign::kLeft, canvas::VAlign::kTop);
+    c.DrawText(x, y + line * lineHeight, ElideText(c, text.substr(at, end - at), width), canvas::HAlign::kLeft,
+               canvas::VAlign::kTop);
     if (end >= text.size()) break;
     at = end + 1;
   }
@@ -91,7 +93,7 @@ void CPrintAutoReport::PrintPage(canvas::Canvas& c, PrintInfo& info) {
                                  hits_.inLibraryFactor)
                     .text
               : hits_.FormatHitSummary(n, services_);
-    DrawTextLines(c, D.left, y, L, text, 3);
+    DrawTextLines(c, D.left, y, D.Width(), L, text, 3);
     if (options_.printSpectra) {
       const SpectrumRef spectrum =
           n < 0 ? hits_.query : ReadVisibleHitSpectrum(hits_, n, options_.printStructure, services_);
@@ -119,10 +121,12 @@ bool CHitsCB::PrintReport(const HitReportSettings& settings, const ReportHitChoo
   std::vector<std::string> captions;
   const bool searchList = searchType == kSearchLibrarySpectrum || searchType == kSearchStructureSimilarity;
   if (searchList && includeUnknown) {
-    spectra.push_back(ReportSpectrum{query, "", {}});
+    spectra.push_back(ReportSpectrum{query, ""});
+    // The search spectrum's page is headed with its name, as a hit's page is.
+    const std::string name = DecodeNameCodes(query->Name);
     captions.push_back(searchType == kSearchLibrarySpectrum
-                           ? FormatPrintfArgs("Unknown; InLib=%d", inLibraryFactor).text
-                           : std::string("Unknown"));
+                           ? FormatPrintfArgs("Unknown: %s; InLib=%d", name, inLibraryFactor).text
+                           : "Unknown: " + name);
   }
   for (int index : chosen) {
     if (index < 0 || static_cast<size_t>(index) >= visible.size()) continue;

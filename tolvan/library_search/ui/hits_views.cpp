@@ -1,6 +1,8 @@
 #include "tolvan/library_search/ui/hits_views.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "tolvan/library_search/ui/measuring_canvas.h"
@@ -74,6 +76,28 @@ HistogramAreas SplitHistogramRect(canvas::Canvas& c, const canvas::Rect& area, c
 CHitsNamesView::CHitsNamesView(CHitsCB& hits, HitListServices& services, QWidget* parent)
     : CRowListView(parent), hits_(hits), services_(services) {
   BuildColumns();
+  // The room the columns need changes with them.
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateGeometry(); });
+  connect(horizontalHeader(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometry(); });
+}
+
+void CHitsNamesView::SetKeepNamesReadable(bool keep) {
+  keepNamesReadable_ = keep;
+  updateGeometry();
+}
+
+QSize CHitsNamesView::minimumSizeHint() const {
+  if (!keepNamesReadable_) return CRowListView::minimumSizeHint();
+  const QHeaderView* header = horizontalHeader();
+  int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+  // Every column but the last, which stretches, at its own width; a column the user widened
+  // counts as fitted to its caption, so that it never holds the window wider than the screen.
+  for (int visual = 0; visual + 1 < header->count(); ++visual) {
+    const int column = header->logicalIndex(visual);
+    width += std::min(header->sectionSize(column), CaptionFittedWidth(column));
+  }
+  width += fontMetrics().horizontalAdvance(QString(kReadableNameChars, QLatin1Char('n')));
+  return QSize(width, CRowListView::minimumSizeHint().height());
 }
 
 void CHitsNamesView::ApplyViewProp(const CHitsViewProp& prop) {

@@ -33,6 +33,13 @@ class CHitsNamesView : public CRowListView {
   std::string GetCellText(int row, int listColumn) const override;
   bool SortByColumn(int columnId, bool* descending, int* focusedRow) override;
 
+  // With `keepNamesReadable` set, the list asks for room for every column and a name of
+  // kReadableNameChars characters in the last one: the splitters give it that much before the
+  // plots, so that names stay readable in a small window.
+  QSize minimumSizeHint() const override;
+  static constexpr int kReadableNameChars = 22;
+  void SetKeepNamesReadable(bool keep);
+
   // A click on the number cell of a hit with replicates opens or closes them.
   std::function<void(int row)> toggleReplicates;
   // A header click sorted the hits: the other views of the list follow the new order.
@@ -48,6 +55,7 @@ class CHitsNamesView : public CRowListView {
   HitListServices& services_;
   CHitsViewProp prop_;
   std::vector<int32_t> builtColumns_;
+  bool keepNamesReadable_ = false;
 };
 
 class CHitsStructsView : public CHitsSpecListStructsView {

@@ -194,6 +194,7 @@ void LibrarySearchFrame::CreatePanes() {
   hitTabs->tabChanged = [this](QWidget* now, QWidget* before) { HitTabChanged(now, before); };
   hitListTabs_ = hitTabs;
   hitNames_ = new CHitsNamesView(document_.hitList, document_.services);
+  hitNames_->SetKeepNamesReadable(true);
   hitStructs_ = new CHitsStructsView(document_.hitList, document_.services);
   hitListTabs_->AddTabWindow(hitNames_, QStringLiteral("Names"));
   hitListTabs_->AddTabWindow(hitStructs_, QStringLiteral("Structures"));

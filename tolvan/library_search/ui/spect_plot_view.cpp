@@ -69,7 +69,7 @@ CSpectPlotView::CSpectPlotView(QWidget* parent) : CTolvanView(parent) {
 bool CSpectPlotView::AcceptsDrop() const { return acceptsDrops && static_cast<bool>(pasteSpectra); }
 
 std::string CSpectPlotView::Caption() const {
-  ReportSpectrum shown{spectrum_, libraries != nullptr ? GetLibraryDisplayName(*libraries, spectrum_->Locator) : "", {}};
+  ReportSpectrum shown{spectrum_, libraries != nullptr ? GetLibraryDisplayName(*libraries, spectrum_->Locator) : ""};
   return FormatReportPlotCaption(shown, prop_.showMw, prop_.showCas, prop_.showFormula);
 }
 

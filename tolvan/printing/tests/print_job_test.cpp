@@ -20,11 +20,12 @@
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/spectrum.h"
-#include "tolvan/printing/ui/qt_print_device.h"
-#include "tolvan/testing/pdf_text.h"
+#include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/printing/report_print_job.h"
 #include "tolvan/printing/substructure_report.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/testing/sd_test_structures.h"
 
 namespace tolvan {
@@ -47,6 +48,7 @@ class RecordingDevice : public PrintDevice {
   canvas::Canvas& Canvas() override { return canvas; }
   bool StartPage() override {
     ++pages;
+    pageStarts.push_back(canvas.ops().size());
     return true;
   }
   bool EndPage() override { return pages < failAtPage || failAtPage == 0; }
@@ -61,6 +63,18 @@ class RecordingDevice : public PrintDevice {
   bool startOk = true;
   int failAtPage = 0;
   int docsStarted = 0, docsEnded = 0, aborted = 0, pages = 0;
+  std::vector<size_t> pageStarts;  // the index of each page's first drawing
+
+  // The texts drawn on page `page` (from 1).
+  std::vector<std::string> TextsOfPage(int page) const {
+    const size_t end =
+        static_cast<size_t>(page) < pageStarts.size() ? pageStarts[static_cast<size_t>(page)] : canvas.ops().size();
+    std::vector<std::string> texts;
+    for (size_t i = pageStarts[static_cast<size_t>(page - 1)]; i < end; ++i) {
+      if (canvas.ops()[i].kind == RecordedOp::kText) texts.push_back(canvas.ops()[i].text);
+    }
+    return texts;
+  }
 };
 
 class CountingJob : public PrintJob {
@@ -263,7 +277,7 @@ ReportSpectrum Spectrum3(int mw, std::vector<SpectrumPeak> peaks) {
   s.Name = "Compound " + std::to_string(mw);
   s.NominalMW = mw;
   s.Peaks = std::move(peaks);
-  return ReportSpectrum{NewSpectrumCopy(s), "lib", {}};
+  return ReportSpectrum{NewSpectrumCopy(s), "lib"};
 }
 
 TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
@@ -271,7 +285,7 @@ TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
                                          Spectrum3(106, {{106, 999}})};
   ReportContent content;
   content.plot = false;
-  // A hit's caption is its two-line summary, printed on the caption's one line.
+  // A hit's caption is its two-line summary, printed on the caption's two lines.
   CPrintReport job(content, ReportPlotProperties{}, ReportTextProperties{}, spectra,
                    {"first", "Hit 2 : Compound 92\nC7H8; MF: 912; RMF: 934; Lib: mainref; ID: 2."});
   RecordingDevice device;
@@ -282,8 +296,8 @@ TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), footer), texts.end()) << footer;
   }
   EXPECT_NE(std::find(texts.begin(), texts.end(), "first"), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Hit 2 : Compound 92 C7H8; MF: 912; RMF: 934; Lib: mainref; ID: 2."),
-            texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Hit 2 : Compound 92"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "C7H8; MF: 912; RMF: 934; Lib: mainref; ID: 2."), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Name: Compound 106"), texts.end());
   EXPECT_EQ(job.peaksPerLine(), 5);  // nine pairs of 66 pixels fit across 650: five are used
 
@@ -292,6 +306,77 @@ TEST(SpectrumReport, ThreeShortSpectraThreePagesWithFooters) {
   RecordingDevice idle;
   EXPECT_EQ(RunPrintLoop(nothing, idle), PrintResult::kPrinted);
   EXPECT_EQ(idle.pages, 0);
+}
+
+TEST(SpectrumReport, EveryPageCarriesTextBesidesItsFooter) {
+  // Below a plot, peak lists of every length from 1 to 400 peaks: the last page of each
+  // spectrum holds some of its lines, never its footer alone.
+  ReportContent content;
+  content.structure = false;
+  for (int count = 1; count <= 400; ++count) {
+    std::vector<SpectrumPeak> peaks;
+    for (int mz = 40; mz < 40 + count; ++mz) peaks.push_back({mz, 999 - (mz % 7) * 100});
+    CPrintReport job(content, ReportPlotProperties{}, ReportTextProperties{}, {Spectrum3(300, peaks)}, {});
+    RecordingDevice device;
+    ASSERT_EQ(RunPrintLoop(job, device), PrintResult::kPrinted);
+    for (int p = 1; p <= device.pages; ++p) {
+      const std::vector<std::string> texts = device.TextsOfPage(p);
+      const std::string footer = "Page " + std::to_string(p) + " of " + std::to_string(device.pages);
+      ASSERT_NE(std::find(texts.begin(), texts.end(), footer), texts.end()) << footer;
+      ASSERT_TRUE(
+          std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t != footer && !t.empty(); }))
+          << count << " peaks: page " << p << " holds only its footer";
+    }
+  }
+}
+
+TEST(SpectrumReport, ACaptionKeepsItsTwoLines) {
+  // A name too long for the page is cut on its own line; the scores, library and ID below
+  // it are printed whole.
+  ReportContent content;
+  content.plot = false;
+  const std::string name(300, 'X');
+  CPrintReport job(content, ReportPlotProperties{}, ReportTextProperties{}, {Spectrum3(92, {{91, 999}})},
+                   {"Hit 3 : " + name + "\nC7H8; MF: 912; RMF: 934; Prob 41.5%; CAS: 108-88-3; Lib: mainref; ID: 3."});
+  RecordingDevice device;
+  ASSERT_EQ(RunPrintLoop(job, device), PrintResult::kPrinted);
+  const std::vector<std::string> texts = device.TextsOfPage(1);
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(), "C7H8; MF: 912; RMF: 934; Prob 41.5%; CAS: 108-88-3; Lib: mainref; ID: 3."),
+      texts.end());
+  const auto cut =
+      std::find_if(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("Hit 3 : XX", 0) == 0; });
+  ASSERT_NE(cut, texts.end());
+  EXPECT_EQ(cut->substr(cut->size() - 3), "...");
+  EXPECT_LE(device.canvas.TextExtent(*cut).width, 650);
+}
+
+TEST(SpectrumReport, RetentionIndicesWhenAsked) {
+  // The spectrum's own retention indices under their heading with "RI" on; nothing with it off.
+  Spectrum s;
+  s.Name = "Compound 128";
+  s.NominalMW = 128;
+  s.Peaks = {{128, 999}};
+  s.RiValues = {SpectrumRiValue{1, 1180, 4, 12}, SpectrumRiValue{2, 1763, 0, 1}};
+  const SpectrumRef spectrum = NewSpectrumCopy(s);
+  std::vector<std::string> expected;
+  GetRiTextLines(spectrum, expected);
+  ASSERT_EQ(expected.size(), 2u);
+  for (const bool ri : {true, false}) {
+    ReportContent content;
+    content.plot = false;
+    content.retentionIndex = ri;
+    CPrintReport job(content, ReportPlotProperties{}, ReportTextProperties{}, {ReportSpectrum{spectrum, "lib"}}, {});
+    RecordingDevice device;
+    ASSERT_EQ(RunPrintLoop(job, device), PrintResult::kPrinted);
+    const std::vector<std::string> texts = device.canvas.Texts();
+    for (const std::string& line : expected) {
+      EXPECT_EQ(std::find(texts.begin(), texts.end(), line) != texts.end(), ri) << line;
+    }
+    EXPECT_EQ(std::any_of(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.rfind("Experimental RI", 0) == 0; }),
+              ri);
+  }
 }
 
 TEST(SpectrumReport, PeakPairsNeverRunOffThePage) {
@@ -394,7 +479,7 @@ TEST(SpectrumReport, RealSpectraPrintToPdf) {
     taken.insert(s.Name);
     s.Structure = MoleculeRef::MakeStructure(structures[s.Name]);
     captions.push_back("Report of " + s.Name);
-    spectra.push_back(ReportSpectrum{NewSpectrumCopy(s), "massbank-ei", {}});
+    spectra.push_back(ReportSpectrum{NewSpectrumCopy(s), "massbank-ei"});
   }
   ASSERT_EQ(spectra.size(), 3u);
 

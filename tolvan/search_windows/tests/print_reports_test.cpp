@@ -140,9 +140,9 @@ TEST_F(HitListPrinting, ReportAndAutomaticReportPrintToPdf) {
   EXPECT_EQ(offered.size(), static_cast<size_t>(list.visibleHits));
   const std::string report = PdfText(dir / "report.pdf");
   ASSERT_FALSE(report.empty()) << "pdftotext failed or is not installed (scripts/install-deps.sh installs it)";
-  for (const std::string& expected : {"Unknown; InLib=" + std::to_string(list.inLibraryFactor), std::string("Hit 1 : "),
-                                      std::string("Hit 2 : "), "Name: " + name, std::string("Page 1 of "),
-                                      std::string("DB: userlib")}) {
+  for (const std::string& expected :
+       {"Unknown: " + name + "; InLib=" + std::to_string(list.inLibraryFactor), std::string("Hit 1 : "),
+        std::string("Hit 2 : "), "Name: " + name, std::string("Page 1 of "), std::string("DB: userlib")}) {
     EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
   }
 
@@ -181,6 +181,19 @@ TEST_F(HitListPrinting, AutomaticReportPages) {
   RecordingPage one;
   RunPrintLoop(unknownOnly, one);
   EXPECT_EQ(one.pages, 1);
+
+  // On a page two inches wide every entry's lines stay inside the margins, cut with "...".
+  list.libraryOptions.hitsToPrint = 3;
+  CPrintAutoReport narrow(list, list.libraryOptions, *services);
+  RecordingPage strip;
+  strip.size = {400, 1100};
+  ASSERT_EQ(RunPrintLoop(narrow, strip), PrintResult::kPrinted);
+  int cut = 0;
+  for (const canvas::RecordedOp& op : strip.canvas.OpsOf(canvas::RecordedOp::kText)) {
+    EXPECT_LE(op.box.right, 300) << op.text;
+    cut += op.text.size() > 3 && op.text.compare(op.text.size() - 3, 3, "...") == 0 ? 1 : 0;
+  }
+  EXPECT_GT(cut, 0) << "the hits' score lines are longer than two inches";
 
   // A page too small for one entry of three lines still prints, one entry a page.
   CPrintAutoReport tiny(list, list.libraryOptions, *services);

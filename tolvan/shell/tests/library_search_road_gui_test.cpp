@@ -553,7 +553,8 @@ TEST_F(LibrarySearchRoad, PrintReportPrintsTheChosenHitsAndTheAutoReportTheFirst
   // In the report's order: the search spectrum, then hits 2 and 4 (by the start of their
   // names, which a long caption may cut).
   const auto start = [](const std::string& name) { return name.substr(0, 12); };
-  const size_t unknown = text.find("Unknown; InLib=" + std::to_string(document.hitList.inLibraryFactor));
+  const size_t unknown =
+      text.find("Unknown: " + Name(document.unknown) + "; InLib=" + std::to_string(document.hitList.inLibraryFactor));
   ASSERT_NE(unknown, std::string::npos) << text;
   const size_t hit2 = text.find(start(second), unknown);
   ASSERT_NE(hit2, std::string::npos) << text;

@@ -65,29 +65,41 @@ double InkBetween(const fs::path& pdf, int page, double top, double bottom) {
   return all == 0 ? -1 : static_cast<double>(dark) / all;
 }
 
-class PrintRoad : public RoadFixture {
+// The words of page `page` of a PDF as pdftotext -bbox finds them.
+std::vector<QString> PageWords(const fs::path& pdf, int page) {
+  QProcess tool;
+  tool.start(QStringLiteral("pdftotext"),
+             {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+              QString::number(page), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  if (!tool.waitForFinished(30000)) return {};
+  const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+  static const QRegularExpression item(QStringLiteral("<word [^>]*>([^<]*)</word>"));
+  std::vector<QString> words;
+  for (auto it = item.globalMatch(html); it.hasNext();) words.push_back(it.next().captured(1));
+  return words;
+}
+
+// The pages of a PDF, each as pdftotext lays it out.
+std::vector<std::string> PdfPages(const fs::path& pdf) {
+  std::vector<std::string> pages;
+  const std::string text = PdfText(pdf);
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t feed = text.find('\f', at);
+    pages.push_back(text.substr(at, feed == std::string::npos ? std::string::npos : feed - at));
+    if (feed == std::string::npos) break;
+    at = feed + 1;
+  }
+  // pdftotext ends the last page with a form feed too.
+  if (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
+  return pages;
+}
+
+class PrintRoad : public StructureLibraryRoad {
  protected:
   void SetUp() override {
-    RoadFixture::SetUp();
+    StructureLibraryRoad::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const auto sdf = testing_support::MassbankFile("ei.sdf");
-    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
-    const RecordsHead records = FirstSdRecords(*sdf, 12);
-    testing_support::WriteTextFile(dir_ / "part.sdf", records.text);
-    fs::remove_all(libs_ / "BASEREF");
-    const tolvan32::testing::ChildRun build =
-        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf", dir_.path());
-    ASSERT_EQ(build.status, 0) << build.err;
-    // The unknown: the first record's peaks, without a structure.
-    const std::string& text = records.text;
-    const size_t peaks = text.find("<MASS SPECTRAL PEAKS>");
-    ASSERT_NE(peaks, std::string::npos);
-    const size_t first = text.find('\n', peaks) + 1;
-    const std::string list = text.substr(first, text.find("\n\n", first) - first);
-    testing_support::WriteTextFile(unknown_, "Name: Unknown 1\nNum Peaks: " +
-                                                 std::to_string(std::count(list.begin(), list.end(), '\n') + 1) +
-                                                 "\n" + list + "\n\n");
-    firstName_ = records.names.front();
     // The program's printer is a PDF file, as "Print Setup" or an earlier print left it.
     saved_ = ProgramPrinterSetup();
     ProgramPrinterSetup() = PrinterSetup{};
@@ -95,7 +107,7 @@ class PrintRoad : public RoadFixture {
   }
   void TearDown() override {
     ProgramPrinterSetup() = saved_;
-    RoadFixture::TearDown();
+    StructureLibraryRoad::TearDown();
   }
 
   // The next print dialog: what it offers is noted, and it is accepted or cancelled.
@@ -111,9 +123,7 @@ class PrintRoad : public RoadFixture {
     });
   }
 
-  fs::path unknown_ = dir_ / "unknown.msp";
   fs::path pdf_ = dir_ / "report.pdf";
-  std::string firstName_;
   PrinterSetup saved_;
   int printDialogs_ = 0;
   std::string offeredFile_;
@@ -154,6 +164,70 @@ TEST_F(PrintRoad, TheHitReportPrintsTheStructureThePaneShowsThroughThePrintDialo
   EXPECT_GT(nameTop, 7.0) << "the text makes room for the structure";
   const double structureInk = InkBetween(pdf_, 1, 4.3, 6.9);
   EXPECT_GT(structureInk, 0.0008) << "the structure is drawn in its band (an empty band has none)";
+  tolvan.Close();
+}
+
+// The report of the search spectrum and the first three hits with their peak lists: every
+// page carries more than its footer, the search spectrum's page is headed with its name, a
+// hit's caption is printed whole on its two lines, and each structure is drawn once.
+TEST_F(PrintRoad, TheHitReportPagesHoldWhatTheyPromise) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, unknown_, 1));
+  const CHitsCB& hits = tolvan.Search()->Document().hitList;
+  ASSERT_GE(hits.rows, 3);
+
+  WhenModal([this](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgPrintReport*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    // "First 3": the number typed is taken when the box becomes checked.
+    if (!dialog->FirstBox()->isChecked()) dialog->FirstBox()->click();
+    dialog->FirstNumberEdit()->setText(QStringLiteral("3"));
+    dialog->FirstBox()->click();
+    dialog->FirstBox()->click();
+    for (QCheckBox* on :
+         {dialog->UnknownBox(), dialog->CompoundInfoBox(), dialog->TenLargestBox(), dialog->MassIntensityBox(),
+          dialog->SynonymsBox(), dialog->PlotBox(), dialog->StructureBox()}) {
+      on->setChecked(true);
+    }
+    AnswerPrintDialog(true);
+    dialog->accept();
+  });
+  ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kPrintReport));
+  const std::vector<std::string> pages = PdfPages(pdf_);
+  ASSERT_GE(pages.size(), 4u) << "pdftotext reads the report";
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::string footer = "Page " + std::to_string(p + 1) + " of " + std::to_string(pages.size());
+    EXPECT_NE(pages[p].find(footer), std::string::npos) << footer;
+    // "Page n of m" is four words.
+    EXPECT_GT(PageWords(pdf_, static_cast<int>(p) + 1).size(), 4u) << "page " << p + 1 << " holds only its footer";
+  }
+  // The search spectrum's page: headed with its name and the in-library factor.
+  const std::string head = "Unknown: Unknown 1; InLib=" + std::to_string(hits.inLibraryFactor);
+  EXPECT_EQ(pages[0].find(head), pages[0].find_first_not_of(" \n")) << pages[0];
+  // Each hit's caption whole: its name line, then its scores up to its library and ID.
+  for (int n = 0; n < 3; ++n) {
+    const std::string summary = hits.FormatHitSummary(n, tolvan.Search()->Document().services);
+    const size_t feed = summary.find('\n');
+    ASSERT_NE(feed, std::string::npos);
+    const std::string nameLine = summary.substr(0, feed);
+    const std::string scoreLine = summary.substr(feed + 1);
+    const auto page = std::find_if(pages.begin(), pages.end(),
+                                   [&](const std::string& text) { return text.find(nameLine) != std::string::npos; });
+    ASSERT_NE(page, pages.end()) << nameLine;
+    EXPECT_NE(page->find(scoreLine), std::string::npos) << scoreLine << "\n" << *page;
+  }
+  // Hit 1 is the unknown's own compound: its structure's oxygen atoms drawn once, in the
+  // structure's band, not a second time inside the plot.
+  ASSERT_EQ(hits.FormatHitSummary(0, tolvan.Search()->Document().services).find("Hit 1 : " + firstName_), 0u);
+  size_t hitPage = 0;
+  while (hitPage < pages.size() && pages[hitPage].find("Hit 1 : ") == std::string::npos) ++hitPage;
+  ASSERT_LT(hitPage, pages.size());
+  const std::vector<QString> words = PageWords(pdf_, static_cast<int>(hitPage) + 1);
+  const auto atoms = std::count_if(words.begin(), words.end(), [](const QString& word) {
+    return word.startsWith(QLatin1Char('O')) && word.size() <= 2;
+  });
+  EXPECT_EQ(atoms, 2) << "1-nitropyrene's two oxygens, once";
   tolvan.Close();
 }
 

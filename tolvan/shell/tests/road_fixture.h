@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,5 +131,38 @@ class ThreeSpectraRoad : public RoadFixture {
   std::filesystem::path spectra_ = dir_ / "first.msp";
   std::vector<std::string> names_;
 };
+
+#ifdef TOLVAN_LIBBUILD_PATH
+// The road with a main library the library builder made from the first twelve public SD
+// records, with their structures, and an unknown: the first record's peaks without its
+// structure, which finds that record first.
+class StructureLibraryRoad : public RoadFixture {
+ protected:
+  void SetUp() override {
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto sdf = testing_support::MassbankFile("ei.sdf");
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
+    const RecordsHead records = FirstSdRecords(*sdf, 12);
+    testing_support::WriteTextFile(dir_ / "part.sdf", records.text);
+    std::filesystem::remove_all(libs_ / "BASEREF");
+    const tolvan32::testing::ChildRun build =
+        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf", dir_.path());
+    ASSERT_EQ(build.status, 0) << build.err;
+    const std::string& text = records.text;
+    const size_t peaks = text.find("<MASS SPECTRAL PEAKS>");
+    ASSERT_NE(peaks, std::string::npos);
+    const size_t first = text.find('\n', peaks) + 1;
+    const std::string list = text.substr(first, text.find("\n\n", first) - first);
+    testing_support::WriteTextFile(
+        unknown_, "Name: Unknown 1\nNum Peaks: " + std::to_string(std::count(list.begin(), list.end(), '\n') + 1) +
+                      "\n" + list + "\n\n");
+    firstName_ = records.names.front();
+  }
+
+  std::filesystem::path unknown_ = dir_ / "unknown.msp";
+  std::string firstName_;
+};
+#endif
 
 }  // namespace tolvan

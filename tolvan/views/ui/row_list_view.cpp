@@ -96,8 +96,11 @@ void CRowListView::InsertColumn(int columnId) {
   columns_.columnIds.push_back(columnId);
   model_->ColumnsAdded(column, column);
   const int stored = StoredWidth(columnId);
-  const int fitted = fontMetrics().horizontalAdvance(QString::fromStdString(GetCellText(-1, column))) + kCaptionMargin;
-  setColumnWidth(column, stored > 0 ? stored : fitted);
+  setColumnWidth(column, stored > 0 ? stored : CaptionFittedWidth(column));
+}
+
+int CRowListView::CaptionFittedWidth(int column) const {
+  return fontMetrics().horizontalAdvance(QString::fromStdString(GetCellText(-1, column))) + kCaptionMargin;
 }
 
 int CRowListView::StoredWidth(int columnId) const {

@@ -36,6 +36,8 @@ class CRowListView : public QTableView {
   // Appends a list column showing `columnId`, as wide as the stored width, or fitted to
   // its caption when none is stored.
   void InsertColumn(int columnId);
+  // The width of list column `column` fitted to its caption.
+  int CaptionFittedWidth(int column) const;
   void DeleteAllColumns();
   // Also gives the columns shown now their stored widths.
   void SetColumnLayout(const ColumnWidths& widths, const std::vector<int32_t>& order);
