@@ -73,7 +73,12 @@ void BrenzikDoc::RemoveView(DocView* view) { std::erase(views_, view); }
 void BrenzikDoc::UpdateAllViews(DocView* sender, int hint, const HintPayload& payload) {
   // A new compound brings its ion type ([M+Na]+ ...): caption, parent ion, Formula
   // Calculator and fragments all read the ionisation while they take the hint.
-  if (hint == kHintNewData) ionisation.ParsePrecursorType(compound.precursorType);
+  if (hint == kHintNewData) {
+    ionisation.ParsePrecursorType(compound.precursorType);
+    // A compound that came without a molecular weight (an SD record without an MW field)
+    // weighs what its structure weighs: parent ion, quality and isotopes need it.
+    if (compound.molecularWeight == 0) compound.molecularWeight = static_cast<uint32_t>(StructureNominalMass(structure));
+  }
   // A view may remove itself while it handles the update.
   const std::vector<DocView*> views = views_;
   for (DocView* view : views)
@@ -130,10 +135,13 @@ bool BrenzikDoc::OnOpenDocument(const std::filesystem::path& path, std::string* 
 }
 
 void BrenzikDoc::CheckKeptStructure(const CompoundHeader& previous) {
-  const std::optional<std::string> why = WhyStructureDoesNotFit(structure, previous, compound);
-  if (!why) return;
+  if (const std::optional<std::string> why = WhyStructureDoesNotFit(structure, previous, compound)) DropStructure(*why);
+}
+
+void BrenzikDoc::DropStructure(const std::string& why) {
+  if (structure.pointCount <= 0) return;
   std::memset(&structure, 0, sizeof structure);
-  notice_ = "The structure of the previous compound was dropped: " + *why + ".";
+  notice_ = "The structure of the previous compound was dropped: " + why + ".";
 }
 
 bool BrenzikDoc::OnNewDocument() {
@@ -216,7 +224,9 @@ int BrenzikDoc::PasteClipboardLines(const std::vector<std::string>& lines) {
     }
     if (read->pointCount > 0)
       std::memcpy(&structure, read.get(), sizeof structure);
-    else if (!bareList)
+    else if (bareList)
+      DropStructure("a pasted peak list names no compound");
+    else
       CheckKeptStructure(previous);
     // Pasted data has no file of its own: Save asks for one.
     pathName_.clear();
@@ -375,8 +385,14 @@ void BrenzikDoc::ProcessTransfer(const TransferActions& actions) {
   if (actions.showWindow) actions.showWindow();
 }
 
+ParentMasses BrenzikDoc::ParentMassesOf() const { return {compound.precursorMz, compound.parentMass, compound.molecularWeight}; }
+
 double BrenzikDoc::ParentIonMass() const {
-  return brenzik::ParentIonMass(ionisation, compound.parentMass, compound.molecularWeight, chem::BuiltInElementTables());
+  return brenzik::ParentIonMass(ionisation, ParentMassesOf(), chem::BuiltInElementTables());
 }
+
+bool BrenzikDoc::HasExactParentIon() const { return ParentIonIsExact(ParentMassesOf()); }
+
+bool BrenzikDoc::HasParentIon() const { return HasMolecularWeight() || HasExactParentIon(); }
 
 }  // namespace brenzik

@@ -87,7 +87,8 @@ class BrenzikDoc {
   bool SavesInPlace() const;
   // Pasted text as a MOL/SD/MSP record or a list of peaks; 0 when it gave a spectrum or a
   // structure (the document then has no file: Save asks for one), else the reader's status
-  // with the document unchanged.
+  // with the document unchanged. A bare list of peaks names no compound: it keeps no
+  // structure.
   int PasteClipboardLines(const std::vector<std::string>& lines);
   // A structure pasted on its own (a molfile): it replaces the document's and, like any
   // paste, leaves the document without a file.
@@ -121,8 +122,13 @@ class BrenzikDoc {
   QualityDialogTexts QualityTexts(int decimals) const;
 
   bool HasMolecularWeight() const { return compound.molecularWeight != 0; }
-  // The compound's mass as the ion the ionisation makes of it.
+  // The m/z of the compound's parent ion: the handed-over precursor, else the exact parent
+  // mass or the molecular weight as the ionisation makes an ion of it.
   double ParentIonMass() const;
+  // Whether there is a parent ion: a molecular weight, a precursor or an exact parent mass.
+  bool HasParentIon() const;
+  // Whether the parent ion's m/z is exact (a precursor or an exact parent mass), not nominal.
+  bool HasExactParentIon() const;
   bool IsFormulaEmpty() const { return compound.formula.empty(); }
   // The formula with its adduct, "C6H12O6(K)".
   std::string GetIonFormulaText() const;
@@ -155,8 +161,11 @@ class BrenzikDoc {
 
  private:
   void TakeRecord(const struct SpectrumTextRecord& record);
+  ParentMasses ParentMassesOf() const;
   // Drops the structure when it cannot belong to the compound that just came without one.
   void CheckKeptStructure(const CompoundHeader& previous);
+  // Drops the structure, when there is one, and says why in the notice.
+  void DropStructure(const std::string& why);
   // What a save writes, to tell whether the document still holds it.
   size_t ContentDigest() const;
 

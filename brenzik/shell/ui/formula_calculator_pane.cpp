@@ -190,6 +190,12 @@ void FormulaCalculatorPane::SwitchFormulaHistory(int mode) {
 }
 
 double FormulaCalculatorPane::ChargeCorrection() const { return chargeButton_->text() == "-" ? chem::kElectronMass : 0; }
+
+double FormulaCalculatorPane::ParentFormulaMass(const std::string& formula) const {
+  if (doc_.HasExactParentIon() && !doc_.IsFormulaEmpty() && formula == doc_.GetIonFormulaText())
+    return doc_.ParentIonMass();
+  return ParentMassFromFormula(formula, ChargeCorrection());
+}
 double FormulaCalculatorPane::ToleranceValue() const { return tolerance_->edit()->text().toDouble(); }
 
 void FormulaCalculatorPane::ShowParentLabels(bool shown) {
@@ -250,7 +256,7 @@ void FormulaCalculatorPane::ToggleFormulaOrElements() {
 }
 
 void FormulaCalculatorPane::RefreshFormulaMode() {
-  const double m = ParentMassFromFormula(formula_->currentText().trimmed().toStdString(), ChargeCorrection());
+  const double m = ParentFormulaMass(formula_->currentText().trimmed().toStdString());
   parentLabel_->setText(m > 0 ? QString::fromStdString("= " + TrimmedNumber(m, 4)) : QString());
   UpdateLossLabel();
   if (m < 0.1) {
@@ -276,7 +282,7 @@ void FormulaCalculatorPane::RefreshFormulaMode() {
 void FormulaCalculatorPane::OnFormulaButton() {
   ToggleFormulaOrElements();
   SwitchFormulaHistory(formulaOrElemLst_);
-  const double m = formulaOrElemLst_ == 0 ? ParentMassFromFormula(formula_->currentText().toStdString(), ChargeCorrection()) : 0;
+  const double m = formulaOrElemLst_ == 0 ? ParentFormulaMass(formula_->currentText().toStdString()) : 0;
   ShowParentLabels(m >= 1);
   RequestCalculation();
 }

@@ -90,6 +90,9 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void RequestCalculation();
   void FillList();
   double ChargeCorrection() const;
+  // The mass of the parent formula `formula`; the compound's own ion formula stands for the
+  // compound's parent ion, whose measured or exact m/z the document knows.
+  double ParentFormulaMass(const std::string& formula) const;
   double ToleranceValue() const;
   std::vector<std::string> CollectFormulas(std::string& selected) const;
 

@@ -63,11 +63,11 @@ struct Program {
   std::unique_ptr<WindowHost> host;
   std::unique_ptr<BrenzikAutomation> objects;
 
-  explicit Program(bool automationStart) {
+  explicit Program(bool automationStart, GetQualEntry quality = {}) {
     brenzik_test::EnsureWidgetTestApp();
     std::string message;
     EXPECT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
-    f = std::make_unique<brenzik_test::DocFixture>(GetQualEntry{}, library.entries());
+    f = std::make_unique<brenzik_test::DocFixture>(quality, library.entries());
     // Default file names of handed-over compounds go beside the program.
     frame = std::make_unique<MainFrame>(*f->doc, f->dir / "BRENZIK.INI", f->dir / "brenzik");
     frame->resize(1000, 760);
@@ -236,6 +236,89 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_TRUE(HasMolecularIonAt(doc.fragments().list(), 123)) << "the molecule with its sodium";
 }
 
+// What the window shows as the parent ion: the caption's mass, the parent the "Selected m/z"
+// pane offers (the spectrum's parent marker and the losses go from it) and the Formula
+// Calculator's parent.
+struct ShownParent {
+  std::string caption, offered, calculator;
+  double marker = 0;
+};
+
+ShownParent ParentOnShow(Program& p) {
+  QApplication::processEvents();  // the pane announces its parent posted
+  ShownParent shown{p.caption().toStdString(), {}, p.calculator().parentLabel().toStdString(),
+                    p.spectrum().parentSource().parentMz};
+  for (const QRadioButton* radio : p.frame->findChildren<QRadioButton*>())
+    if (radio->text().startsWith("mw=")) shown.offered = radio->text().toStdString();
+  return shown;
+}
+
+// Tandem spectra handed over as Tolvan hands them: the parent ion is the stored precursor
+// m/z, whatever the ion type; without one it is the exact mass with the exact adduct ion.
+TEST(HandOver, TheParentIonIsThePrecursorOrTheExactIon) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  Program p(true);
+  p.objects->ClientConnected(1);
+  const struct {
+    const char* name;
+    const char* type;
+    double precursor;  // the record's; 0: handed over without it
+    const char* expected;
+  } cases[] = {
+      {"Ibuprofen", "[M-H]-", 205.1233, "205.1233"},
+      {"Caffeine", "[M+H]+", 195.0877, "195.0877"},
+      {"Caffeine", "[M+H]+", 0, "195.0877"},  // 194.0804 + 1.007276
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.type + (c.precursor > 0 ? " with its precursor" : " without"));
+    formats::OwnedEngineRecord owned;
+    std::string name;
+    ASSERT_TRUE(ReadRecord(
+        *tandem,
+        [&c](formats::ImportedSpectrum& item) {
+          const std::string* type = item.ExtraField(formats::kFieldPrecursorType);
+          if (item.name != c.name || type == nullptr || *type != c.type) return false;
+          if (c.precursor == 0) {
+            item.precursorMz = 0;
+            std::erase_if(item.extraFields, [](const auto& field) { return field.first == formats::kFieldPrecursorMz; });
+            return true;
+          }
+          return std::fabs(item.precursorMz - c.precursor) < 1e-6;
+        },
+        owned, name));
+    ASSERT_TRUE(p.HandOver(owned.record, name));
+    const double expected = std::stod(c.expected);
+    EXPECT_NEAR(p.doc().ParentIonMass(), expected, 0.0005);
+    const ShownParent shown = ParentOnShow(p);
+    EXPECT_NE(shown.caption.find(std::string("; Mass = ") + c.expected + ";"), std::string::npos) << shown.caption;
+    EXPECT_EQ(shown.offered, std::string("mw=") + c.expected);
+    EXPECT_EQ(shown.calculator, std::string("= ") + c.expected);
+    EXPECT_NEAR(shown.marker, expected, 0.0005) << "the parent marker";
+  }
+}
+
+// An SD record without an MW field weighs what its structure weighs: 1,4-dichlorobenzene's
+// parent is its molecular ion 146, not its highest peak 150, and its quality is judged.
+TEST(Files, AnSdRecordWithoutAMolecularWeightTakesItFromItsStructure) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  QualityLibrary quality;
+  std::string message;
+  ASSERT_TRUE(quality.Load(QUORVEL_LIBRARY_PATH, &message)) << message;
+  Program p(false, quality.Entry());
+  const auto file = p.f->dir / "dcb.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "1,4-DICHLOROBENZENE", file));
+  ASSERT_EQ(platform::ReadWholeFile(file).value_or("").find("> <MW>"), std::string::npos) << "no MW field";
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  EXPECT_EQ(p.doc().compound.molecularWeight, 146u);
+  const ShownParent shown = ParentOnShow(p);
+  EXPECT_NE(shown.caption.find("; Mass = 146"), std::string::npos) << shown.caption;
+  EXPECT_TRUE(shown.offered.starts_with("mw=146")) << shown.offered;
+  EXPECT_EQ(shown.marker, 146);
+  EXPECT_EQ(p.doc().QualityTexts(0).notice, "") << "the spectrum quality is judged";
+  EXPECT_GT(p.doc().qualityResults()[1], 0);
+}
+
 // The m/z bar lists the fragments at the current fragment's m/z, its buttons step to the
 // previous and the next fragment, and a fragment picked from the list becomes current.
 TEST(MzBar, FragmentControlsStepAndListTheFragmentsAtOneMz) {
@@ -310,7 +393,7 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
   const auto file = p.f->dir / "dcb.msp";
   ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file, 1));
   ASSERT_TRUE(p.frame->OpenDocumentFile(file));
-  EXPECT_NE(p.caption().indexOf("; CAS = 106-46-7; "), -1) << p.caption().toStdString();
+  EXPECT_TRUE(p.caption().endsWith("; CAS = 106-46-7")) << p.caption().toStdString();
   p.frame->mzBar().ToggleResolution();  // "Low Res", the resolution of this spectrum
   ASSERT_TRUE(p.doc().tolerance.lowResolution);
   EXPECT_EQ(p.calculator().unitButton()->text(), "mDa");

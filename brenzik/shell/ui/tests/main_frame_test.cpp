@@ -260,7 +260,7 @@ TEST(HandOverTimer, CompletesThePendingHandOverAndShowsTheWindow) {
   QTRY_VERIFY_WITH_TIMEOUT(w.frame->isVisible(), 2000);
   EXPECT_FALSE(w.f.doc->HasPendingHandover());
   EXPECT_TRUE(w.f.doc->tolerance.lowResolution);  // a nominal-mass spectrum
-  EXPECT_EQ(w.frame->pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum for C8H10N4O2; ");
+  EXPECT_EQ(w.frame->pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum for C8H10N4O2");
 }
 
 TEST(MainFrame, OptionsRegisterTheServerAndShowOrHideTheWindow) {
