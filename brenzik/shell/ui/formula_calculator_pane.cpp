@@ -549,6 +549,9 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
   switch (hint) {
     case kHintNewData: {
       const DocSpectrum& s = doc_.Slot(3);
+      // A new compound (not a change of resolution) brings its own mass: the previous
+      // compound's would list formulas for a peak that is not there.
+      if (!doc_.tolerance.changed) mass_->edit()->clear();
       if (mass_->edit()->GetValue() == 0) {
         const DocPeak* best = nullptr;
         for (const DocPeakSet* set : {&s.firstPeaks, &s.secondPeaks})

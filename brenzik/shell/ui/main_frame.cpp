@@ -59,8 +59,8 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
   setObjectName("brenzikMainFrame");
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 480);
-  const Extent size = InitialFrameSize({work.width(), work.height()});
-  setGeometry(work.left(), work.top(), size.width, size.height);
+  const FrameRect first = InitialFrameRect({work.width(), work.height()});
+  setGeometry(work.left() + first.left, work.top() + first.top, first.width, first.height);
   new Splash(this);
 
   toolBar_ = addToolBar("Tool Bar");

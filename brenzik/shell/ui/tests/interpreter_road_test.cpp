@@ -319,6 +319,23 @@ TEST(Files, AnSdRecordWithoutAMolecularWeightTakesItFromItsStructure) {
   EXPECT_GT(p.doc().qualityResults()[1], 0);
 }
 
+// The Formula Calculator takes each new compound's largest peak in place of the mass the
+// user chose for the previous one; a change of resolution keeps the mass.
+TEST(Files, ANewCompoundBringsItsOwnMassToTheFormulaCalculator) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  p.frame->ToggleFormulaCalculatorPane();
+  const auto first = p.f->dir / "dcb.msp", second = p.f->dir / "hexanone.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", first));
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "2-HEXANONE", second));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(first));
+  p.calculator().SetMass(111);
+  p.frame->mzBar().ToggleResolution();
+  EXPECT_EQ(p.calculator().massText().toDouble(), 111) << "the same compound";
+  ASSERT_TRUE(p.frame->OpenDocumentFile(second));
+  EXPECT_EQ(p.calculator().massText().toDouble(), 43) << "2-hexanone's largest peak";
+}
+
 // The m/z bar lists the fragments at the current fragment's m/z, its buttons step to the
 // previous and the next fragment, and a fragment picked from the list becomes current.
 TEST(MzBar, FragmentControlsStepAndListTheFragmentsAtOneMz) {
