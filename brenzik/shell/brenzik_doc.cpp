@@ -130,6 +130,7 @@ bool BrenzikDoc::OnOpenDocument(const std::filesystem::path& path, std::string* 
   savedPath_.clear();
   title_ = path.filename().string();
   modified_ = false;
+  if (gotPeaks) FollowIncomingResolution();
   UpdateAllViews(nullptr, kHintNewData);
   return true;
 }
@@ -232,6 +233,7 @@ int BrenzikDoc::PasteClipboardLines(const std::vector<std::string>& lines) {
     pathName_.clear();
     savedPath_.clear();
     title_ = "Clipboard";
+    if (record->peakCount > 0) FollowIncomingResolution();
     UpdateAllViews(nullptr, kHintNewData);
     return 0;
   }
@@ -367,13 +369,8 @@ bool BrenzikDoc::Toggle(OptionToggle option) {
 
 void BrenzikDoc::ProcessTransfer(const TransferActions& actions) {
   if (!pendingName_) return;
-  // The m/z bar formats its texts only while fragments are shown.
-  const bool showFragments = values.options.showFragments;
-  values.options.showFragments = true;
   const DocSpectrum& incoming = slots_[3];
-  const bool accurate = incoming.firstPeaks.decimals != 0 || incoming.secondPeaks.decimals != 0;
-  if (accurate == tolerance.lowResolution && actions.switchResolution) actions.switchResolution();
-  values.options.showFragments = showFragments;
+  FollowResolution(incoming.firstPeaks.decimals != 0 || incoming.secondPeaks.decimals != 0, actions.switchResolution);
   ionisation.modeChanged = false;
   ionisation.deprotonationChanged = false;
   ionisation.deprotonated = false;
@@ -383,6 +380,22 @@ void BrenzikDoc::ProcessTransfer(const TransferActions& actions) {
   pendingName_.reset();
   UpdateAllViews(nullptr, kHintNewData, payload);
   if (actions.showWindow) actions.showWindow();
+}
+
+void BrenzikDoc::FollowResolution(bool accurate, const std::function<void()>& switchResolution) {
+  if (accurate != tolerance.lowResolution || !switchResolution) return;
+  // The m/z bar formats its texts only while fragments are shown.
+  const bool showFragments = values.options.showFragments;
+  values.options.showFragments = true;
+  switchResolution();
+  values.options.showFragments = showFragments;
+}
+
+void BrenzikDoc::FollowIncomingResolution() {
+  const std::vector<DocPeak>& peaks = slots_[3].secondPeaks.peaks;
+  if (peaks.empty()) return;
+  const bool accurate = std::any_of(peaks.begin(), peaks.end(), [](const DocPeak& p) { return p.mz != std::floor(p.mz); });
+  FollowResolution(accurate, switchResolution_);
 }
 
 ParentMasses BrenzikDoc::ParentMassesOf() const { return {compound.precursorMz, compound.parentMass, compound.molecularWeight}; }

@@ -138,6 +138,10 @@ class BrenzikDoc {
   bool Toggle(OptionToggle option);
   bool OptionState(OptionToggle option) const;
 
+  // The m/z bar's command that switches between high and low resolution: an opened or
+  // pasted spectrum brings the resolution of its masses with it.
+  void SetResolutionSwitch(std::function<void()> switchResolution) { switchResolution_ = std::move(switchResolution); }
+
   // A hand-over stored its compound; ProcessTransfer completes it on the main window's timer.
   void SetPendingHandover(std::string name) { pendingName_ = std::move(name); }
   bool HasPendingHandover() const { return pendingName_.has_value(); }
@@ -162,6 +166,10 @@ class BrenzikDoc {
  private:
   void TakeRecord(const struct SpectrumTextRecord& record);
   ParentMasses ParentMassesOf() const;
+  // Switches to high resolution for an `accurate` spectrum, to low resolution otherwise.
+  void FollowResolution(bool accurate, const std::function<void()>& switchResolution);
+  // The same for the spectrum of slot 3 by its m/z: any with decimals make it accurate.
+  void FollowIncomingResolution();
   // Drops the structure when it cannot belong to the compound that just came without one.
   void CheckKeptStructure(const CompoundHeader& previous);
   // Drops the structure, when there is one, and says why in the notice.
@@ -183,6 +191,7 @@ class BrenzikDoc {
   std::vector<double> unexplained_;
   std::string qualityNotice_;
   std::optional<std::string> pendingName_;
+  std::function<void()> switchResolution_;
   std::unique_ptr<FragmentSession> fragments_;
 };
 

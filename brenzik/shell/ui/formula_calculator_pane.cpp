@@ -65,6 +65,10 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   lossCaption_ = new QLabel("Loss Mass");
   lossLabel_ = new QLabel("= 0");
   lossLabel_->setObjectName("lossLabel");
+  notice_ = new QLabel;
+  notice_->setObjectName("notice");
+  notice_->setWordWrap(true);
+  notice_->hide();
   heading_ = new HscrLbHeading;
   list_ = new HscrListBox;
   list_->setObjectName("results");
@@ -95,6 +99,7 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   grid->addLayout(labels, 2, 0, 1, 6);
   grid->addWidget(heading_, 3, 0, 1, 6);
   grid->addWidget(list_, 4, 0, 1, 6);
+  grid->addWidget(notice_, 5, 0, 1, 6);
   grid->setRowStretch(4, 1);
   grid->setColumnStretch(3, 1);
 
@@ -175,6 +180,8 @@ FormulaCalculatorPane::~FormulaCalculatorPane() {
 
 QString FormulaCalculatorPane::massText() const { return mass_->edit()->text(); }
 QString FormulaCalculatorPane::formulaText() const { return formula_->currentText(); }
+QString FormulaCalculatorPane::notice() const { return notice_->isVisibleTo(this) ? notice_->text() : QString(); }
+
 QString FormulaCalculatorPane::parentLabel() const { return parentLabel_->isVisible() ? parentLabel_->text() : QString(); }
 QString FormulaCalculatorPane::lossLabel() const { return lossLabel_->text(); }
 
@@ -450,6 +457,8 @@ void FormulaCalculatorPane::Calculate() {
     if (mwOrLoss_ == 1) mass = TrimmedNumber(LabelNumber(lossLabel_->text()), 6);
   }
   results_.CalculateIntoList(f, mass, request);
+  notice_->setText(QString::fromStdString(results_.notice()));
+  notice_->setVisible(!results_.notice().empty());
   FillList();
   busy_ = false;
 }

@@ -60,6 +60,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   QString massText() const;
   QString formulaText() const;
   QString parentLabel() const;
+  // Why the list is empty, as the pane shows it under the list; empty while it lists formulas.
+  QString notice() const;
   QString lossLabel() const;
   int mode() const { return formulaOrElemLst_; }
   int lossMode() const { return mwOrLoss_; }
@@ -106,6 +108,7 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   FloatCombo *mass_, *tolerance_;
   FormComboBox* formula_;
   QLabel *parentCaption_, *parentLabel_, *lossCaption_, *lossLabel_;
+  QLabel* notice_;
   HscrLbHeading* heading_;
   HscrListBox* list_;
   int formulaOrElemLst_ = 0, mwOrLoss_ = 0, exactMwOrDefect_ = kUnitPpm, prevMwOrLoss_ = 0;

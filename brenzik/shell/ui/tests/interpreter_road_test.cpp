@@ -6,6 +6,7 @@
 // the Formula Calculator, a failed open, and the isotope table import.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <QApplication>
@@ -336,6 +337,45 @@ TEST(Files, ANewCompoundBringsItsOwnMassToTheFormulaCalculator) {
   EXPECT_EQ(p.calculator().massText().toDouble(), 43) << "2-hexanone's largest peak";
 }
 
+// An opened unit-mass spectrum brings low resolution, so the Formula Calculator lists the
+// formulas of a peak; where it lists none it says why and how to widen the search.
+TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  p.frame->ToggleFormulaCalculatorPane();
+  const auto file = p.f->dir / "hexanone.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "2-HEXANONE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  ASSERT_TRUE(p.doc().tolerance.lowResolution) << "unit masses";
+  FormulaCalculatorPane& calculator = p.calculator();
+  const auto listed = [&calculator] {
+    QApplication::processEvents();
+    std::vector<std::string> formulas;
+    for (int i = 0; i < calculator.results().Count(); ++i) formulas.push_back(calculator.results().FormulaAt(i));
+    return formulas;
+  };
+  calculator.SetMass(58);
+  const std::vector<std::string> at58 = listed();
+  EXPECT_NE(std::find(at58.begin(), at58.end(), "C3H6O"), at58.end());
+  EXPECT_EQ(calculator.notice().toStdString(), "");
+
+  // The user asks for accurate masses of the unit-mass peak.
+  p.frame->mzBar().ToggleResolution();
+  ASSERT_FALSE(p.doc().tolerance.lowResolution);
+  calculator.SetMass(58);
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(calculator.notice().toStdString(),
+            "No formula fits 58 within the tolerance: widen the tolerance, or switch to Low Res for a unit mass.");
+
+  // A mass far beyond the compound is answered at once.
+  const auto start = std::chrono::steady_clock::now();
+  calculator.SetMass(50000);
+  EXPECT_TRUE(listed().empty());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  EXPECT_TRUE(calculator.notice().startsWith("No formula of these elements reaches 50000"))
+      << calculator.notice().toStdString();
+}
+
 // The m/z bar lists the fragments at the current fragment's m/z, its buttons step to the
 // previous and the next fragment, and a fragment picked from the list becomes current.
 TEST(MzBar, FragmentControlsStepAndListTheFragmentsAtOneMz) {
@@ -381,8 +421,8 @@ TEST(MzBar, FragmentControlsStepAndListTheFragmentsAtOneMz) {
 }
 
 // The start puts the "Action on m/z click" back with its pane; in "Calculate formula" a
-// click on a peak of a unit-mass spectrum in low resolution lists the formulas within half a
-// unit of it. The caption writes the CAS number as chemists do.
+// click on a peak of a unit-mass spectrum, which the opening put in low resolution, lists
+// the formulas within half a unit of it. The caption writes the CAS number as chemists do.
 TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   {
@@ -411,8 +451,7 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
   ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file, 1));
   ASSERT_TRUE(p.frame->OpenDocumentFile(file));
   EXPECT_TRUE(p.caption().endsWith("; CAS = 106-46-7")) << p.caption().toStdString();
-  p.frame->mzBar().ToggleResolution();  // "Low Res", the resolution of this spectrum
-  ASSERT_TRUE(p.doc().tolerance.lowResolution);
+  ASSERT_TRUE(p.doc().tolerance.lowResolution) << "the resolution of this spectrum's unit masses";
   EXPECT_EQ(p.calculator().unitButton()->text(), "mDa");
 
   SpectrumPane& pane = p.spectrum();

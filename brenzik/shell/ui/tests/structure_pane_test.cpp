@@ -215,7 +215,7 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   EXPECT_NE(w.frame->GetFormCalcPaneState(), PaneState::kShown);
   auto* selected = qobject_cast<SelectedMzPane*>(w.frame->pane(PaneId::kSelectedMz)->content());
   ASSERT_NE(selected, nullptr);
-  EXPECT_EQ(selected->findChild<QRadioButton*>("molecularRadio")->text().toStdString(), "mw=100.0000");
+  EXPECT_EQ(selected->findChild<QRadioButton*>("molecularRadio")->text().toStdString(), "mw=100");
   EXPECT_EQ(pane->selection().pendingParent(), 100);
   QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(85), inBox));
   brenzik_test::WaitPastDoubleClickInterval();
