@@ -37,6 +37,7 @@
 #include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/shell/ui/structure_pane.h"
 #include "brenzik/shell/ui/window_host.h"
+#include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/widgets/font_dialog.h"
 #include "brenzik/testing/widget_test_app.h"
@@ -318,6 +319,12 @@ TEST(Files, AnSdRecordWithoutAMolecularWeightTakesItFromItsStructure) {
   EXPECT_EQ(shown.marker, 146);
   EXPECT_EQ(p.doc().QualityTexts(0).notice, "") << "the spectrum quality is judged";
   EXPECT_GT(p.doc().qualityResults()[1], 0);
+  // The molecular ion sent to the Isotope Calculator opens it on the compound's formula.
+  p.spectrum().RunMenuMzCommand(kMenuMzToIsotopeCalc, 146);
+  IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+  ASSERT_TRUE(iso.HasWindow());
+  EXPECT_EQ(iso.window()->formulaCombo()->currentText().toStdString(), "C6H4Cl2");
+  iso.Close();
 }
 
 // The Formula Calculator takes each new compound's largest peak in place of the mass the
