@@ -98,8 +98,11 @@ void FormulaResultList::BuildNotice(std::string_view formulaText, std::string_vi
   char* end = nullptr;
   const double mass = std::strtod(text.c_str(), &end);
   if (formulaText.empty() || end == text.c_str() || !(mass > 0)) return;
-  notice_ = "No formula fits " + TrimmedNumber(mass, 4) +
-            " within the tolerance: widen the tolerance, or switch to Low Res for a unit mass.";
+  // A unit mass searched within less than half a unit is the usual cause.
+  const bool unitMass = mass == std::floor(mass) && engine_.high - engine_.low < 1;
+  notice_ = "No formula fits " + TrimmedNumber(mass, 4) + " within the tolerance: " +
+            (unitMass ? "a unit mass needs Low Res (Options > Hi or Low Mass Spectrum Resolution) or a wider tolerance."
+                      : "widen the tolerance, or allow more elements in the Formula field.");
 }
 
 void FormulaResultList::BuildHeadingText() {

@@ -574,9 +574,18 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
         }
       }
       if (!doc_.IsFormulaEmpty()) {
-        formula_->setEditText(QString::fromStdString(doc_.GetIonFormulaText()));
+        compoundFormula_ = QString::fromStdString(doc_.GetIonFormulaText());
+        formula_->setEditText(compoundFormula_);
         chargeButton_->setText(doc_.ionisation.mode != kNoIonisation ? "+" : doc_.ionisation.deprotonated ? "-" : "0");
         RefreshFormulaMode();
+      } else if (!doc_.tolerance.changed && !compoundFormula_.isEmpty()) {
+        // A compound without a formula: the previous compound's formula, unless the user
+        // changed it, would bound the candidates to its parts.
+        if (formula_->currentText() == compoundFormula_) {
+          formula_->setEditText(QString());
+          RefreshFormulaMode();
+        }
+        compoundFormula_.clear();
       }
       iso_->Repaint();
       // A change of resolution brings the m/z bar's tolerance: in low resolution 500 mDa,

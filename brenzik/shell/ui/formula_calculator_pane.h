@@ -109,6 +109,7 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   FormComboBox* formula_;
   QLabel *parentCaption_, *parentLabel_, *lossCaption_, *lossLabel_;
   QLabel* notice_;
+  QString compoundFormula_;  // the compound's ion formula the pane last put in the formula field
   HscrLbHeading* heading_;
   HscrListBox* list_;
   int formulaOrElemLst_ = 0, mwOrLoss_ = 0, exactMwOrDefect_ = kUnitPpm, prevMwOrLoss_ = 0;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -342,6 +343,14 @@ TEST(Files, ANewCompoundBringsItsOwnMassToTheFormulaCalculator) {
   EXPECT_EQ(p.calculator().massText().toDouble(), 111) << "the same compound";
   ASSERT_TRUE(p.frame->OpenDocumentFile(second));
   EXPECT_EQ(p.calculator().massText().toDouble(), 43) << "2-hexanone's largest peak";
+  EXPECT_EQ(p.calculator().formulaText().toStdString(), "C6H12O");
+
+  // A pasted peak list has no formula: 2-hexanone's no longer bounds the candidates.
+  QApplication::clipboard()->setText("67 300\n82 500\n109 400\n194 999\n");
+  p.frame->pane(PaneId::kMassSpectrum)->content()->setFocus();
+  p.frame->action("editPaste")->trigger();
+  EXPECT_EQ(p.calculator().massText().toDouble(), 194);
+  EXPECT_EQ(p.calculator().formulaText().toStdString(), "");
 }
 
 // An opened unit-mass spectrum brings low resolution, so the Formula Calculator lists the
@@ -372,7 +381,17 @@ TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {
   calculator.SetMass(58);
   EXPECT_TRUE(listed().empty());
   EXPECT_EQ(calculator.notice().toStdString(),
-            "No formula fits 58 within the tolerance: widen the tolerance, or switch to Low Res for a unit mass.");
+            "No formula fits 58 within the tolerance: a unit mass needs Low Res (Options > Hi or Low Mass Spectrum "
+            "Resolution) or a wider tolerance.");
+
+  // Back in low resolution, a peak no part of the compound explains.
+  p.frame->mzBar().ToggleResolution();
+  calculator.SetMass(103);
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(calculator.notice().toStdString(),
+            "No formula fits 103 within the tolerance: widen the tolerance, or allow more elements in the Formula "
+            "field.");
+  p.frame->mzBar().ToggleResolution();
 
   // A mass far beyond the compound is answered at once.
   const auto start = std::chrono::steady_clock::now();
