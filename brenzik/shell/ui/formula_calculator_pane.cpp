@@ -562,10 +562,14 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
       // compound's would list formulas for a peak that is not there.
       if (!doc_.tolerance.changed) mass_->edit()->clear();
       if (mass_->edit()->GetValue() == 0) {
+        // The largest peak at its accurate m/z when the spectrum has them.
+        const bool firstAccurate = s.firstPeaks.decimals != 0 && !s.firstPeaks.peaks.empty();
+        const bool secondAccurate = s.secondPeaks.decimals != 0 && !s.secondPeaks.peaks.empty();
+        const DocPeakSet& set = firstAccurate || (!secondAccurate && !s.firstPeaks.peaks.empty()) ? s.firstPeaks
+                                                                                                : s.secondPeaks;
         const DocPeak* best = nullptr;
-        for (const DocPeakSet* set : {&s.firstPeaks, &s.secondPeaks})
-          for (const DocPeak& p : set->peaks)
-            if (best == nullptr || p.abundance > best->abundance) best = &p;
+        for (const DocPeak& p : set.peaks)
+          if (best == nullptr || p.abundance > best->abundance) best = &p;
         if (best != nullptr && std::lround(best->mz) > 0) {
           char text[32];
           std::snprintf(text, sizeof text, "%.4f", best->mz);

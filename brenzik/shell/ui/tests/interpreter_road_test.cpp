@@ -258,6 +258,7 @@ ShownParent ParentOnShow(Program& p) {
 
 // Tandem spectra handed over as Tolvan hands them: the parent ion is the stored precursor
 // m/z, whatever the ion type; without one it is the exact mass with the exact adduct ion.
+// The Formula Calculator starts on the largest peak at its accurate m/z.
 TEST(HandOver, TheParentIonIsThePrecursorOrTheExactIon) {
   const auto tandem = UnpackedTandemFile();
   if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
@@ -268,10 +269,11 @@ TEST(HandOver, TheParentIonIsThePrecursorOrTheExactIon) {
     const char* type;
     double precursor;  // the record's; 0: handed over without it
     const char* expected;
+    const char* largest;  // the m/z of the largest peak
   } cases[] = {
-      {"Ibuprofen", "[M-H]-", 205.1233, "205.1233"},
-      {"Caffeine", "[M+H]+", 195.0877, "195.0877"},
-      {"Caffeine", "[M+H]+", 0, "195.0877"},  // 194.0804 + 1.007276
+      {"Ibuprofen", "[M-H]-", 205.1233, "205.1233", "161.1344"},
+      {"Caffeine", "[M+H]+", 195.0877, "195.0877", "133.0844"},
+      {"Caffeine", "[M+H]+", 0, "195.0877", "133.0844"},  // 194.0804 + 1.007276
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.type + (c.precursor > 0 ? " with its precursor" : " without"));
@@ -298,6 +300,7 @@ TEST(HandOver, TheParentIonIsThePrecursorOrTheExactIon) {
     EXPECT_EQ(shown.offered, std::string("mw=") + c.expected);
     EXPECT_EQ(shown.calculator, std::string("= ") + c.expected);
     EXPECT_NEAR(shown.marker, expected, 0.0005) << "the parent marker";
+    EXPECT_EQ(p.calculator().massText().toStdString(), c.largest) << "the largest peak at its accurate m/z";
   }
 }
 
