@@ -55,7 +55,8 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   mass_->setMinimumWidth(100);
   tolerance_ = new FloatCombo(1);
   tolerance_->setObjectName("tolerance");
-  tolerance_->setMaximumWidth(70);
+  // Room for a tolerance of four digits beside the arrow ("500" mDa in low resolution).
+  tolerance_->setFixedWidth(QFontMetrics(tolerance_->font()).horizontalAdvance("00000") + 44);
   formula_ = new FormComboBox(2, kFormulaListsSection);
   formula_->setObjectName("formula");
   formula_->SetCompanion(mass_);
@@ -181,7 +182,6 @@ FormulaCalculatorPane::~FormulaCalculatorPane() {
 QString FormulaCalculatorPane::massText() const { return mass_->edit()->text(); }
 QString FormulaCalculatorPane::formulaText() const { return formula_->currentText(); }
 QString FormulaCalculatorPane::notice() const { return notice_->isVisibleTo(this) ? notice_->text() : QString(); }
-
 QString FormulaCalculatorPane::parentLabel() const { return parentLabel_->isVisible() ? parentLabel_->text() : QString(); }
 QString FormulaCalculatorPane::lossLabel() const { return lossLabel_->text(); }
 
@@ -203,6 +203,7 @@ double FormulaCalculatorPane::ParentFormulaMass(const std::string& formula) cons
     return doc_.ParentIonMass();
   return ParentMassFromFormula(formula, ChargeCorrection());
 }
+
 double FormulaCalculatorPane::ToleranceValue() const { return tolerance_->edit()->text().toDouble(); }
 
 void FormulaCalculatorPane::ShowParentLabels(bool shown) {

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -367,6 +368,11 @@ TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {
   ASSERT_TRUE(p.frame->OpenDocumentFile(file));
   ASSERT_TRUE(p.doc().tolerance.lowResolution) << "unit masses";
   FormulaCalculatorPane& calculator = p.calculator();
+  // The tolerance field shows its "500" (mDa) whole.
+  QApplication::processEvents();
+  const QLineEdit* tolerance = calculator.findChild<QComboBox*>("tolerance")->lineEdit();
+  ASSERT_EQ(tolerance->text().toStdString(), "500");
+  EXPECT_LE(tolerance->fontMetrics().horizontalAdvance(tolerance->text()) + 4, tolerance->contentsRect().width());
   const auto listed = [&calculator] {
     QApplication::processEvents();
     std::vector<std::string> formulas;
