@@ -25,6 +25,8 @@ namespace {
 
 constexpr char kFormulaListsSection[] = "Formula and Element Lists";
 constexpr size_t kToleranceHistorySize = 20;
+// A typed mass above this is not calculated: the candidates of larger masses take too long.
+constexpr int kHighestTypedMass = 10000;
 
 // The number after the first "=" of a label, or 0 without one.
 double LabelNumber(const QString& text, bool* found = nullptr) {
@@ -310,7 +312,17 @@ void FormulaCalculatorPane::OnFormulaEdited() {
 
 void FormulaCalculatorPane::OnMassEdited() {
   const double m = mass_->edit()->GetValue();
-  if (m < 1 || m > 10000) return;
+  if (m > kHighestTypedMass) {
+    // Refused, and said so: the list of a shorter mass typed on the way would stay.
+    results_.CalculateIntoList({}, {}, FormulaRequest{});
+    FillList();
+    notice_->setText(QString("The Formula Calculator takes masses up to %1: %2 is beyond them.")
+                         .arg(kHighestTypedMass)
+                         .arg(mass_->edit()->text().trimmed()));
+    notice_->show();
+    return;
+  }
+  if (m < 1) return;
   UpdateLossLabel();
   RequestCalculation();
 }

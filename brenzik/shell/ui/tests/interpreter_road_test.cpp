@@ -409,6 +409,14 @@ TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
   EXPECT_TRUE(calculator.notice().startsWith("No formula of these elements reaches 50000"))
       << calculator.notice().toStdString();
+
+  // Typed beyond what the pane calculates: refused and said so, not the list of "5000" typed
+  // on the way.
+  QLineEdit* mass = calculator.findChild<QComboBox*>("mass")->lineEdit();
+  mass->clear();
+  QTest::keyClicks(mass, "50000");
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(calculator.notice().toStdString(), "The Formula Calculator takes masses up to 10000: 50000 is beyond them.");
 }
 
 // The m/z bar lists the fragments at the current fragment's m/z, its buttons step to the
