@@ -314,7 +314,9 @@ void FormulaCalculatorPane::OnMassEdited() {
   const double m = mass_->edit()->GetValue();
   if (m > kHighestTypedMass) {
     // Refused, and said so: the list of a shorter mass typed on the way would stay.
-    results_.CalculateIntoList({}, {}, FormulaRequest{});
+    FormulaRequest nothing;
+    nothing.unit = exactMwOrDefect_;
+    results_.CalculateIntoList({}, {}, nothing);
     FillList();
     notice_->setText(QString("The Formula Calculator takes masses up to %1: %2 is beyond them.")
                          .arg(kHighestTypedMass)
