@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <strings.h>
@@ -80,6 +81,28 @@ void FormulaResultList::CalculateIntoList(std::string_view formulaText, std::str
   offset_ = 0;
   if (Count() > 1) SortResults();
   BuildHeadingText();
+  BuildNotice(formula, massText);
+}
+
+void FormulaResultList::BuildNotice(std::string_view formulaText, std::string_view massText) {
+  notice_.clear();
+  if (Count() > 0) return;
+  std::string why = engine_.message;
+  while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+  while (!why.empty() && why.front() == ' ') why.erase(0, 1);
+  if (!why.empty()) {
+    notice_ = why;
+    return;
+  }
+  const std::string text(massText);
+  char* end = nullptr;
+  const double mass = std::strtod(text.c_str(), &end);
+  if (formulaText.empty() || end == text.c_str() || !(mass > 0)) return;
+  // A unit mass searched within less than half a unit is the usual cause.
+  const bool unitMass = mass == std::floor(mass) && engine_.high - engine_.low < 1;
+  notice_ = "No formula fits " + TrimmedNumber(mass, 4) + " within the tolerance: " +
+            (unitMass ? "a unit mass needs Low Res (Options > Hi or Low Mass Spectrum Resolution) or a wider tolerance."
+                      : "widen the tolerance, or allow more elements in the Formula field.");
 }
 
 void FormulaResultList::BuildHeadingText() {

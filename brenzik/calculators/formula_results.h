@@ -45,6 +45,9 @@ class FormulaResultList {
   void CalculateIntoList(std::string_view formulaText, std::string_view massText, const FormulaRequest& request);
 
   int Count() const { return engine_.formulaCount; }
+  // Why the last calculation listed nothing, for the user; empty when it listed formulas or
+  // was not asked for any.
+  const std::string& notice() const { return notice_; }
   int ElementColumns() const { return Count() > 0 ? engine_.elementCount : 0; }
   const std::string& HeadingText() const { return heading_; }
   std::vector<std::string> HeadingFields() const;
@@ -78,11 +81,13 @@ class FormulaResultList {
 
  private:
   void BuildHeadingText();
+  void BuildNotice(std::string_view formulaText, std::string_view massText);
   std::string SortKeyOf(int result) const;
 
   FormulaEngine& engine_;
   FormulaRequest request_;
   std::string heading_;
+  std::string notice_;
   std::array<int, 30> keys_{};  // positions 1..29
   std::vector<int> order_ = std::vector<int>(kMaxCandidates);
   int sortColumn_ = -1;

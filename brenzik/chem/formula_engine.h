@@ -28,6 +28,9 @@ inline constexpr int kMaxEnumeratedElements = 30;  // elements the enumeration t
 inline constexpr int kCountBufferSize = 10000;     // 16-bit counts of candidate rows
 inline constexpr int kMaxCandidates = 2000;
 inline constexpr int kPatternBins = 500;
+// No mass text above this is taken for a formula: the element counts it would allow do not
+// fit the engine's numbers.
+inline constexpr double kHighestFormulaMass = 100000;
 
 // Request types and results of the drivers.
 inline constexpr int kRequestGenerate = 1;
@@ -166,6 +169,8 @@ class FormulaEngine {
   double ReadMassWindow(double fallback, int active, bool& found);
   int ParseTokens(std::vector<FormulaConstraint>& out, std::string_view text, int hydrogenMax, bool limitLength);
   int GenerationRequest(int kind);
+  // Why no formula of `constraints` can fall into the mass window; nullopt when one may.
+  std::optional<std::string> WindowOutOfReach(const std::vector<FormulaConstraint>& constraints, bool nominalMasses) const;
   int PatternRequest(bool integerMasses);
   int ParentRequest();
   bool AcceptRow(const int16_t* row, const std::vector<FormulaConstraint>& constraints) const;

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "brenzik/chem/formula_engine.h"
 #include "common/chem/isotope_pattern.h"
@@ -22,7 +25,31 @@ std::string_view ConstraintSymbol(const FormulaConstraint& c) {
   return std::string_view(c.elname, strnlen(c.elname, 3));
 }
 
+std::string WindowMassText(double mass) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", mass);
+  return text;
+}
+
 }  // namespace
+
+std::optional<std::string> FormulaEngine::WindowOutOfReach(const std::vector<FormulaConstraint>& constraints,
+                                                           bool nominalMasses) const {
+  double lightest = massOffset, heaviest = massOffset;
+  for (const FormulaConstraint& c : constraints) {
+    const double weight = nominalMasses ? c.wt : c.exact_wt;
+    lightest += c.min * weight;
+    heaviest += c.max * weight;
+  }
+  const std::string sought = WindowMassText((low + high) / 2);
+  // The tallest isotope peak of a heavy formula lies some units above its exact mass.
+  if (low > heaviest * 1.01 + 10)
+    return "No formula of these elements reaches " + sought + ": the heaviest weighs " + WindowMassText(heaviest) + ".";
+  if (high < lightest - 1)
+    return "No formula of these elements is as light as " + sought + ": the lightest weighs " +
+           WindowMassText(lightest) + ".";
+  return std::nullopt;
+}
 
 int FormulaEngine::PatternRequest(bool integerMasses) {
   if (formulaText.empty()) return 0;
@@ -114,12 +141,18 @@ int FormulaEngine::GenerationRequest(int kind) {
   if (how == Generation::Nominal) {
     nominal = SetMassWindowInt(0, 1);
     if (nominal == 0) return 0;
-    parsed = ParseElementListInt(constraints, nominal, listText, 'L');
   } else {
     x = SetMassWindow(0, 1);
     if (x == 0) return 0;
-    parsed = ParseElementList(constraints, x, listText, 'L');
   }
+  if (!(std::isfinite(low) && std::isfinite(high) && high <= kHighestFormulaMass)) {
+    message = "The mass " + massText + " is beyond any formula.";
+    return 0;
+  }
+  if (how == Generation::Nominal)
+    parsed = ParseElementListInt(constraints, nominal, listText, 'L');
+  else
+    parsed = ParseElementList(constraints, x, listText, 'L');
   if (parsed < 0 || status < 0) return kResultBadInput;
   if (constraints.empty()) {
     message = "Number of different elements = 0\n";
@@ -139,6 +172,12 @@ int FormulaEngine::GenerationRequest(int kind) {
   } else if (parentMass > 0) {
     x = parentMass - x;
     if (x < 0) return kResultLossTooLarge;
+  }
+  // A window that no formula of these counts reaches is answered at once: the enumeration
+  // would walk every count to find nothing.
+  if (const std::optional<std::string> why = WindowOutOfReach(constraints, how == Generation::Nominal)) {
+    message = *why;
+    return 0;
   }
 
   // Enumeration order: the others in descending byte order of their symbols, then H, then C

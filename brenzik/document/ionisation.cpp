@@ -1,11 +1,18 @@
 #include "brenzik/document/ionisation.h"
 
+#include "common/chem/exact_mass.h"
+
 namespace brenzik {
 namespace {
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 int Wrap(int position, int count) { return count <= 0 ? 0 : ((position % count) + count) % count; }
+
+// A hand-over's precursor m/z counts up to this.
+constexpr double kHighestPrecursorMz = 10000;
+
+bool HasPrecursorMz(double mz) { return mz > 0 && mz <= kHighestPrecursorMz; }
 
 }  // namespace
 
@@ -42,20 +49,25 @@ void IonisationState::Choose(int32_t newMode, bool newDeprotonated) {
   fromPrecursorType = false;
 }
 
-double ParentIonMass(const IonisationState& state, double parentMass, uint32_t molecularWeight,
-                     const chem::ElementTables& tables) {
-  const double base = parentMass != 0 ? parentMass : molecularWeight;
-  const auto exact = [&tables](std::string_view symbol) {
+double ParentIonMass(const IonisationState& state, const ParentMasses& masses, const chem::ElementTables& tables) {
+  if (HasPrecursorMz(masses.precursorMz)) return masses.precursorMz;
+  const bool exact = masses.parentMass != 0;
+  const double base = exact ? masses.parentMass : masses.molecularWeight;
+  const auto cation = [&tables, exact](std::string_view symbol) {
     const int element = chem::FindElement(symbol);
-    return element < 0 ? 0.0 : tables.at[static_cast<size_t>(element)].exact_wt;
+    const double atom = element < 0 ? 0.0 : tables.at[static_cast<size_t>(element)].exact_wt;
+    return exact ? atom - chem::kElectronMass : atom;
   };
+  const double proton = exact ? chem::kProtonMass : 1.0;
   switch (state.mode) {
-    case kProtonated: return base + 1.0;
-    case kSodiumAdduct: return base + exact("Na");
-    case kPotassiumAdduct: return base + exact("K");
-    default: return base;
+    case kProtonated: return base + proton;
+    case kSodiumAdduct: return base + cation("Na");
+    case kPotassiumAdduct: return base + cation("K");
+    default: return state.deprotonated ? base - proton : base;
   }
 }
+
+bool ParentIonIsExact(const ParentMasses& masses) { return HasPrecursorMz(masses.precursorMz) || masses.parentMass != 0; }
 
 std::string IonFormulaText(const IonisationState& state, std::string_view formula, std::string_view precursorType) {
   std::string text(formula);

@@ -36,10 +36,23 @@ struct IonisationState {
   void Choose(int32_t newMode, bool newDeprotonated);
 };
 
-// The compound's parent mass (else its molecular weight) with the adduct: a whole unit for a
-// proton, the exact mass of sodium or potassium from `tables`.
-double ParentIonMass(const IonisationState& state, double parentMass, uint32_t molecularWeight,
-                     const chem::ElementTables& tables);
+// Where the parent ion's m/z comes from, best first: the stored precursor m/z (the ion as it
+// was measured), the exact neutral parent mass with the exact adduct ion, the nominal
+// molecular weight with a nominal adduct.
+struct ParentMasses {
+  double precursorMz = 0;
+  double parentMass = 0;
+  uint32_t molecularWeight = 0;
+};
+
+// The precursor m/z when one lies in (0, 10000]. From the exact parent mass: a proton (the
+// hydrogen atom less an electron) added for a protonated ion and taken away for a
+// deprotonated one, a sodium or potassium cation (the atom less an electron) added. From
+// the molecular weight: a whole unit added for a proton and taken away for deprotonation,
+// the exact mass of sodium or potassium from `tables` added.
+double ParentIonMass(const IonisationState& state, const ParentMasses& masses, const chem::ElementTables& tables);
+// Whether that m/z carries decimals of its own: a stored precursor or an exact parent mass.
+bool ParentIonIsExact(const ParentMasses& masses);
 
 // The formula with its adduct, "C6H12O6(K)"; the formula alone without ionisation.
 std::string IonFormulaText(const IonisationState& state, std::string_view formula, std::string_view precursorType);

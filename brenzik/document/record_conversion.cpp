@@ -85,7 +85,8 @@ int ConvertDocSpectrumToTextRecord(const DocSpectrum& s, const CompoundHeader& h
     const double b = std::floor(p.abundance + 0.5);
     if (b <= 0 || copied == kTextRecordMaxPeaks) continue;
     record.mz[copied] = std::floor(p.mz * scale + 0.5) / scale;
-    record.abundance[copied] = std::floor(b * 999 / largest + 0.4999);
+    // A peak beside a much larger one keeps the least whole abundance rather than none.
+    record.abundance[copied] = std::max(1.0, std::floor(b * 999 / largest + 0.4999));
     ++copied;
   }
   record.peakCount = copied;

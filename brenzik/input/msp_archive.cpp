@@ -186,8 +186,7 @@ std::string WriteMspRecord(const SpectrumTextRecord& record) {
   out += "DB#: " + std::to_string(record.databaseId) + "\r\nNum Peaks: " + std::to_string(count);
   for (int i = 0; i < count; ++i) {
     if (i % 5 == 0) out += "\r\n";
-    const double abundance = record.abundance[i] == 0 ? 1 : record.abundance[i];
-    out += NumberText(record.mz[i]) + " " + NumberText(abundance) + "; ";
+    out += NumberText(record.mz[i]) + " " + NumberText(record.abundance[i]) + "; ";
   }
   out += "\r\n\r\n";
   return out;
@@ -290,10 +289,11 @@ int ReadMspArchive(const std::string& bytes, SpectrumTextRecord* record, std::st
     return 0;
   }
   // Abundances on the scale of 999 stay as they are (a saved record reads back unchanged);
-  // others are rescaled, to whole numbers when the file holds whole numbers.
+  // others are rescaled, to whole numbers when the file holds whole numbers. The largest
+  // becomes exactly 999, so that the record is on that scale when it is read again.
   if (largest != 999) {
     for (auto& p : pairs) {
-      const double scaled = p.second * 999 / largest;
+      const double scaled = p.second == largest ? 999 : p.second * 999 / largest;
       p.second = whole ? std::trunc(scaled + 0.1) : scaled;
     }
   }

@@ -73,7 +73,12 @@ void BrenzikDoc::RemoveView(DocView* view) { std::erase(views_, view); }
 void BrenzikDoc::UpdateAllViews(DocView* sender, int hint, const HintPayload& payload) {
   // A new compound brings its ion type ([M+Na]+ ...): caption, parent ion, Formula
   // Calculator and fragments all read the ionisation while they take the hint.
-  if (hint == kHintNewData) ionisation.ParsePrecursorType(compound.precursorType);
+  if (hint == kHintNewData) {
+    ionisation.ParsePrecursorType(compound.precursorType);
+    // A compound that came without a molecular weight (an SD record without an MW field)
+    // weighs what its structure weighs: parent ion, quality and isotopes need it.
+    if (compound.molecularWeight == 0) compound.molecularWeight = static_cast<uint32_t>(StructureNominalMass(structure));
+  }
   // A view may remove itself while it handles the update.
   const std::vector<DocView*> views = views_;
   for (DocView* view : views)
@@ -125,15 +130,19 @@ bool BrenzikDoc::OnOpenDocument(const std::filesystem::path& path, std::string* 
   savedPath_.clear();
   title_ = path.filename().string();
   modified_ = false;
+  if (gotPeaks) FollowIncomingResolution();
   UpdateAllViews(nullptr, kHintNewData);
   return true;
 }
 
 void BrenzikDoc::CheckKeptStructure(const CompoundHeader& previous) {
-  const std::optional<std::string> why = WhyStructureDoesNotFit(structure, previous, compound);
-  if (!why) return;
+  if (const std::optional<std::string> why = WhyStructureDoesNotFit(structure, previous, compound)) DropStructure(*why);
+}
+
+void BrenzikDoc::DropStructure(const std::string& why) {
+  if (structure.pointCount <= 0) return;
   std::memset(&structure, 0, sizeof structure);
-  notice_ = "The structure of the previous compound was dropped: " + *why + ".";
+  notice_ = "The structure of the previous compound was dropped: " + why + ".";
 }
 
 bool BrenzikDoc::OnNewDocument() {
@@ -216,12 +225,15 @@ int BrenzikDoc::PasteClipboardLines(const std::vector<std::string>& lines) {
     }
     if (read->pointCount > 0)
       std::memcpy(&structure, read.get(), sizeof structure);
-    else if (!bareList)
+    else if (bareList)
+      DropStructure("a pasted peak list names no compound");
+    else
       CheckKeptStructure(previous);
     // Pasted data has no file of its own: Save asks for one.
     pathName_.clear();
     savedPath_.clear();
     title_ = "Clipboard";
+    if (record->peakCount > 0) FollowIncomingResolution();
     UpdateAllViews(nullptr, kHintNewData);
     return 0;
   }
@@ -357,13 +369,8 @@ bool BrenzikDoc::Toggle(OptionToggle option) {
 
 void BrenzikDoc::ProcessTransfer(const TransferActions& actions) {
   if (!pendingName_) return;
-  // The m/z bar formats its texts only while fragments are shown.
-  const bool showFragments = values.options.showFragments;
-  values.options.showFragments = true;
   const DocSpectrum& incoming = slots_[3];
-  const bool accurate = incoming.firstPeaks.decimals != 0 || incoming.secondPeaks.decimals != 0;
-  if (accurate == tolerance.lowResolution && actions.switchResolution) actions.switchResolution();
-  values.options.showFragments = showFragments;
+  FollowResolution(incoming.firstPeaks.decimals != 0 || incoming.secondPeaks.decimals != 0, actions.switchResolution);
   ionisation.modeChanged = false;
   ionisation.deprotonationChanged = false;
   ionisation.deprotonated = false;
@@ -375,8 +382,30 @@ void BrenzikDoc::ProcessTransfer(const TransferActions& actions) {
   if (actions.showWindow) actions.showWindow();
 }
 
-double BrenzikDoc::ParentIonMass() const {
-  return brenzik::ParentIonMass(ionisation, compound.parentMass, compound.molecularWeight, chem::BuiltInElementTables());
+void BrenzikDoc::FollowResolution(bool accurate, const std::function<void()>& switchResolution) {
+  if (accurate != tolerance.lowResolution || !switchResolution) return;
+  // The m/z bar formats its texts only while fragments are shown.
+  const bool showFragments = values.options.showFragments;
+  values.options.showFragments = true;
+  switchResolution();
+  values.options.showFragments = showFragments;
 }
+
+void BrenzikDoc::FollowIncomingResolution() {
+  const std::vector<DocPeak>& peaks = slots_[3].secondPeaks.peaks;
+  if (peaks.empty()) return;
+  const bool accurate = std::any_of(peaks.begin(), peaks.end(), [](const DocPeak& p) { return p.mz != std::floor(p.mz); });
+  FollowResolution(accurate, switchResolution_);
+}
+
+ParentMasses BrenzikDoc::ParentMassesOf() const { return {compound.precursorMz, compound.parentMass, compound.molecularWeight}; }
+
+double BrenzikDoc::ParentIonMass() const {
+  return brenzik::ParentIonMass(ionisation, ParentMassesOf(), chem::BuiltInElementTables());
+}
+
+bool BrenzikDoc::HasExactParentIon() const { return ParentIonIsExact(ParentMassesOf()); }
+
+bool BrenzikDoc::HasParentIon() const { return HasMolecularWeight() || HasExactParentIon(); }
 
 }  // namespace brenzik

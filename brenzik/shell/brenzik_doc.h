@@ -87,7 +87,8 @@ class BrenzikDoc {
   bool SavesInPlace() const;
   // Pasted text as a MOL/SD/MSP record or a list of peaks; 0 when it gave a spectrum or a
   // structure (the document then has no file: Save asks for one), else the reader's status
-  // with the document unchanged.
+  // with the document unchanged. A bare list of peaks names no compound: it keeps no
+  // structure.
   int PasteClipboardLines(const std::vector<std::string>& lines);
   // A structure pasted on its own (a molfile): it replaces the document's and, like any
   // paste, leaves the document without a file.
@@ -121,8 +122,13 @@ class BrenzikDoc {
   QualityDialogTexts QualityTexts(int decimals) const;
 
   bool HasMolecularWeight() const { return compound.molecularWeight != 0; }
-  // The compound's mass as the ion the ionisation makes of it.
+  // The m/z of the compound's parent ion: the handed-over precursor, else the exact parent
+  // mass or the molecular weight as the ionisation makes an ion of it.
   double ParentIonMass() const;
+  // Whether there is a parent ion: a molecular weight, a precursor or an exact parent mass.
+  bool HasParentIon() const;
+  // Whether the parent ion's m/z is exact (a precursor or an exact parent mass), not nominal.
+  bool HasExactParentIon() const;
   bool IsFormulaEmpty() const { return compound.formula.empty(); }
   // The formula with its adduct, "C6H12O6(K)".
   std::string GetIonFormulaText() const;
@@ -131,6 +137,10 @@ class BrenzikDoc {
   // Switches an option; the new state.
   bool Toggle(OptionToggle option);
   bool OptionState(OptionToggle option) const;
+
+  // The m/z bar's command that switches between high and low resolution: an opened or
+  // pasted spectrum brings the resolution of its masses with it.
+  void SetResolutionSwitch(std::function<void()> switchResolution) { switchResolution_ = std::move(switchResolution); }
 
   // A hand-over stored its compound; ProcessTransfer completes it on the main window's timer.
   void SetPendingHandover(std::string name) { pendingName_ = std::move(name); }
@@ -155,8 +165,15 @@ class BrenzikDoc {
 
  private:
   void TakeRecord(const struct SpectrumTextRecord& record);
+  ParentMasses ParentMassesOf() const;
+  // Switches to high resolution for an `accurate` spectrum, to low resolution otherwise.
+  void FollowResolution(bool accurate, const std::function<void()>& switchResolution);
+  // The same for the spectrum of slot 3 by its m/z: any with decimals make it accurate.
+  void FollowIncomingResolution();
   // Drops the structure when it cannot belong to the compound that just came without one.
   void CheckKeptStructure(const CompoundHeader& previous);
+  // Drops the structure, when there is one, and says why in the notice.
+  void DropStructure(const std::string& why);
   // What a save writes, to tell whether the document still holds it.
   size_t ContentDigest() const;
 
@@ -174,6 +191,7 @@ class BrenzikDoc {
   std::vector<double> unexplained_;
   std::string qualityNotice_;
   std::optional<std::string> pendingName_;
+  std::function<void()> switchResolution_;
   std::unique_ptr<FragmentSession> fragments_;
 };
 

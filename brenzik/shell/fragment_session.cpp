@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "brenzik/document/ionisation.h"
 #include "brenzik/document/isotope_marks.h"
@@ -100,6 +101,13 @@ bool FragmentSession::RunFragmentation() {
     return false;
   }
   RefreshFragmentList();
+  // A structure the document could not weigh: the panes are offered the library's mass as
+  // the parent m/z.
+  if (!doc_.HasMolecularWeight() && molecularMass > 0) {
+    HintPayload payload;
+    payload.values = std::make_pair(static_cast<double>(molecularMass), 8.0);
+    doc_.UpdateAllViews(nullptr, kHintNominalMass, payload);
+  }
   return true;
 }
 

@@ -24,9 +24,19 @@ PaneState GetPaneState(const PaneGeometry& g, int hiddenNum, int hiddenDen, int 
   return PaneState::kShown;
 }
 
-Extent InitialFrameSize(Extent workArea) { return {std::min(640, workArea.width), std::min(480, workArea.height)}; }
+FrameRect InitialFrameRect(Extent workArea) {
+  const auto side = [](int work, int least, int most) { return std::min(work, std::clamp(work * 7 / 8, least, most)); };
+  FrameRect r;
+  r.width = side(workArea.width, 640, 1400);
+  r.height = side(workArea.height, 480, 1000);
+  r.left = (workArea.width - r.width) / 2;
+  r.top = (workArea.height - r.height) / 2;
+  return r;
+}
 
-Extent SplashTopLeft(Extent splash) { return {320 - splash.width / 2, 240 - splash.height / 2}; }
+Extent SplashTopLeft(Extent splash, Extent window) {
+  return {(window.width - splash.width) / 2, (window.height - splash.height) / 2};
+}
 
 PaneId NextPane(PaneId pane, bool forward) {
   const int index = static_cast<int>(pane);

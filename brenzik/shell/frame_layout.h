@@ -26,10 +26,16 @@ int MulDiv(int a, int b, int c);
 struct Extent {
   int width = 0, height = 0;
 };
-// The first size of the main window: 640 x 480, within the work area.
-Extent InitialFrameSize(Extent workArea);
-// The splash's top-left corner: its centre on the point (320, 240).
-Extent SplashTopLeft(Extent splash);
+struct FrameRect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+// The main window's first place in the work area: seven eighths of it, at least 640 x 480
+// and at most 1400 x 1000 (so that the fragment table and the structure are readable), never
+// beyond it, and centred, so that it leaves the top of the screen, where the program that
+// started it has its menus, in sight.
+FrameRect InitialFrameRect(Extent workArea);
+// The splash's top-left corner in its window: centred on it.
+Extent SplashTopLeft(Extent splash, Extent window);
 
 // The panes in Ctrl+Tab order.
 enum class PaneId { kMassSpectrum = 0, kSelectedMz = 1, kFormulaCalculator = 2, kStructure = 3 };

@@ -55,4 +55,8 @@ std::optional<std::string> WhyStructureDoesNotFit(const StructureRecord& structu
   return std::nullopt;
 }
 
+int StructureNominalMass(const StructureRecord& structure) {
+  return structure.pointCount > 0 ? StructureFormula(structure).nominalMass : 0;
+}
+
 }  // namespace brenzik

@@ -16,8 +16,12 @@ namespace brenzik {
 // while nothing tells them apart. The structure's own formula and nominal mass are compared
 // with the incoming formula and molecular weight; the CAS and registry numbers and the name
 // of the previous compound with those of the incoming one. What either side lacks is not
-// compared, so a bare peak list keeps any structure.
+// compared.
 std::optional<std::string> WhyStructureDoesNotFit(const StructureRecord& structure, const CompoundHeader& previous,
                                                   const CompoundHeader& incoming);
+
+// The nominal mass of the molecule the drawing gives (implicit hydrogens counted); 0 for no
+// drawing or one with labels a formula cannot hold.
+int StructureNominalMass(const StructureRecord& structure);
 
 }  // namespace brenzik

@@ -8,7 +8,7 @@
 namespace brenzik {
 
 std::string SpectrumCaption(const CaptionFacts& f) {
-  std::string caption = "Mass Spectrum for " + f.ionFormula;
+  std::string caption = f.ionFormula.empty() ? "Mass Spectrum" : "Mass Spectrum for " + f.ionFormula;
   char text[64];
   if (f.hasMolecularWeight) {
     std::snprintf(text, sizeof text, "; Mass = %.*f", std::clamp(f.decimals, 0, 8), f.parentIonMass);
@@ -20,7 +20,8 @@ std::string SpectrumCaption(const CaptionFacts& f) {
     std::snprintf(text, sizeof text, "; Kesp# = %ld", static_cast<long>(f.registryNumber));
     caption += text;
   }
-  return caption + "; " + f.precursorType;
+  if (!f.precursorType.empty()) caption += "; " + f.precursorType;
+  return caption;
 }
 
 }  // namespace brenzik

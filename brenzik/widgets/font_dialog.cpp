@@ -1,6 +1,7 @@
 #include "brenzik/widgets/font_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace brenzik {
@@ -19,6 +20,7 @@ ChooseFontDlg::ChooseFontDlg(const QFont& initial, QWidget* parent)
   layout->addWidget(checkBox_);
   layout->addWidget(buttons);
   checkBox_->hide();
+  fonts_->installEventFilter(this);
   setWindowTitle(fonts_->windowTitle().isEmpty() ? QString("Font") : fonts_->windowTitle());
 }
 
@@ -31,6 +33,15 @@ void ChooseFontDlg::SetShowCheckBox(bool show) { checkBox_->setVisible(show); }
 void ChooseFontDlg::SetApplyToAll(bool on) {
   applyToAll_ = on;
   checkBox_->setChecked(on);
+}
+
+bool ChooseFontDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fonts_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    reject();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void ChooseFontDlg::done(int result) {

@@ -27,6 +27,11 @@ class ChooseFontDlg : public QDialog {
 
   void done(int result) override;
 
+ protected:
+  // Escape inside the font controls cancels this dialog: the embedded font dialog would
+  // otherwise close itself and leave this one empty.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QFontDialog* fonts_;
   QCheckBox* checkBox_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <set>
@@ -500,6 +501,49 @@ TEST(Drivers, BadInput) {
       }
     }
   }
+}
+
+// A mass no formula of the elements can reach, or beyond any number, is answered at once
+// with why: never an infinite window with its list of bogus candidates, never a long walk
+// through every count that finds nothing.
+TEST(Drivers, MassesBeyondEveryFormulaAreAnsweredAtOnce) {
+  const struct {
+    const char* mass;
+    const char* message;
+  } cases[] = {
+      {"1e308", "The mass 1e308 is beyond any formula."},
+      {"100001", "The mass 100001 is beyond any formula."},
+      {"50000", "No formula of these elements reaches"},
+      {"99999", "No formula of these elements reaches"},
+  };
+  for (const auto& c : cases) {
+    for (int driver = 0; driver < 3; ++driver) {
+      SCOPED_TRACE(std::string(c.mass) + " driver " + std::to_string(driver));
+      FormulaEngine e;
+      e.usePpm = 1;
+      e.UpdatePpm(5);
+      e.massText = c.mass;
+      e.listText = "C H N O";
+      const auto start = std::chrono::steady_clock::now();
+      const int result = driver == 0 ? e.RunForIonList(1) : driver == 1 ? e.RunForLossList(1) : e.RunForIsotopeTable(1);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(e.formulaCount, 0);
+      EXPECT_EQ(e.message.rfind(c.message, 0), 0u) << e.message;
+      EXPECT_LT(seconds, 1.0);
+    }
+  }
+  // A mass within reach still lists its formulas.
+  FormulaEngine e;
+  e.usePpm = 1;
+  e.UpdatePpm(5);
+  e.massText = "194.0804";
+  e.listText = "C H N O";
+  ASSERT_EQ(e.RunForIonList(1), 1);
+  std::vector<std::string> listed;
+  for (int i = 0; i < e.formulaCount; ++i) listed.push_back(e.GetResultFormula(i));
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "C8H10N4O2"), listed.end());
+  EXPECT_EQ(e.message, "");
 }
 
 }  // namespace

@@ -51,23 +51,51 @@ TEST(Ionisation, AnIonTypeLastsOnlyAsLongAsItsCompound) {
   EXPECT_EQ(s.mode, kNoIonisation);
 }
 
-TEST(Ionisation, ParentIonMassAndFormula) {
+// The stored precursor is the ion; an exact parent mass takes the exact adduct ion (the
+// electron counted); a nominal molecular weight keeps whole units.
+TEST(Ionisation, ParentIonMass) {
   const chem::ElementTables& tables = chem::BuiltInElementTables();
+  const struct {
+    const char* what;
+    int32_t mode;
+    bool deprotonated;
+    ParentMasses masses;
+    double expected;
+    bool exact;
+  } cases[] = {
+      {"ibuprofen [M-H]- precursor", kNoIonisation, true, {205.1233, 206.1307, 206}, 205.1233, true},
+      {"caffeine [M+H]+ precursor", kProtonated, false, {195.0877, 194.0804, 194}, 195.0877, true},
+      {"ibuprofen [M-H]- exact", kNoIonisation, true, {0, 206.1306798, 206}, 205.1234, true},
+      {"caffeine [M+H]+ exact", kProtonated, false, {0, 194.0803756, 194}, 195.08765, true},
+      {"[M+Na]+ exact", kSodiumAdduct, false, {0, 527.3251, 527}, 550.3143, true},
+      {"[M+K]+ exact", kPotassiumAdduct, false, {0, 180.0634, 180}, 219.02656, true},
+      {"neutral exact", kNoIonisation, false, {0, 180.0634, 180}, 180.0634, true},
+      {"precursor beyond any ion: the exact mass", kProtonated, false, {20000, 194.0804, 194}, 195.08768, true},
+      {"nominal [M+H]+", kProtonated, false, {0, 0, 180}, 181.0, false},
+      {"nominal [M-H]-", kNoIonisation, true, {0, 0, 180}, 179.0, false},
+      {"nominal neutral", kNoIonisation, false, {0, 0, 180}, 180.0, false},
+      {"nominal [M+Na]+", kSodiumAdduct, false, {0, 0, 180}, 202.9897692809, false},
+      {"nominal [M+K]+", kPotassiumAdduct, false, {0, 0, 180}, 218.96370668, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IonisationState s;
+    s.mode = c.mode;
+    s.deprotonated = c.deprotonated;
+    EXPECT_NEAR(ParentIonMass(s, c.masses, tables), c.expected, c.exact ? 0.00005 : 1e-9);
+    EXPECT_EQ(ParentIonIsExact(c.masses), c.exact);
+  }
+}
+
+TEST(Ionisation, IonFormula) {
   IonisationState s;
-  s.mode = kProtonated;
-  EXPECT_DOUBLE_EQ(ParentIonMass(s, 0, 180, tables), 181.0);
-  EXPECT_DOUBLE_EQ(ParentIonMass(s, 180.0634, 180, tables), 181.0634);  // the parent mass first
-  s.mode = kSodiumAdduct;
-  EXPECT_NEAR(ParentIonMass(s, 0, 180, tables), 202.9897692809, 1e-6);
   s.mode = kPotassiumAdduct;
-  EXPECT_NEAR(ParentIonMass(s, 0, 180, tables), 218.96370668, 1e-6);
   EXPECT_EQ(IonFormulaText(s, "C6H12O6", "[M+K]+"), "C6H12O6(K)");
   EXPECT_EQ(IonFormulaText(s, "C6H12O6", "[M+Na]+"), "C6H12O6(Na)");
   EXPECT_EQ(IonFormulaText(s, "C6H12O6", ""), "C6H12O6(H)");
   EXPECT_EQ(IonFormulaText(s, "", "[M+K]+"), "");
   s.mode = kNoIonisation;
   EXPECT_EQ(IonFormulaText(s, "C6H12O6", "[M+K]+"), "C6H12O6");
-  EXPECT_DOUBLE_EQ(ParentIonMass(s, 0, 180, tables), 180);
 }
 
 TEST(Ionisation, PeaksForFragmentation) {

@@ -68,7 +68,7 @@ TEST(RecordConversion, DocumentToTextRecordRescalesUnitPeaks) {
   h.molecularWeight = 78;
   h.casNumber = 71432;
   SpectrumTextRecord r;
-  EXPECT_EQ(ConvertDocSpectrumToTextRecord(s, h, r), 2);
+  EXPECT_EQ(ConvertDocSpectrumToTextRecord(s, h, r), 2);  // 43 rounds to nothing
   EXPECT_EQ(r.mz[0], 41);
   EXPECT_EQ(r.abundance[0], 50);  // 50 x 999 / 1000, rounded
   EXPECT_EQ(r.mz[1], 78);
@@ -77,6 +77,12 @@ TEST(RecordConversion, DocumentToTextRecordRescalesUnitPeaks) {
   EXPECT_STREQ(r.formula, "C6H6");
   EXPECT_EQ(r.molecularWeight, 78);
   EXPECT_EQ(r.casNumber, 71432);
+
+  // A peak beside one over two thousand times larger keeps the least whole abundance.
+  DocSpectrum small;
+  small.secondPeaks.peaks = {{"", 50, 1, 0}, {"", 51, 3000, 0}};
+  ASSERT_EQ(ConvertDocSpectrumToTextRecord(small, h, r), 2);
+  EXPECT_EQ(r.abundance[0], 1);
 
   DocSpectrum many;
   for (int i = 0; i < 900; ++i) many.secondPeaks.peaks.push_back({"", 10.0 + i, 5.0 + i, 0});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "brenzik/input/msp_archive.h"
 #include "common/formats/spectrum_file_reader.h"
@@ -37,7 +38,7 @@ std::unique_ptr<SpectrumTextRecord> SmallRecord() {
 TEST(MspArchive, WriterBytes) {
   EXPECT_EQ(WriteMspRecord(*SmallRecord()),
             "Name: Benzene\r\nComments: from a test\r\nFormula: C6H6\r\nMW: 78\r\nCAS#: 71-43-2;  EPA#: 1234\r\n"
-            "DB#: 17\r\nNum Peaks: 6\r\n39 120; 50 1; 51 150; 52 190; 77 140; \r\n78 999; \r\n\r\n");
+            "DB#: 17\r\nNum Peaks: 6\r\n39 120; 50 0; 51 150; 52 190; 77 140; \r\n78 999; \r\n\r\n");
   EXPECT_EQ(FormatMspCas(50000), "50-00-0");
   EXPECT_EQ(FormatMspCas(0), "-----");
   EXPECT_EQ(FormatMspCas(-5), "-----");
@@ -78,6 +79,37 @@ TEST(MspArchive, ReaderRulesAndMessages) {
     EXPECT_EQ(ReadMspArchive(c.bytes, r.get(), &message), 0);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(r->peakCount, 0);
+  }
+}
+
+// What an archive gives reads back the same once written: a zero abundance stays zero, whole
+// numbers rescaled from another scale and values rescaled from tiny ones do not move again.
+TEST(MspArchive, WhatIsReadIsWrittenAndReadAgainUnchanged) {
+  const struct {
+    const char* what;
+    const char* peaks;
+    std::vector<double> abundances;  // as read the first time
+  } cases[] = {
+      {"a zero on the scale of 999", "41 0; 43 999; 50 12", {0, 999, 12}},
+      {"whole numbers with a peak too small for the scale", "41 1; 43 5000; 50 2500", {0, 999, 499}},
+      {"tiny values", "41 2.1645000000000002e-102; 43 3.1e-101", {2.1645000000000002e-102 * 999 / 3.1e-101, 999}},
+      {"values whose largest rescales inexactly", "41 0.7; 43 2.3; 50 1.1", {0.7 * 999 / 2.3, 999, 1.1 * 999 / 2.3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto first = std::make_unique<SpectrumTextRecord>(), again = std::make_unique<SpectrumTextRecord>();
+    std::string message;
+    const std::string archive = std::string("Name: x\r\nNum Peaks: ") + std::to_string(c.abundances.size()) + "\r\n" +
+                                c.peaks + "\r\n";
+    ASSERT_EQ(ReadMspArchive(archive, first.get(), &message), static_cast<int>(c.abundances.size())) << message;
+    for (size_t i = 0; i < c.abundances.size(); ++i) EXPECT_DOUBLE_EQ(first->abundance[i], c.abundances[i]) << i;
+    const std::string written = WriteMspRecord(*first);
+    ASSERT_EQ(ReadMspArchive(written, again.get(), &message), first->peakCount) << message;
+    for (int i = 0; i < first->peakCount; ++i) {
+      EXPECT_EQ(again->mz[i], first->mz[i]);
+      EXPECT_EQ(again->abundance[i], first->abundance[i]) << "peak " << first->mz[i];
+    }
+    EXPECT_EQ(WriteMspRecord(*again), written) << "the second save writes the same bytes";
   }
 }
 

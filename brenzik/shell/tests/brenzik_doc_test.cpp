@@ -314,17 +314,35 @@ TEST(DocumentFiles, KeptStructureMustFitTheCompoundOfTheNewSpectrum) {
     else EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
   }
 
-  // A bare peak list says nothing of its compound: the structure stays. Pasted MSP text of
-  // another compound is another compound.
-  DocFixture f;
-  const auto sd = f.dir / "structure.sdf";
-  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "1,4-DICHLOROBENZENE", sd));
-  ASSERT_TRUE(f.doc->OnOpenDocument(sd));
-  ASSERT_EQ(f.doc->PasteClipboardLines({"111 300", "146 999", "148 640"}), 0);
-  EXPECT_GT(f.doc->structure.pointCount, 0);
-  ASSERT_EQ(f.doc->PasteClipboardLines({"Name: TOLUENE", "Formula: C7H8", "MW: 92", "Num Peaks: 2", "91 999", "92 700"}), 0);
-  EXPECT_EQ(f.doc->compound.name, "TOLUENE");
-  EXPECT_EQ(f.doc->structure.pointCount, 0);
+  // Pasted text that gives a spectrum without a structure: a bare peak list names no
+  // compound, so nothing tells that the structure is its compound's; MSP text of another
+  // compound is another compound. Either drops the structure and says so. Unreadable text
+  // changes nothing.
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* notice;
+  } pastes[] = {
+      {"bare peak list", {"111 300", "146 999", "148 640"}, "a pasted peak list names no compound"},
+      {"MSP of another compound",
+       {"Name: TOLUENE", "Formula: C7H8", "MW: 92", "Num Peaks: 2", "91 999", "92 700"},
+       "the structure is C6H4Cl2, the compound C7H8"},
+  };
+  for (const auto& paste : pastes) {
+    SCOPED_TRACE(paste.what);
+    DocFixture f;
+    const auto sd = f.dir / "structure.sdf";
+    ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "1,4-DICHLOROBENZENE", sd));
+    ASSERT_TRUE(f.doc->OnOpenDocument(sd));
+    const int points = f.doc->structure.pointCount;
+    EXPECT_NE(f.doc->PasteClipboardLines({"no spectrum here"}), 0);
+    EXPECT_EQ(f.doc->structure.pointCount, points) << "nothing readable: the structure stays";
+    (void)f.doc->TakeNotice();
+    ASSERT_EQ(f.doc->PasteClipboardLines(paste.lines), 0);
+    EXPECT_EQ(f.doc->structure.pointCount, 0);
+    const std::string notice = f.doc->TakeNotice();
+    EXPECT_NE(notice.find(paste.notice), std::string::npos) << notice;
+  }
 }
 
 // A name longer than its field is cut between characters, so that the saved file stays

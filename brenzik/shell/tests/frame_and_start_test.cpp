@@ -2,6 +2,8 @@
 // checks of the program's name, its command line and the recent files.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "brenzik/shell/frame_layout.h"
 #include "brenzik/shell/start_up.h"
 #include "platform/testing/test_support.h"
@@ -27,12 +29,24 @@ TEST(PaneStates, HiddenCutOrShown) {
 }
 
 TEST(FrameGeometry, FirstSizeSplashAndPaneOrder) {
-  EXPECT_EQ(InitialFrameSize({1024, 768}).width, 640);
-  EXPECT_EQ(InitialFrameSize({1024, 768}).height, 480);
-  EXPECT_EQ(InitialFrameSize({600, 400}).width, 600);
-  EXPECT_EQ(InitialFrameSize({600, 400}).height, 400);
-  EXPECT_EQ(SplashTopLeft({140, 60}).width, 250);
-  EXPECT_EQ(SplashTopLeft({140, 60}).height, 210);
+  const struct {
+    Extent work;
+    FrameRect frame;
+  } firstPlaces[] = {
+      {{1600, 1200}, {100, 100, 1400, 1000}},  // as large as needed, clear of the screen's top
+      {{1024, 768}, {64, 48, 896, 672}},
+      {{2560, 1400}, {580, 200, 1400, 1000}},
+      {{700, 500}, {30, 10, 640, 480}},  // at least 640 x 480
+      {{600, 400}, {0, 0, 600, 400}},    // never beyond the work area
+  };
+  for (const auto& c : firstPlaces) {
+    const FrameRect r = InitialFrameRect(c.work);
+    EXPECT_EQ((std::array{r.left, r.top, r.width, r.height}),
+              (std::array{c.frame.left, c.frame.top, c.frame.width, c.frame.height}))
+        << c.work.width << "x" << c.work.height;
+  }
+  EXPECT_EQ(SplashTopLeft({140, 60}, {1400, 1000}).width, 630);
+  EXPECT_EQ(SplashTopLeft({140, 60}, {1400, 1000}).height, 470);
   EXPECT_EQ(NextPane(PaneId::kStructure, true), PaneId::kMassSpectrum);
   EXPECT_EQ(NextPane(PaneId::kMassSpectrum, true), PaneId::kSelectedMz);
   EXPECT_EQ(NextPane(PaneId::kMassSpectrum, false), PaneId::kStructure);

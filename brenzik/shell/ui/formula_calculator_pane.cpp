@@ -25,6 +25,8 @@ namespace {
 
 constexpr char kFormulaListsSection[] = "Formula and Element Lists";
 constexpr size_t kToleranceHistorySize = 20;
+// A typed mass above this is not calculated: the candidates of larger masses take too long.
+constexpr int kHighestTypedMass = 10000;
 
 // The number after the first "=" of a label, or 0 without one.
 double LabelNumber(const QString& text, bool* found = nullptr) {
@@ -55,7 +57,8 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   mass_->setMinimumWidth(100);
   tolerance_ = new FloatCombo(1);
   tolerance_->setObjectName("tolerance");
-  tolerance_->setMaximumWidth(70);
+  // Room for a tolerance of four digits beside the arrow ("500" mDa in low resolution).
+  tolerance_->setFixedWidth(QFontMetrics(tolerance_->font()).horizontalAdvance("00000") + 44);
   formula_ = new FormComboBox(2, kFormulaListsSection);
   formula_->setObjectName("formula");
   formula_->SetCompanion(mass_);
@@ -65,6 +68,10 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   lossCaption_ = new QLabel("Loss Mass");
   lossLabel_ = new QLabel("= 0");
   lossLabel_->setObjectName("lossLabel");
+  notice_ = new QLabel;
+  notice_->setObjectName("notice");
+  notice_->setWordWrap(true);
+  notice_->hide();
   heading_ = new HscrLbHeading;
   list_ = new HscrListBox;
   list_->setObjectName("results");
@@ -95,6 +102,7 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   grid->addLayout(labels, 2, 0, 1, 6);
   grid->addWidget(heading_, 3, 0, 1, 6);
   grid->addWidget(list_, 4, 0, 1, 6);
+  grid->addWidget(notice_, 5, 0, 1, 6);
   grid->setRowStretch(4, 1);
   grid->setColumnStretch(3, 1);
 
@@ -175,6 +183,7 @@ FormulaCalculatorPane::~FormulaCalculatorPane() {
 
 QString FormulaCalculatorPane::massText() const { return mass_->edit()->text(); }
 QString FormulaCalculatorPane::formulaText() const { return formula_->currentText(); }
+QString FormulaCalculatorPane::notice() const { return notice_->isVisibleTo(this) ? notice_->text() : QString(); }
 QString FormulaCalculatorPane::parentLabel() const { return parentLabel_->isVisible() ? parentLabel_->text() : QString(); }
 QString FormulaCalculatorPane::lossLabel() const { return lossLabel_->text(); }
 
@@ -190,6 +199,13 @@ void FormulaCalculatorPane::SwitchFormulaHistory(int mode) {
 }
 
 double FormulaCalculatorPane::ChargeCorrection() const { return chargeButton_->text() == "-" ? chem::kElectronMass : 0; }
+
+double FormulaCalculatorPane::ParentFormulaMass(const std::string& formula) const {
+  if (doc_.HasExactParentIon() && !doc_.IsFormulaEmpty() && formula == doc_.GetIonFormulaText())
+    return doc_.ParentIonMass();
+  return ParentMassFromFormula(formula, ChargeCorrection());
+}
+
 double FormulaCalculatorPane::ToleranceValue() const { return tolerance_->edit()->text().toDouble(); }
 
 void FormulaCalculatorPane::ShowParentLabels(bool shown) {
@@ -250,7 +266,7 @@ void FormulaCalculatorPane::ToggleFormulaOrElements() {
 }
 
 void FormulaCalculatorPane::RefreshFormulaMode() {
-  const double m = ParentMassFromFormula(formula_->currentText().trimmed().toStdString(), ChargeCorrection());
+  const double m = ParentFormulaMass(formula_->currentText().trimmed().toStdString());
   parentLabel_->setText(m > 0 ? QString::fromStdString("= " + TrimmedNumber(m, 4)) : QString());
   UpdateLossLabel();
   if (m < 0.1) {
@@ -276,7 +292,7 @@ void FormulaCalculatorPane::RefreshFormulaMode() {
 void FormulaCalculatorPane::OnFormulaButton() {
   ToggleFormulaOrElements();
   SwitchFormulaHistory(formulaOrElemLst_);
-  const double m = formulaOrElemLst_ == 0 ? ParentMassFromFormula(formula_->currentText().toStdString(), ChargeCorrection()) : 0;
+  const double m = formulaOrElemLst_ == 0 ? ParentFormulaMass(formula_->currentText().toStdString()) : 0;
   ShowParentLabels(m >= 1);
   RequestCalculation();
 }
@@ -296,7 +312,19 @@ void FormulaCalculatorPane::OnFormulaEdited() {
 
 void FormulaCalculatorPane::OnMassEdited() {
   const double m = mass_->edit()->GetValue();
-  if (m < 1 || m > 10000) return;
+  if (m > kHighestTypedMass) {
+    // Refused, and said so: the list of a shorter mass typed on the way would stay.
+    FormulaRequest nothing;
+    nothing.unit = exactMwOrDefect_;
+    results_.CalculateIntoList({}, {}, nothing);
+    FillList();
+    notice_->setText(QString("The Formula Calculator takes masses up to %1: %2 is beyond them.")
+                         .arg(kHighestTypedMass)
+                         .arg(mass_->edit()->text().trimmed()));
+    notice_->show();
+    return;
+  }
+  if (m < 1) return;
   UpdateLossLabel();
   RequestCalculation();
 }
@@ -444,6 +472,8 @@ void FormulaCalculatorPane::Calculate() {
     if (mwOrLoss_ == 1) mass = TrimmedNumber(LabelNumber(lossLabel_->text()), 6);
   }
   results_.CalculateIntoList(f, mass, request);
+  notice_->setText(QString::fromStdString(results_.notice()));
+  notice_->setVisible(!results_.notice().empty());
   FillList();
   busy_ = false;
 }
@@ -543,11 +573,18 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
   switch (hint) {
     case kHintNewData: {
       const DocSpectrum& s = doc_.Slot(3);
+      // A new compound (not a change of resolution) brings its own mass: the previous
+      // compound's would list formulas for a peak that is not there.
+      if (!doc_.tolerance.changed) mass_->edit()->clear();
       if (mass_->edit()->GetValue() == 0) {
+        // The largest peak at its accurate m/z when the spectrum has them.
+        const bool firstAccurate = s.firstPeaks.decimals != 0 && !s.firstPeaks.peaks.empty();
+        const bool secondAccurate = s.secondPeaks.decimals != 0 && !s.secondPeaks.peaks.empty();
+        const DocPeakSet& set = firstAccurate || (!secondAccurate && !s.firstPeaks.peaks.empty()) ? s.firstPeaks
+                                                                                                : s.secondPeaks;
         const DocPeak* best = nullptr;
-        for (const DocPeakSet* set : {&s.firstPeaks, &s.secondPeaks})
-          for (const DocPeak& p : set->peaks)
-            if (best == nullptr || p.abundance > best->abundance) best = &p;
+        for (const DocPeak& p : set.peaks)
+          if (best == nullptr || p.abundance > best->abundance) best = &p;
         if (best != nullptr && std::lround(best->mz) > 0) {
           char text[32];
           std::snprintf(text, sizeof text, "%.4f", best->mz);
@@ -556,9 +593,18 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
         }
       }
       if (!doc_.IsFormulaEmpty()) {
-        formula_->setEditText(QString::fromStdString(doc_.GetIonFormulaText()));
+        compoundFormula_ = QString::fromStdString(doc_.GetIonFormulaText());
+        formula_->setEditText(compoundFormula_);
         chargeButton_->setText(doc_.ionisation.mode != kNoIonisation ? "+" : doc_.ionisation.deprotonated ? "-" : "0");
         RefreshFormulaMode();
+      } else if (!doc_.tolerance.changed && !compoundFormula_.isEmpty()) {
+        // A compound without a formula: the previous compound's formula, unless the user
+        // changed it, would bound the candidates to its parts.
+        if (formula_->currentText() == compoundFormula_) {
+          formula_->setEditText(QString());
+          RefreshFormulaMode();
+        }
+        compoundFormula_.clear();
       }
       iso_->Repaint();
       // A change of resolution brings the m/z bar's tolerance: in low resolution 500 mDa,

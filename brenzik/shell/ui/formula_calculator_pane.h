@@ -60,6 +60,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   QString massText() const;
   QString formulaText() const;
   QString parentLabel() const;
+  // Why the list is empty, as the pane shows it under the list; empty while it lists formulas.
+  QString notice() const;
   QString lossLabel() const;
   int mode() const { return formulaOrElemLst_; }
   int lossMode() const { return mwOrLoss_; }
@@ -90,6 +92,9 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void RequestCalculation();
   void FillList();
   double ChargeCorrection() const;
+  // The mass of the parent formula `formula`; the compound's own ion formula stands for the
+  // compound's parent ion, whose measured or exact m/z the document knows.
+  double ParentFormulaMass(const std::string& formula) const;
   double ToleranceValue() const;
   std::vector<std::string> CollectFormulas(std::string& selected) const;
 
@@ -103,6 +108,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   FloatCombo *mass_, *tolerance_;
   FormComboBox* formula_;
   QLabel *parentCaption_, *parentLabel_, *lossCaption_, *lossLabel_;
+  QLabel* notice_;
+  QString compoundFormula_;  // the compound's ion formula the pane last put in the formula field
   HscrLbHeading* heading_;
   HscrListBox* list_;
   int formulaOrElemLst_ = 0, mwOrLoss_ = 0, exactMwOrDefect_ = kUnitPpm, prevMwOrLoss_ = 0;

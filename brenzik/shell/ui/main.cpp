@@ -32,8 +32,9 @@ namespace {
 constexpr int kClientWaitMs = 10000;
 
 // With BRENZIK_AUTOMATION_LOG naming a file, every compound a client handed over is noted
-// there once it is processed ("received <name>: <peaks> peaks, <points> points"), so that an
-// automation run can be followed without a screen.
+// there once it is processed ("received <name>: <peaks> peaks, <points> points", then
+// ", parent <m/z>" when it has a parent ion), so that an automation run can be followed
+// without a screen.
 class HandOverLog : public brenzik::DocView {
  public:
   explicit HandOverLog(brenzik::BrenzikDoc& doc) : doc_(doc) {
@@ -57,8 +58,14 @@ class HandOverLog : public brenzik::DocView {
   void OnUpdate(brenzik::DocView*, int hint, const brenzik::HintPayload& payload) override {
     if (hint != brenzik::kHintNewData || !payload.name) return;
     const brenzik::DocSpectrum& s = doc_.Slot(3);
+    std::string parent;
+    if (doc_.HasParentIon()) {
+      char text[48];
+      std::snprintf(text, sizeof text, ", parent %.4f", doc_.ParentIonMass());
+      parent = text;
+    }
     Note("received " + *payload.name + ": " + std::to_string(s.secondPeaks.peaks.size()) + " peaks, " +
-         std::to_string(doc_.structure.pointCount) + " points");
+         std::to_string(doc_.structure.pointCount) + " points" + parent);
   }
 
  private:

@@ -59,8 +59,8 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
   setObjectName("brenzikMainFrame");
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 480);
-  const Extent size = InitialFrameSize({work.width(), work.height()});
-  setGeometry(work.left(), work.top(), size.width, size.height);
+  const FrameRect first = InitialFrameRect({work.width(), work.height()});
+  setGeometry(work.left() + first.left, work.top() + first.top, first.width, first.height);
   new Splash(this);
 
   toolBar_ = addToolBar("Tool Bar");
@@ -76,6 +76,7 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
   toolBar_->setVisible(doc_.values.options.toolBar);
   statusBar()->setVisible(doc_.values.options.statusBar);
   SetCurrentFormulaSource([this] { return doc_.IsFormulaEmpty() ? std::string() : doc_.GetIonFormulaText(); });
+  doc_.SetResolutionSwitch([this] { mzBar_->ToggleResolution(); });
   transferTimer_.setSingleShot(true);
   connect(&transferTimer_, &QTimer::timeout, this, [this] {
     doc_.ProcessTransfer({[this] { mzBar_->ToggleResolution(); },
@@ -108,6 +109,7 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
 MainFrame::~MainFrame() {
   SaveSettings();
   SetCurrentFormulaSource({});
+  doc_.SetResolutionSwitch({});
   doc_.RemoveView(this);
 }
 

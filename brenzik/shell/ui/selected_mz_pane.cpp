@@ -153,7 +153,7 @@ void SelectedMzPane::OnUpdate(DocView*, int hint, const HintPayload& payload) {
 
 void SelectedMzPane::RefreshParentMass() {
   const ParentMassChoice c =
-      brenzik::RefreshParentMass(doc_.HasMolecularWeight(), doc_.ParentIonMass(), doc_.Slot(3).highMz, doc_.GetNumOfDec());
+      brenzik::RefreshParentMass(doc_.HasParentIon(), doc_.ParentIonMass(), doc_.Slot(3).highMz, doc_.GetNumOfDec());
   molecular_ = c.molecularParent;
   typed_ = c.typedMz;
   source_ = c.source;

@@ -79,7 +79,7 @@ void SpectrumPane::OnUpdate(DocView*, int hint, const HintPayload& payload) {
 QString SpectrumPane::Caption() const {
   CaptionFacts facts;
   facts.ionFormula = doc_.GetIonFormulaText();
-  facts.hasMolecularWeight = doc_.HasMolecularWeight();
+  facts.hasMolecularWeight = doc_.HasParentIon();
   facts.parentIonMass = doc_.ParentIonMass();
   facts.decimals = doc_.GetNumOfDec();
   facts.casNumber = doc_.compound.casNumber;

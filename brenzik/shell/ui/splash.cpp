@@ -1,6 +1,7 @@
 #include "brenzik/shell/ui/splash.h"
 
 #include <QLabel>
+#include <QRect>
 #include <QVBoxLayout>
 
 #include "brenzik/shell/frame_layout.h"
@@ -31,8 +32,10 @@ Splash::Splash(QWidget* owner)
   text->setFont(font);
   layout->addWidget(text);
   resize(sizeHint().expandedTo(QSize(140, 60)));
-  const Extent corner = SplashTopLeft({width(), height()});
-  move(corner.width, corner.height);
+  // Over the middle of its window; without one, of where the window first stood.
+  const QRect window = owner != nullptr ? owner->geometry() : QRect(0, 0, 640, 480);
+  const Extent corner = SplashTopLeft({width(), height()}, {window.width(), window.height()});
+  move(window.left() + corner.width, window.top() + corner.height);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] {
     if (CurrentSplash() != nullptr && closing_) Destroy();

@@ -1,6 +1,8 @@
 // The action combo box's operations and the font dialog's "Apply to all views" box.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "brenzik/widgets/font_dialog.h"
@@ -72,6 +74,24 @@ TEST(ChooseFont, ApplyToAllIsTheBoxStateWhicheverButtonClosed) {
   plain.SetTitle("");
   EXPECT_FALSE(plain.windowTitle().isEmpty());
   EXPECT_TRUE(plain.checkBox()->isHidden());
+}
+
+// Escape in the font controls cancels the whole dialog, which keeps its controls for the
+// next time it opens.
+TEST(ChooseFont, EscapeInTheFontControlsCancelsTheDialog) {
+  brenzik_test::EnsureWidgetTestApp();
+  ChooseFontDlg dialog(QFont("Liberation Sans", 9));
+  dialog.SetTitle("Font for Printing the Structure");
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    QWidget* inside = dialog.fontDialog()->focusWidget();
+    if (inside == nullptr) inside = dialog.fontDialog()->findChild<QLineEdit*>();
+    ASSERT_NE(inside, nullptr);
+    QTest::keyClick(inside, Qt::Key_Escape);
+    // Should Escape not have closed it, the test still ends.
+    if (dialog.isVisible()) dialog.accept();
+  });
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  EXPECT_FALSE(dialog.fontDialog()->isHidden()) << "the font controls stay for the next opening";
 }
 
 }  // namespace

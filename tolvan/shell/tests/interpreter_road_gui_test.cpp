@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
@@ -32,6 +33,7 @@
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/tests/interpreter_registration.h"
 #include "tolvan32/store/stored_spectrum.h"
+#include "tolvan32/testing/gunzip.h"
 
 namespace tolvan {
 
@@ -150,6 +152,72 @@ TEST_F(InterpreterRoad, TheHitAndTheUnknownGoToBrenzikWithWhatTheyHold) {
   EXPECT_TRUE(messages_.messages.empty());
 
   // Tolvan lets go as its exit does: the Brenzik it started ends.
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  EXPECT_TRUE(WaitForLog("ended")) << Log();
+}
+
+// The record of a tandem MSP file that names `name` and holds every one of `lines`; empty
+// when there is none.
+std::string TandemRecord(const fs::path& msp, const std::string& name, const std::vector<std::string>& lines) {
+  std::ifstream in(msp);
+  std::string line, record;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) {
+      record += line + "\n";
+      continue;
+    }
+    const bool wanted = record.rfind("Name: " + name + "\n", 0) == 0 &&
+                        std::all_of(lines.begin(), lines.end(),
+                                    [&record](const std::string& l) { return record.find("\n" + l + "\n") != std::string::npos; });
+    if (wanted) return record + "\n";
+    record.clear();
+  }
+  return {};
+}
+
+// Tandem spectra go from the window's plot to Brenzik with their precursor: the parent ion
+// Brenzik takes is the measured precursor m/z, for a deprotonated and a protonated ion alike.
+TEST_F(InterpreterRoad, ATandemSpectrumGoesWithItsPrecursorAsTheParentIon) {
+  const auto gz = testing_support::MassbankFile("msms.msp.gz");
+  if (!gz) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  const fs::path unpacked = dir_ / "msms.msp";
+  ASSERT_TRUE(testing_support::GunzipFile(*gz, unpacked));
+  const struct {
+    const char* name;
+    const char* precursor;
+    const char* type;
+  } cases[] = {{"Ibuprofen", "205.1233", "[M-H]-"}, {"Caffeine", "195.0877", "[M+H]+"}};
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.type);
+    const std::string record = TandemRecord(
+        unpacked, c.name, {std::string("PrecursorMZ: ") + c.precursor, std::string("Precursor_type: ") + c.type});
+    ASSERT_FALSE(record.empty());
+    const fs::path file = dir_ / (std::string(c.name) + ".msp");
+    testing_support::WriteTextFile(file, record);
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, file, 1));
+
+    QMenu plotMenu;
+    FillPlotMenu(*frame->UnknownSplitter()->Plot(), plotMenu);
+    QAction* hand = nullptr;
+    for (QAction* action : plotMenu.findChildren<QAction*>())
+      if (action->text() == QStringLiteral("Brenzik")) hand = action;
+    ASSERT_NE(hand, nullptr);
+    ASSERT_TRUE(hand->isEnabled());
+    const size_t before = Log().size();
+    hand->trigger();
+    const std::string received = std::string("received ") + c.name + ": ";
+    ASSERT_TRUE(WaitForLog(received)) << Log();
+    const std::string log = Log();
+    const size_t line = log.find(received, before);
+    ASSERT_NE(line, std::string::npos) << log;
+    const std::string noted = log.substr(line, log.find('\n', line) - line);
+    EXPECT_NE(noted.find(std::string(", parent ") + c.precursor), std::string::npos) << noted;
+  }
   EXPECT_EQ(nQuitBrenzik(), 0);
   EXPECT_TRUE(WaitForLog("ended")) << Log();
 }

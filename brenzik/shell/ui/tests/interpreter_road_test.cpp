@@ -6,12 +6,15 @@
 // the Formula Calculator, a failed open, and the isotope table import.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +39,7 @@
 #include "brenzik/shell/ui/spectrum_view.h"
 #include "brenzik/shell/ui/structure_pane.h"
 #include "brenzik/shell/ui/window_host.h"
+#include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/widgets/font_dialog.h"
 #include "brenzik/testing/widget_test_app.h"
@@ -63,11 +67,11 @@ struct Program {
   std::unique_ptr<WindowHost> host;
   std::unique_ptr<BrenzikAutomation> objects;
 
-  explicit Program(bool automationStart) {
+  explicit Program(bool automationStart, GetQualEntry quality = {}) {
     brenzik_test::EnsureWidgetTestApp();
     std::string message;
     EXPECT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
-    f = std::make_unique<brenzik_test::DocFixture>(GetQualEntry{}, library.entries());
+    f = std::make_unique<brenzik_test::DocFixture>(quality, library.entries());
     // Default file names of handed-over compounds go beside the program.
     frame = std::make_unique<MainFrame>(*f->doc, f->dir / "BRENZIK.INI", f->dir / "brenzik");
     frame->resize(1000, 760);
@@ -236,6 +240,185 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_TRUE(HasMolecularIonAt(doc.fragments().list(), 123)) << "the molecule with its sodium";
 }
 
+// What the window shows as the parent ion: the caption's mass, the parent the "Selected m/z"
+// pane offers (the spectrum's parent marker and the losses go from it) and the Formula
+// Calculator's parent.
+struct ShownParent {
+  std::string caption, offered, calculator;
+  double marker = 0;
+};
+
+ShownParent ParentOnShow(Program& p) {
+  QApplication::processEvents();  // the pane announces its parent posted
+  ShownParent shown{p.caption().toStdString(), {}, p.calculator().parentLabel().toStdString(),
+                    p.spectrum().parentSource().parentMz};
+  for (const QRadioButton* radio : p.frame->findChildren<QRadioButton*>())
+    if (radio->text().startsWith("mw=")) shown.offered = radio->text().toStdString();
+  return shown;
+}
+
+// Tandem spectra handed over as Tolvan hands them: the parent ion is the stored precursor
+// m/z, whatever the ion type; without one it is the exact mass with the exact adduct ion.
+// The Formula Calculator starts on the largest peak at its accurate m/z.
+TEST(HandOver, TheParentIonIsThePrecursorOrTheExactIon) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  Program p(true);
+  p.objects->ClientConnected(1);
+  const struct {
+    const char* name;
+    const char* type;
+    double precursor;  // the record's; 0: handed over without it
+    const char* expected;
+    const char* largest;  // the m/z of the largest peak
+  } cases[] = {
+      {"Ibuprofen", "[M-H]-", 205.1233, "205.1233", "161.1344"},
+      {"Caffeine", "[M+H]+", 195.0877, "195.0877", "133.0844"},
+      {"Caffeine", "[M+H]+", 0, "195.0877", "133.0844"},  // 194.0804 + 1.007276
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.type + (c.precursor > 0 ? " with its precursor" : " without"));
+    formats::OwnedEngineRecord owned;
+    std::string name;
+    ASSERT_TRUE(ReadRecord(
+        *tandem,
+        [&c](formats::ImportedSpectrum& item) {
+          const std::string* type = item.ExtraField(formats::kFieldPrecursorType);
+          if (item.name != c.name || type == nullptr || *type != c.type) return false;
+          if (c.precursor == 0) {
+            item.precursorMz = 0;
+            std::erase_if(item.extraFields, [](const auto& field) { return field.first == formats::kFieldPrecursorMz; });
+            return true;
+          }
+          return std::fabs(item.precursorMz - c.precursor) < 1e-6;
+        },
+        owned, name));
+    ASSERT_TRUE(p.HandOver(owned.record, name));
+    const double expected = std::stod(c.expected);
+    EXPECT_NEAR(p.doc().ParentIonMass(), expected, 0.0005);
+    const ShownParent shown = ParentOnShow(p);
+    EXPECT_NE(shown.caption.find(std::string("; Mass = ") + c.expected + ";"), std::string::npos) << shown.caption;
+    EXPECT_EQ(shown.offered, std::string("mw=") + c.expected);
+    EXPECT_EQ(shown.calculator, std::string("= ") + c.expected);
+    EXPECT_NEAR(shown.marker, expected, 0.0005) << "the parent marker";
+    EXPECT_EQ(p.calculator().massText().toStdString(), c.largest) << "the largest peak at its accurate m/z";
+  }
+}
+
+// An SD record without an MW field weighs what its structure weighs: 1,4-dichlorobenzene's
+// parent is its molecular ion 146, not its highest peak 150, and its quality is judged.
+TEST(Files, AnSdRecordWithoutAMolecularWeightTakesItFromItsStructure) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  QualityLibrary quality;
+  std::string message;
+  ASSERT_TRUE(quality.Load(QUORVEL_LIBRARY_PATH, &message)) << message;
+  Program p(false, quality.Entry());
+  const auto file = p.f->dir / "dcb.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "1,4-DICHLOROBENZENE", file));
+  ASSERT_EQ(platform::ReadWholeFile(file).value_or("").find("> <MW>"), std::string::npos) << "no MW field";
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  EXPECT_EQ(p.doc().compound.molecularWeight, 146u);
+  const ShownParent shown = ParentOnShow(p);
+  EXPECT_NE(shown.caption.find("; Mass = 146"), std::string::npos) << shown.caption;
+  EXPECT_TRUE(shown.offered.starts_with("mw=146")) << shown.offered;
+  EXPECT_EQ(shown.marker, 146);
+  EXPECT_EQ(p.doc().QualityTexts(0).notice, "") << "the spectrum quality is judged";
+  EXPECT_GT(p.doc().qualityResults()[1], 0);
+  // The molecular ion sent to the Isotope Calculator opens it on the compound's formula.
+  p.spectrum().RunMenuMzCommand(kMenuMzToIsotopeCalc, 146);
+  IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+  ASSERT_TRUE(iso.HasWindow());
+  EXPECT_EQ(iso.window()->formulaCombo()->currentText().toStdString(), "C6H4Cl2");
+  iso.Close();
+}
+
+// The Formula Calculator takes each new compound's largest peak in place of the mass the
+// user chose for the previous one; a change of resolution keeps the mass.
+TEST(Files, ANewCompoundBringsItsOwnMassToTheFormulaCalculator) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  p.frame->ToggleFormulaCalculatorPane();
+  const auto first = p.f->dir / "dcb.msp", second = p.f->dir / "hexanone.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", first));
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "2-HEXANONE", second));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(first));
+  p.calculator().SetMass(111);
+  p.frame->mzBar().ToggleResolution();
+  EXPECT_EQ(p.calculator().massText().toDouble(), 111) << "the same compound";
+  ASSERT_TRUE(p.frame->OpenDocumentFile(second));
+  EXPECT_EQ(p.calculator().massText().toDouble(), 43) << "2-hexanone's largest peak";
+  EXPECT_EQ(p.calculator().formulaText().toStdString(), "C6H12O");
+
+  // A pasted peak list has no formula: 2-hexanone's no longer bounds the candidates.
+  QApplication::clipboard()->setText("67 300\n82 500\n109 400\n194 999\n");
+  p.frame->pane(PaneId::kMassSpectrum)->content()->setFocus();
+  p.frame->action("editPaste")->trigger();
+  EXPECT_EQ(p.calculator().massText().toDouble(), 194);
+  EXPECT_EQ(p.calculator().formulaText().toStdString(), "");
+}
+
+// An opened unit-mass spectrum brings low resolution, so the Formula Calculator lists the
+// formulas of a peak; where it lists none it says why and how to widen the search.
+TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  p.frame->ToggleFormulaCalculatorPane();
+  const auto file = p.f->dir / "hexanone.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "2-HEXANONE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  ASSERT_TRUE(p.doc().tolerance.lowResolution) << "unit masses";
+  FormulaCalculatorPane& calculator = p.calculator();
+  // The tolerance field shows its "500" (mDa) whole.
+  QApplication::processEvents();
+  const QLineEdit* tolerance = calculator.findChild<QComboBox*>("tolerance")->lineEdit();
+  ASSERT_EQ(tolerance->text().toStdString(), "500");
+  EXPECT_LE(tolerance->fontMetrics().horizontalAdvance(tolerance->text()) + 4, tolerance->contentsRect().width());
+  const auto listed = [&calculator] {
+    QApplication::processEvents();
+    std::vector<std::string> formulas;
+    for (int i = 0; i < calculator.results().Count(); ++i) formulas.push_back(calculator.results().FormulaAt(i));
+    return formulas;
+  };
+  calculator.SetMass(58);
+  const std::vector<std::string> at58 = listed();
+  EXPECT_NE(std::find(at58.begin(), at58.end(), "C3H6O"), at58.end());
+  EXPECT_EQ(calculator.notice().toStdString(), "");
+
+  // The user asks for accurate masses of the unit-mass peak.
+  p.frame->mzBar().ToggleResolution();
+  ASSERT_FALSE(p.doc().tolerance.lowResolution);
+  calculator.SetMass(58);
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(calculator.notice().toStdString(),
+            "No formula fits 58 within the tolerance: a unit mass needs Low Res (Options > Hi or Low Mass Spectrum "
+            "Resolution) or a wider tolerance.");
+
+  // Back in low resolution, a peak no part of the compound explains.
+  p.frame->mzBar().ToggleResolution();
+  calculator.SetMass(103);
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(calculator.notice().toStdString(),
+            "No formula fits 103 within the tolerance: widen the tolerance, or allow more elements in the Formula "
+            "field.");
+  p.frame->mzBar().ToggleResolution();
+
+  // A mass far beyond the compound is answered at once.
+  const auto start = std::chrono::steady_clock::now();
+  calculator.SetMass(50000);
+  EXPECT_TRUE(listed().empty());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  EXPECT_TRUE(calculator.notice().startsWith("No formula of these elements reaches 50000"))
+      << calculator.notice().toStdString();
+
+  // Typed beyond what the pane calculates: refused and said so, not the list of "5000" typed
+  // on the way.
+  QLineEdit* mass = calculator.findChild<QComboBox*>("mass")->lineEdit();
+  mass->clear();
+  QTest::keyClicks(mass, "50000");
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(calculator.notice().toStdString(), "The Formula Calculator takes masses up to 10000: 50000 is beyond them.");
+}
+
 // The m/z bar lists the fragments at the current fragment's m/z, its buttons step to the
 // previous and the next fragment, and a fragment picked from the list becomes current.
 TEST(MzBar, FragmentControlsStepAndListTheFragmentsAtOneMz) {
@@ -281,8 +464,8 @@ TEST(MzBar, FragmentControlsStepAndListTheFragmentsAtOneMz) {
 }
 
 // The start puts the "Action on m/z click" back with its pane; in "Calculate formula" a
-// click on a peak of a unit-mass spectrum in low resolution lists the formulas within half a
-// unit of it. The caption writes the CAS number as chemists do.
+// click on a peak of a unit-mass spectrum, which the opening put in low resolution, lists
+// the formulas within half a unit of it. The caption writes the CAS number as chemists do.
 TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   {
@@ -310,9 +493,8 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
   const auto file = p.f->dir / "dcb.msp";
   ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file, 1));
   ASSERT_TRUE(p.frame->OpenDocumentFile(file));
-  EXPECT_NE(p.caption().indexOf("; CAS = 106-46-7; "), -1) << p.caption().toStdString();
-  p.frame->mzBar().ToggleResolution();  // "Low Res", the resolution of this spectrum
-  ASSERT_TRUE(p.doc().tolerance.lowResolution);
+  EXPECT_TRUE(p.caption().endsWith("; CAS = 106-46-7")) << p.caption().toStdString();
+  ASSERT_TRUE(p.doc().tolerance.lowResolution) << "the resolution of this spectrum's unit masses";
   EXPECT_EQ(p.calculator().unitButton()->text(), "mDa");
 
   SpectrumPane& pane = p.spectrum();

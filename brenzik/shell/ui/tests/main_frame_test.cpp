@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -128,14 +131,40 @@ TEST(MainFrame, OpensSpectrumAndStructureSavesAndReopensWithTheStructure) {
   EXPECT_EQ(other.doc->Slot(0).secondPeaks.peaks.size(), 75u);
 }
 
+// A bare peak list names no compound: the structure of the compound on show goes with it,
+// and the status bar says so.
 TEST(MainFrame, PasteOutsideAnEntryFieldGoesToTheDocument) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   Frame w;
   MainFrame& frame = *w.frame;
+  const auto file = w.f.dir / "hexanone.sdf";
+  ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "2-HEXANONE", file));
+  ASSERT_TRUE(frame.OpenDocumentFile(file));
+  ASSERT_GT(w.f.doc->structure.pointCount, 0);
   QApplication::clipboard()->setText("41 100\n43 999\n");
   frame.pane(PaneId::kMassSpectrum)->content()->setFocus();
   frame.action("editPaste")->trigger();
   EXPECT_EQ(w.f.doc->Slot(0).secondPeaks.peaks.size(), 2u);
   EXPECT_EQ(frame.windowTitle(), "Clipboard - Brenzik");
+  EXPECT_EQ(w.f.doc->structure.pointCount, 0);
+  EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(),
+            "The structure of the previous compound was dropped: a pasted peak list names no compound.");
+  EXPECT_EQ(frame.pane(PaneId::kMassSpectrum)->captionText().toStdString(), "Mass Spectrum");
+}
+
+// The window opens large enough for the fragment table and the structure, and away from the
+// top of the screen, where the program that started it has its menus.
+TEST(MainFrame, OpensLargeAndClearOfTheScreensTop) {
+  brenzik_test::EnsureWidgetTestApp();
+  DocFixture f;
+  MainFrame frame(*f.doc, f.dir / "BRENZIK.INI", "/opt/brenzik/brenzik");
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect at = frame.geometry();
+  EXPECT_GE(at.width(), std::min(work.width() * 7 / 8, 1400)) << work.width();
+  EXPECT_GE(at.height(), std::min(work.height() * 7 / 8, 1000)) << work.height();
+  EXPECT_GT(at.top(), work.top());
+  EXPECT_GT(at.left(), work.left());
+  EXPECT_TRUE(work.contains(at)) << "within the screen";
 }
 
 TEST(MainFrame, RecentFileThatIsGoneIsPassedOver) {
@@ -260,7 +289,7 @@ TEST(HandOverTimer, CompletesThePendingHandOverAndShowsTheWindow) {
   QTRY_VERIFY_WITH_TIMEOUT(w.frame->isVisible(), 2000);
   EXPECT_FALSE(w.f.doc->HasPendingHandover());
   EXPECT_TRUE(w.f.doc->tolerance.lowResolution);  // a nominal-mass spectrum
-  EXPECT_EQ(w.frame->pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum for C8H10N4O2; ");
+  EXPECT_EQ(w.frame->pane(PaneId::kMassSpectrum)->captionText(), "Mass Spectrum for C8H10N4O2");
 }
 
 TEST(MainFrame, OptionsRegisterTheServerAndShowOrHideTheWindow) {

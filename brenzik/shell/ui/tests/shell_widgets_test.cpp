@@ -71,15 +71,16 @@ TEST(EditCommands, FollowTheFocusedEntryField) {
   EXPECT_FALSE(EditCommandsFor(nullptr).paste);
 }
 
-TEST(SplashWindow, StandsOnTheFixedPointAndTheLastCloseRequestCounts) {
+TEST(SplashWindow, StandsOverItsWindowsMiddleAndTheLastCloseRequestCounts) {
   brenzik_test::EnsureWidgetTestApp();
   QWidget owner;
+  owner.setGeometry(100, 80, 1000, 700);
   int gone = 0;
   auto* splash = new Splash(&owner);
   QObject::connect(splash, &Splash::gone, [&gone] { ++gone; });
   EXPECT_EQ(Splash::Current(), splash);
-  EXPECT_NEAR(splash->geometry().center().x(), 320, 1);
-  EXPECT_NEAR(splash->geometry().center().y(), 240, 1);
+  EXPECT_NEAR(splash->geometry().center().x(), 600, 1);
+  EXPECT_NEAR(splash->geometry().center().y(), 430, 1);
   splash->CloseAfter(5000);
   splash->CloseAfter(30);
   QTRY_COMPARE_WITH_TIMEOUT(gone, 1, 1000);

@@ -66,20 +66,20 @@ TEST(SpectrumPane, ClicksPairPeaksAndTheSelectedMzPaneListsThem) {
   w.spectrum->SetLossMode(true);
   // The molecular weight is the parent: every click picks a fragment of it.
   EXPECT_EQ(w.selected->parentSource(), kParentMolecularWeight);
-  EXPECT_EQ(w.selected->findChild<QRadioButton*>("molecularRadio")->text(), "mw=247.0000");
+  EXPECT_EQ(w.selected->findChild<QRadioButton*>("molecularRadio")->text(), "mw=247");
   EXPECT_DOUBLE_EQ(w.spectrum->selection().pendingParent(), 247);
   w.ClickPeak(247);  // the parent itself picks nothing
   w.ClickPeak(201);
   w.ClickPeak(189);
-  EXPECT_EQ(w.Items("parentList"), QStringList{"247.0000"});
-  EXPECT_EQ(w.Items("fragmentList"), (QStringList{"189.0000", "201.0000"}));
-  EXPECT_EQ(w.Items("lossList"), QStringList{"58.0000"});  // the fragment clicked last
+  EXPECT_EQ(w.Items("parentList"), QStringList{"247"});
+  EXPECT_EQ(w.Items("fragmentList"), (QStringList{"189", "201"}));
+  EXPECT_EQ(w.Items("lossList"), QStringList{"58"});  // the fragment clicked last
   EXPECT_DOUBLE_EQ(w.selected->currentLoss(), 58);
 
   // The same pair clicked again is released; Clear All releases the rest.
   w.ClickPeak(189);
-  EXPECT_EQ(w.Items("fragmentList"), QStringList{"201.0000"});
-  EXPECT_EQ(w.Items("lossList"), QStringList{"46.0000"});
+  EXPECT_EQ(w.Items("fragmentList"), QStringList{"201"});
+  EXPECT_EQ(w.Items("lossList"), QStringList{"46"});
   w.spectrum->ClearAllSelections();
   EXPECT_TRUE(w.Items("parentList").isEmpty());
   EXPECT_TRUE(w.Items("lossList").isEmpty());
@@ -89,7 +89,7 @@ TEST(SpectrumPane, ClicksPairPeaksAndTheSelectedMzPaneListsThem) {
   EXPECT_TRUE(select->isEnabled());
   w.selected->findChild<QSpinBox*>("fragmentCount")->setValue(2);
   QTest::mouseClick(select, Qt::LeftButton);
-  EXPECT_EQ(w.Items("parentList"), QStringList{"247.0000"});
+  EXPECT_EQ(w.Items("parentList"), QStringList{"247"});
   EXPECT_EQ(w.Items("fragmentList").size(), 2);
   w.spectrum->ClearAllSelections();
 
@@ -103,8 +103,8 @@ TEST(SpectrumPane, ClicksPairPeaksAndTheSelectedMzPaneListsThem) {
   EXPECT_DOUBLE_EQ(w.spectrum->selection().pendingParent(), 201);
   EXPECT_TRUE(select->isEnabled());
   w.ClickPeak(189);
-  EXPECT_EQ(w.Items("parentList"), QStringList{"201.0000"});
-  EXPECT_EQ(w.Items("lossList"), QStringList{"12.0000"});
+  EXPECT_EQ(w.Items("parentList"), QStringList{"201"});
+  EXPECT_EQ(w.Items("lossList"), QStringList{"12"});
   EXPECT_DOUBLE_EQ(w.spectrum->selection().pendingParent(), 0);
 
   // A double click on the loss sends it to "m/z=", which with that source becomes the parent.

@@ -207,19 +207,20 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   EXPECT_TRUE(pane->selection().Parents().empty());
 
   // "Set loss value" shows the "Selected m/z" pane in place of the Formula Calculator. The
-  // SD record has no molecular weight: its highest m/z, 101, is the parent of every click.
+  // SD record has no MW field: its structure's mass, 100, not its highest m/z, 101, is the
+  // parent of every click.
   pane->SetLossMode(true);
   QTest::qWait(20);
   EXPECT_EQ(w.frame->GetSelectedMzPaneState(), PaneState::kShown);
   EXPECT_NE(w.frame->GetFormCalcPaneState(), PaneState::kShown);
   auto* selected = qobject_cast<SelectedMzPane*>(w.frame->pane(PaneId::kSelectedMz)->content());
   ASSERT_NE(selected, nullptr);
-  EXPECT_EQ(selected->findChild<QRadioButton*>("molecularRadio")->text(), "max=101.0000");
-  EXPECT_EQ(pane->selection().pendingParent(), 101);
+  EXPECT_EQ(selected->findChild<QRadioButton*>("molecularRadio")->text().toStdString(), "mw=100");
+  EXPECT_EQ(pane->selection().pendingParent(), 100);
   QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(85), inBox));
   brenzik_test::WaitPastDoubleClickInterval();
-  EXPECT_EQ(pane->selection().FragmentsOf(101), (std::vector<double>{85}));
-  EXPECT_EQ(pane->selection().pendingParent(), 101) << "the parent stays for the next click";
+  EXPECT_EQ(pane->selection().FragmentsOf(100), (std::vector<double>{85}));
+  EXPECT_EQ(pane->selection().pendingParent(), 100) << "the parent stays for the next click";
   pane->ClearAllSelections();
 
   // The user types 100 as the parent m/z: peaks 58 and 43 clicked give one bracket row from
@@ -231,7 +232,6 @@ TEST(SpectrumFragments, HexanoneTicksBracketsAndHoverLines) {
   QTest::qWait(20);
   EXPECT_EQ(selected->parentSource(), kParentTypedMz);
   EXPECT_EQ(pane->selection().pendingParent(), 100);
-  EXPECT_EQ(pane->selection().SlotOf(101), -1) << "the former parent is released";
   for (const double mz : {58.0, 43.0}) {
     QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, QPoint(X(mz), inBox));
     brenzik_test::WaitPastDoubleClickInterval();
@@ -348,11 +348,11 @@ TEST(StructurePane, PrintsTheStructureUnderItsHeading) {
   ASSERT_GT(w.s().list().current(), 0);
   const std::vector<std::string> heading = w.structure->PrintHeading();
   ASSERT_EQ(heading.size(), 3u);
-  // The SD record gives no molecular weight or CAS number: the formula alone.
-  EXPECT_EQ(heading[0], "Structure for " + w.f->doc->GetIonFormulaText());
-  w.f->doc->compound.molecularWeight = 100;
-  w.f->doc->compound.casNumber = 591786;
+  // The SD record gives no CAS number; its molecular weight is its structure's.
   const std::string decimals(static_cast<size_t>(w.f->doc->GetNumOfDec()), '0');
+  EXPECT_EQ(heading[0], "Structure for " + w.f->doc->GetIonFormulaText() + "; MW = 100" +
+                            (decimals.empty() ? "" : "." + decimals));
+  w.f->doc->compound.casNumber = 591786;
   EXPECT_EQ(w.structure->PrintHeading()[0], "Structure for " + w.f->doc->GetIonFormulaText() + "; MW = 100" +
                                                 (decimals.empty() ? "" : "." + decimals) + "; CAS = 591-78-6");
   EXPECT_EQ(heading[1], "2-HEXANONE");
