@@ -306,6 +306,9 @@ void LibrarySearchFrame::BindViews() {
                                                    CompoundTextSources& sources) {
       AddRetentionIndexTexts(document_.context, spectrum, prop, sources);
     };
+    splitter->Text()->commentFields = [this] {
+      return SplitCommentFields(document_.context.settings.peptide.commentFields);
+    };
   }
   // The search window's plots give their spectra to other windows but take none.
   for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot(), hitPlot_,
