@@ -10,7 +10,9 @@
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <functional>
@@ -23,16 +25,19 @@
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
+#include "tolvan/options_sheet/ui/option_page.h"
 #include "tolvan/options_sheet/ui/search_options_sheet.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
-#include "tolvan/library_search/library_search_document.h"
-#include "tolvan/shell/ui/main_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/shell/ui/main_frame.h"
+#include "tolvan/spectrum_dialogs/ui/display_option_dialogs.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/gunzip.h"
@@ -127,6 +132,78 @@ TEST_F(SearchAnswersRoad, AnOpenedSpectrumsCommentIsShownAsItsComment) {
   EXPECT_NE(text.find("Comment:"), std::string::npos) << text;
   EXPECT_NE(text.find("SMILES="), std::string::npos) << text;
   EXPECT_EQ(text.find("Contributor:"), std::string::npos) << text;
+}
+
+// Options → Comment fields: a tag typed there becomes a line of its own in the text pane at
+// once, and leaves the "Comment:" line.
+TEST_F(SearchAnswersRoad, CommentFieldsChosenAreLinesOfTheTextPane) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  const std::string before = UnknownText(tolvan);
+  ASSERT_NE(before.find("License=\"CC BY-NC-SA\""), std::string::npos) << before;
+  ASSERT_EQ(before.find("License:"), std::string::npos) << before;
+
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgCommentFields*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->TagsEdit()->setPlainText(QStringLiteral("License"));
+    dialog->accept();
+  });
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kCommentFields));
+  const std::string text = UnknownText(tolvan);
+  const size_t line = text.find("License:");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_EQ(text.substr(line, text.find('\n', line) - line).find("CC BY-NC-SA"), std::string("License:").size() + 1)
+      << text;
+  const size_t comment = text.find("Comment:");
+  ASSERT_NE(comment, std::string::npos) << text;
+  const std::string commentLine = text.substr(comment, text.find('\n', comment) - comment);
+  EXPECT_NE(commentLine.find("SMILES="), std::string::npos) << commentLine;
+  EXPECT_EQ(commentLine.find("License"), std::string::npos) << commentLine;
+}
+
+// Options → Library Search Options: Identity "Normal", then at the next opening a similarity
+// search accepted and searched with; at the opening after, choosing Identity brings "Normal"
+// back, not the list's first item.
+TEST_F(SearchAnswersRoad, TheIdentitySubtypeSurvivesAnotherSearchTypeBetweenOpenings) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  const SearchOptions& options = tolvan.app.GetSearchContext()->settings.searchOptions;
+  // Opens the sheet, chooses a kind and, when `subtype` is given, that sub-type; OK. Gives
+  // the sub-type shown after the kind was chosen.
+  const auto choose = [&](const QString& kind, const QString& subtype) {
+    QString shown;
+    WhenModal([&](QWidget* modal) {
+      auto* sheet = dynamic_cast<CSpectSrchPropertySheet*>(modal);
+      ASSERT_NE(sheet, nullptr);
+      OptionPage* page = sheet->PageOf(OptionPageId::Search);
+      ASSERT_NE(page, nullptr);
+      for (QRadioButton* radio : page->findChildren<QRadioButton*>()) {
+        if (radio->text() == kind) radio->click();
+      }
+      auto* list = page->findChild<QComboBox*>(QStringLiteral("subtype"));
+      ASSERT_NE(list, nullptr);
+      shown = list->currentText();
+      if (!subtype.isEmpty()) {
+        const int item = list->findText(subtype);
+        ASSERT_GE(item, 0);
+        list->setCurrentIndex(item);
+        emit list->activated(item);
+      }
+      sheet->Buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(tolvan.Main()->RunCommand(command::kLibrarySearchOptions));
+    return shown.toStdString();
+  };
+  choose(QStringLiteral("&Identity"), QStringLiteral("Normal"));
+  ASSERT_EQ(options.searchType, kAlgorithmIdent);
+  EXPECT_EQ(choose(QStringLiteral("&Similarity"), {}), "Simple");
+  ASSERT_EQ(options.searchType, kAlgorithmSimple);
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  EXPECT_EQ(tolvan.Search()->Document().hitList.libraryOptions.searchType, kAlgorithmSimple);
+  EXPECT_EQ(choose(QStringLiteral("&Identity"), {}), "Normal");
+  EXPECT_EQ(options.searchType, kAlgorithmIdent);
 }
 
 // Cancel while the engine searches: the window says the search was cancelled (no engine
