@@ -46,6 +46,7 @@ inline constexpr unsigned kMsgUnreadableStructureFile = 4066;
 inline constexpr unsigned kMsgProtectedLibrary = 4207;
 inline constexpr unsigned kMsgDeadReferences = 4208;
 inline constexpr unsigned kMsgTooManySimilar = 4215;
+inline constexpr unsigned kMsgPathNotForEngine = 4217;
 inline constexpr unsigned kMsgSearchCancelled = 4440;
 
 }  // namespace tolvan

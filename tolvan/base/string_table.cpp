@@ -249,6 +249,8 @@ constexpr StringEntry kStrings[] = {
     {4216, "saved references no longer match their libraries: %d hits were removed from earlier hit lists, and %d "
            "Spec List or Compare spectra are kept as the copies saved. Since they were saved, a library was built "
            "again, replaced or removed, or spectra were changed or deleted."},
+    {4217, "the search engine cannot be given this path: it holds characters outside the Windows-1252 code page, "
+           "and no link to it could be made in the working folder:\n%s."},
     {4299, "\n"},
     {4300, "\nThis is the fatal error, now terminating."},
     {4301, "Cannot initialize Tolvan database. "},

@@ -805,9 +805,8 @@ void LibrarySearchFrame::HitTabChanged(QWidget* newTab, QWidget* previousTab) {
 void LibrarySearchFrame::FillHistoryBox(const History& history) {
   fillingHistoryBox_ = true;
   historyBox_->clear();
-  for (const std::string& item : FormatHistoryItems(history, [this](const std::string& title) {
-         return document_.services.ConvertName(title);
-       })) {
+  // The titles are the queries' names as the user reads them.
+  for (const std::string& item : FormatHistoryItems(history)) {
     historyBox_->addItem(QString::fromStdString(item));
   }
   historyBox_->setCurrentIndex(history.empty() ? -1 : 0);

@@ -459,7 +459,9 @@ TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
     ASSERT_EQ(ScanImportFile(context, path.string(), items), 3) << file;
     for (int32_t item = 1; item <= 3; ++item) {
       SpectrumRef read;
-      ASSERT_TRUE(ReadImportedSpectrum(context, path.string(), item, CImpExpSpect{}, false, read)) << file;
+      ASSERT_TRUE(ReadImportedSpectrum(context, path.string(), items[static_cast<size_t>(item - 1)], CImpExpSpect{},
+                                       false, read))
+          << file;
       SpectrumRef stored;
       ASSERT_TRUE(ReadSpectrum(context, frame->Document().hitList.GetHitLocator(item), stored));
       EXPECT_EQ(read->Name, stored->Name) << file << " item " << item;

@@ -19,12 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "tolvan/engine_client/engine_readable_path.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
@@ -132,6 +136,64 @@ TEST_F(SearchAnswersRoad, AnOpenedSpectrumsCommentIsShownAsItsComment) {
   EXPECT_NE(text.find("Comment:"), std::string::npos) << text;
   EXPECT_NE(text.find("SMILES="), std::string::npos) << text;
   EXPECT_EQ(text.find("Contributor:"), std::string::npos) << text;
+}
+
+// A file of the user's own, in a folder whose name Windows-1252 cannot write, with names
+// holding a letter of that code page that the libraries' name code uses ("ü") and letters
+// outside it ("α", "µ" and "–" are inside): it is opened, and each name is shown, listed,
+// searched and answered as written, in the Spec List, the text pane and the history box
+// alike.
+TEST_F(SearchAnswersRoad, NamesAndPathsOfTheUsersOwnFileKeepTheirLetters) {
+  const std::vector<std::string> written = {"Unknown \u03b1-1 (\u00b5g/mL \u2013 test)", "Unknown 2 \u00fcmlaut",
+                                            "Unknown 3 \u00e0 la carte"};
+  const std::string records = *platform::ReadWholeFile(spectra_);
+  std::string text;
+  size_t at = 0;
+  for (const std::string& name : written) {
+    const size_t line = records.find("Name: ", at);
+    ASSERT_NE(line, std::string::npos);
+    const size_t end = records.find('\n', line);
+    text += records.substr(at, line - at) + "Name: " + name;
+    at = end;
+  }
+  text += records.substr(at);
+  const std::filesystem::path folder = dir_ / "\u65e5\u672c";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "\u03a9 unknowns.msp";
+  testing_support::WriteTextFile(file, text);
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, file, 3));
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+  const SpecListModel& list = *tolvan.app.GetSpecList();
+  ASSERT_EQ(list.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(written[static_cast<size_t>(i)]);
+    EXPECT_EQ(list.GetDisplayName(i), written[static_cast<size_t>(i)]);
+    tolvan.Search()->SearchList({list.GetLocator(i)}, kSearchLibrarySpectrum);
+    EXPECT_NE(UnknownText(tolvan).find(written[static_cast<size_t>(i)]), std::string::npos) << UnknownText(tolvan);
+    EXPECT_NE(tolvan.Search()->HistoryBox()->currentText().toStdString().find(written[static_cast<size_t>(i)]),
+              std::string::npos)
+        << tolvan.Search()->HistoryBox()->currentText().toStdString();
+    const CHitsCB& hits = tolvan.Search()->Document().hitList;
+    ASSERT_GT(hits.rows, 0);
+    std::string answer;
+    ASSERT_TRUE(hits.WriteResult(answer, false, tolvan.Search()->Document().services));
+    // The answer is in Windows-1252: "\u00fc", "\u00b5" and "\u2013" as they are, "\u03b1" as "?".
+    EXPECT_EQ(answer.rfind(platform::Utf8ToCp1252Lossy("Unknown: " + written[static_cast<size_t>(i)]), 0), 0u)
+        << answer;
+    const HitCompound* best = GetRowCompound(0, hits.hits);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->name, names_[static_cast<size_t>(i)]) << "the right compound first";
+  }
+
+  // Where no link can be made, the refusal names the cause.
+  messages_.messages.clear();
+  EXPECT_FALSE(EngineReadablePath(file.string(), dir_ / "no such folder"));
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_NE(messages_.messages[0].text.find("Windows-1252"), std::string::npos) << messages_.messages[0].text;
+  EXPECT_NE(messages_.messages[0].text.find(file.string()), std::string::npos) << messages_.messages[0].text;
 }
 
 // Options → Comment fields: a tag typed there becomes a line of its own in the text pane at
