@@ -146,17 +146,7 @@ TEST_F(SearchAnswersRoad, AnOpenedSpectrumsCommentIsShownAsItsComment) {
 TEST_F(SearchAnswersRoad, NamesAndPathsOfTheUsersOwnFileKeepTheirLetters) {
   const std::vector<std::string> written = {"Unknown \u03b1-1 (\u00b5g/mL \u2013 test)", "Unknown 2 \u00fcmlaut",
                                             "Unknown 3 \u00e0 la carte"};
-  const std::string records = *platform::ReadWholeFile(spectra_);
-  std::string text;
-  size_t at = 0;
-  for (const std::string& name : written) {
-    const size_t line = records.find("Name: ", at);
-    ASSERT_NE(line, std::string::npos);
-    const size_t end = records.find('\n', line);
-    text += records.substr(at, line - at) + "Name: " + name;
-    at = end;
-  }
-  text += records.substr(at);
+  const std::string text = WithNames(*platform::ReadWholeFile(spectra_), written);
   const std::filesystem::path folder = dir_ / "\u65e5\u672c";
   std::filesystem::create_directories(folder);
   const std::filesystem::path file = folder / "\u03a9 unknowns.msp";
