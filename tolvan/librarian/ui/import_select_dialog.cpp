@@ -18,7 +18,6 @@
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
