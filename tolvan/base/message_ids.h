@@ -41,12 +41,12 @@ inline constexpr unsigned kMsgCannotWriteSetFile = 4062;
 inline constexpr unsigned kMsgServiceNotConfigured = 4063;
 inline constexpr unsigned kMsgServiceUnreachable = 4064;
 inline constexpr unsigned kMsgUnreadableStructureFile = 4066;
+inline constexpr unsigned kMsgPathNotForEngine = 4067;
 
 // Warnings.
 inline constexpr unsigned kMsgProtectedLibrary = 4207;
 inline constexpr unsigned kMsgDeadReferences = 4208;
 inline constexpr unsigned kMsgTooManySimilar = 4215;
-inline constexpr unsigned kMsgPathNotForEngine = 4217;
 inline constexpr unsigned kMsgSearchCancelled = 4440;
 
 }  // namespace tolvan

@@ -12,7 +12,7 @@
 namespace tolvan {
 
 // `path` itself when the engine can take it, else the link to it, made (or aimed at it
-// again) in `linkFolder`; nullopt after message 4217 when no link can be made there.
+// again) in `linkFolder`; nullopt after message 4067 when no link can be made there.
 std::optional<std::string> EngineReadablePath(const std::string& path, const std::filesystem::path& linkFolder);
 
 }  // namespace tolvan
