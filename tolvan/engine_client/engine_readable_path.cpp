@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMaxLinkExtension = 8;  // ".msp", ".jdx", ".sdf", ...
+constexpr std::string_view kLinkPrefix = "ImportLink-";
 
 // FNV-1a over the path's bytes: the same path gives the same link in every run.
 uint64_t PathHash(const std::string& path) {
@@ -51,11 +53,19 @@ std::optional<std::string> EngineReadablePath(const std::string& path, const fs:
   std::error_code error;
   const fs::path target = fs::absolute(fs::path(path), error);
   char name[32];
-  std::snprintf(name, sizeof name, "ImportLink-%016llx", static_cast<unsigned long long>(PathHash(path)));
+  std::snprintf(name, sizeof name, "%s%016llx", kLinkPrefix.data(), static_cast<unsigned long long>(PathHash(path)));
   const fs::path link = linkFolder / (name + LinkExtension(target));
   if (!error && EnginePath(link.string(), kEnginePathMax) && AimLink(link, target)) return link.string();
   ShowMessage(kMsgPathNotForEngine, path);
   return std::nullopt;
+}
+
+void RemoveEngineReadableLinks(const fs::path& linkFolder) {
+  std::error_code error;
+  for (fs::directory_iterator it(linkFolder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (it->path().filename().string().starts_with(kLinkPrefix) && it->is_symlink(ignored)) fs::remove(it->path(), ignored);
+  }
 }
 
 }  // namespace tolvan

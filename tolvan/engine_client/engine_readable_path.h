@@ -15,4 +15,7 @@ namespace tolvan {
 // again) in `linkFolder`; nullopt after message 4067 when no link can be made there.
 std::optional<std::string> EngineReadablePath(const std::string& path, const std::filesystem::path& linkFolder);
 
+// Removes the links made in `linkFolder`, for the start of a run, when no import is under way.
+void RemoveEngineReadableLinks(const std::filesystem::path& linkFolder);
+
 }  // namespace tolvan

@@ -184,6 +184,20 @@ TEST_F(SearchAnswersRoad, NamesAndPathsOfTheUsersOwnFileKeepTheirLetters) {
   ASSERT_EQ(messages_.messages.size(), 1u);
   EXPECT_NE(messages_.messages[0].text.find("Windows-1252"), std::string::npos) << messages_.messages[0].text;
   EXPECT_NE(messages_.messages[0].text.find(file.string()), std::string::npos) << messages_.messages[0].text;
+
+  // The link the engine read the file through lasts the run: the next start removes it.
+  const auto links = [this] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(work_)) {
+      n += entry.is_symlink() && entry.path().filename().string().starts_with("ImportLink-") ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(links(), 1);
+  tolvan.Close();
+  RunningTolvan again(program_, instances_, messages_);
+  ASSERT_TRUE(again.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_EQ(links(), 0);
 }
 
 // Options → Comment fields: a tag typed there becomes a line of its own in the text pane at
