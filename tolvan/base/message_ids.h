@@ -41,6 +41,7 @@ inline constexpr unsigned kMsgCannotWriteSetFile = 4062;
 inline constexpr unsigned kMsgServiceNotConfigured = 4063;
 inline constexpr unsigned kMsgServiceUnreachable = 4064;
 inline constexpr unsigned kMsgUnreadableStructureFile = 4066;
+inline constexpr unsigned kMsgPathNotForEngine = 4067;
 
 // Warnings.
 inline constexpr unsigned kMsgProtectedLibrary = 4207;

@@ -229,6 +229,8 @@ constexpr StringEntry kStrings[] = {
     {4064, "the online service could not be reached: %s."},
     {4065, "cannot start Brenzik, the spectrum interpreter:\n%s."},
     {4066, "cannot read the structure file %s:\n%s."},
+    {4067, "the search engine cannot be given this path: it holds characters outside the Windows-1252 code page, "
+           "and no link to it could be made in the working folder:\n%s."},
     {4199, "\n"},
     {4200, "Warning: "},
     {4201, "at least one Search tool should be opened."},

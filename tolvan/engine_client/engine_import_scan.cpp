@@ -26,19 +26,22 @@ bool ParseItemLine(const std::string& line, ImportFileItem& item) {
   char* end = nullptr;
   const long value = std::strtol(number.c_str(), &end, 10);
   item.number = static_cast<int32_t>(value);
-  item.name = platform::Cp1252ToUtf8(line.substr(0, blank));
+  // The engine lists the names as written, in UTF-8; a list of Windows-1252 names is read too.
+  const std::string name = line.substr(0, blank);
+  item.name = platform::IsValidUtf8(name) ? name : platform::Cp1252ToUtf8(name);
   return true;
 }
 
 }  // namespace
 
 int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, std::string_view sourcePath,
-                             std::vector<ImportFileItem>& items) {
+                             std::vector<ImportFileItem>& items, std::string_view shownPath) {
   items.clear();
+  if (shownPath.empty()) shownPath = sourcePath;
   const std::optional<std::string> source = EnginePath(sourcePath, kEnginePathMax);
   const std::optional<std::string> target = EnginePath(tempPath, kEnginePathMax);
   if (!source || !target) {
-    ShowMessage(source ? kMsgCannotReadTemp : kMsgNotALibrary, std::string(source ? tempPath : sourcePath));
+    ShowMessage(source ? kMsgCannotReadTemp : kMsgNotALibrary, std::string(source ? tempPath : shownPath));
     return 0;
   }
   request.sourcePath = source->c_str();
@@ -51,7 +54,7 @@ int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, 
   request.targetPath = nullptr;
   const int32_t itemCount = request.itemCount;
   if (result != 0 || itemCount <= 0) {
-    ShowMessage(kMsgNotALibrary, std::string(sourcePath));
+    ShowMessage(kMsgNotALibrary, std::string(shownPath));
     return 0;
   }
   const std::filesystem::path tempFile{std::string(tempPath)};

@@ -1,7 +1,7 @@
 #pragma once
 // The item list of an import file: the engine scans the file and writes one line per item
-// ("name number", the last blank separating them) into a temporary file, which is read back
-// here.
+// ("name number", the last blank separating them, the name as the file writes it, in UTF-8)
+// into a temporary file, which is read back here.
 
 #include <cstdint>
 #include <string>
@@ -21,8 +21,9 @@ struct ImportFileItem {
 
 // Empties `items` and fills it; returns the number of items. Shows 4020 when the engine
 // cannot list the file (or its path cannot be passed) and 4019 when the temporary file
-// cannot be read.
+// cannot be read. The messages name `shownPath`, the file as its user knows it, when
+// `sourcePath` is a link to it.
 int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, std::string_view sourcePath,
-                             std::vector<ImportFileItem>& items);
+                             std::vector<ImportFileItem>& items, std::string_view shownPath = {});
 
 }  // namespace tolvan

@@ -2,6 +2,7 @@
 
 #include "tolvan/engine_client/engine_analysis_commands.h"
 #include "tolvan/engine_client/engine_file_commands.h"
+#include "tolvan/engine_client/engine_readable_path.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/library_access.h"
@@ -19,19 +20,25 @@ int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, st
   items.clear();
   if (!context.engineReady) return 0;
   EngineRequestPtr request = MakeEngineRequest();
+  const std::optional<std::string> source = EngineReadablePath(sourcePath, context.workFolder);
+  if (!source) return 0;
   const std::string listFile = (context.workFolder / kImportListFile).string();
-  return EngineScanImportFile(listFile, *request, sourcePath, items);
+  return EngineScanImportFile(listFile, *request, *source, items, sourcePath);
 }
 
-bool ReadImportedSpectrum(SearchContext& context, const std::string& path, int32_t itemNumber,
+bool ReadImportedSpectrum(SearchContext& context, const std::string& path, const ImportFileItem& item,
                           const CImpExpSpect& options, bool addToMemory, SpectrumRef& spectrum) {
   spectrum = SpectrumRef();
   if (!context.engineReady) return false;
+  const std::optional<std::string> source = EngineReadablePath(path, context.workFolder);
+  if (!source) return false;
   EngineRecordHolder holder(kStringListBufferSize);
   EngineRequestPtr request = MakeEngineRequest();
-  if (!EngineReadImportItem(*request, holder.record(), path, itemNumber, options)) return false;
+  if (!EngineReadImportItem(*request, holder.record(), *source, item.number, options)) return false;
   SpectrumRef read;
   SpectrumFromEngineRecord(read.Mutable(), holder.record());
+  // The record holds the name in the library's code page and form; the list, as written.
+  read.Mutable().Name = item.name;
   if (addToMemory) AddMemorySpectrum(read, context, kLocatorImported);
   spectrum = read;
   return true;

@@ -22,10 +22,11 @@ inline constexpr const char* kImportListFile = "TOLVAN20.TMP";
 // file cannot be listed).
 int32_t ScanImportFile(SearchContext& context, const std::string& sourcePath, std::vector<ImportFileItem>& items);
 
-// Reads item `itemNumber` of the file with the import options. With `addToMemory` the spectrum
-// becomes an in-memory spectrum imported from a file (library index -2). False, leaving the
-// shared empty spectrum, when the engine cannot read it.
-bool ReadImportedSpectrum(SearchContext& context, const std::string& path, int32_t itemNumber,
+// Reads `item` of the file's list with the import options; the spectrum takes the item's
+// name as the file writes it. With `addToMemory` the spectrum becomes an in-memory spectrum
+// imported from a file (library index -2). False, leaving the shared empty spectrum, when
+// the engine cannot read it.
+bool ReadImportedSpectrum(SearchContext& context, const std::string& path, const ImportFileItem& item,
                           const CImpExpSpect& options, bool addToMemory, SpectrumRef& spectrum);
 
 // A spectrum without peaks made from item `item` (1-based) of an open MOL/SD file: the item

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/name_codec.h"
 #include "platform/codepage.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
@@ -14,6 +15,7 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/companion_databases.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/engine_structure_commands.h"
 #include "tolvan/engine_client/structure_services.h"
@@ -236,7 +238,10 @@ bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const s
   if (index < 0) return false;
   EngineRecordHolder holder(withSynonyms ? kStringListBufferSize : 0);
   EngineRequestPtr request = MakeEngineRequest();
-  if (!context.engineReady || SpectrumToEngineRecord(spectrum.get(), holder.record(), -1) != kSpectrumRecordOk ||
+  // A name held in memory goes into the library in the library form.
+  Spectrum written = spectrum.get();
+  if (!NameInLibraryForm(written.Locator)) EncodeNameCodes(written.Name);
+  if (!context.engineReady || SpectrumToEngineRecord(written, holder.record(), -1) != kSpectrumRecordOk ||
       !EngineAddSpectrum(*request, index, context.libraries.record(index).kind, holder.record(),
                          context.settings.unspecifiedRiType)) {
     ShowMessage(kMsgCannotAddSpectrum, libraryName);

@@ -4,6 +4,7 @@
 // of spectra without one. All are read from the program's profile at start-up and written
 // back when the program saves its settings; nothing in between writes the profile.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,10 @@ struct SearchSettings {
   bool inchiStereo = false;
   bool inchiDerivative = false;
   int32_t unspecifiedRiType = kRiTypeSemiStandardNonPolar;
+  // The library search sub-type last chosen of each kind (similarity, identity) on the
+  // options sheet, -1 for none, so that choosing a kind again brings its sub-type back.
+  // Kept for the run only: the profile holds the sub-type in use ("Type").
+  std::array<int32_t, 2> subtypeOfKind{-1, -1};
 
   bool operator==(const SearchSettings&) const = default;
 };

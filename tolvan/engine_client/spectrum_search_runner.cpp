@@ -1,4 +1,5 @@
 #include "tolvan/engine_client/spectrum_search_runner.h"
+#include "tolvan/engine_client/spectrum_name.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +98,7 @@ std::unique_ptr<SearchResult> RunSpectrumSearch(const LibrarySearchSetup& setup,
   result->riOptions = setup.ri;
   result->query = query;
   if (block) result->constraintsUsed = setup.constraints;
-  result->title = query->get().Name;
+  result->title = DisplayName(query->get());
   return result;
 }
 

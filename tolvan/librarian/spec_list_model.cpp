@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "common/name_codec.h"
 #include "platform/codepage.h"
-#include "tolvan/engine_client/locator_services.h"
-#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/base/string_table.h"
+#include "tolvan/engine_client/locator_services.h"
+#include "tolvan/engine_client/spectrum_name.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/librarian/spec_list_source.h"
 
 namespace tolvan {
@@ -98,7 +98,9 @@ void SpecListModel::RemoveRange(int index, int count) {
   counter_ -= count;
 }
 
-std::string SpecListModel::GetDisplayName(int index) const { return DecodeNameCodes(entry(index).name); }
+std::string SpecListModel::GetDisplayName(int index) const {
+  return DisplayName(entry(index).locator, entry(index).name);
+}
 
 bool SpecListModel::SortByColumn(bool& descendingOut, int columnKind, int& selected) {
   if (entries_.empty()) return false;
@@ -117,7 +119,7 @@ bool SpecListModel::SortByColumn(bool& descendingOut, int columnKind, int& selec
   } else {
     std::vector<std::pair<std::string, SpecListEntry>> keyed;
     keyed.reserve(entries_.size());
-    for (SpecListEntry& e : entries_) keyed.emplace_back(DecodeNameCodes(e.name), std::move(e));
+    for (SpecListEntry& e : entries_) keyed.emplace_back(DisplayName(e.locator, e.name), std::move(e));
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
       const int c = platform::CompareNoCase(a.first, b.first);
       return descending ? c > 0 : c < 0;

@@ -126,13 +126,13 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSp
       if (read && request.allItems && spectrum.get().Name != name) SetSpectrumNameFormulaMW(spectrum, name, {}, {});
     } else {
       name = items[at].name;
-      read = ReadImportedSpectrum(context, request.path, items[at].number, options, true, spectrum);
+      read = ReadImportedSpectrum(context, request.path, items[at], options, true, spectrum);
     }
     if (read) made.push_back(spectrum);
     else ++notRead;
     if (progress) {
       const int percent = k * 100 / n;
-      if (ui.StepProgress(ConvertNameWithEngine(name), percent > shown ? percent : shown)) break;
+      if (ui.StepProgress(name, percent > shown ? percent : shown)) break;
       if (percent > shown) shown = percent;
     }
   }

@@ -1,4 +1,5 @@
 #include "tolvan/library_search/library_search_driver.h"
+#include "tolvan/engine_client/spectrum_name.h"
 
 #include <algorithm>
 #include <chrono>
@@ -221,7 +222,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     // retention index from it.
     SpectrumRef query;
     if (!ReadSpectrum(context, locators[static_cast<size_t>(i)], query, {true, true})) continue;
-    if (progress != 0) views.SetProgressLine3(progress, document.services.ConvertName(query->Name));
+    if (progress != 0) views.SetProgressLine3(progress, DisplayName(*query));
 
     std::unique_ptr<SearchResult> result;
     if (searchType == kSearchLibrarySpectrum && (!query->Peaks.empty() || options.presearch == kPresearchByInchiKey)) {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/name_codec.h"
 #include "corvash/corvash.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_synonyms.h"
 #include "tolvan/plot/text_line_painter.h"
@@ -418,7 +418,7 @@ void WriteIdentity(CompoundTextWriter& w, const CompoundTextOptions& options, co
                    const CompoundTextSources& sources, bool p) {
   const Spectrum& s = *spectrum;
   w.AppendLabelId(kLabelName);
-  w.AppendText(DecodeNameCodes(s.Name));
+  w.AppendText(DisplayName(s));
   w.EndLine(options.wordWrap || p);
   if (!s.Formula.empty()) {
     w.AppendLabelId(kLabelFormula);

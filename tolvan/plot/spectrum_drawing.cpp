@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/name_codec.h"
 #include "common/packed_mass.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 
 namespace tolvan {
@@ -70,8 +70,8 @@ namespace {
 
 void BuildAndDrawPlot(SpectrumPlot& plot, const SpectrumRef& spectrum, canvas::Canvas& c, const PlotRange& range,
                       const Rect& rect, const SpectrumDrawStyle& style, PlotTooltipTarget* tooltips) {
-  BuildSpectrumPlot(plot, DecodeNameCodes(spectrum->Name), tooltips, c, rect, range, GetPeakTexts(spectrum),
-                    style.labelFlags, GetParentMassOrMW(spectrum));
+  BuildSpectrumPlot(plot, DisplayName(*spectrum), tooltips, c, rect, range, GetPeakTexts(spectrum), style.labelFlags,
+                    GetParentMassOrMW(spectrum));
   PlotColors colors;
   colors.firstStick = style.stick;
   colors.axis = style.axis;

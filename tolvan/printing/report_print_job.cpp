@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "common/name_codec.h"
 #include "corvash/corvash.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/plot/compound_text.h"
 #include "tolvan/plot/plot_range.h"
@@ -68,7 +68,7 @@ std::string FormatReportPlotCaption(const ReportSpectrum& s, bool mw, bool cas, 
   if (formula) caption += spectrum.Formula + " ";
   // A spectrum of no library (one being edited, a preview) shows its name alone.
   if (!s.libraryName.empty()) caption += "(" + s.libraryName + ") ";
-  caption += DecodeNameCodes(spectrum.Name);
+  caption += DisplayName(spectrum);
   return caption;
 }
 

@@ -285,7 +285,6 @@ int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& servic
   std::vector<LibraryRecord> fileLibraries;
   int32_t queryMw = 0;
   if (!ReadHitListHead(in, head, fileLibraries, queryMw, nullptr)) return 0;
-  const size_t headSize = in.position();
   int32_t hitCount = 0;
   in.ReadInt32(hitCount);
   if (!in.good() || hitCount < 0) return 0;
@@ -298,23 +297,15 @@ int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& servic
     SpectrumRef spectrum;
     return services.ReadSpectrum(locator, spectrum) && spectrum->RecordStamp == hit.stamp;
   };
-  OutStream kept;
-  int32_t keptCount = 0;
   for (int32_t i = 0; i < hitCount; ++i) {
     StoredHit hit;
     if (ReadStoredHit(in, hit) != HitRead::Ok) return 0;  // a damaged file is the reader's to report
-    if (!stillFound(hit)) continue;
-    WriteStoredHit(kept, hit);
-    ++keptCount;
+    if (stillFound(hit)) continue;
+    // The hits left were ranked, scored and counted among the spectra gone: the list goes whole.
+    std::error_code error;
+    return std::filesystem::remove(path, error) ? hitCount : 0;
   }
-  const int32_t dropped = hitCount - keptCount;
-  if (dropped == 0) return 0;
-  OutStream out;
-  out.WriteBytes(bytes->data(), headSize);
-  out.WriteInt32(keptCount);
-  const std::string hits = kept.TakeBytes();
-  out.WriteBytes(hits.data(), hits.size());
-  return platform::WriteFileAtomically(path, out.TakeBytes()) ? dropped : 0;
+  return 0;
 }
 
 }  // namespace tolvan

@@ -58,12 +58,13 @@ bool ReadHitListQuery(const std::filesystem::path& path, SpectrumRef& query);
 // Says whether a library (by its name in the program's list) is known not to have changed
 // since the hit-list files were last checked.
 using LibraryUnchanged = std::function<bool(const std::string& libraryName)>;
-// Rewrites a hit-list file without the hits whose spectrum is no longer the one found: its
+// Deletes a hit-list file that holds a hit whose spectrum is no longer the one found: its
 // library left the list, it cannot be read, or it carries another stamp than the hit
-// recorded (or the hit recorded none). Hits of libraries `unchanged` vouches for are kept
-// without reading them (unset: every hit is read). Returns the hits dropped; a file that
-// cannot be read, is no hit-list file, is damaged or cannot be written back gives 0 and
-// stays as it is.
+// recorded (or the hit recorded none). The other hits go with it, as their ranks, scores
+// and the list's title were made beside the spectra gone. Hits of libraries `unchanged`
+// vouches for are taken as found without reading them (unset: every hit is read). Returns
+// the hits dropped (all the file held); a file that cannot be read, is no hit-list file,
+// is damaged before its first stale hit or cannot be deleted gives 0 and stays as it is.
 int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& services, const LibraryUnchanged& unchanged);
 
 void WriteHitRecords(OutStream& out, const HitVector& hits);

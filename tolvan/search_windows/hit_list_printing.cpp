@@ -7,6 +7,7 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/plot/spectrum_drawing.h"
 #include "tolvan/search_windows/hit_list_services.h"
@@ -88,11 +89,10 @@ void CPrintAutoReport::PrintPage(canvas::Canvas& c, PrintInfo& info) {
   }
   int y = top;
   for (int k = 0, n = entriesPerPage_ * (p - 1) - 1; k < entriesPerPage_ && n <= last; ++k, ++n) {
-    const std::string text =
-        n < 0 ? FormatPrintfArgs("Unknown: %s\nCompound in Library Factor = %d", DecodeNameCodes(hits_.query->Name),
-                                 hits_.inLibraryFactor)
-                    .text
-              : hits_.FormatHitSummary(n, services_);
+    const std::string text = n < 0 ? FormatPrintfArgs("Unknown: %s\nCompound in Library Factor = %d",
+                                                      DisplayName(*hits_.query), hits_.inLibraryFactor)
+                                         .text
+                                   : hits_.FormatHitSummary(n, services_);
     DrawTextLines(c, D.left, y, D.Width(), L, text, 3);
     if (options_.printSpectra) {
       const SpectrumRef spectrum =

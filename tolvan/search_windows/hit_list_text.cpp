@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/name_codec.h"
 #include "corvash/corvash.h"
 #include "platform/codepage.h"
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/engine_client/locator_services.h"
-#include "common/name_codec.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hit_list_column_sets.h"
 #include "tolvan/search_windows/hit_list_services.h"
@@ -88,7 +89,9 @@ void WriteHitLines(const HitVector& hits, std::string& out, int32_t hitsToPrint,
 bool CHitsCB::WriteResult(std::string& out, bool convertedNames, HitListServices& services) const {
   if (searchType != kSearchLibrarySpectrum && searchType != kSearchStructureSimilarity) return false;
   std::string text = "Unknown: ";
-  text += PadTo60(convertedNames ? services.ConvertName(query->Name) : DecodeNameCodes(query->Name));
+  // A name of the user's own is answered as written; only a library's goes through the conversion.
+  text += PadTo60(convertedNames && NameInLibraryForm(query->Locator) ? services.ConvertName(query->Name)
+                                                                      : DisplayName(*query));
   if (rows > 0) {
     // A name of 60 characters or more fills its column: one blank keeps the next field apart.
     if (text.back() != ' ') text += ' ';

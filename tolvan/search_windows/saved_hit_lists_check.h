@@ -2,10 +2,11 @@
 // The saved hit lists of both search windows checked against the libraries as they are now.
 // A hit-list file names its hits by library name and identifier, and a library built again
 // or replaced under the same name gives those places to other spectra: a hit read back
-// would then show another compound under the old name and scores. So at start-up the
-// hit-list files of both histories lose the hits whose spectrum is no longer the one found
-// (DropStaleHits), and the files are written back, so that each stale hit is removed, and
-// counted, once.
+// would then show another compound under the old name and scores. So at start-up each
+// hit-list file of both histories that holds a hit whose spectrum is no longer the one
+// found is deleted whole (DropStaleHits), with the hits still found beside it: they were
+// ranked among the spectra gone. Its history entry goes with it, and each list is
+// removed, and counted, once.
 //
 // Reading every saved hit at every start would cost seconds with long histories; the check
 // reads only the hits of libraries whose content stamp changed since the last check (or
@@ -35,8 +36,8 @@ std::optional<LibraryStamps> ReadLibraryStamps(const std::filesystem::path& file
 bool WriteLibraryStamps(const std::filesystem::path& file, const LibraryStamps& stamps);
 
 // Checks the hit-list files that the histories of `workFolder` name against the libraries
-// of `context`, drops the stale hits from them (the files are written back) and keeps the
-// libraries' stamps for the next check. Returns the hits dropped.
+// of `context`, deletes those with stale hits and keeps the libraries' stamps for the next
+// check. Returns the hits of the lists deleted.
 int32_t CheckSavedHitLists(const std::filesystem::path& workFolder, SearchContext& context, HitListServices& services);
 
 }  // namespace tolvan

@@ -1,12 +1,12 @@
 #include "tolvan/search_windows/tandem_queries.h"
 
-#include "common/name_codec.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 
 namespace tolvan {
@@ -65,7 +65,7 @@ const LibrarySearchSetup* TandemQueries::SetupFor(const SpectrumRef& query) {
   }
   if (!decided_) {
     decided_ = true;
-    const std::string name = DecodeNameCodes(query->Name);
+    const std::string name = DisplayName(*query);
     const std::string precursor = FormatPrecursorMz(query);
     const std::string type = GetSearchTypeName(*run_.options);
     auto tandem = MakeTandemSearchSetup(run_, libraries_);

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/utf16.h"
+#include "tolvan/engine_client/engine_readable_path.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/search_windows/search_history.h"
 #include "tolvan/base/message_sink.h"
@@ -227,6 +228,7 @@ void CTolvanApp::WriteWinIniLinks() {
 }
 
 void CTolvanApp::FinishStartUp() {
+  RemoveEngineReadableLinks(workingFolder_);
   {
     const std::optional<std::vector<std::string>> inUse =
         services_.hitListFilesInUse ? services_.hitListFilesInUse() : HitListFilesInHistories(workingFolder_);

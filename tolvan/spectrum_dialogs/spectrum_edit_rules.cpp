@@ -10,6 +10,7 @@
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_processing.h"
 #include "tolvan/engine_client/spectrum_ref.h"
@@ -221,7 +222,7 @@ bool ReplaceAllowed(bool modified, const SpectrumLocator& locator, const Library
 
 SpectrumEditTexts LoadSpectrumEditTexts(const Spectrum& spectrum) {
   SpectrumEditTexts texts;
-  texts.name = DecodeNameCodes(spectrum.Name);
+  texts.name = DisplayName(spectrum);
   texts.formula = spectrum.Formula;
   texts.comment = DecodeNameCodes(spectrum.Contributor.empty() ? spectrum.Comment : spectrum.Contributor);
   const int32_t mw = spectrum.NominalMW >= 1 ? spectrum.NominalMW : FormulaToNominalMass(spectrum.Formula);
@@ -236,9 +237,10 @@ EditStoreResult StoreSpectrumEdits(SpectrumEditTexts& texts, Spectrum& spectrum,
 
   const std::string name = TrimmedAll(texts.name);
   if (name.empty()) return fail(EditField::Name, Refusal{kMsgNameRequired, {}});
+  // Refused when no library could hold it; a name held in memory stays as typed.
   const std::optional<std::string> storedName = LibraryText(name);
   if (!storedName) return fail(EditField::Name, Unsupported());
-  spectrum.Name = *storedName;
+  spectrum.Name = NameInLibraryForm(spectrum.Locator) ? *storedName : name;
 
   std::string formula = TrimmedAll(texts.formula);
   if (FieldCheck refused = ValidateFormulaField(formula)) return fail(EditField::Formula, refused);

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "common/name_codec.h"
 #include "platform/codepage.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"
@@ -137,13 +136,11 @@ int32_t CmdScanImportFile(EngineRequest& request) {
     // problem) is not an item to offer.
     const bool isRecord = item.problem.empty() || !item.name.empty();
     if (isRecord && listed < INT32_MAX) {
-      // Listed in the library form, as the item's record will hold it.
-      std::string name = item.name;
-      EncodeNameCodes(name);
-      name = platform::Utf8ToCp1252Lossy(name);
+      // Listed as written, in UTF-8: the name is the user's own, not a library's, and may
+      // hold characters no code page of the record does.
+      std::string name(platform::CutUtf8(item.name, kMaxListedNameBytes));
       for (char& c : name)
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-      if (name.size() > kMaxListedNameBytes) name.resize(kMaxListedNameBytes);
       const std::string line = name + " " + std::to_string(item.itemNumber) + "\r\n";
       writeFailed = writeFailed || std::fwrite(line.data(), 1, line.size(), out) != line.size();
       ++listed;

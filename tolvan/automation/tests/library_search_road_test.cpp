@@ -16,6 +16,7 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
@@ -394,6 +395,15 @@ TEST_F(LibrarySearchRoad, ACommentReadFromAFileStaysAComment) {
   ASSERT_TRUE(ReadSpectrum(context_, contributed->Locator, stored, {true, false}));
   EXPECT_EQ(stored->Contributor, "MassBank");
   EXPECT_EQ(stored->Comment, "");
+
+  // A name held as written goes into the library in the library form, once, and reads as
+  // written again.
+  SpectrumRef named = imported;
+  named.Mutable().Name = "Unknown \u03b1-1";
+  ASSERT_TRUE(AddSpectrumToLibrary(context_, named, "mine", true));
+  ASSERT_TRUE(ReadSpectrum(context_, named->Locator, stored, {true, false}));
+  EXPECT_EQ(stored->Name, "Unknown \u00e0-1");
+  EXPECT_EQ(DisplayName(*stored), "Unknown \u03b1-1");
 }
 
 // The window's side of a run that meets tandem spectra: the question's answer, and what the
@@ -601,7 +611,7 @@ TEST_F(LibrarySearchRoad, ExportedHitsReadBackAsTheSameSpectra) {
       SpectrumRef before;
       SpectrumRef after;
       ASSERT_TRUE(ReadSpectrum(context_, hits[i], before));
-      ASSERT_TRUE(ReadImportedSpectrum(context_, file.string(), static_cast<int32_t>(i + 1), options_, false, after))
+      ASSERT_TRUE(ReadImportedSpectrum(context_, file.string(), items[i], options_, false, after))
           << format << " item " << i + 1;
       EXPECT_EQ(after->Name, before->Name) << format << " " << i;
       EXPECT_EQ(after->Formula, before->Formula) << format << " " << i;

@@ -112,7 +112,7 @@ TEST_F(ShowMessageTest, CatalogueTextsAreWellFormed) {
       case MessageKind::Plain: ADD_FAILURE() << id << " lies between the ranges"; break;
     }
   }
-  EXPECT_EQ(errors, 66);  // the catalogue, the launcher of Brenzik and the structure files
+  EXPECT_EQ(errors, 67);  // the catalogue, the launcher of Brenzik, the structure files, the engine's paths
   EXPECT_EQ(warnings, 16);
   EXPECT_EQ(fatals, 5);
 }

@@ -19,6 +19,36 @@ SpectrumRef MakeSpectrum(const std::string& name, const std::string& contributor
   return NewSpectrumCopy(s);
 }
 
+// A library spectrum taken into memory keeps its name as the user reads it: the library's
+// codes are decoded once, there. A name already held in memory is never decoded: a user's
+// "\u00fc" is no code for "\u03b7".
+TEST(MemorySpectra, NamesLeaveTheLibraryFormOnceOnTheWayIn) {
+  struct Case {
+    int8_t library;
+    int32_t id;
+    const char* name;
+    const char* held;
+  } cases[] = {
+      {3, 777, "\u00e1-Carotene", "\u03b2-Carotene"},                           // from a library
+      {kLocatorImported, 5, "Unknown 2 \u00fcmlaut", "Unknown 2 \u00fcmlaut"},  // from the user's file
+      {kLocatorEdited, 6, "\u03b1-Pinene", "\u03b1-Pinene"},
+      {0, 0, "new \u00fc", "new \u00fc"},  // made in the program, never in a library
+  };
+  MemorySpectra memory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spectrum s;
+    s.Name = c.name;
+    s.Locator.library = c.library;
+    s.Locator.id = c.id;
+    SpectrumRef spectrum = NewSpectrumCopy(s);
+    const int32_t id = memory.Add(spectrum, kLocatorEdited);
+    EXPECT_EQ(memory.Find(id)->get().Name, c.held);
+    // Taken in again, it stays as it is.
+    EXPECT_EQ(memory.Find(memory.Add(spectrum, kLocatorHistory))->get().Name, c.held);
+  }
+}
+
 TEST(MemorySpectra, NumberedFromOneWithTheirSourceAndOwnCopy) {
   MemorySpectra memory;
   SpectrumRef imported = MakeSpectrum("imported", "", "from the file");

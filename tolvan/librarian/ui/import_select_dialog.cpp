@@ -12,19 +12,18 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "common/name_codec.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/string_table.h"
+#include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/imp_exp.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/depiction/structure_drawing.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/options_sheet/ui/edit_search_options.h"
 #include "tolvan/spectrum_dialogs/ui/import_options_dialog.h"
 #include "tolvan/spectrum_dialogs/ui/picture_frame.h"
-#include "tolvan/options_sheet/ui/edit_search_options.h"
 
 namespace tolvan {
 
@@ -78,9 +77,8 @@ CDlgImportSelectItems::CDlgImportSelectItems(SearchContext& context, const std::
   preview_->ApplyViewProp(prop);
   Build(static_cast<int>(items.size()), kSpectraFoundTitle, preview_,
         QString::fromStdString(options.FormatThresholdNote()));
-  model_ = new ImportItemsModel(count_, kSpectrumNamesHeader,
-                                [this](int row) { return DecodeNameCodes((*items_)[static_cast<size_t>(row)].name); },
-                                this);
+  model_ = new ImportItemsModel(
+      count_, kSpectrumNamesHeader, [this](int row) { return (*items_)[static_cast<size_t>(row)].name; }, this);
   AttachModel();
 }
 
@@ -177,7 +175,7 @@ void CDlgImportSelectItems::SelectionChanged() {
 void CDlgImportSelectItems::ReadPreviewSpectrum() {
   previewSpectrum_ = GetEmptySpectrum();
   if (previewed_ >= 0) {
-    ReadImportedSpectrum(context_, path_, (*items_)[static_cast<size_t>(previewed_)].number, *options_, false,
+    ReadImportedSpectrum(context_, path_, (*items_)[static_cast<size_t>(previewed_)], *options_, false,
                          previewSpectrum_);
   }
   preview_->SetSpectrum(previewSpectrum_);

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "common/name_codec.h"
 #include "tolvan/depiction/structure_drawing.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/library_search/ui/measuring_canvas.h"
 #include "tolvan/plot/spectrum_drawing.h"
@@ -119,8 +119,8 @@ void CompareDisplayView::DrawCaption(canvas::Canvas& c, const canvas::Rect& stri
   const canvas::Rect left{inner.left, inner.top, inner.left + third, inner.bottom};
   const canvas::Rect middle{left.right, inner.top, left.right + third, inner.bottom};
   const canvas::Rect right{middle.right, inner.top, middle.right + third, inner.bottom};
-  DrawCaptionBox(c, left, kTriangleUp, DecodeNameCodes(first_->Name), colors.first);
-  DrawCaptionBox(c, right, kTriangleDown, DecodeNameCodes(second_->Name), colors.second);
+  DrawCaptionBox(c, left, kTriangleUp, DisplayName(*first_), colors.first);
+  DrawCaptionBox(c, right, kTriangleDown, DisplayName(*second_), colors.second);
   DrawCaptionBox(c, middle, 0, title, colors.difference);
 }
 

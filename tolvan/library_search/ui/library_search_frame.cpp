@@ -324,6 +324,9 @@ void LibrarySearchFrame::BindViews() {
                                                    CompoundTextSources& sources) {
       AddRetentionIndexTexts(document_.context, spectrum, prop, sources);
     };
+    splitter->Text()->commentFields = [this] {
+      return SplitCommentFields(document_.context.settings.peptide.commentFields);
+    };
   }
   // The search window's plots give their spectra to other windows but take none.
   for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot(), hitPlot_,
@@ -855,9 +858,8 @@ void LibrarySearchFrame::HitTabChanged(QWidget* newTab, QWidget* previousTab) {
 void LibrarySearchFrame::FillHistoryBox(const History& history) {
   fillingHistoryBox_ = true;
   historyBox_->clear();
-  for (const std::string& item : FormatHistoryItems(history, [this](const std::string& title) {
-         return document_.services.ConvertName(title);
-       })) {
+  // The titles are the queries' names as the user reads them.
+  for (const std::string& item : FormatHistoryItems(history)) {
     historyBox_->addItem(QString::fromStdString(item));
   }
   historyBox_->setCurrentIndex(history.empty() ? -1 : 0);

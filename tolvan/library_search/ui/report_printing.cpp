@@ -1,5 +1,7 @@
 #include "tolvan/library_search/ui/report_printing.h"
 
+#include "tolvan/library_search/ui/spect_text_view.h"
+
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
@@ -10,25 +12,6 @@
 #include "tolvan/views/view_properties.h"
 
 namespace tolvan {
-
-namespace {
-
-// The comment tags kept one per line.
-std::vector<std::string> SplitCommentFields(const std::string& text) {
-  std::vector<std::string> tags;
-  std::string tag;
-  for (const char c : text + "\n") {
-    if (c != '\r' && c != '\n' && c != '\t') {
-      tag += c;
-    } else if (!tag.empty()) {
-      tags.push_back(std::move(tag));
-      tag.clear();
-    }
-  }
-  return tags;
-}
-
-}  // namespace
 
 HitReportSettings PaneReportSettings(const ReportContent& content, const CSpectPlotViewProp& plot,
                                      const CSpectTextViewProp& text, const std::string& commentFields) {

@@ -51,6 +51,20 @@ void AddRetentionIndexTexts(SearchContext& context, const SpectrumRef& spectrum,
   EstimateRi(spectrum, PrepareStructureRecord, value, interval, sources.estimatedRi);
 }
 
+std::vector<std::string> SplitCommentFields(const std::string& text) {
+  std::vector<std::string> tags;
+  std::string tag;
+  for (const char c : text + "\n") {
+    if (c != '\r' && c != '\n' && c != '\t') {
+      tag += c;
+    } else if (!tag.empty()) {
+      tags.push_back(std::move(tag));
+      tag.clear();
+    }
+  }
+  return tags;
+}
+
 std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
                          const CompoundTextSources& sources, int peakColumns) {
   if (spectrum.IsSharedEmpty()) return {};
@@ -126,6 +140,7 @@ void CSpectTextView::Refill() {
   if (libraries_ != nullptr && spectrum_->Locator.library >= 0) {
     sources.libraryName = GetLibraryDisplayName(*libraries_, spectrum_->Locator);
   }
+  if (commentFields) sources.commentFieldList = commentFields();
   if (retentionIndexTexts) retentionIndexTexts(spectrum_, prop_, sources);
   else if (prop_.retentionIndices) GetRiTextLines(spectrum_, sources.experimentalRiLines);
   peakColumns_ = spectrum_->Peaks.empty() ? 0 : FittingPeakColumns();

@@ -9,6 +9,7 @@
 #include <QTextBrowser>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/plot/compound_text.h"
@@ -27,6 +28,9 @@ struct SearchContext;
 // them to "RI Num") and the estimate from its structure.
 void AddRetentionIndexTexts(SearchContext& context, const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
                             CompoundTextSources& sources);
+
+// The comment tags of the "Comment fields" option, kept one per line in `text`.
+std::vector<std::string> SplitCommentFields(const std::string& text);
 
 // At most this many peak-table pairs a row on the screen.
 inline constexpr int kMaxScreenPeakColumns = 5;
@@ -58,6 +62,9 @@ class CSpectTextView : public QTextBrowser {
   // Fills the retention-index sources of the text (AddRetentionIndexTexts bound to the
   // connection); without it only the spectrum's own indices are shown.
   std::function<void(const SpectrumRef&, const CSpectTextViewProp&, CompoundTextSources&)> retentionIndexTexts;
+  // The comment tags the user keeps as lines of their own ("Comment fields"); without it the
+  // whole comment stays on its one line.
+  std::function<std::vector<std::string>()> commentFields;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

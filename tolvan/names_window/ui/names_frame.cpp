@@ -117,6 +117,9 @@ void NamesFrame::CreatePanes() {
   // A structure attached in the plot belongs to the current spectrum, which the list's
   // commands hand on.
   plotText_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };
+  plotText_->Text()->commentFields = [this] {
+    return SplitCommentFields(document_.context.settings.peptide.commentFields);
+  };
   spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
   splitter_->addWidget(listsPane_);
   splitter_->addWidget(spectrumPane_);

@@ -21,6 +21,7 @@ void CopyRecordsOfType(int32_t searchType, From& from, To& to) {
     case kSearchLibrarySpectrum:
       to.options = from.options;
       to.ri = from.ri;
+      to.subtypeOfKind = from.subtypeOfKind;
       break;
     case kSearchExactMass: to.exactMass = from.exactMass; break;
     case kSearchPrecursorMz: to.precursor = from.precursor; break;
@@ -37,6 +38,7 @@ struct LiveRecords {
   PrecursorOptions& precursor;
   RiSearchOptions& ri;
   SearchConstraints& constraints;
+  std::array<int32_t, 2>& subtypeOfKind;
 };
 
 }  // namespace
@@ -46,7 +48,8 @@ bool EditSearchOptions(SearchContext& context, int32_t searchType, QWidget* pare
   // spectrum and the structure search): Cancel puts every order back.
   const LibraryList savedOrders = context.libraries;
   SearchSettings& s = context.settings;
-  LiveRecords live{s.searchOptions, s.anyPeaks, s.otherSearch, s.exactMass, s.precursor, s.riSearch, s.constraints};
+  LiveRecords live{s.searchOptions, s.anyPeaks, s.otherSearch, s.exactMass,
+                   s.precursor,     s.riSearch, s.constraints, s.subtypeOfKind};
   CSpectSrchPropertySheet sheet(
       searchType, context.libraries,
       [&context](std::vector<PeakCondition>& conditions, std::vector<std::pair<int32_t, int32_t>>& counts) {

@@ -28,7 +28,7 @@ constexpr int32_t kHighestMw = 2000;
 
 class LibrarySearchPage : public OptionPage {
  public:
-  LibrarySearchPage(SearchOptions& options, bool& useConstraints, bool extended);
+  LibrarySearchPage(SearchOptions& options, bool& useConstraints, std::array<int32_t, 2>& chosenOfKind, bool extended);
   void Load() override;
   bool Store() override;
 
@@ -53,9 +53,9 @@ class LibrarySearchPage : public OptionPage {
   bool initialised_ = false;
   int32_t remembered_ = 1;  // the sub-type the precursor field was filled for
   bool fieldOn_ = false;
-  // The sub-type last chosen of each kind (similarity, identity) while the page is open, -1
-  // for a kind not chosen yet: going back to a kind brings its sub-type back.
-  std::array<int32_t, 2> chosenOfKind_{-1, -1};
+  // The sub-type last chosen of each kind (similarity, identity), -1 for a kind not chosen
+  // yet: going back to a kind brings its sub-type back, also on a later opening.
+  std::array<int32_t, 2>& chosenOfKind_;
 
   QRadioButton* identity_;
   QRadioButton* similarity_;
@@ -81,8 +81,10 @@ class LibrarySearchPage : public OptionPage {
   QCheckBox* showHomologues_;
 };
 
-LibrarySearchPage::LibrarySearchPage(SearchOptions& options, bool& useConstraints, bool extended)
-    : OptionPage(OptionPageId::Search), options_(options), useConstraints_(useConstraints), extended_(extended) {
+LibrarySearchPage::LibrarySearchPage(SearchOptions& options, bool& useConstraints, std::array<int32_t, 2>& chosenOfKind,
+                                     bool extended)
+    : OptionPage(OptionPageId::Search), options_(options), useConstraints_(useConstraints), extended_(extended),
+      chosenOfKind_(chosenOfKind) {
   auto* grid = new QGridLayout(this);
   grid->addWidget(BuildKindGroup(), 0, 0);
   grid->addWidget(BuildSwitchesGroup(), 0, 1);
@@ -334,8 +336,9 @@ bool LibrarySearchPage::Store() {
 
 }  // namespace
 
-OptionPage* NewLibrarySearchPage(SearchOptions& options, bool& useConstraints, bool extendedStructureOptions) {
-  return new LibrarySearchPage(options, useConstraints, extendedStructureOptions);
+OptionPage* NewLibrarySearchPage(SearchOptions& options, bool& useConstraints, std::array<int32_t, 2>& subtypeOfKind,
+                                 bool extendedStructureOptions) {
+  return new LibrarySearchPage(options, useConstraints, subtypeOfKind, extendedStructureOptions);
 }
 
 }  // namespace tolvan

@@ -3,6 +3,7 @@
 // sheet). Controls without a text of their own carry an object name for tests and
 // accessibility.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,11 @@ namespace tolvan {
 class LibraryList;
 class OptionPage;
 
-// "Search": the kind and sub-type of the library search and its switches.
-OptionPage* NewLibrarySearchPage(SearchOptions& options, bool& useConstraints, bool extendedStructureOptions);
+// "Search": the kind and sub-type of the library search and its switches. `subtypeOfKind`
+// is the sub-type last chosen of each kind (similarity, identity), updated as the user
+// chooses.
+OptionPage* NewLibrarySearchPage(SearchOptions& options, bool& useConstraints, std::array<int32_t, 2>& subtypeOfKind,
+                                 bool extendedStructureOptions);
 // "Libraries": the libraries of the type (and, for type 8, of the structure search).
 OptionPage* NewLibrariesPage(LibraryList& libraries, int32_t searchType);
 // "Automation" and "Limits".

@@ -18,7 +18,8 @@ OptionPage* NewPage(OptionPageId id, int32_t searchType, SheetRecords& r, Librar
                     const PeakHitCounter& countPeakHits, bool extended, PeptideSearchOptions* const& msmsDisplay) {
   bool* flag = UseConstraintsFlag(r.constraints, searchType);
   switch (id) {
-    case OptionPageId::Search: return NewLibrarySearchPage(r.options, r.constraints.useInLibrarySearch, extended);
+    case OptionPageId::Search:
+      return NewLibrarySearchPage(r.options, r.constraints.useInLibrarySearch, r.subtypeOfKind, extended);
     case OptionPageId::Libraries: return NewLibrariesPage(libraries, searchType);
     case OptionPageId::Automation: return NewAutomationPage(r.options);
     case OptionPageId::Limits: return NewLimitsPage(r.options);

@@ -9,6 +9,7 @@
 //   if (sheet.exec() == QDialog::Accepted) ... // and back out
 
 #include <QDialog>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -41,6 +42,9 @@ struct SheetRecords {
   RiSearchOptions ri{.useRi = 0, .overrideColumn = 0, .useOtherNonPolar = 1, .unspecifiedAsSelected = 1,
                      .columnType = 0, .window = 0, .penaltyRate = 0};
   SearchConstraints constraints;
+  // The sub-type last chosen of each kind of library search (similarity, identity), -1 for
+  // none; the Search page brings it back when its kind is chosen again.
+  std::array<int32_t, 2> subtypeOfKind{-1, -1};
 };
 
 // Counts, for the Any Peaks page, the library spectra each condition matches and the hits

@@ -154,6 +154,9 @@ void OtherSearchFrame::CreatePanes() {
   // A structure attached in the plot belongs to the shown hit from then on, so a redraw of the
   // pane keeps it.
   plotText_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };
+  plotText_->Text()->commentFields = [this] {
+    return SplitCommentFields(document_.context.settings.peptide.commentFields);
+  };
   spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
   splitter_->addWidget(listsPane_);
   splitter_->addWidget(spectrumPane_);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/spectrum_stream.h"
@@ -200,32 +202,51 @@ TEST_F(HitListFileTest, StampsAndInMemoryLocatorsDecideWhichHitsReturn) {
   EXPECT_EQ(Ids(sink), std::vector<unsigned>{4204});
 }
 
-// The start-up clean-up: a hit whose place now holds another spectrum (another stamp), whose
-// spectrum is gone, or that recorded no stamp (a file of an earlier version) leaves the file
-// once; the rest reads back as it was written, without a warning.
-TEST_F(HitListFileTest, StaleHitsLeaveTheFileOnceAndTheOthersStayAsWritten) {
+// The start-up clean-up: a list holding one hit whose place now holds another spectrum
+// (another stamp), whose spectrum is gone, or that recorded no stamp (a file of an earlier
+// version) is deleted whole, all its hits counted, so that no leftover of it is read back
+// under its old title; a list whose hits are all still found, or whose changed hits are of
+// a library vouched for, stays byte for byte.
+TEST_F(HitListFileTest, AListWithAStaleHitGoesWholeAndTheOthersStayAsWritten) {
   MakeTwelveHits(kSearchLibrarySpectrum);
+  const auto replicatesUnchanged = [](const std::string& name) { return name == "repref"; };
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // after the file is written
+    bool vouched;
+    int32_t dropped;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, false, 0},
+      {"a main-library hit built again", [this] { services.At(list.hits[2]->locators[0]).RecordStamp += 1; }, false,
+       12},
+      {"a user-library hit deleted",
+       [this] { services.spectra.erase(FakeHitServices::KeyOf(list.hits[5]->locators[0])); }, false, 12},
+      {"the last hit changed", [this] { services.At(list.hits[11]->locators[0]).RecordStamp += 1; }, false, 12},
+      {"a hit of a library vouched for changed", [this] { services.At(list.hits[10]->locators[0]).RecordStamp += 1; },
+       true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = services.spectra;
+    const std::filesystem::path path = Write();
+    const std::string written = *platform::ReadWholeFile(path);
+    c.change();
+    EXPECT_EQ(DropStaleHits(path, services, c.vouched ? LibraryUnchanged(replicatesUnchanged) : LibraryUnchanged()),
+              c.dropped);
+    if (c.dropped > 0) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      EXPECT_EQ(*platform::ReadWholeFile(path), written) << "a list kept is not written again";
+    }
+    services.spectra = before;
+  }
+
+  // A hit without a stamp cannot show that it is still found.
   list.hits[9]->stamp = 0;
   const std::filesystem::path path = Write();
-  services.At(list.hits[2]->locators[0]).RecordStamp += 1;  // built again in the main library
-  services.spectra.erase(FakeHitServices::KeyOf(list.hits[5]->locators[0]));  // deleted
-  services.At(list.hits[10]->locators[0]).RecordStamp += 1;  // a library vouched for: not read
-
-  const auto replicatesUnchanged = [](const std::string& name) { return name == "repref"; };
-  EXPECT_EQ(DropStaleHits(path, services, replicatesUnchanged), 3);
-  EXPECT_EQ(DropStaleHits(path, services, {}), 1) << "the hit of the library vouched for was kept unread";
-  const std::string cleaned = *platform::ReadWholeFile(path);
-  EXPECT_EQ(DropStaleHits(path, services, {}), 0);
-  EXPECT_EQ(*platform::ReadWholeFile(path), cleaned) << "a clean file is not written again";
-
-  CHitsCB back(0);
-  ASSERT_TRUE(ReadHitListFile(back, path, false, services));
-  EXPECT_TRUE(sink.messages.empty());
-  std::vector<int32_t> ids;
-  for (const auto& h : back.hits) ids.push_back(h->locators[0].id);
-  EXPECT_EQ(ids, (std::vector<int32_t>{1000, 1001, 1003, 1004, 1006, 1007, 1008, 1011}));
-  EXPECT_EQ(back.hits[2]->match, 897);
-  EXPECT_EQ(back.hits[2]->note, "note 3");
+  EXPECT_EQ(DropStaleHits(path, services, {}), 12);
+  EXPECT_FALSE(std::filesystem::exists(path));
 
   // Files that are no hit-list file, or none at all, stay as they are.
   testing_support::WriteTextFile(dir / "other.HLM", "not a hit list");

@@ -52,10 +52,11 @@ TEST_F(HitListTextTest, ResultBlockIsByteExact) {
       "Lib: <<userlib>>; Id: 3; MF_no_RI: 700; RI: 0.\r\n";
   EXPECT_EQ(block, expected);
 
-  // The log form converts the names through the engine.
+  // The log form converts the library names through the engine; the query's name, held in
+  // memory as written, is not a library's and stays as it is.
   std::string log;
   ASSERT_TRUE(list.WriteResult(log, true, services));
-  EXPECT_EQ(log.substr(0, 31), "Unknown: {Chloroph\xE9nol query}  ");
+  EXPECT_EQ(log.substr(0, 31), "Unknown: Chloroph\xE9nol query    ");
   EXPECT_NE(log.find("Hit 1  : <<{1-NITROPYRENE}>>;"), std::string::npos);
 
   // Appended to the log file, blocks follow each other.

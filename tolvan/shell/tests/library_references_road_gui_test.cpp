@@ -265,6 +265,21 @@ class LibraryReferencesRoad : public RoadFixture {
     return -1;
   }
 
+  // The main library built again from the twelve records, in their order or reversed (so
+  // that every identifier names another compound).
+  void BuildMainLibrary(bool reversed) {
+    const fs::path main = libs_ / "BASEREF";
+    fs::remove_all(main);
+    std::vector<std::string> order = records_;
+    if (reversed) std::reverse(order.begin(), order.end());
+    std::string text;
+    for (const std::string& r : order) text += r;
+    testing_support::WriteTextFile(dir_ / "main.msp", text);
+    const tolvan32::testing::ChildRun run =
+        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", main, dir_ / "main.msp", dir_.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+
   std::vector<std::string> records_;
   std::vector<std::string> names_;
 };
@@ -443,18 +458,7 @@ TEST_F(LibraryReferencesRoad, DeletingSpectraReachesEveryWindow) {
 // List and Compare entries stay as the copies saved, all told once at the next start, and
 // that clean-up is kept: the start after says nothing.
 TEST_F(LibraryReferencesRoad, ALibraryBuiltAgainBetweenTwoRunsShowsNoOtherCompound) {
-  const fs::path main = libs_ / "BASEREF";
-  auto build = [&](bool reversed) {
-    fs::remove_all(main);
-    std::vector<std::string> order = records_;
-    if (reversed) std::reverse(order.begin(), order.end());
-    std::string text;
-    for (const std::string& r : order) text += r;
-    testing_support::WriteTextFile(dir_ / "main.msp", text);
-    const tolvan32::testing::ChildRun run = RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", main, dir_ / "main.msp", dir_.path());
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-  };
-  ASSERT_NO_FATAL_FAILURE(build(false));
+  ASSERT_NO_FATAL_FAILURE(BuildMainLibrary(false));
 
   const std::string query = names_[3];
   std::string savedSpecListName;
@@ -483,7 +487,7 @@ TEST_F(LibraryReferencesRoad, ALibraryBuiltAgainBetweenTwoRunsShowsNoOtherCompou
     tolvan.Close();
   }
 
-  ASSERT_NO_FATAL_FAILURE(build(true));
+  ASSERT_NO_FATAL_FAILURE(BuildMainLibrary(true));
   messages_.messages.clear();
   std::vector<std::string> compareNames;
   {
@@ -525,6 +529,43 @@ TEST_F(LibraryReferencesRoad, ALibraryBuiltAgainBetweenTwoRunsShowsNoOtherCompou
     EXPECT_EQ(WindowAudit(tolvan).Faults(), std::vector<std::string>{});
     EXPECT_TRUE(ReadLibraryStamps(work_ / kLibraryStampsFile).has_value());
   }
+}
+
+// Two libraries searched together, the main one built again between two runs: the hit list
+// saved goes whole, with the one message, so that the hits of the library left as it was
+// are not shown at the next start as the best hits under the title the list was saved with.
+TEST_F(LibraryReferencesRoad, AListWithHitsOfALibraryBuiltAgainGoesWholeAtTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(BuildMainLibrary(false));
+  const std::string query = names_[3];
+  size_t savedHits = 0;
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_NO_FATAL_FAILURE(Start(tolvan, {3, 4}));
+    SearchContext& context = *tolvan.app.GetSearchContext();
+    ASSERT_NO_FATAL_FAILURE(CreateLibrary(tolvan, "zlib"));
+    ASSERT_NO_FATAL_FAILURE(AddToLibrary(tolvan, {query, names_[4]}, "zlib"));
+    context.libraries.SetSelectionFromNames({"baseref", "zlib"}, kSearchLibrarySpectrum);
+    ASSERT_NO_FATAL_FAILURE(Search(tolvan, query));
+    const CHitsCB& hits = tolvan.Search()->Document().hitList;
+    ASSERT_GE(RowOf(hits, context.libraries, "baseref", query), 0);
+    ASSERT_GE(RowOf(hits, context.libraries, "zlib", query), 0);
+    savedHits = hits.hits.size();
+    ASSERT_EQ(tolvan.Search()->HistoryBox()->count(), 1);
+    tolvan.Close();
+  }
+
+  ASSERT_NO_FATAL_FAILURE(BuildMainLibrary(true));
+  messages_.messages.clear();
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_EQ(messages_.messages.size(), 1u) << "one message says it all";
+  EXPECT_EQ(messages_.messages[0].id, kSavedReferencesChanged);
+  EXPECT_NE(messages_.messages[0].text.find(": " + std::to_string(savedHits) + " hits were removed"), std::string::npos)
+      << messages_.messages[0].text;
+  const LibrarySearchDocument& document = tolvan.Search()->Document();
+  EXPECT_EQ(document.hitList.hits.size(), 0u) << document.title;
+  EXPECT_EQ(tolvan.Search()->HistoryBox()->count(), 0);
+  EXPECT_EQ(WindowAudit(tolvan).Faults(), std::vector<std::string>{});
 }
 
 // A library made in the Librarian is in the Names window's box at once, and browsing it

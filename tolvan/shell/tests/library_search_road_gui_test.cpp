@@ -42,6 +42,7 @@
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
+#include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/librarian/ui/import_select_dialog.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/printing/ui/qt_print_device.h"
@@ -453,6 +454,32 @@ TEST_F(LibrarySearchRoad, AfterARestartAClickStillFindsTheRowsOwnHitList) {
   EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
 }
 
+// The same request for a file in a folder whose name Windows-1252 cannot write, of spectra
+// named with letters of that code page and outside it: the file is read, and the answer
+// names each unknown as its file does, in Windows-1252 ("\u00fc" as it is, "\u03b1" as "?").
+TEST_F(LibrarySearchRoad, AnAutomationRequestReadsAFileAtAnyPathAndAnswersItsNamesAsWritten) {
+  platform::Profile(Ini()).WriteString("Search Options", "Automatic", "1");
+  const std::vector<std::string> written = {"Unknown \u03b1-1", "Unknown 2 \u00fcmlaut", names_[2]};
+  const std::filesystem::path folder = dir_ / "\u65e5\u672c";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "\u015d.msp";
+  testing_support::WriteTextFile(file, WithNames(*platform::ReadWholeFile(spectra_), written));
+  testing_support::WriteTextFile(work_ / "AUTOIMP.MSD", "request.txt\r\n");
+  testing_support::WriteTextFile(work_ / "request.txt", file.string() + " OVERWRITE\r\n");
+  RecordingMessageSink log;
+  RunningTolvan tolvan(program_, instances_, log);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{"/PAR=2"}));
+  EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "3\r\n");
+  const std::string results = platform::ReadWholeFile(work_ / "SRCRESLT.TXT").value_or("");
+  for (const char* answered : {"Unknown: Unknown ?-1 ", "Unknown: Unknown 2 \xFCmlaut "}) {
+    EXPECT_NE(results.find(answered), std::string::npos) << answered << "\n" << results;
+  }
+  const SpecListModel& list = *tolvan.app.GetSpecList();
+  ASSERT_EQ(list.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.GetDisplayName(i), written[static_cast<size_t>(i)]);
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+}
+
 TEST_F(LibrarySearchRoad, TheRangeAndAnchorDialogsSetWhatThePlotsShow) {
   RunningTolvan tolvan(program_, instances_, messages_);
   OpenAndSearch(tolvan);
@@ -604,7 +631,9 @@ TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
     ASSERT_EQ(ScanImportFile(context, path.string(), items), 3) << file;
     for (int32_t item = 1; item <= 3; ++item) {
       SpectrumRef read;
-      ASSERT_TRUE(ReadImportedSpectrum(context, path.string(), item, CImpExpSpect{}, false, read)) << file;
+      ASSERT_TRUE(ReadImportedSpectrum(context, path.string(), items[static_cast<size_t>(item - 1)], CImpExpSpect{},
+                                       false, read))
+          << file;
       SpectrumRef stored;
       ASSERT_TRUE(ReadSpectrum(context, frame->Document().hitList.GetHitLocator(item), stored));
       EXPECT_EQ(read->Name, stored->Name) << file << " item " << item;

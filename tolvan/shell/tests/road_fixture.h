@@ -117,6 +117,21 @@ class RoadFixture : public StartupFixture {
   std::filesystem::path instances_ = dir_ / "run";
 };
 
+// The records of an MSP text with their names replaced, in order, by `names`; fails the test
+// when the text has fewer records.
+inline std::string WithNames(const std::string& records, const std::vector<std::string>& names) {
+  std::string text;
+  size_t at = 0;
+  for (const std::string& name : names) {
+    const size_t line = records.find("Name: ", at);
+    EXPECT_NE(line, std::string::npos);
+    if (line == std::string::npos) return text;
+    text += records.substr(at, line - at) + "Name: " + name;
+    at = records.find('\n', line);
+  }
+  return text + records.substr(at);
+}
+
 // The road with a file of the first three public EI spectra, which the main library holds.
 class ThreeSpectraRoad : public RoadFixture {
  protected:

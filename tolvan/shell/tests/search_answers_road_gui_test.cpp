@@ -10,29 +10,38 @@
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "tolvan/engine_client/engine_readable_path.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
+#include "tolvan/options_sheet/ui/option_page.h"
 #include "tolvan/options_sheet/ui/search_options_sheet.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
-#include "tolvan/library_search/library_search_document.h"
-#include "tolvan/shell/ui/main_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/shell/ui/main_frame.h"
+#include "tolvan/spectrum_dialogs/ui/display_option_dialogs.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan32/index/library_writer.h"
 #include "tolvan32/testing/gunzip.h"
@@ -127,6 +136,140 @@ TEST_F(SearchAnswersRoad, AnOpenedSpectrumsCommentIsShownAsItsComment) {
   EXPECT_NE(text.find("Comment:"), std::string::npos) << text;
   EXPECT_NE(text.find("SMILES="), std::string::npos) << text;
   EXPECT_EQ(text.find("Contributor:"), std::string::npos) << text;
+}
+
+// A file of the user's own, in a folder whose name Windows-1252 cannot write, with names
+// holding a letter of that code page that the libraries' name code uses ("ü") and letters
+// outside it ("α", "µ" and "–" are inside): it is opened, and each name is shown, listed,
+// searched and answered as written, in the Spec List, the text pane and the history box
+// alike.
+TEST_F(SearchAnswersRoad, NamesAndPathsOfTheUsersOwnFileKeepTheirLetters) {
+  const std::vector<std::string> written = {"Unknown \u03b1-1 (\u00b5g/mL \u2013 test)", "Unknown 2 \u00fcmlaut",
+                                            "Unknown 3 \u00e0 la carte"};
+  const std::string text = WithNames(*platform::ReadWholeFile(spectra_), written);
+  const std::filesystem::path folder = dir_ / "\u65e5\u672c";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "\u03a9 unknowns.msp";
+  testing_support::WriteTextFile(file, text);
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, file, 3));
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+  const SpecListModel& list = *tolvan.app.GetSpecList();
+  ASSERT_EQ(list.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(written[static_cast<size_t>(i)]);
+    EXPECT_EQ(list.GetDisplayName(i), written[static_cast<size_t>(i)]);
+    tolvan.Search()->SearchList({list.GetLocator(i)}, kSearchLibrarySpectrum);
+    EXPECT_NE(UnknownText(tolvan).find(written[static_cast<size_t>(i)]), std::string::npos) << UnknownText(tolvan);
+    EXPECT_NE(tolvan.Search()->HistoryBox()->currentText().toStdString().find(written[static_cast<size_t>(i)]),
+              std::string::npos)
+        << tolvan.Search()->HistoryBox()->currentText().toStdString();
+    const CHitsCB& hits = tolvan.Search()->Document().hitList;
+    ASSERT_GT(hits.rows, 0);
+    std::string answer;
+    ASSERT_TRUE(hits.WriteResult(answer, false, tolvan.Search()->Document().services));
+    // The answer is in Windows-1252: "\u00fc", "\u00b5" and "\u2013" as they are, "\u03b1" as "?".
+    EXPECT_EQ(answer.rfind(platform::Utf8ToCp1252Lossy("Unknown: " + written[static_cast<size_t>(i)]), 0), 0u)
+        << answer;
+    const HitCompound* best = GetRowCompound(0, hits.hits);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->name, names_[static_cast<size_t>(i)]) << "the right compound first";
+  }
+
+  // Where no link can be made, the refusal names the cause.
+  messages_.messages.clear();
+  EXPECT_FALSE(EngineReadablePath(file.string(), dir_ / "no such folder"));
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_NE(messages_.messages[0].text.find("Windows-1252"), std::string::npos) << messages_.messages[0].text;
+  EXPECT_NE(messages_.messages[0].text.find(file.string()), std::string::npos) << messages_.messages[0].text;
+
+  // The link the engine read the file through lasts the run: the next start removes it.
+  const auto links = [this] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(work_)) {
+      n += entry.is_symlink() && entry.path().filename().string().starts_with("ImportLink-") ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(links(), 1);
+  tolvan.Close();
+  RunningTolvan again(program_, instances_, messages_);
+  ASSERT_TRUE(again.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_EQ(links(), 0);
+}
+
+// Options → Comment fields: a tag typed there becomes a line of its own in the text pane at
+// once, and leaves the "Comment:" line.
+TEST_F(SearchAnswersRoad, CommentFieldsChosenAreLinesOfTheTextPane) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  const std::string before = UnknownText(tolvan);
+  ASSERT_NE(before.find("License=\"CC BY-NC-SA\""), std::string::npos) << before;
+  ASSERT_EQ(before.find("License:"), std::string::npos) << before;
+
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgCommentFields*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->TagsEdit()->setPlainText(QStringLiteral("License"));
+    dialog->accept();
+  });
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kCommentFields));
+  const std::string text = UnknownText(tolvan);
+  const size_t line = text.find("License:");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_EQ(text.substr(line, text.find('\n', line) - line).find("CC BY-NC-SA"), std::string("License:").size() + 1)
+      << text;
+  const size_t comment = text.find("Comment:");
+  ASSERT_NE(comment, std::string::npos) << text;
+  const std::string commentLine = text.substr(comment, text.find('\n', comment) - comment);
+  EXPECT_NE(commentLine.find("SMILES="), std::string::npos) << commentLine;
+  EXPECT_EQ(commentLine.find("License"), std::string::npos) << commentLine;
+}
+
+// Options → Library Search Options: Identity "Normal", then at the next opening a similarity
+// search accepted and searched with; at the opening after, choosing Identity brings "Normal"
+// back, not the list's first item.
+TEST_F(SearchAnswersRoad, TheIdentitySubtypeSurvivesAnotherSearchTypeBetweenOpenings) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  const SearchOptions& options = tolvan.app.GetSearchContext()->settings.searchOptions;
+  // Opens the sheet, chooses a kind and, when `subtype` is given, that sub-type; OK. Gives
+  // the sub-type shown after the kind was chosen.
+  const auto choose = [&](const QString& kind, const QString& subtype) {
+    QString shown;
+    WhenModal([&](QWidget* modal) {
+      auto* sheet = dynamic_cast<CSpectSrchPropertySheet*>(modal);
+      ASSERT_NE(sheet, nullptr);
+      OptionPage* page = sheet->PageOf(OptionPageId::Search);
+      ASSERT_NE(page, nullptr);
+      for (QRadioButton* radio : page->findChildren<QRadioButton*>()) {
+        if (radio->text() == kind) radio->click();
+      }
+      auto* list = page->findChild<QComboBox*>(QStringLiteral("subtype"));
+      ASSERT_NE(list, nullptr);
+      shown = list->currentText();
+      if (!subtype.isEmpty()) {
+        const int item = list->findText(subtype);
+        ASSERT_GE(item, 0);
+        list->setCurrentIndex(item);
+        emit list->activated(item);
+      }
+      sheet->Buttons()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(tolvan.Main()->RunCommand(command::kLibrarySearchOptions));
+    return shown.toStdString();
+  };
+  choose(QStringLiteral("&Identity"), QStringLiteral("Normal"));
+  ASSERT_EQ(options.searchType, kAlgorithmIdent);
+  EXPECT_EQ(choose(QStringLiteral("&Similarity"), {}), "Simple");
+  ASSERT_EQ(options.searchType, kAlgorithmSimple);
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  EXPECT_EQ(tolvan.Search()->Document().hitList.libraryOptions.searchType, kAlgorithmSimple);
+  EXPECT_EQ(choose(QStringLiteral("&Identity"), {}), "Normal");
+  EXPECT_EQ(options.searchType, kAlgorithmIdent);
 }
 
 // Cancel while the engine searches: the window says the search was cancelled (no engine

@@ -195,7 +195,11 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
         SearchContext* context = app.GetSearchContext();
         if (context == nullptr || !EditCommentFields(main, context->settings.peptide)) return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        for (QWidget* widget : QApplication::allWidgets()) widget->update();
+        for (QWidget* widget : QApplication::allWidgets()) {
+          // A text pane writes its text again: the comment fields are lines of it.
+          if (auto* text = dynamic_cast<CSpectTextView*>(widget)) text->Refill();
+          widget->update();
+        }
         QApplication::restoreOverrideCursor();
       },
       engineOpen);

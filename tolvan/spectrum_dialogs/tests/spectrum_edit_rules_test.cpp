@@ -149,6 +149,7 @@ SpectrumEditTexts Typed() { return {"Benzene", "C6H6", "78", "71-43-2", "EI, 70 
 
 TEST_F(StoreEdits, EveryFieldAsTyped) {
   Spectrum s;
+  s.Locator.id = 12;  // a library spectrum: its name is kept in the library form
   s.Contributor = "old first comment";
   s.ExtraFields = {"$:29n=650"};
   SpectrumEditTexts texts = Typed();
@@ -175,6 +176,19 @@ TEST_F(StoreEdits, EveryFieldAsTyped) {
   EXPECT_EQ(s.Synonyms, std::vector<std::string>{"benzol"});
   EXPECT_EQ(s.ExtraFields, (std::vector<std::string>{"$:28UHOVQNZJYSORNB-UHFFFAOYSA-N", "$:29n=650"}));
   EXPECT_NEAR(UnpackMass(s.ExactMass), 78.04695, 1e-4);
+
+  // A spectrum held in memory keeps the name as typed: no library code stands in for a
+  // letter, and a letter that is a code ("\u00fc") stays itself.
+  for (const std::string name : {"\xCE\xB2-Carotene", "Unknown 2 \u00fcmlaut"}) {
+    Spectrum own;
+    own.Locator.library = kLocatorImported;
+    own.Locator.id = 3;
+    SpectrumEditTexts typed = Typed();
+    typed.name = name;
+    ASSERT_TRUE(StoreSpectrumEdits(typed, own, [](const std::string&) { return true; }).ok()) << name;
+    EXPECT_EQ(own.Name, name);
+    EXPECT_EQ(LoadSpectrumEditTexts(own).name, name);
+  }
 }
 
 TEST_F(StoreEdits, RefusalsStopAtTheFirstFieldAndKeepTheRest) {

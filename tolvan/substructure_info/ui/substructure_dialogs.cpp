@@ -1,4 +1,5 @@
 #include "tolvan/substructure_info/ui/substructure_dialogs.h"
+#include "tolvan/engine_client/spectrum_name.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -254,7 +255,7 @@ CDlgSubStructsIdent::CDlgSubStructsIdent(const CHitsCB& hits, HitListServices& s
     });
   }
 
-  patternName_ = services.ConvertName(hits.query->Name);
+  patternName_ = DisplayName(*hits.query);
   name_->setText(Utf8Text(patternName_));
   clBr_->setText(Utf8Text(EstimateClBr(hits.query)));
   std::vector<int32_t> mws, scores;

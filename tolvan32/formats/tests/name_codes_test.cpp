@@ -89,15 +89,18 @@ TEST(ImportedNameCodes, PublicSpectraKeepTheirGreekSynonym) {
   EXPECT_EQ(found, 3);
 }
 
-// The scan lists the library form, and both exports write it as the record holds it, so
-// that a written file imports to the same bytes.
-TEST(ImportedNameCodes, ScanAndExportsKeepTheLibraryForm) {
+// The scan lists the names as the file writes them, in UTF-8 (a user's "\u00fc" is no code for
+// "\u03b7", and "\u03b1" needs no code there); the record holds the library form, and both
+// exports write it as the record holds it, so that a written file imports to the same bytes.
+TEST(ImportedNameCodes, ScanListsNamesAsWrittenAndExportsKeepTheLibraryForm) {
   testing_support::TempDir dir;
-  testing_support::WriteTextFile(dir / "in.msp", "Name: \xCE\xB1-Pinene\nSynon: \xCE\xB2-Pinene\nNum Peaks: 1\n93 999\n\n");
+  testing_support::WriteTextFile(dir / "in.msp",
+                                 "Name: \xCE\xB1-Pinene\nSynon: \xCE\xB2-Pinene\nNum Peaks: 1\n93 999\n\n"
+                                 "Name: Unknown 2 \xC3\xBCmlaut\nNum Peaks: 1\n93 999\n\n");
   EngineSession engine;
   std::string listing;
   ASSERT_EQ(engine.Scan(dir / "in.msp", dir / "scan.tmp", &listing), 0);
-  EXPECT_EQ(listing, "\xE0-Pinene 1\r\n");
+  EXPECT_EQ(listing, "\xCE\xB1-Pinene 1\r\nUnknown 2 \xC3\xBCmlaut 2\r\n");
   formats::OwnedEngineRecord rec;
   engine.Reset();
   engine.request.option = 1 << 24;  // with synonyms
