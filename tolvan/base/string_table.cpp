@@ -289,6 +289,9 @@ constexpr StringEntry kStrings[] = {
      "library holds tandem spectra: the tandem spectra of this search are searched with the EI search."},
     {4444, "\"%s\" has no structure: the structure similarity search compares structures, so nothing was searched."},
     {4445, "\"%s\" has no peaks: the library search compares peaks, so nothing was searched."},
+    {4446,
+     "The libraries chosen for the EI search \"%s\" hold tandem spectra only, which EI searches leave out: nothing was "
+     "searched. Choose a library of EI spectra in Library Search Options."},
     {33025, "Sending data to external web site"},
     {33029, "The spectral data may be sent to external web site."},
     {57344, TOLVAN_TITLE_TEXT},

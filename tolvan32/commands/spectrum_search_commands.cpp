@@ -309,6 +309,7 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, 
   SelectedLibraries selected;
   if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
   LeaveOutTandemLibraries(selected);
+  if (selected.libraries.empty()) return kEngineOnlyTandemSpectra;
   const bool mixed = HoldsTandemSpectra(selected);
   if (constraints || inEi || mixed) {
     options.accept = [&constraints, &selected, inEi, precursorIon](uint32_t library, uint32_t spectrum) {
@@ -373,6 +374,7 @@ int32_t RunTandemSearch(EngineRequest& request) {
     indexes.push_back(library.index);
     libraries.push_back(std::move(library));
   }
+  if (libraries.empty()) return kEngineOnlyTandemSpectra;
   if (constraints || leaveOutTandem) {
     options.accept = [&constraints, &libraries, leaveOutTandem](uint32_t library, uint32_t spectrum) {
       const SearchableLibrary& l = libraries[library].library;

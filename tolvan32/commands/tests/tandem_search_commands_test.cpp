@@ -524,7 +524,9 @@ TEST_F(TandemSearchTest, EiSearchTypesLeaveTandemSpectraOut) {
       const EiRows together = SearchAsEi(*query, c.type, c.presearchOff, {both});
       ASSERT_EQ(together.result, kEngineOk);
       EXPECT_EQ(together.rows, alone.rows);  // the EI spectra come first in that library, under the same identifiers
-      EXPECT_EQ(SearchAsEi(*query, c.type, c.presearchOff, {tandem}).rows.size(), 0u);
+      const EiRows none = SearchAsEi(*query, c.type, c.presearchOff, {tandem});
+      EXPECT_EQ(none.result, kEngineOnlyTandemSpectra) << "nothing to search, and said so";
+      EXPECT_TRUE(none.rows.empty());
 
       if (c.type == 4) {
         // The query's own spectrum compared as a hit: the match the search gave it.
