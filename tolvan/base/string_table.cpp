@@ -31,9 +31,7 @@ constexpr StringEntry kStrings[] = {
     {357, "Save current configuration?"},
     {505, "%d spectra were added to the library \"%s\".\n Total number of spectra %d."},
     {506, "Spectrum was added to the library \"%s\".\n Total number of spectra %d."},
-    {507,
-     "Tolvan\nMass spectral search program for the reference libraries built from public "
-     "spectra\n\nVersion " TOLVAN_VERSION_TEXT ", build  %s"},
+    {507, "Tolvan\nMass spectral search program for the reference libraries built from public spectra\n\nVersion " TOLVAN_VERSION_TEXT ", build  %s"},
     {509, "Choose file for spectra/structures import."},
     {510, "Number of Spectra found: %d"},
     {511, "Specify the file to save Substructural Set"},
@@ -45,11 +43,7 @@ constexpr StringEntry kStrings[] = {
      "Note that this process will allow you to permanently delete a library and all references to that "
      "library. Proceed?"},
     {518, "You are about to delete the highlighted spectra from multiple libraries."},
-    {519,
-     "The data and programs are delivered with best effort and without warranty of any kind. The makers are not liable "
-     "for errors or omissions in the data or in the programs, nor for any consequence of their use.\n\nThis program "
-     "may be distributed only together with its libraries. Spectra taken from MassBank are used under their open "
-     "licences. Libraries are stored with SQLite, which is in the public domain."},
+    {519, "The data and programs are delivered with best effort and without warranty of any kind. The makers are not liable for errors or omissions in the data or in the programs, nor for any consequence of their use.\n\nThis program may be distributed only together with its libraries. Spectra taken from MassBank are used under their open licences. Libraries are stored with SQLite, which is in the public domain."},
     {520, "Librarian"},
     {521, "Enter mass between %d and %d"},
     {522, "Enter between %d%% and %d%% of base peak"},
@@ -65,16 +59,12 @@ constexpr StringEntry kStrings[] = {
     {537, "Substructure"},
     {542, "DotProd"},
     {543, "No hits found."},
-    {546,
-     "Although structure for CAS=%s is in the Main Library, it was replaced with user supplied structure. Use "
-     "structure from Main Library or attach another structure ?"},
+    {546, "Although structure for CAS=%s is in the Main Library, it was replaced with user supplied structure. Use structure from Main Library or attach another structure ?"},
     {547, "Structure for CAS=%s is in the Main Library. Use this structure or attach another one ?"},
     {548, "&From Main"},
     {549, "&Another"},
     {550, "&Cancel"},
-    {551,
-     "User supplied structure has already been attached to this spectrum. Would you like to remove it or attach "
-     "another structure or keep currently attached structure ?"},
+    {551, "User supplied structure has already been attached to this spectrum. Would you like to remove it or attach another structure or keep currently attached structure ?"},
     {552, "&Remove"},
     {553, "&Keep old"},
     {555, "&Overwrite"},
@@ -235,9 +225,7 @@ constexpr StringEntry kStrings[] = {
     {4060, "Exact Mass constraint error %d."},
     {4061, "choose exactly one library for the ID search."},
     {4062, "cannot write the Substructural Set file: %s."},
-    {4063,
-     "the online service is not configured: give its server (http://host) as \"ZOV Server\" in the [MAIN] section of "
-     "tolvan.ini."},
+    {4063, "the online service is not configured: give its server (http://host) as \"ZOV Server\" in the [MAIN] section of tolvan.ini."},
     {4064, "the online service could not be reached: %s."},
     {4065, "cannot start Brenzik, the spectrum interpreter:\n%s."},
     {4066, "cannot read the structure file %s:\n%s."},
@@ -258,10 +246,9 @@ constexpr StringEntry kStrings[] = {
     {4213, "Tolvan database directory invalid."},
     {4214, "last library cannot be deleted."},
     {4215, "too many similar spectra. Search may be incomplete..."},
-    {4216,
-     "saved references no longer match their libraries: %d hits were removed from earlier hit lists, and %d "
-     "Spec List or Compare spectra are kept as the copies saved. Since they were saved, a library was built "
-     "again, replaced or removed, or spectra were changed or deleted."},
+    {4216, "saved references no longer match their libraries: %d hits were removed from earlier hit lists, and %d "
+           "Spec List or Compare spectra are kept as the copies saved. Since they were saved, a library was built "
+           "again, replaced or removed, or spectra were changed or deleted."},
     {4299, "\n"},
     {4300, "\nThis is the fatal error, now terminating."},
     {4301, "Cannot initialize Tolvan database. "},
@@ -278,20 +265,12 @@ constexpr StringEntry kStrings[] = {
     {4420, "No printer is installed: the report was not printed."},
     {4421, "The report could not be printed."},
     {4440, "The search was cancelled: %d of %d spectra were searched."},
-    {4441,
-     "\"%s\" is a tandem spectrum (precursor m/z %s), but the library search is set to the EI search \"%s\".\n\nSearch "
-     "the tandem spectra of this search with the MS/MS search in %s?"},
-    {4442,
-     "\"%s\" is a tandem spectrum (precursor m/z %s), but the library search is set to the EI search \"%s\": the "
-     "tandem spectra of this request are searched with it, as set (Library Search Options offer the MS/MS search)."},
-    {4443,
-     "\"%s\" is a tandem spectrum (precursor m/z %s), but the library search is set to the EI search \"%s\" and no "
-     "library holds tandem spectra: the tandem spectra of this search are searched with the EI search."},
+    {4441, "\"%s\" is a tandem spectrum (precursor m/z %s), but the library search is set to the EI search \"%s\".\n\nSearch the tandem spectra of this search with the MS/MS search in %s?"},
+    {4442, "\"%s\" is a tandem spectrum (precursor m/z %s), but the library search is set to the EI search \"%s\": the tandem spectra of this request are searched with it, as set (Library Search Options offer the MS/MS search)."},
+    {4443, "\"%s\" is a tandem spectrum (precursor m/z %s), but the library search is set to the EI search \"%s\" and no library holds tandem spectra: the tandem spectra of this search are searched with the EI search."},
     {4444, "\"%s\" has no structure: the structure similarity search compares structures, so nothing was searched."},
     {4445, "\"%s\" has no peaks: the library search compares peaks, so nothing was searched."},
-    {4446,
-     "The libraries chosen for the EI search \"%s\" hold tandem spectra only, which EI searches leave out: nothing was "
-     "searched. Choose a library of EI spectra in Library Search Options."},
+    {4446, "The libraries chosen for the EI search \"%s\" hold tandem spectra only, which EI searches leave out: nothing was searched. Choose a library of EI spectra in Library Search Options."},
     {33025, "Sending data to external web site"},
     {33029, "The spectral data may be sent to external web site."},
     {57344, TOLVAN_TITLE_TEXT},
