@@ -222,16 +222,14 @@ TEST_F(FirstRun, EiUnknownsMeetNoTandemSpectrumWhateverTheLibrariesChosen) {
     ASSERT_FALSE(record.empty()) << name;
     unknowns += record;
   }
-  for (const int type : {1, 0, 2}) {  // Ident, Quick, Simple
-    SCOPED_TRACE(type);
-    const std::string both = SearchThroughTolvan(unknowns, type, 100);
-    ASSERT_NE(both.find("Hit 1  : <<1-NITROPYRENE>>"), std::string::npos) << both;
-    EXPECT_EQ(both.find("Lib: <<kesp_msms>>"), std::string::npos) << both;
-    platform::Profile(data_ / "tolvan" / "tolvan.ini").WriteString("Libraries", "Order_7", "1 1");
-    const std::string mainAlone = SearchThroughTolvan(unknowns, type, 100);
-    platform::Profile(data_ / "tolvan" / "tolvan.ini").WriteString("Libraries", "Order_7", "2 1 2");
-    EXPECT_EQ(both, mainAlone);
-  }
+  // Ident, the search the first run sets (the engine's tests take every EI search type).
+  const std::string both = SearchThroughTolvan(unknowns, 1, 100);
+  ASSERT_NE(both.find("Hit 1  : <<1-NITROPYRENE>>"), std::string::npos) << both;
+  EXPECT_EQ(both.find("Lib: <<kesp_msms>>"), std::string::npos) << both;
+  platform::Profile(data_ / "tolvan" / "tolvan.ini").WriteString("Libraries", "Order_7", "1 1");
+  const std::string mainAlone = SearchThroughTolvan(unknowns, 1, 100);
+  platform::Profile(data_ / "tolvan" / "tolvan.ini").WriteString("Libraries", "Order_7", "2 1 2");
+  EXPECT_EQ(both, mainAlone);
   const std::string losses = SearchThroughTolvan(unknowns, 4, 100);
   EXPECT_EQ(losses.find("Lib: <<kesp_msms>>"), std::string::npos) << losses;
   for (const std::string& name : names) {
