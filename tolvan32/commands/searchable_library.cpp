@@ -1,6 +1,5 @@
 #include "tolvan32/commands/searchable_library.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -25,7 +24,6 @@ struct SearchIndexes {
   std::unique_ptr<search::SearchIndex> index;
   std::unique_ptr<search::TandemIndex> tandem;  // read on the first tandem search
   std::unique_ptr<RetentionIndexTypes> riTypes;  // from the RI index file, when current
-  size_t tandemSpectra = 0;
 };
 
 LibraryCache<SearchIndexes>& IndexCache() {
@@ -55,18 +53,17 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
     made->index = SearchIndexOf(*library, *snapshot, *made->facts);
     made->riTypes = RetentionIndexTypes::Open(LibraryFilePath(library->folder(), kRetentionIndexFileName),
                                               GenerationOf(*snapshot), snapshot->size());
-    const auto precursors = snapshot->precursorMz();
-    made->tandemSpectra =
-        static_cast<size_t>(std::count_if(precursors.begin(), precursors.end(), [](double p) { return p > 0; }));
     entry = IndexCache().Keep(library, snapshot, std::move(made));
   }
   out->snapshot = snapshot;
   out->index = entry->index.get();
   out->facts = entry->facts.get();
   out->riTypes = entry->riTypes.get();
-  out->tandemSpectra = entry->tandemSpectra;
+  out->tandemSpectra = entry->facts->tandemCount();
   return kEngineOk;
 }
+
+bool SearchableLibrary::IsTandemSpectrum(size_t row) const { return tandemSpectra != 0 && facts->IsTandem(row); }
 
 RiValues RetentionIndicesOf(const SearchableLibrary& library, size_t row) {
   RiValues values = library.facts->retentionIndices(row);

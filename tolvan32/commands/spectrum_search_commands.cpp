@@ -191,9 +191,9 @@ int32_t SelectLibraries(const EngineRequest& request, SelectedLibraries* out) {
   return kEngineOk;
 }
 
-// The EI searches score EI spectra alone: a spectrum with a precursor m/z is a tandem
-// spectrum, scored by other rules, and its matches would crowd out and dilute the EI hits
-// and their probabilities. A library of tandem spectra alone is left out whole.
+// The EI searches score EI spectra alone: a tandem spectrum (CompoundFacts::IsTandem) is
+// scored by other rules, and its matches would crowd out and dilute the EI hits and their
+// probabilities. A library of tandem spectra alone is left out whole.
 void LeaveOutTandemLibraries(SelectedLibraries& selected) {
   SelectedLibraries kept;
   for (size_t k = 0; k < selected.libraries.size(); ++k) {

@@ -479,7 +479,8 @@ EiRows SearchAsEi(EngineSpectrumRecord& query, int32_t type, bool presearchOff,
   return out;
 }
 
-// The identity and similarity types meant for EI spectra never score a tandem spectrum, in a
+// The identity and similarity types meant for EI spectra never score a tandem spectrum (one
+// with a precursor m/z, or whose fields give a precursor or the spectrum type MS2), in a
 // library of tandem spectra chosen beside the EI one or in a library that holds both kinds:
 // the hits, their matches and their probabilities are those of the EI spectra alone. The
 // neutral-loss search takes an EI spectrum's molecular weight for its missing precursor and
@@ -487,10 +488,15 @@ EiRows SearchAsEi(EngineSpectrumRecord& query, int32_t type, bool presearchOff,
 TEST_F(TandemSearchTest, EiSearchTypesLeaveTandemSpectraOut) {
   const std::vector<StoredSpectrum> ei = Sample(300);
   if (ei.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  // Tandem spectra with a precursor m/z, and those the file gives without one ("PrecursorMZ:
+  // NA", spectrum type MS2).
   std::vector<StoredSpectrum> tandemSpectra;
+  size_t withoutPrecursor = 0;
   for (const StoredSpectrum& s : *spectra_) {
-    if (s.precursorMz != 0 && tandemSpectra.size() < 400) tandemSpectra.push_back(s);
+    if (s.precursorMz == 0) ++withoutPrecursor;
+    if (s.precursorMz == 0 || tandemSpectra.size() < 300) tandemSpectra.push_back(s);
   }
+  ASSERT_GT(withoutPrecursor, 10u);
   std::vector<StoredSpectrum> mixed = ei;
   mixed.insert(mixed.end(), tandemSpectra.begin(), tandemSpectra.end());
   for (StoredSpectrum& s : mixed) s.id = 0;
@@ -559,14 +565,16 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequ
   const auto lib = folder_->path() / "msms";
   const std::filesystem::path files[] = {lib / std::string(kSearchIndexFileName), lib / std::string(TandemIndexFileName(LibraryKind::kMain))};
   for (const auto& f : files) std::filesystem::remove(f);
-  // Identity (window), open and hybrid tandem searches, and the nominal-mass identity search.
+  // Identity (window), open and hybrid tandem searches; each reads the nominal-mass index with
+  // the tandem one (an EI search of this library of tandem spectra alone searches nothing).
   auto answers = [&] {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (int32_t id : {1, 7, 40, 333, 2500}) {
       Record record;
       FillRecord(Stored(id), record);
+      EXPECT_EQ(Search(*record, 0, 0, 20, 0).result, kEngineOnlyTandemSpectra);
       for (const auto& [tolerance, mode, type] :
-           {std::tuple{0.01, 0, kMsms}, std::tuple{0.0, 0, kMsms}, std::tuple{0.0, 3, kMsms}, std::tuple{0.0, 0, 0}}) {
+           {std::tuple{0.01, 0, kMsms}, std::tuple{0.0, 0, kMsms}, std::tuple{0.0, 3, kMsms}}) {
         const Hits h = Search(*record, tolerance, static_cast<uint8_t>(mode), 20, type);
         EXPECT_EQ(h.result, kEngineOk);
         EXPECT_FALSE(h.hits.empty());
