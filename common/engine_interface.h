@@ -121,6 +121,9 @@ inline constexpr const char* kContentStampQuery = "stamp";
 // Engine error codes that callers test by value.
 inline constexpr int32_t kEngineTooManySimilar = -305;  // hits valid but possibly incomplete
 inline constexpr int32_t kEngineStoppedByCancel = -9;   // the status procedure asked to cancel
+// An EI search (or the hybrid or neutral-loss search of an EI spectrum) of libraries that
+// hold tandem spectra alone, which EI searches leave out: nothing was searched.
+inline constexpr int32_t kEngineOnlyTandemSpectra = -15;
 
 // Library kind bytes of a selection.
 inline constexpr uint8_t kSelectionKindMain = 1;

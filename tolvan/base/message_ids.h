@@ -48,5 +48,8 @@ inline constexpr unsigned kMsgProtectedLibrary = 4207;
 inline constexpr unsigned kMsgDeadReferences = 4208;
 inline constexpr unsigned kMsgTooManySimilar = 4215;
 inline constexpr unsigned kMsgSearchCancelled = 4440;
+inline constexpr unsigned kMsgQueryWithoutStructure = 4444;
+inline constexpr unsigned kMsgQueryWithoutPeaks = 4445;
+inline constexpr unsigned kMsgOnlyTandemLibraries = 4446;
 
 }  // namespace tolvan

@@ -35,6 +35,22 @@ int32_t AddCondition(EngineRequest& request, const PeakCondition& condition) {
   return CallEngine(request, ENGINE_ANYPEAKS_ADD);
 }
 
+// The spectra of the open peak query meeting at least k + 1 of its `conditions`, for each k,
+// each counted up to kSearchHitCapacity + 1. Fewer conditions meet fewer spectra: the count
+// goes from all of them down, and once one count is over the limit so are those below it.
+void CountMeetingAtLeast(EngineRequest& request, size_t conditions, std::vector<int32_t>& meeting) {
+  constexpr int32_t kCountedTo = kSearchHitCapacity + 1;
+  meeting.assign(conditions, kCountedTo);
+  AttachedHits buffer(request, kCountedTo);
+  for (size_t k = conditions; k-- > 0;) {
+    request.minConditions = static_cast<int32_t>(k + 1);
+    request.maxHits = kCountedTo;
+    const int32_t result = CallEngine(request, ENGINE_ANYPEAKS_RUN);
+    if (result == kEngineTooManySimilar) return;
+    meeting[k] = result == 0 ? std::min(CheckedHitCount(request), kCountedTo) : 0;
+  }
+}
+
 }  // namespace
 
 bool EngineSearchAnyPeaks(EngineRequest& request, const std::vector<PeakCondition>& conditions, int32_t minConditions,
@@ -71,7 +87,7 @@ bool EngineSearchAnyPeaks(EngineRequest& request, const std::vector<PeakConditio
 }
 
 bool EngineCountAnyPeaks(EngineRequest& request, std::vector<PeakCondition>& conditions,
-                         std::vector<std::pair<int32_t, int32_t>>& counts) {
+                         std::vector<std::pair<int32_t, int32_t>>& counts, std::vector<int32_t>* meeting) {
   // The request has room for the answers of this many conditions.
   if (conditions.size() > static_cast<size_t>(kMaxPerConditionCounts)) conditions.resize(kMaxPerConditionCounts);
   counts.assign(conditions.size(), {0, 0});
@@ -88,6 +104,7 @@ bool EngineCountAnyPeaks(EngineRequest& request, std::vector<PeakCondition>& con
     const PackedInt32Array perCondition = PerConditionCounts(request);
     for (size_t j = 0; j <= k; ++j) counts[j].second = perCondition[static_cast<int>(j)];
   }
+  if (meeting != nullptr) CountMeetingAtLeast(request, conditions.size(), *meeting);
   CallEngine(request, ENGINE_ANYPEAKS_END);
   return all;
 }

@@ -21,8 +21,11 @@ bool EngineSearchAnyPeaks(EngineRequest& request, const std::vector<PeakConditio
 
 // The counts of the options page: pair k holds, first, the spectra meeting conditions 0..k
 // together and, second, the spectra meeting condition k alone. A condition the engine refuses
-// cuts both vectors there. True when every condition was accepted.
+// cuts both vectors there. True when every condition was accepted. `meeting`, when given,
+// gets for each k the spectra meeting at least k + 1 of the accepted conditions (the hits of
+// a search that requires k + 1), counted up to kSearchHitCapacity + 1: above that many the
+// search would return an incomplete list.
 bool EngineCountAnyPeaks(EngineRequest& request, std::vector<PeakCondition>& conditions,
-                         std::vector<std::pair<int32_t, int32_t>>& counts);
+                         std::vector<std::pair<int32_t, int32_t>>& counts, std::vector<int32_t>* meeting = nullptr);
 
 }  // namespace tolvan

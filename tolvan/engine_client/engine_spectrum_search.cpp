@@ -140,6 +140,11 @@ bool EngineSearchSpectrum(int32_t& searchInfo, EngineSpectrumRecord& query, Engi
   // A search the user cancelled failed nothing: the caller says it was cancelled.
   if (result == kEngineTooManySimilar) {
     if (userValue != 0) ShowMessage(kMsgTooManySimilar);
+  } else if (result == kEngineOnlyTandemSpectra) {
+    request.hitCount = 0;
+    searchInfo = 0;
+    ShowMessage(kMsgOnlyTandemLibraries, GetSearchTypeName(options));
+    return false;
   } else if (result != 0) {
     request.hitCount = 0;
     searchInfo = 0;

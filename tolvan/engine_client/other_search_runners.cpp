@@ -321,10 +321,11 @@ std::unique_ptr<SearchResult> RunPrimaryLibraryMWSearch(SearchContext& context, 
 }
 
 bool CountPeakConditionHits(SearchContext& context, std::vector<PeakCondition>& conditions,
-                            std::vector<std::pair<int32_t, int32_t>>& counts) {
+                            std::vector<std::pair<int32_t, int32_t>>& counts, std::vector<int32_t>& meeting) {
+  meeting.clear();
   EngineRequestPtr request = MakeEngineRequest();
   if (context.libraries.FillSelection(request->selection, kSearchAnyPeaks) <= 0) return false;
-  return EngineCountAnyPeaks(*request, conditions, counts);
+  return EngineCountAnyPeaks(*request, conditions, counts, &meeting);
 }
 
 bool FindSpectrumByRegistryNumber(SearchContext& context, int32_t number, SpectrumLocator& found) {

@@ -81,11 +81,11 @@ std::unique_ptr<SearchResult> RunRegistryNumberSearchDialog(SearchContext& conte
 // message) when there is no main library or nothing is found.
 std::unique_ptr<SearchResult> RunPrimaryLibraryMWSearch(SearchContext& context, int32_t mw);
 
-// The per-condition counts of the Any Peaks page (EngineCountAnyPeaks on the libraries
-// chosen for type 5); false when none is chosen or a condition was refused (the list is
-// then cut there).
+// The per-condition counts of the Any Peaks page and the spectra meeting at least k + 1 of
+// the conditions (EngineCountAnyPeaks on the libraries chosen for type 5); false when none
+// is chosen or a condition was refused (the list is then cut there).
 bool CountPeakConditionHits(SearchContext& context, std::vector<PeakCondition>& conditions,
-                            std::vector<std::pair<int32_t, int32_t>>& counts);
+                            std::vector<std::pair<int32_t, int32_t>>& counts, std::vector<int32_t>& meeting);
 
 // One spectrum of a registry number in the first main and first replicate library, or of a
 // CAS number in the first main library (command 3).

@@ -15,6 +15,11 @@
 namespace tolvan {
 
 void LibrarySearchViews::ReportNoHits() { ShowMessage(kMsgNoHitsFound); }
+
+void LibrarySearchViews::ReportNothingSearched(const std::string& name, bool structureSearch) {
+  ShowMessage(structureSearch ? kMsgQueryWithoutStructure : kMsgQueryWithoutPeaks, name);
+}
+
 void LibrarySearchViews::ReportCancelled(int searched, int total) { ShowMessage(kMsgSearchCancelled, searched, total); }
 
 bool SameUnknown(const Spectrum& a, const Spectrum& b) {

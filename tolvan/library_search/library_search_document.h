@@ -58,6 +58,9 @@ class LibrarySearchViews {
   virtual void CloseProgress(intptr_t window) { (void)window; }
   // Message 543 "No hits found." after an interactive run without a result.
   virtual void ReportNoHits();
+  // After an interactive run that searched nothing, since no spectrum of it had what the
+  // search compares (a structure, or peaks): says so, naming the first such spectrum.
+  virtual void ReportNothingSearched(const std::string& name, bool structureSearch);
   // After Cancel in the progress window: `searched` of the run's `total` spectra were searched.
   virtual void ReportCancelled(int searched, int total);
   // The question of a run that meets a tandem spectrum while set to an EI search (the text

@@ -215,6 +215,8 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   int searched = 0;
   bool cancelled = false;  // Cancel in the progress window
   bool calledOff = false;  // Cancel in the question about tandem spectra
+  int compared = 0;        // spectra that had what the search compares
+  std::string lacking;     // the first that had not
   for (int i = 0; i < n; ++i) {
     const int lo = i * 100 / n;
     const int hi = (i * 100 + 100) / n;
@@ -225,7 +227,15 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     if (progress != 0) views.SetProgressLine3(progress, DisplayName(*query));
 
     std::unique_ptr<SearchResult> result;
-    if (searchType == kSearchLibrarySpectrum && (!query->Peaks.empty() || options.presearch == kPresearchByInchiKey)) {
+    const bool comparable = searchType == kSearchStructureSimilarity
+                                ? !query->Structure.empty()
+                                : !query->Peaks.empty() || options.presearch == kPresearchByInchiKey;
+    if (comparable) {
+      ++compared;
+    } else if (lacking.empty()) {
+      lacking = document.services.ConvertName(query->Name);
+    }
+    if (searchType == kSearchLibrarySpectrum && comparable) {
       const LibrarySearchSetup* chosen = tandem.SetupFor(query);
       if (chosen == nullptr) {
         calledOff = true;
@@ -233,7 +243,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
       }
       // Null when the search failed: its error went to the message sink, and it is no result.
       result = RunSpectrumSearch(*chosen, &query, progress, lo, hi);
-    } else if (searchType == kSearchStructureSimilarity && !query->Structure.empty()) {
+    } else if (searchType == kSearchStructureSimilarity && comparable) {
       result = RunStructureSimilaritySearch(progress, context, &query, standardWeights, lo, hi);
     }
     if (progress != 0 && views.ProgressCancelled(progress)) {
@@ -281,6 +291,8 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
   if (!run.automation) {
     if (cancelled) {
       views.ReportCancelled(searched, n);
+    } else if (results == 0 && !calledOff && compared == 0 && !lacking.empty()) {
+      views.ReportNothingSearched(lacking, searchType == kSearchStructureSimilarity);
     } else if (results == 0 && !calledOff) {
       views.ReportNoHits();
     }

@@ -99,14 +99,11 @@ std::string PeakEditorHint(const PeakType& type, int32_t valueKind, PeakEditorFi
   return {};
 }
 
-FieldCheck CheckAnyPeaksSearch(const AnyPeaksOptions& options, const std::vector<std::pair<int32_t, int32_t>>& counts) {
+FieldCheck CheckAnyPeaksSearch(const AnyPeaksOptions& options, const std::vector<int32_t>& meeting) {
   const int32_t required = options.minMatched;
   if (options.conditions.empty() || required <= 0) return Refusal{kNothingToSearch, {}};
-  const auto rows = static_cast<int32_t>(counts.size());
-  if (rows < required) return std::nullopt;
-  int64_t hits = 0;
-  for (int32_t row = required - 1; row < rows; ++row) hits += counts[static_cast<size_t>(row)].first;
-  if (hits > kMostHits) return Refusal{kTooManyHits, {}};
+  if (static_cast<size_t>(required) > meeting.size()) return std::nullopt;
+  if (meeting[static_cast<size_t>(required - 1)] > kMostHits) return Refusal{kTooManyHits, {}};
   return std::nullopt;
 }
 

@@ -53,10 +53,9 @@ PeakEditorField FirstRefusedField(const PeakType& type, const PeakEditorText& te
 // `valueKind` is the index in the value-kind list.
 std::string PeakEditorHint(const PeakType& type, int32_t valueKind, PeakEditorField field, const PeakEditorText& text);
 
-// OK on the page: error 4017 with no conditions or none required; error 4016 when the hits
-// for the required and every larger number of conditions add up to more than 6000. `counts`
-// as CountPeakConditionHits gives them: per condition the spectra meeting it and every
-// condition before it, then the spectra meeting it alone; the first of each pair counts.
-FieldCheck CheckAnyPeaksSearch(const AnyPeaksOptions& options, const std::vector<std::pair<int32_t, int32_t>>& counts);
+// OK on the page: error 4017 with no conditions or none required; error 4016 when more than
+// 6000 spectra meet the required number of conditions. `meeting[k]`: the spectra meeting at
+// least k + 1 of them (CountPeakConditionHits); without that count nothing is refused.
+FieldCheck CheckAnyPeaksSearch(const AnyPeaksOptions& options, const std::vector<int32_t>& meeting);
 
 }  // namespace tolvan

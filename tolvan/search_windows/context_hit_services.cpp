@@ -1,7 +1,9 @@
 #include "tolvan/search_windows/context_hit_services.h"
 
 #include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/library_counts.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/structure_services.h"
 
 namespace tolvan {
@@ -18,7 +20,9 @@ ContextHitServices::ContextHitServices(SearchContext& context)
   inchiEquivalents = [&context](int32_t compoundKey, std::vector<SpectrumLocator>& locators) {
     return tolvan::GetInChIEquivalents(context, compoundKey, locators);
   };
-  structureCount = [](int) { return 0; };
+  structureCount = [&context](int index) {
+    return LibraryItemCount(context.libraries, index, kSearchStructureSimilarity).value_or(0);
+  };
 }
 
 bool ContextHitServices::ReadReportSpectrum(const SpectrumLocator& locator, SpectrumRef& spectrum) {

@@ -120,11 +120,12 @@ class FirstRun : public ::testing::Test {
   }
 
   // Tolvan started as a calling program starts it, with one spectra file to search; the
-  // result file once "SRCREADY.TXT" is there.
-  std::string SearchThroughTolvan(const std::string& spectra, int searchType) {
+  // result file once "SRCREADY.TXT" is there, with `hits` hits of each spectrum.
+  std::string SearchThroughTolvan(const std::string& spectra, int searchType, int hits = 2) {
     const fs::path work = data_ / "tolvan";
     platform::Profile(work / "tolvan.ini").WriteString("Search Options", "Automatic", "1");
     platform::Profile(work / "tolvan.ini").WriteString("Search Options", "Type", std::to_string(searchType));
+    platform::Profile(work / "tolvan.ini").WriteString("Search Options", "Hits to Print", std::to_string(hits));
     WriteTextFile(home_ / "query.msp", spectra);
     WriteTextFile(work / "request.loc", (home_ / "query.msp").string() + "\r\n");
     WriteTextFile(work / "AUTOIMP.MSD", (work / "request.loc").string() + "\r\n");
@@ -135,7 +136,9 @@ class FirstRun : public ::testing::Test {
     tolvan_.start(TOLVAN_PROGRAM_PATH, {"/PAR=2"});
     EXPECT_TRUE(tolvan_.waitForStarted(10000));
     EXPECT_TRUE(WaitForFile(work / "SRCREADY.TXT", std::chrono::seconds(180))) << "no SRCREADY.TXT";
-    EXPECT_EQ(platform::ReadWholeFile(work / "SRCREADY.TXT").value_or(""), "1\r\n");
+    size_t records = 0;
+    for (size_t at = spectra.find("Name: "); at != std::string::npos; at = spectra.find("Name: ", at + 1)) ++records;
+    EXPECT_EQ(platform::ReadWholeFile(work / "SRCREADY.TXT").value_or(""), std::to_string(records) + "\r\n");
     const std::string results = platform::ReadWholeFile(work / "SRCRESLT.TXT").value_or("");
     TearDown();
     return results;
@@ -200,6 +203,41 @@ TEST_F(FirstRun, BothLibrariesAreMadeOnceRegisteredAndSearched) {
   const std::string tandemHit = FirstHitOf(SearchThroughTolvan(tandemQuery, 6), "Mellein");
   EXPECT_NE(tandemHit.find("<<Mellein>>"), std::string::npos) << tandemHit;
   EXPECT_NE(tandemHit.find("Lib: <<kesp_msms>>"), std::string::npos) << tandemHit;
+}
+
+// EI unknowns (records of the EI file, whose compounds the main library holds) searched on
+// the libraries of the first run, both chosen for the spectrum search: no hit is a tandem
+// spectrum, and every hit, match and probability is what the main library alone gives; the
+// answer file says so. The "Neutral Loss" search of the same unknowns finds each compound in
+// the main library first.
+TEST_F(FirstRun, EiUnknownsMeetNoTandemSpectrumWhateverTheLibrariesChosen) {
+  std::string output;
+  ASSERT_EQ(RunSetUp(&output), 0) << output;
+  const platform::Profile ini(data_ / "tolvan" / "tolvan.ini");
+  ASSERT_EQ(ini.GetString("Libraries", "Order_7", ""), "2 1 2");
+  const std::vector<std::string> names = {"1-NITROPYRENE", "2,5-DICHLOROPHENOL", "2,4,6-TRICHLOROPHENOL"};
+  std::string unknowns;
+  for (const std::string& name : names) {
+    const std::string record = RecordNamed(eiText_, name);
+    ASSERT_FALSE(record.empty()) << name;
+    unknowns += record;
+  }
+  // Ident, the search the first run sets (the engine's tests take every EI search type).
+  const std::string both = SearchThroughTolvan(unknowns, 1, 100);
+  ASSERT_NE(both.find("Hit 1  : <<1-NITROPYRENE>>"), std::string::npos) << both;
+  EXPECT_EQ(both.find("Lib: <<kesp_msms>>"), std::string::npos) << both;
+  platform::Profile(data_ / "tolvan" / "tolvan.ini").WriteString("Libraries", "Order_7", "1 1");
+  const std::string mainAlone = SearchThroughTolvan(unknowns, 1, 100);
+  platform::Profile(data_ / "tolvan" / "tolvan.ini").WriteString("Libraries", "Order_7", "2 1 2");
+  EXPECT_EQ(both, mainAlone);
+  const std::string losses = SearchThroughTolvan(unknowns, 4, 100);
+  EXPECT_EQ(losses.find("Lib: <<kesp_msms>>"), std::string::npos) << losses;
+  for (const std::string& name : names) {
+    const std::string hit = FirstHitOf(losses, name);
+    EXPECT_NE(hit.find("<<" + name + ">>"), std::string::npos) << hit;
+    EXPECT_NE(hit.find("MF: 999"), std::string::npos) << hit;
+    EXPECT_NE(hit.find("Lib: <<baseref>>"), std::string::npos) << hit;
+  }
 }
 
 }  // namespace

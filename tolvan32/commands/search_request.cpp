@@ -128,6 +128,26 @@ bool IsTandemType(int32_t type) {
          type == static_cast<int32_t>(SearchType::kNeutralLoss);
 }
 
+bool IsEiQueryOfTandemSearch(const EngineRequest& request) {
+  const int32_t type = request.searchType;
+  if (type != static_cast<int32_t>(SearchType::kHybrid) && type != static_cast<int32_t>(SearchType::kNeutralLoss)) {
+    return false;
+  }
+  const uint32_t given = request.precursorMz;
+  const uint32_t own = request.record != nullptr ? uint32_t{request.record->precursorMz} : 0;
+  return !IsPrecursorMzSet(given != 0 ? given : own);
+}
+
+double LossReferenceMass(int32_t nominalMw, int32_t highestMz) {
+  return nominalMw > 0 ? nominalMw : std::max(highestMz, 0);
+}
+
+double LossReferenceOfRecord(const EngineSpectrumRecord& record) {
+  const RecordQuery peaks = QueryOfRecord(record);
+  const int32_t highest = peaks.mz.empty() ? 0 : *std::max_element(peaks.mz.begin(), peaks.mz.end());
+  return LossReferenceMass(peaks.nominalMw, highest);
+}
+
 namespace {
 
 // The tandem search of a request. "MS/MS": its kind from tandemMode (3: hybrid, else

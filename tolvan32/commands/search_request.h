@@ -42,6 +42,16 @@ bool IsTandemType(int32_t type);
 // peaks within half a unit. Peaks in the precursor's ignore window go.
 search::TandemSpectrumIn TandemQueryOfRequest(const EngineRequest& request, search::TandemRequest& options);
 
+// Whether a tandem search's query is an EI spectrum: "Hybrid" or "Neutral Loss" of a
+// spectrum without a precursor m/z (its molecular weight stands in). Such a query is scored
+// against EI spectra alone.
+bool IsEiQueryOfTandemSearch(const EngineRequest& request);
+
+// The mass a spectrum without a precursor m/z takes its neutral losses from: its molecular
+// weight, else its highest m/z; 0 when it has neither.
+double LossReferenceMass(int32_t nominalMw, int32_t highestMz);
+double LossReferenceOfRecord(const EngineSpectrumRecord& record);
+
 // The tandem query of a record: accurate peaks from its annotation lines when they have
 // any, else its nominal peaks; the precursor from `packedPrecursor` when nonzero, else
 // from the record; the polarity from the ion mode, else the sign of the charge. `accurate`

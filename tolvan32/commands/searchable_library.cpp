@@ -59,8 +59,11 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   out->index = entry->index.get();
   out->facts = entry->facts.get();
   out->riTypes = entry->riTypes.get();
+  out->tandemSpectra = entry->facts->tandemCount();
   return kEngineOk;
 }
+
+bool SearchableLibrary::IsTandemSpectrum(size_t row) const { return tandemSpectra != 0 && facts->IsTandem(row); }
 
 RiValues RetentionIndicesOf(const SearchableLibrary& library, size_t row) {
   RiValues values = library.facts->retentionIndices(row);

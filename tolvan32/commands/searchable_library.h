@@ -26,6 +26,10 @@ struct SearchableLibrary {
   const search::SearchIndex* index = nullptr;
   const CompoundFacts* facts = nullptr;
   const RetentionIndexTypes* riTypes = nullptr;  // the RI index, when the library has a current one
+  size_t tandemSpectra = 0;                      // CompoundFacts::IsTandem
+  // Whether the EI searches have any spectrum of it to score (a library of tandem spectra alone has none).
+  bool HoldsEiSpectra() const { return tandemSpectra < snapshot->size(); }
+  bool IsTandemSpectrum(size_t row) const;
 };
 // The library at `position` as the searches see it, or its error.
 int32_t SearchableAt(int32_t position, SearchableLibrary* out);

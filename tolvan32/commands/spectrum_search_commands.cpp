@@ -145,7 +145,9 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
     const search::TandemSpectrumIn a = TandemQueryOfRequest(request, options);
     options.progress = nullptr;
     std::vector<int32_t> listIndex;
-    const search::TandemSpectrumIn b = TandemQueryOfRecord(*request.record2, 0, nullptr, &listIndex);
+    search::TandemSpectrumIn b = TandemQueryOfRecord(*request.record2, 0, nullptr, &listIndex);
+    if (options.kind == search::TandemKind::kNeutralLoss && !(b.precursor > 0))
+      b.precursor = LossReferenceOfRecord(*request.record2);
     const search::TandemComparison c = search::CompareTandem(a, b, options, listIndex);
     const int32_t match = c.score.listed ? c.score.match : 0;
     write(match, match);
@@ -187,6 +189,25 @@ int32_t SelectLibraries(const EngineRequest& request, SelectedLibraries* out) {
     out->libraries.push_back(std::move(library));
   }
   return kEngineOk;
+}
+
+// The EI searches score EI spectra alone: a tandem spectrum (CompoundFacts::IsTandem) is
+// scored by other rules, and its matches would crowd out and dilute the EI hits and their
+// probabilities. A library of tandem spectra alone is left out whole.
+void LeaveOutTandemLibraries(SelectedLibraries& selected) {
+  SelectedLibraries kept;
+  for (size_t k = 0; k < selected.libraries.size(); ++k) {
+    if (!selected.libraries[k].HoldsEiSpectra()) continue;
+    kept.positions.push_back(selected.positions[k]);
+    kept.indexes.push_back(selected.indexes[k]);
+    kept.libraries.push_back(std::move(selected.libraries[k]));
+  }
+  selected = std::move(kept);
+}
+
+bool HoldsTandemSpectra(const SelectedLibraries& selected) {
+  return std::any_of(selected.libraries.begin(), selected.libraries.end(),
+                     [](const SearchableLibrary& l) { return l.tandemSpectra != 0; });
 }
 
 // The request's constraint block, when it has one; kEngineBadArgument when it cannot be read.
@@ -287,10 +308,14 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, 
   if (inEi && (precursorIon <= 0 || precursorIon > search::kMaxMz)) return kEngineBadArgument;
   SelectedLibraries selected;
   if (const int32_t e = SelectLibraries(request, &selected); e != kEngineOk) return e;
-  if (constraints || inEi) {
+  LeaveOutTandemLibraries(selected);
+  if (selected.libraries.empty()) return kEngineOnlyTandemSpectra;
+  const bool mixed = HoldsTandemSpectra(selected);
+  if (constraints || inEi || mixed) {
     options.accept = [&constraints, &selected, inEi, precursorIon](uint32_t library, uint32_t spectrum) {
-      if (inEi && !IonStandsOut(selected.indexes[library]->spectrum(spectrum), precursorIon)) return false;
       const SearchableLibrary& l = selected.libraries[library];
+      if (l.IsTandemSpectrum(spectrum)) return false;
+      if (inEi && !IonStandsOut(selected.indexes[library]->spectrum(spectrum), precursorIon)) return false;
       return !constraints || constraints->Accepts(*l.snapshot, *l.facts, spectrum);
     };
   }
@@ -329,25 +354,38 @@ int32_t RunTandemSearch(EngineRequest& request) {
   search::TandemRequest options;
   const search::TandemSpectrumIn query = TandemQueryOfRequest(request, options);
   if (!(query.precursor > 0) && (options.precursor.value > 0 || options.kind != search::TandemKind::kIdentity)) {
-    return kEngineBadArgument;  // the window or the kind needs the query's precursor
+    return RefuseRequest(request, "the search needs the precursor m/z or the molecular weight of the spectrum");
   }
+  const bool eiQuery = IsEiQueryOfTandemSearch(request);
   const int32_t count = request.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
   std::vector<int32_t> positions;
   std::vector<TandemLibrary> libraries;
   std::vector<const search::TandemIndex*> indexes;
+  bool leaveOutTandem = false;
   for (int32_t k = 0; k < count; ++k) {
     const int32_t position = request.selection.positions[k];
     TandemLibrary library;
     if (const int32_t e = TandemSearchableAt(position, &library); e != kEngineOk) return e;
+    // An EI spectrum meets EI spectra alone (see LeaveOutTandemLibraries).
+    if (eiQuery && !library.library.HoldsEiSpectra()) continue;
+    leaveOutTandem = leaveOutTandem || (eiQuery && library.library.tandemSpectra != 0);
     positions.push_back(position);
     indexes.push_back(library.index);
     libraries.push_back(std::move(library));
   }
-  if (constraints) {
-    options.accept = [&constraints, &libraries](uint32_t library, uint32_t spectrum) {
+  if (libraries.empty()) return kEngineOnlyTandemSpectra;
+  if (constraints || leaveOutTandem) {
+    options.accept = [&constraints, &libraries, leaveOutTandem](uint32_t library, uint32_t spectrum) {
       const SearchableLibrary& l = libraries[library].library;
-      return constraints->Accepts(*l.snapshot, *l.facts, spectrum);
+      if (leaveOutTandem && l.IsTandemSpectrum(spectrum)) return false;
+      return !constraints || constraints->Accepts(*l.snapshot, *l.facts, spectrum);
+    };
+  }
+  if (options.kind == search::TandemKind::kNeutralLoss) {
+    options.lossReference = [&libraries](uint32_t library, uint32_t spectrum) {
+      const LibraryIndex& snapshot = *libraries[library].library.snapshot;
+      return LossReferenceMass(snapshot.nominalMW()[spectrum], snapshot.maxMass()[spectrum]);
     };
   }
   // Retention indices: the correction looks at a wider pool, then the corrected match ranks

@@ -85,6 +85,36 @@ bool FormulaElements(std::string_view formula, std::vector<ElementAtoms>* out) {
   return false;
 }
 
+namespace {
+
+// Whether an extra field marks a tandem spectrum: a precursor field ("$:04", whatever its
+// value), or a spectrum type ("$:00") of MS2 or a higher stage.
+bool MarksTandemSpectrum(std::string_view field) {
+  if (field.starts_with("$:04")) return true;
+  if (!field.starts_with("$:00")) return false;
+  const std::string_view type = field.substr(4);
+  return type.size() >= 3 && (type[0] == 'M' || type[0] == 'm') && (type[1] == 'S' || type[1] == 's') &&
+         type[2] >= '2' && type[2] <= '9';
+}
+
+}  // namespace
+
+int32_t CompoundFacts::MarkTandemRows(Library& library, const LibraryIndex& index, CompoundFacts& facts) {
+  const size_t n = index.size();
+  const std::span<const int32_t> ids = index.ids();
+  const std::span<const double> precursors = index.precursorMz();
+  facts.tandem_.assign(n, 0);
+  for (size_t row = 0; row < n; ++row) facts.tandem_[row] = precursors[row] > 0 ? 1 : 0;
+  size_t row = 0;
+  const int32_t result = library.ForEachTandemField([&](int32_t id, std::string_view field) {
+    while (row < n && ids[row] < id) ++row;  // fields come in identifier order, as the rows do
+    if (row < n && ids[row] == id && MarksTandemSpectrum(field)) facts.tandem_[row] = 1;
+  });
+  if (result != kEngineOk) return result;
+  facts.tandemCount_ = static_cast<size_t>(std::count(facts.tandem_.begin(), facts.tandem_.end(), uint8_t{1}));
+  return kEngineOk;
+}
+
 int32_t CompoundFacts::Load(Library& library, const LibraryIndex& index, std::unique_ptr<CompoundFacts>* out) {
   std::unique_ptr<CompoundFacts> facts(new CompoundFacts);
   const size_t n = index.size();
@@ -135,6 +165,7 @@ int32_t CompoundFacts::Load(Library& library, const LibraryIndex& index, std::un
     emptyRow();
     ++row;
   }
+  if (const int32_t e = MarkTandemRows(library, index, *facts); e != kEngineOk) return e;
   facts->inOtherDb_.resize(n);
   for (size_t r = 0; r < n; ++r) facts->inOtherDb_[r] = facts->otherDb_[r] != 0 ? 1 : 0;
   *out = std::move(facts);

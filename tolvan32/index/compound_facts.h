@@ -67,11 +67,18 @@ class CompoundFacts {
     return {{r.columns.data(), r.count}, {r.words.data(), r.count}, r.defaultBits};
   }
   bool anyRetentionIndex() const { return anyRi_; }
+  // Whether a row is a tandem spectrum: one with a precursor m/z, or whose extra fields give
+  // a precursor (MassBank writes "NA" where it is not known) or a spectrum type MS2 or above.
+  // The EI searches leave such spectra out.
+  bool IsTandem(size_t row) const { return tandem_[row] != 0; }
+  size_t tandemCount() const { return tandemCount_; }
   // Nonzero where the compound is listed in another database, for the search index.
   const std::vector<uint8_t>& inOtherDatabases() const { return inOtherDb_; }
 
  private:
   CompoundFacts() = default;
+  // Fills tandem_ from the rows' precursors and the store's extra fields.
+  static int32_t MarkTandemRows(Library& library, const LibraryIndex& index, CompoundFacts& facts);
   std::string names_;
   std::vector<uint32_t> nameStart_;
   std::vector<ElementAtoms> elements_;
@@ -88,6 +95,8 @@ class CompoundFacts {
   };
   std::vector<RowRi> ri_;
   bool anyRi_ = false;
+  std::vector<uint8_t> tandem_;
+  size_t tandemCount_ = 0;
 };
 
 }  // namespace tolvan32

@@ -65,6 +65,10 @@ class Library {
   int32_t ForEachCompound(const std::function<void(const SpectrumStore::CompoundFields&)>& visit) {
     return store_ ? store_->ForEachCompound(visit) : kEngineNotFound;
   }
+  // Spectrum-type and precursor extra fields (SpectrumStore::ForEachTandemField).
+  int32_t ForEachTandemField(const std::function<void(int32_t, std::string_view)>& visit) {
+    return store_ ? store_->ForEachTandemField(visit) : kEngineNotFound;
+  }
   // Annotation lines of every spectrum (SpectrumStore::ForEachAnnotations).
   int32_t ForEachAnnotations(const std::function<void(int32_t, std::string_view)>& visit) {
     return store_ ? store_->ForEachAnnotations(visit) : kEngineNotFound;

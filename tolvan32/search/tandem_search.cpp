@@ -906,13 +906,16 @@ namespace {
 
 // Library spectrum s as a hit of the query, when the search lists it.
 // `bar`: in an open search, the score under which it need not be listed (0: none).
+// `precursor`: the mass the spectrum's losses are taken from, when it has no precursor m/z.
 std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, const PreparedTandem& q,
-                                const TandemRequest& request, TandemScorer& scorer, uint32_t s, double bar = 0) {
+                                const TandemRequest& request, TandemScorer& scorer, uint32_t s, double bar = 0,
+                                double precursor = 0) {
   if (request.matchPolarity && q.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != q.polarity) {
     return std::nullopt;
   }
   if (request.accept && !request.accept(library, s)) return std::nullopt;
-  const TandemPairScore scored = scorer.Score(index.peaks(s), index.precursor(s), nullptr, bar);
+  const TandemPairScore scored =
+      scorer.Score(index.peaks(s), precursor > 0 ? precursor : index.precursor(s), nullptr, bar);
   if (!scored.listed) return std::nullopt;
   Ranked r{scored.score, scored.distance, {}};
   r.hit.spectrum = s;
@@ -1598,6 +1601,24 @@ struct OpenSearch {
   }
 };
 
+// The neutral-loss kind on the spectra of an index that have no precursor m/z (EI spectra):
+// the fragment index holds no losses of theirs, so each is scored in full, its losses taken
+// from the mass request.lossReference gives in the precursor's place. False when cancelled
+// (asked every so many spectra, reporting `percent`).
+bool ScoreLossesWithoutPrecursor(const TandemIndex& index, uint32_t library, const PreparedTandem& q,
+                                 const TandemRequest& request, TandemScorer& scorer, int percent,
+                                 std::vector<Ranked>& ranked) {
+  constexpr uint32_t kProgressStride = 1u << 14;
+  for (uint32_t s = 0; s < index.size(); ++s) {
+    if (s % kProgressStride == kProgressStride - 1 && request.progress && request.progress(percent)) return false;
+    if (index.precursor(s) > 0) continue;
+    const double reference = request.lossReference(library, s);
+    if (!(reference > 0)) continue;
+    if (auto r = RankedHit(index, library, q, request, scorer, s, 0, reference)) ranked.push_back(*r);
+  }
+  return true;
+}
+
 }  // namespace
 
 SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const TandemSpectrumIn& query,
@@ -1640,6 +1661,11 @@ SearchOutcome SearchTandem(std::span<const TandemIndex* const> indexes, const Ta
     } else if (!q.mz.empty()) {
       OpenSearch open{index, static_cast<uint32_t>(k), q, request, scorer};
       open.Run(kept, ranked);
+      if (request.kind == TandemKind::kNeutralLoss && request.lossReference &&
+          !ScoreLossesWithoutPrecursor(index, static_cast<uint32_t>(k), q, request, scorer, k * 100 / count, ranked)) {
+        out.status = SearchStatus::kCancelled;
+        break;
+      }
       if (request.progress && request.progress(static_cast<int>((k + 1) * 100 / count) - 1)) {
         out.status = SearchStatus::kCancelled;
       }

@@ -50,6 +50,10 @@ struct TandemRequest {
   ProgressCallback progress;         // percent; returning true stops the search
   // Called from worker threads.
   std::function<bool(uint32_t library, uint32_t spectrum)> accept;
+  // The neutral-loss kind: the mass a library spectrum without a precursor m/z takes its
+  // losses from (its molecular weight); 0 or no function leaves such spectra out. Called on
+  // the caller's thread.
+  std::function<double(uint32_t library, uint32_t spectrum)> lossReference;
 };
 
 // A query's peaks after the same preparation as the library's (sorted by m/z, unit weights).

@@ -1,7 +1,7 @@
 #pragma once
 // Error codes that EngineCall returns. 0 is success; callers show other codes as numbers,
-// and test only kEngineTooManySimilar and kEngineCancelled by value (common/engine_interface.h
-// names both for them).
+// and test only kEngineTooManySimilar, kEngineCancelled and kEngineOnlyTandemSpectra (-15, an
+// EI search with no library of EI spectra) by value (common/engine_interface.h names them).
 
 #include <cstdint>
 

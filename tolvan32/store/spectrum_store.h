@@ -96,6 +96,9 @@ class SpectrumStore {
     uint8_t riDefault = 0;     // column-type bits given with the spectrum when it was stored
   };
   int32_t ForEachCompound(const std::function<void(const CompoundFields&)>& visit);
+  // The spectrum-type and precursor extra fields ("$:00", "$:04") of every spectrum that has
+  // one, in identifier order: what marks a tandem spectrum whose precursor m/z is not known.
+  int32_t ForEachTandemField(const std::function<void(int32_t id, std::string_view field)>& visit);
   // The annotation lines of every spectrum in identifier order, as stored: each line ended
   // by a zero byte (rows are not verified here).
   int32_t ForEachAnnotations(const std::function<void(int32_t id, std::string_view lines)>& visit);

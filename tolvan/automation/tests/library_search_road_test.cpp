@@ -502,6 +502,51 @@ TEST_F(LibrarySearchRoad, TandemSpectraInAnEiSearchAreAnnouncedOnceAndOfferedThe
   document.DetachViews();
 }
 
+// EI spectra searched with the library of tandem spectra alone chosen: the EI search leaves
+// those spectra out, so nothing is searched, and the window says why (naming the search and
+// what to choose) instead of showing an empty list; with the EI library chosen beside it the
+// search answers from the EI library alone.
+TEST_F(LibrarySearchRoad, AnEiSearchOfTandemLibrariesAloneSaysWhyNothingWasSearched) {
+  REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
+  const fs::path msms = root_ / "msms.msp";
+  ASSERT_TRUE(testing_support::GunzipFile(gz, msms, 300000));
+  ASSERT_TRUE(
+      WriteTestLibrary(libs_ / "tandem", tolvan32::LibraryKind::kUser, tolvan32::testing::ReadMspSample(msms, 40)));
+  ASSERT_TRUE(RescanLibraries(context_));
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  AnsweringViews views;
+  document.views = &views;
+  RecordingMessageSink screen;
+  ScopedMessageSink onScreen(screen);
+  for (const int32_t type : {kAlgorithmIdent, kAlgorithmNeutralLoss}) {
+    SCOPED_TRACE(type);
+    context_.settings.searchOptions.searchType = type;
+    context_.libraries.SetSelectionFromNames({"tandem"}, kSearchLibrarySpectrum);
+    screen.messages.clear();
+    EXPECT_EQ(
+        RunLibrarySearch(true, document, {specList_.GetLocator(0)}, kSearchLibrarySpectrum, {false, nullptr, nullptr}),
+        0);
+    ASSERT_FALSE(screen.messages.empty());
+    EXPECT_EQ(screen.messages[0].id, 4446u) << screen.messages[0].text;
+    EXPECT_NE(screen.messages[0].text.find(GetSearchTypeName(type)), std::string::npos) << screen.messages[0].text;
+
+    context_.libraries.SetSelectionFromNames({"BASEREF", "tandem"}, kSearchLibrarySpectrum);
+    screen.messages.clear();
+    ASSERT_EQ(
+        RunLibrarySearch(true, document, {specList_.GetLocator(0)}, kSearchLibrarySpectrum, {false, nullptr, nullptr}),
+        1);
+    EXPECT_TRUE(screen.messages.empty());
+    ASSERT_GT(document.hitList.rows, 0);
+    for (int32_t row = 0; row < document.hitList.rows; ++row) {
+      EXPECT_EQ(document.hitList.GetHitLocator(row).library, context_.libraries.FindByName("BASEREF"));
+    }
+  }
+  document.DetachViews();
+}
+
 TEST_F(LibrarySearchRoad, NoLibraryChosenWritesZero) {
   SpectrumImportUi automation;
   ASSERT_EQ(Import(0, automation), 3);

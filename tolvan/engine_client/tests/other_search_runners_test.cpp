@@ -322,11 +322,23 @@ TEST_F(OtherSearchRunners, AnyPeaksRunnerAndCounts) {
   std::vector<PeakCondition> conditions = options.conditions;
   conditions.push_back(PeakCondition{0, 1, 100, kPeakNormal});  // m/z 0: refused, the list ends there
   std::vector<std::pair<int32_t, int32_t>> counts;
-  EXPECT_FALSE(CountPeakConditionHits(context_, conditions, counts));
+  std::vector<int32_t> meeting;
+  EXPECT_FALSE(CountPeakConditionHits(context_, conditions, counts, meeting));
   ASSERT_EQ(counts.size(), 2u);
   EXPECT_EQ(conditions.size(), 2u);
   EXPECT_EQ(counts[1].first, static_cast<int32_t>(result->hits.size()));
   EXPECT_GE(counts[0].second, counts[1].first);
+  // The spectra meeting at least 1 and 2 of the accepted conditions: the hits of the search
+  // that requires as many; one of two is met by at least as many as either alone.
+  ASSERT_EQ(meeting.size(), 2u);
+  for (int32_t required : {1, 2}) {
+    SCOPED_TRACE(required);
+    options.minMatched = required;
+    const auto hits = RunAnyPeaksSearch(context_);
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(meeting[static_cast<size_t>(required - 1)], static_cast<int32_t>(hits->hits.size()));
+  }
+  EXPECT_GE(meeting[0], std::max(counts[0].second, counts[1].second));
 }
 
 }  // namespace

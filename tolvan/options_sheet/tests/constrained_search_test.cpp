@@ -227,11 +227,11 @@ TEST(AnyPeaksSearch, PercentTypedOnThePageFindsTheTallPhenylPeaks) {
   CloseSearchContext(context);
 }
 
-// Three conditions on the Peak page over every public EI spectrum (m/z 43, 41 and 27, each
-// from 5 to 100 percent): each condition's row shows the spectra that meet it alone, each
-// "Peaks" row the spectra that meet it and the conditions above it together. The page's
-// "too many hits" check adds up those combined counts, so a search for 2 of the 3 (under
-// 6000 spectra, although two single conditions already hold more) is taken and runs.
+// Three conditions on the Peak page over every public EI spectrum (m/z 43, 41 and 55, each
+// from 3 to 100 percent): each condition's row shows the spectra that meet it alone, each
+// "Peaks" row the spectra that meet it and the conditions above it together. OK refuses a
+// search only when more than 6000 spectra meet the required number of conditions: 1 of 3 is
+// refused, 2 of 3 runs, although the combined counts of its rows add up to more than 6000.
 TEST(AnyPeaksSearch, EachConditionShowsItsOwnCountAndTwoOfThreeOnTheWholeLibraryRuns) {
   GuiTestApp();
   if (!testing_support::MassbankFile("ei.msp")) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
@@ -242,33 +242,33 @@ TEST(AnyPeaksSearch, EachConditionShowsItsOwnCountAndTwoOfThreeOnTheWholeLibrary
   context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchAnyPeaks);
   context.settings.anyPeaks.hitListSize = 1000;
 
-  const int32_t mzs[] = {43, 41, 27};
-  std::vector<size_t> own(3, 0), combined(3, 0);
-  size_t twoOfThree = 0;
+  const int32_t mzs[] = {43, 41, 55};
+  std::vector<size_t> own(3, 0), combined(3, 0), atLeast(3, 0);
   for (const StoredSpectrum& s : sample) {
     int met = 0;
     bool all = true;
     for (size_t k = 0; k < 3; ++k) {
-      const bool meets = PercentAt(s, mzs[k]) >= 5;
+      const bool meets = PercentAt(s, mzs[k]) >= 3;
       own[k] += meets ? 1 : 0;
       all = all && meets;
       combined[k] += all ? 1 : 0;
       met += meets ? 1 : 0;
     }
-    twoOfThree += met >= 2 ? 1 : 0;
+    for (int k = 0; k < met; ++k) ++atLeast[static_cast<size_t>(k)];
   }
-  ASSERT_GT(own[1] + own[2], 6000u) << "two single conditions hold more than the page takes";
-  ASSERT_LE(combined[1] + combined[2], 6000u);
-  ASSERT_LE(twoOfThree, 6000u);
+  ASSERT_GT(combined[1] + combined[2], 6000u) << "the rows of 2 and 3 peaks add up to more than a search returns";
+  ASSERT_LE(atLeast[1], 6000u);
+  ASSERT_GT(atLeast[0], 6000u);
 
   std::vector<std::string> conditionHits, peakHits;
+  std::vector<std::pair<int, size_t>> refusals;  // peaks required, messages shown by then
   const bool accepted = EditSearchOptions(context, kSearchAnyPeaks, nullptr, [&](CSpectSrchPropertySheet& sheet) {
     sheet.show();
     QWidget* page = sheet.PageOf(OptionPageId::Peak);
     for (const int32_t mz : mzs) {
       Choose(Named<QComboBox>(page, "peakType"), 0);  // Normal
       TypeInto(Named(page, "mz"), QString::number(mz));
-      TypeInto(Named(page, "intensityFrom"), "5");
+      TypeInto(Named(page, "intensityFrom"), "3");
       TypeInto(Named(page, "intensityTo"), "100");
       Click(Texted(page, "&Accept"));
     }
@@ -277,14 +277,17 @@ TEST(AnyPeaksSearch, EachConditionShowsItsOwnCountAndTwoOfThreeOnTheWholeLibrary
     for (int i = 0; i < conditions->topLevelItemCount(); ++i) {
       conditionHits.push_back(conditions->topLevelItem(i)->text(4).toStdString());
     }
-    for (int i = 0; i < peaks->topLevelItemCount(); ++i) peakHits.push_back(peaks->topLevelItem(i)->text(1).toStdString());
-    Named<QSpinBox>(page, "peaksRequired")->setValue(2);
-    Click(sheet.Buttons()->button(QDialogButtonBox::Ok));
+    for (int i = 0; i < peaks->topLevelItemCount(); ++i)
+      peakHits.push_back(peaks->topLevelItem(i)->text(1).toStdString());
+    for (const int required : {1, 3, 2}) {
+      Named<QSpinBox>(page, "peaksRequired")->setValue(required);
+      Click(sheet.Buttons()->button(QDialogButtonBox::Ok));
+      if (!sheet.isVisible()) break;
+      refusals.emplace_back(required, library.sink.messages.size());
+    }
     if (sheet.isVisible()) sheet.reject();  // refused: the sheet stays open
     return sheet.result();
   });
-  EXPECT_TRUE(accepted) << (library.sink.messages.empty() ? "" : library.sink.messages.back().text);
-  EXPECT_TRUE(library.sink.messages.empty());
   const auto texts = [](const std::vector<size_t>& counts) {
     std::vector<std::string> out;
     for (const size_t n : counts) out.push_back(std::to_string(n));
@@ -292,12 +295,29 @@ TEST(AnyPeaksSearch, EachConditionShowsItsOwnCountAndTwoOfThreeOnTheWholeLibrary
   };
   EXPECT_EQ(conditionHits, texts(own));
   EXPECT_EQ(peakHits, texts(combined));
+  // 1 of 3 is refused as too many hits; 3 of 3 is taken at once, and so ends the sheet. Then
+  // once more with 2 of 3.
+  ASSERT_EQ(refusals, (std::vector<std::pair<int, size_t>>{{1, 1}}));
+  ASSERT_EQ(library.sink.messages.size(), 1u);
+  EXPECT_EQ(library.sink.messages[0].id, 4016u);
   ASSERT_TRUE(accepted);
-  EXPECT_EQ(context.settings.anyPeaks.minMatched, 2);
+  EXPECT_EQ(context.settings.anyPeaks.minMatched, 3);
 
+  library.sink.messages.clear();
+  const bool again = EditSearchOptions(context, kSearchAnyPeaks, nullptr, [&](CSpectSrchPropertySheet& sheet) {
+    sheet.show();
+    Named<QSpinBox>(sheet.PageOf(OptionPageId::Peak), "peaksRequired")->setValue(2);
+    Click(sheet.Buttons()->button(QDialogButtonBox::Ok));
+    if (sheet.isVisible()) sheet.reject();
+    return sheet.result();
+  });
+  EXPECT_TRUE(again) << (library.sink.messages.empty() ? "" : library.sink.messages.back().text);
+  EXPECT_TRUE(library.sink.messages.empty());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(context.settings.anyPeaks.minMatched, 2);
   auto result = RunAnyPeaksSearch(context);
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->hits.size(), twoOfThree);
+  EXPECT_EQ(result->hits.size(), atLeast[1]);
   CloseSearchContext(context);
 }
 

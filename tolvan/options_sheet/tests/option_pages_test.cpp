@@ -171,10 +171,15 @@ class AnyPeaks : public SheetTest {
   }
   // Every condition matches 100 spectra; n required conditions give `hitsPerRow` hits. The
   // pairs as the engine gives them: the combined count of the row, then the condition's own.
+  // Of n conditions, at least k are met by `hitsPerRow` times n - k + 1 spectra.
   PeakHitCounter Counter(int32_t hitsPerRow) {
-    return [this, hitsPerRow](std::vector<PeakCondition>& conditions, std::vector<std::pair<int32_t, int32_t>>& counts) {
+    return [this, hitsPerRow](std::vector<PeakCondition>& conditions, std::vector<std::pair<int32_t, int32_t>>& counts,
+                              std::vector<int32_t>& meeting) {
       ++counted;
       counts.assign(conditions.size(), {hitsPerRow, 100});
+      meeting.clear();
+      for (size_t k = 0; k < conditions.size(); ++k)
+        meeting.push_back(hitsPerRow * static_cast<int32_t>(conditions.size() - k));
       return true;
     };
   }
@@ -252,17 +257,20 @@ TEST_F(AnyPeaks, OkRefusesNothingToSearchAndTooManyHits) {
   EXPECT_EQ(LastMessage(), 4017u);
   QWidget* page = Page(P::Peak);
   for (const char* mz : {"77", "78", "79", "80"}) Add(mz, "5", "100");
-  Named<QSpinBox>(page, "peaksRequired")->setValue(1);  // 4 rows of 2000 hits from 1 up
+  Named<QSpinBox>(page, "peaksRequired")->setValue(1);  // 8000 spectra meet at least one
   ClickOk();
   EXPECT_FALSE(Accepted());
   EXPECT_EQ(LastMessage(), 4016u);
-  Named<QSpinBox>(page, "peaksRequired")->setValue(2);  // 6000
+  Named<QSpinBox>(page, "peaksRequired")->setValue(2);  // 6000 meet two
   ClickOk();
   EXPECT_TRUE(Accepted());
 }
 
 TEST_F(AnyPeaks, WithoutCountsTheRowsShowZero) {
-  Open(kSearchAnyPeaks, {}, [](std::vector<PeakCondition>&, std::vector<std::pair<int32_t, int32_t>>&) { return false; });
+  Open(kSearchAnyPeaks, {},
+       [](std::vector<PeakCondition>&, std::vector<std::pair<int32_t, int32_t>>&, std::vector<int32_t>&) {
+         return false;
+       });
   Add("77", "5", "100");
   auto* conditions = Named<QTreeWidget>(Page(P::Peak), "conditions");
   ASSERT_EQ(conditions->topLevelItemCount(), 1);

@@ -388,21 +388,27 @@ TEST(PeakConditionEditor, NothingToSearchAndTooManyHits) {
   EXPECT_EQ(IdOf(CheckAnyPeaksSearch(options, {})), 4017u);
   options.conditions.resize(3);
   options.minMatched = 0;
-  EXPECT_EQ(IdOf(CheckAnyPeaksSearch(options, {{9000, 9000}, {5000, 5000}, {1000, 1000}})), 4017u);
-  options.minMatched = 2;
-  EXPECT_EQ(IdOf(CheckAnyPeaksSearch(options, {{9000, 9000}, {5000, 5000}, {1001, 1001}})), 4016u);  // 6001
-  EXPECT_FALSE(CheckAnyPeaksSearch(options, {{9000, 9000}, {5000, 5000}, {1000, 1000}}));          // 6000
+  EXPECT_EQ(IdOf(CheckAnyPeaksSearch(options, {9000, 5000, 1000})), 4017u);
   options.minMatched = 3;
-  EXPECT_FALSE(CheckAnyPeaksSearch(options, {{9000, 9000}, {5000, 5000}}));  // fewer rows than required
+  EXPECT_FALSE(CheckAnyPeaksSearch(options, {9000, 5000})) << "not counted: nothing to refuse";
 
-  // Each pair: the spectra meeting the condition and those above it, then those meeting it
-  // alone (m/z 43, 41 and 27 on the public EI spectra). The check adds up the first: 2 of 3
-  // is taken although two single conditions hold 7397 spectra; 1 of 3 is not.
-  const std::vector<std::pair<int32_t, int32_t>> counts = {{4767, 4767}, {3170, 4410}, {1808, 2987}};
-  options.minMatched = 2;
-  EXPECT_FALSE(CheckAnyPeaksSearch(options, counts));  // 3170 + 1808
-  options.minMatched = 1;
-  EXPECT_EQ(IdOf(CheckAnyPeaksSearch(options, counts)), 4016u);  // 4767 + 3170 + 1808
+  // The spectra meeting at least 1, 2 and 3 of the conditions m/z 43, 41 and 27 (5 to 100 %)
+  // in the EI and tandem libraries of the first run: only the required number's count is
+  // compared with the 6000 a search returns, whatever the counts of more or fewer.
+  const std::vector<int32_t> meeting = {11490, 5070, 1790};
+  struct Case {
+    int32_t required;
+    std::vector<int32_t> meeting;
+    bool refused;
+  };
+  for (const Case& c : {Case{1, meeting, true}, Case{2, meeting, false}, Case{3, meeting, false},
+                        Case{2, {9000, 6001, 1000}, true}, Case{2, {9000, 6000, 5999}, false}}) {
+    SCOPED_TRACE(c.required);
+    options.minMatched = c.required;
+    const FieldCheck check = CheckAnyPeaksSearch(options, c.meeting);
+    EXPECT_EQ(check.has_value(), c.refused);
+    if (c.refused) EXPECT_EQ(IdOf(check), 4016u);
+  }
 }
 
 }  // namespace tolvan

@@ -65,6 +65,7 @@ class AnyPeaksPage : public OptionPage {
   bool& useConstraints_;
   PeakHitCounter countHits_;
   std::vector<std::pair<int32_t, int32_t>> counts_;
+  std::vector<int32_t> meeting_;  // the spectra meeting at least k + 1 conditions
 
   QComboBox* type_ = new QComboBox;
   QComboBox* valueKind_ = new QComboBox;
@@ -266,8 +267,9 @@ void AnyPeaksPage::RefillLists() {
   conditions_->clear();
   hits_->clear();
   counts_.clear();
+  meeting_.clear();
   if (options_.conditions.empty()) return;
-  const bool counted = countHits_ && countHits_(options_.conditions, counts_);
+  const bool counted = countHits_ && countHits_(options_.conditions, counts_, meeting_);
   for (size_t i = 0; i < options_.conditions.size(); ++i) {
     const PeakCondition& c = options_.conditions[i];
     std::string mz;
@@ -356,7 +358,7 @@ bool AnyPeaksPage::Store() {
   return true;
 }
 
-bool AnyPeaksPage::Apply() { return Accept(mz_, CheckAnyPeaksSearch(options_, counts_)); }
+bool AnyPeaksPage::Apply() { return Accept(mz_, CheckAnyPeaksSearch(options_, meeting_)); }
 
 }  // namespace
 

@@ -52,8 +52,9 @@ bool EditSearchOptions(SearchContext& context, int32_t searchType, QWidget* pare
                    s.precursor,     s.riSearch, s.constraints, s.subtypeOfKind};
   CSpectSrchPropertySheet sheet(
       searchType, context.libraries,
-      [&context](std::vector<PeakCondition>& conditions, std::vector<std::pair<int32_t, int32_t>>& counts) {
-        return CountPeakConditionHits(context, conditions, counts);
+      [&context](std::vector<PeakCondition>& conditions, std::vector<std::pair<int32_t, int32_t>>& counts,
+                 std::vector<int32_t>& meeting) {
+        return CountPeakConditionHits(context, conditions, counts, meeting);
       },
       false, parent);
   CopyRecordsOfType(searchType, live, sheet.records);

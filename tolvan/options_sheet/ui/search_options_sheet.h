@@ -47,11 +47,13 @@ struct SheetRecords {
   std::array<int32_t, 2> subtypeOfKind{-1, -1};
 };
 
-// Counts, for the Any Peaks page, the library spectra each condition matches and the hits
-// each number of required conditions gives; false when no library is chosen or a condition
-// was refused (the list is cut there).
+// Counts, for the Any Peaks page, the library spectra each condition matches with the
+// combined counts of the rows (CountPeakConditionHits), and the spectra meeting at least
+// k + 1 of the conditions; false when no library is chosen or a condition was refused (the
+// list is cut there).
 using PeakHitCounter =
-    std::function<bool(std::vector<PeakCondition>& conditions, std::vector<std::pair<int32_t, int32_t>>& counts)>;
+    std::function<bool(std::vector<PeakCondition>& conditions, std::vector<std::pair<int32_t, int32_t>>& counts,
+                       std::vector<int32_t>& meeting)>;
 
 class CSpectSrchPropertySheet : public QDialog {
  public:

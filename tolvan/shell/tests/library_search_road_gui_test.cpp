@@ -770,6 +770,72 @@ TEST_F(LibrarySearchRoad, ReloadedSettingsApplyToTheOpenWindow) {
   EXPECT_TRUE(messages_.messages.empty());
 }
 
+// A main library the library builder made from the first public SD records, with their
+// structures and the structure-similarity databases, and an unknown read from an MSP file:
+// its peaks are those of the first record, and it carries no structure.
+class StructureSearchRoad : public RoadFixture {
+ protected:
+  void SetUp() override {
+    RoadFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const auto sdf = testing_support::MassbankFile("ei.sdf");
+    if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
+    const RecordsHead records = FirstSdRecords(*sdf, kRecords);
+    ASSERT_EQ(records.names.size(), kRecords);
+    testing_support::WriteTextFile(dir_ / "part.sdf", records.text);
+    std::filesystem::remove_all(libs_ / "BASEREF");
+    const tolvan32::testing::ChildRun build =
+        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf", dir_.path());
+    ASSERT_EQ(build.status, 0) << build.err;
+    const std::string& text = records.text;
+    const size_t peaks = text.find("<MASS SPECTRAL PEAKS>");
+    ASSERT_NE(peaks, std::string::npos);
+    const size_t first = text.find('\n', peaks) + 1;
+    const std::string list = text.substr(first, text.find("\n\n", first) - first);
+    testing_support::WriteTextFile(
+        unknown_, "Name: Unknown 1\nNum Peaks: " + std::to_string(std::count(list.begin(), list.end(), '\n') + 1) +
+                      "\n" + list + "\n\n");
+  }
+
+  static constexpr size_t kRecords = 12;  // each with its structure
+  std::filesystem::path unknown_ = dir_ / "unknown.msp";
+};
+
+// Search → Structure Similarity Search on the unknown says that it has no structure and that
+// nothing was searched (not "No hits found."), and the hit list stays; the same search of a
+// library spectrum with its structure lists the library with the structures it holds.
+TEST_F(StructureSearchRoad, TheSearchSaysWhyNothingWasSearchedAndCountsTheLibrarysStructures) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, unknown_, 1));
+  LibrarySearchFrame* frame = tolvan.Search();
+  const CHitsCB& hits = frame->Document().hitList;
+  ASSERT_GT(hits.rows, 0);
+  ASSERT_EQ(hits.searchType, kSearchLibrarySpectrum);
+  const int rows = hits.rows;
+  const SpectrumLocator best = hits.GetHitLocator(0);
+  messages_.messages.clear();
+
+  frame->SpecListNames()->SelectOnly(0);
+  ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kStructureSearch));
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_EQ(messages_.messages[0].id, 4444u) << messages_.messages[0].text;
+  EXPECT_NE(messages_.messages[0].text.find("\"Unknown 1\" has no structure"), std::string::npos)
+      << messages_.messages[0].text;
+  EXPECT_EQ(hits.searchType, kSearchLibrarySpectrum) << "the spectrum search's hits stay";
+  EXPECT_EQ(hits.rows, rows);
+
+  messages_.messages.clear();
+  frame->SearchList({best}, kSearchStructureSimilarity);
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+  ASSERT_EQ(hits.searchType, kSearchStructureSimilarity);
+  ASSERT_GT(hits.rows, 0);
+  EXPECT_EQ(hits.DescribeSearchedLibraries().find("0 total structures"), std::string::npos);
+  EXPECT_NE(hits.DescribeSearchedLibraries().find(" " + std::to_string(kRecords) + " total structures"),
+            std::string::npos)
+      << hits.DescribeSearchedLibraries();
+}
+
 }  // namespace
 
 }  // namespace tolvan

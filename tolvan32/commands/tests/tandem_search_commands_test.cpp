@@ -430,14 +430,129 @@ TEST_F(TandemSearchTest, OpenSearchesOfALibraryWithoutPrecursorsAnswer) {
   FillRecord(Stored(5), record);  // with its precursor
   for (const auto& [mode, type] : {std::pair{3, kMsms}, std::pair{0, kMsms}, std::pair{0, 4}}) {
     SCOPED_TRACE("mode " + std::to_string(mode) + " type " + std::to_string(type));
+    if (type == 4) {
+      // The neutral losses of a spectrum without a precursor are taken from its molecular
+      // weight: a query whose precursor is that weight pairs every loss with its own.
+      record->precursorMz = PackMass(bare[4].nominalMW);
+    }
     const Hits open = Search(*record, 0, static_cast<uint8_t>(mode), 100, type, 0, kSelectionKindUser);
     ASSERT_EQ(open.result, kEngineOk);
-    if (type == 4) {
-      EXPECT_TRUE(open.hits.empty());
-    } else {
-      ASSERT_FALSE(open.hits.empty());
-      EXPECT_EQ(IdOf(open.hits[0]), 5);
-      EXPECT_EQ(open.match[0], 999);
+    ASSERT_FALSE(open.hits.empty());
+    EXPECT_EQ(IdOf(open.hits[0]), 5);
+    EXPECT_EQ(open.match[0], 999);
+  }
+}
+
+// EI spectra (no precursor m/z) searched by the EI search types beside tandem spectra: one
+// search and its hits as (identifier, match, probability) rows, with the libraries they came from.
+struct EiRows {
+  int32_t result = 0;
+  std::vector<std::tuple<int32_t, int32_t, int32_t>> rows;
+  std::set<int> libraries;
+};
+EiRows SearchAsEi(EngineSpectrumRecord& query, int32_t type, bool presearchOff,
+                  const std::vector<std::pair<int, uint8_t>>& selection) {
+  Request req(ENGINE_SEARCH_SPECTRUM);
+  req.r.selection.count = static_cast<int32_t>(selection.size());
+  for (size_t k = 0; k < selection.size(); ++k) {
+    req.r.selection.positions[k] = selection[k].first;
+    req.r.selection.kinds[k] = selection[k].second;
+  }
+  req.r.record = &query;
+  req.r.searchType = type;
+  req.r.targetMW = type == 3 || type == 4 ? query.nominalMW : 0;  // as the client sends them
+  req.r.presearchOff = presearchOff ? 1 : 0;
+  req.r.minAbundance = 1;
+  std::vector<EngineHit> hits(6000);
+  std::vector<int32_t> match(6000), probability(6000, -1);
+  req.r.hits = hits.data();
+  req.r.values1 = match.data();
+  req.r.values2 = probability.data();
+  req.r.hitCapacity = req.r.maxHits = 6000;
+  EiRows out;
+  out.result = req.Call();
+  for (int32_t i = 0; i < Val(req.r.hitCount); ++i) {
+    out.rows.emplace_back(hits[static_cast<size_t>(i)].id, match[static_cast<size_t>(i)],
+                          probability[static_cast<size_t>(i)]);
+    out.libraries.insert(hits[static_cast<size_t>(i)].library);
+  }
+  return out;
+}
+
+// The identity and similarity types meant for EI spectra never score a tandem spectrum (one
+// with a precursor m/z, or whose fields give a precursor or the spectrum type MS2), in a
+// library of tandem spectra chosen beside the EI one or in a library that holds both kinds:
+// the hits, their matches and their probabilities are those of the EI spectra alone. The
+// neutral-loss search takes an EI spectrum's molecular weight for its missing precursor and
+// finds the query's own spectrum; the comparison of the pair agrees.
+TEST_F(TandemSearchTest, EiSearchTypesLeaveTandemSpectraOut) {
+  const std::vector<StoredSpectrum> ei = Sample(300);
+  if (ei.empty()) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  // Tandem spectra with a precursor m/z, and those the file gives without one ("PrecursorMZ:
+  // NA", spectrum type MS2).
+  std::vector<StoredSpectrum> tandemSpectra;
+  size_t withoutPrecursor = 0;
+  for (const StoredSpectrum& s : *spectra_) {
+    if (s.precursorMz == 0) ++withoutPrecursor;
+    if (s.precursorMz == 0 || tandemSpectra.size() < 300) tandemSpectra.push_back(s);
+  }
+  ASSERT_GT(withoutPrecursor, 10u);
+  std::vector<StoredSpectrum> mixed = ei;
+  mixed.insert(mixed.end(), tandemSpectra.begin(), tandemSpectra.end());
+  for (StoredSpectrum& s : mixed) s.id = 0;
+  for (StoredSpectrum& s : tandemSpectra) s.id = 0;
+  ASSERT_EQ(
+      Register({BuildLibrary("ei", LibraryKind::kUser, ei), BuildLibrary("tandem", LibraryKind::kUser, tandemSpectra),
+                BuildLibrary("mixed", LibraryKind::kUser, mixed)}),
+      kEngineOk);
+  const std::pair<int, uint8_t> eiOnly{0, kSelectionKindUser}, tandem{1, kSelectionKindUser},
+      both{2, kSelectionKindUser};
+
+  struct Case {
+    const char* name;
+    int32_t type;
+    bool presearchOff;
+  };
+  for (const Case& c : {Case{"Quick", 0, false}, Case{"Ident", 1, false}, Case{"Ident, presearch off", 1, true},
+                        Case{"Simple", 2, false}, Case{"Hybrid", 3, true}, Case{"Neutral Loss", 4, true}}) {
+    for (size_t i : {size_t{12}, size_t{140}, size_t{277}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + ei[i].name);
+      Record query;
+      FillRecord(ei[i], query);
+      const EiRows alone = SearchAsEi(*query, c.type, c.presearchOff, {eiOnly});
+      ASSERT_EQ(alone.result, kEngineOk);
+      ASSERT_FALSE(alone.rows.empty());
+      EXPECT_EQ(std::get<1>(alone.rows[0]), 999);
+      const EiRows beside = SearchAsEi(*query, c.type, c.presearchOff, {eiOnly, tandem});
+      ASSERT_EQ(beside.result, kEngineOk);
+      EXPECT_EQ(beside.libraries, std::set<int>{0}) << "a hit of the tandem library";
+      EXPECT_EQ(beside.rows, alone.rows);
+      const EiRows together = SearchAsEi(*query, c.type, c.presearchOff, {both});
+      ASSERT_EQ(together.result, kEngineOk);
+      EXPECT_EQ(together.rows, alone.rows);  // the EI spectra come first in that library, under the same identifiers
+      const EiRows none = SearchAsEi(*query, c.type, c.presearchOff, {tandem});
+      EXPECT_EQ(none.result, kEngineOnlyTandemSpectra) << "nothing to search, and said so";
+      EXPECT_TRUE(none.rows.empty());
+
+      if (c.type == 4) {
+        // The query's own spectrum compared as a hit: the match the search gave it.
+        const auto own = std::find_if(alone.rows.begin(), alone.rows.end(),
+                                      [&](const auto& r) { return std::get<0>(r) == static_cast<int32_t>(i + 1); });
+        ASSERT_NE(own, alone.rows.end());
+        EXPECT_EQ(std::get<1>(*own), 999);
+        Record stored;
+        ASSERT_EQ(Read(0, static_cast<int32_t>(i + 1), *stored), kEngineOk);
+        int32_t match = -1, reverse = -1;
+        Request req(ENGINE_COMPARE_SPECTRA);
+        req.r.searchType = 4;
+        req.r.targetMW = Val(query->nominalMW);
+        req.r.record = query.rec.get();
+        req.r.record2 = stored.rec.get();
+        req.r.values1 = &match;
+        req.r.values3 = &reverse;
+        ASSERT_EQ(req.Call(), kEngineOk);
+        EXPECT_EQ(match, 999);
+      }
     }
   }
 }
@@ -450,14 +565,16 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequ
   const auto lib = folder_->path() / "msms";
   const std::filesystem::path files[] = {lib / std::string(kSearchIndexFileName), lib / std::string(TandemIndexFileName(LibraryKind::kMain))};
   for (const auto& f : files) std::filesystem::remove(f);
-  // Identity (window), open and hybrid tandem searches, and the nominal-mass identity search.
+  // Identity (window), open and hybrid tandem searches; each reads the nominal-mass index with
+  // the tandem one (an EI search of this library of tandem spectra alone searches nothing).
   auto answers = [&] {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (int32_t id : {1, 7, 40, 333, 2500}) {
       Record record;
       FillRecord(Stored(id), record);
+      EXPECT_EQ(Search(*record, 0, 0, 20, 0).result, kEngineOnlyTandemSpectra);
       for (const auto& [tolerance, mode, type] :
-           {std::tuple{0.01, 0, kMsms}, std::tuple{0.0, 0, kMsms}, std::tuple{0.0, 3, kMsms}, std::tuple{0.0, 0, 0}}) {
+           {std::tuple{0.01, 0, kMsms}, std::tuple{0.0, 0, kMsms}, std::tuple{0.0, 3, kMsms}}) {
         const Hits h = Search(*record, tolerance, static_cast<uint8_t>(mode), 20, type);
         EXPECT_EQ(h.result, kEngineOk);
         EXPECT_FALSE(h.hits.empty());
