@@ -101,8 +101,20 @@ bool ReadsAsLocator(std::string_view bytes) {
   return true;
 }
 
-bool Refuse(std::string* why, std::string reason) {
-  if (why != nullptr) *why = std::move(reason);
+// Reasons are joined piece by piece where they are kept: GCC 12 at -O2 takes
+// `std::string(kName) + "..."`, and the move of such a string, for a copy past the end of
+// the short-string buffer (its bugs 105329 and 105651).
+template <typename... Pieces>
+void AppendPieces(std::string& text, const Pieces&... pieces) {
+  (text.append(std::string_view(pieces)), ...);
+}
+
+template <typename... Pieces>
+bool Refuse(std::string* why, const Pieces&... pieces) {
+  if (why != nullptr) {
+    why->clear();
+    AppendPieces(*why, pieces...);
+  }
   return false;
 }
 
@@ -155,25 +167,25 @@ std::string AutoImportRequest::ImportPath() const {
 std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolder, std::string* noRequest) {
   const auto autoImp = platform::FindFileNoCase(workFolder, kAutoImportFile);
   if (!autoImp) {
-    Refuse(noRequest, "there is no " + std::string(kAutoImportFile) + " in " + workFolder.string());
+    Refuse(noRequest, "there is no ", kAutoImportFile, " in ", workFolder.string());
     return std::nullopt;
   }
   std::string error;
   const auto pointer = ReadOwnRequestFile(*autoImp, OtherWriters::kGroup, &error);
   if (!pointer) {
-    Refuse(noRequest, std::string(kAutoImportFile) + " is not read: " + error);
+    Refuse(noRequest, kAutoImportFile, " is not read: ", error);
     return std::nullopt;
   }
   const std::string_view locatorLine = Trim(FirstLine(pointer->bytes));
   if (locatorLine.empty() || locatorLine.size() > kMaxRequestPathBytes) {
-    Refuse(noRequest, std::string(kAutoImportFile) + (locatorLine.empty() ? " names no locator file"
-                                                                          : " names a path longer than 4095 bytes"));
+    Refuse(noRequest, kAutoImportFile,
+           locatorLine.empty() ? " names no locator file" : " names a path longer than 4095 bytes");
     return std::nullopt;
   }
   const std::string locatorText = RequestText(locatorLine);
   std::optional<fs::path> locator = FindCallerFile(workFolder, locatorText, false);
   if (!locator) {
-    Refuse(noRequest, "the locator file " + locatorText + " is not there (a request is read once)");
+    Refuse(noRequest, "the locator file ", locatorText, " is not there (a request is read once)");
     return std::nullopt;
   }
 
@@ -184,9 +196,9 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
   const bool groupWroteAutoImp = (pointer->mode & S_IWGRP) != 0;
   if (groupWroteAutoImp) {
     if (!IsEntryOfFolder(*locator, workFolder)) {
-      request.problem = std::string(kAutoImportFile) +
-                        " may be written by the group, so it may name only a locator file in " + workFolder.string() +
-                        "; " + locator->string() + " is neither read nor deleted";
+      AppendPieces(request.problem, kAutoImportFile,
+                   " may be written by the group, so it may name only a locator file in ", workFolder.string(), "; ",
+                   locator->string(), " is neither read nor deleted");
       return request;
     }
     locator = workFolder / locator->filename();
@@ -293,29 +305,29 @@ std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& wo
                                                               const std::string& spectraPath, std::string* why) {
   const auto file = platform::FindFileNoCase(workFolder, kThirdPartyFile);
   if (!file) {
-    Refuse(why, {});
+    Refuse(why);
     return std::nullopt;
   }
   std::string error;
   const auto content = ReadOwnRequestFile(*file, OtherWriters::kNone, &error);
   if (!content) {
-    Refuse(why, std::string(kThirdPartyFile) + " is not read: " + error);
+    Refuse(why, kThirdPartyFile, " is not read: ", error);
     return std::nullopt;
   }
   std::vector<std::string> words = SplitCommandLine(RequestText(Trim(FirstLine(content->bytes))));
   if (words.empty() || words.front().empty()) {
-    Refuse(why, std::string(kThirdPartyFile) + " names no program");
+    Refuse(why, kThirdPartyFile, " names no program");
     return std::nullopt;
   }
   // The program runs as this user: another user must not have been able to put code there.
   const std::optional<fs::path> program = platform::FindProgramFile(words.front());
   if (!program) {
-    Refuse(why, "the program " + words.front() + " that " + std::string(kThirdPartyFile) + " names is not there");
+    Refuse(why, "the program ", words.front(), " that ", kThirdPartyFile, " names is not there");
     return std::nullopt;
   }
   const std::optional<fs::path> checked = platform::ProgramOfUserOrSystem(*program, &error);
   if (!checked) {
-    Refuse(why, "the program that " + std::string(kThirdPartyFile) + " names is not started: " + error);
+    Refuse(why, "the program that ", kThirdPartyFile, " names is not started: ", error);
     return std::nullopt;
   }
   words.front() = checked->string();

@@ -407,7 +407,9 @@ TEST(PeakConditionEditor, NothingToSearchAndTooManyHits) {
     options.minMatched = c.required;
     const FieldCheck check = CheckAnyPeaksSearch(options, c.meeting);
     EXPECT_EQ(check.has_value(), c.refused);
-    if (c.refused) EXPECT_EQ(IdOf(check), 4016u);
+    if (c.refused) {
+      EXPECT_EQ(IdOf(check), 4016u);
+    }
   }
 }
 
