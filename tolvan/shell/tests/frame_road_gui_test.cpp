@@ -320,6 +320,13 @@ TEST_F(FrameRoad, AMolFileGoesThroughTheStructureDialogAndAnUnreadableOneSaysWhy
   EXPECT_NE(messages_.messages[0].text.find(bad.string()), std::string::npos) << messages_.messages[0].text;
   EXPECT_NE(messages_.messages[0].text.find("line"), std::string::npos) << messages_.messages[0].text;
   tolvan.Close();
+
+  // The name given in the dialog is the spectrum's: the next start lists it so.
+  RunningTolvan again(program_, instances_, messages_);
+  ASSERT_TRUE(again.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_EQ(again.app.GetSpecList()->size(), 1);
+  EXPECT_EQ(again.app.GetSpecList()->entry(0).name, "MY STRUCTURE");
+  again.Close();
 }
 
 TEST_F(FrameRoad, TheViewMenusSwitchesShowWhetherTheyAreOn) {
