@@ -243,7 +243,7 @@ constexpr StringEntry kStrings[] = {
     {4210, "the spectrum was relocated during the update, %d old it's references are now invalid and were removed"},
     {4211, "MW = %d is inconsistent with MW = %d from formula specified %s. \nContinue?"},
     {4212, "there is no structure."},
-    {4213, "Tolvan database directory invalid."},
+    {4213, "Tolvan database directory invalid.\n%s"},
     {4214, "last library cannot be deleted."},
     {4215, "too many similar spectra. Search may be incomplete..."},
     {4216, "saved references no longer match their libraries: %d hits were removed from earlier hit lists, and %d "
