@@ -187,7 +187,7 @@ constexpr StringEntry kStrings[] = {
     {4022, "cannot write into temporary file: %s."},
     {4023, "cannot read from  temporary file: %s."},
     {4024, "seek operation failed: %s."},
-    {4025, "cannot find Isotope Calculator to execute, program is not properly installed."},
+    {4025, "cannot find Isotope Calculator to execute, program is not properly installed.\n%s"},
     {4026, "cannot estimate MZ from hit list."},
     {4027, "cannot find substructural information."},
     {4028, "invalid Substaructural Set file specified: %s."},
