@@ -351,14 +351,14 @@ void QtTolvanShell::NoteSavedHitsGone(const std::string& libraryName) {
   if (libraryName.empty()) return;
   const bool first = librariesWithGoneHits_.empty();
   librariesWithGoneHits_.insert(libraryName);
-  if (first) QTimer::singleShot(0, frame_.get(), [this] { DropGoneSavedHits(); });
+  if (first) QTimer::singleShot(0, frame_.get(), [this] { DropNotedGoneSavedHits(); });
 }
 
-void QtTolvanShell::DropGoneSavedHits() {
+void QtTolvanShell::DropNotedGoneSavedHits() {
   // Inside the engine's status procedure every read fails: a hit would seem gone.
   if (InsideEngineStatusProcedure()) {
     constexpr int kRetryMs = 200;
-    QTimer::singleShot(kRetryMs, frame_.get(), [this] { DropGoneSavedHits(); });
+    QTimer::singleShot(kRetryMs, frame_.get(), [this] { DropNotedGoneSavedHits(); });
     return;
   }
   const std::set<std::string> libraries = std::exchange(librariesWithGoneHits_, {});

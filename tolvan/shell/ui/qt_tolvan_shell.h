@@ -71,7 +71,7 @@ class QtTolvanShell {
   // Library edits tell which libraries lost spectra; their gone hits leave the saved hit
   // lists once the edit is over (a deletion of many spectra tells each one).
   void NoteSavedHitsGone(const std::string& libraryName);
-  void DropGoneSavedHits();
+  void DropNotedGoneSavedHits();
   // The plot panes' menu: the program's services behind it.
   void ConnectPlotCommands();
   // The "MSMS Library" window, once the tandem library with its tree is listed; nothing when
