@@ -98,6 +98,14 @@ std::optional<std::filesystem::path> ProgramIn(const std::filesystem::path& fold
   return std::nullopt;
 }
 
+void CopyProblem(const std::string& text, char16_t* out, int32_t outSize) {
+  if (out == nullptr || outSize <= 0) return;
+  const std::u16string wide = platform::Utf8ToUtf16(text);
+  const size_t n = std::min(wide.size(), static_cast<size_t>(outSize) - 1);
+  std::copy_n(wide.begin(), n, out);
+  out[n] = u'\0';
+}
+
 int32_t StartProgram(const std::filesystem::path& folder, const std::string& stem) {
   const std::optional<std::filesystem::path> program = ProgramIn(folder, stem);
   if (!program) return 0;
@@ -149,10 +157,7 @@ CORVASH_API int32_t GetBrenzikProblem(char16_t* out, int32_t outSize) {
     BrenzikLink& link = Link();
     const std::lock_guard lock(link.mutex);
     if (out == nullptr || outSize <= 0) return 0;
-    const std::u16string text = platform::Utf8ToUtf16(link.problem);
-    const size_t n = std::min(text.size(), static_cast<size_t>(outSize) - 1);
-    std::copy_n(text.begin(), n, out);
-    out[n] = u'\0';
+    CopyProblem(link.problem, out, outSize);
     return link.problem.empty() ? 0 : 1;
   } catch (...) {
     return 0;
@@ -208,6 +213,31 @@ CORVASH_API int32_t RunUpIsotopCalculator(const char16_t* folder) {
     }
     return StartProgram(Utf8Of(folder), "quistor");
   } catch (...) {
+    return 0;
+  }
+}
+
+CORVASH_API int32_t RunUpBrenzikIsotopeCalculator(char16_t* problem, int32_t problemSize) {
+  try {
+    CopyProblem("", problem, problemSize);
+    std::string noRegistration;
+    const std::optional<std::filesystem::path> registration = automation::RegistrationFilePath(&noRegistration);
+    if (!registration) LogLauncher(noRegistration);
+    std::string notFound;
+    std::string passedOver;
+    const auto server = corvash::FindBrenzikServer(platform::ProgramFolder(), registration, &notFound, &passedOver);
+    if (!passedOver.empty()) LogLauncher(passedOver);
+    if (!server) {
+      CopyProblem(notFound, problem, problemSize);
+      return 0;
+    }
+    if (!QProcess::startDetached(QString::fromStdString(server->program), {QStringLiteral("/IsotopeCalculator")})) {
+      CopyProblem("the interpreter " + server->program + " could not be started", problem, problemSize);
+      return 0;
+    }
+    return 1;
+  } catch (...) {
+    CopyProblem("the interpreter could not be started", problem, problemSize);
     return 0;
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The companion programs Tolvan starts through Corvash: the interpreter Brenzik, reached
 // as an automation server (started hidden when none runs, handed a compound, then shown),
-// the deconvolution program Wendo and the isotope calculator Quistor. Programs are started
+// the deconvolution program Wendo and the isotope calculator Quistor, or Brenzik's own. Programs are started
 // with argument lists, never through a shell.
 //
 // C linkage, no exception out; call them from the user-interface thread.
@@ -39,5 +39,11 @@ CORVASH_API int32_t RunUpWendo(int32_t kind);
 // "Formula Generator" windows), else starts "quistor" (any case, ".exe" or none) in
 // `folder` (UTF-16). 1 when a window was raised or the program started.
 CORVASH_API int32_t RunUpIsotopCalculator(const char16_t* folder);
+
+// Starts the interpreter Brenzik for the user with its Isotope Calculator open (the program
+// found as RunUpBrenzik finds it, with "/IsotopeCalculator"). 1 when it started; 0 when it
+// could not be found or started, with the reason for the user in `problem` (UTF-16, cut to
+// `problemSize`, terminated; may be null).
+CORVASH_API int32_t RunUpBrenzikIsotopeCalculator(char16_t* problem, int32_t problemSize);
 
 }  // extern "C"

@@ -34,9 +34,13 @@ bool IsAutomationStart(std::string_view line) {
   return line.find("/Automation") != std::string_view::npos || line.find("-Automation") != std::string_view::npos;
 }
 
+bool IsIsotopeCalculatorSwitch(std::string_view argument) {
+  return EqualsNoCase(argument, "/IsotopeCalculator") || EqualsNoCase(argument, "-IsotopeCalculator");
+}
+
 bool IsProgramSwitch(std::string_view argument) {
   return RegistrationSwitchOf(argument) != RegistrationSwitch::kNone || argument == "/Automation" ||
-         argument == "-Automation";
+         argument == "-Automation" || IsIsotopeCalculatorSwitch(argument);
 }
 
 void RecentFileList::Load(const platform::Profile& ini) {

@@ -24,6 +24,10 @@ RegistrationSwitch RegistrationSwitchOf(std::string_view commandLine);
 // "/Automation" or "-Automation" anywhere, in this case exactly.
 bool IsAutomationStart(std::string_view commandLine);
 
+// "/IsotopeCalculator" or "-IsotopeCalculator" as one argument (any case): a program that
+// offers an isotope calculator starts this one with its Isotope Calculator open.
+bool IsIsotopeCalculatorSwitch(std::string_view argument);
+
 // One of the switches above ("/Automation", "-RegServer" ...), as one argument.
 bool IsProgramSwitch(std::string_view argument);
 

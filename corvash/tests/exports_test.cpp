@@ -23,7 +23,7 @@ TEST(CorvashExports, EveryExportIsVisibleAndNothingElse) {
                            "GetSendToStrings", "DeleteHitListFiles", "InitMDLClipBoard", "IsMDLClipboardAvailable",
                            "GetMDLClipboardData", "SetMDLCTClipboardData", "GetClipboarText", "CmpWriteFileTime",
                            "SetSameFileTime", "CheckMZ", "PepLabel", "GetQualInd", "crc32", "RunUpBrenzik", "GetBrenzikProblem", "nQuitBrenzik",
-                           "RunUpWendo", "RunUpIsotopCalculator"}) {
+                           "RunUpWendo", "RunUpIsotopCalculator", "RunUpBrenzikIsotopeCalculator"}) {
     EXPECT_NE(dlsym(self, name), nullptr) << name;
   }
   // The library's own code stays inside it.

@@ -37,6 +37,7 @@ int MainFrameMessageHub::LibraryRemoved(const std::string& libraryName, int inde
                                   DocumentWindowKind::OtherSearch, DocumentWindowKind::Compare}) {
     if (DocumentWindowEvents* window = Window(kind)) removed += window->RemoveLibraryReferences(index, libraryName);
   }
+  if (services_.savedHitsGone) services_.savedHitsGone(libraryName);
   return removed;
 }
 
@@ -51,7 +52,10 @@ int MainFrameMessageHub::SpectrumDeleted(const SpectrumLocator& locator) {
 
 void MainFrameMessageHub::SpectrumAddedOrReplaced(const SpectrumLocator& locator) { LibraryContentChanged(locator); }
 
-void MainFrameMessageHub::SpectrumDeletedFromLibrary(const SpectrumLocator& locator) { LibraryContentChanged(locator); }
+void MainFrameMessageHub::SpectrumDeletedFromLibrary(const SpectrumLocator& locator) {
+  LibraryContentChanged(locator);
+  if (services_.savedHitsGone && services_.libraryDisplayName) services_.savedHitsGone(services_.libraryDisplayName(locator));
+}
 
 void MainFrameMessageHub::LibraryContentChanged(const SpectrumLocator& locator) {
   DocumentWindowEvents* names = Window(DocumentWindowKind::Names);

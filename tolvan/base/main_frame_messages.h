@@ -69,6 +69,9 @@ struct MainFrameServices {
   // The library list gained a library: windows that only a library of some kind has (the
   // "MSMS Library" window) may open now.
   std::function<void()> libraryAdded;
+  // A library (by its name in the list) lost spectra or left the list: the saved hit lists
+  // are to drop its hits that went.
+  std::function<void(const std::string& libraryName)> savedHitsGone;
   std::function<void(DocumentWindowKind kind)> activateWindow;
 };
 

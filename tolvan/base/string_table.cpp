@@ -187,7 +187,7 @@ constexpr StringEntry kStrings[] = {
     {4022, "cannot write into temporary file: %s."},
     {4023, "cannot read from  temporary file: %s."},
     {4024, "seek operation failed: %s."},
-    {4025, "cannot find Isotope Calculator to execute, program is not properly installed."},
+    {4025, "cannot find Isotope Calculator to execute, program is not properly installed.\n%s"},
     {4026, "cannot estimate MZ from hit list."},
     {4027, "cannot find substructural information."},
     {4028, "invalid Substaructural Set file specified: %s."},
@@ -245,7 +245,7 @@ constexpr StringEntry kStrings[] = {
     {4210, "the spectrum was relocated during the update, %d old it's references are now invalid and were removed"},
     {4211, "MW = %d is inconsistent with MW = %d from formula specified %s. \nContinue?"},
     {4212, "there is no structure."},
-    {4213, "Tolvan database directory invalid."},
+    {4213, "Tolvan database directory invalid.\n%s"},
     {4214, "last library cannot be deleted."},
     {4215, "too many similar spectra. Search may be incomplete..."},
     {4216, "saved references no longer match their libraries: %d hits were removed from earlier hit lists, and %d "

@@ -44,12 +44,14 @@ bool ReadImportedSpectrum(SearchContext& context, const std::string& path, const
   return true;
 }
 
-bool SpectrumFromMolItem(SearchContext& context, EngineFileHandle* file, int32_t item, SpectrumRef& spectrum) {
+bool SpectrumFromMolItem(SearchContext& context, EngineFileHandle* file, int32_t item, SpectrumRef& spectrum,
+                         const std::optional<std::string>& givenName) {
   spectrum = SpectrumRef();
   if (!context.engineReady || file == nullptr) return false;
   MoleculeRef structure;
   if (!ReadStructureFromMolFile(item, structure, file)) return false;
   const std::string name = [&] {
+    if (givenName) return *givenName;
     int32_t position = item;
     std::vector<StructureListEntry> entries;
     const std::string all;

@@ -3,6 +3,7 @@
 // "TOLVAN20.TMP", and each chosen item is read into a Spectrum that is then held in memory.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ bool ReadImportedSpectrum(SearchContext& context, const std::string& path, const
 // goes into the engine's temporary structure store (so the spectrum keeps its structure
 // after the file is closed), and the spectrum takes the structure, the item's name and the
 // structure's formula and nominal MW, and becomes an in-memory spectrum imported from a
-// file. False, leaving the shared empty spectrum, when the item has no readable structure.
-bool SpectrumFromMolItem(SearchContext& context, EngineFileHandle* file, int32_t item, SpectrumRef& spectrum);
+// file. `name`, when given, is the name instead of the item's (one the user typed), kept
+// with the in-memory spectrum. False, leaving the shared empty spectrum, when the item has
+// no readable structure.
+bool SpectrumFromMolItem(SearchContext& context, EngineFileHandle* file, int32_t item, SpectrumRef& spectrum,
+                         const std::optional<std::string>& name = std::nullopt);
 
 // Export formats.
 enum SpectrumExportFormat : int { kExportMsp = 1, kExportJcamp = 2, kExportMol = 3, kExportSdf = 4 };

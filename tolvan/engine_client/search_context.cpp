@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr unsigned kStringMainLibraryName = 230;     // "BASEREF"
 constexpr unsigned kStringLibraryTestLog = 211;      // "TOLVAN20.WRN"
 constexpr unsigned kStringImportScanFile = 256;      // "TOLVAN20.TMP"
 constexpr unsigned kStringChooseLibraryFolder = 257;
@@ -151,6 +152,17 @@ void OpenCompanionDatabases(SearchContext& context) {
   }
 }
 
+// What the user learns of a library folder that gave no library: where the main library
+// is looked for, and where the test of each subfolder is written down.
+std::string LibraryFolderProblem(const fs::path& workFolder, const std::string& folder) {
+  std::error_code error;
+  if (!fs::is_directory(fs::path(folder), error)) return "The folder " + folder + " does not exist.";
+  return "No library was found in " + folder + ". The main library is looked for in its subfolder " +
+         (fs::path(folder) / std::string(AppString(kStringMainLibraryName))).string() +
+         ", every other subfolder is tested as a user library, and " +
+         (workFolder / std::string(AppString(kStringLibraryTestLog))).string() + " says what each one lacks.";
+}
+
 }  // namespace
 
 std::optional<std::string> ChooseNoFolder(std::string_view, const std::string&) { return std::nullopt; }
@@ -189,7 +201,7 @@ ConnectionResult OpenSearchContext(SearchContext& context, const fs::path& workF
   if (settings.libraryFolder.empty()) settings.libraryFolder = WithTrailingSeparator(defaultLibraryFolder);
 
   while (!context.libraries.LoadFromFolder(workFolder, settings.libraryFolder, failedNames)) {
-    ShowMessage(kMessageLibraryFolderInvalid);
+    ShowMessage(kMessageLibraryFolderInvalid, LibraryFolderProblem(workFolder, settings.libraryFolder));
     const std::optional<std::string> chosen =
         chooseFolder ? chooseFolder(AppString(kStringChooseLibraryFolder), settings.libraryFolder) : std::nullopt;
     if (!chosen) return Fatal(kMessageNoLibraryFolder);

@@ -121,9 +121,10 @@ int ImportSpectraFile(SearchContext& context, SpecListModel& specList, CImpExpSp
     std::string name;
     if (request.structures) {
       name = structures[at].name;
-      read = SpectrumFromMolItem(context, file.get(), structures[at].locator.id, spectrum);
-      // A name changed in the "Structure" dialog is the spectrum's.
-      if (read && request.allItems && spectrum.get().Name != name) SetSpectrumNameFormulaMW(spectrum, name, {}, {});
+      // A name changed in the "Structure" dialog is the spectrum's, also where the Spec List
+      // reads it again (its state saved at exit).
+      read = SpectrumFromMolItem(context, file.get(), structures[at].locator.id, spectrum,
+                                 request.allItems ? std::optional<std::string>(name) : std::nullopt);
     } else {
       name = items[at].name;
       read = ReadImportedSpectrum(context, request.path, items[at], options, true, spectrum);

@@ -46,8 +46,9 @@ void LibrarySearchDocument::OnNewDocument(bool quiet) {
 
 bool LibrarySearchDocument::SelectHistoryEntry(size_t index, bool quiet) {
   bool read = false;
+  int32_t leftOut = 0;
   if (index < history.entries().size()) {
-    read = ReadHitListFile(hitList, history.folder() / history.entries()[index].fileName, quiet, services);
+    read = ReadHitListFile(hitList, history.folder() / history.entries()[index].fileName, quiet, services, &leftOut);
     if (read) {
       if (replicates) hitList.OpenAllReplicates();
       if (exactMatch) hitList.ShowBestMatchingOnly();
@@ -60,6 +61,8 @@ bool LibrarySearchDocument::SelectHistoryEntry(size_t index, bool quiet) {
   views->UpdateCompareDisplays();
   views->HighlightUnknownEntry();
   views->SendHitsToCompare(hitList);
+  // Told once the window shows the list it is about.
+  if (leftOut != 0 && !quiet) ShowMessage(kMessageObsoleteHits, leftOut);
   return read;
 }
 

@@ -76,13 +76,16 @@ void OtherSearchDocument::TakeSearchResult(const SearchResult& result) {
 bool OtherSearchDocument::SelectHistoryEntry(int index, bool quiet) {
   selectedHistory = index >= 0 && index < static_cast<int>(history.entries().size()) ? index : -1;
   bool read = false;
+  int32_t leftOut = 0;
   if (selectedHistory >= 0) {
     read = ReadHitListFile(hitList, history.folder() / history.entries()[static_cast<size_t>(index)].fileName, quiet,
-                           services);
+                           services, &leftOut);
     if (read && replicates) hitList.OpenAllReplicates();
   }
   if (hitList.rows == 0) current = SpectrumRef();
   UpdateTitle();
+  // Told once the window shows the list it is about.
+  if (leftOut != 0 && !quiet) ShowMessage(kMessageObsoleteHits, leftOut);
   return read;
 }
 

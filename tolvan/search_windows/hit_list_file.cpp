@@ -230,7 +230,9 @@ bool WriteHitListFile(const CHitsCB& list, const std::filesystem::path& folder, 
   return platform::WriteFileAtomically(folder / fileName, SerializeHitList(list, services));
 }
 
-bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quiet, HitListServices& services) {
+bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quiet, HitListServices& services,
+                     int32_t* leftOut) {
+  if (leftOut != nullptr) *leftOut = 0;
   const std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes) {
     ShowMessage(kMessageCannotReadHitList, path.string());
@@ -260,8 +262,9 @@ bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quie
   }
   list.rows = CountVisibleRows(list.hits);
   list.visibleHits = CountVisibleHits(list.hits);
-  const int64_t missing = static_cast<int64_t>(hitCount) - static_cast<int64_t>(list.hits.size());
-  if (missing != 0 && !quiet) ShowMessage(kMessageObsoleteHits, missing);
+  const auto missing = static_cast<int32_t>(static_cast<int64_t>(hitCount) - static_cast<int64_t>(list.hits.size()));
+  if (leftOut != nullptr) *leftOut = missing;
+  else if (missing != 0 && !quiet) ShowMessage(kMessageObsoleteHits, missing);
   return true;
 }
 

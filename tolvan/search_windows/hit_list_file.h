@@ -46,11 +46,13 @@ bool WriteHitListFile(const CHitsCB& list, const std::filesystem::path& folder, 
                       HitListServices& services);
 
 // Replaces the list with the file's content; true when it was read, also when hits were
-// left out (warning 4204 unless quiet): those of libraries no longer listed, those whose
-// spectrum cannot be read or carries another stamp than the hit recorded, and those that
-// recorded none. A file that cannot be opened shows 4011 and leaves
-// the list as it was; an invalid one empties it and shows 4012 unless quiet.
-bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quiet, HitListServices& services);
+// left out: those of libraries no longer listed, those whose spectrum cannot be read or
+// carries another stamp than the hit recorded, and those that recorded none. Their count
+// goes to `leftOut` when given (for a caller that shows the list before it tells), else
+// into warning 4204 unless quiet. A file that cannot be opened shows 4011 and leaves the
+// list as it was; an invalid one empties it and shows 4012 unless quiet.
+bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quiet, HitListServices& services,
+                     int32_t* leftOut = nullptr);
 // The query spectrum of a hit-list file, from its head alone (no structure loaded, no
 // message); false for a file that cannot be read or is no hit-list file.
 bool ReadHitListQuery(const std::filesystem::path& path, SpectrumRef& query);

@@ -37,13 +37,34 @@ bool WriteLibraryStamps(const fs::path& file, const LibraryStamps& stamps) {
   return platform::WriteFileAtomically(file, text);
 }
 
-int32_t CheckSavedHitLists(const fs::path& workFolder, SearchContext& context, HitListServices& services) {
-  const fs::path stampsFile = workFolder / kLibraryStampsFile;
-  const std::optional<LibraryStamps> last = ReadLibraryStamps(stampsFile);
+namespace {
+
+// The content stamps of the libraries listed now; empty when the engine cannot tell.
+LibraryStamps CurrentLibraryStamps(SearchContext& context) {
   LibraryStamps now;
   if (const std::optional<std::vector<int32_t>> stamps = QueryLibraryContentStamps(context)) {
     for (int i = 0; i < context.libraries.size(); ++i) now[context.libraries.record(i).name] = (*stamps)[i];
   }
+  return now;
+}
+
+int32_t DropStaleHitsOfHistories(const fs::path& workFolder, HitListServices& services,
+                                 const LibraryUnchanged& unchanged) {
+  int32_t dropped = 0;
+  for (const char* historyFile : {kLibraryHistoryFile, kOtherHistoryFile}) {
+    History history;
+    ReadHistoryFile(history, workFolder, historyFile);
+    for (const HistoryEntry& entry : history) dropped += DropStaleHits(workFolder / entry.fileName, services, unchanged);
+  }
+  return dropped;
+}
+
+}  // namespace
+
+int32_t CheckSavedHitLists(const fs::path& workFolder, SearchContext& context, HitListServices& services) {
+  const fs::path stampsFile = workFolder / kLibraryStampsFile;
+  const std::optional<LibraryStamps> last = ReadLibraryStamps(stampsFile);
+  const LibraryStamps now = CurrentLibraryStamps(context);
   // The same libraries with the same contents as at the last check: every hit was confirmed
   // then or found since.
   const bool known = last.has_value() && !now.empty();
@@ -55,13 +76,26 @@ int32_t CheckSavedHitLists(const fs::path& workFolder, SearchContext& context, H
     const auto after = now.find(name);
     return before != last->end() && after != now.end() && before->second == after->second;
   };
-  int32_t dropped = 0;
-  for (const char* historyFile : {kLibraryHistoryFile, kOtherHistoryFile}) {
-    History history;
-    ReadHistoryFile(history, workFolder, historyFile);
-    for (const HistoryEntry& entry : history) dropped += DropStaleHits(workFolder / entry.fileName, services, unchanged);
-  }
+  const int32_t dropped = DropStaleHitsOfHistories(workFolder, services, unchanged);
   if (!now.empty()) WriteLibraryStamps(stampsFile, now);
+  return dropped;
+}
+
+int32_t DropGoneSavedHits(const fs::path& workFolder, SearchContext& context, HitListServices& services,
+                          const std::set<std::string>& libraryNames) {
+  if (libraryNames.empty()) return 0;
+  const int32_t dropped = DropStaleHitsOfHistories(
+      workFolder, services, [&libraryNames](const std::string& name) { return libraryNames.count(name) == 0; });
+  const fs::path stampsFile = workFolder / kLibraryStampsFile;
+  std::optional<LibraryStamps> kept = ReadLibraryStamps(stampsFile);
+  const LibraryStamps now = CurrentLibraryStamps(context);
+  if (!kept || now.empty()) return dropped;
+  for (const std::string& name : libraryNames) {
+    const auto stamp = now.find(name);
+    if (stamp != now.end()) (*kept)[name] = stamp->second;
+    else kept->erase(name);
+  }
+  WriteLibraryStamps(stampsFile, *kept);
   return dropped;
 }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace tolvan {
@@ -39,5 +40,12 @@ bool WriteLibraryStamps(const std::filesystem::path& file, const LibraryStamps& 
 // of `context`, deletes those with stale hits and keeps the libraries' stamps for the next
 // check. Returns the hits of the lists deleted.
 int32_t CheckSavedHitLists(const std::filesystem::path& workFolder, SearchContext& context, HitListServices& services);
+
+// The libraries `libraryNames` lost spectra, or left the list, while the program runs: the
+// hit-list files of both histories drop those libraries' hits that are gone, and the stamps
+// kept for the next check take those libraries' stamps of now (the others' stay as they
+// were checked), so that the next start finds nothing to drop again. Returns the hits dropped.
+int32_t DropGoneSavedHits(const std::filesystem::path& workFolder, SearchContext& context, HitListServices& services,
+                          const std::set<std::string>& libraryNames);
 
 }  // namespace tolvan

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/engine_interface.h"
+#include "corvash/library_file_tables.h"
 #include "tolvan32/index/search_index_files.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/tools/large_page_heap.h"
@@ -31,7 +32,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: tolvan-libbuild [--kind main|replicate|user] [--no-structure-databases] LIBRARY_FOLDER FILE...\n"
     "Makes a new library in LIBRARY_FOLDER from MSP, JCAMP-DX or SD files, plain or gzip-compressed\n"
-    "(default kind: main).\n"
+    "(default kind: main). Tolvan takes a main library only from a folder named BASEREF and a\n"
+    "replicate library only from one named TWINREF, in its library folder.\n"
     "A main library with structures gets its structure-similarity databases too, and the group\n"
     "weights beside LIBRARY_FOLDER, unless --no-structure-databases is given.\n";
 
@@ -55,6 +57,36 @@ void ShowLine(const std::string& text, bool force) {
 void EndLine() {
   if (gTerminal && gLineLength > 0) std::fputc('\n', stderr);
   gLineLength = 0;
+}
+
+// Why Tolvan would not take a library of `kind` built into `folder`: it gives each folder in
+// its library folder the kind the folder's name says (BASEREF the main library, TWINREF the
+// replicate library, any other name a user library). Empty when the name fits the kind.
+std::string FolderNameWarning(const std::filesystem::path& folder, tolvan32::LibraryKind kind) {
+  const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
+  const std::string name = named.filename().string();
+  const auto described = [](corvash::LibraryKind k) -> std::string {
+    if (k == corvash::kMainLibrary) return "the main library";
+    if (k == corvash::kReplicateLibrary) return "the replicate library";
+    return "a user library";
+  };
+  const corvash::LibraryKind built = kind == tolvan32::LibraryKind::kMain        ? corvash::kMainLibrary
+                                     : kind == tolvan32::LibraryKind::kReplicate ? corvash::kReplicateLibrary
+                                                                                 : corvash::kUserLibrary;
+  const corvash::LibraryKind taken = corvash::LibraryKindOfFolder(name);
+  if (taken == built) return {};
+  std::string text = "warning: Tolvan takes the folder \"" + name + "\" as " + described(taken) + ", not as " +
+                     described(built) + " built here: ";
+  if (built == corvash::kUserLibrary) {
+    text += "give a user library a folder name other than \"" + std::string(corvash::kMainLibraryFolder) +
+            "\" and \"" + std::string(corvash::kReplicateLibraryFolder) + "\"";
+  } else {
+    const std::string fitting(built == corvash::kMainLibrary ? corvash::kMainLibraryFolder
+                                                             : corvash::kReplicateLibraryFolder);
+    text += "it finds " + described(built) + " only in the folder \"" + fitting + "\" of its library folder (" +
+            (named.parent_path() / fitting).string() + ")";
+  }
+  return text + ".\n";
 }
 
 // Progress of the derived files, from the library writer.
@@ -108,6 +140,9 @@ int main(int argc, char** argv) {
   }
   gTerminal = ::isatty(STDERR_FILENO) != 0;
   const std::filesystem::path folder = args[0];
+  // Said before a build that may take long, and again below its summary.
+  const std::string folderWarning = FolderNameWarning(folder, kind);
+  if (!folderWarning.empty()) std::fprintf(stderr, "tolvan-libbuild: %s", folderWarning.c_str());
 
   std::error_code ec;
   const bool folderExisted = std::filesystem::exists(folder, ec);
@@ -217,5 +252,6 @@ int main(int argc, char** argv) {
   const char* kindName = kind == tolvan32::LibraryKind::kMain ? "main" : kind == tolvan32::LibraryKind::kUser ? "user" : "replicate";
   std::printf("Library written: %s (%s library, %lld spectra).\n", folder.string().c_str(), kindName,
               static_cast<long long>(c.stored));
+  if (!folderWarning.empty()) std::printf("%s", folderWarning.c_str());
   return 0;
 }

@@ -67,6 +67,10 @@ TEST(StartUp, ProgramNameAndCommandLine) {
   EXPECT_TRUE(IsProgramSwitch("-Automation"));
   EXPECT_TRUE(IsProgramSwitch("/unregserver"));
   EXPECT_FALSE(IsProgramSwitch("/data/ei.msp"));
+  EXPECT_TRUE(IsIsotopeCalculatorSwitch("/IsotopeCalculator"));
+  EXPECT_TRUE(IsIsotopeCalculatorSwitch("-isotopecalculator"));
+  EXPECT_FALSE(IsIsotopeCalculatorSwitch("/IsotopeCalculator.msp"));
+  EXPECT_TRUE(IsProgramSwitch("/IsotopeCalculator")) << "no file to open";
 }
 
 TEST(StartUp, RecentFilesKeepEightMostRecentFirst) {

@@ -19,6 +19,8 @@
 #include "brenzik/document/interpreter_settings.h"
 #include "brenzik/shell/brenzik_doc.h"
 #include "brenzik/shell/start_up.h"
+#include "brenzik/shell/ui/formula_calculator_pane.h"
+#include "brenzik/shell/ui/isotope_calculator.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/splash.h"
 #include "brenzik/shell/ui/window_host.h"
@@ -165,11 +167,18 @@ int main(int argc, char** argv) {
     } else {
       objects.ShowMainWindow(true);
       bool opened = false;
+      bool isotopeCalculator = false;
       // Paths begin with "/" here, so only the program's own switches are passed over.
-      for (const QString& argument : arguments)
+      for (const QString& argument : arguments) {
+        isotopeCalculator = isotopeCalculator || brenzik::IsIsotopeCalculatorSwitch(argument.toStdString());
         if (!brenzik::IsProgramSwitch(argument.toStdString()))
           opened = frame.OpenDocumentFile(argument.toStdString()) || opened;
+      }
       if (!opened) frame.ReopenRecentFile();
+      if (isotopeCalculator && !frame.formulaCalculator()->isotopeCalculator().HasWindow()) {
+        frame.ToggleIsotopeCalculator();
+        log.Note("isotope calculator opened");
+      }
     }
     // Clicks on peaks go where the user last sent them, to a pane that is on show.
     frame.RestoreClickAction();

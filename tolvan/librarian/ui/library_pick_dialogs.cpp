@@ -129,6 +129,9 @@ CDlgPickTheLibWithCreate::CDlgPickTheLibWithCreate(SearchContext& context, int p
   const auto last = std::find(names.begin(), names.end(), LastPickedLibraryName());
   if (last != names.end() && last != names.begin()) list_->setCurrentRow(static_cast<int>(last - names.begin()));
   if (list_->currentItem() != nullptr) edit_->setText(list_->currentItem()->text());
+  // The name offered is selected, so that a new name typed replaces it.
+  edit_->selectAll();
+  edit_->setFocus();
   auto* namesBox = new QWidget;
   auto* column = new QVBoxLayout(namesBox);
   column->setContentsMargins(0, 0, 0, 0);
@@ -145,6 +148,7 @@ CDlgPickTheLibWithCreate::CDlgPickTheLibWithCreate(SearchContext& context, int p
   box->addWidget(OkCancelHelp(this));
   connect(list_, &QListWidget::currentTextChanged, this, [this](const QString& name) {
     edit_->setText(name);
+    edit_->selectAll();
     ShowStatistics(name);
   });
   connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {

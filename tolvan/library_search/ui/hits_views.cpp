@@ -211,8 +211,11 @@ std::string CHitsStructsView::CellCaption(int item) const {
 void CHitsStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::Rect& cell, bool useViewColors) {
   if (item < 0 || item >= hits_.rows) return;
   const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
-  const MoleculeRef& structure = RowStructure(item);
-  const std::string formula = structure.IsEmptyNode() ? std::string("no structure") : std::string();
+  // Without a read, the cell shows its caption and says nothing of a structure.
+  const bool readable = StructuresReadableNow();
+  const MoleculeRef none;
+  const MoleculeRef& structure = readable ? RowStructure(item) : none;
+  const std::string formula = readable && structure.IsEmptyNode() ? std::string("no structure") : std::string();
   DrawStructureCell(cell, c, formula, structure, CellCaption(item), color(kHitBondColor), color(kHitAtomColor),
                     color(kCaptionColor));
   if (c.IsPrinter() || !HasReplicateBox(item)) return;

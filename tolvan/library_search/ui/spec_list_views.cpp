@@ -101,6 +101,13 @@ void CSpecListStructsView::ReloadList() {
 
 void CSpecListStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::Rect& cell, bool useViewColors) {
   if (item < 0 || item >= list_.size()) return;
+  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
+  const std::string caption = prop_.structureOnly ? std::string() : Caption(item);
+  // Without a read, the cell shows its caption and says nothing of a structure.
+  if (!StructuresReadableNow()) {
+    DrawStructureCell(cell, c, "", MoleculeRef(), caption, color(679), color(680), color(681));
+    return;
+  }
   const int32_t number = list_.GetNumber(item);
   auto found = structures_.find(number);
   if (found == structures_.end()) {
@@ -108,8 +115,6 @@ void CSpecListStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::R
     list_.GetStructure(item, context_, structure);
     found = structures_.emplace(number, structure).first;
   }
-  const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
-  const std::string caption = prop_.structureOnly ? std::string() : Caption(item);
   DrawStructureCell(cell, c, found->second.IsEmptyNode() ? "no structure" : "", found->second, caption, color(679),
                     color(680), color(681));
 }

@@ -75,7 +75,9 @@ const CIncrementalStructsView::CellStructure& CIncrementalStructsView::Structure
 void CIncrementalStructsView::DrawItem(canvas::Canvas& c, int item, const canvas::Rect& cell, bool useViewColors) {
   if (item < 0 || item >= pager_.Count()) return;
   const auto color = [&](int32_t id) { return useViewColors ? LookupColor(prop_.colors, id) : canvas::kBlack; };
-  const CellStructure& s = StructureOf(item);
+  // Without a read, the cell shows its name only.
+  const CellStructure none;
+  const CellStructure& s = StructuresReadableNow() ? StructureOf(item) : none;
   DrawStructureCell(cell, c, s.formula, s.structure, entryName ? entryName(item) : std::string(), color(kBondColorId),
                     color(kAtomColorId), color(kCaptionColorId));
 }

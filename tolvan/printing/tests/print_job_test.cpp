@@ -16,6 +16,7 @@
 #include <set>
 
 #include "common/canvas/recording_canvas.h"
+#include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
@@ -518,8 +519,9 @@ class OneLineJob : public PrintJob {
   std::string line_;
 };
 
-// The machine has no printer installed: the PDF file chosen in "Print Setup" takes the
-// reports, on the paper and in the orientation chosen there.
+// The machine has no printer installed: reports printed without a dialog go beside the PDF
+// file chosen in "Print Setup", each into a numbered file of its own, on the paper and in
+// the orientation chosen there; the chosen file keeps what the user printed into it.
 TEST(PrinterSetup, PdfFileTakesTheReportsWithoutAPrinter) {
   int argc = 1;
   char arg0[] = "test";
@@ -529,6 +531,7 @@ TEST(PrinterSetup, PdfFileTakesTheReportsWithoutAPrinter) {
   PrinterSetup& setup = ProgramPrinterSetup();
   const PrinterSetup saved = setup;
   setup.pdfFile = (dir / "chosen.pdf").string();
+  testing_support::WriteTextFile(dir / "chosen.pdf", "the user's own print");
   setup.paperName = "A4";
   setup.landscape = true;
 
@@ -541,11 +544,35 @@ TEST(PrinterSetup, PdfFileTakesTheReportsWithoutAPrinter) {
     EXPECT_NEAR(paper.width / ppi, 11.69, 0.02);  // A4 across
     EXPECT_NEAR(paper.height / ppi, 8.27, 0.02);
   }
-  OneLineJob job("HENEICOSANOIC ACID TRIMETHYLSILYL ESTER");
-  EXPECT_EQ(RunPrintJob(job, true, printers), PrintResult::kPrinted);
-  const std::string text = PdfText(dir / "chosen.pdf");
-  EXPECT_NE(text.find("HENEICOSANOIC ACID TRIMETHYLSILYL ESTER"), std::string::npos) << text;
+  for (const char* line : {"HENEICOSANOIC ACID TRIMETHYLSILYL ESTER", "SINAPIC ACID"}) {
+    OneLineJob job(line);
+    std::string destination;
+    EXPECT_EQ(RunPrintJob(job, true, printers, &destination), PrintResult::kPrinted);
+    EXPECT_NE(destination.find("chosen-"), std::string::npos) << destination;
+  }
+  EXPECT_EQ(platform::ReadWholeFile(dir / "chosen.pdf"), "the user's own print");
+  EXPECT_NE(PdfText(dir / "chosen-1.pdf").find("HENEICOSANOIC ACID TRIMETHYLSILYL ESTER"), std::string::npos);
+  EXPECT_NE(PdfText(dir / "chosen-2.pdf").find("SINAPIC ACID"), std::string::npos);
   setup = saved;
+}
+
+TEST(PrinterSetup, NumberedReportFileTakesTheFirstFreeNumberBesideTheChosenFile) {
+  testing_support::TempDir dir;
+  testing_support::WriteTextFile(dir / "taken-1.pdf", "x");
+  testing_support::WriteTextFile(dir / "taken-2.pdf", "x");
+  testing_support::WriteTextFile(dir / "gap-2.pdf", "x");
+  std::filesystem::create_directory(dir / "folder-1.pdf");
+  struct Case {
+    const char* chosen;
+    const char* expected;
+  } const cases[] = {
+      {"report.pdf", "report-1.pdf"},   {"taken.pdf", "taken-3.pdf"},   {"gap.pdf", "gap-1.pdf"},
+      {"folder.pdf", "folder-2.pdf"},   {"no extension", "no extension-1"}, {"a.b.pdf", "a.b-1.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    EXPECT_EQ(NumberedReportFile(dir / c.chosen), dir / c.expected);
+  }
 }
 
 }  // namespace

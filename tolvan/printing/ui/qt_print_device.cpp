@@ -123,10 +123,10 @@ std::optional<QPageSize> PdfPageSize(const std::string& name) {
 }
 
 // Qt writes the PDF itself, so this needs no printer installed.
-std::unique_ptr<PrintDevice> PdfFilePrinter(const PrinterSetup& setup) {
+std::unique_ptr<PrintDevice> PdfFilePrinter(const PrinterSetup& setup, const std::filesystem::path& file) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setOutputFormat(QPrinter::PdfFormat);
-  printer->setOutputFileName(QString::fromStdString(setup.pdfFile));
+  printer->setOutputFileName(QString::fromStdString(file.string()));
   if (const auto size = PdfPageSize(setup.paperName)) printer->setPageSize(*size);
   printer->setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer->setFullPage(true);
@@ -135,9 +135,21 @@ std::unique_ptr<PrintDevice> PdfFilePrinter(const PrinterSetup& setup) {
 
 }  // namespace
 
+std::filesystem::path NumberedReportFile(const std::filesystem::path& chosen) {
+  const std::filesystem::path stem = chosen.parent_path() / chosen.stem();
+  const std::string extension = chosen.extension().string();
+  for (int n = 1;; ++n) {
+    std::filesystem::path candidate = stem;
+    candidate += "-" + std::to_string(n) + extension;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) return candidate;
+  }
+}
+
 std::unique_ptr<PrintDevice> SystemPrinterProvider::DefaultPrinter() {
   const PrinterSetup& setup = ProgramPrinterSetup();
-  if (!setup.pdfFile.empty()) return PdfFilePrinter(setup);
+  // No dialog asks before this print: the file the user printed into stays as it is.
+  if (!setup.pdfFile.empty()) return PdfFilePrinter(setup, NumberedReportFile(setup.pdfFile));
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
   if (setup.printerName.empty() || info.isNull()) info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return nullptr;

@@ -86,9 +86,10 @@ struct PrinterSetup {
 };
 PrinterSetup& ProgramPrinterSetup();
 
-// The printers the system knows (CUPS). The default printer: the PDF file "Print Setup" chose,
-// else the printer it chose while that is installed, else the system's default one, none when
-// no printer is installed. Choosing one runs the print dialog over `parent` (the active window
+// The printers the system knows (CUPS). The default printer: the PDF file "Print Setup" or a
+// print dialog chose (a numbered file of its own beside it, NumberedReportFile), else the
+// printer chosen there while that is installed, else the system's default one, none when no
+// printer is installed. Choosing one runs the print dialog over `parent` (the active window
 // when none is given), starting with the program's printer and offering printing into a PDF
 // file, the one choice where no printer is installed; what the user picks becomes the
 // program's printer, as with "Print Setup".
@@ -101,6 +102,11 @@ class SystemPrinterProvider : public PrinterProvider {
  private:
   QWidget* parent_;
 };
+
+// Where a print without a dialog goes while prints go into the PDF file `chosen`: never that
+// file, which holds what the user printed there, but the first of "<name>-1.pdf",
+// "<name>-2.pdf", ... beside it that does not exist yet.
+std::filesystem::path NumberedReportFile(const std::filesystem::path& chosen);
 
 // The file a report is printed into when none was chosen before: "Tolvan report.pdf" in the
 // user's documents folder (the home folder when there is none).

@@ -153,6 +153,7 @@ class CommandWalk : public InterpreterRoadFixture {
     clipboardText_ = FirstMspRecords(msp, 2).text;
     // Brenzik is found through its registration, as after an installation.
     RegisterInterpreter(BRENZIK_PROGRAM);
+    SetEnv("BRENZIK_AUTOMATION_LOG", brenzikLog_.string());
   }
 
   int SpecListSize() const { return tolvan_->app.GetSpecList() != nullptr ? tolvan_->app.GetSpecList()->size() : 0; }
@@ -195,6 +196,8 @@ class CommandWalk : public InterpreterRoadFixture {
   QImage before_, after_;
   fs::path spectra_ = dir_ / "three.msp";
   fs::path report_ = dir_ / "report.pdf";
+  fs::path brenzikLog_ = dir_ / "brenzik.log";
+  size_t brenzikLogSeen_ = 0;
   std::string clipboardText_;
   RunningTolvan* tolvan_ = nullptr;
 };
@@ -310,7 +313,11 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
       {command::kInterpreter, {}, true, "starts Brenzik", {},
        [](const Outcome&) { EXPECT_EQ(nQuitBrenzik(), 0) << "a connection to Brenzik was made"; }},
       {command::kWendo, {}, true, "no Wendo is installed here: says so", {}, Message(4053)},
-      {command::kIsotopeCalculator, {}, true, "no calculator is installed here: says so", {}, Message(4025)},
+      {command::kIsotopeCalculator, {}, true, "no calculator of its own is installed here: Brenzik's opens", {},
+       [this](const Outcome& o) {
+         EXPECT_FALSE(o.SawMessage(4025)) << o.Text();
+         EXPECT_TRUE(EndBrenzikWithIsotopeCalculator(brenzikLog_, brenzikLogSeen_));
+       }},
       {command::kSwitchToCaller, {}, false, "Tolvan was not started by an instrument program", {}, {}},
       {command::kRebuildStructureDatabases, {}, true, "the builder is not installed beside the program: says so", {},
        Message(4038)},

@@ -366,6 +366,35 @@ TEST_F(FrameRoad, AMolFileGoesThroughTheStructureDialogAndAnUnreadableOneSaysWhy
   EXPECT_NE(messages_.messages[0].text.find(bad.string()), std::string::npos) << messages_.messages[0].text;
   EXPECT_NE(messages_.messages[0].text.find("line"), std::string::npos) << messages_.messages[0].text;
   tolvan.Close();
+
+  // The name given in the dialog is the spectrum's: the next start lists it so.
+  RunningTolvan again(program_, instances_, messages_);
+  ASSERT_TRUE(again.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_EQ(again.app.GetSpecList()->size(), 1);
+  EXPECT_EQ(again.app.GetSpecList()->entry(0).name, "MY STRUCTURE");
+  again.Close();
+}
+
+// No calculator anywhere, Brenzik neither registered nor beside the program: Tools → Isotope
+// Calculator says what it looked for, and where.
+TEST_F(FrameRoad, ToolsIsotopeCalculatorWithoutAnyCalculatorSaysWhy) {
+  const fs::path registrations = dir_ / "automation";
+  fs::create_directories(registrations);
+  fs::permissions(registrations, fs::perms::owner_all);
+  SetEnv("TOLVAN_AUTOMATION_DIR", registrations.string());
+  SetEnv("XDG_DATA_HOME", (dir_ / "data").string());
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kIsotopeCalculator));
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  const MessageBoxRequest& m = messages_.messages[0];
+  EXPECT_EQ(m.id, 4025u);
+  for (const std::string& said : {std::string("no program \"quistor\" in ") + work_.string(),
+                                  std::string("Brenzik's Isotope Calculator cannot start: Brenzik is not registered"),
+                                  std::string("there is no program \"brenzik\" in ")}) {
+    EXPECT_NE(m.text.find(said), std::string::npos) << said << "\n" << m.text;
+  }
+  tolvan.Close();
 }
 
 TEST_F(FrameRoad, TheViewMenusSwitchesShowWhetherTheyAreOn) {

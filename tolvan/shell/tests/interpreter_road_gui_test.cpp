@@ -241,6 +241,18 @@ TEST_F(InterpreterRoad, ToolsBrenzikFindsTheInterpreterBesideTheProgramAndRegist
   EXPECT_TRUE(WaitForLog("ended")) << Log();
 }
 
+// As after a build, with no calculator of its own installed: Tools → Isotope Calculator
+// starts Brenzik, beside the program, with its Isotope Calculator open.
+TEST_F(InterpreterRoad, ToolsIsotopeCalculatorOpensBrenziksCalculator) {
+  ASSERT_TRUE(automation::UnregisterAutomationServer(automation::RegistrationFilePath().value()));
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kIsotopeCalculator));
+  size_t seen = 0;
+  EXPECT_TRUE(EndBrenzikWithIsotopeCalculator(log_, seen));
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+}
+
 TEST_F(InterpreterRoad, NothingGoesWithoutACurrentHit) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));

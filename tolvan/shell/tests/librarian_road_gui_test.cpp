@@ -230,6 +230,20 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
   std::multiset<std::string> expected(names_.begin(), names_.begin() + 5);
   EXPECT_EQ(Stored(context, "MyLib"), expected);
 
+  // The next pick offers MyLib again, selected: a new name typed replaces it.
+  names.SelectOnly(5);
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgPickTheLibWithCreate*>(modal);
+    if (dialog == nullptr) return CloseUnexpected(modal);
+    EXPECT_EQ(dialog->NameEdit()->text().toLower(), QStringLiteral("mylib"));
+    QTest::keyClicks(dialog->NameEdit(), QStringLiteral("zlib"));
+    dialog->accept();
+  });
+  ASSERT_TRUE(window->OnCommand(librarian::kAddToLibrary));
+  EXPECT_LT(context.libraries.FindByName("MyLibzlib"), 0);
+  EXPECT_EQ(Stored(context, "zlib"), std::multiset<std::string>{names_[5]});
+  EXPECT_EQ(Stored(context, "MyLib"), expected);
+
   // The user library's spectra come into the list ("Export from libraries"): the ID Number
   // Search dialog on that library and its whole identifier range. Cancel adds nothing.
   int32_t count = 0, first = 0, last = 0;

@@ -451,6 +451,99 @@ TEST_F(LibraryReferencesRoad, DeletingSpectraReachesEveryWindow) {
   EXPECT_EQ(inCompare(), 0);
   // The hit list's row, the Other Search row, the Compare entries, and the entry itself.
   EXPECT_EQ(DeadReferencesReported(), 1 + 1 + comparedBefore + 1);
+
+  // The saved hit list lost the hit too: read back, it has nothing more to drop.
+  QCoreApplication::processEvents();
+  messages_.messages.clear();
+  search.ChooseHistoryEntry(0);
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+  EXPECT_EQ(hits.rows, rowsBefore - 1);
+}
+
+// What a window sees when a message comes: its caption and the rows its list shows.
+class WindowAtMessageSink : public MessageSink {
+ public:
+  explicit WindowAtMessageSink(const LibrarySearchFrame& frame) : frame_(frame) {}
+  void Show(const MessageBoxRequest& request) override {
+    messages.push_back(request);
+    captions.push_back(frame_.windowTitle().toStdString());
+    rows.push_back(frame_.HitNames()->RowCount());
+  }
+  std::vector<MessageBoxRequest> messages;
+  std::vector<std::string> captions;
+  std::vector<int> rows;
+
+ private:
+  const LibrarySearchFrame& frame_;
+};
+
+// Hits of a library deleted during the run leave the saved hit lists then, so the next start
+// has nothing left to remove and says nothing. A hit list that still loses hits when chosen
+// from the history tells so while the window shows that list.
+TEST_F(LibraryReferencesRoad, HitsOfADeletedLibraryLeaveTheSavedHitListsDuringTheRun) {
+  const std::string a = names_[0], b = names_[1];
+  {
+    // A run before made the library: the start checks it with the others.
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_NO_FATAL_FAILURE(Start(tolvan, {0}));
+    ASSERT_NO_FATAL_FAILURE(CreateLibrary(tolvan, "mylib"));
+    ASSERT_NO_FATAL_FAILURE(AddToLibrary(tolvan, {a}, "mylib"));
+    tolvan.Close();
+  }
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_NO_FATAL_FAILURE(Start(tolvan, {0, 1}));
+    SearchContext& context = *tolvan.app.GetSearchContext();
+    context.libraries.SetSelectionFromNames({"baseref", "mylib"}, kSearchLibrarySpectrum);
+    ASSERT_NO_FATAL_FAILURE(Search(tolvan, a));
+    LibrarySearchFrame& search = *tolvan.Search();
+    ASSERT_GE(RowOf(search.Document().hitList, context.libraries, "mylib", a), 0);
+    const int rowsOfA = search.Document().hitList.rows;
+    ASSERT_NO_FATAL_FAILURE(Search(tolvan, b));
+    ASSERT_EQ(search.HistoryBox()->count(), 2);
+
+    WhenModal([](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      WhenModal([](QWidget* pick) {
+        auto* dialog = dynamic_cast<CDlgPickTheLib*>(pick);
+        ASSERT_NE(dialog, nullptr);
+        const QList<QListWidgetItem*> found = dialog->List()->findItems(QStringLiteral("mylib"), Qt::MatchFixedString);
+        ASSERT_EQ(found.size(), 1);
+        dialog->List()->setCurrentItem(found.front());
+        dialog->accept();
+      });
+      box->button(QMessageBox::Yes)->click();
+    });
+    ASSERT_TRUE(tolvan.Librarian()->OnCommand(librarian::kDeleteLibrary));
+    ASSERT_LT(context.libraries.FindByName("mylib"), 0);
+
+    // At once, before the saved lists are gone through: a's list comes back one hit short,
+    // and the message about it stands over a's list, not b's.
+    {
+      const std::string captionOfB = search.windowTitle().toStdString();
+      WindowAtMessageSink seen(search);
+      ScopedMessageSink installed(seen);
+      search.HistoryBox()->setCurrentIndex(1);
+      ASSERT_EQ(seen.messages.size(), 1u);
+      EXPECT_EQ(seen.messages[0].id, 4204u);
+      EXPECT_NE(seen.captions[0], captionOfB);
+      EXPECT_EQ(seen.captions[0], "Lib. Search - " + search.Document().title);
+      EXPECT_EQ(seen.rows[0], rowsOfA - 1);
+    }
+    // Once the deletion is over, the saved list holds no hit of mylib any more.
+    QCoreApplication::processEvents();
+    messages_.messages.clear();
+    search.HistoryBox()->setCurrentIndex(0);
+    search.HistoryBox()->setCurrentIndex(1);
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+    EXPECT_EQ(search.Document().hitList.rows, rowsOfA - 1);
+    tolvan.Close();
+  }
+  messages_.messages.clear();
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
 }
 
 // The main library is built again from the same spectra in the other order between two runs:

@@ -14,8 +14,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "tolvan/library_search/ui/library_search_commands.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
@@ -246,6 +248,53 @@ TEST_F(PrintRoad, APlotPrintsThroughThePrintDialogAndCancelPrintsNothing) {
   ASSERT_TRUE(fs::exists(pdf_));
   EXPECT_NE(PdfText(pdf_).find("Unknown 1"), std::string::npos) << "the plot's caption";
   EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + pdf_.string() + ".");
+  tolvan.Close();
+}
+
+// Searches that print their report without a dialog (the "Printing" option of automatic
+// searches, and Print Auto Report) never write into the file the user printed to: each
+// report takes a numbered file of its own beside it.
+TEST_F(PrintRoad, AutomaticReportsLeaveTheUsersFileAndEachOtherIntact) {
+  const fs::path more = dir_ / "more.msp";
+  const RecordsHead five = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 5);
+  testing_support::WriteTextFile(more, five.text);
+  platform::Profile(Ini()).WriteString("Search Options", "Automatic", "1");
+  platform::Profile(Ini()).WriteString("Search Options", "Printing", "1");
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  const auto numbered = [this](int n) { return dir_ / ("report-" + std::to_string(n) + ".pdf"); };
+
+  // The import searches its spectrum at once and prints the report, before the user prints.
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(unknown_.string()), 1);
+  ASSERT_TRUE(fs::exists(numbered(1)));
+  EXPECT_FALSE(fs::exists(pdf_)) << "the report went to a file of its own";
+
+  // The user prints the plot into the file the dialog offers.
+  AnswerPrintDialog(true);
+  ASSERT_EQ(tolvan.Search()->UnknownSplitter()->Plot()->Print(), PrintResult::kPrinted);
+  const std::optional<std::string> printed = platform::ReadWholeFile(pdf_);
+  ASSERT_TRUE(printed.has_value());
+
+  // Five more searched and reported, and one report asked for from the menu.
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(more.string()), 5);
+  ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kPrintAutoReport));
+  EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + numbered(7).string() + ".");
+
+  EXPECT_EQ(platform::ReadWholeFile(pdf_), printed) << "the user's print is untouched";
+  EXPECT_NE(PdfText(pdf_).find("Unknown 1"), std::string::npos);
+  std::vector<std::string> unknowns{"Unknown 1"};
+  unknowns.insert(unknowns.end(), five.names.begin(), five.names.end());
+  unknowns.push_back(five.names.back());  // the menu's report: the last search's
+  for (int n = 1; n <= 7; ++n) {
+    SCOPED_TRACE(numbered(n).string());
+    const std::string text = PdfText(numbered(n));
+    EXPECT_NE(text.find("** Search Report Page 1 of"), std::string::npos) << text;
+    EXPECT_NE(text.find("Unknown: " + unknowns[static_cast<size_t>(n - 1)]), std::string::npos) << text;
+  }
+  EXPECT_FALSE(fs::exists(numbered(8)));
+  EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
 }
 

@@ -102,6 +102,31 @@ inline tolvan32::testing::ChildRun RunLibraryBuilder(const std::string& builder,
   return tolvan32::testing::FinishChild(pid, folder);
 }
 
+// In place of the fixture's main library: one `builder` makes from the first `count` records
+// of the SD file `sdf`, with their structures; `unknown` gets the first record's peaks as an
+// MSP spectrum named "Unknown 1", without a structure. The records' names; none, with the
+// test failed, when the build fails.
+inline std::vector<std::string> BuildStructureLibrary(const std::string& builder, const std::filesystem::path& sdf,
+                                                      const std::filesystem::path& libs,
+                                                      const std::filesystem::path& folder, size_t count,
+                                                      const std::filesystem::path& unknown) {
+  const RecordsHead records = FirstSdRecords(sdf, count);
+  testing_support::WriteTextFile(folder / "part.sdf", records.text);
+  std::filesystem::remove_all(libs / "BASEREF");
+  const tolvan32::testing::ChildRun build = RunLibraryBuilder(builder, "main", libs / "BASEREF", folder / "part.sdf", folder);
+  EXPECT_EQ(build.status, 0) << build.err;
+  const std::string& text = records.text;
+  const size_t peaks = text.find("<MASS SPECTRAL PEAKS>");
+  EXPECT_NE(peaks, std::string::npos);
+  if (build.status != 0 || peaks == std::string::npos) return {};
+  const size_t first = text.find('\n', peaks) + 1;
+  const std::string list = text.substr(first, text.find("\n\n", first) - first);
+  testing_support::WriteTextFile(unknown, "Name: Unknown 1\nNum Peaks: " +
+                                              std::to_string(std::count(list.begin(), list.end(), '\n') + 1) + "\n" +
+                                              list + "\n\n");
+  return records.names;
+}
+
 class RoadFixture : public StartupFixture {
  protected:
   void SetUp() override {
@@ -158,21 +183,10 @@ class StructureLibraryRoad : public RoadFixture {
     if (IsSkipped() || HasFatalFailure()) return;
     const auto sdf = testing_support::MassbankFile("ei.sdf");
     if (!sdf) SKIP_OR_FAIL_WITHOUT_DATA("ei.sdf");
-    const RecordsHead records = FirstSdRecords(*sdf, 12);
-    testing_support::WriteTextFile(dir_ / "part.sdf", records.text);
-    std::filesystem::remove_all(libs_ / "BASEREF");
-    const tolvan32::testing::ChildRun build =
-        RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "part.sdf", dir_.path());
-    ASSERT_EQ(build.status, 0) << build.err;
-    const std::string& text = records.text;
-    const size_t peaks = text.find("<MASS SPECTRAL PEAKS>");
-    ASSERT_NE(peaks, std::string::npos);
-    const size_t first = text.find('\n', peaks) + 1;
-    const std::string list = text.substr(first, text.find("\n\n", first) - first);
-    testing_support::WriteTextFile(
-        unknown_, "Name: Unknown 1\nNum Peaks: " + std::to_string(std::count(list.begin(), list.end(), '\n') + 1) +
-                      "\n" + list + "\n\n");
-    firstName_ = records.names.front();
+    const std::vector<std::string> names =
+        BuildStructureLibrary(TOLVAN_LIBBUILD_PATH, *sdf, libs_, dir_.path(), 12, unknown_);
+    ASSERT_FALSE(names.empty());
+    firstName_ = names.front();
   }
 
   std::filesystem::path unknown_ = dir_ / "unknown.msp";

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "common/canvas/recording_canvas.h"
 #include "platform/files.h"
 
 #include "tolvan/compare/compare_document.h"
@@ -22,6 +23,7 @@
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
+#include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/other_search/other_search_document.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
@@ -343,6 +345,45 @@ TEST_F(SessionRoad, ARestoredConfigurationBringsTheWindowsLayoutsBackAndIsListed
   emit fileMenu->aboutToShow();
   EXPECT_EQ(recent->text(), QStringLiteral("Recent Configurations"));
   EXPECT_FALSE(recent->isEnabled());
+}
+
+// A hit list left with its "Structures" tab open comes back with each hit's structure in its
+// cell, also while nothing has been searched since.
+class StructureGridSessionRoad : public StructureLibraryRoad {
+ protected:
+  // The texts the grid draws in the cells of every hit.
+  static std::vector<std::string> CellTexts(CHitsStructsView& grid, int rows) {
+    canvas::RecordingCanvas c;
+    for (int row = 0; row < rows; ++row) grid.DrawItem(c, row, canvas::Rect{0, 0, 300, 300}, true);
+    return c.Texts();
+  }
+};
+
+TEST_F(StructureGridSessionRoad, TheRestoredGridShowsTheHitsStructures) {
+  int rows = 0;
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, unknown_, 1));
+    LibrarySearchFrame* frame = tolvan.Search();
+    rows = frame->Document().hitList.rows;
+    ASSERT_GE(rows, 3);
+    frame->HitListTabs()->SelectTab(1);
+    QCoreApplication::processEvents();
+    const std::vector<std::string> texts = CellTexts(*frame->HitStructs(), rows);
+    ASSERT_EQ(std::count(texts.begin(), texts.end(), "no structure"), 0) << "every library spectrum has one";
+    tolvan.Close();
+  }
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->HitListTabs()->CurrentTab(), 1);
+  ASSERT_EQ(frame->Document().hitList.rows, rows);
+  QCoreApplication::processEvents();
+  const std::vector<std::string> texts = CellTexts(*frame->HitStructs(), rows);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "no structure"), 0);
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 }  // namespace

@@ -276,11 +276,32 @@ TEST_F(TolvanAppTest, NoLibraryFolderAndNoChoiceIsFatal) {
   self = &app;
   EXPECT_FALSE(app.InitInstance(std::vector<std::string>{}));
   EXPECT_EQ(MessageIds(messages_), (std::vector<unsigned>{4213, 4302}));
+  EXPECT_NE(messages_.messages[0].text.find("The folder " + (dir_ / "nothing-here/").string() + " does not exist."),
+            std::string::npos)
+      << messages_.messages[0].text;
   EXPECT_EQ(PendingFatalExit(), 2);
   app.ExitInstance();
   EXPECT_EQ(events_, (std::vector<std::string>{"instance 2", "templates", "frame 0", "choose folder",
                                                "release instance"}));
   EXPECT_FALSE(EngineOpen());
+}
+
+// A main library built into a folder of another name is no library to Tolvan: the message
+// names the folder it looked in.
+TEST_F(TolvanAppTest, AMainLibraryOutsideBaserefIsRefusedNamingTheFolderExpected) {
+  fs::rename(libs_ / "BASEREF", libs_ / "MAINLIB");
+  CTolvanApp* self = nullptr;
+  CTolvanApp app(TolvanAppServices{}, program_);
+  app.Services() = Recording(self);
+  self = &app;
+  EXPECT_FALSE(app.InitInstance(std::vector<std::string>{}));
+  ASSERT_EQ(MessageIds(messages_), (std::vector<unsigned>{4213, 4302}));
+  const std::string& text = messages_.messages[0].text;
+  EXPECT_NE(text.find("Tolvan database directory invalid."), std::string::npos) << text;
+  EXPECT_NE(text.find("No library was found in " + libs_.string() + "/"), std::string::npos) << text;
+  EXPECT_NE(text.find("its subfolder " + (libs_ / "BASEREF").string()), std::string::npos) << text;
+  EXPECT_NE(text.find((work_ / "TOLVAN20.WRN").string()), std::string::npos) << text;
+  app.ExitInstance();
 }
 
 TEST_F(TolvanAppTest, FailedLibrariesAreReportedOnceUntilTheSetChanges) {

@@ -214,12 +214,19 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
   main->SetCommandHandler(command::kWendo, [] {
     if (RunUpWendo(0) == 0) ShowMessage(kMessageNoWendo);
   });
+  // An open calculator or the stand-alone one installed with the program; else Brenzik's own.
   main->SetCommandHandler(command::kIsotopeCalculator, [&app] {
-    for (const std::filesystem::path& folder : {app.WorkingFolder(), app.ProgramFolder()}) {
+    const std::filesystem::path folders[] = {app.WorkingFolder(), app.ProgramFolder()};
+    for (const std::filesystem::path& folder : folders) {
       const std::u16string wide = platform::Utf8ToUtf16(folder.string());
       if (RunUpIsotopCalculator(wide.c_str()) != 0) return;
     }
-    ShowMessage(kMessageNoIsotopeCalculator);
+    std::u16string problem(512, u'\0');
+    if (RunUpBrenzikIsotopeCalculator(problem.data(), static_cast<int32_t>(problem.size())) != 0) return;
+    problem.resize(std::char_traits<char16_t>::length(problem.c_str()));
+    ShowMessage(kMessageNoIsotopeCalculator, "There is no program \"quistor\" in " + folders[0].string() + " or " +
+                                                 folders[1].string() + ", and Brenzik's Isotope Calculator cannot start: " +
+                                                 platform::Utf16ToUtf8(problem) + ".");
   });
   main->SetCommandHandler(
       command::kSwitchToCaller,

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include "platform/single_instance.h"
 #include "platform/utf16.h"
 #include "tolvan/base/show_message.h"
+#include "tolvan/engine_client/engine_status_procs.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_type.h"
@@ -342,6 +344,28 @@ void QtTolvanShell::ConnectMessageHub(SearchContext& context) {
     }
   };
   services.libraryAdded = [this] { OpenMsmsWindow(); };
+  services.savedHitsGone = [this](const std::string& libraryName) { NoteSavedHitsGone(libraryName); };
+}
+
+void QtTolvanShell::NoteSavedHitsGone(const std::string& libraryName) {
+  if (libraryName.empty()) return;
+  const bool first = librariesWithGoneHits_.empty();
+  librariesWithGoneHits_.insert(libraryName);
+  if (first) QTimer::singleShot(0, frame_.get(), [this] { DropNotedGoneSavedHits(); });
+}
+
+void QtTolvanShell::DropNotedGoneSavedHits() {
+  // Inside the engine's status procedure every read fails: a hit would seem gone.
+  if (InsideEngineStatusProcedure()) {
+    constexpr int kRetryMs = 200;
+    QTimer::singleShot(kRetryMs, frame_.get(), [this] { DropNotedGoneSavedHits(); });
+    return;
+  }
+  const std::set<std::string> libraries = std::exchange(librariesWithGoneHits_, {});
+  SearchContext* context = app_.GetSearchContext();
+  if (context == nullptr) return;
+  ContextHitServices hitServices(*context);
+  tolvan::DropGoneSavedHits(app_.WorkingFolder(), *context, hitServices, libraries);
 }
 
 void QtTolvanShell::OpenMsmsWindow() {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "tolvan/base/document_window_kind.h"
@@ -66,6 +68,10 @@ class QtTolvanShell {
   void RestoreSession(const LibraryList& savedLibraries);
   // Library edits through the connection reach the windows through the main frame's hub.
   void ConnectMessageHub(SearchContext& context);
+  // Library edits tell which libraries lost spectra; their gone hits leave the saved hit
+  // lists once the edit is over (a deletion of many spectra tells each one).
+  void NoteSavedHitsGone(const std::string& libraryName);
+  void DropNotedGoneSavedHits();
   // The plot panes' menu: the program's services behind it.
   void ConnectPlotCommands();
   // The "MSMS Library" window, once the tandem library with its tree is listed; nothing when
@@ -99,6 +105,7 @@ class QtTolvanShell {
   MsmsSheetServices msms_;
   ConfigurationDialogs configurationDialogs_ = DesktopConfigurationDialogs();
   ApplicationCommandServices applicationCommands_;
+  std::set<std::string> librariesWithGoneHits_;
 };
 
 }  // namespace tolvan

@@ -4,10 +4,12 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "tolvan/engine_client/engine_status_procs.h"
 #include "tolvan/views/edge_drawing.h"
 #include "tolvan/views/ui/qt_view_style.h"
 
@@ -84,6 +86,19 @@ CStructListView::CStructListView(QWidget* parent) : CTolvanView(parent) {
     if (syncingScrollBar_ || value == grid_.items.top) return;
     Show(grid_.ScrollTo(value));
   });
+}
+
+bool CStructListView::StructuresReadableNow() {
+  if (!InsideEngineStatusProcedure()) return true;
+  if (!repaintPending_) {
+    repaintPending_ = true;
+    constexpr int kRepaintAfterMs = 200;
+    QTimer::singleShot(kRepaintAfterMs, this, [this] {
+      repaintPending_ = false;
+      viewport()->update();
+    });
+  }
+  return false;
 }
 
 void CStructListView::UpdateGridArea() {

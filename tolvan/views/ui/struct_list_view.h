@@ -53,8 +53,16 @@ class CStructListView : public CTolvanView {
   // Shows what a grid operation changed.
   void Show(StructGrid::Repaint repaint);
 
+  // Whether the cells may read their structures now: not while the engine works and its
+  // status procedure lets the window paint, when every read fails. A cell drawn meanwhile
+  // keeps no answer, and the grid paints again shortly.
+  bool StructuresReadableNow();
+
   StructGrid grid_;
   bool syncingScrollBar_ = false;
+
+ private:
+  bool repaintPending_ = false;
 };
 
 class CHitsSpecListStructsView : public CStructListView {
