@@ -280,7 +280,8 @@ bool ReadHitListQuery(const std::filesystem::path& path, SpectrumRef& query) {
   return true;
 }
 
-int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& services, const LibraryUnchanged& unchanged) {
+int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& services, const LibraryUnchanged& unchanged,
+                      StaleHits policy) {
   const std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes) return 0;
   InStream in(*bytes);
@@ -288,6 +289,7 @@ int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& servic
   std::vector<LibraryRecord> fileLibraries;
   int32_t queryMw = 0;
   if (!ReadHitListHead(in, head, fileLibraries, queryMw, nullptr)) return 0;
+  const size_t headSize = in.position();
   int32_t hitCount = 0;
   in.ReadInt32(hitCount);
   if (!in.good() || hitCount < 0) return 0;
@@ -300,15 +302,29 @@ int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& servic
     SpectrumRef spectrum;
     return services.ReadSpectrum(locator, spectrum) && spectrum->RecordStamp == hit.stamp;
   };
+  OutStream kept;
+  int32_t keptCount = 0;
   for (int32_t i = 0; i < hitCount; ++i) {
     StoredHit hit;
     if (ReadStoredHit(in, hit) != HitRead::Ok) return 0;  // a damaged file is the reader's to report
-    if (stillFound(hit)) continue;
-    // The hits left were ranked, scored and counted among the spectra gone: the list goes whole.
-    std::error_code error;
-    return std::filesystem::remove(path, error) ? hitCount : 0;
+    if (stillFound(hit)) {
+      WriteStoredHit(kept, hit);
+      ++keptCount;
+      continue;
+    }
+    if (policy == StaleHits::kDropTheList) {
+      std::error_code error;
+      return std::filesystem::remove(path, error) ? hitCount : 0;
+    }
   }
-  return 0;
+  const int32_t dropped = hitCount - keptCount;
+  if (dropped == 0) return 0;
+  OutStream out;
+  out.WriteBytes(bytes->data(), headSize);
+  out.WriteInt32(keptCount);
+  const std::string hits = kept.TakeBytes();
+  out.WriteBytes(hits.data(), hits.size());
+  return platform::WriteFileAtomically(path, out.TakeBytes()) ? dropped : 0;
 }
 
 }  // namespace tolvan

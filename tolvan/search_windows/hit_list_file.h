@@ -60,14 +60,24 @@ bool ReadHitListQuery(const std::filesystem::path& path, SpectrumRef& query);
 // Says whether a library (by its name in the program's list) is known not to have changed
 // since the hit-list files were last checked.
 using LibraryUnchanged = std::function<bool(const std::string& libraryName)>;
-// Deletes a hit-list file that holds a hit whose spectrum is no longer the one found: its
-// library left the list, it cannot be read, or it carries another stamp than the hit
-// recorded (or the hit recorded none). The other hits go with it, as their ranks, scores
-// and the list's title were made beside the spectra gone. Hits of libraries `unchanged`
+// What becomes of a saved hit list that holds a stale hit.
+enum class StaleHits {
+  // The file is deleted whole: a library built again or replaced behind the program's back
+  // left hits whose ranks, scores and list title were made beside the spectra gone.
+  kDropTheList,
+  // The file is written back without the stale hits: spectra the user deleted while the
+  // program ran, whose removal the open windows have already shown.
+  kDropTheHits,
+};
+// Drops the stale hits of a hit-list file, those whose spectrum is no longer the one found:
+// its library left the list, it cannot be read, or it carries another stamp than the hit
+// recorded (or the hit recorded none), as `policy` says. Hits of libraries `unchanged`
 // vouches for are taken as found without reading them (unset: every hit is read). Returns
-// the hits dropped (all the file held); a file that cannot be read, is no hit-list file,
-// is damaged before its first stale hit or cannot be deleted gives 0 and stays as it is.
-int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& services, const LibraryUnchanged& unchanged);
+// the hits dropped (with kDropTheList, all the file held); a file that cannot be read, is
+// no hit-list file, is damaged before its first stale hit or cannot be deleted or written
+// back gives 0 and stays as it is.
+int32_t DropStaleHits(const std::filesystem::path& path, HitListServices& services, const LibraryUnchanged& unchanged,
+                      StaleHits policy);
 
 void WriteHitRecords(OutStream& out, const HitVector& hits);
 void WriteScoreColumns(OutStream& out, const std::vector<ScoreColumn>& columns);

@@ -49,12 +49,12 @@ LibraryStamps CurrentLibraryStamps(SearchContext& context) {
 }
 
 int32_t DropStaleHitsOfHistories(const fs::path& workFolder, HitListServices& services,
-                                 const LibraryUnchanged& unchanged) {
+                                 const LibraryUnchanged& unchanged, StaleHits policy) {
   int32_t dropped = 0;
   for (const char* historyFile : {kLibraryHistoryFile, kOtherHistoryFile}) {
     History history;
     ReadHistoryFile(history, workFolder, historyFile);
-    for (const HistoryEntry& entry : history) dropped += DropStaleHits(workFolder / entry.fileName, services, unchanged);
+    for (const HistoryEntry& entry : history) dropped += DropStaleHits(workFolder / entry.fileName, services, unchanged, policy);
   }
   return dropped;
 }
@@ -76,7 +76,7 @@ int32_t CheckSavedHitLists(const fs::path& workFolder, SearchContext& context, H
     const auto after = now.find(name);
     return before != last->end() && after != now.end() && before->second == after->second;
   };
-  const int32_t dropped = DropStaleHitsOfHistories(workFolder, services, unchanged);
+  const int32_t dropped = DropStaleHitsOfHistories(workFolder, services, unchanged, StaleHits::kDropTheList);
   if (!now.empty()) WriteLibraryStamps(stampsFile, now);
   return dropped;
 }
@@ -85,7 +85,8 @@ int32_t DropGoneSavedHits(const fs::path& workFolder, SearchContext& context, Hi
                           const std::set<std::string>& libraryNames) {
   if (libraryNames.empty()) return 0;
   const int32_t dropped = DropStaleHitsOfHistories(
-      workFolder, services, [&libraryNames](const std::string& name) { return libraryNames.count(name) == 0; });
+      workFolder, services, [&libraryNames](const std::string& name) { return libraryNames.count(name) == 0; },
+      StaleHits::kDropTheHits);
   const fs::path stampsFile = workFolder / kLibraryStampsFile;
   std::optional<LibraryStamps> kept = ReadLibraryStamps(stampsFile);
   const LibraryStamps now = CurrentLibraryStamps(context);

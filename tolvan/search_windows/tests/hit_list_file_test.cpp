@@ -206,7 +206,8 @@ TEST_F(HitListFileTest, StampsAndInMemoryLocatorsDecideWhichHitsReturn) {
 // (another stamp), whose spectrum is gone, or that recorded no stamp (a file of an earlier
 // version) is deleted whole, all its hits counted, so that no leftover of it is read back
 // under its old title; a list whose hits are all still found, or whose changed hits are of
-// a library vouched for, stays byte for byte.
+// a library vouched for, stays byte for byte. After a deletion during the run the same
+// list is written back without the stale hit alone.
 TEST_F(HitListFileTest, AListWithAStaleHitGoesWholeAndTheOthersStayAsWritten) {
   MakeTwelveHits(kSearchLibrarySpectrum);
   const auto replicatesUnchanged = [](const std::string& name) { return name == "repref"; };
@@ -214,45 +215,55 @@ TEST_F(HitListFileTest, AListWithAStaleHitGoesWholeAndTheOthersStayAsWritten) {
     const char* what;
     std::function<void()> change;  // after the file is written
     bool vouched;
-    int32_t dropped;
+    int32_t staleHits;
   };
   const Case cases[] = {
       {"nothing changed", [] {}, false, 0},
       {"a main-library hit built again", [this] { services.At(list.hits[2]->locators[0]).RecordStamp += 1; }, false,
-       12},
+       1},
       {"a user-library hit deleted",
-       [this] { services.spectra.erase(FakeHitServices::KeyOf(list.hits[5]->locators[0])); }, false, 12},
-      {"the last hit changed", [this] { services.At(list.hits[11]->locators[0]).RecordStamp += 1; }, false, 12},
+       [this] { services.spectra.erase(FakeHitServices::KeyOf(list.hits[5]->locators[0])); }, false, 1},
+      {"the last hit changed", [this] { services.At(list.hits[11]->locators[0]).RecordStamp += 1; }, false, 1},
       {"a hit of a library vouched for changed", [this] { services.At(list.hits[10]->locators[0]).RecordStamp += 1; },
        true, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto before = services.spectra;
-    const std::filesystem::path path = Write();
-    const std::string written = *platform::ReadWholeFile(path);
-    c.change();
-    EXPECT_EQ(DropStaleHits(path, services, c.vouched ? LibraryUnchanged(replicatesUnchanged) : LibraryUnchanged()),
-              c.dropped);
-    if (c.dropped > 0) {
-      EXPECT_FALSE(std::filesystem::exists(path));
-    } else {
-      EXPECT_EQ(*platform::ReadWholeFile(path), written) << "a list kept is not written again";
+  for (const StaleHits policy : {StaleHits::kDropTheList, StaleHits::kDropTheHits}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (policy == StaleHits::kDropTheList ? ", list" : ", hits"));
+      const auto before = services.spectra;
+      const std::filesystem::path path = Write();
+      const std::string written = *platform::ReadWholeFile(path);
+      c.change();
+      const LibraryUnchanged unchanged = c.vouched ? LibraryUnchanged(replicatesUnchanged) : LibraryUnchanged();
+      const int32_t dropped = DropStaleHits(path, services, unchanged, policy);
+      if (c.staleHits == 0) {
+        EXPECT_EQ(dropped, 0);
+        EXPECT_EQ(*platform::ReadWholeFile(path), written) << "a list kept is not written again";
+      } else if (policy == StaleHits::kDropTheList) {
+        EXPECT_EQ(dropped, 12);
+        EXPECT_FALSE(std::filesystem::exists(path));
+      } else {
+        EXPECT_EQ(dropped, c.staleHits);
+        CHitsCB back(0);
+        ASSERT_TRUE(ReadHitListFile(back, path, false, services));
+        EXPECT_TRUE(sink.messages.empty()) << "nothing stale is left to report";
+        EXPECT_EQ(back.hits.size(), 11u);
+      }
+      services.spectra = before;
     }
-    services.spectra = before;
   }
 
   // A hit without a stamp cannot show that it is still found.
   list.hits[9]->stamp = 0;
   const std::filesystem::path path = Write();
-  EXPECT_EQ(DropStaleHits(path, services, {}), 12);
+  EXPECT_EQ(DropStaleHits(path, services, {}, StaleHits::kDropTheList), 12);
   EXPECT_FALSE(std::filesystem::exists(path));
 
   // Files that are no hit-list file, or none at all, stay as they are.
   testing_support::WriteTextFile(dir / "other.HLM", "not a hit list");
-  EXPECT_EQ(DropStaleHits(dir / "other.HLM", services, {}), 0);
+  EXPECT_EQ(DropStaleHits(dir / "other.HLM", services, {}, StaleHits::kDropTheHits), 0);
   EXPECT_EQ(*platform::ReadWholeFile(dir / "other.HLM"), "not a hit list");
-  EXPECT_EQ(DropStaleHits(dir / "missing.HLM", services, {}), 0);
+  EXPECT_EQ(DropStaleHits(dir / "missing.HLM", services, {}, StaleHits::kDropTheHits), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.HLM"));
 }
 

@@ -239,7 +239,8 @@ TEST_F(FrameRoad, AnOddPlacementKeepsTheRestAndPutsTheWindowOnTheScreen) {
     const QRect available = main->screen()->availableGeometry();
     // Its corner on the screen (the window system may add its frame around it).
     EXPECT_TRUE(available.contains(main->geometry().topLeft())) << main->geometry().x() << "," << main->geometry().y();
-    const QSize expected = c.size.isValid() ? c.size : QSize(available.width(), 400);
+    // The saved size, where the window's layout allows it: the hit list keeps room for its names.
+    const QSize expected = c.size.isValid() ? c.size.expandedTo(main->minimumSize()) : QSize(available.width(), 400);
     EXPECT_EQ(main->geometry().size(), expected);
     tolvan.Close();
   }
