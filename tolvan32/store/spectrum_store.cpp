@@ -814,14 +814,11 @@ int32_t SpectrumStore::ForEachCompound(const std::function<void(const CompoundFi
   return rc == SQLITE_DONE ? kEngineOk : SqliteError(rc);
 }
 
-int32_t SpectrumStore::ForEachTandemField(const std::function<void(int32_t, std::string_view)>& visit) {
+int32_t SpectrumStore::ForEachIdAndBlob(const char* sql,
+                                        const std::function<void(int32_t, std::string_view)>& visit) {
   const UnmappedPass pass(db_, mapped_);
   sqlite3_stmt* st = nullptr;
-  int rc =
-      sqlite3_prepare_v2(db_,
-                         "SELECT spectrum_id, text FROM synonyms WHERE substr(text, 1, 4) IN (CAST('$:00' AS BLOB), "
-                         "CAST('$:04' AS BLOB)) ORDER BY spectrum_id, seq",
-                         -1, &st, nullptr);
+  int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
   while ((rc == SQLITE_OK || rc == SQLITE_ROW) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     const void* p = sqlite3_column_blob(st, 1);
     const int n = sqlite3_column_bytes(st, 1);
@@ -832,18 +829,14 @@ int32_t SpectrumStore::ForEachTandemField(const std::function<void(int32_t, std:
   return rc == SQLITE_DONE ? kEngineOk : SqliteError(rc);
 }
 
+int32_t SpectrumStore::ForEachTandemField(const std::function<void(int32_t, std::string_view)>& visit) {
+  return ForEachIdAndBlob("SELECT spectrum_id, text FROM synonyms WHERE substr(text, 1, 4) IN (CAST('$:00' AS BLOB), "
+                          "CAST('$:04' AS BLOB)) ORDER BY spectrum_id, seq",
+                          visit);
+}
+
 int32_t SpectrumStore::ForEachAnnotations(const std::function<void(int32_t, std::string_view)>& visit) {
-  const UnmappedPass pass(db_, mapped_);
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT id, annotations FROM spectra ORDER BY id", -1, &st, nullptr);
-  while ((rc == SQLITE_OK || rc == SQLITE_ROW) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const void* p = sqlite3_column_blob(st, 1);
-    const int n = sqlite3_column_bytes(st, 1);
-    visit(sqlite3_column_int(st, 0),
-          p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view());
-  }
-  sqlite3_finalize(st);
-  return rc == SQLITE_DONE ? kEngineOk : SqliteError(rc);
+  return ForEachIdAndBlob("SELECT id, annotations FROM spectra ORDER BY id", visit);
 }
 
 int32_t SpectrumStore::AnyAnnotations(bool* any) {

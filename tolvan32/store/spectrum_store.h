@@ -136,6 +136,8 @@ class SpectrumStore {
   template <typename Body>
   int32_t InTransaction(const Body& body);
   int32_t ReadRow(sqlite3_stmt* st, StoredSpectrum* out, bool withAnnotations, bool verify);
+  // Runs `sql`, whose rows are an integer identifier and a blob, visiting each row.
+  int32_t ForEachIdAndBlob(const char* sql, const std::function<void(int32_t, std::string_view)>& visit);
   // The header's change counter, unless the file cannot be read or is in WAL mode.
   std::optional<uint32_t> ChangeCounter() const;
 
