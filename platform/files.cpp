@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 
 namespace platform {
@@ -223,9 +225,7 @@ namespace {
 // What mkstemp puts in place of "XXXXXX".
 bool IsMkstempSuffix(std::string_view text) {
   if (text.size() != 6) return false;
-  for (const char c : text)
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-  return true;
+  return std::all_of(text.begin(), text.end(), IsAsciiAlnum);
 }
 
 bool IsDecimal(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/engine_request_fields.h"
@@ -31,7 +32,7 @@ std::string LinkExtension(const fs::path& file) {
   const std::string extension = file.extension().string();
   if (extension.size() > kMaxLinkExtension) return {};
   for (const char c : extension) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.')) return {};
+    if (!platform::IsAsciiAlnum(c) && c != '.') return {};
   }
   return extension;
 }

@@ -233,7 +233,7 @@ int RunLibrarySearch(bool standardWeights, LibrarySearchDocument& document, cons
     if (comparable) {
       ++compared;
     } else if (lacking.empty()) {
-      lacking = document.services.ConvertName(query->Name);
+      lacking = DisplayName(*query);
     }
     if (searchType == kSearchLibrarySpectrum && comparable) {
       const LibrarySearchSetup* chosen = tandem.SetupFor(query);

@@ -19,11 +19,6 @@ namespace tolvan {
 
 namespace {
 
-bool IsStructureCommand(unsigned id, size_t sendToPrograms) {
-  using namespace hitlist;
-  return id == kCopyStructure || id == kStructureEditor || (id >= kFirstSendTo && id < kFirstSendTo + sendToPrograms);
-}
-
 template <class Hook>
 bool IsHookSet(const Hook* hook) {
   return hook != nullptr && static_cast<bool>(*hook);

@@ -36,12 +36,6 @@ PlotCommandState On() { return {true, {}}; }
 PlotCommandState Off(const QString& reason) { return {false, reason}; }
 PlotCommandState OnUnless(bool off, const QString& reason) { return off ? Off(reason) : On(); }
 
-bool IsStructureProgram(unsigned id, const ShownSpectrumServices& services) {
-  using namespace plotmenu;
-  return id == kCopyStructure || id == kStructureEditor ||
-         (id >= kFirstSendTo && id < kFirstSendTo + services.spectrum.sendToPrograms.size());
-}
-
 PlotCommandState SearchState(const CSpectPlotView& plot, const ShownSpectrumServices& services, int type) {
   if (!services.runSearch) return Off(kNotHere);
   if (type == kSearchLibrarySpectrum && !HasPeaks(plot)) return Off(HasData(plot) ? kNoPeaks : kNoSpectrum);
@@ -127,7 +121,7 @@ PlotCommandState PlotCommandStateOf(const CSpectPlotView& plot, unsigned id) {
     case kProperties: return OnUnless(!plot.showProperties, kNotHere);
     default: break;
   }
-  if (!IsStructureProgram(id, services)) return Off({});
+  if (!IsStructureCommand(id, services.spectrum.sendToPrograms.size())) return Off({});
   if (!services.spectrum.enabled) return Off(kNotHere);
   if (!PlotHasStructure(plot)) return Off(HasData(plot) ? kNoStructure : kNoSpectrum);
   return OnUnless(services.spectrum.enabled(id, &*plot.Spectrum()) != true, kNoStructure);

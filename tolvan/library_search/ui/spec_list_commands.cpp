@@ -31,8 +31,7 @@ SpecListCommands::Locators SpecListCommands::SelectedLocators() const {
 
 bool SpecListCommands::IsSpectrumCommand(unsigned id) const {
   using namespace speclist;
-  return id == kInterpreter || id == kCopyStructure || id == kStructureEditor ||
-         (id >= kFirstSendTo && id < kFirstSendTo + spectrum.sendToPrograms.size());
+  return id == kInterpreter || IsStructureCommand(id, spectrum.sendToPrograms.size());
 }
 
 std::optional<bool> SpecListCommands::IsCommandEnabled(unsigned id) const {

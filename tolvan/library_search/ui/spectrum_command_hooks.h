@@ -4,6 +4,7 @@
 // 32990 onward). The program gives them to its windows; a view without them leaves those
 // entries off.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@ inline constexpr unsigned kLibrarySearch = 32988;
 inline constexpr unsigned kStructureSimilaritySearch = 32997;
 inline constexpr unsigned kPrint = 57607;
 }  // namespace spectrumcmd
+
+// Whether `id` is one of the structure commands: the clipboard, the editor or one of the
+// `sendToPrograms` send-to programs.
+inline bool IsStructureCommand(unsigned id, size_t sendToPrograms) {
+  using namespace spectrumcmd;
+  return id == kCopyStructure || id == kStructureEditor || (id >= kFirstSendTo && id < kFirstSendTo + sendToPrograms);
+}
 
 struct SpectrumCommandHooks {
   std::function<std::optional<bool>(unsigned id, const Spectrum* current)> enabled;
