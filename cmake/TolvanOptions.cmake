@@ -128,7 +128,7 @@ function(tolvan_add_test_program name)
   # files took 63-104 s in batches of eight, 49-85 s in batches of sixteen and 27-59 s in one
   # compile (1 GB of memory), tolvan_shell_gui_tests' 20 files 43-76, 31-69 and 22-48 s, each
   # compile's command run alone under the checked build's flags, the sizes in turn, on the
-  # loaded 8-processor guest (bench/README.md, "The build and the tests").
+  # loaded 8-processor guest (bench/history/build-and-tests.md).
   if(TOLVAN_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOLVAN_TEST_UNITY_BATCH})
     # GCC takes the batch's included files for headers and warns that a test class derived
@@ -146,13 +146,13 @@ endfunction()
 # sets TOLVAN_SEPARATE_COMPILES keeps one compile per file; a single file is kept out of its
 # batch with the source property SKIP_UNITY_BUILD_INCLUSION.
 # Sixteen files a compile cost less processor time than eight in every library measured (8
-# of the 20 with more than eight files: 0.81 of the time together, bench/README.md, "The build
-# and the tests"); the largest batch, of tolvan32_commands, takes about a minute.
+# of the 20 with more than eight files: 0.81 of the time together, bench/history/build-and-tests.md);
+# the largest batch, of tolvan32_commands, takes about a minute.
 # Which precompiled header image a batched library takes is decided in
 # TolvanPrecompiledHeaders.cmake: the standard library's, and none for one that sees Qt
 # Widgets. The measurements disagree on the Qt Widgets image (a tenth less processor time with
-# it for four of Tolvan's libraries, a quarter more for one of Brenzik's: bench/README.md,
-# "The build and the tests"); the cold build as a whole was timed without it.
+# it for four of Tolvan's libraries, a quarter more for one of Brenzik's:
+# bench/history/build-and-tests.md); the cold build as a whole was timed without it.
 function(tolvan_batch_library_compiles)
   if(NOT TOLVAN_UNITY_BUILD)
     return()

@@ -121,7 +121,7 @@ TEST(UVectors, EveryMassBankStructurePerceivedGetsOne) {
   EXPECT_GT(extendedWithRdb, typed * 9 / 10);
   EXPECT_EQ(structures, 11710);
   // Typing fails on nothing that perception takes; charged labels (-10), two-part
-  // drawings (-11) and methane (no bond) are refused before (bench/README.md).
+  // drawings (-11) and methane (no bond) are refused before (bench/history/chemistry-and-structures.md).
   EXPECT_EQ(typed, perceived);
   EXPECT_EQ(typed, 11372);
   EXPECT_EQ(refusals[-14], 0);
