@@ -4,7 +4,7 @@
 // analogue searches (hybrid: a library peak matches a query peak at the same m/z or shifted
 // by the difference of the two precursors; neutral loss: peaks compared as losses from the
 // precursor). The scoring, the reasons for it and the figures that chose it are in
-// tandem_search.cpp.
+// tandem_weights.cpp.
 
 #include <algorithm>
 #include <cstdint>

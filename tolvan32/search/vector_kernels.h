@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <xmmintrin.h>
+
 namespace tolvan32::search {
 
 enum class VectorLevel : int32_t { kPlain = 0, kAvx2 = 1, kAvx512 = 2 };
@@ -80,6 +82,16 @@ struct SearchKernels {
   size_t (*collectBlockSums)(float* sums, size_t count, float atLeast, uint32_t first, float* sumOut,
                              uint32_t* spectrumOut);
 };
+
+// The bin of `value` among `bins` bins of 1/binsPerUnit each from 0: value * binsPerUnit cut
+// toward zero, clamped to the first and the last bin by the processor's minimum and maximum,
+// which the compiler does not turn into branches as it does std::min and std::max of floats
+// (a NaN goes to the first bin). Inline: the open tandem search counts every sum it keeps.
+[[gnu::always_inline]] inline size_t CutBin(float value, float binsPerUnit, size_t bins) {
+  const __m128 scaled = _mm_mul_ss(_mm_set_ss(value), _mm_set_ss(binsPerUnit));
+  const __m128 at = _mm_min_ss(_mm_max_ss(scaled, _mm_setzero_ps()), _mm_set_ss(static_cast<float>(bins - 1)));
+  return static_cast<size_t>(_mm_cvttss_si32(at));
+}
 
 // The kernels of one level; `level` must not be above SupportedVectorLevel().
 const SearchKernels& KernelsAt(VectorLevel level);

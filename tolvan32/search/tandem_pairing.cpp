@@ -1,0 +1,320 @@
+#include "tolvan32/search/tandem_pairing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "tolvan32/search/key_order.h"
+#include "tolvan32/search/tandem_scratch.h"
+
+namespace tolvan32::search {
+
+// Out of line: inlined, the compiler took the variable's address afresh (a call, in a shared
+// library) at every use inside the loops of a block, instead of keeping it.
+[[gnu::noinline]] TandemPairScratch& ThreadPairScratch() {
+  thread_local TandemPairScratch scratch;
+  return scratch;
+}
+
+namespace {
+
+using Pair = TandemPairScratch::Pair;
+
+// The first i in [from, to) for which `before(i)` no longer holds, `to` when it holds for
+// all (it holds for a run at the start and then never: ascending arrays), found by strides
+// that double and then by halving, so that a long run costs its logarithm.
+template <typename Before>
+size_t FirstAfterRun(size_t from, size_t to, const Before& before) {
+  size_t stride = 1;
+  size_t end = from;
+  while (end < to && before(end)) {
+    from = end + 1;
+    end += stride;
+    stride *= 2;
+  }
+  end = std::min(end, to);
+  while (from < end) {  // before(from - 1) holds; before(end) does not, or end == to
+    const size_t mid = from + (end - from) / 2;
+    if (before(mid)) {
+      from = mid + 1;
+    } else {
+      end = mid;
+    }
+  }
+  return from;
+}
+
+// The first j in [from, to) with bmz[j] + shift >= low (bmz ascending, bmz[from - 1] +
+// shift below it), `to` when there is none. Out of line: it is taken only where a query
+// peak skips many library peaks (a query of few peaks against a large spectrum), and the
+// pairing loop it leaves is the hot one.
+[[gnu::noinline]] size_t FirstNotBelow(const float* bmz, size_t from, size_t to, float shift, float low) {
+  return FirstAfterRun(from, to, [&](size_t j) { return bmz[j] + shift < low; });
+}
+
+// Peaks the pairing passes over one by one before it strides (FirstNotBelow, FirstReaching).
+constexpr size_t kStepsBeforeStrides = 8;
+
+// The first i in [from, to) whose window reaches up to `at` (high[i] not below it; high
+// ascending), `to` when there is none: the query peaks before it pair with no library peak
+// from `at` on. A query of hundreds of peaks passes over most of them against a library
+// spectrum of a few dozen.
+size_t FirstReaching(const float* high, size_t from, size_t to, float at) {
+  return FirstAfterRun(from, to, [&](size_t i) { return at > high[i]; });
+}
+
+// A pair as a key that orders as PairedCosine settles pairs: stronger product first (a
+// product is never negative, so its bits order as it does), then the lower query peak, then
+// the lower library peak. The shift is not kept: it is needed only when pairs are listed.
+constexpr size_t kKeyedPeaks = size_t{1} << 16;
+uint64_t SettleKey(const Pair& p) {
+  uint32_t bits;
+  std::memcpy(&bits, &p.product, sizeof bits);
+  return uint64_t{~bits} << 32 | uint64_t{p.a} << 16 | p.b;
+}
+Pair PairOfKey(uint64_t key) {
+  const auto bits = ~static_cast<uint32_t>(key >> 32);
+  Pair p{};
+  std::memcpy(&p.product, &bits, sizeof bits);
+  p.a = static_cast<uint32_t>(key >> 16) & 0xFFFFu;
+  p.b = static_cast<uint32_t>(key) & 0xFFFFu;
+  return p;
+}
+
+// The sum over the peaks on one side of `pairs` (`side`: Pair::a or Pair::b, indices below
+// `peaks`) of each peak's strongest pair. `strongest` is work memory, all zero on entry and
+// on return, so that only the peaks the pairs name are visited.
+double StrongestPerPeak(const std::vector<Pair>& pairs, uint32_t Pair::*side, size_t peaks,
+                        std::vector<float>& strongest) {
+  if (strongest.size() < peaks) strongest.resize(peaks, 0.0f);
+  for (const Pair& p : pairs) strongest[p.*side] = std::max(strongest[p.*side], p.product);
+  double sum = 0;
+  for (const Pair& p : pairs) sum += std::exchange(strongest[p.*side], 0.0f);  // each peak once
+  return sum;
+}
+
+// How far the bound of a pairing may fall under the sum it bounds: float products summed
+// in double.
+constexpr double kBoundMargin = 1e-6;
+
+}  // namespace
+
+void FindWindows(const float* mz, size_t n, const Tolerance& tol, std::vector<float>& low, std::vector<float>& high) {
+  constexpr float kUp = std::numeric_limits<float>::infinity();
+  low.resize(n);
+  high.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double m = mz[i];
+    const double t = tol.At(m);
+    const double lowEnd = m - t, highEnd = m + t;
+    low[i] = static_cast<float>(lowEnd);
+    if (static_cast<double>(low[i]) < lowEnd) low[i] = std::nextafter(low[i], kUp);
+    high[i] = static_cast<float>(highEnd);
+    if (static_cast<double>(high[i]) > highEnd) high[i] = std::nextafter(high[i], -kUp);
+  }
+}
+
+double PairedCosine(TandemPairScratch& scratch, const PeakWindows& windows, const float* aw, size_t na, const float* bmz,
+                    const float* bw, size_t nb, int* common,
+                    std::span<const float> shifts, std::vector<TandemPairing>* chosen, double bar) {
+  std::vector<Pair>& pairs = scratch.pairs;
+  pairs.clear();
+  if (chosen) chosen->clear();
+  double sum = 0;
+  int n = 0;
+  const auto take = [&](const Pair& p) {
+    sum += p.product;
+    ++n;
+    if (chosen) chosen->push_back({p.a, p.b, p.shift != 0});
+  };
+  // Competing pairs (two that share a peak) are settled strongest product first, each peak
+  // in one pair at most.
+  const auto byProduct = [](const Pair& x, const Pair& y) {
+    if (x.product != y.product) return x.product > y.product;
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+  };
+  bool used = false;
+  // Without pairs to list, and with peak indices of 16 bits, the pairs are sorted as 64-bit
+  // keys in the order of byProduct (a product's bits, inverted, above the two indices): a
+  // sort of plain numbers, half the memory moved, and no three-way comparison.
+  const bool keyed = chosen == nullptr && na <= kKeyedPeaks && nb <= kKeyedPeaks;
+  const auto markFresh = [&] {
+    if (!used) {
+      scratch.usedA.assign(na, 0);
+      scratch.usedB.assign(nb, 0);
+      used = true;
+    }
+  };
+  // The competing pairs as keys (SettleKey), in scratch.order.
+  const auto settleKeys = [&] {
+    markFresh();
+    std::vector<uint64_t>& order = scratch.order;
+    SortByTopBits(order, scratch.spareKeys, scratch.keyCounts);
+    for (const uint64_t key : order) {
+      const Pair p = PairOfKey(key);
+      if (scratch.usedA[p.a] || scratch.usedB[p.b]) continue;
+      scratch.usedA[p.a] = scratch.usedB[p.b] = 1;
+      take(p);
+    }
+  };
+  const auto settle = [&](Pair* first, Pair* last) {
+    if (keyed) {
+      scratch.order.clear();
+      for (const Pair* p = first; p != last; ++p) scratch.order.push_back(SettleKey(*p));
+      settleKeys();
+      return;
+    }
+    markFresh();
+    std::sort(first, last, byProduct);
+    for (const Pair* p = first; p != last; ++p) {
+      if (scratch.usedA[p->a] || scratch.usedB[p->b]) continue;
+      scratch.usedA[p->a] = scratch.usedB[p->b] = 1;
+      take(*p);
+    }
+  };
+  // The pairs at one shift, by query peak, then by library peak.
+  const auto pairUp = [&](size_t k, auto&& add) {
+    const float shift = shifts[k];
+    const float factor = k == 0 ? 1.0f : kShiftedPairWeight;
+    size_t start = 0;
+    const float* lows = windows.low;
+    const float* highs = windows.high;
+    for (size_t i = 0; i < na;) {
+      const float low = lows[i], high = highs[i];
+      for (size_t steps = 0; start < nb && bmz[start] + shift < low; ++start) {
+        if (++steps == kStepsBeforeStrides) {
+          start = FirstNotBelow(bmz, start + 1, nb, shift, low);
+          break;
+        }
+      }
+      if (start == nb) break;  // the later query peaks lie above every library peak too
+      const float at = bmz[start] + shift;
+      if (at > high) {
+        // No library peak for this one: the query peaks up to the first that reaches the
+        // next library peak are passed over, a few one by one, then by strides.
+        for (size_t steps = 0; ++i < na && at > highs[i];) {
+          if (++steps == kStepsBeforeStrides) {
+            i = FirstReaching(highs, i + 1, na, at);
+            break;
+          }
+        }
+        continue;
+      }
+      for (size_t j = start; j < nb && bmz[j] + shift <= high; ++j) {
+        add(Pair{factor * aw[i] * bw[j], static_cast<uint32_t>(i), static_cast<uint32_t>(j), static_cast<uint32_t>(k)});
+      }
+      ++i;
+    }
+  };
+  if (chosen == nullptr && (na == 1 || nb == 1)) {
+    // One peak on either side: every pair shares it, so the pairing takes the strongest pair
+    // alone, and that pair is also the bound on it. Found as the pairs come, with nothing
+    // stored or sorted: a hybrid search of a one-peak query scores thousands of candidates
+    // whose sums tie at the bar.
+    float strongest = 0;
+    bool paired = false;
+    for (size_t k = 0; k < shifts.size(); ++k) {
+      pairUp(k, [&](const Pair& p) {
+        strongest = std::max(strongest, p.product);
+        paired = true;
+      });
+    }
+    if (bar > 0 && shifts.size() > 1 && strongest + kBoundMargin < bar) return -1;
+    if (common) *common = paired ? 1 : 0;
+    return std::min(1.0, static_cast<double>(strongest));
+  }
+  if (shifts.size() == 1) {
+    // The windows of both spectra rise with the peaks, so the pairs that compete (directly or
+    // through others) follow each other as they come: each run of them is settled on its
+    // own as soon as it ends, and a pair that competes with none counts as it is (the usual
+    // case).
+    const auto endRun = [&] {
+      if (pairs.size() == 1) {
+        take(pairs[0]);
+      } else if (pairs.size() == 2) {
+        // Settled as a sort would settle them, without marking peaks.
+        const bool firstStronger = byProduct(pairs[0], pairs[1]);
+        const Pair& stronger = pairs[firstStronger ? 0 : 1];
+        const Pair& weaker = pairs[firstStronger ? 1 : 0];
+        take(stronger);
+        if (weaker.a != stronger.a && weaker.b != stronger.b) take(weaker);
+      } else if (pairs.size() > 2) {
+        settle(pairs.data(), pairs.data() + pairs.size());
+      }
+      pairs.clear();
+    };
+    pairUp(0, [&](const Pair& p) {
+      if (!pairs.empty() && p.a != pairs.back().a && p.b > pairs.back().b) endRun();
+      pairs.push_back(p);
+    });
+    endRun();
+  } else {
+    // Pairs of the moved peaks come after the others, so competing pairs need not follow
+    // each other. A pair that shares neither of its peaks with another pair counts as it
+    // is; the others are settled together, as a sort of all pairs would settle them.
+    if (bar > 0) {
+      // Each peak is in one pair at most, so the strongest pairs of each query peak, and of
+      // each library peak, add up to no less than the pairing. The query side is kept as the
+      // pairs come, and its sum taken over the peaks that pair; the library side only if
+      // that does not settle it, through the pairs: a candidate that few pairs reach costs
+      // what its pairs cost, not what its peaks do.
+      std::vector<float>& strongest = scratch.strongestA;
+      if (strongest.size() < na) strongest.resize(na, 0.0f);
+      size_t firstPaired = na, endPaired = 0;  // the query peaks that pair lie in [firstPaired, endPaired)
+      for (size_t k = 0; k < shifts.size(); ++k) {
+        const size_t before = pairs.size();
+        pairUp(k, [&](const Pair& p) {
+          pairs.push_back(p);
+          strongest[p.a] = std::max(strongest[p.a], p.product);
+        });
+        if (pairs.size() > before) {  // a shift's pairs come by query peak
+          firstPaired = std::min<size_t>(firstPaired, pairs[before].a);
+          endPaired = std::max<size_t>(endPaired, pairs.back().a + size_t{1});
+        }
+      }
+      double bound = 0;
+      for (size_t i = firstPaired; i < endPaired; ++i) bound += std::exchange(strongest[i], 0.0f);
+      if (bound + kBoundMargin < bar || StrongestPerPeak(pairs, &Pair::b, nb, scratch.strongestB) + kBoundMargin < bar) {
+        return -1;
+      }
+    } else {
+      for (size_t k = 0; k < shifts.size(); ++k) pairUp(k, [&](const Pair& p) { pairs.push_back(p); });
+    }
+    std::vector<uint8_t>& pairsOfA = scratch.usedA;  // counted up to 2, then reused as marks
+    std::vector<uint8_t>& pairsOfB = scratch.usedB;
+    pairsOfA.assign(na, 0);
+    pairsOfB.assign(nb, 0);
+    for (const Pair& p : pairs) {
+      pairsOfA[p.a] = static_cast<uint8_t>(std::min(pairsOfA[p.a] + 1, 2));
+      pairsOfB[p.b] = static_cast<uint8_t>(std::min(pairsOfB[p.b] + 1, 2));
+    }
+    // A pair that shares neither peak is taken; the others compete, as keys when they can be.
+    const auto takeLoners = [&](const auto& compete) {
+      for (const Pair& p : pairs) {
+        if (pairsOfA[p.a] == 1 && pairsOfB[p.b] == 1) {
+          take(p);
+        } else {
+          compete(p);
+        }
+      }
+    };
+    if (keyed) {
+      std::vector<uint64_t>& order = scratch.order;
+      order.clear();
+      takeLoners([&](const Pair& p) { order.push_back(SettleKey(p)); });
+      if (!order.empty()) settleKeys();
+    } else {
+      std::vector<Pair>& competing = scratch.competing;
+      competing.clear();
+      takeLoners([&](const Pair& p) { competing.push_back(p); });
+      if (!competing.empty()) settle(competing.data(), competing.data() + competing.size());
+    }
+  }
+  if (common) *common = n;
+  return std::min(1.0, sum);
+}
+
+}  // namespace tolvan32::search
