@@ -153,12 +153,10 @@ int32_t CmdNamesPageFromPosition(EngineRequest& r) {
 }
 
 int32_t CmdBuildNameIndex(EngineRequest& r) {
-  std::shared_ptr<Library> library;
-  if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &library); e != kEngineOk)
-    return e;
   StatusReporter status(r);
+  std::shared_ptr<Library> library;
   std::shared_ptr<const LibraryIndex> snapshot;
-  if (const int32_t e = library->Index(&snapshot, &status); e != kEngineOk) return e;
+  if (const int32_t e = RequireLibrarySnapshot(r, status, &library, &snapshot); e != kEngineOk) return e;
   const NameList* names = nullptr;
   return NameListOf(library, snapshot, true, &names, &status);
 }
