@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "common/engine_interface.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/any_peaks_options.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/exact_mass_options.h"
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/library_record.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/search_result.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"

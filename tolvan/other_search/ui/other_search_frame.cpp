@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/ui/hit_list_commands.h"
