@@ -145,6 +145,9 @@ class CHitsCB {
 
   int32_t OpenReplicates(int32_t row);
   int32_t CloseReplicates(int32_t row);
+  // Opens the replicates of a hit shown closed on `row`, or closes them on the first row of
+  // a hit shown open; false, and nothing changed, on any other row.
+  bool ToggleReplicates(int32_t row);
   void OpenAllReplicates();
 
   bool ShowBestMatchingOnly();

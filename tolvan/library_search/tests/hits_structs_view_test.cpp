@@ -45,11 +45,7 @@ class HitsStructsViewTest : public ::testing::Test {
     // The frame's toggle: the list opens or closes the hit, the grid shows its rows again.
     view_->toggleReplicates = [this](int row) {
       toggled_.push_back(row);
-      if (hits_.GetRowKind(row) == kRowClosed) {
-        hits_.OpenReplicates(row);
-      } else {
-        hits_.CloseReplicates(row);
-      }
+      hits_.ToggleReplicates(row);
       view_->ReloadList();
     };
   }

@@ -572,15 +572,7 @@ void LibrarySearchFrame::ShowHitSpectrum() {
 }
 
 void LibrarySearchFrame::ToggleReplicates(int row) {
-  CHitsCB& hits = document_.hitList;
-  const int32_t kind = hits.GetRowKind(row);
-  if (kind == kRowClosed) {
-    hits.OpenReplicates(row);
-  } else if (kind == kRowOpenFirst) {
-    hits.CloseReplicates(row);
-  } else {
-    return;
-  }
+  if (!document_.hitList.ToggleReplicates(row)) return;
   RefreshHitLists();
   SelectHitRow(row);
 }
