@@ -13,6 +13,7 @@
 
 #include "common/packed_mass.h"
 #include "common/peak_explanation_block.h"
+#include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/constraint_filter.h"
 #include "tolvan32/commands/engine_commands.h"
 #include "tolvan32/commands/engine_state.h"
