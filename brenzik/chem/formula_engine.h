@@ -110,11 +110,13 @@ class FormulaEngine {
   int RunNominalEnumeration(int nominalTarget, const std::vector<FormulaConstraint>& constraints,
                             std::vector<int16_t>& buffer);
 
-  // Listed values of `count` rows: rdb, rdbHigh, rdbLow and the mass (exact, or the mean
-  // mass of the tallest isotope bin). 0 when a V below -3 was met.
-  int CheckFormulaResults(const std::vector<int16_t>& rows, int count, const std::vector<FormulaConstraint>& constraints);
-  int CheckFormulaResultsByAbundantPeak(const std::vector<int16_t>& rows, int count,
-                                        const std::vector<FormulaConstraint>& constraints);
+  // The mass listed for a candidate: its exact mass, or the mean mass of its tallest isotope
+  // bin (-1 when it has none).
+  enum class ListedMass { kExact, kTallestIsotope };
+  // Listed values of `count` rows: rdb, rdbHigh, rdbLow and the mass. 0 when a V below -3
+  // was met.
+  int CheckFormulaResults(const std::vector<int16_t>& rows, int count, const std::vector<FormulaConstraint>& constraints,
+                          ListedMass mass);
 
   // Sets valenceFlags for `constraints` in their order: 1 for O and for elements with two
   // valences.

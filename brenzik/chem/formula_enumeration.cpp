@@ -346,7 +346,7 @@ int FormulaEngine::RunNominalEnumeration(int nominalTarget, const std::vector<Fo
 }
 
 int FormulaEngine::CheckFormulaResults(const std::vector<int16_t>& rows, int count,
-                                       const std::vector<FormulaConstraint>& constraints) {
+                                       const std::vector<FormulaConstraint>& constraints, ListedMass mass) {
   const size_t n = constraints.size();
   for (int r = 0; r < count; ++r) {
     const int16_t* row = rows.data() + static_cast<size_t>(r) * n;
@@ -358,29 +358,15 @@ int FormulaEngine::CheckFormulaResults(const std::vector<int16_t>& rows, int cou
     rdb[static_cast<size_t>(r)] = v;
     rdbHigh[static_cast<size_t>(r)] = RdbHigh(row, constraints);
     rdbLow[static_cast<size_t>(r)] = RdbLow(row, constraints);
-    double m = 0;
-    for (size_t i = 0; i < n; ++i) m += row[i] * constraints[i].exact_wt;
-    masses[static_cast<size_t>(r)] = m + massOffset;
-  }
-  return 1;
-}
-
-int FormulaEngine::CheckFormulaResultsByAbundantPeak(const std::vector<int16_t>& rows, int count,
-                                                     const std::vector<FormulaConstraint>& constraints) {
-  const size_t n = constraints.size();
-  for (int r = 0; r < count; ++r) {
-    const int16_t* row = rows.data() + static_cast<size_t>(r) * n;
-    const int v = RdbValue(row, constraints);
-    if (v < kMinimumV) {
-      message = " Wrong RDB value\n";
-      return 0;
+    if (mass == ListedMass::kExact) {
+      double m = 0;
+      for (size_t i = 0; i < n; ++i) m += row[i] * constraints[i].exact_wt;
+      masses[static_cast<size_t>(r)] = m + massOffset;
+    } else {
+      const Pattern p(RowFormula(row, constraints));
+      const int t = p.Tallest();
+      masses[static_cast<size_t>(r)] = t < 0 ? -1 : p.m[static_cast<size_t>(t)] + massOffset;
     }
-    rdb[static_cast<size_t>(r)] = v;
-    rdbHigh[static_cast<size_t>(r)] = RdbHigh(row, constraints);
-    rdbLow[static_cast<size_t>(r)] = RdbLow(row, constraints);
-    const Pattern p(RowFormula(row, constraints));
-    const int t = p.Tallest();
-    masses[static_cast<size_t>(r)] = t < 0 ? -1 : p.m[static_cast<size_t>(t)] + massOffset;
   }
   return 1;
 }

@@ -213,8 +213,8 @@ int FormulaEngine::GenerationRequest(int kind) {
   std::reverse(constraints.begin(), constraints.end());
   SetValenceFlags(constraints);
   for (int r = 0; r < found; ++r) std::reverse(work.begin() + r * n, work.begin() + (r + 1) * n);
-  const int checked = how == Generation::Exact ? CheckFormulaResults(work, found, constraints)
-                                               : CheckFormulaResultsByAbundantPeak(work, found, constraints);
+  const int checked = CheckFormulaResults(work, found, constraints,
+                                          how == Generation::Exact ? ListedMass::kExact : ListedMass::kTallestIsotope);
   if (checked == 0) {
     message = " Bad calculated RDB values\n";
     return 0;

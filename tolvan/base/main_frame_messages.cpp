@@ -1,6 +1,7 @@
 #include "tolvan/base/main_frame_messages.h"
 
 #include "platform/codepage.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/base/show_message.h"
 
 namespace tolvan {
@@ -83,7 +84,7 @@ void MainFrameMessageHub::SearchSpectra(const std::vector<SpectrumLocator>* loca
   if (services_.activateWindow) services_.activateWindow(DocumentWindowKind::LibSearch);
   if (DocumentWindowEvents* search = Window(DocumentWindowKind::LibSearch)) {
     search->RunLibrarySearchOnList(*locators,
-                                   structureSimilarity ? kSearchTypeStructureSimilarity : kSearchTypeLibrarySpectrum);
+                                   structureSimilarity ? kSearchStructureSimilarity : kSearchLibrarySpectrum);
   }
 }
 

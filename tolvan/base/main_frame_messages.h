@@ -36,10 +36,6 @@ enum class MainFrameMessage : uint32_t {
   SearchSpectra = 0x8019,
 };
 
-// Search types the Lib. Search window runs on a list of spectra.
-inline constexpr int kSearchTypeLibrarySpectrum = 8;
-inline constexpr int kSearchTypeStructureSimilarity = 9;
-
 // What a document window hears from the main frame. Every event has a neutral default, so
 // that each window overrides only what concerns it.
 class DocumentWindowEvents {

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "platform/codepage.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/option_text.h"
 #include "tolvan/base/number_text.h"
 #include "tolvan/engine_client/search_constraints.h"
-#include "tolvan/engine_client/search_type.h"
 
 namespace tolvan {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/library_list.h"
-#include "tolvan/engine_client/search_type.h"
 #include "yarbel/yarbel.h"
 
 namespace tolvan {

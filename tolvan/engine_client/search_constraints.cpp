@@ -6,7 +6,7 @@
 #include "tolvan/engine_client/option_text.h"
 #include "tolvan/base/number_text.h"
 #include "tolvan/base/record_fields.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 
 namespace tolvan {
 

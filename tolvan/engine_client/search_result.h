@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/base/spectrum_locator.h"
-#include "tolvan/engine_client/search_type.h"
 
 namespace tolvan {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/field_checks.h"
 
 namespace tolvan {

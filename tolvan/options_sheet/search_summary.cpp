@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "tolvan/base/printf_format.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 
 namespace tolvan {
 

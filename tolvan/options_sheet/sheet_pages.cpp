@@ -1,6 +1,6 @@
 #include "tolvan/options_sheet/sheet_pages.h"
 
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 
 namespace tolvan {
 

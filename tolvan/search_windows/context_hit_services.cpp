@@ -1,9 +1,9 @@
 #include "tolvan/search_windows/context_hit_services.h"
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/library_counts.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/structure_services.h"
 
 namespace tolvan {

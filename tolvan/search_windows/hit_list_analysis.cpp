@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/engine_client/locator_services.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/plot/plot_range.h"
 #include "tolvan/search_windows/hit_libraries.h"
 #include "tolvan/search_windows/hit_list_services.h"

@@ -1,8 +1,8 @@
 // The hit list's scores for the histogram and its click, and the descriptions of a list.
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/plot/plot_range.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/search_windows/c_format.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/library_search_indicators.h"

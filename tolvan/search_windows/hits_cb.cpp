@@ -449,6 +449,13 @@ int32_t CHitsCB::CloseReplicates(int32_t row) {
   return h.LocatorCount() - 1;
 }
 
+bool CHitsCB::ToggleReplicates(int32_t row) {
+  const int32_t kind = GetRowKind(row);
+  if (kind == kRowClosed) return OpenReplicates(row) > 0;
+  if (kind == kRowOpenFirst) return CloseReplicates(row) > 0;
+  return false;
+}
+
 void CHitsCB::OpenAllReplicates() {
   for (auto& h : hits) h->replicatesOpen = true;
   rows = CountVisibleRows(hits);

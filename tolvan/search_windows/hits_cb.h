@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "common/engine_interface.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/any_peaks_options.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/exact_mass_options.h"
 #include "tolvan/engine_client/ri_search_options.h"
 #include "tolvan/engine_client/search_constraints.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/library_record.h"
@@ -145,6 +145,9 @@ class CHitsCB {
 
   int32_t OpenReplicates(int32_t row);
   int32_t CloseReplicates(int32_t row);
+  // Opens the replicates of a hit shown closed on `row`, or closes them on the first row of
+  // a hit shown open; false, and nothing changed, on any other row.
+  bool ToggleReplicates(int32_t row);
   void OpenAllReplicates();
 
   bool ShowBestMatchingOnly();

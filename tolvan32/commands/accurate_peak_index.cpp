@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/library_cache.h"
 #include "tolvan32/index/search_index_files.h"
 #include "tolvan32/store/engine_errors.h"
@@ -189,10 +190,7 @@ bool AccuratePeakIndex::Write(const std::filesystem::path& folder, uint64_t gene
 
 namespace {
 
-LibraryCache<AccuratePeakIndex>& AccurateCache() {
-  static LibraryCache<AccuratePeakIndex> cache;
-  return cache;
-}
+LibraryCache<AccuratePeakIndex>& AccurateCache() { return MadeOnFirstUse(Engine::Instance().kept().accuratePeaks); }
 
 }  // namespace
 

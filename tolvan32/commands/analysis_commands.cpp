@@ -18,6 +18,12 @@
 #include "tolvan32/store/engine_errors.h"
 
 namespace tolvan32 {
+
+// The substructure table of a library, or that it has none (not looked for again).
+struct KeptSubstructures {
+  std::unique_ptr<SubstructureTable> table;
+};
+
 namespace {
 
 // More hits than any hit list holds are taken for a damaged request.
@@ -51,13 +57,10 @@ bool EvidenceOf(const EngineHit& hit, int32_t match, int32_t reverse, search::Hi
 // null when the library has none.
 const SubstructureTable* SubstructuresOf(const std::shared_ptr<Library>& library,
                                          const std::shared_ptr<const LibraryIndex>& snapshot) {
-  struct Kept {
-    std::unique_ptr<SubstructureTable> table;  // null: the library has none (not looked for again)
-  };
-  static LibraryCache<Kept> cache;
-  Kept* kept = cache.Current(library, snapshot);
+  auto& cache = MadeOnFirstUse(Engine::Instance().kept().substructures);
+  KeptSubstructures* kept = cache.Current(library, snapshot);
   if (kept == nullptr) {
-    auto made = std::make_unique<Kept>();
+    auto made = std::make_unique<KeptSubstructures>();
     made->table = SubstructureTable::Open(library->folder(), GenerationOf(*snapshot), snapshot->size());
     kept = cache.Keep(library, snapshot, std::move(made));
   }

@@ -52,6 +52,8 @@ constexpr int64_t kAccurateTop = 999;
 
 int32_t Percent(int64_t abundance, int64_t base) { return static_cast<int32_t>(WholePercent(abundance, base)); }
 
+}  // namespace
+
 // Every peak of a library by nominal m/z, with the row and the intensity in whole percent
 // of the row's base peak.
 struct PeakLists {
@@ -60,6 +62,8 @@ struct PeakLists {
   std::vector<uint16_t> intensity;
   std::vector<int32_t> highest;    // highest nominal m/z per row
 };
+
+namespace {
 
 std::unique_ptr<PeakLists> MakePeakLists(const LibraryIndex& index) {
   auto lists = std::make_unique<PeakLists>();
@@ -118,12 +122,17 @@ std::unique_ptr<PeakLists> MakePeakLists(const LibraryIndex& index) {
 
 const PeakLists& KeptPeakListsOf(const std::shared_ptr<Library>& library,
                                  const std::shared_ptr<const LibraryIndex>& snapshot) {
-  static LibraryCache<PeakLists> cache;
+  auto& cache = MadeOnFirstUse(Engine::Instance().kept().peakLists);
   if (const PeakLists* kept = cache.Current(library, snapshot)) return *kept;
   return *cache.Keep(library, snapshot, MakePeakLists(*snapshot));
 }
 
-struct Condition {
+using Bits = std::vector<uint64_t>;
+
+}  // namespace
+
+// One condition of the query, as read from its request (ReadCondition).
+struct PeakCondition {
   char kind;
   int32_t mz = 0;
   int32_t low = 0, high = 100;
@@ -131,26 +140,25 @@ struct Condition {
   int polarity = 0;
 };
 
-using Bits = std::vector<uint64_t>;
-
-struct Library1 {
+// A library the query was begun on, held open while the query lasts.
+struct PeakQueryLibrary {
   int32_t position;
   std::shared_ptr<Library> library;
   SearchableLibrary searchable;
 };
 
-struct Query {
+// The open query: its libraries, its conditions and, per condition, the rows each met.
+struct AnyPeaksQuery {
   bool open = false;
   std::vector<int32_t> positions;
-  std::vector<Library1> libraries;
-  std::vector<Condition> conditions;
+  std::vector<PeakQueryLibrary> libraries;
+  std::vector<PeakCondition> conditions;
   std::vector<std::vector<Bits>> met;  // [condition][library]
 };
 
-Query& TheQuery() {
-  static Query q;  // engine commands come one at a time
-  return q;
-}
+namespace {
+
+AnyPeaksQuery& TheQuery() { return MadeOnFirstUse(Engine::Instance().kept().anyPeaks); }
 
 void Set(Bits& b, size_t row) { b[row >> 6] |= uint64_t{1} << (row & 63); }
 bool Test(const Bits& b, size_t row) { return (b[row >> 6] >> (row & 63)) & 1; }
@@ -191,7 +199,7 @@ int32_t IntensityAt(const LibraryIndex& index, size_t row, int32_t at, int64_t b
   return Percent(AbundanceAt(index, row, at), base);
 }
 
-int32_t Judge(const Condition& c, Library1& l, Bits* out) {
+int32_t Judge(const PeakCondition& c, PeakQueryLibrary& l, Bits* out) {
   const std::shared_ptr<const LibraryIndex>& index = l.searchable.snapshot;
   const size_t n = index->size();
   out->assign((n + 63) / 64, 0);
@@ -265,7 +273,7 @@ int32_t Judge(const Condition& c, Library1& l, Bits* out) {
 }
 
 // The condition of an ADD request; false when it cannot be meant.
-bool ReadCondition(const EngineRequest& r, Condition* c, std::string* why) {
+bool ReadCondition(const EngineRequest& r, PeakCondition* c, std::string* why) {
   const uint32_t kind = r.peakKind;
   c->kind = static_cast<char>(kind & 0xFFFF);
   if ((kind & 0xFFFF) > 0x7F || std::string_view("NLRMEAD").find(c->kind) == std::string_view::npos || c->kind == '\0') {
@@ -307,7 +315,7 @@ bool ReadCondition(const EngineRequest& r, Condition* c, std::string* why) {
 
 // Makes the query's libraries those of the request, judging the conditions so far again
 // when the selection changed.
-int32_t TakeSelection(const EngineRequest& r, Query& q) {
+int32_t TakeSelection(const EngineRequest& r, AnyPeaksQuery& q) {
   const int32_t count = r.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
   std::vector<int32_t> positions;  // read one by one: the request block is packed
@@ -315,9 +323,9 @@ int32_t TakeSelection(const EngineRequest& r, Query& q) {
     const int32_t position = r.selection.positions[k];
     positions.push_back(position);
   }
-  std::vector<Library1> libraries;
+  std::vector<PeakQueryLibrary> libraries;
   for (int32_t position : positions) {
-    Library1 l;
+    PeakQueryLibrary l;
     l.position = position;
     if (const int32_t e = Engine::Instance().Library(position, &l.library); e != kEngineOk) return e;
     if (const int32_t e = SearchableAt(position, &l.searchable); e != kEngineOk) return e;
@@ -331,7 +339,7 @@ int32_t TakeSelection(const EngineRequest& r, Query& q) {
   q.positions = std::move(positions);
   q.libraries = std::move(libraries);
   q.met.clear();
-  for (const Condition& c : q.conditions) {
+  for (const PeakCondition& c : q.conditions) {
     std::vector<Bits> bits(q.libraries.size());
     for (size_t k = 0; k < q.libraries.size(); ++k) {
       if (const int32_t e = Judge(c, q.libraries[k], &bits[k]); e != kEngineOk) return e;
@@ -344,22 +352,22 @@ int32_t TakeSelection(const EngineRequest& r, Query& q) {
 }  // namespace
 
 int32_t CmdAnyPeaksBegin(EngineRequest&) {
-  TheQuery() = Query{};
+  TheQuery() = AnyPeaksQuery{};
   TheQuery().open = true;
   return kEngineOk;
 }
 
 int32_t CmdAnyPeaksEnd(EngineRequest&) {
-  TheQuery() = Query{};
+  TheQuery() = AnyPeaksQuery{};
   return kEngineOk;
 }
 
 int32_t CmdAnyPeaksAdd(EngineRequest& r) {
-  Query& q = TheQuery();
+  AnyPeaksQuery& q = TheQuery();
   if (!q.open) return RefuseRequest(r, "no peak query is open");
   if (q.conditions.size() >= static_cast<size_t>(kMaxConditions))
     return RefuseRequest(r, "a peak query holds at most 11 conditions");
-  Condition c;
+  PeakCondition c;
   std::string why;
   if (!ReadCondition(r, &c, &why)) return RefuseRequest(r, why);
   if (const int32_t e = TakeSelection(r, q); e != kEngineOk) return e;
@@ -389,7 +397,7 @@ int32_t CmdAnyPeaksAdd(EngineRequest& r) {
 }
 
 int32_t CmdAnyPeaksRun(EngineRequest& r) {
-  Query& q = TheQuery();
+  AnyPeaksQuery& q = TheQuery();
   if (!q.open || q.conditions.empty()) return RefuseRequest(r, "the peak query has no conditions");
   if (r.hits == nullptr || r.hitCapacity <= 0) return kEngineBadArgument;
   if (const int32_t e = TakeSelection(r, q); e != kEngineOk) return e;

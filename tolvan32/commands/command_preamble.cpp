@@ -31,6 +31,12 @@ int32_t RequireLibrary(const EngineRequest& r, LibraryFrom from, LibraryUse use,
   return kEngineOk;
 }
 
+int32_t RequireLibrarySnapshot(const EngineRequest& r, StatusReporter& status, std::shared_ptr<Library>* library,
+                               std::shared_ptr<const LibraryIndex>* snapshot) {
+  if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, library); e != kEngineOk) return e;
+  return (*library)->Index(snapshot, &status);
+}
+
 int32_t RefuseRequest(const EngineRequest& r, const std::string& why) {
   if (r.statusProc != nullptr) StatusReporter(r).Text(why);
   return kEngineBadArgument;

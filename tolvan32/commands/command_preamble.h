@@ -12,6 +12,7 @@
 
 #include "common/engine_interface.h"
 #include "tolvan32/index/library.h"
+#include "tolvan32/store/engine_status.h"
 
 namespace tolvan32 {
 
@@ -30,6 +31,12 @@ enum class LibraryUse { kRead, kWrite };
 // `position` (may be null) receives the position.
 int32_t RequireLibrary(const EngineRequest& r, LibraryFrom from, LibraryUse use, std::shared_ptr<Library>* out,
                        int* position = nullptr);
+
+// The library of the selection's first position, for reading, with the current snapshot of
+// its derived files (rebuilt first when stale, with progress through `status`): the head of
+// the commands that build a library's index files from its records.
+int32_t RequireLibrarySnapshot(const EngineRequest& r, StatusReporter& status, std::shared_ptr<Library>* library,
+                               std::shared_ptr<const LibraryIndex>* snapshot);
 
 // The request's text field up to its terminating zero (all of it when it has none).
 inline std::string_view RequestText(const EngineRequest& r) { return {r.text, strnlen(r.text, sizeof r.text)}; }

@@ -14,6 +14,7 @@ void Engine::Close() {
     std::shared_ptr<const LibraryIndex> index;
     if (r.library && !r.library->readOnly()) r.library->Index(&index);  // leave the files current
   }
+  kept_ = Kept{};  // first: the first pass and the Any Peaks query hold snapshots and libraries
   registered_.clear();
   current_ = {};
   open_ = false;

@@ -49,12 +49,10 @@ int32_t CmdBuildExactMwIndex(EngineRequest& r) {
 }
 
 int32_t CmdBuildAccurateMzIndex(EngineRequest& r) {
-  std::shared_ptr<Library> library;
-  if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &library); e != kEngineOk)
-    return e;
   StatusReporter status(r);
+  std::shared_ptr<Library> library;
   std::shared_ptr<const LibraryIndex> snapshot;
-  if (const int32_t e = library->Index(&snapshot, &status); e != kEngineOk) return e;
+  if (const int32_t e = RequireLibrarySnapshot(r, status, &library, &snapshot); e != kEngineOk) return e;
   const AccuratePeakIndex* index = nullptr;
   return AccuratePeakIndexOf(library, snapshot, true, &index, &status);
 }
@@ -80,12 +78,10 @@ int32_t CmdBuildRiIndex(EngineRequest& r) {
 }
 
 int32_t CmdBuildInChIKeyIndex(EngineRequest& r) {
-  std::shared_ptr<Library> library;
-  if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &library); e != kEngineOk)
-    return e;
   StatusReporter status(r);
+  std::shared_ptr<Library> library;
   std::shared_ptr<const LibraryIndex> snapshot;
-  if (const int32_t e = library->Index(&snapshot, &status); e != kEngineOk) return e;
+  if (const int32_t e = RequireLibrarySnapshot(r, status, &library, &snapshot); e != kEngineOk) return e;
   status.Text("Grouping InChIKeys");
   std::vector<tamrix::KeyedSpectrum> spectra;
   for (size_t row = 0; row < snapshot->size(); ++row) {

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "tolvan32/index/compound_facts.h"
+#include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/isotope_masses.h"
 #include "tolvan32/commands/library_cache.h"
 #include "tolvan32/index/search_index_files.h"
@@ -108,8 +109,7 @@ void IsotopeMassIndex::ForEachIn(double low, double high, int k,
 namespace {
 
 LibraryCache<IsotopeMassIndex>& IsotopeMassCache() {
-  static LibraryCache<IsotopeMassIndex> cache;
-  return cache;
+  return MadeOnFirstUse(Engine::Instance().kept().isotopeMasses);
 }
 
 }  // namespace

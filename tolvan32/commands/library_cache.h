@@ -4,7 +4,8 @@
 // snapshot of the library's derived files it was made from. A value of another snapshot
 // is never handed out, and an entry goes as soon as its library or its snapshot does, so
 // the cache holds neither the library nor its mapped files open. Engine commands come one
-// at a time, so a cache needs no lock.
+// at a time, so a cache needs no lock. The engine holds every cache (Engine::Kept in
+// engine_state.h).
 
 #include <map>
 #include <memory>

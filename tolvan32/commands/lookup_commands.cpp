@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -236,8 +235,6 @@ int32_t CmdFindById(EngineRequest& r) {
 }
 
 int32_t CmdListSequential(EngineRequest& r) {
-  // The cursor of each library: the identifier after which the next page starts.
-  static std::map<int, int64_t> cursors;
   if (!HasHitBuffer(r)) return kEngineBadArgument;
   const std::string_view text = Trim(RequestText(r));
   if (!text.empty() && text != "0")
@@ -247,7 +244,7 @@ int32_t CmdListSequential(EngineRequest& r) {
   if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &library, &position); e != kEngineOk) return e;
   std::shared_ptr<const LibraryIndex> index;
   if (const int32_t e = library->Index(&index); e != kEngineOk) return e;
-  int64_t& after = cursors[position];
+  int64_t& after = Engine::Instance().kept().listingCursors[position];
   if (text == "0") after = INT64_MIN;
   const auto ids = index->ids();
   auto it = after == INT64_MIN ? ids.begin() : std::upper_bound(ids.begin(), ids.end(), static_cast<int32_t>(after));

@@ -10,6 +10,7 @@
 
 #include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/engine_commands.h"
+#include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/name_list.h"
 #include "tolvan32/index/index_builder.h"
 #include "tolvan32/store/engine_errors.h"
@@ -53,16 +54,18 @@ bool PlaceText(std::string_view text, int64_t* value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+}  // namespace
+
 // Where the last page of the names list began, so that a move is counted from there.
 struct NamesCursor {
   const Library* library = nullptr;
   NameOrder order = NameOrder::kLettersAndDigits;
   size_t first = 0;
 };
-NamesCursor& Cursor() {
-  static NamesCursor cursor;
-  return cursor;
-}
+
+namespace {
+
+NamesCursor& Cursor() { return MadeOnFirstUse(Engine::Instance().kept().namesCursor); }
 
 struct PageSource {
   std::shared_ptr<Library> library;
@@ -150,12 +153,10 @@ int32_t CmdNamesPageFromPosition(EngineRequest& r) {
 }
 
 int32_t CmdBuildNameIndex(EngineRequest& r) {
-  std::shared_ptr<Library> library;
-  if (const int32_t e = RequireLibrary(r, LibraryFrom::kSelection, LibraryUse::kRead, &library); e != kEngineOk)
-    return e;
   StatusReporter status(r);
+  std::shared_ptr<Library> library;
   std::shared_ptr<const LibraryIndex> snapshot;
-  if (const int32_t e = library->Index(&snapshot, &status); e != kEngineOk) return e;
+  if (const int32_t e = RequireLibrarySnapshot(r, status, &library, &snapshot); e != kEngineOk) return e;
   const NameList* names = nullptr;
   return NameListOf(library, snapshot, true, &names, &status);
 }

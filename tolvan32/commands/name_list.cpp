@@ -4,6 +4,7 @@
 #include <cctype>
 #include <numeric>
 
+#include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/library_cache.h"
 #include "tolvan32/index/search_index_files.h"
 #include "tolvan32/index/index_builder.h"
@@ -131,10 +132,7 @@ int32_t NamesOfRows(Library& library, const LibraryIndex& snapshot, std::vector<
   return e;
 }
 
-LibraryCache<NameList>& NamesCache() {
-  static LibraryCache<NameList> cache;
-  return cache;
-}
+LibraryCache<NameList>& NamesCache() { return MadeOnFirstUse(Engine::Instance().kept().names); }
 
 }  // namespace
 

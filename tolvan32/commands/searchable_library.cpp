@@ -13,8 +13,6 @@
 
 namespace tolvan32 {
 
-namespace {
-
 // Search indexes of the registered libraries, read from their files in the library folder
 // (or built and written there) on the first search and kept while that snapshot of the
 // derived files is current, with the compound facts that constraints check (read from the
@@ -26,10 +24,9 @@ struct SearchIndexes {
   std::unique_ptr<RetentionIndexTypes> riTypes;  // from the RI index file, when current
 };
 
-LibraryCache<SearchIndexes>& IndexCache() {
-  static LibraryCache<SearchIndexes> cache;
-  return cache;
-}
+namespace {
+
+LibraryCache<SearchIndexes>& IndexCache() { return MadeOnFirstUse(Engine::Instance().kept().searchIndexes); }
 
 // The indexes kept for the library at `position`, made current by SearchableAt.
 int32_t KeptIndexesAt(int32_t position, const SearchableLibrary& searchable, std::shared_ptr<Library>* library,

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,8 +13,10 @@
 
 #include "common/packed_mass.h"
 #include "common/peak_explanation_block.h"
+#include "tolvan32/commands/command_preamble.h"
 #include "tolvan32/commands/constraint_filter.h"
 #include "tolvan32/commands/engine_commands.h"
+#include "tolvan32/commands/engine_state.h"
 #include "tolvan32/commands/retention_index.h"
 #include "tolvan32/commands/ri_correction.h"
 #include "tolvan32/commands/search_request.h"
@@ -168,14 +171,14 @@ int32_t CmdCompareSpectra(EngineRequest& request) {
   return kEngineOk;
 }
 
-namespace {
-
 // Selected libraries with their search indexes; the first error of a library ends it.
 struct SelectedLibraries {
   std::vector<int32_t> positions;
   std::vector<SearchableLibrary> libraries;
   std::vector<const search::SearchIndex*> indexes;
 };
+
+namespace {
 
 int32_t SelectLibraries(const EngineRequest& request, SelectedLibraries* out) {
   const int32_t count = request.selection.count;
@@ -228,6 +231,8 @@ void AddRiCorrection(const RiSearch& ri, const SelectedLibraries& selected, sear
   };
 }
 
+}  // namespace
+
 // The first pass of a library search, kept for the refining pass that the client sends
 // next on the same block (ENGINE_SEARCH_SPECTRUM or ENGINE_SEARCH_MW, then
 // ENGINE_SEARCH_SPECTRUM_REFINE with the first pass's hits still in the block). The first
@@ -244,10 +249,9 @@ struct FirstPass {
   search::SearchOutcome outcome;
 };
 
-std::optional<FirstPass>& LastFirstPass() {
-  static std::optional<FirstPass> pass;  // engine commands come from one thread at a time
-  return pass;
-}
+namespace {
+
+std::shared_ptr<FirstPass>& LastFirstPass() { return Engine::Instance().kept().firstPass; }
 
 // What shapes the scores and the ranking, less the presearch (the first pass's own choice).
 std::string SearchFingerprint(const search::SearchRequest& o, const RecordQuery& q, const RiSearch& ri) {
@@ -300,7 +304,7 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, 
   const int32_t previousCount = request.hitCount;
   request.hitCount = 0;
   // A kept first pass serves at most the one command that follows it.
-  const std::optional<FirstPass> firstPass = std::exchange(LastFirstPass(), std::nullopt);
+  const std::shared_ptr<const FirstPass> firstPass = std::exchange(LastFirstPass(), nullptr);
   std::optional<ConstraintFilter> constraints;
   if (const int32_t e = ConstraintsOf(request, &constraints); e != kEngineOk) return e;
   const bool inEi = request.searchType == static_cast<int32_t>(SearchType::kMsmsInEi);
@@ -336,7 +340,8 @@ int32_t RunLibrarySearch(EngineRequest& request, search::SearchRequest options, 
   if (!refining && !constraints && !inEi && result == kEngineOk) {
     const int32_t written = request.hitCount;
     std::vector<EngineHit> hits(request.hits, request.hits + written);
-    LastFirstPass() = FirstPass{fingerprint, options.maxHits, std::move(hits), std::move(selected), std::move(outcome)};
+    LastFirstPass() = std::make_shared<FirstPass>(
+        FirstPass{fingerprint, options.maxHits, std::move(hits), std::move(selected), std::move(outcome)});
   }
   return result;
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/testing/test_support.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
 #include "tolvan/engine_client/engine_record_holder.h"
@@ -17,7 +18,6 @@
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/search_constraints.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_extra_fields.h"
 #include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum_ref.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/search_result.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/tests/fake_hit_services.h"
@@ -45,11 +45,7 @@ class HitsStructsViewTest : public ::testing::Test {
     // The frame's toggle: the list opens or closes the hit, the grid shows its rows again.
     view_->toggleReplicates = [this](int row) {
       toggled_.push_back(row);
-      if (hits_.GetRowKind(row) == kRowClosed) {
-        hits_.OpenReplicates(row);
-      } else {
-        hits_.CloseReplicates(row);
-      }
+      hits_.ToggleReplicates(row);
       view_->ReloadList();
     };
   }

@@ -16,10 +16,10 @@
 
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/library_search/ui/hits_views.h"

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "platform/testing/test_support.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"

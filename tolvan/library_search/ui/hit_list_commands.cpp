@@ -5,10 +5,10 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/interpreter_link.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/printing/ui/qt_print_device.h"

@@ -13,6 +13,7 @@
 #include "corvash/corvash_ui.h"
 #include "platform/utf16.h"
 #include "tolvan/base/message_ids.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
@@ -23,7 +24,6 @@
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/engine_client/spectrum_structure.h"
@@ -572,15 +572,7 @@ void LibrarySearchFrame::ShowHitSpectrum() {
 }
 
 void LibrarySearchFrame::ToggleReplicates(int row) {
-  CHitsCB& hits = document_.hitList;
-  const int32_t kind = hits.GetRowKind(row);
-  if (kind == kRowClosed) {
-    hits.OpenReplicates(row);
-  } else if (kind == kRowOpenFirst) {
-    hits.CloseReplicates(row);
-  } else {
-    return;
-  }
+  if (!document_.hitList.ToggleReplicates(row)) return;
   RefreshHitLists();
   SelectHitRow(row);
 }

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/engine_client/spectrum_transfer.h"

@@ -2,10 +2,10 @@
 
 #include "tolvan/library_search/ui/spect_text_view.h"
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/search_windows/report_spectra_printing.h"
 #include "tolvan/spectrum_dialogs/ui/print_report_dialog.h"

@@ -16,10 +16,10 @@
 
 #include "common/canvas/recording_canvas.h"
 #include "common/name_codec.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/name_list_browsing.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/names_window/ui/name_edit.h"
 #include "tolvan/names_window/ui/names_frame.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "sheet_test_support.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/constraint_rows.h"
 
 namespace tolvan {

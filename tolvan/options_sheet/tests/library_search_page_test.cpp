@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 #include "sheet_test_support.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/search_subtypes.h"
 
 namespace tolvan {

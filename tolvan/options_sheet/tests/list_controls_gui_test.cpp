@@ -16,7 +16,7 @@
 
 #include "platform/testing/test_support.h"
 #include "sheet_test_support.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/ui/library_child.h"
 #include "tolvan/options_sheet/ui/list_controls.h"
 

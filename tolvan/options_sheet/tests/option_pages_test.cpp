@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 
 #include "sheet_test_support.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/formula_history.h"
 
 namespace tolvan {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/constraint_rows.h"
 #include "tolvan/options_sheet/field_checks.h"
 #include "tolvan/options_sheet/formula_history.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/search_summary.h"
 
 namespace tolvan {

@@ -9,10 +9,10 @@
 
 #include "platform/testing/test_support.h"
 #include "sheet_test_support.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/engine_spectrum_search.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_settings.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/options_sheet/ui/edit_search_options.h"

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 
 #include "sheet_test_support.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/ui/search_summary_sheet.h"
 
 namespace tolvan {

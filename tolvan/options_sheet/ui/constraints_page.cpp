@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/ui/constraint_child_dialogs.h"
 #include "tolvan/options_sheet/constraint_rows.h"
 #include "tolvan/options_sheet/formula_history.h"

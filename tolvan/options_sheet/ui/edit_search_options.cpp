@@ -1,8 +1,8 @@
 #include "tolvan/options_sheet/ui/edit_search_options.h"
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/other_search_runners.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/options_sheet/ui/search_options_sheet.h"
 
 namespace tolvan {

@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/ui/library_child.h"
 #include "tolvan/options_sheet/ui/option_page.h"
 #include "tolvan/options_sheet/ui/option_pages.h"

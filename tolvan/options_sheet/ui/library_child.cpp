@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/library_counts.h"
 #include "tolvan/engine_client/library_list.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/options_sheet/ui/list_controls.h"
 
 namespace tolvan {

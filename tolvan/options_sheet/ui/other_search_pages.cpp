@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <QRegularExpressionValidator>
 
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/options_sheet/formula_history.h"
 #include "tolvan/options_sheet/ui/library_child.h"
 #include "tolvan/options_sheet/ui/option_page.h"

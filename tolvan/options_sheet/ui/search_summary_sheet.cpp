@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "corvash/corvash.h"
-#include "tolvan/engine_client/search_type.h"
+#include "tolvan/base/search_type.h"
 
 namespace tolvan {
 

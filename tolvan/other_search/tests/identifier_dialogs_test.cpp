@@ -15,8 +15,8 @@
 #include <QTimer>
 
 #include "tolvan/base/message_sink.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/other_search/ui/identifier_search_dialog.h"
 #include "tolvan/testing/gui_test_app.h"
 #include "tolvan/testing/library_test_support.h"

@@ -21,8 +21,8 @@
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/plot_spectrum_commands.h"
@@ -83,6 +83,7 @@ class OtherSearchWindow : public ::testing::Test {
     for (size_t i = 0; i < sample.size(); ++i) sample[i].registryNumber = 500 + static_cast<int32_t>(i);
     mw_ = sample[3].nominalMW;
     ASSERT_TRUE(WriteTestLibrary(libs_ / "BASEREF", tolvan32::LibraryKind::kMain, sample));
+    ASSERT_NO_FATAL_FAILURE(WriteMoreLibraries(sample));
     ASSERT_TRUE(OpenTestSearchContext(context_, work_, libs_));
     open_ = true;
     for (int type : {kSearchIdNumber, kSearchNominalMw, kSearchSequential, kSearchCas, kSearchRegistryNumber}) {
@@ -91,6 +92,8 @@ class OtherSearchWindow : public ::testing::Test {
     services_ = std::make_unique<EngineHitListServices>(context_.libraries, context_.settings.riSearch, work_);
     Open();
   }
+  // Libraries a test needs beside BASEREF, written before the context opens.
+  virtual void WriteMoreLibraries(const std::vector<tolvan32::StoredSpectrum>&) {}
   void TearDown() override {
     frame_.reset();
     document_.reset();
@@ -435,6 +438,42 @@ TEST_F(OtherSearchWindow, AStructureAttachedInThePlotOutlivesARedrawOfThePane) {
   EXPECT_EQ(plot->Spectrum()->Name, "with the clipboard's structure");
   EXPECT_EQ(document_->current->Name, "with the clipboard's structure");
   EXPECT_EQ(document_->current->Locator.id, 5);
+}
+
+// The replicate library (its folder name says so) of two of BASEREF's compounds, with the
+// same registry numbers: a hit of it lists the main library's spectrum as its replicate.
+class OtherSearchWindowWithReplicates : public OtherSearchWindow {
+ protected:
+  void WriteMoreLibraries(const std::vector<tolvan32::StoredSpectrum>& sample) override {
+    ASSERT_TRUE(WriteTestLibrary(libs_ / "TWINREF", tolvan32::LibraryKind::kReplicate, {sample[3], sample[4]}));
+  }
+};
+
+TEST_F(OtherSearchWindowWithReplicates, TheReplicateBoxOpensAndClosesTheRowsOfAHit) {
+  context_.libraries.SetSelectionFromNames({"TWINREF"}, kSearchIdNumber);
+  dialogs_.answers = {IdentifierInput{"1-2", 1, 2}};
+  frame_->OnCommand(32772);  // Search menu: ID Number
+  CHitsCB& hits = document_->hitList;
+  ASSERT_EQ(hits.rows, 2);
+  ASSERT_EQ(hits.GetRowKind(1), kRowClosed);
+  CHitsNamesView& names = *frame_->HitNames();
+  ASSERT_TRUE(names.toggleReplicates);
+
+  names.toggleReplicates(1);  // the click on hit 2's box
+  EXPECT_EQ(hits.rows, 3);
+  EXPECT_EQ(hits.GetRowKind(1), kRowOpenFirst);
+  EXPECT_EQ(hits.GetRowKind(2), kRowReplicate);
+  EXPECT_EQ(names.RowCount(), 3) << "the names list shows the replicate's row";
+  EXPECT_EQ(frame_->HitStructs()->GetCurrentItem(), 1) << "the hit stays current";
+  EXPECT_EQ(document_->current->Locator.id, 2);
+
+  names.toggleReplicates(2);  // a replicate's own row has no box
+  EXPECT_EQ(hits.rows, 3);
+  names.toggleReplicates(1);
+  EXPECT_EQ(hits.rows, 2);
+  EXPECT_EQ(hits.GetRowKind(1), kRowClosed);
+  EXPECT_EQ(names.RowCount(), 2);
+  EXPECT_EQ(frame_->HitStructs()->GetCurrentItem(), 1);
 }
 
 TEST(IdentifierText, RulesOfTheThreeDialogs) {

@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_search_runner.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/library_search/ui/hit_list_commands.h"
@@ -34,15 +34,12 @@ using namespace othersearch;
 
 namespace {
 
-constexpr int kRowClosedReplicates = 2;
-
 // The searches whose hit lists keep settings worth showing: formula, MW, Any Peaks,
 // sequential and exact mass.
 bool HasSearchOptionsSummary(int32_t searchType) {
   return searchType == kSearchFormula || searchType == kSearchNominalMw || searchType == kSearchAnyPeaks ||
          searchType == kSearchSequential || searchType == kSearchExactMass;
 }
-constexpr int kRowOpenReplicatesFirst = 1;
 
 }  // namespace
 
@@ -386,15 +383,7 @@ void OtherSearchFrame::HitSelected(int row) {
 }
 
 void OtherSearchFrame::ToggleReplicates(int row) {
-  CHitsCB& hits = document_.hitList;
-  const int32_t kind = hits.GetRowKind(row);
-  if (kind == kRowClosedReplicates) {
-    hits.OpenReplicates(row);
-  } else if (kind == kRowOpenReplicatesFirst) {
-    hits.CloseReplicates(row);
-  } else {
-    return;
-  }
+  if (!document_.hitList.ToggleReplicates(row)) return;
   RefreshHitLists();
   SelectHitRow(row);
 }

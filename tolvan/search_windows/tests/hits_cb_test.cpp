@@ -76,6 +76,17 @@ TEST_F(HitsCBTest, ReplicatesAndEquivalentCompoundsMakeTheRowsOfAHit) {
   EXPECT_EQ(list.CloseReplicates(0), 5);
   EXPECT_EQ(list.rows, 2);
 
+  // A click on a replicate box: only the first row of a hit with replicates toggles.
+  EXPECT_FALSE(list.ToggleReplicates(1));  // a single spectrum
+  EXPECT_TRUE(list.ToggleReplicates(0));
+  EXPECT_EQ(list.rows, 7);
+  EXPECT_FALSE(list.ToggleReplicates(2));  // a replicate row
+  EXPECT_FALSE(list.ToggleReplicates(7));  // past the list
+  EXPECT_EQ(list.rows, 7);
+  EXPECT_TRUE(list.ToggleReplicates(0));
+  EXPECT_EQ(list.rows, 2);
+  EXPECT_EQ(list.GetRowKind(0), kRowClosed);
+
   list.OpenAllReplicates();
   EXPECT_TRUE(list.hits[1]->replicatesOpen);  // marked, though it has one row
   EXPECT_EQ(list.GetRowKind(6), kRowSingle);

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/compare/compare_document.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/other_search_runners.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_result.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/librarian/librarian_document.h"
 #include "tolvan/librarian/ui/librarian_frame.h"

@@ -21,12 +21,12 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/engine_readable_path.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_options.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/library_search/library_search_document.h"

@@ -14,10 +14,10 @@
 #include "common/canvas/recording_canvas.h"
 #include "platform/files.h"
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/compare/compare_document.h"
 #include "tolvan/compare/ui/compare_frame.h"
 #include "tolvan/engine_client/other_search_runners.h"
-#include "tolvan/engine_client/search_type.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/librarian/ui/import_select_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"

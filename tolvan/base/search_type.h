@@ -1,6 +1,7 @@
 #pragma once
 // The search types: the number passed to library selection, constraints and option
-// sheets, and stored in a search result.
+// sheets, stored in a search result, and the kind of search the Lib. Search window runs on
+// a list of spectra (library spectrum or structure similarity).
 
 #include <cstdint>
 
