@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/engine_interface.h"
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
   // A file that could not be read to its end makes no library: what was read of it may be
   // damaged already (gzip data shows its damage only at its end) and the rest is missing.
   if (c.stored > 0 && unreadable.empty()) {
+    // The reading's buffers are free now: their pages go back before the derived files are
+    // made (the build's highest memory).
+    ::malloc_trim(0);
     EngineRequest status;
     std::memset(&status, 0, sizeof status);
     status.statusProc = &WriterStatus;
@@ -191,23 +195,35 @@ int main(int argc, char** argv) {
   }
   // Every file is written before the folder becomes a library (MarkFinished): a build killed
   // on the way leaves no library, and the next build into the folder makes it anew.
-  std::vector<tolvan32::MsmsTreeEntry> tree = target->TakeMsmsTree();
   if (written) {
     std::string why;
-    // A library of tandem spectra gets the tree its MS/MS window shows (first: the entries
-    // are let go before the search indexes are made).
-    if (!tree.empty()) {
-      if (tolvan32::WriteMsmsTreeText(std::move(tree), folder / tolvan32::kMsmsTreeFileName, &why))
-        std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
-      else
-        std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, why.c_str());
-      tree = {};
-    }
-    // What the derived files and the tree were made from is free now, but scattered over the
-    // heap: its pages go back to the system before the search indexes take theirs.
+    // What the derived files were made from is free now, but scattered over the heap: its
+    // pages go back to the system before the search indexes take theirs.
     ::malloc_trim(0);
+    // A library of tandem spectra gets the tree its MS/MS window shows, from the entries
+    // collected while storing. It is written on a thread of its own once the tandem index is
+    // made, beside the writing of the index files (which waits on the disk) and the
+    // nominal-mass index (on one processor); held until then, the entries take less memory
+    // than the index's making.
+    std::vector<tolvan32::MsmsTreeEntry> tree = target->TakeMsmsTree();
+    bool treeWritten = false;
+    std::string treeWhy;
+    std::thread treeWriter;
+    const auto writeTree = [&] {
+      if (treeWriter.joinable() || tree.empty()) return;  // started once only
+      treeWriter = std::thread([&] {
+        treeWritten = tolvan32::WriteMsmsTreeText(std::move(tree), folder / tolvan32::kMsmsTreeFileName, &treeWhy);
+      });
+    };
     // The search indexes, so that the first search of a run reads them instead of making them.
-    if (tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex) != kEngineOk)
+    const int32_t indexes = tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex, writeTree);
+    writeTree();  // when the search indexes stopped before the tandem one was made
+    if (treeWriter.joinable()) {
+      treeWriter.join();
+      if (treeWritten) std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
+      else std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, treeWhy.c_str());
+    }
+    if (indexes != kEngineOk)
       std::printf("search index files not written (the first search makes them): %s\n", why.c_str());
     // The substructure files of a main library, from its own structures.
     if (kind == tolvan32::LibraryKind::kMain) {

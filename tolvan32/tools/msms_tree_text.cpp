@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <tuple>
 
 #include "common/formats/mass_text.h"
@@ -26,12 +27,19 @@ char InitialOf(const std::string& name) {
   return std::isalpha(lead) ? static_cast<char>(std::toupper(lead)) : '#';
 }
 
-// The name with its ASCII capitals in lower case, the sort key of the tree's names.
-std::string FoldAsciiCase(std::string name) {
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Orders names by their bytes with ASCII capitals taken as small letters: the sort key of
+// the tree's names, compared in place (a folded copy of a million names is some 40 MB).
+int CompareFoldedAscii(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+  };
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const unsigned char fa = fold(a[i]), fb = fold(b[i]);
+    if (fa != fb) return fa < fb ? -1 : 1;
   }
-  return name;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 std::string FieldValue(const StoredSpectrum& s, const char* tag) {
@@ -57,21 +65,21 @@ MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
   // Names run as a reader looks them up, without regard to case ("Cadaverine" before
   // "CYTOSINE"); names that differ only in case follow each other in byte order. Sorted as
-  // (initial, folded name, entry): the keys are worked out once, and the entries themselves
-  // are not moved about.
+  // (initial, entry): the entries themselves are not moved about.
   struct Keyed {
     char initial;
-    std::string folded;
     const MsmsTreeEntry* entry;
   };
   std::vector<Keyed> order;
   order.reserve(entries.size());
-  for (const MsmsTreeEntry& e : entries) order.push_back({InitialOf(e.name), FoldAsciiCase(e.name), &e});
+  for (const MsmsTreeEntry& e : entries) order.push_back({InitialOf(e.name), &e});
   std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.initial != b.initial) return a.initial < b.initial;
     const MsmsTreeEntry& ea = *a.entry;
     const MsmsTreeEntry& eb = *b.entry;
-    return std::tie(a.initial, a.folded, ea.name, ea.precursorType, ea.precursorMz, ea.id) <
-           std::tie(b.initial, b.folded, eb.name, eb.precursorType, eb.precursorMz, eb.id);
+    if (const int folded = CompareFoldedAscii(ea.name, eb.name); folded != 0) return folded < 0;
+    return std::tie(ea.name, ea.precursorType, ea.precursorMz, ea.id) <
+           std::tie(eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
