@@ -263,7 +263,7 @@ std::unique_ptr<search::TandemIndex> TandemIndexFeed::Finish() {
 }
 
 int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error, TandemIndexFeed* fed,
-                              const std::function<void()>& tandemMade) {
+                              const std::function<void()>& tandemWritten) {
   std::unique_ptr<Library> library;
   if (const int32_t e = Library::Open(folder, &library, error); e != kEngineOk) return e;
   std::shared_ptr<const LibraryIndex> snapshot;
@@ -288,11 +288,9 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
     int32_t e = kEngineOk;
     const auto tandem = tandemFed ? fed->Finish() : BuildTandemIndex(*library, *snapshot, *facts, &e);
     if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
-    if (tandemMade) tandemMade();
     if ((e = write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem)) != kEngineOk) return e;
-  } else if (tandemMade) {
-    tandemMade();
   }
+  if (tandemWritten) tandemWritten();
   const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, facts.get()));
   return write(kSearchIndexFileName, kSearchIndexTag, *ei);
 }

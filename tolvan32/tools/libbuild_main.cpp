@@ -202,9 +202,8 @@ int main(int argc, char** argv) {
     ::malloc_trim(0);
     // A library of tandem spectra gets the tree its MS/MS window shows, from the entries
     // collected while storing. It is written on a thread of its own once the tandem index is
-    // made, beside the writing of the index files (which waits on the disk) and the
-    // nominal-mass index (on one processor); held until then, the entries take less memory
-    // than the index's making.
+    // written and let go, beside the making of the nominal-mass index (on one processor);
+    // held until then, the entries take less memory than the tandem index.
     std::vector<tolvan32::MsmsTreeEntry> tree = target->TakeMsmsTree();
     bool treeWritten = false;
     std::string treeWhy;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -27,19 +28,12 @@ char InitialOf(const std::string& name) {
   return std::isalpha(lead) ? static_cast<char>(std::toupper(lead)) : '#';
 }
 
-// Orders names by their bytes with ASCII capitals taken as small letters: the sort key of
-// the tree's names, compared in place (a folded copy of a million names is some 40 MB).
-int CompareFoldedAscii(std::string_view a, std::string_view b) {
-  const auto fold = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-  };
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    const unsigned char fa = fold(a[i]), fb = fold(b[i]);
-    if (fa != fb) return fa < fb ? -1 : 1;
+// The name with its ASCII capitals in lower case, the sort key of the tree's names.
+std::string FoldAsciiCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  return name;
 }
 
 std::string FieldValue(const StoredSpectrum& s, const char* tag) {
@@ -65,60 +59,92 @@ MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
 bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
   // Names run as a reader looks them up, without regard to case ("Cadaverine" before
   // "CYTOSINE"); names that differ only in case follow each other in byte order. Sorted as
-  // (initial, entry): the entries themselves are not moved about.
+  // (initial, folded name, entry): the keys are worked out once, and the entries themselves
+  // are not moved about.
   struct Keyed {
     char initial;
+    std::string folded;
     const MsmsTreeEntry* entry;
   };
   std::vector<Keyed> order;
   order.reserve(entries.size());
-  for (const MsmsTreeEntry& e : entries) order.push_back({InitialOf(e.name), &e});
+  for (const MsmsTreeEntry& e : entries) order.push_back({InitialOf(e.name), FoldAsciiCase(e.name), &e});
   std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.initial != b.initial) return a.initial < b.initial;
     const MsmsTreeEntry& ea = *a.entry;
     const MsmsTreeEntry& eb = *b.entry;
-    if (const int folded = CompareFoldedAscii(ea.name, eb.name); folded != 0) return folded < 0;
-    return std::tie(ea.name, ea.precursorType, ea.precursorMz, ea.id) <
-           std::tie(eb.name, eb.precursorType, eb.precursorMz, eb.id);
+    return std::tie(a.initial, a.folded, ea.name, ea.precursorType, ea.precursorMz, ea.id) <
+           std::tie(b.initial, b.folded, eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
     if (error != nullptr) *error = "cannot write " + file.string();
     return false;
   }
-  // Group texts stay on one line of the tree: no tabs or line ends inside them.
-  const auto clean = [](std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-    return platform::Utf8ToCp1252Lossy(text);
+  // Group texts stay on one line of the tree: no tabs or line ends inside them. Most are
+  // plain ASCII already and go out as they are.
+  const auto put = [&out](std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); };
+  const auto putClean = [&put](std::string_view text) {
+    if (text.find_first_of("\t\r\n") == std::string_view::npos && platform::IsAscii(text)) return put(text);
+    std::string copy(text);
+    std::replace_if(copy.begin(), copy.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    put(platform::Utf8ToCp1252Lossy(copy));
   };
   const auto mzText = [](double mz) { return mz <= 0 ? std::string("precursor unknown") : "m/z " + formats::FixedText(mz, 4); };
-  out << "Tandem spectra\n";
+  put("Tandem spectra\n");
+  // The levels of the entry before (its texts live as long as `entries`).
   char initial = 0;
-  std::string name, type, mz;
+  std::string_view name, type;
+  double mzValue = 0;
+  std::string mz;
   bool first = true;
+  char id[16];
   for (const Keyed& keyed : order) {
     const char thisInitial = keyed.initial;
     const MsmsTreeEntry& e = *keyed.entry;
-    const std::string thisName = e.name.empty() ? std::string("(no name)") : e.name;
-    const std::string thisType = e.precursorType.empty() ? std::string("precursor type unknown") : e.precursorType;
-    const std::string thisMz = mzText(e.precursorMz);
+    const std::string_view thisName = e.name.empty() ? std::string_view("(no name)") : std::string_view(e.name);
+    const std::string_view thisType =
+        e.precursorType.empty() ? std::string_view("precursor type unknown") : std::string_view(e.precursorType);
     // A changed level writes itself and every level below it.
     bool changed = first || thisInitial != initial;
-    if (changed) out << '\t' << thisInitial << '\n';
+    if (changed) {
+      const char line[] = {'\t', thisInitial, '\n'};
+      put(std::string_view(line, sizeof line));
+    }
     changed = changed || thisName != name;
-    if (changed) out << "\t\t" << clean(thisName) << '\n';
+    if (changed) {
+      put("\t\t");
+      putClean(thisName);
+      put("\n");
+    }
     changed = changed || thisType != type;
-    if (changed) out << "\t\t\t" << clean(thisType) << '\n';
-    changed = changed || thisMz != mz;
-    if (changed) out << "\t\t\t\t" << thisMz << '\n';
+    if (changed) {
+      put("\t\t\t");
+      putClean(thisType);
+      put("\n");
+    }
+    // Two m/z may differ and still read the same.
+    if (first || e.precursorMz != mzValue) {
+      std::string thisMz = mzText(e.precursorMz);
+      changed = changed || thisMz != mz;
+      mz = std::move(thisMz);
+      mzValue = e.precursorMz;
+    }
+    if (changed) {
+      put("\t\t\t\t");
+      put(mz);
+      put("\n");
+    }
     // A leaf without a caption of its own gets the window's summary of the spectrum.
-    out << "\t\t\t\t\t" << e.id;
-    if (!e.caption.empty()) out << '\t' << clean(e.caption);
-    out << '\n';
+    put("\t\t\t\t\t");
+    put(std::string_view(id, static_cast<size_t>(std::to_chars(id, id + sizeof id, e.id).ptr - id)));
+    if (!e.caption.empty()) {
+      put("\t");
+      putClean(e.caption);
+    }
+    put("\n");
     initial = thisInitial;
     name = thisName;
     type = thisType;
-    mz = thisMz;
     first = false;
   }
   out.flush();
