@@ -38,6 +38,9 @@ constexpr const char* kUsage =
     "A main library with structures gets its structure-similarity databases too, and the group\n"
     "weights beside LIBRARY_FOLDER, unless --no-structure-databases is given.\n";
 
+// Tandem trees of this many entries on are written beside the search indexes.
+constexpr size_t kTreeBesideIndexesFrom = 250000;
+
 bool gTerminal = false;
 std::chrono::steady_clock::time_point gLastLine;
 size_t gLineLength = 0;
@@ -197,28 +200,33 @@ int main(int argc, char** argv) {
   // on the way leaves no library, and the next build into the folder makes it anew.
   if (written) {
     std::string why;
-    // What the derived files were made from is free now, but scattered over the heap: its
-    // pages go back to the system before the search indexes take theirs.
-    ::malloc_trim(0);
     // A library of tandem spectra gets the tree its MS/MS window shows, from the entries
-    // collected while storing. It is written on a thread of its own once the tandem index is
-    // written and let go, beside the making of the nominal-mass index (on one processor);
-    // held until then, the entries take less memory than the tandem index.
+    // collected while storing. A large tree (some seconds of sorting and writing) is written
+    // on a thread of its own once the tandem index is written and let go, beside the making
+    // of the nominal-mass index (on one processor); held until then, its entries take less
+    // memory than the tandem index. A small one is written at once, and its entries let go
+    // before the search indexes take their memory.
     std::vector<tolvan32::MsmsTreeEntry> tree = target->TakeMsmsTree();
+    const bool treeTried = !tree.empty();
     bool treeWritten = false;
     std::string treeWhy;
-    std::thread treeWriter;
     const auto writeTree = [&] {
-      if (treeWriter.joinable() || tree.empty()) return;  // started once only
-      treeWriter = std::thread([&] {
-        treeWritten = tolvan32::WriteMsmsTreeText(std::move(tree), folder / tolvan32::kMsmsTreeFileName, &treeWhy);
-      });
+      treeWritten = tolvan32::WriteMsmsTreeText(std::move(tree), folder / tolvan32::kMsmsTreeFileName, &treeWhy);
+      tree = {};
     };
+    std::thread treeWriter;
+    const auto startTree = [&] {
+      if (!treeWriter.joinable() && !tree.empty()) treeWriter = std::thread(writeTree);
+    };
+    if (tree.size() < kTreeBesideIndexesFrom) writeTree();
+    // What the derived files and a small tree were made from is free now, but scattered over
+    // the heap: its pages go back to the system before the search indexes take theirs.
+    ::malloc_trim(0);
     // The search indexes, so that the first search of a run reads them instead of making them.
-    const int32_t indexes = tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex, writeTree);
-    writeTree();  // when the search indexes stopped before the tandem one was made
-    if (treeWriter.joinable()) {
-      treeWriter.join();
+    const int32_t indexes = tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex, startTree);
+    startTree();  // when the search indexes stopped before the tandem one was written
+    if (treeWriter.joinable()) treeWriter.join();
+    if (treeTried) {
       if (treeWritten) std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
       else std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, treeWhy.c_str());
     }
