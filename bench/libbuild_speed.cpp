@@ -2,7 +2,9 @@
 // library of tandem spectra, with its processor time (user + system, all it does: reading,
 // the store, the derived files, the search index files and the tree) and its peak resident
 // set. Beside it the yardstick: a plain Python read of the same records
-// (bench/msp_records.py: name, precursor, ion mode, every peak), timed the same way.
+// (bench/msp_records.py: name, precursor, ion mode, every peak), timed the same way, run by
+// run in turn. The ratios compare the builder's elapsed time (what a user waits; the build
+// uses more than one processor for a large file) and its processor time with the read's.
 //
 //   libbuild_speed [spectra] [runs=3]
 //
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
   const auto folder = bench::DataFolder() / "LIBBUILD_SPEED";
   std::error_code ignored;
   std::printf("input %s (%.0f MB on disk)\n", input.c_str(), std::filesystem::file_size(input, ignored) / 1e6);
-  std::vector<double> cpu, wall, peak, yardstick;
+  std::vector<double> cpu, wall, peak, yardstick, yardstickWall, wallRatio;
   for (int i = 0; i < runs; ++i) {
     std::filesystem::remove_all(folder, ignored);
     const double load = LoadAverage();
@@ -89,18 +91,21 @@ int main(int argc, char** argv) {
                    python.ok ? "ok" : "failed");
       return 1;
     }
-    std::printf("run %d (load %.1f): tolvan-libbuild %.2f s processor (%.2f s elapsed), peak %.0f MiB; "
-                "Python read %.2f s processor; ratio %.2f\n",
-                i + 1, load, build.cpuSeconds, build.seconds, build.peakMb, python.cpuSeconds,
-                build.cpuSeconds / python.cpuSeconds);
+    std::printf("run %d (load %.1f): tolvan-libbuild %.2f s elapsed (%.2f s processor), peak %.0f MiB; "
+                "Python read %.2f s elapsed (%.2f s processor); ratio %.2f elapsed, %.2f processor\n",
+                i + 1, load, build.seconds, build.cpuSeconds, build.peakMb, python.seconds, python.cpuSeconds,
+                build.seconds / python.seconds, build.cpuSeconds / python.cpuSeconds);
     std::fflush(stdout);
     cpu.push_back(build.cpuSeconds);
     wall.push_back(build.seconds);
     peak.push_back(build.peakMb);
     yardstick.push_back(python.cpuSeconds);
+    yardstickWall.push_back(python.seconds);
+    wallRatio.push_back(build.seconds / python.seconds);
   }
-  std::printf("median: tolvan-libbuild %.2f s processor (%.2f s elapsed), peak %.0f MiB; Python read %.2f s processor\n",
-              bench::Percentile(cpu, 0.5), bench::Percentile(wall, 0.5), bench::Percentile(peak, 0.5),
-              bench::Percentile(yardstick, 0.5));
+  std::printf("median: tolvan-libbuild %.2f s elapsed (%.2f s processor), peak %.0f MiB; Python read %.2f s elapsed "
+              "(%.2f s processor); ratio %.2f elapsed\n",
+              bench::Percentile(wall, 0.5), bench::Percentile(cpu, 0.5), bench::Percentile(peak, 0.5),
+              bench::Percentile(yardstickWall, 0.5), bench::Percentile(yardstick, 0.5), bench::Percentile(wallRatio, 0.5));
   return 0;
 }

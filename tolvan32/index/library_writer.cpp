@@ -119,14 +119,17 @@ void LibraryWriter::RemoveAll() {
 }
 
 int32_t LibraryWriter::Add(StoredSpectrum& s, bool keepId) {
+  const int32_t r = Store(s, keepId);
+  if (r == kEngineOk) Index(s);
+  return r;
+}
+
+int32_t LibraryWriter::Store(StoredSpectrum& s, bool keepId) {
   if (finished_ || !store_) return kEngineBadArgument;
   if (s.peaks.size() > static_cast<size_t>(kEngineMaxPeaks)) return kEngineBadArgument;
   if (!keepId) s.id = 0;
   const int32_t r = store_->Add(s, keepId);
-  if (r == kEngineOk) {
-    builder_.Add(s);
-    ++added_;
-  }
+  if (r == kEngineOk) ++added_;
   return r;
 }
 

@@ -52,7 +52,12 @@ class LibraryWriter {
   // Adds one spectrum (at most kEngineMaxPeaks peaks). With `keepId` a positive s.id is
   // kept (kEngineLibraryExists when it is taken); otherwise the next identifier is given.
   int32_t Add(StoredSpectrum& s, bool keepId = false);
-  size_t count() const { return added_; }
+  // Add in two steps, for a builder that stores on one thread and has the derived files'
+  // values taken on another: Index takes every spectrum Store took, in the same order,
+  // before Complete.
+  int32_t Store(StoredSpectrum& s, bool keepId = false);
+  void Index(const StoredSpectrum& s) { builder_.Add(s); }
+  size_t count() const { return added_; }  // spectra stored
 
   // Commits every spectrum and writes the derived files; progress and cancel go through
   // `status` (may be null). After a cancel or an error nothing is left in the folder.

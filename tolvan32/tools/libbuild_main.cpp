@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/engine_interface.h"
@@ -36,6 +37,9 @@ constexpr const char* kUsage =
     "replicate library only from one named TWINREF, in its library folder.\n"
     "A main library with structures gets its structure-similarity databases too, and the group\n"
     "weights beside LIBRARY_FOLDER, unless --no-structure-databases is given.\n";
+
+// Tandem trees of this many entries on are written beside the search indexes.
+constexpr size_t kTreeBesideIndexesFrom = 250000;
 
 bool gTerminal = false;
 std::chrono::steady_clock::time_point gLastLine;
@@ -182,6 +186,9 @@ int main(int argc, char** argv) {
   // A file that could not be read to its end makes no library: what was read of it may be
   // damaged already (gzip data shows its damage only at its end) and the rest is missing.
   if (c.stored > 0 && unreadable.empty()) {
+    // The reading's buffers are free now: their pages go back before the derived files are
+    // made (the build's highest memory).
+    ::malloc_trim(0);
     EngineRequest status;
     std::memset(&status, 0, sizeof status);
     status.statusProc = &WriterStatus;
@@ -191,23 +198,39 @@ int main(int argc, char** argv) {
   }
   // Every file is written before the folder becomes a library (MarkFinished): a build killed
   // on the way leaves no library, and the next build into the folder makes it anew.
-  std::vector<tolvan32::MsmsTreeEntry> tree = target->TakeMsmsTree();
   if (written) {
     std::string why;
-    // A library of tandem spectra gets the tree its MS/MS window shows (first: the entries
-    // are let go before the search indexes are made).
-    if (!tree.empty()) {
-      if (tolvan32::WriteMsmsTreeText(std::move(tree), folder / tolvan32::kMsmsTreeFileName, &why))
-        std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
-      else
-        std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, why.c_str());
+    // A library of tandem spectra gets the tree its MS/MS window shows, from the entries
+    // collected while storing. A large tree (some seconds of sorting and writing) is written
+    // on a thread of its own once the tandem index is written and let go, beside the making
+    // of the nominal-mass index (on one processor); held until then, its entries take less
+    // memory than the tandem index. A small one is written at once, and its entries let go
+    // before the search indexes take their memory.
+    std::vector<tolvan32::MsmsTreeEntry> tree = target->TakeMsmsTree();
+    const bool treeTried = !tree.empty();
+    bool treeWritten = false;
+    std::string treeWhy;
+    const auto writeTree = [&] {
+      treeWritten = tolvan32::WriteMsmsTreeText(std::move(tree), folder / tolvan32::kMsmsTreeFileName, &treeWhy);
       tree = {};
-    }
-    // What the derived files and the tree were made from is free now, but scattered over the
-    // heap: its pages go back to the system before the search indexes take theirs.
+    };
+    std::thread treeWriter;
+    const auto startTree = [&] {
+      if (!treeWriter.joinable() && !tree.empty()) treeWriter = std::thread(writeTree);
+    };
+    if (tree.size() < kTreeBesideIndexesFrom) writeTree();
+    // What the derived files and a small tree were made from is free now, but scattered over
+    // the heap: its pages go back to the system before the search indexes take theirs.
     ::malloc_trim(0);
     // The search indexes, so that the first search of a run reads them instead of making them.
-    if (tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex) != kEngineOk)
+    const int32_t indexes = tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex, startTree);
+    startTree();  // when the search indexes stopped before the tandem one was written
+    if (treeWriter.joinable()) treeWriter.join();
+    if (treeTried) {
+      if (treeWritten) std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
+      else std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, treeWhy.c_str());
+    }
+    if (indexes != kEngineOk)
       std::printf("search index files not written (the first search makes them): %s\n", why.c_str());
     // The substructure files of a main library, from its own structures.
     if (kind == tolvan32::LibraryKind::kMain) {

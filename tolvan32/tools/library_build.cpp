@@ -18,6 +18,9 @@ constexpr int kProgressInterval = 500;  // items between progress reports
 // (64 x 4 took 20 MB more at 98,000 spectra) without keeping the threads busier.
 constexpr size_t kBatchItems = 16;
 constexpr size_t kBatchesHeld = 2;
+// A batch the storing thread has finished may still be followed by the target's second
+// step on a thread of its own: the ring holds that many more.
+constexpr size_t kBatchesFollowed = 2;
 // Files from this size on are read on a thread of their own. The handover costs processor
 // time (a fifth more at 98,000 spectra, 80 MB: each item is read on one processor and stored
 // on another) for a second or less of waiting saved on a small file; at a million spectra it
@@ -34,41 +37,53 @@ struct LibraryBuild::ReadyItem {
   std::vector<std::string> notes;   // what the conversion could not carry
   StoredSpectrum spectrum;          // converted, for a target that takes spectra
   std::vector<formats::LinePeak> linePeaks;  // of its annotation lines, as written
+  bool stored = false;              // by the target's first step, its second step still to come
 };
 
 // The items of one file read and converted on a thread of their own, handed on in batches
-// in file order. A fixed ring of batches bounds what is held at once. (More threads, some
-// reading and others converting, were slower and took more processor time: each item's
-// data then crosses between processors twice.)
+// in file order. A fixed ring of batches bounds what is held at once. A target that takes
+// its spectra in two steps has the second taken on a third thread, batch after batch as
+// the caller's thread has stored them; a batch is read again only once it is followed.
+// (More threads, some reading and others converting, were slower and took more processor
+// time: each item's data then crosses between processors twice.)
 class LibraryBuild::Pipeline {
  public:
   struct Batch {
     std::vector<ReadyItem> items = std::vector<ReadyItem>(kBatchItems);
     size_t count = 0;
     uint64_t position = 0;  // bytes of the file read once the batch was read
-    bool ready = false;     // read and converted, not yet handed back
   };
 
-  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader)
-      : build_(build), reader_(reader), slots_(kBatchesHeld), thread_([this] { Read(); }) {}
+  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader, BuildTarget* follower)
+      : build_(build),
+        reader_(reader),
+        follower_(follower),
+        slots_(kBatchesHeld + (follower ? kBatchesFollowed : 0)),
+        reading_([this] { Read(); }) {
+    if (follower_) following_ = std::thread([this] { Follow(); });
+  }
 
+  // Stops reading; every batch stored is followed first.
   ~Pipeline() {
     {
       const std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    freed_.notify_one();
-    thread_.join();
+    changed_.notify_all();
+    reading_.join();
+    if (following_.joinable()) following_.join();
   }
 
-  // The next batch in file order (the one before is given back); null once the file is read.
+  // The next batch in file order (the one before counts as stored); null once the file is
+  // read.
   Batch* Next() {
     std::unique_lock lock(mutex_);
-    if (handed_ > 0) {
-      Slot(handed_ - 1).ready = false;
-      freed_.notify_one();
+    if (stored_ < handed_) {
+      stored_ = handed_;
+      if (!follower_) followed_ = stored_;
+      changed_.notify_all();
     }
-    filled_.wait(lock, [&] { return handed_ < readCount_ || readerDone_; });
+    changed_.wait(lock, [&] { return handed_ < readCount_ || readerDone_; });
     return handed_ < readCount_ ? &Slot(handed_++) : nullptr;
   }
 
@@ -82,7 +97,7 @@ class LibraryBuild::Pipeline {
       Batch& batch = Slot(sequence);
       {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return stop_ || !batch.ready; });
+        changed_.wait(lock, [&] { return stop_ || sequence < followed_ + slots_.size(); });
         if (stop_) return;
       }
       batch.count = 0;
@@ -91,25 +106,48 @@ class LibraryBuild::Pipeline {
       for (size_t i = 0; i < batch.count; ++i) build_.Convert(batch.items[i], owned, true);
       {
         const std::lock_guard lock(mutex_);
-        batch.ready = batch.count > 0;
-        if (batch.ready) ++readCount_;
+        if (batch.count > 0) ++readCount_;
         readerDone_ = !more;
       }
-      filled_.notify_one();
+      changed_.notify_all();
+    }
+  }
+
+  void Follow() {
+    for (uint64_t sequence = 0;; ++sequence) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || sequence < stored_; });
+        if (sequence >= stored_) return;  // stopped, with nothing more stored
+      }
+      Batch& batch = Slot(sequence);
+      for (size_t i = 0; i < batch.count; ++i) {
+        ReadyItem& ready = batch.items[i];
+        if (ready.stored) follower_->FollowSpectrum(ready.spectrum, ready.linePeaks);
+        ready.stored = false;
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        followed_ = sequence + 1;
+      }
+      changed_.notify_all();
     }
   }
 
   const LibraryBuild& build_;
   formats::SpectrumFileReader& reader_;
+  BuildTarget* follower_;           // the target's second step, null when it takes none
   std::vector<Batch> slots_;
   std::mutex mutex_;
-  std::condition_variable freed_;   // the reading thread waits for a batch handed back
-  std::condition_variable filled_;  // Next waits for the next batch
+  std::condition_variable changed_;  // any of the counts below, or stop_
   uint64_t readCount_ = 0;          // batches read and converted
   uint64_t handed_ = 0;             // batches handed on by Next
+  uint64_t stored_ = 0;             // batches the caller's thread has finished
+  uint64_t followed_ = 0;           // batches followed (free to be read into again)
   bool readerDone_ = false;
   bool stop_ = false;
-  std::thread thread_;              // last: starts once the rest is set up
+  std::thread reading_;             // last: start once the rest is set up
+  std::thread following_;
 };
 
 LibraryBuild::LibraryBuild(BuildTarget& target, std::function<void(const BuildProgress&)> progress)
@@ -143,11 +181,14 @@ void LibraryBuild::Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, 
   }
 }
 
-void LibraryBuild::Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record) {
+void LibraryBuild::Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record,
+                          bool storeOnly) {
   ++counts_.read;
   std::string why = std::move(ready.refusal);
-  const bool stored = !ready.refused && (record ? target_.Add(record->record, &why)
-                                                : target_.AddSpectrum(ready.spectrum, ready.linePeaks, &why));
+  const bool stored = !ready.refused && (record      ? target_.Add(record->record, &why)
+                                         : storeOnly ? target_.StoreSpectrum(ready.spectrum, &why)
+                                                     : target_.AddSpectrum(ready.spectrum, ready.linePeaks, &why));
+  ready.stored = stored && storeOnly;
   if (!stored) {
     ++counts_.refused;
     refusals_.push_back({formats::DescribeItem(file, ready.item), why});
@@ -180,10 +221,11 @@ void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const
 }
 
 void LibraryBuild::AddFileInTwoThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file) {
-  Pipeline pipeline(*this, reader);
+  const bool twoSteps = target_.TakesSpectraInTwoSteps();
+  Pipeline pipeline(*this, reader, twoSteps ? &target_ : nullptr);
   while (Pipeline::Batch* batch = pipeline.Next()) {
     for (size_t i = 0; i < batch->count; ++i) {
-      Settle(file, batch->items[i], nullptr);
+      Settle(file, batch->items[i], nullptr, twoSteps);
       if (counts_.read % kProgressInterval == 0) ReportProgress(file, batch->position, reader.size());
     }
   }

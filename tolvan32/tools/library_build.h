@@ -3,8 +3,10 @@
 // an engine record and handed to the library being written; what cannot be stored is
 // counted and listed with its file, record number and reason. A large file on a machine with
 // several processors is read and converted on a thread of its own while the caller's thread
-// stores; the items still reach the target one by one in file order, so the library, its
-// numbering and the lists of notes are those of one thread.
+// stores, and a third thread takes what the target makes of the stored spectra (its
+// derived files' values, its tree, its tandem index); the items still reach the target one
+// by one in file order, so the library, its numbering and the lists of notes are those of
+// one thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +42,12 @@ class BuildTarget {
                            std::string* /*why*/) {
     return false;
   }
+  // A target that takes spectra may take each in two steps (AddSpectrum is both): the store,
+  // which numbers it and may refuse it, on the build's own thread in file order; then, on
+  // a thread of the build's, what it makes of every spectrum stored, in the same order.
+  virtual bool TakesSpectraInTwoSteps() const { return false; }
+  virtual bool StoreSpectrum(StoredSpectrum& /*spectrum*/, std::string* /*why*/) { return false; }
+  virtual void FollowSpectrum(const StoredSpectrum& /*spectrum*/, std::span<const formats::LinePeak> /*linePeaks*/) {}
 };
 
 struct BuildCounts {
@@ -68,8 +76,8 @@ class LibraryBuild {
   ~LibraryBuild();
 
   // 1: everything on the caller's thread; 2: reading and converting on a thread of their
-  // own. By default 2 for a file of 128 MB or more when this process may use more than one
-  // processor.
+  // own (and a target's second step on another). By default 2 for a file of 128 MB or more
+  // when this process may use more than one processor.
   void SetThreads(int threads) { threads_ = threads; }
 
   // Reads one file into the target. False with the reason when the file cannot be read at
@@ -89,7 +97,9 @@ class LibraryBuild {
   void AddFileInOneThread(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
   void AddFileInTwoThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
   // Counts and lists one item in file order: refused with `refusal`, or handed to the target.
-  void Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record);
+  // `storeOnly`: the target's second step is left to the pipeline (ReadyItem::stored).
+  void Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record,
+              bool storeOnly = false);
   void ReportProgress(const std::filesystem::path& file, uint64_t position, uint64_t size);
 
   BuildTarget& target_;

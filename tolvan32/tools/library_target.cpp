@@ -23,15 +23,25 @@ bool LibraryTarget::Add(const EngineSpectrumRecord& record, std::string* why) {
 }
 
 bool LibraryTarget::AddSpectrum(StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks, std::string* why) {
-  const int32_t rc = writer_->Add(s);
+  if (!StoreSpectrum(s, why)) return false;
+  FollowSpectrum(s, linePeaks);
+  return true;
+}
+
+bool LibraryTarget::StoreSpectrum(StoredSpectrum& s, std::string* why) {
+  const int32_t rc = writer_->Store(s);
   if (rc != kEngineOk) {
     if (why) *why = "the library did not take it (engine error " + std::to_string(rc) + ")";
     return false;
   }
+  return true;
+}
+
+void LibraryTarget::FollowSpectrum(const StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) {
+  writer_->Index(s);
   tandem_ = tandem_ || s.precursorMz != 0;
   tree_.push_back(MsmsTreeEntryOf(s));
   if (stored_) stored_(s, linePeaks);
-  return true;
 }
 
 std::vector<MsmsTreeEntry> LibraryTarget::TakeMsmsTree() {

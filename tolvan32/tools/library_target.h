@@ -34,6 +34,11 @@ class LibraryTarget : public BuildTarget {
   bool Add(const EngineSpectrumRecord& record, std::string* why) override;
   bool TakesSpectra() const override { return true; }
   bool AddSpectrum(StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks, std::string* why) override;
+  // The store on one thread, the derived files' values, the tree entry and the listener on
+  // another.
+  bool TakesSpectraInTwoSteps() const override { return true; }
+  bool StoreSpectrum(StoredSpectrum& s, std::string* why) override;
+  void FollowSpectrum(const StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) override;
   // Every spectrum, once stored, is shown to `listener` too, with the peaks of its
   // annotation lines when the build has them (files made from the spectra as they come,
   // instead of from the store afterwards).

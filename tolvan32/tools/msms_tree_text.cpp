@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <tuple>
 
 #include "common/formats/mass_text.h"
@@ -78,39 +80,71 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
     if (error != nullptr) *error = "cannot write " + file.string();
     return false;
   }
-  // Group texts stay on one line of the tree: no tabs or line ends inside them.
-  const auto clean = [](std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-    return platform::Utf8ToCp1252Lossy(text);
+  // Group texts stay on one line of the tree: no tabs or line ends inside them. Most are
+  // plain ASCII already and go out as they are.
+  const auto put = [&out](std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); };
+  const auto putClean = [&put](std::string_view text) {
+    if (text.find_first_of("\t\r\n") == std::string_view::npos && platform::IsAscii(text)) return put(text);
+    std::string copy(text);
+    std::replace_if(copy.begin(), copy.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    put(platform::Utf8ToCp1252Lossy(copy));
   };
   const auto mzText = [](double mz) { return mz <= 0 ? std::string("precursor unknown") : "m/z " + formats::FixedText(mz, 4); };
-  out << "Tandem spectra\n";
+  put("Tandem spectra\n");
+  // The levels of the entry before (its texts live as long as `entries`).
   char initial = 0;
-  std::string name, type, mz;
+  std::string_view name, type;
+  double mzValue = 0;
+  std::string mz;
   bool first = true;
+  char id[16];
   for (const Keyed& keyed : order) {
     const char thisInitial = keyed.initial;
     const MsmsTreeEntry& e = *keyed.entry;
-    const std::string thisName = e.name.empty() ? std::string("(no name)") : e.name;
-    const std::string thisType = e.precursorType.empty() ? std::string("precursor type unknown") : e.precursorType;
-    const std::string thisMz = mzText(e.precursorMz);
+    const std::string_view thisName = e.name.empty() ? std::string_view("(no name)") : std::string_view(e.name);
+    const std::string_view thisType =
+        e.precursorType.empty() ? std::string_view("precursor type unknown") : std::string_view(e.precursorType);
     // A changed level writes itself and every level below it.
     bool changed = first || thisInitial != initial;
-    if (changed) out << '\t' << thisInitial << '\n';
+    if (changed) {
+      const char line[] = {'\t', thisInitial, '\n'};
+      put(std::string_view(line, sizeof line));
+    }
     changed = changed || thisName != name;
-    if (changed) out << "\t\t" << clean(thisName) << '\n';
+    if (changed) {
+      put("\t\t");
+      putClean(thisName);
+      put("\n");
+    }
     changed = changed || thisType != type;
-    if (changed) out << "\t\t\t" << clean(thisType) << '\n';
-    changed = changed || thisMz != mz;
-    if (changed) out << "\t\t\t\t" << thisMz << '\n';
+    if (changed) {
+      put("\t\t\t");
+      putClean(thisType);
+      put("\n");
+    }
+    // Two m/z may differ and still read the same.
+    if (first || e.precursorMz != mzValue) {
+      std::string thisMz = mzText(e.precursorMz);
+      changed = changed || thisMz != mz;
+      mz = std::move(thisMz);
+      mzValue = e.precursorMz;
+    }
+    if (changed) {
+      put("\t\t\t\t");
+      put(mz);
+      put("\n");
+    }
     // A leaf without a caption of its own gets the window's summary of the spectrum.
-    out << "\t\t\t\t\t" << e.id;
-    if (!e.caption.empty()) out << '\t' << clean(e.caption);
-    out << '\n';
+    put("\t\t\t\t\t");
+    put(std::string_view(id, static_cast<size_t>(std::to_chars(id, id + sizeof id, e.id).ptr - id)));
+    if (!e.caption.empty()) {
+      put("\t");
+      putClean(e.caption);
+    }
+    put("\n");
     initial = thisInitial;
     name = thisName;
     type = thisType;
-    mz = thisMz;
     first = false;
   }
   out.flush();

@@ -1,6 +1,6 @@
-// A build that reads and converts on a thread of its own makes the library one thread makes:
-// the same spectra under the same numbers, the same derived files, the same refusals and
-// notes in file order.
+// A build that reads and converts on a thread of its own (and follows the stored spectra on
+// another) makes the library one thread makes: the same spectra under the same numbers, the
+// same derived files, tree and tandem index, the same refusals and notes in file order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan32/index/library.h"
+#include "tolvan32/index/search_index_files.h"
 #include "tolvan32/store/engine_errors.h"
+#include "tolvan32/store/library_layout.h"
 #include "tolvan32/store/stored_spectrum.h"
+#include "tolvan32/testing/gunzip.h"
 #include "tolvan32/tools/library_target.h"
+#include "tolvan32/tools/msms_tree_text.h"
 
 namespace tolvan32 {
 namespace {
@@ -48,18 +53,52 @@ std::string DamagedMspRecords(const std::filesystem::path& msp, int count) {
 struct BuildResult {
   BuildCounts counts;
   std::vector<BuildNote> refusals, shortenings;
+  std::vector<int32_t> shown;  // the identifiers the stored-spectrum listener saw, in turn
 };
 
+// Builds a user library; its tree text and (for tandem spectra) its tandem index are written
+// from what the build collected as it stored the spectra, as tolvan-libbuild writes them.
 BuildResult BuildWithThreads(const std::filesystem::path& folder, const std::filesystem::path& file, int threads) {
   std::string error;
   auto target = LibraryTarget::Create(folder, LibraryKind::kUser, &error);
   EXPECT_TRUE(target) << error;
   if (!target) return {};
+  BuildResult result;
+  TandemIndexFeed feed;
+  target->SetStoredListener([&](const StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) {
+    result.shown.push_back(s.id);
+    feed.Add(s, linePeaks);
+  });
   LibraryBuild build(*target);
   build.SetThreads(threads);
   EXPECT_TRUE(build.AddFile(file, &error)) << error;
-  EXPECT_TRUE(target->Finish(nullptr, &error)) << error;
-  return {build.counts(), build.refusals(), build.shortenings()};
+  std::vector<MsmsTreeEntry> tree = target->TakeMsmsTree();
+  EXPECT_TRUE(target->Complete(nullptr, &error)) << error;
+  if (!tree.empty()) {
+    EXPECT_TRUE(WriteMsmsTreeText(std::move(tree), folder / kMsmsTreeFileName, &error)) << error;
+  }
+  EXPECT_EQ(WriteSearchIndexFiles(folder, &error, &feed), kEngineOk) << error;
+  EXPECT_TRUE(target->MarkFinished(&error)) << error;
+  result.counts = build.counts();
+  result.refusals = build.refusals();
+  result.shortenings = build.shortenings();
+  return result;
+}
+
+std::vector<std::string> NotesOf(const std::vector<BuildNote>& list) {
+  std::vector<std::string> out;
+  for (const auto& n : list) out.push_back(n.item + " | " + n.text);
+  return out;
+}
+
+// Every file of folder `one` but the two with the store's random stamps is in `two` with the
+// same bytes.
+void ExpectSameDerivedFiles(const std::filesystem::path& one, const std::filesystem::path& two) {
+  for (const auto& entry : std::filesystem::directory_iterator(one)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "USER.DBU" || name == "USER.INU") continue;
+    EXPECT_TRUE(platform::ReadWholeFile(two / name) == platform::ReadWholeFile(entry.path())) << name << " differs";
+  }
 }
 
 // Each stored spectrum's bytes (what its checksum covers), by identifier.
@@ -94,13 +133,8 @@ TEST(ThreadedBuild, GivesTheLibraryAndTheRefusalsInFileOrderThatOneThreadGives) 
   EXPECT_THAT(one.refusals[1].item, HasSubstr("record 100 "));
   EXPECT_THAT(one.refusals[2].item, HasSubstr("record 150 "));
 
-  const auto notes = [](const std::vector<BuildNote>& list) {
-    std::vector<std::string> out;
-    for (const auto& n : list) out.push_back(n.item + " | " + n.text);
-    return out;
-  };
-  EXPECT_EQ(notes(two.refusals), notes(one.refusals));
-  EXPECT_EQ(notes(two.shortenings), notes(one.shortenings));
+  EXPECT_EQ(NotesOf(two.refusals), NotesOf(one.refusals));
+  EXPECT_EQ(NotesOf(two.shortenings), NotesOf(one.shortenings));
   EXPECT_EQ(two.counts.read, one.counts.read);
   EXPECT_EQ(two.counts.stored, one.counts.stored);
   EXPECT_EQ(two.counts.shortened, one.counts.shortened);
@@ -110,13 +144,47 @@ TEST(ThreadedBuild, GivesTheLibraryAndTheRefusalsInFileOrderThatOneThreadGives) 
   EXPECT_EQ(stored.size(), 397u);
   ASSERT_EQ(storedByTwo.size(), stored.size());
   for (size_t i = 0; i < stored.size(); ++i) EXPECT_TRUE(storedByTwo[i] == stored[i]) << "spectrum " << i + 1 << " differs";
-  // The derived files, but the one with the store's random stamps.
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "one")) {
-    const std::string name = entry.path().filename().string();
-    if (name == "USER.DBU" || name == "USER.INU") continue;
-    EXPECT_TRUE(testing_support::ReadTextFile(dir.path() / "two" / name) == testing_support::ReadTextFile(entry.path()))
-        << name << " differs";
-  }
+  ExpectSameDerivedFiles(dir.path() / "one", dir.path() / "two");
+}
+
+TEST(ThreadedBuild, FollowsEveryStoredTandemSpectrumInOrderIntoTheTreeAndTheTandemIndex) {
+  const auto gz = testing_support::MassbankFile("msms.msp.gz");
+  if (!gz) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  testing_support::TempDir dir;
+  const auto head = dir.path() / "head.msp";
+  ASSERT_TRUE(testing_support::GunzipFile(*gz, head, 1 << 20));
+  // More records than the batches in flight hold, three of them refused on the way.
+  const auto file = dir.path() / "damaged.msp";
+  testing_support::WriteTextFile(file, DamagedMspRecords(head, 400));
+
+  const BuildResult one = BuildWithThreads(dir.path() / "one", file, 1);
+  const BuildResult two = BuildWithThreads(dir.path() / "two", file, 2);
+
+  ASSERT_EQ(one.counts.stored, 397);
+  ASSERT_EQ(one.refusals.size(), 3u);
+  EXPECT_EQ(NotesOf(two.refusals), NotesOf(one.refusals));
+  EXPECT_EQ(NotesOf(two.shortenings), NotesOf(one.shortenings));
+  // Every stored spectrum, once, in the order of its number.
+  std::vector<int32_t> numbers(397);
+  for (int32_t i = 0; i < 397; ++i) numbers[static_cast<size_t>(i)] = i + 1;
+  EXPECT_EQ(one.shown, numbers);
+  EXPECT_EQ(two.shown, numbers);
+
+  // What was collected while storing is what the store gives afterwards.
+  const auto folder = dir.path() / "two";
+  const auto treeFile = folder / kMsmsTreeFileName;
+  const auto tandemFile = LibraryFilePath(folder, TandemIndexFileName(LibraryKind::kUser));
+  const auto treeWhileStored = platform::ReadWholeFile(treeFile);
+  const auto tandemWhileStored = platform::ReadWholeFile(tandemFile);
+  ASSERT_TRUE(treeWhileStored && tandemWhileStored);
+  std::string error;
+  ASSERT_EQ(WriteLibraryMsmsTree(folder, &error), kEngineOk) << error;
+  EXPECT_TRUE(platform::ReadWholeFile(treeFile) == treeWhileStored);
+  std::filesystem::remove(tandemFile);
+  ASSERT_EQ(WriteSearchIndexFiles(folder, &error), kEngineOk) << error;
+  EXPECT_TRUE(platform::ReadWholeFile(tandemFile) == tandemWhileStored);
+
+  ExpectSameDerivedFiles(dir.path() / "one", folder);
 }
 
 }  // namespace
