@@ -1,14 +1,20 @@
-#include "tolvan32/search/tandem_pairing.h"
+#include "tolvan32/search/tandem_search.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "tolvan32/search/key_order.h"
 #include "tolvan32/search/tandem_scratch.h"
+#include "tolvan32/search/tandem_weights.h"
+
+// The pairing of two prepared tandem spectra's peaks, the cosine over the pairs, and the
+// scorer built on them: one file, so that the pairing stays private to the scorer and the
+// compiler shapes it to its calls, the innermost of the searches.
 
 namespace tolvan32::search {
 
@@ -21,7 +27,16 @@ namespace tolvan32::search {
 
 namespace {
 
+// The shifts of a pairing of peaks at their own m/z alone.
+constexpr float kNoShift[] = {0.0f};
+
 using Pair = TandemPairScratch::Pair;
+
+// The tolerance windows of one side's peaks, [low[i], high[i]] (FindWindows).
+struct PeakWindows {
+  const float* low;
+  const float* high;
+};
 
 // The first i in [from, to) for which `before(i)` no longer holds, `to` when it holds for
 // all (it holds for a run at the start and then never: ascending arrays), found by strides
@@ -151,26 +166,11 @@ class PeakPairing {
   // as it is (the usual case).
   [[gnu::always_inline]] void PairInRuns(std::span<const float> shifts) {
     std::vector<Pair>& pairs = scratch_.pairs;
-    const auto endRun = [&] {
-      if (pairs.size() == 1) {
-        Take(pairs[0]);
-      } else if (pairs.size() == 2) {
-        // Settled as a sort would settle them, without marking peaks.
-        const bool firstStronger = ByProduct(pairs[0], pairs[1]);
-        const Pair& stronger = pairs[firstStronger ? 0 : 1];
-        const Pair& weaker = pairs[firstStronger ? 1 : 0];
-        Take(stronger);
-        if (weaker.a != stronger.a && weaker.b != stronger.b) Take(weaker);
-      } else if (pairs.size() > 2) {
-        Settle(pairs.data(), pairs.data() + pairs.size());
-      }
-      pairs.clear();
-    };
     PairUp(shifts, 0, [&](const Pair& p) {
-      if (!pairs.empty() && p.a != pairs.back().a && p.b > pairs.back().b) endRun();
+      if (!pairs.empty() && p.a != pairs.back().a && p.b > pairs.back().b) EndRun();
       pairs.push_back(p);
     });
-    endRun();
+    EndRun();
   }
 
   // The pairs of every shift, into the scratch's pairs. Pairs of the moved peaks come after
@@ -248,6 +248,24 @@ class PeakPairing {
     sum_ += p.product;
     ++taken_;
     if (chosen_) chosen_->push_back({p.a, p.b, p.shift != 0});
+  }
+
+  // Settles the run of competing pairs gathered at one shift, and starts the next.
+  [[gnu::always_inline]] void EndRun() {
+    std::vector<Pair>& pairs = scratch_.pairs;
+    if (pairs.size() == 1) {
+      Take(pairs[0]);
+    } else if (pairs.size() == 2) {
+      // Settled as a sort would settle them, without marking peaks.
+      const bool firstStronger = ByProduct(pairs[0], pairs[1]);
+      const Pair& stronger = pairs[firstStronger ? 0 : 1];
+      const Pair& weaker = pairs[firstStronger ? 1 : 0];
+      Take(stronger);
+      if (weaker.a != stronger.a && weaker.b != stronger.b) Take(weaker);
+    } else if (pairs.size() > 2) {
+      Settle(pairs.data(), pairs.data() + pairs.size());
+    }
+    pairs.clear();
   }
 
   // Competing pairs (two that share a peak) are settled strongest product first, each peak
@@ -348,8 +366,10 @@ class PeakPairing {
   int taken_ = 0;
 };
 
-}  // namespace
-
+// The windows [mz - t, mz + t] of `n` peaks as floats that a float m/z compares with as it
+// compares with the ends in double: the least float at or above the low end, the greatest
+// at or under the high end. Found once a query, so that the pairing of a candidate compares
+// floats alone and works out no tolerance.
 void FindWindows(const float* mz, size_t n, const Tolerance& tol, std::vector<float>& low, std::vector<float>& high) {
   constexpr float kUp = std::numeric_limits<float>::infinity();
   low.resize(n);
@@ -365,9 +385,15 @@ void FindWindows(const float* mz, size_t n, const Tolerance& tol, std::vector<fl
   }
 }
 
+// Cosine of two unit-weight peak lists over one-to-one pairs within the tolerance (`windows`:
+// those of the first list's peaks, FindWindows); the peaks paired are counted into `common`,
+// and listed into `chosen` when it is given. With several shifts and a `bar` above 0,
+// answers -1 when the pairs found show that the cosine cannot reach the bar, before they are
+// settled.
 double PairedCosine(TandemPairScratch& scratch, const PeakWindows& windows, const float* aw, size_t na, const float* bmz,
                     const float* bw, size_t nb, int* common,
-                    std::span<const float> shifts, std::vector<TandemPairing>* chosen, double bar) {
+                    std::span<const float> shifts = kNoShift, std::vector<TandemPairing>* chosen = nullptr,
+                    double bar = 0) {
   PeakPairing pairing(scratch, windows, aw, na, bmz, bw, nb, chosen);
   if (chosen == nullptr && (na == 1 || nb == 1)) return pairing.StrongestAlone(shifts, bar, common);
   if (shifts.size() == 1) {
@@ -378,6 +404,98 @@ double PairedCosine(TandemPairScratch& scratch, const PeakWindows& windows, cons
   }
   if (common) *common = pairing.taken();
   return std::min(1.0, pairing.sum());
+}
+
+// Share of the precursor closeness in the score of a search with a precursor window.
+constexpr double kPrecursorShare = 0.1;
+
+int32_t MatchOf(double score) { return static_cast<int32_t>(std::lround(std::clamp(score, 0.0, 1.0) * kMatchScale)); }
+
+}  // namespace
+
+double TandemSimilarity(const PreparedTandem& a, const TandemIndex::Peaks& b, const Tolerance& product) {
+  TandemPairScratch& scratch = ThreadPairScratch();
+  FindWindows(a.mz.data(), a.mz.size(), product, scratch.windowLow, scratch.windowHigh);
+  return PairedCosine(scratch, {scratch.windowLow.data(), scratch.windowHigh.data()}, a.weight.data(), a.mz.size(), b.mz,
+                      b.weight, b.size, nullptr);
+}
+
+TandemScorer::TandemScorer(const PreparedTandem& query, const TandemRequest& request)
+    : query_(query),
+      scratch_(&ThreadPairScratch()),
+      kind_(request.kind),
+      product_(request.product),
+      window_(request.precursor.value > 0 ? request.precursor.At(query.precursor) : 0),
+      inWindow_(request.precursor.value > 0) {
+  // Losses from the precursor, ascending: the keys of the neutral-loss pairing and of the
+  // fragment index's moved pairs of the hybrid search.
+  if (kind_ != TandemKind::kIdentity && query_.precursor > 0) {
+    for (size_t i = query_.mz.size(); i-- > 0;) {
+      queryLoss_.push_back(static_cast<float>(query_.precursor - query_.mz[i]));
+      queryLossWeight_.push_back(query_.weight[i]);
+    }
+  }
+  if (kind_ == TandemKind::kNeutralLoss) {
+    FindWindows(queryLoss_.data(), queryLoss_.size(), LossTolerance(), windowLow_, windowHigh_);
+  } else {
+    FindWindows(query_.mz.data(), query_.mz.size(), product_, windowLow_, windowHigh_);
+  }
+}
+
+Tolerance TandemScorer::LossTolerance() const {
+  return {product_.ppm ? product_.At(query_.precursor) : product_.value, false};
+}
+
+double TandemScorer::Shift(double libraryPrecursor) const {
+  if (kind_ != TandemKind::kHybrid || !(query_.precursor > 0) || !(libraryPrecursor > 0)) return 0;
+  const auto shift = static_cast<float>(query_.precursor - libraryPrecursor);
+  return std::abs(shift) > product_.At(query_.precursor) ? shift : 0;
+}
+
+TandemPairScore TandemScorer::Score(const TandemIndex::Peaks& p, double libraryPrecursor,
+                                    std::vector<TandemPairing>* pairings, double bar) {
+  TandemPairScore out;
+  if (pairings) pairings->clear();
+  out.distance = query_.precursor > 0 && libraryPrecursor > 0 ? std::abs(libraryPrecursor - query_.precursor) : 0;
+  double sim = 0;
+  if (!query_.mz.empty()) {
+    if (kind_ == TandemKind::kNeutralLoss) {
+      if (libraryPrecursor <= 0) return out;
+      libraryLoss_.clear();
+      libraryLossWeight_.clear();
+      for (size_t i = p.size; i-- > 0;) {
+        libraryLoss_.push_back(static_cast<float>(libraryPrecursor - p.mz[i]));
+        libraryLossWeight_.push_back(p.weight[i]);
+      }
+      sim = PairedCosine(*scratch_, {windowLow_.data(), windowHigh_.data()}, queryLossWeight_.data(), queryLoss_.size(),
+                         libraryLoss_.data(), libraryLossWeight_.data(), libraryLoss_.size(), &out.common);
+    } else {
+      // Hybrid: a library peak pairs with a query peak at its own m/z or moved by the
+      // difference of the precursors (the modification sits on that fragment), each peak
+      // in one pair at most.
+      const float shifts[2] = {0.0f, static_cast<float>(Shift(libraryPrecursor))};
+      const size_t nShifts = shifts[1] != 0.0f ? 2 : 1;
+      sim = PairedCosine(*scratch_, {windowLow_.data(), windowHigh_.data()}, query_.weight.data(), query_.mz.size(), p.mz,
+                         p.weight, p.size, &out.common, std::span<const float>(shifts, nShifts), pairings,
+                         inWindow_ ? 0.0 : bar);
+      if (sim < 0) return out;  // cannot reach the bar: not listed
+    }
+  }
+  if (inWindow_ && window_ > 0) {
+    // Every candidate of the window stays, with a match of at least 1 so that the client
+    // keeps it: one without a paired peak (or a query whose peaks all went) ranks by its
+    // precursor alone, under every candidate that pairs peaks as well as it. A spectrum
+    // compared from outside the window gets no closeness.
+    const double closeness = std::max(0.0, 1 - out.distance / (window_ * 1.000001));
+    out.score = (1 - kPrecursorShare) * sim + kPrecursorShare * closeness;
+    out.match = std::max(1, MatchOf(out.score));
+    out.listed = true;
+  } else {
+    out.score = sim;
+    out.match = MatchOf(sim);
+    out.listed = sim > 0;  // an open search lists only spectra that share peaks
+  }
+  return out;
 }
 
 }  // namespace tolvan32::search
