@@ -414,105 +414,174 @@ double RatioBoundMean(const int* mz, const float* q, const float* l, unsigned fi
   return sum / pairs;
 }
 
-template <bool kStored, bool kRatio>
-PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const WeightTable& table,
-                    const PeakLimits& limits, int atLeast) {
-  PairScore s;
-  const ScoringParams& params = table.params();
-  const uint16_t floor = table.floor();
-  const uint16_t ratioFloor = table.ratioFloor();
-  const float queryRatioFloor = static_cast<float>(params.ratioFloor);
-  const int hi = limits.maxMz;
-  size_t first = 0;
-  while (first < lib.count && (lib.mz[first] < limits.minMz || lib.relative[first] < floor)) ++first;
-  if (first == lib.count || lib.mz[first] > hi) return s;
-  auto weightAt = [&](size_t j) {
-    return kStored ? static_cast<float>(lib.weight[j]) : table.weight(lib.mz[j], lib.relative[j]);
-  };
-  // The range both were recorded over starts at the higher of the two lowest m/z.
-  const int queryLow = query.lowMz(), libLow = lib.mz[first];
-  const int low = std::max(queryLow, libLow);
-
-  // First pass: the plain sums over the whole spectra, the library's weight below the
-  // query's lowest m/z, a bound of the ratio term and where the common peaks are (for the
-  // trend fit).
-  const auto reach = static_cast<unsigned>(std::clamp(params.ratioReach, 1, static_cast<int>(RatioPairs::kMaxReach)));
-  const double slopeLimit = params.trendLimit * params.abundanceExponent;
-  double sll = 0, sql = 0, sqq = 0, sllBelow = 0;
+// The sums of ScoreImpl's first pass over a library spectrum's peaks within the limits.
+struct FirstPassSums {
+  double sll = 0, sql = 0, sqq = 0, sllBelow = 0;  // sllBelow: the library's under the low end
   int libPeaks = 0, common = 0, ratioPeaksAll = 0, ratioPeaksHigh = 0;
-  // Where the common peaks are, and the m/z and both weights of those in the ratio term (for
-  // its bound), as far as there is room. Filled without a branch on whether the query has a
-  // library peak, which no predictor guesses: a slot is always written and only taken when
-  // the peak counts. Leaving a peak out adds exact zeros to the sums, so they are the sums of
-  // a pass that skips it. One slot more than is noted takes the writes of the peaks that do
-  // not count once the others are full, so that they never overwrite the last one noted.
-  constexpr size_t kNoted = 512;
+  size_t end = 0;  // past the last peak within the limits
+};
+
+// Where the first pass found the common peaks, and the m/z and both weights of those in the
+// ratio term (for its bound), as far as there is room. One slot more than is noted takes
+// the writes of the peaks that do not count once the others are full, so that they never
+// overwrite the last one noted.
+struct NotedPeaks {
+  static constexpr size_t kNoted = 512;
   std::array<uint32_t, kNoted + 1> commonAt;
   std::array<int, kNoted + 1> ratioMz;
   std::array<float, kNoted + 1> ratioQuery, ratioLib;
-  size_t end = first;
-  for (size_t j = first; j < lib.count; ++j) {
-    const uint16_t m = lib.mz[j];
-    if (m > hi) break;
-    end = j + 1;
-    // Masks as numbers: the compiler turns a choice between two values back into a branch.
-    const unsigned kept = lib.relative[j] >= floor ? 1u : 0u;
-    const unsigned shared = kept & (query.has(m) ? 1u : 0u);
-    const float l = weightAt(j) * static_cast<float>(kept);
-    const float q = query.at(m) * static_cast<float>(kept);  // 0 where the query has no peak
-    libPeaks += static_cast<int>(kept);
-    sll += static_cast<double>(l) * l;
-    sllBelow += m < low ? static_cast<double>(l) * l : 0.0;
-    sql += static_cast<double>(q) * l;
-    sqq += static_cast<double>(q) * q;
-    commonAt[std::min(static_cast<size_t>(common), kNoted)] = static_cast<uint32_t>(j);
-    common += static_cast<int>(shared);
-    if (kRatio) {
-      const unsigned ratio =
-          shared & (lib.relative[j] >= ratioFloor ? 1u : 0u) & (query.relativeAt(m) >= queryRatioFloor ? 1u : 0u);
-      const size_t slot = std::min(static_cast<size_t>(ratioPeaksAll), kNoted);
-      ratioMz[slot] = m;
-      ratioQuery[slot] = q;
-      ratioLib[slot] = l;
-      ratioPeaksAll += static_cast<int>(ratio);
-      ratioPeaksHigh += static_cast<int>(ratio & (m >= low ? 1u : 0u));
+};
+
+// What the cosine is taken over: the common range, when both spectra keep most of their
+// weight in it, else the whole spectra (`from` 0).
+struct ComparedRange {
+  double queryNorm2 = 1.0;  // the query is of unit norm over all its peaks
+  int from = 0;
+};
+
+// The sums of the second pass, with the library's weights corrected for the trend.
+struct SecondPassSums {
+  double sllc = 0, sqlc = 0;
+  RatioPairs ratios;
+  int ratioPeaks = 0;
+};
+
+// The score of one library spectrum against the query (ScorePair), in its steps: a first
+// pass of plain sums, the compared range, whether the match can reach the entry at all, the
+// trend fit over the common peaks, a second pass with the trend taken out, and the match.
+// The steps are forced inline, so that each ScoreImpl stays the one function the compiler made
+// of it before it was cut into steps (left to itself, GCC 12 makes a function of Score alone
+// and lays the steps out otherwise). It runs for every library spectrum a full scan scores.
+template <bool kStored, bool kRatio>
+class PairScoring {
+ public:
+  PairScoring(const DenseQuery& query, const StoredSpectrum& lib, const WeightTable& table, const PeakLimits& limits)
+      : query_(query),
+        lib_(lib),
+        table_(table),
+        limits_(limits),
+        params_(table.params()),
+        floor_(table.floor()),
+        ratioFloor_(table.ratioFloor()),
+        queryRatioFloor_(static_cast<float>(params_.ratioFloor)),
+        reach_(static_cast<unsigned>(std::clamp(params_.ratioReach, 1, static_cast<int>(RatioPairs::kMaxReach)))),
+        slopeLimit_(params_.trendLimit * params_.abundanceExponent) {}
+
+  [[gnu::always_inline]] PairScore Score(int atLeast) {
+    PairScore s;
+    const int hi = limits_.maxMz;
+    size_t first = 0;
+    while (first < lib_.count && (lib_.mz[first] < limits_.minMz || lib_.relative[first] < floor_)) ++first;
+    if (first == lib_.count || lib_.mz[first] > hi) return s;
+    // The range both were recorded over starts at the higher of the two lowest m/z.
+    const int queryLow = query_.lowMz(), libLow = lib_.mz[first];
+    const int low = std::max(queryLow, libLow);
+    NotedPeaks noted;
+    const FirstPassSums sums = SumFirstPass(first, hi, low, noted);
+    s.commonPeaks = sums.common;
+    if (sums.common == 0 || !(sums.sll > 0)) return s;
+    const double plainDot = sums.sql / std::sqrt(sums.sll), plainReverse = sums.sql / std::sqrt(sums.sll * sums.sqq);
+    const ComparedRange range = FindComparedRange(sums, queryLow, libLow, low);
+    if (atLeast > 0 && params_.reverseBlend == 0 && !MayReach(sums, noted, plainDot, range.from, atLeast)) {
+      return PairScore{};
     }
+    // The trend fit over the common peaks.
+    TrendFit fit;
+    const bool trend = params_.trendLimit > 0;
+    if (trend) {
+      ForEachCommon(sums, noted, first, [&](size_t j) { fit.Add(lib_.mz[j], query_.at(lib_.mz[j]), WeightAt(j)); });
+    }
+    const double slope = trend ? fit.Slope(slopeLimit_) : 0.0;
+    SecondPassSums second;
+    second.sllc = sums.sll;
+    second.sqlc = sums.sql;
+    if (kRatio || slope != 0 || range.from > 0) SumSecondPass(first, sums.end, range.from, slope, fit.centre(), second);
+    return Finish(s, sums, range, plainDot, plainReverse, second);
   }
-  s.commonPeaks = common;
-  // The common peaks in ascending m/z, j for each, as far as they were noted on the way.
-  auto forEachCommon = [&](auto&& visit) {
-    if (static_cast<size_t>(common) <= kNoted) {
-      for (int c = 0; c < common; ++c) visit(static_cast<size_t>(commonAt[static_cast<size_t>(c)]));
-    } else {
-      for (size_t j = first; j < end; ++j) {
-        if (lib.relative[j] >= floor && query.has(lib.mz[j])) visit(j);
+
+ private:
+  [[gnu::always_inline]] float WeightAt(size_t j) const {
+    return kStored ? static_cast<float>(lib_.weight[j]) : table_.weight(lib_.mz[j], lib_.relative[j]);
+  }
+
+  // First pass: the plain sums over the whole spectra, the library's weight below the
+  // query's lowest m/z, a bound of the ratio term and where the common peaks are (for the
+  // trend fit). The peaks are noted without a branch on whether the query has a library
+  // peak, which no predictor guesses: a slot is always written and only taken when the peak
+  // counts. Leaving a peak out adds exact zeros to the sums, so they are the sums of a pass
+  // that skips it.
+  [[gnu::always_inline]] FirstPassSums SumFirstPass(size_t first, int hi, int low, NotedPeaks& noted) const {
+    constexpr size_t kNoted = NotedPeaks::kNoted;
+    double sll = 0, sql = 0, sqq = 0, sllBelow = 0;
+    int libPeaks = 0, common = 0, ratioPeaksAll = 0, ratioPeaksHigh = 0;
+    size_t end = first;
+    for (size_t j = first; j < lib_.count; ++j) {
+      const uint16_t m = lib_.mz[j];
+      if (m > hi) break;
+      end = j + 1;
+      // Masks as numbers: the compiler turns a choice between two values back into a branch.
+      const unsigned kept = lib_.relative[j] >= floor_ ? 1u : 0u;
+      const unsigned shared = kept & (query_.has(m) ? 1u : 0u);
+      const float l = WeightAt(j) * static_cast<float>(kept);
+      const float q = query_.at(m) * static_cast<float>(kept);  // 0 where the query has no peak
+      libPeaks += static_cast<int>(kept);
+      sll += static_cast<double>(l) * l;
+      sllBelow += m < low ? static_cast<double>(l) * l : 0.0;
+      sql += static_cast<double>(q) * l;
+      sqq += static_cast<double>(q) * q;
+      noted.commonAt[std::min(static_cast<size_t>(common), kNoted)] = static_cast<uint32_t>(j);
+      common += static_cast<int>(shared);
+      if (kRatio) {
+        const unsigned ratio = shared & (lib_.relative[j] >= ratioFloor_ ? 1u : 0u) &
+                               (query_.relativeAt(m) >= queryRatioFloor_ ? 1u : 0u);
+        const size_t slot = std::min(static_cast<size_t>(ratioPeaksAll), kNoted);
+        noted.ratioMz[slot] = m;
+        noted.ratioQuery[slot] = q;
+        noted.ratioLib[slot] = l;
+        ratioPeaksAll += static_cast<int>(ratio);
+        ratioPeaksHigh += static_cast<int>(ratio & (m >= low ? 1u : 0u));
       }
     }
-  };
-  if (common == 0 || !(sll > 0)) return s;
-  const double gain = params.correctionGain;
-  const double plainDot = sql / std::sqrt(sll), plainReverse = sql / std::sqrt(sll * sqq);
+    return {sll, sql, sqq, sllBelow, libPeaks, common, ratioPeaksAll, ratioPeaksHigh, end};
+  }
 
-  // The common range, when both spectra keep most of their weight in it; the query is of
-  // unit norm over all its peaks.
-  double queryNorm2 = 1.0, libBelow = 0;
-  if (params.rangeShare > 0 && queryLow != libLow) {
-    const double queryKept = query.squaresFrom(low);
-    if (queryKept >= params.rangeShare && (sll - sllBelow) >= params.rangeShare * sll) {
-      queryNorm2 = queryKept;
-      libBelow = sllBelow;
+  // The common peaks in ascending m/z, j for each, as far as they were noted on the way.
+  template <typename Visit>
+  [[gnu::always_inline]] void ForEachCommon(const FirstPassSums& sums, const NotedPeaks& noted, size_t first,
+                                            Visit&& visit) const {
+    if (static_cast<size_t>(sums.common) <= NotedPeaks::kNoted) {
+      for (int c = 0; c < sums.common; ++c) visit(static_cast<size_t>(noted.commonAt[static_cast<size_t>(c)]));
+    } else {
+      for (size_t j = first; j < sums.end; ++j) {
+        if (lib_.relative[j] >= floor_ && query_.has(lib_.mz[j])) visit(j);
+      }
     }
   }
-  const int from = libBelow > 0 ? low : 0;
+
+  [[gnu::always_inline]] ComparedRange FindComparedRange(const FirstPassSums& sums, int queryLow, int libLow,
+                                                         int low) const {
+    ComparedRange range;
+    double libBelow = 0;
+    if (params_.rangeShare > 0 && queryLow != libLow) {
+      const double queryKept = query_.squaresFrom(low);
+      if (queryKept >= params_.rangeShare && (sums.sll - sums.sllBelow) >= params_.rangeShare * sums.sll) {
+        range.queryNorm2 = queryKept;
+        libBelow = sums.sllBelow;
+      }
+    }
+    range.from = libBelow > 0 ? low : 0;
+    return range;
+  }
 
   // The trend costs a second pass; a pair whose match cannot reach `atLeast` even with the
   // cosine raised by the most the corrections may raise it and the ratio term at its bound
-  // is left there (match 0).
-  if (atLeast > 0 && params.reverseBlend == 0) {
-    const double most = std::min(1.0, plainDot + gain);
-    const double dotBound = params.squaredDot ? most * most : most;
-    const int queryPeaks = query.peakCount();
-    const double nr = params.ratioWeight * (from > 0 ? ratioPeaksHigh : ratioPeaksAll);
+  // is left there (match 0): false for such a pair.
+  [[gnu::always_inline]] bool MayReach(const FirstPassSums& sums, const NotedPeaks& noted, double plainDot, int from,
+                                       int atLeast) const {
+    const double most = std::min(1.0, plainDot + params_.correctionGain);
+    const double dotBound = params_.squaredDot ? most * most : most;
+    const int queryPeaks = query_.peakCount();
+    const double nr = params_.ratioWeight * (from > 0 ? sums.ratioPeaksHigh : sums.ratioPeaksAll);
     constexpr double kSlack = 1e-5;  // the bound taken this much higher
     auto reaches = [&](double fr) {
       const double bound = kRatio ? (queryPeaks * dotBound + nr * fr) / (queryPeaks + nr) : dotBound;
@@ -521,71 +590,87 @@ PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const We
     };
     // First with every ratio taken as 1, which costs nothing; then with the ratio term's
     // bound, which the pairs that pass that pay for.
-    if (!reaches(1.0)) return PairScore{};
+    if (!reaches(1.0)) return false;
     // (With more ratio peaks than there is room for, which takes a query of over 512 peaks,
     // the pair is scored without this check.)
-    if (kRatio && static_cast<size_t>(ratioPeaksAll) <= kNoted) {
-      const auto firstPeak = static_cast<unsigned>(from > 0 ? ratioPeaksAll - ratioPeaksHigh : 0);
+    if (kRatio && static_cast<size_t>(sums.ratioPeaksAll) <= NotedPeaks::kNoted) {
+      const auto firstPeak = static_cast<unsigned>(from > 0 ? sums.ratioPeaksAll - sums.ratioPeaksHigh : 0);
       // The least mean that reaches `atLeast` (reaches() turned round), a little under it, so
       // that no rounding there gives up on a pair that reaches.
       const double entry = (atLeast - 0.5) / (kMatchScale * (1.0 + kSlack));
       const double least = nr > 0 ? (entry * (queryPeaks + nr) - queryPeaks * dotBound) / nr - 1e-9 : 0.0;
-      const double fr = RatioBoundMean(ratioMz.data(), ratioQuery.data(), ratioLib.data(), firstPeak,
-                                       static_cast<unsigned>(ratioPeaksAll), reach, slopeLimit, least);
-      if (!reaches(fr)) return PairScore{};
+      const double fr = RatioBoundMean(noted.ratioMz.data(), noted.ratioQuery.data(), noted.ratioLib.data(), firstPeak,
+                                       static_cast<unsigned>(sums.ratioPeaksAll), reach_, slopeLimit_, least);
+      if (!reaches(fr)) return false;
     }
+    return true;
   }
-
-  // The trend fit over the common peaks.
-  TrendFit fit;
-  const bool trend = params.trendLimit > 0;
-  if (trend) forEachCommon([&](size_t j) { fit.Add(lib.mz[j], query.at(lib.mz[j]), weightAt(j)); });
 
   // Second pass: the library's weights with the trend taken out, over the compared range,
   // and the peak-ratio term from them.
-  const double slope = trend ? fit.Slope(slopeLimit) : 0.0;
-  double sllc = sll, sqlc = sql;
-  RatioPairs ratios;
-  int ratioPeaks = 0;
-  if (kRatio || slope != 0 || from > 0) {
-    TrendFactor factor(slope, fit.centre());
-    sllc = 0;
-    sqlc = 0;
+  [[gnu::always_inline]] void SumSecondPass(size_t first, size_t end, int from, double slope, double centre,
+                                            SecondPassSums& out) const {
+    TrendFactor factor(slope, centre);
+    double sllc = 0, sqlc = 0;
     for (size_t j = first; j < end; ++j) {
-      const uint16_t m = lib.mz[j];
-      if (m < from || lib.relative[j] < floor) continue;
-      const double l = weightAt(j) * (slope != 0 ? factor.At(m) : 1.0);
+      const uint16_t m = lib_.mz[j];
+      if (m < from || lib_.relative[j] < floor_) continue;
+      const double l = WeightAt(j) * (slope != 0 ? factor.At(m) : 1.0);
       sllc += l * l;
-      if (!query.has(m)) continue;
-      const float q = query.at(m);
+      if (!query_.has(m)) continue;
+      const float q = query_.at(m);
       sqlc += q * l;
-      if (kRatio && lib.relative[j] >= ratioFloor && query.relativeAt(m) >= queryRatioFloor) {
-        ratios.Add(q, static_cast<float>(l), reach);
-        ++ratioPeaks;
+      if (kRatio && lib_.relative[j] >= ratioFloor_ && query_.relativeAt(m) >= queryRatioFloor_) {
+        out.ratios.Add(q, static_cast<float>(l), reach_);
+        ++out.ratioPeaks;
       }
     }
+    out.sllc = sllc;
+    out.sqlc = sqlc;
   }
-  // The corrections may raise the plain cosine by at most correctionGain, which keeps the
-  // match bound (MatchBounds) a bound.
-  const double dot = std::min({1.0, plainDot + gain, sqlc / std::sqrt(sllc * queryNorm2)});
-  const double rdot = std::min({1.0, plainReverse + gain, sqlc / std::sqrt(sllc * sqq)});
-  s.dot = static_cast<float>(dot);
-  s.reverseDot = static_cast<float>(rdot);
-  const double fd = params.squaredDot ? dot * dot : dot;
-  const double frd = params.squaredDot ? rdot * rdot : rdot;
-  double match = fd, reverse = frd;
-  if (kRatio) {
-    const double fr = ratios.Mean();
-    const double nr = params.ratioWeight * ratioPeaks;
-    const int queryPeaks = query.peakCount();
-    s.ratio = static_cast<float>(fr);
-    match = (queryPeaks * fd + nr * fr) / (queryPeaks + nr);
-    reverse = (libPeaks * frd + nr * fr) / (libPeaks + nr);
+
+  // The match and reverse match into `s`. The corrections may raise the plain cosine by at
+  // most correctionGain, which keeps the match bound (MatchBounds) a bound.
+  [[gnu::always_inline]] PairScore Finish(PairScore s, const FirstPassSums& sums, const ComparedRange& range,
+                                          double plainDot, double plainReverse, const SecondPassSums& second) const {
+    const double gain = params_.correctionGain;
+    const double dot = std::min({1.0, plainDot + gain, second.sqlc / std::sqrt(second.sllc * range.queryNorm2)});
+    const double rdot = std::min({1.0, plainReverse + gain, second.sqlc / std::sqrt(second.sllc * sums.sqq)});
+    s.dot = static_cast<float>(dot);
+    s.reverseDot = static_cast<float>(rdot);
+    const double fd = params_.squaredDot ? dot * dot : dot;
+    const double frd = params_.squaredDot ? rdot * rdot : rdot;
+    double match = fd, reverse = frd;
+    if (kRatio) {
+      const double fr = second.ratios.Mean();
+      const double nr = params_.ratioWeight * second.ratioPeaks;
+      const int queryPeaks = query_.peakCount();
+      s.ratio = static_cast<float>(fr);
+      match = (queryPeaks * fd + nr * fr) / (queryPeaks + nr);
+      reverse = (sums.libPeaks * frd + nr * fr) / (sums.libPeaks + nr);
+    }
+    if (params_.reverseBlend > 0) match = (1 - params_.reverseBlend) * match + params_.reverseBlend * reverse;
+    s.match = static_cast<int>(std::lround(kMatchScale * std::clamp(match, 0.0, 1.0)));
+    s.reverseMatch = static_cast<int>(std::lround(kMatchScale * std::clamp(reverse, 0.0, 1.0)));
+    return s;
   }
-  if (params.reverseBlend > 0) match = (1 - params.reverseBlend) * match + params.reverseBlend * reverse;
-  s.match = static_cast<int>(std::lround(kMatchScale * std::clamp(match, 0.0, 1.0)));
-  s.reverseMatch = static_cast<int>(std::lround(kMatchScale * std::clamp(reverse, 0.0, 1.0)));
-  return s;
+
+  const DenseQuery& query_;
+  const StoredSpectrum& lib_;
+  const WeightTable& table_;
+  const PeakLimits& limits_;
+  const ScoringParams& params_;
+  const uint16_t floor_;
+  const uint16_t ratioFloor_;
+  const float queryRatioFloor_;
+  const unsigned reach_;
+  const double slopeLimit_;
+};
+
+template <bool kStored, bool kRatio>
+PairScore ScoreImpl(const DenseQuery& query, const StoredSpectrum& lib, const WeightTable& table,
+                    const PeakLimits& limits, int atLeast) {
+  return PairScoring<kStored, kRatio>(query, lib, table, limits).Score(atLeast);
 }
 
 }  // namespace

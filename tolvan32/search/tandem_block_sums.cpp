@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tolvan32/search/key_order.h"
-#include "tolvan32/search/tandem_pairing.h"
 #include "tolvan32/search/tandem_weights.h"
 
 namespace tolvan32::search {

@@ -34,9 +34,25 @@ struct Ranked {
 // Library spectrum s as a hit of the query, when the search lists it.
 // `bar`: in an open search, the score under which it need not be listed (0: none).
 // `precursor`: the mass the spectrum's losses are taken from, when it has no precursor m/z.
-std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, const PreparedTandem& q,
-                                const TandemRequest& request, TandemScorer& scorer, uint32_t s, double bar = 0,
-                                double precursor = 0);
+// Inline: the open search scores its candidates through it.
+inline std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, const PreparedTandem& q,
+                                       const TandemRequest& request, TandemScorer& scorer, uint32_t s, double bar = 0,
+                                       double precursor = 0) {
+  if (request.matchPolarity && q.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != q.polarity) {
+    return std::nullopt;
+  }
+  if (request.accept && !request.accept(library, s)) return std::nullopt;
+  const TandemPairScore scored =
+      scorer.Score(index.peaks(s), precursor > 0 ? precursor : index.precursor(s), nullptr, bar);
+  if (!scored.listed) return std::nullopt;
+  Ranked r{scored.score, scored.distance, {}};
+  r.hit.spectrum = s;
+  r.hit.library = library;
+  r.hit.match = r.hit.reverseMatch = scored.match;
+  r.hit.dot = static_cast<float>(r.score);
+  r.hit.commonPeaks = scored.common;
+  return r;
+}
 
 // An open search of one index: the fragment index sums, per spectrum, the products of the
 // query's peaks with the library peaks in tolerance (by m/z for identity and hybrid, by loss

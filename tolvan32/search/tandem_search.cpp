@@ -12,25 +12,6 @@
 
 namespace tolvan32::search {
 
-std::optional<Ranked> RankedHit(const TandemIndex& index, uint32_t library, const PreparedTandem& q,
-                                const TandemRequest& request, TandemScorer& scorer, uint32_t s, double bar,
-                                double precursor) {
-  if (request.matchPolarity && q.polarity != 0 && index.polarity(s) != 0 && index.polarity(s) != q.polarity) {
-    return std::nullopt;
-  }
-  if (request.accept && !request.accept(library, s)) return std::nullopt;
-  const TandemPairScore scored =
-      scorer.Score(index.peaks(s), precursor > 0 ? precursor : index.precursor(s), nullptr, bar);
-  if (!scored.listed) return std::nullopt;
-  Ranked r{scored.score, scored.distance, {}};
-  r.hit.spectrum = s;
-  r.hit.library = library;
-  r.hit.match = r.hit.reverseMatch = scored.match;
-  r.hit.dot = static_cast<float>(r.score);
-  r.hit.commonPeaks = scored.common;
-  return r;
-}
-
 namespace {
 
 bool Better(const Ranked& x, const Ranked& y) {

@@ -21,6 +21,12 @@ struct TandemKeptPeak {
 void PrepareTandemInto(const TandemSpectrumIn& in, const TandemPreparation& how, PreparedTandem& out,
                        std::vector<TandemKeptPeak>& peaks, std::vector<uint32_t>* sourceOf);
 
+// A pair found only by moving the library peak by the precursor difference counts half:
+// spectra of other precursors gain chance pairs that way. Open hybrid search, first 300
+// held-out queries (bench/README.md): top-1 52.0 % at full weight, 73.7 % at half, 75.7 %
+// at a quarter; half keeps more of what a real modified fragment is worth.
+inline constexpr float kShiftedPairWeight = 0.5f;
+
 // The fragment index keeps weights in units of 1/kWeightScale.
 inline constexpr float kWeightScale = 65535.0f;
 
