@@ -9,9 +9,10 @@
 //   table   per section: tag, element size, element count, payload offset (24 bytes)
 //
 // The generation ties the file to the state of the library's SQLite store it was built
-// from; a file of another generation is stale. Files are read memory-mapped and verified
-// in full when they are opened, so a truncated or overwritten file is refused before any
-// of it is used.
+// from; a file of another generation is stale. Files are read memory-mapped. Opening checks
+// the header, its hash and that every section lies inside the file, so a truncated file or
+// one of another kind is refused before any of it is used; the hash of the body is checked
+// too unless the caller takes the file by its layout alone (see IndexFile::Check).
 
 #include <cstddef>
 #include <cstdint>
@@ -90,10 +91,16 @@ class IndexFileWriter {
 class IndexFile {
  public:
   enum class Status { kOk, kMissing, kDamaged, kStale };
+  // kWholeFile reads every byte at open to check the body's hash. kLayout checks the header
+  // and the section table only, and costs nothing that grows with the file: for readers that
+  // check every offset, size and row table they index by themselves, and use the rest of
+  // the file in place, bringing in only the pages a search reads.
+  enum class Check { kWholeFile, kLayout };
 
   // Maps and verifies the file. `expectedGeneration` < 0 accepts any generation.
   static std::unique_ptr<IndexFile> Open(const std::filesystem::path& file, uint32_t contentTag,
-                                         int64_t expectedGeneration, Status* status);
+                                         int64_t expectedGeneration, Status* status,
+                                         Check check = Check::kWholeFile);
   ~IndexFile();
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
