@@ -4,9 +4,13 @@
 // (checksum, sizes); Import() of each index checks that the arrays fit together before any
 // of them is used, so a file that is well-formed but inconsistent is refused too.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tolvan32/search/huge_pages.h"
@@ -28,6 +32,9 @@ class ArraySource {
   virtual ~ArraySource() = default;
   // False when the array is absent or its elements are of another size.
   virtual bool Get(uint32_t tag, uint32_t elementSize, const void** data, uint64_t* count) const = 0;
+  // What keeps the arrays Get hands out where they are, for an index to hold and read them
+  // in place (a mapped file); null when they last only as long as the source, and are copied.
+  virtual std::shared_ptr<const void> Keeper() const { return nullptr; }
   template <typename T>
   bool Get(uint32_t tag, std::vector<T>* out) const {
     const void* data = nullptr;
@@ -50,6 +57,61 @@ class ArraySource {
     return true;
   }
 };
+
+// An array of an index: its own elements while it is built (the vector and its members
+// that grow it), or a view of elements that something else keeps (a mapped file). The
+// members that read it give the view when there is one; a viewed array is never written.
+template <typename T>
+class IndexArray : public std::vector<T> {
+  using Own = std::vector<T>;
+
+ public:
+  using Own::Own;
+  void View(std::span<const T> items) {
+    Own().swap(*this);
+    view_ = items;
+    viewed_ = true;
+  }
+  bool viewed() const { return viewed_; }
+  std::span<const T> span() const { return {data(), size()}; }
+
+  const T* data() const { return viewed_ ? view_.data() : Own::data(); }
+  T* data() { return const_cast<T*>(std::as_const(*this).data()); }
+  size_t size() const { return viewed_ ? view_.size() : Own::size(); }
+  bool empty() const { return size() == 0; }
+  const T& operator[](size_t i) const { return data()[i]; }
+  T& operator[](size_t i) { return data()[i]; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size(); }
+  T* begin() { return data(); }
+  T* end() { return data() + size(); }
+  const T& front() const { return data()[0]; }
+  const T& back() const { return data()[size() - 1]; }
+  T& back() { return data()[size() - 1]; }
+  friend bool operator==(const IndexArray& a, const IndexArray& b) { return std::ranges::equal(a.span(), b.span()); }
+
+ private:
+  std::span<const T> view_;
+  bool viewed_ = false;
+};
+
+// Takes array `tag` of `source` into `to`: in place when the source keeps its arrays (see
+// ArraySource::Keeper), else as a copy, in 2 MB pages when `hugePages`. False when absent.
+template <typename T>
+bool TakeArray(const ArraySource& source, uint32_t tag, IndexArray<T>& to, bool hugePages = false) {
+  const void* data = nullptr;
+  uint64_t count = 0;
+  if (!source.Get(tag, sizeof(T), &data, &count)) return false;
+  const T* first = static_cast<const T*>(data);  // sections are aligned to 8 bytes
+  if (source.Keeper() != nullptr) {
+    to.View({first, static_cast<size_t>(count)});
+    return true;
+  }
+  to.clear();
+  if (hugePages) ReserveInHugePages(to, count);
+  to.assign(first, first + count);
+  return true;
+}
 
 constexpr uint32_t ArrayTag(const char (&s)[5]) {
   return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) | static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 8 |

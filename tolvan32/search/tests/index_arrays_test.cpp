@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <vector>
 
@@ -36,6 +37,14 @@ struct Arrays : ArraySink, ArraySource {
   T* At(const char (&tag)[5], size_t i) {
     return reinterpret_cast<T*>(byTag.at(ArrayTag(tag)).bytes.data()) + i;
   }
+  template <typename T>
+  T* Last(const char (&tag)[5]) {
+    return At<T>(tag, byTag.at(ArrayTag(tag)).bytes.size() / sizeof(T) - 1);
+  }
+  // Set: the arrays stay where they are while the keeper is held, and an index reads them
+  // in place (as from a mapped file).
+  std::shared_ptr<const int> keeper;
+  std::shared_ptr<const void> Keeper() const override { return keeper; }
   using ArraySink::Put;
   using ArraySource::Get;
 };
@@ -125,6 +134,8 @@ TEST(IndexArrays, SearchIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
   }
 }
 
+// Taken back copied and in place alike; every table the searches index by is checked, the
+// keys' order (which only the answers depend on) is not.
 TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
   const auto built = SmallTandemIndex();
   ASSERT_TRUE(built);
@@ -140,33 +151,78 @@ TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
       {"array missing", [](Arrays& a) { a.byTag.erase(ArrayTag("FLSS")); }, DefaultTandemPreparation()},
       {"fragment of no spectrum", [](Arrays& a) { *a.At<uint16_t>("FMZS", 0) = 9; }, DefaultTandemPreparation()},
       {"segments past the fragments", [](Arrays& a) { *a.At<uint64_t>("FLSG", 1) = 1000; }, DefaultTandemPreparation()},
-      {"fragments out of order", [](Arrays& a) { *a.At<float>("FMZK", 0) = 1e6f; }, DefaultTandemPreparation()},
       {"precursor order of no spectrum", [](Arrays& a) { *a.At<uint32_t>("BYPR", 0) = 1; }, DefaultTandemPreparation()},
       {"peak offsets past the peaks", [](Arrays& a) { *a.At<uint64_t>("STRT", 3) = 99; }, DefaultTandemPreparation()},
+      {"buckets past a segment's end", [](Arrays& a) { *a.Last<uint32_t>("FMZB") += 1; }, DefaultTandemPreparation()},
+      {"buckets falling", [](Arrays& a) { *a.At<uint32_t>("FLSB", 0) = 1000; }, DefaultTandemPreparation()},
+      {"bucket count of another table", [](Arrays& a) { *a.At<double>("FMZL", 2) -= 1; }, DefaultTandemPreparation()},
+      {"bucket count out of range", [](Arrays& a) { *a.At<double>("FLSL", 2) = 1e12; }, DefaultTandemPreparation()},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Arrays arrays;
-    built->Export(arrays);
-    if (c.change) c.change(arrays);
-    std::string why;
-    EXPECT_EQ(TandemIndex::Import(arrays, c.how, &why), nullptr);
-    EXPECT_FALSE(why.empty());
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "copied");
+    const auto exported = [&] {
+      Arrays arrays;
+      built->Export(arrays);
+      if (inPlace) arrays.keeper = std::make_shared<const int>(0);
+      return arrays;
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Arrays arrays = exported();
+      if (c.change) c.change(arrays);
+      std::string why;
+      EXPECT_EQ(TandemIndex::Import(arrays, c.how, &why), nullptr);
+      EXPECT_FALSE(why.empty());
+    }
+    Arrays arrays = exported();
+    const auto back = TandemIndex::Import(arrays);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 3u);
+    for (size_t s = 0; s < 3; ++s) {
+      EXPECT_EQ(back->precursor(s), built->precursor(s));
+      EXPECT_EQ(back->polarity(s), built->polarity(s));
+      ASSERT_EQ(back->peaks(s).size, built->peaks(s).size);
+      for (size_t p = 0; p < built->peaks(s).size; ++p) EXPECT_EQ(back->peaks(s).weight[p], built->peaks(s).weight[p]);
+    }
+    EXPECT_EQ(back->ByPrecursor(195.08, 195.09).size(), 1u);
+    for (const bool loss : {false, true}) {
+      const TandemIndex::Fragments& a = loss ? back->byLoss() : back->byMz();
+      const TandemIndex::Fragments& b = loss ? built->byLoss() : built->byMz();
+      EXPECT_EQ(a.key, b.key);
+      EXPECT_EQ(a.spectrum, b.spectrum);
+      EXPECT_EQ(a.weight, b.weight);
+      EXPECT_EQ(a.bucketStart, b.bucketStart);
+      EXPECT_EQ(a.buckets, b.buckets);
+    }
+    // In place: the index reads the source's own bytes and holds what keeps them.
+    const bool viewsSource = back->byMz().key.data() == static_cast<const void*>(arrays.At<float>("FMZK", 0));
+    EXPECT_EQ(viewsSource, inPlace);
+    EXPECT_EQ(arrays.keeper.use_count(), inPlace ? 2 : 0);
+
+    // Arrays from before the bucket tables were kept: the tables are made from the keys.
+    Arrays older = exported();
+    for (const uint32_t tag : {ArrayTag("FMZB"), ArrayTag("FMZL"), ArrayTag("FLSB"), ArrayTag("FLSL")}) older.byTag.erase(tag);
+    const auto fromOlder = TandemIndex::Import(older);
+    ASSERT_TRUE(fromOlder);
+    EXPECT_EQ(fromOlder->byMz().bucketStart, built->byMz().bucketStart);
+    EXPECT_EQ(fromOlder->byLoss().bucketStart, built->byLoss().bucketStart);
+
+    // Keys out of order are taken; the searches over them stay inside the arrays (the
+    // sanitizer builds check that) and answer.
+    Arrays disordered = exported();
+    *disordered.At<float>("FMZK", 0) = 1e6f;
+    *disordered.Last<float>("FLSK") = -5.0f;
+    const auto odd = TandemIndex::Import(disordered);
+    ASSERT_TRUE(odd);
+    const TandemIndex* indexes[] = {odd.get()};
+    for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor.value = 0;
+      const SearchOutcome outcome = SearchTandem(indexes, {195.0877, 1, {{138.0662, 100}, {110.0713, 40}}}, request);
+      EXPECT_EQ(outcome.status, SearchStatus::kOk);
+    }
   }
-  Arrays arrays;
-  built->Export(arrays);
-  const auto back = TandemIndex::Import(arrays);
-  ASSERT_TRUE(back);
-  ASSERT_EQ(back->size(), 3u);
-  for (size_t s = 0; s < 3; ++s) {
-    EXPECT_EQ(back->precursor(s), built->precursor(s));
-    EXPECT_EQ(back->polarity(s), built->polarity(s));
-    ASSERT_EQ(back->peaks(s).size, built->peaks(s).size);
-    for (size_t p = 0; p < built->peaks(s).size; ++p) EXPECT_EQ(back->peaks(s).weight[p], built->peaks(s).weight[p]);
-  }
-  EXPECT_EQ(back->ByPrecursor(195.08, 195.09).size(), 1u);
-  EXPECT_EQ(back->byLoss().key, built->byLoss().key);
-  EXPECT_EQ(back->byMz().spectrum, built->byMz().spectrum);
 }
 
 // A spectrum's stored weights and relative abundances do not depend on the spectra indexed
