@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <map>
 #include <vector>
@@ -207,11 +209,15 @@ TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
     EXPECT_EQ(fromOlder->byMz().bucketStart, built->byMz().bucketStart);
     EXPECT_EQ(fromOlder->byLoss().bucketStart, built->byLoss().bucketStart);
 
-    // Keys out of order are taken; the searches over them stay inside the arrays (the
-    // sanitizer builds check that) and answer.
+    // Keys out of order and weights that are no numbers are taken; the searches over them
+    // stay inside the arrays (the sanitizer builds check that), answer, and list no score
+    // that is not a number.
     Arrays disordered = exported();
     *disordered.At<float>("FMZK", 0) = 1e6f;
     *disordered.Last<float>("FLSK") = -5.0f;
+    *disordered.At<float>("WGHT", 0) = std::numeric_limits<float>::infinity();
+    *disordered.At<float>("WGHT", 1) = std::numeric_limits<float>::quiet_NaN();
+    *disordered.At<double>("PREC", 1) = std::numeric_limits<double>::quiet_NaN();
     const auto odd = TandemIndex::Import(disordered);
     ASSERT_TRUE(odd);
     const TandemIndex* indexes[] = {odd.get()};
@@ -221,6 +227,7 @@ TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
       request.precursor.value = 0;
       const SearchOutcome outcome = SearchTandem(indexes, {195.0877, 1, {{138.0662, 100}, {110.0713, 40}}}, request);
       EXPECT_EQ(outcome.status, SearchStatus::kOk);
+      for (const SearchHit& hit : outcome.hits) EXPECT_FALSE(std::isnan(hit.dot)) << "spectrum " << hit.spectrum;
     }
   }
 }
