@@ -209,6 +209,13 @@ std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, ui
   return f;
 }
 
+void IndexFile::MapAllPages() const {
+  // A hint: older kernels refuse the advice, and the pages then come in as they are touched.
+#ifdef MADV_POPULATE_READ
+  if (base_) ::madvise(const_cast<unsigned char*>(base_), size_, MADV_POPULATE_READ);
+#endif
+}
+
 void IndexFile::ReleasePages() const {
   // A read-only mapping of the file: its pages are the file's, so none is lost.
   if (base_) ::madvise(const_cast<unsigned char*>(base_), size_, MADV_DONTNEED);

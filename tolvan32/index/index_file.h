@@ -92,9 +92,9 @@ class IndexFile {
  public:
   enum class Status { kOk, kMissing, kDamaged, kStale };
   // kWholeFile reads every byte at open to check the body's hash. kLayout checks the header
-  // and the section table only, and costs nothing that grows with the file: for readers that
+  // and the section table only, and reads nothing that grows with the file: for readers that
   // check every offset, size and row table they index by themselves, and use the rest of
-  // the file in place, bringing in only the pages a search reads.
+  // the file in place, as the system's file cache holds it.
   enum class Check { kWholeFile, kLayout };
 
   // Maps and verifies the file. `expectedGeneration` < 0 accepts any generation.
@@ -106,6 +106,10 @@ class IndexFile {
   IndexFile& operator=(const IndexFile&) = delete;
 
   uint64_t generation() const { return generation_; }
+  // Maps every page of the file into the process in one call, without reading it: a
+  // fraction of what faulting them in one at a time costs (a search's first touch of each
+  // page would, spread over the searches). Pages not in the system's file cache are read.
+  void MapAllPages() const;
   // Gives back the pages of the mapping that reads have brought in: they stay in the
   // system's file cache, and a later read brings back only the pages it touches.
   void ReleasePages() const;

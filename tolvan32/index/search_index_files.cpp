@@ -75,9 +75,10 @@ bool WriteIndexFile(const std::filesystem::path& path, uint32_t tag, uint64_t ge
 // snapshot's generation and sound; else built by `build` and, when the folder is writable,
 // written there (atomically) for the next run. A missing, stale or damaged file is never an
 // error: the index is made again from the snapshot, which the store backs. With `inPlace`
-// the index reads the file where it is mapped, and its import checks every table it
-// indexes by (the file's body is then not hashed at open). A rebuild writes a new file and
-// renames it over the old one, so a mapping of the old file stays valid while it is held.
+// the index reads the file where it is mapped (every page mapped at once, without a copy),
+// and its import checks every table it indexes by (the file's body is then not hashed at
+// open). A rebuild writes a new file and renames it over the old one, so a mapping of the
+// old file stays valid while it is held.
 template <typename Index>
 std::unique_ptr<Index> LoadOrBuild(const std::filesystem::path& folder, std::string_view name, uint32_t tag,
                                    uint64_t generation, bool inPlace,
@@ -87,6 +88,7 @@ std::unique_ptr<Index> LoadOrBuild(const std::filesystem::path& folder, std::str
   IndexFile::Status status = IndexFile::Status::kMissing;
   const auto check = inPlace ? IndexFile::Check::kLayout : IndexFile::Check::kWholeFile;
   if (std::shared_ptr<const IndexFile> file = IndexFile::Open(path, tag, static_cast<int64_t>(generation), &status, check)) {
+    if (inPlace) file->MapAllPages();
     if (auto index = import(FileSource(std::move(file), inPlace))) return index;
   }
   auto index = build();

@@ -109,7 +109,7 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
   TandemIndex& index = *made;
   index.how_ = how;
   index.file_ = source.Keeper();
-  // Read in place from a file (only the pages a search touches come in); copied otherwise,
+  // Read in place from a file (no copy: the pages are the system's file cache); copied otherwise,
   // the arrays an open search reads in no order (the candidates' peaks and offsets, the keys
   // each query peak looks up in every block) in 2 MB pages (huge_pages.h).
   constexpr bool kHuge = true;
@@ -126,9 +126,9 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
       !TakeArray(source, kArrLossSegments, index.byLoss_.segmentStart))
     return fail("an array is missing");
   // Every offset and number the searches index by is checked before any is used; what the
-  // checks read grows with the spectra, not with their peaks, so that reading the index costs
-  // little more than the pages a search brings in. The keys' order is not among them: keys
-  // out of order give wrong answers, never a read outside the arrays.
+  // checks read grows with the spectra, not with their peaks (a tenth of the file at a
+  // million spectra). The keys' order is not among them: keys out of order give wrong
+  // answers, never a read outside the arrays.
   const TandemIndex& read = index;
   const size_t n = read.precursor_.size();
   const auto& start = read.start_;
