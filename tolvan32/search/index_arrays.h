@@ -95,20 +95,25 @@ class IndexArray : public std::vector<T> {
   bool viewed_ = false;
 };
 
-// Takes array `tag` of `source` into `to`: in place when the source keeps its arrays (see
-// ArraySource::Keeper), else as a copy, in 2 MB pages when `hugePages`. False when absent.
+// How an index takes an array of a source: in place when the source keeps its arrays (see
+// ArraySource::Keeper) and else as a copy, in 2 MB pages or not; or copied into 2 MB pages
+// whatever the source (small arrays read at random, where the larger pages save the
+// processor an address translation a read).
+enum class Taking { kInPlace, kInPlaceOrHugePages, kHugePages };
+
+// Takes array `tag` of `source` into `to`; false when it is absent.
 template <typename T>
-bool TakeArray(const ArraySource& source, uint32_t tag, IndexArray<T>& to, bool hugePages = false) {
+bool TakeArray(const ArraySource& source, uint32_t tag, IndexArray<T>& to, Taking taking = Taking::kInPlace) {
   const void* data = nullptr;
   uint64_t count = 0;
   if (!source.Get(tag, sizeof(T), &data, &count)) return false;
   const T* first = static_cast<const T*>(data);  // sections are aligned to 8 bytes
-  if (source.Keeper() != nullptr) {
+  if (taking != Taking::kHugePages && source.Keeper() != nullptr) {
     to.View({first, static_cast<size_t>(count)});
     return true;
   }
   to.clear();
-  if (hugePages) ReserveInHugePages(to, count);
+  if (taking != Taking::kInPlace) ReserveInHugePages(to, count);
   to.assign(first, first + count);
   return true;
 }

@@ -49,7 +49,7 @@ std::vector<double> BucketLayoutOf(const TandemIndex::Fragments& f) {
 // segment's end, so that no look-up leaves the segment. Else makes it from the keys.
 const char* TakeBuckets(const ArraySource& source, uint32_t tableTag, uint32_t layoutTag, TandemIndex::Fragments& f) {
   std::vector<double> layout;
-  if (!source.Get(layoutTag, &layout) || !TakeArray(source, tableTag, f.bucketStart)) {
+  if (!source.Get(layoutTag, &layout) || !TakeArray(source, tableTag, f.bucketStart, Taking::kHugePages)) {
     f.IndexKeys();  // a file from before the tables were kept
     return nullptr;
   }
@@ -109,14 +109,17 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
   TandemIndex& index = *made;
   index.how_ = how;
   index.file_ = source.Keeper();
-  // Read in place from a file (no copy: the pages are the system's file cache); copied otherwise,
-  // the arrays an open search reads in no order (the candidates' peaks and offsets, the keys
-  // each query peak looks up in every block) in 2 MB pages (huge_pages.h).
-  constexpr bool kHuge = true;
-  if (!TakeArray(source, kArrPrecursor, index.precursor_, kHuge) ||
-      !TakeArray(source, kArrPolarity, index.polarity_, kHuge) || !TakeArray(source, kArrStart, index.start_, kHuge) ||
-      !TakeArray(source, kArrMz, index.mz_, kHuge) || !TakeArray(source, kArrWeight, index.weight_, kHuge) ||
-      !TakeArray(source, kArrByPrecursor, index.byPrecursor_) || !TakeArray(source, kArrMzKey, index.byMz_.key, kHuge) ||
+  // Read in place from a file (no copy: the pages are the system's file cache), but for the
+  // per-spectrum arrays that every candidate's scoring reads (a few megabytes), copied into
+  // 2 MB pages. From other sources copied, the arrays an open search reads in no order (the
+  // candidates' peaks and offsets, the keys each query peak looks up in every block) into
+  // 2 MB pages (huge_pages.h).
+  constexpr Taking kHuge = Taking::kInPlaceOrHugePages, kPerSpectrum = Taking::kHugePages;
+  if (!TakeArray(source, kArrPrecursor, index.precursor_, kPerSpectrum) ||
+      !TakeArray(source, kArrPolarity, index.polarity_, kPerSpectrum) ||
+      !TakeArray(source, kArrStart, index.start_, kPerSpectrum) || !TakeArray(source, kArrMz, index.mz_, kHuge) ||
+      !TakeArray(source, kArrWeight, index.weight_, kHuge) || !TakeArray(source, kArrByPrecursor, index.byPrecursor_) ||
+      !TakeArray(source, kArrMzKey, index.byMz_.key, kHuge) ||
       !TakeArray(source, kArrMzWeight, index.byMz_.weight, kHuge) ||
       !TakeArray(source, kArrMzSpectrum, index.byMz_.spectrum, kHuge) ||
       !TakeArray(source, kArrLossKey, index.byLoss_.key, kHuge) ||
