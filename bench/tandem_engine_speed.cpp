@@ -174,12 +174,13 @@ int main(int argc, char** argv) {
   bench::SearchTandemLibrary(queries[0]->record, kAlgorithmMsMs, 0.01, 0.03, locators, scores);
   const double againMs = 1000.0 * SecondsSince(t0);
   std::error_code sizeError;
-  const auto indexFileBytes =
-      std::filesystem::file_size(folder / std::string(tolvan32::TandemIndexFileName(tolvan32::LibraryKind::kMain)), sizeError);
-  std::printf("opening to the first answer %.3f s (registering %.3f s, first search %.3f s, the same search again "
-              "%.2f ms); resident set: registering %+.0f MB, first search %+.0f MB (tandem index file %.0f MB)\n",
-              openToAnswer, registerSeconds, firstSeconds, againMs, bench::ResidentChangeMb(before, registered), firstMb,
-              sizeError ? 0.0 : static_cast<double>(indexFileBytes) / 1e6);
+  const auto indexFileBytes = std::filesystem::file_size(
+      folder / std::string(tolvan32::TandemIndexFileName(tolvan32::LibraryKind::kMain)), sizeError);
+  std::printf(
+      "opening to the first answer %.3f s (registering %.3f s, first search %.3f s, the same search again "
+      "%.2f ms); resident set: registering %+.0f MB, first search %+.0f MB (tandem index file %.0f MB)\n",
+      openToAnswer, registerSeconds, firstSeconds, againMs, bench::ResidentChangeMb(before, registered), firstMb,
+      sizeError ? 0.0 : static_cast<double>(indexFileBytes) / 1e6);
   std::fflush(stdout);
 
   // Opens the file the environment variable names, if it names one; false when it cannot.
@@ -217,10 +218,11 @@ int main(int argc, char** argv) {
       ownFirst += WithoutCopyMark(bench::HitAccession(locators[0])) == accessions[i] ? 1 : 0;
     }
     const double median = bench::Percentile(ms, 0.5), p90 = bench::Percentile(ms, 0.9);
-    std::printf("%-30s median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms (processor %.2f ms), max %7.2f ms "
-                "(%zu queries, %zu with hits, %zu failed; its own spectrum or a copy first: %zu)\n",
-                name, median, bench::Percentile(cpuMs, 0.5), p90, bench::Percentile(cpuMs, 0.9),
-                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size(), withHits, failed, ownFirst);
+    std::printf(
+        "%-30s median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms (processor %.2f ms), max %7.2f ms "
+        "(%zu queries, %zu with hits, %zu failed; its own spectrum or a copy first: %zu)\n",
+        name, median, bench::Percentile(cpuMs, 0.5), p90, bench::Percentile(cpuMs, 0.9),
+        ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size(), withHits, failed, ownFirst);
     std::fflush(stdout);
   };
   run("MS/MS, precursor window 0.01", kAlgorithmMsMs, 0.01);

@@ -99,8 +99,7 @@ class IndexFile {
 
   // Maps and verifies the file. `expectedGeneration` < 0 accepts any generation.
   static std::unique_ptr<IndexFile> Open(const std::filesystem::path& file, uint32_t contentTag,
-                                         int64_t expectedGeneration, Status* status,
-                                         Check check = Check::kWholeFile);
+                                         int64_t expectedGeneration, Status* status, Check check = Check::kWholeFile);
   ~IndexFile();
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;

@@ -49,7 +49,8 @@ class FileSink : public search::ArraySink {
 // The arrays of a file; an index that reads them in place holds the mapping.
 class FileSource : public search::ArraySource {
  public:
-  explicit FileSource(std::shared_ptr<const IndexFile> file, bool inPlace) : file_(std::move(file)), inPlace_(inPlace) {}
+  explicit FileSource(std::shared_ptr<const IndexFile> file, bool inPlace)
+      : file_(std::move(file)), inPlace_(inPlace) {}
   bool Get(uint32_t tag, uint32_t elementSize, const void** data, uint64_t* count) const override {
     return file_->Bytes(tag, elementSize, data, count);
   }
@@ -87,7 +88,8 @@ std::unique_ptr<Index> LoadOrBuild(const std::filesystem::path& folder, std::str
   const auto path = LibraryFilePath(folder, name);
   IndexFile::Status status = IndexFile::Status::kMissing;
   const auto check = inPlace ? IndexFile::Check::kLayout : IndexFile::Check::kWholeFile;
-  if (std::shared_ptr<const IndexFile> file = IndexFile::Open(path, tag, static_cast<int64_t>(generation), &status, check)) {
+  if (std::shared_ptr<const IndexFile> file =
+          IndexFile::Open(path, tag, static_cast<int64_t>(generation), &status, check)) {
     if (inPlace) file->MapAllPages();
     if (auto index = import(FileSource(std::move(file), inPlace))) return index;
   }

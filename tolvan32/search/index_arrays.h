@@ -72,7 +72,6 @@ class IndexArray : public std::vector<T> {
     view_ = items;
     viewed_ = true;
   }
-  bool viewed() const { return viewed_; }
   std::span<const T> span() const { return {data(), size()}; }
 
   const T* data() const { return viewed_ ? view_.data() : Own::data(); }

@@ -199,7 +199,6 @@ void TandemIndex::Fragments::IndexKeys() {
   if (key.empty()) return;
   const auto [lowest, highest] = std::minmax_element(key.begin(), key.end());
   keyOrigin = std::floor(*lowest);
-  constexpr double kMostBuckets = 65536;
   const double range = static_cast<double>(*highest) - keyOrigin + 1;
   // Quarter units: a bucket of a segment of a million-spectrum library holds a few hundred keys.
   constexpr double kBucketsPerUnit = 4;

@@ -54,7 +54,7 @@ const char* TakeBuckets(const ArraySource& source, uint32_t tableTag, uint32_t l
     return nullptr;
   }
   const size_t stride = f.segments();
-  constexpr double kMostBuckets = 65536;
+  constexpr double kMostBuckets = TandemIndex::Fragments::kMostBuckets;
   if (layout.size() != 3 || !(layout[2] >= 0 && layout[2] <= kMostBuckets) || layout[2] != std::floor(layout[2]))
     return "bucket layout out of range";
   f.keyOrigin = static_cast<float>(layout[0]);
@@ -68,8 +68,10 @@ const char* TakeBuckets(const ArraySource& source, uint32_t tableTag, uint32_t l
     for (size_t g = 0; g < stride; ++g)
       if (rows[b * stride + g] < rows[(b - 1) * stride + g]) return "bucket table falls";
   }
-  for (size_t g = 0; g < stride; ++g)
-    if (rows[f.buckets * stride + g] != read.segmentStart[g + 1] - read.segmentStart[g]) return "bucket table does not end a segment";
+  for (size_t g = 0; g < stride; ++g) {
+    if (rows[f.buckets * stride + g] != read.segmentStart[g + 1] - read.segmentStart[g])
+      return "bucket table does not end a segment";
+  }
   return nullptr;
 }
 
@@ -169,7 +171,8 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
   for (uint32_t s : read.byPrecursor_) {
     if (s >= n || !(read.precursor_[s] > 0)) return fail("precursor order names a spectrum out of range");
     const double p = read.precursor_[s];
-    if (!index.sortedPrecursor_.empty() && p < index.sortedPrecursor_.back()) return fail("precursor order out of order");
+    if (!index.sortedPrecursor_.empty() && p < index.sortedPrecursor_.back())
+      return fail("precursor order out of order");
     index.sortedPrecursor_.push_back(p);
   }
   return made;

@@ -176,6 +176,7 @@ class TandemIndex {
     // keys of one bucket instead of a whole segment: bucketStart[b * segments() + segment]
     // is the offset, within the segment, of its first key in bucket b or above. The segments of a
     // bucket lie together, so that a query peak's look-ups in every block share their lines.
+    static constexpr double kMostBuckets = 65536;
     float keyOrigin = 0;
     float keyScale = 4;  // buckets a unit of key
     size_t buckets = 0;

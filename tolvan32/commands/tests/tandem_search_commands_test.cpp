@@ -651,7 +651,7 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequ
   // The nominal-mass index is checked byte for byte when it is read; the tandem index, read
   // in place, by every table the searches index by: damage there is refused and the file
   // made again. A changed peak or key value is not seen: the searches still answer.
-  const auto section = [&](const std::string& bytes, const char (&tag)[5], size_t fromEnd) {
+  const auto section = [&](const std::string& bytes, const char(&tag)[5], size_t fromEnd) {
     uint32_t sections = 0;
     std::memcpy(&sections, bytes.data() + 24, 4);
     for (uint32_t i = 0; i < sections; ++i) {
@@ -661,7 +661,8 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequ
       std::memcpy(&elementSize, entry + 4, 4);
       std::memcpy(&count, entry + 8, 8);
       std::memcpy(&offset, entry + 16, 8);
-      if (std::memcmp(entry, tag, 4) == 0 && count > 0) return static_cast<size_t>(offset + elementSize * (count - fromEnd));
+      if (std::memcmp(entry, tag, 4) == 0 && count > 0)
+        return static_cast<size_t>(offset + elementSize * (count - fromEnd));
     }
     ADD_FAILURE() << "no section " << tag;
     return size_t{0};

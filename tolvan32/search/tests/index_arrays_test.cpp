@@ -7,8 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "tolvan32/search/search_index.h"
@@ -203,7 +203,8 @@ TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
 
     // Arrays from before the bucket tables were kept: the tables are made from the keys.
     Arrays older = exported();
-    for (const uint32_t tag : {ArrayTag("FMZB"), ArrayTag("FMZL"), ArrayTag("FLSB"), ArrayTag("FLSL")}) older.byTag.erase(tag);
+    for (const uint32_t tag : {ArrayTag("FMZB"), ArrayTag("FMZL"), ArrayTag("FLSB"), ArrayTag("FLSL")})
+      older.byTag.erase(tag);
     const auto fromOlder = TandemIndex::Import(older);
     ASSERT_TRUE(fromOlder);
     EXPECT_EQ(fromOlder->byMz().bucketStart, built->byMz().bucketStart);
