@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +22,11 @@ class ArraySink {
  public:
   virtual ~ArraySink() = default;
   virtual void Put(uint32_t tag, uint32_t elementSize, uint64_t count, const void* data) = 0;
-  template <typename T>
-  void Put(uint32_t tag, const std::vector<T>& items) {
-    Put(tag, sizeof(T), items.size(), items.data());
+  // A vector or an IndexArray: taken as its own type, so that an array read in place hands
+  // over the elements it views.
+  template <typename Items>
+  void Put(uint32_t tag, const Items& items) {
+    Put(tag, sizeof(*items.data()), items.size(), items.data());
   }
 };
 
@@ -114,6 +117,23 @@ bool TakeArray(const ArraySource& source, uint32_t tag, IndexArray<T>& to, Takin
   to.clear();
   if (taking != Taking::kInPlace) ReserveInHugePages(to, count);
   to.assign(first, first + count);
+  return true;
+}
+
+// Copies `from` into `to`, new memory of its own asked for in 2 MB pages, a few megabytes at
+// a time; false, with `to` as it was, when `stop` is asked for before the copy is done.
+template <typename T>
+bool CopyIntoHugePages(std::span<const T> from, IndexArray<T>& to, const std::stop_token& stop) {
+  constexpr size_t kChunk = (size_t{4} << 20) / sizeof(T);
+  IndexArray<T> made;
+  std::vector<T>& own = made;  // a new array: its own elements, no view
+  ReserveInHugePages(own, from.size());
+  for (size_t at = 0; at < from.size(); at += kChunk) {
+    if (stop.stop_requested()) return false;
+    const auto chunk = from.subspan(at, std::min(kChunk, from.size() - at));
+    own.insert(own.end(), chunk.begin(), chunk.end());
+  }
+  to = std::move(made);
   return true;
 }
 
