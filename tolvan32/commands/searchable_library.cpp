@@ -1,6 +1,8 @@
 #include "tolvan32/commands/searchable_library.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "tolvan32/commands/engine_state.h"
@@ -8,6 +10,7 @@
 #include "tolvan32/commands/retention_index_types.h"
 #include "tolvan32/index/compound_facts.h"
 #include "tolvan32/index/search_index_files.h"
+#include "tolvan32/search/kept_tandem_index.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/library_layout.h"
 
@@ -17,12 +20,12 @@ namespace tolvan32 {
 // (or built and written there) on the first search that needs each, and kept while that
 // snapshot of the derived files is current, with the compound facts that constraints check
 // (read from the store with the nominal-mass index, or when the tandem index must be built).
-// The cache holds neither the library nor the snapshot's files open; a tandem index keeps
-// its own file mapped.
+// The cache holds neither the library nor the snapshot's files open; a tandem index read in
+// place keeps its own file mapped (until a large one's copy in memory takes its place).
 struct SearchIndexes {
   std::unique_ptr<CompoundFacts> facts;
   std::unique_ptr<search::SearchIndex> index;
-  std::unique_ptr<search::TandemIndex> tandem;  // read on the first tandem search
+  std::unique_ptr<search::KeptTandemIndex> tandem;  // read on the first tandem search
   std::unique_ptr<RetentionIndexTypes> riTypes;  // from the RI index file, when current
 };
 
@@ -114,10 +117,16 @@ int32_t TandemSearchableAt(int32_t position, bool withFacts, TandemLibrary* out)
       *error = LoadFacts(*library, *out->library.snapshot, kept);
       return *error == kEngineOk ? kept.facts.get() : nullptr;
     };
-    kept.tandem = TandemIndexOf(*library, *out->library.snapshot, facts, &e);
+    auto read = TandemIndexOf(*library, *out->library.snapshot, facts, &e);
     if (e != kEngineOk) return e;
+    std::error_code sizeError;
+    const auto fileBytes =
+        std::filesystem::file_size(LibraryFilePath(library->folder(), TandemIndexFileName(library->kind())), sizeError);
+    if (read) kept.tandem = std::make_unique<search::KeptTandemIndex>(std::move(read), sizeError ? 0 : fileBytes);
   }
-  out->index = kept.tandem.get();
+  // Engine calls come one at a time, and no call leaves a pointer to the index behind: here
+  // a complete copy may take the place of the index read in place.
+  out->index = kept.tandem ? kept.tandem->Current() : nullptr;
   return kEngineOk;
 }
 
@@ -140,7 +149,7 @@ int32_t RebuildTandemIndexAt(int32_t position, StatusReporter& status) {
     status.Text("The hybrid search index cannot be written: " + why);
     return kEngineIoError;
   }
-  kept->tandem = std::move(tandem);
+  kept->tandem = std::make_unique<search::KeptTandemIndex>(std::move(tandem));
   status.Percent(100);
   return kEngineOk;
 }

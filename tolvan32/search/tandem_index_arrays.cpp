@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,34 @@ std::unique_ptr<TandemIndex> TandemIndex::Import(const ArraySource& source, cons
     index.sortedPrecursor_.push_back(p);
   }
   return made;
+}
+
+std::unique_ptr<TandemIndex> TandemIndex::CopiedIntoMemory(const std::stop_token& stop) const {
+  std::unique_ptr<TandemIndex> made(new TandemIndex());
+  TandemIndex& copy = *made;
+  copy.how_ = how_;
+  const auto fragments = [&stop](const Fragments& from, Fragments& to) {
+    to.keyOrigin = from.keyOrigin;
+    to.keyScale = from.keyScale;
+    to.buckets = from.buckets;
+    return CopyIntoHugePages(from.key.span(), to.key, stop) &&
+           CopyIntoHugePages(from.spectrum.span(), to.spectrum, stop) &&
+           CopyIntoHugePages(from.weight.span(), to.weight, stop) &&
+           CopyIntoHugePages(from.segmentStart.span(), to.segmentStart, stop) &&
+           CopyIntoHugePages(from.bucketStart.span(), to.bucketStart, stop);
+  };
+  try {
+    copy.sortedPrecursor_ = sortedPrecursor_;
+    if (CopyIntoHugePages(precursor_.span(), copy.precursor_, stop) &&
+        CopyIntoHugePages(polarity_.span(), copy.polarity_, stop) &&
+        CopyIntoHugePages(start_.span(), copy.start_, stop) && CopyIntoHugePages(mz_.span(), copy.mz_, stop) &&
+        CopyIntoHugePages(weight_.span(), copy.weight_, stop) &&
+        CopyIntoHugePages(byPrecursor_.span(), copy.byPrecursor_, stop) && fragments(byMz_, copy.byMz_) &&
+        fragments(byLoss_, copy.byLoss_))
+      return made;
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
 }
 
 }  // namespace tolvan32::search

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,12 @@ class TandemIndex {
   static std::unique_ptr<TandemIndex> Import(const ArraySource& source,
                                              const TandemPreparation& how = DefaultTandemPreparation(),
                                              std::string* why = nullptr);
+  // True when the index reads its arrays where its source keeps them (a mapped file).
+  bool readInPlace() const { return file_ != nullptr; }
+  // The same index with every array in memory of its own, in 2 MB pages, made a few
+  // megabytes at a time: null when `stop` is asked for before it is done, or when there is
+  // not the memory.
+  std::unique_ptr<TandemIndex> CopiedIntoMemory(const std::stop_token& stop) const;
   size_t size() const { return precursor_.size(); }
   double precursor(size_t s) const { return precursor_[s]; }
   int polarity(size_t s) const { return polarity_[s]; }

@@ -9,10 +9,15 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <stop_token>
+#include <tuple>
 #include <vector>
 
+#include "platform/testing/test_support.h"
+#include "tolvan32/search/kept_tandem_index.h"
 #include "tolvan32/search/search_index.h"
 #include "tolvan32/search/tandem_search.h"
+#include "tolvan32/search/tests/search_test_data.h"
 
 namespace tolvan32::search {
 namespace {
@@ -22,6 +27,7 @@ struct Arrays : ArraySink, ArraySource {
   struct Array {
     uint32_t elementSize;
     std::vector<unsigned char> bytes;
+    bool operator==(const Array&) const = default;
   };
   std::map<uint32_t, Array> byTag;
   void Put(uint32_t tag, uint32_t elementSize, uint64_t count, const void* data) override {
@@ -277,6 +283,104 @@ TEST(IndexArrays, ASpectrumsWeightsAreTheSameIndexedAloneOrAmongOthers) {
   EXPECT_NE(weightsOf(*all, 0), weightsOf(*all, 1));
   EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 2));
   EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 4));
+}
+
+// Every hit of each kind of search for each query: library, spectrum, match and cosine.
+std::vector<std::tuple<int, size_t, uint32_t, int32_t, float>> TandemHitsOf(const TandemIndex& index,
+                                                                            const std::vector<TandemSpectrumIn>& queries) {
+  std::vector<std::tuple<int, size_t, uint32_t, int32_t, float>> hits;
+  const TandemIndex* indexes[] = {&index};
+  const std::pair<TandemKind, double> searches[] = {
+      {TandemKind::kIdentity, 0.01}, {TandemKind::kIdentity, 0}, {TandemKind::kHybrid, 0}, {TandemKind::kNeutralLoss, 0}};
+  for (const auto& [kind, window] : searches) {
+    TandemRequest request;
+    request.kind = kind;
+    request.precursor.value = window;
+    for (size_t q = 0; q < queries.size(); ++q) {
+      for (const SearchHit& hit : SearchTandem(indexes, queries[q], request).hits)
+        hits.emplace_back(static_cast<int>(kind), q, hit.spectrum, hit.match, hit.dot);
+    }
+  }
+  return hits;
+}
+
+// A large tandem index read in place is copied into memory of its own, which then answers
+// in its place, the same hits, and the file is let go; below the size it stays in place.
+TEST(IndexArrays, ATandemIndexReadInPlaceIsCopiedIntoMemoryFromTheGivenFileSize) {
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  const std::vector<TandemSpectrumIn> spectra = search_test::MassBankTandemSpectra(msms, 2000, 1);
+  ASSERT_EQ(spectra.size(), 2000u);
+  std::unique_ptr<TandemIndex> built =
+      TandemIndex::Build(spectra.size(), [&](size_t i, TandemSpectrumIn& in) { in = spectra[i]; });
+  ASSERT_TRUE(built);
+  Arrays arrays;
+  built->Export(arrays);
+  arrays.keeper = std::make_shared<const int>(0);
+  std::vector<TandemSpectrumIn> queries;
+  for (size_t s = 3; s < spectra.size(); s += 397) queries.push_back(spectra[s]);
+
+  struct Case {
+    const char* what;
+    uint64_t fileBytes, copiedFrom;
+    bool copied;
+  };
+  for (const Case& c : {Case{"at the size", 1000, 1000, true}, Case{"below it", 999, 1000, false}}) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TandemIndex> inPlace = TandemIndex::Import(arrays);
+    ASSERT_TRUE(inPlace && inPlace->readInPlace());
+    const TandemIndex* read = inPlace.get();
+    const auto expected = TandemHitsOf(*read, queries);
+    ASSERT_GT(expected.size(), queries.size() * 4);
+    KeptTandemIndex kept(std::move(inPlace), c.fileBytes, c.copiedFrom);
+    const TandemIndex* after = kept.AfterCopy();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after != read, c.copied);
+    EXPECT_EQ(after->readInPlace(), !c.copied);
+    EXPECT_EQ(arrays.keeper.use_count(), c.copied ? 1 : 2);
+    EXPECT_EQ(kept.Current(), after);
+    EXPECT_EQ(TandemHitsOf(*after, queries), expected);
+    Arrays again;
+    after->Export(again);
+    EXPECT_TRUE(again.byTag == arrays.byTag);
+  }
+  // An index of its own (built, or copied from its source) stays whatever the size.
+  const TandemIndex* own = built.get();
+  KeptTandemIndex kept(std::move(built), 1000, 0);
+  EXPECT_EQ(kept.AfterCopy(), own);
+  EXPECT_EQ(kept.Current(), own);
+}
+
+// A copy under way gives up when asked between its chunks, and closing the kept index while
+// it copies stops the copy and lets go of the file; a stopped copy keeps the index read in
+// place.
+TEST(IndexArrays, ACopyOfATandemIndexStopsWhenAskedAndClosingLetsGoOfTheFile) {
+  const auto built = SmallTandemIndex();
+  ASSERT_TRUE(built);
+  Arrays arrays;
+  built->Export(arrays);
+  arrays.keeper = std::make_shared<const int>(0);
+  const auto inPlace = TandemIndex::Import(arrays);
+  ASSERT_TRUE(inPlace);
+
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_EQ(inPlace->CopiedIntoMemory(stopped.get_token()), nullptr);
+  IndexArray<float> to(3, 1.5f);
+  const std::vector<float> from(10, 2.0f);
+  EXPECT_FALSE(CopyIntoHugePages(std::span<const float>(from), to, stopped.get_token()));
+  EXPECT_EQ(to, IndexArray<float>(3, 1.5f));
+  EXPECT_TRUE(CopyIntoHugePages(std::span<const float>(from), to, std::stop_source().get_token()));
+  EXPECT_EQ(to, IndexArray<float>(from.begin(), from.end()));
+
+  for (int round = 0; round < 20; ++round) {
+    {
+      KeptTandemIndex kept(TandemIndex::Import(arrays), 1, 0);
+      if (round % 2 == 1) {
+        EXPECT_NE(kept.Current(), nullptr);
+      }
+    }
+    EXPECT_EQ(arrays.keeper.use_count(), 2) << "round " << round;  // `inPlace` alone holds it
+  }
 }
 
 }  // namespace
