@@ -32,12 +32,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "bench/bench_support.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan32/index/search_index_files.h"
+#include "tolvan32/search/kept_tandem_index.h"
 #include "tolvan32/store/engine_errors.h"
 
 using namespace tolvan;  // the engine client's requests and records
@@ -182,6 +184,23 @@ int main(int argc, char** argv) {
       openToAnswer, registerSeconds, firstSeconds, againMs, bench::ResidentChangeMb(before, registered), firstMb,
       sizeError ? 0.0 : static_cast<double>(indexFileBytes) / 1e6);
   std::fflush(stdout);
+
+  // A large index read in place is copied into memory in the background and takes its place
+  // at the start of a later search, when the file's pages leave the resident set: searched
+  // again every 100 ms until then (at most a minute), so that the timed searches below see
+  // the copy.
+  if (!sizeError && indexFileBytes >= tolvan32::search::KeptTandemIndex::kCopiedFromFileBytes) {
+    bool swapped = false;
+    while (!swapped && SecondsSince(opening) < 60) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      bench::SearchTandemLibrary(queries[0]->record, kAlgorithmMsMs, 0.01, 0.03, locators, scores);
+      swapped = bench::ResidentFileBytes() < indexFileBytes / 2;
+    }
+    std::printf("index read in place %s %.1f s after opening; resident set %+.0f MB since registering\n",
+                swapped ? "left for its copy in memory" : "still in use", SecondsSince(opening),
+                bench::ResidentMbSince(registered));
+    std::fflush(stdout);
+  }
 
   // Opens the file the environment variable names, if it names one; false when it cannot.
   auto openNamedFile = [](const char* variable, std::ofstream& out) {
