@@ -61,19 +61,32 @@ class ArraySource {
   }
 };
 
-// An array of an index: its own elements while it is built (the vector and its members
-// that grow it), or a view of elements that something else keeps (a mapped file). The
-// members that read it give the view when there is one; a viewed array is never written.
+// An array of an index: its own elements while it is built (the members of a vector that
+// grow it), or a view of elements that something else keeps (a mapped file). The members
+// that read it give the view when there is one; a viewed array is never written. The vector
+// is a private base, so that no one reads a viewed array as the empty vector under it.
 template <typename T>
-class IndexArray : public std::vector<T> {
+class IndexArray : private std::vector<T> {
   using Own = std::vector<T>;
 
  public:
   using Own::Own;
+  using Own::assign;
+  using Own::capacity;
+  using Own::push_back;
+  using Own::resize;
+  using value_type = T;
+  // The vector of an array of its own, for what grows it as a vector.
+  Own& own() { return *this; }
   void View(std::span<const T> items) {
     Own().swap(*this);
     view_ = items;
     viewed_ = true;
+  }
+  void clear() {
+    Own::clear();
+    view_ = {};
+    viewed_ = false;
   }
   std::span<const T> span() const { return {data(), size()}; }
 
@@ -115,7 +128,7 @@ bool TakeArray(const ArraySource& source, uint32_t tag, IndexArray<T>& to, Takin
     return true;
   }
   to.clear();
-  if (taking != Taking::kInPlace) ReserveInHugePages(to, count);
+  if (taking != Taking::kInPlace) ReserveInHugePages(to.own(), count);
   to.assign(first, first + count);
   return true;
 }
@@ -126,7 +139,7 @@ template <typename T>
 bool CopyIntoHugePages(std::span<const T> from, IndexArray<T>& to, const std::stop_token& stop) {
   constexpr size_t kChunk = (size_t{4} << 20) / sizeof(T);
   IndexArray<T> made;
-  std::vector<T>& own = made;  // a new array: its own elements, no view
+  std::vector<T>& own = made.own();
   ReserveInHugePages(own, from.size());
   for (size_t at = 0; at < from.size(); at += kChunk) {
     if (stop.stop_requested()) return false;
