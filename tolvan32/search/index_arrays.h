@@ -70,9 +70,9 @@ class IndexArray : private std::vector<T> {
   using Own = std::vector<T>;
 
  public:
-  using Own::Own;
   using Own::assign;
   using Own::capacity;
+  using Own::Own;
   using Own::push_back;
   using Own::resize;
   using value_type = T;

@@ -5,8 +5,7 @@
 
 namespace tolvan32::search {
 
-KeptTandemIndex::KeptTandemIndex(std::unique_ptr<TandemIndex> index, uint64_t fileBytes,
-                                 uint64_t copiedFromFileBytes)
+KeptTandemIndex::KeptTandemIndex(std::unique_ptr<TandemIndex> index, uint64_t fileBytes, uint64_t copiedFromFileBytes)
     : index_(std::move(index)) {
   if (!index_ || !index_->readInPlace() || fileBytes < copiedFromFileBytes) return;
   try {

@@ -285,13 +285,15 @@ TEST(IndexArrays, ASpectrumsWeightsAreTheSameIndexedAloneOrAmongOthers) {
   EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 4));
 }
 
-// Every hit of each kind of search for each query: library, spectrum, match and cosine.
-std::vector<std::tuple<int, size_t, uint32_t, int32_t, float>> TandemHitsOf(const TandemIndex& index,
-                                                                            const std::vector<TandemSpectrumIn>& queries) {
+// Every hit of each kind of search for each query: search, query, spectrum, match and cosine.
+std::vector<std::tuple<int, size_t, uint32_t, int32_t, float>> TandemHitsOf(
+    const TandemIndex& index, const std::vector<TandemSpectrumIn>& queries) {
   std::vector<std::tuple<int, size_t, uint32_t, int32_t, float>> hits;
   const TandemIndex* indexes[] = {&index};
-  const std::pair<TandemKind, double> searches[] = {
-      {TandemKind::kIdentity, 0.01}, {TandemKind::kIdentity, 0}, {TandemKind::kHybrid, 0}, {TandemKind::kNeutralLoss, 0}};
+  const std::pair<TandemKind, double> searches[] = {{TandemKind::kIdentity, 0.01},
+                                                    {TandemKind::kIdentity, 0},
+                                                    {TandemKind::kHybrid, 0},
+                                                    {TandemKind::kNeutralLoss, 0}};
   for (const auto& [kind, window] : searches) {
     TandemRequest request;
     request.kind = kind;
