@@ -16,11 +16,12 @@ namespace tolvan32::search {
 
 class KeptTandemIndex {
  public:
-  // From this size of its file on, an index read in place is copied. At a million spectra
-  // (a file of 850 MB) the later searches took 1.5 to 2.6 times as long in place as copied
-  // (median open search 1.08 against 0.72 ms); at 98,141 spectra (84 MB) in place was as
-  // fast as copied.
-  static constexpr uint64_t kCopiedFromFileBytes = uint64_t{256} << 20;
+  // From this size of its file on, an index read in place is copied. Measured in turn, the
+  // copy answered the later searches faster at 98,141 spectra (a file of 66 MB: medians of
+  // the window, open and hybrid searches 0.03, 0.35 and 0.61 ms against 0.06, 0.43 and 0.72
+  // in place) and at a million (670 MB: 0.16, 0.67 and 1.21 ms against 0.37, 1.08 and 2.39);
+  // a smaller index (a few thousand spectra) stays in place, where a copy would gain little.
+  static constexpr uint64_t kCopiedFromFileBytes = uint64_t{32} << 20;
 
   // `index` as read (from a file of `fileBytes`) or built; copied when it is read in place
   // from a file of `copiedFromFileBytes` or more.
