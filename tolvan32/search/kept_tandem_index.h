@@ -32,9 +32,9 @@ class KeptTandemIndex {
   // Stops a copy under way (between two of its chunks) and waits for it.
   ~KeptTandemIndex() = default;
 
-  // The index to search: the copy once it is complete (the index read in place goes then,
-  // with its file's mapping, as soon as no search holds it). From one thread at a time;
-  // the pointer is good until the next call.
+  // The index to search: the copy once it is complete (the index read in place and its
+  // file's mapping go then). From one thread at a time; the pointer is good until the next
+  // call, so that no search may keep it past its own.
   const TandemIndex* Current();
   // Waits until a copy under way is complete or given up (the index read in place is kept
   // when there was not the memory), then answers Current().
