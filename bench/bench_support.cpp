@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "common/engine_interface.h"
 #include "tolvan/engine_client/engine_request.h"
@@ -501,14 +502,23 @@ std::string HitAccession(const SpectrumLocator& locator) {
   return CommentItem(std::string(record.record.text, n), "DB#");
 }
 
-size_t ResidentBytes() {
+namespace {
+
+// A field of /proc/self/status given in kB ("VmRSS:"), in bytes.
+size_t StatusBytes(std::string_view field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    if (line.starts_with(field)) return std::strtoull(line.c_str() + field.size(), nullptr, 10) * 1024;
   }
   return 0;
 }
+
+}  // namespace
+
+size_t ResidentBytes() { return StatusBytes("VmRSS:"); }
+
+size_t ResidentFileBytes() { return StatusBytes("RssFile:"); }
 
 double ResidentChangeMb(size_t earlierBytes, size_t laterBytes) {
   // Signed: the resident set shrinks when the kernel reclaims pages of mapped index files.

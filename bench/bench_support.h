@@ -144,6 +144,8 @@ std::string HitAccession(const SpectrumLocator& locator);
 
 // The process's resident set (VmRSS).
 size_t ResidentBytes();
+// The part of it that mapped files' pages make (RssFile).
+size_t ResidentFileBytes();
 // The change of the resident set between two readings, in MB; negative when it shrank.
 double ResidentChangeMb(size_t earlierBytes, size_t laterBytes);
 // The change from `earlierBytes` to now, in MB.

@@ -9,7 +9,8 @@
 // precursor window, "MS/MS" open (no window) and "MS/MS Hybrid" open; product tolerance
 // 0.03. The search index is built once more in a child process, timed, with the child's
 // peak memory; the index's share of the engine's memory is the resident set added by the
-// first search, which reads the index files.
+// first search, which reads the index files. It prints the time from opening the engine with
+// the library to the first answer, beside the same search again.
 //
 //   tandem_engine_speed [spectra=1000000] [queries=1000]
 //
@@ -24,18 +25,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "bench/bench_support.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan32/index/search_index_files.h"
+#include "tolvan32/search/kept_tandem_index.h"
 #include "tolvan32/store/engine_errors.h"
 
 using namespace tolvan;  // the engine client's requests and records
@@ -154,18 +158,49 @@ int main(int argc, char** argv) {
   }
 
   const size_t before = bench::ResidentBytes();
+  const auto opening = std::chrono::steady_clock::now();
   if (!bench::OpenEngineWith(folder)) {
     std::fprintf(stderr, "cannot register %s\n", folder.c_str());
     return 1;
   }
+  const double registerSeconds = SecondsSince(opening);
   const size_t registered = bench::ResidentBytes();
   std::vector<SpectrumLocator> locators;
   std::vector<HitScores> scores;
   t0 = std::chrono::steady_clock::now();
   bench::SearchTandemLibrary(queries[0]->record, kAlgorithmMsMs, 0.01, 0.03, locators, scores);
-  std::printf("registering: resident set %+.0f MB; first search (reads the index files) %.2f s, %+.0f MB\n",
-              bench::ResidentChangeMb(before, registered), SecondsSince(t0), bench::ResidentMbSince(registered));
+  const double firstSeconds = SecondsSince(t0), openToAnswer = SecondsSince(opening);
+  const double firstMb = bench::ResidentMbSince(registered);
+  // The same search once more: what the first one paid beyond a search.
+  t0 = std::chrono::steady_clock::now();
+  bench::SearchTandemLibrary(queries[0]->record, kAlgorithmMsMs, 0.01, 0.03, locators, scores);
+  const double againMs = 1000.0 * SecondsSince(t0);
+  std::error_code sizeError;
+  const auto indexFileBytes = std::filesystem::file_size(
+      folder / std::string(tolvan32::TandemIndexFileName(tolvan32::LibraryKind::kMain)), sizeError);
+  std::printf(
+      "opening to the first answer %.3f s (registering %.3f s, first search %.3f s, the same search again "
+      "%.2f ms); resident set: registering %+.0f MB, first search %+.0f MB (tandem index file %.0f MB)\n",
+      openToAnswer, registerSeconds, firstSeconds, againMs, bench::ResidentChangeMb(before, registered), firstMb,
+      sizeError ? 0.0 : static_cast<double>(indexFileBytes) / 1e6);
   std::fflush(stdout);
+
+  // A large index read in place is copied into memory in the background and takes its place
+  // at the start of a later search, when the file's pages leave the resident set: searched
+  // again every 100 ms until then (at most a minute), so that the timed searches below see
+  // the copy.
+  if (!sizeError && indexFileBytes >= tolvan32::search::KeptTandemIndex::kCopiedFromFileBytes) {
+    bool swapped = false;
+    while (!swapped && SecondsSince(opening) < 60) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      bench::SearchTandemLibrary(queries[0]->record, kAlgorithmMsMs, 0.01, 0.03, locators, scores);
+      swapped = bench::ResidentFileBytes() < indexFileBytes / 2;
+    }
+    std::printf("index read in place %s %.1f s after opening; resident set %+.0f MB since registering\n",
+                swapped ? "left for its copy in memory" : "still in use", SecondsSince(opening),
+                bench::ResidentMbSince(registered));
+    std::fflush(stdout);
+  }
 
   // Opens the file the environment variable names, if it names one; false when it cannot.
   auto openNamedFile = [](const char* variable, std::ofstream& out) {
@@ -202,17 +237,18 @@ int main(int argc, char** argv) {
       ownFirst += WithoutCopyMark(bench::HitAccession(locators[0])) == accessions[i] ? 1 : 0;
     }
     const double median = bench::Percentile(ms, 0.5), p90 = bench::Percentile(ms, 0.9);
-    std::printf("%-30s median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms (processor %.2f ms), max %7.2f ms "
-                "(%zu queries, %zu with hits, %zu failed; its own spectrum or a copy first: %zu)\n",
-                name, median, bench::Percentile(cpuMs, 0.5), p90, bench::Percentile(cpuMs, 0.9),
-                ms.empty() ? 0.0 : ms.back(), ms.size(), withHits, failed, ownFirst);
+    std::printf(
+        "%-30s median %7.2f ms (processor %.2f ms), 90th percentile %7.2f ms (processor %.2f ms), max %7.2f ms "
+        "(%zu queries, %zu with hits, %zu failed; its own spectrum or a copy first: %zu)\n",
+        name, median, bench::Percentile(cpuMs, 0.5), p90, bench::Percentile(cpuMs, 0.9),
+        ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size(), withHits, failed, ownFirst);
     std::fflush(stdout);
   };
   run("MS/MS, precursor window 0.01", kAlgorithmMsMs, 0.01);
   run("MS/MS, open", kAlgorithmMsMs, 0);
   run("MS/MS Hybrid, open", kAlgorithmMsMsHybrid, 0);
-  std::printf("resident set after the searches: %+.0f MB since registering\n",
-              bench::ResidentMbSince(registered));
+  std::printf("resident set after the searches: %+.0f MB since registering (tandem index file %.0f MB)\n",
+              bench::ResidentMbSince(registered), sizeError ? 0.0 : static_cast<double>(indexFileBytes) / 1e6);
   bench::CloseEngine();
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "tolvan32/commands/searchable_library.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "tolvan32/commands/engine_state.h"
@@ -8,25 +10,39 @@
 #include "tolvan32/commands/retention_index_types.h"
 #include "tolvan32/index/compound_facts.h"
 #include "tolvan32/index/search_index_files.h"
+#include "tolvan32/search/kept_tandem_index.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/library_layout.h"
 
 namespace tolvan32 {
 
 // Search indexes of the registered libraries, read from their files in the library folder
-// (or built and written there) on the first search and kept while that snapshot of the
-// derived files is current, with the compound facts that constraints check (read from the
-// store in the same go). The cache holds neither the library nor the mapped files open.
+// (or built and written there) on the first search that needs each, and kept while that
+// snapshot of the derived files is current, with the compound facts that constraints check
+// (read from the store with the nominal-mass index, or when the tandem index must be built).
+// The cache holds neither the library nor the snapshot's files open; a tandem index read in
+// place keeps its own file mapped (until a large one's copy in memory takes its place).
 struct SearchIndexes {
   std::unique_ptr<CompoundFacts> facts;
   std::unique_ptr<search::SearchIndex> index;
-  std::unique_ptr<search::TandemIndex> tandem;  // read on the first tandem search
+  std::unique_ptr<search::KeptTandemIndex> tandem;  // read on the first tandem search
   std::unique_ptr<RetentionIndexTypes> riTypes;  // from the RI index file, when current
 };
 
 namespace {
 
 LibraryCache<SearchIndexes>& IndexCache() { return MadeOnFirstUse(Engine::Instance().kept().searchIndexes); }
+
+// What is kept for the library's snapshot; an empty entry when nothing is yet.
+SearchIndexes& KeptFor(const std::shared_ptr<Library>& library, const std::shared_ptr<const LibraryIndex>& snapshot) {
+  if (SearchIndexes* entry = IndexCache().Current(library, snapshot)) return *entry;
+  return *IndexCache().Keep(library, snapshot, std::make_unique<SearchIndexes>());
+}
+
+int32_t LoadFacts(Library& library, const LibraryIndex& snapshot, SearchIndexes& kept) {
+  if (kept.facts) return kEngineOk;
+  return CompoundFacts::Load(library, snapshot, &kept.facts);
+}
 
 // The indexes kept for the library at `position`, made current by SearchableAt.
 int32_t KeptIndexesAt(int32_t position, const SearchableLibrary& searchable, std::shared_ptr<Library>* library,
@@ -43,20 +59,18 @@ int32_t SearchableAt(int32_t position, SearchableLibrary* out) {
   if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
   std::shared_ptr<const LibraryIndex> snapshot;
   if (const int32_t e = library->Index(&snapshot); e != kEngineOk) return e;
-  SearchIndexes* entry = IndexCache().Current(library, snapshot);
-  if (entry == nullptr || !entry->index || !entry->facts) {
-    auto made = std::make_unique<SearchIndexes>();
-    if (const int32_t e = CompoundFacts::Load(*library, *snapshot, &made->facts); e != kEngineOk) return e;
-    made->index = SearchIndexOf(*library, *snapshot, *made->facts);
-    made->riTypes = RetentionIndexTypes::Open(LibraryFilePath(library->folder(), kRetentionIndexFileName),
+  SearchIndexes& entry = KeptFor(library, snapshot);
+  if (!entry.index) {
+    if (const int32_t e = LoadFacts(*library, *snapshot, entry); e != kEngineOk) return e;
+    entry.index = SearchIndexOf(*library, *snapshot, *entry.facts);
+    entry.riTypes = RetentionIndexTypes::Open(LibraryFilePath(library->folder(), kRetentionIndexFileName),
                                               GenerationOf(*snapshot), snapshot->size());
-    entry = IndexCache().Keep(library, snapshot, std::move(made));
   }
   out->snapshot = snapshot;
-  out->index = entry->index.get();
-  out->facts = entry->facts.get();
-  out->riTypes = entry->riTypes.get();
-  out->tandemSpectra = entry->facts->tandemCount();
+  out->index = entry.index.get();
+  out->facts = entry.facts.get();
+  out->riTypes = entry.riTypes.get();
+  out->tandemSpectra = entry.facts->tandemCount();
   return kEngineOk;
 }
 
@@ -87,17 +101,32 @@ int32_t RebuildRetentionIndexTypesAt(int32_t position, uint8_t typeBits, StatusR
   return kEngineOk;
 }
 
-int32_t TandemSearchableAt(int32_t position, TandemLibrary* out) {
-  if (const int32_t e = SearchableAt(position, &out->library); e != kEngineOk) return e;
-  std::shared_ptr<Library> library;
-  SearchIndexes* kept = nullptr;
-  if (const int32_t e = KeptIndexesAt(position, out->library, &library, &kept); e != kEngineOk) return e;
-  if (!kept->tandem) {
-    int32_t e = kEngineOk;
-    kept->tandem = TandemIndexOf(*library, *out->library.snapshot, *out->library.facts, &e);
-    if (e != kEngineOk) return e;
+int32_t TandemSearchableAt(int32_t position, bool withFacts, TandemLibrary* out) {
+  if (withFacts) {
+    if (const int32_t e = SearchableAt(position, &out->library); e != kEngineOk) return e;
   }
-  out->index = kept->tandem.get();
+  std::shared_ptr<Library> library;
+  if (const int32_t e = Engine::Instance().Library(position, &library); e != kEngineOk) return e;
+  if (!withFacts) {
+    if (const int32_t e = library->Index(&out->library.snapshot); e != kEngineOk) return e;
+  }
+  SearchIndexes& kept = KeptFor(library, out->library.snapshot);
+  if (!kept.tandem) {
+    int32_t e = kEngineOk;
+    const auto facts = [&](int32_t* error) -> const CompoundFacts* {
+      *error = LoadFacts(*library, *out->library.snapshot, kept);
+      return *error == kEngineOk ? kept.facts.get() : nullptr;
+    };
+    auto read = TandemIndexOf(*library, *out->library.snapshot, facts, &e);
+    if (e != kEngineOk) return e;
+    std::error_code sizeError;
+    const auto fileBytes =
+        std::filesystem::file_size(LibraryFilePath(library->folder(), TandemIndexFileName(library->kind())), sizeError);
+    if (read) kept.tandem = std::make_unique<search::KeptTandemIndex>(std::move(read), sizeError ? 0 : fileBytes);
+  }
+  // Engine calls come one at a time, and no call leaves a pointer to the index behind: here
+  // a complete copy may take the place of the index read in place.
+  out->index = kept.tandem ? kept.tandem->Current() : nullptr;
   return kEngineOk;
 }
 
@@ -120,7 +149,7 @@ int32_t RebuildTandemIndexAt(int32_t position, StatusReporter& status) {
     status.Text("The hybrid search index cannot be written: " + why);
     return kEngineIoError;
   }
-  kept->tandem = std::move(tandem);
+  kept->tandem = std::make_unique<search::KeptTandemIndex>(std::move(tandem));
   status.Percent(100);
   return kEngineOk;
 }

@@ -41,7 +41,10 @@ struct TandemLibrary {
   SearchableLibrary library;
   const search::TandemIndex* index = nullptr;
 };
-int32_t TandemSearchableAt(int32_t position, TandemLibrary* out);
+// Without `withFacts` only `library.snapshot` of it is set: the search reads nothing of the
+// compound facts, the nominal-mass index or the RI index (a tandem search without
+// constraints, retention indices or an EI query).
+int32_t TandemSearchableAt(int32_t position, bool withFacts, TandemLibrary* out);
 // Makes the tandem index of the library at `position` from its store whatever its file
 // holds, writes the file and keeps the index for the searches (kEngineCancelled when the
 // status procedure asked to stop, kEngineIoError when the file cannot be written).

@@ -362,6 +362,9 @@ int32_t RunTandemSearch(EngineRequest& request) {
     return RefuseRequest(request, "the search needs the precursor m/z or the molecular weight of the spectrum");
   }
   const bool eiQuery = IsEiQueryOfTandemSearch(request);
+  const RiSearch ri = RiSearchOf(request);
+  // The compound facts (and the libraries' other indexes) only for what reads them.
+  const bool withFacts = eiQuery || constraints.has_value() || ri.on;
   const int32_t count = request.selection.count;
   if (count < 1 || count > kSelectionCapacity) return kEngineBadArgument;
   std::vector<int32_t> positions;
@@ -371,7 +374,7 @@ int32_t RunTandemSearch(EngineRequest& request) {
   for (int32_t k = 0; k < count; ++k) {
     const int32_t position = request.selection.positions[k];
     TandemLibrary library;
-    if (const int32_t e = TandemSearchableAt(position, &library); e != kEngineOk) return e;
+    if (const int32_t e = TandemSearchableAt(position, withFacts, &library); e != kEngineOk) return e;
     // An EI spectrum meets EI spectra alone (see LeaveOutTandemLibraries).
     if (eiQuery && !library.library.HoldsEiSpectra()) continue;
     leaveOutTandem = leaveOutTandem || (eiQuery && library.library.tandemSpectra != 0);
@@ -395,7 +398,6 @@ int32_t RunTandemSearch(EngineRequest& request) {
   }
   // Retention indices: the correction looks at a wider pool, then the corrected match ranks
   // (the similarity breaking ties, as it orders equal matches without them).
-  const RiSearch ri = RiSearchOf(request);
   const int32_t maxHits = options.maxHits;
   options.maxHits = std::max(maxHits, static_cast<int32_t>(RiPool(ri, maxHits)));
   search::SearchOutcome outcome = search::SearchTandem(indexes, query, options);

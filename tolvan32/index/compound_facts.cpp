@@ -105,6 +105,10 @@ int32_t CompoundFacts::MarkTandemRows(Library& library, const LibraryIndex& inde
   const std::span<const double> precursors = index.precursorMz();
   facts.tandem_.assign(n, 0);
   for (size_t row = 0; row < n; ++row) facts.tandem_[row] = precursors[row] > 0 ? 1 : 0;
+  facts.tandemCount_ = static_cast<size_t>(std::count(facts.tandem_.begin(), facts.tandem_.end(), uint8_t{1}));
+  // The fields can only mark rows without a precursor: a library of tandem spectra alone
+  // needs no pass over them.
+  if (facts.tandemCount_ == n) return kEngineOk;
   size_t row = 0;
   const int32_t result = library.ForEachTandemField([&](int32_t id, std::string_view field) {
     while (row < n && ids[row] < id) ++row;  // fields come in identifier order, as the rows do

@@ -160,7 +160,7 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
 }
 
 std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, uint32_t contentTag,
-                                           int64_t expectedGeneration, Status* status) {
+                                           int64_t expectedGeneration, Status* status, Check check) {
   *status = Status::kDamaged;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -189,12 +189,13 @@ std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, ui
       h.headerHash != Hash64(&h, offsetof(Header, headerHash)) || h.fileSize != size ||
       h.sectionCount > kMaxSections || kHeaderSize + kEntrySize * h.sectionCount > size)
     return nullptr;
-  if (!BodyHashIs(fd, size, h.bodyHash)) return nullptr;
-  // Every section must lie inside the file.
+  if (check == Check::kWholeFile && !BodyHashIs(fd, size, h.bodyHash)) return nullptr;
+  // Every section must lie inside the file, after the table.
+  const size_t tableEnd = kHeaderSize + kEntrySize * h.sectionCount;
   for (uint32_t i = 0; i < h.sectionCount; ++i) {
     Entry e;
     std::memcpy(&e, f->base_ + kHeaderSize + kEntrySize * i, kEntrySize);
-    if (e.elementSize == 0 || e.offset % 8 != 0 || e.offset > size ||
+    if (e.elementSize == 0 || e.offset % 8 != 0 || e.offset < tableEnd || e.offset > size ||
         e.count > (size - e.offset) / e.elementSize)
       return nullptr;
   }
@@ -206,6 +207,13 @@ std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, ui
   }
   *status = Status::kOk;
   return f;
+}
+
+void IndexFile::MapAllPages() const {
+  // A hint: older kernels refuse the advice, and the pages then come in as they are touched.
+#ifdef MADV_POPULATE_READ
+  if (base_) ::madvise(const_cast<unsigned char*>(base_), size_, MADV_POPULATE_READ);
+#endif
 }
 
 void IndexFile::ReleasePages() const {

@@ -9,9 +9,10 @@
 //   table   per section: tag, element size, element count, payload offset (24 bytes)
 //
 // The generation ties the file to the state of the library's SQLite store it was built
-// from; a file of another generation is stale. Files are read memory-mapped and verified
-// in full when they are opened, so a truncated or overwritten file is refused before any
-// of it is used.
+// from; a file of another generation is stale. Files are read memory-mapped. Opening checks
+// the header, its hash and that every section lies inside the file, so a truncated file or
+// one of another kind is refused before any of it is used; the hash of the body is checked
+// too unless the caller takes the file by its layout alone (see IndexFile::Check).
 
 #include <cstddef>
 #include <cstdint>
@@ -90,15 +91,24 @@ class IndexFileWriter {
 class IndexFile {
  public:
   enum class Status { kOk, kMissing, kDamaged, kStale };
+  // kWholeFile reads every byte at open to check the body's hash. kLayout checks the header
+  // and the section table only, and reads nothing that grows with the file: for readers that
+  // check every offset, size and row table they index by themselves, and use the rest of
+  // the file in place, as the system's file cache holds it.
+  enum class Check { kWholeFile, kLayout };
 
   // Maps and verifies the file. `expectedGeneration` < 0 accepts any generation.
   static std::unique_ptr<IndexFile> Open(const std::filesystem::path& file, uint32_t contentTag,
-                                         int64_t expectedGeneration, Status* status);
+                                         int64_t expectedGeneration, Status* status, Check check = Check::kWholeFile);
   ~IndexFile();
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
 
   uint64_t generation() const { return generation_; }
+  // Maps every page of the file into the process in one call, without reading it: a
+  // fraction of what faulting them in one at a time costs (a search's first touch of each
+  // page would, spread over the searches). Pages not in the system's file cache are read.
+  void MapAllPages() const;
   // Gives back the pages of the mapping that reads have brought in: they stay in the
   // system's file cache, and a later read brings back only the pages it touches.
   void ReleasePages() const;

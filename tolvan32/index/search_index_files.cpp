@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/formats/decimal_text.h"
@@ -45,16 +46,20 @@ class FileSink : public search::ArraySink {
   IndexFileWriter& writer_;
 };
 
+// The arrays of a file; an index that reads them in place holds the mapping.
 class FileSource : public search::ArraySource {
  public:
-  explicit FileSource(const IndexFile& file) : file_(file) {}
+  explicit FileSource(std::shared_ptr<const IndexFile> file, bool inPlace)
+      : file_(std::move(file)), inPlace_(inPlace) {}
   bool Get(uint32_t tag, uint32_t elementSize, const void** data, uint64_t* count) const override {
-    return file_.Bytes(tag, elementSize, data, count);
+    return file_->Bytes(tag, elementSize, data, count);
   }
+  std::shared_ptr<const void> Keeper() const override { return inPlace_ ? file_ : nullptr; }
   using ArraySource::Get;
 
  private:
-  const IndexFile& file_;
+  std::shared_ptr<const IndexFile> file_;
+  bool inPlace_;
 };
 
 // Writes `index` into its file at `path` (atomically).
@@ -70,16 +75,23 @@ bool WriteIndexFile(const std::filesystem::path& path, uint32_t tag, uint64_t ge
 // A search index from its derived file in the library folder when that file is of the
 // snapshot's generation and sound; else built by `build` and, when the folder is writable,
 // written there (atomically) for the next run. A missing, stale or damaged file is never an
-// error: the index is made again from the snapshot, which the store backs.
+// error: the index is made again from the snapshot, which the store backs. With `inPlace`
+// the index reads the file where it is mapped (every page mapped at once, without a copy),
+// and its import checks every table it indexes by (the file's body is then not hashed at
+// open). A rebuild writes a new file and renames it over the old one, so a mapping of the
+// old file stays valid while it is held.
 template <typename Index>
 std::unique_ptr<Index> LoadOrBuild(const std::filesystem::path& folder, std::string_view name, uint32_t tag,
-                                   uint64_t generation,
+                                   uint64_t generation, bool inPlace,
                                    const std::function<std::unique_ptr<Index>(const search::ArraySource&)>& import,
                                    const std::function<std::unique_ptr<Index>()>& build) {
   const auto path = LibraryFilePath(folder, name);
   IndexFile::Status status = IndexFile::Status::kMissing;
-  if (auto file = IndexFile::Open(path, tag, static_cast<int64_t>(generation), &status)) {
-    if (auto index = import(FileSource(*file))) return index;
+  const auto check = inPlace ? IndexFile::Check::kLayout : IndexFile::Check::kWholeFile;
+  if (std::shared_ptr<const IndexFile> file =
+          IndexFile::Open(path, tag, static_cast<int64_t>(generation), &status, check)) {
+    if (inPlace) file->MapAllPages();
+    if (auto index = import(FileSource(std::move(file), inPlace))) return index;
   }
   auto index = build();
   if (index && FolderWritable(folder)) {
@@ -110,7 +122,7 @@ search::LibraryArrays ArraysOf(const LibraryIndex& snapshot, const CompoundFacts
 std::unique_ptr<search::SearchIndex> SearchIndexOf(const Library& library, const LibraryIndex& snapshot,
                                                    const CompoundFacts& facts) {
   return LoadOrBuild<search::SearchIndex>(
-      library.folder(), kSearchIndexFileName, kSearchIndexTag, GenerationOf(snapshot),
+      library.folder(), kSearchIndexFileName, kSearchIndexTag, GenerationOf(snapshot), /*inPlace=*/false,
       [](const search::ArraySource& source) { return search::SearchIndex::Import(source); },
       [&] { return search::SearchIndex::Build(ArraysOf(snapshot, &facts)); });
 }
@@ -161,12 +173,16 @@ std::unique_ptr<search::TandemIndex> BuildTandemIndex(Library& library, const Li
 }
 
 std::unique_ptr<search::TandemIndex> TandemIndexOf(Library& library, const LibraryIndex& snapshot,
-                                                   const CompoundFacts& facts, int32_t* error) {
+                                                   const std::function<const CompoundFacts*(int32_t*)>& facts,
+                                                   int32_t* error) {
   *error = kEngineOk;
   return LoadOrBuild<search::TandemIndex>(
-      library.folder(), TandemIndexFileName(library.kind()), kTandemIndexTag, GenerationOf(snapshot),
+      library.folder(), TandemIndexFileName(library.kind()), kTandemIndexTag, GenerationOf(snapshot), /*inPlace=*/true,
       [](const search::ArraySource& source) { return search::TandemIndex::Import(source); },
-      [&] { return BuildTandemIndex(library, snapshot, facts, error); });
+      [&]() -> std::unique_ptr<search::TandemIndex> {
+        const CompoundFacts* read = facts(error);
+        return read != nullptr ? BuildTandemIndex(library, snapshot, *read, error) : nullptr;
+      });
 }
 
 bool WriteTandemIndexFile(const Library& library, uint64_t generation, const search::TandemIndex& index,

@@ -34,10 +34,13 @@ bool FolderWritable(const std::filesystem::path& folder);
 // error: the index is made again from the snapshot, which the store backs.
 std::unique_ptr<search::SearchIndex> SearchIndexOf(const Library& library, const LibraryIndex& snapshot,
                                                    const CompoundFacts& facts);
-// The tandem index of a snapshot, read or built and written as SearchIndexOf does; null with
-// `*error` set when the store cannot be read.
+// The tandem index of a snapshot, read (in place, from its mapped file) or built and written
+// as SearchIndexOf does; null with `*error` set when the store cannot be read. `facts` is
+// asked for the compound facts only when the index must be built (null with its error set
+// when they cannot be read).
 std::unique_ptr<search::TandemIndex> TandemIndexOf(Library& library, const LibraryIndex& snapshot,
-                                                   const CompoundFacts& facts, int32_t* error);
+                                                   const std::function<const CompoundFacts*(int32_t*)>& facts,
+                                                   int32_t* error);
 
 // The tandem index of a snapshot made from the store: accurate peaks from the annotation
 // lines, in identifier order as the rows are, else the nominal peaks. Null with `*error` set

@@ -82,9 +82,9 @@ uint16_t QuantizedWeight(float weight) {
 TandemIndex::Builder::Builder(const TandemPreparation& how, size_t expected) : index_(new TandemIndex()) {
   index_->how_ = how;
   // In 2 MB pages, as Import reads them.
-  ReserveInHugePages(index_->precursor_, expected);
-  ReserveInHugePages(index_->polarity_, expected);
-  ReserveInHugePages(index_->start_, expected + 1);
+  ReserveInHugePages(index_->precursor_.own(), expected);
+  ReserveInHugePages(index_->polarity_.own(), expected);
+  ReserveInHugePages(index_->start_.own(), expected + 1);
   index_->start_.push_back(0);
 }
 
@@ -121,8 +121,8 @@ std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
     }
     blocks.clear();
   };
-  layOut(mzBlocks_, index->mz_);
-  layOut(weightBlocks_, index->weight_);
+  layOut(mzBlocks_, index->mz_.own());
+  layOut(weightBlocks_, index->weight_.own());
   const size_t count = index->precursor_.size();
   // Spectra with a precursor by precursor, equal ones in spectrum order: sorted as (precursor,
   // spectrum) pairs, which reads no precursor through a spectrum's number.
@@ -131,7 +131,7 @@ std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
     if (index->precursor_[s] > 0) order.emplace_back(index->precursor_[s], static_cast<uint32_t>(s));
   }
   std::sort(order.begin(), order.end());
-  index->byPrecursor_.reserve(order.size());
+  index->byPrecursor_.own().reserve(order.size());
   index->sortedPrecursor_.reserve(order.size());
   for (const auto& [precursor, s] : order) {
     index->sortedPrecursor_.push_back(precursor);
@@ -158,9 +158,9 @@ void TandemIndex::FillFragments(Fragments& f, bool loss) const {
     for (uint64_t k = start_[s]; k < start_[s + 1]; ++k) f.segmentStart[segmentOf(s) + 1] += QuantizedWeight(weight_[k]) > 0;
   }
   std::partial_sum(f.segmentStart.begin(), f.segmentStart.end(), f.segmentStart.begin());
-  ReserveInHugePages(f.key, f.segmentStart.back());
-  ReserveInHugePages(f.spectrum, f.segmentStart.back());
-  ReserveInHugePages(f.weight, f.segmentStart.back());
+  ReserveInHugePages(f.key.own(), f.segmentStart.back());
+  ReserveInHugePages(f.spectrum.own(), f.segmentStart.back());
+  ReserveInHugePages(f.weight.own(), f.segmentStart.back());
   f.key.resize(f.segmentStart.back());
   f.spectrum.resize(f.segmentStart.back());
   f.weight.resize(f.segmentStart.back());
@@ -199,7 +199,6 @@ void TandemIndex::Fragments::IndexKeys() {
   if (key.empty()) return;
   const auto [lowest, highest] = std::minmax_element(key.begin(), key.end());
   keyOrigin = std::floor(*lowest);
-  constexpr double kMostBuckets = 65536;
   const double range = static_cast<double>(*highest) - keyOrigin + 1;
   // Quarter units: a bucket of a segment of a million-spectrum library holds a few hundred keys.
   constexpr double kBucketsPerUnit = 4;

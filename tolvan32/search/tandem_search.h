@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -111,13 +112,20 @@ class TandemIndex {
     std::vector<TandemKeptPeak> kept_;
   };
   const TandemPreparation& preparation() const { return how_; }
-  // Every array of the index, to keep it in a file; Import() takes them back and answers
-  // null with the reason in `why` when one is missing, they do not fit together, or they
-  // were prepared otherwise than `how`.
+  // Every array of the index, to keep it in a file; Import() takes them back (in place when
+  // the source keeps them, see ArraySource::Keeper) and answers null with the reason in
+  // `why` when one is missing, they do not fit together, or they were prepared otherwise
+  // than `how`.
   void Export(ArraySink& sink) const;
   static std::unique_ptr<TandemIndex> Import(const ArraySource& source,
                                              const TandemPreparation& how = DefaultTandemPreparation(),
                                              std::string* why = nullptr);
+  // True when the index reads its arrays where its source keeps them (a mapped file).
+  bool readInPlace() const { return file_ != nullptr; }
+  // The same index with every array in memory of its own, in 2 MB pages, made a few
+  // megabytes at a time: null when `stop` is asked for before it is done, or when there is
+  // not the memory.
+  std::unique_ptr<TandemIndex> CopiedIntoMemory(const std::stop_token& stop) const;
   size_t size() const { return precursor_.size(); }
   double precursor(size_t s) const { return precursor_[s]; }
   int polarity(size_t s) const { return polarity_[s]; }
@@ -165,20 +173,21 @@ class TandemIndex {
   static constexpr size_t kBlockSpectra = size_t{1} << 16;
   static constexpr size_t kPolarityClasses = 3;
   struct Fragments {
-    std::vector<float> key;
-    std::vector<uint16_t> spectrum;      // within its block
-    std::vector<uint16_t> weight;        // weight * 65535
-    std::vector<uint64_t> segmentStart;  // segment b * kPolarityClasses + polarity + 1, and the end
+    IndexArray<float> key;
+    IndexArray<uint16_t> spectrum;      // within its block
+    IndexArray<uint16_t> weight;        // weight * 65535
+    IndexArray<uint64_t> segmentStart;  // segment b * kPolarityClasses + polarity + 1, and the end
     size_t segments() const { return segmentStart.empty() ? 0 : segmentStart.size() - 1; }
     // Where the keys of each segment enter each quarter unit of the key range ("buckets",
-    // derived when the index is built or read), so that a look-up searches the keys of one
-    // bucket instead of a whole segment: bucketStart[b * segments() + segment] is the
-    // offset, within the segment, of its first key in bucket b or above. The segments of a
+    // derived when the index is built and kept in its file), so that a look-up searches the
+    // keys of one bucket instead of a whole segment: bucketStart[b * segments() + segment]
+    // is the offset, within the segment, of its first key in bucket b or above. The segments of a
     // bucket lie together, so that a query peak's look-ups in every block share their lines.
+    static constexpr double kMostBuckets = 65536;
     float keyOrigin = 0;
     float keyScale = 4;  // buckets a unit of key
     size_t buckets = 0;
-    std::vector<uint32_t> bucketStart;
+    IndexArray<uint32_t> bucketStart;
     void IndexKeys();
     size_t BucketOf(float key) const;
     // The entries of `segment` whose keys lie in [low, high].
@@ -190,14 +199,17 @@ class TandemIndex {
  private:
   TandemIndex() = default;
   void FillFragments(Fragments& f, bool loss) const;
-  std::vector<double> precursor_;
-  std::vector<int8_t> polarity_;
-  std::vector<uint64_t> start_;
-  std::vector<float> mz_, weight_;
+  // The arrays are the index's own when it is built, and lie in its file when it is read
+  // from one: `file_` keeps that mapping.
+  IndexArray<double> precursor_;
+  IndexArray<int8_t> polarity_;
+  IndexArray<uint64_t> start_;
+  IndexArray<float> mz_, weight_;
   std::vector<double> sortedPrecursor_;
-  std::vector<uint32_t> byPrecursor_;
+  IndexArray<uint32_t> byPrecursor_;
   Fragments byMz_, byLoss_;
   TandemPreparation how_;
+  std::shared_ptr<const void> file_;
 };
 
 // The similarity of two prepared spectra, 0..1 (identity kind: peaks at the same m/z).

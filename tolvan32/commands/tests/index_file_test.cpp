@@ -84,6 +84,26 @@ TEST(IndexFileWriter, CopiedAndReferencedSectionsReadBackAndADamagedByteIsRefuse
   }
   EXPECT_EQ(IndexFile::Open(path, search::ArrayTag("TEST"), 42, &status), nullptr);
   EXPECT_EQ(status, IndexFile::Status::kDamaged);
+  // Checked by its layout alone, the file is taken with the changed value (its reader checks
+  // what it indexes by); a section table entry that leaves the file, or points into the
+  // header or the table, is refused either way.
+  file = IndexFile::Open(path, search::ArrayTag("TEST"), 42, &status, IndexFile::Check::kLayout);
+  ASSERT_TRUE(file);
+  EXPECT_NE(file->Section<uint32_t>(search::ArrayTag("BIG ")).size(), 0u);
+  file.reset();
+  const auto entryOffsetAt = [](size_t entry) { return static_cast<std::streamoff>(64 + 24 * entry + 16); };
+  const uint64_t bad[] = {8, 64, uint64_t{1} << 40, 400001 * 8};  // in the header, in the table, far past, past the end
+  for (const uint64_t offset : bad) {
+    SCOPED_TRACE(offset);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(entryOffsetAt(1));
+    f.write(reinterpret_cast<const char*>(&offset), sizeof offset);
+    f.close();
+    for (const auto check : {IndexFile::Check::kLayout, IndexFile::Check::kWholeFile}) {
+      EXPECT_EQ(IndexFile::Open(path, search::ArrayTag("TEST"), 42, &status, check), nullptr);
+      EXPECT_EQ(status, IndexFile::Status::kDamaged);
+    }
+  }
 }
 
 }  // namespace

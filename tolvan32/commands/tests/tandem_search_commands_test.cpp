@@ -618,6 +618,7 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequ
   struct Damage {
     const char* what;
     std::function<void(std::string&)> apply;
+    bool tandemFileToo = true;  // else the tandem file is left as written (see below)
   };
   const Damage damages[] = {
       {"removed", nullptr},
@@ -625,13 +626,15 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequ
       {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
       {"last byte cut", [](std::string& b) { b.pop_back(); }},
       {"header byte flipped", [](std::string& b) { b[9] ^= 0x01; }},
-      {"payload byte flipped", [](std::string& b) { b[b.size() * 2 / 3] ^= 0x40; }},
+      {"payload byte flipped", [](std::string& b) { b[b.size() * 2 / 3] ^= 0x40; }, false},
+      {"section table byte flipped", [](std::string& b) { b[64 + 16 + 6] ^= 0x40; }},
       {"another library's generation", [](std::string& b) { b[16] ^= 0x01; }},
       {"garbage of the same length", [](std::string& b) { std::fill(b.begin(), b.end(), '\x5a'); }},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
     for (int k = 0; k < 2; ++k) {
+      if (k == 1 && !d.tandemFileToo) continue;
       if (!d.apply) {
         std::filesystem::remove(files[k]);
         continue;
@@ -645,6 +648,52 @@ TEST_F(TandemSearchTest, SearchIndexFilesAreReadRebuiltWhenDamagedAndBuiltOnRequ
     // Made again from the store, byte for byte as before.
     for (int k = 0; k < 2; ++k) EXPECT_TRUE(read(files[k]) == written[k]) << files[k];
   }
+  // The nominal-mass index is checked byte for byte when it is read; the tandem index, read
+  // in place, by every table the searches index by: damage there is refused and the file
+  // made again. A changed peak or key value is not seen: the searches still answer.
+  const auto section = [&](const std::string& bytes, const char(&tag)[5], size_t fromEnd) {
+    uint32_t sections = 0;
+    std::memcpy(&sections, bytes.data() + 24, 4);
+    for (uint32_t i = 0; i < sections; ++i) {
+      const char* entry = bytes.data() + 64 + 24 * i;
+      uint32_t elementSize = 0;
+      uint64_t count = 0, offset = 0;
+      std::memcpy(&elementSize, entry + 4, 4);
+      std::memcpy(&count, entry + 8, 8);
+      std::memcpy(&offset, entry + 16, 8);
+      if (std::memcmp(entry, tag, 4) == 0 && count > 0)
+        return static_cast<size_t>(offset + elementSize * (count - fromEnd));
+    }
+    ADD_FAILURE() << "no section " << tag;
+    return size_t{0};
+  };
+  struct TableDamage {
+    const char* what;
+    size_t at;
+    bool refused;
+  };
+  const TableDamage tableDamages[] = {
+      {"the peak offsets' end", section(written[1], "STRT", 1), true},
+      {"a fragment segment's end", section(written[1], "FMZG", 1), true},
+      {"the bucket table's end", section(written[1], "FLSB", 1), true},
+      {"a precursor order entry", section(written[1], "BYPR", 1) + 2, true},
+      {"a fragment key", section(written[1], "FMZK", 3), false},
+  };
+  for (const TableDamage& d : tableDamages) {
+    SCOPED_TRACE(d.what);
+    std::string bytes = written[1];
+    bytes[d.at] ^= 0x10;
+    std::ofstream(files[1], std::ios::binary | std::ios::trunc) << bytes;
+    restart();
+    if (d.refused) {
+      EXPECT_EQ(answers(), expected);
+      EXPECT_TRUE(read(files[1]) == written[1]);
+    } else {
+      EXPECT_FALSE(answers().empty());
+      EXPECT_TRUE(read(files[1]) == bytes);
+    }
+  }
+  std::ofstream(files[1], std::ios::binary | std::ios::trunc) << written[1];
 
   // The hybrid index build makes the same tandem index file from the store (under the name
   // the client looks for), reporting its progress, and the searches take it as it is.

@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
+#include <memory>
+#include <stop_token>
+#include <tuple>
 #include <vector>
 
+#include "platform/testing/test_support.h"
+#include "tolvan32/search/kept_tandem_index.h"
 #include "tolvan32/search/search_index.h"
 #include "tolvan32/search/tandem_search.h"
+#include "tolvan32/search/tests/search_test_data.h"
 
 namespace tolvan32::search {
 namespace {
@@ -19,6 +27,7 @@ struct Arrays : ArraySink, ArraySource {
   struct Array {
     uint32_t elementSize;
     std::vector<unsigned char> bytes;
+    bool operator==(const Array&) const = default;
   };
   std::map<uint32_t, Array> byTag;
   void Put(uint32_t tag, uint32_t elementSize, uint64_t count, const void* data) override {
@@ -36,6 +45,14 @@ struct Arrays : ArraySink, ArraySource {
   T* At(const char (&tag)[5], size_t i) {
     return reinterpret_cast<T*>(byTag.at(ArrayTag(tag)).bytes.data()) + i;
   }
+  template <typename T>
+  T* Last(const char (&tag)[5]) {
+    return At<T>(tag, byTag.at(ArrayTag(tag)).bytes.size() / sizeof(T) - 1);
+  }
+  // Set: the arrays stay where they are while the keeper is held, and an index reads them
+  // in place (as from a mapped file).
+  std::shared_ptr<const int> keeper;
+  std::shared_ptr<const void> Keeper() const override { return keeper; }
   using ArraySink::Put;
   using ArraySource::Get;
 };
@@ -125,6 +142,8 @@ TEST(IndexArrays, SearchIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
   }
 }
 
+// Taken back copied and in place alike; every table the searches index by is checked, the
+// keys' order (which only the answers depend on) is not.
 TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
   const auto built = SmallTandemIndex();
   ASSERT_TRUE(built);
@@ -140,33 +159,84 @@ TEST(IndexArrays, TandemIndexComesBackWholeAndRefusesArraysThatDoNotFit) {
       {"array missing", [](Arrays& a) { a.byTag.erase(ArrayTag("FLSS")); }, DefaultTandemPreparation()},
       {"fragment of no spectrum", [](Arrays& a) { *a.At<uint16_t>("FMZS", 0) = 9; }, DefaultTandemPreparation()},
       {"segments past the fragments", [](Arrays& a) { *a.At<uint64_t>("FLSG", 1) = 1000; }, DefaultTandemPreparation()},
-      {"fragments out of order", [](Arrays& a) { *a.At<float>("FMZK", 0) = 1e6f; }, DefaultTandemPreparation()},
       {"precursor order of no spectrum", [](Arrays& a) { *a.At<uint32_t>("BYPR", 0) = 1; }, DefaultTandemPreparation()},
       {"peak offsets past the peaks", [](Arrays& a) { *a.At<uint64_t>("STRT", 3) = 99; }, DefaultTandemPreparation()},
+      {"buckets past a segment's end", [](Arrays& a) { *a.Last<uint32_t>("FMZB") += 1; }, DefaultTandemPreparation()},
+      {"buckets falling", [](Arrays& a) { *a.At<uint32_t>("FLSB", 0) = 1000; }, DefaultTandemPreparation()},
+      {"bucket count of another table", [](Arrays& a) { *a.At<double>("FMZL", 2) -= 1; }, DefaultTandemPreparation()},
+      {"bucket count out of range", [](Arrays& a) { *a.At<double>("FLSL", 2) = 1e12; }, DefaultTandemPreparation()},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Arrays arrays;
-    built->Export(arrays);
-    if (c.change) c.change(arrays);
-    std::string why;
-    EXPECT_EQ(TandemIndex::Import(arrays, c.how, &why), nullptr);
-    EXPECT_FALSE(why.empty());
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "copied");
+    const auto exported = [&] {
+      Arrays arrays;
+      built->Export(arrays);
+      if (inPlace) arrays.keeper = std::make_shared<const int>(0);
+      return arrays;
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Arrays arrays = exported();
+      if (c.change) c.change(arrays);
+      std::string why;
+      EXPECT_EQ(TandemIndex::Import(arrays, c.how, &why), nullptr);
+      EXPECT_FALSE(why.empty());
+    }
+    Arrays arrays = exported();
+    const auto back = TandemIndex::Import(arrays);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 3u);
+    for (size_t s = 0; s < 3; ++s) {
+      EXPECT_EQ(back->precursor(s), built->precursor(s));
+      EXPECT_EQ(back->polarity(s), built->polarity(s));
+      ASSERT_EQ(back->peaks(s).size, built->peaks(s).size);
+      for (size_t p = 0; p < built->peaks(s).size; ++p) EXPECT_EQ(back->peaks(s).weight[p], built->peaks(s).weight[p]);
+    }
+    EXPECT_EQ(back->ByPrecursor(195.08, 195.09).size(), 1u);
+    for (const bool loss : {false, true}) {
+      const TandemIndex::Fragments& a = loss ? back->byLoss() : back->byMz();
+      const TandemIndex::Fragments& b = loss ? built->byLoss() : built->byMz();
+      EXPECT_EQ(a.key, b.key);
+      EXPECT_EQ(a.spectrum, b.spectrum);
+      EXPECT_EQ(a.weight, b.weight);
+      EXPECT_EQ(a.bucketStart, b.bucketStart);
+      EXPECT_EQ(a.buckets, b.buckets);
+    }
+    // In place: the index reads the source's own bytes and holds what keeps them.
+    const bool viewsSource = back->byMz().key.data() == static_cast<const void*>(arrays.At<float>("FMZK", 0));
+    EXPECT_EQ(viewsSource, inPlace);
+    EXPECT_EQ(arrays.keeper.use_count(), inPlace ? 2 : 0);
+
+    // Arrays from before the bucket tables were kept: the tables are made from the keys.
+    Arrays older = exported();
+    for (const uint32_t tag : {ArrayTag("FMZB"), ArrayTag("FMZL"), ArrayTag("FLSB"), ArrayTag("FLSL")})
+      older.byTag.erase(tag);
+    const auto fromOlder = TandemIndex::Import(older);
+    ASSERT_TRUE(fromOlder);
+    EXPECT_EQ(fromOlder->byMz().bucketStart, built->byMz().bucketStart);
+    EXPECT_EQ(fromOlder->byLoss().bucketStart, built->byLoss().bucketStart);
+
+    // Keys out of order and weights that are no numbers are taken; the searches over them
+    // stay inside the arrays (the sanitizer builds check that), answer, and list no score
+    // that is not a number.
+    Arrays disordered = exported();
+    *disordered.At<float>("FMZK", 0) = 1e6f;
+    *disordered.Last<float>("FLSK") = -5.0f;
+    *disordered.At<float>("WGHT", 0) = std::numeric_limits<float>::infinity();
+    *disordered.At<float>("WGHT", 1) = std::numeric_limits<float>::quiet_NaN();
+    *disordered.At<double>("PREC", 1) = std::numeric_limits<double>::quiet_NaN();
+    const auto odd = TandemIndex::Import(disordered);
+    ASSERT_TRUE(odd);
+    const TandemIndex* indexes[] = {odd.get()};
+    for (const TandemKind kind : {TandemKind::kIdentity, TandemKind::kHybrid, TandemKind::kNeutralLoss}) {
+      TandemRequest request;
+      request.kind = kind;
+      request.precursor.value = 0;
+      const SearchOutcome outcome = SearchTandem(indexes, {195.0877, 1, {{138.0662, 100}, {110.0713, 40}}}, request);
+      EXPECT_EQ(outcome.status, SearchStatus::kOk);
+      for (const SearchHit& hit : outcome.hits) EXPECT_FALSE(std::isnan(hit.dot)) << "spectrum " << hit.spectrum;
+    }
   }
-  Arrays arrays;
-  built->Export(arrays);
-  const auto back = TandemIndex::Import(arrays);
-  ASSERT_TRUE(back);
-  ASSERT_EQ(back->size(), 3u);
-  for (size_t s = 0; s < 3; ++s) {
-    EXPECT_EQ(back->precursor(s), built->precursor(s));
-    EXPECT_EQ(back->polarity(s), built->polarity(s));
-    ASSERT_EQ(back->peaks(s).size, built->peaks(s).size);
-    for (size_t p = 0; p < built->peaks(s).size; ++p) EXPECT_EQ(back->peaks(s).weight[p], built->peaks(s).weight[p]);
-  }
-  EXPECT_EQ(back->ByPrecursor(195.08, 195.09).size(), 1u);
-  EXPECT_EQ(back->byLoss().key, built->byLoss().key);
-  EXPECT_EQ(back->byMz().spectrum, built->byMz().spectrum);
 }
 
 // A spectrum's stored weights and relative abundances do not depend on the spectra indexed
@@ -213,6 +283,106 @@ TEST(IndexArrays, ASpectrumsWeightsAreTheSameIndexedAloneOrAmongOthers) {
   EXPECT_NE(weightsOf(*all, 0), weightsOf(*all, 1));
   EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 2));
   EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 4));
+}
+
+// Every hit of each kind of search for each query: search, query, spectrum, match and cosine.
+std::vector<std::tuple<int, size_t, uint32_t, int32_t, float>> TandemHitsOf(
+    const TandemIndex& index, const std::vector<TandemSpectrumIn>& queries) {
+  std::vector<std::tuple<int, size_t, uint32_t, int32_t, float>> hits;
+  const TandemIndex* indexes[] = {&index};
+  const std::pair<TandemKind, double> searches[] = {{TandemKind::kIdentity, 0.01},
+                                                    {TandemKind::kIdentity, 0},
+                                                    {TandemKind::kHybrid, 0},
+                                                    {TandemKind::kNeutralLoss, 0}};
+  for (const auto& [kind, window] : searches) {
+    TandemRequest request;
+    request.kind = kind;
+    request.precursor.value = window;
+    for (size_t q = 0; q < queries.size(); ++q) {
+      for (const SearchHit& hit : SearchTandem(indexes, queries[q], request).hits)
+        hits.emplace_back(static_cast<int>(kind), q, hit.spectrum, hit.match, hit.dot);
+    }
+  }
+  return hits;
+}
+
+// A large tandem index read in place is copied into memory of its own, which then answers
+// in its place, the same hits, and the file is let go; below the size it stays in place.
+TEST(IndexArrays, ATandemIndexReadInPlaceIsCopiedIntoMemoryFromTheGivenFileSize) {
+  REQUIRE_MASSBANK_FILE(msms, "msms.msp.gz");
+  const std::vector<TandemSpectrumIn> spectra = search_test::MassBankTandemSpectra(msms, 2000, 1);
+  ASSERT_EQ(spectra.size(), 2000u);
+  std::unique_ptr<TandemIndex> built =
+      TandemIndex::Build(spectra.size(), [&](size_t i, TandemSpectrumIn& in) { in = spectra[i]; });
+  ASSERT_TRUE(built);
+  Arrays arrays;
+  built->Export(arrays);
+  arrays.keeper = std::make_shared<const int>(0);
+  std::vector<TandemSpectrumIn> queries;
+  for (size_t s = 3; s < spectra.size(); s += 397) queries.push_back(spectra[s]);
+
+  struct Case {
+    const char* what;
+    uint64_t fileBytes, copiedFrom;
+    bool copied;
+  };
+  for (const Case& c : {Case{"at the size", 1000, 1000, true}, Case{"below it", 999, 1000, false}}) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TandemIndex> inPlace = TandemIndex::Import(arrays);
+    ASSERT_TRUE(inPlace && inPlace->readInPlace());
+    const TandemIndex* read = inPlace.get();
+    const auto expected = TandemHitsOf(*read, queries);
+    ASSERT_GT(expected.size(), queries.size() * 4);
+    KeptTandemIndex kept(std::move(inPlace), c.fileBytes, c.copiedFrom);
+    const TandemIndex* after = kept.AfterCopy();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after != read, c.copied);
+    EXPECT_EQ(after->readInPlace(), !c.copied);
+    EXPECT_EQ(arrays.keeper.use_count(), c.copied ? 1 : 2);
+    EXPECT_EQ(kept.Current(), after);
+    EXPECT_EQ(TandemHitsOf(*after, queries), expected);
+    Arrays again;
+    after->Export(again);
+    EXPECT_TRUE(again.byTag == arrays.byTag);
+  }
+  // An index of its own (built, or copied from its source) stays whatever the size.
+  const TandemIndex* own = built.get();
+  KeptTandemIndex kept(std::move(built), 1000, 0);
+  EXPECT_EQ(kept.AfterCopy(), own);
+  EXPECT_EQ(kept.Current(), own);
+}
+
+// A copy under way gives up when asked between its chunks, and closing the kept index while
+// it copies stops the copy and lets go of the file; a stopped copy keeps the index read in
+// place.
+TEST(IndexArrays, ACopyOfATandemIndexStopsWhenAskedAndClosingLetsGoOfTheFile) {
+  const auto built = SmallTandemIndex();
+  ASSERT_TRUE(built);
+  Arrays arrays;
+  built->Export(arrays);
+  arrays.keeper = std::make_shared<const int>(0);
+  const auto inPlace = TandemIndex::Import(arrays);
+  ASSERT_TRUE(inPlace);
+
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_EQ(inPlace->CopiedIntoMemory(stopped.get_token()), nullptr);
+  IndexArray<float> to(3, 1.5f);
+  const std::vector<float> from(10, 2.0f);
+  EXPECT_FALSE(CopyIntoHugePages(std::span<const float>(from), to, stopped.get_token()));
+  EXPECT_EQ(to, IndexArray<float>(3, 1.5f));
+  EXPECT_TRUE(CopyIntoHugePages(std::span<const float>(from), to, std::stop_source().get_token()));
+  EXPECT_EQ(to, IndexArray<float>(from.begin(), from.end()));
+
+  for (int round = 0; round < 20; ++round) {
+    {
+      KeptTandemIndex kept(TandemIndex::Import(arrays), 1, 0);
+      if (round % 2 == 1) {
+        EXPECT_NE(kept.Current(), nullptr);
+      }
+    }
+    EXPECT_EQ(arrays.keeper.use_count(), 2) << "round " << round;  // `inPlace` alone holds it
+  }
 }
 
 }  // namespace

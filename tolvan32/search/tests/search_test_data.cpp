@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
 #include "tolvan32/testing/msp_sample.h"
 
@@ -96,6 +97,21 @@ size_t PositionOf(const RealLibrary& library, const std::string& accession) {
   size_t i = 0;
   while (i < library.spectra.size() && library.spectra[i].accession != accession) ++i;
   return i;
+}
+
+std::vector<tolvan32::search::TandemSpectrumIn> MassBankTandemSpectra(const std::filesystem::path& file, size_t count,
+                                                                      size_t minPeaks) {
+  std::string error;
+  const auto reader = formats::SpectrumFileReader::Open(file, &error);
+  EXPECT_TRUE(reader) << error;
+  std::vector<tolvan32::search::TandemSpectrumIn> spectra;
+  for (formats::ImportedSpectrum item; reader && spectra.size() < count && reader->Next(item);) {
+    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.size() < minPeaks) continue;
+    tolvan32::search::TandemSpectrumIn in{item.precursorMz, 1, {}};
+    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
+    spectra.push_back(std::move(in));
+  }
+  return spectra;
 }
 
 }  // namespace search_test

@@ -2,12 +2,14 @@
 // Real EI spectra for the search tests: MassBank's ei.msp read once through the engine's
 // test reader, with a search index over all of it.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tolvan32/search/search_index.h"
 #include "tolvan32/search/spectrum_arrays.h"
+#include "tolvan32/search/tandem_search.h"
 
 namespace search_test {
 
@@ -46,5 +48,11 @@ const RealLibrary* MassbankLibrary();
 std::unique_ptr<tolvan32::search::SearchIndex> ThreeCopies(const RealLibrary& library);
 // The position of the spectrum with this DB# in `library`; the spectrum count when none has it.
 size_t PositionOf(const RealLibrary& library, const std::string& accession);
+
+// The first `count` spectra of the MassBank tandem `file` that read without a problem and
+// have a precursor and at least `minPeaks` peaks, in positive mode; fewer when the file ends
+// first or cannot be read (the callers check the count).
+std::vector<tolvan32::search::TandemSpectrumIn> MassBankTandemSpectra(const std::filesystem::path& file, size_t count,
+                                                                      size_t minPeaks);
 
 }  // namespace search_test

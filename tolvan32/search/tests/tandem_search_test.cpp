@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
 #include "tolvan32/search/tandem_search.h"
+#include "tolvan32/search/tests/search_test_data.h"
 
 namespace tolvan32::search {
 namespace {
@@ -29,22 +29,7 @@ SearchOutcome SearchOne(const TandemIndex& index, const TandemSpectrumIn& query,
   return SearchTandem(one, query, request);
 }
 
-// The first `count` spectra of the MassBank tandem `file` that read without a problem and
-// have a precursor and at least `minPeaks` peaks, in positive mode; fewer when the file ends
-// first or cannot be read (the callers check the count).
-std::vector<TandemSpectrumIn> MassBankTandemSpectra(const std::filesystem::path& file, size_t count, size_t minPeaks) {
-  std::string error;
-  const auto reader = formats::SpectrumFileReader::Open(file, &error);
-  EXPECT_TRUE(reader) << error;
-  std::vector<TandemSpectrumIn> spectra;
-  for (formats::ImportedSpectrum item; reader && spectra.size() < count && reader->Next(item);) {
-    if (!item.problem.empty() || !(item.precursorMz > 0) || item.peaks.size() < minPeaks) continue;
-    TandemSpectrumIn in{item.precursorMz, 1, {}};
-    for (const auto& peak : item.peaks) in.peaks.push_back({peak.mz, peak.abundance});
-    spectra.push_back(std::move(in));
-  }
-  return spectra;
-}
+using search_test::MassBankTandemSpectra;
 
 // Every spectrum of `index` that `request` lists for `query`, scored one by one and ranked
 // as a search ranks its hits: score, then precursor distance, then spectrum.
