@@ -22,7 +22,8 @@ from its compile_commands.json. Two checks run:
             flags, without the precompiled header. A changed header is compiled alone and
             brings the files that include it. --all takes every file instead.
 
-Exit status 0 when both pass, 1 when a rule is broken, 2 when the build folder cannot be read.
+Exit status 0 when both pass, 1 when a rule is broken, 2 when the build folder cannot be read
+or REV is unknown (a shallow clone: name a revision it holds, or give --all).
 """
 import argparse
 import concurrent.futures
@@ -437,25 +438,18 @@ def rel(path, root):
 def syntax_command(words, source):
     """A compile command for `source` alone, with -fsyntax-only and no precompiled header."""
     out = []
-    i = 0
     skip_next = False
     for i, w in enumerate(words):
         if skip_next:
             skip_next = False
-            continue
-        if w in ("-o", "-c", "-MF", "-MT", "-MQ"):
-            skip_next = w != "-c"
-            continue
-        if w == "-include" and i + 1 < len(words) and "cmake_pch" in words[i + 1]:
+        elif w in ("-o", "-MF", "-MT", "-MQ"):
             skip_next = True
-            continue
-        if w in ("-Winvalid-pch", "-MD", "-MMD") or w.endswith((".cxx", ".cpp", ".cc")):
-            continue
-        out.append(w)
-    # ccache and the launcher CMake puts before the compiler have nothing to cache here.
-    while out and (os.path.basename(out[0]) in ("ccache", "cmake", "env") or out[0] == "-E"
-                   or "=" in out[0]):
-        out.pop(0)
+        elif w == "-include" and i + 1 < len(words) and "cmake_pch" in words[i + 1]:
+            skip_next = True
+        elif w in ("-c", "-Winvalid-pch", "-MD", "-MMD") or w.endswith((".cxx", ".cpp", ".cc")):
+            pass
+        else:
+            out.append(w)
     return out + ["-fsyntax-only", source]
 
 
@@ -471,45 +465,29 @@ def changed_files(root, since):
 
 
 def files_to_compile(build, changed, root):
-    """The .cpp files to compile alone and the headers to compile alone, for changed files."""
-    sources = set()
-    headers = set()
+    """The .cpp files to compile alone for the changed files (those changed, and those that
+    include a changed header), and the changed headers with the command to compile each alone."""
+    sources = {f for f in changed if f.endswith(".cpp") and f in build.command_of}
     changed_headers = {os.path.relpath(f, root): f for f in changed if f.endswith(".h")}
-    for f in changed:
-        if f.endswith(".cpp") and f in build.command_of:
-            sources.add(f)
+    includers = defaultdict(list)
     if changed_headers:
-        for source in build.command_of:
-            try:
-                with open(source, encoding="utf-8", errors="replace") as fh:
-                    included = INCLUDE.findall(fh.read())
-            except OSError:
-                continue
-            if any(inc in changed_headers for inc in included):
-                sources.add(source)
-        for rel_header, header in changed_headers.items():
-            headers.add(header)
-    return sorted(sources), sorted(headers)
-
-
-def header_command(build, header):
-    """Flags to compile a header alone: those of a .cpp file in its folder, or of an includer."""
-    folder = os.path.dirname(header)
-    candidates = [s for s in build.command_of if os.path.dirname(s) == folder]
-    if not candidates:
-        name = os.path.basename(header)
-        for s in build.command_of:
-            try:
-                with open(s, encoding="utf-8", errors="replace") as fh:
-                    if name in fh.read():
-                        candidates.append(s)
-                        break
-            except OSError:
-                pass
-    if not candidates:
-        return None
-    directory, words, _ = build.command_of[sorted(candidates)[0]]
-    return directory, syntax_command(words, header)[:-1] + ["-x", "c++", header]
+        for source in sorted(build.command_of):
+            with open(source, encoding="utf-8", errors="replace") as fh:
+                included = INCLUDE.findall(fh.read())
+            for inc in included:
+                if inc in changed_headers:
+                    sources.add(source)
+                    includers[changed_headers[inc]].append(source)
+    headers = []
+    for header in sorted(changed_headers.values()):
+        # A header is compiled with the flags of a file beside it (its target's), or else of
+        # a file that includes it; one neither has belongs to no target and is left out.
+        beside = sorted(s for s in build.command_of if os.path.dirname(s) == os.path.dirname(header))
+        donors = beside or includers[header]
+        if donors:
+            directory, words, _ = build.command_of[donors[0]]
+            headers.append((header, directory, syntax_command(words, header)[:-1] + ["-x", "c++", header]))
+    return sorted(sources), headers
 
 
 def compile_alone(jobs_list, jobs):
@@ -563,21 +541,15 @@ def main():
         else:
             changed = changed_files(root, args.since)
             if changed is None:
-                print(f"check_unity_rules: revision {args.since} is unknown here; compiling "
-                      "every file alone")
-                sources, headers = sorted(build.command_of), []
-                what = "every file"
-            else:
-                sources, headers = files_to_compile(build, changed, root)
-                what = f"changes since {args.since}"
-        jobs_list = []
-        for s in sources:
-            directory, words, _ = build.command_of[s]
-            jobs_list.append((s, directory, syntax_command(words, s)))
-        for h in headers:
-            found = header_command(build, h)
-            if found:
-                jobs_list.append((h, found[0], found[1]))
+                print(f"check_unity_rules: revision {args.since} is unknown in {root}; name the "
+                      "revision the change starts from (--since or TOLVAN_CHECK_SINCE), or give "
+                      "--all", file=sys.stderr)
+                return 2
+            sources, headers = files_to_compile(build, changed, root)
+            what = f"changes since {args.since}"
+        jobs_list = [(s, build.command_of[s][0], syntax_command(build.command_of[s][1], s))
+                     for s in sources]
+        jobs_list += headers
         failures = compile_alone(jobs_list, args.jobs)
         print(f"check_unity_rules: alone: {len(sources)} files and {len(headers)} headers "
               f"({what}), {len(failures)} fail")

@@ -143,11 +143,14 @@ class WholeScriptTest(unittest.TestCase):
         self.edit("second.cpp", "using namespace std;\n", "")
         self.edit("count.cpp", "#define LEAKS 1", "#define LEAKS 1\n#undef LEAKS")
 
-    def test_a_build_folder_it_cannot_read_is_an_error(self):
+    def test_what_it_cannot_read_is_an_error(self):
         empty = tempfile.mkdtemp(dir=self.tmp)
         r = subprocess.run([sys.executable, SCRIPT, empty], capture_output=True, text=True)
         self.assertEqual(r.returncode, 2)
         self.assertIn("cannot read", r.stderr)
+        code, out = self.run_script("--since", "HEAD~1")  # the fixture has one commit
+        self.assertEqual(code, 2)
+        self.assertIn("revision HEAD~1 is unknown", out)
 
 
 if __name__ == "__main__":
