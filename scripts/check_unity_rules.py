@@ -15,12 +15,13 @@ targets' batches are read from the batch files CMake writes there and the compil
 from its compile_commands.json. Two checks run:
 
   names     every target's batched files are scanned for file-local names; a name two files
-            of one target both define, a file-scope `using namespace`, and a macro a file
+            of one target both define, a `using namespace` at global scope, and a macro a file
             defines and never #undefs are reported with the files involved.
   alone     each .cpp file changed since REV (default HEAD~1: the last commit, or a merged
             branch as a whole) is compiled on its own with -fsyntax-only and its target's
             flags, without the precompiled header. A changed header is compiled alone and
-            brings the files that include it. --all takes every file instead.
+            brings the files that include it (at most --most-includers of them). --all takes
+            every file instead.
 
 Exit status 0 when both pass, 1 when a rule is broken, 2 when the build folder cannot be read
 or REV is unknown (a shallow clone: name a revision it holds, or give --all).
@@ -464,9 +465,10 @@ def changed_files(root, since):
     return [os.path.join(root, p) for p in diff.stdout.split() if p.endswith((".cpp", ".h"))]
 
 
-def files_to_compile(build, changed, root):
-    """The .cpp files to compile alone for the changed files (those changed, and those that
-    include a changed header), and the changed headers with the command to compile each alone."""
+def files_to_compile(build, changed, root, most_includers):
+    """The .cpp files to compile alone for the changed files (those changed, and up to
+    `most_includers` more that include a changed header), the changed headers with the command
+    to compile each alone, and how many includers were left out."""
     sources = {f for f in changed if f.endswith(".cpp") and f in build.command_of}
     changed_headers = {os.path.relpath(f, root): f for f in changed if f.endswith(".h")}
     includers = defaultdict(list)
@@ -476,8 +478,9 @@ def files_to_compile(build, changed, root):
                 included = INCLUDE.findall(fh.read())
             for inc in included:
                 if inc in changed_headers:
-                    sources.add(source)
                     includers[changed_headers[inc]].append(source)
+    brought = sorted({f for files in includers.values() for f in files} - sources)
+    sources.update(brought[:most_includers])
     headers = []
     for header in sorted(changed_headers.values()):
         # A header is compiled with the flags of a file beside it (its target's), or else of
@@ -487,7 +490,7 @@ def files_to_compile(build, changed, root):
         if donors:
             directory, words, _ = build.command_of[donors[0]]
             headers.append((header, directory, syntax_command(words, header)[:-1] + ["-x", "c++", header]))
-    return sorted(sources), headers
+    return sorted(sources), headers, max(0, len(brought) - most_includers)
 
 
 def compile_alone(jobs_list, jobs):
@@ -512,6 +515,9 @@ def main():
     parser.add_argument("--since", default=os.environ.get("TOLVAN_CHECK_SINCE", "HEAD~1"),
                         help="compile alone the files changed since this revision (HEAD~1)")
     parser.add_argument("--all", action="store_true", help="compile every file alone")
+    # At about 5 processor seconds a file, 150 files take some 6 minutes of CI's 2 processors.
+    parser.add_argument("--most-includers", type=int, default=150,
+                        help="files brought in by changed headers, at most (150)")
     parser.add_argument("--no-compile", action="store_true", help="check the names only")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
@@ -545,8 +551,10 @@ def main():
                       "revision the change starts from (--since or TOLVAN_CHECK_SINCE), or give "
                       "--all", file=sys.stderr)
                 return 2
-            sources, headers = files_to_compile(build, changed, root)
+            sources, headers, left_out = files_to_compile(build, changed, root, args.most_includers)
             what = f"changes since {args.since}"
+            if left_out:
+                what += f"; {left_out} more files that include a changed header left out, --all takes them"
         jobs_list = [(s, build.command_of[s][0], syntax_command(build.command_of[s][1], s))
                      for s in sources]
         jobs_list += headers

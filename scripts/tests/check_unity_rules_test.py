@@ -122,6 +122,10 @@ class WholeScriptTest(unittest.TestCase):
 
         # A changed header is compiled alone and brings the file that includes it.
         self.edit("count.h", "#include <cstddef>", "#include <cstddef>  // sizes")
+        code, out = self.run_script("--since", "HEAD", "--most-includers", "0")
+        self.assertIn("alone: 0 files and 1 headers (changes since HEAD; 1 more files that include "
+                      "a changed header left out", out)
+        self.assertNotIn("count.cpp does not compile", out)
         code, out = self.run_script("--since", "HEAD")
         self.assertIn("alone: 1 files and 1 headers", out)
         self.assertIn("count.h does not compile on its own", out)
