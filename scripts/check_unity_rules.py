@@ -79,9 +79,7 @@ def tokens(code):
     """(kind, text, line) of each token, comments and literals kept as one token each."""
     out, line = [], 1
     for m in TOKEN.finditer(code):
-        kind = m.lastgroup if m.lastgroup != "delim" else "raw"
-        if kind == "raw":
-            kind = "string"
+        kind = "string" if m.lastgroup == "raw" else m.lastgroup
         text = m.group()
         if kind not in ("ws", "comment"):
             out.append((kind, text, line))

@@ -146,6 +146,8 @@ class WholeScriptTest(unittest.TestCase):
         self.assertIn("count.cpp:2: macro LEAKS is defined and never #undef'd", out)
         self.edit("second.cpp", "using namespace std;\n", "")
         self.edit("count.cpp", "#define LEAKS 1", "#define LEAKS 1\n#undef LEAKS")
+        code, out = self.run_script("--no-compile")
+        self.assertEqual(code, 0, out)
 
     def test_what_it_cannot_read_is_an_error(self):
         empty = tempfile.mkdtemp(dir=self.tmp)
