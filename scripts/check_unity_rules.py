@@ -364,14 +364,20 @@ class Build:
             words = entry.get("arguments") or shlex.split(entry["command"])
             file = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
             target = target_of(words, file)
+            # Files the build makes (Qt's moc output and the like) are not the repository's
+            # own, and do not exist yet when the check runs before the build.
             if re.search(r"/Unity/unity_\d+_cxx\.cxx$", file):
                 with open(file, encoding="utf-8") as f:
-                    members = re.findall(r'^#include "([^"]+)"', f.read(), re.M)
+                    members = [m for m in re.findall(r'^#include "([^"]+)"', f.read(), re.M)
+                               if not self.made_by_build(m)]
                 self.batches[target].append(members)
                 for member in members:
                     self.command_of[member] = (entry["directory"], words, file)
-            elif file.endswith((".cpp", ".cc", ".cxx")):
+            elif file.endswith((".cpp", ".cc", ".cxx")) and not self.made_by_build(file):
                 self.command_of[file] = (entry["directory"], words, file)
+
+    def made_by_build(self, path):
+        return os.path.abspath(path).startswith(self.build_dir + os.sep)
 
     def targets(self):
         return sorted(self.batches)
