@@ -493,7 +493,10 @@ def files_to_compile(build, changed, root, most_includers):
         donors = beside or includers[header]
         if donors:
             directory, words, _ = build.command_of[donors[0]]
-            headers.append((header, directory, syntax_command(words, header)[:-1] + ["-x", "c++", header]))
+            # Included from an empty file, as a .cpp would include it: compiled as the main
+            # file, a header's #pragma once draws a warning.
+            command = syntax_command(words, header)[:-1] + ["-x", "c++", "-include", header, os.devnull]
+            headers.append((header, directory, command))
     return sorted(sources), headers, max(0, len(brought) - most_includers)
 
 

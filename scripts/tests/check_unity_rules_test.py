@@ -133,10 +133,12 @@ class WholeScriptTest(unittest.TestCase):
 
         self.edit("count.h", "#include <cstddef>  // sizes", "#include <cstddef>\n#include <vector>")
         self.edit("second.cpp", "Scale", "Halve")
-        code, out = self.run_script("--all")
+        code, out = self.run_script("--since", "HEAD")
         self.assertEqual(code, 0, out)
         self.assertIn("0 problems", out)
-        self.assertIn("0 fail", out)
+        self.assertIn("alone: 2 files and 1 headers (changes since HEAD), 0 fail", out)
+        code, out = self.run_script("--all")
+        self.assertEqual(code, 0, out)
 
         self.edit("second.cpp", "namespace fixture {", "using namespace std;\nnamespace fixture {")
         self.edit("count.cpp", "#include \"count.h\"", "#include \"count.h\"\n#define LEAKS 1")
