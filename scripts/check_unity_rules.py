@@ -526,7 +526,8 @@ def main():
     parser.add_argument("--most-includers", type=int, default=150,
                         help="files brought in by changed headers, at most (150)")
     parser.add_argument("--no-compile", action="store_true", help="check the names only")
-    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("-j", "--jobs", type=int, default=len(os.sched_getaffinity(0)),
+                        help="compiles at a time (the processors this process may use)")
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                         help="the source tree (the repository by default)")
     args = parser.parse_args()
