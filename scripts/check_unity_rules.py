@@ -522,9 +522,10 @@ def main():
     parser.add_argument("--since", default=os.environ.get("TOLVAN_CHECK_SINCE", "HEAD~1"),
                         help="compile alone the files changed since this revision (HEAD~1)")
     parser.add_argument("--all", action="store_true", help="compile every file alone")
-    # At about 5 processor seconds a file, 150 files take some 6 minutes of CI's 2 processors.
-    parser.add_argument("--most-includers", type=int, default=150,
-                        help="files brought in by changed headers, at most (150)")
+    # Under CI's flags a file takes about 7.5 processor seconds alone: 60 files, some 4 minutes
+    # of CI's 2 processors.
+    parser.add_argument("--most-includers", type=int, default=60,
+                        help="files brought in by changed headers, at most (60)")
     parser.add_argument("--no-compile", action="store_true", help="check the names only")
     parser.add_argument("-j", "--jobs", type=int, default=len(os.sched_getaffinity(0)),
                         help="compiles at a time (the processors this process may use)")
