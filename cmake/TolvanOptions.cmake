@@ -4,16 +4,6 @@ add_library(tolvan_build_flags INTERFACE)
 target_compile_options(tolvan_build_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
   -Wno-missing-field-initializers)
-# GCC 12 at -O3 (Release) warns of copies past the end inside libstdc++'s std::string
-# (operator+ on a literal and a temporary, char_traits::copy of a moved short string) that
-# the string's own length checks rule out: GCC bugs 105329 and 105651, mended in GCC 13.
-# They arise in the standard library's inlined code wherever such a string is built, as
-# -Wstringop-overflow, -Wrestrict or -Warray-bounds by the file, so the three are silenced
-# for that compiler and build type alone; the -O2 builds (RelWithDebInfo, CI) keep them.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(tolvan_build_flags INTERFACE
-    $<$<CONFIG:Release>:-Wno-stringop-overflow -Wno-restrict -Wno-array-bounds>)
-endif()
 if(TOLVAN_WERROR)
   target_compile_options(tolvan_build_flags INTERFACE -Werror)
 endif()

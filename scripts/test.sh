@@ -26,5 +26,11 @@ fi
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 cmake -S . -B "$build_dir" -G Ninja "${config[@]}"
+# The rules unity builds impose, before the build spends its time: no file-local name twice in
+# a target, and the files changed since the last commit compile on their own (a merge of a
+# branch counts as one commit; TOLVAN_CHECK_SINCE names another starting point).
+if [ "${CI:-}" = "true" ]; then
+  scripts/check_unity_rules.py "$build_dir"
+fi
 cmake --build "$build_dir"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

@@ -19,7 +19,7 @@ PeakCondition Normal(int32_t mz, int32_t low, int32_t high) {
   return c;
 }
 
-PeakCondition Accurate(char16_t kind, const char* value, int32_t polarity) {
+PeakCondition AccuratePeak(char16_t kind, const char* value, int32_t polarity) {
   PeakCondition c;
   c.kind = kind;
   c.value = value;
@@ -53,10 +53,10 @@ TEST_F(AnyPeaks, ConditionsRangesAndTheRun) {
     return 0;
   });
   EngineConstraintBlock block{};
-  PeakCondition exact = Accurate(kPeakExactMass, "77.039", 0);
+  PeakCondition exact = AccuratePeak(kPeakExactMass, "77.039", 0);
   exact.mz = 77;
-  const std::vector<PeakCondition> conditions{Normal(77, 100, 999), Accurate(kPeakAccurateMz, "105.07", 1),
-                                              Accurate(kPeakAccurateLoss, "28.0", 2), exact};
+  const std::vector<PeakCondition> conditions{Normal(77, 100, 999), AccuratePeak(kPeakAccurateMz, "105.07", 1),
+                                              AccuratePeak(kPeakAccurateLoss, "28.0", 2), exact};
   engine.On(ENGINE_MASS_RANGE_OF_LOSS_TEXT, [](EngineRequest&) { return 0; });
   ASSERT_TRUE(EngineSearchAnyPeaks(*request, conditions, 3, &block, 50, hits));
   EXPECT_EQ(engine.Codes(), (std::vector<int32_t>{17, 18, 103, 18, 104, 18, 88, 18, 14, 19, 15}));

@@ -15,6 +15,7 @@
 #include "tolvan/library_search/ui/spectrum_command_hooks.h"
 
 class QMenu;
+class QWidget;
 
 namespace tolvan {
 

@@ -598,3 +598,5 @@ TEST(LibrarySearch, MassLimitsAndAbundanceLimitApplyToTheQuery) {
 
 }  // namespace
 }  // namespace tolvan32::search
+
+#undef REQUIRE_LIBRARY

@@ -42,6 +42,7 @@
 #include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/widgets/font_dialog.h"
+#include "brenzik/widgets/formula_entry.h"
 #include "brenzik/testing/widget_test_app.h"
 #include "common/automation/automation_ids.h"
 #include "common/chem/element_tables.h"
