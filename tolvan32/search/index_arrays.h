@@ -71,7 +71,6 @@ class IndexArray : private std::vector<T> {
 
  public:
   using Own::assign;
-  using Own::capacity;
   using Own::Own;
   using Own::push_back;
   using Own::resize;

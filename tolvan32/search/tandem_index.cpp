@@ -257,16 +257,6 @@ std::unique_ptr<TandemIndex> TandemIndex::Build(size_t count, const std::functio
   return builder.Finish();
 }
 
-size_t TandemIndex::memoryBytes() const {
-  const auto fragments = [](const Fragments& f) {
-    return f.key.capacity() * sizeof(float) + (f.spectrum.capacity() + f.weight.capacity()) * sizeof(uint16_t) +
-           f.segmentStart.capacity() * sizeof(uint64_t) + f.bucketStart.capacity() * sizeof(uint32_t);
-  };
-  return precursor_.capacity() * sizeof(double) + polarity_.capacity() + start_.capacity() * sizeof(uint64_t) +
-         (mz_.capacity() + weight_.capacity()) * sizeof(float) + sortedPrecursor_.capacity() * sizeof(double) +
-         byPrecursor_.capacity() * sizeof(uint32_t) + fragments(byMz_) + fragments(byLoss_);
-}
-
 std::span<const uint32_t> TandemIndex::ByPrecursor(double low, double high) const {
   const auto b = std::lower_bound(sortedPrecursor_.begin(), sortedPrecursor_.end(), low);
   const auto e = std::upper_bound(b, sortedPrecursor_.end(), high);

@@ -129,7 +129,6 @@ class TandemIndex {
   size_t size() const { return precursor_.size(); }
   double precursor(size_t s) const { return precursor_[s]; }
   int polarity(size_t s) const { return polarity_[s]; }
-  size_t memoryBytes() const;
 
   struct Peaks {
     const float* mz;
