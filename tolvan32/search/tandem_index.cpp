@@ -4,12 +4,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tolvan32/search/huge_pages.h"
 #include "tolvan32/search/tandem_weights.h"
+#include "tolvan32/search/worker_team.h"
 
 namespace tolvan32::search {
 
@@ -112,6 +115,19 @@ void TandemIndex::Builder::Add(const TandemSpectrumIn& spectrum) {
 
 std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
   std::unique_ptr<TandemIndex> index = std::move(index_);
+  // The work comes in pairs that read what is laid out before them and write apart: with a
+  // second processor, each pair runs at once (at a million spectra, 1.4 s on one thread).
+  const bool twoThreads = UsableProcessors() > 1;
+  const auto inPair = [twoThreads](const std::function<void()>& first, const std::function<void()>& second) {
+    if (!twoThreads) {
+      first();
+      second();
+      return;
+    }
+    std::thread other(second);
+    first();
+    other.join();
+  };
   // Each array once at its size; a block is let go as soon as it is laid out.
   const auto layOut = [this](std::vector<std::vector<float>>& blocks, std::vector<float>& to) {
     ReserveInHugePages(to, peaks_);
@@ -121,26 +137,32 @@ std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
     }
     blocks.clear();
   };
-  layOut(mzBlocks_, index->mz_.own());
-  layOut(weightBlocks_, index->weight_.own());
-  const size_t count = index->precursor_.size();
-  // Spectra with a precursor by precursor, equal ones in spectrum order: sorted as (precursor,
-  // spectrum) pairs, which reads no precursor through a spectrum's number.
+  inPair([&] { layOut(mzBlocks_, index->mz_.own()); }, [&] { layOut(weightBlocks_, index->weight_.own()); });
+  TandemIndex& laidOut = *index;
+  inPair(
+      [&laidOut] {
+        laidOut.SortByPrecursor();
+        laidOut.FillFragments(laidOut.byMz_, false);
+      },
+      [&laidOut] { laidOut.FillFragments(laidOut.byLoss_, true); });
+  return index;
+}
+
+// Spectra with a precursor by precursor, equal ones in spectrum order: sorted as (precursor,
+// spectrum) pairs, which reads no precursor through a spectrum's number.
+void TandemIndex::SortByPrecursor() {
+  const size_t count = precursor_.size();
   std::vector<std::pair<double, uint32_t>> order;
   for (size_t s = 0; s < count; ++s) {
-    if (index->precursor_[s] > 0) order.emplace_back(index->precursor_[s], static_cast<uint32_t>(s));
+    if (precursor_[s] > 0) order.emplace_back(precursor_[s], static_cast<uint32_t>(s));
   }
   std::sort(order.begin(), order.end());
-  index->byPrecursor_.own().reserve(order.size());
-  index->sortedPrecursor_.reserve(order.size());
+  byPrecursor_.own().reserve(order.size());
+  sortedPrecursor_.reserve(order.size());
   for (const auto& [precursor, s] : order) {
-    index->sortedPrecursor_.push_back(precursor);
-    index->byPrecursor_.push_back(s);
+    sortedPrecursor_.push_back(precursor);
+    byPrecursor_.push_back(s);
   }
-  std::vector<std::pair<double, uint32_t>>().swap(order);
-  index->FillFragments(index->byMz_, false);
-  index->FillFragments(index->byLoss_, true);
-  return index;
 }
 
 // A fragment index: the entries of each segment gathered in spectrum order, then sorted by

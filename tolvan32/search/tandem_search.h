@@ -197,6 +197,7 @@ class TandemIndex {
 
  private:
   TandemIndex() = default;
+  void SortByPrecursor();
   void FillFragments(Fragments& f, bool loss) const;
   // The arrays are the index's own when it is built, and lie in its file when it is read
   // from one: `file_` keeps that mapping.

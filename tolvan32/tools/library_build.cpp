@@ -19,9 +19,12 @@ constexpr int kProgressInterval = 500;  // items between progress reports
 constexpr size_t kBatchItems = 16;
 constexpr size_t kBatchesHeld = 2;
 // A batch the storing thread has finished may still be followed by the target's second
-// step on a thread of its own: the ring holds that many more.
+// step on a thread of its own, and one read may wait for its converting thread: the ring
+// holds that many more.
 constexpr size_t kBatchesFollowed = 2;
-// Files from this size on are read on a thread of their own. The handover costs processor
+constexpr size_t kBatchesConverted = 2;
+// Files from this size on are read on a thread of their own (and converted on another
+// when the process may use four processors or more). The handover costs processor
 // time (a fifth more at 98,000 spectra, 80 MB: each item is read on one processor and stored
 // on another) for a second or less of waiting saved on a small file; at a million spectra it
 // saves a quarter of the build's time.
@@ -44,8 +47,10 @@ struct LibraryBuild::ReadyItem {
 // in file order. A fixed ring of batches bounds what is held at once. A target that takes
 // its spectra in two steps has the second taken on a third thread, batch after batch as
 // the caller's thread has stored them; a batch is read again only once it is followed.
-// (More threads, some reading and others converting, were slower and took more processor
-// time: each item's data then crosses between processors twice.)
+// With `convertApart` the converting has a thread of its own too, a batch behind the
+// reading: on two processors that was slower and took more processor time (each item's
+// data crosses between processors twice), but with four or more the reading thread alone
+// had set the pace of the whole build, at 12 of its 13 seconds at a million spectra.
 class LibraryBuild::Pipeline {
  public:
   struct Batch {
@@ -54,12 +59,14 @@ class LibraryBuild::Pipeline {
     uint64_t position = 0;  // bytes of the file read once the batch was read
   };
 
-  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader, BuildTarget* follower)
+  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader, BuildTarget* follower, bool convertApart)
       : build_(build),
         reader_(reader),
         follower_(follower),
-        slots_(kBatchesHeld + (follower ? kBatchesFollowed : 0)),
+        convertApart_(convertApart),
+        slots_(kBatchesHeld + (follower ? kBatchesFollowed : 0) + (convertApart ? kBatchesConverted : 0)),
         reading_([this] { Read(); }) {
+    if (convertApart_) converting_ = std::thread([this] { ConvertAll(); });
     if (follower_) following_ = std::thread([this] { Follow(); });
   }
 
@@ -71,6 +78,7 @@ class LibraryBuild::Pipeline {
     }
     changed_.notify_all();
     reading_.join();
+    if (converting_.joinable()) converting_.join();
     if (following_.joinable()) following_.join();
   }
 
@@ -83,8 +91,8 @@ class LibraryBuild::Pipeline {
       if (!follower_) followed_ = stored_;
       changed_.notify_all();
     }
-    changed_.wait(lock, [&] { return handed_ < readCount_ || readerDone_; });
-    return handed_ < readCount_ ? &Slot(handed_++) : nullptr;
+    changed_.wait(lock, [&] { return handed_ < converted_ || (readerDone_ && converted_ == read_); });
+    return handed_ < converted_ ? &Slot(handed_++) : nullptr;
   }
 
  private:
@@ -103,11 +111,36 @@ class LibraryBuild::Pipeline {
       batch.count = 0;
       while (batch.count < kBatchItems && (more = reader_.Next(batch.items[batch.count].item))) ++batch.count;
       batch.position = reader_.filePosition();
-      for (size_t i = 0; i < batch.count; ++i) build_.Convert(batch.items[i], owned, true);
+      if (!convertApart_) ConvertBatch(batch, owned);
       {
         const std::lock_guard lock(mutex_);
-        if (batch.count > 0) ++readCount_;
+        if (batch.count > 0) {
+          ++read_;
+          if (!convertApart_) ++converted_;
+        }
         readerDone_ = !more;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  void ConvertBatch(Batch& batch, formats::OwnedEngineRecord& owned) {
+    for (size_t i = 0; i < batch.count; ++i) build_.Convert(batch.items[i], owned, true);
+  }
+
+  // The batches read, converted in turn.
+  void ConvertAll() {
+    formats::OwnedEngineRecord owned;
+    for (uint64_t sequence = 0;; ++sequence) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || sequence < read_ || readerDone_; });
+        if (stop_ || sequence >= read_) return;  // stopped, or every batch read is converted
+      }
+      ConvertBatch(Slot(sequence), owned);
+      {
+        const std::lock_guard lock(mutex_);
+        converted_ = sequence + 1;
       }
       changed_.notify_all();
     }
@@ -137,16 +170,19 @@ class LibraryBuild::Pipeline {
   const LibraryBuild& build_;
   formats::SpectrumFileReader& reader_;
   BuildTarget* follower_;           // the target's second step, null when it takes none
+  const bool convertApart_;         // converting on a thread of its own
   std::vector<Batch> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;  // any of the counts below, or stop_
-  uint64_t readCount_ = 0;          // batches read and converted
+  uint64_t read_ = 0;               // batches read
+  uint64_t converted_ = 0;          // batches read and converted
   uint64_t handed_ = 0;             // batches handed on by Next
   uint64_t stored_ = 0;             // batches the caller's thread has finished
   uint64_t followed_ = 0;           // batches followed (free to be read into again)
   bool readerDone_ = false;
   bool stop_ = false;
   std::thread reading_;             // last: start once the rest is set up
+  std::thread converting_;
   std::thread following_;
 };
 
@@ -220,9 +256,10 @@ void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const
   }
 }
 
-void LibraryBuild::AddFileInTwoThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file) {
+void LibraryBuild::AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file,
+                                   bool convertApart) {
   const bool twoSteps = target_.TakesSpectraInTwoSteps();
-  Pipeline pipeline(*this, reader, twoSteps ? &target_ : nullptr);
+  Pipeline pipeline(*this, reader, twoSteps ? &target_ : nullptr, convertApart);
   while (Pipeline::Batch* batch = pipeline.Next()) {
     for (size_t i = 0; i < batch->count; ++i) {
       Settle(file, batch->items[i], nullptr, twoSteps);
@@ -234,9 +271,12 @@ void LibraryBuild::AddFileInTwoThreads(formats::SpectrumFileReader& reader, cons
 bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error) {
   auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return false;
-  const bool twoThreads =
-      threads_ == 0 ? reader->size() >= kTwoThreadsFrom && search::UsableProcessors() > 1 : threads_ > 1;
-  if (twoThreads && target_.TakesSpectra()) AddFileInTwoThreads(*reader, file);
+  int threads = threads_;
+  if (threads == 0) {
+    const int processors = search::UsableProcessors();
+    threads = reader->size() < kTwoThreadsFrom || processors < 2 ? 1 : processors < 4 ? 2 : 3;
+  }
+  if (threads > 1 && target_.TakesSpectra()) AddFileInThreads(*reader, file, threads > 2);
   else AddFileInOneThread(*reader, file);
   ReportProgress(file, reader->size(), reader->size());
   if (reader->readFailed()) {

@@ -2,8 +2,8 @@
 // Building a library from spectrum files: every item of every file is read, converted into
 // an engine record and handed to the library being written; what cannot be stored is
 // counted and listed with its file, record number and reason. A large file on a machine with
-// several processors is read and converted on a thread of its own while the caller's thread
-// stores, and a third thread takes what the target makes of the stored spectra (its
+// several processors is read and converted on a thread of its own (with four or more, read on
+// one and converted on another) while the caller's thread stores, and a third thread takes what the target makes of the stored spectra (its
 // derived files' values, its tree, its tandem index); the items still reach the target one
 // by one in file order, so the library, its numbering and the lists of notes are those of
 // one thread.
@@ -76,8 +76,9 @@ class LibraryBuild {
   ~LibraryBuild();
 
   // 1: everything on the caller's thread; 2: reading and converting on a thread of their
-  // own (and a target's second step on another). By default 2 for a file of 128 MB or more
-  // when this process may use more than one processor.
+  // own (and a target's second step on another); 3: reading and converting on a thread
+  // each. By default, for a file of 128 MB or more, 2 when this process may use two or
+  // three processors and 3 when it may use more; else 1.
   void SetThreads(int threads) { threads_ = threads; }
 
   // Reads one file into the target. False with the reason when the file cannot be read at
@@ -95,7 +96,7 @@ class LibraryBuild {
   // `toSpectrum`), or says why it is refused; on any thread.
   void Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, bool toSpectrum) const;
   void AddFileInOneThread(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
-  void AddFileInTwoThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
+  void AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file, bool convertApart);
   // Counts and lists one item in file order: refused with `refusal`, or handed to the target.
   // `storeOnly`: the target's second step is left to the pipeline (ReadyItem::stored).
   void Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record,

@@ -1,5 +1,5 @@
-// A build that reads and converts on a thread of its own (and follows the stored spectra on
-// another) makes the library one thread makes: the same spectra under the same numbers, the
+// A build that reads and converts on a thread of its own, or reads on one and converts on
+// another (and follows the stored spectra on a further one), makes the library one thread makes: the same spectra under the same numbers, the
 // same derived files, tree and tandem index, the same refusals and notes in file order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -123,28 +123,30 @@ TEST(ThreadedBuild, GivesTheLibraryAndTheRefusalsInFileOrderThatOneThreadGives) 
   const auto file = dir.path() / "damaged.msp";
   testing_support::WriteTextFile(file, DamagedMspRecords(msp, 400));
 
-  const BuildResult one = BuildWithThreads(dir.path() / "one", file, 1);
-  const BuildResult two = BuildWithThreads(dir.path() / "two", file, 2);
-
+  const BuildResult one = BuildWithThreads(dir.path() / "1", file, 1);
   EXPECT_EQ(one.counts.read, 400);
   EXPECT_EQ(one.counts.stored, 397);
   ASSERT_EQ(one.refusals.size(), 3u);
   EXPECT_THAT(one.refusals[0].item, HasSubstr("record 20 "));
   EXPECT_THAT(one.refusals[1].item, HasSubstr("record 100 "));
   EXPECT_THAT(one.refusals[2].item, HasSubstr("record 150 "));
-
-  EXPECT_EQ(NotesOf(two.refusals), NotesOf(one.refusals));
-  EXPECT_EQ(NotesOf(two.shortenings), NotesOf(one.shortenings));
-  EXPECT_EQ(two.counts.read, one.counts.read);
-  EXPECT_EQ(two.counts.stored, one.counts.stored);
-  EXPECT_EQ(two.counts.shortened, one.counts.shortened);
-
-  const auto stored = StoredBytes(dir.path() / "one");
-  const auto storedByTwo = StoredBytes(dir.path() / "two");
+  const auto stored = StoredBytes(dir.path() / "1");
   EXPECT_EQ(stored.size(), 397u);
-  ASSERT_EQ(storedByTwo.size(), stored.size());
-  for (size_t i = 0; i < stored.size(); ++i) EXPECT_TRUE(storedByTwo[i] == stored[i]) << "spectrum " << i + 1 << " differs";
-  ExpectSameDerivedFiles(dir.path() / "one", dir.path() / "two");
+
+  for (const int threads : {2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const auto folder = dir.path() / std::to_string(threads);
+    const BuildResult more = BuildWithThreads(folder, file, threads);
+    EXPECT_EQ(NotesOf(more.refusals), NotesOf(one.refusals));
+    EXPECT_EQ(NotesOf(more.shortenings), NotesOf(one.shortenings));
+    EXPECT_EQ(more.counts.read, one.counts.read);
+    EXPECT_EQ(more.counts.stored, one.counts.stored);
+    EXPECT_EQ(more.counts.shortened, one.counts.shortened);
+    const auto storedByMore = StoredBytes(folder);
+    ASSERT_EQ(storedByMore.size(), stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) EXPECT_TRUE(storedByMore[i] == stored[i]) << "spectrum " << i + 1 << " differs";
+    ExpectSameDerivedFiles(dir.path() / "1", folder);
+  }
 }
 
 TEST(ThreadedBuild, FollowsEveryStoredTandemSpectrumInOrderIntoTheTreeAndTheTandemIndex) {
@@ -157,34 +159,37 @@ TEST(ThreadedBuild, FollowsEveryStoredTandemSpectrumInOrderIntoTheTreeAndTheTand
   const auto file = dir.path() / "damaged.msp";
   testing_support::WriteTextFile(file, DamagedMspRecords(head, 400));
 
-  const BuildResult one = BuildWithThreads(dir.path() / "one", file, 1);
-  const BuildResult two = BuildWithThreads(dir.path() / "two", file, 2);
-
+  const BuildResult one = BuildWithThreads(dir.path() / "1", file, 1);
   ASSERT_EQ(one.counts.stored, 397);
   ASSERT_EQ(one.refusals.size(), 3u);
-  EXPECT_EQ(NotesOf(two.refusals), NotesOf(one.refusals));
-  EXPECT_EQ(NotesOf(two.shortenings), NotesOf(one.shortenings));
   // Every stored spectrum, once, in the order of its number.
   std::vector<int32_t> numbers(397);
   for (int32_t i = 0; i < 397; ++i) numbers[static_cast<size_t>(i)] = i + 1;
   EXPECT_EQ(one.shown, numbers);
-  EXPECT_EQ(two.shown, numbers);
 
-  // What was collected while storing is what the store gives afterwards.
-  const auto folder = dir.path() / "two";
-  const auto treeFile = folder / kMsmsTreeFileName;
-  const auto tandemFile = LibraryFilePath(folder, TandemIndexFileName(LibraryKind::kUser));
-  const auto treeWhileStored = platform::ReadWholeFile(treeFile);
-  const auto tandemWhileStored = platform::ReadWholeFile(tandemFile);
-  ASSERT_TRUE(treeWhileStored && tandemWhileStored);
-  std::string error;
-  ASSERT_EQ(WriteLibraryMsmsTree(folder, &error), kEngineOk) << error;
-  EXPECT_TRUE(platform::ReadWholeFile(treeFile) == treeWhileStored);
-  std::filesystem::remove(tandemFile);
-  ASSERT_EQ(WriteSearchIndexFiles(folder, &error), kEngineOk) << error;
-  EXPECT_TRUE(platform::ReadWholeFile(tandemFile) == tandemWhileStored);
+  for (const int threads : {2, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const auto folder = dir.path() / std::to_string(threads);
+    const BuildResult more = BuildWithThreads(folder, file, threads);
+    EXPECT_EQ(NotesOf(more.refusals), NotesOf(one.refusals));
+    EXPECT_EQ(NotesOf(more.shortenings), NotesOf(one.shortenings));
+    EXPECT_EQ(more.shown, numbers);
 
-  ExpectSameDerivedFiles(dir.path() / "one", folder);
+    // What was collected while storing is what the store gives afterwards.
+    const auto treeFile = folder / kMsmsTreeFileName;
+    const auto tandemFile = LibraryFilePath(folder, TandemIndexFileName(LibraryKind::kUser));
+    const auto treeWhileStored = platform::ReadWholeFile(treeFile);
+    const auto tandemWhileStored = platform::ReadWholeFile(tandemFile);
+    ASSERT_TRUE(treeWhileStored && tandemWhileStored);
+    std::string error;
+    ASSERT_EQ(WriteLibraryMsmsTree(folder, &error), kEngineOk) << error;
+    EXPECT_TRUE(platform::ReadWholeFile(treeFile) == treeWhileStored);
+    std::filesystem::remove(tandemFile);
+    ASSERT_EQ(WriteSearchIndexFiles(folder, &error), kEngineOk) << error;
+    EXPECT_TRUE(platform::ReadWholeFile(tandemFile) == tandemWhileStored);
+
+    ExpectSameDerivedFiles(dir.path() / "1", folder);
+  }
 }
 
 }  // namespace
