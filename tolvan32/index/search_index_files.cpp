@@ -278,8 +278,7 @@ std::unique_ptr<search::TandemIndex> TandemIndexFeed::Finish() {
   return index;
 }
 
-int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error, TandemIndexFeed* fed,
-                              const std::function<void()>& tandemWritten) {
+int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error, TandemIndexFeed* fed) {
   std::unique_ptr<Library> library;
   if (const int32_t e = Library::Open(folder, &library, error); e != kEngineOk) return e;
   std::shared_ptr<const LibraryIndex> snapshot;
@@ -306,7 +305,6 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
     if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
     if ((e = write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem)) != kEngineOk) return e;
   }
-  if (tandemWritten) tandemWritten();
   const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, facts.get()));
   return write(kSearchIndexFileName, kSearchIndexTag, *ei);
 }

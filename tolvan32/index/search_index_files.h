@@ -88,10 +88,8 @@ class TandemIndexFeed {
 // the tandem one when the library has spectra with a precursor m/z), as a library builder
 // does once the library is made; the tandem index from `tandem` when it holds the
 // library's spectra. The searches read them, and make them again when they are missing,
-// stale or damaged. `tandemWritten`, when given, is called once the tandem index is written
-// and let go (or found not needed), before the nominal-mass index is made: a caller may
-// start work of its own beside that.
+// stale or damaged.
 int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error,
-                              TandemIndexFeed* tandem = nullptr, const std::function<void()>& tandemWritten = {});
+                              TandemIndexFeed* tandem = nullptr);
 
 }  // namespace tolvan32

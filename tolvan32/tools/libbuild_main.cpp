@@ -38,9 +38,6 @@ constexpr const char* kUsage =
     "A main library with structures gets its structure-similarity databases too, and the group\n"
     "weights beside LIBRARY_FOLDER, unless --no-structure-databases is given.\n";
 
-// Tandem trees of this many entries on are written beside the search indexes.
-constexpr size_t kTreeBesideIndexesFrom = 250000;
-
 bool gTerminal = false;
 std::chrono::steady_clock::time_point gLastLine;
 size_t gLineLength = 0;
@@ -183,9 +180,25 @@ int main(int argc, char** argv) {
 
   const auto& c = build.counts();
   bool written = false;
+  const std::filesystem::path treeFile = folder / tolvan32::kMsmsTreeFileName;
+  bool treeTried = false, treeWritten = false;
+  std::string treeWhy;
   // A file that could not be read to its end makes no library: what was read of it may be
   // damaged already (gzip data shows its damage only at its end) and the rest is missing.
   if (c.stored > 0 && unreadable.empty()) {
+    // A library of tandem spectra gets the tree its MS/MS window shows, from the entries
+    // collected while storing: written on a thread of its own beside the commit and the
+    // derived files (which leave a processor free most of the time), its entries let go
+    // before the search indexes take their memory.
+    tolvan32::MsmsTreeEntries tree = target->TakeMsmsTree();
+    treeTried = !tree.empty();
+    std::thread treeWriter;
+    if (treeTried) {
+      treeWriter = std::thread([&] {
+        treeWritten = tolvan32::WriteMsmsTreeText(tree, treeFile, &treeWhy);
+        tree = {};
+      });
+    }
     // The reading's buffers are free now: their pages go back before the derived files are
     // made (the build's highest memory).
     ::malloc_trim(0);
@@ -195,37 +208,18 @@ int main(int argc, char** argv) {
     status.progressFrom = status.progressTo = kProgressNotSet;
     written = target->Complete(&status, &error);
     EndLine();
+    if (treeWriter.joinable()) treeWriter.join();
+    if (!written && treeTried) std::filesystem::remove(treeFile, ec);
   }
   // Every file is written before the folder becomes a library (MarkFinished): a build killed
   // on the way leaves no library, and the next build into the folder makes it anew.
   if (written) {
     std::string why;
-    // A library of tandem spectra gets the tree its MS/MS window shows, from the entries
-    // collected while storing. A large tree (some seconds of sorting and writing) is written
-    // on a thread of its own once the tandem index is written and let go, beside the making
-    // of the nominal-mass index (on one processor); held until then, its entries take less
-    // memory than the tandem index. A small one is written at once, and its entries let go
-    // before the search indexes take their memory.
-    std::vector<tolvan32::MsmsTreeEntry> tree = target->TakeMsmsTree();
-    const bool treeTried = !tree.empty();
-    bool treeWritten = false;
-    std::string treeWhy;
-    const auto writeTree = [&] {
-      treeWritten = tolvan32::WriteMsmsTreeText(std::move(tree), folder / tolvan32::kMsmsTreeFileName, &treeWhy);
-      tree = {};
-    };
-    std::thread treeWriter;
-    const auto startTree = [&] {
-      if (!treeWriter.joinable() && !tree.empty()) treeWriter = std::thread(writeTree);
-    };
-    if (tree.size() < kTreeBesideIndexesFrom) writeTree();
-    // What the derived files and a small tree were made from is free now, but scattered over
-    // the heap: its pages go back to the system before the search indexes take theirs.
+    // What the derived files and the tree were made from is free now, but scattered over the
+    // heap: its pages go back to the system before the search indexes take theirs.
     ::malloc_trim(0);
     // The search indexes, so that the first search of a run reads them instead of making them.
-    const int32_t indexes = tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex, startTree);
-    startTree();  // when the search indexes stopped before the tandem one was written
-    if (treeWriter.joinable()) treeWriter.join();
+    const int32_t indexes = tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex);
     if (treeTried) {
       if (treeWritten) std::printf("%s written.\n", tolvan32::kMsmsTreeFileName);
       else std::printf("%s not written: %s\n", tolvan32::kMsmsTreeFileName, treeWhy.c_str());

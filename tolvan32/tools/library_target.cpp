@@ -1,5 +1,7 @@
 #include "tolvan32/tools/library_target.h"
 
+#include <utility>
+
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"
 #include "tolvan32/index/library_writer.h"
@@ -40,16 +42,13 @@ bool LibraryTarget::StoreSpectrum(StoredSpectrum& s, std::string* why) {
 void LibraryTarget::FollowSpectrum(const StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks) {
   writer_->Index(s);
   tandem_ = tandem_ || s.precursorMz != 0;
-  tree_.push_back(MsmsTreeEntryOf(s));
+  tree_.Add(MsmsTreeEntryOf(s));
   if (stored_) stored_(s, linePeaks);
 }
 
-std::vector<MsmsTreeEntry> LibraryTarget::TakeMsmsTree() {
-  std::vector<MsmsTreeEntry> tree;
-  if (tandem_) tree.swap(tree_);
-  tree_.clear();
-  tree_.shrink_to_fit();
-  return tree;
+MsmsTreeEntries LibraryTarget::TakeMsmsTree() {
+  MsmsTreeEntries tree = std::exchange(tree_, {});
+  return tandem_ ? std::move(tree) : MsmsTreeEntries();
 }
 
 bool LibraryTarget::Finish(const EngineRequest* status, std::string* error) {

@@ -52,12 +52,12 @@ class LibraryTarget : public BuildTarget {
   bool MarkFinished(std::string* error);
   // The tree entries of every spectrum stored, when some spectrum has a precursor m/z (a
   // library of tandem spectra); empty otherwise. Taken once.
-  std::vector<MsmsTreeEntry> TakeMsmsTree();
+  MsmsTreeEntries TakeMsmsTree();
 
  private:
   explicit LibraryTarget(std::unique_ptr<LibraryWriter> writer);
   std::unique_ptr<LibraryWriter> writer_;
-  std::vector<MsmsTreeEntry> tree_;
+  MsmsTreeEntries tree_;
   bool tandem_ = false;
   StoredListener stored_;
   StoredSpectrum spectrum_;  // each record's, its buffers kept from one to the next

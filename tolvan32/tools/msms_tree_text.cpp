@@ -23,18 +23,32 @@ namespace {
 constexpr const char* kPrecursorTypeTag = "$:03";
 
 // The first level under the root: the name's initial letter, '#' for anything else.
-char InitialOf(const std::string& name) {
+char InitialOf(std::string_view name) {
   const unsigned char lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
   return std::isalpha(lead) ? static_cast<char>(std::toupper(lead)) : '#';
 }
 
-// The name with its ASCII capitals in lower case, the sort key of the tree's names.
-std::string FoldAsciiCase(std::string name) {
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
+// A byte of a name as the tree sorts it: ASCII capitals in lower case.
+unsigned char Folded(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
 }
+
+bool FoldedLess(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return Folded(x) < Folded(y); });
+}
+
+// The start of a name's sort key as one number: its initial, then its first seven bytes
+// folded. Two names whose numbers differ sort as their numbers do.
+uint64_t SortPrefix(std::string_view name) {
+  uint64_t prefix = static_cast<unsigned char>(InitialOf(name));
+  for (size_t i = 0; i < 7; ++i) prefix = prefix << 8 | (i < name.size() ? Folded(name[i]) : 0u);
+  return prefix;
+}
+
+// Room for the texts of the entries: blocks of this size, or one of its own for a larger text.
+constexpr size_t kTextBlock = size_t{1} << 20;
 
 std::string FieldValue(const StoredSpectrum& s, const char* tag) {
   for (const std::string& field : s.strings) {
@@ -56,24 +70,52 @@ MsmsTreeEntry MsmsTreeEntryOf(const StoredSpectrum& s) {
   return e;
 }
 
-bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem::path& file, std::string* error) {
+void MsmsTreeEntries::Add(const MsmsTreeEntry& entry) {
+  const size_t size = entry.name.size() + entry.precursorType.size() + entry.caption.size();
+  if (size > room_) {
+    room_ = std::max(size, kTextBlock);
+    blocks_.push_back(std::make_unique<char[]>(room_));
+    free_ = blocks_.back().get();
+  }
+  char* text = free_;
+  for (const std::string* part : {&entry.name, &entry.precursorType, &entry.caption})
+    free_ = std::copy(part->begin(), part->end(), free_);
+  room_ -= size;
+  entries_.push_back({text, entry.precursorMz, entry.id, static_cast<uint32_t>(entry.name.size()),
+                      static_cast<uint32_t>(entry.precursorType.size()), static_cast<uint32_t>(entry.caption.size())});
+}
+
+MsmsTreeEntries::Entry MsmsTreeEntries::operator[](size_t i) const {
+  const Packed& p = entries_[i];
+  return {p.id, std::string_view(p.text, p.nameSize), std::string_view(p.text + p.nameSize, p.typeSize), p.precursorMz,
+          std::string_view(p.text + p.nameSize + p.typeSize, p.captionSize)};
+}
+
+bool WriteMsmsTreeText(const std::vector<MsmsTreeEntry>& entries, const std::filesystem::path& file, std::string* error) {
+  MsmsTreeEntries packed;
+  for (const MsmsTreeEntry& e : entries) packed.Add(e);
+  return WriteMsmsTreeText(packed, file, error);
+}
+
+bool WriteMsmsTreeText(const MsmsTreeEntries& entries, const std::filesystem::path& file, std::string* error) {
   // Names run as a reader looks them up, without regard to case ("Cadaverine" before
-  // "CYTOSINE"); names that differ only in case follow each other in byte order. Sorted as
-  // (initial, folded name, entry): the keys are worked out once, and the entries themselves
-  // are not moved about.
+  // "CYTOSINE"); names that differ only in case follow each other in byte order. Sorted by
+  // (initial, folded name, name, precursor type, m/z, ID), the start of the first two as
+  // one number worked out once; the entries themselves are not moved about.
   struct Keyed {
-    char initial;
-    std::string folded;
-    const MsmsTreeEntry* entry;
+    uint64_t prefix;
+    uint32_t entry;
   };
   std::vector<Keyed> order;
   order.reserve(entries.size());
-  for (const MsmsTreeEntry& e : entries) order.push_back({InitialOf(e.name), FoldAsciiCase(e.name), &e});
-  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-    const MsmsTreeEntry& ea = *a.entry;
-    const MsmsTreeEntry& eb = *b.entry;
-    return std::tie(a.initial, a.folded, ea.name, ea.precursorType, ea.precursorMz, ea.id) <
-           std::tie(b.initial, b.folded, eb.name, eb.precursorType, eb.precursorMz, eb.id);
+  for (size_t i = 0; i < entries.size(); ++i) order.push_back({SortPrefix(entries[i].name), static_cast<uint32_t>(i)});
+  std::sort(order.begin(), order.end(), [&entries](const Keyed& a, const Keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const MsmsTreeEntries::Entry ea = entries[a.entry], eb = entries[b.entry];
+    if (FoldedLess(ea.name, eb.name)) return true;
+    if (FoldedLess(eb.name, ea.name)) return false;
+    return std::tie(ea.name, ea.precursorType, ea.precursorMz, ea.id) <
+           std::tie(eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (!out) {
@@ -99,11 +141,10 @@ bool WriteMsmsTreeText(std::vector<MsmsTreeEntry> entries, const std::filesystem
   bool first = true;
   char id[16];
   for (const Keyed& keyed : order) {
-    const char thisInitial = keyed.initial;
-    const MsmsTreeEntry& e = *keyed.entry;
-    const std::string_view thisName = e.name.empty() ? std::string_view("(no name)") : std::string_view(e.name);
-    const std::string_view thisType =
-        e.precursorType.empty() ? std::string_view("precursor type unknown") : std::string_view(e.precursorType);
+    const MsmsTreeEntries::Entry e = entries[keyed.entry];
+    const char thisInitial = InitialOf(e.name);
+    const std::string_view thisName = e.name.empty() ? std::string_view("(no name)") : e.name;
+    const std::string_view thisType = e.precursorType.empty() ? std::string_view("precursor type unknown") : e.precursorType;
     // A changed level writes itself and every level below it.
     bool changed = first || thisInitial != initial;
     if (changed) {
@@ -160,19 +201,19 @@ int32_t WriteLibraryMsmsTree(const std::filesystem::path& folder, std::string* e
   if (const int32_t e = Library::Open(folder, &library, error); e != kEngineOk) return e;
   int32_t first = 0, last = 0;
   if (const int32_t e = library->IdRange(&first, &last); e != kEngineOk) return e;
-  std::vector<MsmsTreeEntry> entries;
+  MsmsTreeEntries entries;
   bool tandem = false;
   for (int32_t id = first; id > 0 && id <= last; ++id) {
     StoredSpectrum s;
     if (library->Read(id, &s) != kEngineOk) continue;  // a deleted number
     tandem = tandem || s.precursorMz != 0;
-    entries.push_back(MsmsTreeEntryOf(s));
+    entries.Add(MsmsTreeEntryOf(s));
   }
   if (!tandem) {
     if (error != nullptr) *error = "no spectrum has a precursor m/z";
     return kEngineNotFound;
   }
-  return WriteMsmsTreeText(std::move(entries), folder / kMsmsTreeFileName, error) ? kEngineOk : kEngineIoError;
+  return WriteMsmsTreeText(entries, folder / kMsmsTreeFileName, error) ? kEngineOk : kEngineIoError;
 }
 
 }  // namespace tolvan32

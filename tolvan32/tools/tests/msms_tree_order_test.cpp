@@ -74,5 +74,36 @@ TEST(MsmsTreeOrder, LeavesRunByInitialNameTypeMzAndId) {
   EXPECT_LT(text->find("\t\tcaffeine\n"), text->find("\t\tCaffeinf\n"));
 }
 
+// The packed entries give every text back whole, a text larger than a block of their room
+// between ones that share blocks.
+TEST(MsmsTreeOrder, PackedEntriesKeepEveryTextWhole) {
+  const std::string huge = "MS2; " + std::string((size_t{1} << 20) + 7, 'x');
+  const std::vector<MsmsTreeEntry> entries = {
+      {1, "Alanine", "[M+H]+", 90.0550, "MS2; CE 10"},
+      {2, "Butyrate", "[M-H]-", 87.0452, huge},
+      {3, "Citrate", "", 0, ""},
+      {4, "Dopamine", "[M+H]+", 154.0863, "MS2; CE 20"},
+  };
+  MsmsTreeEntries packed;
+  for (const auto& e : entries) packed.Add(e);
+  ASSERT_EQ(packed.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].name);
+    const MsmsTreeEntries::Entry e = packed[i];
+    EXPECT_EQ(e.id, entries[i].id);
+    EXPECT_EQ(e.name, entries[i].name);
+    EXPECT_EQ(e.precursorType, entries[i].precursorType);
+    EXPECT_EQ(e.precursorMz, entries[i].precursorMz);
+    EXPECT_TRUE(e.caption == entries[i].caption);
+  }
+  testing_support::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteMsmsTreeText(packed, dir / "tree.txt", &error)) << error;
+  const auto text = platform::ReadWholeFile(dir / "tree.txt");
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("\t\t\t\t\t2\t" + huge + "\n"), std::string::npos);
+  EXPECT_NE(text->find("\t\t\t\t\t4\tMS2; CE 20\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tolvan32

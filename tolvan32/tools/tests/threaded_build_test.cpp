@@ -72,10 +72,10 @@ BuildResult BuildWithThreads(const std::filesystem::path& folder, const std::fil
   LibraryBuild build(*target);
   build.SetThreads(threads);
   EXPECT_TRUE(build.AddFile(file, &error)) << error;
-  std::vector<MsmsTreeEntry> tree = target->TakeMsmsTree();
+  const MsmsTreeEntries tree = target->TakeMsmsTree();
   EXPECT_TRUE(target->Complete(nullptr, &error)) << error;
   if (!tree.empty()) {
-    EXPECT_TRUE(WriteMsmsTreeText(std::move(tree), folder / kMsmsTreeFileName, &error)) << error;
+    EXPECT_TRUE(WriteMsmsTreeText(tree, folder / kMsmsTreeFileName, &error)) << error;
   }
   EXPECT_EQ(WriteSearchIndexFiles(folder, &error, &feed), kEngineOk) << error;
   EXPECT_TRUE(target->MarkFinished(&error)) << error;
