@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
+#include "tolvan32/search/worker_team.h"
 #include "tolvan32/store/checksum.h"
 
 namespace tolvan32 {
@@ -46,16 +48,50 @@ static_assert(sizeof(Entry) == kEntrySize);
 
 size_t Align8(size_t n) { return (n + 7) & ~size_t{7}; }
 
-bool WriteAll(int fd, const void* data, size_t size) {
+bool WriteAllAt(int fd, const void* data, size_t size, size_t at) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
+    const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(at));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     p += n;
+    at += static_cast<size_t>(n);
     size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A body from this size on is written by two threads (copying into the file cache is most of
+// a large write: 670 MB of a million-spectrum tandem index took a second) and handed to the
+// disk piece by piece as it goes, so that the closing fsync waits for little more than the
+// last piece instead of for the whole file.
+constexpr size_t kTwoWritersFrom = size_t{64} << 20;
+constexpr size_t kWritePiece = size_t{16} << 20;
+
+// A run of the body's bytes at its place in the file.
+struct Run {
+  size_t at;
+  const unsigned char* data;
+  size_t size;
+};
+
+// Writes what `runs` hold of the file's bytes [from, to).
+bool WriteRuns(int fd, const std::vector<Run>& runs, size_t from, size_t to) {
+  size_t handedFrom = from;  // the bytes from here on are not yet handed to the disk
+  for (const Run& run : runs) {
+    const size_t begin = std::max(run.at, from), end = std::min(run.at + run.size, to);
+    for (size_t at = begin; at < end;) {
+      const size_t n = std::min(end - at, kWritePiece);
+      if (!WriteAllAt(fd, run.data + (at - run.at), n, at)) return false;
+      at += n;
+      if (at - handedFrom >= kWritePiece) {
+        // Only a start: the fsync is what makes the file durable.
+        ::sync_file_range(fd, static_cast<off_t>(handedFrom), static_cast<off_t>(at - handedFrom), SYNC_FILE_RANGE_WRITE);
+        handedFrom = at;
+      }
+    }
   }
   return true;
 }
@@ -117,29 +153,47 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
     if (error) *error = "cannot create " + temp.string() + ": " + std::strerror(errno);
     return false;
   }
-  // The body first, hashed as it goes out; then the header that carries its hash.
-  Hasher64 body;
-  bool ok = ::lseek(fd, static_cast<off_t>(kHeaderSize), SEEK_SET) == static_cast<off_t>(kHeaderSize);
+  // The body's runs: the table, the payloads and the padding between them.
+  std::vector<Run> runs;
   size_t at = kHeaderSize;
-  auto put = [&](const void* data, size_t size) {
-    body.Update(data, size);
-    ok = ok && WriteAll(fd, data, size);
+  const auto add = [&](const void* data, size_t size) {
+    if (size > 0) runs.push_back({at, static_cast<const unsigned char*>(data), size});
     at += size;
   };
   static const unsigned char kZeros[8] = {};
-  auto padTo = [&](size_t target) {
-    if (target > at) put(kZeros, target - at);
+  const auto padTo = [&](size_t target) {
+    if (target > at) add(kZeros, target - at);
   };
-  put(entries.data(), entries.size() * kEntrySize);
-  for (size_t i = 0; i < sections_.size() && ok; ++i) {
+  add(entries.data(), entries.size() * kEntrySize);
+  for (size_t i = 0; i < sections_.size(); ++i) {
     padTo(entries[i].offset);
     if (!sections_[i].pieces.empty()) {
-      for (const auto& piece : sections_[i].pieces) put(piece.data(), piece.size());
-    } else if (sections_[i].size() > 0) {
-      put(sections_[i].data(), sections_[i].size());
+      for (const auto& piece : sections_[i].pieces) add(piece.data(), piece.size());
+    } else {
+      add(sections_[i].data(), sections_[i].size());
     }
   }
   padTo(fileSize);
+  // The body first, hashed in order; then the header that carries its hash.
+  Hasher64 body;
+  bool ok = true;
+  if (fileSize - kHeaderSize < kTwoWritersFrom) {
+    for (const Run& run : runs) {
+      body.Update(run.data, run.size);
+      if (!(ok = WriteAllAt(fd, run.data, run.size, run.at))) break;
+    }
+  } else {
+    // The second half on a thread of its own while this one hashes the body and writes the
+    // first half.
+    const size_t middle = search::UsableProcessors() > 1 ? kHeaderSize + (fileSize - kHeaderSize) / 2 : fileSize;
+    bool secondOk = true;
+    std::thread second;
+    if (middle < fileSize) second = std::thread([&] { secondOk = WriteRuns(fd, runs, middle, fileSize); });
+    for (const Run& run : runs) body.Update(run.data, run.size);
+    ok = WriteRuns(fd, runs, kHeaderSize, middle);
+    if (second.joinable()) second.join();
+    ok = ok && secondOk;
+  }
   Header h{};
   std::memcpy(h.magic, kMagic, 8);
   h.version = kIndexFileVersion;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <fstream>
 #include <numeric>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/testing/test_support.h"
@@ -104,6 +106,40 @@ TEST(IndexFileWriter, CopiedAndReferencedSectionsReadBackAndADamagedByteIsRefuse
       EXPECT_EQ(status, IndexFile::Status::kDamaged);
     }
   }
+}
+
+// A body of more than 64 MB is written in two halves at once, its pieces handed to the disk
+// as they go: the file reads back whole, its hash right, each section where the table says,
+// whichever run the halves' border cuts.
+TEST(IndexFileWriter, ALargeBodyWrittenInTwoHalvesReadsBackWhole) {
+  testing_support::TempDir dir;
+  const auto path = dir.path() / "LARGE.IDX";
+  std::vector<uint64_t> wide(6000000);
+  std::iota(wide.begin(), wide.end(), uint64_t{1} << 40);
+  std::vector<uint32_t> first(3000003), second(3000003);
+  std::iota(first.begin(), first.end(), 11u);
+  std::iota(second.begin(), second.end(), 5000000u);
+  const std::vector<uint16_t> odd = {4, 5, 6};  // padded
+  IndexFileWriter writer(search::ArrayTag("LRGE"), 7);
+  writer.Add(search::ArrayTag("ODD "), odd);
+  writer.AddPieces<uint32_t>(search::ArrayTag("PCS "), {std::span<const uint32_t>(first), std::span<const uint32_t>(second)});
+  writer.AddView(search::ArrayTag("WIDE"), sizeof(uint64_t), wide.size(), wide.data());
+  std::string error;
+  ASSERT_TRUE(writer.Write(path, &error)) << error;
+
+  IndexFile::Status status = IndexFile::Status::kMissing;
+  const auto file = IndexFile::Open(path, search::ArrayTag("LRGE"), 7, &status, IndexFile::Check::kWholeFile);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(status, IndexFile::Status::kOk);
+  const auto small = file->Section<uint16_t>(search::ArrayTag("ODD "));
+  EXPECT_EQ(std::vector<uint16_t>(small.begin(), small.end()), odd);
+  const auto pieces = file->Section<uint32_t>(search::ArrayTag("PCS "));
+  ASSERT_EQ(pieces.size(), first.size() + second.size());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), pieces.begin()));
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), pieces.begin() + static_cast<std::ptrdiff_t>(first.size())));
+  const auto read = file->Section<uint64_t>(search::ArrayTag("WIDE"));
+  ASSERT_EQ(read.size(), wide.size());
+  EXPECT_TRUE(std::equal(wide.begin(), wide.end(), read.begin()));
 }
 
 }  // namespace
