@@ -1,10 +1,13 @@
 #include "tolvan32/search/search_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string_view>
+#include <thread>
 
 #include "tolvan32/search/huge_pages.h"
+#include "tolvan32/search/worker_team.h"
 
 namespace tolvan32::search {
 
@@ -51,51 +54,44 @@ class AbundanceFactors {
   std::vector<Kept> kept_ = std::vector<Kept>(kKept, Kept{false, 0, 0});
 };
 
-}  // namespace
+// Libraries from this many spectra on are indexed in parts on several threads, at most this
+// many (the pass is bound by memory more than by arithmetic).
+constexpr size_t kPartsFrom = 100000;
+constexpr size_t kMostParts = 4;
 
-std::unique_ptr<SearchIndex> SearchIndex::BuildOne(const std::vector<uint16_t>& mz, const std::vector<float>& abundance,
-                                                   const IndexOptions& options) {
-  const uint64_t start[2] = {0, mz.size()};
-  LibraryArrays arrays;
-  arrays.spectrumCount = 1;
-  arrays.peakStart = start;
-  arrays.mz = mz.data();
-  arrays.abundance = abundance.data();
-  return Build(arrays, options);
-}
+// What the pass over a part of the spectra makes.
+struct SpectraPart {
+  std::vector<uint16_t>* runs = nullptr;  // each spectrum's m/z, weights and relative abundances
+  std::vector<uint64_t>* ends = nullptr;  // where each spectrum's peaks end, after a first 0
+  std::vector<Posting> postings;          // ascending by spectrum
+  std::vector<uint16_t> ownRuns;          // of a part after the first
+  std::vector<uint64_t> ownEnds;
+};
 
-std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
-                                                const IndexOptions& options,
-                                                const ProgressCallback& progress) {
-  std::unique_ptr<SearchIndex> index(new SearchIndex);
-  index->weights_ = options.weights;
+// The runs, peak ends and postings of the spectra [first, end), and their compound keys
+// into `keys` when given. Stops at once when `cancelled` is set, and sets it when
+// `progress` asks to stop.
+void AddSpectra(const LibraryArrays& library, const IndexOptions& options, size_t first, size_t end, uint64_t* keys,
+                SpectraPart& part, const ProgressCallback& progress, std::atomic<bool>& cancelled) {
   const ScoringParams& weights = options.weights;
   const uint16_t floor = WeightTable(weights, true).floor();
-  const size_t n = (library.peakStart == nullptr) ? 0 : library.spectrumCount;
   const size_t k = static_cast<size_t>(std::clamp(options.postingsPerSpectrum, 1, 64));
-  const uint64_t totalPeaks =
-      (n == 0 || library.peakStart[n] < library.peakStart[0]) ? 0 : library.peakStart[n] - library.peakStart[0];
-
-  ReserveInHugePages(index->start_, n + 1);
-  index->start_.push_back(0);
-  ReserveInHugePages(index->runs_, 3 * totalPeaks);
-  if (library.nominalMw != nullptr) index->mw_.assign(library.nominalMw, library.nominalMw + n);
-  if (library.inchiKeys != nullptr) index->key_.resize(n);
-  if (library.inOtherDatabases != nullptr) {
-    index->rare_.resize(n);
-    for (size_t i = 0; i < n; ++i) index->rare_[i] = library.inOtherDatabases[i] == 0 ? 1 : 0;
-  }
-
-  std::vector<Posting> postings;
-  postings.reserve(n * k);
+  std::vector<uint16_t>& runs = *part.runs;
+  std::vector<uint64_t>& ends = *part.ends;
   std::vector<std::pair<uint16_t, float>> peaks;
   std::vector<std::pair<float, uint16_t>> strongest;
   std::vector<uint16_t> relative;  // of one spectrum, kept until its run is written
   // The m/z factor of the weight, worked out once for each whole m/z met (-1: not yet).
   std::vector<double> mzFactor(static_cast<size_t>(kMaxMz) + 1, -1.0);
   AbundanceFactors abundanceFactor(weights.abundanceExponent);
-  for (size_t i = 0; i < n; ++i) {
-    if (progress && (i % 8192) == 0 && progress(static_cast<int>(i * 90 / n))) return nullptr;
+  for (size_t i = first; i < end; ++i) {
+    if ((i - first) % 8192 == 0) {
+      if (cancelled) return;
+      if (progress && progress(static_cast<int>((i - first) * 90 / (end - first)))) {
+        cancelled = true;
+        return;
+      }
+    }
     peaks.clear();
     const uint64_t b = library.peakStart[i], e = library.peakStart[i + 1];
     if (library.mz != nullptr && library.abundance != nullptr) {
@@ -125,7 +121,7 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
       double& factor = mzFactor[peaks[p].first];
       if (factor < 0) factor = std::pow(static_cast<double>(peaks[p].first), weights.mzExponent);
       const double w = factor * abundanceFactor.Of(peaks[p].second, base);
-      index->runs_.push_back(peaks[p].first);
+      runs.push_back(peaks[p].first);
       relative.push_back(q);
       strongest.emplace_back(static_cast<float>(w), peaks[p].first);  // weights for now
       if (q >= floor) {
@@ -136,17 +132,17 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     // Stored weights: against the largest, at least 1 so that no kept peak vanishes.
     for (size_t p = 0; p < strongest.size(); ++p) {
       const double w = maxWeight > 0 ? strongest[p].first / maxWeight : 0.0;
-      index->runs_.push_back(static_cast<uint16_t>(std::clamp(std::lround(w * 65535.0), 1L, 65535L)));
+      runs.push_back(static_cast<uint16_t>(std::clamp(std::lround(w * 65535.0), 1L, 65535L)));
     }
-    index->runs_.insert(index->runs_.end(), relative.begin(), relative.end());
+    runs.insert(runs.end(), relative.begin(), relative.end());
     // Presearch candidates of this spectrum: its strongest weights above the noise floor.
     size_t kept = 0;
     for (size_t p = 0; p < strongest.size(); ++p) {
       if (relative[p] >= floor) strongest[kept++] = strongest[p];
     }
     strongest.resize(kept);
-    index->start_.push_back(index->start_.back() + relative.size());
-    if (!index->key_.empty()) index->key_[i] = CompoundKeyOf(KeyText(library, i));
+    ends.push_back(ends.back() + relative.size());
+    if (keys != nullptr) keys[i] = CompoundKeyOf(KeyText(library, i));
     if (strongest.empty() || !(sumSq > 0)) continue;
     const size_t take = std::min(k, strongest.size());
     std::partial_sort(strongest.begin(), strongest.begin() + take, strongest.end(),
@@ -157,8 +153,78 @@ std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
     for (size_t t = 0; t < take; ++t) {
       const double w = strongest[t].first / norm;
       const auto wq = static_cast<uint8_t>(std::clamp(std::lround(w * 255.0), 1L, 255L));
-      postings.push_back({strongest[t].second, wq, static_cast<uint32_t>(i)});
+      part.postings.push_back({strongest[t].second, wq, static_cast<uint32_t>(i)});
     }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<SearchIndex> SearchIndex::BuildOne(const std::vector<uint16_t>& mz, const std::vector<float>& abundance,
+                                                   const IndexOptions& options) {
+  const uint64_t start[2] = {0, mz.size()};
+  LibraryArrays arrays;
+  arrays.spectrumCount = 1;
+  arrays.peakStart = start;
+  arrays.mz = mz.data();
+  arrays.abundance = abundance.data();
+  return Build(arrays, options);
+}
+
+std::unique_ptr<SearchIndex> SearchIndex::Build(const LibraryArrays& library,
+                                                const IndexOptions& options,
+                                                const ProgressCallback& progress) {
+  std::unique_ptr<SearchIndex> index(new SearchIndex);
+  index->weights_ = options.weights;
+  const size_t n = (library.peakStart == nullptr) ? 0 : library.spectrumCount;
+  const size_t k = static_cast<size_t>(std::clamp(options.postingsPerSpectrum, 1, 64));
+  const uint64_t totalPeaks =
+      (n == 0 || library.peakStart[n] < library.peakStart[0]) ? 0 : library.peakStart[n] - library.peakStart[0];
+
+  ReserveInHugePages(index->start_, n + 1);
+  index->start_.push_back(0);
+  ReserveInHugePages(index->runs_, 3 * totalPeaks);
+  if (library.nominalMw != nullptr) index->mw_.assign(library.nominalMw, library.nominalMw + n);
+  if (library.inchiKeys != nullptr) index->key_.resize(n);
+  if (library.inOtherDatabases != nullptr) {
+    index->rare_.resize(n);
+    for (size_t i = 0; i < n; ++i) index->rare_[i] = library.inOtherDatabases[i] == 0 ? 1 : 0;
+  }
+
+  // The spectra in parts of their own when the machine has processors to spare: each part's
+  // runs, peak ends and postings, in spectrum order, are laid one after another below. The
+  // first part writes straight into the index, and alone reports progress.
+  const size_t parts = n >= kPartsFrom ? std::clamp<size_t>(UsableProcessors(), 1, kMostParts) : 1;
+  std::vector<SpectraPart> out(parts);
+  out[0].runs = &index->runs_;
+  out[0].ends = &index->start_;
+  for (size_t p = 1; p < parts; ++p) {
+    out[p].runs = &out[p].ownRuns;
+    out[p].ends = &out[p].ownEnds;
+  }
+  std::atomic<bool> cancelled{false};
+  const auto addPart = [&](size_t p) {
+    const size_t first = n * p / parts, end = n * (p + 1) / parts;
+    if (p > 0) {
+      out[p].ownRuns.reserve(3 * (library.peakStart[end] - library.peakStart[first]));
+      out[p].ownEnds.push_back(0);
+    }
+    out[p].postings.reserve((p == 0 ? n : end - first) * k);  // the first takes the others' in the end
+    AddSpectra(library, options, first, end, index->key_.empty() ? nullptr : index->key_.data(), out[p],
+               p == 0 ? progress : ProgressCallback{}, cancelled);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t p = 1; p < parts; ++p) helpers.emplace_back(addPart, p);
+  addPart(0);
+  for (auto& helper : helpers) helper.join();
+  if (cancelled) return nullptr;
+  std::vector<Posting> postings = std::move(out[0].postings);
+  for (size_t p = 1; p < parts; ++p) {
+    const uint64_t base = index->start_.back();
+    for (size_t s = 1; s < out[p].ownEnds.size(); ++s) index->start_.push_back(base + out[p].ownEnds[s]);
+    index->runs_.insert(index->runs_.end(), out[p].ownRuns.begin(), out[p].ownRuns.end());
+    postings.insert(postings.end(), out[p].postings.begin(), out[p].postings.end());
+    out[p] = SpectraPart{};
   }
 
   // Inverted lists by m/z, each ascending by spectrum (a counting sort keeps the order).

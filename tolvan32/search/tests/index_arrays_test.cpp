@@ -3,6 +3,7 @@
 // consistent byte for byte but do not fit together or come from another recipe.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <functional>
@@ -283,6 +284,58 @@ TEST(IndexArrays, ASpectrumsWeightsAreTheSameIndexedAloneOrAmongOthers) {
   EXPECT_NE(weightsOf(*all, 0), weightsOf(*all, 1));
   EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 2));
   EXPECT_EQ(weightsOf(*all, 0), weightsOf(*all, 4));
+}
+
+// A large library is indexed in parts on several threads: the index is the one a single
+// thread makes, array for array; a build asked to stop on the way gives none.
+TEST(IndexArrays, ALargeLibraryIndexedInPartsIsTheIndexOfOnePart) {
+  const search_test::RealLibrary* real = search_test::MassbankLibrary();
+  if (real == nullptr) SKIP_OR_FAIL_WITHOUT_DATA("ei.msp");
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor: a library is indexed in one part";
+  // Nine times MassBank's spectra: more than a library indexed in one part may hold.
+  const size_t count = real->spectra.size(), slot = real->keys.size() / count;
+  std::vector<uint64_t> start = {0};
+  std::vector<int32_t> mz, abundance, mw;
+  std::vector<char> keys;
+  for (int copy = 0; copy < 9; ++copy) {
+    mz.insert(mz.end(), real->mz.begin(), real->mz.end());
+    abundance.insert(abundance.end(), real->abundance.begin(), real->abundance.end());
+    mw.insert(mw.end(), real->mw.begin(), real->mw.end());
+    keys.insert(keys.end(), real->keys.begin(), real->keys.end());
+    const uint64_t base = start.back();
+    for (size_t s = 1; s <= count; ++s) start.push_back(base + real->start[s]);
+  }
+  LibraryArrays arrays;
+  arrays.spectrumCount = mw.size();
+  arrays.peakStart = start.data();
+  arrays.mz32 = mz.data();
+  arrays.abundance32 = abundance.data();
+  arrays.nominalMw = mw.data();
+  arrays.inchiKeys = keys.data();
+  arrays.inchiKeyStride = slot;
+  const auto exported = [&arrays] {
+    Arrays out;
+    const auto index = SearchIndex::Build(arrays);
+    EXPECT_TRUE(index);
+    if (index) index->Export(out);
+    return out;
+  };
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; CPU_COUNT(&one) == 0; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const Arrays onePart = exported();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  const Arrays inParts = exported();
+  ASSERT_FALSE(onePart.byTag.empty());
+  EXPECT_TRUE(inParts.byTag == onePart.byTag);
+
+  int reports = 0;
+  EXPECT_EQ(SearchIndex::Build(arrays, {}, [&reports](int) { return ++reports == 3; }), nullptr);
+  EXPECT_EQ(reports, 3);
 }
 
 // Every hit of each kind of search for each query: search, query, spectrum, match and cosine.
