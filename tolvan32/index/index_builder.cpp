@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cctype>
 #include <cstring>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "common/chem/exact_mass.h"
 #include "tolvan32/search/worker_team.h"
@@ -161,11 +163,31 @@ void IndexBuilder::Add(const StoredSpectrum& s) {
   inchi_.push_back(MakeFixed<28>(s.InchiKeyView()));
   exact_.push_back(ExactMassOf(s));
   precursor_.push_back(s.precursorMz ? UnpackMass(s.precursorMz) : 0.0);
+  int32_t top = 0, base = 0, baseAb = INT32_MIN;
   for (const auto& p : s.peaks) {
     mz_.push_back(p.mz);
     abundance_.push_back(p.abundance);
+    const int32_t nominal = NominalMz(p.mz);
+    top = std::max(top, nominal);
+    if (p.abundance > baseAb) {
+      baseAb = p.abundance;
+      base = nominal;
+    }
   }
   peakStart_.push_back(mz_.size());
+  maxMass_.push_back(top);
+  basePeak_.push_back(base);
+  // Neutral losses from the molecular weight: peaks of at least 5 % of the base peak.
+  ownLosses_.clear();
+  if (s.nominalMW > 0)
+    for (const auto& p : s.peaks) {
+      const int32_t nominal = NominalMz(p.mz);
+      if (nominal < s.nominalMW && int64_t{p.abundance} * 20 >= int64_t{baseAb}) ownLosses_.push_back(s.nominalMW - nominal);
+    }
+  std::sort(ownLosses_.begin(), ownLosses_.end());
+  ownLosses_.erase(std::unique(ownLosses_.begin(), ownLosses_.end()), ownLosses_.end());
+  lossValues_.insert(lossValues_.end(), ownLosses_.begin(), ownLosses_.end());
+  lossStart_.push_back(lossValues_.size());
   formula_.push_back(MakeFixed<24>(s.formula));
   names_.push_back(s.name);
   for (const auto& str : s.strings)
@@ -195,52 +217,41 @@ struct IndexBuilder::RowValues {
 // The per-row values that several files share: the peak directory (and the peaks in row
 // order when they were added out of it), the largest m/z, the base peak, and the neutral
 // losses from the molecular weight.
-IndexBuilder::RowValues IndexBuilder::PeakRows(const std::vector<uint32_t>& order, bool inOrder) const {
+IndexBuilder::RowValues IndexBuilder::PeakRows(const std::vector<uint32_t>& order, bool inOrder) {
   const size_t n = order.size();
   RowValues out;
   auto& [start, mz, ab, maxMass, basePeak, losses, lossStart, lossValues] = out;
-  start.assign(n + 1, 0);
-  maxMass.resize(n);
-  basePeak.resize(n);
-  lossStart.assign(n + 1, 0);
-  if (!inOrder) {
+  if (inOrder) {
+    start = peakStart_;
+    maxMass = std::exchange(maxMass_, {});
+    basePeak = std::exchange(basePeak_, {});
+    lossStart = std::exchange(lossStart_, {});
+    lossValues = std::exchange(lossValues_, {});
+  } else {
+    start.assign(n + 1, 0);
+    maxMass.resize(n);
+    basePeak.resize(n);
+    lossStart.assign(n + 1, 0);
+    lossValues.reserve(lossValues_.size());
     mz.reserve(mz_.size());
     ab.reserve(abundance_.size());
-  }
-  for (size_t r = 0; r < n; ++r) {
-    const uint32_t i = order[r];
-    int32_t top = 0, base = 0, baseAb = INT32_MIN;
-    for (uint64_t k = peakStart_[i]; k < peakStart_[i + 1]; ++k) {
-      if (!inOrder) {
+    for (size_t r = 0; r < n; ++r) {
+      const uint32_t i = order[r];
+      for (uint64_t k = peakStart_[i]; k < peakStart_[i + 1]; ++k) {
         mz.push_back(mz_[k]);
         ab.push_back(abundance_[k]);
       }
-      const int32_t nominal = NominalMz(mz_[k]);
-      top = std::max(top, nominal);
-      if (abundance_[k] > baseAb) {
-        baseAb = abundance_[k];
-        base = nominal;
-      }
+      start[r + 1] = start[r] + (peakStart_[i + 1] - peakStart_[i]);
+      maxMass[r] = maxMass_[i];
+      basePeak[r] = basePeak_[i];
+      lossValues.insert(lossValues.end(), lossValues_.begin() + static_cast<std::ptrdiff_t>(lossStart_[i]),
+                        lossValues_.begin() + static_cast<std::ptrdiff_t>(lossStart_[i + 1]));
+      lossStart[r + 1] = lossValues.size();
     }
-    start[r + 1] = start[r] + (peakStart_[i + 1] - peakStart_[i]);
-    maxMass[r] = top;
-    basePeak[r] = base;
-    // Neutral losses from the molecular weight: peaks of at least 5 % of the base peak.
-    const int32_t mw = mw_[i];
-    std::vector<int32_t> own;
-    if (mw > 0)
-      for (uint64_t k = peakStart_[i]; k < peakStart_[i + 1]; ++k) {
-        const int32_t nominal = NominalMz(mz_[k]);
-        if (nominal < mw && int64_t{abundance_[k]} * 20 >= int64_t{baseAb}) own.push_back(mw - nominal);
-      }
-    std::sort(own.begin(), own.end());
-    own.erase(std::unique(own.begin(), own.end()), own.end());
-    for (int32_t l : own) {
-      lossValues.push_back(l);
-      losses.push_back({l, static_cast<uint32_t>(r)});
-    }
-    lossStart[r + 1] = lossValues.size();
   }
+  losses.reserve(lossValues.size());
+  for (size_t r = 0; r < n; ++r)
+    for (uint64_t k = lossStart[r]; k < lossStart[r + 1]; ++k) losses.push_back({lossValues[k], static_cast<uint32_t>(r)});
   return out;
 }
 

@@ -75,7 +75,8 @@ class IndexBuilder {
  private:
   // The steps of Write, each over the rows in identifier order (`order`: the spectrum of each row).
   struct RowValues;
-  RowValues PeakRows(const std::vector<uint32_t>& order, bool inOrder) const;
+  // Takes the per-spectrum values over when the rows are in the order the spectra came.
+  RowValues PeakRows(const std::vector<uint32_t>& order, bool inOrder);
   void AddNameIndex(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const;
   void AddNameList(IndexFileWriter& w, const std::vector<uint32_t>& order) const;
   void AddContributors(IndexFileWriter& w, LibraryPart part, const std::vector<uint32_t>& order) const;
@@ -89,6 +90,12 @@ class IndexBuilder {
   std::vector<double> exact_, precursor_;
   std::vector<uint64_t> peakStart_{0};
   BlockArray<int32_t> mz_, abundance_;
+  // Per spectrum as it is added (the build's following thread has the time that Write
+  // would take): the largest m/z, the base peak, the neutral losses.
+  std::vector<int32_t> maxMass_, basePeak_;
+  std::vector<uint64_t> lossStart_{0};
+  std::vector<int32_t> lossValues_;
+  std::vector<int32_t> ownLosses_;  // work memory of Add
   std::vector<FormulaKey> formula_;
   TextList names_;                              // per spectrum
   std::vector<uint64_t> synonymStart_{0};       // per spectrum, into synonyms_
