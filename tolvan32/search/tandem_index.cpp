@@ -116,8 +116,10 @@ void TandemIndex::Builder::Add(const TandemSpectrumIn& spectrum) {
 std::unique_ptr<TandemIndex> TandemIndex::Builder::Finish() {
   std::unique_ptr<TandemIndex> index = std::move(index_);
   // The work comes in pairs that read what is laid out before them and write apart: with a
-  // second processor, each pair runs at once (at a million spectra, 1.4 s on one thread).
-  const bool twoThreads = UsableProcessors() > 1;
+  // second processor, each pair runs at once (at a million spectra, 1.4 s on one thread),
+  // once the index is large enough that a second fragment index's work memory (a block's
+  // entries, twice) is small beside it: at 98,000 spectra it added a tenth to a build's peak.
+  const bool twoThreads = UsableProcessors() > 1 && index->precursor_.size() >= 4 * kBlockSpectra;
   const auto inPair = [twoThreads](const std::function<void()>& first, const std::function<void()>& second) {
     if (!twoThreads) {
       first();

@@ -338,6 +338,39 @@ TEST(IndexArrays, ALargeLibraryIndexedInPartsIsTheIndexOfOnePart) {
   EXPECT_EQ(reports, 3);
 }
 
+// A large tandem index is laid out and gets its two fragment indexes on two threads: the
+// index one thread makes, array for array.
+TEST(IndexArrays, ALargeTandemIndexFinishedOnTwoThreadsIsTheIndexOfOne) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor: an index is finished on one thread";
+  // Four blocks of spectra and a part of a fifth, of both polarities, some without a
+  // precursor; a few peaks each.
+  const size_t count = 4 * TandemIndex::kBlockSpectra + 1234;
+  const auto exported = [count] {
+    Arrays out;
+    const auto index = TandemIndex::Build(count, [](size_t s, TandemSpectrumIn& in) {
+      const double base = 100 + static_cast<double>(s % 997) * 0.37;
+      in.precursor = s % 11 == 0 ? 0 : base + 18.0106;
+      in.polarity = s % 3 == 0 ? -1 : 1;
+      in.peaks = {{base - 17.0265, 100}, {base - 44.0262 + static_cast<double>(s % 7) * 0.01, 35}, {41.0386, 12}};
+    });
+    EXPECT_TRUE(index);
+    if (index) index->Export(out);
+    return out;
+  };
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; CPU_COUNT(&one) == 0; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const Arrays oneThread = exported();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  const Arrays twoThreads = exported();
+  ASSERT_FALSE(oneThread.byTag.empty());
+  EXPECT_TRUE(twoThreads.byTag == oneThread.byTag);
+}
+
 // Every hit of each kind of search for each query: search, query, spectrum, match and cosine.
 std::vector<std::tuple<int, size_t, uint32_t, int32_t, float>> TandemHitsOf(
     const TandemIndex& index, const std::vector<TandemSpectrumIn>& queries) {
