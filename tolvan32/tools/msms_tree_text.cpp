@@ -91,12 +91,6 @@ MsmsTreeEntries::Entry MsmsTreeEntries::operator[](size_t i) const {
           std::string_view(p.text + p.nameSize + p.typeSize, p.captionSize)};
 }
 
-bool WriteMsmsTreeText(const std::vector<MsmsTreeEntry>& entries, const std::filesystem::path& file, std::string* error) {
-  MsmsTreeEntries packed;
-  for (const MsmsTreeEntry& e : entries) packed.Add(e);
-  return WriteMsmsTreeText(packed, file, error);
-}
-
 bool WriteMsmsTreeText(const MsmsTreeEntries& entries, const std::filesystem::path& file, std::string* error) {
   // Names run as a reader looks them up, without regard to case ("Cadaverine" before
   // "CYTOSINE"); names that differ only in case follow each other in byte order. Sorted by

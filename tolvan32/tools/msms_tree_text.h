@@ -63,7 +63,6 @@ class MsmsTreeEntries {
 // precursor type, m/z and ID);
 // false with the reason when the file cannot be written.
 bool WriteMsmsTreeText(const MsmsTreeEntries& entries, const std::filesystem::path& file, std::string* error);
-bool WriteMsmsTreeText(const std::vector<MsmsTreeEntry>& entries, const std::filesystem::path& file, std::string* error);
 
 // The tree text of the library in `folder` from its stored spectra, written into the folder
 // when some spectrum has a precursor m/z (kEngineOk); kEngineNotFound for a library without

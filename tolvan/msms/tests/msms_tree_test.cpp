@@ -90,13 +90,15 @@ TEST(MsmsTree, ALongLineComesInPiecesEachALine) {
 
 TEST(MsmsTree, TheWrittenTextGroupsByCompoundAndPrecursorAndReadsBack) {
   testing_support::TempDir dir;
-  std::vector<tolvan32::MsmsTreeEntry> entries = {
+  const std::vector<tolvan32::MsmsTreeEntry> listed = {
       {3, "Caffeine", "[M+H]+", 195.0877, "MS2; P 195.0877; CE 20"},
       {1, "Caffeine", "[M+H]+", 195.0877, "MS2; P 195.0877; CE 10"},
       {2, "Caffeine", "[M+Na]+", 217.0696, "MS2; CE 30"},
       {4, "\xC3\x89thanol\ttabbed", "", 0, "MS2"},
       {5, "2-Butanone", "[M+H]+", 73.0648, "MS2"},
   };
+  tolvan32::MsmsTreeEntries entries;
+  for (const auto& e : listed) entries.Add(e);
   std::string error;
   ASSERT_TRUE(tolvan32::WriteMsmsTreeText(entries, dir / "tree.txt", &error)) << error;
   const MsmsTree tree = BuildMsmsTree(dir / "tree.txt", 2, {});

@@ -65,7 +65,9 @@ TEST(MsmsTreeOrder, LeavesRunByInitialNameTypeMzAndId) {
 
   testing_support::TempDir dir;
   std::string error;
-  ASSERT_TRUE(WriteMsmsTreeText(entries, dir / "tree.txt", &error)) << error;
+  MsmsTreeEntries packed;
+  for (const auto& e : entries) packed.Add(e);
+  ASSERT_TRUE(WriteMsmsTreeText(packed, dir / "tree.txt", &error)) << error;
   const auto text = platform::ReadWholeFile(dir / "tree.txt");
   ASSERT_TRUE(text);
   EXPECT_EQ(LeafIds(*text), expectedIds);
