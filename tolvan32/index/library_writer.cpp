@@ -20,6 +20,12 @@
 namespace tolvan32 {
 namespace {
 
+// Spectra stored between two hand-overs of the new store's pages to the disk. SQLite
+// spills what its page cache cannot hold into the file as the load goes; written back
+// early, those pages are on the disk before the commit's sync has to wait for them (at
+// a million spectra the commit took 1.7-2.0 s instead of 2.1-2.5).
+constexpr size_t kStoreWritebackEvery = 8192;
+
 // Removes the files a build of `kind` writes into `folder`: its unfinished store with the
 // store's journal, the derived files, the files made from the library before it is
 // finished (search indexes, substructure files) and their temporary files. Never a
@@ -103,13 +109,21 @@ int32_t LibraryWriter::Create(const std::filesystem::path& folder, LibraryKind k
     w->RemoveAll();
     return r;
   }
+  // Only a help to the commit: a store that cannot be opened here is written all the same.
+  w->storeFile_ = ::open((folder / UnfinishedStoreFileName(kind)).c_str(), O_RDONLY | O_CLOEXEC);
   *out = std::move(w);
   return kEngineOk;
 }
 
 LibraryWriter::~LibraryWriter() {
   if (!finished_) RemoveAll();
+  CloseStoreFile();
   if (folderLock_ >= 0) ::close(folderLock_);
+}
+
+void LibraryWriter::CloseStoreFile() {
+  if (storeFile_ >= 0) ::close(storeFile_);
+  storeFile_ = -1;
 }
 
 void LibraryWriter::RemoveAll() {
@@ -129,7 +143,8 @@ int32_t LibraryWriter::Store(StoredSpectrum& s, bool keepId) {
   if (s.peaks.size() > static_cast<size_t>(kEngineMaxPeaks)) return kEngineBadArgument;
   if (!keepId) s.id = 0;
   const int32_t r = store_->Add(s, keepId);
-  if (r == kEngineOk) ++added_;
+  if (r == kEngineOk && ++added_ % kStoreWritebackEvery == 0 && storeFile_ >= 0)
+    ::sync_file_range(storeFile_, 0, 0, SYNC_FILE_RANGE_WRITE);  // starts the writing, waits for none
   return r;
 }
 
@@ -155,6 +170,7 @@ int32_t LibraryWriter::Complete(StatusReporter* status, std::string* error) {
     else if (r == kEngineOk && store_->generation() != generation) r = kEngineIoError;
   }
   builder_ = IndexBuilder(kind_);  // what it held is in the files now
+  CloseStoreFile();
   if (r != kEngineOk) {
     RemoveAll();
     finished_ = true;

@@ -75,9 +75,11 @@ class LibraryWriter {
   LibraryWriter(std::filesystem::path folder, LibraryKind kind) : folder_(std::move(folder)), kind_(kind), builder_(kind) {}
   void RemoveAll();
   void ForgetCompleted();
+  void CloseStoreFile();
 
   std::filesystem::path folder_;
   int folderLock_ = -1;  // the folder, opened and locked (flock) for the writer's life
+  int storeFile_ = -1;   // the new store, opened to hand its pages to the disk as the load goes
   LibraryKind kind_;
   std::unique_ptr<SpectrumStore> store_;
   IndexBuilder builder_;
