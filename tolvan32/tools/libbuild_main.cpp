@@ -101,10 +101,6 @@ void WriterStatus(EngineStatus* status) {
 
 int main(int argc, char** argv) {
   tolvan32::RestartWithLargePageHeap(argv);
-  // The build's threads (a large file's reading thread, the derived files' writers) take
-  // their memory from the one heap: arenas of their own held some 13 MB more at 98,000
-  // spectra read on two threads, at no gain in time.
-  ::mallopt(M_ARENA_MAX, 1);
   tolvan32::LibraryKind kind = tolvan32::LibraryKind::kMain;
   bool structureDatabases = true;
   std::vector<std::string> args;
@@ -139,6 +135,17 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  // The build's threads (a large file's reading thread, the derived files' writers) take
+  // their memory from the one heap: arenas of their own held some 13 MB more at 98,000
+  // spectra read on two threads, at no gain in time. Threads that read a file in pieces
+  // get one each: on one heap they and the storing thread waited for each other's
+  // allocations (200,000 waits at a million spectra, the reading 2-3 s longer).
+  uint64_t largest = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::error_code sizeError;
+    largest = std::max<uint64_t>(largest, std::filesystem::file_size(args[i], sizeError));
+  }
+  ::mallopt(M_ARENA_MAX, 1 + tolvan32::LibraryBuild::PieceReaders(tolvan32::LibraryBuild::DefaultThreads(largest)));
   gTerminal = ::isatty(STDERR_FILENO) != 0;
   const std::filesystem::path folder = args[0];
   // Said before a build that may take long, and again below its summary.

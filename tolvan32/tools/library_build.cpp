@@ -1,10 +1,12 @@
 #include "tolvan32/tools/library_build.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "common/formats/msp_pieces.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "tolvan32/search/worker_team.h"
 #include "tolvan32/store/stored_spectrum.h"
@@ -23,12 +25,20 @@ constexpr size_t kBatchesHeld = 2;
 // holds that many more.
 constexpr size_t kBatchesFollowed = 2;
 constexpr size_t kBatchesConverted = 2;
-// Files from this size on are read on a thread of their own (and converted on another
-// when the process may use four processors or more). The handover costs processor
-// time (a fifth more at 98,000 spectra, 80 MB: each item is read on one processor and stored
-// on another) for a second or less of waiting saved on a small file; at a million spectra it
-// saves a quarter of the build's time.
+// Files from this size on are read on a thread of their own (and converted on another,
+// or read in pieces by several, when the process may use four processors or more). The
+// handover costs processor time (a fifth more at 98,000 spectra, 80 MB: each item is read on
+// one processor and stored on another) for a second or less of waiting saved on a small
+// file; at a million spectra it saves a quarter of the build's time.
 constexpr uint64_t kTwoThreadsFrom = uint64_t{128} << 20;
+// Plain MSP text is read in pieces of a 2,048th of the file, within these bounds: enough
+// pieces for the threads to share the file evenly, few records held in each (an item keeps
+// the room of the largest spectrum it held: pieces of 512 KB raised a million-spectrum
+// build's peak by 210 MB, pieces of 64 KB by some 25).
+constexpr uint64_t kPieceBytesMin = 4096;
+constexpr uint64_t kPieceBytesMax = 64 * 1024;
+// Threads that read pieces at most: beyond them the storing thread sets the pace.
+constexpr int kPieceReadersMax = 4;
 
 }  // namespace
 
@@ -43,30 +53,52 @@ struct LibraryBuild::ReadyItem {
   bool stored = false;              // by the target's first step, its second step still to come
 };
 
-// The items of one file read and converted on a thread of their own, handed on in batches
-// in file order. A fixed ring of batches bounds what is held at once. A target that takes
-// its spectra in two steps has the second taken on a third thread, batch after batch as
-// the caller's thread has stored them; a batch is read again only once it is followed.
-// With `convertApart` the converting has a thread of its own too, a batch behind the
-// reading: on two processors that was slower and took more processor time (each item's
-// data crosses between processors twice), but with four or more the reading thread alone
-// had set the pace of the whole build, at 12 of its 13 seconds at a million spectra.
+// The items of one file read and converted on threads of their own, handed on in batches in
+// file order. A fixed ring of batches bounds what is held at once. A target that takes its
+// spectra in two steps has the second taken on a further thread, batch after batch as the
+// caller's thread has stored them; a batch is read into again only once it is followed.
+// The reading goes one of three ways:
+// - one thread reads and converts;
+// - one thread reads, another converts a batch behind it (`convertApart`): on two
+//   processors that was slower and took more processor time (each item's data crosses
+//   between processors twice), but with four or more the reading thread alone had set the
+//   pace of the whole build, at 12 of its 13 seconds at a million spectra;
+// - plain MSP text is cut into pieces (formats::MspPieces), each read and converted whole
+//   into one batch by the next free one of several threads, each with a reader of its own;
+//   the batches are handed on in the pieces' order. At a million spectra on four
+//   processors reading and converting took 19 seconds of processor time, which one thread
+//   each (read, convert) could not shorten below 10.
 class LibraryBuild::Pipeline {
  public:
   struct Batch {
-    std::vector<ReadyItem> items = std::vector<ReadyItem>(kBatchItems);
+    std::vector<ReadyItem> items = std::vector<ReadyItem>(kBatchItems);  // a piece's grow
     size_t count = 0;
     uint64_t position = 0;  // bytes of the file read once the batch was read
+    bool done = false;      // a piece read, the pieces before it perhaps not yet
+    std::string readError;  // reading stopped in this piece, for this reason
+  };
+  struct Pieces {
+    std::unique_ptr<formats::MspPieces> cutter;
+    uint64_t bytes = 0;
+    std::vector<std::unique_ptr<formats::SpectrumFileReader>> readers;  // of the threads besides the first
   };
 
-  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader, BuildTarget* follower, bool convertApart)
+  Pipeline(const LibraryBuild& build, formats::SpectrumFileReader& reader, BuildTarget* follower, bool convertApart,
+           Pieces pieces)
       : build_(build),
         reader_(reader),
         follower_(follower),
-        convertApart_(convertApart),
-        slots_(kBatchesHeld + (follower ? kBatchesFollowed : 0) + (convertApart ? kBatchesConverted : 0)),
-        reading_([this] { Read(); }) {
-    if (convertApart_) converting_ = std::thread([this] { ConvertAll(); });
+        convertApart_(convertApart && !pieces.cutter),
+        pieces_(std::move(pieces)),
+        slots_(kBatchesHeld + (follower ? kBatchesFollowed : 0) + (convertApart_ ? kBatchesConverted : 0) +
+               (pieces_.cutter ? 1 + pieces_.readers.size() : 0)) {
+    if (pieces_.cutter) {
+      reading_.emplace_back([this] { ReadPieces(reader_); });
+      for (auto& own : pieces_.readers) reading_.emplace_back([this, r = own.get()] { ReadPieces(*r); });
+    } else {
+      reading_.emplace_back([this] { Read(); });
+      if (convertApart_) reading_.emplace_back([this] { ConvertAll(); });
+    }
     if (follower_) following_ = std::thread([this] { Follow(); });
   }
 
@@ -77,8 +109,7 @@ class LibraryBuild::Pipeline {
       stop_ = true;
     }
     changed_.notify_all();
-    reading_.join();
-    if (converting_.joinable()) converting_.join();
+    for (auto& t : reading_) t.join();
     if (following_.joinable()) following_.join();
   }
 
@@ -94,6 +125,9 @@ class LibraryBuild::Pipeline {
     changed_.wait(lock, [&] { return handed_ < converted_ || (readerDone_ && converted_ == read_); });
     return handed_ < converted_ ? &Slot(handed_++) : nullptr;
   }
+
+  // Why the file could not be cut into pieces; empty when it could.
+  const std::string& cutError() const { return cutError_; }
 
  private:
   Batch& Slot(uint64_t sequence) { return slots_[sequence % slots_.size()]; }
@@ -146,6 +180,57 @@ class LibraryBuild::Pipeline {
     }
   }
 
+  // Takes the next piece of the file and reads it into its batch, until the file is cut
+  // whole. `read_` counts the pieces taken, `converted_` those read with all before them.
+  void ReadPieces(formats::SpectrumFileReader& reader) {
+    formats::OwnedEngineRecord owned;
+    for (;;) {
+      formats::MspPieces::Piece piece;
+      uint64_t sequence = 0;
+      {
+        std::unique_lock lock(mutex_);
+        if (stop_ || readerDone_) return;
+        if (!pieces_.cutter->Next(pieces_.bytes, &piece)) {
+          if (pieces_.cutter->failed()) cutError_ = "the file cannot be read";
+          readerDone_ = true;
+          lock.unlock();
+          changed_.notify_all();
+          return;
+        }
+        sequence = read_++;
+        changed_.wait(lock, [&] { return stop_ || sequence < followed_ + slots_.size(); });
+        if (stop_) return;
+      }
+      Batch& batch = Slot(sequence);
+      ReadPiece(reader, piece, batch, owned);
+      {
+        const std::lock_guard lock(mutex_);
+        batch.done = true;
+        for (; converted_ < read_ && Slot(converted_).done; ++converted_) Slot(converted_).done = false;
+      }
+      changed_.notify_all();
+      if (!batch.readError.empty()) return;  // this reader's file is in error
+    }
+  }
+
+  // The items of one piece: those that begin before its end (the reader goes on to the
+  // next piece's first line to see where the last one ends).
+  void ReadPiece(formats::SpectrumFileReader& reader, const formats::MspPieces::Piece& piece, Batch& batch,
+                 formats::OwnedEngineRecord& owned) {
+    batch.count = 0;
+    batch.position = piece.end;
+    batch.readError.clear();
+    if (reader.SeekToItem(piece.offset, piece.line, 1)) {
+      for (;; ++batch.count) {
+        if (batch.count == batch.items.size()) batch.items.emplace_back();
+        ReadyItem& ready = batch.items[batch.count];
+        if (!reader.Next(ready.item) || ready.item.offset >= piece.end) break;
+        build_.Convert(ready, owned, true);
+      }
+    }
+    if (reader.readFailed()) batch.readError = reader.readError();
+  }
+
   void Follow() {
     for (uint64_t sequence = 0;; ++sequence) {
       {
@@ -171,18 +256,19 @@ class LibraryBuild::Pipeline {
   formats::SpectrumFileReader& reader_;
   BuildTarget* follower_;           // the target's second step, null when it takes none
   const bool convertApart_;         // converting on a thread of its own
+  Pieces pieces_;                   // with a cutter: read in pieces
   std::vector<Batch> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;  // any of the counts below, or stop_
-  uint64_t read_ = 0;               // batches read
-  uint64_t converted_ = 0;          // batches read and converted
+  uint64_t read_ = 0;               // batches read (pieces: taken)
+  uint64_t converted_ = 0;          // batches read and converted, with every one before them
   uint64_t handed_ = 0;             // batches handed on by Next
   uint64_t stored_ = 0;             // batches the caller's thread has finished
   uint64_t followed_ = 0;           // batches followed (free to be read into again)
   bool readerDone_ = false;
   bool stop_ = false;
-  std::thread reading_;             // last: start once the rest is set up
-  std::thread converting_;
+  std::string cutError_;
+  std::vector<std::thread> reading_;  // last: start once the rest is set up
   std::thread following_;
 };
 
@@ -256,31 +342,53 @@ void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const
   }
 }
 
-void LibraryBuild::AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file,
-                                   bool convertApart) {
+int LibraryBuild::DefaultThreads(uint64_t size) {
+  const int processors = search::UsableProcessors();
+  return size < kTwoThreadsFrom || processors < 2 ? 1 : processors < 4 ? 2 : processors;
+}
+
+int LibraryBuild::PieceReaders(int threads) { return threads > 2 ? std::min(threads - 1, kPieceReadersMax) : 0; }
+
+std::string LibraryBuild::AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file,
+                                          int readingThreads) {
   const bool twoSteps = target_.TakesSpectraInTwoSteps();
-  Pipeline pipeline(*this, reader, twoSteps ? &target_ : nullptr, convertApart);
+  Pipeline::Pieces pieces;
+  if (PieceReaders(readingThreads) > 0 && reader.format() == formats::SpectrumFileFormat::kMsp) {
+    pieces.cutter = formats::MspPieces::Open(file, nullptr);
+    pieces.bytes = std::clamp(reader.size() / 2048, kPieceBytesMin, kPieceBytesMax);
+    for (int i = 1; pieces.cutter && i < PieceReaders(readingThreads); ++i)
+      if (auto another = formats::SpectrumFileReader::Open(file, nullptr)) pieces.readers.push_back(std::move(another));
+  }
+  const bool inPieces = pieces.cutter != nullptr;
+  Pipeline pipeline(*this, reader, twoSteps ? &target_ : nullptr, readingThreads > 2, std::move(pieces));
+  int64_t itemsInFile = 0;
   while (Pipeline::Batch* batch = pipeline.Next()) {
     for (size_t i = 0; i < batch->count; ++i) {
-      Settle(file, batch->items[i], nullptr, twoSteps);
+      ReadyItem& ready = batch->items[i];
+      if (inPieces) ready.item.itemNumber = ++itemsInFile;  // each piece counts from 1
+      Settle(file, ready, nullptr, twoSteps);
       if (counts_.read % kProgressInterval == 0) ReportProgress(file, batch->position, reader.size());
     }
+    if (!batch->readError.empty()) return batch->readError;  // nothing after it is read
   }
+  if (!pipeline.cutError().empty()) return pipeline.cutError();
+  return inPieces || !reader.readFailed() ? std::string() : reader.readError();
 }
 
 bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error) {
   auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return false;
-  int threads = threads_;
-  if (threads == 0) {
-    const int processors = search::UsableProcessors();
-    threads = reader->size() < kTwoThreadsFrom || processors < 2 ? 1 : processors < 4 ? 2 : 3;
+  const int threads = threads_ > 0 ? threads_ : DefaultThreads(reader->size());
+  std::string readError;
+  if (threads > 1 && target_.TakesSpectra()) {
+    readError = AddFileInThreads(*reader, file, threads);
+  } else {
+    AddFileInOneThread(*reader, file);
+    if (reader->readFailed()) readError = reader->readError();
   }
-  if (threads > 1 && target_.TakesSpectra()) AddFileInThreads(*reader, file, threads > 2);
-  else AddFileInOneThread(*reader, file);
   ReportProgress(file, reader->size(), reader->size());
-  if (reader->readFailed()) {
-    if (error) *error = reader->readError();
+  if (!readError.empty()) {
+    if (error) *error = readError;
     return false;
   }
   return true;

@@ -2,11 +2,11 @@
 // Building a library from spectrum files: every item of every file is read, converted into
 // an engine record and handed to the library being written; what cannot be stored is
 // counted and listed with its file, record number and reason. A large file on a machine with
-// several processors is read and converted on a thread of its own (with four or more, read on
-// one and converted on another) while the caller's thread stores, and a third thread takes what the target makes of the stored spectra (its
-// derived files' values, its tree, its tandem index); the items still reach the target one
-// by one in file order, so the library, its numbering and the lists of notes are those of
-// one thread.
+// several processors is read and converted on threads of their own (with four or more, plain
+// MSP text is read in pieces by several at once) while the caller's thread stores, and a
+// further thread takes what the target makes of the stored spectra (its derived files'
+// values, its tree, its tandem index); the items still reach the target one by one in file
+// order, so the library, its numbering and the lists of notes are those of one thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -76,10 +76,16 @@ class LibraryBuild {
   ~LibraryBuild();
 
   // 1: everything on the caller's thread; 2: reading and converting on a thread of their
-  // own (and a target's second step on another); 3: reading and converting on a thread
-  // each. By default, for a file of 128 MB or more, 2 when this process may use two or
-  // three processors and 3 when it may use more; else 1.
+  // own (and a target's second step on another); 3 or more: plain MSP text read in pieces
+  // by that many threads less one (four at most), each converting what it reads, other
+  // text read on one thread and converted on another. By default, for a file of 128 MB or
+  // more, 2 when this process may use two or three processors and as many as it may use
+  // when more; else 1.
   void SetThreads(int threads) { threads_ = threads; }
+  // The threads a file of `size` bytes is read with unless SetThreads says otherwise.
+  static int DefaultThreads(uint64_t size);
+  // Of `threads`, those that read plain MSP text in pieces (0: it is not read in pieces).
+  static int PieceReaders(int threads);
 
   // Reads one file into the target. False with the reason when the file cannot be read at
   // all; damaged items are refused one by one and do not stop the file.
@@ -96,7 +102,9 @@ class LibraryBuild {
   // `toSpectrum`), or says why it is refused; on any thread.
   void Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, bool toSpectrum) const;
   void AddFileInOneThread(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
-  void AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file, bool convertApart);
+  // Why reading stopped before the end of the file; empty when it did not.
+  std::string AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file,
+                               int readingThreads);
   // Counts and lists one item in file order: refused with `refusal`, or handed to the target.
   // `storeOnly`: the target's second step is left to the pipeline (ReadyItem::stored).
   void Settle(const std::filesystem::path& file, ReadyItem& ready, formats::OwnedEngineRecord* record,

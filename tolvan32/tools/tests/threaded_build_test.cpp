@@ -1,8 +1,10 @@
-// A build that reads and converts on a thread of its own, or reads on one and converts on
-// another (and follows the stored spectra on a further one), makes the library one thread makes: the same spectra under the same numbers, the
-// same derived files, tree and tandem index, the same refusals and notes in file order.
+// A build that reads and converts on a thread of its own, reads on one and converts on
+// another, or reads plain MSP text in pieces on several (and follows the stored spectra on a
+// further one), makes the library one thread makes: the same spectra under the same numbers,
+// the same derived files, tree and tandem index, the same refusals and notes in file order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -133,7 +135,7 @@ TEST(ThreadedBuild, GivesTheLibraryAndTheRefusalsInFileOrderThatOneThreadGives) 
   const auto stored = StoredBytes(dir.path() / "1");
   EXPECT_EQ(stored.size(), 397u);
 
-  for (const int threads : {2, 3}) {
+  for (const int threads : {2, 3, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     const auto folder = dir.path() / std::to_string(threads);
     const BuildResult more = BuildWithThreads(folder, file, threads);
@@ -167,11 +169,27 @@ TEST(ThreadedBuild, FollowsEveryStoredTandemSpectrumInOrderIntoTheTreeAndTheTand
   for (int32_t i = 0; i < 397; ++i) numbers[static_cast<size_t>(i)] = i + 1;
   EXPECT_EQ(one.shown, numbers);
 
-  for (const int threads : {2, 3}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    const auto folder = dir.path() / std::to_string(threads);
-    const BuildResult more = BuildWithThreads(folder, file, threads);
-    EXPECT_EQ(NotesOf(more.refusals), NotesOf(one.refusals));
+  // Compressed text is never cut into pieces: with three threads it is read on one and
+  // converted on another.
+  const auto packed = dir.path() / "damaged.msp.gz";
+  {
+    const auto text = platform::ReadWholeFile(file);
+    ASSERT_TRUE(text);
+    gzFile out = gzopen(packed.c_str(), "wb");
+    ASSERT_TRUE(out);
+    ASSERT_EQ(gzwrite(out, text->data(), static_cast<unsigned>(text->size())), static_cast<int>(text->size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
+  }
+  for (const auto& [threads, input] : std::vector<std::pair<int, std::filesystem::path>>{
+           {2, file}, {3, file}, {4, file}, {3, packed}}) {
+    const std::string name = std::to_string(threads) + " threads, " + input.filename().string();
+    SCOPED_TRACE(name);
+    const auto folder = dir.path() / name;
+    const BuildResult more = BuildWithThreads(folder, input, threads);
+    auto refusals = NotesOf(more.refusals);
+    if (input == packed)
+      for (auto& note : refusals) note.replace(0, note.find(','), "damaged.msp");
+    EXPECT_EQ(refusals, NotesOf(one.refusals));
     EXPECT_EQ(NotesOf(more.shortenings), NotesOf(one.shortenings));
     EXPECT_EQ(more.shown, numbers);
 
