@@ -344,7 +344,10 @@ void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const
 
 int LibraryBuild::DefaultThreads(uint64_t size) {
   const int processors = search::UsableProcessors();
-  return size < kTwoThreadsFrom || processors < 2 ? 1 : processors < 4 ? 2 : processors;
+  // With four processors or more, one is left to the storing thread and one to the
+  // target's second step: three threads reading pieces on four processors kept every thread
+  // waiting for the one the system had set aside (reading 11-12 s against 7.5-9 s for two).
+  return size < kTwoThreadsFrom || processors < 2 ? 1 : processors < 4 ? 2 : processors - 1;
 }
 
 int LibraryBuild::PieceReaders(int threads) { return threads > 2 ? std::min(threads - 1, kPieceReadersMax) : 0; }

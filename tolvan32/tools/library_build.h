@@ -79,7 +79,7 @@ class LibraryBuild {
   // own (and a target's second step on another); 3 or more: plain MSP text read in pieces
   // by that many threads less one (four at most), each converting what it reads, other
   // text read on one thread and converted on another. By default, for a file of 128 MB or
-  // more, 2 when this process may use two or three processors and as many as it may use
+  // more, 2 when this process may use two or three processors and one less than it may use
   // when more; else 1.
   void SetThreads(int threads) { threads_ = threads; }
   // The threads a file of `size` bytes is read with unless SetThreads says otherwise.
