@@ -44,6 +44,8 @@ class SpectrumFileReader {
   uint64_t size() const { return source_->fileSize(); }
   // Reading stopped before the end of the file, for the reason readError() gives.
   bool readFailed() const { return source_->failed(); }
+  // Plain eight-bit text, neither compressed nor UTF-16: text MspPieces can cut.
+  bool plainEightBitText() const { return !source_->compressed() && source_->encoding() == TextEncoding::kEightBit; }
   const std::string& readError() const { return source_->failure(); }
 
  protected:

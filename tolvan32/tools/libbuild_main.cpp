@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::error_code sizeError;
     largest = std::max<uint64_t>(largest, std::filesystem::file_size(args[i], sizeError));
   }
-  ::mallopt(M_ARENA_MAX, 1 + tolvan32::LibraryBuild::PieceReaders(tolvan32::LibraryBuild::DefaultThreads(largest)));
+  ::mallopt(M_ARENA_MAX, 1 + tolvan32::LibraryBuild::PieceReaders(tolvan32::LibraryBuild::DefaultThreads(largest, true)));
   gTerminal = ::isatty(STDERR_FILENO) != 0;
   const std::filesystem::path folder = args[0];
   // Said before a build that may take long, and again below its summary.

@@ -25,11 +25,12 @@ constexpr size_t kBatchesHeld = 2;
 // holds that many more.
 constexpr size_t kBatchesFollowed = 2;
 constexpr size_t kBatchesConverted = 2;
-// Files from this size on are read on a thread of their own (and converted on another,
-// or read in pieces by several, when the process may use four processors or more). The
-// handover costs processor time (a fifth more at 98,000 spectra, 80 MB: each item is read on
-// one processor and stored on another) for a second or less of waiting saved on a small
-// file; at a million spectra it saves a quarter of the build's time.
+// Files from this size on are read on threads of their own (plain MSP text in pieces by
+// several; other text converted on a thread of its own too when the process may use four
+// processors or more). The handover costs processor time (a fifth more at 98,000 spectra,
+// 80 MB: each item is read on one processor and stored on another) for a second or less of
+// waiting saved on a small file; at a million spectra it saves a quarter of the build's
+// time.
 constexpr uint64_t kTwoThreadsFrom = uint64_t{128} << 20;
 // Plain MSP text is read in pieces of a 2,048th of the file, within these bounds: enough
 // pieces for the threads to share the file evenly, few records held in each (an item keeps
@@ -342,12 +343,15 @@ void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const
   }
 }
 
-int LibraryBuild::DefaultThreads(uint64_t size) {
+int LibraryBuild::DefaultThreads(uint64_t size, bool inPieces) {
   const int processors = search::UsableProcessors();
-  // With four processors or more, one is left to the storing thread and one to the
-  // target's second step: three threads reading pieces on four processors kept every thread
-  // waiting for the one the system had set aside (reading 11-12 s against 7.5-9 s for two).
-  return size < kTwoThreadsFrom || processors < 2 ? 1 : processors < 4 ? 2 : processors - 1;
+  if (size < kTwoThreadsFrom || processors < 2) return 1;
+  // Pieces are read by two threads at least, and with four processors or more by two fewer
+  // than the processors, one left to the storing thread and one to the target's second step:
+  // three reading pieces on four processors kept every thread waiting for the one the
+  // system had set aside (reading 11-12 s against 7.5-9 s for two at a million spectra).
+  if (inPieces) return std::max(3, processors - 1);
+  return processors < 4 ? 2 : 3;
 }
 
 int LibraryBuild::PieceReaders(int threads) { return threads > 2 ? std::min(threads - 1, kPieceReadersMax) : 0; }
@@ -381,7 +385,8 @@ std::string LibraryBuild::AddFileInThreads(formats::SpectrumFileReader& reader, 
 bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error) {
   auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return false;
-  const int threads = threads_ > 0 ? threads_ : DefaultThreads(reader->size());
+  const bool inPieces = reader->format() == formats::SpectrumFileFormat::kMsp && reader->plainEightBitText();
+  const int threads = threads_ > 0 ? threads_ : DefaultThreads(reader->size(), inPieces);
   std::string readError;
   if (threads > 1 && target_.TakesSpectra()) {
     readError = AddFileInThreads(*reader, file, threads);

@@ -2,11 +2,11 @@
 // Building a library from spectrum files: every item of every file is read, converted into
 // an engine record and handed to the library being written; what cannot be stored is
 // counted and listed with its file, record number and reason. A large file on a machine with
-// several processors is read and converted on threads of their own (with four or more, plain
-// MSP text is read in pieces by several at once) while the caller's thread stores, and a
-// further thread takes what the target makes of the stored spectra (its derived files'
-// values, its tree, its tandem index); the items still reach the target one by one in file
-// order, so the library, its numbering and the lists of notes are those of one thread.
+// several processors is read and converted on threads of their own (plain MSP text in pieces
+// by several at once) while the caller's thread stores, and a further thread takes what the
+// target makes of the stored spectra (its derived files' values, its tree, its tandem
+// index); the items still reach the target one by one in file order, so the library, its
+// numbering and the lists of notes are those of one thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -79,11 +79,12 @@ class LibraryBuild {
   // own (and a target's second step on another); 3 or more: plain MSP text read in pieces
   // by that many threads less one (four at most), each converting what it reads, other
   // text read on one thread and converted on another. By default, for a file of 128 MB or
-  // more, 2 when this process may use two or three processors and one less than it may use
-  // when more; else 1.
+  // more, as DefaultThreads says; else 1.
   void SetThreads(int threads) { threads_ = threads; }
-  // The threads a file of `size` bytes is read with unless SetThreads says otherwise.
-  static int DefaultThreads(uint64_t size);
+  // The threads a file of `size` bytes is read with unless SetThreads says otherwise, with
+  // `inPieces` when it is plain MSP text: at least 3 for that (one less than the processors
+  // when there are more than three), else 2 or, with four processors or more, 3.
+  static int DefaultThreads(uint64_t size, bool inPieces);
   // Of `threads`, those that read plain MSP text in pieces (0: it is not read in pieces).
   static int PieceReaders(int threads);
 
