@@ -41,21 +41,20 @@ MspPieces::~MspPieces() {
 }
 
 bool MspPieces::Next(uint64_t bytes, Piece* out) {
-  if (failed_ || from_ >= size_) return false;
+  if (failed() || from_ >= size_) return false;
   uint64_t end = size_;
   bytes = std::max<uint64_t>(bytes, 1);
-  if (from_ + bytes + bytes / 2 < size_ && !NameLineAfter(from_ + bytes, &end)) failed_ = true;
+  if (from_ + bytes + bytes / 2 < size_ && !NameLineAfter(from_ + bytes, &end)) return false;
   *out = Piece{from_, end, line_};
-  if (failed_ || !CountLinesTo(end)) {
-    failed_ = true;
-    return false;
-  }
-  return true;
+  return CountLinesTo(end);
 }
 
 bool MspPieces::NameLineAfter(uint64_t from, uint64_t* at) {
   // The line `from` falls in may be seen from its middle: it is passed over.
-  if (!source_->Seek(from, 1)) return false;
+  if (!source_->Seek(from, 1)) {
+    failure_ = source_->failure();
+    return false;
+  }
   TextLine line;
   if (source_->Next(line)) {
     while (source_->Next(line)) {
@@ -65,7 +64,10 @@ bool MspPieces::NameLineAfter(uint64_t from, uint64_t* at) {
       }
     }
   }
-  if (source_->failed()) return false;
+  if (source_->failed()) {
+    failure_ = source_->failure();
+    return false;
+  }
   *at = size_;
   return true;
 }
@@ -76,7 +78,10 @@ bool MspPieces::CountLinesTo(uint64_t to) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(to - from_, block_.size()));
     const ssize_t got = ::pread(fd_, block_.data(), want, static_cast<off_t>(from_));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
+    if (got < 0) {
+      failure_ = std::string("read error: ") + std::strerror(errno);
+      return false;
+    }
     if (got == 0) {  // the file ended early: the readers see the same end
       from_ = to;
       break;

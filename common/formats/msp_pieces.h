@@ -39,14 +39,16 @@ class MspPieces {
   // rest shorter than half of `bytes` goes with the last piece. False once the file is cut
   // whole, or when it cannot be read (failed()).
   bool Next(uint64_t bytes, Piece* out);
-  bool failed() const { return failed_; }
+  bool failed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }  // why the file could not be read
 
  private:
   MspPieces() = default;
   // The offset of the first Name line that begins after `from` (the size when there is
   // none); false when the file cannot be read.
   bool NameLineAfter(uint64_t from, uint64_t* at);
-  // Adds the line ends in [from_, to) to line_; false when the file cannot be read.
+  // Adds the line ends in [from_, to) to line_ and moves from_ to `to`; false when the file
+  // cannot be read.
   bool CountLinesTo(uint64_t to);
 
   std::unique_ptr<TextSource> source_;  // finds the Name lines
@@ -55,7 +57,7 @@ class MspPieces {
   uint64_t from_ = 0;                   // where the next piece begins
   int64_t line_ = 1;                    // and its line number
   std::vector<char> block_;
-  bool failed_ = false;
+  std::string failure_;
 };
 
 }  // namespace formats

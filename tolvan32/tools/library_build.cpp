@@ -72,7 +72,7 @@ struct LibraryBuild::ReadyItem {
 class LibraryBuild::Pipeline {
  public:
   struct Batch {
-    std::vector<ReadyItem> items = std::vector<ReadyItem>(kBatchItems);  // a piece's grow
+    std::vector<ReadyItem> items = std::vector<ReadyItem>(kBatchItems);  // more for a piece
     size_t count = 0;
     uint64_t position = 0;  // bytes of the file read once the batch was read
     bool done = false;      // a piece read, the pieces before it perhaps not yet
@@ -192,7 +192,7 @@ class LibraryBuild::Pipeline {
         std::unique_lock lock(mutex_);
         if (stop_ || readerDone_) return;
         if (!pieces_.cutter->Next(pieces_.bytes, &piece)) {
-          if (pieces_.cutter->failed()) cutError_ = "the file cannot be read";
+          cutError_ = pieces_.cutter->failure();
           readerDone_ = true;
           lock.unlock();
           changed_.notify_all();
@@ -348,8 +348,8 @@ int LibraryBuild::DefaultThreads(uint64_t size, bool inPieces) {
   if (size < kTwoThreadsFrom || processors < 2) return 1;
   // Pieces are read by two threads at least, and with four processors or more by two fewer
   // than the processors, one left to the storing thread and one to the target's second step:
-  // three reading pieces on four processors kept every thread waiting for the one the
-  // system had set aside (reading 11-12 s against 7.5-9 s for two at a million spectra).
+  // with three reading pieces on four processors, five busy threads kept waiting for the one
+  // without a processor (the reading 11-12 s against 7.5-9 s with two at a million spectra).
   if (inPieces) return std::max(3, processors - 1);
   return processors < 4 ? 2 : 3;
 }
