@@ -1,8 +1,10 @@
 #include "tolvan32/tools/msms_tree_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -34,9 +36,32 @@ unsigned char Folded(char c) {
   return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
 }
 
-bool FoldedLess(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return Folded(x) < Folded(y); });
+// Names compared byte by byte as folded, shorter first on a tie: <0, 0 or >0. Many names
+// share long beginnings ("... #9", replicate spectra of one compound), so equal bytes are
+// passed eight at a time and only a differing byte is folded.
+static_assert(std::endian::native == std::endian::little, "the first differing byte is the lowest");
+int FoldedCompare(std::string_view a, std::string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i < common) {
+    if (common - i >= 8) {
+      uint64_t x = 0, y = 0;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      if (x == y) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<size_t>(std::countr_zero(x ^ y)) / 8;  // the first differing byte (little-endian)
+    } else if (a[i] == b[i]) {
+      ++i;
+      continue;
+    }
+    const unsigned char fa = Folded(a[i]), fb = Folded(b[i]);
+    if (fa != fb) return fa < fb ? -1 : 1;
+    ++i;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 // The start of a name's sort key as one number: its initial, then its first seven bytes
@@ -106,8 +131,7 @@ bool WriteMsmsTreeText(const MsmsTreeEntries& entries, const std::filesystem::pa
   std::sort(order.begin(), order.end(), [&entries](const Keyed& a, const Keyed& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const MsmsTreeEntries::Entry ea = entries[a.entry], eb = entries[b.entry];
-    if (FoldedLess(ea.name, eb.name)) return true;
-    if (FoldedLess(eb.name, ea.name)) return false;
+    if (const int folded = FoldedCompare(ea.name, eb.name); folded != 0) return folded < 0;
     return std::tie(ea.name, ea.precursorType, ea.precursorMz, ea.id) <
            std::tie(eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });

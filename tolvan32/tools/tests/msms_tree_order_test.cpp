@@ -30,14 +30,23 @@ std::vector<int32_t> LeafIds(const std::string& text) {
 
 TEST(MsmsTreeOrder, LeavesRunByInitialNameTypeMzAndId) {
   // Names that sort apart only at their last byte, by case, by a byte above 0x7F (UTF-8
-  // "É" and "é"), empty, or after a digit; types and m/z that separate equal names. Each
-  // entry comes three times, out of order, with IDs that differ.
+  // "É" and "é"), empty, after a digit, or only after their first sixteen bytes; types and
+  // m/z that separate equal names. Each entry comes three times, out of order, with IDs that
+  // differ.
   const std::vector<std::tuple<std::string, std::string, double>> kinds = {
       {"Caffeine", "[M+H]+", 195.0877},   {"Caffeine", "[M+Na]+", 217.0696}, {"Caffeine", "[M+H]+", 195.0870},
       {"caffeine", "[M+H]+", 195.0877},   {"Caffeinf", "", 0},               {"\xC3\x89thanol", "[M-H]-", 45.0346},
       {"\xC3\xA9thanol", "[M-H]-", 45.0346}, {"", "[M+H]+", 100.5},          {"2-Butanone", "[M+H]+", 73.0648},
       {"Ethanol", "[M+H]+", 47.0491},     {"Ethanol", "", 47.0491},          {"Caff", "[M+H]+", 195.0877},
       {"CYTOSINE", "[M+H]+", 112.0505},   {"Cadaverine", "[M+H]+", 103.1230},
+      // Long names apart only far in: by case in the middle of a word of eight, at the
+      // last byte, at a byte above 0x7F, or as the beginning of a longer name.
+      {"1,2-Dimethoxybenzene #10", "[M+H]+", 139.0754}, {"1,2-DIMETHOXYBENZENE #10", "[M+H]+", 139.0754},
+      {"1,2-Dimethoxybenzene #9", "[M+H]+", 139.0754},  {"1,2-Dimethoxybenzene #1", "[M+H]+", 139.0754},
+      {"1,2-Dimethoxybenzene", "[M+H]+", 139.0754},     {"1,2-Dimethoxybenzene \xC3\xA9", "[M+H]+", 139.0754},
+      {"1,2-dimethoxybenzenf", "[M+H]+", 139.0754},
+      // By case at the ninth byte, then the other way round at the tenth.
+      {"Vitamin B2 hydrochloride", "[M+H]+", 377.1456}, {"Vitamin b1 hydrochloride", "[M+H]+", 265.1118},
   };
   std::vector<MsmsTreeEntry> entries;
   for (int copy = 0; copy < 3; ++copy)
