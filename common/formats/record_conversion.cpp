@@ -119,6 +119,25 @@ struct WorkPeak {
 // Texts made during one conversion, each at a fixed address until the conversion ends.
 using OwnTexts = std::list<std::string>;  // nothing allocated while empty
 
+// The lists one conversion works in, kept from conversion to conversion on each thread:
+// a library build converts a million spectra, and allocating them anew for each took a
+// tenth of the conversion's time. Lists that grew for an unusually large spectrum are let
+// go after it.
+struct ConversionLists {
+  std::vector<WorkPeak> peaks;
+  std::vector<WorkPeak> merged;
+  std::vector<std::pair<long, long>> bins;
+  std::string lines;
+
+  void Trim() {
+    constexpr size_t kKeptPeaks = 4096;
+    if (peaks.capacity() > kKeptPeaks) peaks = {};
+    if (merged.capacity() > kKeptPeaks) merged = {};
+    if (bins.capacity() > kKeptPeaks) bins = {};
+    if (lines.capacity() > kKeptPeaks * 32) lines = {};
+  }
+};
+
 void AppendString(EngineSpectrumRecord& r, size_t& used, std::string_view utf8, bool& full) {
   if (full) return;
   std::string converted;  // as in CopyField
@@ -242,12 +261,12 @@ PeakTextRule PeakTextRuleOf(const ImportedSpectrum& s, const ImportOptions& o) {
 }
 
 // The peaks calibrated and past the thresholds, in the file's order.
-std::vector<WorkPeak> CalibratedPeaks(const ImportedSpectrum& s, const ImportOptions& o, PeakTextRule rule,
-                                      OwnTexts& own) {
+void CalibratedPeaks(const ImportedSpectrum& s, const ImportOptions& o, PeakTextRule rule, OwnTexts& own,
+                     std::vector<WorkPeak>& peaks) {
   const bool identity = o.mzMultiplier == 1.0 && o.mzOffset == 0.0;
   double maxRaw = 0;
   for (const auto& p : s.peaks) maxRaw = std::max(maxRaw, p.abundance);
-  std::vector<WorkPeak> peaks;
+  peaks.clear();
   peaks.reserve(s.peaks.size());
   for (const auto& p : s.peaks) {
     if (p.abundance <= 0) continue;
@@ -266,14 +285,13 @@ std::vector<WorkPeak> CalibratedPeaks(const ImportedSpectrum& s, const ImportOpt
     }
     peaks.push_back(w);
   }
-  return peaks;
 }
 
 // The peaks in m/z order, equal m/z (as written) merged into the larger abundance.
-std::vector<WorkPeak> MergeEqualMz(std::vector<WorkPeak> peaks, bool accurate, OwnTexts& own) {
+void MergeEqualMz(std::vector<WorkPeak>& peaks, bool accurate, OwnTexts& own, std::vector<WorkPeak>& merged) {
   const auto byMz = [](const WorkPeak& a, const WorkPeak& b) { return a.mz < b.mz; };
   if (!std::is_sorted(peaks.begin(), peaks.end(), byMz)) std::stable_sort(peaks.begin(), peaks.end(), byMz);
-  std::vector<WorkPeak> merged;
+  merged.clear();
   merged.reserve(peaks.size());
   for (auto& p : peaks) {
     const bool same = !merged.empty() && (accurate ? merged.back().mzText == p.mzText
@@ -289,7 +307,6 @@ std::vector<WorkPeak> MergeEqualMz(std::vector<WorkPeak> peaks, bool accurate, O
                                           : std::string_view(own.emplace_back(std::string(m.annotation) + "; " +
                                                                               std::string(p.annotation)));
   }
-  return merged;
 }
 
 // Abundances scaled so that the largest is 999, none below 1.
@@ -308,9 +325,9 @@ class AbundanceScale {
 
 // Integer peaks: one per nominal m/z, the largest abundance of the peaks there. The
 // peaks are in m/z order, so the nominal m/z come in order too: (m/z, abundance) pairs.
-std::vector<std::pair<long, long>> IntegerPeaks(const std::vector<WorkPeak>& merged, const AbundanceScale& scaled,
-                                                std::vector<std::string>* notes) {
-  std::vector<std::pair<long, long>> bins;
+void IntegerPeaks(const std::vector<WorkPeak>& merged, const AbundanceScale& scaled, std::vector<std::string>* notes,
+                  std::vector<std::pair<long, long>>& bins) {
+  bins.clear();
   bins.reserve(merged.size());
   for (const auto& p : merged) {
     const long mz = RoundHalfAway(p.mz);
@@ -323,13 +340,12 @@ std::vector<std::pair<long, long>> IntegerPeaks(const std::vector<WorkPeak>& mer
     bins.resize(kEngineMaxPeaks);
     std::sort(bins.begin(), bins.end());
   }
-  return bins;
 }
 
 // Annotation lines: every accurate peak, or every peak when the file annotated some.
 void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector<std::pair<long, long>>& bins,
                           bool accurate, const AbundanceScale& scaled, EngineSpectrumRecord& r,
-                          std::vector<std::string>* notes, std::vector<LinePeak>* linePeaks) {
+                          std::vector<std::string>* notes, std::vector<LinePeak>* linePeaks, std::string& block) {
   bool anyAnnotation = false, anyDecimals = false;
   for (const auto& p : merged) {
     anyAnnotation = anyAnnotation || !p.annotation.empty();
@@ -342,7 +358,7 @@ void WriteAnnotationLines(const std::vector<WorkPeak>& merged, const std::vector
   // (both run in m/z order).
   // Each line is written in place at the end of the block, then made Windows-1252 when it
   // is not ASCII and cut to 1023 bytes.
-  std::string block;
+  block.clear();
   size_t lineCount = 0;
   // The lines' peaks, as their m/z texts read (each m/z was read from its text) and as
   // their abundances are written (whole numbers), while every line is kept as written.
@@ -475,9 +491,13 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
   // Peaks: calibrate, threshold, then integer peaks and, for accurate m/z, the lines.
   const PeakTextRule rule = PeakTextRuleOf(s, o);
   OwnTexts own;
-  std::vector<WorkPeak> merged = MergeEqualMz(CalibratedPeaks(s, o, rule, own), rule.accurate, own);
+  thread_local ConversionLists lists;
+  CalibratedPeaks(s, o, rule, own, lists.peaks);
+  MergeEqualMz(lists.peaks, rule.accurate, own, lists.merged);
+  const std::vector<WorkPeak>& merged = lists.merged;
   const AbundanceScale scaled(merged);
-  const std::vector<std::pair<long, long>> bins = IntegerPeaks(merged, scaled, notes);
+  IntegerPeaks(merged, scaled, notes, lists.bins);
+  const std::vector<std::pair<long, long>>& bins = lists.bins;
   r.peakCount = 0;
   for (const auto& [mz, ab] : bins) {
     r.peakMz[r.peakCount] = static_cast<int32_t>(mz);
@@ -485,7 +505,8 @@ void ImportedToEngineRecord(const ImportedSpectrum& s, const ImportOptions& o, E
     ++r.peakCount;
   }
   r.annotationLineCount = 0;
-  WriteAnnotationLines(merged, bins, rule.accurate, scaled, r, notes, linePeaks);
+  WriteAnnotationLines(merged, bins, rule.accurate, scaled, r, notes, linePeaks, lists.lines);
+  lists.Trim();
   r.trailingByte = 0x20;
 }
 
