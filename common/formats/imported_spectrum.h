@@ -5,12 +5,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/structure_record.h"
+#include "common/optional_structure.h"
 
 namespace formats {
 
@@ -47,7 +46,7 @@ struct ImportedSpectrum {
   int charge = 0;           // 0 when not given
   std::vector<ImportedRiValue> riValues;
   std::vector<ImportedPeak> peaks;  // in file order
-  std::optional<StructureRecord> structure;
+  OptionalStructure structure;
   std::string structureNote; // why an item's structure was left out, when it was
   // The SD record under the status rules of the fixed-column grammar (sdf_reader.h), when
   // the reader was asked for them.

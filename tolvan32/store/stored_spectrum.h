@@ -4,13 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/engine_spectrum_record.h"
-#include "common/structure_record.h"
+#include "common/optional_structure.h"
 #include "tolvan32/store/library_layout.h"
 
 namespace tolvan32 {
@@ -45,7 +44,7 @@ struct StoredSpectrum {
   std::array<uint8_t, kEngineMaxRiValues> riColumns{};
   std::array<uint32_t, kEngineMaxRiValues> riValues{};
   uint8_t riDefaultType = 0;     // column-type bits given with the spectrum when it was stored
-  std::optional<StructureRecord> structure;
+  OptionalStructure structure;
 
   // The value of the first "$:28" extra field (the InChIKey), empty when none.
   std::string InchiKey() const;
