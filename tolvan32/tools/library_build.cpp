@@ -41,6 +41,11 @@ constexpr uint64_t kPieceBytesMax = 64 * 1024;
 // Threads that read pieces at most: beyond them the storing thread sets the pace.
 constexpr int kPieceReadersMax = 4;
 
+// Plain MSP text, which formats::MspPieces can cut.
+bool ReadableInPieces(const formats::SpectrumFileReader& reader) {
+  return reader.format() == formats::SpectrumFileFormat::kMsp && reader.plainEightBitText();
+}
+
 }  // namespace
 
 // One item as read, with what is known of it before the target stores it.
@@ -360,7 +365,7 @@ std::string LibraryBuild::AddFileInThreads(formats::SpectrumFileReader& reader, 
                                           int readingThreads) {
   const bool twoSteps = target_.TakesSpectraInTwoSteps();
   Pipeline::Pieces pieces;
-  if (PieceReaders(readingThreads) > 0 && reader.format() == formats::SpectrumFileFormat::kMsp) {
+  if (PieceReaders(readingThreads) > 0 && ReadableInPieces(reader)) {
     pieces.cutter = formats::MspPieces::Open(file, nullptr);
     pieces.bytes = std::clamp(reader.size() / 2048, kPieceBytesMin, kPieceBytesMax);
     for (int i = 1; pieces.cutter && i < PieceReaders(readingThreads); ++i)
@@ -385,8 +390,7 @@ std::string LibraryBuild::AddFileInThreads(formats::SpectrumFileReader& reader, 
 bool LibraryBuild::AddFile(const std::filesystem::path& file, std::string* error) {
   auto reader = formats::SpectrumFileReader::Open(file, error);
   if (!reader) return false;
-  const bool inPieces = reader->format() == formats::SpectrumFileFormat::kMsp && reader->plainEightBitText();
-  const int threads = threads_ > 0 ? threads_ : DefaultThreads(reader->size(), inPieces);
+  const int threads = threads_ > 0 ? threads_ : DefaultThreads(reader->size(), ReadableInPieces(*reader));
   std::string readError;
   if (threads > 1 && target_.TakesSpectra()) {
     readError = AddFileInThreads(*reader, file, threads);
