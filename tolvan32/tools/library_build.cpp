@@ -50,7 +50,10 @@ bool ReadableInPieces(const formats::SpectrumFileReader& reader) {
 
 // One item as read, with what is known of it before the target stores it.
 struct LibraryBuild::ReadyItem {
+  // As read; of an item read in pieces only what names it in a report (its name and line; its
+  // number is given on storing).
   formats::ImportedSpectrum item;
+  bool withStructure = false;       // the item came with a structure
   bool refused = false;             // before reaching the target,
   std::string refusal;              // for this reason
   std::vector<std::string> notes;   // what the conversion could not carry
@@ -165,7 +168,7 @@ class LibraryBuild::Pipeline {
   }
 
   void ConvertBatch(Batch& batch, formats::OwnedEngineRecord& owned) {
-    for (size_t i = 0; i < batch.count; ++i) build_.Convert(batch.items[i], owned, true);
+    for (size_t i = 0; i < batch.count; ++i) build_.Convert(batch.items[i].item, batch.items[i], owned, true);
   }
 
   // The batches read, converted in turn.
@@ -190,6 +193,11 @@ class LibraryBuild::Pipeline {
   // whole. `read_` counts the pieces taken, `converted_` those read with all before them.
   void ReadPieces(formats::SpectrumFileReader& reader) {
     formats::OwnedEngineRecord owned;
+    // Each item is read into this one and converted from it while its memory is in this
+    // processor's cache. An item in a batch was last touched some hundred items before,
+    // perhaps by another thread: on two processors clearing its peaks and texts alone took
+    // six times what it takes on one thread.
+    formats::ImportedSpectrum item;
     for (;;) {
       formats::MspPieces::Piece piece;
       uint64_t sequence = 0;
@@ -208,7 +216,7 @@ class LibraryBuild::Pipeline {
         if (stop_) return;
       }
       Batch& batch = Slot(sequence);
-      ReadPiece(reader, piece, batch, owned);
+      ReadPiece(reader, piece, batch, item, owned);
       {
         const std::lock_guard lock(mutex_);
         batch.done = true;
@@ -222,7 +230,7 @@ class LibraryBuild::Pipeline {
   // The items of one piece: those that begin before its end (the reader goes on to the
   // next piece's first line to see where the last one ends).
   void ReadPiece(formats::SpectrumFileReader& reader, const formats::MspPieces::Piece& piece, Batch& batch,
-                 formats::OwnedEngineRecord& owned) {
+                 formats::ImportedSpectrum& item, formats::OwnedEngineRecord& owned) {
     batch.count = 0;
     batch.position = piece.end;
     batch.readError.clear();
@@ -230,8 +238,10 @@ class LibraryBuild::Pipeline {
       for (;; ++batch.count) {
         if (batch.count == batch.items.size()) batch.items.emplace_back();
         ReadyItem& ready = batch.items[batch.count];
-        if (!reader.Next(ready.item) || ready.item.offset >= piece.end) break;
-        build_.Convert(ready, owned, true);
+        if (!reader.Next(item) || item.offset >= piece.end) break;
+        build_.Convert(item, ready, owned, true);
+        ready.item.name.assign(item.name);
+        ready.item.line = item.line;
       }
     }
     if (reader.readFailed()) batch.readError = reader.readError();
@@ -287,8 +297,9 @@ LibraryBuild::LibraryBuild(BuildTarget& target, std::function<void(const BuildPr
 
 LibraryBuild::~LibraryBuild() = default;
 
-void LibraryBuild::Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, bool toSpectrum) const {
-  formats::ImportedSpectrum& item = ready.item;
+void LibraryBuild::Convert(formats::ImportedSpectrum& item, ReadyItem& ready, formats::OwnedEngineRecord& owned,
+                           bool toSpectrum) const {
+  ready.withStructure = static_cast<bool>(item.structure);
   ready.refused = false;
   ready.refusal.clear();
   ready.notes.clear();
@@ -323,7 +334,7 @@ void LibraryBuild::Settle(const std::filesystem::path& file, ReadyItem& ready, f
     return;
   }
   ++counts_.stored;
-  if (ready.item.structure) ++counts_.withStructure;
+  if (ready.withStructure) ++counts_.withStructure;
   if (!ready.notes.empty()) {
     ++counts_.shortened;
     std::string text;
@@ -342,7 +353,7 @@ void LibraryBuild::AddFileInOneThread(formats::SpectrumFileReader& reader, const
   // A target that takes spectra gets them with their lines' peaks, as from two threads.
   const bool toSpectrum = target_.TakesSpectra();
   while (reader.Next(ready.item)) {
-    Convert(ready, *owned, toSpectrum);
+    Convert(ready.item, ready, *owned, toSpectrum);
     Settle(file, ready, toSpectrum ? nullptr : owned.get());
     if (counts_.read % kProgressInterval == 0) ReportProgress(file, reader.filePosition(), reader.size());
   }

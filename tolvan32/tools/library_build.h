@@ -99,9 +99,10 @@ class LibraryBuild {
  private:
   struct ReadyItem;
   class Pipeline;
-  // Converts one item read for the target (further into its StoredSpectrum with
-  // `toSpectrum`), or says why it is refused; on any thread.
-  void Convert(ReadyItem& ready, formats::OwnedEngineRecord& owned, bool toSpectrum) const;
+  // Converts `item` for the target into `ready` (further into its StoredSpectrum with
+  // `toSpectrum`), or says why it is refused; on any thread. `item` may be `ready.item`.
+  void Convert(formats::ImportedSpectrum& item, ReadyItem& ready, formats::OwnedEngineRecord& owned,
+               bool toSpectrum) const;
   void AddFileInOneThread(formats::SpectrumFileReader& reader, const std::filesystem::path& file);
   // Why reading stopped before the end of the file; empty when it did not.
   std::string AddFileInThreads(formats::SpectrumFileReader& reader, const std::filesystem::path& file,
