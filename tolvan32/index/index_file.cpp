@@ -63,11 +63,13 @@ bool WriteAllAt(int fd, const void* data, size_t size, size_t at) {
   return true;
 }
 
-// A body from this size on is written by two threads (copying into the file cache is most of
-// a large write: 670 MB of a million-spectrum tandem index took a second) and handed to the
-// disk piece by piece as it goes, so that the closing fsync waits for little more than the
-// last piece instead of for the whole file.
-constexpr size_t kTwoWritersFrom = size_t{64} << 20;
+// A body from this size on is written on a thread of its own while the caller's thread hashes
+// it (copying into the file cache is most of a large write: 670 MB of a million-spectrum
+// tandem index took a second), and handed to the disk piece by piece as it goes, so that the
+// closing fsync waits for little more than the last piece instead of for the whole file. One
+// thread writes it all: two writers of one file take turns at its lock (ext4 copies a
+// buffered write under the inode's lock), the one waiting spinning on a processor of its own.
+constexpr size_t kWriterThreadFrom = size_t{64} << 20;
 constexpr size_t kWritePiece = size_t{16} << 20;
 
 // A run of the body's bytes at its place in the file.
@@ -177,22 +179,17 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
   // The body first, hashed in order; then the header that carries its hash.
   Hasher64 body;
   bool ok = true;
-  if (fileSize - kHeaderSize < kTwoWritersFrom) {
+  if (fileSize - kHeaderSize < kWriterThreadFrom) {
     for (const Run& run : runs) {
       body.Update(run.data, run.size);
       if (!(ok = WriteAllAt(fd, run.data, run.size, run.at))) break;
     }
   } else {
-    // The second half on a thread of its own while this one hashes the body and writes the
-    // first half.
-    const size_t middle = search::UsableProcessors() > 1 ? kHeaderSize + (fileSize - kHeaderSize) / 2 : fileSize;
-    bool secondOk = true;
-    std::thread second;
-    if (middle < fileSize) second = std::thread([&] { secondOk = WriteRuns(fd, runs, middle, fileSize); });
+    std::thread writer;  // on one processor it would only take turns with this thread
+    if (search::UsableProcessors() > 1) writer = std::thread([&] { ok = WriteRuns(fd, runs, kHeaderSize, fileSize); });
     for (const Run& run : runs) body.Update(run.data, run.size);
-    ok = WriteRuns(fd, runs, kHeaderSize, middle);
-    if (second.joinable()) second.join();
-    ok = ok && secondOk;
+    if (writer.joinable()) writer.join();
+    else ok = WriteRuns(fd, runs, kHeaderSize, fileSize);
   }
   Header h{};
   std::memcpy(h.magic, kMagic, 8);

@@ -108,10 +108,10 @@ TEST(IndexFileWriter, CopiedAndReferencedSectionsReadBackAndADamagedByteIsRefuse
   }
 }
 
-// A body of more than 64 MB is written in two halves at once, its pieces handed to the disk
-// as they go: the file reads back whole, its hash right, each section where the table says,
-// whichever run the halves' border cuts.
-TEST(IndexFileWriter, ALargeBodyWrittenInTwoHalvesReadsBackWhole) {
+// A body of more than 64 MB is written on a thread of its own while it is hashed, its pieces
+// handed to the disk as they go: the file reads back whole, its hash right, each section
+// where the table says, whichever run a 16 MB piece's border cuts.
+TEST(IndexFileWriter, ALargeBodyWrittenBesideItsHashReadsBackWhole) {
   testing_support::TempDir dir;
   const auto path = dir.path() / "LARGE.IDX";
   std::vector<uint64_t> wide(6000000);
