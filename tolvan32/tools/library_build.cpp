@@ -194,9 +194,9 @@ class LibraryBuild::Pipeline {
   void ReadPieces(formats::SpectrumFileReader& reader) {
     formats::OwnedEngineRecord owned;
     // Each item is read into this one and converted from it while its memory is in this
-    // processor's cache. An item in a batch was last touched some hundred items before,
-    // perhaps by another thread: on two processors clearing its peaks and texts alone took
-    // six times what it takes on one thread.
+    // processor's cache. An item in a batch was last touched some hundred items before:
+    // clearing its peaks and texts alone took six times what it takes on one thread, where
+    // one item is read into again and again.
     formats::ImportedSpectrum item;
     for (;;) {
       formats::MspPieces::Piece piece;
