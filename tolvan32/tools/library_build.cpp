@@ -50,8 +50,8 @@ bool ReadableInPieces(const formats::SpectrumFileReader& reader) {
 
 // One item as read, with what is known of it before the target stores it.
 struct LibraryBuild::ReadyItem {
-  // As read; of an item read in pieces only what names it in a report (its name and line; its
-  // number is given on storing).
+  // As read; of an item its reading thread converted (Pipeline::ConvertOwn) only what names it
+  // in a report: its number (read in pieces, given again on storing), name and line.
   formats::ImportedSpectrum item;
   bool withStructure = false;       // the item came with a structure
   bool refused = false;             // before reaching the target,
@@ -143,6 +143,7 @@ class LibraryBuild::Pipeline {
 
   void Read() {
     formats::OwnedEngineRecord owned;
+    formats::ImportedSpectrum item;  // see ConvertOwn
     bool more = true;
     for (uint64_t sequence = 0; more; ++sequence) {
       Batch& batch = Slot(sequence);
@@ -152,9 +153,12 @@ class LibraryBuild::Pipeline {
         if (stop_) return;
       }
       batch.count = 0;
-      while (batch.count < kBatchItems && (more = reader_.Next(batch.items[batch.count].item))) ++batch.count;
+      if (convertApart_) {
+        while (batch.count < kBatchItems && (more = reader_.Next(batch.items[batch.count].item))) ++batch.count;
+      } else {
+        while (batch.count < kBatchItems && (more = reader_.Next(item))) ConvertOwn(item, batch.items[batch.count++], owned);
+      }
       batch.position = reader_.filePosition();
-      if (!convertApart_) ConvertBatch(batch, owned);
       {
         const std::lock_guard lock(mutex_);
         if (batch.count > 0) {
@@ -169,6 +173,18 @@ class LibraryBuild::Pipeline {
 
   void ConvertBatch(Batch& batch, formats::OwnedEngineRecord& owned) {
     for (size_t i = 0; i < batch.count; ++i) build_.Convert(batch.items[i].item, batch.items[i], owned, true);
+  }
+
+  // Converts an item read into the reading thread's own `item` (read and converted while its
+  // memory is in this processor's cache: an item in a batch was last touched some hundred
+  // items before, and clearing its peaks and texts alone took six times what it takes on one
+  // thread, where one item is read into again and again). `ready` keeps of it what names it
+  // in a report.
+  void ConvertOwn(formats::ImportedSpectrum& item, ReadyItem& ready, formats::OwnedEngineRecord& owned) const {
+    build_.Convert(item, ready, owned, true);
+    ready.item.itemNumber = item.itemNumber;
+    ready.item.name.assign(item.name);
+    ready.item.line = item.line;
   }
 
   // The batches read, converted in turn.
@@ -193,11 +209,7 @@ class LibraryBuild::Pipeline {
   // whole. `read_` counts the pieces taken, `converted_` those read with all before them.
   void ReadPieces(formats::SpectrumFileReader& reader) {
     formats::OwnedEngineRecord owned;
-    // Each item is read into this one and converted from it while its memory is in this
-    // processor's cache. An item in a batch was last touched some hundred items before:
-    // clearing its peaks and texts alone took six times what it takes on one thread, where
-    // one item is read into again and again.
-    formats::ImportedSpectrum item;
+    formats::ImportedSpectrum item;  // see ConvertOwn
     for (;;) {
       formats::MspPieces::Piece piece;
       uint64_t sequence = 0;
@@ -239,9 +251,7 @@ class LibraryBuild::Pipeline {
         if (batch.count == batch.items.size()) batch.items.emplace_back();
         ReadyItem& ready = batch.items[batch.count];
         if (!reader.Next(item) || item.offset >= piece.end) break;
-        build_.Convert(item, ready, owned, true);
-        ready.item.name.assign(item.name);
-        ready.item.line = item.line;
+        ConvertOwn(item, ready, owned);
       }
     }
     if (reader.readFailed()) batch.readError = reader.readError();
