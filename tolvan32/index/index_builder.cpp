@@ -393,10 +393,12 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
 
   // Each file is made and written on its own (the arrays handed over below go to one file
   // each), so a few threads write them at once, each taking the next file not yet taken.
-  // Progress and cancel go through this thread only.
+  // Each thread syncs its files once it has no more to write: a file's wait for the disk
+  // then overlaps the writing of the next ones. Progress and cancel go through this thread only.
   const auto files = LibraryFiles(kind_);
   std::vector<int32_t> results(files.size(), kEngineOk);
   std::vector<std::string> errors(files.size());
+  std::vector<std::unique_ptr<UnsyncedIndexFile>> unsynced(files.size());
   auto writeFile = [&](size_t fileIndex) -> int32_t {
     const auto& f = files[fileIndex];
     if (f.part == LibraryPart::kStore) return kEngineOk;
@@ -456,22 +458,27 @@ int32_t IndexBuilder::Write(const std::filesystem::path& folder, uint64_t genera
       case LibraryPart::kStore:
       case LibraryPart::kCount: break;
     }
-    return w.Write(LibraryFilePath(folder, f.name), &errors[fileIndex]) ? kEngineOk : kEngineIoError;
+    unsynced[fileIndex] = w.WriteUnsynced(LibraryFilePath(folder, f.name), &errors[fileIndex]);
+    return unsynced[fileIndex] ? kEngineOk : kEngineIoError;
   };
   std::atomic<size_t> next{0}, done{0};
   std::atomic<bool> stop{false};
   auto writeFiles = [&](bool reporting) {
+    std::vector<size_t> written;
     for (;;) {
       if (reporting && status) {
         status->Fraction(done.load(), files.size());
         if (status->Cancelled()) stop = true;
       }
       const size_t k = stop ? files.size() : next++;
-      if (k >= files.size()) return;
+      if (k >= files.size()) break;
       results[k] = writeFile(k);
       if (results[k] != kEngineOk) stop = true;
+      written.push_back(k);
       ++done;
     }
+    for (const size_t k : written)
+      if (unsynced[k] && !unsynced[k]->Sync(&errors[k])) results[k] = kEngineIoError;
   };
   std::vector<std::thread> helpers;
   const int helperCount = std::min(kMostFileWriters, search::UsableProcessors()) - 1;

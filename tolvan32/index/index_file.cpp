@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -137,7 +138,32 @@ void IndexFileWriter::AddBytes(uint32_t sectionTag, uint32_t elementSize, uint64
   sections_.push_back(std::move(s));
 }
 
+UnsyncedIndexFile::~UnsyncedIndexFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  std::remove(temp_.c_str());
+}
+
+bool UnsyncedIndexFile::Sync(std::string* error) {
+  if (fd_ < 0) return false;
+  bool ok = ::fsync(fd_) == 0;
+  ::close(fd_);
+  fd_ = -1;
+  if (!ok || std::rename(temp_.c_str(), file_.c_str()) != 0) {
+    if (error) *error = "cannot write " + file_.string() + ": " + std::strerror(errno);
+    std::remove(temp_.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* error) const {
+  const auto written = WriteUnsynced(file, error);
+  return written && written->Sync(error);
+}
+
+std::unique_ptr<UnsyncedIndexFile> IndexFileWriter::WriteUnsynced(const std::filesystem::path& file,
+                                                                  std::string* error) const {
   // Layout: header, table, payloads each at an 8-byte boundary. The file is written to a
   // temporary name of this process and write, so several processes may rebuild one
   // library's files at once.
@@ -153,8 +179,9 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
   if (fd < 0) {
     if (error) *error = "cannot create " + temp.string() + ": " + std::strerror(errno);
-    return false;
+    return nullptr;
   }
+  auto written = std::make_unique<UnsyncedIndexFile>(fd, temp, file);
   // The body's runs: the table, the payloads and the padding between them.
   std::vector<Run> runs;
   size_t at = kHeaderSize;
@@ -200,14 +227,11 @@ bool IndexFileWriter::Write(const std::filesystem::path& file, std::string* erro
   h.fileSize = fileSize;
   h.bodyHash = body.Digest();
   h.headerHash = Hash64(&h, offsetof(Header, headerHash));
-  ok = ok && ::pwrite(fd, &h, kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
+  if (!(ok && ::pwrite(fd, &h, kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize))) {
     if (error) *error = "cannot write " + file.string() + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
+    return nullptr;  // the temporary file goes with `written`
   }
-  return true;
+  return written;
 }
 
 std::unique_ptr<IndexFile> IndexFile::Open(const std::filesystem::path& file, uint32_t contentTag,

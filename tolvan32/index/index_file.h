@@ -29,6 +29,24 @@ namespace tolvan32 {
 
 inline constexpr uint32_t kIndexFileVersion = 1;
 
+// A file whose bytes are all handed to the system under a temporary name. Sync makes them
+// durable and gives the file its name; dropped without it, the temporary file goes.
+class UnsyncedIndexFile {
+ public:
+  UnsyncedIndexFile(int fd, std::filesystem::path temp, std::filesystem::path file)
+      : fd_(fd), temp_(std::move(temp)), file_(std::move(file)) {}
+  ~UnsyncedIndexFile();
+  UnsyncedIndexFile(const UnsyncedIndexFile&) = delete;
+  UnsyncedIndexFile& operator=(const UnsyncedIndexFile&) = delete;
+
+  // False with a text in `error` when the file cannot be made durable; the old file is then kept.
+  bool Sync(std::string* error);
+
+ private:
+  int fd_;
+  std::filesystem::path temp_, file_;
+};
+
 // Collects sections and writes the file atomically (temporary name, fsync, rename). The
 // payloads go to the file straight from where they lie, hashed on the way.
 class IndexFileWriter {
@@ -68,6 +86,10 @@ class IndexFileWriter {
 
   // False with a text in `error` when the file cannot be written; the old file is then kept.
   bool Write(const std::filesystem::path& file, std::string* error) const;
+  // Write without its last step: the bytes are handed over, the payloads may go, and the
+  // caller syncs the file later (nullptr with a text in `error` when it cannot be written).
+  // A caller writing several files works on while the disk takes each in.
+  std::unique_ptr<UnsyncedIndexFile> WriteUnsynced(const std::filesystem::path& file, std::string* error) const;
 
  private:
   struct Section {

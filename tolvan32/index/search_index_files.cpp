@@ -293,20 +293,27 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
   }
   const uint64_t generation = GenerationOf(*snapshot);
   auto write = [&](std::string_view name, uint32_t tag, const auto& index) {
-    return WriteIndexFile(LibraryFilePath(folder, name), tag, generation, index, error) ? kEngineOk : kEngineIoError;
+    IndexFileWriter writer(tag, generation);
+    FileSink sink(writer);
+    index.Export(sink);
+    return writer.WriteUnsynced(LibraryFilePath(folder, name), error);
   };
   // One index at a time, the tandem one first (only for a library that has tandem spectra,
   // with a precursor m/z): it is gone before the nominal-mass index reads every peak of the
-  // library's files, which then stay mapped.
+  // library's files, which then stay mapped. Its file is synced last: the disk takes it in
+  // while the nominal-mass index is made.
+  std::unique_ptr<UnsyncedIndexFile> tandemFile;
   const auto precursors = snapshot->precursorMz();
   if (std::any_of(precursors.begin(), precursors.end(), [](double p) { return p > 0; })) {
     int32_t e = kEngineOk;
     const auto tandem = tandemFed ? fed->Finish() : BuildTandemIndex(*library, *snapshot, *facts, &e);
     if (!tandem) return e != kEngineOk ? e : kEngineCancelled;
-    if ((e = write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem)) != kEngineOk) return e;
+    if (!(tandemFile = write(TandemIndexFileName(library->kind()), kTandemIndexTag, *tandem))) return kEngineIoError;
   }
   const auto ei = search::SearchIndex::Build(ArraysOf(*snapshot, facts.get()));
-  return write(kSearchIndexFileName, kSearchIndexTag, *ei);
+  auto eiFile = write(kSearchIndexFileName, kSearchIndexTag, *ei);
+  if (tandemFile && !tandemFile->Sync(error)) return kEngineIoError;
+  return eiFile && eiFile->Sync(error) ? kEngineOk : kEngineIoError;
 }
 
 }  // namespace tolvan32

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <span>
@@ -140,6 +141,53 @@ TEST(IndexFileWriter, ALargeBodyWrittenBesideItsHashReadsBackWhole) {
   const auto read = file->Section<uint64_t>(search::ArrayTag("WIDE"));
   ASSERT_EQ(read.size(), wide.size());
   EXPECT_TRUE(std::equal(wide.begin(), wide.end(), read.begin()));
+}
+
+// A file written without its sync: the payload may go at once, the old file stays under the
+// name until the sync, and one dropped unsynced leaves the old file and no temporary behind.
+TEST(IndexFileWriter, AnUnsyncedFileReplacesTheOldOneOnlyWhenSynced) {
+  testing_support::TempDir dir;
+  const auto path = dir.path() / "TEST.IDX";
+  const auto tag = search::ArrayTag("TEST"), values = search::ArrayTag("VALS");
+  auto write = [&](uint64_t generation, uint32_t first) {
+    std::vector<uint32_t> payload(1000);
+    std::iota(payload.begin(), payload.end(), first);
+    IndexFileWriter writer(tag, generation);
+    writer.Add(values, std::move(payload));
+    std::string error;
+    auto written = writer.WriteUnsynced(path, &error);
+    EXPECT_TRUE(written) << error;
+    return written;
+  };
+  auto generationOnDisk = [&]() -> int64_t {
+    IndexFile::Status status = IndexFile::Status::kMissing;
+    const auto file = IndexFile::Open(path, tag, -1, &status);
+    return file ? static_cast<int64_t>(file->generation()) : -1;
+  };
+  auto folderNames = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    return names;
+  };
+
+  std::string error;
+  ASSERT_TRUE(write(1, 0)->Sync(&error)) << error;
+  auto second = write(2, 100);  // its writer and payload are gone
+  ASSERT_TRUE(second);
+  EXPECT_EQ(generationOnDisk(), 1);
+  ASSERT_TRUE(second->Sync(&error)) << error;
+  EXPECT_EQ(generationOnDisk(), 2);
+  IndexFile::Status status = IndexFile::Status::kMissing;
+  const auto file = IndexFile::Open(path, tag, 2, &status);
+  ASSERT_TRUE(file);
+  const auto read = file->Section<uint32_t>(values);
+  ASSERT_EQ(read.size(), 1000u);
+  EXPECT_EQ(read.front(), 100u);
+  EXPECT_EQ(read.back(), 1099u);
+
+  write(3, 200).reset();
+  EXPECT_EQ(generationOnDisk(), 2);
+  EXPECT_EQ(folderNames(), std::vector<std::string>{"TEST.IDX"});
 }
 
 }  // namespace
