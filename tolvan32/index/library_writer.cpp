@@ -153,7 +153,7 @@ int32_t LibraryWriter::Finish(StatusReporter* status, std::string* error) {
   return r == kEngineOk ? MarkFinished(error) : r;
 }
 
-int32_t LibraryWriter::Complete(StatusReporter* status, std::string* error) {
+int32_t LibraryWriter::Complete(StatusReporter* status, std::string* error, const std::function<void()>& afterFiles) {
   if (completed_ || finished_ || !store_) return kEngineBadArgument;
   if (status) status->Text("Writing library");
   int32_t r = status && status->Cancelled() ? kEngineCancelled : kEngineOk;
@@ -165,11 +165,14 @@ int32_t LibraryWriter::Complete(StatusReporter* status, std::string* error) {
     int32_t committed = kEngineOk;
     std::thread commit([&] { committed = store_->Commit(); });
     r = builder_.Write(folder_, generation, status, error);
+    builder_ = IndexBuilder(kind_);  // what it held is in the files now
+    if (r == kEngineOk && afterFiles) afterFiles();
     commit.join();
     if (committed != kEngineOk) r = committed;
     else if (r == kEngineOk && store_->generation() != generation) r = kEngineIoError;
+  } else {
+    builder_ = IndexBuilder(kind_);
   }
-  builder_ = IndexBuilder(kind_);  // what it held is in the files now
   CloseStoreFile();
   if (r != kEngineOk) {
     RemoveAll();

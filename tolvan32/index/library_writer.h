@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -61,9 +62,12 @@ class LibraryWriter {
 
   // Commits every spectrum and writes the derived files; progress and cancel go through
   // `status` (may be null). After a cancel or an error nothing is left in the folder.
-  // Finish is Complete and MarkFinished in one.
+  // Finish is Complete and MarkFinished in one. `afterFiles`, when given, runs on the
+  // calling thread once the derived files are written and what they were made from is
+  // freed, while the store may still be committing.
   int32_t Finish(StatusReporter* status = nullptr, std::string* error = nullptr);
-  int32_t Complete(StatusReporter* status = nullptr, std::string* error = nullptr);
+  int32_t Complete(StatusReporter* status = nullptr, std::string* error = nullptr,
+                   const std::function<void()>& afterFiles = {});
   // Gives the store its own name: from now on the folder is a library.
   int32_t MarkFinished(std::string* error = nullptr);
 

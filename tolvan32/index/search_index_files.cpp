@@ -267,15 +267,20 @@ void TandemIndexFeed::Add(const StoredSpectrum& s, std::span<const formats::Line
 }
 
 bool TandemIndexFeed::Holds(std::span<const int32_t> ids) const {
-  return builder_ && !stopped_ && ids.size() == count_ && builder_->size() == count_ && ids.front() == firstId_ &&
+  const size_t held = finished_ ? finished_->size() : builder_ ? builder_->size() : 0;
+  return held > 0 && !stopped_ && ids.size() == count_ && held == count_ && ids.front() == firstId_ &&
          ids.back() == lastId_ && std::is_sorted(ids.begin(), ids.end());
 }
 
-std::unique_ptr<search::TandemIndex> TandemIndexFeed::Finish() {
-  if (!builder_) return nullptr;
-  auto index = builder_->Finish();
+void TandemIndexFeed::FinishAhead() {
+  if (!builder_) return;
+  finished_ = builder_->Finish();
   builder_.reset();
-  return index;
+}
+
+std::unique_ptr<search::TandemIndex> TandemIndexFeed::Finish() {
+  FinishAhead();
+  return std::move(finished_);
 }
 
 int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* error, TandemIndexFeed* fed) {

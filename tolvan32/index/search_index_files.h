@@ -74,10 +74,14 @@ class TandemIndexFeed {
   void Add(const StoredSpectrum& s, std::span<const formats::LinePeak> linePeaks = {});
   // Whether the feed took exactly the spectra of `ids`, in that order (a library's rows).
   bool Holds(std::span<const int32_t> ids) const;
+  // Makes the index from what was fed, ahead of Finish: a builder does it while its store
+  // commits, with a processor free.
+  void FinishAhead();
   std::unique_ptr<search::TandemIndex> Finish();  // once
 
  private:
   std::unique_ptr<search::TandemIndex::Builder> builder_;
+  std::unique_ptr<search::TandemIndex> finished_;
   bool stopped_ = false;
   size_t count_ = 0;
   int32_t firstId_ = 0, lastId_ = 0;

@@ -213,7 +213,13 @@ int main(int argc, char** argv) {
     std::memset(&status, 0, sizeof status);
     status.statusProc = &WriterStatus;
     status.progressFrom = status.progressTo = kProgressNotSet;
-    written = target->Complete(&status, &error);
+    // The tandem index is made once the derived files are written and the tree let go, while
+    // the store commits on one processor.
+    written = target->Complete(&status, &error, [&] {
+      if (treeWriter.joinable()) treeWriter.join();
+      ::malloc_trim(0);
+      tandemIndex.FinishAhead();
+    });
     EndLine();
     if (treeWriter.joinable()) treeWriter.join();
     if (!written && treeTried) std::filesystem::remove(treeFile, ec);
@@ -222,8 +228,8 @@ int main(int argc, char** argv) {
   // on the way leaves no library, and the next build into the folder makes it anew.
   if (written) {
     std::string why;
-    // What the derived files and the tree were made from is free now, but scattered over the
-    // heap: its pages go back to the system before the search indexes take theirs.
+    // What the tandem index was made from is free now, but scattered over the heap: its pages
+    // go back to the system before the nominal-mass index takes its own.
     ::malloc_trim(0);
     // The search indexes, so that the first search of a run reads them instead of making them.
     const int32_t indexes = tolvan32::WriteSearchIndexFiles(folder, &why, &tandemIndex);

@@ -64,9 +64,9 @@ bool Succeeded(int32_t rc, std::string* error) {
 
 }  // namespace
 
-bool LibraryTarget::Complete(const EngineRequest* status, std::string* error) {
+bool LibraryTarget::Complete(const EngineRequest* status, std::string* error, const std::function<void()>& afterFiles) {
   StatusReporter reporter = status ? StatusReporter(*status) : StatusReporter();
-  return Succeeded(writer_->Complete(&reporter, error), error);
+  return Succeeded(writer_->Complete(&reporter, error, afterFiles), error);
 }
 
 bool LibraryTarget::MarkFinished(std::string* error) { return Succeeded(writer_->MarkFinished(error), error); }

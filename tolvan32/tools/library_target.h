@@ -47,8 +47,9 @@ class LibraryTarget : public BuildTarget {
   // Commits and writes the derived files, reporting through `status` (may be null).
   bool Finish(const EngineRequest* status, std::string* error);
   // Finish in two steps, for a builder that makes more files from the library between
-  // them: the folder becomes a library only with MarkFinished (LibraryWriter::Complete).
-  bool Complete(const EngineRequest* status, std::string* error);
+  // them: the folder becomes a library only with MarkFinished (LibraryWriter::Complete,
+  // which runs `afterFiles`).
+  bool Complete(const EngineRequest* status, std::string* error, const std::function<void()>& afterFiles = {});
   bool MarkFinished(std::string* error);
   // The tree entries of every spectrum stored, when some spectrum has a precursor m/z (a
   // library of tandem spectra); empty otherwise. Taken once.

@@ -75,9 +75,11 @@ BuildResult BuildWithThreads(const std::filesystem::path& folder, const std::fil
   build.SetThreads(threads);
   EXPECT_TRUE(build.AddFile(file, &error)) << error;
   const MsmsTreeEntries tree = target->TakeMsmsTree();
-  EXPECT_TRUE(target->Complete(nullptr, &error)) << error;
+  EXPECT_TRUE(target->Complete(nullptr, &error, [&] { feed.FinishAhead(); })) << error;
   if (!tree.empty()) {
     EXPECT_TRUE(WriteMsmsTreeText(tree, folder / kMsmsTreeFileName, &error)) << error;
+    // The index made ahead is still the one of the stored spectra, which the files take.
+    EXPECT_TRUE(feed.Holds(result.shown));
   }
   EXPECT_EQ(WriteSearchIndexFiles(folder, &error, &feed), kEngineOk) << error;
   EXPECT_TRUE(target->MarkFinished(&error)) << error;
