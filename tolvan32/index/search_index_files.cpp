@@ -62,14 +62,22 @@ class FileSource : public search::ArraySource {
   bool inPlace_;
 };
 
+// Writes `index` into its file at `path`, to be synced by the caller.
+template <typename Index>
+std::unique_ptr<UnsyncedIndexFile> WriteIndexFileUnsynced(const std::filesystem::path& path, uint32_t tag,
+                                                          uint64_t generation, const Index& index, std::string* error) {
+  IndexFileWriter writer(tag, generation);
+  FileSink sink(writer);
+  index.Export(sink);
+  return writer.WriteUnsynced(path, error);
+}
+
 // Writes `index` into its file at `path` (atomically).
 template <typename Index>
 bool WriteIndexFile(const std::filesystem::path& path, uint32_t tag, uint64_t generation, const Index& index,
                     std::string* error) {
-  IndexFileWriter writer(tag, generation);
-  FileSink sink(writer);
-  index.Export(sink);
-  return writer.Write(path, error);
+  const auto written = WriteIndexFileUnsynced(path, tag, generation, index, error);
+  return written && written->Sync(error);
 }
 
 // A search index from its derived file in the library folder when that file is of the
@@ -298,10 +306,7 @@ int32_t WriteSearchIndexFiles(const std::filesystem::path& folder, std::string* 
   }
   const uint64_t generation = GenerationOf(*snapshot);
   auto write = [&](std::string_view name, uint32_t tag, const auto& index) {
-    IndexFileWriter writer(tag, generation);
-    FileSink sink(writer);
-    index.Export(sink);
-    return writer.WriteUnsynced(LibraryFilePath(folder, name), error);
+    return WriteIndexFileUnsynced(LibraryFilePath(folder, name), tag, generation, index, error);
   };
   // One index at a time, the tandem one first (only for a library that has tandem spectra,
   // with a precursor m/z): it is gone before the nominal-mass index reads every peak of the
