@@ -117,7 +117,7 @@ class LibraryBuild::Pipeline {
       const std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    changed_.notify_all();
+    for (auto* c : {&batchReady_, &batchStored_, &slotFree_}) c->notify_all();
     for (auto& t : reading_) t.join();
     if (following_.joinable()) following_.join();
   }
@@ -129,9 +129,9 @@ class LibraryBuild::Pipeline {
     if (stored_ < handed_) {
       stored_ = handed_;
       if (!follower_) followed_ = stored_;
-      changed_.notify_all();
+      (follower_ ? batchStored_ : slotFree_).notify_all();
     }
-    changed_.wait(lock, [&] { return handed_ < converted_ || (readerDone_ && converted_ == read_); });
+    batchReady_.wait(lock, [&] { return handed_ < converted_ || (readerDone_ && converted_ == read_); });
     return handed_ < converted_ ? &Slot(handed_++) : nullptr;
   }
 
@@ -149,7 +149,7 @@ class LibraryBuild::Pipeline {
       Batch& batch = Slot(sequence);
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || sequence < followed_ + slots_.size(); });
+        slotFree_.wait(lock, [&] { return stop_ || sequence < followed_ + slots_.size(); });
         if (stop_) return;
       }
       batch.count = 0;
@@ -167,7 +167,7 @@ class LibraryBuild::Pipeline {
         }
         readerDone_ = !more;
       }
-      changed_.notify_all();
+      batchReady_.notify_all();
     }
   }
 
@@ -193,7 +193,7 @@ class LibraryBuild::Pipeline {
     for (uint64_t sequence = 0;; ++sequence) {
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || sequence < read_ || readerDone_; });
+        batchReady_.wait(lock, [&] { return stop_ || sequence < read_ || readerDone_; });
         if (stop_ || sequence >= read_) return;  // stopped, or every batch read is converted
       }
       ConvertBatch(Slot(sequence), owned);
@@ -201,7 +201,7 @@ class LibraryBuild::Pipeline {
         const std::lock_guard lock(mutex_);
         converted_ = sequence + 1;
       }
-      changed_.notify_all();
+      batchReady_.notify_all();
     }
   }
 
@@ -220,11 +220,11 @@ class LibraryBuild::Pipeline {
           cutError_ = pieces_.cutter->failure();
           readerDone_ = true;
           lock.unlock();
-          changed_.notify_all();
+          batchReady_.notify_all();
           return;
         }
         sequence = read_++;
-        changed_.wait(lock, [&] { return stop_ || sequence < followed_ + slots_.size(); });
+        slotFree_.wait(lock, [&] { return stop_ || sequence < followed_ + slots_.size(); });
         if (stop_) return;
       }
       Batch& batch = Slot(sequence);
@@ -234,7 +234,7 @@ class LibraryBuild::Pipeline {
         batch.done = true;
         for (; converted_ < read_ && Slot(converted_).done; ++converted_) Slot(converted_).done = false;
       }
-      changed_.notify_all();
+      batchReady_.notify_all();
       if (!batch.readError.empty()) return;  // this reader's file is in error
     }
   }
@@ -261,7 +261,7 @@ class LibraryBuild::Pipeline {
     for (uint64_t sequence = 0;; ++sequence) {
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || sequence < stored_; });
+        batchStored_.wait(lock, [&] { return stop_ || sequence < stored_; });
         if (sequence >= stored_) return;  // stopped, with nothing more stored
       }
       Batch& batch = Slot(sequence);
@@ -274,7 +274,7 @@ class LibraryBuild::Pipeline {
         const std::lock_guard lock(mutex_);
         followed_ = sequence + 1;
       }
-      changed_.notify_all();
+      slotFree_.notify_all();
     }
   }
 
@@ -285,7 +285,10 @@ class LibraryBuild::Pipeline {
   Pieces pieces_;                   // with a cutter: read in pieces
   std::vector<Batch> slots_;
   std::mutex mutex_;
-  std::condition_variable changed_;  // any of the counts below, or stop_
+  // Each wait has its own condition, so that a change wakes only the threads it concerns:
+  // batches ready for the caller's thread (`converted_`, `read_`, `readerDone_`), batches
+  // stored for the follower (`stored_`), slots free to be read into (`followed_`).
+  std::condition_variable batchReady_, batchStored_, slotFree_;
   uint64_t read_ = 0;               // batches read (pieces: taken)
   uint64_t converted_ = 0;          // batches read and converted, with every one before them
   uint64_t handed_ = 0;             // batches handed on by Next
