@@ -24,7 +24,4 @@ std::string FormatHitSummaryText(const HitVector& hits, int32_t n, int32_t searc
 // lacks become '?') and CR LF.
 std::string ToWindowsTextFile(std::string_view utf8);
 
-// Appends bytes to a file, creating it when missing; false when it cannot be written.
-bool AppendToFile(const std::string& path, std::string_view bytes);
-
 }  // namespace tolvan
