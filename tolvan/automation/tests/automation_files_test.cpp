@@ -219,8 +219,8 @@ TEST(AutomationFiles, RequestsAreTakenFromTheUsersOwnFilesInAFolderOpenToTheGrou
 
 // A group member may rewrite AUTOIMP.MSD when the working folder is open to the group. The
 // request may then name only files of the working folder: a locator elsewhere is neither
-// read nor deleted, and a spectra file elsewhere is not read. The user's private request
-// (no group write) still names files anywhere.
+// read nor deleted, and a spectra file elsewhere, or one the group may not read, is not
+// read. The user's private request (no group write) still names files anywhere.
 TEST(AutomationFiles, AGroupWrittenRequestNamesOnlyFilesOfTheWorkingFolder) {
   TempDir base;
   const fs::path work = base / "work";
@@ -232,6 +232,8 @@ TEST(AutomationFiles, AGroupWrittenRequestNamesOnlyFilesOfTheWorkingFolder) {
   const std::string spectra = "NAME: x\nNum Peaks: 1\n41 100\n";
   WriteTextFile(mine / "secret.msp", spectra);
   WriteTextFile(work / "run.msp", spectra);
+  WriteTextFile(work / "mine.msp", spectra);
+  ::chmod((work / "mine.msp").c_str(), 0600);
   fs::create_symlink(mine, work / "linked");
   fs::create_symlink(mine / "secret.msp", work / "alias.msp");
   const auto write = [](const fs::path& file, const std::string& text, mode_t mode) {
@@ -261,6 +263,13 @@ TEST(AutomationFiles, AGroupWrittenRequestNamesOnlyFilesOfTheWorkingFolder) {
       {"group_spectra_link_in_folder", 0664, (work / "loc.txt").string(), 0664, (work / "alias.msp").string(), false,
        true, "a link"},
       {"group_spectra_in_folder", 0664, (work / "loc.txt").string(), 0664, (work / "run.msp").string(), true, true, ""},
+      // Its hits would go to answers the group reads.
+      {"group_spectra_the_group_cannot_read", 0664, (work / "loc.txt").string(), 0664, (work / "mine.msp").string(),
+       false, true, "only a spectra file the group may read"},
+      {"group_written_locator_spectra_the_group_cannot_read", 0644, (work / "loc.txt").string(), 0664,
+       (work / "mine.msp").string(), false, true, "only a spectra file the group may read"},
+      {"own_request_spectra_the_group_cannot_read", 0644, (work / "loc.txt").string(), 0644,
+       (work / "mine.msp").string(), true, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

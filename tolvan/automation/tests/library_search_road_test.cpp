@@ -29,6 +29,7 @@
 #include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/library_search_driver.h"
 #include "tolvan/engine_client/import_items.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/automation/automation_files.h"
 #include "tolvan/automation/automation_run.h"
 #include "tolvan/base/command_line.h"
@@ -1106,6 +1107,32 @@ TEST_F(WorkingFolderFiles, ThirdPartyScriptChecked) {
     }
   }
   EXPECT_EQ(host.started.size(), 1u);
+}
+
+// The other files Tolvan writes in the working folder replace a link put in their place:
+// the item list of an import file ("TOLVAN20.TMP", written by the engine) and the log of
+// saved comments ("specedit.txt", appended to).
+TEST_F(WorkingFolderFiles, OtherFilesFollowNoLink) {
+  const std::string notes = "the user's notes\n";
+  WriteTextFile(mine_ / "notes.txt", notes);
+  fs::create_symlink(mine_ / "notes.txt", work_ / kImportListFile);
+  std::vector<ImportFileItem> items;
+  ASSERT_EQ(ScanImportFile(context_, queries_.string(), items), 3);
+  EXPECT_EQ(items[0].name, names_[0]);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(work_ / kImportListFile))) << "read and removed";
+  EXPECT_EQ(ReadTextFile(mine_ / "notes.txt"), notes);
+
+  fs::create_symlink(mine_ / "notes.txt", work_ / kSpectrumCommentLog);
+  SpectrumRef spectrum;
+  ASSERT_TRUE(ReadSpectrum(context_, {1, 0, 0}, spectrum));
+  spectrum.Mutable().RegistryNumber = 5522430;  // as a registry library's spectrum has
+  const SpectrumCommentEditor editor = [](int32_t, const std::string&) { return std::optional<std::string>("seen"); };
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(EditSpectrumComment(spectrum, work_, editor));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("is a symbolic link; a new file was started in its place"), std::string::npos) << logged;
+  EXPECT_EQ(ReadTextFile(work_ / kSpectrumCommentLog), std::to_string(spectrum->RegistryNumber) + "\tseen\n");
+  EXPECT_EQ(ReadTextFile(mine_ / "notes.txt"), notes);
 }
 
 }  // namespace
