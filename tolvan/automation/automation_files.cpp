@@ -12,8 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/shared_folder.h"
-#include "tolvan/base/message_sink.h"
-#include "tolvan/search_windows/hit_list_text.h"
+#include "tolvan/automation/automation_run.h"
 #include "tolvan/search_windows/hits_cb.h"
 
 namespace tolvan {
@@ -363,11 +362,7 @@ AutomationResultFiles::AutomationResultFiles(fs::path workFolder, bool resultFil
     : workFolder_(std::move(workFolder)), resultFiles_(resultFiles), hitLog_(hitLog), log_(log) {}
 
 void AutomationResultFiles::Log(const std::string& text) {
-  if (log_ == nullptr) return;
-  MessageBoxRequest entry;
-  entry.kind = MessageKind::Warning;
-  entry.text = text;
-  log_->Show(entry);
+  if (log_ != nullptr) LogAutomation(*log_, text);
 }
 
 void AutomationResultFiles::RemoveAnswer() {
