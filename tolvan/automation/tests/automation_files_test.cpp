@@ -401,6 +401,13 @@ TEST(AutomationFiles, AGroupMemberCannotTurnTheUsersRequestAgainstTheUser) {
     EXPECT_EQ(outcome, 0) << "nothing read, nothing started";
     EXPECT_TRUE(fs::exists(named)) << "the private file is kept";
   }
+  // The user's own THIRDPARTY.MSD hands the other user's script to root's interpreter.
+  ASSERT_TRUE(own(work / "THIRDPARTY.MSD", "/bin/sh " + (work / "theirs.sh").string() + "\n", 0644));
+  std::string why;
+  EXPECT_EQ(testing_support::RunInChildProcess(
+                [&] { return ReadThirdPartyCommand(work, "/d/a.msp", &why).has_value() ? 1 : 0; }, true),
+            0)
+      << "the script is not handed over";
   // The control: the user's own request in the working folder is taken.
   ASSERT_TRUE(own(work / "run.msp", "NAME: x\nNum Peaks: 1\n41 100\n", 0664));
   ASSERT_TRUE(own(work / "loc.txt", (work / "run.msp").string() + "\n", 0664));
