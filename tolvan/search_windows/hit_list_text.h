@@ -1,6 +1,6 @@
 #pragma once
-// The text forms of a hit list: the result block that the library search appends to the
-// result file of calling programs and to the hit log, as file bytes (Windows-1252, every
+// The text forms of a hit list: the result block of each query in the result file of
+// calling programs and in the hit log, as file bytes (Windows-1252, every
 // line ended by CR LF); the hit summaries of printed reports and the score captions are
 // members of CHitsCB.
 

@@ -271,10 +271,13 @@ TEST(SendStructureToProgram, AProgramOthersCouldChangeIsNotStarted) {
   EXPECT_FALSE(fs::exists(inShared.string() + ".ran"));
   EXPECT_FALSE(fs::exists(writable.string() + ".ran"));
 
+  // The structure file the list's "%1" stands for is Tolvan's own, also in a working
+  // folder open to the group.
   environment.readSendToList = [&](const fs::path&) {
     return std::vector<SendToEntry>{{"Own script", "/bin/sh", own.string() + " %1"}};
   };
   environment.sendTo = SendToTable();
+  environment.workFolder = shared;
   EXPECT_TRUE(SendStructureToProgram(environment, source, 0));
   for (int waited = 0; waited < 100 && !fs::exists(own.string() + ".ran"); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
