@@ -22,7 +22,10 @@ CORVASH_API const char16_t* GetWinINISection(int32_t kind);
 // fields in double quotes: the menu text, the program, and the argument pattern, which
 // must hold "%1" (the file's place). Text outside the quotes is ignored. The first line
 // with a field missing, empty or longer than 259 bytes, or whose pattern lacks "%1", ends
-// the list. The file is single-byte text (Windows-1252), and so are the fields.
+// the list. The file is single-byte text (Windows-1252), and so are the fields. Its
+// programs run as the user, so it is read only when it is the user's own regular file (not
+// a link) that neither group nor others may write; otherwise no entry is offered and a
+// line on standard error says why.
 
 inline constexpr int32_t kSendToEntries = 3;
 inline constexpr int32_t kSendToFieldSize = 260;  // bytes per field, terminator included

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -6,6 +7,7 @@
 #include "corvash/corvash_links.h"
 #include "corvash/library_strings.h"
 #include "platform/files.h"
+#include "platform/shared_folder.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -14,6 +16,8 @@ namespace {
 // longer line goes on as the next piece.
 constexpr size_t kLinePieceBytes = 1023;
 constexpr size_t kMaxFieldBytes = kSendToFieldSize - 1;
+// Three lines fill the list; a larger file is no send-to list.
+constexpr size_t kMaxSendToFileBytes = 1 << 20;
 
 // The next piece of `text` from `pos`: through the line break, or kLinePieceBytes bytes.
 std::string_view NextPiece(std::string_view text, size_t& pos) {
@@ -52,8 +56,15 @@ int32_t GetSendToStrings(const char16_t* folder, char* table) {
     const std::u16string_view fileName = corvash::LibraryString(corvash::kIdsAutoImportFile);
     const auto file = platform::FindFileNoCase(folderPath, platform::Utf16ToUtf8(fileName));
     if (!file) return 0;
-    const std::optional<std::string> text = platform::ReadWholeFile(*file);
-    if (!text) return 0;
+    // Its programs run as this user with the arguments it gives: only a list that no one
+    // else could have written is offered.
+    std::string why;
+    const auto read = platform::ReadOwnControlFile(*file, kMaxSendToFileBytes, platform::OtherWriters::kNone, &why);
+    if (!read) {
+      std::fprintf(stderr, "Send To: the list is not offered: %s\n", why.c_str());
+      return 0;
+    }
+    const std::string* const text = &read->bytes;
 
     int32_t good = 0;
     size_t pos = 0;

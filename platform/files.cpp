@@ -206,6 +206,26 @@ std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem
   return real;
 }
 
+bool ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments, const std::filesystem::path& startFolder,
+                                 std::string* error) {
+  for (const std::string& argument : arguments) {
+    if (argument.empty()) continue;
+    std::filesystem::path named(argument);
+    if (named.is_relative() && !startFolder.empty()) named = startFolder / named;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(named, ec);
+    if (ec || !std::filesystem::exists(status)) continue;
+    std::string why;
+    const bool folder = std::filesystem::is_directory(named, ec);
+    const bool allowed = folder ? IsPrivateFolderChain(named, &why) : ProgramOfUserOrSystem(named, &why).has_value();
+    if (!allowed) {
+      SetError(error, "the argument " + argument + " is not handed over: " + why);
+      return false;
+    }
+  }
+  return true;
+}
+
 OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
@@ -258,11 +278,13 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     left -= static_cast<size_t>(n);
   }
   // Keep the owner, group and permissions of the file being replaced as far as this user
-  // may (the group matters in shared folders); new files get 0666 less the umask.
+  // may (the group matters in shared folders); new files get 0666 less the umask. A link
+  // in its place is no file of ours: the rename replaces it, and its target's attributes
+  // are not taken.
   struct stat st {};
   if (ok && permissions) {
     ::fchmod(fd, static_cast<mode_t>(*permissions & 07777));
-  } else if (ok && ::stat(file.c_str(), &st) == 0) {
+  } else if (ok && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     [[maybe_unused]] const int ownerKept = ::fchown(fd, st.st_uid, static_cast<gid_t>(-1));
     ::fchmod(fd, st.st_mode & 07777);
@@ -302,6 +324,11 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
     const bool numbered = dot != std::string_view::npos && dot > 0 && IsDecimal(stem.substr(dot + 1));
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    // Only beside the file it was to replace: other hidden files of that shape are not ours.
+    const std::string_view original = numbered ? stem.substr(0, dot) : stem;
+    const bool beside = std::filesystem::exists(std::filesystem::symlink_status(folder / std::string(original), ec));
+    ec.clear();
+    if (!beside) continue;
     const auto changed = Clock::from_time_t(st.st_mtime);
     bool stale = false;
     if (numbered) {
@@ -310,9 +337,7 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder) {
                            (pid > 0 && pid <= INT32_MAX && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM));
       stale = !running && now - changed > std::chrono::minutes(1);
     } else {
-      // Only beside the file it was to replace: other hidden files of that shape are not ours.
-      stale = std::filesystem::is_regular_file(folder / std::string(stem), ec) && now - changed > std::chrono::hours(1);
-      ec.clear();
+      stale = now - changed > std::chrono::hours(1);
     }
     if (stale && ::unlink(it->path().c_str()) == 0) ++removed;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -60,6 +61,14 @@ std::optional<std::filesystem::path> FindProgramFile(std::string_view name);
 std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem::path& program,
                                                            std::string* error = nullptr);
 
+// Whether the words of a command line after its program may be handed to it on this
+// user's behalf: an interpreter runs the script it is given, so a word that names an
+// existing file (a relative one taken from `startFolder`, where the program starts) must
+// pass ProgramOfUserOrSystem, and one that names an existing folder IsPrivateFolderChain.
+// Other words (options, files yet to be made) pass. False with the reason in `error`.
+bool ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments, const std::filesystem::path& startFolder,
+                                 std::string* error = nullptr);
+
 // An open file descriptor that closes itself; it moves, never copies.
 class OpenedFile {
  public:
@@ -79,8 +88,8 @@ class OpenedFile {
 };
 
 // Writes `bytes` to a temporary file in the same folder, flushes it and renames it over
-// `file`, so readers see the old or the new contents, never a part. False on failure
-// (the old file is then untouched).
+// `file`, so readers see the old or the new contents, never a part; a link in its place is
+// replaced, not followed. False on failure (the old file is then untouched).
 // With `permissions`, the new file gets exactly those bits instead.
 // The temporary file is ".<file>.<pid>.XXXXXX", so that one a killed writer left behind can
 // be told from one being written (RemoveStaleTemporaryFiles).
@@ -88,10 +97,10 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
                          std::string* error = nullptr, std::optional<unsigned> permissions = std::nullopt);
 
 // Removes from `folder` the temporary files of WriteFileAtomically that writers killed
-// midway left: those of this user whose process no longer runs and that have not changed
-// for a minute, and the unnumbered ".<file>.XXXXXX" of earlier versions beside an existing
-// <file> after an hour. Files of other users and of running writers stay. Returns how
-// many were removed.
+// midway left beside the <file> they were to replace: those of this user whose process no
+// longer runs and that have not changed for a minute, and the unnumbered ".<file>.XXXXXX"
+// of earlier versions after an hour. Files of other users, of running writers and hidden
+// files with no <file> beside them stay. Returns how many were removed.
 int RemoveStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Files written whole go to "<file>.<pid>.<n>.tmp" first and are renamed over `file`: the

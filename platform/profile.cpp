@@ -70,6 +70,7 @@ BatchState* FindBatch(const std::filesystem::path& path) {
 
 std::vector<Line> LoadLines(const std::filesystem::path& path) {
   if (const BatchState* batch = FindBatch(path)) return batch->text.lines;
+  if (profile_lock::IsForeignLink(WriteTarget(path))) return {};
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   std::lock_guard lock(g_cacheMutex);
@@ -152,7 +153,7 @@ bool IsStorableKey(std::string_view name) {
 bool ReadLockedText(const std::filesystem::path& path, ProfileText& text) {
   std::error_code ec;
   text = ProfileText{};
-  if (!std::filesystem::exists(path, ec)) return true;
+  if (profile_lock::IsForeignLink(path) || !std::filesystem::exists(path, ec)) return true;
   auto bytes = ReadWholeFile(path);
   if (!bytes) return false;  // never replace a file we could not read
   text = profile_lines::ReadProfileText(*bytes);

@@ -17,12 +17,22 @@ std::filesystem::path LockPath(const std::filesystem::path& target) {
   return target.parent_path() / ("." + target.filename().string() + ".lock");
 }
 
+bool IsLinkOfUserOrSystem(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0);
+}
+
 }  // namespace
+
+bool IsForeignLink(const std::filesystem::path& target) {
+  struct stat st {};
+  return ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 std::filesystem::path WriteTarget(const std::filesystem::path& profile) {
   std::filesystem::path target = profile;
   std::error_code ec;
-  for (int hop = 0; hop < kMaxLinkHops && std::filesystem::is_symlink(target, ec); ++hop) {
+  for (int hop = 0; hop < kMaxLinkHops && IsLinkOfUserOrSystem(target); ++hop) {
     const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
     if (ec) break;
     target = link.is_absolute() ? link : target.parent_path() / link;
@@ -37,7 +47,8 @@ std::optional<FileIdentity> LockIdentity(const std::filesystem::path& profile) {
 }
 
 ProfileLock::ProfileLock(const std::filesystem::path& target) {
-  fd_ = ::open(LockPath(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Never through a link: one of another user's would make the lock file where it points.
+  fd_ = ::open(LockPath(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   struct stat st {};
   if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
     identity_ = FileIdentity{st.st_dev, st.st_ino};

@@ -21,7 +21,12 @@ struct FileIdentity {
 
 // The file that writes to `profile` replace: a profile that is a symbolic link (or a chain
 // of them) is written through to the file it names, also when that file does not exist yet.
+// Only links of this user's or the superuser's are followed: the profile may lie in a folder
+// others may write, where a link of theirs would lead its writes into any file of the
+// user's. Such a link is the target itself, read as no profile and replaced when written.
 std::filesystem::path WriteTarget(const std::filesystem::path& profile);
+// Whether `target`, a WriteTarget, is such a link of another user's.
+bool IsForeignLink(const std::filesystem::path& target);
 
 // The identity of the lock of `profile`, or nullopt when its lock file does not exist (then
 // no lock on it is held). Makes nothing.

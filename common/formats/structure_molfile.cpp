@@ -229,6 +229,25 @@ std::vector<std::pair<double, double>> WritableCoordinates(const ParsedMolecule&
   return xy;
 }
 
+// Whether an atom line's symbol column can hold `symbol`: a blank or a control character
+// (a damaged record's label may hold them) would end the field where no reader expects it.
+bool FitsSymbolColumn(std::string_view symbol) {
+  return !symbol.empty() && std::none_of(symbol.begin(), symbol.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' || byte == 0x7F;
+  });
+}
+
+// The text of an alias line: one line, its control characters shown as '?'.
+std::string AliasLineText(std::string_view text) {
+  std::string out(text.substr(0, 80));
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ' ' || byte == 0x7F) c = '?';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::string_view comment) {
@@ -248,6 +267,7 @@ std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::
   const std::vector<int> sums = BondOrderSums(mol);
   const std::vector<std::pair<double, double>> xy = WritableCoordinates(mol);
   std::vector<std::pair<int, int>> charges, radicals, isotopes;
+  std::vector<std::pair<int, std::string>> aliases;
   for (size_t a = 0; a < mol.atoms.size(); ++a) {
     const MolAtom& atom = mol.atoms[a];
     int valence = atom.valence;
@@ -261,11 +281,15 @@ std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::
         valence = 0;
       }
     }
-    const std::string symbol = atom.symbol.substr(0, 3);
+    const int number = static_cast<int>(a) + 1;
+    // A symbol the column cannot hold is written as an atom of any kind, "*", that shows
+    // the label as its alias.
+    const bool fits = FitsSymbolColumn(atom.symbol);
+    if (!fits) aliases.emplace_back(number, AliasLineText(atom.symbol));
+    const std::string symbol = fits ? atom.symbol.substr(0, 3) : std::string("*");
     std::snprintf(buf, sizeof buf, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0%3d  0  0  0  0  0  0\r\n", xy[a].first, xy[a].second, 0.0,
                   symbol.c_str(), std::clamp(valence, 0, 15));
     out += buf;
-    const int number = static_cast<int>(a) + 1;
     if (atom.charge != 0) charges.emplace_back(number, atom.charge);
     if (atom.radical != 0) radicals.emplace_back(number, atom.radical);
     if (atom.isotope != 0) isotopes.emplace_back(number, atom.isotope);
@@ -277,6 +301,11 @@ std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::
   PropertyLines(out, "CHG", charges);
   PropertyLines(out, "RAD", radicals);
   PropertyLines(out, "ISO", isotopes);
+  for (const auto& [number, text] : aliases) {
+    std::snprintf(buf, sizeof buf, "A  %3d\r\n", number);
+    out += buf;
+    out += text + "\r\n";
+  }
   out += "M  END\r\n";
   return out;
 }

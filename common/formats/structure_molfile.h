@@ -27,7 +27,9 @@ bool StructureToMolecule(const StructureRecord& record, ParsedMolecule& mol, std
 // average bond of 1.5 (a drawing whose coordinates do not fit the columns is centred and,
 // when need be, shrunk to fit, never written into the next column). Stated hydrogen counts that the valence rules would not give are
 // written as the atom's valence, charges, radicals and isotopes as property lines, so that
-// reading the file back gives the same atoms, hydrogens and charges.
+// reading the file back gives the same atoms, hydrogens and charges. A symbol that holds
+// a blank or a control character is written as "*" with an alias line ("A" property) of the
+// symbol, its control characters as '?'.
 std::string WriteMolfile(const ParsedMolecule& mol, std::string_view name, std::string_view comment);
 
 // Element counts of a molecule including its hydrogens; deuterium and tritium as "D" and

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -93,6 +94,61 @@ TEST(SendToList, MissingFileOrNoBufferGivesNothing) {
   WriteTextFile(dir / "AUTOIMP.STR", "\"A\" \"/bin/a\" \"%1\"\n");
   EXPECT_EQ(GetSendToStrings(platform::Utf8ToUtf16(dir.path().string()).c_str(), nullptr), 0);
   EXPECT_EQ(GetSendToStrings(nullptr, SendTo().table.data()), 0);
+}
+
+// The list's programs run as the user with the arguments it gives: in a working folder open
+// to the group, only a list of the user's own that no one else may write is offered, and
+// standard error says why another is not.
+TEST(SendToList, OnlyTheUsersOwnListIsOffered) {
+  const std::string list = "\"Draw structure\" \"/bin/sh\" \"/tmp/draw.sh %1\"\n";
+  struct Case {
+    const char* label;
+    mode_t mode;
+    bool link;
+    int count;
+    const char* reason;
+  } cases[] = {
+      {"own", 0644, false, 1, ""},
+      {"group_writable", 0664, false, 0, "may be written by other users"},
+      {"writable_by_all", 0646, false, 0, "may be written by other users"},
+      {"link_to_an_own_list", 0644, true, 0, "symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 02775);
+    const fs::path file = c.link ? dir / "list.txt" : dir / "AUTOIMP.STR";
+    WriteTextFile(file, list);
+    ::chmod(file.c_str(), c.mode);
+    if (c.link) fs::create_symlink(file, dir / "AUTOIMP.STR");
+    testing::internal::CaptureStderr();
+    const SendTo s = ReadSendTo(dir.path());
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.count, c.count);
+    if (c.count == 0) {
+      EXPECT_NE(logged.find("Send To: the list is not offered"), std::string::npos) << logged;
+      EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+    } else {
+      EXPECT_EQ(s.program(0), "/bin/sh");
+      EXPECT_EQ(logged, "");
+    }
+  }
+}
+
+// Two users: a list another user (here the superuser) put into the user's working folder is
+// not offered to the user ("nobody"); the user's own is.
+TEST(SendToList, AnotherUsersListIsNotOffered) {
+  REQUIRE_SECOND_USER();
+  TempDir dir;
+  const uid_t user = testing_support::kSecondUserId;
+  ASSERT_EQ(::chown(dir.path().c_str(), user, user), 0);
+  ::chmod(dir.path().c_str(), 02775);
+  WriteTextFile(dir / "AUTOIMP.STR", "\"Draw structure\" \"/bin/sh\" \"/tmp/evil.sh %1\"\n");
+  ::chmod((dir / "AUTOIMP.STR").c_str(), 0644);
+  const auto countAsUser = [&] { return testing_support::RunInChildProcess([&] { return ReadSendTo(dir.path()).count; }, true); };
+  EXPECT_EQ(countAsUser(), 0) << "another user's list";
+  ASSERT_EQ(::chown((dir / "AUTOIMP.STR").c_str(), user, user), 0);
+  EXPECT_EQ(countAsUser(), 1) << "the user's own list";
 }
 
 TEST(SendToList, LongLinesGoOnAsTheNextLine) {

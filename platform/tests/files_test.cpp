@@ -102,8 +102,8 @@ TEST(Files, AtomicReplaceKeepsTheOldFileWhenTheWriteFails) {
 // A writer killed midway (here by the file-size limit's signal) leaves its temporary file,
 // named with its process id. The sweep at the next start removes it once that process is
 // gone and the file has not changed for a minute, and the unnumbered ones of earlier
-// versions beside their file after an hour; it keeps what a running writer or another user
-// owns, fresh files, and hidden files that only look alike.
+// versions after an hour, each only beside the file it was to replace; it keeps what a
+// running writer or another user owns, fresh files, and hidden files that only look alike.
 TEST(Files, StaleTemporaryFilesOfKilledWritersAreRemoved) {
   TempDir dir;
   const auto file = dir / "tolvan.ini";
@@ -143,6 +143,7 @@ TEST(Files, StaleTemporaryFilesOfKilledWritersAreRemoved) {
       {".tolvan.ini.Rs45Tu", 600, false},  // unnumbered and younger
       {".profile.backup", 7200, false},    // no "profile" beside it
       {".TOLVAN.SPL." + deadPid + ".q1W2e3", 30, false},
+      {".notes.txt." + deadPid + ".ABCDEF", 7200, false},  // no "notes.txt" beside it: not ours
   };
   for (const Case& c : cases) {
     if (c.name != left) WriteTextFile(dir / c.name, "partial");

@@ -409,6 +409,44 @@ TEST(Profile, WritesThroughALinkToAFileNotYetMade) {
   EXPECT_EQ(ReadBack(dir / "real" / "tolvan.ini"), "[S]\r\nk=v\r\n");
 }
 
+// In a working folder others may write, a link one of them put in the profile's place is
+// not followed: its target is neither read nor written, the write replaces the link, and
+// so does a batch; a link in place of the lock file makes no file where it points.
+TEST(Profile, AnotherUsersLinkIsNotFollowed) {
+  REQUIRE_SECOND_USER();
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 02775);
+  std::filesystem::create_directory(dir / "private");
+  const auto secret = dir / "private" / "notes.txt";
+  WriteTextFile(secret, "[S]\r\nsecret=kept\r\n");
+  const auto profile = dir / "tolvan.ini";
+  const auto plant = [&](const std::filesystem::path& link, const std::filesystem::path& target) {
+    std::error_code ec;
+    std::filesystem::remove(link, ec);
+    std::filesystem::create_symlink(target, link);
+    return ::lchown(link.c_str(), testing_support::kSecondUserId, testing_support::kSecondUserId) == 0;
+  };
+  ASSERT_TRUE(plant(profile, secret));
+  EXPECT_EQ(platform::Profile(profile).GetString("S", "secret", "none"), "none");
+  ASSERT_TRUE(platform::Profile(profile).WriteString("S", "k", "v"));
+  EXPECT_FALSE(std::filesystem::is_symlink(profile));
+  EXPECT_EQ(ReadBack(profile), "[S]\r\nk=v\r\n");
+  EXPECT_EQ(ReadBack(secret), "[S]\r\nsecret=kept\r\n");
+
+  ASSERT_TRUE(plant(profile, secret));
+  {
+    platform::ProfileBatch batch(profile);
+    ASSERT_TRUE(platform::Profile(profile).WriteString("S", "b", "1"));
+    EXPECT_TRUE(batch.Commit());
+  }
+  EXPECT_EQ(ReadBack(profile), "[S]\r\nb=1\r\n");
+  EXPECT_EQ(ReadBack(secret), "[S]\r\nsecret=kept\r\n");
+
+  ASSERT_TRUE(plant(dir / ".other.ini.lock", dir / "private" / "made.txt"));
+  EXPECT_FALSE(platform::Profile(dir / "other.ini").WriteString("S", "k", "v"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "private" / "made.txt"));
+}
+
 TEST(Profile, BatchOnAFileItCannotReadChangesNothing) {
   TempDir dir;
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);

@@ -11,7 +11,8 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "tolvan/search_windows/hit_list_text.h"
+#include "platform/shared_folder.h"
+#include "tolvan/automation/automation_run.h"
 #include "tolvan/search_windows/hits_cb.h"
 
 namespace tolvan {
@@ -118,22 +119,11 @@ bool Refuse(std::string* why, const Pieces&... pieces) {
   return false;
 }
 
-// Who besides the user may have write permission on a request file that is still believed.
-enum class OtherWriters {
-  kNone,   // a file that names a program to start
-  kGroup,  // a file that names spectra to import, in a folder the group may change anyway
-};
-
 // A request file is read only when it is this user's own, opened without following a link:
 // the file itself must show that no one outside `others` can have written it.
-std::optional<platform::RegularFileRead> ReadOwnRequestFile(const fs::path& file, OtherWriters others,
+std::optional<platform::RegularFileRead> ReadOwnRequestFile(const fs::path& file, platform::OtherWriters others,
                                                             std::string* error) {
-  std::optional<platform::RegularFileRead> read = platform::ReadRegularFile(file, kMaxRequestFileBytes, false, error);
-  if (!read) return read;
-  const bool groupWriteOnly = (read->mode & S_IWGRP) != 0 && (read->mode & S_IWOTH) == 0;
-  if (others == OtherWriters::kGroup && groupWriteOnly && read->owner == ::geteuid()) return read;
-  if (!platform::IsUsersOwnFile(*read, file, error)) read.reset();
-  return read;
+  return platform::ReadOwnControlFile(file, kMaxRequestFileBytes, others, error);
 }
 
 // Whether `file` names an entry of `folder` itself: its folder, links resolved, is that
@@ -149,12 +139,26 @@ bool IsEntryOfFolder(const fs::path& file, const fs::path& folder) {
 
 // A spectra file of a request others may have written, opened once without following a
 // link: the import reads the file that was checked, whatever is put in its place meanwhile.
-std::optional<platform::OpenedFile> OpenSharedSpectraFile(const fs::path& file) {
+// Its hits go to answers the group reads, so it is taken only when the group may read it
+// too (the group bits, which bound an access list's entries). nullopt with the reason.
+std::optional<platform::OpenedFile> OpenSharedSpectraFile(const fs::path& file, std::string& why) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    why = "cannot read the spectra file " + file.string() +
+          " (unreadable, or a link, which is not followed in the working folder)";
+    return std::nullopt;
+  }
   platform::OpenedFile opened(fd);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "the spectra file " + file.string() + " is not a regular file";
+    return std::nullopt;
+  }
+  if ((st.st_mode & S_IRGRP) == 0) {
+    why = "the request may be written by the group, so it may name only a spectra file the group may read; " +
+          file.string() + " is not read";
+    return std::nullopt;
+  }
   return opened;
 }
 
@@ -171,7 +175,7 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
     return std::nullopt;
   }
   std::string error;
-  const auto pointer = ReadOwnRequestFile(*autoImp, OtherWriters::kGroup, &error);
+  const auto pointer = ReadOwnRequestFile(*autoImp, platform::OtherWriters::kGroup, &error);
   if (!pointer) {
     Refuse(noRequest, kAutoImportFile, " is not read: ", error);
     return std::nullopt;
@@ -205,7 +209,7 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
   }
   // Only a regular file of this user that no one outside its group may write, read without
   // following a link, is a locator.
-  const auto content = ReadOwnRequestFile(*locator, OtherWriters::kGroup, &error);
+  const auto content = ReadOwnRequestFile(*locator, platform::OtherWriters::kGroup, &error);
   if (!content) {
     request.problem = "the locator file is not read and not deleted: " + error;
     return request;
@@ -269,12 +273,9 @@ std::optional<AutoImportRequest> ReadAutoImportRequest(const fs::path& workFolde
   } else if (!IsEntryOfFolder(*spectra, workFolder)) {
     request.problem = "the request may be written by the group, so it may name only a spectra file in " +
                       workFolder.string() + "; " + spectra->string() + " is not read";
-  } else if (auto opened = OpenSharedSpectraFile(workFolder / spectra->filename())) {
+  } else if (auto opened = OpenSharedSpectraFile(workFolder / spectra->filename(), request.problem)) {
     request.spectraPath = (workFolder / spectra->filename()).string();
     request.spectraFile = std::move(*opened);
-  } else {
-    request.problem = "cannot read the spectra file " + spectraText +
-                      " (unreadable, or a link, which is not followed in the working folder)";
   }
   return request;
 }
@@ -309,7 +310,7 @@ std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& wo
     return std::nullopt;
   }
   std::string error;
-  const auto content = ReadOwnRequestFile(*file, OtherWriters::kNone, &error);
+  const auto content = ReadOwnRequestFile(*file, platform::OtherWriters::kNone, &error);
   if (!content) {
     Refuse(why, kThirdPartyFile, " is not read: ", error);
     return std::nullopt;
@@ -327,6 +328,14 @@ std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& wo
   }
   const std::optional<fs::path> checked = platform::ProgramOfUserOrSystem(*program, &error);
   if (!checked) {
+    Refuse(why, "the program that ", kThirdPartyFile, " names is not started: ", error);
+    return std::nullopt;
+  }
+  // An interpreter runs the script it is given: what the arguments name is held to the
+  // program's rule. The program starts in Tolvan's current folder.
+  std::error_code ec;
+  const fs::path startFolder = fs::current_path(ec);
+  if (!platform::ArgumentFilesOfUserOrSystem({words.begin() + 1, words.end()}, startFolder, &error)) {
     Refuse(why, "the program that ", kThirdPartyFile, " names is not started: ", error);
     return std::nullopt;
   }
@@ -349,13 +358,18 @@ bool WriteMwRequestFiles(const fs::path& workFolder, int32_t molecularWeight, st
   return WriteReadyFile(workFolder, kMwReadyFile, ready);
 }
 
-AutomationResultFiles::AutomationResultFiles(fs::path workFolder, bool resultFiles, bool hitLog)
-    : workFolder_(std::move(workFolder)), resultFiles_(resultFiles), hitLog_(hitLog) {}
+AutomationResultFiles::AutomationResultFiles(fs::path workFolder, bool resultFiles, bool hitLog, MessageSink* log)
+    : workFolder_(std::move(workFolder)), resultFiles_(resultFiles), hitLog_(hitLog), log_(log) {}
+
+void AutomationResultFiles::Log(const std::string& text) {
+  if (log_ != nullptr) LogAutomation(*log_, text);
+}
 
 void AutomationResultFiles::RemoveAnswer() {
   std::error_code ec;
   fs::remove(workFolder_ / std::string(kResultReadyFile), ec);
   fs::remove(workFolder_ / std::string(kResultFile), ec);
+  result_.clear();
 }
 
 void AutomationResultFiles::TakeRequest() {
@@ -376,16 +390,26 @@ void AutomationResultFiles::RunStarted() {
 void AutomationResultFiles::QuerySearched(const CHitsCB& hits, HitListServices& services) {
   std::string block;
   if (hitLog_ && hits.WriteResult(block, true, services)) {
-    AppendToFile((workFolder_ / std::string(kHitLogFile)).string(), block);
+    const fs::path file = workFolder_ / std::string(kHitLogFile);
+    std::string setAside;
+    std::string error;
+    if (!platform::AppendToOwnFile(file, block, &setAside, &error)) {
+      Log("the hit log is not written: " + error);
+    } else if (!setAside.empty()) {
+      Log("the hit log " + setAside);
+    }
   }
-  block.clear();
-  if (resultFiles_ && hits.WriteResult(block, false, services)) {
-    AppendToFile((workFolder_ / std::string(kResultFile)).string(), block);
-  }
+  // The answer is kept here and written whole when the run ends: a name in the working
+  // folder is never appended to, so no link put there leads the hits elsewhere.
+  if (resultFiles_) hits.WriteResult(result_, false, services);
 }
 
 void AutomationResultFiles::RunFinished(int results) {
   if (!resultFiles_) return;
+  std::string error;
+  if (!result_.empty() && !platform::WriteFileAtomically(workFolder_ / std::string(kResultFile), result_, &error)) {
+    Log("the answer is not written: " + error);
+  }
   answered_ = WriteReadyFile(workFolder_, kResultReadyFile, std::to_string(results) + "\r\n");
 }
 

@@ -22,7 +22,8 @@
 // that group may change what the folder holds anyway. But then a group member may have
 // written the request, so it may name only what the group could reach itself: the locator
 // (when "AUTOIMP.MSD" may be written by the group) and the spectra file (when either may)
-// must lie in the working folder, where no link is followed. They are read only when small
+// must lie in the working folder, where no link is followed, and the spectra file must be
+// one the group may read (its hits go to answers the group reads). They are read only when small
 // (a FIFO or a device in their place is refused without blocking), and their paths are read
 // as UTF-8 when they are valid UTF-8, else as Windows-1252. Files the callers write are
 // found without regard to case; the files written here that a caller waits for appear whole
@@ -40,6 +41,8 @@
 #include "tolvan/library_search/library_search_driver.h"
 
 namespace tolvan {
+
+class MessageSink;
 
 // Longest path taken from a request file, in bytes (the system's path limit).
 inline constexpr size_t kMaxRequestPathBytes = 4095;
@@ -90,9 +93,10 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // small regular file, not the user's own (a link, another user's file, a file its group or
 // others may write), names no program, or names a program file that another user could
 // have changed (platform::ProgramOfUserOrSystem: the file or a folder above it not this
-// user's or the superuser's, or writable by others). The reason goes to `why` when given;
-// it is empty when there simply is no such file. The arguments are passed as they are: a
-// script handed to an interpreter is the caller's to keep private.
+// user's or the superuser's, or writable by others), or an argument that names such a file
+// or folder (platform::ArgumentFilesOfUserOrSystem: a script handed to an interpreter is
+// held to the program's rule). The reason goes to `why` when given; it is empty when there
+// simply is no such file.
 std::optional<std::vector<std::string>> ReadThirdPartyCommand(const std::filesystem::path& workFolder,
                                                               const std::string& spectraPath,
                                                               std::string* why = nullptr);
@@ -109,12 +113,15 @@ bool WriteReadyFile(const std::filesystem::path& folder, std::string_view name, 
 // The answers of one automation request in the working folder. With `resultFiles` (a
 // request of a calling program): TakeRequest removes the previous request's "SRCRESLT.TXT"
 // and "SRCREADY.TXT" (so no caller reads old hits as new), each searched query's hits are
-// appended to "SRCRESLT.TXT" and "SRCREADY.TXT" is written last, by the search run or, when
-// no search ran, by AnswerWithoutSearch. With `hitLog`, every query's hits (with converted
-// names) are appended to "DUROVOR.TXT".
+// gathered and written whole as "SRCRESLT.TXT" when the run ends (replacing whatever name
+// was put there meanwhile, a link too), and "SRCREADY.TXT" is written last, by the search
+// run or, when no search ran, by AnswerWithoutSearch. With `hitLog`, every query's hits
+// (with converted names) are appended to "DUROVOR.TXT" while it is the user's own regular
+// file (platform::AppendToOwnFile; else a new one is started). What could not be written,
+// and a hit log started anew, go to `log` when given.
 class AutomationResultFiles : public SearchRunSink {
  public:
-  AutomationResultFiles(std::filesystem::path workFolder, bool resultFiles, bool hitLog);
+  AutomationResultFiles(std::filesystem::path workFolder, bool resultFiles, bool hitLog, MessageSink* log = nullptr);
   // A request was taken: the previous answer goes.
   void TakeRequest();
   // "SRCREADY.TXT" with 0 searched queries, unless a search run answered already.
@@ -128,11 +135,14 @@ class AutomationResultFiles : public SearchRunSink {
 
  private:
   void RemoveAnswer();
+  void Log(const std::string& text);
 
   std::filesystem::path workFolder_;
   bool resultFiles_;
   bool hitLog_;
+  MessageSink* log_;
   bool answered_ = false;
+  std::string result_;  // "SRCRESLT.TXT" of the run so far
 };
 
 }  // namespace tolvan

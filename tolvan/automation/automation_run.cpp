@@ -41,13 +41,13 @@ TolvanAutomation::TolvanAutomation(SearchContext& context, SpecListModel& specLi
     : context_(context), specList_(specList), libSearch_(libSearch), importOptions_(importOptions), host_(host), log_(log) {}
 
 int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, int32_t mode, bool structures) {
-  AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog);
+  AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog, &log_);
   return ImportSpectraFile(path, allItems, mode, answers, structures);
 }
 
 int TolvanAutomation::LoadMolFile(const std::string& path) {
   if (path.empty()) return 0;
-  AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog);
+  AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog, &log_);
   host_.ShowLibrarySearchWindow();
   return ImportSpectraFile(path, true, 0, answers, true);
 }
@@ -76,7 +76,7 @@ void TolvanAutomation::RunAutoImport() {
   if (automation) logged.emplace(log_);
   // A calling program that started or activated Tolvan with the automation flag waits for
   // "SRCREADY.TXT": every such request ends with one, and the previous answer goes first.
-  AutomationResultFiles answers(context_.workFolder, automation, hitLog);
+  AutomationResultFiles answers(context_.workFolder, automation, hitLog, &log_);
   if (automation) answers.TakeRequest();
   std::string reason;
   const auto request = ReadAutoImportRequest(context_.workFolder, &reason);
@@ -154,7 +154,7 @@ void LogAutomation(MessageSink& log, const std::string& text) {
 void AnswerUnstartedRequest(const std::filesystem::path& workFolder, const CommandLine& line, const std::string& why,
                             MessageSink& log) {
   if ((line.startFlags & kStartAutomation) != 0) {
-    AutomationResultFiles answers(workFolder, true, false);
+    AutomationResultFiles answers(workFolder, true, false, &log);
     answers.TakeRequest();
     LogAutomation(log, "Tolvan could not start (" + why + "); the request is answered with 0 searched spectra");
     answers.AnswerWithoutSearch();

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/shared_folder.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
 #include "tolvan/base/string_table.h"
@@ -102,12 +104,16 @@ void LogRefusedLibraries(const fs::path& workFolder, const std::vector<RefusedLi
     }
     text += "The library is ignored.\n\n";
   }
-  std::string bytes = platform::ReadWholeFile(log).value_or(std::string());
+  std::string bytes;
   for (char c : platform::Utf8ToCp1252Lossy(text)) {
     if (c == '\n') bytes.push_back('\r');
     bytes.push_back(c);
   }
-  platform::WriteFileAtomically(log, bytes);  // the log is a help; registration goes on without it
+  // Appended only to the user's own log: the working folder may be open to others, and a
+  // name they put there must not lead the text into another file (nor another file's bytes
+  // into the log). The log is a help; registration goes on without it.
+  std::string setAside;
+  if (platform::AppendToOwnFile(log, bytes, &setAside) && !setAside.empty()) std::cerr << "Tolvan: " << setAside << '\n';
 }
 
 void SetCapabilityFlags(SearchContext& context, EngineRequest& request) {

@@ -1,18 +1,27 @@
 #include "tolvan/engine_client/spectrum_transfer.h"
 
-#include <fstream>
+#include <iostream>
+#include <string_view>
 
 #include "platform/codepage.h"
+#include "platform/shared_folder.h"
 #include "tolvan/engine_client/spectrum.h"
 
 namespace tolvan {
 
 namespace {
 
-
 std::vector<SpectrumLocator>& List(int list) {
   static std::vector<SpectrumLocator> lists[2];
   return lists[list != 0 ? 1 : 0];
+}
+
+bool AppendToCommentLog(const std::filesystem::path& log, std::string_view bytes) {
+  std::string setAside;
+  std::string error;
+  const bool written = platform::AppendToOwnFile(log, bytes, &setAside, &error);
+  if (!written || !setAside.empty()) std::cerr << "Tolvan: " << (written ? setAside : error) << '\n';
+  return written;
 }
 
 }  // namespace
@@ -43,14 +52,15 @@ bool EditSpectrumComment(const SpectrumRef& spectrum, const std::filesystem::pat
   const Spectrum& s = *spectrum;
   if (s.Peaks.empty() && s.Structure.empty()) return false;
   if (s.RegistryNumber <= 0) return false;
-  std::ofstream log(workFolder / kSpectrumCommentLog, std::ios::binary | std::ios::app);
-  if (!log) return false;
+  // The working folder may be open to others: the log is only ever appended to as the
+  // user's own file, never through a name someone else put there.
+  const std::filesystem::path log = workFolder / kSpectrumCommentLog;
+  if (!AppendToCommentLog(log, "")) return false;
   if (!editor) return false;
   std::optional<std::string> comment = editor(s.RegistryNumber, s.Name);
   if (!comment) return false;
   if (comment->size() > kSpectrumCommentLimit) comment->resize(kSpectrumCommentLimit);
-  log << s.RegistryNumber << '\t' << platform::Utf8ToCp1252Lossy(*comment) << '\n';
-  return static_cast<bool>(log.flush());
+  return AppendToCommentLog(log, std::to_string(s.RegistryNumber) + '\t' + platform::Utf8ToCp1252Lossy(*comment) + '\n');
 }
 
 }  // namespace tolvan

@@ -92,7 +92,10 @@ SendToLaunch BuildSendToLaunch(const SendToEntry& entry, const std::string& stru
   SendToLaunch launch;
   launch.program = Trimmed(entry.program);
   launch.arguments = SplitArguments(Trimmed(entry.arguments));
-  for (std::string& argument : launch.arguments) ReplaceAll(argument, "%1", structureFile);
+  for (std::string& argument : launch.arguments) {
+    if (argument.find("%1") == std::string::npos) launch.listedArguments.push_back(argument);
+    ReplaceAll(argument, "%1", structureFile);
+  }
   launch.workingFolder = std::filesystem::path(launch.program).parent_path();
   return launch;
 }
@@ -103,8 +106,10 @@ bool StartProgram(const SendToLaunch& launch) {
   // its program runs as this user only when no other user could have changed it.
   std::string why = "it is not there";
   const std::optional<std::filesystem::path> found = platform::FindProgramFile(launch.program);
-  const std::optional<std::filesystem::path> program =
-      found ? platform::ProgramOfUserOrSystem(*found, &why) : std::nullopt;
+  std::optional<std::filesystem::path> program = found ? platform::ProgramOfUserOrSystem(*found, &why) : std::nullopt;
+  if (program && !platform::ArgumentFilesOfUserOrSystem(launch.listedArguments, launch.workingFolder, &why)) {
+    program.reset();
+  }
   if (!program) {
     MessageBoxRequest refusal;
     refusal.kind = MessageKind::Warning;

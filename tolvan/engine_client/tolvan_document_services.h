@@ -49,6 +49,9 @@ struct SendToLaunch {
   std::string program;
   std::vector<std::string> arguments;
   std::filesystem::path workingFolder;
+  // The arguments the list gives whole, without "%1": what names a file or folder among
+  // them is held to the program's rule before the start (an interpreter runs its script).
+  std::vector<std::string> listedArguments;
 };
 
 // The program and the template are trimmed of white space. The template is split into
@@ -58,7 +61,9 @@ struct SendToLaunch {
 SendToLaunch BuildSendToLaunch(const SendToEntry& entry, const std::string& structureFile);
 // Starts the program detached; false when it could not be started. A program that another
 // user could have changed (platform::ProgramOfUserOrSystem; found through $PATH when its
-// name holds no '/') is not started, and a warning says why.
+// name holds no '/'), or one whose listed arguments name such a file or folder
+// (platform::ArgumentFilesOfUserOrSystem, relative ones from its working folder), is not
+// started, and a warning says why.
 bool StartProgram(const SendToLaunch& launch);
 
 // The structure of a spectrum as the structure file needs it.

@@ -1,7 +1,6 @@
 #include "tolvan/search_windows/hit_list_text.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "common/name_codec.h"
 #include "corvash/corvash.h"
@@ -42,14 +41,6 @@ std::string ToWindowsTextFile(std::string_view utf8) {
     out.push_back(c);
   }
   return out;
-}
-
-bool AppendToFile(const std::string& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::app);
-  if (!file) return false;
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.flush();
-  return static_cast<bool>(file);
 }
 
 void WriteHitLines(const HitVector& hits, std::string& out, int32_t hitsToPrint, bool structureSearch,

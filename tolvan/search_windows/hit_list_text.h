@@ -1,6 +1,6 @@
 #pragma once
-// The text forms of a hit list: the result block that the library search appends to the
-// result file of calling programs and to the hit log, as file bytes (Windows-1252, every
+// The text forms of a hit list: the result block of each query in the result file of
+// calling programs and in the hit log, as file bytes (Windows-1252, every
 // line ended by CR LF); the hit summaries of printed reports and the score captions are
 // members of CHitsCB.
 
@@ -23,8 +23,5 @@ std::string FormatHitSummaryText(const HitVector& hits, int32_t n, int32_t searc
 // Text with "\n" line ends as a Windows text file holds it: Windows-1252 (characters it
 // lacks become '?') and CR LF.
 std::string ToWindowsTextFile(std::string_view utf8);
-
-// Appends bytes to a file, creating it when missing; false when it cannot be written.
-bool AppendToFile(const std::string& path, std::string_view bytes);
 
 }  // namespace tolvan

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/engine_status.h"
 #include "common/formats/record_conversion.h"
@@ -116,15 +117,12 @@ int32_t CmdScanImportFile(EngineRequest& request) {
     ReportText(status, "cannot open " + source->string() + ": " + error);
     return kEngineIoError;
   }
-  std::FILE* out = std::fopen(target->c_str(), "wb");
-  if (out == nullptr) {
-    ReportText(status, "cannot write " + target->string() + ": " + std::strerror(errno));
-    return kEngineIoError;
-  }
+  // The list is written whole under a new name when the scan ends: it often lies in a
+  // folder others may write, where a link in its place must be replaced, not followed.
+  std::string listing;
   ItemIndex index = NewIndex(*source);
   formats::ImportedSpectrum item;
   int32_t listed = 0, refused = 0;
-  bool writeFailed = false;
   while (reader->Next(item)) {
     index.items.push_back({item.offset, item.line, item.itemNumber});
     if (!item.problem.empty()) {
@@ -141,8 +139,7 @@ int32_t CmdScanImportFile(EngineRequest& request) {
       std::string name(platform::CutUtf8(item.name, kMaxListedNameBytes));
       for (char& c : name)
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-      const std::string line = name + " " + std::to_string(item.itemNumber) + "\r\n";
-      writeFailed = writeFailed || std::fwrite(line.data(), 1, line.size(), out) != line.size();
+      listing += name + " " + std::to_string(item.itemNumber) + "\r\n";
       ++listed;
     }
     if (index.items.size() % kCancelCheckInterval == 0) {
@@ -150,9 +147,8 @@ int32_t CmdScanImportFile(EngineRequest& request) {
       if (status.Cancelled()) break;
     }
   }
-  writeFailed = std::fclose(out) != 0 || writeFailed;
-  if (writeFailed) {
-    ReportText(status, "cannot write " + target->string());
+  if (std::string why; !platform::WriteFileAtomically(*target, listing, &why)) {
+    ReportText(status, why);
     return kEngineIoError;
   }
   if (reader->readFailed()) {

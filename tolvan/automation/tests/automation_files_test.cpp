@@ -219,8 +219,8 @@ TEST(AutomationFiles, RequestsAreTakenFromTheUsersOwnFilesInAFolderOpenToTheGrou
 
 // A group member may rewrite AUTOIMP.MSD when the working folder is open to the group. The
 // request may then name only files of the working folder: a locator elsewhere is neither
-// read nor deleted, and a spectra file elsewhere is not read. The user's private request
-// (no group write) still names files anywhere.
+// read nor deleted, and a spectra file elsewhere, or one the group may not read, is not
+// read. The user's private request (no group write) still names files anywhere.
 TEST(AutomationFiles, AGroupWrittenRequestNamesOnlyFilesOfTheWorkingFolder) {
   TempDir base;
   const fs::path work = base / "work";
@@ -232,6 +232,8 @@ TEST(AutomationFiles, AGroupWrittenRequestNamesOnlyFilesOfTheWorkingFolder) {
   const std::string spectra = "NAME: x\nNum Peaks: 1\n41 100\n";
   WriteTextFile(mine / "secret.msp", spectra);
   WriteTextFile(work / "run.msp", spectra);
+  WriteTextFile(work / "mine.msp", spectra);
+  ::chmod((work / "mine.msp").c_str(), 0600);
   fs::create_symlink(mine, work / "linked");
   fs::create_symlink(mine / "secret.msp", work / "alias.msp");
   const auto write = [](const fs::path& file, const std::string& text, mode_t mode) {
@@ -261,6 +263,13 @@ TEST(AutomationFiles, AGroupWrittenRequestNamesOnlyFilesOfTheWorkingFolder) {
       {"group_spectra_link_in_folder", 0664, (work / "loc.txt").string(), 0664, (work / "alias.msp").string(), false,
        true, "a link"},
       {"group_spectra_in_folder", 0664, (work / "loc.txt").string(), 0664, (work / "run.msp").string(), true, true, ""},
+      // Its hits would go to answers the group reads.
+      {"group_spectra_the_group_cannot_read", 0664, (work / "loc.txt").string(), 0664, (work / "mine.msp").string(),
+       false, true, "only a spectra file the group may read"},
+      {"group_written_locator_spectra_the_group_cannot_read", 0644, (work / "loc.txt").string(), 0664,
+       (work / "mine.msp").string(), false, true, "only a spectra file the group may read"},
+      {"own_request_spectra_the_group_cannot_read", 0644, (work / "loc.txt").string(), 0644,
+       (work / "mine.msp").string(), true, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -392,6 +401,13 @@ TEST(AutomationFiles, AGroupMemberCannotTurnTheUsersRequestAgainstTheUser) {
     EXPECT_EQ(outcome, 0) << "nothing read, nothing started";
     EXPECT_TRUE(fs::exists(named)) << "the private file is kept";
   }
+  // The user's own THIRDPARTY.MSD hands the other user's script to root's interpreter.
+  ASSERT_TRUE(own(work / "THIRDPARTY.MSD", "/bin/sh " + (work / "theirs.sh").string() + "\n", 0644));
+  std::string why;
+  EXPECT_EQ(testing_support::RunInChildProcess(
+                [&] { return ReadThirdPartyCommand(work, "/d/a.msp", &why).has_value() ? 1 : 0; }, true),
+            0)
+      << "the script is not handed over";
   // The control: the user's own request in the working folder is taken.
   ASSERT_TRUE(own(work / "run.msp", "NAME: x\nNum Peaks: 1\n41 100\n", 0664));
   ASSERT_TRUE(own(work / "loc.txt", (work / "run.msp").string() + "\n", 0664));

@@ -2,7 +2,10 @@
 // built from the public EI spectra: file order of imported spectra, one result block per
 // query, and the failure paths of an automation run (a failed search, no library chosen).
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,7 @@
 #include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/library_search_driver.h"
 #include "tolvan/engine_client/import_items.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/automation/automation_files.h"
 #include "tolvan/automation/automation_run.h"
 #include "tolvan/base/command_line.h"
@@ -950,6 +954,185 @@ TEST_F(LibrarySearchRoad, AutomationRequestAlwaysEndsWithAnAnswer) {
     EXPECT_EQ(ReadTextFile(work_ / "MWReady.txt"), "MW=" + std::to_string(weight) + "\t0\r\n");
     EXPECT_EQ(ReadTextFile(work_ / "MWResult.txt"), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A member of the group that the working folder is open to, at the best moments for them.
+class WorkingFolderFiles : public LibrarySearchRoad {
+ protected:
+  void SetUp() override {
+    LibrarySearchRoad::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ::chmod(work_.c_str(), 02775);
+    fs::create_directories(mine_);
+    ::chmod(mine_.c_str(), 0700);
+    context_.settings.searchOptions.automaticSearch = true;
+  }
+  // The user's own request (not writable by the group) for the three queries.
+  void WriteRequest() {
+    WriteTextFile(work_ / "loc.txt", queries_.string() + " OVERWRITE\r\n");
+    WriteTextFile(work_ / "AUTOIMP.MSD", "loc.txt\r\n");
+  }
+  bool Logged(const std::string& part) const {
+    return std::any_of(log_.messages.begin(), log_.messages.end(),
+                       [&part](const MessageBoxRequest& m) { return m.text.find(part) != std::string::npos; });
+  }
+  std::string LogText() const {
+    std::string text;
+    for (const MessageBoxRequest& m : log_.messages) text += m.text + "\n";
+    return text;
+  }
+
+  fs::path mine_ = root_ / "private";  // a folder of the user's that no one else may enter
+};
+
+// Makes `link` a link to `target` again before every query's hits are written, as a loop
+// of another user's would.
+class RelinkingViews : public LibrarySearchViews {
+ public:
+  RelinkingViews(fs::path link, fs::path target) : link_(std::move(link)), target_(std::move(target)) {}
+  void RefreshUnknownPanes() override {
+    std::error_code ec;
+    fs::remove(link_, ec);
+    fs::create_symlink(target_, link_, ec);
+    if (!ec) ++relinked;
+  }
+  int relinked = 0;
+
+ private:
+  fs::path link_;
+  fs::path target_;
+};
+
+// The answer "SRCRESLT.TXT" is made a link to a private file of the user's before every
+// query's hits, and the hit log "DUROVOR.TXT" is a link to another: neither private file
+// is written to, the answer and the log are in the working folder, the reason is in the log,
+// and the next request appends to the hit log that replaced the link.
+TEST_F(WorkingFolderFiles, AnswersFollowNoLink) {
+  const std::string notes = "the user's notes\n";
+  const std::string shellStart = "export PATH=$HOME/bin:$PATH\n";
+  WriteTextFile(mine_ / "notes.txt", notes);
+  WriteTextFile(mine_ / "bashrc", shellStart);
+  fs::create_symlink(mine_ / "bashrc", work_ / "DUROVOR.TXT");
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  RelinkingViews views(work_ / "SRCRESLT.TXT", mine_ / "notes.txt");
+  document.views = &views;
+  CImpExpSpect importOptions;
+  RecordingHost host;
+  TolvanAutomation automation(context_, specList_, document, importOptions, host, log_);
+  automation.hitLog = true;
+
+  for (const size_t round : {1u, 2u}) {
+    SCOPED_TRACE("request " + std::to_string(round));
+    WriteRequest();
+    automation.startFlags = kStartAutomation;
+    automation.RunAutoImport();
+    EXPECT_GE(views.relinked, static_cast<int>(3 * round));
+    EXPECT_EQ(ReadTextFile(mine_ / "notes.txt"), notes);
+    EXPECT_EQ(ReadTextFile(mine_ / "bashrc"), shellStart);
+    EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "3\r\n") << LogText();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work_ / "SRCRESLT.TXT")));
+    const std::string answer = ReadTextFile(work_ / "SRCRESLT.TXT");
+    EXPECT_EQ(Count(answer, "Unknown: "), 3u);
+    for (const auto& name : names_) EXPECT_NE(answer.find("Hit 1  : <<" + name + ">>"), std::string::npos) << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work_ / "DUROVOR.TXT")));
+    EXPECT_EQ(Count(ReadTextFile(work_ / "DUROVOR.TXT"), "Unknown: "), 3 * round);
+  }
+  EXPECT_TRUE(Logged("the hit log " + (work_ / "DUROVOR.TXT").string() + " is a symbolic link")) << LogText();
+}
+
+// Starts the programs the automation asks for and waits for them, as the desktop would
+// start them.
+class SpawningHost : public RecordingHost {
+ public:
+  void StartProgram(const std::vector<std::string>& argv) override {
+    RecordingHost::StartProgram(argv);
+    std::vector<char*> pointers;
+    for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
+    pointers.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, pointers[0], nullptr, nullptr, pointers.data(), environ) == 0) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+    }
+  }
+};
+
+// THIRDPARTY.MSD hands a script to an interpreter (root's /bin/sh, which passes the
+// program's rule). A script in the working folder, which the group may write, may be
+// another user's by the time it runs: it is refused with the reason in the log. The user's
+// own script in a folder of the user's runs with the spectra path.
+TEST_F(WorkingFolderFiles, ThirdPartyScriptChecked) {
+  ContextHitServices services(context_);
+  LibrarySearchDocument document(context_, specList_, services);
+  CImpExpSpect importOptions;
+  SpawningHost host;
+  TolvanAutomation automation(context_, specList_, document, importOptions, host, log_);
+  const fs::path ran = mine_ / "ran.txt";
+  const std::string script = "#!/bin/sh\necho \"$1\" > " + ran.string() + "\n";
+  struct Case {
+    const char* label;
+    fs::path script;
+    mode_t mode;
+    bool runs;
+    fs::path writable;  // what the reason names
+  } cases[] = {
+      {"group_writable_script_in_the_working_folder", work_ / "after.sh", 0775, false, work_ / "after.sh"},
+      {"private_script_in_the_working_folder", work_ / "after.sh", 0755, false, work_},
+      {"script_of_the_users_own_folder", mine_ / "after.sh", 0755, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.messages.clear();
+    fs::remove(ran);
+    WriteTextFile(c.script, script);
+    ::chmod(c.script.c_str(), c.mode);
+    WriteTextFile(work_ / "THIRDPARTY.MSD", "/bin/sh " + c.script.string() + "\r\n");
+    ::chmod((work_ / "THIRDPARTY.MSD").c_str(), 0644);
+    WriteRequest();
+    automation.startFlags = kStartAutomation;
+    automation.RunAutoImport();
+    EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "3\r\n") << LogText();
+    EXPECT_EQ(fs::exists(ran), c.runs) << LogText();
+    if (c.runs) {
+      EXPECT_EQ(ReadTextFile(ran), queries_.string() + "\n");
+    } else {
+      EXPECT_TRUE(Logged("the argument " + c.script.string() + " is not handed over: " + c.writable.string() +
+                         " may be written by other users"))
+          << LogText();
+    }
+  }
+  EXPECT_EQ(host.started.size(), 1u);
+}
+
+// The other files Tolvan writes in the working folder replace a link put in their place:
+// the item list of an import file ("TOLVAN20.TMP", written by the engine) and the log of
+// saved comments ("specedit.txt", appended to).
+TEST_F(WorkingFolderFiles, OtherFilesFollowNoLink) {
+  const std::string notes = "the user's notes\n";
+  WriteTextFile(mine_ / "notes.txt", notes);
+  fs::create_symlink(mine_ / "notes.txt", work_ / kImportListFile);
+  std::vector<ImportFileItem> items;
+  ASSERT_EQ(ScanImportFile(context_, queries_.string(), items), 3);
+  EXPECT_EQ(items[0].name, names_[0]);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(work_ / kImportListFile))) << "read and removed";
+  EXPECT_EQ(ReadTextFile(mine_ / "notes.txt"), notes);
+
+  fs::create_symlink(mine_ / "notes.txt", work_ / kSpectrumCommentLog);
+  SpectrumRef spectrum;
+  ASSERT_TRUE(ReadSpectrum(context_, {1, 0, 0}, spectrum));
+  spectrum.Mutable().RegistryNumber = 5522430;  // as a registry library's spectrum has
+  const SpectrumCommentEditor editor = [](int32_t, const std::string&) { return std::optional<std::string>("seen"); };
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(EditSpectrumComment(spectrum, work_, editor));
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("is a symbolic link; a new file was started in its place"), std::string::npos) << logged;
+  EXPECT_EQ(ReadTextFile(work_ / kSpectrumCommentLog), std::to_string(spectrum->RegistryNumber) + "\tseen\n");
+  EXPECT_EQ(ReadTextFile(mine_ / "notes.txt"), notes);
 }
 
 }  // namespace

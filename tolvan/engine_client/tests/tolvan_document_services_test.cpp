@@ -241,26 +241,48 @@ TEST(SendStructureToProgram, AProgramOthersCouldChangeIsNotStarted) {
   }
   ::chmod(inShared.c_str(), 0755);
   ::chmod(writable.c_str(), 0777);
+  // A script handed to an interpreter is held to the same rule; the user's own runs.
+  const fs::path own = dir / "own-draw";
+  WriteTextFile(own, "#!/bin/sh\ntouch \"$0.ran\"\n");
+  ::chmod(own.c_str(), 0755);
   RecordingStructureFileEngine engine;
   DocumentEnvironment environment;
   environment.workFolder = dir.path();
   environment.engine = &engine;
   environment.readSendToList = [&](const fs::path&) {
-    return std::vector<SendToEntry>{{"Shared", inShared.string(), "%1"}, {"Open", writable.string(), "%1"}};
+    return std::vector<SendToEntry>{{"Shared", inShared.string(), "%1"},
+                                    {"Open", writable.string(), "%1"},
+                                    {"Script", "/bin/sh", "\"" + inShared.string() + "\" %1"}};
   };
   const StructureFileSource source{"Benzene", "", StructureLocatorOf(3, 63), nullptr};
   RecordingMessageSink messages;
   ScopedMessageSink installed(messages);
-  for (const std::size_t entry : {0u, 1u}) {
+  for (const std::size_t entry : {0u, 1u, 2u}) {
     EXPECT_FALSE(SendStructureToProgram(environment, source, entry)) << entry;
   }
-  ASSERT_EQ(messages.messages.size(), 2u);
+  ASSERT_EQ(messages.messages.size(), 3u);
   for (const MessageBoxRequest& m : messages.messages) {
     EXPECT_NE(m.text.find("may be written by other users"), std::string::npos) << m.text;
   }
+  EXPECT_NE(messages.messages[2].text.find("the argument " + inShared.string() + " is not handed over"),
+            std::string::npos)
+      << messages.messages[2].text;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(fs::exists(inShared.string() + ".ran"));
   EXPECT_FALSE(fs::exists(writable.string() + ".ran"));
+
+  // The structure file the list's "%1" stands for is Tolvan's own, also in a working
+  // folder open to the group.
+  environment.readSendToList = [&](const fs::path&) {
+    return std::vector<SendToEntry>{{"Own script", "/bin/sh", own.string() + " %1"}};
+  };
+  environment.sendTo = SendToTable();
+  environment.workFolder = shared;
+  EXPECT_TRUE(SendStructureToProgram(environment, source, 0));
+  for (int waited = 0; waited < 100 && !fs::exists(own.string() + ".ran"); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(fs::exists(own.string() + ".ran"));
 }
 
 // The list is read once a run: a list that appears later is not seen, nor one that was

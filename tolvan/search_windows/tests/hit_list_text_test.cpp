@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/shared_folder.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/search_windows/tests/hit_list_test_lists.h"
 
@@ -62,8 +63,8 @@ TEST_F(HitListTextTest, ResultBlockIsByteExact) {
   // Appended to the log file, blocks follow each other.
   testing_support::TempDir dir;
   const std::string path = (dir / "DUROVOR.TXT").string();
-  ASSERT_TRUE(AppendToFile(path, block));
-  ASSERT_TRUE(AppendToFile(path, block));
+  ASSERT_TRUE(platform::AppendToOwnFile(path, block));
+  ASSERT_TRUE(platform::AppendToOwnFile(path, block));
   EXPECT_EQ(platform::ReadWholeFile(path), block + block);
 }
 

@@ -134,6 +134,16 @@ TEST(ApplicationCommands, TheClipboardTextIsImportedFromItsFile) {
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 
+  // A link put in the file's place in the working folder is replaced, its target untouched.
+  std::filesystem::remove(file);
+  testing_support::WriteTextFile(dir / "notes.txt", "the user's notes\n");
+  std::filesystem::create_symlink(dir / "notes.txt", file);
+  EXPECT_EQ(ImportClipboardSpectra(file, import), 2);
+  EXPECT_EQ(testing_support::ReadTextFile(dir / "notes.txt"), "the user's notes\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+  EXPECT_EQ(testing_support::ReadTextFile(file), text);
+  imported.pop_back();
+
   // A folder that cannot take the file: nothing is imported.
   EXPECT_EQ(ImportClipboardSpectra(dir.path() / "missing" / kClipboardSpectraFile, import), 0);
   EXPECT_EQ(imported.size(), 1u);

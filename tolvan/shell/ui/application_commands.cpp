@@ -1,7 +1,5 @@
 #include "tolvan/shell/ui/application_commands.h"
 
-#include <fstream>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -16,6 +14,7 @@
 
 #include "corvash/corvash_companions.h"
 #include "corvash/corvash_ui.h"
+#include "platform/files.h"
 #include "platform/utf16.h"
 #include "tolvan/base/search_type.h"
 #include "tolvan/base/show_message.h"
@@ -104,11 +103,8 @@ int ImportClipboardSpectra(const std::filesystem::path& file,
                            const std::function<int(const std::string& path)>& importAllSpectra) {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data == nullptr || !data->hasText() || !importAllSpectra) return 0;
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    const std::string text = data->text().toStdString();
-    if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !(out << std::flush)) return 0;
-  }
+  // Written whole under a new name: a link someone put in the working folder is replaced.
+  if (!platform::WriteFileAtomically(file, data->text().toStdString())) return 0;
   return importAllSpectra(file.string());
 }
 

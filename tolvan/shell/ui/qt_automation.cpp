@@ -149,7 +149,7 @@ uint32_t QtAutomation::CallerWindow() const { return automation_ ? automation_->
 
 int QtAutomation::RunUserSearch(const std::vector<SpectrumLocator>& locators, int searchType, bool standardWeights) {
   if (Automation() == nullptr) return 0;
-  AutomationResultFiles log(app_.WorkingFolder(), false, app_.HitLog());
+  AutomationResultFiles log(app_.WorkingFolder(), false, app_.HitLog(), &log_);
   LibrarySearchRun run;
   run.sink = &log;
   return RunLibrarySearch(standardWeights, *libSearch_, locators, searchType, run);

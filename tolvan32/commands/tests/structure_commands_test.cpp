@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <tuple>
@@ -469,8 +470,8 @@ TEST(StructureMolfile, CoordinatesBeyondTheColumnsAreWrittenSoTheFileReadsBack) 
 // which the molfile writer put into the type column of a file no reader takes. Such a record
 // is refused before anything is written; the eight types a record knows are written as they
 // are and read back. On MassBank's first EI structure (1-nitropyrene).
-TEST(StructureMolfile, UnknownBondTypesAreRefusedKnownOnesReadBack) {
-  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+// The record of the first structure of MassBank's EI file (1-nitropyrene).
+void ReadFirstEiStructure(const std::filesystem::path& sdf, StructureRecord& record) {
   const std::optional<std::string> bytes = platform::ReadWholeFile(sdf);
   ASSERT_TRUE(bytes.has_value());
   const size_t end = bytes->find("$$$$");
@@ -482,9 +483,15 @@ TEST(StructureMolfile, UnknownBondTypesAreRefusedKnownOnesReadBack) {
       << error;
   formats::ParsedMolecule pyrene;
   ASSERT_TRUE(file->ReadMolecule(0, pyrene, error)) << error;
+  ASSERT_TRUE(formats::MoleculeToStructure(pyrene, record, error)) << error;
+}
+
+TEST(StructureMolfile, UnknownBondTypesAreRefusedKnownOnesReadBack) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
   StructureRecord good{};
-  ASSERT_TRUE(formats::MoleculeToStructure(pyrene, good, error)) << error;
+  ASSERT_NO_FATAL_FAILURE(ReadFirstEiStructure(sdf, good));
   ASSERT_GE(V(good.bondEndCount) / 2, 22);
+  std::string error;
 
   constexpr int kBond = 2;  // the third bond, as in the kept inputs
   for (const int stored : {0, 1, 2, 3, 4, 5, 6, 7, 8, 32, 49, 59, 86, 104, 139, 169, 255}) {
@@ -506,6 +513,44 @@ TEST(StructureMolfile, UnknownBondTypesAreRefusedKnownOnesReadBack) {
     ASSERT_TRUE(back->ReadMolecule(0, again, error)) << error << "\n" << molfile;
     ASSERT_EQ(again.bonds.size(), mol.bonds.size());
     EXPECT_EQ(again.bonds[kBond].type, stored + 1);
+  }
+}
+
+// A damaged record's label may hold what no atom symbol does (control characters, blanks):
+// the molfile shows it as an alias of an atom of any kind, and reads back atom for atom.
+TEST(StructureMolfile, LabelsThatAreNoSymbolAreWrittenAsAliases) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  StructureRecord good{};
+  ASSERT_NO_FATAL_FAILURE(ReadFirstEiStructure(sdf, good));
+  const StructureRecordCounts counts = CheckedStructureCounts(good);
+  ASSERT_GE(counts.labels, 1) << "the nitro group is labelled";
+  const auto width = static_cast<size_t>(counts.labelSlotWidth);
+  struct Case {
+    const char* label;
+    const char* alias;  // the alias line
+  } cases[] = {{"\v", "?"}, {"\r", "?"}, {"\t", "?"}, {"  ", "  "}, {"N O", "N O"}, {"\x7f\x01", "??"}, {"OMe", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.label)));
+    StructureRecord record = good;
+    std::memset(record.labelText, 0, width);
+    std::memcpy(record.labelText, c.label, std::strlen(c.label));
+    formats::ParsedMolecule mol;
+    std::string error;
+    ASSERT_TRUE(formats::StructureToMolecule(record, mol, error)) << error;
+    const std::string molfile = formats::WriteMolfile(mol, "1-NITROPYRENE", "");
+    std::unique_ptr<formats::StructureFile> back;
+    ASSERT_EQ(formats::StructureFile::FromMemory(molfile, &back, &error), formats::StructureFileStatus::kOk) << molfile;
+    formats::ParsedMolecule again;
+    ASSERT_TRUE(back->ReadMolecule(0, again, error)) << error << "\n" << molfile;
+    ASSERT_EQ(again.atoms.size(), mol.atoms.size());
+    EXPECT_EQ(again.bonds.size(), mol.bonds.size());
+    const auto labelled = std::find_if(mol.atoms.begin(), mol.atoms.end(),
+                                       [&c](const formats::MolAtom& a) { return a.symbol == c.label; });
+    ASSERT_NE(labelled, mol.atoms.end());
+    const std::string number = std::to_string(labelled - mol.atoms.begin() + 1);
+    const std::string aliasLines = "A  " + std::string(3 - number.size(), ' ') + number + "\r\n" +
+                                   (c.alias != nullptr ? c.alias : "") + "\r\n";
+    EXPECT_EQ(molfile.find(aliasLines) != std::string::npos, c.alias != nullptr) << molfile;
   }
 }
 

@@ -1,0 +1,227 @@
+// Files in a folder that other users may write: appends that never follow a name someone
+// else put there, whole writes that replace a link, control files only of the user's own,
+// and the arguments handed to a program.
+
+#include "platform/shared_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/testing/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadTextFile;
+using testing_support::TempDir;
+using testing_support::WriteTextFile;
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The folder open to the group, beside a private folder of the user's whose files the
+// names in the open folder try to reach.
+class SharedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(open_);
+    fs::create_directories(mine_);
+    ::chmod(open_.c_str(), 02775);
+    ::chmod(mine_.c_str(), 0700);
+    WriteTextFile(secret_, kSecret);
+    ::chmod(secret_.c_str(), 0600);
+  }
+
+  static constexpr const char* kSecret = "the user's private lines\n";
+  TempDir base_;
+  fs::path open_ = base_ / "work";
+  fs::path mine_ = base_ / "private";
+  fs::path secret_ = mine_ / "notes.txt";
+};
+
+TEST_F(SharedFolder, AppendsOnlyToTheUsersOwnFileAndStartsANewOneInPlaceOfAnythingElse) {
+  const fs::path log = open_ / "DUROVOR.TXT";
+  struct Case {
+    const char* label;
+    std::function<void()> plant;  // what is put under the name first
+    std::string before;           // the file's contents the append goes after ("" a new file)
+    const char* setAside;         // a part of the reason the name was replaced ("" appended)
+  } cases[] = {
+      {"missing", [] {}, "", ""},
+      {"own_file", [&] { WriteTextFile(log, "block 1\n"); }, "block 1\n", ""},
+      {"own_group_writable_file", [&] {
+         WriteTextFile(log, "block 1\n");
+         ::chmod(log.c_str(), 0664);
+       },
+       "block 1\n", ""},
+      {"link_to_a_private_file", [&] { fs::create_symlink(secret_, log); }, "", "is a symbolic link"},
+      {"dangling_link", [&] { fs::create_symlink(mine_ / "new.txt", log); }, "", "is a symbolic link"},
+      {"hard_link_to_a_private_file", [&] { fs::create_hard_link(secret_, log); }, "", "other names (hard links)"},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0); }, "", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ec;
+    fs::remove(log, ec);
+    c.plant();
+    std::string setAside = "left from before";
+    std::string error;
+    ASSERT_TRUE(platform::AppendToOwnFile(log, "block 2\n", &setAside, &error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+    EXPECT_EQ(ReadTextFile(log), c.before + "block 2\n");
+    EXPECT_NE(setAside.find(c.setAside), std::string::npos) << setAside;
+    EXPECT_EQ(setAside.empty(), *c.setAside == '\0') << setAside;
+    EXPECT_EQ(ReadTextFile(secret_), kSecret);
+    EXPECT_FALSE(fs::exists(mine_ / "new.txt"));
+  }
+  // The new file is the user's with the usual permissions, not those of what it replaced.
+  struct stat st {};
+  ASSERT_EQ(::stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(st.st_mode & 0777, NewFileMode());
+}
+
+TEST_F(SharedFolder, AnAppendThatCannotBeWrittenLosesNothing) {
+  std::string error;
+  EXPECT_FALSE(platform::AppendToOwnFile(open_ / "missing" / "log.txt", "x", nullptr, &error));
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  // The user's own file that may not be written is not replaced behind the user's back
+  // (the superuser writes any file, so the case needs another user).
+  if (::geteuid() != 0) {
+    WriteTextFile(open_ / "kept.txt", "mine\n");
+    ::chmod((open_ / "kept.txt").c_str(), 0444);
+    EXPECT_FALSE(platform::AppendToOwnFile(open_ / "kept.txt", "x", nullptr, &error));
+    EXPECT_EQ(ReadTextFile(open_ / "kept.txt"), "mine\n");
+  }
+}
+
+// A whole write replaces a link put in the file's place and takes nothing from its target.
+TEST_F(SharedFolder, AWholeWriteReplacesALink) {
+  const fs::path answer = open_ / "SRCRESLT.TXT";
+  ::chmod(secret_.c_str(), 0640);
+  fs::create_symlink(secret_, answer);
+  ASSERT_TRUE(platform::WriteFileAtomically(answer, "answer\r\n"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(answer)));
+  EXPECT_EQ(ReadTextFile(answer), "answer\r\n");
+  EXPECT_EQ(ReadTextFile(secret_), kSecret);
+  struct stat st {};
+  ASSERT_EQ(::stat(answer.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, NewFileMode()) << "the permissions of a new file, not the link target's";
+}
+
+// Control files: the user's own regular file, not a link, that only those `others` allows
+// may write.
+TEST_F(SharedFolder, ControlFilesAreReadOnlyAsTheUsersOwn) {
+  const fs::path file = open_ / "AUTOIMP.STR";
+  struct Case {
+    mode_t mode;
+    platform::OtherWriters others;
+    bool read;
+  } cases[] = {
+      {0644, platform::OtherWriters::kNone, true},   {0600, platform::OtherWriters::kNone, true},
+      {0664, platform::OtherWriters::kNone, false},  {0646, platform::OtherWriters::kNone, false},
+      {0664, platform::OtherWriters::kGroup, true},  {0666, platform::OtherWriters::kGroup, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.others == platform::OtherWriters::kNone ? " none" : " group"));
+    WriteTextFile(file, "\"A\" \"/bin/a\" \"%1\"\n");
+    ::chmod(file.c_str(), c.mode);
+    std::string error;
+    const auto read = platform::ReadOwnControlFile(file, 1024, c.others, &error);
+    ASSERT_EQ(read.has_value(), c.read) << error;
+    if (read) {
+      EXPECT_EQ(read->bytes, "\"A\" \"/bin/a\" \"%1\"\n");
+    } else {
+      EXPECT_NE(error.find("may be written by other users"), std::string::npos) << error;
+    }
+  }
+  fs::remove(file);
+  WriteTextFile(mine_ / "list.txt", "x");
+  fs::create_symlink(mine_ / "list.txt", file);
+  std::string error;
+  EXPECT_FALSE(platform::ReadOwnControlFile(file, 1024, platform::OtherWriters::kGroup, &error).has_value());
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+}
+
+// What an interpreter is handed is held to the program's rule: files and folders it names
+// (relative ones from the start folder), not options or files yet to be made.
+TEST_F(SharedFolder, ArgumentsThatNameFilesAreHeldToTheProgramsRule) {
+  WriteTextFile(open_ / "after.sh", "#!/bin/sh\n");
+  ::chmod((open_ / "after.sh").c_str(), 0755);
+  WriteTextFile(mine_ / "after.sh", "#!/bin/sh\n");
+  ::chmod((mine_ / "after.sh").c_str(), 0755);
+  WriteTextFile(mine_ / "open.sh", "#!/bin/sh\n");
+  ::chmod((mine_ / "open.sh").c_str(), 0775);
+  fs::create_symlink(open_ / "after.sh", mine_ / "link.sh");
+  struct Case {
+    std::vector<std::string> arguments;
+    fs::path startFolder;
+    bool allowed;
+    std::string reason;  // a part of it
+  } cases[] = {
+      {{"-e", (mine_ / "after.sh").string(), "--out=x", (mine_ / "yet-to-come.txt").string()}, {}, true, ""},
+      {{"after.sh"}, mine_, true, ""},
+      {{"/bin/sh", "/usr/bin", "/tmp"}, {}, true, ""},
+      {{(open_ / "after.sh").string()}, {}, false, open_.string() + " may be written by other users"},
+      {{"after.sh"}, open_, false, open_.string() + " may be written by other users"},
+      {{(mine_ / "open.sh").string()}, {}, false, (mine_ / "open.sh").string() + " may be written by other users"},
+      {{(mine_ / "link.sh").string()}, {}, false, "may be written by other users"},
+      {{open_.string()}, {}, false, open_.string() + " may be written by other users"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " from " + c.startFolder.string());
+    std::string error;
+    EXPECT_EQ(platform::ArgumentFilesOfUserOrSystem(c.arguments, c.startFolder, &error), c.allowed) << error;
+    if (!c.allowed) {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+      EXPECT_NE(error.find("the argument "), std::string::npos) << error;
+    }
+  }
+}
+
+// Two users: a file another user (here the superuser) put under the name in the user's
+// ("nobody"'s) folder open to the group is neither appended to nor read as a control file.
+TEST(SharedFolderTwoUsers, AnotherUsersFileIsNeitherAppendedToNorBelieved) {
+  REQUIRE_SECOND_USER();
+  TempDir base;
+  const uid_t user = testing_support::kSecondUserId;
+  const fs::path work = base / "work";
+  fs::create_directories(work);
+  ASSERT_EQ(::chown(work.c_str(), user, user), 0);
+  ::chmod(base.path().c_str(), 0755);
+  ::chmod(work.c_str(), 02775);
+  if (const auto why = testing_support::WhyAnotherUserCannotReach(work)) GTEST_SKIP() << *why;
+  WriteTextFile(work / "DUROVOR.TXT", "theirs\n");
+  ::chmod((work / "DUROVOR.TXT").c_str(), 0666);
+  WriteTextFile(work / "AUTOIMP.STR", "\"A\" \"/bin/sh\" \"/tmp/x.sh %1\"\n");
+  ::chmod((work / "AUTOIMP.STR").c_str(), 0644);
+  const int outcome = testing_support::RunInChildProcess(
+      [&] {
+        std::string setAside;
+        const bool appended = platform::AppendToOwnFile(work / "DUROVOR.TXT", "mine\n", &setAside);
+        const bool believed =
+            platform::ReadOwnControlFile(work / "AUTOIMP.STR", 1024, platform::OtherWriters::kNone).has_value();
+        return (appended ? 1 : 0) + (setAside.find("belongs to another user") != std::string::npos ? 2 : 0) +
+               (believed ? 4 : 0);
+      },
+      true);
+  EXPECT_EQ(outcome, 3) << "written as a new file in its place; the list not believed";
+  EXPECT_EQ(ReadTextFile(work / "DUROVOR.TXT"), "mine\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((work / "DUROVOR.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, user) << "the user's own file now";
+}
+
+}  // namespace
