@@ -700,7 +700,7 @@ int LibrarySearchFrame::ExportHits(const std::vector<SpectrumLocator>& locators)
   const std::string path = ChooseExportFile(record, this, ask);
   if (path.empty()) return 0;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int exported = ExportSpectra(document_.context, path, locators, record.filter);
+  const int exported = ExportSpectra(document_.context, path, locators, record.filter, record.synonyms);
   QApplication::restoreOverrideCursor();
   return exported;
 }
