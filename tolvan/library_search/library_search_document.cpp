@@ -101,7 +101,7 @@ void LibrarySearchDocument::ShowImportedUnknowns(int count) {
 }
 
 void LibrarySearchDocument::UpdateTitle() {
-  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList();
+  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList(&services);
   views->RefreshHitLists();
 }
 

@@ -41,9 +41,11 @@ std::string CHitsCB::GetInLibText() const {
   return CFormat("InLib = %d, ", inLibraryFactor);
 }
 
-std::string CHitsCB::DescribeHitList() const {
+std::string CHitsCB::DescribeHitList(HitListServices* services) const {
+  // A neutral-loss search of a query without an MW searched at the engine's estimate.
+  const int32_t searchMw = services != nullptr && GetSearchMW(*services) != 0 ? GetSearchMW(*services) : query->NominalMW;
   std::string text = searchType == kSearchStructureSimilarity ? std::string("Structure Similarity Search")
-                                                              : DescribeSearchOptions(libraryOptions, query->NominalMW);
+                                                              : DescribeSearchOptions(libraryOptions, searchMw);
   if (constrained) text += ", Constrained";
   text += " - ";
   const int32_t visible = CountVisibleHits(hits);

@@ -181,7 +181,9 @@ class CHitsCB {
   // "InLib = %d, " for an identity search (sub-type 0 or 1) without "Reverse", else empty.
   std::string GetInLibText() const;
   // The window title's part: the search, ", Constrained", " - ", then the visible spectra.
-  std::string DescribeHitList() const;
+  // With `services` a neutral-loss search names the MW it searched at (GetSearchMW), else
+  // the query's nominal MW.
+  std::string DescribeHitList(HitListServices* services = nullptr) const;
   // For each library the list's library list searched (search order), its name and "; ",
   // then " %d total structures" (structure search) or " %d total spectra"; empty when none.
   std::string DescribeSearchedLibraries() const;
