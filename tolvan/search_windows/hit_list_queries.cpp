@@ -1,5 +1,7 @@
 // The hit list's scores for the histogram and its click, and the descriptions of a list.
 
+#include <algorithm>
+
 #include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/plot/plot_range.h"
@@ -38,6 +40,7 @@ int32_t CHitsCB::FindRowAtScore(int32_t score) const {
 std::string CHitsCB::GetInLibText() const {
   const int32_t subType = libraryOptions.searchType;
   if (searchType != kSearchLibrarySpectrum || libraryOptions.reverse || (subType != 0 && subType != 1)) return {};
+  if (OutOfDate()) return {};
   return CFormat("InLib = %d, ", inLibraryFactor);
 }
 
@@ -57,7 +60,10 @@ std::string CHitsCB::DescribeSearchedLibraries() const {
   const std::vector<std::string> names = SelectedLibraryNames(libraries, searchType);
   if (names.empty()) return {};
   std::string text;
-  for (const std::string& name : names) text += name + "; ";
+  for (const std::string& name : names) {
+    if (std::find(librariesGone.begin(), librariesGone.end(), name) == librariesGone.end()) text += name + "; ";
+  }
+  if (OutOfDate()) return text + " out of date: a library it searched has been deleted";
   return text + CFormat(searchType == kSearchStructureSimilarity ? " %d total structures" : " %d total spectra", total);
 }
 

@@ -45,6 +45,7 @@
 #include "tolvan/names_window/ui/names_frame.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
 #include "tolvan/library_search/library_search_document.h"
+#include "tolvan/search_windows/hit_list_column_sets.h"
 #include "tolvan/search_windows/saved_hit_lists_check.h"
 #include "tolvan/shell/ui/compare_sheet.h"
 #include "tolvan/shell/ui/kesp_work_sheet.h"
@@ -696,6 +697,79 @@ TEST_F(LibraryReferencesRoad, ALibraryCreatedIsInTheNamesBoxAtOnce) {
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
   EXPECT_EQ(tolvan.app.GetSpecList()->size(), 1);
+}
+
+// A hit list kept from a search of a user library that is then deleted loses that library's
+// hits, and the rest were ranked beside them: it no longer names the library on its
+// libraries line and says it is out of date there, and it shows neither probabilities nor
+// an in-library factor. So it stays when chosen from the history again and after a restart.
+TEST_F(LibraryReferencesRoad, AListKeptFromADeletedLibraryIsMarkedOutOfDate) {
+  const std::string a = names_[0];
+  const auto checkOutOfDate = [&](RunningTolvan& tolvan, const std::string& when) {
+    LibrarySearchFrame& search = *tolvan.Search();
+    const LibrarySearchDocument& document = search.Document();
+    const CHitsCB& hits = document.hitList;
+    ASSERT_GT(hits.rows, 0) << when;
+    EXPECT_EQ(RowOf(hits, tolvan.app.GetSearchContext()->libraries, "baseref", a), 0) << when;
+    EXPECT_EQ(document.title.find("InLib"), std::string::npos) << when << ": " << document.title;
+    const std::string line = search.Histogram()->LibrariesLine();
+    EXPECT_EQ(line.find("zlib"), std::string::npos) << when << ": " << line;
+    EXPECT_NE(line.find("baseref; "), std::string::npos) << when << ": " << line;
+    EXPECT_NE(line.find("out of date"), std::string::npos) << when << ": " << line;
+    EXPECT_EQ(line.find("total spectra"), std::string::npos) << when << ": " << line;
+    for (int32_t row = 0; row < hits.rows; ++row) {
+      EXPECT_EQ(hits.GetCellText(row, kColumnProbability, true, false, tolvan.app.GetSearchContext()->libraries), "")
+          << when << ", row " << row;
+    }
+  };
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_NO_FATAL_FAILURE(Start(tolvan, {0, 1}));
+    SearchContext& context = *tolvan.app.GetSearchContext();
+    ASSERT_NO_FATAL_FAILURE(CreateLibrary(tolvan, "zlib"));
+    ASSERT_NO_FATAL_FAILURE(AddToLibrary(tolvan, {a}, "zlib"));
+    context.libraries.SetSelectionFromNames({"baseref", "zlib"}, kSearchLibrarySpectrum);
+    ASSERT_NO_FATAL_FAILURE(Search(tolvan, a));
+    LibrarySearchFrame& search = *tolvan.Search();
+    const CHitsCB& hits = search.Document().hitList;
+    ASSERT_GE(RowOf(hits, context.libraries, "zlib", a), 0);
+    ASSERT_NE(search.Document().title.find("InLib = "), std::string::npos) << search.Document().title;
+    ASSERT_NE(search.Histogram()->LibrariesLine().find("baseref; zlib;  "), std::string::npos)
+        << search.Histogram()->LibrariesLine();
+    ASSERT_NE(hits.GetCellText(0, kColumnProbability, true, false, context.libraries), "");
+    // b's list, searched with zlib too but without a hit there, is out of date as well.
+    ASSERT_NO_FATAL_FAILURE(Search(tolvan, names_[1]));
+    search.ChooseHistoryEntry(1);
+
+    WhenModal([](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      WhenModal([](QWidget* pick) {
+        auto* dialog = dynamic_cast<CDlgPickTheLib*>(pick);
+        ASSERT_NE(dialog, nullptr);
+        const QList<QListWidgetItem*> found = dialog->List()->findItems(QStringLiteral("zlib"), Qt::MatchFixedString);
+        ASSERT_EQ(found.size(), 1);
+        dialog->List()->setCurrentItem(found.front());
+        dialog->accept();
+      });
+      box->button(QMessageBox::Yes)->click();
+    });
+    ASSERT_TRUE(tolvan.Librarian()->OnCommand(librarian::kDeleteLibrary));
+    ASSERT_LT(context.libraries.FindByName("zlib"), 0);
+    ASSERT_NO_FATAL_FAILURE(checkOutOfDate(tolvan, "at once"));
+    QCoreApplication::processEvents();
+    search.ChooseHistoryEntry(0);
+    EXPECT_NE(search.Histogram()->LibrariesLine().find("out of date"), std::string::npos) << "b's list";
+    search.ChooseHistoryEntry(1);
+    ASSERT_NO_FATAL_FAILURE(checkOutOfDate(tolvan, "chosen again"));
+    tolvan.Close();
+  }
+  messages_.messages.clear();
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+  tolvan.Search()->ChooseHistoryEntry(1);
+  ASSERT_NO_FATAL_FAILURE(checkOutOfDate(tolvan, "after a restart"));
 }
 
 // "Export Selected" writes the spectra's synonyms exactly when the export dialog's "Include
