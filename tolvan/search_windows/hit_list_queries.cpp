@@ -67,7 +67,8 @@ std::string CHitsCB::DescribeSearchedLibraries() const {
   return text + CFormat(searchType == kSearchStructureSimilarity ? " %d total structures" : " %d total spectra", total);
 }
 
-std::string LibrarySearchIndicatorText(unsigned pane, const CHitsCB& hits, const SearchOptions& current) {
+std::string LibrarySearchIndicatorText(unsigned pane, const CHitsCB& hits, const SearchOptions& current,
+                                       HitListServices* services) {
   const SearchOptions& stored = hits.libraryOptions;
   const bool structure = hits.searchType == kSearchStructureSimilarity;
   const bool spectrum = hits.searchType == kSearchLibrarySpectrum;
@@ -79,7 +80,8 @@ std::string LibrarySearchIndicatorText(unsigned pane, const CHitsCB& hits, const
       const int32_t type = stored.searchType;
       int32_t mw = 0;
       if (type >= 3 && type <= 5) {
-        if (spectrum) mw = stored.precursorMwFromSpectrum ? NeutralLossReference(hits.query) : stored.precursorMw;
+        if (spectrum && services != nullptr) mw = hits.GetSearchMW(*services);
+        else if (spectrum) mw = stored.precursorMwFromSpectrum ? NeutralLossReference(hits.query) : stored.precursorMw;
       } else if (!structure && stored.presearch == 3) {
         mw = stored.presearchMw;
       }

@@ -276,8 +276,8 @@ TEST_F(SearchAnswersRoad, TheIdentitySubtypeSurvivesAnotherSearchTypeBetweenOpen
 }
 
 // A Neutral Loss search of an opened EI spectrum without an MW searches at the engine's
-// estimate: the window's title and the hit list's caption name that precursor, not 0, also
-// when the list comes back from the history.
+// estimate: the window's title, the hit list's caption and the status bar name that
+// precursor (not 0, nor the last peak), also when the list comes back from the history.
 TEST_F(SearchAnswersRoad, ANeutralLossTitleNamesThePrecursorTheSearchUsed) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -304,6 +304,8 @@ TEST_F(SearchAnswersRoad, ANeutralLossTitleNamesThePrecursorTheSearchUsed) {
   EXPECT_NE(document.title.find(named), std::string::npos) << document.title;
   EXPECT_NE(frame->HitListTabs()->Caption().toStdString().find(named), std::string::npos)
       << frame->HitListTabs()->Caption().toStdString();
+  tolvan.Main()->UpdateIndicators();
+  EXPECT_EQ(tolvan.Main()->IndicatorText(32933).toStdString(), std::to_string(estimate)) << "the status bar's MW";
   frame->ChooseHistoryEntry(0);
   EXPECT_NE(document.title.find(named), std::string::npos) << "read back: " << document.title;
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
