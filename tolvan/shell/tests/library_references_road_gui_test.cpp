@@ -7,6 +7,7 @@
 // window's box at once; spectra exported from the Spec List and from a user library's hits
 // carry their synonyms as the export dialog says.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>

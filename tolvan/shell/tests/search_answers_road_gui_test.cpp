@@ -38,6 +38,7 @@
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
+#include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/options_sheet/ui/option_page.h"
 #include "tolvan/options_sheet/ui/search_options_sheet.h"
 #include "tolvan/other_search/ui/other_search_frame.h"

@@ -3,7 +3,9 @@
 // compound whose own structure the library holds finds itself first, ahead of the homologues
 // that score as high.
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
