@@ -62,12 +62,12 @@ std::string OtherKindHeld(LibraryKind tested, const FolderListing& listing) {
   for (const LibraryKind other : {kMainLibrary, kReplicateLibrary, kUserLibrary}) {
     if (other == tested) continue;
     const auto files = LibraryFilesOf(other);
-    const auto held =
-        std::count_if(files.begin(), files.end(), [&listing](const LibraryFile& file) { return listing.Has(file.name); });
+    const auto held = std::count_if(files.begin(), files.end(),
+                                    [&listing](const LibraryFile& file) { return listing.Has(file.name); });
     if (held <= kMaxFilesOfNonLibrary) continue;
     if (other == kUserLibrary) {
-      return "  it holds a user library, which is taken from any folder not named \"" + std::string(kMainLibraryFolder) +
-             "\" or \"" + std::string(kReplicateLibraryFolder) + "\"\n";
+      return "  it holds a user library, which is taken from any folder not named \"" +
+             std::string(kMainLibraryFolder) + "\" or \"" + std::string(kReplicateLibraryFolder) + "\"\n";
     }
     return std::string("  it holds ") + (other == kMainLibrary ? "the main" : "the replicate") +
            " library, which is taken only from a folder named \"" +

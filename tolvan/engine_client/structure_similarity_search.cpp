@@ -86,9 +86,9 @@ int32_t SearchStructuresInLibrary(StructureSearchBackend& backend, const std::st
       const auto rank = similarRank.find(hit.identifier);
       return rank == similarRank.end() ? std::numeric_limits<size_t>::max() : rank->second;
     };
-    std::stable_sort(found.begin(), found.begin() + h, [&rankOf](const StructureSearchHit& a, const StructureSearchHit& b) {
-      return rankOf(a) < rankOf(b);
-    });
+    std::stable_sort(
+        found.begin(), found.begin() + h,
+        [&rankOf](const StructureSearchHit& a, const StructureSearchHit& b) { return rankOf(a) < rankOf(b); });
     std::unordered_set<int32_t> homologs;
     for (int32_t i = 0; i < h; ++i) homologs.insert(found[i].identifier);
     found.erase(std::remove_if(found.begin() + h, found.end(),

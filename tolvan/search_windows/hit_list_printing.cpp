@@ -89,11 +89,12 @@ void CPrintAutoReport::PrintPage(canvas::Canvas& c, PrintInfo& info) {
   }
   int y = top;
   for (int k = 0, n = entriesPerPage_ * (p - 1) - 1; k < entriesPerPage_ && n <= last; ++k, ++n) {
-    const std::string text = n < 0 ? (hits_.OutOfDate() ? "Unknown: " + DisplayName(*hits_.query)
-                                                        : FormatPrintfArgs("Unknown: %s\nCompound in Library Factor = %d",
-                                                                           DisplayName(*hits_.query), hits_.inLibraryFactor)
-                                                              .text)
-                                   : hits_.FormatHitSummary(n, services_);
+    const std::string text =
+        n < 0 ? (hits_.OutOfDate() ? "Unknown: " + DisplayName(*hits_.query)
+                                   : FormatPrintfArgs("Unknown: %s\nCompound in Library Factor = %d",
+                                                      DisplayName(*hits_.query), hits_.inLibraryFactor)
+                                         .text)
+              : hits_.FormatHitSummary(n, services_);
     DrawTextLines(c, D.left, y, D.Width(), L, text, 3);
     if (options_.printSpectra) {
       const SpectrumRef spectrum =

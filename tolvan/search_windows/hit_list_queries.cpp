@@ -46,7 +46,8 @@ std::string CHitsCB::GetInLibText() const {
 
 std::string CHitsCB::DescribeHitList(HitListServices* services) const {
   // A neutral-loss search of a query without an MW searched at the engine's estimate.
-  const int32_t searchMw = services != nullptr && GetSearchMW(*services) != 0 ? GetSearchMW(*services) : query->NominalMW;
+  const int32_t estimated = services != nullptr ? GetSearchMW(*services) : 0;
+  const int32_t searchMw = estimated != 0 ? estimated : query->NominalMW;
   std::string text = searchType == kSearchStructureSimilarity ? std::string("Structure Similarity Search")
                                                               : DescribeSearchOptions(libraryOptions, searchMw);
   if (constrained) text += ", Constrained";

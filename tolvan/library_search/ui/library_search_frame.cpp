@@ -865,7 +865,8 @@ void LibrarySearchFrame::RefreshHitLists() {
   // The caption tells what the list is: the search type and options, the hits' share of the
   // libraries searched and their count.
   const CHitsCB& hits = document_.hitList;
-  hitListTabs_->SetCaption(QString::fromStdString(hits.searchType == 0 ? "Hit List" : hits.DescribeHitList(&document_.services)));
+  hitListTabs_->SetCaption(
+      QString::fromStdString(hits.searchType == 0 ? "Hit List" : hits.DescribeHitList(&document_.services)));
   histogram_->Rebuild();
   // A list that lost rows (a library removed, a spectrum deleted) may have taken the hit
   // shown or the unknown with it: the panes show what the document holds now.

@@ -76,7 +76,7 @@ TEST_F(HitListTextTest, ResultBlockVariants) {
     const char* factor;
     size_t hitLines;
     bool libraryGone = false;  // a library searched was deleted since: the factor is stale
-  } cases[] = {{1, false, 5, "12", 2}, {1, true, 5, "N/A", 2}, {0, false, 1, "12", 1},
+  } cases[] = {{1, false, 5, "12", 2},  {1, true, 5, "N/A", 2}, {0, false, 1, "12", 1},
                {2, false, 5, "N/A", 2}, {1, false, 0, "12", 0}, {1, false, 5, "N/A", 2, true}};
   for (const Case& c : cases) {
     list.librariesGone = c.libraryGone ? std::vector<std::string>{"zlib"} : std::vector<std::string>{};

@@ -838,8 +838,9 @@ TEST_F(LibraryReferencesRoad, ExportWritesTheSynonymsOnlyWhenTheBoxIsTicked) {
     const std::function<void()>* command;
     size_t spectra;
   };
-  for (const Case& c : {Case{"list-with.msp", true, &fromSpecList, 2}, Case{"list-without.msp", false, &fromSpecList, 2},
-                        Case{"hit-with.msp", true, &fromHitList, 1}, Case{"hit-without.msp", false, &fromHitList, 1}}) {
+  for (const Case& c :
+       {Case{"list-with.msp", true, &fromSpecList, 2}, Case{"list-without.msp", false, &fromSpecList, 2},
+        Case{"hit-with.msp", true, &fromHitList, 1}, Case{"hit-without.msp", false, &fromHitList, 1}}) {
     const std::string written = exportTo(dir_ / c.file, c.ticked, *c.command);
     std::vector<ImportFileItem> items;
     EXPECT_EQ(ScanImportFile(context, (dir_ / c.file).string(), items), static_cast<int32_t>(c.spectra)) << c.file;
