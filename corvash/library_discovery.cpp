@@ -56,6 +56,26 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// The folder's name gives the kind a library there is tested as; a folder that holds the
+// files of another kind is told why it is none.
+std::string OtherKindHeld(LibraryKind tested, const FolderListing& listing) {
+  for (const LibraryKind other : {kMainLibrary, kReplicateLibrary, kUserLibrary}) {
+    if (other == tested) continue;
+    const auto files = LibraryFilesOf(other);
+    const auto held = std::count_if(files.begin(), files.end(),
+                                    [&listing](const LibraryFile& file) { return listing.Has(file.name); });
+    if (held <= kMaxFilesOfNonLibrary) continue;
+    if (other == kUserLibrary) {
+      return "  it holds a user library, which is taken from any folder not named \"" +
+             std::string(kMainLibraryFolder) + "\" or \"" + std::string(kReplicateLibraryFolder) + "\"\n";
+    }
+    return std::string("  it holds ") + (other == kMainLibrary ? "the main" : "the replicate") +
+           " library, which is taken only from a folder named \"" +
+           std::string(other == kMainLibrary ? kMainLibraryFolder : kReplicateLibraryFolder) + "\"\n";
+  }
+  return {};
+}
+
 int SortRank(uint16_t status) { return status == kLibraryPartial ? int{kLibraryComplete} : int{status}; }
 
 }  // namespace
@@ -97,6 +117,7 @@ uint16_t TestLibraryFolder(const std::string& name, LibraryKind kind, const std:
                        (retentionIndexDatabase ? 1 : 0);
   if (present <= kMaxFilesOfNonLibrary) {
     AppendLog(log, "Folder \"" + name + "\" is not a library\n");
+    AppendLog(log, OtherKindHeld(kind, listing));
     return kLibraryNotALibrary;
   }
   AppendLog(log, "Testing library \"" + name + "\":\n");

@@ -96,4 +96,14 @@ inline constexpr LibraryKind LibraryKindOfFolder(std::string_view folderName) {
   return kUserLibrary;
 }
 
+// How many files of `kind`'s table a folder holding the files of `holding`'s table has:
+// above kMaxFilesOfNonLibrary, a folder of the one kind is tested as a library of the other.
+inline constexpr int SharedLibraryFiles(LibraryKind kind, LibraryKind holding) {
+  int shared = 0;
+  for (const LibraryFile& wanted : LibraryFilesOf(kind)) {
+    for (const LibraryFile& held : LibraryFilesOf(holding)) shared += wanted.name == held.name ? 1 : 0;
+  }
+  return shared;
+}
+
 }  // namespace corvash

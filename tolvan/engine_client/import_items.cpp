@@ -105,15 +105,17 @@ bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool wi
 }
 
 int ExportSpectra(SearchContext& context, const std::string& path, const std::vector<SpectrumLocator>& locators,
-                  int format) {
+                  int format, bool withSynonyms) {
   if (path.empty()) return 0;
   int exported = 0;
   for (const SpectrumLocator& locator : locators) {
     SpectrumRef spectrum;
     ReadSpectrumOptions options;
-    options.synonyms = format != kExportMol;
+    options.synonyms = withSynonyms && format != kExportMol;
     options.structure = format == kExportMol || format == kExportSdf;
     if (!ReadSpectrum(context, locator, spectrum, options)) continue;
+    // An in-memory spectrum comes with its synonyms whatever was asked.
+    if (!withSynonyms && !spectrum->Synonyms.empty()) spectrum.Mutable().Synonyms.clear();
     if (ExportSpectrum(context, spectrum, format != kExportMol, path, format)) ++exported;
     if (format == kExportMol && exported > 0) break;
   }

@@ -51,9 +51,10 @@ enum SpectrumExportFormat : int { kExportMsp = 1, kExportJcamp = 2, kExportMol =
 bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool withStrings, const std::string& path,
                     int format);
 // Exports the spectra of `locators` in order; a spectrum that cannot be read is skipped.
+// Without `withSynonyms` the spectra go without their synonyms (their "$:" fields stay).
 // Returns the number exported (0 for an empty path).
 int ExportSpectra(SearchContext& context, const std::string& path, const std::vector<SpectrumLocator>& locators,
-                  int format);
+                  int format, bool withSynonyms = true);
 
 // One value of the substructure list of the main library and its place in that list.
 struct SubstructureValue {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/engine_constraints.h"
@@ -74,6 +76,19 @@ int32_t SearchStructuresInLibrary(StructureSearchBackend& backend, const std::st
                                0, kStructureHitsPerLibrary);
   found.resize(static_cast<size_t>(h + s));
   if (h > 0) {
+    // Every homologue scores 1000 and 1000, so their order is the list's. The structure
+    // library gives them in the order of its hash keys; they are listed as the similarity
+    // pass ranked the same structures (closest first, the query's own structure leading),
+    // those it did not find after them.
+    std::unordered_map<int32_t, size_t> similarRank;
+    for (size_t i = static_cast<size_t>(h); i < found.size(); ++i) similarRank.emplace(found[i].identifier, i);
+    const auto rankOf = [&similarRank](const StructureSearchHit& hit) {
+      const auto rank = similarRank.find(hit.identifier);
+      return rank == similarRank.end() ? std::numeric_limits<size_t>::max() : rank->second;
+    };
+    std::stable_sort(
+        found.begin(), found.begin() + h,
+        [&rankOf](const StructureSearchHit& a, const StructureSearchHit& b) { return rankOf(a) < rankOf(b); });
     std::unordered_set<int32_t> homologs;
     for (int32_t i = 0; i < h; ++i) homologs.insert(found[i].identifier);
     found.erase(std::remove_if(found.begin() + h, found.end(),

@@ -53,13 +53,15 @@ class StructureSearchBackend {
                           const StructurePassOptions& options, int32_t capacity, StructureSearchHit* out) = 0;
 };
 
-// The structure library itself (libyarbel): u-vector similarity over "Cmb_U_base.sdb" and
-// "Cmb_U_indx.sdb". It has no homologue search yet, so Homologs finds nothing.
+// The structure library itself (libyarbel): homologues by structure hash over
+// "Hmlg_base.sdb" and "Eval_base.sdb", u-vector similarity over "Cmb_U_base.sdb" and
+// "Cmb_U_indx.sdb".
 StructureSearchBackend& DefaultStructureSearchBackend();
 
 // One library pass: homologues into the first part of the range (when asked for), then
-// similar structures; a structure found both ways stays only as a homologue. The hits,
-// marked with `libraryIndex`, are appended to `hits`; the result is how many.
+// similar structures; a structure found both ways stays only as a homologue. The homologues
+// come in the similarity pass's order of the same structures, those it did not find last.
+// The hits, marked with `libraryIndex`, are appended to `hits`; the result is how many.
 int32_t SearchStructuresInLibrary(StructureSearchBackend& backend, const std::string& folder, int32_t libraryIndex,
                                   const StructureRecord& query, const std::vector<float>& weights,
                                   const StructurePassOptions& options, EngineStatusProc status, intptr_t userValue,

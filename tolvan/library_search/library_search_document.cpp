@@ -101,7 +101,7 @@ void LibrarySearchDocument::ShowImportedUnknowns(int count) {
 }
 
 void LibrarySearchDocument::UpdateTitle() {
-  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList();
+  title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList(&services);
   views->RefreshHitLists();
 }
 
@@ -114,7 +114,9 @@ int LibrarySearchDocument::RemoveLibraryHits(int index) {
   // The hit shown may belong to a replicate row that left without changing the row count.
   FollowRemovedLibrary(hitSpectrum, library);
   FollowRemovedLibrary(specListSpectrum, library);
-  if (hitList.rows != before) UpdateTitle();
+  // A list that searched the library lost the spectra its probabilities were made beside.
+  const bool outOfDate = hitList.MarkLibrariesGone(context.libraries);
+  if (hitList.rows != before || outOfDate) UpdateTitle();
   const bool unknownReset = FollowRemovedLibrary(unknown, library);
   if (unknownReset) views->UpdateCompareDisplays();
   return removed + (unknownReset ? 1 : 0);

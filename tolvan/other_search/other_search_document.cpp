@@ -148,7 +148,8 @@ int OtherSearchDocument::RemoveLibraryHits(int index) {
   hitList.rows = RemoveHitsOfLibrary(index, hitList.hits, removed);
   hitList.visibleHits = CountVisibleHits(hitList.hits);
   FollowRemovedLibrary(current, static_cast<int8_t>(index));
-  if (hitList.rows != before) UpdateTitle();
+  const bool outOfDate = hitList.MarkLibrariesGone(context.libraries);
+  if (hitList.rows != before || outOfDate) UpdateTitle();
   return removed;
 }
 

@@ -260,6 +260,7 @@ bool ReadHitListFile(CHitsCB& list, const std::filesystem::path& path, bool quie
     AddHitRecord(list.hits, hit.locator, hit.match, hit.reverseMatch, hit.probability, hit.groupNumber, &hit.scores,
                  readRi, type == kSearchStructureSimilarity ? &queryMw : nullptr, hit.stamp, hit.note, services);
   }
+  list.MarkLibrariesGone(current);
   list.rows = CountVisibleRows(list.hits);
   list.visibleHits = CountVisibleHits(list.hits);
   const auto missing = static_cast<int32_t>(static_cast<int64_t>(hitCount) - static_cast<int64_t>(list.hits.size()));

@@ -89,10 +89,12 @@ void CPrintAutoReport::PrintPage(canvas::Canvas& c, PrintInfo& info) {
   }
   int y = top;
   for (int k = 0, n = entriesPerPage_ * (p - 1) - 1; k < entriesPerPage_ && n <= last; ++k, ++n) {
-    const std::string text = n < 0 ? FormatPrintfArgs("Unknown: %s\nCompound in Library Factor = %d",
+    const std::string text =
+        n < 0 ? (hits_.OutOfDate() ? "Unknown: " + DisplayName(*hits_.query)
+                                   : FormatPrintfArgs("Unknown: %s\nCompound in Library Factor = %d",
                                                       DisplayName(*hits_.query), hits_.inLibraryFactor)
-                                         .text
-                                   : hits_.FormatHitSummary(n, services_);
+                                         .text)
+              : hits_.FormatHitSummary(n, services_);
     DrawTextLines(c, D.left, y, D.Width(), L, text, 3);
     if (options_.printSpectra) {
       const SpectrumRef spectrum =
@@ -124,7 +126,7 @@ bool CHitsCB::PrintReport(const HitReportSettings& settings, const ReportHitChoo
     spectra.push_back(ReportSpectrum{query, ""});
     // The search spectrum's page is headed with its name, as a hit's page is.
     const std::string name = DecodeNameCodes(query->Name);
-    captions.push_back(searchType == kSearchLibrarySpectrum
+    captions.push_back(searchType == kSearchLibrarySpectrum && !OutOfDate()
                            ? FormatPrintfArgs("Unknown: %s; InLib=%d", name, inLibraryFactor).text
                            : "Unknown: " + name);
   }

@@ -1,5 +1,7 @@
 // The hit list's scores for the histogram and its click, and the descriptions of a list.
 
+#include <algorithm>
+
 #include "tolvan/base/search_type.h"
 #include "tolvan/engine_client/search_options.h"
 #include "tolvan/plot/plot_range.h"
@@ -38,12 +40,16 @@ int32_t CHitsCB::FindRowAtScore(int32_t score) const {
 std::string CHitsCB::GetInLibText() const {
   const int32_t subType = libraryOptions.searchType;
   if (searchType != kSearchLibrarySpectrum || libraryOptions.reverse || (subType != 0 && subType != 1)) return {};
+  if (OutOfDate()) return {};
   return CFormat("InLib = %d, ", inLibraryFactor);
 }
 
-std::string CHitsCB::DescribeHitList() const {
+std::string CHitsCB::DescribeHitList(HitListServices* services) const {
+  // A neutral-loss search of a query without an MW searched at the engine's estimate.
+  const int32_t estimated = services != nullptr ? GetSearchMW(*services) : 0;
+  const int32_t searchMw = estimated != 0 ? estimated : query->NominalMW;
   std::string text = searchType == kSearchStructureSimilarity ? std::string("Structure Similarity Search")
-                                                              : DescribeSearchOptions(libraryOptions, query->NominalMW);
+                                                              : DescribeSearchOptions(libraryOptions, searchMw);
   if (constrained) text += ", Constrained";
   text += " - ";
   const int32_t visible = CountVisibleHits(hits);
@@ -55,11 +61,15 @@ std::string CHitsCB::DescribeSearchedLibraries() const {
   const std::vector<std::string> names = SelectedLibraryNames(libraries, searchType);
   if (names.empty()) return {};
   std::string text;
-  for (const std::string& name : names) text += name + "; ";
+  for (const std::string& name : names) {
+    if (std::find(librariesGone.begin(), librariesGone.end(), name) == librariesGone.end()) text += name + "; ";
+  }
+  if (OutOfDate()) return text + " out of date: a library it searched has been deleted";
   return text + CFormat(searchType == kSearchStructureSimilarity ? " %d total structures" : " %d total spectra", total);
 }
 
-std::string LibrarySearchIndicatorText(unsigned pane, const CHitsCB& hits, const SearchOptions& current) {
+std::string LibrarySearchIndicatorText(unsigned pane, const CHitsCB& hits, const SearchOptions& current,
+                                       HitListServices* services) {
   const SearchOptions& stored = hits.libraryOptions;
   const bool structure = hits.searchType == kSearchStructureSimilarity;
   const bool spectrum = hits.searchType == kSearchLibrarySpectrum;
@@ -71,7 +81,8 @@ std::string LibrarySearchIndicatorText(unsigned pane, const CHitsCB& hits, const
       const int32_t type = stored.searchType;
       int32_t mw = 0;
       if (type >= 3 && type <= 5) {
-        if (spectrum) mw = stored.precursorMwFromSpectrum ? NeutralLossReference(hits.query) : stored.precursorMw;
+        if (spectrum && services != nullptr) mw = hits.GetSearchMW(*services);
+        else if (spectrum) mw = stored.precursorMwFromSpectrum ? NeutralLossReference(hits.query) : stored.precursorMw;
       } else if (!structure && stored.presearch == 3) {
         mw = stored.presearchMw;
       }

@@ -87,7 +87,8 @@ bool CHitsCB::WriteResult(std::string& out, bool convertedNames, HitListServices
     // A name of 60 characters or more fills its column: one blank keeps the next field apart.
     if (text.back() != ' ') text += ' ';
     text += "Compound in Library Factor = ";
-    const bool identity = (SubType() == kAlgorithmQuick || SubType() == kAlgorithmIdent) && !libraryOptions.reverse;
+    const bool identity =
+        (SubType() == kAlgorithmQuick || SubType() == kAlgorithmIdent) && !libraryOptions.reverse && !OutOfDate();
     text += identity ? CFormat("%d", inLibraryFactor) : std::string("N/A");
     text += "\n";
     if (libraryOptions.hitsToPrint > 0) {

@@ -350,9 +350,26 @@ void CHitsCB::Clear() {
   constrained = false;
   inLibraryFactor = total = 0;
   libraries.clear();
+  librariesGone.clear();
   hits.clear();
   sortColumn = 0;
   sortDescending = true;
+}
+
+bool CHitsCB::MarkLibrariesGone(const LibraryList& current) {
+  bool marked = false;
+  for (const std::string& name : SelectedLibraryNames(libraries, searchType)) {
+    if (current.FindByName(name) >= 0 ||
+        std::find(librariesGone.begin(), librariesGone.end(), name) != librariesGone.end()) {
+      continue;
+    }
+    librariesGone.push_back(name);
+    marked = true;
+  }
+  if (OutOfDate() && searchType == kSearchLibrarySpectrum) {
+    for (const auto& hit : hits) hit->probability = -1;  // shown as none
+  }
+  return marked;
 }
 
 void CHitsCB::RecountRows() {

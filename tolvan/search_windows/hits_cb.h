@@ -178,12 +178,17 @@ class CHitsCB {
   int32_t GetRowScore(int32_t row) const;
   // The first row of the first visible hit scoring at most `score`; -1 when none does.
   int32_t FindRowAtScore(int32_t score) const;
-  // "InLib = %d, " for an identity search (sub-type 0 or 1) without "Reverse", else empty.
+  // "InLib = %d, " for an identity search (sub-type 0 or 1) without "Reverse", else (and
+  // for a list out of date) empty.
   std::string GetInLibText() const;
   // The window title's part: the search, ", Constrained", " - ", then the visible spectra.
-  std::string DescribeHitList() const;
+  // With `services` a neutral-loss search names the MW it searched at (GetSearchMW), else
+  // the query's nominal MW.
+  std::string DescribeHitList(HitListServices* services = nullptr) const;
   // For each library the list's library list searched (search order), its name and "; ",
   // then " %d total structures" (structure search) or " %d total spectra"; empty when none.
+  // A list out of date names only the libraries still there, and says it is out of date
+  // in place of the total.
   std::string DescribeSearchedLibraries() const;
 
   // --- analyses of the query and its hits (hit_list_analysis.cpp)
@@ -225,6 +230,15 @@ class CHitsCB {
   std::vector<ScoreColumn> scoreColumns;
   int32_t sortColumn = 0;
   bool sortDescending = true;
+  // Libraries the search covered that have been deleted since (names as the list holds
+  // them). The list is out of date then: its probabilities, in-library factor and total were
+  // made beside spectra that are gone, so they are not shown.
+  std::vector<std::string> librariesGone;
+
+  // Notes the libraries the search covered that `current` no longer lists; a library search
+  // list then drops its probabilities. True when a library was noted now.
+  bool MarkLibrariesGone(const LibraryList& current);
+  bool OutOfDate() const { return !librariesGone.empty(); }
 
  private:
   void RecountRows();

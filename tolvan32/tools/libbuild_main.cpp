@@ -62,7 +62,8 @@ void EndLine() {
 
 // Why Tolvan would not take a library of `kind` built into `folder`: it gives each folder in
 // its library folder the kind the folder's name says (BASEREF the main library, TWINREF the
-// replicate library, any other name a user library). Empty when the name fits the kind.
+// replicate library, any other name a user library) and looks there for that kind's files;
+// a folder holding another kind's files is no library to it. Empty when the name fits the kind.
 std::string FolderNameWarning(const std::filesystem::path& folder, tolvan32::LibraryKind kind) {
   const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
   const std::string name = named.filename().string();
@@ -76,8 +77,13 @@ std::string FolderNameWarning(const std::filesystem::path& folder, tolvan32::Lib
                                                                                  : corvash::kUserLibrary;
   const corvash::LibraryKind taken = corvash::LibraryKindOfFolder(name);
   if (taken == built) return {};
-  std::string text = "warning: Tolvan takes the folder \"" + name + "\" as " + described(taken) + ", not as " +
-                     described(built) + " built here: ";
+  // Files the two kinds share could make Tolvan test the folder as the other kind; they share none.
+  std::string text = corvash::SharedLibraryFiles(taken, built) > corvash::kMaxFilesOfNonLibrary
+                         ? "warning: Tolvan takes the folder \"" + name + "\" as " + described(taken) + ", not as " +
+                               described(built) + " built here: "
+                         : "warning: Tolvan will not take the folder \"" + name + "\" at all: by the folder's name " +
+                               "it looks there for " + described(taken) + ", whose files " + described(built) +
+                               " built here does not have; ";
   if (built == corvash::kUserLibrary) {
     text += "give a user library a folder name other than \"" + std::string(corvash::kMainLibraryFolder) +
             "\" and \"" + std::string(corvash::kReplicateLibraryFolder) + "\"";

@@ -73,6 +73,20 @@ TEST(StructureSimilaritySearch, LibraryPassKeepsAStructureFoundTwiceAsHomologue)
   hits.clear();
   EXPECT_EQ(SearchStructuresInLibrary(backend, "/lib/", 0, StructureRecord{}, {}, options, nullptr, 0, 0, 40, hits), 3);
   EXPECT_EQ(backend.homologCalls.size(), 1u);
+
+  // The homologues, which all score alike, come as close as the similarity pass ranked them
+  // (the query's own structure first), those it did not find after them in their own order.
+  backend.homologs = {Hit(9, 0, 2.0f), Hit(4, 0, 2.0f), Hit(6, 0, 2.0f), Hit(5, 0, 2.0f)};
+  backend.similar = {Hit(5, 0, 1.0f), Hit(7, 1, 0.9f), Hit(6, 2, 0.8f)};
+  hits.clear();
+  options.showHomologs = true;
+  ASSERT_EQ(SearchStructuresInLibrary(backend, "/lib/", 0, StructureRecord{}, {}, options, nullptr, 0, 0, 40, hits), 5);
+  ids.clear();
+  for (const StructureSearchHit& hit : hits) ids.push_back(hit.identifier);
+  EXPECT_EQ(ids, (std::vector<int32_t>{5, 6, 9, 4, 7}));
+  ids.clear();
+  for (const RankedStructureHit& hit : RankStructureHits(hits, 0)) ids.push_back(hit.identifier);
+  EXPECT_EQ(ids, (std::vector<int32_t>{5, 6, 9, 4, 7})) << "the ranking keeps the homologues' order";
 }
 
 TEST(StructureSimilaritySearch, ScoresAndRanking) {

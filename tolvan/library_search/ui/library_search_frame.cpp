@@ -700,7 +700,7 @@ int LibrarySearchFrame::ExportHits(const std::vector<SpectrumLocator>& locators)
   const std::string path = ChooseExportFile(record, this, ask);
   if (path.empty()) return 0;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int exported = ExportSpectra(document_.context, path, locators, record.filter);
+  const int exported = ExportSpectra(document_.context, path, locators, record.filter, record.synonyms);
   QApplication::restoreOverrideCursor();
   return exported;
 }
@@ -865,7 +865,8 @@ void LibrarySearchFrame::RefreshHitLists() {
   // The caption tells what the list is: the search type and options, the hits' share of the
   // libraries searched and their count.
   const CHitsCB& hits = document_.hitList;
-  hitListTabs_->SetCaption(QString::fromStdString(hits.searchType == 0 ? "Hit List" : hits.DescribeHitList()));
+  hitListTabs_->SetCaption(
+      QString::fromStdString(hits.searchType == 0 ? "Hit List" : hits.DescribeHitList(&document_.services)));
   histogram_->Rebuild();
   // A list that lost rows (a library removed, a spectrum deleted) may have taken the hit
   // shown or the unknown with it: the panes show what the document holds now.

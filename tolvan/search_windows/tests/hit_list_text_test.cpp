@@ -76,9 +76,11 @@ TEST_F(HitListTextTest, ResultBlockVariants) {
     int32_t hitsToPrint;
     const char* factor;
     size_t hitLines;
-  } cases[] = {{1, false, 5, "12", 2}, {1, true, 5, "N/A", 2}, {0, false, 1, "12", 1},
-               {2, false, 5, "N/A", 2}, {1, false, 0, "12", 0}};
+    bool libraryGone = false;  // a library searched was deleted since: the factor is stale
+  } cases[] = {{1, false, 5, "12", 2},  {1, true, 5, "N/A", 2}, {0, false, 1, "12", 1},
+               {2, false, 5, "N/A", 2}, {1, false, 0, "12", 0}, {1, false, 5, "N/A", 2, true}};
   for (const Case& c : cases) {
+    list.librariesGone = c.libraryGone ? std::vector<std::string>{"zlib"} : std::vector<std::string>{};
     list.libraryOptions.searchType = c.subType;
     list.libraryOptions.reverse = c.reverse;
     list.libraryOptions.hitsToPrint = c.hitsToPrint;
@@ -90,6 +92,7 @@ TEST_F(HitListTextTest, ResultBlockVariants) {
     for (size_t at = block.find("\r\nHit "); at != std::string::npos; at = block.find("\r\nHit ", at + 1)) ++lines;
     EXPECT_EQ(lines, c.hitLines) << c.subType << " " << c.hitsToPrint;
   }
+  list.librariesGone.clear();
 
   // Names of 59, 60 and 70 characters: the factor starts at column 69 while the name fits,
   // and is never joined to the name.

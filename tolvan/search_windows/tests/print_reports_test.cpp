@@ -159,6 +159,19 @@ TEST_F(HitListPrinting, ReportAndAutomaticReportPrintToPdf) {
     EXPECT_NE(autoReport.find(expected), std::string::npos) << expected << "\n" << autoReport;
   }
   EXPECT_EQ(autoReport.find("Hit 5 : "), std::string::npos);
+
+  // A list whose search covered a library deleted since prints no in-library factor.
+  list.librariesGone = {"zlib"};
+  PdfPrinterProvider staleReportPdf(dir / "stale-report.pdf");
+  ASSERT_TRUE(list.PrintReport(HitReportSettings{}, choose, *services, staleReportPdf, &printed));
+  const std::string staleReport = PdfText(dir / "stale-report.pdf");
+  EXPECT_NE(staleReport.find("Unknown: " + name), std::string::npos) << staleReport;
+  EXPECT_EQ(staleReport.find("InLib"), std::string::npos) << staleReport;
+  PdfPrinterProvider staleAutoPdf(dir / "stale-auto.pdf");
+  ASSERT_EQ(list.PrintAutoReport(*services, staleAutoPdf), PrintResult::kPrinted);
+  const std::string staleAuto = PdfText(dir / "stale-auto.pdf");
+  EXPECT_NE(staleAuto.find("Unknown: " + name), std::string::npos) << staleAuto;
+  EXPECT_EQ(staleAuto.find("Compound in Library Factor"), std::string::npos) << staleAuto;
   EXPECT_TRUE(sink.messages.empty());
 }
 

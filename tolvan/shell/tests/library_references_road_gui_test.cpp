@@ -4,20 +4,27 @@
 // a main library built again between two runs leaves no saved hit list, Spec List entry or
 // Compare entry showing another compound under the name it was saved with, with one message
 // at the next start and none after; a library created during the run is in the Names
-// window's box at once.
+// window's box at once; spectra exported from the Spec List and from a user library's hits
+// carry their synonyms as the export dialog says.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tolvan/base/search_type.h"
 #include "tolvan/compare/compare_document.h"
+#include "tolvan/engine_client/import_items.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/other_search_runners.h"
@@ -32,18 +39,21 @@
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spec_list_commands.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/names_window/ui/names_frame.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
 #include "tolvan/library_search/library_search_document.h"
+#include "tolvan/search_windows/hit_list_column_sets.h"
 #include "tolvan/search_windows/saved_hit_lists_check.h"
 #include "tolvan/shell/ui/compare_sheet.h"
 #include "tolvan/shell/ui/kesp_work_sheet.h"
 #include "tolvan/shell/ui/librarian_sheet.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/first_records.h"
+#include "tolvan/views/ui/qt_file_choices.h"
 #include "tolvan/views/ui/row_list_view.h"
 
 namespace tolvan {
@@ -688,6 +698,162 @@ TEST_F(LibraryReferencesRoad, ALibraryCreatedIsInTheNamesBoxAtOnce) {
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
   EXPECT_EQ(tolvan.app.GetSpecList()->size(), 1);
+}
+
+// A hit list kept from a search of a user library that is then deleted loses that library's
+// hits, and the rest were ranked beside them: it no longer names the library on its
+// libraries line and says it is out of date there, and it shows neither probabilities nor
+// an in-library factor. So it stays when chosen from the history again and after a restart.
+TEST_F(LibraryReferencesRoad, AListKeptFromADeletedLibraryIsMarkedOutOfDate) {
+  const std::string a = names_[0];
+  const auto checkOutOfDate = [&](RunningTolvan& tolvan, const std::string& when) {
+    LibrarySearchFrame& search = *tolvan.Search();
+    const LibrarySearchDocument& document = search.Document();
+    const CHitsCB& hits = document.hitList;
+    ASSERT_GT(hits.rows, 0) << when;
+    EXPECT_EQ(RowOf(hits, tolvan.app.GetSearchContext()->libraries, "baseref", a), 0) << when;
+    EXPECT_EQ(document.title.find("InLib"), std::string::npos) << when << ": " << document.title;
+    const std::string line = search.Histogram()->LibrariesLine();
+    EXPECT_EQ(line.find("zlib"), std::string::npos) << when << ": " << line;
+    EXPECT_NE(line.find("baseref; "), std::string::npos) << when << ": " << line;
+    EXPECT_NE(line.find("out of date"), std::string::npos) << when << ": " << line;
+    EXPECT_EQ(line.find("total spectra"), std::string::npos) << when << ": " << line;
+    for (int32_t row = 0; row < hits.rows; ++row) {
+      EXPECT_EQ(hits.GetCellText(row, kColumnProbability, true, false, tolvan.app.GetSearchContext()->libraries), "")
+          << when << ", row " << row;
+    }
+  };
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_NO_FATAL_FAILURE(Start(tolvan, {0, 1}));
+    SearchContext& context = *tolvan.app.GetSearchContext();
+    ASSERT_NO_FATAL_FAILURE(CreateLibrary(tolvan, "zlib"));
+    ASSERT_NO_FATAL_FAILURE(AddToLibrary(tolvan, {a}, "zlib"));
+    context.libraries.SetSelectionFromNames({"baseref", "zlib"}, kSearchLibrarySpectrum);
+    ASSERT_NO_FATAL_FAILURE(Search(tolvan, a));
+    LibrarySearchFrame& search = *tolvan.Search();
+    const CHitsCB& hits = search.Document().hitList;
+    ASSERT_GE(RowOf(hits, context.libraries, "zlib", a), 0);
+    ASSERT_NE(search.Document().title.find("InLib = "), std::string::npos) << search.Document().title;
+    ASSERT_NE(search.Histogram()->LibrariesLine().find("baseref; zlib;  "), std::string::npos)
+        << search.Histogram()->LibrariesLine();
+    ASSERT_NE(hits.GetCellText(0, kColumnProbability, true, false, context.libraries), "");
+    // b's list, searched with zlib too but without a hit there, is out of date as well.
+    ASSERT_NO_FATAL_FAILURE(Search(tolvan, names_[1]));
+    search.ChooseHistoryEntry(1);
+
+    WhenModal([](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      WhenModal([](QWidget* pick) {
+        auto* dialog = dynamic_cast<CDlgPickTheLib*>(pick);
+        ASSERT_NE(dialog, nullptr);
+        const QList<QListWidgetItem*> found = dialog->List()->findItems(QStringLiteral("zlib"), Qt::MatchFixedString);
+        ASSERT_EQ(found.size(), 1);
+        dialog->List()->setCurrentItem(found.front());
+        dialog->accept();
+      });
+      box->button(QMessageBox::Yes)->click();
+    });
+    ASSERT_TRUE(tolvan.Librarian()->OnCommand(librarian::kDeleteLibrary));
+    ASSERT_LT(context.libraries.FindByName("zlib"), 0);
+    ASSERT_NO_FATAL_FAILURE(checkOutOfDate(tolvan, "at once"));
+    QCoreApplication::processEvents();
+    search.ChooseHistoryEntry(0);
+    EXPECT_NE(search.Histogram()->LibrariesLine().find("out of date"), std::string::npos) << "b's list";
+    search.ChooseHistoryEntry(1);
+    ASSERT_NO_FATAL_FAILURE(checkOutOfDate(tolvan, "chosen again"));
+    tolvan.Close();
+  }
+  messages_.messages.clear();
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+  tolvan.Search()->ChooseHistoryEntry(1);
+  ASSERT_NO_FATAL_FAILURE(checkOutOfDate(tolvan, "after a restart"));
+}
+
+// "Export Selected" writes the spectra's synonyms exactly when the export dialog's "Include
+// Synonyms" is ticked: from the Spec List (spectra held in memory) and from the hit list (the
+// same spectra stored in a user library). Names and peaks go either way.
+TEST_F(LibraryReferencesRoad, ExportWritesTheSynonymsOnlyWhenTheBoxIsTicked) {
+  std::vector<std::string> named;
+  std::string text;
+  for (const std::string& record : SplitRecords(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 300).text)) {
+    if (record.find("\nSynon: ") == std::string::npos || named.size() == 2) continue;
+    named.push_back(record.substr(6, record.find('\n') - 6));
+    text += record;
+  }
+  ASSERT_EQ(named.size(), 2u) << "the public file's head has spectra with synonyms";
+  const auto synonymLines = [](const std::string& file) {
+    size_t lines = 0;
+    for (size_t at = file.find("Synon: "); at != std::string::npos; at = file.find("Synon: ", at + 1)) ++lines;
+    return lines;
+  };
+  const size_t given = synonymLines(text);
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  testing_support::WriteTextFile(dir_ / "synonyms.msp", text);
+  tolvan.app.Settings().importSpectra.synonyms = true;
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile((dir_ / "synonyms.msp").string()), 2);
+  ASSERT_NO_FATAL_FAILURE(CreateLibrary(tolvan, "synlib"));
+  ASSERT_NO_FATAL_FAILURE(AddToLibrary(tolvan, named, "synlib"));
+  messages_.messages.clear();  // the count added
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  context.libraries.SetSelectionFromNames({"synlib"}, kSearchLibrarySpectrum);
+  ASSERT_NO_FATAL_FAILURE(Search(tolvan, named[0]));
+  LibrarySearchFrame& search = *tolvan.Search();
+  const int hit = RowOf(search.Document().hitList, context.libraries, "synlib", named[0]);
+  ASSERT_GE(hit, 0);
+
+  const auto exportTo = [&](const fs::path& file, bool ticked, const std::function<void()>& command) {
+    WhenModal([file, ticked](QWidget* modal) {
+      auto* dialog = dynamic_cast<CDlgExport*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->SynonymsBox()->setChecked(ticked);
+      dialog->selectFile(QString::fromStdString(file.string()));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    command();
+    const std::optional<std::string> written = platform::ReadWholeFile(file);
+    return written.value_or(std::string());
+  };
+  const std::function<void()> fromSpecList = [&] {
+    SelectEntries(tolvan, named);
+    ASSERT_TRUE(tolvan.Librarian()->OnCommand(speclist::kExportSelected));
+  };
+  const std::function<void()> fromHitList = [&] {
+    search.HitNames()->SelectOnly(hit);
+    QMenu menu;
+    search.FillHitListMenu(menu);
+    for (QAction* action : menu.actions()) {
+      if (action->text() == QStringLiteral("&Export Selected")) action->trigger();
+    }
+  };
+  struct Case {
+    const char* file;
+    bool ticked;
+    const std::function<void()>* command;
+    size_t spectra;
+  };
+  for (const Case& c :
+       {Case{"list-with.msp", true, &fromSpecList, 2}, Case{"list-without.msp", false, &fromSpecList, 2},
+        Case{"hit-with.msp", true, &fromHitList, 1}, Case{"hit-without.msp", false, &fromHitList, 1}}) {
+    const std::string written = exportTo(dir_ / c.file, c.ticked, *c.command);
+    std::vector<ImportFileItem> items;
+    EXPECT_EQ(ScanImportFile(context, (dir_ / c.file).string(), items), static_cast<int32_t>(c.spectra)) << c.file;
+    if (c.ticked) {
+      EXPECT_GT(synonymLines(written), 0u) << c.file;
+      EXPECT_LE(synonymLines(written), given) << c.file;
+    } else {
+      EXPECT_EQ(synonymLines(written), 0u) << c.file << "\n" << written;
+    }
+    EXPECT_NE(written.find("Num Peaks: "), std::string::npos) << c.file;
+  }
+  EXPECT_FALSE(tolvan.app.Settings().exportSpectra.synonyms) << "the box's last state is kept";
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
 }
 
 }  // namespace

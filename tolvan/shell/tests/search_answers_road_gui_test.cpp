@@ -1,8 +1,9 @@
 // Searches that answer rightly and honestly, on the user's road (offscreen, the real program
 // and engine on a library of public EI spectra): the InChIKey presearch of the spectrum's own
 // key, an opened spectrum's comment shown as its comment, a cancelled search that says so,
-// the engine's status texts gone with the work, tandem spectra met by an EI search, and the
-// sequential listing's progress window, which closes and answers Escape.
+// the engine's status texts gone with the work, tandem spectra met by an EI search, a Neutral
+// Loss title naming the precursor the search used, and the sequential listing's progress
+// window, which closes and answers Escape.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +16,9 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,7 @@
 #include "tolvan/options_sheet/ui/option_page.h"
 #include "tolvan/options_sheet/ui/search_options_sheet.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
+#include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/shell/ui/main_frame.h"
@@ -270,6 +274,42 @@ TEST_F(SearchAnswersRoad, TheIdentitySubtypeSurvivesAnotherSearchTypeBetweenOpen
   EXPECT_EQ(tolvan.Search()->Document().hitList.libraryOptions.searchType, kAlgorithmSimple);
   EXPECT_EQ(choose(QStringLiteral("&Identity"), {}), "Normal");
   EXPECT_EQ(options.searchType, kAlgorithmIdent);
+}
+
+// A Neutral Loss search of an opened EI spectrum without an MW searches at the engine's
+// estimate: the window's title, the hit list's caption and the status bar name that
+// precursor (not 0, nor the last peak), also when the list comes back from the history.
+TEST_F(SearchAnswersRoad, ANeutralLossTitleNamesThePrecursorTheSearchUsed) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SearchOptions& options = tolvan.app.GetSearchContext()->settings.searchOptions;
+  options.searchType = kAlgorithmNeutralLoss;
+  options.precursorMwFromSpectrum = true;
+  // The first public spectrum with its name and peaks alone: no MW, formula or mass to go by.
+  std::istringstream record(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 1).text);
+  std::string text, line;
+  while (std::getline(record, line)) {
+    if (line.starts_with("Name: ") || line.starts_with("Num Peaks: ") || (!line.empty() && std::isdigit(line[0]))) {
+      text += line + "\n";
+    }
+  }
+  testing_support::WriteTextFile(dir_ / "no_mw.msp", text + "\n");
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, dir_ / "no_mw.msp", 1));
+  LibrarySearchFrame* frame = tolvan.Search();
+  const LibrarySearchDocument& document = frame->Document();
+  ASSERT_GT(document.hitList.rows, 0);
+  ASSERT_EQ(document.unknown->NominalMW, 0);
+  const int32_t estimate = document.services.EstimateNominalMW(document.unknown);
+  ASSERT_GT(estimate, 0);
+  const std::string named = "Neutral Loss precursor = " + std::to_string(estimate) + ",";
+  EXPECT_NE(document.title.find(named), std::string::npos) << document.title;
+  EXPECT_NE(frame->HitListTabs()->Caption().toStdString().find(named), std::string::npos)
+      << frame->HitListTabs()->Caption().toStdString();
+  tolvan.Main()->UpdateIndicators();
+  EXPECT_EQ(tolvan.Main()->IndicatorText(32933).toStdString(), std::to_string(estimate)) << "the status bar's MW";
+  frame->ChooseHistoryEntry(0);
+  EXPECT_NE(document.title.find(named), std::string::npos) << "read back: " << document.title;
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
 }
 
 // Cancel while the engine searches: the window says the search was cancelled (no engine

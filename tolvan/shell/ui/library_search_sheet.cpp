@@ -55,7 +55,8 @@ class CLibSearchSheetDocument : public FrameSheetDocumentOf<LibrarySearchFrame, 
   std::string StatusIndicatorText(unsigned id) const override {
     if (!frame) return {};
     const LibrarySearchDocument& document = frame->Document();
-    return LibrarySearchIndicatorText(id, document.hitList, document.context.settings.searchOptions);
+    return LibrarySearchIndicatorText(id, document.hitList, document.context.settings.searchOptions,
+                                      &document.services);
   }
 
   // The layout, switches and view properties of a restored configuration; without a window

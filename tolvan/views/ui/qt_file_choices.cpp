@@ -118,7 +118,7 @@ int AskAndExportSpectra(SearchContext& context, CImpExpSpect& record, const std:
   const std::string path = ChooseExportFile(record, parent, QtThreeButtonQuestion(parent));
   if (path.empty()) return 0;
   if (record.filter == kExportMol && locators.size() > 1) ShowMessage(kMsgFirstStructureOnly);
-  return ExportSpectra(context, path, locators, record.filter);
+  return ExportSpectra(context, path, locators, record.filter, record.synonyms);
 }
 
 }  // namespace tolvan
