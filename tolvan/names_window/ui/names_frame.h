@@ -15,6 +15,7 @@
 
 #include "tolvan/names_window/names_document.h"
 #include "tolvan/names_window/names_page_source.h"
+#include "tolvan/printing/print_job.h"
 #include "tolvan/views/window_layouts.h"
 
 class QAction;
@@ -29,6 +30,7 @@ class CIncrementalStructsView;
 class CIncrementalView;
 class CPlotTextSplitter;
 class CResizedSplitter;
+class CSpectViewsTabsWnd;
 class CTabbedWnd;
 class CTolvanToolBar;
 struct ListSpectrumPanes;
@@ -50,6 +52,8 @@ inline constexpr unsigned kSendToFirstProgram = 32990;
 inline constexpr unsigned kLibrarySearch = 32988;
 inline constexpr unsigned kStructureSimilaritySearch = 32997;
 inline constexpr unsigned kProperties = 32796;
+inline constexpr unsigned kCopy = 57634;
+inline constexpr unsigned kPrint = 57607;
 inline constexpr int kTypingPeriodMs = 500;
 }  // namespace names
 
@@ -122,6 +126,7 @@ class NamesFrame : public QWidget {
   int CurrentEntry() const;
   CTabbedWnd* ListsPane() const { return listsPane_; }
   CPlotTextSplitter* PlotText() const { return plotText_; }
+  CSpectViewsTabsWnd* SpectrumPane() const { return spectrumPane_; }
   CResizedSplitter* Splitter() const { return splitter_; }
 
  protected:
@@ -148,6 +153,10 @@ class NamesFrame : public QWidget {
   // The current spectrum when it has peaks or a structure, else null.
   const Spectrum* CurrentSpectrumWithData() const;
   void ExportSelected();
+  // The spectrum of the shown tab's current entry, in the names library; none when no entry
+  // is current or its spectrum cannot be read.
+  std::vector<SpectrumLocator> CurrentEntryLocators() const;
+  PrintResult PrintStrip();
 
   NamesDocument& document_;
   IncrementalSearchLayout& layout_;
@@ -163,7 +172,7 @@ class NamesFrame : public QWidget {
   CTabbedWnd* listsPane_ = nullptr;
   CIncrementalView* namesList_ = nullptr;
   CIncrementalStructsView* namesStrip_ = nullptr;
-  CTabbedWnd* spectrumPane_ = nullptr;
+  CSpectViewsTabsWnd* spectrumPane_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;
   QTimer* timer_ = nullptr;
   std::string namesLibrary_;  // the library whose names are shown
