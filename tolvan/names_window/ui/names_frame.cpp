@@ -2,11 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -153,10 +155,12 @@ void NamesFrame::CreatePanes() {
   connect(listsPane_->Tabs(), &QTabWidget::currentChanged, this, [this](int index) { ListTabChanged(index); });
   namesList_->setContextMenuPolicy(Qt::ActionsContextMenu);
   namesStrip_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  // Either view's entry goes to other windows as their spectra do: Copy waits for a Paste, a
-  // drag ends in a drop.
+  // Either view's entry goes to other windows as their spectra do (Copy waits for a Paste, a
+  // drag ends in a drop), and to other programs as its structure.
   for (QWidget* view : {static_cast<QWidget*>(namesList_), static_cast<QWidget*>(namesStrip_)}) {
-    SpectrumDragDrop::Install(view, [this] { return CurrentEntryLocators(); }, {});
+    SpectrumDragDrop::Install(view, [this] { return CurrentEntryLocators(); }, {})->SetDragData([this] {
+      return CurrentEntryData();
+    });
   }
   const std::pair<unsigned, const char*> menu[] = {
       {kCopy, "&Copy"},
@@ -239,7 +243,7 @@ bool NamesFrame::OnCommand(unsigned id) {
     case kPaste: nameEdit_->PasteFiltered(); return true;
     case kProperties: EditProperties(); return true;
     case kExportSelected: ExportSelected(); return true;
-    case kCopy: SpectrumTransferList(kCommandTransferList) = CurrentEntryLocators(); return true;
+    case kCopy: CopyCurrentEntry(); return true;
     case kPrint: return PrintStrip() == PrintResult::kPrinted;
     case kSendToSpecList: addToSpecList({document_.current->Locator}); return true;
     case kSendToCompareList: sendToCompareList({document_.current->Locator}); return true;
@@ -291,6 +295,23 @@ std::vector<SpectrumLocator> NamesFrame::CurrentEntryLocators() const {
   const int entry = CurrentEntry();
   if (entry < 0 || !ReadNameListSpectrum(entry, document_.context, spectrum, {})) return {};
   return {spectrum->Locator};
+}
+
+QMimeData* NamesFrame::CurrentEntryData() const {
+  SpectrumRef spectrum;
+  const int entry = CurrentEntry();
+  if (entry < 0 || !ReadNameListSpectrum(entry, document_.context, spectrum, {.structure = true})) return nullptr;
+  auto copy = std::unique_ptr<QMimeData>(structureData ? structureData(*spectrum) : nullptr);
+  if (!copy) copy = std::make_unique<QMimeData>();
+  if (StripShown()) namesStrip_->AddItemPictures(*copy, entry, true);
+  return copy->formats().isEmpty() ? nullptr : copy.release();
+}
+
+void NamesFrame::CopyCurrentEntry() {
+  SpectrumTransferList(kCommandTransferList) = CurrentEntryLocators();
+  // Other programs get the structure and the picture; the clipboard keeps what it held when
+  // there are neither.
+  if (QMimeData* copy = CurrentEntryData()) QApplication::clipboard()->setMimeData(copy);
 }
 
 PrintResult NamesFrame::PrintStrip() {

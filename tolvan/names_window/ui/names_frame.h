@@ -20,6 +20,7 @@
 
 class QAction;
 class QComboBox;
+class QMimeData;
 class QPushButton;
 class QTimer;
 
@@ -102,6 +103,10 @@ class NamesFrame : public QWidget {
   // Run Brenzik and the structure commands (null: no current spectrum); nullopt for another id.
   std::function<std::optional<bool>(unsigned id, const Spectrum* current)> spectrumCommandEnabled;
   std::function<bool(unsigned id, const Spectrum* current)> spectrumCommand;
+  // The structure of a spectrum as other programs take it from the clipboard or a drop (a
+  // MOL file and its text); null when it has none. Copy and the lists' drags carry it with
+  // the spectrum; the program sets it.
+  std::function<QMimeData*(const Spectrum& spectrum)> structureData;
   // The send-to programs join the names list's context menu (commands 32990 onward).
   void AddSendToPrograms(const std::vector<std::string>& menuTexts);
   // "Properties": the view options sheet on a copy of the layout at `page` (names 0, plot 1,
@@ -156,6 +161,10 @@ class NamesFrame : public QWidget {
   // The spectrum of the shown tab's current entry, in the names library; none when no entry
   // is current or its spectrum cannot be read.
   std::vector<SpectrumLocator> CurrentEntryLocators() const;
+  // What Copy and a drag give other programs of the current entry: its structure, and on the
+  // strip the cell's picture; null when there is nothing.
+  QMimeData* CurrentEntryData() const;
+  void CopyCurrentEntry();
   PrintResult PrintStrip();
 
   NamesDocument& document_;

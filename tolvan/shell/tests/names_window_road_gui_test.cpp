@@ -2,15 +2,18 @@
 // program on a main library the library builder made from public SD records, with their
 // structures): the "Names" and "Other Search" windows show their spectrum in a "Plot" tab
 // beside "Plot/Text", and the Names window's structure strip hands its entry to Copy and to a
-// drag, as its names list does, and prints its cells through the print dialog.
+// drag (the spectrum for the program's windows, its structure as a MOL file and the cell's
+// picture for other programs), as its names list does, and prints its cells through the
+// print dialog.
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
-#include <QPrinter>
-#include <QScrollBar>
 #include <QTest>
 
 #include "platform/testing/test_support.h"
@@ -24,6 +27,7 @@
 #include "tolvan/other_search/ui/identifier_search_dialog.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
 #include "tolvan/printing/ui/qt_print_device.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
@@ -58,13 +62,13 @@ bool ChooseFromContextMenu(QWidget* view, QPoint at, const QString& text) {
   return found;
 }
 
-// A press at `at` in `target` and a move right: the spectra the drag carried, and whether
-// it carried them as spectra.
-std::vector<SpectrumLocator> DragFrom(QWidget* target, QPoint at, bool* asSpectra) {
+// A press at `at` in `target` and a move right: the spectra the drag carried, and the
+// formats it carried them in.
+std::vector<SpectrumLocator> DragFrom(QWidget* target, QPoint at, QStringList* formats) {
   std::vector<SpectrumLocator> dragged;
-  SpectrumDragDrop::SetRunner([&dragged, asSpectra](QDrag& drag) {
+  SpectrumDragDrop::SetRunner([&dragged, formats](QDrag& drag) {
     dragged = SpectrumTransferList(1);
-    *asSpectra = drag.mimeData()->hasFormat(QString::fromLatin1(kSpectraMimeType));
+    *formats = drag.mimeData()->formats();
   });
   QTest::mousePress(target, Qt::LeftButton, {}, at);
   QTest::mouseMove(target, at + QPoint(30, 0));
@@ -135,17 +139,34 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   names->GetLayout(layout);
   EXPECT_EQ(layout.spectrumTab, 1) << "the Plot tab is saved as the one shown";
 
-  // Copy: the entry's spectrum waits in transfer list 0 for a Paste.
+  // Copy: the entry's spectrum waits in transfer list 0 for a Paste; other programs get its
+  // structure as a MOL file and the cell's picture.
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   ASSERT_TRUE(ChooseFromContextMenu(strip, third, QStringLiteral("&Copy")));
   EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{entry->Locator});
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(copied->hasFormat(QString::fromLatin1(kMolFileMimeType)));
+  const QString mol = copied->text();
+  EXPECT_NE(mol.indexOf(QStringLiteral("M  END")), -1) << mol.toStdString();
+  EXPECT_EQ(mol.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString(), entry->Name) << "the MOL file names it";
+  EXPECT_TRUE(copied->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+  const QImage picture = qvariant_cast<QImage>(copied->imageData());
+  EXPECT_EQ(picture.size(), strip->GetItemRect(2).size()) << "the one cell's picture";
+  int ink = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) ink += picture.pixel(x, y) != picture.pixel(0, 0) ? 1 : 0;
+  }
+  EXPECT_GT(ink, 200) << "the cell's structure and name are drawn";
 
   // A press on the second cell and a move drag that entry's spectrum to the other windows.
   SpectrumRef second;
   ASSERT_TRUE(ReadNameListSpectrum(1, context, second, {}));
-  bool asSpectra = false;
-  EXPECT_EQ(DragFrom(strip->viewport(), strip->GetItemRect(1).center(), &asSpectra),
+  QStringList formats;
+  EXPECT_EQ(DragFrom(strip->viewport(), strip->GetItemRect(1).center(), &formats),
             std::vector<SpectrumLocator>{second->Locator});
-  EXPECT_TRUE(asSpectra);
+  for (const char* format : {kSpectraMimeType, kMolFileMimeType, "image/svg+xml"}) {
+    EXPECT_TRUE(formats.contains(QString::fromLatin1(format))) << format;
+  }
   EXPECT_TRUE(SpectrumTransferList(1).empty()) << "the drag list is emptied after the drag";
 
   // Print: through the print dialog into the PDF file, the cells' names on the page.
@@ -173,9 +194,9 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   SpectrumRef first;
   ASSERT_TRUE(ReadNameListSpectrum(0, context, first, {}));
   const int rowHeight = list->height() / std::max(list->VisibleRows(), 1);
-  asSpectra = false;
-  EXPECT_EQ(DragFrom(list, QPoint(20, rowHeight / 2), &asSpectra), std::vector<SpectrumLocator>{first->Locator});
-  EXPECT_TRUE(asSpectra);
+  EXPECT_EQ(DragFrom(list, QPoint(20, rowHeight / 2), &formats), std::vector<SpectrumLocator>{first->Locator});
+  EXPECT_TRUE(formats.contains(QString::fromLatin1(kSpectraMimeType)));
+  EXPECT_TRUE(formats.contains(QString::fromLatin1(kMolFileMimeType))) << "the list's drag carries the structure";
   EXPECT_EQ(names->CurrentEntry(), 0);
   EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
