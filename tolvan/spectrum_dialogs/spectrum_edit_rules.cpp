@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/chem/cas_number.h"
+#include "common/engine_spectrum_record.h"
 #include "common/name_codec.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
@@ -21,6 +22,8 @@ namespace tolvan {
 namespace {
 
 constexpr std::string_view kRiTag = "$:29";
+// The largest index the engine record packs (14 bits).
+constexpr long kRiIndexMax = 0x3FFF;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -172,6 +175,38 @@ std::string BuildRIField(int choice, const RiParts& parts) {
   return std::string(kRiTag) + (text.empty() ? std::string("u=0") : text);
 }
 
+std::vector<SpectrumRiValue> RiValuesOfField(std::string_view field, const std::vector<SpectrumRiValue>& before) {
+  RiParts parts;
+  SplitRIField(field, parts);
+  std::vector<SpectrumRiValue> values;
+  const auto add = [&](int32_t column, const std::string& text) {
+    const std::optional<double> number = text.empty() ? std::nullopt : ParseNumberText(text);
+    if (!number) return;
+    const long index = std::lround(*number);
+    if (index < 1 || index > kRiIndexMax) return;
+    SpectrumRiValue value{column, static_cast<int32_t>(index), 0, 0};
+    // An index the user left as it was keeps what was measured with it.
+    for (const SpectrumRiValue& old : before) {
+      if (old.column == column && old.index == value.index) value = old;
+    }
+    values.push_back(value);
+  };
+  add(kRiSemiStandardNonPolar, parts.s);
+  add(kRiStandardNonPolar, parts.n);
+  add(kRiPolar, parts.p);
+  // The record knows no any-column type: such a value is one of no stated column.
+  add(kRiUnspecified, parts.a);
+  add(kRiUnspecified, parts.u);
+  // Values the field cannot name (defined ones) stay while the record has room.
+  for (const SpectrumRiValue& old : before) {
+    const bool named = old.column == kRiSemiStandardNonPolar || old.column == kRiStandardNonPolar ||
+                       old.column == kRiPolar || old.column == kRiUnspecified;
+    if (!named && values.size() < static_cast<size_t>(kEngineMaxRiValues)) values.push_back(old);
+  }
+  if (values.size() > static_cast<size_t>(kEngineMaxRiValues)) values.resize(static_cast<size_t>(kEngineMaxRiValues));
+  return values;
+}
+
 void SetRiFieldText(Spectrum& spectrum, const std::string& field) {
   const int ri = FindRiTextField(spectrum);
   if (ri >= 0) {
@@ -179,6 +214,7 @@ void SetRiFieldText(Spectrum& spectrum, const std::string& field) {
   } else {
     spectrum.ExtraFields.push_back(field);
   }
+  spectrum.RiValues = RiValuesOfField(field, spectrum.RiValues);
 }
 
 std::string RiFieldText(const Spectrum& spectrum) {

@@ -77,7 +77,14 @@ FieldCheck CheckRiValues(RiParts& parts);
 // The field for the choice: "$:29" and the non-empty parts it covers ("s=", "n=", "p=" in
 // that order; "a="; "u="), one blank between them; "$:29u=0" when there are none.
 std::string BuildRIField(int choice, const RiParts& parts);
-// The spectrum's "$:29" field becomes `field` (appended when it had none).
+// The retention indices a field gives, as the spectrum's packed values hold them: "s", "n"
+// and "p" on their columns, "a" and "u" on none stated; rounded, and left to the text alone
+// when the record cannot hold them (0, above 16383). An index that was there before on its
+// column keeps its deviation and count; defined values the field cannot name stay after
+// them, at most three values in all.
+std::vector<SpectrumRiValue> RiValuesOfField(std::string_view field, const std::vector<SpectrumRiValue>& before);
+// The spectrum's "$:29" field becomes `field` (appended when it had none), and its packed
+// retention indices the values it gives.
 void SetRiFieldText(Spectrum& spectrum, const std::string& field);
 
 // The field text: the "$:29" field when there is one, else one made from the stored values.

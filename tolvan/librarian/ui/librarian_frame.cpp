@@ -17,6 +17,7 @@
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
+#include "tolvan/library_search/ui/spect_views_tabs_wnd.h"
 #include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/views/ui/pane_arrangement.h"
 #include "tolvan/views/ui/resized_splitter.h"
@@ -82,25 +83,16 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
 
   mainSplitter_ = new CResizedSplitter(Qt::Horizontal, this);
   listTabs_ = new CSpecListTabsWnd(list_, context_);
-  spectrumTabs_ = new CTabbedWnd;
-  plotText_ = new CPlotTextSplitter;
-  plotAlone_ = new CSpectPlotView;
-  spectrumTabs_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
-  spectrumTabs_->AddTabWindow(plotAlone_, QStringLiteral("Plot"));
+  spectrumTabs_ = new CSpectViewsTabsWnd;
+  plotText_ = spectrumTabs_->PlotText();
+  plotAlone_ = spectrumTabs_->Plot();
   // Spectra dropped on either plot join the list, as on the list itself.
-  for (CSpectPlotView* plot : {plotText_->Plot(), plotAlone_}) {
+  for (CSpectPlotView* plot : spectrumTabs_->Plots()) {
     plot->pasteSpectra = [this](const std::vector<SpectrumLocator>& locators) { Paste(locators); };
     plot->showProperties = [this, plot] { EditProperties(plot); };
   }
   // A structure attached in either plot belongs to the current spectrum, which both show.
-  plotText_->spectrumAttached = [this](const SpectrumRef& spectrum) {
-    current_ = spectrum;
-    plotAlone_->SetSpectrum(spectrum);
-  };
-  plotAlone_->spectrumAttached = [this](const SpectrumRef& spectrum) {
-    current_ = spectrum;
-    plotText_->ShowSpectrum(spectrum, &context_.libraries);
-  };
+  spectrumTabs_->spectrumAttached = [this](const SpectrumRef& spectrum) { current_ = spectrum; };
   mainSplitter_->addWidget(listTabs_);
   mainSplitter_->addWidget(spectrumTabs_);
   box->addWidget(mainSplitter_, 1);
@@ -283,11 +275,7 @@ void LibrarianFrame::SelectItem(int index) {
   currentIndex_ = index;
   current_ = GetEmptySpectrum();
   if (index >= 0 && index < list_.size()) ReadSpectrum(context_, list_.GetLocator(index), current_, {.synonyms = true, .structure = true});
-  plotText_->ShowSpectrum(current_, &context_.libraries);
-  plotAlone_->libraries = &context_.libraries;
-  plotAlone_->SetSpectrum(current_);
-  plotAlone_->ComputeRange();
-  plotAlone_->update();
+  spectrumTabs_->ShowSpectrum(current_, &context_.libraries);
   UpdateToolBarStates();
 }
 
@@ -329,8 +317,7 @@ void LibrarianFrame::DefaultLayout() {
 }
 
 void LibrarianFrame::ApplyPaneProperties() {
-  plotText_->ApplyProperties(layout_.plot, layout_.text);
-  plotAlone_->ApplyViewProp(layout_.plot);
+  spectrumTabs_->ApplyProperties(layout_.plot, layout_.text);
   listTabs_->Structs()->ApplyViewProp(layout_.hits);
   listTabs_->Names()->SetShortLibraryNames(layout_.hits.shortLibraryNames);
 }
@@ -338,7 +325,7 @@ void LibrarianFrame::ApplyPaneProperties() {
 int LibrarianFrame::PropertyPageOf(const QWidget* view) const {
   const auto within = [view](const QWidget* pane) { return view != nullptr && (view == pane || pane->isAncestorOf(view)); };
   if (within(plotText_->Text())) return 2;
-  if (within(plotText_->Plot()) || within(plotAlone_)) return 1;
+  if (spectrumTabs_->InPlots(view)) return 1;
   return 0;
 }
 

@@ -30,7 +30,7 @@ class CPlotTextSplitter;
 class CResizedSplitter;
 class CSpecListTabsWnd;
 class CSpectPlotView;
-class CTabbedWnd;
+class CSpectViewsTabsWnd;
 class CTolvanToolBar;
 class PrinterProvider;
 class SpecListCommands;
@@ -88,7 +88,7 @@ class LibrarianFrame : public QWidget {
   QAction* ToolAction(unsigned id) const;
   CResizedSplitter* MainSplitter() const { return mainSplitter_; }
   CSpecListTabsWnd* ListTabs() const { return listTabs_; }
-  CTabbedWnd* SpectrumTabs() const { return spectrumTabs_; }
+  CSpectViewsTabsWnd* SpectrumTabs() const { return spectrumTabs_; }
   CPlotTextSplitter* PlotText() const { return plotText_; }
   CSpectPlotView* PlotAlone() const { return plotAlone_; }
 
@@ -116,7 +116,7 @@ class LibrarianFrame : public QWidget {
   CResizedSplitter* mainSplitter_ = nullptr;
   CSpecListTabsWnd* listTabs_ = nullptr;
   SpecListCommands* listCommands_ = nullptr;
-  CTabbedWnd* spectrumTabs_ = nullptr;
+  CSpectViewsTabsWnd* spectrumTabs_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;
   CSpectPlotView* plotAlone_ = nullptr;
   ReportSettings ownReportSettings_;

@@ -2,11 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,14 +19,18 @@
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/name_list_browsing.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
+#include "tolvan/library_search/ui/spect_views_tabs_wnd.h"
 #include "tolvan/names_window/ui/name_edit.h"
 #include "tolvan/names_window/ui/names_list_view.h"
 #include "tolvan/names_window/ui/names_strip_view.h"
 #include "tolvan/other_search/ui/list_spectrum_panes.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/views/ui/resized_splitter.h"
+#include "tolvan/views/ui/spectrum_drag_drop.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
 #include "tolvan/views/ui/tolvan_tool_bar.h"
 #include "tolvan/views/ui/view_property_sheet.h"
@@ -111,16 +117,15 @@ void NamesFrame::CreatePanes() {
   listsPane_->AddTabWindow(namesList_, QStringLiteral("Names"));
   namesStrip_ = new CIncrementalStructsView(source_);
   listsPane_->AddTabWindow(namesStrip_, QStringLiteral("Structures"));
-  spectrumPane_ = new CTabbedWnd;
-  plotText_ = new CPlotTextSplitter;
-  plotText_->Plot()->showProperties = [this] { EditProperties(plotText_->Plot()); };
-  // A structure attached in the plot belongs to the current spectrum, which the list's
+  spectrumPane_ = new CSpectViewsTabsWnd;
+  plotText_ = spectrumPane_->PlotText();
+  for (CSpectPlotView* plot : spectrumPane_->Plots()) plot->showProperties = [this, plot] { EditProperties(plot); };
+  // A structure attached in a plot belongs to the current spectrum, which the list's
   // commands hand on.
-  plotText_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };
+  spectrumPane_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };
   plotText_->Text()->commentFields = [this] {
     return SplitCommentFields(document_.context.settings.peptide.commentFields);
   };
-  spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
   splitter_->addWidget(listsPane_);
   splitter_->addWidget(spectrumPane_);
 
@@ -150,7 +155,16 @@ void NamesFrame::CreatePanes() {
   connect(listsPane_->Tabs(), &QTabWidget::currentChanged, this, [this](int index) { ListTabChanged(index); });
   namesList_->setContextMenuPolicy(Qt::ActionsContextMenu);
   namesStrip_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // Either view's entry goes to other windows as their spectra do (Copy waits for a Paste, a
+  // drag ends in a drop), and to other programs as its structure.
+  for (QWidget* view : {static_cast<QWidget*>(namesList_), static_cast<QWidget*>(namesStrip_)}) {
+    SpectrumDragDrop::Install(view, [this] { return CurrentEntryLocators(); }, {})->SetDragData([this] {
+      return CurrentEntryData();
+    });
+  }
   const std::pair<unsigned, const char*> menu[] = {
+      {kCopy, "&Copy"},
+      {0, nullptr},
       {kExportSelected, "&Export Selected"},
       {kSendToSpecList, "Spec List"},
       {kSendToCompareList, "Compare List"},
@@ -163,6 +177,14 @@ void NamesFrame::CreatePanes() {
       {0, nullptr},
       {kProperties, "&Properties"}};
   for (const auto& [id, text] : menu) AddListMenuItem(id, text ? QString::fromLatin1(text) : QString());
+  // The strip prints its cells; the names list has no printing.
+  auto* separator = new QAction(namesStrip_);
+  separator->setSeparator(true);
+  namesStrip_->addAction(separator);
+  auto* print = new QAction(QStringLiteral("&Print..."), namesStrip_);
+  print->setData(kPrint);
+  connect(print, &QAction::triggered, this, [this] { OnCommand(kPrint); });
+  namesStrip_->addAction(print);
 }
 
 void NamesFrame::AddListMenuItem(unsigned id, const QString& text) {
@@ -221,6 +243,8 @@ bool NamesFrame::OnCommand(unsigned id) {
     case kPaste: nameEdit_->PasteFiltered(); return true;
     case kProperties: EditProperties(); return true;
     case kExportSelected: ExportSelected(); return true;
+    case kCopy: CopyCurrentEntry(); return true;
+    case kPrint: return PrintStrip() == PrintResult::kPrinted;
     case kSendToSpecList: addToSpecList({document_.current->Locator}); return true;
     case kSendToCompareList: sendToCompareList({document_.current->Locator}); return true;
     case kLibrarySearch:
@@ -240,6 +264,8 @@ std::optional<bool> NamesFrame::IsCommandEnabled(unsigned id) const {
     case kPaste:
     case kProperties: return true;
     case kExportSelected: return exportSpectra && CurrentEntry() >= 0;
+    case kCopy: return CurrentEntry() >= 0;
+    case kPrint: return StripShown() && namesStrip_->Pager().Count() > 0;
     case kSendToSpecList: return addToSpecList && withData;
     case kSendToCompareList: return sendToCompareList && withData;
     case kLibrarySearch:
@@ -264,16 +290,45 @@ void NamesFrame::ExportSelected() {
   if (ReadNameListSpectrum(index, document_.context, selected, {})) exportSpectra({selected->Locator});
 }
 
+std::vector<SpectrumLocator> NamesFrame::CurrentEntryLocators() const {
+  SpectrumRef spectrum;
+  const int entry = CurrentEntry();
+  if (entry < 0 || !ReadNameListSpectrum(entry, document_.context, spectrum, {})) return {};
+  return {spectrum->Locator};
+}
+
+QMimeData* NamesFrame::CurrentEntryData() const {
+  SpectrumRef spectrum;
+  const int entry = CurrentEntry();
+  if (entry < 0 || !ReadNameListSpectrum(entry, document_.context, spectrum, {.structure = true})) return nullptr;
+  auto copy = std::unique_ptr<QMimeData>(structureData ? structureData(*spectrum) : nullptr);
+  if (!copy) copy = std::make_unique<QMimeData>();
+  if (StripShown()) namesStrip_->AddItemPictures(*copy, entry, true);
+  return copy->formats().isEmpty() ? nullptr : copy.release();
+}
+
+void NamesFrame::CopyCurrentEntry() {
+  SpectrumTransferList(kCommandTransferList) = CurrentEntryLocators();
+  // Other programs get the structure and the picture; the clipboard keeps what it held when
+  // there are neither.
+  if (QMimeData* copy = CurrentEntryData()) QApplication::clipboard()->setMimeData(copy);
+}
+
+PrintResult NamesFrame::PrintStrip() {
+  const std::unique_ptr<PrintJob> job = namesStrip_->MakePrintJob();
+  return PrintAskedFrom(*job, namesStrip_);
+}
+
 void NamesFrame::ApplyPaneProperties() {
   namesList_->ApplyViewProp(layout_.names);
   namesStrip_->ApplyViewProp(layout_.names);
-  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  spectrumPane_->ApplyProperties(layout_.plot, layout_.text);
 }
 
 void NamesFrame::EditProperties(const QWidget* pane) {
   const QWidget* focus = pane != nullptr ? pane : focusWidget();
   const auto within = [focus](const QWidget* part) { return focus != nullptr && (focus == part || part->isAncestorOf(focus)); };
-  const int page = within(plotText_->Text()) ? 2 : within(plotText_->Plot()) ? 1 : 0;
+  const int page = within(plotText_->Text()) ? 2 : spectrumPane_->InPlots(focus) ? 1 : 0;
   IncrementalSearchLayout copy = layout_;
   if (!runPropertySheet || !runPropertySheet(copy, page)) return;
   layout_ = copy;
@@ -355,7 +410,7 @@ void NamesFrame::ChooseReplicate(int index) {
 }
 
 void NamesFrame::RefreshSpectrumPane() {
-  plotText_->ShowSpectrum(document_.current, &document_.context.libraries);
+  spectrumPane_->ShowSpectrum(document_.current, &document_.context.libraries);
 }
 
 void NamesFrame::ToggleAlpha() {

@@ -15,10 +15,12 @@
 
 #include "tolvan/names_window/names_document.h"
 #include "tolvan/names_window/names_page_source.h"
+#include "tolvan/printing/print_job.h"
 #include "tolvan/views/window_layouts.h"
 
 class QAction;
 class QComboBox;
+class QMimeData;
 class QPushButton;
 class QTimer;
 
@@ -29,6 +31,7 @@ class CIncrementalStructsView;
 class CIncrementalView;
 class CPlotTextSplitter;
 class CResizedSplitter;
+class CSpectViewsTabsWnd;
 class CTabbedWnd;
 class CTolvanToolBar;
 struct ListSpectrumPanes;
@@ -50,6 +53,8 @@ inline constexpr unsigned kSendToFirstProgram = 32990;
 inline constexpr unsigned kLibrarySearch = 32988;
 inline constexpr unsigned kStructureSimilaritySearch = 32997;
 inline constexpr unsigned kProperties = 32796;
+inline constexpr unsigned kCopy = 57634;
+inline constexpr unsigned kPrint = 57607;
 inline constexpr int kTypingPeriodMs = 500;
 }  // namespace names
 
@@ -98,6 +103,10 @@ class NamesFrame : public QWidget {
   // Run Brenzik and the structure commands (null: no current spectrum); nullopt for another id.
   std::function<std::optional<bool>(unsigned id, const Spectrum* current)> spectrumCommandEnabled;
   std::function<bool(unsigned id, const Spectrum* current)> spectrumCommand;
+  // The structure of a spectrum as other programs take it from the clipboard or a drop (a
+  // MOL file and its text); null when it has none. Copy and the lists' drags carry it with
+  // the spectrum; the program sets it.
+  std::function<QMimeData*(const Spectrum& spectrum)> structureData;
   // The send-to programs join the names list's context menu (commands 32990 onward).
   void AddSendToPrograms(const std::vector<std::string>& menuTexts);
   // "Properties": the view options sheet on a copy of the layout at `page` (names 0, plot 1,
@@ -122,6 +131,7 @@ class NamesFrame : public QWidget {
   int CurrentEntry() const;
   CTabbedWnd* ListsPane() const { return listsPane_; }
   CPlotTextSplitter* PlotText() const { return plotText_; }
+  CSpectViewsTabsWnd* SpectrumPane() const { return spectrumPane_; }
   CResizedSplitter* Splitter() const { return splitter_; }
 
  protected:
@@ -148,6 +158,14 @@ class NamesFrame : public QWidget {
   // The current spectrum when it has peaks or a structure, else null.
   const Spectrum* CurrentSpectrumWithData() const;
   void ExportSelected();
+  // The spectrum of the shown tab's current entry, in the names library; none when no entry
+  // is current or its spectrum cannot be read.
+  std::vector<SpectrumLocator> CurrentEntryLocators() const;
+  // What Copy and a drag give other programs of the current entry: its structure, and on the
+  // strip the cell's picture; null when there is nothing.
+  QMimeData* CurrentEntryData() const;
+  void CopyCurrentEntry();
+  PrintResult PrintStrip();
 
   NamesDocument& document_;
   IncrementalSearchLayout& layout_;
@@ -163,7 +181,7 @@ class NamesFrame : public QWidget {
   CTabbedWnd* listsPane_ = nullptr;
   CIncrementalView* namesList_ = nullptr;
   CIncrementalStructsView* namesStrip_ = nullptr;
-  CTabbedWnd* spectrumPane_ = nullptr;
+  CSpectViewsTabsWnd* spectrumPane_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;
   QTimer* timer_ = nullptr;
   std::string namesLibrary_;  // the library whose names are shown

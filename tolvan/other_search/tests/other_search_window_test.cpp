@@ -28,6 +28,7 @@
 #include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spect_views_tabs_wnd.h"
 #include "tolvan/options_sheet/ui/search_summary_sheet.h"
 #include "tolvan/other_search/ui/identifier_search_dialog.h"
 #include "tolvan/other_search/ui/other_search_frame.h"

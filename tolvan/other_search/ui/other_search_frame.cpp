@@ -17,6 +17,7 @@
 #include "tolvan/library_search/ui/report_printing.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
+#include "tolvan/library_search/ui/spect_views_tabs_wnd.h"
 #include "tolvan/other_search/ui/identifier_search_dialog.h"
 #include "tolvan/other_search/ui/list_spectrum_panes.h"
 #include "tolvan/search_windows/hit_libraries.h"
@@ -145,16 +146,15 @@ void OtherSearchFrame::CreatePanes() {
   listsPane_->AddTabWindow(hitNames_, QStringLiteral("Names"));
   listsPane_->AddTabWindow(hitStructs_, QStringLiteral("Structures"));
   listsPane_->SetCaption(QStringLiteral("Hit List"));
-  spectrumPane_ = new CTabbedWnd;
-  plotText_ = new CPlotTextSplitter;
-  plotText_->Plot()->showProperties = [this] { EditProperties(plotText_->Plot()); };
-  // A structure attached in the plot belongs to the shown hit from then on, so a redraw of the
+  spectrumPane_ = new CSpectViewsTabsWnd;
+  plotText_ = spectrumPane_->PlotText();
+  for (CSpectPlotView* plot : spectrumPane_->Plots()) plot->showProperties = [this, plot] { EditProperties(plot); };
+  // A structure attached in a plot belongs to the shown hit from then on, so a redraw of the
   // pane keeps it.
-  plotText_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };
+  spectrumPane_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };
   plotText_->Text()->commentFields = [this] {
     return SplitCommentFields(document_.context.settings.peptide.commentFields);
   };
-  spectrumPane_->AddTabWindow(plotText_, QStringLiteral("Plot/Text"));
   splitter_->addWidget(listsPane_);
   splitter_->addWidget(spectrumPane_);
   hitNames_->selectItem = [this](int row) { HitSelected(row); };
@@ -239,7 +239,7 @@ bool OtherSearchFrame::OnCommand(unsigned id) {
 void OtherSearchFrame::ApplyPaneProperties() {
   hitNames_->ApplyViewProp(layout_.hits);
   hitStructs_->ApplyViewProp(layout_.hits);
-  plotText_->ApplyProperties(layout_.plot, layout_.text);
+  spectrumPane_->ApplyProperties(layout_.plot, layout_.text);
 }
 
 void OtherSearchFrame::EditProperties(const QWidget* pane) {
@@ -247,7 +247,7 @@ void OtherSearchFrame::EditProperties(const QWidget* pane) {
   // the text.
   const QWidget* focus = pane != nullptr ? pane : focusWidget();
   const auto within = [focus](const QWidget* part) { return focus != nullptr && (focus == part || part->isAncestorOf(focus)); };
-  const int page = within(plotText_->Text()) ? 2 : within(plotText_->Plot()) ? 1 : 0;
+  const int page = within(plotText_->Text()) ? 2 : spectrumPane_->InPlots(focus) ? 1 : 0;
   OtherSearchLayout copy = layout_;
   if (!runPropertySheet || !runPropertySheet(copy, page)) return;
   layout_ = copy;
@@ -399,7 +399,7 @@ void OtherSearchFrame::FollowRemovedHits() {
 }
 
 void OtherSearchFrame::RefreshSpectrumPane() {
-  plotText_->ShowSpectrum(document_.current, &document_.services.Libraries());
+  spectrumPane_->ShowSpectrum(document_.current, &document_.services.Libraries());
 }
 
 void OtherSearchFrame::ActivateWindow() {

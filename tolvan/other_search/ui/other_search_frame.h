@@ -28,6 +28,7 @@ class PrinterProvider;
 class CHitsStructsView;
 class CPlotTextSplitter;
 class CResizedSplitter;
+class CSpectViewsTabsWnd;
 class CTabbedWnd;
 class CTolvanToolBar;
 struct ListSpectrumPanes;
@@ -105,7 +106,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   QComboBox* HistoryBox() const { return historyBox_; }
   CResizedSplitter* Splitter() const { return splitter_; }
   CTabbedWnd* ListsPane() const { return listsPane_; }
-  CTabbedWnd* SpectrumPane() const { return spectrumPane_; }
+  CSpectViewsTabsWnd* SpectrumPane() const { return spectrumPane_; }
   CHitsNamesView* HitNames() const { return hitNames_; }
   CHitsStructsView* HitStructs() const { return hitStructs_; }
   CPlotTextSplitter* PlotText() const { return plotText_; }
@@ -133,7 +134,7 @@ class OtherSearchFrame : public QWidget, public OtherSearchViews {
   std::vector<std::pair<unsigned, QAction*>> toolActions_;
   CResizedSplitter* splitter_ = nullptr;
   CTabbedWnd* listsPane_ = nullptr;
-  CTabbedWnd* spectrumPane_ = nullptr;
+  CSpectViewsTabsWnd* spectrumPane_ = nullptr;
   CHitsNamesView* hitNames_ = nullptr;
   CHitsStructsView* hitStructs_ = nullptr;
   CPlotTextSplitter* plotText_ = nullptr;

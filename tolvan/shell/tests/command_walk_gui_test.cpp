@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDialog>
@@ -272,6 +273,12 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
        },
        [this] { QGuiApplication::clipboard()->setText(QString::fromStdString(clipboardText_)); }},
       {command::kInsertClipboardStructure, {}, false, "the clipboard holds no structure", {}, {}},
+      {command::kEditCopy, DocumentWindowKind::Names, true, "the current name's spectrum waits for a Paste", {},
+       [this](const Outcome& o) {
+         EXPECT_TRUE(o.transferListsChanged) << o.Text();
+         EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{tolvan_->Names()->Document().current->Locator});
+       },
+       [] { ClearSpectrumTransferList(0); }},
       {command::kViewToolBar, {}, true, "shows or hides the toolbar", {},
        [&frame](const Outcome&) {
          EXPECT_EQ(frame.CommandAction(command::kViewToolBar)->isChecked(), !frame.MainToolbar()->isHidden());
@@ -473,12 +480,34 @@ TEST_F(CommandWalk, DisabledCommandsComeOnWhenTheirReasonGoes) {
   testing_support::WriteTextFile(mol, FirstSdMolBlock(*sdf));
   ASSERT_TRUE(PutMolFileOnClipboard(mol));
   EXPECT_TRUE(frame.IsCommandEnabled(command::kInsertClipboardStructure));
-  // Run, it puts a new spectrum holding the structure at the front of the Spec List.
+  // Run, the "Structure" dialog names the structure; Cancel there inserts nothing. (An Exit
+  // of an earlier run asked the program to end; the test's own event loop takes that request
+  // first, so that the dialog can open.)
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
   const int before = SpecListSize();
+  const auto answerStructureDialog = [](bool ok, std::string* offered) {
+    WhenModal([ok, offered](QWidget* modal) {
+      auto* dialog = dynamic_cast<CDlgClipboardStruct*>(modal);
+      ASSERT_NE(dialog, nullptr) << "the Structure dialog names the clipboard's structure";
+      *offered = dialog->NameEdit()->text().toStdString();
+      if (!ok) return dialog->reject();
+      dialog->NameEdit()->setText(QStringLiteral("Nitropyrene from the clipboard"));
+      dialog->accept();
+    });
+  };
+  std::string offered;
+  answerStructureDialog(false, &offered);
+  frame.RunCommand(command::kInsertClipboardStructure);
+  EXPECT_EQ(offered.rfind("Clipboard #", 0), 0u) << offered;
+  EXPECT_EQ(SpecListSize(), before);
+  // With OK, a new spectrum holding the structure, under the name typed, at the front of the
+  // Spec List.
+  answerStructureDialog(true, &offered);
   frame.RunCommand(command::kInsertClipboardStructure);
   ASSERT_EQ(SpecListSize(), before + 1);
   const SpecListModel& specList = *tolvan.app.GetSpecList();
-  EXPECT_EQ(specList.GetDisplayName(0).rfind("Clipboard #", 0), 0u) << specList.GetDisplayName(0);
+  EXPECT_EQ(specList.GetDisplayName(0), "Nitropyrene from the clipboard");
   MoleculeRef structure;
   EXPECT_TRUE(specList.GetStructure(0, Context(), structure));
   QGuiApplication::clipboard()->clear();

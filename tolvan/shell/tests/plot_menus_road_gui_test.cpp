@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
@@ -28,6 +29,8 @@
 #include "tolvan/other_search/ui/other_search_frame.h"
 #include "tolvan/library_search/library_search_document.h"
 #include "tolvan/shell/ui/structure_clipboard.h"
+#include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
+#include "tolvan/engine_client/structure_services.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/first_records.h"
 
@@ -165,8 +168,19 @@ TEST_F(PlotMenusRoad, EveryWindowsPlotHandsItsSpectrumOn) {
   EXPECT_EQ(menu[QStringLiteral("Copy Structure to Clipboard")].reason, QStringLiteral("The spectrum has no structure"));
   EXPECT_EQ(menu[QStringLiteral("Attach Clipboard Structure")].reason, QStringLiteral("The clipboard holds no structure"));
   ASSERT_TRUE(PutMolFileOnClipboard(mol_));
+  // The "Structure" dialog names the structure before the spectrum takes it.
+  std::string structureName;
+  WhenModal([&structureName](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgClipboardStruct*>(modal);
+    ASSERT_NE(dialog, nullptr) << "the Structure dialog names the clipboard's structure";
+    dialog->NameEdit()->setText(QStringLiteral("Attached nitropyrene"));
+    structureName = dialog->NameEdit()->text().toStdString();
+    dialog->accept();
+  });
   menu = OpenPlotMenu(unknownPlot, QStringLiteral("Attach Clipboard Structure"));
   EXPECT_TRUE(menu[QStringLiteral("Attach Clipboard Structure")].enabled);
+  EXPECT_EQ(structureName, "Attached nitropyrene");
+  EXPECT_EQ(GetStructureName(found.unknown->StructureLocator), "Attached nitropyrene") << "stored under that name";
   EXPECT_FALSE(found.unknown->Structure.empty()) << "the unknown took the structure";
   EXPECT_EQ(found.unknown->Name, unknownName) << "and kept its name";
   EXPECT_FALSE(unknownPlot->Spectrum()->Structure.empty());

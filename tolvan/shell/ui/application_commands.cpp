@@ -109,9 +109,13 @@ int ImportClipboardSpectra(const std::filesystem::path& file,
 }
 
 bool InsertClipboardStructure(SearchContext& context,
-                              const std::function<void(const std::vector<SpectrumLocator>&)>& addToSpecList) {
+                              const std::function<void(const std::vector<SpectrumLocator>&)>& addToSpecList,
+                              QWidget* parent) {
   SpectrumRef spectrum;
-  if (!AttachClipboardStructure(spectrum, context, false, true)) return false;
+  const auto named = [parent](const MoleculeRef& structure, std::string& name, std::string& comment) {
+    return EditClipboardStructure(parent, structure, name, comment);
+  };
+  if (!AttachClipboardStructure(spectrum, context, true, true, named)) return false;
   if (addToSpecList) addToSpecList({spectrum->Locator});
   return true;
 }
@@ -150,8 +154,8 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
       });
   main->SetCommandHandler(
       command::kInsertClipboardStructure,
-      [&app, add = services.addToSpecList] {
-        if (SearchContext* context = app.GetSearchContext()) InsertClipboardStructure(*context, add);
+      [&app, main, add = services.addToSpecList] {
+        if (SearchContext* context = app.GetSearchContext()) InsertClipboardStructure(*context, add, main);
       },
       [engineOpen] { return engineOpen() && IsMDLClipboardAvailable() != 0; });
   main->SetCommandHandler(command::kPrintSetup, [main] { RunPrintSetup(main); });

@@ -47,11 +47,13 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
 int ImportClipboardSpectra(const std::filesystem::path& file,
                            const std::function<int(const std::string& path)>& importAllSpectra);
 
-// "Insert Clipboard Structure": a new spectrum of the clipboard's structure, with its name,
-// formula and nominal mass, joins the Spec List; false when the clipboard holds no structure
-// the engine can store.
+// "Insert Clipboard Structure": the "Structure" dialog names the clipboard's structure, then
+// a new spectrum of it, with that name, its formula and nominal mass, joins the Spec List;
+// false when the clipboard holds no structure the engine can store or the dialog was
+// cancelled.
 bool InsertClipboardStructure(SearchContext& context,
-                              const std::function<void(const std::vector<SpectrumLocator>&)>& addToSpecList);
+                              const std::function<void(const std::vector<SpectrumLocator>&)>& addToSpecList,
+                              QWidget* parent);
 
 // The permission dialog over "Web Permission" (PubChem) or "Web ZOV Permission" (the online
 // service): true on OK, with the choice stored.

@@ -323,8 +323,13 @@ void QtTolvanShell::ConnectPlotCommands() {
   plots.clipboardHasStructure = [this] { return app_.GetSearchContext() != nullptr && IsMDLClipboardAvailable() != 0; };
   plots.attachClipboardStructure = [this](SpectrumRef& spectrum) {
     SearchContext* context = app_.GetSearchContext();
-    // A spectrum without a formula takes the structure's.
-    return context != nullptr && AttachClipboardStructure(spectrum, *context, false, spectrum->Formula.empty());
+    // The "Structure" dialog names the structure before it is stored; a spectrum without a
+    // formula takes the structure's.
+    const auto named = [this](const MoleculeRef& structure, std::string& name, std::string& comment) {
+      return EditClipboardStructure(frame_.get(), structure, name, comment);
+    };
+    return context != nullptr &&
+           AttachClipboardStructure(spectrum, *context, true, spectrum->Formula.empty(), named);
   };
   plots.spectrum = CTolvanDocument::SpectrumCommands();
 }

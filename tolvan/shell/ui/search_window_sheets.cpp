@@ -7,6 +7,7 @@
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/frame_sheet_document.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/ui/tolvan_document.h"
 #include "tolvan/views/ui/qt_file_choices.h"
 
@@ -111,6 +112,10 @@ std::unique_ptr<CDocTemplate> MakeNamesTemplate(const SearchWindowSheetServices&
     }
     frame->spectrumCommandEnabled = CTolvanDocument::IsSpectrumCommandEnabled;
     frame->spectrumCommand = CTolvanDocument::OnSpectrumCommand;
+    frame->structureData = [](const Spectrum& spectrum) -> QMimeData* {
+      const std::filesystem::path file = CTolvanDocument::Environment().workFolder / kClipboardStructureFile;
+      return CTolvanDocument::WriteStructureFile(file, spectrum) ? MakeMolFileMimeData(file) : nullptr;
+    };
     frame->AddSendToPrograms(CTolvanDocument::SendToMenuTexts());
     sheet.frame = frame;
     document.AddView(frame);

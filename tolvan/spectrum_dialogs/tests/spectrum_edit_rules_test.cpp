@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/packed_mass.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/engine_request.h"
@@ -129,6 +131,36 @@ TEST(RiField, SplitAndSummary) {
   EXPECT_EQ(RiFieldText(stored), "$:29s=1523 p=2011");
   stored.ExtraFields = {"$:29a=1500"};
   EXPECT_EQ(RiFieldText(stored), "$:29a=1500");
+}
+
+// What a field packs: rounded indices on their columns, "a" and "u" on none stated, what the
+// record cannot hold left out, measured deviations and counts kept for an unchanged index.
+TEST(RiField, PackedValuesFollowTheField) {
+  using V = std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>>;
+  const std::vector<SpectrumRiValue> before = {
+      {kRiSemiStandardNonPolar, 1523, 7, 23}, {kRiPolar, 2011, 4, 3}, {kRiDefined, 900, 0, 0}};
+  const struct {
+    const char* field;
+    V packed;
+  } cases[] = {
+      {"$:29s=1523 n=1490.6", {{'M', 1523, 7, 23}, {'N', 1491, 0, 0}, {'S', 900, 0, 0}}},
+      {"$:29s=1530 n=1490 p=2011", {{'M', 1530, 0, 0}, {'N', 1490, 0, 0}, {'P', 2011, 4, 3}}},
+      {"$:29a=1500", {{'U', 1500, 0, 0}, {'S', 900, 0, 0}}},
+      {"$:29u=0", {{'S', 900, 0, 0}}},
+      {"$:29s=20000 p=0.2 n=12x", {{'S', 900, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    V packed;
+    for (const SpectrumRiValue& v : RiValuesOfField(c.field, before)) packed.emplace_back(v.column, v.index, v.deviation, v.count);
+    EXPECT_EQ(packed, c.packed) << c.field;
+  }
+  Spectrum spectrum;
+  spectrum.ExtraFields = {"$:99x", "$:29s=1"};
+  SetRiFieldText(spectrum, "$:29p=1712");
+  EXPECT_EQ(spectrum.ExtraFields, (std::vector<std::string>{"$:99x", "$:29p=1712"}));
+  ASSERT_EQ(spectrum.RiValues.size(), 1u);
+  EXPECT_EQ(spectrum.RiValues[0].column, kRiPolar);
+  EXPECT_EQ(spectrum.RiValues[0].index, 1712);
 }
 
 // The formula masses come from the engine, opened for each test.

@@ -449,6 +449,12 @@ TEST_F(SpectrumInfoDialogTest, EditRiRewritesTheRetentionIndexFieldAndItIsStored
   SpectrumRef back;
   ASSERT_TRUE(ReadSpectrum(context_, dialog.Spectrum()->Locator, back, {.synonyms = true, .structure = true}));
   EXPECT_EQ(RiFieldText(back.get()), "$:29s=1500 n=1480 p=2011");
+  // The engine's record holds them as packed values too, each on its column.
+  const std::vector<std::pair<int32_t, int32_t>> packed = {
+      {kRiSemiStandardNonPolar, 1500}, {kRiStandardNonPolar, 1480}, {kRiPolar, 2011}};
+  std::vector<std::pair<int32_t, int32_t>> stored;
+  for (const SpectrumRiValue& v : back->RiValues) stored.emplace_back(v.column, v.index);
+  EXPECT_EQ(stored, packed);
 
   // Cancel leaves the field as it was.
   CDlgSpectEdit again(context_);

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <memory>
 
 #include "tolvan/engine_client/spectrum_transfer.h"
 
@@ -57,15 +58,19 @@ bool SpectrumDragDrop::AcceptsDrop() const {
          (!accepting_ || accepting_());
 }
 
-void SpectrumDragDrop::RunDrag() { RunDrag(view_, selected_()); }
+void SpectrumDragDrop::RunDrag() {
+  const std::vector<SpectrumLocator> locators = selected_();
+  RunDrag(view_, locators, extra_ && !locators.empty() ? extra_() : nullptr);
+}
 
-void SpectrumDragDrop::RunDrag(QWidget* source, const std::vector<SpectrumLocator>& locators) {
+void SpectrumDragDrop::RunDrag(QWidget* source, const std::vector<SpectrumLocator>& locators, QMimeData* data) {
+  std::unique_ptr<QMimeData> extra(data);
   ClearSpectrumTransferList(kDragList);
   for (const SpectrumLocator& l : locators) SpectrumTransferList(kDragList).push_back(l);
   if (SpectrumTransferList(kDragList).empty()) return;
   gDragSource = source;
   auto* drag = new QDrag(source);
-  auto* mime = new QMimeData;
+  QMimeData* mime = extra ? extra.release() : new QMimeData;
   mime->setData(QString::fromLatin1(kSpectraMimeType),
                 QByteArray::number(static_cast<qulonglong>(SpectrumTransferList(kDragList).size())));
   drag->setMimeData(mime);

@@ -13,6 +13,7 @@
 #include "tolvan/base/spectrum_locator.h"
 
 class QDrag;
+class QMimeData;
 class QWidget;
 
 namespace tolvan {
@@ -36,8 +37,12 @@ class SpectrumDragDrop : public QObject {
   bool AcceptsDrop() const;
   // Fills list 1, runs the drag and empties the list; what a mouse drag does.
   void RunDrag();
-  // The same for `locators` from `source`, for views that start drags themselves.
-  static void RunDrag(QWidget* source, const std::vector<SpectrumLocator>& locators);
+  // The same for `locators` from `source`, for views that start drags themselves; `data`
+  // (taken over; null: none) carries more for other programs, such as the structure.
+  static void RunDrag(QWidget* source, const std::vector<SpectrumLocator>& locators, QMimeData* data = nullptr);
+  // What this view's drags carry beside the spectra (null: nothing more).
+  using Extra = std::function<QMimeData*()>;
+  void SetDragData(Extra extra) { extra_ = std::move(extra); }
   // What runs a drag once list 1 is filled; by default the desktop's drag and drop
   // (QDrag::exec). A test sets its own (a screen without drag and drop runs none); an
   // empty runner sets the default back.
@@ -54,6 +59,7 @@ class SpectrumDragDrop : public QObject {
   Selected selected_;
   Dropped dropped_;
   Accepting accepting_;
+  Extra extra_;
   QPoint pressAt_;
   bool pressed_ = false;
 };

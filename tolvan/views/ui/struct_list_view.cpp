@@ -143,6 +143,23 @@ void CStructListView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool use
   }
 }
 
+void CStructListView::AddItemPictures(QMimeData& copy, int item, bool colour) {
+  const QRect cell = GetItemRect(item);
+  if (cell.isEmpty()) return;
+  copiedItem_ = item;
+  AddPictureCopies(copy, cell, colour);
+  copiedItem_ = -1;
+}
+
+void CStructListView::DrawBitmapCopy(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
+  if (copiedItem_ < 0) return Draw(c, area, useViewColors);
+  DrawItem(c, copiedItem_, Inset(area, 3), useViewColors);
+}
+
+void CStructListView::DrawMetafileCopy(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
+  DrawBitmapCopy(c, area, useViewColors);
+}
+
 int CStructListView::HitTest(QPoint point) const { return grid_.HitTest({point.x(), point.y()}); }
 QRect CStructListView::GetItemRect(int item) const { return ToQRect(grid_.GetItemRect(item)); }
 canvas::Rect CStructListView::GetItemDrawRect(int item) const { return Inset(grid_.GetItemRect(item), 3); }

@@ -43,6 +43,11 @@ class CStructListView : public CTolvanView {
 
   // Pages of rows x columns cells inside the one-inch margins, no selection marks.
   std::unique_ptr<PrintJob> MakePrintJob();
+  // The pictures of item `item`'s cell alone, without selection marks, added to `copy` as
+  // the view's copies make them; nothing for an item not shown.
+  void AddItemPictures(QMimeData& copy, int item, bool colour);
+  void DrawBitmapCopy(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) override;
+  void DrawMetafileCopy(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) override;
 
  protected:
   bool viewportEvent(QEvent* event) override;
@@ -63,6 +68,7 @@ class CStructListView : public CTolvanView {
 
  private:
   bool repaintPending_ = false;
+  int copiedItem_ = -1;  // the one cell the copy being made shows; -1: the whole view
 };
 
 class CHitsSpecListStructsView : public CStructListView {

@@ -86,10 +86,14 @@ bool CTolvanView::CopyToClipboard(const QRect& area, bool colour) {
   const QRect r = area.isEmpty() ? viewport()->rect() : area;
   if (r.isEmpty()) return false;
   auto* mime = new QMimeData;
-  mime->setData("image/svg+xml", RenderSvgCopy(r, colour));
-  mime->setImageData(RenderBitmapCopy(r, colour));
+  AddPictureCopies(*mime, r, colour);
   QApplication::clipboard()->setMimeData(mime);
   return true;
+}
+
+void CTolvanView::AddPictureCopies(QMimeData& copy, const QRect& area, bool colour) {
+  copy.setData("image/svg+xml", RenderSvgCopy(area, colour));
+  copy.setImageData(RenderBitmapCopy(area, colour));
 }
 
 std::unique_ptr<PrintJob> CTolvanView::MakePrintJob() { return std::make_unique<ViewPrintJob>(*this); }

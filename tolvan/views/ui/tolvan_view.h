@@ -9,6 +9,8 @@
 #include <QImage>
 #include <memory>
 
+class QMimeData;
+
 #include "common/canvas/canvas.h"
 #include "tolvan/printing/print_job.h"
 #include "tolvan/views/view_properties.h"
@@ -34,6 +36,8 @@ class CTolvanView : public QAbstractScrollArea {
   // view) as an image (monochrome for black and white) and as an SVG picture, both on the
   // clipboard. False when the picture is empty.
   bool CopyToClipboard(const QRect& area, bool colour);
+  // The same two pictures added to `copy`, for copies that carry more.
+  void AddPictureCopies(QMimeData& copy, const QRect& area, bool colour);
   QImage RenderBitmapCopy(const QRect& area, bool colour);
   QByteArray RenderSvgCopy(const QRect& area, bool colour);
 
