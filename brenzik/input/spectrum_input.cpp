@@ -131,6 +131,11 @@ void FillFields(SpectrumReadRecord& r, const ImportedSpectrum& item) {
   CopyField(r.formula, sizeof r.formula, item.formula);
   CopyField(r.comment, sizeof r.comment, item.comment);
   TrimRight(r.comment);
+  r.databaseId = item.dbNumber;
+  r.precursorMz = item.precursorMz > 0 ? item.precursorMz : 0;
+  if (const std::string* type = item.ExtraField(formats::kFieldPrecursorType))
+    CopyField(r.precursorType, sizeof r.precursorType, *type);
+  r.ionMode = item.ionMode;
   size_t length = 0;
   if (!item.name.empty()) {
     CopyField(r.nameList, sizeof r.nameList, item.name);
@@ -389,6 +394,10 @@ void ToSpectrumTextRecord(SpectrumTextRecord* out, const SpectrumReadRecord* in)
   out->peakCount = n;
   CopyBoundedText(out->comment, in->comment, sizeof out->comment);
   CopyBoundedText(out->contributor, in->contributor, sizeof out->contributor);
+  out->databaseId = in->databaseId;
+  out->precursorMz = in->precursorMz;
+  CopyBoundedText(out->precursorType, in->precursorType, sizeof out->precursorType);
+  out->ionMode = in->ionMode;
 }
 
 int NormalizePeakList(double (*peaks)[2], int count) {

@@ -74,7 +74,7 @@ void BrenzikDoc::UpdateAllViews(DocView* sender, int hint, const HintPayload& pa
   // A new compound brings its ion type ([M+Na]+ ...): caption, parent ion, Formula
   // Calculator and fragments all read the ionisation while they take the hint.
   if (hint == kHintNewData) {
-    ionisation.ParsePrecursorType(compound.precursorType);
+    ionisation.ParsePrecursorType(compound.precursorType, compound.ionMode);
     // A compound that came without a molecular weight (an SD record without an MW field)
     // weighs what its structure weighs: parent ion, quality and isotopes need it.
     if (compound.molecularWeight == 0) compound.molecularWeight = static_cast<uint32_t>(StructureNominalMass(structure));
