@@ -82,6 +82,14 @@ double ParentIonMass(const IonisationState& state, const ParentMasses& masses, c
   }
 }
 
+std::string UnchargedPrecursorReason(const IonisationState& state, double precursorMz, std::string_view precursorType) {
+  if (!HasPrecursorMz(precursorMz) || state.mode != kNoIonisation || state.deprotonated) return {};
+  const std::string why = precursorType.empty() ? "the precursor's ion type is not known"
+                                                : "the charge of the " + std::string(precursorType) + " precursor is set to 0";
+  return why + ", so formulas are calculated as neutral molecules: choose the ion with the charge button beside Mass "
+               "(+ protonated, - deprotonated).";
+}
+
 bool ParentIonIsExact(const ParentMasses& masses) { return HasPrecursorMz(masses.precursorMz) || masses.parentMass != 0; }
 
 std::string IonFormulaText(const IonisationState& state, std::string_view formula, std::string_view precursorType) {

@@ -59,6 +59,11 @@ bool ParentIonIsExact(const ParentMasses& masses);
 // charge its type ends with ("[M+H]+" 'P'); 0 when neither tells.
 char PrecursorPolarity(std::string_view precursorType, char ionMode);
 
+// Why no formula fits when a precursor ion (m/z in (0, 10000]) is calculated as a neutral
+// molecule: its ion type is not known, or the charge was set to none. Empty when the
+// precursor has a charge or there is no precursor.
+std::string UnchargedPrecursorReason(const IonisationState& state, double precursorMz, std::string_view precursorType);
+
 // The formula with its adduct, "C6H12O6(K)"; the formula alone without ionisation.
 std::string IonFormulaText(const IonisationState& state, std::string_view formula, std::string_view precursorType);
 

@@ -74,7 +74,9 @@ void BrenzikDoc::UpdateAllViews(DocView* sender, int hint, const HintPayload& pa
   // A new compound brings its ion type ([M+Na]+ ...): caption, parent ion, Formula
   // Calculator and fragments all read the ionisation while they take the hint.
   if (hint == kHintNewData) {
-    ionisation.ParsePrecursorType(compound.precursorType, compound.ionMode);
+    // Only a precursor ion takes the ion of its polarity: a record of positive electron
+    // ionisation is no protonated molecule.
+    ionisation.ParsePrecursorType(compound.precursorType, compound.precursorMz > 0 ? compound.ionMode : 0);
     // A compound that came without a molecular weight (an SD record without an MW field)
     // weighs what its structure weighs: parent ion, quality and isotopes need it.
     if (compound.molecularWeight == 0) compound.molecularWeight = static_cast<uint32_t>(StructureNominalMass(structure));

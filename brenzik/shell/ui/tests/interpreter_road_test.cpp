@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -304,6 +305,116 @@ TEST(HandOver, TheParentIonIsThePrecursorOrTheExactIon) {
     EXPECT_NEAR(shown.marker, expected, 0.0005) << "the parent marker";
     EXPECT_EQ(p.calculator().massText().toStdString(), c.largest) << "the largest peak at its accurate m/z";
   }
+}
+
+// The record of the tandem file whose DB# reads `db` (the reader keeps it in the comment).
+auto WithDb(const std::string& db) {
+  return [db](formats::ImportedSpectrum& item) { return item.comment.find("DB#=" + db) != std::string::npos; };
+}
+
+// A compound handed over and saved reopens with the parent it had: a tandem spectrum's
+// precursor (with and without its ion type) and its ion, not the neutral molecule. Saved
+// again, the reopened compound writes the same file, header and all (an electron-ionisation
+// record's DB# number as well).
+TEST(HandOver, ASavedCompoundReopensWithItsPrecursorAndSavesAgainAsItWas) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(true);
+  p.objects->ClientConnected(1);
+  const struct {
+    const char* db;  // of the tandem file; null: 2-HEXANONE of ei.msp
+    const char* parent;
+    bool deprotonated;
+  } cases[] = {
+      {"MSBNK-ACES_SU-AS000248", "205.1235", true},  // Ibuprofen, no ion type: "Ion_mode: N"
+      {"MSBNK-Athens_Univ-AU234557", "205.1234", true},  // Ibuprofen [M-H]-
+      {"MSBNK-ACES_SU-AS000088", "195.0878", false},  // Caffeine, no ion type: "Ion_mode: P"
+      {nullptr, "100", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.db ? c.db : "2-HEXANONE");
+    formats::OwnedEngineRecord owned;
+    std::string name;
+    if (c.db) ASSERT_TRUE(ReadRecord(*tandem, WithDb(c.db), owned, name));
+    else ASSERT_TRUE(ReadRecord(msp, [](auto& item) { return item.name == "2-HEXANONE"; }, owned, name));
+    ASSERT_TRUE(p.HandOver(owned.record, name));
+    const auto first = p.f->dir / "first.msp", second = p.f->dir / "second.msp";
+    ASSERT_TRUE(p.frame->SaveDocumentFile(first));
+    const std::string saved = platform::ReadWholeFile(first).value_or("");
+    if (c.db) {
+      EXPECT_NE(saved.find(std::string("\r\nPrecursorMZ: ") + c.parent + "\r\n"), std::string::npos) << saved;
+    } else {
+      EXPECT_NE(saved.find("\r\nDB#: " + std::to_string(p.doc().compound.dbNumber) + "\r\n"), std::string::npos) << saved;
+      EXPECT_EQ(saved.find("EPA#"), std::string::npos) << saved;
+    }
+
+    ASSERT_TRUE(p.frame->OpenDocumentFile(first));
+    EXPECT_EQ(p.doc().ionisation.deprotonated, c.deprotonated);
+    EXPECT_EQ(p.doc().ionisation.mode, c.db && !c.deprotonated ? kProtonated : kNoIonisation);
+    const ShownParent shown = ParentOnShow(p);
+    EXPECT_NE((shown.caption + ";").find(std::string("; Mass = ") + c.parent + ";"), std::string::npos) << shown.caption;
+    EXPECT_EQ(shown.offered, std::string("mw=") + c.parent);
+    EXPECT_NEAR(shown.marker, std::stod(c.parent), 0.00005) << "the parent marker";
+    ASSERT_TRUE(p.frame->SaveDocumentFile(second));
+    EXPECT_EQ(platform::ReadWholeFile(second).value_or("<unreadable>"), saved);
+  }
+}
+
+// A tandem record without an ion type calculates the ion of its ion mode (caffeine
+// protonated, ibuprofen deprotonated). Without an ion mode as well, the Formula Calculator
+// says that the missing charge, not the tolerance, is why no formula fits the precursor, and
+// the charge button then finds it.
+TEST(FormulaCalculator, APrecursorWithoutAnIonTypeTakesTheIonOfItsModeOrSaysItHasNone) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  Program p(false);
+  p.frame->ToggleFormulaCalculatorPane();
+  FormulaCalculatorPane& calculator = p.calculator();
+  const auto listsAt = [&calculator](double mass) {
+    calculator.SetMass(mass);
+    return QTest::qWaitFor([&calculator] { return calculator.results().Count() > 0; }, 2000);
+  };
+  const struct {
+    const char* db;
+    double precursor;
+    const char* charge;
+    const char* formula;
+  } cases[] = {
+      {"MSBNK-ACES_SU-AS000088", 195.0878, "+", "C8H10N4O2(H)"},
+      {"MSBNK-ACES_SU-AS000248", 205.1235, "-", "C13H18O2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.db);
+    const auto file = p.f->dir / "record.msp";
+    ASSERT_TRUE(brenzik_test::WriteMspRecordWithDb(*tandem, c.db, file));
+    ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+    EXPECT_EQ(calculator.chargeButton()->text().toStdString(), c.charge);
+    EXPECT_EQ(calculator.formulaText().toStdString(), c.formula);
+    EXPECT_TRUE(listsAt(c.precursor)) << calculator.notice().toStdString();
+    EXPECT_EQ(calculator.notice().toStdString(), "");
+  }
+
+  // The caffeine record without its "Ion_mode: P" line.
+  const auto file = p.f->dir / "record.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordWithDb(*tandem, "MSBNK-ACES_SU-AS000088", file));
+  std::string text = platform::ReadWholeFile(file).value_or("");
+  const size_t mode = text.find("Ion_mode: P\n");
+  ASSERT_NE(mode, std::string::npos);
+  testing_support::WriteTextFile(file, text.erase(mode, std::strlen("Ion_mode: P\n")));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  EXPECT_EQ(calculator.chargeButton()->text().toStdString(), "0");
+  calculator.SetMass(195.0878);
+  ASSERT_TRUE(QTest::qWaitFor([&calculator] { return !calculator.notice().isEmpty(); }, 2000));
+  EXPECT_EQ(calculator.results().Count(), 0);
+  EXPECT_EQ(calculator.notice().toStdString(),
+            "No formula fits 195.0878 within the tolerance: the precursor's ion type is not known, so formulas are "
+            "calculated as neutral molecules: choose the ion with the charge button beside Mass (+ protonated, - "
+            "deprotonated).");
+  calculator.chargeButton()->click();
+  EXPECT_EQ(calculator.chargeButton()->text().toStdString(), "+");
+  EXPECT_TRUE(QTest::qWaitFor([&calculator] { return calculator.results().Count() > 0; }, 2000))
+      << calculator.notice().toStdString();
 }
 
 // An SD record without an MW field weighs what its structure weighs: 1,4-dichlorobenzene's
