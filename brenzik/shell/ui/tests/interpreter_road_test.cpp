@@ -623,6 +623,29 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
   EXPECT_NE(std::find(found.begin(), found.end(), "C6H3"), found.end()) << "the loss of both chlorines and an H";
 }
 
+// A JCAMP-DX peak table in no m/z order is drawn in m/z order: every peak stands inside the
+// axes box, from its lowest m/z on.
+TEST(Files, AJcampPeakTableInNoOrderIsDrawnInMzOrder) {
+  Program p(false);
+  const auto file = p.f->dir / "hexanone.jdx";
+  testing_support::WriteTextFile(file, "##TITLE=2-HEXANONE\n##JCAMP-DX=4.24\n##DATA TYPE=MASS SPECTRUM\n"
+                                       "##MOLFORM=C6H12O\n##MW=100\n##PEAK TABLE=(XY..XY)\n"
+                                       "43,999 58,620 41,180 57,120 71,80 100,100\n##END=\n");
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  QApplication::processEvents();
+  const std::vector<DocPeak>& peaks = p.doc().Slot(0).secondPeaks.peaks;
+  ASSERT_EQ(peaks.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(peaks.begin(), peaks.end(), DocPeakLess));
+  EXPECT_EQ(p.doc().Slot(0).lowMz, 41);
+  const SpectrumPlotState& plot = p.spectrum().plotState();
+  const canvas::Rect& box = plot.screen().box;
+  ASSERT_FALSE(box.IsEmpty());
+  for (const DocPeak& peak : peaks) {
+    const int x = MzToX(peak.mz, plot, kScreenPane);
+    EXPECT_TRUE(x >= box.left && x <= box.right) << peak.mz << " at x " << x << ", box " << box.left << ".." << box.right;
+  }
+}
+
 // A file that cannot be read leaves the window as it was and says why; the spectrum then
 // saves as before.
 TEST(Files, FailedOpenSaysWhyAndLeavesTheSpectrumOnShow) {
