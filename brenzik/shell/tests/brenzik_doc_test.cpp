@@ -327,8 +327,11 @@ TEST(DocumentFiles, SaveAsksForANameBeforeOverwritingTheFileItWasReadFrom) {
   EXPECT_FALSE(doc.SavesInPlace());
   doc.OnNewDocument();
   EXPECT_FALSE(doc.SavesInPlace());
-  doc.SetDefaultPathName("NEW COMPOUND", f.dir / "brenzik");
-  EXPECT_TRUE(doc.SavesInPlace()) << doc.pathName();  // a name not taken yet
+  // A handed-over compound's name is only proposed, in the folder given while there is no
+  // file: Save asks.
+  doc.SetDefaultPathName("NEW COMPOUND", f.dir / "documents");
+  EXPECT_EQ(doc.pathName(), f.dir / "documents" / "NEWCOMPOUND.MSP");
+  EXPECT_FALSE(doc.SavesInPlace());
 }
 
 // "Save" never writes another compound over a file in silence: pasted data has no file, and
@@ -360,13 +363,13 @@ TEST(DocumentFiles, SaveAsksForANameOnceTheDocumentHoldsAnotherCompound) {
 
   // A handed-over compound gets a name of its own beside the file.
   doc.compound.name = "3-HEXANONE";
-  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik/brenzik");
+  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik");
   EXPECT_EQ(doc.pathName(), f.dir / "3-HEXANONE.MSP");
-  EXPECT_TRUE(doc.SavesInPlace()) << "a name not taken yet";
+  EXPECT_FALSE(doc.SavesInPlace()) << "a name only proposed";
   ASSERT_TRUE(doc.OnSaveDocument(doc.pathName()));
   EXPECT_EQ(ReadAll(mine), resaved);
   // The same name again is that file, which now holds what the document saved.
-  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik/brenzik");
+  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik");
   EXPECT_FALSE(doc.SavesInPlace()) << "another hand-over of the name is another spectrum";
 }
 
@@ -464,7 +467,7 @@ TEST(DocumentFiles, DefaultPathOfAHandedOverCompound) {
   for (const Case& c : cases) {
     DocFixture f;
     f.doc->compound.precursorType = "[M+H]+";
-    f.doc->SetDefaultPathName(c.name, "/opt/brenzik/brenzik");
+    f.doc->SetDefaultPathName(c.name, "/opt/brenzik");
     EXPECT_EQ(f.doc->pathName(), std::filesystem::path("/opt/brenzik") / c.file) << c.name;
     EXPECT_EQ(f.doc->title(), *c.name ? std::string(c.name) + " [M+H]+" : "[M+H]+");
     EXPECT_TRUE(f.doc->modified());

@@ -74,8 +74,11 @@ struct Program {
     std::string message;
     EXPECT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
     f = std::make_unique<brenzik_test::DocFixture>(quality, library.entries());
-    // Default file names of handed-over compounds go beside the program.
-    frame = std::make_unique<MainFrame>(*f->doc, f->dir / "BRENZIK.INI", f->dir / "brenzik");
+    // The program in a folder of its own; handed-over compounds are proposed in the documents.
+    std::filesystem::create_directories(f->dir / "program");
+    std::filesystem::create_directories(f->dir / "documents");
+    frame = std::make_unique<MainFrame>(*f->doc, f->dir / "BRENZIK.INI", f->dir / "program" / "brenzik");
+    frame->SetDocumentsFolder(f->dir / "documents");
     frame->resize(1000, 760);
     server = std::make_unique<AutomationServer>(f->dir / "run");
     host = std::make_unique<WindowHost>(*frame, *server, f->doc->values.options.onTop);
@@ -213,7 +216,7 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_TRUE(offered.startsWith("mw=528.31")) << offered.toStdString();
   EXPECT_EQ(p.calculator().chargeButton()->text(), "+");
   EXPECT_EQ(p.calculator().formulaText(), "C25H47NO9(Na)");
-  EXPECT_EQ(doc.pathName(), p.f->dir / "AALtoxinTB.MSP");
+  EXPECT_EQ(doc.pathName(), p.f->dir / "documents" / "AALtoxinTB.MSP");
   EXPECT_EQ(p.frame->windowTitle(), "AAL toxin TB [M+Na]+ - Brenzik");
 
   // The next compound, from an electron-ionisation library: no adduct.
@@ -226,7 +229,7 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_TRUE(p.caption().startsWith("Mass Spectrum for C6H12O; Mass = 100")) << p.caption().toStdString();
   EXPECT_TRUE(HasMolecularIonAt(doc.fragments().list(), 100));
   EXPECT_FALSE(HasMolecularIonAt(doc.fragments().list(), 123));
-  EXPECT_EQ(doc.pathName(), p.f->dir / "2-HEXANONE.MSP");
+  EXPECT_EQ(doc.pathName(), p.f->dir / "documents" / "2-HEXANONE.MSP");
 
   // The same structure handed over as its sodium adduct is fragmented as that ion.
   formats::OwnedEngineRecord sodiated;
@@ -359,6 +362,49 @@ TEST(HandOver, ASavedCompoundReopensWithItsPrecursorAndSavesAgainAsItWas) {
     ASSERT_TRUE(p.frame->SaveDocumentFile(second));
     EXPECT_EQ(platform::ReadWholeFile(second).value_or("<unreadable>"), saved);
   }
+}
+
+// "Save" of a handed-over compound asks where to save it, proposing its name in the user's
+// documents, and writes nothing unasked, least of all beside the program; saved there, the
+// next "Save" writes that file.
+TEST(HandOver, SaveAsksWhereAHandedOverCompoundGoes) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(true);
+  p.objects->ClientConnected(1);
+  formats::OwnedEngineRecord owned;
+  std::string name;
+  ASSERT_TRUE(ReadRecord(msp, [](auto& item) { return item.name == "2-HEXANONE"; }, owned, name));
+  ASSERT_TRUE(p.HandOver(owned.record, name));
+  const auto proposed = p.f->dir / "documents" / "2-HEXANONE.MSP";
+  const auto saveAnswering = [&p](const std::function<void(QFileDialog&)>& answer) {
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        asked = true;
+        answer(*dialog);
+      }
+    });
+    p.frame->action("fileSave")->trigger();
+    QApplication::processEvents();
+    return asked;
+  };
+  QStringList offered;
+  EXPECT_TRUE(saveAnswering([&offered](QFileDialog& d) {
+    offered = d.selectedFiles();
+    d.reject();
+  }));
+  ASSERT_EQ(offered.size(), 1);
+  EXPECT_EQ(offered.front().toStdString(), proposed.string());
+  EXPECT_TRUE(std::filesystem::is_empty(p.f->dir / "program")) << "nothing beside the program";
+  EXPECT_FALSE(std::filesystem::exists(proposed)) << "nothing written unasked";
+
+  EXPECT_TRUE(saveAnswering([&proposed](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(proposed.string()));
+    static_cast<QDialog&>(d).accept();
+  }));
+  ASSERT_TRUE(std::filesystem::exists(proposed));
+  EXPECT_FALSE(saveAnswering([](QFileDialog& d) { d.reject(); })) << "the file it saved is its own";
+  EXPECT_TRUE(std::filesystem::is_empty(p.f->dir / "program"));
 }
 
 // A tandem record without an ion type calculates the ion of its ion mode (caffeine
