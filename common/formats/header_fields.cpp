@@ -277,8 +277,8 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
         rest = Trim(value.substr(sep + 1));
         while (!rest.empty() && (rest.front() == ',' || rest.front() == ';')) rest = Trim(rest.substr(1));
       }
-      // "-----" is how a writer says "no CAS number".
-      if (first.find_first_not_of('-') == std::string_view::npos) {
+      // "-----" is how the interpreter's archive says "no CAS number".
+      if (first == "-----") {
         if (!fromComment && !rest.empty()) state.unknownItems.push_back("CAS#=" + QuoteItemValue(rest));
         return;
       }
