@@ -342,6 +342,9 @@ int32_t DecodeTransferPrecursor(const Value& v, DocSpectrum& s, CompoundHeader& 
       default: break;
     }
   }
+  // The charge's sign is the polarity of a precursor ion; a spectrum without a precursor
+  // (electron ionisation) has none to tell.
+  h.ionMode = h.precursorMz > 0 && h.precursorValue != 0 ? (h.precursorValue > 0 ? 'P' : 'N') : 0;
   return kOk;
 }
 

@@ -70,6 +70,7 @@ struct CompoundHeader {
   double parentMass = 0;
   int16_t precursorValue = 0;
   double altPrecursorMz = 0;
+  char ionMode = 0;  // the precursor ion's polarity, 'P' or 'N'; 0 when not known
 
   // Stores a text cut to its field, as the fixed fields of the hand-over hold it, without
   // splitting a character.

@@ -1,6 +1,7 @@
 #include "brenzik/document/ionisation.h"
 
 #include "common/chem/exact_mass.h"
+#include "common/formats/header_fields.h"
 
 namespace brenzik {
 namespace {
@@ -16,7 +17,7 @@ bool HasPrecursorMz(double mz) { return mz > 0 && mz <= kHighestPrecursorMz; }
 
 }  // namespace
 
-void IonisationState::ParsePrecursorType(std::string_view type) {
+void IonisationState::ParsePrecursorType(std::string_view type, char polarity) {
   const auto take = [this](int32_t newMode, bool newDeprotonated) {
     if (!fromPrecursorType) {
       chosenMode = mode;
@@ -40,7 +41,21 @@ void IonisationState::ParsePrecursorType(std::string_view type) {
     take(kNoIonisation, true);
     return;
   }
+  if (polarity == 'P') {
+    take(kProtonated, false);
+    return;
+  }
+  if (polarity == 'N') {
+    take(kNoIonisation, true);
+    return;
+  }
   if (fromPrecursorType) Choose(chosenMode, chosenDeprotonated);
+}
+
+char PrecursorPolarity(std::string_view precursorType, char ionMode) {
+  if (ionMode == 'P' || ionMode == 'N') return ionMode;
+  const int charge = formats::ChargeOfPrecursorType(precursorType);
+  return charge > 0 ? 'P' : charge < 0 ? 'N' : 0;
 }
 
 void IonisationState::Choose(int32_t newMode, bool newDeprotonated) {
@@ -65,6 +80,14 @@ double ParentIonMass(const IonisationState& state, const ParentMasses& masses, c
     case kPotassiumAdduct: return base + cation("K");
     default: return state.deprotonated ? base - proton : base;
   }
+}
+
+std::string UnchargedPrecursorReason(const IonisationState& state, double precursorMz, std::string_view precursorType) {
+  if (!HasPrecursorMz(precursorMz) || state.mode != kNoIonisation || state.deprotonated) return {};
+  const std::string why = precursorType.empty() ? "the precursor's ion type is not known"
+                                                : "the charge of the " + std::string(precursorType) + " precursor is set to 0";
+  return why + ", so formulas are calculated as neutral molecules: choose the ion with the charge button beside Mass "
+               "(+ protonated, - deprotonated).";
 }
 
 bool ParentIonIsExact(const ParentMasses& masses) { return HasPrecursorMz(masses.precursorMz) || masses.parentMass != 0; }

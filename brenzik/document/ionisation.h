@@ -28,10 +28,11 @@ struct IonisationState {
   int32_t chosenMode = kNoIonisation;
   bool chosenDeprotonated = false;
 
-  // From a precursor type text such as "[M+Na]+" or "[M-H]-". A text that names no ion type
-  // keeps the user's choice: it comes back when the previous compound's type had replaced it,
-  // so that one compound's adduct never carries over to the next.
-  void ParsePrecursorType(std::string_view type);
+  // From a precursor type text such as "[M+Na]+" or "[M-H]-"; a text that names no ion type
+  // leaves it to the precursor's polarity ('P' the protonated, 'N' the deprotonated ion).
+  // Without either the user's choice is kept: it comes back when the previous compound's
+  // type had replaced it, so that one compound's adduct never carries over to the next.
+  void ParsePrecursorType(std::string_view type, char polarity = 0);
   // The user chose the ionisation: it no longer belongs to a precursor type.
   void Choose(int32_t newMode, bool newDeprotonated);
 };
@@ -53,6 +54,15 @@ struct ParentMasses {
 double ParentIonMass(const IonisationState& state, const ParentMasses& masses, const chem::ElementTables& tables);
 // Whether that m/z carries decimals of its own: a stored precursor or an exact parent mass.
 bool ParentIonIsExact(const ParentMasses& masses);
+
+// The polarity of a precursor ion: `ionMode` when it is 'P' or 'N', else the sign of the
+// charge its type ends with ("[M+H]+" 'P'); 0 when neither tells.
+char PrecursorPolarity(std::string_view precursorType, char ionMode);
+
+// Why no formula fits when a precursor ion (m/z in (0, 10000]) is calculated as a neutral
+// molecule: its ion type is not known, or the charge was set to none. Empty when the
+// precursor has a charge or there is no precursor.
+std::string UnchargedPrecursorReason(const IonisationState& state, double precursorMz, std::string_view precursorType);
 
 // The formula with its adduct, "C6H12O6(K)"; the formula alone without ionisation.
 std::string IonFormulaText(const IonisationState& state, std::string_view formula, std::string_view precursorType);

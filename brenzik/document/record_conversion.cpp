@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "brenzik/document/ionisation.h"
 #include "platform/codepage.h"
 
 namespace brenzik {
@@ -34,8 +35,9 @@ double ConvertTextRecordToDocSpectrum(const SpectrumTextRecord& record, int disp
                                       CompoundHeader& header) {
   s.mzSpan = 0;
   s.totalAbundance = 0;
-  s.precursorMz = 0;
+  s.precursorMz = record.precursorMz > 0 ? record.precursorMz : 0;
   s.parentMass = 0;
+  s.precursorTypeText = TextOf(record.precursorType, sizeof record.precursorType);
   const double unit = std::pow(0.1, displayDecimals);
   s.mzStep = unit;
   s.firstPeaks = {{}, displayDecimals != 0 ? displayDecimals : 4};
@@ -66,6 +68,9 @@ double ConvertTextRecordToDocSpectrum(const SpectrumTextRecord& record, int disp
   header.name = CompoundHeader::Fit(TextOf(record.name, sizeof record.name), CompoundHeader::kNameSize);
   header.formula = CompoundHeader::Fit(TextOf(record.formula, sizeof record.formula), CompoundHeader::kFormulaSize);
   header.comment = CompoundHeader::Fit(TextOf(record.comment, sizeof record.comment), CompoundHeader::kCommentSize);
+  header.precursorMz = s.precursorMz;
+  header.precursorType = CompoundHeader::Fit(s.precursorTypeText, CompoundHeader::kPrecursorTypeSize);
+  header.ionMode = record.ionMode == 'P' || record.ionMode == 'N' ? record.ionMode : 0;
   FinalizeDocSpectrum(s, 0, header.molecularWeight);
   return unit;
 }
@@ -97,6 +102,9 @@ int ConvertDocSpectrumToTextRecord(const DocSpectrum& s, const CompoundHeader& h
   PutText(record.name, sizeof record.name, header.name);
   PutText(record.formula, sizeof record.formula, header.formula);
   PutText(record.comment, sizeof record.comment, header.comment);
+  record.precursorMz = header.precursorMz > 0 ? header.precursorMz : 0;
+  PutText(record.precursorType, sizeof record.precursorType, header.precursorType);
+  record.ionMode = PrecursorPolarity(header.precursorType, header.ionMode);
   return copied;
 }
 

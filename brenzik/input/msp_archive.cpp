@@ -1,6 +1,7 @@
 #include "brenzik/input/msp_archive.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -179,9 +180,20 @@ std::string WriteMspRecord(const SpectrumTextRecord& record) {
   if (record.contributor[0]) out += "Contributor: " + text(record.contributor, sizeof record.contributor) + "\r\n";
   if (record.molecularWeight != 0)
     out += "MW: " + std::to_string(static_cast<long long>(record.molecularWeight)) + "\r\n";
-  if (record.casNumber != 0 || record.registryNumber != 0)
-    out += "CAS#: " + FormatMspCas(record.casNumber) + ";  EPA#: " +
-           std::to_string(static_cast<uint32_t>(record.registryNumber)) + "\r\n";
+  // The file reader takes the DB# number for the registry number when no EPA# gives one: a
+  // registry number that is the DB# number goes without an EPA# of its own, so that a saved
+  // file reads back to what writes it again.
+  const bool registryLine = record.registryNumber != 0 && record.registryNumber != record.databaseId;
+  if (record.casNumber != 0 || registryLine) {
+    out += "CAS#: " + FormatMspCas(record.casNumber);
+    if (registryLine) out += ";  EPA#: " + std::to_string(static_cast<uint32_t>(record.registryNumber));
+    out += "\r\n";
+  }
+  // The precursor ion of a tandem spectrum, keyed as tandem libraries key it.
+  if (record.precursorMz > 0) out += "PrecursorMZ: " + NumberText(record.precursorMz) + "\r\n";
+  if (record.precursorType[0])
+    out += "Precursor_type: " + text(record.precursorType, sizeof record.precursorType) + "\r\n";
+  if (record.ionMode == 'P' || record.ionMode == 'N') out += std::string("Ion_mode: ") + record.ionMode + "\r\n";
   const int count = std::clamp(record.peakCount, 0, kTextRecordMaxPeaks);
   out += "DB#: " + std::to_string(record.databaseId) + "\r\nNum Peaks: " + std::to_string(count);
   for (int i = 0; i < count; ++i) {
@@ -242,6 +254,16 @@ int ReadMspArchive(const std::string& bytes, SpectrumTextRecord* record, std::st
         char* field = contributor ? record->contributor : record->comment;
         CopyBoundedText(field, RestAfter(line, tokens[t].end).c_str(), 256);
         break;
+      } else if (EqualsNoCase(key, "PRECURSORMZ") && value) {
+        record->precursorMz = std::max(0.0, std::strtod(value->c_str(), nullptr));
+        ++t;
+      } else if (EqualsNoCase(key, "PRECURSOR_TYPE")) {
+        CopyBoundedText(record->precursorType, RestAfter(line, tokens[t].end).c_str(), sizeof record->precursorType);
+        break;
+      } else if (EqualsNoCase(key, "ION_MODE") && value) {
+        const char mode = static_cast<char>(std::toupper(static_cast<unsigned char>((*value)[0])));
+        record->ionMode = mode == 'P' || mode == 'N' ? mode : 0;
+        ++t;
       } else if (StartsNoCase(key, "CAS") && value) {
         record->casNumber = DigitsOf(*value);
         ++t;

@@ -13,7 +13,9 @@
 
 namespace brenzik {
 
-// The bytes of one saved record.
+// The bytes of one saved record. A tandem spectrum's precursor goes into the lines tandem
+// libraries give it ("PrecursorMZ:", "Precursor_type:", "Ion_mode:"), which the file reader
+// takes back.
 std::string WriteMspRecord(const SpectrumTextRecord& record);
 // Reads the record at the start of `bytes` into `record` (zero-filled first): the number of
 // peaks, or 0 with the reason in `message` ("Number of Peaks Specified = 0", ...).

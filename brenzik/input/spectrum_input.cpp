@@ -131,6 +131,11 @@ void FillFields(SpectrumReadRecord& r, const ImportedSpectrum& item) {
   CopyField(r.formula, sizeof r.formula, item.formula);
   CopyField(r.comment, sizeof r.comment, item.comment);
   TrimRight(r.comment);
+  r.databaseId = item.dbNumber;
+  r.precursorMz = item.precursorMz > 0 ? item.precursorMz : 0;
+  if (const std::string* type = item.ExtraField(formats::kFieldPrecursorType))
+    CopyField(r.precursorType, sizeof r.precursorType, *type);
+  r.ionMode = item.ionMode;
   size_t length = 0;
   if (!item.name.empty()) {
     CopyField(r.nameList, sizeof r.nameList, item.name);
@@ -164,24 +169,25 @@ void StoreNormalizedPeaks(SpectrumReadRecord& r, const ImportedSpectrum& item) {
   r.peakCount = static_cast<uint32_t>(n);
 }
 
-// Peaks in the order of the file (JCAMP-DX, card image): scaled to 999, equal neighbours
-// merged, zero abundances dropped, at most 2000. False when no abundance is above zero.
-bool StorePeaksInFileOrder(SpectrumReadRecord& r, const std::vector<std::pair<double, double>>& peaks) {
+// Peaks of a list (JCAMP-DX, card image, "Scan"), which a file may give in any order: sorted
+// by m/z (the order of the file kept among equal m/z), scaled to 999, equal m/z merged into
+// the larger abundance, zero abundances dropped, at most 2000. False when no abundance is
+// above zero.
+bool StoreSortedPeaks(SpectrumReadRecord& r, std::vector<std::pair<double, double>> peaks) {
   double largest = 0;
   for (const auto& p : peaks) largest = std::max(largest, p.second);
   if (!(largest > 0)) return false;
+  std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   uint32_t n = 0;
-  double previousMz = NAN;
   for (const auto& [mz, abundance] : peaks) {
     const double scaled = std::max(0.0, abundance) * 999.0 / largest;
-    if (n > 0 && mz == previousMz) {
+    if (n > 0 && mz == r.mz[n - 1]) {
       r.abundance[n - 1] = std::max(r.abundance[n - 1], scaled);
     } else if (scaled > 0 && mz > 0 && n < kReadRecordMaxPeaks) {
       r.mz[n] = mz;
       r.abundance[n] = scaled;
       ++n;
     }
-    previousMz = mz;
   }
   r.peakCount = n;
   return n > 0;
@@ -214,7 +220,7 @@ int ReadJcampDx(LineSource* source, SpectrumReadRecord* record) {
   std::vector<std::pair<double, double>> peaks;
   peaks.reserve(item.peaks.size());
   for (const auto& p : item.peaks) peaks.emplace_back(p.mz, p.abundance);
-  if (!StorePeaksInFileOrder(*record, peaks)) {
+  if (!StoreSortedPeaks(*record, peaks)) {
     source->problem = "line " + std::to_string(item.line) + ": no peak above zero";
     return 0;
   }
@@ -389,6 +395,10 @@ void ToSpectrumTextRecord(SpectrumTextRecord* out, const SpectrumReadRecord* in)
   out->peakCount = n;
   CopyBoundedText(out->comment, in->comment, sizeof out->comment);
   CopyBoundedText(out->contributor, in->contributor, sizeof out->contributor);
+  out->databaseId = in->databaseId;
+  out->precursorMz = in->precursorMz;
+  CopyBoundedText(out->precursorType, in->precursorType, sizeof out->precursorType);
+  out->ionMode = in->ionMode;
 }
 
 int NormalizePeakList(double (*peaks)[2], int count) {
@@ -552,8 +562,7 @@ int ReadScanText(LineSource* source, SpectrumReadRecord* record) {
     const double scaled = abundance * 999.0 / largest;
     if (scaled > 0) kept.emplace_back(mz, scaled);
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (!StorePeaksInFileOrder(*record, kept)) return 0;
+  if (!StoreSortedPeaks(*record, std::move(kept))) return 0;
   SetName(*record, first.text, 69);
   return static_cast<int>(record->peakCount);
 }
@@ -591,7 +600,7 @@ int ReadCardImageSpectrum(LineSource* source, SpectrumReadRecord* record) {
     }
     if (ended || !in.Next(line)) break;
   }
-  if (groups.empty() || !StorePeaksInFileOrder(*record, groups)) {
+  if (groups.empty() || !StoreSortedPeaks(*record, groups)) {
     source->problem = "line " + std::to_string(line.number) + ": a card image without peaks";
     return 0;
   }

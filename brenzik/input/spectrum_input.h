@@ -32,6 +32,11 @@ struct SpectrumTextRecord {
   char contributor[256];
   char comment[256];
   int32_t databaseId;
+  // A tandem spectrum's precursor ion: its m/z (0 = none), its type ("[M+H]+", empty when
+  // not given) and its polarity ('P', 'N' or 0).
+  double precursorMz;
+  char precursorType[24];
+  char ionMode;
 };
 
 // The readers' working record, large enough that no reader drops data while it parses.
@@ -51,6 +56,10 @@ struct SpectrumReadRecord {
   int32_t entryCount;
   char contributor[512];
   char comment[512];
+  int32_t databaseId;        // a DB# field's number; 0 when none
+  double precursorMz;
+  char precursorType[24];
+  char ionMode;
 };
 
 struct LineSourceReaders;

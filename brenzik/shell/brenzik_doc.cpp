@@ -74,7 +74,9 @@ void BrenzikDoc::UpdateAllViews(DocView* sender, int hint, const HintPayload& pa
   // A new compound brings its ion type ([M+Na]+ ...): caption, parent ion, Formula
   // Calculator and fragments all read the ionisation while they take the hint.
   if (hint == kHintNewData) {
-    ionisation.ParsePrecursorType(compound.precursorType);
+    // Only a precursor ion takes the ion of its polarity: a record of positive electron
+    // ionisation is no protonated molecule.
+    ionisation.ParsePrecursorType(compound.precursorType, compound.precursorMz > 0 ? compound.ionMode : 0);
     // A compound that came without a molecular weight (an SD record without an MW field)
     // weighs what its structure weighs: parent ion, quality and isotopes need it.
     if (compound.molecularWeight == 0) compound.molecularWeight = static_cast<uint32_t>(StructureNominalMass(structure));
@@ -128,6 +130,7 @@ bool BrenzikDoc::OnOpenDocument(const std::filesystem::path& path, std::string* 
     CheckKeptStructure(previous);
   pathName_ = path;
   savedPath_.clear();
+  proposedPath_ = false;
   title_ = path.filename().string();
   modified_ = false;
   if (gotPeaks) FollowIncomingResolution();
@@ -154,6 +157,7 @@ bool BrenzikDoc::OnNewDocument() {
   TakeRecord(*empty);
   pathName_.clear();
   savedPath_.clear();
+  proposedPath_ = false;
   title_ = "Untitled";
   modified_ = false;
   return true;
@@ -178,6 +182,7 @@ bool BrenzikDoc::OnSaveDocument(const std::filesystem::path& path) {
   }
   pathName_ = path;
   savedPath_ = path;
+  proposedPath_ = false;
   savedDigest_ = ContentDigest();
   title_ = path.filename().string();
   modified_ = false;
@@ -185,7 +190,7 @@ bool BrenzikDoc::OnSaveDocument(const std::filesystem::path& path) {
 }
 
 bool BrenzikDoc::SavesInPlace() const {
-  if (pathName_.empty() || StructureSidePath(pathName_).empty()) return false;
+  if (pathName_.empty() || proposedPath_ || StructureSidePath(pathName_).empty()) return false;
   std::error_code ec;
   if (!std::filesystem::exists(pathName_, ec)) return true;
   return pathName_ == savedPath_ && ContentDigest() == savedDigest_;
@@ -232,6 +237,7 @@ int BrenzikDoc::PasteClipboardLines(const std::vector<std::string>& lines) {
     // Pasted data has no file of its own: Save asks for one.
     pathName_.clear();
     savedPath_.clear();
+    proposedPath_ = false;
     title_ = "Clipboard";
     if (record->peakCount > 0) FollowIncomingResolution();
     UpdateAllViews(nullptr, kHintNewData);
@@ -247,16 +253,19 @@ void BrenzikDoc::TakePastedStructure(const StructureRecord& pasted) {
   std::memcpy(&structure, &pasted, sizeof structure);
   pathName_.clear();
   savedPath_.clear();
+  proposedPath_ = false;
   title_ = "Clipboard";
   UpdateAllViews(nullptr, kHintNewData);
 }
 
-void BrenzikDoc::SetDefaultPathName(std::string_view name, const std::filesystem::path& programPath) {
+void BrenzikDoc::SetDefaultPathName(std::string_view name, const std::filesystem::path& folder) {
   modified_ = true;
   title_ = TrimText(std::string(name) + " " + compound.precursorType);
-  const std::filesystem::path current = pathName_.empty() ? programPath : pathName_;
+  // DefaultDocumentPath takes the folder of a path: any name in `folder` serves.
+  const std::filesystem::path current = pathName_.empty() ? folder / "MassSpec.MSP" : pathName_;
   const std::filesystem::path path = DefaultDocumentPath(current, name);
   if (!path.empty()) pathName_ = path;
+  proposedPath_ = !pathName_.empty();
   // The compound came from elsewhere: no file holds it yet.
   savedPath_.clear();
 }

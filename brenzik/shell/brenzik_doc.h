@@ -81,9 +81,9 @@ class BrenzikDoc {
   // Whether "Save" may write to the document's path without asking for a name: an MSP path
   // whose file does not exist yet, or the file this document last saved while it still
   // holds what was saved there. A file the document was read from may hold more records and
-  // fields than the one record a save writes (a whole library, a tandem record's
-  // precursor), and a file saved before may hold another compound, so neither is
-  // overwritten unasked.
+  // fields than the one record a save writes (a whole library), and a file saved before may
+  // hold another compound, so neither is overwritten unasked; nor is a handed-over
+  // compound saved under the name it was given before the user confirms it.
   bool SavesInPlace() const;
   // Pasted text as a MOL/SD/MSP record or a list of peaks; 0 when it gave a spectrum or a
   // structure (the document then has no file: Save asks for one), else the reader's status
@@ -94,8 +94,8 @@ class BrenzikDoc {
   // paste, leaves the document without a file.
   void TakePastedStructure(const StructureRecord& pasted);
   // A handed-over compound's title and default file name in the folder of the document's
-  // path, or of `programPath` while it has none.
-  void SetDefaultPathName(std::string_view name, const std::filesystem::path& programPath);
+  // path, or in `folder` while it has none; "Save" proposes that name.
+  void SetDefaultPathName(std::string_view name, const std::filesystem::path& folder);
   // What the last open or paste did besides its work, for the status bar (the structure of
   // the previous compound dropped, a paste that gave nothing); empty when nothing. Taking it
   // empties it.
@@ -183,6 +183,7 @@ class BrenzikDoc {
   std::array<DocSpectrum, 4> slots_{};
   std::filesystem::path pathName_;
   std::filesystem::path savedPath_;  // the file this document last wrote
+  bool proposedPath_ = false;        // pathName_ is a name given to a handed-over compound
   size_t savedDigest_ = 0;           // what it wrote there
   std::string notice_;
   std::string title_ = "Untitled";

@@ -82,4 +82,20 @@ inline bool WriteMspRecordNamed(const std::filesystem::path& msp, const std::str
   return true;
 }
 
+// The MSP record of `msp` whose "DB#:" line reads `db`, written to `out`.
+inline bool WriteMspRecordWithDb(const std::filesystem::path& msp, const std::string& db,
+                                 const std::filesystem::path& out) {
+  std::ifstream in(msp);
+  std::string record, line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Name: ", 0) == 0) record.clear();
+    record += line + '\n';
+    if (line != "DB#: " + db) continue;
+    while (std::getline(in, line) && !line.empty()) record += line + '\n';
+    testing_support::WriteTextFile(out, record);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace brenzik_test

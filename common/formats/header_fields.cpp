@@ -42,6 +42,7 @@ constexpr KeyEntry kKeys[] = {
     {"CASREGISTRYNO", FieldKey::kCasNumber, -1},
     {"KESP", FieldKey::kRegistryNumber, -1},
     {"KESPNO", FieldKey::kRegistryNumber, -1},
+    {"EPA", FieldKey::kRegistryNumber, -1},
     {"DB", FieldKey::kDbNumber, -1},
     {"DBNO", FieldKey::kDbNumber, -1},
     {"COMMENT", FieldKey::kComment, -1},
@@ -172,22 +173,7 @@ int ParseCharge(std::string_view v) {
   return sign * n;
 }
 
-// The charge of a precursor type: "[M+H]+" 1, "[M-2H]2-" -2, "[M]+" 1; 0 when none shows.
-int ChargeOfPrecursorType(std::string_view t) {
-  t = Trim(t);
-  if (t.empty()) return 0;
-  const char last = t.back();
-  if (last != '+' && last != '-') return 0;
-  size_t i = t.size() - 1;
-  int n = 0, scale = 1;
-  while (i > 0 && t[i - 1] >= '0' && t[i - 1] <= '9' && scale < 1000) {
-    n += (t[i - 1] - '0') * scale;
-    scale *= 10;
-    --i;
-  }
-  if (n == 0) n = 1;
-  return last == '-' ? -n : n;
-}
+
 
 bool HasExtraField(const HeaderState& state, int field) {
   return field >= 0 && static_cast<size_t>(field) < state.extraFieldsGiven.size() && state.extraFieldsGiven[static_cast<size_t>(field)];
@@ -291,6 +277,11 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
         rest = Trim(value.substr(sep + 1));
         while (!rest.empty() && (rest.front() == ',' || rest.front() == ';')) rest = Trim(rest.substr(1));
       }
+      // "-----" is how the interpreter's archive says "no CAS number".
+      if (first == "-----") {
+        if (!fromComment && !rest.empty()) state.unknownItems.push_back("CAS#=" + QuoteItemValue(rest));
+        return;
+      }
       const int32_t cas = ParseCasNumber(first);
       if (cas > 0) s.casNumber = cas;
       else rest = value;
@@ -306,6 +297,7 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
       // 0 is how writers say "no number": nothing to keep.
       if (whole && n == 0) return;
       const bool numeric = whole && n > 0;
+      if (numeric && info.key == FieldKey::kDbNumber) s.dbNumber = n;
       if (numeric && (info.key == FieldKey::kRegistryNumber || !state.haveRegistryNumber)) {
         s.registryNumber = n;
         state.haveRegistryNumber = state.haveRegistryNumber || info.key == FieldKey::kRegistryNumber;
@@ -360,6 +352,22 @@ void ApplyKnown(ImportedSpectrum& s, HeaderState& state, FieldKeyInfo info, std:
 }
 
 }  // namespace
+
+int ChargeOfPrecursorType(std::string_view t) {
+  t = Trim(t);
+  if (t.empty()) return 0;
+  const char last = t.back();
+  if (last != '+' && last != '-') return 0;
+  size_t i = t.size() - 1;
+  int n = 0, scale = 1;
+  while (i > 0 && t[i - 1] >= '0' && t[i - 1] <= '9' && scale < 1000) {
+    n += (t[i - 1] - '0') * scale;
+    scale *= 10;
+    --i;
+  }
+  if (n == 0) n = 1;
+  return last == '-' ? -n : n;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (IsSpaceOrTab(s.front()) || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);

@@ -72,6 +72,8 @@ void FinishFields(ImportedSpectrum& s, HeaderState& state);
 // "50-00-0" -> 50000; 0 when the text is not a CAS number with a correct check digit.
 int32_t ParseCasNumber(std::string_view text);
 std::string FormatCasNumber(int32_t cas);  // 50000 -> "50-00-0"
+// The charge of a precursor type: "[M+H]+" 1, "[M-2H]2-" -2, "[M]+" 1; 0 when none shows.
+int ChargeOfPrecursorType(std::string_view type);
 bool ParseRetentionIndexText(std::string_view text, std::vector<ImportedRiValue>& out);
 std::optional<double> LeadingNumber(std::string_view text);  // the first number in a text
 std::string_view Trim(std::string_view s);

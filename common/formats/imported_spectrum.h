@@ -38,6 +38,7 @@ struct ImportedSpectrum {
   double exactMass = 0;
   int32_t casNumber = 0;
   int32_t registryNumber = 0;
+  int32_t dbNumber = 0;     // a DB# field's number; it is the registry number too when no registry key gives one
   std::string comment;      // comment text with the file's unrecognised fields as key=value items
   std::string contributor;
   std::vector<std::pair<int, std::string>> extraFields;  // field number and value, in file order

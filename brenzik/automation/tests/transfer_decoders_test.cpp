@@ -195,6 +195,19 @@ TEST(TransferPrecursor, TypesNumbersAndTextsThatAreNoNumbers) {
     EXPECT_EQ(h.altPrecursorMz, 0) << "a number too large fails";
     EXPECT_EQ(h.precursorValue, 1);
   }
+  // The charge's sign is the polarity of a precursor; without a precursor it tells none.
+  const struct {
+    const char* precursor;
+    const char* charge;
+    char ionMode;
+  } polarities[] = {{"195.0878", "1", 'P'}, {"205.1235", "-1", 'N'}, {"195.0878", nullptr, 0}, {nullptr, "1", 0}};
+  for (const auto& c : polarities) {
+    DocSpectrum s;
+    CompoundHeader h;
+    const auto text = [](const char* t) { return t ? std::optional<std::string>(t) : std::nullopt; };
+    ASSERT_EQ(DecodeTransferPrecursor(Value::Texts({std::nullopt, text(c.precursor), std::nullopt, text(c.charge)}), s, h), kOk);
+    EXPECT_EQ(h.ionMode, c.ionMode) << (c.precursor ? c.precursor : "no precursor") << ", charge " << (c.charge ? c.charge : "none");
+  }
   DocSpectrum s;
   CompoundHeader h;
   EXPECT_EQ(DecodeTransferPrecursor(Value::Text("[M+H]+"), s, h), kInvalidArg);

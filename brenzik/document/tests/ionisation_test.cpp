@@ -51,6 +51,48 @@ TEST(Ionisation, AnIonTypeLastsOnlyAsLongAsItsCompound) {
   EXPECT_EQ(s.mode, kNoIonisation);
 }
 
+// A precursor without an ion type takes the ion of its polarity, which the type's sign gives
+// when the record names no ion mode; the type wins where it names an ion.
+TEST(Ionisation, APolarityMakesTheIonWhereTheTypeNamesNone) {
+  const struct {
+    const char* type;
+    char ionMode;
+    char polarity;
+    int32_t mode;
+    bool deprotonated;
+  } cases[] = {
+      {"", 'P', 'P', kProtonated, false},        {"", 'N', 'N', kNoIonisation, true},
+      {"[M+Na]+", 'P', 'P', kSodiumAdduct, false}, {"[M-H]-", 0, 'N', kNoIonisation, true},
+      {"[M+H]+", 0, 'P', kProtonated, false},     {"", 0, 0, kSodiumAdduct, true},  // the state set before stays
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "\"" << c.type << "\" " << (c.ionMode ? c.ionMode : '0'));
+    EXPECT_EQ(PrecursorPolarity(c.type, c.ionMode), c.polarity);
+    IonisationState s;
+    s.mode = kSodiumAdduct;
+    s.deprotonated = true;
+    s.ParsePrecursorType(c.type, c.polarity);
+    EXPECT_EQ(s.mode, c.mode);
+    EXPECT_EQ(s.deprotonated, c.deprotonated);
+  }
+}
+
+// Why nothing fits a precursor calculated as a neutral molecule; nothing to say for a
+// charged one or without a precursor.
+TEST(Ionisation, UnchargedPrecursorReason) {
+  IonisationState none;
+  EXPECT_NE(UnchargedPrecursorReason(none, 195.0878, "").find("the precursor's ion type is not known"), std::string::npos);
+  EXPECT_NE(UnchargedPrecursorReason(none, 195.0878, "[M+H]+").find("the charge of the [M+H]+ precursor is set to 0"),
+            std::string::npos);
+  EXPECT_EQ(UnchargedPrecursorReason(none, 0, ""), "") << "no precursor";
+  IonisationState protonated;
+  protonated.mode = kProtonated;
+  EXPECT_EQ(UnchargedPrecursorReason(protonated, 195.0878, ""), "");
+  IonisationState deprotonated;
+  deprotonated.deprotonated = true;
+  EXPECT_EQ(UnchargedPrecursorReason(deprotonated, 205.1235, ""), "");
+}
+
 // The stored precursor is the ion; an exact parent mass takes the exact adduct ion (the
 // electron counted); a nominal molecular weight keeps whole units.
 TEST(Ionisation, ParentIonMass) {

@@ -56,7 +56,7 @@ TEST(ScanText, PairsAfterTwoHeaderLines) {
   EXPECT_EQ(zero.record->peakCount, 0u);
 }
 
-TEST(CardImage, CardsInOrderUntilTheEndGroup) {
+TEST(CardImage, CardsUntilTheEndGroupInMzOrder) {
   std::vector<std::pair<int, int>> first;
   for (int i = 0; i < 13; ++i) first.push_back({20 + i, 10 + i});
   first[5] = {24, 99};  // equal to its neighbour: merged
@@ -64,9 +64,9 @@ TEST(CardImage, CardsInOrderUntilTheEndGroup) {
   ASSERT_EQ(r.kind, kTextCardImage) << r.problem;
   EXPECT_STREQ(r.record->nameList, "header 2");
   ASSERT_EQ(r.record->peakCount, 14u);  // 13 + 2 less one merged
-  EXPECT_EQ(r.record->mz[12], 92);      // the order of the cards
-  EXPECT_EQ(r.record->mz[13], 91);
-  EXPECT_DOUBLE_EQ(r.record->abundance[12], 999);
+  EXPECT_EQ(r.record->mz[12], 91);      // in m/z order, whatever the order of the cards
+  EXPECT_EQ(r.record->mz[13], 92);
+  EXPECT_DOUBLE_EQ(r.record->abundance[13], 999);
   EXPECT_DOUBLE_EQ(r.record->abundance[4], 99);  // 24 kept the larger of 14 and 99
   // A full card followed by a line of another kind fails; so does a card out of sequence.
   EXPECT_EQ(ReadLines({Card(first, 1), "a text line"}).kind, 0);
@@ -75,7 +75,7 @@ TEST(CardImage, CardsInOrderUntilTheEndGroup) {
   EXPECT_EQ(ReadLines({Card({{41, 0}, {43, 0}}, 1)}).kind, 0);
 }
 
-TEST(Jcamp, TitleFormulaAndPeaksInFileOrder) {
+TEST(Jcamp, TitleFormulaAndPeaksInMzOrder) {
   const TextRead r = ReadLines({"##TITLE= benzene ", "##JCAMP-DX=4.24", "##DATA TYPE=MASS SPECTRUM",
                                 "##MOLFORM=C 6 H 6", "##CAS REGISTRY NO=71-43-2", "##NPOINTS=4",
                                 "##XYDATA=(XY..XY)", "78,100 77,20", "77,30 51,10", "##END="});
@@ -84,10 +84,21 @@ TEST(Jcamp, TitleFormulaAndPeaksInFileOrder) {
   EXPECT_STREQ(r.record->formula, "C6H6");
   EXPECT_EQ(r.record->casNumber, 71432);
   ASSERT_EQ(r.record->peakCount, 3u);
-  EXPECT_EQ(r.record->mz[0], 78);
+  EXPECT_EQ(r.record->mz[0], 51);
   EXPECT_EQ(r.record->mz[1], 77);
-  EXPECT_DOUBLE_EQ(r.record->abundance[1], 0.3 * 999);
-  EXPECT_EQ(r.record->mz[2], 51);
+  EXPECT_DOUBLE_EQ(r.record->abundance[1], 0.3 * 999);  // the larger of the two 77s
+  EXPECT_EQ(r.record->mz[2], 78);
+  // A peak table in no order: read in m/z order; an m/z given twice apart keeps its larger
+  // abundance, and a zero abundance at an m/z takes nothing from the peak before it.
+  const TextRead table = ReadLines({"##TITLE=2-hexanone", "##PEAK TABLE=(XY..XY)",
+                                    "43,999 58,620 41,180 57,120 71,80 100,100 58,300 72,0 72,50 43,10", "##END="});
+  ASSERT_EQ(table.kind, kTextJcamp) << table.problem;
+  const std::vector<std::pair<double, double>> expected = {{41, 180}, {43, 999}, {57, 120}, {58, 620}, {71, 80}, {72, 50}, {100, 100}};
+  ASSERT_EQ(table.record->peakCount, expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(table.record->mz[i], expected[i].first) << i;
+    EXPECT_DOUBLE_EQ(table.record->abundance[i], expected[i].second) << i;
+  }
   // Without ##NPOINTS the pairs are read up to ##END.
   const TextRead open = ReadLines({"##TITLE=x", "##MOLFORM=CO2", "##XYDATA=(XY..XY)", "41,5", "43,10", "##END="});
   ASSERT_EQ(open.kind, kTextJcamp) << open.problem;

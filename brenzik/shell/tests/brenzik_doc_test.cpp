@@ -104,6 +104,97 @@ TEST(DocumentFiles, AccurateSpectrumKeepsItsMzThroughSaveAndReopen) {
   for (size_t i = 0; i < opened.size(); ++i) EXPECT_NEAR(reopened[i], opened[i], 5e-5) << i;
 }
 
+// Tandem records of the public file keep their precursor ion through a save and a
+// reopening: its m/z stays the parent ion, its type and polarity the ionisation. A record
+// without a type takes the ion its polarity gives. A second save writes the same bytes.
+TEST(DocumentFiles, TandemRecordKeepsItsPrecursorThroughSaveAndReopen) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  const struct {
+    const char* db;
+    const char* name;
+    double precursor;
+    const char* type;
+    char ionMode;
+    int32_t mode;
+    bool deprotonated;
+  } cases[] = {
+      {"MSBNK-AAFC-AC000001", "Mellein", 179.0697, "[M+H]+", 'P', kProtonated, false},
+      {"MSBNK-Athens_Univ-AU234557", "Ibuprofen", 205.1234, "[M-H]-", 'N', kNoIonisation, true},
+      {"MSBNK-ACES_SU-AS000248", "Ibuprofen", 205.1235, "", 'N', kNoIonisation, true},
+      {"MSBNK-ACES_SU-AS000088", "Caffeine", 195.0878, "", 'P', kProtonated, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.db);
+    DocFixture f;
+    const auto record = f.dir / "record.msp";
+    ASSERT_TRUE(brenzik_test::WriteMspRecordWithDb(*tandem, c.db, record));
+    const auto expectPrecursor = [&c](const BrenzikDoc& doc, const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(doc.compound.name, c.name);
+      EXPECT_DOUBLE_EQ(doc.compound.precursorMz, c.precursor);
+      EXPECT_EQ(doc.compound.precursorType, c.type);
+      EXPECT_EQ(doc.compound.ionMode, c.ionMode);
+      EXPECT_EQ(doc.ionisation.mode, c.mode);
+      EXPECT_EQ(doc.ionisation.deprotonated, c.deprotonated);
+      EXPECT_DOUBLE_EQ(doc.ParentIonMass(), c.precursor);
+    };
+    ASSERT_TRUE(f.doc->OnOpenDocument(record));
+    expectPrecursor(*f.doc, "opened");
+    const auto first = f.dir / "first.msp";
+    ASSERT_TRUE(f.doc->OnSaveDocument(first));
+
+    DocFixture other;
+    ASSERT_TRUE(other.doc->OnOpenDocument(first)) << ReadAll(first);
+    expectPrecursor(*other.doc, "reopened");
+    const auto second = other.dir / "second.msp";
+    ASSERT_TRUE(other.doc->OnSaveDocument(second));
+    EXPECT_EQ(ReadAll(second), ReadAll(first));
+  }
+}
+
+// The numbers of the header read back as they were written, so that a save of a reopened
+// file writes it again byte for byte: a DB# number alone (as a hand-over gives it), a
+// registry number beside it and a CAS number. A line of an older save, "CAS#: -----;  EPA#:
+// n", gives the registry number and nothing for the comment.
+TEST(DocumentFiles, HeaderNumbersStayFromSaveToSave) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  const struct {
+    int32_t cas, registry, db;
+  } cases[] = {{0, 0, 12714178}, {0, 4321, 12714178}, {591786, 0, 12714178}, {591786, 4321, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "CAS " << c.cas << ", registry " << c.registry << ", DB# " << c.db);
+    DocFixture f;
+    const auto record = f.dir / "hexanone.msp";
+    ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "2-HEXANONE", record));
+    ASSERT_TRUE(f.doc->OnOpenDocument(record));
+    f.doc->compound.casNumber = c.cas;
+    f.doc->compound.epaNumber = c.registry;
+    f.doc->compound.dbNumber = c.db;
+    const std::string comment = f.doc->compound.comment;
+    const auto first = f.dir / "first.msp";
+    ASSERT_TRUE(f.doc->OnSaveDocument(first));
+    ASSERT_TRUE(f.doc->OnOpenDocument(first));
+    EXPECT_EQ(f.doc->compound.comment, comment);
+    EXPECT_EQ(f.doc->compound.casNumber, c.cas);
+    if (c.registry != 0) {
+      EXPECT_EQ(f.doc->compound.epaNumber, c.registry);
+    }
+    const auto second = f.dir / "second.msp";
+    ASSERT_TRUE(f.doc->OnSaveDocument(second));
+    EXPECT_EQ(ReadAll(second), ReadAll(first));
+  }
+
+  DocFixture f;
+  const auto older = f.dir / "older.msp";
+  testing_support::WriteTextFile(older, "Name: 2-HEXANONE\r\nMW: 100\r\nCAS#: -----;  EPA#: 12714178\r\nDB#: 0\r\n"
+                                        "Num Peaks: 2\r\n43 999; 58 620; \r\n\r\n");
+  ASSERT_TRUE(f.doc->OnOpenDocument(older));
+  EXPECT_EQ(f.doc->compound.epaNumber, 12714178);
+  EXPECT_EQ(f.doc->compound.casNumber, 0);
+  EXPECT_EQ(f.doc->compound.comment, "");
+}
+
 TEST(DocumentFiles, RefusedSavesWriteNothingAndSayWhy) {
   DocFixture f;
   BrenzikDoc& doc = *f.doc;
@@ -236,8 +327,11 @@ TEST(DocumentFiles, SaveAsksForANameBeforeOverwritingTheFileItWasReadFrom) {
   EXPECT_FALSE(doc.SavesInPlace());
   doc.OnNewDocument();
   EXPECT_FALSE(doc.SavesInPlace());
-  doc.SetDefaultPathName("NEW COMPOUND", f.dir / "brenzik");
-  EXPECT_TRUE(doc.SavesInPlace()) << doc.pathName();  // a name not taken yet
+  // A handed-over compound's name is only proposed, in the folder given while there is no
+  // file: Save asks.
+  doc.SetDefaultPathName("NEW COMPOUND", f.dir / "documents");
+  EXPECT_EQ(doc.pathName(), f.dir / "documents" / "NEWCOMPOUND.MSP");
+  EXPECT_FALSE(doc.SavesInPlace());
 }
 
 // "Save" never writes another compound over a file in silence: pasted data has no file, and
@@ -269,13 +363,13 @@ TEST(DocumentFiles, SaveAsksForANameOnceTheDocumentHoldsAnotherCompound) {
 
   // A handed-over compound gets a name of its own beside the file.
   doc.compound.name = "3-HEXANONE";
-  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik/brenzik");
+  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik");
   EXPECT_EQ(doc.pathName(), f.dir / "3-HEXANONE.MSP");
-  EXPECT_TRUE(doc.SavesInPlace()) << "a name not taken yet";
+  EXPECT_FALSE(doc.SavesInPlace()) << "a name only proposed";
   ASSERT_TRUE(doc.OnSaveDocument(doc.pathName()));
   EXPECT_EQ(ReadAll(mine), resaved);
   // The same name again is that file, which now holds what the document saved.
-  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik/brenzik");
+  doc.SetDefaultPathName(doc.compound.name, "/opt/brenzik");
   EXPECT_FALSE(doc.SavesInPlace()) << "another hand-over of the name is another spectrum";
 }
 
@@ -373,7 +467,7 @@ TEST(DocumentFiles, DefaultPathOfAHandedOverCompound) {
   for (const Case& c : cases) {
     DocFixture f;
     f.doc->compound.precursorType = "[M+H]+";
-    f.doc->SetDefaultPathName(c.name, "/opt/brenzik/brenzik");
+    f.doc->SetDefaultPathName(c.name, "/opt/brenzik");
     EXPECT_EQ(f.doc->pathName(), std::filesystem::path("/opt/brenzik") / c.file) << c.name;
     EXPECT_EQ(f.doc->title(), *c.name ? std::string(c.name) + " [M+H]+" : "[M+H]+");
     EXPECT_TRUE(f.doc->modified());

@@ -419,6 +419,16 @@ void FormulaCalculatorPane::OnChargeButton() {
   RequestCalculation();
 }
 
+std::string FormulaCalculatorPane::NoticeNamingTheCharge(const std::string& notice) const {
+  // A precursor without a charge is the cause before any tolerance: its ion is not the molecule.
+  const std::string reason =
+      UnchargedPrecursorReason(doc_.ionisation, doc_.compound.precursorMz, doc_.compound.precursorType);
+  const std::string noFit = "No formula fits ";
+  if (reason.empty() || notice.rfind(noFit, 0) != 0) return notice;
+  const size_t colon = notice.find(": ");
+  return colon == std::string::npos ? notice : notice.substr(0, colon + 2) + reason;
+}
+
 void FormulaCalculatorPane::RequestCalculation() {
   if (busy_) {
     if (!pending_) {
@@ -472,8 +482,9 @@ void FormulaCalculatorPane::Calculate() {
     if (mwOrLoss_ == 1) mass = TrimmedNumber(LabelNumber(lossLabel_->text()), 6);
   }
   results_.CalculateIntoList(f, mass, request);
-  notice_->setText(QString::fromStdString(results_.notice()));
-  notice_->setVisible(!results_.notice().empty());
+  const std::string notice = NoticeNamingTheCharge(results_.notice());
+  notice_->setText(QString::fromStdString(notice));
+  notice_->setVisible(!notice.empty());
   FillList();
   busy_ = false;
 }

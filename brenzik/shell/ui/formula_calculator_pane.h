@@ -92,6 +92,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void RequestCalculation();
   void FillList();
   double ChargeCorrection() const;
+  // The notice of an empty list, naming a precursor's missing charge where that is the cause.
+  std::string NoticeNamingTheCharge(const std::string& notice) const;
   // The mass of the parent formula `formula`; the compound's own ion formula stands for the
   // compound's parent ion, whose measured or exact m/z the document knows.
   double ParentFormulaMass(const std::string& formula) const;

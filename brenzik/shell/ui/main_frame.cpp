@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -57,6 +59,9 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
                      QWidget* parent)
     : QMainWindow(parent), doc_(doc), iniPath_(std::move(iniPath)), programPath_(std::move(programPath)) {
   setObjectName("brenzikMainFrame");
+  // The program's folder is no place for the user's spectra.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  documentsFolder_ = (!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath()).toStdString();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 480);
   const FrameRect first = InitialFrameRect({work.width(), work.height()});
@@ -369,7 +374,7 @@ void MainFrame::OnUpdate(DocView*, int hint, const HintPayload& payload) {
   }
   if (hint != kHintNewData) return;
   // A handed-over compound gets its own default file name.
-  if (payload.name) doc_.SetDefaultPathName(*payload.name, programPath_);
+  if (payload.name) doc_.SetDefaultPathName(*payload.name, documentsFolder_);
   UpdateTitle();
   ShowNotice();
 }

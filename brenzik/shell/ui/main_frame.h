@@ -48,6 +48,9 @@ class MainFrame : public QMainWindow, public DocView {
   // told why.
   bool OpenDocumentFile(const std::filesystem::path& path, bool tellWhyNot = true);
   bool SaveDocumentFile(const std::filesystem::path& path);
+  // Where "Save" proposes to put a handed-over compound while no file was opened: the user's
+  // documents folder (the home folder when there is none).
+  void SetDocumentsFolder(std::filesystem::path folder) { documentsFolder_ = std::move(folder); }
   // The recent files in order: the first that exists and opens ends the walk.
   bool ReopenRecentFile();
   // The start-up's last step: the "Action on m/z click" in force with the pane that takes
@@ -130,6 +133,7 @@ class MainFrame : public QMainWindow, public DocView {
   BrenzikDoc& doc_;
   std::filesystem::path iniPath_;
   std::filesystem::path programPath_;
+  std::filesystem::path documentsFolder_;
   std::array<ZCaptionView*, 4> panes_{};
   PaneId active_ = PaneId::kMassSpectrum;
   LockableSplitter* outer_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,8 +74,11 @@ struct Program {
     std::string message;
     EXPECT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
     f = std::make_unique<brenzik_test::DocFixture>(quality, library.entries());
-    // Default file names of handed-over compounds go beside the program.
-    frame = std::make_unique<MainFrame>(*f->doc, f->dir / "BRENZIK.INI", f->dir / "brenzik");
+    // The program in a folder of its own; handed-over compounds are proposed in the documents.
+    std::filesystem::create_directories(f->dir / "program");
+    std::filesystem::create_directories(f->dir / "documents");
+    frame = std::make_unique<MainFrame>(*f->doc, f->dir / "BRENZIK.INI", f->dir / "program" / "brenzik");
+    frame->SetDocumentsFolder(f->dir / "documents");
     frame->resize(1000, 760);
     server = std::make_unique<AutomationServer>(f->dir / "run");
     host = std::make_unique<WindowHost>(*frame, *server, f->doc->values.options.onTop);
@@ -212,7 +216,7 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_TRUE(offered.startsWith("mw=528.31")) << offered.toStdString();
   EXPECT_EQ(p.calculator().chargeButton()->text(), "+");
   EXPECT_EQ(p.calculator().formulaText(), "C25H47NO9(Na)");
-  EXPECT_EQ(doc.pathName(), p.f->dir / "AALtoxinTB.MSP");
+  EXPECT_EQ(doc.pathName(), p.f->dir / "documents" / "AALtoxinTB.MSP");
   EXPECT_EQ(p.frame->windowTitle(), "AAL toxin TB [M+Na]+ - Brenzik");
 
   // The next compound, from an electron-ionisation library: no adduct.
@@ -225,7 +229,7 @@ TEST(HandOver, APrecursorTypeMakesTheIonOfTheCompound) {
   EXPECT_TRUE(p.caption().startsWith("Mass Spectrum for C6H12O; Mass = 100")) << p.caption().toStdString();
   EXPECT_TRUE(HasMolecularIonAt(doc.fragments().list(), 100));
   EXPECT_FALSE(HasMolecularIonAt(doc.fragments().list(), 123));
-  EXPECT_EQ(doc.pathName(), p.f->dir / "2-HEXANONE.MSP");
+  EXPECT_EQ(doc.pathName(), p.f->dir / "documents" / "2-HEXANONE.MSP");
 
   // The same structure handed over as its sodium adduct is fragmented as that ion.
   formats::OwnedEngineRecord sodiated;
@@ -304,6 +308,159 @@ TEST(HandOver, TheParentIonIsThePrecursorOrTheExactIon) {
     EXPECT_NEAR(shown.marker, expected, 0.0005) << "the parent marker";
     EXPECT_EQ(p.calculator().massText().toStdString(), c.largest) << "the largest peak at its accurate m/z";
   }
+}
+
+// The record of the tandem file whose DB# reads `db` (the reader keeps it in the comment).
+auto WithDb(const std::string& db) {
+  return [db](formats::ImportedSpectrum& item) { return item.comment.find("DB#=" + db) != std::string::npos; };
+}
+
+// A compound handed over and saved reopens with the parent it had: a tandem spectrum's
+// precursor (with and without its ion type) and its ion, not the neutral molecule. Saved
+// again, the reopened compound writes the same file, header and all (an electron-ionisation
+// record's DB# number as well).
+TEST(HandOver, ASavedCompoundReopensWithItsPrecursorAndSavesAgainAsItWas) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(true);
+  p.objects->ClientConnected(1);
+  const struct {
+    const char* db;  // of the tandem file; null: 2-HEXANONE of ei.msp
+    const char* parent;
+    bool deprotonated;
+  } cases[] = {
+      {"MSBNK-ACES_SU-AS000248", "205.1235", true},  // Ibuprofen, no ion type: "Ion_mode: N"
+      {"MSBNK-Athens_Univ-AU234557", "205.1234", true},  // Ibuprofen [M-H]-
+      {"MSBNK-ACES_SU-AS000088", "195.0878", false},  // Caffeine, no ion type: "Ion_mode: P"
+      {nullptr, "100", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.db ? c.db : "2-HEXANONE");
+    formats::OwnedEngineRecord owned;
+    std::string name;
+    if (c.db) ASSERT_TRUE(ReadRecord(*tandem, WithDb(c.db), owned, name));
+    else ASSERT_TRUE(ReadRecord(msp, [](auto& item) { return item.name == "2-HEXANONE"; }, owned, name));
+    ASSERT_TRUE(p.HandOver(owned.record, name));
+    const auto first = p.f->dir / "first.msp", second = p.f->dir / "second.msp";
+    ASSERT_TRUE(p.frame->SaveDocumentFile(first));
+    const std::string saved = platform::ReadWholeFile(first).value_or("");
+    if (c.db) {
+      EXPECT_NE(saved.find(std::string("\r\nPrecursorMZ: ") + c.parent + "\r\n"), std::string::npos) << saved;
+    } else {
+      EXPECT_NE(saved.find("\r\nDB#: " + std::to_string(p.doc().compound.dbNumber) + "\r\n"), std::string::npos) << saved;
+      EXPECT_EQ(saved.find("EPA#"), std::string::npos) << saved;
+    }
+
+    ASSERT_TRUE(p.frame->OpenDocumentFile(first));
+    EXPECT_EQ(p.doc().ionisation.deprotonated, c.deprotonated);
+    EXPECT_EQ(p.doc().ionisation.mode, c.db && !c.deprotonated ? kProtonated : kNoIonisation);
+    const ShownParent shown = ParentOnShow(p);
+    EXPECT_NE((shown.caption + ";").find(std::string("; Mass = ") + c.parent + ";"), std::string::npos) << shown.caption;
+    EXPECT_EQ(shown.offered, std::string("mw=") + c.parent);
+    EXPECT_NEAR(shown.marker, std::stod(c.parent), 0.00005) << "the parent marker";
+    ASSERT_TRUE(p.frame->SaveDocumentFile(second));
+    EXPECT_EQ(platform::ReadWholeFile(second).value_or("<unreadable>"), saved);
+  }
+}
+
+// "Save" of a handed-over compound asks where to save it, proposing its name in the user's
+// documents, and writes nothing unasked, least of all beside the program; saved there, the
+// next "Save" writes that file.
+TEST(HandOver, SaveAsksWhereAHandedOverCompoundGoes) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(true);
+  p.objects->ClientConnected(1);
+  formats::OwnedEngineRecord owned;
+  std::string name;
+  ASSERT_TRUE(ReadRecord(msp, [](auto& item) { return item.name == "2-HEXANONE"; }, owned, name));
+  ASSERT_TRUE(p.HandOver(owned.record, name));
+  const auto proposed = p.f->dir / "documents" / "2-HEXANONE.MSP";
+  const auto saveAnswering = [&p](const std::function<void(QFileDialog&)>& answer) {
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        asked = true;
+        answer(*dialog);
+      }
+    });
+    p.frame->action("fileSave")->trigger();
+    QApplication::processEvents();
+    return asked;
+  };
+  QStringList offered;
+  EXPECT_TRUE(saveAnswering([&offered](QFileDialog& d) {
+    offered = d.selectedFiles();
+    d.reject();
+  }));
+  ASSERT_EQ(offered.size(), 1);
+  EXPECT_EQ(offered.front().toStdString(), proposed.string());
+  EXPECT_TRUE(std::filesystem::is_empty(p.f->dir / "program")) << "nothing beside the program";
+  EXPECT_FALSE(std::filesystem::exists(proposed)) << "nothing written unasked";
+
+  EXPECT_TRUE(saveAnswering([&proposed](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(proposed.string()));
+    static_cast<QDialog&>(d).accept();
+  }));
+  ASSERT_TRUE(std::filesystem::exists(proposed));
+  EXPECT_FALSE(saveAnswering([](QFileDialog& d) { d.reject(); })) << "the file it saved is its own";
+  EXPECT_TRUE(std::filesystem::is_empty(p.f->dir / "program"));
+}
+
+// A tandem record without an ion type calculates the ion of its ion mode (caffeine
+// protonated, ibuprofen deprotonated). Without an ion mode as well, the Formula Calculator
+// says that the missing charge, not the tolerance, is why no formula fits the precursor, and
+// the charge button then finds it.
+TEST(FormulaCalculator, APrecursorWithoutAnIonTypeTakesTheIonOfItsModeOrSaysItHasNone) {
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  Program p(false);
+  p.frame->ToggleFormulaCalculatorPane();
+  FormulaCalculatorPane& calculator = p.calculator();
+  const auto listsAt = [&calculator](double mass) {
+    calculator.SetMass(mass);
+    return QTest::qWaitFor([&calculator] { return calculator.results().Count() > 0; }, 2000);
+  };
+  const struct {
+    const char* db;
+    double precursor;
+    const char* charge;
+    const char* formula;
+  } cases[] = {
+      {"MSBNK-ACES_SU-AS000088", 195.0878, "+", "C8H10N4O2(H)"},
+      {"MSBNK-ACES_SU-AS000248", 205.1235, "-", "C13H18O2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.db);
+    const auto file = p.f->dir / "record.msp";
+    ASSERT_TRUE(brenzik_test::WriteMspRecordWithDb(*tandem, c.db, file));
+    ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+    EXPECT_EQ(calculator.chargeButton()->text().toStdString(), c.charge);
+    EXPECT_EQ(calculator.formulaText().toStdString(), c.formula);
+    EXPECT_TRUE(listsAt(c.precursor)) << calculator.notice().toStdString();
+    EXPECT_EQ(calculator.notice().toStdString(), "");
+  }
+
+  // The caffeine record without its "Ion_mode: P" line.
+  const auto file = p.f->dir / "record.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordWithDb(*tandem, "MSBNK-ACES_SU-AS000088", file));
+  std::string text = platform::ReadWholeFile(file).value_or("");
+  const size_t mode = text.find("Ion_mode: P\n");
+  ASSERT_NE(mode, std::string::npos);
+  testing_support::WriteTextFile(file, text.erase(mode, std::strlen("Ion_mode: P\n")));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  EXPECT_EQ(calculator.chargeButton()->text().toStdString(), "0");
+  calculator.SetMass(195.0878);
+  ASSERT_TRUE(QTest::qWaitFor([&calculator] { return !calculator.notice().isEmpty(); }, 2000));
+  EXPECT_EQ(calculator.results().Count(), 0);
+  EXPECT_EQ(calculator.notice().toStdString(),
+            "No formula fits 195.0878 within the tolerance: the precursor's ion type is not known, so formulas are "
+            "calculated as neutral molecules: choose the ion with the charge button beside Mass (+ protonated, - "
+            "deprotonated).");
+  calculator.chargeButton()->click();
+  EXPECT_EQ(calculator.chargeButton()->text().toStdString(), "+");
+  EXPECT_TRUE(QTest::qWaitFor([&calculator] { return calculator.results().Count() > 0; }, 2000))
+      << calculator.notice().toStdString();
 }
 
 // An SD record without an MW field weighs what its structure weighs: 1,4-dichlorobenzene's
@@ -510,6 +667,29 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
   for (int i = 0; i < p.calculator().results().Count(); ++i) found.push_back(p.calculator().results().FormulaAt(i));
   // C6H3 weighs 75.0229, 306 ppm from 75: a unit mass is matched within half a unit.
   EXPECT_NE(std::find(found.begin(), found.end(), "C6H3"), found.end()) << "the loss of both chlorines and an H";
+}
+
+// A JCAMP-DX peak table in no m/z order is drawn in m/z order: every peak stands inside the
+// axes box, from its lowest m/z on.
+TEST(Files, AJcampPeakTableInNoOrderIsDrawnInMzOrder) {
+  Program p(false);
+  const auto file = p.f->dir / "hexanone.jdx";
+  testing_support::WriteTextFile(file, "##TITLE=2-HEXANONE\n##JCAMP-DX=4.24\n##DATA TYPE=MASS SPECTRUM\n"
+                                       "##MOLFORM=C6H12O\n##MW=100\n##PEAK TABLE=(XY..XY)\n"
+                                       "43,999 58,620 41,180 57,120 71,80 100,100\n##END=\n");
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  QApplication::processEvents();
+  const std::vector<DocPeak>& peaks = p.doc().Slot(0).secondPeaks.peaks;
+  ASSERT_EQ(peaks.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(peaks.begin(), peaks.end(), DocPeakLess));
+  EXPECT_EQ(p.doc().Slot(0).lowMz, 41);
+  const SpectrumPlotState& plot = p.spectrum().plotState();
+  const canvas::Rect& box = plot.screen().box;
+  ASSERT_FALSE(box.IsEmpty());
+  for (const DocPeak& peak : peaks) {
+    const int x = MzToX(peak.mz, plot, kScreenPane);
+    EXPECT_TRUE(x >= box.left && x <= box.right) << peak.mz << " at x " << x << ", box " << box.left << ".." << box.right;
+  }
 }
 
 // A file that cannot be read leaves the window as it was and says why; the spectrum then
