@@ -242,7 +242,7 @@ void LibrarySearchFrame::BindViews() {
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
   // The Spec List's Delete key and "Delete": its selected entries leave the list (a cut).
-  auto* specListTabs = static_cast<CSpecListTabsWnd*>(specListTabs_);
+  CSpecListTabsWnd* specListTabs = &SpecListViews();
   specListTabs->eraseEntries = [this](std::vector<int>& entries) {
     if (removeSpecListEntries) removeSpecListEntries(entries);
   };
@@ -605,9 +605,10 @@ void LibrarySearchFrame::SetHitFilters(bool replicates, bool exactMatch) {
   QApplication::restoreOverrideCursor();
 }
 
+CSpecListTabsWnd& LibrarySearchFrame::SpecListViews() const { return *static_cast<CSpecListTabsWnd*>(specListTabs_); }
+
 void LibrarySearchFrame::SearchSelected(bool structures) {
-  std::vector<SpectrumLocator> locators;
-  for (int row : specListNames_->SelectedRows()) locators.push_back(document_.specList.GetLocator(row));
+  const std::vector<SpectrumLocator> locators = SpecListViews().SelectedLocators();
   if (structures) {
     SearchList(locators, kSearchStructureSimilarity);
     return;
@@ -993,8 +994,8 @@ void LibrarySearchFrame::RedrawAllViews() {
 
 void LibrarySearchFrame::SpecListChanged() {
   RedrawAllViews();
-  const std::vector<int> rows = specListNames_->SelectedRows();
-  SpecListSelected(rows.empty() ? -1 : rows.front());
+  const std::vector<int> entries = SpecListViews().SelectedEntries();
+  SpecListSelected(entries.empty() ? -1 : entries.front());
 }
 
 void LibrarySearchFrame::FollowRemovedHits() {
@@ -1056,9 +1057,9 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
   const SearchContext& context = document_.context;
   switch (id) {
     case kLibrarySearch:
-      return !context.libraries.SearchOrder(kSearchLibrarySpectrum).empty() && !document_.specList.empty();
+      return !context.libraries.SearchOrder(kSearchLibrarySpectrum).empty() && SpecListViews().HasSelectedEntries();
     case kStructureSearch:
-      return !context.libraries.SearchOrder(kSearchStructureSimilarity).empty() && !document_.specList.empty();
+      return !context.libraries.SearchOrder(kSearchStructureSimilarity).empty() && SpecListViews().HasSelectedEntries();
     case kClearHistory: return !document_.history.entries().empty();
     case kReplicates:
     case kBestMatchOnly:

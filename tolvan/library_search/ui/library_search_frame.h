@@ -38,6 +38,7 @@ class CPlotTextSplitter;
 class CResizedSplitter;
 class CSpecListNamesView;
 class CSpecListStructsView;
+class CSpecListTabsWnd;
 class CSpectPlotView;
 class CTabbedWnd;
 class CTolvanToolBar;
@@ -202,6 +203,9 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CResizedSplitter* ListSplitter() const { return listSplitter_; }
   CResizedSplitter* DisplaySplitter() const { return displaySplitter_; }
   CTabbedWnd* SpecListTabs() const { return specListTabs_; }
+  // The same tabs with their two views; every command on the selected Spec List entries
+  // takes them from here.
+  CSpecListTabsWnd& SpecListViews() const;
   CSpecListNamesView* SpecListNames() const { return specListNames_; }
   CSpecListStructsView* SpecListStructs() const { return specListStructs_; }
   CHistogramView* Histogram() const { return histogram_; }

@@ -506,13 +506,7 @@ void QtTolvanShell::ConnectSpecListDragAndDrop() {
   if (window == nullptr || librarian == nullptr || LibrarianEditor(*librarian) == nullptr) return;
   // The Lib. Search window's Spec List takes spectra dragged from the other windows and
   // gives its own to them.
-  auto selected = [window] {
-    std::vector<SpectrumLocator> locators;
-    for (const int row : window->SpecListNames()->SelectedRows()) {
-      locators.push_back(window->Document().specList.GetLocator(row));
-    }
-    return locators;
-  };
+  auto selected = [window] { return window->SpecListViews().SelectedLocators(); };
   auto dropped = [librarian](const std::vector<SpectrumLocator>& locators) {
     if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->AddToSpecList(locators, true);
   };
