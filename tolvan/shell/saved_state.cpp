@@ -18,6 +18,13 @@ namespace tolvan {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// An item of the structure side file, as RestoreSavedSpectrum takes it.
+bool TakesSavedStructure(const Spectrum& spectrum) { return spectrum.StructureLocator.index < 0; }
+
+}  // namespace
+
 std::string WriteSavedState(std::span<const SpectrumRef> specList, const CompareDocument* compare) {
   OutStream out;
   out.WriteInt32(kSavedStateMagic);
@@ -46,6 +53,7 @@ SavedStateContents ReadSavedState(std::string_view bytes) {
     SpectrumRef spectrum = NewSpectrumCopy(Spectrum{});
     ReadSpectrumFromStream(in, spectrum.Mutable());
     if (in.failed()) return damaged();
+    contents.namesSavedStructures = contents.namesSavedStructures || TakesSavedStructure(*spectrum);
     contents.specList.push_back(spectrum);
   }
   // A file ends here when no Compare window existed at saving.
@@ -55,6 +63,9 @@ SavedStateContents ReadSavedState(std::string_view bytes) {
   // file that reads whole.
   CompareDocument scratch;
   if (scratch.LoadSessionState(in, {}) != CompareStateRead::kComplete || in.remaining() != 0) return damaged();
+  contents.namesSavedStructures = contents.namesSavedStructures || TakesSavedStructure(*scratch.Reference()) ||
+                                  std::any_of(scratch.Entries().begin(), scratch.Entries().end(),
+                                              [](const SpectrumRef& entry) { return TakesSavedStructure(*entry); });
   return contents;
 }
 
@@ -69,9 +80,9 @@ bool SaveSessionState(const fs::path& folder, SearchContext& context, const Spec
       if (ReadSpectrum(context, specList.GetLocator(i), spectrum, options)) spectra.push_back(spectrum);
     }
   }
-  const bool written = platform::WriteFileAtomically(folder / kSavedStateFile, WriteSavedState(spectra, compare));
+  if (!platform::WriteFileAtomically(folder / kSavedStateFile, WriteSavedState(spectra, compare))) return false;
   WriteSavedStructures(folder / kSavedStructureFile);
-  return written;
+  return true;
 }
 
 SessionRestore::SessionRestore(const fs::path& folder, SearchContext& context, const LibraryList& savedLibraries)
@@ -86,6 +97,9 @@ SessionRestore::SessionRestore(const fs::path& folder, SearchContext& context, c
 
 SessionRestore::~SessionRestore() {
   CloseMolFile(std::move(structures_));
+  // Until the next save the state file still names the side file's items: it must outlive a
+  // run that ends without one. A side file that nothing names is left over.
+  if (contents_.namesSavedStructures) return;
   std::error_code error;
   fs::remove(structurePath_, error);
 }

@@ -198,7 +198,51 @@ TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
   EXPECT_EQ(StructureFormula(structure), structureFormula_);
   EXPECT_EQ(Seen(*CompareList(tolvan)), compare_);
   EXPECT_TRUE(CompareList(tolvan)->Reference()->Locator.InMemory());
-  EXPECT_FALSE(fs::exists(work_ / kSavedStructureFile)) << "the structure side file goes once read";
+}
+
+// Until the next save the state file names the structures of the side file: a run that ends
+// without saving (killed, or the machine went down) leaves both, and the next start finds the
+// structure again, every time. A side file that no state file names goes at the start.
+TEST_F(SessionRoad, AStructureHeldInMemorySurvivesRunsThatEndWithoutSaving) {
+  WorkAndClose();
+  const std::string state = platform::ReadWholeFile(work_ / kSavedStateFile).value();
+  const std::string structures = platform::ReadWholeFile(work_ / kSavedStructureFile).value();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run) + " after the save");
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    ASSERT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList_);
+    MoleculeRef structure;
+    ASSERT_TRUE(tolvan.app.GetSpecList()->GetStructure(1, *tolvan.app.GetSearchContext(), structure));
+    EXPECT_EQ(StructureFormula(structure), structureFormula_);
+    EXPECT_EQ(platform::ReadWholeFile(work_ / kSavedStructureFile), structures) << "kept as the state file names it";
+    // The run ends without closing its main window: nothing is saved.
+  }
+  EXPECT_EQ(platform::ReadWholeFile(work_ / kSavedStateFile), state);
+  EXPECT_TRUE(messages_.messages.empty());
+
+  // Nothing names the side file: no state file, or one whose spectra all live in a library.
+  struct Case {
+    const char* what;
+    std::optional<std::string> state;
+  };
+  const SpectrumRef libraryOnly = ReadSavedState(state).specList.front();
+  ASSERT_FALSE(libraryOnly->Locator.InMemory());
+  const std::vector<Case> cases = {{"no state file", std::nullopt},
+                                   {"a state file of library spectra", WriteSavedState({&libraryOnly, 1}, nullptr)},
+                                   {"a damaged state file", state.substr(0, 100)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(work_ / kSavedStateFile);
+    if (c.state) {
+      ASSERT_TRUE(platform::WriteFileAtomically(work_ / kSavedStateFile, *c.state));
+    }
+    ASSERT_TRUE(platform::WriteFileAtomically(work_ / kSavedStructureFile, structures));
+    messages_.messages.clear();
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    EXPECT_FALSE(fs::exists(work_ / kSavedStructureFile));
+  }
 }
 
 TEST_F(SessionRoad, ADamagedStateFileIsReportedOnceAndTheListsStartEmpty) {
