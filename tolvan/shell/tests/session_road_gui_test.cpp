@@ -245,6 +245,30 @@ TEST_F(SessionRoad, AStructureHeldInMemorySurvivesRunsThatEndWithoutSaving) {
   }
 }
 
+// Names the user gave, with letters Windows-1252 has and letters it has not, come back
+// whole in the Spec List, in the searched unknown's hit list and in the Compare list.
+TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
+  const std::vector<std::string> names = {"Unknown \u03b1-1 (\u00b5g/mL \u2013 test)", "Unknown 2 \u00fcmlaut",
+                                          "Unknown 3 caf\u00e9 \u0416"};
+  const fs::path file = dir_ / "named.msp";
+  testing_support::WriteTextFile(file, WithNames(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3).text, names));
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, file, 3));
+    ASSERT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
+    ASSERT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
+    ASSERT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
+    tolvan.Close();
+  }
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
+  EXPECT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
+  EXPECT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
 TEST_F(SessionRoad, ADamagedStateFileIsReportedOnceAndTheListsStartEmpty) {
   WorkAndClose();
   const std::string state = platform::ReadWholeFile(work_ / kSavedStateFile).value();
