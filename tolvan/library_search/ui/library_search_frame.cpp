@@ -867,6 +867,11 @@ void LibrarySearchFrame::RefreshHitLists() {
   // libraries searched and their count.
   const CHitsCB& hits = document_.hitList;
   hitListTabs_->SetCaption(QString::fromStdString(hits.searchType == 0 ? "Hit List" : hits.DescribeHitList()));
+  if (hits.searchType == 0 && historyBox_ != nullptr) {  // no hit list of the history is on show
+    fillingHistoryBox_ = true;
+    historyBox_->setCurrentIndex(-1);
+    fillingHistoryBox_ = false;
+  }
   histogram_->Rebuild();
   // A list that lost rows (a library removed, a spectrum deleted) may have taken the hit
   // shown or the unknown with it: the panes show what the document holds now.
