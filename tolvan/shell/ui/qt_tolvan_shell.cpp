@@ -295,7 +295,7 @@ void QtTolvanShell::RestoreSession(const LibraryList& savedLibraries) {
   }
   OpenDocumentWindows(restore ? &*restore : nullptr);
   const int copies = restore ? restore->CopiesKept() : 0;
-  restore.reset();  // the structure side file goes
+  restore.reset();  // the structure side file stays only while the state file names it
   if (staleHits > 0 || copies > 0) ShowMessage(kMessageSavedReferencesChanged, staleHits, copies);
   // The copies are what the lists hold from now on, also when this run ends without saving.
   if (copies > 0) SaveSession();
