@@ -275,7 +275,13 @@ void LibrarySearchFrame::BindViews() {
   HitListCommandHooks& hooks = hitCommands_->hooks;
   hooks.addToSpecList = &addToSpecList;
   hooks.sendToCompareList = &sendToCompareList;
-  searchHits_ = [this](const std::vector<SpectrumLocator>& locators, int searchType) { SearchList(locators, searchType); };
+  searchHits_ = [this](const std::vector<SpectrumLocator>& locators, int searchType) {
+    if (searchHandedOver) {
+      searchHandedOver(locators, searchType);
+    } else {
+      SearchList(locators, searchType);
+    }
+  };
   hooks.runSearch = &searchHits_;
   exportHits_ = [this](const std::vector<SpectrumLocator>& locators) { ExportHits(locators); };
   hooks.exportSpectra = &exportHits_;

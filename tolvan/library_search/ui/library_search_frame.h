@@ -107,6 +107,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   std::function<void(std::vector<int>& entries)> removeSpecListEntries;
   // "Spec List" of the hit list's menu: the selected hits join the Spec List.
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  // "Library Search" and "Structure Similarity Search" of the hit list's menu: the selected
+  // hits are handed over as a list to search, as other windows hand theirs (they join the
+  // Spec List first); unset, this window searches them at once.
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> searchHandedOver;
 
   // "Compare List" of the hit list's menu: the selected hits go to the Compare window.
   std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;

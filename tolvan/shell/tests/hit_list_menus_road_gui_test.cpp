@@ -198,15 +198,19 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   ASSERT_TRUE(fs::exists(pdf_));
   EXPECT_NE(PdfText(pdf_).find(hits.hits.front()->compounds.front().name.substr(0, 12)), std::string::npos);
 
-  // "Library Search" of the third hit: it becomes the unknown of a new search, and what Copy
-  // put into transfer list 0 is still there.
-  const SpectrumLocator third = hits.GetHitLocator(2);
-  SpectrumRef thirdSpectrum;
-  ASSERT_TRUE(frame->Document().services.ReadSpectrum(third, thirdSpectrum));
-  SelectRows(names, {2});
-  ContextMenu(names, RowPoint(names, 2), QStringLiteral("&Library Search"));
-  EXPECT_EQ(frame->Document().unknown->Name, thirdSpectrum->Name);
+  // "Library Search" of the fourth hit: it becomes the unknown of a new search, joins the
+  // Spec List with the highlight on it, and what Copy put into transfer list 0 is still there.
+  const SpectrumLocator fourth = hits.GetHitLocator(3);
+  ASSERT_FALSE(frame->Document().specList.Contains(fourth));
+  SpectrumRef fourthSpectrum;
+  ASSERT_TRUE(frame->Document().services.ReadSpectrum(fourth, fourthSpectrum));
+  SelectRows(names, {3});
+  ContextMenu(names, RowPoint(names, 3), QStringLiteral("&Library Search"));
+  EXPECT_EQ(frame->Document().unknown->Name, fourthSpectrum->Name);
   EXPECT_EQ(SpectrumTransferList(0), picked);
+  const int entry = frame->Document().specList.Find(fourth);
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{entry});
 
   // The histogram names the library searched above its bars.
   EXPECT_NE(frame->Histogram()->LibrariesLine().find("total spectra"), std::string::npos);

@@ -469,6 +469,9 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
   window->substructureExport = &app_.Settings().substructureExport;
   window->substructureImport = &app_.Settings().substructureImport;
   window->addToSpecList = searchWindows_.addToSpecList;
+  window->searchHandedOver = [this](const std::vector<SpectrumLocator>& locators, int searchType) {
+    if (searchWindows_.runSearch) searchWindows_.runSearch(locators, searchType);
+  };
   window->SetSpectrumCommands(CTolvanDocument::SpectrumCommands());
   if (app_.OnlineService()) {
     OnlineServiceAccess online;
