@@ -70,7 +70,7 @@ SavedStateContents ReadSavedState(std::string_view bytes) {
 }
 
 bool SaveSessionState(const fs::path& folder, SearchContext& context, const SpecListModel& specList,
-                      const CompareDocument* compare, bool clearHistory) {
+                      const CompareDocument* compare, bool clearHistory, StructureFileEngine& structureEngine) {
   std::vector<SpectrumRef> spectra;
   if (!clearHistory) {
     ReadSpectrumOptions options;
@@ -80,8 +80,12 @@ bool SaveSessionState(const fs::path& folder, SearchContext& context, const Spec
       if (ReadSpectrum(context, specList.GetLocator(i), spectrum, options)) spectra.push_back(spectrum);
     }
   }
-  if (!platform::WriteFileAtomically(folder / kSavedStateFile, WriteSavedState(spectra, compare))) return false;
-  WriteSavedStructures(folder / kSavedStructureFile);
+  // Both files are made before either is replaced: the state file names the side file's
+  // items, and the two must not be of different saves for longer than two renames take.
+  const std::string state = WriteSavedState(spectra, compare);
+  const std::string structures = CollectSavedStructures(folder / kSavedStructureFile, structureEngine);
+  if (!platform::WriteFileAtomically(folder / kSavedStateFile, state)) return false;
+  ReplaceSavedStructures(folder / kSavedStructureFile, structures);
   return true;
 }
 

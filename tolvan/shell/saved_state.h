@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/engine_client/tolvan_document_services.h"
 
 namespace tolvan {
 
@@ -64,7 +65,8 @@ SavedStateContents ReadSavedState(std::string_view bytes);
 // structures of in-memory spectra go to the structure side file. False when the state file
 // could not be written (the old one is then kept, and the side file it names with it).
 bool SaveSessionState(const std::filesystem::path& folder, SearchContext& context, const SpecListModel& specList,
-                      const CompareDocument* compare, bool clearHistory);
+                      const CompareDocument* compare, bool clearHistory,
+                      StructureFileEngine& structureEngine = EngineStructureFiles());
 
 // Reads the state of a working folder back, in the order the windows open: first the Spec
 // List, later the Compare list. The file is read and checked whole at construction; a
