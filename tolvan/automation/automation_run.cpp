@@ -49,7 +49,10 @@ int TolvanAutomation::LoadMolFile(const std::string& path) {
   if (path.empty()) return 0;
   AutomationResultFiles answers(context_.workFolder, AutomationFlag(), hitLog, &log_);
   host_.ShowLibrarySearchWindow();
-  return ImportSpectraFile(path, true, 0, answers, true);
+  const int imported = ImportSpectraFile(path, true, 0, answers, true);
+  // The window is about the structure now, unless the automatic search of it already ran.
+  if (imported > 0 && libSearch_.FindUnknownEntry() != 0) libSearch_.ShowHandedOverUnknown();
+  return imported;
 }
 
 int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, int32_t mode,

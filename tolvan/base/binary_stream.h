@@ -13,7 +13,10 @@
 // unchanged. Writers cap what they write so that every written stream reads back.
 //
 // The narrow code page (AppCodePage) is Windows-1252 on this platform, for both the
-// "thread" and the "configured" string flavours; text in memory is UTF-8.
+// "thread" and the "configured" string flavours; text in memory is UTF-8. A configured-flavour
+// text that Windows-1252 cannot hold (a name with a Greek letter) is written whole instead:
+// the three bytes EF BB BF, then its UTF-8. Both readers take either form, so files written
+// before in Windows-1252 alone read as they did.
 
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +84,8 @@ class InStream {
 // Thread flavour (the text written is cut at 4096 bytes so that it always reads back).
 OutStream& WriteStreamString(OutStream& out, std::string_view utf8);
 InStream& ReadStreamString(InStream& in, std::string& utf8);
-// Configured flavour (cut at 4095 bytes, as its fixed conversion buffer does).
+// Configured flavour (cut at 4095 bytes, as its fixed conversion buffer does; a whole
+// character at most, for a text written as UTF-8).
 OutStream& WriteStreamStringAppCP(OutStream& out, std::string_view utf8);
 InStream& ReadStreamStringAppCP(InStream& in, std::string& utf8);
 

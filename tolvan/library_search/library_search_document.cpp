@@ -100,6 +100,17 @@ void LibrarySearchDocument::ShowImportedUnknowns(int count) {
   if (count > 0) views->InsertUnknownRows(count);
 }
 
+void LibrarySearchDocument::ShowHandedOverUnknown() {
+  if (specList.empty() || !ReadSpectrum(context, specList.GetLocator(0), unknown, {true, true})) return;
+  hitList.Clear();
+  hitList.query = SpectrumRef();
+  views->ClearHitDisplay();
+  UpdateTitle();
+  views->LeaveSpecListTab();
+  views->UpdateCompareDisplays();
+  views->HighlightUnknownEntry();
+}
+
 void LibrarySearchDocument::UpdateTitle() {
   title = hitList.searchType == 0 ? std::string("Library Search") : hitList.DescribeHitList(&services);
   views->RefreshHitLists();

@@ -99,6 +99,9 @@ class LibrarySearchDocument {
   bool SelectHistoryEntry(size_t index, bool quiet);
   // After an import: `count` new unknowns lead the Spec List.
   void ShowImportedUnknowns(int count);
+  // A structure handed over to the program leads the Spec List: it becomes the unknown, with
+  // no hit list yet, so that no pane shows another unknown's hits beside it.
+  void ShowHandedOverUnknown();
   // "Library Search", or the hit list's description once it has a type.
   void UpdateTitle();
   // Library `index` left the library list: its hits go, later libraries move down one.

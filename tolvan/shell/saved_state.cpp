@@ -18,6 +18,13 @@ namespace tolvan {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// An item of the structure side file, as RestoreSavedSpectrum takes it.
+bool TakesSavedStructure(const Spectrum& spectrum) { return spectrum.StructureLocator.index < 0; }
+
+}  // namespace
+
 std::string WriteSavedState(std::span<const SpectrumRef> specList, const CompareDocument* compare) {
   OutStream out;
   out.WriteInt32(kSavedStateMagic);
@@ -46,6 +53,7 @@ SavedStateContents ReadSavedState(std::string_view bytes) {
     SpectrumRef spectrum = NewSpectrumCopy(Spectrum{});
     ReadSpectrumFromStream(in, spectrum.Mutable());
     if (in.failed()) return damaged();
+    contents.namesSavedStructures = contents.namesSavedStructures || TakesSavedStructure(*spectrum);
     contents.specList.push_back(spectrum);
   }
   // A file ends here when no Compare window existed at saving.
@@ -55,11 +63,14 @@ SavedStateContents ReadSavedState(std::string_view bytes) {
   // file that reads whole.
   CompareDocument scratch;
   if (scratch.LoadSessionState(in, {}) != CompareStateRead::kComplete || in.remaining() != 0) return damaged();
+  contents.namesSavedStructures = contents.namesSavedStructures || TakesSavedStructure(*scratch.Reference()) ||
+                                  std::any_of(scratch.Entries().begin(), scratch.Entries().end(),
+                                              [](const SpectrumRef& entry) { return TakesSavedStructure(*entry); });
   return contents;
 }
 
 bool SaveSessionState(const fs::path& folder, SearchContext& context, const SpecListModel& specList,
-                      const CompareDocument* compare, bool clearHistory) {
+                      const CompareDocument* compare, bool clearHistory, StructureFileEngine& structureEngine) {
   std::vector<SpectrumRef> spectra;
   if (!clearHistory) {
     ReadSpectrumOptions options;
@@ -69,9 +80,13 @@ bool SaveSessionState(const fs::path& folder, SearchContext& context, const Spec
       if (ReadSpectrum(context, specList.GetLocator(i), spectrum, options)) spectra.push_back(spectrum);
     }
   }
-  const bool written = platform::WriteFileAtomically(folder / kSavedStateFile, WriteSavedState(spectra, compare));
-  WriteSavedStructures(folder / kSavedStructureFile);
-  return written;
+  // Both files are made before either is replaced: the state file names the side file's
+  // items, and the two must not be of different saves for longer than two renames take.
+  const std::string state = WriteSavedState(spectra, compare);
+  const std::string structures = CollectSavedStructures(folder / kSavedStructureFile, structureEngine);
+  if (!platform::WriteFileAtomically(folder / kSavedStateFile, state)) return false;
+  ReplaceSavedStructures(folder / kSavedStructureFile, structures);
+  return true;
 }
 
 SessionRestore::SessionRestore(const fs::path& folder, SearchContext& context, const LibraryList& savedLibraries)
@@ -86,6 +101,9 @@ SessionRestore::SessionRestore(const fs::path& folder, SearchContext& context, c
 
 SessionRestore::~SessionRestore() {
   CloseMolFile(std::move(structures_));
+  // Until the next save the state file still names the side file's items: it must outlive a
+  // run that ends without one. A side file that nothing names is left over.
+  if (contents_.namesSavedStructures) return;
   std::error_code error;
   fs::remove(structurePath_, error);
 }

@@ -2,7 +2,8 @@
 // The spectra Tolvan carries from one run to the next: "TOLVAN.SPL" in the working folder
 // holds the Spec List and the Compare list, and "$tolvan$.sdf" beside it the structures of
 // the spectra that exist only in memory (item n is the temporary store's structure n, the
-// number their locators carry).
+// number their locators carry). The side file lives as long as a state file names its items:
+// a run that ends without saving must find both again at the next start.
 //
 // TOLVAN.SPL, little-endian: int32 0x2222, int32 count, that many spectra in their stream
 // form, then the Compare section (reference, int32 count, spectra) when a Compare window
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
+#include "tolvan/engine_client/tolvan_document_services.h"
 
 namespace tolvan {
 
@@ -50,6 +52,8 @@ struct SavedStateContents {
   std::vector<SpectrumRef> specList;
   // Where the Compare section starts; npos when the file has none.
   size_t compareSection = std::string::npos;
+  // Whether a spectrum of either list takes its structure from the structure side file.
+  bool namesSavedStructures = false;
 };
 
 // Reads and checks a whole state file; anything but kGood comes with empty lists.
@@ -59,17 +63,18 @@ SavedStateContents ReadSavedState(std::string_view bytes);
 // `folder`: each Spec List entry's spectrum is read through the engine connection (those
 // that cannot be read are left out; with `clearHistory` none is written), and the
 // structures of in-memory spectra go to the structure side file. False when the state file
-// could not be written (the old one is then kept).
+// could not be written (the old one is then kept, and the side file it names with it).
 bool SaveSessionState(const std::filesystem::path& folder, SearchContext& context, const SpecListModel& specList,
-                      const CompareDocument* compare, bool clearHistory);
+                      const CompareDocument* compare, bool clearHistory,
+                      StructureFileEngine& structureEngine = EngineStructureFiles());
 
 // Reads the state of a working folder back, in the order the windows open: first the Spec
 // List, later the Compare list. The file is read and checked whole at construction; a
 // damaged one gives nothing to either. The spectra are bound to the current libraries
 // (those of `savedLibraries`, the library list of the last run, found again by name; the
-// structures of in-memory spectra come from the structure side file, which goes when the
-// restore ends); a library spectrum whose library no longer holds it comes back as the copy
-// saved (RestoreSavedSpectrum).
+// structures of in-memory spectra come from the structure side file, which stays while the
+// state file names its items and goes when nothing does); a library spectrum whose library
+// no longer holds it comes back as the copy saved (RestoreSavedSpectrum).
 class SessionRestore {
  public:
   SessionRestore(const std::filesystem::path& folder, SearchContext& context, const LibraryList& savedLibraries);

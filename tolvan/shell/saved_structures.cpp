@@ -14,7 +14,7 @@ constexpr int8_t kTemporaryStoreIndex = -101;
 
 }  // namespace
 
-bool WriteSavedStructures(const std::filesystem::path& path, StructureFileEngine& engine) {
+std::string CollectSavedStructures(const std::filesystem::path& path, StructureFileEngine& engine) {
   std::error_code error;
   const std::filesystem::path item = path.parent_path() / (path.filename().string() + ".item");
   std::string sd;
@@ -28,11 +28,20 @@ bool WriteSavedStructures(const std::filesystem::path& path, StructureFileEngine
     sd += *mol + "\r\n$$$$\r\n";
   }
   std::filesystem::remove(item, error);
+  return sd;
+}
+
+bool ReplaceSavedStructures(const std::filesystem::path& path, const std::string& sd) {
   if (sd.empty()) {
+    std::error_code error;
     std::filesystem::remove(path, error);  // no structures: no file
     return false;
   }
   return platform::WriteFileAtomically(path, sd);
+}
+
+bool WriteSavedStructures(const std::filesystem::path& path, StructureFileEngine& engine) {
+  return ReplaceSavedStructures(path, CollectSavedStructures(path, engine));
 }
 
 }  // namespace tolvan

@@ -5,15 +5,22 @@
 // structure n, so that the locators read back from the saved state name their items.
 
 #include <filesystem>
+#include <string>
 
 #include "tolvan/engine_client/tolvan_document_services.h"
 
 namespace tolvan {
 
-// Replaces `path` with the temporary store's structures in order, up to the first that
-// cannot be written (through `engine`); no file when the store is empty. The old file
-// stays until the new one is whole (the saved state written before it refers to its
-// items). False when nothing was written.
+// The temporary store's structures in order as the text of an SD file, up to the first that
+// cannot be written (through `engine`, each by way of a scratch file beside `path`); empty
+// when the store is empty.
+std::string CollectSavedStructures(const std::filesystem::path& path, StructureFileEngine& engine = EngineStructureFiles());
+
+// Replaces `path` with the SD text `sd`, or removes it when `sd` is empty. The old file stays
+// until the new one is whole. False when nothing was written.
+bool ReplaceSavedStructures(const std::filesystem::path& path, const std::string& sd);
+
+// Both in turn: `path` holds the temporary store's structures, or is gone when it is empty.
 bool WriteSavedStructures(const std::filesystem::path& path, StructureFileEngine& engine = EngineStructureFiles());
 
 }  // namespace tolvan

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/codepage.h"
+
 namespace tolvan {
 
 namespace {
@@ -130,10 +132,59 @@ TEST(BinaryStream, WritersCutLongStringsSoEveryWrittenStreamReadsBack) {
   EXPECT_EQ(after, 1234);
 }
 
-TEST(BinaryStream, TextOutsideTheCodePageIsWrittenAsQuestionMarks) {
+// Configured-flavour texts keep every character: what Windows-1252 holds is written in it, as
+// files were always written, and the rest as UTF-8 behind the bytes EF BB BF.
+TEST(BinaryStream, ConfiguredTextsKeepEveryCharacterAndOlderFilesReadAsBefore) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string bytes;  // after the count
+  } cases[] = {
+      {"Latin-1 letters", "Unknown 2 \xC3\xBCmlaut caf\xC3\xA9 \xC2\xB5g \xE2\x80\x93",
+       "Unknown 2 \xFCmlaut caf\xE9 \xB5g \x96"},
+      {"a Greek letter", "Unknown \xCE\xB1-1 (\xC2\xB5g/mL)", mark + "Unknown \xCE\xB1-1 (\xC2\xB5g/mL)"},
+      {"Greek and Cyrillic", "\xCE\xB2-\xD0\x96", mark + "\xCE\xB2-\xD0\x96"},
+      {"a text that reads as the mark in Windows-1252", "\xC3\xAF\xC2\xBB\xC2\xBF" "abc", mark + "\xC3\xAF\xC2\xBB\xC2\xBF" "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutStream out;
+    WriteStreamStringAppCP(out, c.text);
+    WriteStringArrayAppCP(out, {c.text});
+    EXPECT_EQ(out.bytes().substr(0, 4 + c.bytes.size()), Int32Bytes(static_cast<int32_t>(c.bytes.size())) + c.bytes);
+    InStream in(out.bytes());
+    std::string read;
+    std::vector<std::string> array;
+    ReadStreamStringAppCP(in, read);
+    ReadStringArrayAppCP(in, array);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_EQ(read, c.text);
+    EXPECT_EQ(array, std::vector<std::string>{c.text});
+  }
+
+  // Older files: Windows-1252 bytes, also ones that begin with the mark but go on in bytes
+  // that are no UTF-8.
+  for (const std::string& old : {std::string("caf\xE9"), mark + "\xE9t\xE9"}) {
+    OutStream out;
+    out.WriteInt32(static_cast<int32_t>(old.size())).WriteBytes(old.data(), old.size());
+    InStream in(out.bytes());
+    std::string read;
+    ReadStreamStringAppCP(in, read);
+    EXPECT_EQ(read, platform::Cp1252ToUtf8(old));
+  }
+
+  // A long text is cut before the character that would not fit whole.
+  std::string greek;
+  for (int i = 0; i < 3000; ++i) greek += "\xCE\xB1";
   OutStream out;
-  WriteStreamStringAppCP(out, "\xCE\xB2-\xD0\x96");  // Greek beta, Cyrillic Zhe
-  EXPECT_EQ(out.bytes(), std::string("\x03\0\0\0?-?", 7));
+  WriteStreamStringAppCP(out, greek);
+  InStream in(out.bytes());
+  std::string read;
+  ReadStreamStringAppCP(in, read);
+  ASSERT_TRUE(in.good());
+  EXPECT_EQ(read, greek.substr(0, 4092));
 }
 
 // Every counted reader refuses a count of -1 (and one just above its limit): the stream

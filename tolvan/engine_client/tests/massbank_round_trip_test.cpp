@@ -1,4 +1,5 @@
-// Every public EI spectrum through the engine record and the stream form and back.
+// Every public EI spectrum through the engine record and the stream form and back: the
+// record keeps what the engine's code page holds of the names, the stream form all of it.
 
 #include <gtest/gtest.h>
 
@@ -54,14 +55,14 @@ TEST(MassbankRoundTrip, EveryEiSpectrumThroughRecordAndStream) {
       ExpectSameSpectrum(expected, back, /*withStructure=*/false);
     }
 
-    // Through the stream form.
+    // Through the stream form, which keeps every character.
     OutStream out;
     WriteSpectrumToStream(out, original);
     InStream in(out.bytes());
     Spectrum streamed;
     ReadSpectrumFromStream(in, streamed);
     ASSERT_TRUE(in.good());
-    ExpectSameSpectrum(expected, streamed);
+    ExpectSameSpectrum(original, streamed);
   }
   EXPECT_EQ(refused, over800);
   EXPECT_GT(withSynonyms, 0u);

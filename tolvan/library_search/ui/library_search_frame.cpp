@@ -242,7 +242,7 @@ void LibrarySearchFrame::BindViews() {
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
   // The Spec List's Delete key and "Delete": its selected entries leave the list (a cut).
-  auto* specListTabs = static_cast<CSpecListTabsWnd*>(specListTabs_);
+  CSpecListTabsWnd* specListTabs = &SpecListViews();
   specListTabs->eraseEntries = [this](std::vector<int>& entries) {
     if (removeSpecListEntries) removeSpecListEntries(entries);
   };
@@ -275,7 +275,13 @@ void LibrarySearchFrame::BindViews() {
   HitListCommandHooks& hooks = hitCommands_->hooks;
   hooks.addToSpecList = &addToSpecList;
   hooks.sendToCompareList = &sendToCompareList;
-  searchHits_ = [this](const std::vector<SpectrumLocator>& locators, int searchType) { SearchList(locators, searchType); };
+  searchHits_ = [this](const std::vector<SpectrumLocator>& locators, int searchType) {
+    if (searchHandedOver) {
+      searchHandedOver(locators, searchType);
+    } else {
+      SearchList(locators, searchType);
+    }
+  };
   hooks.runSearch = &searchHits_;
   exportHits_ = [this](const std::vector<SpectrumLocator>& locators) { ExportHits(locators); };
   hooks.exportSpectra = &exportHits_;
@@ -605,9 +611,10 @@ void LibrarySearchFrame::SetHitFilters(bool replicates, bool exactMatch) {
   QApplication::restoreOverrideCursor();
 }
 
+CSpecListTabsWnd& LibrarySearchFrame::SpecListViews() const { return *static_cast<CSpecListTabsWnd*>(specListTabs_); }
+
 void LibrarySearchFrame::SearchSelected(bool structures) {
-  std::vector<SpectrumLocator> locators;
-  for (int row : specListNames_->SelectedRows()) locators.push_back(document_.specList.GetLocator(row));
+  const std::vector<SpectrumLocator> locators = SpecListViews().SelectedLocators();
   if (structures) {
     SearchList(locators, kSearchStructureSimilarity);
     return;
@@ -867,6 +874,11 @@ void LibrarySearchFrame::RefreshHitLists() {
   const CHitsCB& hits = document_.hitList;
   hitListTabs_->SetCaption(
       QString::fromStdString(hits.searchType == 0 ? "Hit List" : hits.DescribeHitList(&document_.services)));
+  if (hits.searchType == 0 && historyBox_ != nullptr) {  // no hit list of the history is on show
+    fillingHistoryBox_ = true;
+    historyBox_->setCurrentIndex(-1);
+    fillingHistoryBox_ = false;
+  }
   histogram_->Rebuild();
   // A list that lost rows (a library removed, a spectrum deleted) may have taken the hit
   // shown or the unknown with it: the panes show what the document holds now.
@@ -994,8 +1006,8 @@ void LibrarySearchFrame::RedrawAllViews() {
 
 void LibrarySearchFrame::SpecListChanged() {
   RedrawAllViews();
-  const std::vector<int> rows = specListNames_->SelectedRows();
-  SpecListSelected(rows.empty() ? -1 : rows.front());
+  const std::vector<int> entries = SpecListViews().SelectedEntries();
+  SpecListSelected(entries.empty() ? -1 : entries.front());
 }
 
 void LibrarySearchFrame::FollowRemovedHits() {
@@ -1057,9 +1069,9 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
   const SearchContext& context = document_.context;
   switch (id) {
     case kLibrarySearch:
-      return !context.libraries.SearchOrder(kSearchLibrarySpectrum).empty() && !document_.specList.empty();
+      return !context.libraries.SearchOrder(kSearchLibrarySpectrum).empty() && SpecListViews().HasSelectedEntries();
     case kStructureSearch:
-      return !context.libraries.SearchOrder(kSearchStructureSimilarity).empty() && !document_.specList.empty();
+      return !context.libraries.SearchOrder(kSearchStructureSimilarity).empty() && SpecListViews().HasSelectedEntries();
     case kClearHistory: return !document_.history.entries().empty();
     case kReplicates:
     case kBestMatchOnly:

@@ -38,6 +38,7 @@ class CPlotTextSplitter;
 class CResizedSplitter;
 class CSpecListNamesView;
 class CSpecListStructsView;
+class CSpecListTabsWnd;
 class CSpectPlotView;
 class CTabbedWnd;
 class CTolvanToolBar;
@@ -106,6 +107,10 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   std::function<void(std::vector<int>& entries)> removeSpecListEntries;
   // "Spec List" of the hit list's menu: the selected hits join the Spec List.
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  // "Library Search" and "Structure Similarity Search" of the hit list's menu: the selected
+  // hits are handed over as a list to search, as other windows hand theirs (they join the
+  // Spec List first); unset, this window searches them at once.
+  std::function<void(const std::vector<SpectrumLocator>& locators, int searchType)> searchHandedOver;
 
   // "Compare List" of the hit list's menu: the selected hits go to the Compare window.
   std::function<void(const std::vector<SpectrumLocator>& locators)> sendToCompareList;
@@ -202,6 +207,9 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   CResizedSplitter* ListSplitter() const { return listSplitter_; }
   CResizedSplitter* DisplaySplitter() const { return displaySplitter_; }
   CTabbedWnd* SpecListTabs() const { return specListTabs_; }
+  // The same tabs with their two views; every command on the selected Spec List entries
+  // takes them from here.
+  CSpecListTabsWnd& SpecListViews() const;
   CSpecListNamesView* SpecListNames() const { return specListNames_; }
   CSpecListStructsView* SpecListStructs() const { return specListStructs_; }
   CHistogramView* Histogram() const { return histogram_; }

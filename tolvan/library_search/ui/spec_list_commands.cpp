@@ -22,13 +22,6 @@ void SpecListCommands::Attach() {
   }
 }
 
-SpecListCommands::Locators SpecListCommands::SelectedLocators() const {
-  Locators locators;
-  if (list_.empty()) return locators;
-  for (const int index : tabs_.SelectedEntries()) locators.push_back(list_.GetLocator(index));
-  return locators;
-}
-
 bool SpecListCommands::IsSpectrumCommand(unsigned id) const {
   using namespace speclist;
   return id == kInterpreter || IsStructureCommand(id, spectrum.sendToPrograms.size());
@@ -59,10 +52,10 @@ bool SpecListCommands::OnCommand(unsigned id) {
     // Cut and Delete alike keep the entries' spectra in transfer list 0 for a later Paste.
     case kCut:
     case kErase: done = tabs_.EraseSelection(); break;
-    case kCopy: SpectrumTransferList(kCommandTransferList) = SelectedLocators(); break;
+    case kCopy: SpectrumTransferList(kCommandTransferList) = tabs_.SelectedLocators(); break;
     case kPaste: paste(CopySpectrumTransferList(kCommandTransferList)); break;
-    case kCompareList: sendToCompareList(SelectedLocators()); break;
-    case kExportSelected: exportSpectra(SelectedLocators()); break;
+    case kCompareList: sendToCompareList(tabs_.SelectedLocators()); break;
+    case kExportSelected: exportSpectra(tabs_.SelectedLocators()); break;
     case kPrint: done = Print() == PrintResult::kPrinted; break;
     default: done = spectrum.run && spectrum.run(id, currentSpectrum ? currentSpectrum() : nullptr); break;
   }

@@ -57,7 +57,6 @@ class SpecListCommands : public QObject {
   // Both views of the tabs get this menu.
   void Attach();
 
-  Locators SelectedLocators() const;
   // nullopt for a command that is not one of these.
   std::optional<bool> IsCommandEnabled(unsigned id) const;
   bool OnCommand(unsigned id);

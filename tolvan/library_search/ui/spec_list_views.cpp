@@ -184,6 +184,12 @@ std::vector<int> CSpecListTabsWnd::SelectedEntries() const {
   return cells;
 }
 
+std::vector<SpectrumLocator> CSpecListTabsWnd::SelectedLocators() const {
+  std::vector<SpectrumLocator> locators;
+  for (const int entry : SelectedEntries()) locators.push_back(list_.GetLocator(entry));
+  return locators;
+}
+
 bool CSpecListTabsWnd::HasSelectedEntries() const {
   if (list_.empty()) return false;
   if (!GridActive()) {

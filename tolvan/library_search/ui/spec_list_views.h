@@ -82,8 +82,10 @@ class CSpecListTabsWnd : public CTabbedWnd {
   CSpecListStructsView* Structs() const { return structs_; }
   bool GridActive() const { return CurrentTab() == 1; }
   // The entries selected in the active tab, ascending; in the names list the focused row
-  // counts when none is selected.
+  // counts when none is selected. Every command on "the selected entries" takes them here.
   std::vector<int> SelectedEntries() const;
+  // Their spectra, in the same order.
+  std::vector<SpectrumLocator> SelectedLocators() const;
   // Whether SelectedEntries would give any, without listing them (the commands ask this as
   // the program idles; a list of 100,000 selected entries must not be made each time).
   bool HasSelectedEntries() const;

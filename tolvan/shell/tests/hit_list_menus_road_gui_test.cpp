@@ -26,12 +26,17 @@
 #include <utility>
 #include <vector>
 
+#include "tolvan/base/search_type.h"
 #include "tolvan/compare/ui/compare_frame.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/hit_list_commands.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/librarian/ui/librarian_frame.h"
+#include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/options_sheet/ui/search_summary_sheet.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
@@ -193,15 +198,19 @@ TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {
   ASSERT_TRUE(fs::exists(pdf_));
   EXPECT_NE(PdfText(pdf_).find(hits.hits.front()->compounds.front().name.substr(0, 12)), std::string::npos);
 
-  // "Library Search" of the third hit: it becomes the unknown of a new search, and what Copy
-  // put into transfer list 0 is still there.
-  const SpectrumLocator third = hits.GetHitLocator(2);
-  SpectrumRef thirdSpectrum;
-  ASSERT_TRUE(frame->Document().services.ReadSpectrum(third, thirdSpectrum));
-  SelectRows(names, {2});
-  ContextMenu(names, RowPoint(names, 2), QStringLiteral("&Library Search"));
-  EXPECT_EQ(frame->Document().unknown->Name, thirdSpectrum->Name);
+  // "Library Search" of the fourth hit: it becomes the unknown of a new search, joins the
+  // Spec List with the highlight on it, and what Copy put into transfer list 0 is still there.
+  const SpectrumLocator fourth = hits.GetHitLocator(3);
+  ASSERT_FALSE(frame->Document().specList.Contains(fourth));
+  SpectrumRef fourthSpectrum;
+  ASSERT_TRUE(frame->Document().services.ReadSpectrum(fourth, fourthSpectrum));
+  SelectRows(names, {3});
+  ContextMenu(names, RowPoint(names, 3), QStringLiteral("&Library Search"));
+  EXPECT_EQ(frame->Document().unknown->Name, fourthSpectrum->Name);
   EXPECT_EQ(SpectrumTransferList(0), picked);
+  const int entry = frame->Document().specList.Find(fourth);
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{entry});
 
   // The histogram names the library searched above its bars.
   EXPECT_NE(frame->Histogram()->LibrariesLine().find("total spectra"), std::string::npos);
@@ -463,6 +472,83 @@ TEST_F(HitListMenusRoad, DeleteKeysJumpsAndTheNameColumnWork) {
         << name.toStdString();
   }
 }
+
+
+#ifdef TOLVAN_LIBBUILD_PATH
+// A search started while the Spec List shows its "Structures" grid searches the cell chosen
+// there, whatever row the names list had selected, and the chosen cell stays the highlighted
+// one: from the menu or toolbar, from the grid's own menu and by a double click, both kinds
+// of search.
+class SpecListGridRoad : public StructureLibraryRoad {};
+
+TEST_F(SpecListGridRoad, ASearchFromTheGridSearchesTheChosenCell) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  tolvan.app.GetSearchContext()->settings.searchOptions.weighting = 0;  // no weights dialog
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  // The unknown searched, and three of its hits (library spectra with peaks and structures)
+  // put in front of it in the Spec List.
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, unknown_, 1));
+  const LibrarySearchDocument& document = frame->Document();
+  ASSERT_GE(document.hitList.rows, 3);
+  frame->addToSpecList({document.hitList.GetHitLocator(0), document.hitList.GetHitLocator(1),
+                        document.hitList.GetHitLocator(2)});
+  const SpecListModel& list = document.specList;
+  ASSERT_EQ(list.size(), 4);
+  CSpecListNamesView* names = frame->SpecListNames();
+  CSpecListStructsView* grid = frame->SpecListStructs();
+  frame->SpecListTabs()->SelectTab(1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(grid->isVisible());
+  const auto cellPoint = [grid](int item) { return grid->GetItemRect(item).center(); };
+
+  enum class Start { kCommand, kGridMenu, kDoubleClick };
+  const struct {
+    const char* what;
+    Start start;
+    int cell;
+    int searchType;
+  } cases[] = {
+      {"Library Search of the menu", Start::kCommand, 2, kSearchLibrarySpectrum},
+      {"Library Search of the grid's menu", Start::kGridMenu, 1, kSearchLibrarySpectrum},
+      {"a double click", Start::kDoubleClick, 2, kSearchLibrarySpectrum},
+      {"Structure Similarity Search of the menu", Start::kCommand, 1, kSearchStructureSimilarity},
+      {"Structure Similarity Search of the grid's menu", Start::kGridMenu, 2, kSearchStructureSimilarity},
+      {"a double click with Shift", Start::kDoubleClick, 1, kSearchStructureSimilarity},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The names list keeps its first row selected behind the grid.
+    names->SelectOnly(0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellPoint(c.cell));
+    ASSERT_EQ(grid->GetCurrentItem(), c.cell);
+    ASSERT_EQ(frame->SpecListSplitter()->Plot()->Spectrum()->Name, list.entry(c.cell).name) << "the chosen cell on show";
+    const bool structures = c.searchType == kSearchStructureSimilarity;
+    switch (c.start) {
+      case Start::kCommand:
+        ASSERT_TRUE(tolvan.Main()->RunCommand(structures ? libsearch::kStructureSearch : libsearch::kLibrarySearch));
+        break;
+      case Start::kGridMenu:
+        ContextMenu(grid, cellPoint(c.cell),
+                    structures ? QStringLiteral("Structure Similarity Search") : QStringLiteral("&Library Search"));
+        break;
+      case Start::kDoubleClick:
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, structures ? Qt::ShiftModifier : Qt::KeyboardModifiers(),
+                           cellPoint(c.cell));
+        break;
+    }
+    ASSERT_EQ(document.hitList.searchType, c.searchType);
+    ASSERT_GT(document.hitList.rows, 0);
+    EXPECT_EQ(document.hitList.query->Name, list.entry(c.cell).name);
+    EXPECT_EQ(document.unknown->Name, list.entry(c.cell).name);
+    EXPECT_EQ(frame->SpecListTabs()->CurrentTab(), 1) << "the grid stays on show";
+    EXPECT_EQ(grid->GetCurrentItem(), c.cell) << "the highlight stays on the cell searched";
+    for (int item = 0; item < list.size(); ++item) EXPECT_EQ(grid->Grid().items.IsSelected(item), item == c.cell) << item;
+  }
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+}
+#endif
 
 }  // namespace
 

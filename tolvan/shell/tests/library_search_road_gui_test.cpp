@@ -57,6 +57,7 @@
 #include "tolvan/spectrum_dialogs/ui/plot_range_dialogs.h"
 #include "tolvan/spectrum_dialogs/ui/print_report_dialog.h"
 #include "tolvan/spectrum_dialogs/ui/spectrum_info_dialog.h"
+#include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/shell/tests/road_fixture.h"
@@ -452,6 +453,61 @@ TEST_F(LibrarySearchRoad, AfterARestartAClickStillFindsTheRowsOwnHitList) {
   EXPECT_EQ(Name(document.unknown), names_[0]);
   EXPECT_FALSE(frame->ComparePane()->Caption().isEmpty());
   EXPECT_EQ(rows->SelectedRows(), std::vector<int>{0});
+}
+
+// A structure handed over ("/MOL=") becomes the unknown, and no pane shows the hits of the
+// unknown searched before beside it; that hit list stays in the history, and a click on its
+// entry brings it back.
+TEST_F(LibrarySearchRoad, AStructureHandedOverIsTheUnknownWithoutAnotherUnknownsHits) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearch(tolvan));
+  LibrarySearchFrame* frame = tolvan.Search();
+  const LibrarySearchDocument& document = frame->Document();
+  ASSERT_EQ(Name(document.unknown), names_[0]);
+  const int rows = document.hitList.rows;
+  const std::string searchedTitle = frame->windowTitle().toStdString();
+  // The fifth public structure: not one of the spectra opened.
+  const RecordsHead records = FirstSdRecords(*testing_support::MassbankFile("ei.sdf"), 5);
+  ASSERT_EQ(records.names.size(), 5u);
+  const std::string name = records.names[4];
+  ASSERT_EQ(std::count(names_.begin(), names_.end(), name), 0);
+  size_t second = 0;
+  for (int record = 0; record < 4; ++record) second = records.text.find("$$$$\n", second) + 5;
+  const fs::path mol = dir_ / "handed.mol";
+  testing_support::WriteTextFile(mol, records.text.substr(second, records.text.find("M  END\n", second) + 7 - second));
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgClipboardStruct*>(modal);
+    ASSERT_NE(dialog, nullptr) << "the structure dialog";
+    dialog->accept();
+  });
+  tolvan.app.LoadStructureFile(mol.string());
+  ASSERT_EQ(document.specList.entry(0).name, name);
+
+  EXPECT_EQ(Name(document.unknown), name);
+  EXPECT_NE(frame->UnknownPane()->CurrentTab(), 2) << "shown as the unknown";
+  EXPECT_EQ(Name(frame->UnknownSplitter()->Plot()->Spectrum()), name);
+  EXPECT_EQ(frame->SpecListNames()->SelectedRows(), std::vector<int>{0});
+  EXPECT_EQ(document.hitList.rows, 0);
+  EXPECT_EQ(frame->HitNames()->RowCount(), 0);
+  EXPECT_EQ(frame->HitListTabs()->Caption(), QStringLiteral("Hit List"));
+  EXPECT_NE(frame->windowTitle().toStdString(), searchedTitle);
+  EXPECT_TRUE(frame->HitSplitter()->Plot()->Spectrum()->Peaks.empty()) << "no hit on show";
+  EXPECT_TRUE(frame->HitSplitter()->Plot()->Spectrum()->Name.empty());
+  const CCompareResultView* headToTail = frame->ComparePane()->View(CompareDisplay::HeadToTail);
+  EXPECT_EQ(Name(headToTail->First()), name);
+  EXPECT_TRUE(Name(headToTail->Second()).empty());
+  EXPECT_TRUE(frame->ComparePane()->Caption().isEmpty());
+  EXPECT_EQ(frame->HistoryBox()->currentIndex(), -1) << "no hit list of the history on show";
+  EXPECT_EQ(frame->HistoryBox()->count(), 1);
+
+  // The unknown searched before, now the second entry: its hit list again.
+  CSpecListNamesView* list = frame->SpecListNames();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+  EXPECT_EQ(Name(document.unknown), names_[0]);
+  EXPECT_EQ(document.hitList.rows, rows);
+  EXPECT_EQ(frame->windowTitle().toStdString(), searchedTitle);
+  EXPECT_EQ(frame->HistoryBox()->currentIndex(), 0);
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 // The same request for a file in a folder whose name Windows-1252 cannot write, of spectra

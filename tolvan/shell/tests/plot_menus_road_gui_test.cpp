@@ -19,7 +19,12 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/compare/compare_document.h"
 #include "tolvan/compare/ui/compare_frame.h"
+#include "tolvan/base/search_type.h"
+#include "tolvan/engine_client/other_search_runners.h"
+#include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/other_search/other_search_document.h"
 #include "tolvan/librarian/ui/librarian_frame.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
@@ -213,6 +218,38 @@ TEST_F(PlotMenusRoad, EveryWindowsPlotHandsItsSpectrumOn) {
   for (const char* text : {"Spec List", "&Library Search", "Brenzik", "&Copy"}) {
     EXPECT_EQ(menu[QString::fromLatin1(text)].reason, QStringLiteral("No spectrum is shown")) << text;
   }
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// "Library Search" of a library spectrum shown in Other Search: Lib. Search shows it as its
+// unknown, and the Spec List highlights its entry, not the unknown shown before.
+TEST_F(PlotMenusRoad, ALibrarySearchFromOtherSearchHighlightsTheSpectrumSearched) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  LibrarySearchFrame* search = tolvan.Search();
+  const LibrarySearchDocument& found = search->Document();
+  ASSERT_EQ(search->SpecListNames()->SelectedRows(), std::vector<int>{0});
+
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  context.libraries.SetSelectionFromNames({"BASEREF"}, kSearchFormula);
+  context.settings.otherSearch.formulaText = sample_[4].formula;
+  const std::unique_ptr<SearchResult> formula = RunFormulaSearch(context);
+  ASSERT_TRUE(formula);
+  OtherSearchFrame* other = tolvan.Other();
+  other->Document().TakeSearchResult(*formula);
+  ASSERT_GE(other->Document().hitList.visibleHits, 1);
+  other->SelectHitRow(0);
+  const SpectrumRef shown = other->PlotText()->Plot()->Spectrum();
+  ASSERT_FALSE(shown->Locator.InMemory()) << "a library spectrum";
+
+  OpenPlotMenu(other->PlotText()->Plot(), QStringLiteral("&Library Search"));
+  ASSERT_EQ(found.unknown->Locator, shown->Locator);
+  const SpecListModel& list = found.specList;
+  const int entry = list.Find(shown->Locator);
+  ASSERT_GE(entry, 0) << "the spectrum joined the Spec List";
+  EXPECT_EQ(search->SpecListNames()->SelectedRows(), std::vector<int>{entry});
+  EXPECT_EQ(search->SpecListStructs()->GetCurrentItem(), entry);
   EXPECT_TRUE(messages_.messages.empty());
 }
 

@@ -9,6 +9,8 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/compare/compare_document.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/librarian/spec_list_model.h"
 #include "platform/files.h"
 #include "tolvan/shell/saved_state.h"
 #include "tolvan/shell/saved_structures.h"
@@ -173,6 +175,19 @@ TEST(SavedStructures, TheOldFileStaysUntilTheNewOneIsWhole) {
   engine.stored = 0;
   EXPECT_FALSE(WriteSavedStructures(file, engine));
   EXPECT_FALSE(std::filesystem::exists(file)) << "no structures, no file";
+}
+
+// A state file that cannot be replaced keeps the old one, and with it the side file whose
+// items it names.
+TEST(SavedStructures, AStateFileThatCannotBeWrittenKeepsTheSideFileItNames) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir / kSavedStateFile / "in the way");
+  const std::string structures = "the structures of the last save\n$$$$\n";
+  testing_support::WriteTextFile(dir / kSavedStructureFile, structures);
+  SearchContext context;
+  SpecListModel specList;
+  EXPECT_FALSE(SaveSessionState(dir.path(), context, specList, nullptr, false));
+  EXPECT_EQ(platform::ReadWholeFile(dir / kSavedStructureFile), structures);
 }
 
 }  // namespace

@@ -198,7 +198,75 @@ TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
   EXPECT_EQ(StructureFormula(structure), structureFormula_);
   EXPECT_EQ(Seen(*CompareList(tolvan)), compare_);
   EXPECT_TRUE(CompareList(tolvan)->Reference()->Locator.InMemory());
-  EXPECT_FALSE(fs::exists(work_ / kSavedStructureFile)) << "the structure side file goes once read";
+}
+
+// Until the next save the state file names the structures of the side file: a run that ends
+// without saving (killed, or the machine went down) leaves both, and the next start finds the
+// structure again, every time. A side file that no state file names goes at the start.
+TEST_F(SessionRoad, AStructureHeldInMemorySurvivesRunsThatEndWithoutSaving) {
+  WorkAndClose();
+  const std::string state = platform::ReadWholeFile(work_ / kSavedStateFile).value();
+  const std::string structures = platform::ReadWholeFile(work_ / kSavedStructureFile).value();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run) + " after the save");
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    ASSERT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList_);
+    MoleculeRef structure;
+    ASSERT_TRUE(tolvan.app.GetSpecList()->GetStructure(1, *tolvan.app.GetSearchContext(), structure));
+    EXPECT_EQ(StructureFormula(structure), structureFormula_);
+    EXPECT_EQ(platform::ReadWholeFile(work_ / kSavedStructureFile), structures) << "kept as the state file names it";
+    // The run ends without closing its main window: nothing is saved.
+  }
+  EXPECT_EQ(platform::ReadWholeFile(work_ / kSavedStateFile), state);
+  EXPECT_TRUE(messages_.messages.empty());
+
+  // Nothing names the side file: no state file, or one whose spectra all live in a library.
+  struct Case {
+    const char* what;
+    std::optional<std::string> state;
+  };
+  const SpectrumRef libraryOnly = ReadSavedState(state).specList.front();
+  ASSERT_FALSE(libraryOnly->Locator.InMemory());
+  const std::vector<Case> cases = {{"no state file", std::nullopt},
+                                   {"a state file of library spectra", WriteSavedState({&libraryOnly, 1}, nullptr)},
+                                   {"a damaged state file", state.substr(0, 100)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(work_ / kSavedStateFile);
+    if (c.state) {
+      ASSERT_TRUE(platform::WriteFileAtomically(work_ / kSavedStateFile, *c.state));
+    }
+    ASSERT_TRUE(platform::WriteFileAtomically(work_ / kSavedStructureFile, structures));
+    messages_.messages.clear();
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    EXPECT_FALSE(fs::exists(work_ / kSavedStructureFile));
+  }
+}
+
+// Names the user gave, with letters Windows-1252 has and letters it has not, come back
+// whole in the Spec List, in the searched unknown's hit list and in the Compare list.
+TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
+  const std::vector<std::string> names = {"Unknown \u03b1-1 (\u00b5g/mL \u2013 test)", "Unknown 2 \u00fcmlaut",
+                                          "Unknown 3 caf\u00e9 \u0416"};
+  const fs::path file = dir_ / "named.msp";
+  testing_support::WriteTextFile(file, WithNames(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3).text, names));
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, file, 3));
+    ASSERT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
+    ASSERT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
+    ASSERT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
+    tolvan.Close();
+  }
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
+  EXPECT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
+  EXPECT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(SessionRoad, ADamagedStateFileIsReportedOnceAndTheListsStartEmpty) {

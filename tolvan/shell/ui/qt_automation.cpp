@@ -21,6 +21,8 @@
 #include "tolvan/automation/automation_files.h"
 #include "tolvan/views/ui/qt_file_choices.h"
 #include "tolvan/base/command_line.h"
+#include "tolvan/base/main_frame_messages.h"
+#include "tolvan/base/search_type.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/librarian/ui/librarian_frame.h"
 #include "tolvan/shell/ui/application_commands.h"
@@ -200,11 +202,11 @@ void ConnectLibrarianWindow(QtTolvanShell& shell, QtAutomation& automation) {
   window.runSearch = [&automation](const std::vector<SpectrumLocator>& locators, int searchType) {
     automation.RunUserSearch(locators, searchType);
   };
-  // The Names and Compare windows' searches bring the "Lib. Search" window forward, where
-  // the hits show.
-  shell.SearchWindows().runSearch = [&shell, &automation](const std::vector<SpectrumLocator>& locators, int searchType) {
-    if (CMainFrame* main = shell.MainFrame()) main->ActivateWindow(DocumentWindowKind::LibSearch);
-    automation.RunUserSearch(locators, searchType);
+  // The other windows' searches (Names, Other Search, Compare, every plot) hand their spectra
+  // to the "Lib. Search" window as a list to search: they join its Spec List, where the one on
+  // show stays highlighted, and the window comes forward with the hits.
+  shell.SearchWindows().runSearch = [&shell](const std::vector<SpectrumLocator>& locators, int searchType) {
+    if (CMainFrame* main = shell.MainFrame()) main->Messages().SearchSpectra(&locators, searchType == kSearchStructureSimilarity);
   };
   shell.CompareServices().runSearch = shell.SearchWindows().runSearch;
   auto frame = [&shell]() -> LibrarianFrame* {

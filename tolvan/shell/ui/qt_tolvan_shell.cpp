@@ -295,7 +295,7 @@ void QtTolvanShell::RestoreSession(const LibraryList& savedLibraries) {
   }
   OpenDocumentWindows(restore ? &*restore : nullptr);
   const int copies = restore ? restore->CopiesKept() : 0;
-  restore.reset();  // the structure side file goes
+  restore.reset();  // the structure side file stays only while the state file names it
   if (staleHits > 0 || copies > 0) ShowMessage(kMessageSavedReferencesChanged, staleHits, copies);
   // The copies are what the lists hold from now on, also when this run ends without saving.
   if (copies > 0) SaveSession();
@@ -474,6 +474,9 @@ void QtTolvanShell::ConnectLibrarySearchServices() {
   window->substructureExport = &app_.Settings().substructureExport;
   window->substructureImport = &app_.Settings().substructureImport;
   window->addToSpecList = searchWindows_.addToSpecList;
+  window->searchHandedOver = [this](const std::vector<SpectrumLocator>& locators, int searchType) {
+    if (searchWindows_.runSearch) searchWindows_.runSearch(locators, searchType);
+  };
   window->SetSpectrumCommands(CTolvanDocument::SpectrumCommands());
   if (app_.OnlineService()) {
     OnlineServiceAccess online;
@@ -511,13 +514,7 @@ void QtTolvanShell::ConnectSpecListDragAndDrop() {
   if (window == nullptr || librarian == nullptr || LibrarianEditor(*librarian) == nullptr) return;
   // The Lib. Search window's Spec List takes spectra dragged from the other windows and
   // gives its own to them.
-  auto selected = [window] {
-    std::vector<SpectrumLocator> locators;
-    for (const int row : window->SpecListNames()->SelectedRows()) {
-      locators.push_back(window->Document().specList.GetLocator(row));
-    }
-    return locators;
-  };
+  auto selected = [window] { return window->SpecListViews().SelectedLocators(); };
   auto dropped = [librarian](const std::vector<SpectrumLocator>& locators) {
     if (SpecListEditor* editor = LibrarianEditor(*librarian)) editor->AddToSpecList(locators, true);
   };
