@@ -99,6 +99,11 @@ bool RequestHelp(uint32_t context) {
 
 bool RequestHelpFor(const QWidget* window) { return RequestHelp(HelpContextOf(window)); }
 
+bool RequestHelpContents() {
+  ProgramHelp* help = InstalledHelp();
+  return help != nullptr && help->ShowContents();
+}
+
 void ConnectHelpButton(QDialogButtonBox* buttons) {
   QObject::connect(buttons, &QDialogButtonBox::helpRequested, buttons, [buttons] { RequestHelpFor(buttons); });
 }

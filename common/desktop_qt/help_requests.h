@@ -62,6 +62,8 @@ uint32_t HelpContextOf(const QWidget* window);
 // opened or the program has no help.
 bool RequestHelp(uint32_t context);
 bool RequestHelpFor(const QWidget* window);
+// The contents page (Help Topics, Index).
+bool RequestHelpContents();
 
 // The Help button of `buttons` asks for the help of the window it sits in.
 void ConnectHelpButton(QDialogButtonBox* buttons);
