@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -745,7 +746,9 @@ TEST(Printing, PrintPreviewShowsThePagePrintWrites) {
       }
       dialog->reject();
     });
-    p.frame->action("filePrintPreview")->trigger();
+    QAction* preview = p.frame->action("filePrintPreview");
+    ASSERT_NE(preview, nullptr) << "File > Print Preview";
+    preview->trigger();
     EXPECT_EQ(pages, 1) << "Print Preview shows the one page";
     const std::string text = PdfTextOf(printed);
     ASSERT_NE(text.find(pane.shows), std::string::npos) << text;
