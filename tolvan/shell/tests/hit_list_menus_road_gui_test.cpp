@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -49,6 +50,7 @@
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
+#include "tolvan/views/ui/view_property_sheet.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
 
 namespace tolvan {
@@ -75,7 +77,12 @@ MenuEntries ContextMenu(QAbstractScrollArea* view, QPoint at, const QString& cho
     menu->close();
     if (chosen != nullptr) chosen->trigger();
   });
-  emit view->customContextMenuRequested(at);
+  if (view->contextMenuPolicy() == Qt::CustomContextMenu) {
+    emit view->customContextMenuRequested(at);
+  } else {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+  }
   QCoreApplication::processEvents();
   return seen;
 }
@@ -518,6 +525,7 @@ TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
     std::function<void()> preview;
     std::function<void()> print;
     int atLeastPages;
+    std::string shows;  // a text the printed pages hold
   } views[] = {
       {"the unknown's plot",
        [frame] {
@@ -527,10 +535,10 @@ TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
            if (action->text() == QStringLiteral("Print Pre&view")) action->trigger();
          }
        },
-       [frame] { frame->UnknownSplitter()->Plot()->Print(); }, 1},
+       [frame] { frame->UnknownSplitter()->Plot()->Print(); }, 1, records.names[0].substr(0, 10)},
       {"the Spec List's names",
        [&] { ContextMenu(specList, firstRow, QStringLiteral("Print Pre&view")); },
-       [&] { ContextMenu(specList, firstRow, QStringLiteral("&Print...")); }, 2},
+       [&] { ContextMenu(specList, firstRow, QStringLiteral("&Print...")); }, 2, records.names[89].substr(0, 10)},
       {"the Spec List's grid",
        [&] {
          frame->SpecListTabs()->SelectTab(1);
@@ -541,7 +549,10 @@ TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
          CSpecListStructsView* grid = frame->SpecListStructs();
          ContextMenu(grid, grid->GetItemRect(0).center(), QStringLiteral("&Print..."));
        },
-       2},
+       2, records.names[1].substr(0, 10)},
+      {"the score histogram",
+       [frame] { ContextMenu(frame->Histogram(), QPoint(10, 10), QStringLiteral("Print Pre&view")); },
+       [frame] { ContextMenu(frame->Histogram(), QPoint(10, 10), QStringLiteral("&Print...")); }, 1, "baseref; 12 total spectra"},
   };
   for (const auto& view : views) {
     SCOPED_TRACE(view.what);
@@ -556,8 +567,18 @@ TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
     const std::string printed = PdfText(pdf_);
     EXPECT_EQ(PdfPageCount(printed), seen.pages) << "the preview has the printed file's pages";
     EXPECT_EQ(seen.text, printed) << "the preview prints what Print prints";
+    EXPECT_NE(printed.find(view.shows), std::string::npos) << printed;
   }
-  EXPECT_NE(PdfText(pdf_).find(records.names[1].substr(0, 10)), std::string::npos) << "the grid names its cells";
+  // The histogram's menu also opens the window's view options on the histogram's page.
+  int page = -1;
+  WhenModal([&page](QWidget* modal) {
+    auto* sheet = dynamic_cast<CViewPropertySheet*>(modal);
+    ASSERT_NE(sheet, nullptr);
+    page = sheet->Tabs()->currentIndex();
+    sheet->reject();
+  });
+  ContextMenu(frame->Histogram(), QPoint(10, 10), QStringLiteral("&Properties"));
+  EXPECT_EQ(page, 9) << "the Histogram page";
   EXPECT_TRUE(messages_.messages.empty());
 }
 
