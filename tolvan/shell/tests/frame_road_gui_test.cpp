@@ -570,6 +570,34 @@ TEST_F(FrameRoad, HelpRequestsOpenTheirTopicsOrSayWhichFolderIsMissing) {
   ASSERT_TRUE(main->RunCommand(kProperties));
   EXPECT_EQ(opened, (std::vector<std::string>{"search-options.html", "libsearch-properties.html",
                                               "libsearch-properties.html"}));
+
+  // F1 in the dialogs the menus open: each dialog's own topic.
+  const struct {
+    unsigned command;
+    uint32_t context;
+  } dialogs[] = {
+      {command::kCommentFields, 1146},
+      {command::kImportOptions, 1166},
+      {libsearch::kMzRange, 1065},
+      {32772, 1121},  // Search > ID Number
+      {32775, 1116},  // Search > CAS Number
+  };
+  std::string map = "131200=main.html\n";
+  for (const auto& dialog : dialogs) map += std::to_string(dialog.context) + "=" + std::to_string(dialog.context) + ".html\n";
+  testing_support::WriteTextFile(folder / desktop::kHelpMapFile, map);
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog.command);
+    testing_support::WriteTextFile(folder / (std::to_string(dialog.context) + ".html"), "<html></html>");
+    ASSERT_TRUE(main->ActivateWindow(DocumentWindowKind::LibSearch));
+    opened.clear();
+    WhenModal([](QWidget* modal) {
+      QWidget* focus = modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
+      QTest::keyClick(focus, Qt::Key_F1);
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    main->RunCommand(dialog.command);
+    EXPECT_EQ(opened, std::vector<std::string>{std::to_string(dialog.context) + ".html"});
+  }
   EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
 }
