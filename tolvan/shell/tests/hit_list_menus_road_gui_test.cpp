@@ -38,6 +38,7 @@
 #include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/options_sheet/ui/search_summary_sheet.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
@@ -550,6 +551,10 @@ TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
          ContextMenu(grid, grid->GetItemRect(0).center(), QStringLiteral("&Print..."));
        },
        2, records.names[1].substr(0, 10)},
+      {"the unknown's text",
+       [frame] { ContextMenu(frame->UnknownSplitter()->Text(), QPoint(10, 10), QStringLiteral("Print Pre&view")); },
+       [frame] { ContextMenu(frame->UnknownSplitter()->Text(), QPoint(10, 10), QStringLiteral("&Print...")); }, 1,
+       records.names[0].substr(0, 10)},
       {"the score histogram",
        [frame] { ContextMenu(frame->Histogram(), QPoint(10, 10), QStringLiteral("Print Pre&view")); },
        [frame] { ContextMenu(frame->Histogram(), QPoint(10, 10), QStringLiteral("&Print...")); }, 1, "baseref; 12 total spectra"},
