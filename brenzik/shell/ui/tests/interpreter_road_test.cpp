@@ -49,6 +49,7 @@
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/testing/widget_test_app.h"
 #include "common/automation/automation_ids.h"
+#include "common/desktop_qt/print_preview.h"
 #include "common/chem/element_tables.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
@@ -754,6 +755,36 @@ TEST(Printing, PrintPreviewShowsThePagePrintWrites) {
     ASSERT_NE(text.find(pane.shows), std::string::npos) << text;
     EXPECT_EQ(PdfTextOf(previewed), text) << "the preview prints what Print writes";
   }
+}
+
+// The program's end (a client's close, say) while a print preview is open ends the preview
+// first, and the window closes behind it.
+TEST(Printing, ClosingTheWindowEndsAnOpenPrintPreview) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  const auto file = p.f->dir / "dcb.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  bool previewOpen = false;
+  QTimer::singleShot(0, [&] {
+    previewOpen = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget()) != nullptr;
+    p.frame->CloseForGood();
+  });
+  // A preview the close left open would hold the test: it is ended here, and noticed.
+  bool leftOpen = false;
+  QTimer::singleShot(3000, [&leftOpen] {
+    if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+      leftOpen = true;
+      dialog->reject();
+    }
+  });
+  QAction* preview = p.frame->action("filePrintPreview");
+  ASSERT_NE(preview, nullptr);
+  preview->trigger();
+  EXPECT_TRUE(previewOpen);
+  EXPECT_FALSE(leftOpen) << "the close ended the preview";
+  EXPECT_FALSE(p.frame->isVisible());
+  EXPECT_FALSE(desktop::PrintPreviewShown());
 }
 
 }  // namespace
