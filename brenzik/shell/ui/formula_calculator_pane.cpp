@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -697,13 +696,23 @@ int FormulaCalculatorPane::ImportIsotopeTable(QWidget* owner,
   return result;
 }
 
+PageFormat FormulaCalculatorPane::PrintFormat() const {
+  return {QPageSize::A4, QPageLayout::Portrait, kPrintResolution, QStringLiteral("Formula Calculation")};
+}
+
 bool FormulaCalculatorPane::PrintToPdf(const QString& file) {
-  QPdfWriter writer(file);
-  writer.setResolution(kPrintResolution);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setTitle("Formula Calculation");
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
+  return PrintPageToPdf(file, PrintFormat(), [this](QPainter& painter, const QPaintDevice& page) {
+    return PaintPrintPage(painter, page);
+  });
+}
+
+void FormulaCalculatorPane::PrintPreview(QWidget* parent) {
+  PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice& page) {
+    return PaintPrintPage(painter, page);
+  });
+}
+
+bool FormulaCalculatorPane::PaintPrintPage(QPainter& painter, const QPaintDevice& writer) {
   canvas::QtCanvas c(painter, true);
   canvas::FontSpec pageFont = PaneCanvasFont(list_->font());
   const double points = list_->font().pointSizeF() > 0 ? list_->font().pointSizeF() : 8;
@@ -714,7 +723,7 @@ bool FormulaCalculatorPane::PrintToPdf(const QString& file) {
   const std::string title =
       FormulaPrintTitle(massText().toStdString(), formulaText().toStdString(), parentLabel().toStdString());
   PrintFormulaCalculation(c, {margin, margin, writer.width() - margin, writer.height() - margin}, title, results_);
-  return painter.end();
+  return true;
 }
 
 }  // namespace brenzik

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "brenzik/shell/ui/page_printing.h"
 #include "brenzik/calculators/formula_results.h"
 #include "brenzik/shell/doc_hints.h"
 #include "brenzik/widgets/result_list.h"
@@ -54,6 +55,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   int ImportIsotopeTable(QWidget* owner,
                          const std::function<std::optional<std::filesystem::path>()>& askForFile = {});
   bool PrintToPdf(const QString& file);
+  // The page PrintToPdf writes, in the print preview.
+  void PrintPreview(QWidget* parent);
 
   FormulaResultList& results() { return results_; }
   HscrListBox* resultList() const { return list_; }
@@ -75,6 +78,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void isotopeCalculatorToggled(bool open);
 
  private:
+  PageFormat PrintFormat() const;
+  bool PaintPrintPage(QPainter& painter, const QPaintDevice& page);
   void OnMassEdited();
   void OnToleranceEdited();
   void OnFormulaEdited();

@@ -27,6 +27,7 @@
 #include "brenzik/document/doc_spectrum.h"
 #include "brenzik/shell/ui/panes.h"
 #include "brenzik/widgets/formula_entry.h"
+#include "common/desktop_qt/help_requests.h"
 #include "brenzik/widgets/number_entry.h"
 #include "common/canvas_qt/qt_canvas.h"
 #include "platform/profile.h"
@@ -126,6 +127,7 @@ void IsotopeCalculator::Repaint() {
 IsotopeCalculatorWindow::IsotopeCalculatorWindow(IsotopeCalculator& calc, const std::string& formula, QWidget* parent)
     : QDialog(parent, Qt::Window), calc_(calc) {
   setWindowTitle("Isotope Calculator");
+  desktop::SetHelpContext(this, 131181);  // 0x20000 plus dialog 109
   setModal(false);
   BuildControls();
   const platform::Profile ini(calc_.iniPath);
@@ -728,6 +730,7 @@ void IsotopePlotWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 IsoLegendDialog::IsoLegendDialog(const LegendOptions& o, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Legend");
+  desktop::SetHelpContext(this, 131186);  // 0x20000 plus dialog 114
   legendOn_ = new QCheckBox("Legend ON");
   presentOnly_ = new QCheckBox("Legend for present peaks only");
   auto* group = new QGroupBox("When fitting, always show peaks if present:");

@@ -33,6 +33,8 @@
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/widgets/lockable_splitter.h"
 #include "common/automation/registration.h"
+#include "common/desktop_qt/help_requests.h"
+#include "common/desktop_qt/print_preview.h"
 #include "common/icons/suite_icons.h"
 #include "platform/profile.h"
 
@@ -45,6 +47,13 @@ constexpr QSize kSelectedMzForm(260, 170);
 constexpr QSize kFormulaCalculatorForm(280, 150);
 
 const char* const kCaptions[] = {"Mass Spectrum", "Selected m/z", "Formula Calculator", "Structure"};
+
+// Help context numbers: the frame's, the form panes' (0x20000 plus their dialog id) and the
+// "What's New" topic.
+constexpr uint32_t kFrameHelpContext = 0x20002;
+constexpr uint32_t kSelectedMzHelpContext = 0x20066;
+constexpr uint32_t kFormulaCalculatorHelpContext = 0x2006B;
+constexpr uint32_t kWhatsNewHelpContext = 1074;
 
 // The tolerance as the Formula Calculator takes it: (ppm, 1) or (mDa, 0).
 HintPayload TolerancePayload(const MassTolerance& t) {
@@ -62,6 +71,11 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
   // The program's folder is no place for the user's spectra.
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   documentsFolder_ = (!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath()).toStdString();
+  // The help folder beside the program stands in for its help file.
+  help_ = std::make_unique<desktop::ProgramHelp>(kProgramTitle, programPath_.parent_path() / kHelpFolder,
+                                                 kFrameHelpContext);
+  desktop::SetProgramHelp(help_.get());
+  desktop::SetHelpContext(this, kFrameHelpContext);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 480);
   const FrameRect first = InitialFrameRect({work.width(), work.height()});
@@ -112,6 +126,7 @@ MainFrame::MainFrame(BrenzikDoc& doc, std::filesystem::path iniPath, std::filesy
 }
 
 MainFrame::~MainFrame() {
+  if (desktop::CurrentProgramHelp() == help_.get()) desktop::SetProgramHelp(nullptr);
   SaveSettings();
   SetCurrentFormulaSource({});
   doc_.SetResolutionSwitch({});
@@ -137,6 +152,8 @@ void MainFrame::BuildPanes() {
   });
   structure_ = new StructurePane(doc_, [this](const std::filesystem::path& path) { return OpenDocumentFile(path); });
   formulaCalculator_ = new FormulaCalculatorPane(doc_, iniPath_, mzBar_->history());
+  desktop::SetHelpContext(selectedMz_, kSelectedMzHelpContext);
+  desktop::SetHelpContext(formulaCalculator_, kFormulaCalculatorHelpContext);
   connect(formulaCalculator_, &FormulaCalculatorPane::prompt, this, [this](const QString& text) {
     if (text.isEmpty()) statusBar()->showMessage("For Help, press F1");
     else statusBar()->showMessage(text);
@@ -204,6 +221,7 @@ void MainFrame::BuildMenus() {
   AddAction(file, "fileSaveAs", "Save &As...", [this] { RunFileSave(true); });
   file->addSeparator();
   AddAction(file, "filePrint", "&Print...", [this] { RunPrint(); }, QKeySequence::Print);
+  AddAction(file, "filePrintPreview", "Print Pre&view", [this] { PreviewActivePane(); });
   file->addSeparator();
   recentMenu_ = file->addMenu("Recent &Files");
   file->addSeparator();
@@ -292,6 +310,9 @@ void MainFrame::BuildMenus() {
   AddAction(options, "hideWindow", "Hide Window", [this] { ShowMainWindow(false); });
 
   QMenu* help = menuBar()->addMenu("&Help");
+  AddAction(help, "helpIndex", "&Index", [this] { help_->ShowContents(); });
+  AddAction(help, "whatsNew", "What's New", [this] { help_->ShowContext(kWhatsNewHelpContext); });
+  help->addSeparator();
   AddAction(help, "about", "&About Brenzik...", [this] {
     QMessageBox::about(this, kProgramTitle, "Brenzik, the spectrum interpreter of the Tolvan suite.");
   });
@@ -621,14 +642,25 @@ void MainFrame::RunPrint() {
   if (!PrintActivePane(chosen)) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
 }
 
-bool MainFrame::PrintActivePane(const QString& file) {
-  if (active_ == PaneId::kFormulaCalculator) return formulaCalculator_->PrintToPdf(file);
-  // The printer font is asked for before each printing; a cancelled choice keeps the last one.
+bool MainFrame::PrintActivePane(const QString& file) { return PrintOrPreviewActivePane(&file); }
+
+void MainFrame::PreviewActivePane() { PrintOrPreviewActivePane(nullptr); }
+
+bool MainFrame::PrintOrPreviewActivePane(const QString* file) {
+  if (active_ == PaneId::kFormulaCalculator) {
+    if (file != nullptr) return formulaCalculator_->PrintToPdf(*file);
+    formulaCalculator_->PrintPreview(this);
+    return true;
+  }
+  // The printer font is asked for before each printing and preview; a cancelled choice keeps
+  // the last one.
   const bool structure = active_ == PaneId::kStructure;
   if (doc_.OptionState(OptionToggle::kChooseFontBeforePrinting))
     ChoosePrinterFont(this, doc_, structure ? Pane::kStructure : Pane::kMassSpectrum,
                       structure ? "Font for Printing the Structure" : "Font for Printing the Mass Spectrum");
-  return structure ? structure_->PrintToPdf(file) : spectrum_->PrintToPdf(file);
+  if (file != nullptr) return structure ? structure_->PrintToPdf(*file) : spectrum_->PrintToPdf(*file);
+  structure ? structure_->PrintPreview(this) : spectrum_->PrintPreview(this);
+  return true;
 }
 
 void MainFrame::RunPaste() {
@@ -725,6 +757,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     showMainWindow_(false);
     return;
   }
+  // A preview open over the window ends with it.
+  desktop::ClosePrintPreview();
   doc_.SetModified(false);
   SaveSettings();
   // The Isotope Calculator refuses to close by itself (its pane closes it): the program's

@@ -11,6 +11,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "brenzik/shell/brenzik_doc.h"
 #include "brenzik/shell/frame_layout.h"
@@ -19,6 +20,10 @@
 class QAction;
 class QLabel;
 class QMenu;
+
+namespace desktop {
+class ProgramHelp;
+}  // namespace desktop
 
 namespace brenzik {
 
@@ -31,6 +36,9 @@ class StructurePane;
 class Splash;
 class ZCaptionView;
 
+
+// The folder of help pages beside the program (the stand-in for its help file).
+inline constexpr char kHelpFolder[] = "brenzik-help";
 
 class MainFrame : public QMainWindow, public DocView {
   Q_OBJECT
@@ -76,6 +84,9 @@ class MainFrame : public QMainWindow, public DocView {
   // Prints the active pane into a PDF file, after asking for the printer font when
   // "Choose font before printing" is on; false when the file cannot be written.
   bool PrintActivePane(const QString& file);
+  // The page Print would write, in the print preview (the printer font asked for first, as
+  // for a print).
+  void PreviewActivePane();
   FormulaCalculatorPane* formulaCalculator() const { return formulaCalculator_; }
   bool splittersLocked() const;
 
@@ -98,6 +109,8 @@ class MainFrame : public QMainWindow, public DocView {
   // Closes the window for good (the program's end), whoever shows it.
   void CloseForGood();
   const RecentFileList& recentFiles() const { return recent_; }
+  // The program's help: F1, the Help buttons and the Help menu go there.
+  desktop::ProgramHelp& help() { return *help_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -122,6 +135,8 @@ class MainFrame : public QMainWindow, public DocView {
   void RunFileOpen();
   void RunFileSave(bool askName);
   void RunPrint();
+  // Prints into `file`, or previews when it is null.
+  bool PrintOrPreviewActivePane(const QString* file);
   void RunPaste();
   void RunChooseFont();
   void RunFragmentOptions();
@@ -134,6 +149,7 @@ class MainFrame : public QMainWindow, public DocView {
   std::filesystem::path iniPath_;
   std::filesystem::path programPath_;
   std::filesystem::path documentsFolder_;
+  std::unique_ptr<desktop::ProgramHelp> help_;
   std::array<ZCaptionView*, 4> panes_{};
   PaneId active_ = PaneId::kMassSpectrum;
   LockableSplitter* outer_ = nullptr;

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPixmap>
 
 #include <algorithm>
@@ -598,14 +597,23 @@ canvas::FontSpec SpectrumPane::PrintFont() const {
   return pageFont;
 }
 
+PageFormat SpectrumPane::PrintFormat() const {
+  return {QPageSize::A4, QPageLayout::Landscape, kPrintResolution, Caption()};
+}
+
 bool SpectrumPane::PrintToPdf(const QString& file) {
-  QPdfWriter writer(file);
-  writer.setResolution(kPrintResolution);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageOrientation(QPageLayout::Landscape);
-  writer.setTitle(Caption());
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
+  return PrintPageToPdf(file, PrintFormat(), [this](QPainter& painter, const QPaintDevice& page) {
+    return PaintPrintPage(painter, page);
+  });
+}
+
+void SpectrumPane::PrintPreview(QWidget* parent) {
+  PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice& page) {
+    return PaintPrintPage(painter, page);
+  });
+}
+
+bool SpectrumPane::PaintPrintPage(QPainter& painter, const QPaintDevice& writer) {
   canvas::QtCanvas c(painter, true);
   const canvas::FontSpec pageFont = PrintFont();
   c.SetFont(pageFont);
@@ -632,7 +640,7 @@ bool SpectrumPane::PrintToPdf(const QString& file) {
   if (printed.rowCount > 1)
     DrawBrackets(c, printed, kPrinterPane, brackets_, selection_,
                  {state_.decimals, doc_.OptionState(OptionToggle::kPrintBlackAndWhite), currentLoss_});
-  return painter.end();
+  return true;
 }
 
 }  // namespace brenzik

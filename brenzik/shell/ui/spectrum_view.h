@@ -14,6 +14,7 @@ class QMenu;
 
 #include <optional>
 
+#include "brenzik/shell/ui/page_printing.h"
 #include "brenzik/shell/doc_hints.h"
 #include "brenzik/spectrum_view/fragment_ticks.h"
 #include "brenzik/spectrum_view/hover_feedback.h"
@@ -62,6 +63,8 @@ class SpectrumPane : public QWidget, public DocView {
   // One page: the caption word-wrapped at the top, the spectrum below. False when the file
   // cannot be written.
   bool PrintToPdf(const QString& file);
+  // The page PrintToPdf writes, in the print preview.
+  void PrintPreview(QWidget* parent);
 
  signals:
   // The caption names the compound on show.
@@ -93,6 +96,8 @@ class SpectrumPane : public QWidget, public DocView {
   void leaveEvent(QEvent* event) override;
 
  private:
+  PageFormat PrintFormat() const;
+  bool PaintPrintPage(QPainter& painter, const QPaintDevice& page);
   // The page's font at the printer's resolution.
   canvas::FontSpec PrintFont() const;
   SpectrumScene Scene() const;

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -455,16 +454,27 @@ canvas::FontSpec StructurePane::PrintFont() const {
   return spec;
 }
 
+namespace {
+constexpr int kStructurePrintResolution = 300;
+}  // namespace
+
+PageFormat StructurePane::PrintFormat() const {
+  return {QPageSize::A4, QPageLayout::Portrait, kStructurePrintResolution, QString::fromStdString(PrintHeading().front())};
+}
+
 bool StructurePane::PrintToPdf(const QString& file) {
-  constexpr int kResolution = 300;
-  QPdfWriter writer(file);
-  writer.setResolution(kResolution);
-  writer.setPageSize(QPageSize(QPageSize::A4));
+  return PrintPageToPdf(file, PrintFormat(), [this](QPainter& painter, const QPaintDevice&) {
+    return PaintPrintPage(painter);
+  });
+}
+
+void StructurePane::PrintPreview(QWidget* parent) {
+  PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice&) { return PaintPrintPage(painter); });
+}
+
+bool StructurePane::PaintPrintPage(QPainter& painter) {
   const std::vector<std::string> heading = PrintHeading();
-  writer.setTitle(QString::fromStdString(heading.front()));
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  const QSize sheet = ScalePageToScreenPixels(painter, kResolution);
+  const QSize sheet = ScalePageToScreenPixels(painter, kStructurePrintResolution);
   canvas::QtCanvas c(painter, true);
   const canvas::FontSpec font = PrintFont();
   c.SetFont(font);
@@ -496,7 +506,7 @@ bool StructurePane::PrintToPdf(const QString& file) {
   d.highlight = partShown_ ? &partHighlight_ : shown ? &f.highlight() : nullptr;
   d.title = shown ? f.list().lossText() : std::string_view();
   DrawHighlightedStructure(c, partShown_ ? *labelled_ : doc_.structure, d);
-  return painter.end();
+  return true;
 }
 
 }  // namespace brenzik

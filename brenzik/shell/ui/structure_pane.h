@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "brenzik/shell/ui/page_printing.h"
 #include "brenzik/depiction/fragment_highlight.h"
 #include "brenzik/shell/click_tracker.h"
 #include "brenzik/shell/doc_hints.h"
@@ -52,6 +53,8 @@ class StructurePane : public QWidget, public DocView, private ClickTrackerOwner 
   // One page: the heading centred and word-wrapped, the structure with the current fragment's
   // highlight centred below it. False when the file cannot be written.
   bool PrintToPdf(const QString& file);
+  // The page PrintToPdf writes, in the print preview.
+  void PrintPreview(QWidget* parent);
   // Whether a part enclosed by the lasso is on show.
   bool lassoPartShown() const { return partShown_; }
   const FragmentSession& fragments() const;
@@ -73,6 +76,8 @@ class StructurePane : public QWidget, public DocView, private ClickTrackerOwner 
   void dropEvent(QDropEvent* event) override;
 
  private:
+  PageFormat PrintFormat() const;
+  bool PaintPrintPage(QPainter& painter);
   // The page's font, in the screen pixels the page is laid out in.
   canvas::FontSpec PrintFont() const;
   // The tracker's delivered events.

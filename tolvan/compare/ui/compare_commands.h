@@ -17,6 +17,7 @@ inline constexpr unsigned kCopy = 57634;
 inline constexpr unsigned kCut = 57635;
 inline constexpr unsigned kPaste = 57637;
 inline constexpr unsigned kPrint = 57607;
+inline constexpr unsigned kPrintPreview = 57609;
 // Pictures of the current entry (or of the display the menu came from).
 inline constexpr unsigned kCopyColor = 32929;
 inline constexpr unsigned kCopyBlackAndWhite = 32930;

@@ -273,6 +273,11 @@ bool CompareFrame::OnCommand(unsigned id) {
       if (FocusPane() == Pane::kList) return list_->PrintCurrent() == PrintResult::kPrinted;
       if (FocusPane() == Pane::kReference) return referencePlot_->Print() == PrintResult::kPrinted;
       return PrintDisplay() == PrintResult::kPrinted;
+    case kPrintPreview:
+      if (FocusPane() == Pane::kList) list_->PreviewCurrent();
+      else if (FocusPane() == Pane::kReference) referencePlot_->PrintPreview();
+      else PreviewDisplay();
+      return true;
     case kZoomOut:
       UpdateDisplays(true);
       return true;
@@ -350,6 +355,7 @@ std::optional<bool> CompareFrame::IsCommandEnabled(unsigned id) const {
       if (pane == Pane::kList) return selected == 1 && current >= 0;
       return HasPeaksOrStructure(document_.Reference());
     case kPrint:
+    case kPrintPreview:
       if (pane == Pane::kList) return current >= 0;
       if (pane == Pane::kReference) return !document_.Reference()->Peaks.empty();
       return !document_.Reference()->Peaks.empty() && !CurrentEntry()->Peaks.empty();
@@ -480,6 +486,13 @@ PrintResult CompareFrame::PrintDisplay() {
   return PrintAskedFrom(job, this, printers);
 }
 
+void CompareFrame::PreviewDisplay() {
+  CTolvanView* display = ShownDisplay();
+  if (display == nullptr) return;
+  DisplayPrintJob job(*referencePlot_, *display, *list_);
+  PreviewAskedFrom(job, this);
+}
+
 void CompareFrame::EditRangeSettings(bool anchors) {
   std::array<int32_t, 3> references{};
   references[kAnchorSearch] = AnchorReferenceMass(document_.Reference());
@@ -550,6 +563,7 @@ void CompareFrame::FillListMenu(QMenu& menu) {
   }
   menu.addSeparator();
   AddMenuItem(menu, kPrint, QStringLiteral("&Print..."));
+  AddMenuItem(menu, kPrintPreview, QStringLiteral("Print Pre&view"));
   AddMenuItem(menu, kProperties, QStringLiteral("&Properties"));
 }
 
@@ -573,6 +587,7 @@ void CompareFrame::FillDisplayMenu(QMenu& menu, bool subtraction) {
   }
   menu.addSeparator();
   AddMenuItem(menu, kPrint, QStringLiteral("&Print..."));
+  AddMenuItem(menu, kPrintPreview, QStringLiteral("Print Pre&view"));
   AddMenuItem(menu, kProperties, QStringLiteral("&Properties"));
 }
 

@@ -88,6 +88,7 @@ class CompareFrame : public QWidget, public CompareListEvents {
   CTolvanView* ShownDisplay() const;
   // The three bands of a printed display: the reference, the display, the current entry.
   PrintResult PrintDisplay();
+  void PreviewDisplay();
   // The subtraction spectrum of the pair shown, kept in memory, as transfer list 0; false
   // (and the list empty) when there is none.
   bool PutSubtractionInTransferList();

@@ -118,6 +118,11 @@ PrintResult CompareListView::PrintCurrent() {
   return PrintAskedFrom(job, this, printers);
 }
 
+void CompareListView::PreviewCurrent() {
+  CurrentEntryPrintJob job(*this);
+  PreviewAskedFrom(job, this);
+}
+
 void CompareListView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Down:

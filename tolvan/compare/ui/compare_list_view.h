@@ -40,6 +40,7 @@ class CompareListView : public CTolvanView {
   // The current entry alone on one page of the printer the user picks (of `printers`, else
   // the system's): inside the margins, half the page high when the page is upright.
   PrintResult PrintCurrent();
+  void PreviewCurrent();
   PrinterProvider* printers = nullptr;
   // Whether the last left press fell on a row's legend (the drags start there).
   bool PressedOnLegend() const { return pressedOnLegend_; }

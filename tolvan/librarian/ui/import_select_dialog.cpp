@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/depiction/structure_drawing.h"
@@ -101,6 +102,7 @@ CDlgImportSelectItems::CDlgImportSelectItems(SearchContext& context, EngineFileH
 void CDlgImportSelectItems::Build(int count, unsigned titleString, QWidget* preview, const QString& note) {
   count_ = count;
   setWindowTitle(QString::fromStdString(FormatPrintfArgs(AppString(titleString), count).text));
+  desktop::SetHelpContext(this, 1079);
   list_ = new QTableView;
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);

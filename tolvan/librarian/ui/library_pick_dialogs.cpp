@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/engine_client/library_access.h"
@@ -41,10 +42,14 @@ QListWidget* LibraryListBox(const std::vector<std::string>& names) {
   return list;
 }
 
+// The three library dialogs share one help topic.
+constexpr uint32_t kLibraryDialogHelpContext = 1128;
+
 QDialogButtonBox* OkCancelHelp(QDialog* dialog) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
   buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("&Help"));
-  buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // no help file is installed
+  desktop::SetHelpContext(dialog, kLibraryDialogHelpContext);
+  desktop::ConnectHelpButton(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return buttons;

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/engine_client/search_settings.h"
 
 namespace tolvan {
@@ -14,6 +15,7 @@ CDlgICHIOptions::CDlgICHIOptions(const SearchSettings& settings, bool derivative
       display_(new QCheckBox(QStringLiteral("Display InChI Replicates"))), isotope_(new QCheckBox(QStringLiteral("Isotope"))),
       stereo_(new QCheckBox(QStringLiteral("Stereo"))), derivatives_(new QCheckBox(QStringLiteral("Derivatives"))) {
   setWindowTitle(QStringLiteral("Replicates Display Options"));
+  desktop::SetHelpContext(this, 1142);
   display_->setChecked(settings.inchiOn);
   isotope_->setChecked(settings.inchiIsotope);
   stereo_->setChecked(settings.inchiStereo);

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "tolvan/library_search/ui/plot_text_splitter.h"
@@ -11,6 +17,9 @@
 #include "platform/testing/test_support.h"
 #include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/modal_answer.h"
+#include "tolvan/testing/msp_test_reader.h"
+#include "tolvan/testing/pdf_text.h"
 #include "tolvan/testing/spectrum_test_support.h"
 
 namespace tolvan {
@@ -100,6 +109,63 @@ TEST_F(PlotTextSplitterTest, AnEmptySpectrumShowsTheEmptyRangeAndNoText) {
   EXPECT_EQ(splitter_.Plot()->Range().mzMin, 0);
   EXPECT_EQ(splitter_.Plot()->Range().mzMax, 100);
   EXPECT_TRUE(splitter_.Text()->toPlainText().isEmpty());
+}
+
+// A text longer than a page prints over pages through the print dialog (into a PDF file, as
+// with no printer installed), the last peaks on the last page; its preview has as many pages
+// and prints the same text.
+TEST_F(PlotTextSplitterTest, ALongTextPrintsOverPagesAndItsPreviewShowsThem) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  const std::string all = testing_support::ReadTextFile(msp);
+  const size_t peaks = all.find("Num Peaks: 927\n");  // the record with the most peaks (alpha-Tocopherol)
+  ASSERT_NE(peaks, std::string::npos);
+  const size_t at = all.rfind("Name: ", peaks);
+  ASSERT_NE(at, std::string::npos);
+  testing_support::TempDir dir;
+  testing_support::WriteTextFile(dir.path() / "long.msp", all.substr(at, all.find("\n\n", at) - at + 1));
+  const MspTestFile file = ReadMspForTests(dir.path() / "long.msp");
+  ASSERT_EQ(file.spectra.size(), 1u);
+  const Spectrum& spectrum = file.spectra.front();
+  ASSERT_GT(spectrum.Peaks.size(), 900u);
+  CSpectTextView* text = splitter_.Text();
+  CSpectTextViewProp prop = text->Prop();
+  prop.massIntensityList = true;
+  text->ApplyViewProp(prop);
+  splitter_.ShowSpectrum(NewSpectrumCopy(spectrum), nullptr);
+
+  const PrinterSetup saved = ProgramPrinterSetup();
+  ProgramPrinterSetup() = PrinterSetup{};
+  ProgramPrinterSetup().pdfFile = (dir.path() / "text.pdf").string();
+  WhenModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->accept();
+  });
+  EXPECT_EQ(text->Print(), PrintResult::kPrinted);
+  const std::string printed = PdfText(dir.path() / "text.pdf");
+  const auto pages = std::count(printed.begin(), printed.end(), '\f');
+  EXPECT_GE(pages, 2) << printed;
+  const std::string lastPage = printed.substr(printed.rfind('\f', printed.size() - 2) + 1);
+  const std::string lastMz = std::to_string(static_cast<int>(std::lround(spectrum.Peaks.back().mz)));
+  EXPECT_NE(lastPage.find(lastMz), std::string::npos) << "the last peak on the last page:\n" << lastPage;
+
+  int previewPages = -1;
+  const std::filesystem::path previewed = dir.path() / "preview.pdf";
+  WhenModal([&previewPages, previewed](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    preview->updatePreview();
+    previewPages = preview->pageCount();
+    dialog->printer()->setOutputFileName(QString::fromStdString(previewed.string()));
+    preview->print();
+    dialog->reject();
+  });
+  text->PrintPreview();
+  ProgramPrinterSetup() = saved;
+  EXPECT_EQ(previewPages, pages);
+  EXPECT_EQ(PdfText(previewed), printed);
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ std::optional<bool> HitListCommands::IsCommandEnabled(unsigned id) const {
       const int type = id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity;
       return selected && IsHookSet(hooks.runSearch) && !context_.libraries.SearchOrder(type).empty();
     }
-    case kPrint: return true;
+    case kPrint:
+    case kPrintPreview: return true;
     default: break;
   }
   if (!IsStructureCommand(id, hooks.spectrum.sendToPrograms.size())) return std::nullopt;
@@ -122,6 +123,7 @@ bool HitListCommands::OnCommand(unsigned id) {
       (*hooks.runSearch)(SelectedLocators(), id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity);
       return true;
     case kPrint: return Print() == PrintResult::kPrinted;
+    case kPrintPreview: PrintPreview(); return true;
     default: break;
   }
   SpectrumRef current;
@@ -153,6 +155,7 @@ void HitListCommands::FillMenu(QMenu& menu) {
   add(kStructureSimilaritySearch, QStringLiteral("Structure Similarity Search"));
   menu.addSeparator();
   add(kPrint, QStringLiteral("&Print..."));
+  add(kPrintPreview, QStringLiteral("Print Pre&view"));
 }
 
 bool HitListCommands::eventFilter(QObject* watched, QEvent* event) {
@@ -165,11 +168,20 @@ bool HitListCommands::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-PrintResult HitListCommands::Print() {
+std::unique_ptr<PrintJob> HitListCommands::ActiveViewPrintJob() const {
   QAbstractScrollArea* view = ActiveView();
-  if (view == nullptr) return PrintResult::kFailed;
-  const std::unique_ptr<PrintJob> job = view == structs_ ? structs_->MakePrintJob() : names_->MakePrintJob();
-  return PrintAskedFrom(*job, view, printers ? printers() : nullptr);
+  if (view == nullptr) return nullptr;
+  return view == structs_ ? structs_->MakePrintJob() : names_->MakePrintJob();
+}
+
+PrintResult HitListCommands::Print() {
+  const std::unique_ptr<PrintJob> job = ActiveViewPrintJob();
+  if (job == nullptr) return PrintResult::kFailed;
+  return PrintAskedFrom(*job, ActiveView(), printers ? printers() : nullptr);
+}
+
+void HitListCommands::PrintPreview() {
+  if (const std::unique_ptr<PrintJob> job = ActiveViewPrintJob()) PreviewAskedFrom(*job, ActiveView());
 }
 
 void HitListCommands::ShowMenu(QAbstractScrollArea* view, const QPoint& at) {

@@ -76,14 +76,16 @@ class HitListCommands : public QObject {
   bool OnCommand(unsigned id);
   // The shared entries with their states.
   void FillMenu(QMenu& menu);
-  // The active view printed on the printer the user picks.
+  // The active view printed on the printer the user picks, and the same pages previewed.
   PrintResult Print();
+  void PrintPreview();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowMenu(QAbstractScrollArea* view, const QPoint& at);
+  std::unique_ptr<PrintJob> ActiveViewPrintJob() const;
 
   const CHitsCB& hits_;
   SearchContext& context_;

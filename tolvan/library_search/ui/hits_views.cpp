@@ -1,12 +1,15 @@
 #include "tolvan/library_search/ui/hits_views.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 
 #include "tolvan/library_search/ui/measuring_canvas.h"
 #include "tolvan/plot/spectrum_drawing.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/search_windows/hit_list_columns.h"
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
@@ -301,6 +304,26 @@ void CHistogramView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useV
   if (!hasData_ || areas.bars.bottom <= areas.bars.top) return;
   DrawScoreHistogram(areas.bars, data_, c, selectedScore_, color(kHistogramScaleColor), color(kBarColor),
                      color(kHighlightColor), prop_.logarithmicY);
+}
+
+PrintResult CHistogramView::Print() {
+  const std::unique_ptr<PrintJob> job = MakePrintJob();
+  return PrintAskedFrom(*job, this, printers ? printers() : nullptr);
+}
+
+void CHistogramView::PrintPreview() {
+  const std::unique_ptr<PrintJob> job = MakePrintJob();
+  PreviewAskedFrom(*job, this);
+}
+
+void CHistogramView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("&Print..."), this, [this] { Print(); })->setEnabled(hasData_);
+  menu.addAction(QStringLiteral("Print Pre&view"), this, [this] { PrintPreview(); })->setEnabled(hasData_);
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("&Properties"), this, [this] { showProperties(); })
+      ->setEnabled(static_cast<bool>(showProperties));
+  menu.exec(event->globalPos());
 }
 
 void CHistogramView::mousePressEvent(QMouseEvent* event) {

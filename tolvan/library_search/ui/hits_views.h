@@ -123,9 +123,16 @@ class CHistogramView : public CTolvanView {
 
   // A click on a bar: the upper score of its bin.
   std::function<void(int32_t score)> scoreClicked;
+  // The context menu: the histogram on one page of the printer the user picks (of
+  // `printers`, else the system's), that page previewed, and the window's view properties.
+  PrintResult Print();
+  void PrintPreview();
+  std::function<void()> showProperties;
+  std::function<PrinterProvider*()> printers;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   const CHitsCB& hits_;

@@ -236,6 +236,8 @@ void LibrarySearchFrame::BindViews() {
   specListNames_->activated = [this] { SpecListActivated(); };
   specListStructs_->searchSelected = [this](bool structures) { SearchSelected(structures); };
   specListStructs_->activated = [this] { SpecListActivated(); };
+  histogram_->showProperties = [this] { EditProperties(histogram_); };
+  histogram_->printers = [this] { return printers; };
   histogram_->scoreClicked = [this](int32_t score) {
     const int32_t row = document_.hitList.FindRowAtScore(score);
     if (row >= 0) SelectHitRow(row);

@@ -116,7 +116,8 @@ PlotCommandState PlotCommandStateOf(const CSpectPlotView& plot, unsigned id) {
       return OnUnless(!services.clipboardHasStructure(), QStringLiteral("The clipboard holds no structure"));
     case kLibrarySearch: return SearchState(plot, services, kSearchLibrarySpectrum);
     case kStructureSimilaritySearch: return SearchState(plot, services, kSearchStructureSimilarity);
-    case kPrint: return OnUnless(!HasData(plot), kNoSpectrum);
+    case kPrint:
+    case kPrintPreview: return OnUnless(!HasData(plot), kNoSpectrum);
     case kChangeOrientation: return OnUnless(!plot.changeOrientation, QStringLiteral("The pane stands alone"));
     case kProperties: return OnUnless(!plot.showProperties, kNotHere);
     default: break;
@@ -159,6 +160,7 @@ bool RunPlotCommand(CSpectPlotView& plot, unsigned id) {
       services.runSearch(locators, id == kLibrarySearch ? kSearchLibrarySpectrum : kSearchStructureSimilarity);
       return true;
     case kPrint: return plot.Print() == PrintResult::kPrinted;
+    case kPrintPreview: plot.PrintPreview(); return true;
     case kChangeOrientation: plot.changeOrientation(); return true;
     case kProperties: plot.showProperties(); return true;
     default: break;
@@ -210,6 +212,7 @@ void FillPlotMenu(CSpectPlotView& plot, QMenu& menu) {
   add(menu, kStructureSimilaritySearch, QStringLiteral("Structure Similarity Search"));
   menu.addSeparator();
   add(menu, kPrint, QStringLiteral("&Print..."));
+  add(menu, kPrintPreview, QStringLiteral("Print Pre&view"));
   if (plot.changeOrientation) add(menu, kChangeOrientation, QStringLiteral("Change &Splitter Orientation"));
   menu.addSeparator();
   add(menu, kProperties, QStringLiteral("&Properties"));

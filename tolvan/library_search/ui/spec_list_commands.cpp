@@ -36,7 +36,8 @@ std::optional<bool> SpecListCommands::IsCommandEnabled(unsigned id) const {
     case kPaste: return static_cast<bool>(paste) && !SpectrumTransferList(kCommandTransferList).empty();
     case kCompareList: return static_cast<bool>(sendToCompareList) && tabs_.HasSelectedEntries();
     case kExportSelected: return static_cast<bool>(exportSpectra) && tabs_.HasSelectedEntries();
-    case kPrint: return !list_.empty();
+    case kPrint:
+    case kPrintPreview: return !list_.empty();
     default: break;
   }
   if (!IsSpectrumCommand(id)) return std::nullopt;
@@ -57,6 +58,7 @@ bool SpecListCommands::OnCommand(unsigned id) {
     case kCompareList: sendToCompareList(tabs_.SelectedLocators()); break;
     case kExportSelected: exportSpectra(tabs_.SelectedLocators()); break;
     case kPrint: done = Print() == PrintResult::kPrinted; break;
+    case kPrintPreview: PrintPreview(); break;
     default: done = spectrum.run && spectrum.run(id, currentSpectrum ? currentSpectrum() : nullptr); break;
   }
   if (ran) ran();
@@ -86,12 +88,25 @@ void SpecListCommands::FillMenu(QMenu& menu) {
   }
   menu.addSeparator();
   add(kPrint, QStringLiteral("&Print..."));
+  add(kPrintPreview, QStringLiteral("Print Pre&view"));
+}
+
+std::unique_ptr<PrintJob> SpecListCommands::ShownViewPrintJob() const {
+  return tabs_.GridActive() ? tabs_.Structs()->MakePrintJob() : tabs_.Names()->MakePrintJob();
+}
+
+QWidget* SpecListCommands::ShownView() const {
+  return tabs_.GridActive() ? static_cast<QWidget*>(tabs_.Structs()) : tabs_.Names();
 }
 
 PrintResult SpecListCommands::Print() {
-  const std::unique_ptr<PrintJob> job = tabs_.GridActive() ? tabs_.Structs()->MakePrintJob() : tabs_.Names()->MakePrintJob();
-  QWidget* view = tabs_.GridActive() ? static_cast<QWidget*>(tabs_.Structs()) : tabs_.Names();
-  return PrintAskedFrom(*job, view, printers ? printers() : nullptr);
+  const std::unique_ptr<PrintJob> job = ShownViewPrintJob();
+  return PrintAskedFrom(*job, ShownView(), printers ? printers() : nullptr);
+}
+
+void SpecListCommands::PrintPreview() {
+  const std::unique_ptr<PrintJob> job = ShownViewPrintJob();
+  PreviewAskedFrom(*job, ShownView());
 }
 
 void SpecListCommands::ShowMenu(QAbstractScrollArea* view, const QPoint& at) {

@@ -61,12 +61,15 @@ class SpecListCommands : public QObject {
   std::optional<bool> IsCommandEnabled(unsigned id) const;
   bool OnCommand(unsigned id);
   void FillMenu(QMenu& menu);
-  // The view shown printed on the printer the user picks.
+  // The view shown printed on the printer the user picks, and the same pages previewed.
   PrintResult Print();
+  void PrintPreview();
 
  private:
   void ShowMenu(QAbstractScrollArea* view, const QPoint& at);
   bool IsSpectrumCommand(unsigned id) const;
+  std::unique_ptr<PrintJob> ShownViewPrintJob() const;
+  QWidget* ShownView() const;
 
   CSpecListTabsWnd& tabs_;
   SpecListModel& list_;

@@ -115,6 +115,11 @@ PrintResult CSpectPlotView::Print() {
   return PrintAskedFrom(*job, this, printers);
 }
 
+void CSpectPlotView::PrintPreview() {
+  const std::unique_ptr<PrintJob> job = MakePrintJob();
+  PreviewAskedFrom(*job, this);
+}
+
 void CSpectPlotView::Draw(canvas::Canvas& c, const canvas::Rect& area, bool useViewColors) {
   ToolCollector tools(tools_);
   if (spectrum_->Peaks.empty() && !prop_.showStructure) return;

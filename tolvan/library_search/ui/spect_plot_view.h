@@ -80,6 +80,8 @@ class CSpectPlotView : public CTolvanView {
   bool Unzoom();
   // The plot on one page of the printer the user picks (of `printers`, else the system's).
   PrintResult Print();
+  // The page Print prints, in the print preview.
+  void PrintPreview();
   PrinterProvider* printers = nullptr;
 
  protected:

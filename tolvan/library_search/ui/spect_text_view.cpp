@@ -16,8 +16,11 @@
 #include "tolvan/engine_client/spectrum_info_texts.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/engine_client/spectrum_peak_texts.h"
+#include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/plot/compound_text.h"
+#include "tolvan/plot/text_line_painter.h"
 #include "tolvan/plot/text_utilities.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/views/ui/qt_view_style.h"
 
 namespace tolvan {
@@ -65,15 +68,12 @@ std::vector<std::string> SplitCommentFields(const std::string& text) {
   return tags;
 }
 
-std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
-                         const CompoundTextSources& sources, int peakColumns) {
-  if (spectrum.IsSharedEmpty()) return {};
-  MeasuringCanvas measure(ToFontSpec(prop.font));
-  CompoundTextWriter w;
-  w.InitHtml(measure.Canvas(), LookupColor(prop.colors, kTextColor), LookupColor(prop.colors, kTitleColor),
-             LookupColor(prop.colors, kMassColor), LookupColor(prop.colors, kAbundanceColor));
+namespace {
+
+// What the pane's set shows, with `peakColumns` pairs a peak-table row.
+CompoundTextOptions TextOptionsOf(const CSpectTextViewProp& prop, int peakColumns) {
   CompoundTextOptions options;
-  options.peakColumns = std::clamp(peakColumns, 1, kMaxScreenPeakColumns);
+  options.peakColumns = peakColumns;
   options.wordWrap = prop.wrapSynonyms;
   options.identity = prop.compoundInfo;
   options.largestPeaks = prop.tenLargestPeaks;
@@ -81,7 +81,60 @@ std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& 
   options.peakList = prop.massIntensityList;
   options.peakListThreshold = prop.noiseLevel * 999 / 100;
   options.synonyms = prop.synonyms;
-  WriteCompoundInformation(w, options, spectrum, sources);
+  return options;
+}
+
+// The pane's text on pages: the screen's composition as plain lines for the page's width,
+// ten peak-table pairs a row where ten fit across the page, else five, and as many lines a
+// page as fit (at least one page).
+class SpectrumTextPrintJob : public PrintJob {
+ public:
+  SpectrumTextPrintJob(SpectrumRef spectrum, const CSpectTextViewProp& prop, CompoundTextSources sources)
+      : spectrum_(std::move(spectrum)), prop_(prop), sources_(std::move(sources)) {}
+
+  void Begin(canvas::Canvas& c, PrintInfo& info) override {
+    const canvas::Rect& page = info.drawRect;
+    const PeakColumnWidths widths = MeasurePeakColumnWidths(GetPeakTexts(spectrum_), c);
+    mzWidth_ = widths.mz;
+    intensityWidth_ = widths.intensity;
+    pitch_ = std::max(AddSeparatorWidth(c, widths.mz, widths.intensity), 1);
+    const int columns = std::max(page.Width() / pitch_, 1) >= 10 ? 10 : 5;
+    lines_.clear();
+    if (!spectrum_->Peaks.empty() || HasStructure(spectrum_)) {
+      CompoundTextWriter w;
+      w.InitPlain(page.Width(), c);
+      WriteCompoundInformation(w, TextOptionsOf(prop_, columns), spectrum_, sources_);
+      lines_ = w.SplitLines();
+    }
+    const canvas::FontMetrics m = c.Metrics();
+    linesPerPage_ = std::max(page.Height() / std::max(m.height + m.descent, 1), 1);
+    const int lines = static_cast<int>(lines_.size());
+    info.maxPage = std::max((lines + linesPerPage_ - 1) / linesPerPage_, 1);
+  }
+  void PrintPage(canvas::Canvas& c, PrintInfo& info) override {
+    PaintTextLines(info.drawRect, c, mzWidth_, intensityWidth_, pitch_, lines_,
+                   linesPerPage_ * (info.currentPage - 1));
+  }
+
+ private:
+  SpectrumRef spectrum_;
+  CSpectTextViewProp prop_;
+  CompoundTextSources sources_;
+  std::vector<std::string> lines_;
+  int mzWidth_ = 0, intensityWidth_ = 0, pitch_ = 1, linesPerPage_ = 1;
+};
+
+}  // namespace
+
+std::string CompoundHtml(const SpectrumRef& spectrum, const CSpectTextViewProp& prop,
+                         const CompoundTextSources& sources, int peakColumns) {
+  if (spectrum.IsSharedEmpty()) return {};
+  MeasuringCanvas measure(ToFontSpec(prop.font));
+  CompoundTextWriter w;
+  w.InitHtml(measure.Canvas(), LookupColor(prop.colors, kTextColor), LookupColor(prop.colors, kTitleColor),
+             LookupColor(prop.colors, kMassColor), LookupColor(prop.colors, kAbundanceColor));
+  WriteCompoundInformation(w, TextOptionsOf(prop, std::clamp(peakColumns, 1, kMaxScreenPeakColumns)), spectrum,
+                           sources);
   return w.GetText();
 }
 
@@ -136,13 +189,7 @@ void CSpectTextView::Refill() {
     return;
   }
   refillHeld_ = false;
-  CompoundTextSources sources;
-  if (libraries_ != nullptr && spectrum_->Locator.library >= 0) {
-    sources.libraryName = GetLibraryDisplayName(*libraries_, spectrum_->Locator);
-  }
-  if (commentFields) sources.commentFieldList = commentFields();
-  if (retentionIndexTexts) retentionIndexTexts(spectrum_, prop_, sources);
-  else if (prop_.retentionIndices) GetRiTextLines(spectrum_, sources.experimentalRiLines);
+  const CompoundTextSources sources = Sources();
   peakColumns_ = spectrum_->Peaks.empty() ? 0 : FittingPeakColumns();
   // The same text again (the unknown's pane after each search of one query, say) keeps the
   // laid-out document and its scroll position: laying it out is most of a refill's cost.
@@ -150,6 +197,31 @@ void CSpectTextView::Refill() {
   if (html == shownHtml_) return;
   shownHtml_ = std::move(html);
   setHtml(shownHtml_);
+}
+
+CompoundTextSources CSpectTextView::Sources() const {
+  CompoundTextSources sources;
+  if (libraries_ != nullptr && spectrum_->Locator.library >= 0) {
+    sources.libraryName = GetLibraryDisplayName(*libraries_, spectrum_->Locator);
+  }
+  if (commentFields) sources.commentFieldList = commentFields();
+  if (retentionIndexTexts) retentionIndexTexts(spectrum_, prop_, sources);
+  else if (prop_.retentionIndices) GetRiTextLines(spectrum_, sources.experimentalRiLines);
+  return sources;
+}
+
+std::unique_ptr<PrintJob> CSpectTextView::MakePrintJob() const {
+  return std::make_unique<SpectrumTextPrintJob>(spectrum_, prop_, Sources());
+}
+
+PrintResult CSpectTextView::Print() {
+  const std::unique_ptr<PrintJob> job = MakePrintJob();
+  return PrintAskedFrom(*job, this, printers);
+}
+
+void CSpectTextView::PrintPreview() {
+  const std::unique_ptr<PrintJob> job = MakePrintJob();
+  PreviewAskedFrom(*job, this);
 }
 
 int CSpectTextView::FittingPeakColumns() const {
@@ -204,6 +276,10 @@ void CSpectTextView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QStringLiteral("Select &All"), this, [this] { selectAll(); });
   menu.addAction(QStringLiteral("&Find..."), this, [this] { AskAndFind(); });
   AddEstimateActions(menu, spectrum_);
+  menu.addSeparator();
+  const bool shown = !spectrum_->Peaks.empty() || HasStructure(spectrum_);
+  menu.addAction(QStringLiteral("&Print..."), this, [this] { Print(); })->setEnabled(shown);
+  menu.addAction(QStringLiteral("Print Pre&view"), this, [this] { PrintPreview(); })->setEnabled(shown);
   if (changeOrientation) menu.addAction(QStringLiteral("Change &Splitter Orientation"), this, changeOrientation);
   if (extendContextMenu) {
     menu.addSeparator();

@@ -8,11 +8,13 @@
 
 #include <QTextBrowser>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/plot/compound_text.h"
+#include "tolvan/printing/print_job.h"
 #include "tolvan/views/view_properties.h"
 
 class QMenu;
@@ -55,6 +57,12 @@ class CSpectTextView : public QTextBrowser {
   bool FindText(const QString& text);
   // The peak-table pairs a row of the text now shows; 0 before a spectrum with peaks.
   int PeakColumns() const { return peakColumns_; }
+  // The text on pages of the printer the user picks (of `printers`, else the system's), and
+  // those pages previewed.
+  std::unique_ptr<PrintJob> MakePrintJob() const;
+  PrintResult Print();
+  void PrintPreview();
+  PrinterProvider* printers = nullptr;
 
   std::function<void()> changeOrientation;
   // Adds the window's own entries (the spectrum shown to Brenzik, its information).
@@ -72,6 +80,8 @@ class CSpectTextView : public QTextBrowser {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // The texts beside the spectrum's own: its library, comment fields, retention indices.
+  CompoundTextSources Sources() const;
   void AskAndFind();
   // The pairs a row holds at the pane's width (see the file's head).
   int FittingPeakColumns() const;

@@ -26,6 +26,7 @@ inline constexpr unsigned kFirstSendTo = 32990;
 inline constexpr unsigned kLibrarySearch = 32988;
 inline constexpr unsigned kStructureSimilaritySearch = 32997;
 inline constexpr unsigned kPrint = 57607;
+inline constexpr unsigned kPrintPreview = 57609;
 }  // namespace spectrumcmd
 
 // Whether `id` is one of the structure commands: the clipboard, the editor or one of the

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/name_list_browsing.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/names_window/ui/name_edit.h"
 #include "tolvan/names_window/ui/names_frame.h"
@@ -28,6 +30,7 @@
 #include "tolvan/names_window/tests/names_test_library.h"
 #include "tolvan/other_search/ui/list_spectrum_panes.h"
 #include "tolvan/testing/gui_test_app.h"
+#include "tolvan/testing/modal_answer.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
 
 namespace tolvan {
@@ -99,6 +102,30 @@ TEST_F(NamesWindow, LettersTypedWithinOneTickCostOneFetch) {
   EXPECT_EQ(frame_->TickFetches(), 1);
   // The edit keeps its text until a move selects another name.
   EXPECT_EQ(frame_->NameEdit()->text(), "CAFF");
+}
+
+// While a print preview is open over the program the typing timer leaves the edit alone;
+// what was typed is fetched at the first tick after it closed.
+TEST_F(NamesWindow, TheTypingTimerWaitsWhileAPrintPreviewIsOpen) {
+  Type("caff");
+  int fetchesDuringPreview = -1;
+  WhenModal([this, &fetchesDuringPreview](QWidget* modal) {
+    frame_->TypingTick();
+    fetchesDuringPreview = frame_->TickFetches();
+    modal->close();
+  });
+  QMenu menu;
+  FillPlotMenu(*frame_->PlotText()->Plot(), menu);
+  QAction* preview = nullptr;
+  for (QAction* action : menu.actions()) {
+    if (action->text() == QStringLiteral("Print Pre&view")) preview = action;
+  }
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(preview->isEnabled()) << "the Names window shows the first name's spectrum";
+  preview->trigger();
+  EXPECT_EQ(fetchesDuringPreview, 0);
+  frame_->TypingTick();
+  EXPECT_EQ(frame_->TickFetches(), 1);
 }
 
 TEST_F(NamesWindow, AWholeNameTypedSelectsThatNameAndShowsItsSpectrum) {

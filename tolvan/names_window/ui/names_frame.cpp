@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/print_preview.h"
 #include "common/name_codec.h"
 #include "platform/codepage.h"
 #include "tolvan/base/search_type.h"
@@ -487,8 +488,8 @@ bool NamesFrame::TypingTimerRunning() const { return timer_->isActive(); }
 
 void NamesFrame::TypingTick() {
   // A fetch's event pump delivers timer ticks too: one fetch at a time. Only the active
-  // sheet looks at its edit.
-  if (fetching_ || !IsActiveSheet(this)) return;
+  // sheet looks at its edit, and not while a print preview is open over the program.
+  if (fetching_ || !IsActiveSheet(this) || desktop::PrintPreviewShown()) return;
   const QWidget* focus = QApplication::focusWidget();
   // The user is choosing in a box or about to press "Clear".
   if (focus != nullptr && (focus == libraryBox_ || focus == replicateBox_ || focus == clearButton_ ||

@@ -6,11 +6,14 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
+
 namespace tolvan {
 
 bool EditMsmsDisplayOptions(QWidget* parent, PeptideSearchOptions& options) {
   QDialog dialog(parent);
   dialog.setWindowTitle(QStringLiteral("More MS/MS and In-source HiRes search options"));
+  desktop::SetHelpContext(&dialog, 1144);
   auto* group = new QGroupBox(QStringLiteral("Display"), &dialog);
   auto* column = new QVBoxLayout(group);
   auto* reverse = new QCheckBox(QStringLiteral("Reverse/Impure"), group);

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/engine_client/library_list.h"
 #include "tolvan/options_sheet/ui/option_page.h"
 #include "tolvan/options_sheet/ui/option_pages.h"
@@ -64,6 +65,7 @@ CSpectSrchPropertySheet::CSpectSrchPropertySheet(int32_t searchType, LibraryList
   connect(tabs_, &QTabWidget::currentChanged, this, &CSpectSrchPropertySheet::OnTabChanged);
   connect(buttons_, &QDialogButtonBox::accepted, this, &CSpectSrchPropertySheet::accept);
   connect(buttons_, &QDialogButtonBox::rejected, this, &CSpectSrchPropertySheet::reject);
+  showHelp = [](int32_t context) { desktop::RequestHelp(static_cast<uint32_t>(context)); };
   auto help = [this] {
     if (showHelp && current_ != nullptr) showHelp(current_->HelpContext());
   };

@@ -76,7 +76,8 @@ class CSpectSrchPropertySheet : public QDialog {
   QDialogButtonBox* Buttons() const { return buttons_; }
   bool WasShown(const OptionPage* page) const { return shown_.count(page) != 0; }
 
-  // The Help button and F1 hand the help context of the page in front to this.
+  // The Help button and F1 hand the help context of the page in front to this (the
+  // program's help unless replaced).
   std::function<void(int32_t helpContext)> showHelp;
   // The live MS/MS display switches that the "MS/MS" page's "Display" button edits (each
   // change is kept at once, whatever the sheet's end); null: the button is disabled.

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "corvash/corvash.h"
 #include "tolvan/base/search_type.h"
 
@@ -146,6 +147,7 @@ CSpectSrchShowPropertySheet::CSpectSrchShowPropertySheet(const SearchSummaryInpu
   }
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  showHelp = [](int32_t context) { desktop::RequestHelp(static_cast<uint32_t>(context)); };
   connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
     if (showHelp) showHelp(kSummaryHelpContext);
   });

@@ -19,7 +19,8 @@ class CSpectSrchShowPropertySheet : public QDialog {
                               QWidget* parent = nullptr);
 
   QTabWidget* Tabs() const { return tabs_; }
-  // The Help button hands the sheet's help context to this.
+  // The Help button hands the sheet's help context to this (the program's help unless
+  // replaced).
   std::function<void(int32_t helpContext)> showHelp;
 
  private:

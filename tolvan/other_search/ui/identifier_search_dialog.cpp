@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/base/string_table.h"
@@ -60,6 +61,8 @@ FieldCheck CheckIdentifierText(int32_t searchType, const std::string& text, Iden
 IdentifierSearchDialog::IdentifierSearchDialog(SearchContext& context, int32_t searchType, const std::string& preset,
                                                QWidget* parent)
     : QDialog(parent), context_(context), searchType_(searchType), text_(new QComboBox) {
+  // F1: the ID, CAS and registry number searches have a topic each.
+  desktop::SetHelpContext(this, searchType == kIdSearch ? 1121 : searchType == kCasSearch ? 1116 : 1125);
   setWindowTitle(searchType == kIdSearch    ? "ID Number Search"
                  : searchType == kCasSearch ? "CAS registry number Search"
                                             : "Kesp registry number Search");

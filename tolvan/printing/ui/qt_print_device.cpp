@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include "common/desktop_qt/print_preview.h"
+
 namespace tolvan {
 
 PagedPrintDevice::PagedPrintDevice(QPagedPaintDevice& device, int pixelsPerInch)
@@ -63,26 +65,28 @@ std::unique_ptr<QPdfWriter> MakePdfWriter(const std::filesystem::path& file, int
   return writer;
 }
 
-// QPrinter at its own resolution, the whole paper addressable.
+// QPrinter at its own resolution, the whole paper addressable; the printer is borrowed (a
+// print preview's) or owned.
 class PrinterDevice : public PagedPrintDevice {
  public:
-  explicit PrinterDevice(std::unique_ptr<QPrinter> printer)
-      : PagedPrintDevice(*printer, printer->resolution()), printer_(std::move(printer)) {}
+  explicit PrinterDevice(QPrinter& printer) : PagedPrintDevice(printer, printer.resolution()), printer_(printer) {}
+  explicit PrinterDevice(std::unique_ptr<QPrinter> owned) : PrinterDevice(*owned) { owned_ = std::move(owned); }
   std::string Destination() const override {
-    if (printer_->outputFormat() == QPrinter::PdfFormat) return "the file " + printer_->outputFileName().toStdString();
-    return "the printer " + printer_->printerName().toStdString();
+    if (printer_.outputFormat() == QPrinter::PdfFormat) return "the file " + printer_.outputFileName().toStdString();
+    return "the printer " + printer_.printerName().toStdString();
   }
   canvas::Point PrintableOffset() const override {
-    const QRect paper = printer_->paperRect(QPrinter::DevicePixel).toRect();
-    const QRect page = printer_->pageRect(QPrinter::DevicePixel).toRect();
+    const QRect paper = printer_.paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = printer_.pageRect(QPrinter::DevicePixel).toRect();
     return canvas::Point{page.left() - paper.left(), page.top() - paper.top()};
   }
 
  protected:
-  void Abort() override { printer_->abort(); }
+  void Abort() override { printer_.abort(); }
 
  private:
-  std::unique_ptr<QPrinter> printer_;
+  QPrinter& printer_;
+  std::unique_ptr<QPrinter> owned_;
 };
 
 }  // namespace
@@ -169,9 +173,11 @@ std::filesystem::path DefaultReportFile() {
   return std::filesystem::path(folder.toStdString()) / "Tolvan report.pdf";
 }
 
-std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelled) {
-  if (cancelled) *cancelled = false;
-  PrinterSetup& setup = ProgramPrinterSetup();
+namespace {
+
+// The printer a print starts on, in its dialog, and a preview shows: the program's printer,
+// paper and orientation; a PDF file where prints go into one or no printer is installed.
+std::unique_ptr<QPrinter> ProgramPrinter(const PrinterSetup& setup) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   const QPrinterInfo chosen = QPrinterInfo::printerInfo(QString::fromStdString(setup.printerName));
   if (setup.pdfFile.empty() && !setup.printerName.empty() && !chosen.isNull()) {
@@ -185,6 +191,15 @@ std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelle
   }
   if (const auto size = PdfPageSize(setup.paperName)) printer->setPageSize(*size);
   printer->setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  return printer;
+}
+
+}  // namespace
+
+std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelled) {
+  if (cancelled) *cancelled = false;
+  PrinterSetup& setup = ProgramPrinterSetup();
+  std::unique_ptr<QPrinter> printer = ProgramPrinter(setup);
 
   QPrintDialog dialog(printer.get(), parent_ != nullptr ? parent_ : QApplication::activeWindow());
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
@@ -205,6 +220,16 @@ std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelle
 PrintResult PrintAskedFrom(PrintJob& job, QWidget* parent, PrinterProvider* printers) {
   SystemPrinterProvider system(parent);
   return PrintAsked(job, printers != nullptr ? *printers : system);
+}
+
+void PreviewAskedFrom(PrintJob& job, QWidget* parent) {
+  std::unique_ptr<QPrinter> printer = ProgramPrinter(ProgramPrinterSetup());
+  printer->setFullPage(true);
+  desktop::ShowPrintPreview(parent != nullptr ? parent : QApplication::activeWindow(), *printer,
+                            [&job](QPrinter& pages) {
+                              PrinterDevice device(pages);
+                              RunPrintLoop(job, device);
+                            });
 }
 
 }  // namespace tolvan

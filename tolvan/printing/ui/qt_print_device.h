@@ -116,4 +116,9 @@ std::filesystem::path DefaultReportFile();
 // when given: tests print into PDF files).
 PrintResult PrintAskedFrom(PrintJob& job, QWidget* parent, PrinterProvider* printers = nullptr);
 
+// The pages PrintAskedFrom would print, in the print preview over `parent`, on the program's
+// printer and paper (a PDF file's where no printer is installed): the same job runs through
+// the same print loop, so the preview cannot show other pages than the print.
+void PreviewAskedFrom(PrintJob& job, QWidget* parent);
+
 }  // namespace tolvan

@@ -370,7 +370,11 @@ TEST_F(CommandWalk, EveryMenuAndToolbarCommandHasAHandlerAndDoesItsJobOrSaysWhyN
          EXPECT_TRUE(fs::exists(report_)) << "the report was printed";
          fs::remove(report_);
        }},
-      {command::kHelpFinder, {}, false, "no help file is installed beside the program", {}, {}},
+      {command::kHelpFinder, {}, true, "says which help folder it looked for", {},
+       [this](const Outcome& o) {
+         ASSERT_EQ(o.messages.size(), 1u) << "one message, no silence";
+         EXPECT_NE(messages_.messages.back().text.find((program_ / kHelpFolder).string()), std::string::npos);
+       }},
       {command::kAbout, {}, true, "the About box", {}, Dialog("About Tolvan")},
   };
   // The identifier searches of the Search menu are the Other Search window's: it comes forward
@@ -466,12 +470,6 @@ TEST_F(CommandWalk, DisabledCommandsComeOnWhenTheirReasonGoes) {
   tolvan_ = &tolvan;
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   CMainFrame& frame = Frame();
-
-  // "Help Topics": the help file beside the program.
-  EXPECT_FALSE(frame.IsCommandEnabled(command::kHelpFinder));
-  fs::create_directories(program_);
-  testing_support::WriteTextFile(program_ / kHelpFile, "help");
-  EXPECT_TRUE(frame.IsCommandEnabled(command::kHelpFinder));
 
   // "Insert Clipboard Structure": on while the clipboard holds a structure.
   QGuiApplication::clipboard()->setText(QStringLiteral("no structure"));

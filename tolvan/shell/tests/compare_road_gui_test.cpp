@@ -15,6 +15,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +53,26 @@
 namespace tolvan {
 
 namespace {
+
+// What the print preview that `open` opens shows: its page count, and the text its print
+// button writes into `pdf`.
+std::pair<int, std::string> PreviewPagesAndText(const std::function<void()>& open, const std::filesystem::path& pdf) {
+  int pages = -1;
+  WhenModal([&pages, pdf](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << "the print preview";
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    preview->updatePreview();
+    pages = preview->pageCount();
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(QString::fromStdString(pdf.string()));
+    preview->print();
+    dialog->reject();
+  });
+  open();
+  return {pages, PdfText(pdf)};
+}
 
 namespace fs = std::filesystem;
 
@@ -244,7 +267,8 @@ TEST_F(CompareRoad, TheListsMenuHandsEntriesOnCopiesAndPrintsTheCurrentOne) {
   compare->FillListMenu(menu);
   const std::map<unsigned, bool> items = Items(menu);
   for (const unsigned id : {compare::kLibrarySearch, compare::kSpecList, compare::kInterpreter, compare::kCopyColor,
-                            compare::kCopyBlackAndWhite, compare::kPrint, compare::kProperties}) {
+                            compare::kCopyBlackAndWhite, compare::kPrint, compare::kPrintPreview,
+                            compare::kProperties}) {
     ASSERT_TRUE(items.count(id)) << id;
     EXPECT_TRUE(items.at(id)) << id;
   }
@@ -266,6 +290,11 @@ TEST_F(CompareRoad, TheListsMenuHandsEntriesOnCopiesAndPrintsTheCurrentOne) {
   ASSERT_TRUE(compare->OnCommand(compare::kPrint));
   const std::string printed = PdfText(dir_ / "entry.pdf");
   EXPECT_NE(printed.find("Hit 2."), std::string::npos) << printed;
+  // Its preview: the one page, with the entry's legend.
+  const auto [entryPages, entryPreview] =
+      PreviewPagesAndText([compare] { compare->OnCommand(compare::kPrintPreview); }, dir_ / "entry-preview.pdf");
+  EXPECT_EQ(entryPages, 1);
+  EXPECT_NE(entryPreview.find("Hit 2."), std::string::npos) << entryPreview;
   // A display prints the reference, itself and the entry in three bands.
   compare->ResultTabs()->SelectTab(1);
   compare->ResultTabs()->View(CompareDisplay::HeadToTail)->setFocus();
@@ -273,6 +302,10 @@ TEST_F(CompareRoad, TheListsMenuHandsEntriesOnCopiesAndPrintsTheCurrentOne) {
   compare->printers = &bands;
   ASSERT_TRUE(compare->OnCommand(compare::kPrint));
   EXPECT_NE(PdfText(dir_ / "display.pdf").find("Hit 2."), std::string::npos);
+  const auto [displayPages, displayPreview] =
+      PreviewPagesAndText([compare] { compare->OnCommand(compare::kPrintPreview); }, dir_ / "display-preview.pdf");
+  EXPECT_EQ(displayPages, 1);
+  EXPECT_NE(displayPreview.find("Hit 2."), std::string::npos) << displayPreview;
 
   // The Spec List takes the selected entry.
   list->setFocus();

@@ -21,24 +21,28 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QSplashScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 
+#include "common/desktop_qt/help_requests.h"
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/engine_ui_hooks.h"
 #include "tolvan/engine_client/spectrum.h"
 #include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
+#include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/ui/qt_message_sink.h"
 #include "tolvan/shell/saved_state.h"
+#include "tolvan/shell/ui/application_commands.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
 #include "tolvan/testing/first_records.h"
@@ -498,6 +502,103 @@ TEST_F(FrameRoad, PrintSetupChoosesWithOkAndOffersTheReportFile) {
     EXPECT_EQ(ProgramPrinterSetup().pdfFile, DefaultReportFile().string());
   }
   ProgramPrinterSetup() = saved;
+  tolvan.Close();
+}
+
+// F1 in a window, the Help buttons of the sheets and Help > Help Topics hand their context
+// numbers to the help folder beside the program, whose pages open in the browser; without
+// the folder every request says once which folder it looked for.
+TEST_F(FrameRoad, HelpRequestsOpenTheirTopicsOrSayWhichFolderIsMissing) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  CMainFrame* main = tolvan.Main();
+  desktop::ProgramHelp* help = tolvan.shell.Help();
+  ASSERT_NE(help, nullptr);
+  std::vector<std::string> opened;
+  help->opener = [&opened](const QUrl& url) {
+    opened.push_back(fs::path(url.toLocalFile().toStdString()).filename().string());
+    return true;
+  };
+  const fs::path folder = program_ / kHelpFolder;
+  ASSERT_FALSE(fs::exists(folder));
+
+  // Not installed: Help Topics is on and says where it looked; so does F1.
+  main->UpdateCommandStates();
+  EXPECT_TRUE(main->IsCommandEnabled(command::kHelpFinder));
+  ASSERT_TRUE(main->RunCommand(command::kHelpFinder));
+  QTest::keyClick(tolvan.Search()->HitNames(), Qt::Key_F1);
+  ASSERT_EQ(messages_.messages.size(), 2u);
+  for (const MessageBoxRequest& told : messages_.messages)
+    EXPECT_EQ(told.text, "No help is installed: the help folder " + folder.string() + " was not found.");
+  EXPECT_TRUE(opened.empty());
+  messages_.messages.clear();
+
+  fs::create_directories(folder);
+  testing_support::WriteTextFile(folder / desktop::kHelpMapFile,
+                                 "1010=libsearch.html\n1050=names.html\n1018=search-options.html\n"
+                                 "1100=libsearch-properties.html\n131200=main.html\n");
+  for (const char* page : {"libsearch.html", "names.html", "search-options.html", "libsearch-properties.html",
+                           "main.html", desktop::kHelpIndexPage})
+    testing_support::WriteTextFile(folder / page, "<html></html>");
+
+  // F1 in a window: that window's topic.
+  QTest::keyClick(tolvan.Search()->HitNames(), Qt::Key_F1);
+  QTest::keyClick(tolvan.Names(), Qt::Key_F1);
+  EXPECT_EQ(opened, (std::vector<std::string>{"libsearch.html", "names.html"}));
+  opened.clear();
+  ASSERT_TRUE(main->RunCommand(command::kHelpFinder));
+  EXPECT_EQ(opened, std::vector<std::string>{desktop::kHelpIndexPage});
+
+  // The sheets: the search options' Help button opens the page in front, the view options'
+  // Help button and F1 the window's sheet topic.
+  opened.clear();
+  WhenModal([](QWidget* modal) {
+    auto* buttons = modal->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Help)->click();
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  ASSERT_TRUE(main->RunCommand(command::kLibrarySearchOptions));
+  ASSERT_TRUE(main->ActivateWindow(DocumentWindowKind::LibSearch));
+  WhenModal([](QWidget* modal) {
+    auto* sheet = dynamic_cast<CViewPropertySheet*>(modal);
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
+    QTest::keyClick(sheet->Page(0)->findChildren<QSpinBox*>().at(0), Qt::Key_F1);
+    sheet->reject();
+  });
+  ASSERT_TRUE(main->RunCommand(kProperties));
+  EXPECT_EQ(opened, (std::vector<std::string>{"search-options.html", "libsearch-properties.html",
+                                              "libsearch-properties.html"}));
+
+  // F1 in the dialogs the menus open: each dialog's own topic.
+  const struct {
+    unsigned command;
+    uint32_t context;
+  } dialogs[] = {
+      {command::kCommentFields, 1146},
+      {command::kImportOptions, 1166},
+      {libsearch::kMzRange, 1065},
+      {32772, 1121},  // Search > ID Number
+      {32775, 1116},  // Search > CAS Number
+  };
+  std::string map = "131200=main.html\n";
+  for (const auto& dialog : dialogs) map += std::to_string(dialog.context) + "=" + std::to_string(dialog.context) + ".html\n";
+  testing_support::WriteTextFile(folder / desktop::kHelpMapFile, map);
+  for (const auto& dialog : dialogs) {
+    SCOPED_TRACE(dialog.command);
+    testing_support::WriteTextFile(folder / (std::to_string(dialog.context) + ".html"), "<html></html>");
+    ASSERT_TRUE(main->ActivateWindow(DocumentWindowKind::LibSearch));
+    opened.clear();
+    WhenModal([](QWidget* modal) {
+      QWidget* focus = modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
+      QTest::keyClick(focus, Qt::Key_F1);
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    main->RunCommand(dialog.command);
+    EXPECT_EQ(opened, std::vector<std::string>{std::to_string(dialog.context) + ".html"});
+  }
+  EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
 }
 

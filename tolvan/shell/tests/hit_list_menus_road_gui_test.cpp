@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -18,6 +19,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
@@ -35,8 +38,10 @@
 #include "tolvan/librarian/ui/librarian_frame.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/options_sheet/ui/search_summary_sheet.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
@@ -49,6 +54,7 @@
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
+#include "tolvan/views/ui/view_property_sheet.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
 
 namespace tolvan {
@@ -75,10 +81,43 @@ MenuEntries ContextMenu(QAbstractScrollArea* view, QPoint at, const QString& cho
     menu->close();
     if (chosen != nullptr) chosen->trigger();
   });
-  emit view->customContextMenuRequested(at);
+  if (view->contextMenuPolicy() == Qt::CustomContextMenu) {
+    emit view->customContextMenuRequested(at);
+  } else {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+  }
   QCoreApplication::processEvents();
   return seen;
 }
+
+// What a print preview showed: its page count, and the text of the pages its own print
+// button wrote into the program's PDF file.
+struct Previewed {
+  int pages = -1;
+  std::string text;
+};
+
+// The next modal window must be the print preview: its pages are counted and printed from it
+// into `pdf`, and it is closed.
+void ReadPreviewWhenShown(Previewed& seen, const fs::path& pdf) {
+  WhenModal([&seen, pdf](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << "Print Preview opens the print preview";
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    preview->updatePreview();
+    seen.pages = preview->pageCount();
+    std::error_code ignored;
+    fs::remove(pdf, ignored);
+    preview->print();
+    seen.text = PdfText(pdf);
+    dialog->reject();
+  });
+}
+
+// The pages of a PDF as pdftotext counts them (it ends each page with a form feed).
+int PdfPageCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\f')); }
 
 bool Enabled(const MenuEntries& entries, const QString& text) {
   for (const auto& [entry, enabled] : entries) {
@@ -549,6 +588,88 @@ TEST_F(SpecListGridRoad, ASearchFromTheGridSearchesTheChosenCell) {
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
 }
 #endif
+
+// Print Preview, with no printer installed, shows the pages Print prints: for a one-page plot
+// and for lists and grids that run over several pages, the preview has as many pages as the
+// printed file, and its own print button writes the same text.
+TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
+  const fs::path many = dir_ / "many.msp";
+  const RecordsHead records = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 90);
+  ASSERT_EQ(records.names.size(), 90u);
+  testing_support::WriteTextFile(many, records.text);
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, many, 90));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_EQ(frame->Document().specList.size(), 90);
+
+  CSpecListNamesView* specList = frame->SpecListNames();
+  const QPoint firstRow = specList->visualRect(specList->model()->index(0, 0)).center();
+  const struct {
+    const char* what;
+    std::function<void()> preview;
+    std::function<void()> print;
+    int atLeastPages;
+    std::string shows;  // a text the printed pages hold
+  } views[] = {
+      {"the unknown's plot",
+       [frame] {
+         QMenu menu;
+         FillPlotMenu(*frame->UnknownSplitter()->Plot(), menu);
+         for (QAction* action : menu.actions()) {
+           if (action->text() == QStringLiteral("Print Pre&view")) action->trigger();
+         }
+       },
+       [frame] { frame->UnknownSplitter()->Plot()->Print(); }, 1, records.names[0].substr(0, 10)},
+      {"the Spec List's names",
+       [&] { ContextMenu(specList, firstRow, QStringLiteral("Print Pre&view")); },
+       [&] { ContextMenu(specList, firstRow, QStringLiteral("&Print...")); }, 2, records.names[89].substr(0, 10)},
+      {"the Spec List's grid",
+       [&] {
+         frame->SpecListTabs()->SelectTab(1);
+         CSpecListStructsView* grid = frame->SpecListStructs();
+         ContextMenu(grid, grid->GetItemRect(0).center(), QStringLiteral("Print Pre&view"));
+       },
+       [&] {
+         CSpecListStructsView* grid = frame->SpecListStructs();
+         ContextMenu(grid, grid->GetItemRect(0).center(), QStringLiteral("&Print..."));
+       },
+       2, records.names[1].substr(0, 10)},
+      {"the unknown's text",
+       [frame] { ContextMenu(frame->UnknownSplitter()->Text(), QPoint(10, 10), QStringLiteral("Print Pre&view")); },
+       [frame] { ContextMenu(frame->UnknownSplitter()->Text(), QPoint(10, 10), QStringLiteral("&Print...")); }, 1,
+       records.names[0].substr(0, 10)},
+      {"the score histogram",
+       [frame] { ContextMenu(frame->Histogram(), QPoint(10, 10), QStringLiteral("Print Pre&view")); },
+       [frame] { ContextMenu(frame->Histogram(), QPoint(10, 10), QStringLiteral("&Print...")); }, 1, "baseref; 12 total spectra"},
+  };
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.what);
+    Previewed seen;
+    ReadPreviewWhenShown(seen, pdf_);
+    view.preview();
+    ASSERT_GE(seen.pages, view.atLeastPages);
+    PrintWhenAsked();
+    fs::remove(pdf_);
+    view.print();
+    ASSERT_TRUE(fs::exists(pdf_));
+    const std::string printed = PdfText(pdf_);
+    EXPECT_EQ(PdfPageCount(printed), seen.pages) << "the preview has the printed file's pages";
+    EXPECT_EQ(seen.text, printed) << "the preview prints what Print prints";
+    EXPECT_NE(printed.find(view.shows), std::string::npos) << printed;
+  }
+  // The histogram's menu also opens the window's view options on the histogram's page.
+  int page = -1;
+  WhenModal([&page](QWidget* modal) {
+    auto* sheet = dynamic_cast<CViewPropertySheet*>(modal);
+    ASSERT_NE(sheet, nullptr);
+    page = sheet->Tabs()->currentIndex();
+    sheet->reject();
+  });
+  ContextMenu(frame->Histogram(), QPoint(10, 10), QStringLiteral("&Properties"));
+  EXPECT_EQ(page, 9) << "the Histogram page";
+  EXPECT_TRUE(messages_.messages.empty());
+}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "common/desktop_qt/help_requests.h"
 #include "corvash/corvash_companions.h"
 #include "corvash/corvash_ui.h"
 #include "platform/files.h"
@@ -26,7 +27,6 @@
 #include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/options_sheet/ui/edit_search_options.h"
 #include "tolvan/printing/ui/qt_print_device.h"
-#include "tolvan/shell/ui/desktop_document_services.h"
 #include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/ui/structure_builder_launch.h"
@@ -276,10 +276,8 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
     OpenPubChemQuery(app.Settings(), inchiKeyQuery, key, main);
   };
 
-  // Help: the help file beside the program, in the desktop's viewer for it.
-  main->SetCommandHandler(
-      command::kHelpFinder, [&app] { OpenWithDesktop(app.ProgramFolder() / kHelpFile); },
-      [&app] { return std::filesystem::exists(app.ProgramFolder() / kHelpFile); });
+  // Help Topics: the contents of the program's help; without the help it says where it looked.
+  main->SetCommandHandler(command::kHelpFinder, [] { desktop::RequestHelpContents(); });
 }
 
 }  // namespace tolvan

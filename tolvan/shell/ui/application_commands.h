@@ -1,7 +1,7 @@
 #pragma once
 // The commands that belong to no one window: the companion programs, the options dialogs,
 // the index builds and the rescan of the libraries, the file and clipboard imports, the web
-// permissions, "Match number of rings", the printer set-up, the help file and "Switch to
+// permissions, "Match number of rings", the printer set-up, the help and "Switch to
 // Caller". They run when the active window does not handle the command itself.
 
 #include <cstdint>
@@ -36,8 +36,8 @@ struct ApplicationCommandServices {
 
 // The file the clipboard's text is imported from, in the working folder.
 inline constexpr const char* kClipboardSpectraFile = "Clipboard.msp";
-// The help file beside the program.
-inline constexpr const char* kHelpFile = "tolvan.chm";
+// The folder of help pages beside the program, the stand-in for its help file.
+inline constexpr const char* kHelpFolder = "tolvan-help";
 
 // Sets the handlers of the application commands on `frame`.
 void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const ApplicationCommandServices& services);

@@ -4,12 +4,32 @@
 #include <QMdiArea>
 #include <QWhatsThis>
 
-#include "tolvan/shell/ui/document.h"
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/shell/sheet_cycle.h"
+#include "tolvan/shell/ui/document.h"
 
 namespace tolvan {
 
+namespace {
+
+// F1 in a window opens its topic; a window whose number is not given otherwise has the
+// resource help base plus its template's resource id.
+uint32_t WindowHelpContext(DocumentWindowKind kind) {
+  switch (kind) {
+    case DocumentWindowKind::LibSearch: return 1010;
+    case DocumentWindowKind::Names: return 1050;
+    case DocumentWindowKind::OtherSearch: return 1126;
+    case DocumentWindowKind::Compare: return 1034;
+    case DocumentWindowKind::Librarian: return 0x20000 + 219;
+    case DocumentWindowKind::MsMs: return 1160;
+  }
+  return 0;
+}
+
+}  // namespace
+
 CKespWorkSheet::CKespWorkSheet(DocumentWindowKind kind, QWidget* parent) : QMdiSubWindow(parent), kind_(kind) {
+  desktop::SetHelpContext(this, WindowHelpContext(kind));
   setWindowTitle(QString::fromUtf8(InfoOf(kind).label.data(), static_cast<qsizetype>(InfoOf(kind).label.size())));
   // A parked window that gets activated (its tab, the Window menu) comes back.
   connect(this, &QMdiSubWindow::aboutToActivate, this, [this] { Unpark(); });

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "common/desktop_qt/help_requests.h"
 #include "corvash/corvash_companions.h"
 #include "corvash/corvash_ui.h"
 #include "platform/single_instance.h"
@@ -174,6 +175,7 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
 
 QtTolvanShell::~QtTolvanShell() {
   hooks_.SetMainFrame(nullptr);
+  if (desktop::CurrentProgramHelp() == help_.get()) desktop::SetProgramHelp(nullptr);
   // The connection may outlive the main window and its hub.
   if (SearchContext* context = app_.GetSearchContext()) context->messages = nullptr;
   PubChemQueryOpener() = {};
@@ -544,6 +546,15 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
     if (app_.Started()) app_.SaveWindowSettings();
   });
   frame_->SetAfterCommand([this](unsigned) { settingsKeeper_->Schedule(); });
+  // The help folder beside the program; F1 outside every window opens the main window's topic
+  // (the resource help base plus the main window's resource 128). What is missing is told
+  // as the program's other messages are.
+  help_ = std::make_unique<desktop::ProgramHelp>(QStringLiteral("Tolvan"), app_.ProgramFolder() / kHelpFolder,
+                                                 0x20000 + 128);
+  help_->teller = [](const QString& text) {
+    CurrentMessageSink().Show({0, MessageKind::Plain, MessageIcon::Information, "Tolvan", text.toStdString()});
+  };
+  desktop::SetProgramHelp(help_.get());
   InstallApplicationCommands(*frame_, app_, applicationCommands_);
   InstallConfigurationCommands(*frame_, app_, configurationDialogs_);
   frame_->CreateSplash(startFlags);

@@ -26,6 +26,10 @@ namespace platform {
 class SingleInstance;
 }
 
+namespace desktop {
+class ProgramHelp;
+}  // namespace desktop
+
 namespace tolvan {
 
 class CDocTemplate;
@@ -55,6 +59,9 @@ class QtTolvanShell {
   CompareSheetServices& CompareServices() { return compare_; }
   // What the application commands need; set before start-up.
   ApplicationCommandServices& ApplicationCommands() { return applicationCommands_; }
+  // The program's help (F1, the Help buttons, Help Topics); null before start-up made the
+  // main window.
+  desktop::ProgramHelp* Help() const { return help_.get(); }
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
@@ -95,6 +102,7 @@ class QtTolvanShell {
   std::unique_ptr<platform::SingleInstance> instance_;
   std::vector<std::unique_ptr<CDocTemplate>> templates_;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<desktop::ProgramHelp> help_;
   std::unique_ptr<SettingsKeeper> settingsKeeper_;
   bool mainFrameShown_ = false;  // shown by start-up or later, in whatever state
   QtEngineUiHooks hooks_;

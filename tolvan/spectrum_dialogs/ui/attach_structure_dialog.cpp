@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/base/printf_format.h"
 #include "tolvan/base/show_message.h"
@@ -41,6 +42,7 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 CDlgUsrStructure::CDlgUsrStructure(CImpExp& structureFiles, QWidget* parent)
     : QDialog(parent), structureFiles_(structureFiles) {
   setWindowTitle(QStringLiteral("Attach Structure to User Spectrum"));
+  desktop::SetHelpContext(this, 1118);
   chooseFile = [](CImpExp& record, QWidget* owner) {
     return ChooseRecordFile(record, owner, 0, kStrStructureFileFilters, false);
   };

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/structure_similarity_search.h"
@@ -25,6 +26,7 @@ namespace tolvan {
 
 CDlgCommentFields::CDlgCommentFields(const PeptideSearchOptions& options, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Display comment field options"));
+  desktop::SetHelpContext(this, 1146);
   auto* label = new QLabel(QStringLiteral("To show tag=value from Comments as separate line in spectrum text, enter "
                                           "tag as a separate line."),
                            this);
@@ -78,6 +80,7 @@ CDlgWeights::CDlgWeights(const std::vector<std::string>& names, const std::vecto
                          const std::vector<int32_t>& defaults, const std::vector<int32_t>& current, QWidget* parent)
     : QDialog(parent), defaults_(defaults), current_(current) {
   setWindowTitle(QStringLiteral("Customize weights"));
+  desktop::SetHelpContext(this, 1132);
   const auto groups = static_cast<int32_t>(std::min({names.size(), defaults.size(), current.size()}));
   order_ = WeightRowOrder(present, groups);
   weight_ = new QLineEdit(this);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/options_sheet/field_checks.h"
 #include "tolvan/spectrum_dialogs/ui/dialog_parts.h"
@@ -38,6 +39,7 @@ QString NumberText(double value) { return QString::number(value, 'g', 12); }
 CDlgSpecImportOptions::CDlgSpecImportOptions(CImpExpSpect& record, QWidget* parent)
     : QDialog(parent), record_(record) {
   setWindowTitle(QStringLiteral("Spectrum Import Options"));
+  desktop::SetHelpContext(this, 1166);
   multiplier_ = new QLineEdit(this);
   addend_ = new QLineEdit(this);
   auto* rounding = new QGroupBox(QStringLiteral("EI Spectrum m/z Rounding"), this);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/engine_client/molecule.h"
 #include "tolvan/engine_client/spectrum.h"
@@ -39,6 +40,7 @@ bool ReadInteger(QLineEdit* edit, int32_t& value) {
 
 CDlgAnchors::CDlgAnchors(const AnchorValues& values, QWidget* parent) : QDialog(parent), values_(values) {
   setWindowTitle(QStringLiteral("Anchors"));
+  desktop::SetHelpContext(this, 1073);
   auto* grid = new QGridLayout;
   hitLabel_ = new QLabel(values.pair ? QStringLiteral("Hit list spectrum") : QStringLiteral("Selected spectrum"), this);
   QLabel* labels[3] = {new QLabel(QStringLiteral("Search spectrum"), this), hitLabel_,
@@ -97,6 +99,7 @@ bool EditAnchors(QWidget* parent, AnchorValues& values) {
 
 CDlgRangeUU::CDlgRangeUU(const RangeValues& values, QWidget* parent) : QDialog(parent), values_(values) {
   setWindowTitle(QStringLiteral("m/z range"));
+  desktop::SetHelpContext(this, 1065);
   auto* displayBox = new QGroupBox(this);
   display_ = RadioButtons(displayBox, {QStringLiteral("Normal display"), QStringLiteral("Neutral Loss display")});
   auto* scaleBox = new QGroupBox(this);

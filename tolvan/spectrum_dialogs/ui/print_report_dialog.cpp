@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/spectrum_dialogs/ui/dialog_parts.h"
 
 namespace tolvan {
@@ -30,6 +31,7 @@ CDlgPrintReport::CDlgPrintReport(ReportSettings& settings, const std::vector<std
                                  bool noSearchSpectrum, QWidget* parent)
     : QDialog(parent), settings_(settings), hitCount_(static_cast<int>(hitTexts.size())) {
   setWindowTitle(QStringLiteral("Print Report"));
+  desktop::SetHelpContext(this, 1081);
   first_ = new QCheckBox(QStringLiteral("First"), this);
   firstNumber_ = new QLineEdit(QString::number(settings.firstHitsNumber), this);
   firstNumber_->setMaximumWidth(60);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/show_message.h"
 #include "tolvan/spectrum_dialogs/ui/dialog_parts.h"
 
@@ -105,6 +106,7 @@ bool EditRIField(std::string& field, QWidget* parent, const DialogRunner& run) {
 
 DlgShowDeriv::DlgShowDeriv(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Show Derivative Precursor for"));
+  desktop::SetHelpContext(this, 1172);
   struct KindText {
     Kind kind;
     const char* box;

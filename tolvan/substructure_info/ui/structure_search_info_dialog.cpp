@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/base/string_table.h"
 #include "tolvan/depiction/structure_drawing.h"
@@ -52,6 +53,7 @@ HitGroupReader EngineHitGroupReader(SearchContext& context) {
 CDlgGroupNames::CDlgGroupNames(HitGroupReader readHit, QWidget* parent)
     : QDialog(parent), readHit_(std::move(readHit)) {
   setWindowTitle(QStringLiteral("Structure Search Info"));
+  desktop::SetHelpContext(this, 1129);
   groups_ = new QTreeWidget(this);
   SetupListControl(groups_,
                    {AppText(kMsgNumberCaption), AppText(kStrSampleFrequencies), AppText(kStrHitFrequencies),

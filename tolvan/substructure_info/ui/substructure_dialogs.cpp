@@ -1,4 +1,5 @@
 #include "tolvan/substructure_info/ui/substructure_dialogs.h"
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/engine_client/spectrum_name.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ CDlgSubStructsCustomize::CDlgSubStructsCustomize(CImpExp& exportSettings, CImpEx
                                                  std::vector<SubstructureEntry>& list, QWidget* parent)
     : QDialog(parent), export_(exportSettings), import_(importSettings), list_(list), flags_(FlagsOf(list)) {
   setWindowTitle(QStringLiteral("Customized set of Structures"));
+  desktop::SetHelpContext(this, 1127);
   WaitCursor wait;
   full_ = TwoColumnList(kMsgNumberCaption, kStrStructure, this, true);
   custom_ = TwoColumnList(kMsgNumberCaption, kStrStructure, this, true);
@@ -206,6 +208,7 @@ CDlgSubStructsIdent::CDlgSubStructsIdent(const CHitsCB& hits, HitListServices& s
                                          CImpExp& importSettings, std::vector<SubstructureEntry>& list, QWidget* parent)
     : QDialog(parent), export_(exportSettings), import_(importSettings), list_(list) {
   setWindowTitle(QStringLiteral("Substructure Information"));
+  desktop::SetHelpContext(this, 1074);
   WaitCursor wait;
   mw_ = TwoColumnList(kStrMw, kStrProbability, this, false);
   inUse_ = TwoColumnList(kMsgNumberCaption, kMsgSubstructureCaption, this, false);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/desktop_qt/help_requests.h"
 #include "tolvan/search_windows/hit_list_column_sets.h"
 #include "tolvan/views/ui/color_list_box.h"
 #include "tolvan/views/ui/qt_view_style.h"
@@ -305,8 +306,10 @@ CViewPropertySheet::CViewPropertySheet(const QString& title) : tabs_(new QTabWid
   setWindowTitle(title);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
   layout->addWidget(buttons);
+  // Every page of a window's sheet has the window's topic: the sheet's help context.
+  desktop::ConnectHelpButton(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &CViewPropertySheet::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -358,6 +361,7 @@ void CViewPropertySheet::accept() {
 
 void InitForLibSearch(CViewPropertySheet& sheet, LibrarySearchLayout& l, bool ri) {
   sheet.setWindowTitle("Library Search Properties");
+  desktop::SetHelpContext(&sheet, 1100);
   sheet.AddHitsPage(l.hits, "Hits List", true, false);
   sheet.AddHitsPage(l.specList, "Spec List", false, true);
   sheet.AddPlotPage(l.hitPlot, "Plot of Hit");
@@ -372,6 +376,7 @@ void InitForLibSearch(CViewPropertySheet& sheet, LibrarySearchLayout& l, bool ri
 
 void InitForNames(CViewPropertySheet& sheet, IncrementalSearchLayout& l, bool ri) {
   sheet.setWindowTitle("Name Search Properties");
+  desktop::SetHelpContext(&sheet, 1106);
   sheet.AddIncrPage(l.names, "Incremental");
   sheet.AddPlotPage(l.plot, "Plot ");
   sheet.AddTextPage(l.text, "Text Info", ri);
@@ -379,6 +384,7 @@ void InitForNames(CViewPropertySheet& sheet, IncrementalSearchLayout& l, bool ri
 
 void InitForOtherSearch(CViewPropertySheet& sheet, OtherSearchLayout& l, bool ri) {
   sheet.setWindowTitle("Search (Others) Properties");
+  desktop::SetHelpContext(&sheet, 1105);
   sheet.AddHitsPage(l.hits, "Hits List", false, false);
   sheet.AddPlotPage(l.plot, "Plot ");
   sheet.AddTextPage(l.text, "Text Info", ri);
@@ -386,6 +392,7 @@ void InitForOtherSearch(CViewPropertySheet& sheet, OtherSearchLayout& l, bool ri
 
 void InitForSpecList(CViewPropertySheet& sheet, SpecListLayout& l, bool ri) {
   sheet.setWindowTitle("Spec List Properties");
+  desktop::SetHelpContext(&sheet, 1107);
   sheet.AddHitsPage(l.hits, "Spec List", false, true);
   sheet.AddPlotPage(l.plot, "Plot ");
   sheet.AddTextPage(l.text, "Text Info", ri);
@@ -393,6 +400,7 @@ void InitForSpecList(CViewPropertySheet& sheet, SpecListLayout& l, bool ri) {
 
 void InitForCompare(CViewPropertySheet& sheet, CompareLayout& l, bool) {
   sheet.setWindowTitle("Compare Tool Properties");
+  desktop::SetHelpContext(&sheet, 1108);
   sheet.AddPlotPage(l.plot, "Plot ");
   sheet.AddCompareResultPage(l.result, "Comp. Result");
   sheet.AddCompareListPage(l.list, "Comp. List");
@@ -400,6 +408,7 @@ void InitForCompare(CViewPropertySheet& sheet, CompareLayout& l, bool) {
 
 void InitForMsms(CViewPropertySheet& sheet, MsmsInfoLayout& l) {
   sheet.setWindowTitle("MS/MS Windows Properties");
+  desktop::SetHelpContext(&sheet, 1162);
   sheet.AddPlotPage(l.plot, "Plot ");
   sheet.AddTextPage(l.text, "Text Info", false);
 }

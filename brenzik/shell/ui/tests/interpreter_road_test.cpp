@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,6 +18,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -46,6 +50,7 @@
 #include "brenzik/widgets/formula_entry.h"
 #include "brenzik/testing/widget_test_app.h"
 #include "common/automation/automation_ids.h"
+#include "common/desktop_qt/print_preview.h"
 #include "common/chem/element_tables.h"
 #include "common/formats/record_conversion.h"
 #include "common/formats/spectrum_file_reader.h"
@@ -871,6 +876,95 @@ TEST(Printing, ThePrinterFontAndBarsAsWideAsOnTheScreen) {
   // each five screen pixels wide: 5.2 dots at 100 dpi (as hairlines they were one or two).
   const std::vector<int> runs = DarkRuns(page, page.height() / 2);
   EXPECT_GE(std::count_if(runs.begin(), runs.end(), [](int width) { return width >= 4; }), 4);
+}
+
+// The text of a PDF as pdftotext lays it out; empty without the tool.
+std::string PdfTextOf(const std::filesystem::path& pdf) {
+  FILE* pipe = popen(("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// File > Print Preview shows the page File > Print writes, with no printer installed: one
+// page for each pane, and printed from the preview into a file it holds the same text as
+// the file the print wrote.
+TEST(Printing, PrintPreviewShowsThePagePrintWrites) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  const auto file = p.f->dir / "dcb.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  p.frame->ShowFormulaCalculatorPane(false);
+  p.calculator().SetFormula("C6H4Cl2");
+  const struct {
+    PaneId pane;
+    const char* what;
+    const char* shows;
+  } panes[] = {
+      {PaneId::kMassSpectrum, "the spectrum", "DICHLOROBENZENE"},
+      {PaneId::kStructure, "the structure", "DICHLOROBENZENE"},
+      {PaneId::kFormulaCalculator, "the Formula Calculator", "C6H4Cl2"},
+  };
+  for (const auto& pane : panes) {
+    SCOPED_TRACE(pane.what);
+    p.frame->ActivatePane(pane.pane);
+    const auto printed = p.f->dir / "printed.pdf", previewed = p.f->dir / "previewed.pdf";
+    ASSERT_TRUE(p.frame->PrintActivePane(QString::fromStdString(printed.string())));
+    int pages = -1;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+      if (preview != nullptr) {
+        preview->updatePreview();
+        pages = preview->pageCount();
+        dialog->printer()->setOutputFileName(QString::fromStdString(previewed.string()));
+        preview->print();
+      }
+      dialog->reject();
+    });
+    QAction* preview = p.frame->action("filePrintPreview");
+    ASSERT_NE(preview, nullptr) << "File > Print Preview";
+    preview->trigger();
+    EXPECT_EQ(pages, 1) << "Print Preview shows the one page";
+    const std::string text = PdfTextOf(printed);
+    ASSERT_NE(text.find(pane.shows), std::string::npos) << text;
+    EXPECT_EQ(PdfTextOf(previewed), text) << "the preview prints what Print writes";
+  }
+}
+
+// The program's end (a client's close, say) while a print preview is open ends the preview
+// first, and the window closes behind it.
+TEST(Printing, ClosingTheWindowEndsAnOpenPrintPreview) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  Program p(false);
+  const auto file = p.f->dir / "dcb.msp";
+  ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, "1,4-DICHLOROBENZENE", file));
+  ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+  bool previewOpen = false;
+  QTimer::singleShot(0, [&] {
+    previewOpen = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget()) != nullptr;
+    p.frame->CloseForGood();
+  });
+  // A preview the close left open would hold the test: it is ended here, and noticed.
+  bool leftOpen = false;
+  QTimer::singleShot(3000, [&leftOpen] {
+    if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+      leftOpen = true;
+      dialog->reject();
+    }
+  });
+  QAction* preview = p.frame->action("filePrintPreview");
+  ASSERT_NE(preview, nullptr);
+  preview->trigger();
+  EXPECT_TRUE(previewOpen);
+  EXPECT_FALSE(leftOpen) << "the close ended the preview";
+  EXPECT_FALSE(p.frame->isVisible());
+  EXPECT_FALSE(desktop::PrintPreviewShown());
 }
 
 }  // namespace

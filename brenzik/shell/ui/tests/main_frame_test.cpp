@@ -27,6 +27,8 @@
 #include "brenzik/widgets/number_entry.h"
 #include "brenzik/testing/widget_test_app.h"
 #include "common/automation/registration.h"
+#include "common/desktop_qt/help_requests.h"
+#include "platform/testing/test_support.h"
 
 namespace brenzik {
 namespace {
@@ -374,6 +376,63 @@ TEST(MainFrame, TheFontCommandIsTheActivePanesAndCanServeAllPanes) {
   EXPECT_EQ(PointSize(fonts[static_cast<size_t>(Pane::kMassSpectrum)]), 11);
   EXPECT_EQ(PointSize(fonts[static_cast<size_t>(Pane::kStructure)]), 11);
   EXPECT_TRUE(w.f.doc->values.options.applyFontToAllViews) << "the box's state is kept for the next time";
+}
+
+// F1 hands the context number of the window it is pressed in to the help folder beside the
+// program: the Selected m/z and Formula Calculator panes have their own, the spectrum pane
+// takes the frame's; Help > Index opens the contents and "What's New" its topic. Without the
+// folder each request says once which folder it looked for.
+TEST(MainFrame, HelpRequestsOpenTheirPagesOrSayWhichFolderIsMissing) {
+  DocFixture f;
+  brenzik_test::EnsureWidgetTestApp();
+  MainFrame frame(*f.doc, f.dir / "BRENZIK.INI", f.dir / "brenzik");
+  frame.resize(900, 600);
+  frame.show();
+  frame.ShowFormulaCalculatorPane(false);
+  QApplication::processEvents();
+  std::vector<std::string> opened, told;
+  frame.help().opener = [&opened](const QUrl& url) {
+    opened.push_back(std::filesystem::path(url.toLocalFile().toStdString()).filename().string());
+    return true;
+  };
+  frame.help().teller = [&told](const QString& text) { told.push_back(text.toStdString()); };
+  const std::filesystem::path folder = f.dir / kHelpFolder;
+
+  // Not installed: F1 and the Help menu say where they looked, once each.
+  QTest::keyClick(frame.pane(PaneId::kMassSpectrum), Qt::Key_F1);
+  frame.action("helpIndex")->trigger();
+  const std::string missing = "No help is installed: the help folder " + folder.string() + " was not found.";
+  EXPECT_EQ(told, (std::vector<std::string>{missing, missing}));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(frame.action("helpIndex")->isEnabled());
+
+  std::filesystem::create_directories(folder);
+  testing_support::WriteTextFile(folder / desktop::kHelpMapFile,
+                                 "0x20002=frame.html\n0x20066=selected.html\n0x2006B=calculator.html\n1074=new.html\n");
+  for (const char* page : {"frame.html", "selected.html", "calculator.html", "new.html", desktop::kHelpIndexPage})
+    testing_support::WriteTextFile(folder / page, "<html></html>");
+  told.clear();
+  const struct {
+    const char* what;
+    QWidget* where;
+    const char* page;
+  } presses[] = {
+      {"the spectrum pane", frame.pane(PaneId::kMassSpectrum), "frame.html"},
+      {"an entry of Selected m/z", frame.pane(PaneId::kSelectedMz)->findChild<QLineEdit*>(), "selected.html"},
+      {"an entry of the Formula Calculator", frame.pane(PaneId::kFormulaCalculator)->findChild<QLineEdit*>(),
+       "calculator.html"},
+  };
+  for (const auto& press : presses) {
+    ASSERT_NE(press.where, nullptr) << press.what;
+    opened.clear();
+    QTest::keyClick(press.where, Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::string>{press.page}) << press.what;
+  }
+  opened.clear();
+  frame.action("helpIndex")->trigger();
+  frame.action("whatsNew")->trigger();
+  EXPECT_EQ(opened, (std::vector<std::string>{desktop::kHelpIndexPage, "new.html"}));
+  EXPECT_TRUE(told.empty());
 }
 
 }  // namespace
