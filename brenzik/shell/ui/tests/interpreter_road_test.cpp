@@ -29,6 +29,7 @@
 #include "brenzik/testing/tandem_file.h"
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/testing/doc_test_support.h"
+#include "brenzik/testing/formula_wait.h"
 #include "brenzik/testing/fragment_options_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/formula_calculator_pane.h"
@@ -375,7 +376,7 @@ TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {
   ASSERT_EQ(tolerance->text().toStdString(), "500");
   EXPECT_LE(tolerance->fontMetrics().horizontalAdvance(tolerance->text()) + 4, tolerance->contentsRect().width());
   const auto listed = [&calculator] {
-    QApplication::processEvents();
+    EXPECT_TRUE(brenzik_test::WaitForFormulas(calculator));
     std::vector<std::string> formulas;
     for (int i = 0; i < calculator.results().Count(); ++i) formulas.push_back(calculator.results().FormulaAt(i));
     return formulas;
@@ -506,6 +507,7 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
                     QPoint(MzToX(75, plot, kScreenPane), (screen.box.top + screen.box.bottom) / 2));
   brenzik_test::WaitPastDoubleClickInterval();
   EXPECT_EQ(p.calculator().massText(), "75");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(p.calculator()));
   std::vector<std::string> found;
   for (int i = 0; i < p.calculator().results().Count(); ++i) found.push_back(p.calculator().results().FormulaAt(i));
   // C6H3 weighs 75.0229, 306 ppm from 75: a unit mass is matched within half a unit.
