@@ -565,6 +565,23 @@ TEST(IsotopeTableImport, FailureSaysSoAndSuccessRefreshesTheFormulaCalculator) {
   ASSERT_EQ(calc.formulaText(), "C6H4Cl2");
   const QString parentBefore = calc.parentLabel();
   ASSERT_FALSE(parentBefore.isEmpty());
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  const auto listed = [&calc] {
+    std::vector<std::string> formulas;
+    for (int i = 0; i < calc.results().Count(); ++i) formulas.push_back(calc.results().FormulaAt(i));
+    return formulas;
+  };
+  const std::vector<std::string> formulasBefore = listed();
+  ASSERT_FALSE(formulasBefore.empty()) << calc.notice().toStdString();
+
+  // The built-in table imported: the list stays as it was.
+  const auto same = p.f->dir / "same.itbl";
+  testing_support::WriteTextFile(same, brenzik_test::TableText(chem::BuiltInElementTables()));
+  ASSERT_EQ(calc.ImportIsotopeTable(p.frame.get(), [&] { return std::optional(same); }), 1)
+      << platform::ReadWholeFile(p.f->dir / "same.itbl.log").value_or("");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  EXPECT_EQ(listed(), formulasBefore) << calc.notice().toStdString();
+  EXPECT_EQ(calc.parentLabel(), parentBefore);
 
   const auto bad = p.f->dir / "bad.itbl";
   testing_support::WriteTextFile(bad, "1\tH\t1\tnot a mass\n");
