@@ -33,7 +33,8 @@ bool SameUnknown(const Spectrum& a, const Spectrum& b) {
 
 std::string LibrarySearchDocument::ShownFormula() const {
   if (hitList.rows > 0 && !hitSpectrum->Formula.empty()) return hitSpectrum->Formula;
-  return unknown->Formula;
+  if (!unknown->Formula.empty()) return unknown->Formula;
+  return specListSpectrum->Formula;
 }
 
 LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,

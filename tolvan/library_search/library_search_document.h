@@ -143,8 +143,8 @@ class LibrarySearchDocument {
   bool neutralLoss = false;  // "Neutral Loss" of "Library Display"
   std::string title = "Library Search";
 
-  // The formula of the compound the window shows: the current hit's, else the unknown's;
-  // empty when neither has one.
+  // The formula of the compound the window shows: the current hit's, else the unknown's, else
+  // the current Spec List entry's; empty when none has one.
   std::string ShownFormula() const;
 
  private:
