@@ -556,8 +556,10 @@ void FormulaCalculatorPane::Calculate() {
   QThread* thread = QThread::create([search] { FormulaResultList::RunSearch(search->search); });
   threads_.emplace_back(thread, search);
   connect(thread, &QThread::finished, this, [this, thread, search] {
-    // A thread that EndSearches waited for is gone already.
-    const auto it = std::find_if(threads_.begin(), threads_.end(), [thread](const auto& t) { return t.first == thread; });
+    // A thread that EndSearches waited for is gone already (and a new one may have its
+    // address): the search tells them apart.
+    const auto it = std::find_if(threads_.begin(), threads_.end(),
+                                 [&search](const auto& t) { return t.second == search; });
     if (it == threads_.end()) return;
     threads_.erase(it);
     thread->deleteLater();

@@ -574,14 +574,22 @@ TEST(IsotopeTableImport, FailureSaysSoAndSuccessRefreshesTheFormulaCalculator) {
   const std::vector<std::string> formulasBefore = listed();
   ASSERT_FALSE(formulasBefore.empty()) << calc.notice().toStdString();
 
-  // The built-in table imported: the list stays as it was.
+  // The built-in table imported from the open Isotope Calculator: the list stays as it was.
+  p.frame->ToggleIsotopeCalculator();
+  ASSERT_TRUE(calc.isotopeCalculator().HasWindow());
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  ASSERT_EQ(listed(), formulasBefore);
   const auto same = p.f->dir / "same.itbl";
   testing_support::WriteTextFile(same, brenzik_test::TableText(chem::BuiltInElementTables()));
-  ASSERT_EQ(calc.ImportIsotopeTable(p.frame.get(), [&] { return std::optional(same); }), 1)
+  ASSERT_EQ(calc.ImportIsotopeTable(calc.isotopeCalculator().window(), [&] { return std::optional(same); }), 1)
       << platform::ReadWholeFile(p.f->dir / "same.itbl.log").value_or("");
   ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  QTest::qWait(50);
   EXPECT_EQ(listed(), formulasBefore) << calc.notice().toStdString();
+  EXPECT_EQ(calc.results().HeadingFields().front(),
+            std::to_string(formulasBefore.size()) + (formulasBefore.size() == 1 ? " Ion" : " Ions"));
   EXPECT_EQ(calc.parentLabel(), parentBefore);
+  calc.isotopeCalculator().Close();
 
   const auto bad = p.f->dir / "bad.itbl";
   testing_support::WriteTextFile(bad, "1\tH\t1\tnot a mass\n");
