@@ -258,41 +258,21 @@ int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<Form
   int result = 0;
   const auto stop = [this] { return StopRequested(); };
 
-  // The odometer walk, e0 fastest; a level stops once the mass with the faster elements at
-  // their minimums exceeds the bound. Counts with which even the faster elements at their
-  // maximums stay below the window are skipped: they store nothing, and the running mass
-  // grows with the count, so the walk stores the same rows in the same order. The skip is
-  // reckoned in double precision with a margin well above the single-precision error of
-  // the running mass.
   std::vector<float> minBelow(static_cast<size_t>(n) + 1, 0);
   std::vector<double> maxBelow(static_cast<size_t>(n) + 1, 0);
-  bool skipping = true;
+  bool massive = true;  // every element has a mass: counts can be reckoned from masses
   for (int k = 0; k < n; ++k) {
     const auto& ck = constraints[static_cast<size_t>(k)];
     minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(ck.min) * w.mass[static_cast<size_t>(k)];
     maxBelow[static_cast<size_t>(k) + 1] = maxBelow[static_cast<size_t>(k)] + ck.max * ck.exact_wt;
-    skipping = skipping && ck.exact_wt > 0;
+    massive = massive && ck.exact_wt > 0;
   }
+  // Mass skips are reckoned in double precision with a margin well above the
+  // single-precision error of the running mass.
   const double margin = 1e-3 + 1e-5 * std::max(std::fabs(low), std::fabs(high));
   const double lowest = low - massOffset - margin;
-  // Rows whose V cannot reach the least accepted one are skipped likewise (a negative
-  // count makes V 10, so not with negative minimums).
-  const std::vector<int> highestV = negative ? std::vector<int>{} : HighestVBelow(constraints);
-  // Each test is made only at the levels where it can ever cut: the faster elements cannot
-  // reach the window from every count, or the slower ones can bring V below the least.
-  std::vector<char> massTest(static_cast<size_t>(n), 0), vTest(static_cast<size_t>(n), 0);
-  std::vector<double> inverseMass(static_cast<size_t>(n), 0);
-  for (int k = 0; k < n; ++k)
-    if (skipping) inverseMass[static_cast<size_t>(k)] = 1 / constraints[static_cast<size_t>(k)].exact_wt;
-  int lowestVAbove = 0;
-  for (int k = n - 1; k >= 0; --k) {
-    const auto& ck = constraints[static_cast<size_t>(k)];
-    lowestVAbove += std::min(ck.min * ck.rdb_val, ck.max * ck.rdb_val);
-    massTest[static_cast<size_t>(k)] = skipping && (negative || maxBelow[static_cast<size_t>(k)] < lowest);
-    vTest[static_cast<size_t>(k)] = !highestV.empty() && lowestVAbove + highestV[static_cast<size_t>(k)] < -3;
-  }
 
-  if (!negative && skipping) {
+  if (!negative && massive) {
     const auto accept = [&](const int16_t* row) { return AcceptRow(row, constraints); };
     std::vector<std::vector<int16_t>> rows;
     if (FastExactRows(constraints, w.mass, offsetF, lo, hi, static_cast<size_t>(candidateLimit_ - 1), accept, stop,
@@ -333,28 +313,26 @@ int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<Form
     return storedCount;
   }
 
+  // The odometer walk (negative minimums), e0 fastest; a level stops once the mass with the
+  // faster elements at their minimums exceeds the bound. Counts with which even the faster
+  // elements at their maximums stay below the window are skipped: they store nothing, and
+  // the running mass grows with the count, so the walk stores the same rows in the same order.
   unsigned visits = 0;
   bool stopped = false;
-  auto walk = [&](auto&& self, int k, float above, double exactAbove, int vAbove) -> bool {
+  auto walk = [&](auto&& self, int k, float above, double exactAbove) -> bool {
     if ((++visits & 0x3ff) == 0 && StopRequested()) {
       stopped = true;
       return false;
     }
     const auto& ck = constraints[static_cast<size_t>(k)];
     const float mk = w.mass[static_cast<size_t>(k)];
-    int first = ck.min, last = ck.max;
-    if (massTest[static_cast<size_t>(k)]) {
-      const double missing = lowest - exactAbove - maxBelow[static_cast<size_t>(k)];
-      if (missing > first * ck.exact_wt) {
-        // Rounded down a little: the reciprocal may put an exact quotient a hair above.
-        const double reachable = std::ceil(missing * inverseMass[static_cast<size_t>(k)] - 1e-9);
-        if (reachable > ck.max) return true;
-        if (reachable > first) first = static_cast<int>(reachable);
-      }
+    int first = ck.min;
+    if (massive) {
+      const double reachable = std::ceil((lowest - exactAbove - maxBelow[static_cast<size_t>(k)]) / ck.exact_wt);
+      if (reachable > ck.max) return true;
+      if (reachable > first) first = static_cast<int>(reachable);
     }
-    if (vTest[static_cast<size_t>(k)] && !FitVRange(vAbove + highestV[static_cast<size_t>(k)], ck.rdb_val, first, last))
-      return true;
-    for (int count = first; count <= last; ++count) {
+    for (int count = first; count <= ck.max; ++count) {
       w.row[static_cast<size_t>(k)] = static_cast<int16_t>(count);
       const float here = above + static_cast<float>(count) * mk;
       if (k == 0) {
@@ -363,12 +341,12 @@ int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<Form
         if (q >= lo && q <= hi && AcceptRow(w.row.data(), constraints) && StoreRow(w.row.data(), n, buffer) < 0) return false;
       } else {
         if (offsetF + here + minBelow[static_cast<size_t>(k)] > w.bound) break;
-        if (!self(self, k - 1, here, exactAbove + count * ck.exact_wt, vAbove + count * ck.rdb_val)) return false;
+        if (!self(self, k - 1, here, exactAbove + count * ck.exact_wt)) return false;
       }
     }
     return true;
   };
-  if (!walk(walk, n - 1, 0.0f, 0.0, 0) && !stopped) result = -1;
+  if (!walk(walk, n - 1, 0.0f, 0.0) && !stopped) result = -1;
   EndEnumeration(result);
   return storedCount;
 }

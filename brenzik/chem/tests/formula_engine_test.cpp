@@ -317,7 +317,10 @@ std::vector<std::vector<int>> OdometerRows(const FormulaEngine& e, const std::ve
     mass[static_cast<size_t>(k)] = static_cast<float>(c[static_cast<size_t>(k)].exact_wt);
     minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(c[static_cast<size_t>(k)].min) * mass[static_cast<size_t>(k)];
   }
-  const float bound = static_cast<float>(target) + static_cast<float>((e.high - e.low) / 2);
+  float allowance = 0;  // negative minimums widen the bound
+  for (int k = 0; k < n; ++k)
+    if (c[static_cast<size_t>(k)].min < 0) allowance += static_cast<float>(-c[static_cast<size_t>(k)].min) * mass[static_cast<size_t>(k)];
+  const float bound = static_cast<float>(target) + static_cast<float>((e.high - e.low) / 2) + allowance;
   const float lo = static_cast<float>(e.low), hi = static_cast<float>(e.high), offset = static_cast<float>(e.massOffset);
   std::vector<std::vector<int>> rows;
   std::vector<int16_t> row(c.size());
@@ -364,7 +367,7 @@ TEST(Enumeration, ListsTheRowsOfThePlainWalkForRecordedFormulas) {
     double halfWidthMda;  // 0: 40 ppm
   } lists[] = {{"C H N O S P Cl Br F Si", 0}, {"C H N O S P Cl Br F Si", 500}, {"C H F O Br K", 500}, {"C H N O Cl", 0}};
   int cases = 0, partial = 0;
-  while (cases < 24) {
+  while (cases < 27) {
     FormulaEngine e;
     e.formulaText = formulas[rng() % formulas.size()];
     if (e.RunForIonList(brenzik::kRequestPattern) != brenzik::kRequestPattern || e.exactMass < 100 || e.exactMass > 300) continue;
@@ -377,6 +380,9 @@ TEST(Enumeration, ListsTheRowsOfThePlainWalkForRecordedFormulas) {
     std::stable_sort(c.begin(), c.end(), [&](const auto& a, const auto& b) {
       return rank(a) != rank(b) ? rank(a) < rank(b) : std::string(a.elname) > std::string(b.elname);
     });
+    // The last cases let the fastest or the next element go to -1 (the walk for negative
+    // minimums).
+    if (cases >= 24) c[static_cast<size_t>(cases % 2)].min = -1;
     e.SetValenceFlags(c);
     const double hw = list.halfWidthMda > 0 ? list.halfWidthMda / 1000 : target * 40e-6;
     e.low = target - hw;
