@@ -217,7 +217,7 @@ CORVASH_API int32_t RunUpIsotopCalculator(const char16_t* folder) {
   }
 }
 
-CORVASH_API int32_t RunUpBrenzikIsotopeCalculator(char16_t* problem, int32_t problemSize) {
+CORVASH_API int32_t RunUpBrenzikIsotopeCalculator(const char16_t* formula, char16_t* problem, int32_t problemSize) {
   try {
     CopyProblem("", problem, problemSize);
     std::string noRegistration;
@@ -231,7 +231,9 @@ CORVASH_API int32_t RunUpBrenzikIsotopeCalculator(char16_t* problem, int32_t pro
       CopyProblem(notFound, problem, problemSize);
       return 0;
     }
-    if (!QProcess::startDetached(QString::fromStdString(server->program), {QStringLiteral("/IsotopeCalculator")})) {
+    QString calculator = QStringLiteral("/IsotopeCalculator");
+    if (formula != nullptr && *formula != u'\0') calculator += ':' + QString::fromStdString(Utf8Of(formula));
+    if (!QProcess::startDetached(QString::fromStdString(server->program), {calculator})) {
       CopyProblem("the interpreter " + server->program + " could not be started", problem, problemSize);
       return 0;
     }

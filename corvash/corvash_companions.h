@@ -40,10 +40,11 @@ CORVASH_API int32_t RunUpWendo(int32_t kind);
 // `folder` (UTF-16). 1 when a window was raised or the program started.
 CORVASH_API int32_t RunUpIsotopCalculator(const char16_t* folder);
 
-// Starts the interpreter Brenzik for the user with its Isotope Calculator open (the program
-// found as RunUpBrenzik finds it, with "/IsotopeCalculator"). 1 when it started; 0 when it
-// could not be found or started, with the reason for the user in `problem` (UTF-16, cut to
-// `problemSize`, terminated; may be null).
-CORVASH_API int32_t RunUpBrenzikIsotopeCalculator(char16_t* problem, int32_t problemSize);
+// Starts the interpreter Brenzik for the user with its Isotope Calculator open in front (the
+// program found as RunUpBrenzik finds it, with "/IsotopeCalculator", and ":" and `formula`
+// when that is not null or empty, UTF-16). 1 when it started; 0 when it could not be found
+// or started, with the reason for the user in `problem` (UTF-16, cut to `problemSize`,
+// terminated; may be null).
+CORVASH_API int32_t RunUpBrenzikIsotopeCalculator(const char16_t* formula, char16_t* problem, int32_t problemSize);
 
 }  // extern "C"

@@ -102,7 +102,8 @@ void BrenzikAutomation::ReleaseApp() {
       revoked_ = true;
       host_.Revoke();
     }
-    host_.CloseProgram();
+    // The window a client showed the user vanished with the client's hold: say why it goes.
+    host_.CloseProgram(shownForClient_ ? kClosedForTheClient : "");
   }
 }
 
@@ -124,8 +125,12 @@ void BrenzikAutomation::ShowMainWindow(bool show) {
   shown.value = show ? 1 : 0;
   doc_.UpdateAllViews(nullptr, kHintWindowShown, shown);
   host_.ShowWindow(show);
-  if (show) ++appCount_;
-  else ReleaseApp();
+  if (show) {
+    shownForClient_ = shownForClient_ || automationStart_;
+    ++appCount_;
+  } else {
+    ReleaseApp();
+  }
 }
 
 void BrenzikAutomation::Quit() {

@@ -24,6 +24,11 @@ namespace brenzik {
 
 class BrenzikDoc;
 
+// What a program started for a client tells its user when it closes because the client let go
+// of it after showing its window.
+inline constexpr char kClosedForTheClient[] =
+    "The program that opened Brenzik has let it go (it ended or closed its link): Brenzik closes.";
+
 class AutomationHost {
  public:
   virtual ~AutomationHost() = default;
@@ -35,8 +40,9 @@ class AutomationHost {
   virtual void Revoke() = 0;
   // Closes every client's connection; the server reports each with ClientGone.
   virtual void DisconnectAllClients() = 0;
-  // Nobody holds the program any more: it closes (after its pending events).
-  virtual void CloseProgram() = 0;
+  // Nobody holds the program any more: it closes (after its pending events). A `why` that is
+  // not empty is told to the user first.
+  virtual void CloseProgram(const std::string& why) = 0;
 };
 
 class BrenzikAutomation {
@@ -80,6 +86,7 @@ class BrenzikAutomation {
   bool automationStart_;
   bool visible_ = false;
   bool closing_ = false;
+  bool shownForClient_ = false;  // a client showed the window of a program started for it
   bool revoked_ = false;
   int appCount_ = 1;     // the program's own hold
   int simpleCount_ = 1;

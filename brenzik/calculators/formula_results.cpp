@@ -49,29 +49,47 @@ std::string FormatDeviation(double mass, double reference, int unit) {
 
 void FormulaResultList::CalculateIntoList(std::string_view formulaText, std::string_view massText,
                                           const FormulaRequest& request) {
-  request_ = request;
-  FormulaEngine& e = engine_;
+  Search search = PrepareSearch(formulaText, massText, request);
+  RunSearch(search);
+  TakeSearch(search);
+}
+
+FormulaResultList::Search FormulaResultList::PrepareSearch(std::string_view formulaText, std::string_view massText,
+                                                           const FormulaRequest& request) const {
+  Search search{engine_, request, std::string(formulaText.substr(0, 50)), std::string(massText.substr(0, 50))};
+  if (request.formulaOrElemLst == 0)
+    chem::NormalizeFormulaText(search.formula, kFormulaFieldOptions, chem::InterpreterElementTables().massList);
+  FormulaEngine& e = search.engine;
   e.formulaCount = 0;
   e.elementCount = 0;
-  std::string formula(formulaText.substr(0, 50));
-  if (request.formulaOrElemLst == 0)
-    chem::NormalizeFormulaText(formula, kFormulaFieldOptions, chem::InterpreterElementTables().massList);
   e.AllocateBuffers();
-  e.formulaText = formula;
-  e.listText = formula;
-  e.massText = std::string(massText.substr(0, 50));
+  e.formulaText = search.formula;
+  e.listText = search.formula;
+  e.massText = search.massText;
   e.usePpm = 1;
   e.UpdatePpm(request.ppm);
   e.massOffset = request.chargeCorrection;
   e.elementMode = request.formulaOrElemLst;
   e.lossMode = request.mwOrLoss;
   e.parentMass = 0;
-  if (request.mwOrLoss == 1) e.RunForIonList(kRequestParent);
-  if (e.RunForIonList(kRequestGenerate) != kRequestGenerate) e.formulaCount = 0;
+  e.stopRequest = nullptr;
+  return search;
+}
+
+void FormulaResultList::RunSearch(Search& search) {
+  FormulaEngine& e = search.engine;
+  if (search.request.mwOrLoss == 1) e.RunForIonList(kRequestParent);
+  search.result = e.RunForIonList(kRequestGenerate);
+  if (search.result != kRequestGenerate) e.formulaCount = 0;
   if (e.formulaCount <= 0) {
     e.formulaCount = 0;
     e.elementCount = 0;
   }
+}
+
+void FormulaResultList::TakeSearch(const Search& search) {
+  request_ = search.request;
+  engine_.TakeCandidates(search.engine);
   const int n = ElementColumns();
   keys_.fill(0);
   for (int i = 0; i < n; ++i) keys_[static_cast<size_t>(i + 1)] = 6 + i;
@@ -81,7 +99,7 @@ void FormulaResultList::CalculateIntoList(std::string_view formulaText, std::str
   offset_ = 0;
   if (Count() > 1) SortResults();
   BuildHeadingText();
-  BuildNotice(formula, massText);
+  BuildNotice(search.formula, search.massText);
 }
 
 void FormulaResultList::BuildNotice(std::string_view formulaText, std::string_view massText) {

@@ -44,6 +44,20 @@ class FormulaResultList {
   // Runs the request for the formula (or element list) and mass texts and refills the list.
   void CalculateIntoList(std::string_view formulaText, std::string_view massText, const FormulaRequest& request);
 
+  // The same in three steps, so that the search can run on another thread: the request set
+  // up on a copy of this list's engine (reads the element tables), the search on that copy
+  // (any thread; the element tables must stay as they are meanwhile), and its candidates
+  // taken into this list.
+  struct Search {
+    FormulaEngine engine;
+    FormulaRequest request;
+    std::string formula, massText;
+    int result = 0;
+  };
+  Search PrepareSearch(std::string_view formulaText, std::string_view massText, const FormulaRequest& request) const;
+  static void RunSearch(Search& search);
+  void TakeSearch(const Search& search);
+
   int Count() const { return engine_.formulaCount; }
   // Why the last calculation listed nothing, for the user; empty when it listed formulas or
   // was not asked for any.

@@ -382,4 +382,37 @@ const char* FormulaEngine::GetResultFormula(int position) {
   return resultText.c_str();
 }
 
+void FormulaEngine::TakeCandidates(const FormulaEngine& s) {
+  usePpm = s.usePpm;
+  massOffset = s.massOffset;
+  elementMode = s.elementMode;
+  lossMode = s.lossMode;
+  status = s.status;
+  formulaCount = s.formulaCount;
+  elementCount = s.elementCount;
+  message = s.message;
+  storedCount = s.storedCount;
+  partialList = s.partialList;
+  listText = s.listText;
+  massText = s.massText;
+  formulaText = s.formulaText;
+  std::copy(std::begin(s.valenceFlags), std::end(s.valenceFlags), std::begin(valenceFlags));
+  counts = s.counts;
+  rdb = s.rdb;
+  rdbHigh = s.rdbHigh;
+  rdbLow = s.rdbLow;
+  order = s.order;
+  masses = s.masses;
+  parentMass = s.parentMass;
+  parentElementCount = s.parentElementCount;
+  elements = s.elements;
+  parentElements = s.parentElements;
+  decimals = s.decimals;
+  target = s.target;
+  low = s.low;
+  high = s.high;
+  isotopeSearchTarget = s.isotopeSearchTarget;
+  ppm = s.ppm;
+}
+
 }  // namespace brenzik

@@ -5,8 +5,11 @@
 // the list of candidate formulas with their masses and ring-plus-double-bond values.
 // The request drivers (RunForIonList, RunForLossList, RunForIsotopeTable) tie parsing,
 // enumeration and the listed values together; each request overwrites the previous one.
-// An engine is used from one thread at a time; it reads the interpreter's element tables.
+// An engine is used from one thread at a time; it reads the interpreter's element tables,
+// which must not be replaced while a request runs on another thread. Such a request can be
+// stopped from any thread through stopRequest.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +42,7 @@ inline constexpr int kRequestParent = 6;
 inline constexpr int kResultBadInput = -1;     // unrecognised element, count above 996, too many elements
 inline constexpr int kResultLossTooLarge = -5;
 inline constexpr int kResultNoMemory = 4;
+inline constexpr int kResultStopped = -6;     // stopRequest was set while the request ran
 
 // The program-wide mass tolerance (ppm) used where the engine has no target mass.
 struct EngineTolerance {
@@ -118,6 +122,11 @@ class FormulaEngine {
   int CheckFormulaResults(const std::vector<int16_t>& rows, int count, const std::vector<FormulaConstraint>& constraints,
                           ListedMass mass);
 
+  // Takes the request texts, the mass window, the modes and the candidate list of a
+  // generation request that ran on a copy of this engine; the isotope pattern, the masses of
+  // the last pattern request and the table name stay this engine's.
+  void TakeCandidates(const FormulaEngine& search);
+
   // Sets valenceFlags for `constraints` in their order: 1 for O and for elements with two
   // valences.
   void SetValenceFlags(const std::vector<FormulaConstraint>& constraints);
@@ -166,6 +175,10 @@ class FormulaEngine {
   double ppm = 1.0;
   // Called with 2 every 50 stored nominal candidates and with 3 at the end of an enumeration.
   std::function<void(int)> searchHook;
+  // When set (from any thread), the running enumeration ends soon and the request returns
+  // kResultStopped with nothing listed. Not owned; may be null.
+  const std::atomic<bool>* stopRequest = nullptr;
+  bool StopRequested() const { return stopRequest != nullptr && stopRequest->load(std::memory_order_relaxed); }
 
  private:
   double ReadMassWindow(double fallback, int active, bool& found);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "brenzik/chem/formula_engine.h"
@@ -40,6 +41,38 @@ std::string RowFormula(const int16_t* row, const std::vector<FormulaConstraint>&
   std::string text;
   FormulaEngine::FormatFormula(row, static_cast<int>(constraints.size()), constraints, 0, text);
   return text;
+}
+
+// The largest V the elements before `k` can add, per k: every element at the count of its
+// range that raises V most. The lowest-valence correction of RdbValue only lowers V, so a
+// row whose fixed part plus this stays below the least V accepted is refused whatever the
+// faster counts are. Empty when a lowest valence lies above the highest (the bound would not
+// hold).
+std::vector<int> HighestVBelow(const std::vector<FormulaConstraint>& c) {
+  std::vector<int> v(c.size() + 1, 0);
+  for (size_t k = 0; k < c.size(); ++k) {
+    if (c[k].rdb_val_shift > 0) return {};
+    v[k + 1] = v[k] + std::max(c[k].min * c[k].rdb_val, c[k].max * c[k].rdb_val);
+  }
+  return v;
+}
+
+// Narrows [first, last] to the counts of an element of V step `v` with which `reach` (the
+// fixed part of V plus the most the faster elements add) plus count x v can still be
+// accepted; false when none can.
+inline bool FitVRange(int reach, int v, int& first, int& last) {
+  constexpr int kLeastV = -3;
+  const int need = kLeastV - reach;  // count x v >= need
+  if (v == 0) return need <= 0;
+  if (v > 0) {
+    const int from = need <= 0 ? -(-need / v) : (need + v - 1) / v;
+    first = std::max(first, from);
+  } else {
+    // count <= need / v, rounded down, with v < 0
+    const int to = need >= 0 ? -((need + (-v) - 1) / (-v)) : (-need) / (-v);
+    last = std::min(last, to);
+  }
+  return first <= last;
 }
 
 }  // namespace
@@ -128,45 +161,68 @@ float RunningMass(const int16_t* row, const std::vector<float>& mass, float offs
 // are found (the walk then decides which ones a partial listing keeps).
 bool FastExactRows(const std::vector<FormulaConstraint>& c, const std::vector<float>& mass, float offset, float lo,
                    float hi, size_t limit, const std::function<bool(const int16_t*)>& accept,
-                   std::vector<std::vector<int16_t>>& rows) {
+                   const std::function<bool()>& stop, float bound, std::vector<std::vector<int16_t>>& rows) {
   const size_t n = c.size();
   std::vector<size_t> byMass(n);
   for (size_t i = 0; i < n; ++i) byMass[i] = i;
   std::sort(byMass.begin(), byMass.end(), [&](size_t a, size_t b) { return c[a].exact_wt > c[b].exact_wt; });
   if (c[byMass[n - 1]].exact_wt <= 0) return false;
-  // Lightest possible mass of the elements after position p in byMass.
-  std::vector<double> restMin(n + 1, 0.0);
-  for (size_t p = n; p-- > 0;) restMin[p] = restMin[p + 1] + c[byMass[p]].min * c[byMass[p]].exact_wt;
+  // Lightest and heaviest possible mass of the elements after position p in byMass.
+  std::vector<double> restMin(n + 1, 0.0), restMax(n + 1, 0.0);
+  for (size_t p = n; p-- > 0;) {
+    restMin[p] = restMin[p + 1] + c[byMass[p]].min * c[byMass[p]].exact_wt;
+    restMax[p] = restMax[p + 1] + c[byMass[p]].max * c[byMass[p]].exact_wt;
+  }
+  // The most V the elements from position p on can add; empty when that bound cannot be
+  // had (see HighestVBelow).
+  std::vector<FormulaConstraint> heaviestFirst(n);
+  for (size_t p = 0; p < n; ++p) heaviestFirst[n - 1 - p] = c[byMass[p]];
+  const std::vector<int> below = HighestVBelow(heaviestFirst);
+  std::vector<int> restV;
+  if (!below.empty()) {
+    restV.assign(n + 1, 0);
+    for (size_t p = 0; p <= n; ++p) restV[p] = below[n - p];
+  }
   std::vector<int16_t> row(n);
   const double slack = 1e-3 + 1e-5 * std::max(std::fabs(static_cast<double>(lo)), std::fabs(static_cast<double>(hi)));
   const double dlo = static_cast<double>(lo) - static_cast<double>(offset) - slack;
   const double dhi = static_cast<double>(hi) - static_cast<double>(offset) + slack;
   bool ok = true;
-  auto walk = [&](auto&& self, size_t p, double sum) -> void {
+  unsigned visits = 0;
+  auto walk = [&](auto&& self, size_t p, double sum, int vSum) -> void {
     if (!ok) return;
+    if ((++visits & 0x3ff) == 0 && stop()) {
+      ok = false;
+      return;
+    }
     const size_t e = byMass[p];
     const double m = c[e].exact_wt;
+    int vFirst = c[e].min, vLast = c[e].max;
+    if (!restV.empty() && !FitVRange(vSum + restV[p + 1], c[e].rdb_val, vFirst, vLast)) return;
     if (p + 1 == n) {
-      const double first = std::max<double>(c[e].min, std::ceil((dlo - sum) / m));
-      const double last = std::min<double>(c[e].max, std::floor((dhi - sum) / m));
+      const double first = std::max<double>(vFirst, std::ceil((dlo - sum) / m));
+      const double last = std::min<double>(vLast, std::floor((dhi - sum) / m));
       for (double v = first; v <= last && ok; ++v) {
         row[e] = static_cast<int16_t>(v);
         const float q = RunningMass(row.data(), mass, offset);
-        if (q >= lo && q <= hi && accept(row.data())) {
+        if (q >= lo && q <= hi && q <= bound && accept(row.data())) {
           rows.push_back(row);
           if (rows.size() > limit) ok = false;
         }
       }
       return;
     }
-    for (int v = c[e].min; v <= c[e].max && ok; ++v) {
+    // Counts too small for the heaviest rest to reach the window are skipped.
+    const double reachable = std::ceil((dlo - sum - restMax[p + 1]) / m);
+    const int first = reachable > vFirst ? static_cast<int>(std::min<double>(reachable, vLast + 1.0)) : vFirst;
+    for (int v = first; v <= vLast && ok; ++v) {
       const double s = sum + v * m;
       if (s + restMin[p + 1] > dhi) break;
       row[e] = static_cast<int16_t>(v);
-      self(self, p + 1, s);
+      self(self, p + 1, s, vSum + v * c[e].rdb_val);
     }
   };
-  walk(walk, 0, 0.0);
+  walk(walk, 0, 0.0, 0);
   if (!ok) return false;
   std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
     return std::lexicographical_compare(a.rbegin(), a.rend(), b.rbegin(), b.rend());
@@ -200,27 +256,83 @@ int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<Form
   const float lo = static_cast<float>(low), hi = static_cast<float>(high);
   const float offsetF = static_cast<float>(massOffset);
   int result = 0;
+  const auto stop = [this] { return StopRequested(); };
 
-  if (!negative) {
-    std::vector<std::vector<int16_t>> rows;
+  std::vector<float> minBelow(static_cast<size_t>(n) + 1, 0);
+  std::vector<double> maxBelow(static_cast<size_t>(n) + 1, 0);
+  bool massive = true;  // every element has a mass: counts can be reckoned from masses
+  for (int k = 0; k < n; ++k) {
+    const auto& ck = constraints[static_cast<size_t>(k)];
+    minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(ck.min) * w.mass[static_cast<size_t>(k)];
+    maxBelow[static_cast<size_t>(k) + 1] = maxBelow[static_cast<size_t>(k)] + ck.max * ck.exact_wt;
+    massive = massive && ck.exact_wt > 0;
+  }
+  // Mass skips are reckoned in double precision with a margin well above the
+  // single-precision error of the running mass.
+  const double margin = 1e-3 + 1e-5 * std::max(std::fabs(low), std::fabs(high));
+  const double lowest = low - massOffset - margin;
+
+  if (!negative && massive) {
     const auto accept = [&](const int16_t* row) { return AcceptRow(row, constraints); };
-    if (FastExactRows(constraints, w.mass, offsetF, lo, hi, static_cast<size_t>(candidateLimit_ - 1), accept, rows)) {
+    std::vector<std::vector<int16_t>> rows;
+    if (FastExactRows(constraints, w.mass, offsetF, lo, hi, static_cast<size_t>(candidateLimit_ - 1), accept, stop,
+                      std::numeric_limits<float>::infinity(), rows)) {
       for (const auto& row : rows) StoreRow(row.data(), n, buffer);
       EndEnumeration(0);
       return storedCount;
     }
+    // A partial list: the rows the odometer walk stores, in its order, found by fixing a slow
+    // element's counts one after the other while more rows share the fixed counts than the
+    // list has room for.
+    std::vector<FormulaConstraint> fixed = constraints;
+    bool full = false;
+    auto fill = [&](auto&& self, int k, double exactAbove) -> bool {
+      if (StopRequested()) return false;
+      rows.clear();
+      const size_t room = static_cast<size_t>(candidateLimit_ - storedCount);
+      if (FastExactRows(fixed, w.mass, offsetF, lo, hi, room, accept, stop, w.bound, rows)) {
+        for (const auto& row : rows) full = StoreRow(row.data(), n, buffer) < 0;
+        return !full;
+      }
+      if (k < 0 || StopRequested()) return false;
+      FormulaConstraint& ck = fixed[static_cast<size_t>(k)];
+      const int from = constraints[static_cast<size_t>(k)].min, to = constraints[static_cast<size_t>(k)].max;
+      for (int count = from; count <= to; ++count) {
+        const double here = exactAbove + count * ck.exact_wt;
+        if (here + minBelow[static_cast<size_t>(k)] > high - massOffset + margin) break;
+        ck.min = ck.max = count;
+        if (!self(self, k - 1, here)) return false;
+      }
+      ck.min = from;
+      ck.max = to;
+      return true;
+    };
+    fill(fill, n - 1, 0.0);
+    if (StopRequested()) storedCount = 0;
+    EndEnumeration(full ? -1 : 0);
+    return storedCount;
   }
 
-  // The odometer walk, e0 fastest; a level stops once the mass with the faster elements at
-  // their minimums exceeds the bound.
-  std::vector<float> minBelow(static_cast<size_t>(n) + 1, 0);
-  for (int k = 0; k < n; ++k)
-    minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(constraints[static_cast<size_t>(k)].min) * w.mass[static_cast<size_t>(k)];
-
-  auto walk = [&](auto&& self, int k, float above) -> bool {
+  // The odometer walk (negative minimums), e0 fastest; a level stops once the mass with the
+  // faster elements at their minimums exceeds the bound. Counts with which even the faster
+  // elements at their maximums stay below the window are skipped: they store nothing, and
+  // the running mass grows with the count, so the walk stores the same rows in the same order.
+  unsigned visits = 0;
+  bool stopped = false;
+  auto walk = [&](auto&& self, int k, float above, double exactAbove) -> bool {
+    if ((++visits & 0x3ff) == 0 && StopRequested()) {
+      stopped = true;
+      return false;
+    }
     const auto& ck = constraints[static_cast<size_t>(k)];
     const float mk = w.mass[static_cast<size_t>(k)];
-    for (int count = ck.min; count <= ck.max; ++count) {
+    int first = ck.min;
+    if (massive) {
+      const double reachable = std::ceil((lowest - exactAbove - maxBelow[static_cast<size_t>(k)]) / ck.exact_wt);
+      if (reachable > ck.max) return true;
+      if (reachable > first) first = static_cast<int>(reachable);
+    }
+    for (int count = first; count <= ck.max; ++count) {
       w.row[static_cast<size_t>(k)] = static_cast<int16_t>(count);
       const float here = above + static_cast<float>(count) * mk;
       if (k == 0) {
@@ -229,12 +341,12 @@ int FormulaEngine::RunExactEnumeration(double targetMass, const std::vector<Form
         if (q >= lo && q <= hi && AcceptRow(w.row.data(), constraints) && StoreRow(w.row.data(), n, buffer) < 0) return false;
       } else {
         if (offsetF + here + minBelow[static_cast<size_t>(k)] > w.bound) break;
-        if (!self(self, k - 1, here)) return false;
+        if (!self(self, k - 1, here, exactAbove + count * ck.exact_wt)) return false;
       }
     }
     return true;
   };
-  if (!walk(walk, n - 1, 0.0f)) result = -1;
+  if (!walk(walk, n - 1, 0.0f, 0.0) && !stopped) result = -1;
   EndEnumeration(result);
   return storedCount;
 }
@@ -275,6 +387,7 @@ int FormulaEngine::RunIsotopeSearchEnumeration(double targetMass, const std::vec
     minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(constraints[static_cast<size_t>(k)].min) * mass[static_cast<size_t>(k)];
 
   int result = 0;
+  bool stopped = false;
   auto walk = [&](auto&& self, int k, float above) -> bool {
     const auto& ck = constraints[static_cast<size_t>(k)];
     for (int count = ck.min; count <= ck.max; ++count) {
@@ -282,6 +395,10 @@ int FormulaEngine::RunIsotopeSearchEnumeration(double targetMass, const std::vec
       const float here = above + static_cast<float>(count) * mass[static_cast<size_t>(k)];
       if (k == 0) {
         if (static_cast<float>(massOffset) + here > bound) break;
+        if (StopRequested()) {
+          stopped = true;
+          return false;
+        }
         const Pattern p(RowFormula(row.data(), constraints));
         const int t = p.Tallest();
         if (t < 0) continue;
@@ -294,7 +411,7 @@ int FormulaEngine::RunIsotopeSearchEnumeration(double targetMass, const std::vec
     }
     return true;
   };
-  if (!walk(walk, n - 1, 0.0f)) result = -1;
+  if (!walk(walk, n - 1, 0.0f) && !stopped) result = -1;
   EndEnumeration(result);
   return storedCount;
 }
@@ -321,7 +438,13 @@ int FormulaEngine::RunNominalEnumeration(int nominalTarget, const std::vector<Fo
     return !full;
   };
   // Element k shares the remainder r with the faster elements.
+  unsigned visits = 0;
+  bool stopped = false;
   auto walk = [&](auto&& self, int k, int64_t r) -> bool {
+    if ((++visits & 0x3ff) == 0 && StopRequested()) {
+      stopped = true;
+      return false;
+    }
     const auto& ck = constraints[static_cast<size_t>(k)];
     const int64_t wt = ck.wt;
     for (int64_t i = 0; ck.min + i <= ck.max; ++i) {
@@ -340,7 +463,7 @@ int FormulaEngine::RunNominalEnumeration(int nominalTarget, const std::vector<Fo
     row[static_cast<size_t>(k)] = static_cast<int16_t>(ck.min);
     return true;
   };
-  const int result = walk(walk, n - 1, nominalTarget) ? 0 : -1;
+  const int result = walk(walk, n - 1, nominalTarget) || stopped ? 0 : -1;
   EndEnumeration(result);
   return storedCount;
 }

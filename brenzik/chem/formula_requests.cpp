@@ -207,6 +207,10 @@ int FormulaEngine::GenerationRequest(int kind) {
       found = RunNominalEnumeration(nominal, constraints, work);
       break;
   }
+  if (StopRequested()) {
+    message = "The search was stopped.";
+    return kResultStopped;
+  }
   if (found <= 0) return 0;
 
   // Display order is the reverse: C, H, then the others in ascending order.

@@ -34,8 +34,17 @@ bool IsAutomationStart(std::string_view line) {
   return line.find("/Automation") != std::string_view::npos || line.find("-Automation") != std::string_view::npos;
 }
 
-bool IsIsotopeCalculatorSwitch(std::string_view argument) {
-  return EqualsNoCase(argument, "/IsotopeCalculator") || EqualsNoCase(argument, "-IsotopeCalculator");
+bool IsIsotopeCalculatorSwitch(std::string_view argument) { return IsotopeCalculatorFormula(argument).has_value(); }
+
+std::optional<std::string> IsotopeCalculatorFormula(std::string_view argument) {
+  constexpr std::string_view kSwitch = "IsotopeCalculator";
+  if (argument.size() < kSwitch.size() + 1 || (argument[0] != '/' && argument[0] != '-') ||
+      !EqualsNoCase(argument.substr(1, kSwitch.size()), kSwitch))
+    return std::nullopt;
+  const std::string_view rest = argument.substr(kSwitch.size() + 1);
+  if (rest.empty()) return std::string();
+  if (rest.front() != ':') return std::nullopt;
+  return std::string(rest.substr(1));
 }
 
 bool IsProgramSwitch(std::string_view argument) {

@@ -24,9 +24,12 @@ RegistrationSwitch RegistrationSwitchOf(std::string_view commandLine);
 // "/Automation" or "-Automation" anywhere, in this case exactly.
 bool IsAutomationStart(std::string_view commandLine);
 
-// "/IsotopeCalculator" or "-IsotopeCalculator" as one argument (any case): a program that
-// offers an isotope calculator starts this one with its Isotope Calculator open.
+// "/IsotopeCalculator" or "-IsotopeCalculator" as one argument (any case), optionally with
+// ":" and a formula: a program that offers an isotope calculator starts this one with its
+// Isotope Calculator open in front (on that formula).
 bool IsIsotopeCalculatorSwitch(std::string_view argument);
+// The formula of that switch (empty without one); nullopt when the argument is not the switch.
+std::optional<std::string> IsotopeCalculatorFormula(std::string_view argument);
 
 // One of the switches above ("/Automation", "-RegServer" ...), as one argument.
 bool IsProgramSwitch(std::string_view argument);

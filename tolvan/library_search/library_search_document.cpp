@@ -31,6 +31,12 @@ bool SameUnknown(const Spectrum& a, const Spectrum& b) {
   return a.Formula == b.Formula && std::equal(a.Peaks.begin(), a.Peaks.end(), b.Peaks.begin(), b.Peaks.end(), samePeak);
 }
 
+std::string LibrarySearchDocument::ShownFormula() const {
+  if (hitList.rows > 0 && !hitSpectrum->Formula.empty()) return hitSpectrum->Formula;
+  if (!unknown->Formula.empty()) return unknown->Formula;
+  return specListSpectrum->Formula;
+}
+
 LibrarySearchDocument::LibrarySearchDocument(SearchContext& searchContext, SpecListModel& list,
                                              HitListServices& hitServices)
     : context(searchContext),

@@ -146,6 +146,10 @@ class LibrarySearchDocument {
   bool neutralLoss = false;  // "Neutral Loss" of "Library Display"
   std::string title = "Library Search";
 
+  // The formula of the compound the window shows: the current hit's, else the unknown's, else
+  // the current Spec List entry's; empty when none has one.
+  std::string ShownFormula() const;
+
  private:
   LibrarySearchViews noViews_;
   std::map<std::string, SpectrumRef> historyQueries_;  // by hit-list file: read once

@@ -42,7 +42,7 @@ struct ServerHost : AutomationHost {
   void StartTransferTimer() override {}
   void Revoke() override { server->Revoke(); }
   void DisconnectAllClients() override { server->DisconnectAllClients(); }
-  void CloseProgram() override { ++closes; }
+  void CloseProgram(const std::string&) override { ++closes; }
 };
 
 struct Served {

@@ -26,11 +26,15 @@ namespace sm = automation::simple_member;
 
 struct RecordingHost : AutomationHost {
   std::vector<std::string> log;
+  std::string told;  // what the last close told the user
   void ShowWindow(bool show) override { log.push_back(show ? "show" : "hide"); }
   void StartTransferTimer() override { log.push_back("timer"); }
   void Revoke() override { log.push_back("revoke"); }
   void DisconnectAllClients() override { log.push_back("disconnect"); }
-  void CloseProgram() override { log.push_back("close"); }
+  void CloseProgram(const std::string& why) override {
+    log.push_back("close");
+    told = why;
+  }
   int Count(const std::string& what) const { return static_cast<int>(std::count(log.begin(), log.end(), what)); }
 };
 
@@ -81,6 +85,7 @@ TEST(BrenzikAutomation, ClientStartedProgramLivesWhileHeldAndClosesWhenLetGo) {
   f.objects.ClientGone(1);
   EXPECT_EQ(f.objects.applicationHolds(), 1);
   EXPECT_EQ(f.host.log.back(), "close");
+  EXPECT_EQ(f.host.told, kClosedForTheClient) << "the user saw the window: told why it goes";
   EXPECT_EQ(f.host.Count("revoke"), 1);
   EXPECT_EQ(f.host.Count("show"), 1) << "no bring-to-front in a program a client started";
 }
@@ -97,6 +102,7 @@ TEST(BrenzikAutomation, UserStartedProgramStaysWhenTheClientGoesAndComesToTheFro
   EXPECT_EQ(f.host.Count("close"), 0) << "the user still holds it through the window";
   f.objects.ShowMainWindow(false);  // the user closes the window
   EXPECT_EQ(f.host.Count("close"), 1);
+  EXPECT_EQ(f.host.told, "") << "the user closed it";
 }
 
 TEST(BrenzikAutomation, MembersByNumberOrNameAndOutOfOrderCalls) {
@@ -188,6 +194,7 @@ TEST(BrenzikAutomation, QuitAndTheEmergencyQuitDisconnectTheClients) {
   EXPECT_EQ(client.host.Count("disconnect"), 1);
   client.objects.ClientGone(1);
   EXPECT_EQ(client.host.Count("close"), 1);
+  EXPECT_EQ(client.host.told, "") << "never shown: nothing to tell";
   EXPECT_EQ(client.host.Count("revoke"), 1) << "revoked once";
 }
 

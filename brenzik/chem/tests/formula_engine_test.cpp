@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <cmath>
 #include <random>
 #include <set>
@@ -303,6 +306,103 @@ TEST(Enumeration, AgreesWithBruteForceOnRandomConstraints) {
   EXPECT_GT(nonEmpty, 60);  // the targets come from real compositions, so most windows hold some
 }
 
+// The rows the plain odometer walk stores, in its order: every count of the slowest element
+// outermost, the running mass in single precision, a level left once its mass with the faster
+// elements at their minimums passes the bound, at most `limit` rows.
+std::vector<std::vector<int>> OdometerRows(const FormulaEngine& e, const std::vector<FormulaConstraint>& c,
+                                           double target, int limit) {
+  const int n = static_cast<int>(c.size());
+  std::vector<float> mass(c.size()), minBelow(c.size() + 1, 0);
+  for (int k = 0; k < n; ++k) {
+    mass[static_cast<size_t>(k)] = static_cast<float>(c[static_cast<size_t>(k)].exact_wt);
+    minBelow[static_cast<size_t>(k) + 1] = minBelow[static_cast<size_t>(k)] + static_cast<float>(c[static_cast<size_t>(k)].min) * mass[static_cast<size_t>(k)];
+  }
+  float allowance = 0;  // negative minimums widen the bound
+  for (int k = 0; k < n; ++k)
+    if (c[static_cast<size_t>(k)].min < 0) allowance += static_cast<float>(-c[static_cast<size_t>(k)].min) * mass[static_cast<size_t>(k)];
+  const float bound = static_cast<float>(target) + static_cast<float>((e.high - e.low) / 2) + allowance;
+  const float lo = static_cast<float>(e.low), hi = static_cast<float>(e.high), offset = static_cast<float>(e.massOffset);
+  std::vector<std::vector<int>> rows;
+  std::vector<int16_t> row(c.size());
+  std::function<bool(int, float)> walk = [&](int k, float above) {
+    const auto& ck = c[static_cast<size_t>(k)];
+    for (int count = ck.min; count <= ck.max; ++count) {
+      row[static_cast<size_t>(k)] = static_cast<int16_t>(count);
+      const float here = above + static_cast<float>(count) * mass[static_cast<size_t>(k)];
+      if (k == 0) {
+        const float q = offset + here;
+        if (q > bound) break;
+        const int v = e.RdbValue(row.data(), c);
+        if (q >= lo && q <= hi && v >= -3 && !(v == -3 && e.lossMode == 1)) {
+          rows.emplace_back(row.begin(), row.end());
+          if (static_cast<int>(rows.size()) == limit) return false;
+        }
+      } else {
+        if (offset + here + minBelow[static_cast<size_t>(k)] > bound) break;
+        if (!walk(k - 1, here)) return false;
+      }
+    }
+    return true;
+  };
+  walk(n - 1, 0.0f);
+  return rows;
+}
+
+// Full and partial listings give the rows of the plain walk, in its order, for the masses of
+// recorded EI formulas with the element lists a user types (the enumeration skips the counts
+// that cannot reach the window or an accepted ring-plus-double-bond value).
+TEST(Enumeration, ListsTheRowsOfThePlainWalkForRecordedFormulas) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  std::string error;
+  auto reader = formats::SpectrumFileReader::Open(msp, &error);
+  ASSERT_TRUE(reader) << error;
+  std::vector<std::string> formulas;
+  formats::ImportedSpectrum s;
+  while (reader->Next(s))
+    if (s.problem.empty() && !s.formula.empty()) formulas.push_back(s.formula);
+  ASSERT_GT(formulas.size(), 1000u);
+  std::mt19937 rng(20261225);
+  const struct {
+    const char* elements;
+    double halfWidthMda;  // 0: 40 ppm
+  } lists[] = {{"C H N O S P Cl Br F Si", 0}, {"C H N O S P Cl Br F Si", 500}, {"C H F O Br K", 500}, {"C H N O Cl", 0}};
+  int cases = 0, partial = 0;
+  while (cases < 27) {
+    FormulaEngine e;
+    e.formulaText = formulas[rng() % formulas.size()];
+    if (e.RunForIonList(brenzik::kRequestPattern) != brenzik::kRequestPattern || e.exactMass < 100 || e.exactMass > 300) continue;
+    const double target = e.exactMass;
+    const auto& list = lists[static_cast<size_t>(cases) % std::size(lists)];
+    std::vector<FormulaConstraint> c;
+    ASSERT_GT(e.ParseElementList(c, target, list.elements, 'L'), 0);
+    // The driver's order: C slowest, then H, the others in descending order of their symbols.
+    auto rank = [](const FormulaConstraint& k) { return std::string(k.elname) == "C" ? 2 : std::string(k.elname) == "H" ? 1 : 0; };
+    std::stable_sort(c.begin(), c.end(), [&](const auto& a, const auto& b) {
+      return rank(a) != rank(b) ? rank(a) < rank(b) : std::string(a.elname) > std::string(b.elname);
+    });
+    // The last cases let the fastest or the next element go to -1 (the walk for negative
+    // minimums).
+    if (cases >= 24) c[static_cast<size_t>(cases % 2)].min = -1;
+    e.SetValenceFlags(c);
+    const double hw = list.halfWidthMda > 0 ? list.halfWidthMda / 1000 : target * 40e-6;
+    e.low = target - hw;
+    e.high = target + hw;
+    e.lossMode = cases % 3 == 0;
+    const int limit = std::min(10000 / static_cast<int>(c.size()), 2000);
+    std::vector<int16_t> buffer;
+    e.partialList = 0;
+    const int found = e.RunExactEnumeration(target, c, buffer);
+    const auto expected = OdometerRows(e, c, target, limit);
+    SCOPED_TRACE(e.formulaText + " " + list.elements + " " + std::to_string(target));
+    ASSERT_EQ(found, static_cast<int>(expected.size()));
+    EXPECT_EQ(Rows(buffer, found, static_cast<int>(c.size())), expected);
+    EXPECT_EQ(e.partialList, found == limit ? 1 : 0);
+    partial += found == limit;
+    ++cases;
+  }
+  EXPECT_GE(partial, 4) << "the wide windows fill the list";
+}
+
 // Twice the rings plus double bonds less 2 (V) of a formula of C, H, N, O and halogens at
 // their common valences: every halogen binds once, nitrogen three times.
 int OrganicV(const std::vector<FormulaConstraint>& atoms) {
@@ -506,6 +606,52 @@ TEST(Drivers, BadInput) {
 // A mass no formula of the elements can reach, or beyond any number, is answered at once
 // with why: never an infinite window with its list of bogus candidates, never a long walk
 // through every count that finds nothing.
+// A search stopped from another thread ends with nothing listed and says so; a stop asked
+// for before it starts ends it at once. The seven metals near 10000 leave the walk no count to
+// skip (it would run for hours).
+TEST(Drivers, AStopRequestEndsTheSearch) {
+  const struct {
+    const char* mass;
+    const char* list;
+    int (FormulaEngine::*driver)(int);
+  } cases[] = {{"9999.9", "Zn Fe Cu Ni Co Mn Cr", &FormulaEngine::RunForIonList},
+               {"3476.0406", "C H F O Br K", &FormulaEngine::RunForLossList},
+               {"9999", "Zn Fe Cu Ni Co Mn Cr", &FormulaEngine::RunForIsotopeTable}};
+  for (const auto& c : cases) {
+    for (const bool early : {true, false}) {
+      SCOPED_TRACE(std::string(c.mass) + " " + c.list + (early ? " stopped before" : " stopped while running"));
+      FormulaEngine e;
+      e.usePpm = 1;
+      e.UpdatePpm(1);
+      e.massText = c.mass;
+      e.listText = c.list;
+      std::atomic<bool> stop{early};
+      e.stopRequest = &stop;
+      std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+      });
+      const int result = (e.*c.driver)(brenzik::kRequestGenerate);
+      stopper.join();
+      EXPECT_EQ(result, brenzik::kResultStopped);
+      EXPECT_EQ(e.formulaCount, 0);
+      EXPECT_EQ(e.message, "The search was stopped.");
+    }
+  }
+  // Without a stop the heavy request of six elements lists its partial list.
+  FormulaEngine e;
+  e.usePpm = 1;
+  e.UpdatePpm(40);
+  e.massText = "3476.0406";
+  e.listText = "C H F O Br K";
+  ASSERT_EQ(e.RunForIonList(brenzik::kRequestGenerate), brenzik::kRequestGenerate);
+  EXPECT_EQ(e.formulaCount, 1666);
+  EXPECT_EQ(e.partialList, 1);
+  // The window within the single-precision sums of the walk.
+  for (int i = 0; i < e.formulaCount; ++i)
+    ASSERT_NEAR(e.masses[static_cast<size_t>(i)], 3476.0406, 3476.0406 * 40e-6 + 1e-3);
+}
+
 TEST(Drivers, MassesBeyondEveryFormulaAreAnsweredAtOnce) {
   const struct {
     const char* mass;

@@ -71,6 +71,17 @@ TEST(StartUp, ProgramNameAndCommandLine) {
   EXPECT_TRUE(IsIsotopeCalculatorSwitch("-isotopecalculator"));
   EXPECT_FALSE(IsIsotopeCalculatorSwitch("/IsotopeCalculator.msp"));
   EXPECT_TRUE(IsProgramSwitch("/IsotopeCalculator")) << "no file to open";
+  // The calculator's switch may bring the caller's formula.
+  const struct {
+    const char* argument;
+    std::optional<std::string> formula;
+  } calculator[] = {{"/IsotopeCalculator", ""},          {"-isotopecalculator:C8H10N4O2", "C8H10N4O2"},
+                    {"/IsotopeCalculator:", ""},         {"/IsotopeCalculatorX", std::nullopt},
+                    {"/IsotopeCalculator.msp", std::nullopt}, {"IsotopeCalculator:C6H6", std::nullopt}};
+  for (const auto& c : calculator) {
+    EXPECT_EQ(IsotopeCalculatorFormula(c.argument), c.formula) << c.argument;
+    EXPECT_EQ(IsProgramSwitch(c.argument), c.formula.has_value()) << c.argument;
+  }
 }
 
 TEST(StartUp, RecentFilesKeepEightMostRecentFirst) {

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
+#include <QThread>
 
 #include <cmath>
 
@@ -26,6 +28,8 @@ constexpr char kFormulaListsSection[] = "Formula and Element Lists";
 constexpr size_t kToleranceHistorySize = 20;
 // A typed mass above this is not calculated: the candidates of larger masses take too long.
 constexpr int kHighestTypedMass = 10000;
+// Typed input is calculated once the typing pauses this long.
+constexpr int kTypingPauseMs = 400;
 
 // The number after the first "=" of a label, or 0 without one.
 double LabelNumber(const QString& text, bool* found = nullptr) {
@@ -42,6 +46,11 @@ QPushButton* FlatButton(const char* text, const char* name) {
 }
 
 }  // namespace
+
+struct FormulaCalculatorPane::RunningSearch {
+  FormulaResultList::Search search;
+  std::atomic<bool> stop{false};
+};
 
 FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::path iniPath,
                                              FormComboBox* toleranceHistory, QWidget* parent)
@@ -143,11 +152,11 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   connect(chargeButton_, &QPushButton::clicked, this, [this] { OnChargeButton(); });
   connect(unitButton_, &QPushButton::clicked, this, [this] { OnUnitButton(); });
   connect(formulaButton_, &QPushButton::clicked, this, [this] { OnFormulaButton(); });
-  connect(mass_->edit(), &QLineEdit::textEdited, this, [this] { OnMassEdited(); });
+  connect(mass_->edit(), &QLineEdit::textEdited, this, [this] { OnMassEdited(true); });
   connect(mass_, &QComboBox::activated, this, [this] { OnMassEdited(); });
-  connect(tolerance_->edit(), &QLineEdit::textEdited, this, [this] { OnToleranceEdited(); });
+  connect(tolerance_->edit(), &QLineEdit::textEdited, this, [this] { OnToleranceEdited(true); });
   connect(tolerance_, &QComboBox::activated, this, [this] { OnToleranceEdited(); });
-  connect(formula_->edit(), &QLineEdit::textEdited, this, [this] { OnFormulaEdited(); });
+  connect(formula_->edit(), &QLineEdit::textEdited, this, [this] { OnFormulaEdited(true); });
   connect(formula_->edit(), &FormEdit::currentFormulaSet, this, [this] { OnFormulaEdited(); });
   connect(formula_, &QComboBox::activated, this, [this] { OnFormulaEdited(); });
   connect(heading_, &HscrLbHeading::headingMouse, this, [this](int code, int flags, QPoint at) { OnHeadingMouse(code, flags, at); });
@@ -165,6 +174,13 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { SendFormulaToIsotopeCalculator(); });
 
+  typingPause_.setSingleShot(true);
+  typingPause_.setInterval(kTypingPauseMs);
+  connect(&typingPause_, &QTimer::timeout, this, [this] { RequestCalculation(); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [this] { StopSearch(); });
+
   doc_.AddView(this);
   initialised_ = true;
   RefreshFormulaMode();
@@ -172,6 +188,7 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
 }
 
 FormulaCalculatorPane::~FormulaCalculatorPane() {
+  EndSearches();
   doc_.RemoveView(this);
   iso_->closed = {};
   iso_.reset();
@@ -296,7 +313,7 @@ void FormulaCalculatorPane::OnFormulaButton() {
   RequestCalculation();
 }
 
-void FormulaCalculatorPane::OnFormulaEdited() {
+void FormulaCalculatorPane::OnFormulaEdited(bool typed) {
   QLineEdit* edit = formula_->edit();
   int caret = edit->cursorPosition();
   const std::string text = FilterFormulaText(edit->text().toStdString(), caret);
@@ -306,13 +323,16 @@ void FormulaCalculatorPane::OnFormulaEdited() {
   }
   if (formulaOrElemLst_ == 0 && iso_->HasWindow()) iso_->SetFormula(text);
   RefreshFormulaMode();
-  RequestCalculation();
+  if (typed) RequestCalculationAfterTyping();
+  else RequestCalculation();
 }
 
-void FormulaCalculatorPane::OnMassEdited() {
+void FormulaCalculatorPane::OnMassEdited(bool typed) {
   const double m = mass_->edit()->GetValue();
   if (m > kHighestTypedMass) {
     // Refused, and said so: the list of a shorter mass typed on the way would stay.
+    typingPause_.stop();
+    DropRunningSearch();
     FormulaRequest nothing;
     nothing.unit = exactMwOrDefect_;
     results_.CalculateIntoList({}, {}, nothing);
@@ -325,7 +345,8 @@ void FormulaCalculatorPane::OnMassEdited() {
   }
   if (m < 1) return;
   UpdateLossLabel();
-  RequestCalculation();
+  if (typed) RequestCalculationAfterTyping();
+  else RequestCalculation();
 }
 
 void FormulaCalculatorPane::SelectToleranceValue(double x) {
@@ -354,13 +375,14 @@ void FormulaCalculatorPane::SelectToleranceValue(double x) {
   }
 }
 
-void FormulaCalculatorPane::OnToleranceEdited() {
+void FormulaCalculatorPane::OnToleranceEdited(bool typed) {
   const QString text = tolerance_->edit()->text();
   if (text.endsWith('.')) return;  // still typing
   const double v = ToleranceValue();
   if (!(v > 0)) return;
   SelectToleranceValue(std::stod(ToleranceText(v)));
-  RequestCalculation();
+  if (typed) RequestCalculationAfterTyping();
+  else RequestCalculation();
 }
 
 void FormulaCalculatorPane::OnUnitButton() {
@@ -442,7 +464,63 @@ void FormulaCalculatorPane::RequestCalculation() {
   Calculate();
 }
 
+void FormulaCalculatorPane::RequestCalculationAfterTyping() {
+  DropRunningSearch();
+  typingPause_.start();
+}
+
+void FormulaCalculatorPane::DropRunningSearch() {
+  if (!running_) return;
+  running_->stop = true;
+  running_.reset();
+  ShowSearching(false);
+}
+
+void FormulaCalculatorPane::StopSearch() {
+  typingPause_.stop();
+  if (running_) running_->stop = true;  // its answer says it was stopped
+}
+
+void FormulaCalculatorPane::ShowSearching(bool shown) {
+  searching_ = shown;
+  if (shown) {
+    // The busy sign on the pane alone: the rest of the window answers as ever.
+    setCursor(Qt::BusyCursor);
+    notice_->setText(QString::fromUtf8("Calculating\u2026 (Esc stops the search)"));
+    notice_->show();
+  } else {
+    unsetCursor();
+    if (notice_->text().startsWith("Calculating")) notice_->hide();
+  }
+}
+
+void FormulaCalculatorPane::EndSearches() {
+  typingPause_.stop();
+  for (auto& [thread, search] : threads_) search->stop = true;
+  for (auto& [thread, search] : threads_) {
+    thread->wait();
+    delete thread;
+  }
+  threads_.clear();
+  if (running_) {
+    running_.reset();
+    ShowSearching(false);
+  }
+}
+
+void FormulaCalculatorPane::TakeSearch(const std::shared_ptr<RunningSearch>& search) {
+  running_.reset();
+  results_.TakeSearch(search->search);
+  const std::string notice = NoticeNamingTheCharge(results_.notice());
+  notice_->setText(QString::fromStdString(notice));
+  notice_->setVisible(!notice.empty());
+  FillList();
+  ShowSearching(false);
+  emit calculated();
+}
+
 void FormulaCalculatorPane::Calculate() {
+  typingPause_.stop();
   busy_ = true;
   FormulaRequest request;
   request.formulaOrElemLst = formulaOrElemLst_;
@@ -480,11 +558,25 @@ void FormulaCalculatorPane::Calculate() {
     }
     if (mwOrLoss_ == 1) mass = TrimmedNumber(LabelNumber(lossLabel_->text()), 6);
   }
-  results_.CalculateIntoList(f, mass, request);
-  const std::string notice = NoticeNamingTheCharge(results_.notice());
-  notice_->setText(QString::fromStdString(notice));
-  notice_->setVisible(!notice.empty());
-  FillList();
+  DropRunningSearch();
+  auto search = std::make_shared<RunningSearch>();
+  search->search = results_.PrepareSearch(f, mass, request);
+  search->search.engine.stopRequest = &search->stop;
+  running_ = search;
+  QThread* thread = QThread::create([search] { FormulaResultList::RunSearch(search->search); });
+  threads_.emplace_back(thread, search);
+  connect(thread, &QThread::finished, this, [this, thread, search] {
+    // A thread that EndSearches waited for is gone already (and a new one may have its
+    // address): the search tells them apart.
+    const auto it = std::find_if(threads_.begin(), threads_.end(),
+                                 [&search](const auto& t) { return t.second == search; });
+    if (it == threads_.end()) return;
+    threads_.erase(it);
+    thread->deleteLater();
+    if (search == running_) TakeSearch(search);
+  });
+  ShowSearching(true);
+  thread->start();
   busy_ = false;
 }
 
@@ -685,7 +777,12 @@ int FormulaCalculatorPane::ImportIsotopeTable(QWidget* owner,
     if (file.isEmpty()) return std::nullopt;
     return std::filesystem::path(file.toStdString());
   };
-  const int result = engine_.RunIsotopeTableImport(ask);
+  // The searches read the tables the import replaces: they end before it.
+  const int result = engine_.RunIsotopeTableImport([this, &ask]() -> std::optional<std::filesystem::path> {
+    std::optional<std::filesystem::path> file = ask();
+    if (file) EndSearches();
+    return file;
+  });
   if (result == 1) {
     // The new masses reach the open Isotope Calculator and, through the hint, this pane.
     if (iso_->HasWindow()) iso_->window()->Recalculate();

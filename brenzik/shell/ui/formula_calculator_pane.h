@@ -4,12 +4,15 @@
 // electron parity, RDB, mass and deviation. Masses come from the keyboard and from peaks
 // picked in the spectrum; the pane owns the Isotope Calculator and hands it formulas.
 
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "brenzik/shell/ui/page_printing.h"
 #include "brenzik/calculators/formula_results.h"
@@ -18,6 +21,7 @@
 
 class QLabel;
 class QPushButton;
+class QThread;
 
 namespace brenzik {
 
@@ -43,7 +47,13 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void SetParentMass(double mass);
   void SetFormula(const QString& formula);
   void SetTolerance(double value);
+  // Starts the search for the fields as they stand, off the window's thread; a search still
+  // running is stopped and its answer dropped. The list is refilled when the search ends.
   void Calculate();
+  // Stops the running search (Escape does it): the list says it was stopped.
+  void StopSearch();
+  // A search runs, or typed input waits for the typing to pause.
+  bool calculating() const { return searching_ || typingPause_.isActive(); }
   // Opens the Isotope Calculator on the selected result (or closes it).
   void ToggleIsotopeCalculator();
   void SendFormulaToIsotopeCalculator();
@@ -76,13 +86,16 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
  signals:
   void prompt(const QString& text);
   void isotopeCalculatorToggled(bool open);
+  // A search ended and its answer is in the list (or it was stopped).
+  void calculated();
 
  private:
   PageFormat PrintFormat() const;
   bool PaintPrintPage(QPainter& painter, const QPaintDevice& page);
-  void OnMassEdited();
-  void OnToleranceEdited();
-  void OnFormulaEdited();
+  // `typed`: the edit came from the keyboard, so the calculation waits for a pause.
+  void OnMassEdited(bool typed = false);
+  void OnToleranceEdited(bool typed = false);
+  void OnFormulaEdited(bool typed = false);
   void OnMassButton();
   void OnFormulaButton();
   void OnChargeButton();
@@ -95,6 +108,15 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void ShowParentLabels(bool shown);
   void SelectToleranceValue(double value);
   void RequestCalculation();
+  // Typed input: the search waits until the typing pauses; a running one is dropped now.
+  void RequestCalculationAfterTyping();
+  // Drops the running search's answer (it is stopped); `shown` false takes the busy signs away.
+  void DropRunningSearch();
+  void ShowSearching(bool shown);
+  struct RunningSearch;
+  void TakeSearch(const std::shared_ptr<RunningSearch>& search);
+  // Stops every search and waits for their threads (the element tables may then change).
+  void EndSearches();
   void FillList();
   double ChargeCorrection() const;
   // The notice of an empty list, naming a precursor's missing charge where that is the cause.
@@ -121,6 +143,10 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   HscrListBox* list_;
   int formulaOrElemLst_ = 0, mwOrLoss_ = 0, exactMwOrDefect_ = kUnitPpm, prevMwOrLoss_ = 0;
   bool busy_ = false, pending_ = false, initialised_ = false;
+  QTimer typingPause_;
+  std::shared_ptr<RunningSearch> running_;  // the search whose answer the list waits for
+  std::vector<std::pair<QThread*, std::shared_ptr<RunningSearch>>> threads_;
+  bool searching_ = false;
 };
 
 }  // namespace brenzik

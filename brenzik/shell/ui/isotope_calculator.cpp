@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -74,6 +75,42 @@ void IsotopeCalculator::Open(const std::string& formula) {
     window_->move(owner->mapToGlobal(QPoint(0, 0)) + offset);
   }
   window_->show();
+}
+
+namespace {
+
+// Hands the front back to `front` when `behind` is activated, once, within a short while.
+class FrontKeeper : public QObject {
+ public:
+  FrontKeeper(QWidget* front, QWidget* behind) : QObject(front), front_(front) {
+    behind->installEventFilter(this);
+    QTimer::singleShot(3000, this, [this] { deleteLater(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate && front_ != nullptr && front_->isVisible()) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, front_, [front = front_] {
+        front->raise();
+        front->activateWindow();
+      });
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> front_;
+};
+
+}  // namespace
+
+void IsotopeCalculator::BringToFront() {
+  if (!window_) return;
+  window_->raise();
+  window_->activateWindow();
+  if (owner != nullptr && owner->window() != nullptr) new FrontKeeper(window_, owner->window());
 }
 
 void IsotopeCalculator::Close() {

@@ -52,6 +52,10 @@ class IsotopeCalculator {
   void SetFormula(const std::string& formula);
   // Lays the spectrum under the pattern with its base peak locked at `mz`.
   void LockAt(double mz);
+  // Raises and activates the window above the main window, also when a window manager
+  // activates a main window shown just before only after this one (its first activation in
+  // the next seconds gives the front back to the calculator).
+  void BringToFront();
   void ReplaceFormulaHistory(const std::vector<std::string>& formulas, const std::string& selected);
   void SetFonts(const QFont& font);
   void Repaint();

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "brenzik/automation/automation_server.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     const std::optional<std::filesystem::path> folder = automation::AutomationFolder(&noServer);
     brenzik::AutomationServer server(folder.value_or(std::filesystem::path()));
     brenzik::WindowHost host(frame, server, doc.values.options.onTop);
+    host.told = [&log](const std::string& why) { log.Note("told the user: " + why); };
     brenzik::BrenzikAutomation objects(doc, host, program.string(), automationStart);
     server.SetAutomation(&objects);
     frame.SetShowMainWindow([&objects](bool show) { objects.ShowMainWindow(show); });
@@ -167,17 +169,23 @@ int main(int argc, char** argv) {
     } else {
       objects.ShowMainWindow(true);
       bool opened = false;
-      bool isotopeCalculator = false;
+      std::optional<std::string> calculatorFormula;
       // Paths begin with "/" here, so only the program's own switches are passed over.
       for (const QString& argument : arguments) {
-        isotopeCalculator = isotopeCalculator || brenzik::IsIsotopeCalculatorSwitch(argument.toStdString());
+        if (auto formula = brenzik::IsotopeCalculatorFormula(argument.toStdString());
+            formula && (!calculatorFormula || !formula->empty()))
+          calculatorFormula = formula;
         if (!brenzik::IsProgramSwitch(argument.toStdString()))
           opened = frame.OpenDocumentFile(argument.toStdString()) || opened;
       }
       if (!opened) frame.ReopenRecentFile();
-      if (isotopeCalculator && !frame.formulaCalculator()->isotopeCalculator().HasWindow()) {
-        frame.ToggleIsotopeCalculator();
-        log.Note("isotope calculator opened");
+      if (calculatorFormula) {
+        // The calculator the caller asked for, on its compound, in front of the main window.
+        brenzik::IsotopeCalculator& calculator = frame.formulaCalculator()->isotopeCalculator();
+        if (!calculator.HasWindow()) frame.ToggleIsotopeCalculator();
+        if (!calculatorFormula->empty()) calculator.Open(*calculatorFormula);
+        calculator.BringToFront();
+        log.Note("isotope calculator opened" + (calculatorFormula->empty() ? std::string() : " on " + *calculatorFormula));
       }
     }
     // Clicks on peaks go where the user last sent them, to a pane that is on show.

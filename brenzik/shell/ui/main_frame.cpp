@@ -397,12 +397,19 @@ void MainFrame::OnUpdate(DocView*, int hint, const HintPayload& payload) {
   // A handed-over compound gets its own default file name.
   if (payload.name) doc_.SetDefaultPathName(*payload.name, documentsFolder_);
   UpdateTitle();
-  ShowNotice();
+  ShowNotice(true);
 }
 
-void MainFrame::ShowNotice() {
+void MainFrame::ShowNotice(bool newData) {
   const std::string notice = doc_.TakeNotice();
-  if (!notice.empty()) statusBar()->showMessage(QString::fromStdString(notice));
+  if (!notice.empty()) {
+    shownNotice_ = QString::fromStdString(notice);
+    statusBar()->showMessage(shownNotice_);
+  } else if (newData && !shownNotice_.isEmpty()) {
+    // The notice was about the data before: new data without one of its own takes it away.
+    if (statusBar()->currentMessage() == shownNotice_) statusBar()->showMessage("For Help, press F1");
+    shownNotice_.clear();
+  }
 }
 
 void MainFrame::ShowFragmentsAtCurrentMz() {

@@ -126,7 +126,8 @@ class MainFrame : public QMainWindow, public DocView {
   void UpdateFontCommand();
   void UpdateTitle();
   // What the document has to say after an open or a paste goes to the status bar.
-  void ShowNotice();
+  // Shows the document's notice; `newData` without one takes the last one shown away.
+  void ShowNotice(bool newData = false);
   // The m/z bar lists the fragments at the current fragment's m/z.
   void ShowFragmentsAtCurrentMz();
   void LayOutInner(int c0, int c1, int c2);
@@ -163,6 +164,7 @@ class MainFrame : public QMainWindow, public DocView {
   QMenu* recentMenu_ = nullptr;
   QTimer transferTimer_;
   bool formulaCalculatorShown_ = false;
+  QString shownNotice_;  // the document's notice on the status bar, until new data comes
   RecentFileList recent_;
   bool settingsSaved_ = false;
   bool clickActionPending_ = false;

@@ -3,6 +3,9 @@
 // window, start the hand-over timer, stop taking clients, close the clients' connections,
 // and end the program once nobody holds it any more.
 
+#include <functional>
+#include <string>
+
 #include "brenzik/automation/brenzik_automation.h"
 
 namespace brenzik {
@@ -21,8 +24,11 @@ class WindowHost : public AutomationHost {
   // After the reply to the call that asked for it has gone out.
   void DisconnectAllClients() override;
   // The orderly close: what is queued (a reply, a repaint) runs first, then the window
-  // closes for good and the event loop ends.
-  void CloseProgram() override;
+  // closes for good and the event loop ends. A reason is shown in a box first, which closes
+  // by itself after a few seconds (nobody may be at the screen).
+  void CloseProgram(const std::string& why) override;
+  // Told each reason shown (the program's hand-over log notes it).
+  std::function<void(const std::string& why)> told;
 
  private:
   MainFrame& frame_;

@@ -151,9 +151,11 @@ TEST_F(InterpreterRoad, TheHitAndTheUnknownGoToBrenzikWithWhatTheyHold) {
   EXPECT_EQ(Log().find("started for a client", before), std::string::npos) << "the same Brenzik took it";
   EXPECT_TRUE(messages_.messages.empty());
 
-  // Tolvan lets go as its exit does: the Brenzik it started ends.
+  // Tolvan lets go as its exit does: the Brenzik it started ends, and says so to the user
+  // who saw its window.
   EXPECT_EQ(nQuitBrenzik(), 0);
-  EXPECT_TRUE(WaitForLog("ended")) << Log();
+  EXPECT_TRUE(WaitForLog("told the user: The program that opened Brenzik has let it go")) << Log();
+  EXPECT_TRUE(WaitForLog("\nended\n")) << Log();
 }
 
 // The record of a tandem MSP file that names `name` and holds every one of `lines`; empty
@@ -251,6 +253,24 @@ TEST_F(InterpreterRoad, ToolsIsotopeCalculatorOpensBrenziksCalculator) {
   size_t seen = 0;
   EXPECT_TRUE(EndBrenzikWithIsotopeCalculator(log_, seen));
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+}
+
+// With a hit on show, Tools → Isotope Calculator opens Brenzik's calculator on the hit's
+// formula.
+TEST_F(InterpreterRoad, ToolsIsotopeCalculatorTakesTheCompoundOnShow) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  const std::string formula = frame->Document().hitSpectrum->Formula;
+  ASSERT_FALSE(formula.empty());
+  ASSERT_EQ(frame->Document().ShownFormula(), formula);
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kIsotopeCalculator));
+  ASSERT_TRUE(WaitForLog("isotope calculator opened on " + formula + "\n")) << Log();
+  size_t seen = 0;
+  EXPECT_TRUE(EndBrenzikWithIsotopeCalculator(log_, seen));
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(InterpreterRoad, NothingGoesWithoutACurrentHit) {

@@ -215,14 +215,16 @@ void InstallApplicationCommands(CMainFrame& frame, CTolvanApp& app, const Applic
     if (RunUpWendo(0) == 0) ShowMessage(kMessageNoWendo);
   });
   // An open calculator or the stand-alone one installed with the program; else Brenzik's own.
-  main->SetCommandHandler(command::kIsotopeCalculator, [&app] {
+  main->SetCommandHandler(command::kIsotopeCalculator, [&app, shown = services.shownFormula] {
     const std::filesystem::path folders[] = {app.WorkingFolder(), app.ProgramFolder()};
     for (const std::filesystem::path& folder : folders) {
       const std::u16string wide = platform::Utf8ToUtf16(folder.string());
       if (RunUpIsotopCalculator(wide.c_str()) != 0) return;
     }
+    // Brenzik's calculator opens on the compound on show.
+    const std::u16string formula = platform::Utf8ToUtf16(shown ? shown() : std::string());
     std::u16string problem(512, u'\0');
-    if (RunUpBrenzikIsotopeCalculator(problem.data(), static_cast<int32_t>(problem.size())) != 0) return;
+    if (RunUpBrenzikIsotopeCalculator(formula.c_str(), problem.data(), static_cast<int32_t>(problem.size())) != 0) return;
     problem.resize(std::char_traits<char16_t>::length(problem.c_str()));
     ShowMessage(kMessageNoIsotopeCalculator, "There is no program \"quistor\" in " + folders[0].string() + " or " +
                                                  folders[1].string() + ", and Brenzik's Isotope Calculator cannot start: " +

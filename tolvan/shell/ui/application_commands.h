@@ -32,6 +32,8 @@ struct ApplicationCommandServices {
   std::function<uint32_t()> callerWindow;
   // Spectra join the front of the Spec List, those listed already reported.
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
+  // The formula of the compound on show (the Lib. Search window's); empty when none.
+  std::function<std::string()> shownFormula;
 };
 
 // The file the clipboard's text is imported from, in the working folder.

@@ -171,6 +171,10 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
     CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch);
     return libSearch != nullptr ? LibrarySearchWindow(*libSearch) : nullptr;
   };
+  applicationCommands_.shownFormula = [this]() -> std::string {
+    LibrarySearchFrame* window = librarian_.librarySearchWindow();
+    return window != nullptr ? window->Document().ShownFormula() : std::string();
+  };
 }
 
 QtTolvanShell::~QtTolvanShell() {

@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
 #include "brenzik/testing/doc_test_support.h"
+#include "brenzik/testing/formula_wait.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/formula_calculator_pane.h"
 #include "brenzik/shell/ui/isotope_calculator.h"
@@ -133,6 +135,7 @@ TEST(FormulaCalculatorPane, ListsFormulasForAPickedAccurateMass) {
   payload.values = std::make_pair(161.0597, 1.0);
   w.f.doc->UpdateAllViews(nullptr, kHintNominalMass, payload);
   EXPECT_EQ(pane.massText(), "161.0597");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(pane));
   std::vector<std::string> listed;
   for (int r = 0; r < pane.results().Count(); ++r) listed.push_back(pane.results().FormulaAt(r));
   EXPECT_NE(std::find(listed.begin(), listed.end(), "C10H9O2"), listed.end());
@@ -147,12 +150,14 @@ TEST(FormulaCalculatorPane, ListsFormulasForAPickedAccurateMass) {
   EXPECT_EQ(pane.formulaText(), "C H O");
   EXPECT_EQ(pane.mode(), 1);
   EXPECT_EQ(pane.formulaButton()->text(), "Elements");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(pane));
   listed.clear();
   for (int r = 0; r < pane.results().Count(); ++r) listed.push_back(pane.results().FormulaAt(r));
   EXPECT_NE(std::find(listed.begin(), listed.end(), "C10H9O2"), listed.end());
 
   // A double click on a result opens the Isotope Calculator on it.
   pane.SetFormula("C10H11O3");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(pane));
   pane.resultList()->setCurrentRow(0);
   pane.SendFormulaToIsotopeCalculator();
   ASSERT_TRUE(pane.isotopeCalculator().HasWindow());
@@ -161,6 +166,63 @@ TEST(FormulaCalculatorPane, ListsFormulasForAPickedAccurateMass) {
   const auto pdf = w.f.dir / "formulas.pdf";
   ASSERT_TRUE(pane.PrintToPdf(QString::fromStdString(pdf.string())));
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+}
+
+// Seven metals near 10000 leave the search no count to skip: it would run for hours. The
+// window answers meanwhile, shows that the pane is busy, and Escape stops the search. Typed
+// input waits for the typing to pause, and a new input drops the running search; the heavy
+// request of six elements that once held the window for minutes lists its ions.
+TEST(FormulaCalculatorPane, SearchesOffTheWindowsThreadAndEscapeStopsTheSearch) {
+  CalculatorWindow w;
+  FormulaCalculatorPane& pane = *w.pane;
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(pane));
+  int answers = 0;
+  QObject::connect(&pane, &FormulaCalculatorPane::calculated, [&answers] { ++answers; });
+  QLineEdit* mass = pane.findChild<QComboBox*>("mass")->lineEdit();
+  QLineEdit* tolerance = pane.findChild<QComboBox*>("tolerance")->lineEdit();
+  QLineEdit* formula = pane.findChild<FormComboBox*>("formula")->edit();
+  const auto type = [](QLineEdit* field, const char* text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+  };
+  type(tolerance, "1");
+  type(mass, "9999.9");
+  type(formula, "Zn Fe Cu Ni Co Mn Cr");
+  ASSERT_EQ(pane.mode(), 1) << "an element list";
+  EXPECT_TRUE(pane.calculating()) << "waits for the typing to pause";
+
+  int ticks = 0;
+  QTimer clock;
+  QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
+  clock.start(10);
+  QTest::qWait(700);
+  EXPECT_GT(ticks, 10) << "the window's thread answers while the search runs";
+  ASSERT_TRUE(pane.calculating());
+  EXPECT_EQ(answers, 0);
+  EXPECT_TRUE(pane.notice().startsWith("Calculating")) << pane.notice().toStdString();
+  EXPECT_EQ(pane.cursor().shape(), Qt::BusyCursor);
+  EXPECT_NE(w.frame->cursor().shape(), Qt::BusyCursor) << "the busy sign is the pane's alone";
+
+  QTest::keyClick(formula, Qt::Key_Escape);
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(pane, 5000)) << "Escape stops the search";
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(pane.results().Count(), 0);
+  EXPECT_EQ(pane.notice().toStdString(), "The search was stopped.");
+  EXPECT_NE(pane.cursor().shape(), Qt::BusyCursor);
+
+  // Typed again, then a new input before the search ends: only the last one is answered.
+  type(formula, "Zn Fe Cu Ni Co Mn Cr ");
+  QTest::qWait(600);
+  ASSERT_TRUE(pane.calculating());
+  type(tolerance, "40");
+  type(mass, "3476.0406");
+  type(formula, "C H F O Br K");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(pane));
+  EXPECT_EQ(answers, 2) << "one answer for the typing, none for the search it replaced";
+  EXPECT_EQ(pane.results().Count(), 1666);
+  EXPECT_EQ(pane.results().HeadingFields().front(), "1666 Ions");
+  EXPECT_NEAR(pane.results().MassAt(0), 3476.0406, 0.14);
 }
 
 }  // namespace

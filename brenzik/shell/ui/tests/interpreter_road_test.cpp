@@ -34,6 +34,7 @@
 #include "brenzik/testing/tandem_file.h"
 #include "brenzik/shell/fragment_session.h"
 #include "brenzik/testing/doc_test_support.h"
+#include "brenzik/testing/formula_wait.h"
 #include "brenzik/testing/fragment_options_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
 #include "brenzik/shell/ui/formula_calculator_pane.h"
@@ -537,7 +538,7 @@ TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {
   ASSERT_EQ(tolerance->text().toStdString(), "500");
   EXPECT_LE(tolerance->fontMetrics().horizontalAdvance(tolerance->text()) + 4, tolerance->contentsRect().width());
   const auto listed = [&calculator] {
-    QApplication::processEvents();
+    EXPECT_TRUE(brenzik_test::WaitForFormulas(calculator));
     std::vector<std::string> formulas;
     for (int i = 0; i < calculator.results().Count(); ++i) formulas.push_back(calculator.results().FormulaAt(i));
     return formulas;
@@ -668,6 +669,7 @@ TEST(StartUp, ClickActionComesBackAndAUnitMassPeakFindsItsFormulas) {
                     QPoint(MzToX(75, plot, kScreenPane), (screen.box.top + screen.box.bottom) / 2));
   brenzik_test::WaitPastDoubleClickInterval();
   EXPECT_EQ(p.calculator().massText(), "75");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(p.calculator()));
   std::vector<std::string> found;
   for (int i = 0; i < p.calculator().results().Count(); ++i) found.push_back(p.calculator().results().FormulaAt(i));
   // C6H3 weighs 75.0229, 306 ppm from 75: a unit mass is matched within half a unit.
@@ -748,6 +750,31 @@ TEST(IsotopeTableImport, FailureSaysSoAndSuccessRefreshesTheFormulaCalculator) {
   ASSERT_EQ(calc.formulaText(), "C6H4Cl2");
   const QString parentBefore = calc.parentLabel();
   ASSERT_FALSE(parentBefore.isEmpty());
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  const auto listed = [&calc] {
+    std::vector<std::string> formulas;
+    for (int i = 0; i < calc.results().Count(); ++i) formulas.push_back(calc.results().FormulaAt(i));
+    return formulas;
+  };
+  const std::vector<std::string> formulasBefore = listed();
+  ASSERT_FALSE(formulasBefore.empty()) << calc.notice().toStdString();
+
+  // The built-in table imported from the open Isotope Calculator: the list stays as it was.
+  p.frame->ToggleIsotopeCalculator();
+  ASSERT_TRUE(calc.isotopeCalculator().HasWindow());
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  ASSERT_EQ(listed(), formulasBefore);
+  const auto same = p.f->dir / "same.itbl";
+  testing_support::WriteTextFile(same, brenzik_test::TableText(chem::BuiltInElementTables()));
+  ASSERT_EQ(calc.ImportIsotopeTable(calc.isotopeCalculator().window(), [&] { return std::optional(same); }), 1)
+      << platform::ReadWholeFile(p.f->dir / "same.itbl.log").value_or("");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  QTest::qWait(50);
+  EXPECT_EQ(listed(), formulasBefore) << calc.notice().toStdString();
+  EXPECT_EQ(calc.results().HeadingFields().front(),
+            std::to_string(formulasBefore.size()) + (formulasBefore.size() == 1 ? " Ion" : " Ions"));
+  EXPECT_EQ(calc.parentLabel(), parentBefore);
+  calc.isotopeCalculator().Close();
 
   const auto bad = p.f->dir / "bad.itbl";
   testing_support::WriteTextFile(bad, "1\tH\t1\tnot a mass\n");

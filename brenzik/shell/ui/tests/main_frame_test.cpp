@@ -152,6 +152,10 @@ TEST(MainFrame, PasteOutsideAnEntryFieldGoesToTheDocument) {
   EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(),
             "The structure of the previous compound was dropped: a pasted peak list names no compound.");
   EXPECT_EQ(frame.pane(PaneId::kMassSpectrum)->captionText().toStdString(), "Mass Spectrum");
+
+  // The next file opened takes the notice about the pasted list away.
+  ASSERT_TRUE(frame.OpenDocumentFile(file));
+  EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), "For Help, press F1");
 }
 
 // The window opens large enough for the fragment table and the structure, and away from the
