@@ -425,7 +425,7 @@ TEST(FormulaCalculator, APrecursorWithoutAnIonTypeTakesTheIonOfItsModeOrSaysItHa
   FormulaCalculatorPane& calculator = p.calculator();
   const auto listsAt = [&calculator](double mass) {
     calculator.SetMass(mass);
-    return QTest::qWaitFor([&calculator] { return calculator.results().Count() > 0; }, 2000);
+    return brenzik_test::WaitForFormulas(calculator) && calculator.results().Count() > 0;
   };
   const struct {
     const char* db;
@@ -457,7 +457,7 @@ TEST(FormulaCalculator, APrecursorWithoutAnIonTypeTakesTheIonOfItsModeOrSaysItHa
   ASSERT_TRUE(p.frame->OpenDocumentFile(file));
   EXPECT_EQ(calculator.chargeButton()->text().toStdString(), "0");
   calculator.SetMass(195.0878);
-  ASSERT_TRUE(QTest::qWaitFor([&calculator] { return !calculator.notice().isEmpty(); }, 2000));
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calculator));
   EXPECT_EQ(calculator.results().Count(), 0);
   EXPECT_EQ(calculator.notice().toStdString(),
             "No formula fits 195.0878 within the tolerance: the precursor's ion type is not known, so formulas are "
@@ -465,8 +465,8 @@ TEST(FormulaCalculator, APrecursorWithoutAnIonTypeTakesTheIonOfItsModeOrSaysItHa
             "deprotonated).");
   calculator.chargeButton()->click();
   EXPECT_EQ(calculator.chargeButton()->text().toStdString(), "+");
-  EXPECT_TRUE(QTest::qWaitFor([&calculator] { return calculator.results().Count() > 0; }, 2000))
-      << calculator.notice().toStdString();
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calculator));
+  EXPECT_GT(calculator.results().Count(), 0) << calculator.notice().toStdString();
 }
 
 // An SD record without an MW field weighs what its structure weighs: 1,4-dichlorobenzene's
