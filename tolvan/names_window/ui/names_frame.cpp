@@ -182,10 +182,12 @@ void NamesFrame::CreatePanes() {
   auto* separator = new QAction(namesStrip_);
   separator->setSeparator(true);
   namesStrip_->addAction(separator);
-  auto* print = new QAction(QStringLiteral("&Print..."), namesStrip_);
-  print->setData(kPrint);
-  connect(print, &QAction::triggered, this, [this] { OnCommand(kPrint); });
-  namesStrip_->addAction(print);
+  for (const auto& [id, text] : {std::pair{kPrint, "&Print..."}, std::pair{kPrintPreview, "Print Pre&view"}}) {
+    auto* action = new QAction(QString::fromLatin1(text), namesStrip_);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id = id] { OnCommand(id); });
+    namesStrip_->addAction(action);
+  }
 }
 
 void NamesFrame::AddListMenuItem(unsigned id, const QString& text) {
@@ -246,6 +248,7 @@ bool NamesFrame::OnCommand(unsigned id) {
     case kExportSelected: ExportSelected(); return true;
     case kCopy: CopyCurrentEntry(); return true;
     case kPrint: return PrintStrip() == PrintResult::kPrinted;
+    case kPrintPreview: PreviewStrip(); return true;
     case kSendToSpecList: addToSpecList({document_.current->Locator}); return true;
     case kSendToCompareList: sendToCompareList({document_.current->Locator}); return true;
     case kLibrarySearch:
@@ -266,7 +269,8 @@ std::optional<bool> NamesFrame::IsCommandEnabled(unsigned id) const {
     case kProperties: return true;
     case kExportSelected: return exportSpectra && CurrentEntry() >= 0;
     case kCopy: return CurrentEntry() >= 0;
-    case kPrint: return StripShown() && namesStrip_->Pager().Count() > 0;
+    case kPrint:
+    case kPrintPreview: return StripShown() && namesStrip_->Pager().Count() > 0;
     case kSendToSpecList: return addToSpecList && withData;
     case kSendToCompareList: return sendToCompareList && withData;
     case kLibrarySearch:
@@ -318,6 +322,11 @@ void NamesFrame::CopyCurrentEntry() {
 PrintResult NamesFrame::PrintStrip() {
   const std::unique_ptr<PrintJob> job = namesStrip_->MakePrintJob();
   return PrintAskedFrom(*job, namesStrip_);
+}
+
+void NamesFrame::PreviewStrip() {
+  const std::unique_ptr<PrintJob> job = namesStrip_->MakePrintJob();
+  PreviewAskedFrom(*job, namesStrip_);
 }
 
 void NamesFrame::ApplyPaneProperties() {

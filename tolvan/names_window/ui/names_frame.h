@@ -55,6 +55,7 @@ inline constexpr unsigned kStructureSimilaritySearch = 32997;
 inline constexpr unsigned kProperties = 32796;
 inline constexpr unsigned kCopy = 57634;
 inline constexpr unsigned kPrint = 57607;
+inline constexpr unsigned kPrintPreview = 57609;
 inline constexpr int kTypingPeriodMs = 500;
 }  // namespace names
 
@@ -166,6 +167,7 @@ class NamesFrame : public QWidget {
   QMimeData* CurrentEntryData() const;
   void CopyCurrentEntry();
   PrintResult PrintStrip();
+  void PreviewStrip();
 
   NamesDocument& document_;
   IncrementalSearchLayout& layout_;

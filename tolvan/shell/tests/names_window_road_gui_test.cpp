@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QTest>
 
 #include "platform/testing/test_support.h"
@@ -186,6 +188,20 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
     EXPECT_NE(printed.find(name.substr(0, std::min<size_t>(name.size(), 10))), std::string::npos) << name;
   }
   EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + pdf_.string() + ".");
+
+  // Print Preview shows the page Print wrote.
+  int previewPages = -1;
+  WhenModal([&previewPages](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << "Print Preview opens the print preview";
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    preview->updatePreview();
+    previewPages = preview->pageCount();
+    dialog->reject();
+  });
+  ASSERT_TRUE(ChooseFromContextMenu(strip, third, QStringLiteral("Print Pre&view")));
+  EXPECT_EQ(previewPages, static_cast<int>(std::count(printed.begin(), printed.end(), '\f')));
 
   // The names list drags its selected entry too.
   names->ListsPane()->SelectTab(0);
