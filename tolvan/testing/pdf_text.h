@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -16,5 +17,8 @@ inline std::string PdfText(const std::filesystem::path& pdf) {
   if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return {};
   return tool.readAllStandardOutput().toStdString();
 }
+
+// The pages of a PDF's text as pdftotext lays it out: it ends each page with a form feed.
+inline int PdfPageCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\f')); }
 
 }  // namespace tolvan

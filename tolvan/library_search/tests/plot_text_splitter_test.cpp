@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +17,7 @@
 #include "tolvan/testing/modal_answer.h"
 #include "tolvan/testing/msp_test_reader.h"
 #include "tolvan/testing/pdf_text.h"
+#include "tolvan/testing/print_preview_reader.h"
 #include "tolvan/testing/spectrum_test_support.h"
 
 namespace tolvan {
@@ -143,29 +141,16 @@ TEST_F(PlotTextSplitterTest, ALongTextPrintsOverPagesAndItsPreviewShowsThem) {
   });
   EXPECT_EQ(text->Print(), PrintResult::kPrinted);
   const std::string printed = PdfText(dir.path() / "text.pdf");
-  const auto pages = std::count(printed.begin(), printed.end(), '\f');
+  const int pages = PdfPageCount(printed);
   EXPECT_GE(pages, 2) << printed;
   const std::string lastPage = printed.substr(printed.rfind('\f', printed.size() - 2) + 1);
   const std::string lastMz = std::to_string(static_cast<int>(std::lround(spectrum.Peaks.back().mz)));
   EXPECT_NE(lastPage.find(lastMz), std::string::npos) << "the last peak on the last page:\n" << lastPage;
 
-  int previewPages = -1;
-  const std::filesystem::path previewed = dir.path() / "preview.pdf";
-  WhenModal([&previewPages, previewed](QWidget* modal) {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(preview, nullptr);
-    preview->updatePreview();
-    previewPages = preview->pageCount();
-    dialog->printer()->setOutputFileName(QString::fromStdString(previewed.string()));
-    preview->print();
-    dialog->reject();
-  });
-  text->PrintPreview();
+  const Previewed seen = ReadPreview([text] { text->PrintPreview(); }, dir.path() / "preview.pdf");
   ProgramPrinterSetup() = saved;
-  EXPECT_EQ(previewPages, pages);
-  EXPECT_EQ(PdfText(previewed), printed);
+  EXPECT_EQ(seen.pages, pages);
+  EXPECT_EQ(seen.text, printed);
 }
 
 }  // namespace

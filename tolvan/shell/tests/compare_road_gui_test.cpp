@@ -15,9 +15,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +43,7 @@
 #include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
+#include "tolvan/testing/print_preview_reader.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/spectrum_drop.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
@@ -53,26 +51,6 @@
 namespace tolvan {
 
 namespace {
-
-// What the print preview that `open` opens shows: its page count, and the text its print
-// button writes into `pdf`.
-std::pair<int, std::string> PreviewPagesAndText(const std::function<void()>& open, const std::filesystem::path& pdf) {
-  int pages = -1;
-  WhenModal([&pages, pdf](QWidget* modal) {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
-    ASSERT_NE(dialog, nullptr) << "the print preview";
-    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(preview, nullptr);
-    preview->updatePreview();
-    pages = preview->pageCount();
-    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
-    dialog->printer()->setOutputFileName(QString::fromStdString(pdf.string()));
-    preview->print();
-    dialog->reject();
-  });
-  open();
-  return {pages, PdfText(pdf)};
-}
 
 namespace fs = std::filesystem;
 
@@ -291,10 +269,9 @@ TEST_F(CompareRoad, TheListsMenuHandsEntriesOnCopiesAndPrintsTheCurrentOne) {
   const std::string printed = PdfText(dir_ / "entry.pdf");
   EXPECT_NE(printed.find("Hit 2."), std::string::npos) << printed;
   // Its preview: the one page, with the entry's legend.
-  const auto [entryPages, entryPreview] =
-      PreviewPagesAndText([compare] { compare->OnCommand(compare::kPrintPreview); }, dir_ / "entry-preview.pdf");
-  EXPECT_EQ(entryPages, 1);
-  EXPECT_NE(entryPreview.find("Hit 2."), std::string::npos) << entryPreview;
+  const Previewed entry = ReadPreview([compare] { compare->OnCommand(compare::kPrintPreview); }, dir_ / "entry-preview.pdf");
+  EXPECT_EQ(entry.pages, 1);
+  EXPECT_NE(entry.text.find("Hit 2."), std::string::npos) << entry.text;
   // A display prints the reference, itself and the entry in three bands.
   compare->ResultTabs()->SelectTab(1);
   compare->ResultTabs()->View(CompareDisplay::HeadToTail)->setFocus();
@@ -302,10 +279,10 @@ TEST_F(CompareRoad, TheListsMenuHandsEntriesOnCopiesAndPrintsTheCurrentOne) {
   compare->printers = &bands;
   ASSERT_TRUE(compare->OnCommand(compare::kPrint));
   EXPECT_NE(PdfText(dir_ / "display.pdf").find("Hit 2."), std::string::npos);
-  const auto [displayPages, displayPreview] =
-      PreviewPagesAndText([compare] { compare->OnCommand(compare::kPrintPreview); }, dir_ / "display-preview.pdf");
-  EXPECT_EQ(displayPages, 1);
-  EXPECT_NE(displayPreview.find("Hit 2."), std::string::npos) << displayPreview;
+  const Previewed display =
+      ReadPreview([compare] { compare->OnCommand(compare::kPrintPreview); }, dir_ / "display-preview.pdf");
+  EXPECT_EQ(display.pages, 1);
+  EXPECT_NE(display.text.find("Hit 2."), std::string::npos) << display.text;
 
   // The Spec List takes the selected entry.
   list->setFocus();

@@ -19,8 +19,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +51,7 @@
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
+#include "tolvan/testing/print_preview_reader.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
 #include "tolvan/views/ui/view_property_sheet.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
@@ -90,34 +89,6 @@ MenuEntries ContextMenu(QAbstractScrollArea* view, QPoint at, const QString& cho
   QCoreApplication::processEvents();
   return seen;
 }
-
-// What a print preview showed: its page count, and the text of the pages its own print
-// button wrote into the program's PDF file.
-struct Previewed {
-  int pages = -1;
-  std::string text;
-};
-
-// The next modal window must be the print preview: its pages are counted and printed from it
-// into `pdf`, and it is closed.
-void ReadPreviewWhenShown(Previewed& seen, const fs::path& pdf) {
-  WhenModal([&seen, pdf](QWidget* modal) {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
-    ASSERT_NE(dialog, nullptr) << "Print Preview opens the print preview";
-    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(preview, nullptr);
-    preview->updatePreview();
-    seen.pages = preview->pageCount();
-    std::error_code ignored;
-    fs::remove(pdf, ignored);
-    preview->print();
-    seen.text = PdfText(pdf);
-    dialog->reject();
-  });
-}
-
-// The pages of a PDF as pdftotext counts them (it ends each page with a form feed).
-int PdfPageCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\f')); }
 
 bool Enabled(const MenuEntries& entries, const QString& text) {
   for (const auto& [entry, enabled] : entries) {
@@ -645,9 +616,7 @@ TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
   };
   for (const auto& view : views) {
     SCOPED_TRACE(view.what);
-    Previewed seen;
-    ReadPreviewWhenShown(seen, pdf_);
-    view.preview();
+    const Previewed seen = ReadPreview(view.preview, pdf_);
     ASSERT_GE(seen.pages, view.atLeastPages);
     PrintWhenAsked();
     fs::remove(pdf_);

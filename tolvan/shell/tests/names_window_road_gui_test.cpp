@@ -14,8 +14,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QTest>
 
 #include "platform/testing/test_support.h"
@@ -32,6 +30,7 @@
 #include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/pdf_text.h"
+#include "tolvan/testing/print_preview_reader.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
 
 namespace tolvan {
@@ -190,18 +189,10 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + pdf_.string() + ".");
 
   // Print Preview shows the page Print wrote.
-  int previewPages = -1;
-  WhenModal([&previewPages](QWidget* modal) {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
-    ASSERT_NE(dialog, nullptr) << "Print Preview opens the print preview";
-    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(preview, nullptr);
-    preview->updatePreview();
-    previewPages = preview->pageCount();
-    dialog->reject();
-  });
-  ASSERT_TRUE(ChooseFromContextMenu(strip, third, QStringLiteral("Print Pre&view")));
-  EXPECT_EQ(previewPages, static_cast<int>(std::count(printed.begin(), printed.end(), '\f')));
+  const auto preview = [&] { EXPECT_TRUE(ChooseFromContextMenu(strip, third, QStringLiteral("Print Pre&view"))); };
+  const Previewed seen = ReadPreview(preview, dir_ / "preview.pdf");
+  EXPECT_EQ(seen.pages, PdfPageCount(printed));
+  EXPECT_EQ(seen.text, printed) << "the preview prints what Print prints";
 
   // The names list drags its selected entry too.
   names->ListsPane()->SelectTab(0);
