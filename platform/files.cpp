@@ -90,11 +90,17 @@ std::optional<RegularFileRead> ReadRegularFile(const std::filesystem::path& file
     read->mode = st.st_mode & 07777;
     read->device = st.st_dev;
     read->inode = st.st_ino;
-    // Bounded even when the file grows while it is read.
+    read->links = st.st_nlink;
+    // Bounded even when the file grows while it is read; room for what fstat found, and
+    // more only as the file gives more.
     std::string& bytes = read->bytes;
-    bytes.resize(maxBytes + 1);
+    bytes.resize(std::min(static_cast<size_t>(st.st_size), maxBytes) + 1);
     size_t got = 0;
-    while (got < bytes.size()) {
+    for (;;) {
+      if (got == bytes.size()) {
+        if (bytes.size() > maxBytes) break;
+        bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+      }
       const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
@@ -206,9 +212,13 @@ std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem
   return real;
 }
 
-bool ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments, const std::filesystem::path& startFolder,
-                                 std::string* error) {
+std::optional<std::vector<std::string>> ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments,
+                                                                    const std::filesystem::path& startFolder,
+                                                                    std::string* error) {
+  std::vector<std::string> handed;
+  handed.reserve(arguments.size());
   for (const std::string& argument : arguments) {
+    handed.push_back(argument);
     if (argument.empty()) continue;
     std::filesystem::path named(argument);
     if (named.is_relative() && !startFolder.empty()) named = startFolder / named;
@@ -216,14 +226,20 @@ bool ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments, cons
     const std::filesystem::file_status status = std::filesystem::symlink_status(named, ec);
     if (ec || !std::filesystem::exists(status)) continue;
     std::string why;
-    const bool folder = std::filesystem::is_directory(named, ec);
-    const bool allowed = folder ? IsPrivateFolderChain(named, &why) : ProgramOfUserOrSystem(named, &why).has_value();
-    if (!allowed) {
-      SetError(error, "the argument " + argument + " is not handed over: " + why);
-      return false;
+    std::optional<std::filesystem::path> judged;
+    if (std::filesystem::is_directory(named, ec)) {
+      if (IsPrivateFolderChain(named, &why)) judged = std::filesystem::canonical(named, ec);
+      if (ec) judged.reset();
+    } else {
+      judged = ProgramOfUserOrSystem(named, &why);
     }
+    if (!judged) {
+      SetError(error, "the argument " + argument + " is not handed over: " + why);
+      return std::nullopt;
+    }
+    handed.back() = judged->string();
   }
-  return true;
+  return handed;
 }
 
 OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
@@ -241,6 +257,18 @@ OpenedFile::~OpenedFile() {
 std::string OpenedFile::ReopenPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 namespace {
+
+// The process's file-creation mask, read without changing it (umask() can only be read by
+// setting it, which would race with files other threads create meanwhile).
+mode_t CurrentUmask() {
+  if (const std::optional<std::string> status = ReadWholeFile("/proc/self/status")) {
+    const size_t at = status->find("\nUmask:");
+    if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8) & 0777);
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
 
 // What mkstemp puts in place of "XXXXXX".
 bool IsMkstempSuffix(std::string_view text) {
@@ -278,20 +306,20 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     left -= static_cast<size_t>(n);
   }
   // Keep the owner, group and permissions of the file being replaced as far as this user
-  // may (the group matters in shared folders); new files get 0666 less the umask. A link
-  // in its place is no file of ours: the rename replaces it, and its target's attributes
-  // are not taken.
+  // may (the group matters in shared folders); new files get 0666 less the umask. A link in
+  // its place is no file of ours: the rename replaces it, and its target's attributes are
+  // not taken; nor are those of a file another user put there (say, write permission for
+  // everyone), unless the superuser writes, who may keep a shared file its owner's.
   struct stat st {};
+  const uid_t me = ::geteuid();
   if (ok && permissions) {
     ::fchmod(fd, static_cast<mode_t>(*permissions & 07777));
-  } else if (ok && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  } else if (ok && ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == me || me == 0)) {
     [[maybe_unused]] const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     [[maybe_unused]] const int ownerKept = ::fchown(fd, st.st_uid, static_cast<gid_t>(-1));
     ::fchmod(fd, st.st_mode & 07777);
   } else if (ok) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, 0666 & ~CurrentUmask());
   }
   ok = ok && ::fsync(fd) == 0;
   const int savedErrno = errno;

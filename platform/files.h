@@ -31,6 +31,7 @@ struct RegularFileRead {
   unsigned mode = 0;           // its permission bits (with a POSIX ACL, the group bits are its mask)
   unsigned long long device = 0;  // with `inode`, which file was read
   unsigned long long inode = 0;
+  unsigned long long links = 0;   // how many names the file has
 };
 std::optional<RegularFileRead> ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, bool followLinks,
                                                std::string* error = nullptr);
@@ -61,13 +62,16 @@ std::optional<std::filesystem::path> FindProgramFile(std::string_view name);
 std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem::path& program,
                                                            std::string* error = nullptr);
 
-// Whether the words of a command line after its program may be handed to it on this
+// The words of a command line after its program, when they may be handed to it on this
 // user's behalf: an interpreter runs the script it is given, so a word that names an
 // existing file (a relative one taken from `startFolder`, where the program starts) must
 // pass ProgramOfUserOrSystem, and one that names an existing folder IsPrivateFolderChain.
-// Other words (options, files yet to be made) pass. False with the reason in `error`.
-bool ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments, const std::filesystem::path& startFolder,
-                                 std::string* error = nullptr);
+// Such a word is returned as the real path that was judged, so that no link re-pointed
+// after the check changes what the program gets. Other words (options, files yet to be
+// made) pass as they are. nullopt with the reason in `error` when a word may not be handed.
+std::optional<std::vector<std::string>> ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments,
+                                                                    const std::filesystem::path& startFolder,
+                                                                    std::string* error = nullptr);
 
 // An open file descriptor that closes itself; it moves, never copies.
 class OpenedFile {

@@ -17,6 +17,16 @@ namespace platform {
 namespace {
 
 constexpr size_t kMaxValueChars = 4095;
+constexpr size_t kMaxProfileBytes = size_t{64} << 20;
+
+// The bytes of the profile `target` (a WriteTarget: the user's own links are already
+// followed), opened without following a link, so that a link another user puts in its
+// place after the look is not read through; nullopt when it cannot be read.
+std::optional<std::string> ReadTargetBytes(const std::filesystem::path& target) {
+  std::optional<RegularFileRead> read = ReadRegularFile(target, kMaxProfileBytes, false);
+  if (!read) return std::nullopt;
+  return std::move(read->bytes);
+}
 
 using profile_lines::Line;
 using profile_lines::MakeEntry;
@@ -70,7 +80,8 @@ BatchState* FindBatch(const std::filesystem::path& path) {
 
 std::vector<Line> LoadLines(const std::filesystem::path& path) {
   if (const BatchState* batch = FindBatch(path)) return batch->text.lines;
-  if (profile_lock::IsForeignLink(WriteTarget(path))) return {};
+  const std::filesystem::path target = WriteTarget(path);
+  if (profile_lock::IsForeignLink(target)) return {};
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   std::lock_guard lock(g_cacheMutex);
@@ -83,7 +94,7 @@ std::vector<Line> LoadLines(const std::filesystem::path& path) {
     }
     g_cache.erase(it);
   }
-  auto bytes = ReadWholeFile(path);
+  auto bytes = ReadTargetBytes(target);
   if (!bytes) return {};
   auto lines = profile_lines::ReadProfileText(*bytes).lines;
   if (st.st_ctim.tv_sec + 2 < std::time(nullptr)) {
@@ -154,7 +165,7 @@ bool ReadLockedText(const std::filesystem::path& path, ProfileText& text) {
   std::error_code ec;
   text = ProfileText{};
   if (profile_lock::IsForeignLink(path) || !std::filesystem::exists(path, ec)) return true;
-  auto bytes = ReadWholeFile(path);
+  auto bytes = ReadTargetBytes(path);
   if (!bytes) return false;  // never replace a file we could not read
   text = profile_lines::ReadProfileText(*bytes);
   return true;

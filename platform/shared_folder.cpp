@@ -35,18 +35,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-unsigned NewFilePermissions() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 std::optional<RegularFileRead> ReadOwnControlFile(const std::filesystem::path& file, size_t maxBytes,
                                                   OtherWriters others, std::string* error) {
   std::optional<RegularFileRead> read = ReadRegularFile(file, maxBytes, false, error);
   if (!read) return read;
+  if (read->links != 1) {
+    // Another name of one of the user's files, which the user never wrote as a request.
+    SetSharedFolderError(error, file.string() + " has other names (hard links)");
+    return std::nullopt;
+  }
   const bool groupWriteOnly = (read->mode & S_IWGRP) != 0 && (read->mode & S_IWOTH) == 0;
   if (others == OtherWriters::kGroup && groupWriteOnly && read->owner == ::geteuid()) return read;
   if (!IsUsersOwnFile(*read, file, error)) read.reset();
@@ -56,9 +55,17 @@ std::optional<RegularFileRead> ReadOwnControlFile(const std::filesystem::path& f
 bool AppendToOwnFile(const std::filesystem::path& file, std::string_view bytes, std::string* setAside,
                      std::string* error) {
   if (setAside != nullptr) setAside->clear();
-  // Without O_CREAT: a missing file is made whole below, never through a name that
-  // someone put in place between a test and the open.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // A missing file is made with O_EXCL, which never follows a link and fails when someone
+  // made the name first: then the name is opened as it now is, so two writers that start
+  // the file at once both keep their bytes.
+  constexpr int kAppend = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = -1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fd = ::open(file.c_str(), kAppend);
+    if (fd >= 0 || errno != ENOENT) break;
+    fd = ::open(file.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
   std::string why;
   if (fd >= 0) {
     why = WhyNotAppendable(fd, file);
@@ -75,7 +82,7 @@ bool AppendToOwnFile(const std::filesystem::path& file, std::string_view bytes, 
     why = file.string() + " is a symbolic link";
   } else if (errno == ENXIO) {
     why = file.string() + " is not a regular file";
-  } else if (errno != ENOENT) {
+  } else {
     const int openErrno = errno;
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
@@ -85,7 +92,7 @@ bool AppendToOwnFile(const std::filesystem::path& file, std::string_view bytes, 
     }
     why = file.string() + " cannot be opened (" + std::strerror(openErrno) + ") and is not the user's own file";
   }
-  if (!WriteFileAtomically(file, bytes, error, NewFilePermissions())) return false;
+  if (!WriteFileAtomically(file, bytes, error)) return false;
   if (setAside != nullptr && !why.empty()) *setAside = why + "; a new file was started in its place";
   return true;
 }

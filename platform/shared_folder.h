@@ -32,9 +32,10 @@ std::optional<RegularFileRead> ReadOwnControlFile(const std::filesystem::path& f
 // name (a hard link would lead the bytes into a file elsewhere); it is opened without
 // following a link, and the checks are made on what was opened. A missing file is created.
 // Anything else under that name (a link, a file of another user's or with other names, a
-// FIFO) is left as it is and replaced by a new file holding only `bytes`
-// (WriteFileAtomically), and `setAside` gets why. False with the reason in `error` when
-// nothing could be written (the user's own file that cannot be written is not replaced).
+// FIFO) is never written through: the name is given to a new file holding only `bytes`
+// (WriteFileAtomically; what a link led to stays as it was, another user's file loses this
+// name), and `setAside` gets why. False with the reason in `error` when nothing could be
+// written (the user's own file that cannot be written is not replaced).
 bool AppendToOwnFile(const std::filesystem::path& file, std::string_view bytes, std::string* setAside = nullptr,
                      std::string* error = nullptr);
 

@@ -153,6 +153,11 @@ TEST_F(SharedFolder, ControlFilesAreReadOnlyAsTheUsersOwn) {
   std::string error;
   EXPECT_FALSE(platform::ReadOwnControlFile(file, 1024, platform::OtherWriters::kGroup, &error).has_value());
   EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  // A second name of one of the user's files is no list the user wrote there.
+  fs::remove(file);
+  fs::create_hard_link(mine_ / "list.txt", file);
+  EXPECT_FALSE(platform::ReadOwnControlFile(file, 1024, platform::OtherWriters::kGroup, &error).has_value());
+  EXPECT_NE(error.find("other names"), std::string::npos) << error;
 }
 
 // What an interpreter is handed is held to the program's rule: files and folders it names
@@ -183,16 +188,28 @@ TEST_F(SharedFolder, ArgumentsThatNameFilesAreHeldToTheProgramsRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " from " + c.startFolder.string());
     std::string error;
-    EXPECT_EQ(platform::ArgumentFilesOfUserOrSystem(c.arguments, c.startFolder, &error), c.allowed) << error;
+    const auto handed = platform::ArgumentFilesOfUserOrSystem(c.arguments, c.startFolder, &error);
+    EXPECT_EQ(handed.has_value(), c.allowed) << error;
+    if (handed) {
+      EXPECT_EQ(handed->size(), c.arguments.size());
+    }
     if (!c.allowed) {
       EXPECT_NE(error.find(c.reason), std::string::npos) << error;
       EXPECT_NE(error.find("the argument "), std::string::npos) << error;
     }
   }
+  // A link in the open folder is handed over as the file it led to when it was judged, so
+  // pointing it elsewhere afterwards changes nothing the interpreter runs.
+  fs::create_symlink(mine_ / "after.sh", open_ / "mine.sh");
+  std::string error;
+  const auto handed = platform::ArgumentFilesOfUserOrSystem({"-e", "mine.sh"}, open_, &error);
+  ASSERT_TRUE(handed.has_value()) << error;
+  EXPECT_EQ(*handed, (std::vector<std::string>{"-e", fs::canonical(mine_ / "after.sh").string()}));
 }
 
 // Two users: a file another user (here the superuser) put under the name in the user's
-// ("nobody"'s) folder open to the group is neither appended to nor read as a control file.
+// ("nobody"'s) folder open to the group is neither appended to nor read as a control file,
+// and one the user's file replaces lends it none of its permissions.
 TEST(SharedFolderTwoUsers, AnotherUsersFileIsNeitherAppendedToNorBelieved) {
   REQUIRE_SECOND_USER();
   TempDir base;
@@ -207,21 +224,27 @@ TEST(SharedFolderTwoUsers, AnotherUsersFileIsNeitherAppendedToNorBelieved) {
   ::chmod((work / "DUROVOR.TXT").c_str(), 0666);
   WriteTextFile(work / "AUTOIMP.STR", "\"A\" \"/bin/sh\" \"/tmp/x.sh %1\"\n");
   ::chmod((work / "AUTOIMP.STR").c_str(), 0644);
+  WriteTextFile(work / "SRCREADY.TXT", "theirs\r\n");
+  ::chmod((work / "SRCREADY.TXT").c_str(), 0666);
   const int outcome = testing_support::RunInChildProcess(
       [&] {
         std::string setAside;
         const bool appended = platform::AppendToOwnFile(work / "DUROVOR.TXT", "mine\n", &setAside);
         const bool believed =
             platform::ReadOwnControlFile(work / "AUTOIMP.STR", 1024, platform::OtherWriters::kNone).has_value();
+        const bool answered = platform::WriteFileAtomically(work / "SRCREADY.TXT", "1\r\n");
         return (appended ? 1 : 0) + (setAside.find("belongs to another user") != std::string::npos ? 2 : 0) +
-               (believed ? 4 : 0);
+               (believed ? 4 : 0) + (answered ? 8 : 0);
       },
       true);
-  EXPECT_EQ(outcome, 3) << "written as a new file in its place; the list not believed";
+  EXPECT_EQ(outcome, 11) << "written as new files in their place; the list not believed";
   EXPECT_EQ(ReadTextFile(work / "DUROVOR.TXT"), "mine\n");
   struct stat st {};
   ASSERT_EQ(::stat((work / "DUROVOR.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, user) << "the user's own file now";
+  ASSERT_EQ(::stat((work / "SRCREADY.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, user);
+  EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << "not writable by everyone as the file it replaced was";
 }
 
 }  // namespace

@@ -335,13 +335,15 @@ std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& wo
   // program's rule. The program starts in Tolvan's current folder.
   std::error_code ec;
   const fs::path startFolder = fs::current_path(ec);
-  if (!platform::ArgumentFilesOfUserOrSystem({words.begin() + 1, words.end()}, startFolder, &error)) {
+  std::optional<std::vector<std::string>> arguments =
+      platform::ArgumentFilesOfUserOrSystem({words.begin() + 1, words.end()}, startFolder, &error);
+  if (!arguments) {
     Refuse(why, "the program that ", kThirdPartyFile, " names is not started: ", error);
     return std::nullopt;
   }
-  words.front() = checked->string();
-  words.push_back(spectraPath);
-  return words;
+  arguments->insert(arguments->begin(), checked->string());
+  arguments->push_back(spectraPath);
+  return arguments;
 }
 
 bool WriteReadyFile(const fs::path& folder, std::string_view name, std::string_view bytes) {
@@ -399,8 +401,8 @@ void AutomationResultFiles::QuerySearched(const CHitsCB& hits, HitListServices& 
       Log("the hit log " + setAside);
     }
   }
-  // The answer is kept here and written whole when the run ends: a name in the working
-  // folder is never appended to, so no link put there leads the hits elsewhere.
+  // The answer is kept here and written whole when the run ends: the answer file is never
+  // appended to, so no link put in its place leads the hits elsewhere.
   if (resultFiles_) hits.WriteResult(result_, false, services);
 }
 
@@ -408,7 +410,9 @@ void AutomationResultFiles::RunFinished(int results) {
   if (!resultFiles_) return;
   std::string error;
   if (!result_.empty() && !platform::WriteFileAtomically(workFolder_ / std::string(kResultFile), result_, &error)) {
+    // No answer file: the caller must not be told that queries were answered.
     Log("the answer is not written: " + error);
+    results = 0;
   }
   answered_ = WriteReadyFile(workFolder_, kResultReadyFile, std::to_string(results) + "\r\n");
 }

@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "platform/codepage.h"
+#include "platform/shared_folder.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/engine_request_fields.h"
@@ -17,6 +18,10 @@
 namespace tolvan {
 
 namespace {
+
+// The engine's list of a file's items: a name and a number a line, for as many items as a
+// library holds.
+constexpr size_t kMaxItemListBytes = size_t{1} << 30;
 
 // One item line: the name, a blank, the decimal item number; false for a line without one.
 bool ParseItemLine(const std::string& line, ImportFileItem& item) {
@@ -57,12 +62,16 @@ int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, 
     ShowMessage(kMsgNotALibrary, std::string(shownPath));
     return 0;
   }
+  // The list lies in the working folder, which the group may write: it is taken only as the
+  // file the engine made for this user, never through a link or from another user.
   const std::filesystem::path tempFile{std::string(tempPath)};
-  std::ifstream in(tempFile, std::ios::binary);
-  if (!in) {
+  const std::optional<platform::RegularFileRead> list =
+      platform::ReadOwnControlFile(tempFile, kMaxItemListBytes, platform::OtherWriters::kGroup);
+  if (!list) {
     ShowMessage(kMsgCannotReadTemp, std::string(tempPath));
     return 0;
   }
+  std::istringstream in(list->bytes);
   // Whole lines: a name of any length stays one item.
   std::string line;
   int lastPercent = -1;
@@ -79,7 +88,6 @@ int32_t EngineScanImportFile(std::string_view tempPath, EngineRequest& request, 
       ShowEngineStatusText("Retrieving names " + std::to_string(percent) + "%");
     }
   }
-  in.close();
   std::error_code ignored;
   std::filesystem::remove(tempFile, ignored);
   ShowEngineStatusText("");

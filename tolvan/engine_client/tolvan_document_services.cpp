@@ -92,9 +92,9 @@ SendToLaunch BuildSendToLaunch(const SendToEntry& entry, const std::string& stru
   SendToLaunch launch;
   launch.program = Trimmed(entry.program);
   launch.arguments = SplitArguments(Trimmed(entry.arguments));
-  for (std::string& argument : launch.arguments) {
-    if (argument.find("%1") == std::string::npos) launch.listedArguments.push_back(argument);
-    ReplaceAll(argument, "%1", structureFile);
+  for (size_t i = 0; i < launch.arguments.size(); ++i) {
+    if (launch.arguments[i].find("%1") == std::string::npos) launch.listedArguments.push_back(i);
+    ReplaceAll(launch.arguments[i], "%1", structureFile);
   }
   launch.workingFolder = std::filesystem::path(launch.program).parent_path();
   return launch;
@@ -107,8 +107,17 @@ bool StartProgram(const SendToLaunch& launch) {
   std::string why = "it is not there";
   const std::optional<std::filesystem::path> found = platform::FindProgramFile(launch.program);
   std::optional<std::filesystem::path> program = found ? platform::ProgramOfUserOrSystem(*found, &why) : std::nullopt;
-  if (program && !platform::ArgumentFilesOfUserOrSystem(launch.listedArguments, launch.workingFolder, &why)) {
-    program.reset();
+  std::vector<std::string> arguments = launch.arguments;
+  if (program) {
+    std::vector<std::string> listed;
+    for (const size_t i : launch.listedArguments) listed.push_back(arguments[i]);
+    const std::optional<std::vector<std::string>> judged =
+        platform::ArgumentFilesOfUserOrSystem(listed, launch.workingFolder, &why);
+    if (judged) {
+      for (size_t k = 0; k < listed.size(); ++k) arguments[launch.listedArguments[k]] = (*judged)[k];
+    } else {
+      program.reset();
+    }
   }
   if (!program) {
     MessageBoxRequest refusal;
@@ -117,9 +126,9 @@ bool StartProgram(const SendToLaunch& launch) {
     CurrentMessageSink().Show(refusal);
     return false;
   }
-  QStringList arguments;
-  for (const std::string& argument : launch.arguments) arguments << QString::fromStdString(argument);
-  return QProcess::startDetached(QString::fromStdString(program->string()), arguments,
+  QStringList handed;
+  for (const std::string& argument : arguments) handed << QString::fromStdString(argument);
+  return QProcess::startDetached(QString::fromStdString(program->string()), handed,
                                  QString::fromStdString(launch.workingFolder.string()));
 }
 

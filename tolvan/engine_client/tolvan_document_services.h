@@ -49,9 +49,10 @@ struct SendToLaunch {
   std::string program;
   std::vector<std::string> arguments;
   std::filesystem::path workingFolder;
-  // The arguments the list gives whole, without "%1": what names a file or folder among
-  // them is held to the program's rule before the start (an interpreter runs its script).
-  std::vector<std::string> listedArguments;
+  // Which of `arguments` the list gives whole, without "%1": what names a file or folder
+  // among them is held to the program's rule before the start (an interpreter runs its
+  // script), and handed over as the real path that was judged.
+  std::vector<size_t> listedArguments;
 };
 
 // The program and the template are trimmed of white space. The template is split into

@@ -236,6 +236,12 @@ TEST_F(LibrarySearchRoad, AutomationRunWritesOneBlockPerQuery) {
   EXPECT_EQ(Count(ReadTextFile(work_ / "DUROVOR.TXT"), "Unknown: "), 4u);
   EXPECT_EQ(Count(ReadTextFile(work_ / "SRCRESLT.TXT"), "Unknown: "), 1u);
   EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "1\r\n");
+
+  // An answer that cannot be written (a folder holds its name) is never reported as answered.
+  fs::remove(work_ / "SRCRESLT.TXT");
+  fs::create_directories(work_ / "SRCRESLT.TXT" / "in the way");
+  ASSERT_EQ(RunLibrarySearch(true, document, {specList_.GetLocator(0)}, 8, run), 1);
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "0\r\n");
 }
 
 // The window's history box as an automation run and a search from the window leave it.
