@@ -927,6 +927,7 @@ TEST(Printing, PrintPreviewShowsThePagePrintWrites) {
   ASSERT_TRUE(p.frame->OpenDocumentFile(file));
   p.frame->ShowFormulaCalculatorPane(false);
   p.calculator().SetFormula("C6H4Cl2");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(p.calculator()));
   const struct {
     PaneId pane;
     const char* what;
