@@ -102,7 +102,8 @@ void BrenzikAutomation::ReleaseApp() {
       revoked_ = true;
       host_.Revoke();
     }
-    // The window a client showed the user vanished with the client's hold: say why it goes.
+    // The window a client showed the user vanishes with the client's hold: say why it goes.
+    // A window the user closed needs no word.
     host_.CloseProgram(shownForClient_ ? kClosedForTheClient : "");
   }
 }
@@ -114,7 +115,7 @@ void BrenzikAutomation::ReleaseSimple() {
   if (simpleCount_ == 1 && visible_ && !automationStart_) host_.ShowWindow(true);
 }
 
-void BrenzikAutomation::ShowMainWindow(bool show) {
+void BrenzikAutomation::SetWindowShown(bool show, bool byClient) {
   if (!visible_ && !show) return;
   if (visible_ == show) {
     host_.ShowWindow(true);  // shown again: to the front, no further hold
@@ -129,6 +130,7 @@ void BrenzikAutomation::ShowMainWindow(bool show) {
     shownForClient_ = shownForClient_ || automationStart_;
     ++appCount_;
   } else {
+    if (!byClient) shownForClient_ = false;
     ReleaseApp();
   }
 }
@@ -205,7 +207,7 @@ Reply BrenzikAutomation::InvokeApp(Client& client, const Request& r, int32_t mem
       if (put) {
         const std::optional<int32_t> v = WholeNumber(r.value);
         if (!v) return Refuse(automation::kTypeMismatch, "Visible takes a boolean");
-        ShowMainWindow((*v & 0xFFFF) != 0);
+        SetWindowShown((*v & 0xFFFF) != 0, true);
         return Answer(automation::kOk);
       }
       break;
@@ -291,13 +293,13 @@ int32_t BrenzikAutomation::PutVarSaMzAndAbund(const Value& v) {
 
 int32_t BrenzikAutomation::PutIdNameSpecStruct(const Value& v) {
   if (doc_.HasPendingHandover()) {
-    ShowMainWindow(true);
+    SetWindowShown(true, true);
     return automation::kInvalidArg;
   }
   CompoundDraft draft{doc_.compound, doc_.Slot(3), doc_.structure};
   if (DecodeCompoundTransfer(v, doc_.GetNumOfDec(), draft) != automation::kOk) {
     // Nothing of a refused hand-over is kept.
-    ShowMainWindow(true);
+    SetWindowShown(true, true);
     return automation::kInvalidArg;
   }
   doc_.compound = std::move(draft.header);
@@ -308,7 +310,7 @@ int32_t BrenzikAutomation::PutIdNameSpecStruct(const Value& v) {
   if (draft.peaksGiven) objVal_.SpectrumCompleted();
   if (!draft.processLater) {
     doc_.UpdateAllViews(nullptr, kHintRedraw);  // a new structure alone is only redrawn
-    ShowMainWindow(true);
+    SetWindowShown(true, true);
     return automation::kOk;
   }
   doc_.SetPendingHandover(doc_.compound.name);

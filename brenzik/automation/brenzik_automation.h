@@ -55,8 +55,9 @@ class BrenzikAutomation {
   void ClientGone(int client);
   automation::Reply Invoke(int client, const automation::Request& request);
 
-  // Shows or hides the main window; a shown window holds the application object.
-  void ShowMainWindow(bool show);
+  // The user (or the program itself) shows or hides the main window; a shown window holds
+  // the application object.
+  void ShowMainWindow(bool show) { SetWindowShown(show, false); }
   // The emergency quit: in a program started by a client, the application object's Quit.
   void EmergencyQuit();
 
@@ -75,6 +76,8 @@ class BrenzikAutomation {
   automation::Reply InvokeSimple(Client& client, const automation::Request& r, int32_t member);
   int32_t PutIdNameSpecStruct(const automation::Value& v);
   int32_t PutVarSaMzAndAbund(const automation::Value& v);
+  // `byClient`: the client's Visible or hand-over, not the user's window.
+  void SetWindowShown(bool show, bool byClient);
   void Quit();
   void ReleaseApp();
   void ReleaseSimple();
@@ -86,7 +89,9 @@ class BrenzikAutomation {
   bool automationStart_;
   bool visible_ = false;
   bool closing_ = false;
-  bool shownForClient_ = false;  // a client showed the window of a program started for it
+  // A client showed the window of a program started for it, and the user has not closed it
+  // since: the close that the client's release brings is then told to the user.
+  bool shownForClient_ = false;
   bool revoked_ = false;
   int appCount_ = 1;     // the program's own hold
   int simpleCount_ = 1;

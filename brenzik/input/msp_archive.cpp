@@ -277,6 +277,9 @@ int ReadMspArchive(const std::string& bytes, SpectrumTextRecord* record, std::st
       }
     }
   }
+  // As the file reader: the DB# number stands for the registry number when no EPA# gives one
+  // (the writer leaves out an EPA# equal to the DB# number).
+  if (record->registryNumber == 0 && record->databaseId > 0) record->registryNumber = record->databaseId;
   if (count == 0) {
     *message = "Number of Peaks Specified = 0";
     return 0;

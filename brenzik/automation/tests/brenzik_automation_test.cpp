@@ -90,6 +90,39 @@ TEST(BrenzikAutomation, ClientStartedProgramLivesWhileHeldAndClosesWhenLetGo) {
   EXPECT_EQ(f.host.Count("show"), 1) << "no bring-to-front in a program a client started";
 }
 
+// A window the user closed needs no word when the program ends, whether the client lets go
+// before or after the close; a client that shows the window again makes its close worth telling.
+TEST(BrenzikAutomation, ClientStartedProgramClosedByTheUserTellsNothing) {
+  const struct {
+    const char* what;
+    std::vector<std::string> steps;  // "client shows", "client hides", "user closes", "client goes"
+    const char* told;
+  } cases[] = {
+      {"the client goes, then the user closes the window", {"client shows", "client goes", "user closes"}, ""},
+      {"the user closes the window, then the client goes", {"client shows", "user closes", "client goes"}, ""},
+      {"shown again by the client after the user's close",
+       {"client shows", "user closes", "client shows", "client hides", "client goes"},
+       kClosedForTheClient},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f(true);
+    f.objects.ClientConnected(1);
+    for (const std::string& step : c.steps) {
+      EXPECT_EQ(f.host.Count("close"), 0) << "closed before " << step;
+      if (step == "client shows" || step == "client hides")
+        ASSERT_EQ(f.Call(1, "app", "put", am::kVisible, Value::Bool(step == "client shows")).hr, automation::kOk);
+      else if (step == "user closes")
+        f.objects.ShowMainWindow(false);
+      else
+        f.objects.ClientGone(1);
+    }
+    EXPECT_FALSE(f.objects.visible());
+    EXPECT_EQ(f.host.Count("close"), 1);
+    EXPECT_EQ(f.host.told, c.told);
+  }
+}
+
 TEST(BrenzikAutomation, UserStartedProgramStaysWhenTheClientGoesAndComesToTheFront) {
   Fixture f(false);
   f.objects.ShowMainWindow(true);

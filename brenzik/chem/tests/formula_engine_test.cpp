@@ -603,12 +603,9 @@ TEST(Drivers, BadInput) {
   }
 }
 
-// A mass no formula of the elements can reach, or beyond any number, is answered at once
-// with why: never an infinite window with its list of bogus candidates, never a long walk
-// through every count that finds nothing.
 // A search stopped from another thread ends with nothing listed and says so; a stop asked
 // for before it starts ends it at once. The seven metals near 10000 leave the walk no count to
-// skip (it would run for hours).
+// skip (it would run for hours); the others run for longer than the stopper waits.
 TEST(Drivers, AStopRequestEndsTheSearch) {
   const struct {
     const char* mass;
@@ -627,12 +624,20 @@ TEST(Drivers, AStopRequestEndsTheSearch) {
       e.listText = c.list;
       std::atomic<bool> stop{early};
       e.stopRequest = &stop;
-      std::thread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        stop = true;
-      });
+      // Stopped early, nothing else sets the flag: only the search's own check can end it.
+      std::thread stopper;
+      if (!early)
+        stopper = std::thread([&stop] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          stop = true;
+        });
+      const auto start = std::chrono::steady_clock::now();
       const int result = (e.*c.driver)(brenzik::kRequestGenerate);
-      stopper.join();
+      const auto took = std::chrono::steady_clock::now() - start;
+      if (stopper.joinable()) stopper.join();
+      if (early) {
+        EXPECT_LT(took, std::chrono::milliseconds(50));
+      }
       EXPECT_EQ(result, brenzik::kResultStopped);
       EXPECT_EQ(e.formulaCount, 0);
       EXPECT_EQ(e.message, "The search was stopped.");
@@ -652,6 +657,9 @@ TEST(Drivers, AStopRequestEndsTheSearch) {
     ASSERT_NEAR(e.masses[static_cast<size_t>(i)], 3476.0406, 3476.0406 * 40e-6 + 1e-3);
 }
 
+// A mass no formula of the elements can reach, or beyond any number, is answered at once
+// with why: never an infinite window with its list of bogus candidates, never a long walk
+// through every count that finds nothing.
 TEST(Drivers, MassesBeyondEveryFormulaAreAnsweredAtOnce) {
   const struct {
     const char* mass;

@@ -82,6 +82,42 @@ TEST(MspArchive, ReaderRulesAndMessages) {
   }
 }
 
+// The registry number as the file reader takes it: an EPA# wherever it stands, else the DB#
+// number, which the writer then leaves alone. What is read writes the same bytes again, and
+// the file reader reads them to the same numbers.
+TEST(MspArchive, TheDbNumberStandsForAMissingRegistryNumber) {
+  TempDir dir;
+  const struct {
+    const char* header;
+    int32_t registry, db;
+  } cases[] = {
+      {"DB#: 4711", 4711, 4711},
+      {"CAS#: -----;  EPA#: 1234\r\nDB#: 4711", 1234, 4711},
+      {"DB#: 4711\r\nEPA#: 1234", 1234, 4711},
+      {"DB#: 0", 0, 0},
+      {"CAS#: -----;  EPA#: 1234\r\nDB#: 0", 1234, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    auto r = std::make_unique<SpectrumTextRecord>(), again = std::make_unique<SpectrumTextRecord>();
+    std::string message;
+    ASSERT_EQ(ReadMspArchive(std::string("Name: x\r\n") + c.header + "\r\nNum Peaks: 1\r\n41 999\r\n", r.get(), &message),
+              1)
+        << message;
+    EXPECT_EQ(r->registryNumber, c.registry);
+    EXPECT_EQ(r->databaseId, c.db);
+    const std::string written = WriteMspRecord(*r);
+    EXPECT_EQ(written.find("EPA#") != std::string::npos, c.registry != c.db) << written;
+    ASSERT_EQ(ReadMspArchive(written, again.get(), &message), 1) << message;
+    EXPECT_EQ(std::memcmp(again.get(), r.get(), sizeof *r), 0);
+    WriteTextFile(dir / "x.msp", written);
+    auto structure = std::make_unique<StructureRecord>();
+    ASSERT_EQ(ReadSpectrumOrStructureFile(again.get(), structure.get(), dir / "x.msp"), 0);
+    EXPECT_EQ(again->registryNumber, c.registry) << "the file reader";
+    EXPECT_EQ(again->databaseId, c.db) << "the file reader";
+  }
+}
+
 // What an archive gives reads back the same once written: a zero abundance stays zero, whole
 // numbers rescaled from another scale and values rescaled from tiny ones do not move again.
 TEST(MspArchive, WhatIsReadIsWrittenAndReadAgainUnchanged) {
@@ -147,6 +183,7 @@ TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
   text->abundance[0] = 999;
   EXPECT_NE(text->mz[0], std::trunc(text->mz[0]));  // accurate m/z
   text->databaseId = 4711;
+  text->registryNumber = 1234;  // its own: none, or the DB# number, reads back as the DB# number
   std::memset(text->name, 'n', sizeof text->name - 1);  // the longest name
   std::strcpy(text->contributor, "a contributor");
   auto none = std::make_unique<SpectrumTextRecord>();

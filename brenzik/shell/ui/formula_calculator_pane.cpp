@@ -477,8 +477,10 @@ void FormulaCalculatorPane::DropRunningSearch() {
 }
 
 void FormulaCalculatorPane::StopSearch() {
-  typingPause_.stop();
-  if (running_) running_->stop = true;  // its answer says it was stopped
+  // Typed input still waiting for the pause is searched as stopped: the list says so rather
+  // than keep the answer of the input before.
+  if (typingPause_.isActive()) StartSearch(true);
+  else if (running_) running_->stop = true;  // its answer says it was stopped
 }
 
 void FormulaCalculatorPane::ShowSearching(bool shown) {
@@ -519,7 +521,9 @@ void FormulaCalculatorPane::TakeSearch(const std::shared_ptr<RunningSearch>& sea
   emit calculated();
 }
 
-void FormulaCalculatorPane::Calculate() {
+void FormulaCalculatorPane::Calculate() { StartSearch(false); }
+
+void FormulaCalculatorPane::StartSearch(bool stopped) {
   typingPause_.stop();
   busy_ = true;
   FormulaRequest request;
@@ -560,6 +564,7 @@ void FormulaCalculatorPane::Calculate() {
   }
   DropRunningSearch();
   auto search = std::make_shared<RunningSearch>();
+  search->stop = stopped;
   search->search = results_.PrepareSearch(f, mass, request);
   search->search.engine.stopRequest = &search->stop;
   running_ = search;
@@ -778,9 +783,13 @@ int FormulaCalculatorPane::ImportIsotopeTable(QWidget* owner,
     return std::filesystem::path(file.toStdString());
   };
   // The searches read the tables the import replaces: they end before it.
-  const int result = engine_.RunIsotopeTableImport([this, &ask]() -> std::optional<std::filesystem::path> {
+  bool ended = false;
+  const int result = engine_.RunIsotopeTableImport([this, &ask, &ended]() -> std::optional<std::filesystem::path> {
     std::optional<std::filesystem::path> file = ask();
-    if (file) EndSearches();
+    if (file) {
+      EndSearches();
+      ended = true;
+    }
     return file;
   });
   if (result == 1) {
@@ -790,6 +799,9 @@ int FormulaCalculatorPane::ImportIsotopeTable(QWidget* owner,
   } else if (result == 0) {
     QMessageBox::warning(owner, "Import Isotope Table", "Import failed. Please see the log file for details.");
   }
+  // The search the import ended runs again on the tables in force (after a success the hint
+  // has asked for it).
+  if (ended && result != 1) RequestCalculation();
   return result;
 }
 

@@ -50,7 +50,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   // Starts the search for the fields as they stand, off the window's thread; a search still
   // running is stopped and its answer dropped. The list is refilled when the search ends.
   void Calculate();
-  // Stops the running search (Escape does it): the list says it was stopped.
+  // Stops the running search, or the one typed input waits for (Escape does it): the list
+  // says it was stopped.
   void StopSearch();
   // A search runs, or typed input waits for the typing to pause.
   bool calculating() const { return searching_ || typingPause_.isActive(); }
@@ -108,6 +109,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void ShowParentLabels(bool shown);
   void SelectToleranceValue(double value);
   void RequestCalculation();
+  // Calculate's search; `stopped`: stopped before it starts, so that it answers at once.
+  void StartSearch(bool stopped);
   // Typed input: the search waits until the typing pauses; a running one is dropped now.
   void RequestCalculationAfterTyping();
   // Drops the running search's answer (it is stopped); `shown` false takes the busy signs away.

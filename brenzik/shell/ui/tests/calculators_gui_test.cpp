@@ -171,7 +171,8 @@ TEST(FormulaCalculatorPane, ListsFormulasForAPickedAccurateMass) {
 // Seven metals near 10000 leave the search no count to skip: it would run for hours. The
 // window answers meanwhile, shows that the pane is busy, and Escape stops the search. Typed
 // input waits for the typing to pause, and a new input drops the running search; the heavy
-// request of six elements that once held the window for minutes lists its ions.
+// request of six elements that once held the window for minutes lists its ions. Escape
+// before the pause stops the search the typing waits for.
 TEST(FormulaCalculatorPane, SearchesOffTheWindowsThreadAndEscapeStopsTheSearch) {
   CalculatorWindow w;
   FormulaCalculatorPane& pane = *w.pane;
@@ -223,6 +224,16 @@ TEST(FormulaCalculatorPane, SearchesOffTheWindowsThreadAndEscapeStopsTheSearch) 
   EXPECT_EQ(pane.results().Count(), 1666);
   EXPECT_EQ(pane.results().HeadingFields().front(), "1666 Ions");
   EXPECT_NEAR(pane.results().MassAt(0), 3476.0406, 0.14);
+
+  // Escape while typed input waits for the pause: the list says the search was stopped, not
+  // the answer of the input before.
+  type(formula, "C H F O Br K ");
+  ASSERT_TRUE(pane.calculating());
+  QTest::keyClick(formula, Qt::Key_Escape);
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(pane, 5000));
+  EXPECT_EQ(answers, 3);
+  EXPECT_EQ(pane.results().Count(), 0);
+  EXPECT_EQ(pane.notice().toStdString(), "The search was stopped.");
 }
 
 }  // namespace

@@ -776,6 +776,11 @@ TEST(IsotopeTableImport, FailureSaysSoAndSuccessRefreshesTheFormulaCalculator) {
   EXPECT_EQ(calc.parentLabel(), parentBefore);
   calc.isotopeCalculator().Close();
 
+  // The failing import ends the search it finds running and asks for it again: the list
+  // answers the mass as it now stands, not the one before.
+  const QString massBefore = calc.massText();
+  calc.SetMass(111);
+  ASSERT_TRUE(calc.calculating());
   const auto bad = p.f->dir / "bad.itbl";
   testing_support::WriteTextFile(bad, "1\tH\t1\tnot a mass\n");
   QString title, text;
@@ -791,6 +796,13 @@ TEST(IsotopeTableImport, FailureSaysSoAndSuccessRefreshesTheFormulaCalculator) {
   EXPECT_EQ(text, "Import failed. Please see the log file for details.");
   EXPECT_TRUE(std::filesystem::exists(p.f->dir / "bad.itbl.log"));
   EXPECT_EQ(calc.parentLabel(), parentBefore);
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  const std::vector<std::string> afterFailure = listed();
+  EXPECT_NE(afterFailure, formulasBefore) << calc.notice().toStdString();
+  calc.Calculate();
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(calc));
+  EXPECT_EQ(afterFailure, listed()) << "the answer for m/z 111";
+  calc.SetMass(massBefore.toDouble());
 
   // A table whose chlorine-35 is 0.01 heavier.
   chem::ElementTables heavier = chem::BuiltInElementTables();
@@ -927,6 +939,7 @@ TEST(Printing, PrintPreviewShowsThePagePrintWrites) {
   ASSERT_TRUE(p.frame->OpenDocumentFile(file));
   p.frame->ShowFormulaCalculatorPane(false);
   p.calculator().SetFormula("C6H4Cl2");
+  ASSERT_TRUE(brenzik_test::WaitForFormulas(p.calculator()));
   const struct {
     PaneId pane;
     const char* what;
