@@ -636,7 +636,9 @@ TEST(Drivers, AStopRequestEndsTheSearch) {
       const auto took = std::chrono::steady_clock::now() - start;
       if (stopper.joinable()) stopper.join();
       if (early) {
-        EXPECT_LT(took, std::chrono::milliseconds(50));
+        // Ended before its first step; the bound leaves room for a slow, instrumented build
+        // on a busy machine.
+        EXPECT_LT(took, std::chrono::milliseconds(500));
       }
       EXPECT_EQ(result, brenzik::kResultStopped);
       EXPECT_EQ(e.formulaCount, 0);
