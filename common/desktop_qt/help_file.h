@@ -22,7 +22,6 @@ struct HelpPage {
 class HelpFolder {
  public:
   explicit HelpFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  const std::filesystem::path& Folder() const { return folder_; }
 
   HelpPage PageOfContext(uint32_t context) const;
   HelpPage IndexPage() const;
