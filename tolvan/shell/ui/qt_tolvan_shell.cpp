@@ -45,6 +45,7 @@
 #include "tolvan/shell/ui/qt_settings_keeper.h"
 #include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
 #include "tolvan/shell/ui/qt_window_placement.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/saved_state.h"
 #include "tolvan/views/window_layouts.h"
 #include "platform/profile.h"
@@ -331,11 +332,8 @@ void QtTolvanShell::ConnectPlotCommands() {
     SearchContext* context = app_.GetSearchContext();
     // The "Structure" dialog names the structure before it is stored; a spectrum without a
     // formula takes the structure's.
-    const auto named = [this](const MoleculeRef& structure, std::string& name, std::string& comment) {
-      return EditClipboardStructure(frame_.get(), structure, name, comment);
-    };
-    return context != nullptr &&
-           AttachClipboardStructure(spectrum, *context, true, spectrum->Formula.empty(), named);
+    return context != nullptr && AttachClipboardStructure(spectrum, *context, true, spectrum->Formula.empty(),
+                                                          ClipboardStructureEditor(frame_.get()));
   };
   plots.spectrum = CTolvanDocument::SpectrumCommands();
 }
