@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in for a program's compiled help file: a folder of HTML pages with a map of the
-// windows' help context numbers to pages, "context-map.txt", one "number=page" a line (the
+// A program's help: a folder of HTML pages with a map of the windows' help context numbers
+// to pages, "context-map.txt", one "number=page" a line (the
 // number decimal or 0x-hexadecimal; blank lines and lines starting with "#" are skipped),
 // and "index.html", the contents page and default topic.
 

@@ -48,7 +48,7 @@ constexpr QSize kFormulaCalculatorForm(280, 150);
 
 const char* const kCaptions[] = {"Mass Spectrum", "Selected m/z", "Formula Calculator", "Structure"};
 
-// Help context numbers: the frame's, the form panes' (0x20000 plus their dialog id) and the
+// Help context numbers: the frame's, the form panes' (0x20000 plus the pane's number) and the
 // "What's New" topic.
 constexpr uint32_t kFrameHelpContext = 0x20002;
 constexpr uint32_t kSelectedMzHelpContext = 0x20066;

@@ -37,7 +37,8 @@ class Splash;
 class ZCaptionView;
 
 
-// The folder of help pages beside the program (the stand-in for its help file).
+// The folder of help pages beside the program: its HTML pages and the map from help context
+// number to page (common/desktop_qt/help_file.h).
 inline constexpr char kHelpFolder[] = "brenzik-help";
 
 class MainFrame : public QMainWindow, public DocView {

@@ -549,7 +549,7 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
   });
   frame_->SetAfterCommand([this](unsigned) { settingsKeeper_->Schedule(); });
   // The help folder beside the program; F1 outside every window opens the main window's topic
-  // (the resource help base plus the main window's resource 128). What is missing is told
+  // (0x20000 plus the main window's number, 128). What is missing is told
   // as the program's other messages are.
   help_ = std::make_unique<desktop::ProgramHelp>(QStringLiteral("Tolvan"), app_.ProgramFolder() / kHelpFolder,
                                                  0x20000 + 128);
