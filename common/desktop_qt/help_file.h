@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in for a program's compiled help file: a folder of HTML pages with a map of the
-// windows' help context numbers to pages, "context-map.txt", one "number=page" a line (the
+// A program's help: a folder of HTML pages with a map of the windows' help context numbers
+// to pages, "context-map.txt", one "number=page" a line (the
 // number decimal or 0x-hexadecimal; blank lines and lines starting with "#" are skipped),
 // and "index.html", the contents page and default topic.
 
@@ -22,7 +22,6 @@ struct HelpPage {
 class HelpFolder {
  public:
   explicit HelpFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  const std::filesystem::path& Folder() const { return folder_; }
 
   HelpPage PageOfContext(uint32_t context) const;
   HelpPage IndexPage() const;

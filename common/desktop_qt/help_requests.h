@@ -30,7 +30,6 @@ class ProgramHelp {
   ProgramHelp(const ProgramHelp&) = delete;
   ProgramHelp& operator=(const ProgramHelp&) = delete;
 
-  const HelpFolder& Folder() const { return folder_; }
   uint32_t FallbackContext() const { return fallbackContext_; }
   // True when a page opened.
   bool ShowContext(uint32_t context);

@@ -17,7 +17,7 @@ QPointer<QPrintPreviewDialog>& OpenPreview() {
 
 }  // namespace
 
-void ShowPrintPreview(QWidget* parent, QPrinter& printer, const PagePainter& paintPages) {
+bool ShowPrintPreview(QWidget* parent, QPrinter& printer, const PagePainter& paintPages) {
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Print Preview"));
   // Most of the screen, so a page is legible at the start.
@@ -28,8 +28,10 @@ void ShowPrintPreview(QWidget* parent, QPrinter& printer, const PagePainter& pai
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                    [&paintPages](QPrinter* pages) { paintPages(*pages); });
   OpenPreview() = &dialog;
-  dialog.exec();
+  // The dialog accepts only after its print button printed; closing it rejects.
+  const bool printed = dialog.exec() == QDialog::Accepted;
   OpenPreview() = nullptr;
+  return printed;
 }
 
 bool PrintPreviewShown() { return !OpenPreview().isNull(); }

@@ -16,7 +16,9 @@ using PagePainter = std::function<void(QPrinter& printer)>;
 // The pages `paintPages` draws, in the print preview window, modal over `parent`; its print
 // button prints them on `printer` with the same painter. Needs no printer installed: give a
 // printer in PDF mode, which previews (and prints into a file) without one.
-void ShowPrintPreview(QWidget* parent, QPrinter& printer, const PagePainter& paintPages);
+// True when the preview's print button printed: that print was the last call of `paintPages`,
+// on `printer` as the print dialog left it (the printer, file and paper the user chose).
+bool ShowPrintPreview(QWidget* parent, QPrinter& printer, const PagePainter& paintPages);
 
 // Whether a print preview is open; windows hold their timers meanwhile.
 bool PrintPreviewShown();

@@ -81,9 +81,7 @@ std::string PrintedStatusText(const std::string& destination) {
   return destination.empty() ? std::string("Printed.") : "Printed to " + destination + ".";
 }
 
-namespace {
-
-PrintResult Told(PrintResult result, const std::string& destination) {
+PrintResult TellPrintResult(PrintResult result, const std::string& destination) {
   switch (result) {
     case PrintResult::kPrinted:
       if (EngineUiHooks* hooks = GetEngineUiHooks()) hooks->ShowStatusText(PrintedStatusText(destination));
@@ -95,19 +93,17 @@ PrintResult Told(PrintResult result, const std::string& destination) {
   return result;
 }
 
-}  // namespace
-
 PrintResult PrintAsked(PrintJob& job, PrinterProvider& printers) {
   std::string destination;
   const PrintResult result = RunPrintJob(job, false, printers, &destination);
-  return Told(result, destination);
+  return TellPrintResult(result, destination);
 }
 
 PrintResult PrintOnDefaultAsked(PrintJob& job, PrinterProvider& printers) {
   std::string destination;
   const PrintResult result = RunPrintJob(job, true, printers, &destination);
   if (result == PrintResult::kNoPrinter) return PrintAsked(job, printers);
-  return Told(result, destination);
+  return TellPrintResult(result, destination);
 }
 
 }  // namespace tolvan

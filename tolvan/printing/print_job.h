@@ -83,10 +83,13 @@ PrintResult RunPrintLoop(PrintJob& job, PrintDevice& device, const std::string& 
 PrintResult RunPrintJob(PrintJob& job, bool useDefaultPrinter, PrinterProvider& printers,
                         std::string* destination = nullptr);
 
+// The outcome of a print the user asked for, told, never left silent: the status bar names
+// `destination`, where the pages went; a failure says so in a box (4421; 4420 when there was
+// no printer to offer). A cancelled print says nothing.
+PrintResult TellPrintResult(PrintResult result, const std::string& destination);
 // A print the user asked for: the print dialog picks the printer (a PDF file where none is
-// installed), the job runs, and the outcome is told, never left silent: the status bar names
-// where the pages went, a failure says so in a box (4421; 4420 when there was no printer to
-// offer). Cancel in the dialog prints nothing and says nothing.
+// installed), the job runs, and the outcome is told (TellPrintResult). Cancel in the dialog
+// prints nothing.
 PrintResult PrintAsked(PrintJob& job, PrinterProvider& printers);
 // A print the user asked for that goes to the default printer without a dialog; where there
 // is none, the print dialog offers a PDF file instead. Told as PrintAsked tells it.

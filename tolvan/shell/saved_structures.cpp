@@ -40,8 +40,4 @@ bool ReplaceSavedStructures(const std::filesystem::path& path, const std::string
   return platform::WriteFileAtomically(path, sd);
 }
 
-bool WriteSavedStructures(const std::filesystem::path& path, StructureFileEngine& engine) {
-  return ReplaceSavedStructures(path, CollectSavedStructures(path, engine));
-}
-
 }  // namespace tolvan

@@ -20,7 +20,4 @@ std::string CollectSavedStructures(const std::filesystem::path& path, StructureF
 // until the new one is whole. False when nothing was written.
 bool ReplaceSavedStructures(const std::filesystem::path& path, const std::string& sd);
 
-// Both in turn: `path` holds the temporary store's structures, or is gone when it is empty.
-bool WriteSavedStructures(const std::filesystem::path& path, StructureFileEngine& engine = EngineStructureFiles());
-
 }  // namespace tolvan

@@ -1,7 +1,9 @@
 #pragma once
-// Reads the print preview a test opens: how many pages it shows, and what its own print button
-// writes, so that a test can hold the preview to the pages Print produces.
+// Reads the print preview a test opens: how many pages it shows, and what its own Print
+// button writes, so that a test can hold the preview to the pages Print produces.
 
+#include <QAction>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -19,30 +21,56 @@
 namespace tolvan {
 
 struct Previewed {
-  int pages = -1;
-  std::string text;  // of the PDF the preview's print button wrote
+  int pages = -1;    // -1: no preview opened
+  std::string text;  // of the PDF the preview's Print button wrote
 };
 
-// Calls `open`, which must open the print preview; the preview's pages are counted, printed
-// from it into `pdf` and the preview is closed.
+// Calls `open`, which must open the print preview; the preview's pages are counted, then its
+// Print button prints them into `pdf`, chosen in the print dialog it opens, which closes the
+// preview. A modal that is not the one expected is closed, so that `open` returns.
 inline Previewed ReadPreview(const std::function<void()>& open, const std::filesystem::path& pdf) {
   Previewed seen;
   WhenModal([&seen, pdf](QWidget* modal) {
     auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
-    ASSERT_NE(dialog, nullptr) << "the print preview opens";
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "the print preview opens, not " << modal->metaObject()->className();
+      modal->close();
+      return;
+    }
     auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(preview, nullptr);
+    QAction* print = nullptr;
+    for (QAction* action : dialog->findChildren<QAction*>()) {
+      if (action->text() == QStringLiteral("Print")) print = action;
+    }
+    if (preview == nullptr || print == nullptr) {
+      ADD_FAILURE() << "the preview shows its pages and has a Print button";
+      dialog->reject();
+      return;
+    }
     preview->updatePreview();
     seen.pages = preview->pageCount();
     std::error_code ignored;
     std::filesystem::remove(pdf, ignored);
     dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
     dialog->printer()->setOutputFileName(QString::fromStdString(pdf.string()));
-    preview->print();
+    WhenModal([](QWidget* asked) {
+      if (qobject_cast<QPrintDialog*>(asked) == nullptr) {
+        ADD_FAILURE() << "the preview's Print asks through the print dialog, not " << asked->metaObject()->className();
+        asked->close();
+        return;
+      }
+      static_cast<QPrintDialog*>(asked)->accept();
+    });
+    print->trigger();
     seen.text = PdfText(pdf);
-    dialog->reject();
+    // A print closes the preview; otherwise it is closed here.
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the preview's Print printed and closed the preview";
+      dialog->reject();
+    }
   });
   open();
+  if (seen.pages < 0) ADD_FAILURE() << "no print preview opened";
   return seen;
 }
 

@@ -815,8 +815,8 @@ bool FormulaCalculatorPane::PrintToPdf(const QString& file) {
   });
 }
 
-void FormulaCalculatorPane::PrintPreview(QWidget* parent) {
-  PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice& page) {
+QString FormulaCalculatorPane::PrintPreview(QWidget* parent) {
+  return PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice& page) {
     return PaintPrintPage(painter, page);
   });
 }

@@ -66,8 +66,9 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   int ImportIsotopeTable(QWidget* owner,
                          const std::function<std::optional<std::filesystem::path>()>& askForFile = {});
   bool PrintToPdf(const QString& file);
-  // The page PrintToPdf writes, in the print preview.
-  void PrintPreview(QWidget* parent);
+  // The page PrintToPdf writes, in the print preview; where its print button could not print
+  // (PreviewPage).
+  QString PrintPreview(QWidget* parent);
 
   FormulaResultList& results() { return results_; }
   HscrListBox* resultList() const { return list_; }

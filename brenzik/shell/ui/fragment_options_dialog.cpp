@@ -87,7 +87,7 @@ CSetFragmDetectLimit::CSetFragmDetectLimit(FragmentOptionsMembers members, bool 
                                            std::filesystem::path iniPath, QWidget* parent)
     : QDialog(parent), members_(std::move(members)), lowResolution_(lowResolution), iniPath_(std::move(iniPath)) {
   setWindowTitle("Fragment options");
-  desktop::SetHelpContext(this, 0x2006E);  // 0x20000 plus dialog 110
+  desktop::SetHelpContext(this, 0x2006E);  // 0x20000 plus the window's number, 110
   auto* layout = new QVBoxLayout(this);
   QCheckBox* show = Box(1048, "&Show fragments");
   QCheckBox* noPeak = Box(1049, "Sho&w fragments with no peak");

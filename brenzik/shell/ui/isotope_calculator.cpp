@@ -164,7 +164,7 @@ void IsotopeCalculator::Repaint() {
 IsotopeCalculatorWindow::IsotopeCalculatorWindow(IsotopeCalculator& calc, const std::string& formula, QWidget* parent)
     : QDialog(parent, Qt::Window), calc_(calc) {
   setWindowTitle("Isotope Calculator");
-  desktop::SetHelpContext(this, 131181);  // 0x20000 plus dialog 109
+  desktop::SetHelpContext(this, 131181);  // 0x20000 plus the window's number, 109
   setModal(false);
   BuildControls();
   const platform::Profile ini(calc_.iniPath);
@@ -767,7 +767,7 @@ void IsotopePlotWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 IsoLegendDialog::IsoLegendDialog(const LegendOptions& o, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Legend");
-  desktop::SetHelpContext(this, 131186);  // 0x20000 plus dialog 114
+  desktop::SetHelpContext(this, 131186);  // 0x20000 plus the window's number, 114
   legendOn_ = new QCheckBox("Legend ON");
   presentOnly_ = new QCheckBox("Legend for present peaks only");
   auto* group = new QGroupBox("When fitting, always show peaks if present:");

@@ -48,7 +48,7 @@ constexpr QSize kFormulaCalculatorForm(280, 150);
 
 const char* const kCaptions[] = {"Mass Spectrum", "Selected m/z", "Formula Calculator", "Structure"};
 
-// Help context numbers: the frame's, the form panes' (0x20000 plus their dialog id) and the
+// Help context numbers: the frame's, the form panes' (0x20000 plus the pane's number) and the
 // "What's New" topic.
 constexpr uint32_t kFrameHelpContext = 0x20002;
 constexpr uint32_t kSelectedMzHelpContext = 0x20066;
@@ -646,18 +646,25 @@ void MainFrame::RunPrint() {
   const QString suggested = start.empty() ? QString("spectrum.pdf") : QString::fromStdString(start.replace_extension(".pdf").string());
   const QString chosen = QFileDialog::getSaveFileName(this, "Print to PDF", suggested, "PDF Files (*.pdf)");
   if (chosen.isEmpty()) return;
-  if (!PrintActivePane(chosen)) QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(chosen));
+  if (!PrintActivePane(chosen)) TellCannotPrint(chosen);
 }
 
-bool MainFrame::PrintActivePane(const QString& file) { return PrintOrPreviewActivePane(&file); }
+void MainFrame::TellCannotPrint(const QString& where) {
+  QMessageBox::warning(this, "Brenzik", QString("Cannot write %1").arg(where));
+}
 
-void MainFrame::PreviewActivePane() { PrintOrPreviewActivePane(nullptr); }
+bool MainFrame::PrintActivePane(const QString& file) { return PrintOrPreviewActivePane(&file).isEmpty(); }
 
-bool MainFrame::PrintOrPreviewActivePane(const QString* file) {
+void MainFrame::PreviewActivePane() {
+  const QString failed = PrintOrPreviewActivePane(nullptr);
+  if (!failed.isEmpty()) TellCannotPrint(failed);
+}
+
+QString MainFrame::PrintOrPreviewActivePane(const QString* file) {
+  const auto printed = [file](bool written) { return written ? QString() : *file; };
   if (active_ == PaneId::kFormulaCalculator) {
-    if (file != nullptr) return formulaCalculator_->PrintToPdf(*file);
-    formulaCalculator_->PrintPreview(this);
-    return true;
+    if (file != nullptr) return printed(formulaCalculator_->PrintToPdf(*file));
+    return formulaCalculator_->PrintPreview(this);
   }
   // The printer font is asked for before each printing and preview; a cancelled choice keeps
   // the last one.
@@ -665,9 +672,8 @@ bool MainFrame::PrintOrPreviewActivePane(const QString* file) {
   if (doc_.OptionState(OptionToggle::kChooseFontBeforePrinting))
     ChoosePrinterFont(this, doc_, structure ? Pane::kStructure : Pane::kMassSpectrum,
                       structure ? "Font for Printing the Structure" : "Font for Printing the Mass Spectrum");
-  if (file != nullptr) return structure ? structure_->PrintToPdf(*file) : spectrum_->PrintToPdf(*file);
-  structure ? structure_->PrintPreview(this) : spectrum_->PrintPreview(this);
-  return true;
+  if (file != nullptr) return printed(structure ? structure_->PrintToPdf(*file) : spectrum_->PrintToPdf(*file));
+  return structure ? structure_->PrintPreview(this) : spectrum_->PrintPreview(this);
 }
 
 void MainFrame::RunPaste() {

@@ -37,7 +37,8 @@ class Splash;
 class ZCaptionView;
 
 
-// The folder of help pages beside the program (the stand-in for its help file).
+// The folder of help pages beside the program: its HTML pages and the map from help context
+// number to page (common/desktop_qt/help_file.h).
 inline constexpr char kHelpFolder[] = "brenzik-help";
 
 class MainFrame : public QMainWindow, public DocView {
@@ -85,7 +86,7 @@ class MainFrame : public QMainWindow, public DocView {
   // "Choose font before printing" is on; false when the file cannot be written.
   bool PrintActivePane(const QString& file);
   // The page Print would write, in the print preview (the printer font asked for first, as
-  // for a print).
+  // for a print); a print from the preview that fails is told as Print tells it.
   void PreviewActivePane();
   FormulaCalculatorPane* formulaCalculator() const { return formulaCalculator_; }
   bool splittersLocked() const;
@@ -136,8 +137,10 @@ class MainFrame : public QMainWindow, public DocView {
   void RunFileOpen();
   void RunFileSave(bool askName);
   void RunPrint();
-  // Prints into `file`, or previews when it is null.
-  bool PrintOrPreviewActivePane(const QString* file);
+  // Prints into `file`, or previews when it is null. Returns where the page could not be
+  // printed; empty when it was, or the preview printed nothing.
+  QString PrintOrPreviewActivePane(const QString* file);
+  void TellCannotPrint(const QString& where);
   void RunPaste();
   void RunChooseFont();
   void RunFragmentOptions();

@@ -31,7 +31,7 @@ bool PrintPageToPdf(const QString& file, const PageFormat& format, const PagePai
   return PaintOn(writer, paint);
 }
 
-void PreviewPage(QWidget* parent, const PageFormat& format, const PagePainter& paint) {
+QString PreviewPage(QWidget* parent, const PageFormat& format, const PagePainter& paint) {
   QPrinter printer(QPrinter::HighResolution);
   // A PDF printer previews without a printer installed.
   printer.setOutputFormat(QPrinter::PdfFormat);
@@ -39,7 +39,12 @@ void PreviewPage(QWidget* parent, const PageFormat& format, const PagePainter& p
   printer.setFullPage(true);
   printer.setPageLayout(LayoutOf(format));
   printer.setDocName(format.title);
-  desktop::ShowPrintPreview(parent, printer, [&paint](QPrinter& pages) { PaintOn(pages, paint); });
+  // Once the preview's print button printed, the last paint was that print.
+  bool painted = false;
+  const bool printed =
+      desktop::ShowPrintPreview(parent, printer, [&](QPrinter& pages) { painted = PaintOn(pages, paint); });
+  if (!printed || painted) return {};
+  return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
 }
 
 }  // namespace brenzik

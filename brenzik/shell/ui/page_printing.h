@@ -28,7 +28,9 @@ using PagePainter = std::function<bool(QPainter& painter, const QPaintDevice& de
 
 // False when the file cannot be written or the page not painted.
 bool PrintPageToPdf(const QString& file, const PageFormat& format, const PagePainter& paint);
-// The page in the print preview over `parent`; needs no printer installed.
-void PreviewPage(QWidget* parent, const PageFormat& format, const PagePainter& paint);
+// The page in the print preview over `parent`; needs no printer installed. Returns where the
+// preview's print button could not print the page (the file, or the printer's name); empty
+// when it printed or was not pressed.
+QString PreviewPage(QWidget* parent, const PageFormat& format, const PagePainter& paint);
 
 }  // namespace brenzik

@@ -607,8 +607,8 @@ bool SpectrumPane::PrintToPdf(const QString& file) {
   });
 }
 
-void SpectrumPane::PrintPreview(QWidget* parent) {
-  PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice& page) {
+QString SpectrumPane::PrintPreview(QWidget* parent) {
+  return PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice& page) {
     return PaintPrintPage(painter, page);
   });
 }

@@ -63,8 +63,9 @@ class SpectrumPane : public QWidget, public DocView {
   // One page: the caption word-wrapped at the top, the spectrum below. False when the file
   // cannot be written.
   bool PrintToPdf(const QString& file);
-  // The page PrintToPdf writes, in the print preview.
-  void PrintPreview(QWidget* parent);
+  // The page PrintToPdf writes, in the print preview; where its print button could not print
+  // (PreviewPage).
+  QString PrintPreview(QWidget* parent);
 
  signals:
   // The caption names the compound on show.

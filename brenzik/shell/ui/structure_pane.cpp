@@ -468,8 +468,8 @@ bool StructurePane::PrintToPdf(const QString& file) {
   });
 }
 
-void StructurePane::PrintPreview(QWidget* parent) {
-  PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice&) { return PaintPrintPage(painter); });
+QString StructurePane::PrintPreview(QWidget* parent) {
+  return PreviewPage(parent, PrintFormat(), [this](QPainter& painter, const QPaintDevice&) { return PaintPrintPage(painter); });
 }
 
 bool StructurePane::PaintPrintPage(QPainter& painter) {

@@ -53,8 +53,9 @@ class StructurePane : public QWidget, public DocView, private ClickTrackerOwner 
   // One page: the heading centred and word-wrapped, the structure with the current fragment's
   // highlight centred below it. False when the file cannot be written.
   bool PrintToPdf(const QString& file);
-  // The page PrintToPdf writes, in the print preview.
-  void PrintPreview(QWidget* parent);
+  // The page PrintToPdf writes, in the print preview; where its print button could not print
+  // (PreviewPage).
+  QString PrintPreview(QWidget* parent);
   // Whether a part enclosed by the lasso is on show.
   bool lassoPartShown() const { return partShown_; }
   const FragmentSession& fragments() const;

@@ -90,7 +90,9 @@ LibrarianFrame::LibrarianFrame(SearchContext& context, SpecListModel& list, Spec
   for (CSpectPlotView* plot : spectrumTabs_->Plots()) {
     plot->pasteSpectra = [this](const std::vector<SpectrumLocator>& locators) { Paste(locators); };
     plot->showProperties = [this, plot] { EditProperties(plot); };
+    plot->printers = [this] { return printers; };
   }
+  plotText_->Text()->printers = [this] { return printers; };
   // A structure attached in either plot belongs to the current spectrum, which both show.
   spectrumTabs_->spectrumAttached = [this](const SpectrumRef& spectrum) { current_ = spectrum; };
   mainSplitter_->addWidget(listTabs_);

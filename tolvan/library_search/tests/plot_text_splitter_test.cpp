@@ -94,7 +94,7 @@ TEST_F(PlotTextSplitterTest, APlotPrintsOnOnePageAndCopiesAsSvg) {
   EXPECT_GT(splitter_.Plot()->Range().mzMax, spectrum.Peaks.back().mz - 1) << "the range covers the peaks";
   testing_support::TempDir dir;
   PdfPrinterProvider pdf(dir.path() / "plot.pdf");
-  splitter_.Plot()->printers = &pdf;
+  splitter_.Plot()->printers = [&pdf] { return &pdf; };
   EXPECT_EQ(splitter_.Plot()->Print(), PrintResult::kPrinted);
   EXPECT_GT(std::filesystem::file_size(dir.path() / "plot.pdf"), 500u);
   const QByteArray svg = splitter_.Plot()->RenderSvgCopy(QRect(), true);

@@ -335,6 +335,7 @@ void LibrarySearchFrame::BindViews() {
     splitter->Text()->commentFields = [this] {
       return SplitCommentFields(document_.context.settings.peptide.commentFields);
     };
+    splitter->Text()->printers = [this] { return printers; };
   }
   // The search window's plots give their spectra to other windows but take none.
   for (CSpectPlotView* plot : {unknownPlot_, unknownSplitter_->Plot(), specListSplitter_->Plot(), hitPlot_,
@@ -342,6 +343,7 @@ void LibrarySearchFrame::BindViews() {
     plot->acceptsDrops = false;
     plot->libraries = &document_.services.Libraries();
     plot->showProperties = [this, plot] { EditProperties(plot); };
+    plot->printers = [this] { return printers; };
   }
   // A zoom in one plot carries its window over to the plots of the same display, and the
   // compare displays draw with it; undoing it gives every pane its default window again.

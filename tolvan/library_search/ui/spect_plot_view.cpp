@@ -112,7 +112,7 @@ bool CSpectPlotView::Unzoom() {
 
 PrintResult CSpectPlotView::Print() {
   const std::unique_ptr<PrintJob> job = MakePrintJob();
-  return PrintAskedFrom(*job, this, printers);
+  return PrintAskedFrom(*job, this, printers ? printers() : nullptr);
 }
 
 void CSpectPlotView::PrintPreview() {

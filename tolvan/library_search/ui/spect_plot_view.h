@@ -82,7 +82,8 @@ class CSpectPlotView : public CTolvanView {
   PrintResult Print();
   // The page Print prints, in the print preview.
   void PrintPreview();
-  PrinterProvider* printers = nullptr;
+  // The program's printers; unset or null: the system's.
+  std::function<PrinterProvider*()> printers;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -216,7 +216,7 @@ std::unique_ptr<PrintJob> CSpectTextView::MakePrintJob() const {
 
 PrintResult CSpectTextView::Print() {
   const std::unique_ptr<PrintJob> job = MakePrintJob();
-  return PrintAskedFrom(*job, this, printers);
+  return PrintAskedFrom(*job, this, printers ? printers() : nullptr);
 }
 
 void CSpectTextView::PrintPreview() {

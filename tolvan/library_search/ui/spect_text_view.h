@@ -62,7 +62,8 @@ class CSpectTextView : public QTextBrowser {
   std::unique_ptr<PrintJob> MakePrintJob() const;
   PrintResult Print();
   void PrintPreview();
-  PrinterProvider* printers = nullptr;
+  // The program's printers; unset or null: the system's.
+  std::function<PrinterProvider*()> printers;
 
   std::function<void()> changeOrientation;
   // Adds the window's own entries (the spectrum shown to Brenzik, its information).

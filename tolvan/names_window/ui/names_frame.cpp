@@ -179,25 +179,22 @@ void NamesFrame::CreatePanes() {
       {kProperties, "&Properties"}};
   for (const auto& [id, text] : menu) AddListMenuItem(id, text ? QString::fromLatin1(text) : QString());
   // The strip prints its cells; the names list has no printing.
-  auto* separator = new QAction(namesStrip_);
-  separator->setSeparator(true);
-  namesStrip_->addAction(separator);
-  for (const auto& [id, text] : {std::pair{kPrint, "&Print..."}, std::pair{kPrintPreview, "Print Pre&view"}}) {
-    auto* action = new QAction(QString::fromLatin1(text), namesStrip_);
-    action->setData(id);
-    connect(action, &QAction::triggered, this, [this, id = id] { OnCommand(id); });
-    namesStrip_->addAction(action);
-  }
+  AddMenuItem(namesStrip_, 0, QString());
+  AddMenuItem(namesStrip_, kPrint, QStringLiteral("&Print..."));
+  AddMenuItem(namesStrip_, kPrintPreview, QStringLiteral("Print Pre&view"));
+}
+
+void NamesFrame::AddMenuItem(QWidget* view, unsigned id, const QString& text) {
+  auto* action = new QAction(text, view);
+  action->setSeparator(id == 0);
+  action->setData(id);
+  if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  view->addAction(action);
 }
 
 void NamesFrame::AddListMenuItem(unsigned id, const QString& text) {
-  for (QWidget* view : {static_cast<QWidget*>(namesList_), static_cast<QWidget*>(namesStrip_)}) {
-    auto* action = new QAction(text, view);
-    action->setSeparator(id == 0);
-    action->setData(id);
-    if (id != 0) connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    view->addAction(action);
-  }
+  AddMenuItem(namesList_, id, text);
+  AddMenuItem(namesStrip_, id, text);
 }
 
 bool NamesFrame::StripShown() const { return listsPane_->CurrentTab() == 1; }

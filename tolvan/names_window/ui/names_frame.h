@@ -149,6 +149,8 @@ class NamesFrame : public QWidget {
   void FillReplicateBox();
   void UpdateActivation();
   std::string CurrentLibrary() const;
+  // A menu item (id 0: a separator) on `view`; AddListMenuItem puts it on both views.
+  void AddMenuItem(QWidget* view, unsigned id, const QString& text);
   void AddListMenuItem(unsigned id, const QString& text);
   // The other tab was chosen: it shows the entry the tab left was on.
   void ListTabChanged(int index);

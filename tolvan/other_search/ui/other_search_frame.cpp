@@ -148,7 +148,11 @@ void OtherSearchFrame::CreatePanes() {
   listsPane_->SetCaption(QStringLiteral("Hit List"));
   spectrumPane_ = new CSpectViewsTabsWnd;
   plotText_ = spectrumPane_->PlotText();
-  for (CSpectPlotView* plot : spectrumPane_->Plots()) plot->showProperties = [this, plot] { EditProperties(plot); };
+  for (CSpectPlotView* plot : spectrumPane_->Plots()) {
+    plot->showProperties = [this, plot] { EditProperties(plot); };
+    plot->printers = [this] { return printers; };
+  }
+  plotText_->Text()->printers = [this] { return printers; };
   // A structure attached in a plot belongs to the shown hit from then on, so a redraw of the
   // pane keeps it.
   spectrumPane_->spectrumAttached = [this](const SpectrumRef& spectrum) { document_.current = spectrum; };

@@ -194,12 +194,23 @@ std::unique_ptr<QPrinter> ProgramPrinter(const PrinterSetup& setup) {
   return printer;
 }
 
+// What the user picked in a print dialog becomes the program's printer, as with "Print
+// Setup"; true when the pages go into a file.
+bool KeepChosenPrinter(const QPrinter& printer) {
+  PrinterSetup& setup = ProgramPrinterSetup();
+  const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+  setup.printerName = toFile ? "" : printer.printerName().toStdString();
+  setup.pdfFile = toFile ? printer.outputFileName().toStdString() : "";
+  setup.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  setup.paperName = printer.pageLayout().pageSize().name().toStdString();
+  return toFile;
+}
+
 }  // namespace
 
 std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelled) {
   if (cancelled) *cancelled = false;
-  PrinterSetup& setup = ProgramPrinterSetup();
-  std::unique_ptr<QPrinter> printer = ProgramPrinter(setup);
+  std::unique_ptr<QPrinter> printer = ProgramPrinter(ProgramPrinterSetup());
 
   QPrintDialog dialog(printer.get(), parent_ != nullptr ? parent_ : QApplication::activeWindow());
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
@@ -207,11 +218,7 @@ std::unique_ptr<PrintDevice> SystemPrinterProvider::ChoosePrinter(bool* cancelle
     if (cancelled) *cancelled = true;
     return nullptr;
   }
-  const bool toFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
-  setup.printerName = toFile ? "" : printer->printerName().toStdString();
-  setup.pdfFile = toFile ? printer->outputFileName().toStdString() : "";
-  setup.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
-  setup.paperName = printer->pageLayout().pageSize().name().toStdString();
+  const bool toFile = KeepChosenPrinter(*printer);
   if (!toFile && !printer->isValid()) return nullptr;
   printer->setFullPage(true);
   return std::make_unique<PrinterDevice>(std::move(printer));
@@ -222,14 +229,21 @@ PrintResult PrintAskedFrom(PrintJob& job, QWidget* parent, PrinterProvider* prin
   return PrintAsked(job, printers != nullptr ? *printers : system);
 }
 
-void PreviewAskedFrom(PrintJob& job, QWidget* parent) {
+PrintResult PreviewAskedFrom(PrintJob& job, QWidget* parent) {
   std::unique_ptr<QPrinter> printer = ProgramPrinter(ProgramPrinterSetup());
   printer->setFullPage(true);
-  desktop::ShowPrintPreview(parent != nullptr ? parent : QApplication::activeWindow(), *printer,
-                            [&job](QPrinter& pages) {
-                              PrinterDevice device(pages);
-                              RunPrintLoop(job, device);
-                            });
+  // Each paint is kept: once the preview's print button printed, the last one was that print.
+  PrintResult painted = PrintResult::kCancelled;
+  std::string destination;
+  const bool printed = desktop::ShowPrintPreview(parent != nullptr ? parent : QApplication::activeWindow(), *printer,
+                                                 [&](QPrinter& pages) {
+                                                   PrinterDevice device(pages);
+                                                   painted = RunPrintLoop(job, device);
+                                                   destination = device.Destination();
+                                                 });
+  if (!printed) return PrintResult::kCancelled;
+  KeepChosenPrinter(*printer);
+  return TellPrintResult(painted, destination);
 }
 
 }  // namespace tolvan

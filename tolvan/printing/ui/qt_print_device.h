@@ -118,7 +118,9 @@ PrintResult PrintAskedFrom(PrintJob& job, QWidget* parent, PrinterProvider* prin
 
 // The pages PrintAskedFrom would print, in the print preview over `parent`, on the program's
 // printer and paper (a PDF file's where no printer is installed): the same job runs through
-// the same print loop, so the preview cannot show other pages than the print.
-void PreviewAskedFrom(PrintJob& job, QWidget* parent);
+// the same print loop, so the preview cannot show other pages than the print. A print from
+// the preview is told as PrintAskedFrom tells it, and the printer chosen in its print dialog
+// becomes the program's; kCancelled when the preview closed without printing.
+PrintResult PreviewAskedFrom(PrintJob& job, QWidget* parent);
 
 }  // namespace tolvan

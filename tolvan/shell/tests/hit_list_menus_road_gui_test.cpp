@@ -562,7 +562,7 @@ TEST_F(SpecListGridRoad, ASearchFromTheGridSearchesTheChosenCell) {
 
 // Print Preview, with no printer installed, shows the pages Print prints: for a one-page plot
 // and for lists and grids that run over several pages, the preview has as many pages as the
-// printed file, and its own print button writes the same text.
+// printed file, and its own print button writes the same text and says so as Print does.
 TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
   const fs::path many = dir_ / "many.msp";
   const RecordsHead records = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 90);
@@ -616,8 +616,10 @@ TEST_F(HitListMenusRoad, PrintPreviewShowsThePagesPrintPrints) {
   };
   for (const auto& view : views) {
     SCOPED_TRACE(view.what);
+    tolvan.Main()->ClearStatusText();
     const Previewed seen = ReadPreview(view.preview, pdf_);
     ASSERT_GE(seen.pages, view.atLeastPages);
+    EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + pdf_.string() + ".");
     PrintWhenAsked();
     fs::remove(pdf_);
     view.print();

@@ -656,6 +656,53 @@ TEST_F(LibrarySearchRoad, PrintReportPrintsTheChosenHitsAndTheAutoReportTheFirst
   EXPECT_TRUE(messages_.messages.empty());
 }
 
+// The window's printers are where each of its plots and spectrum texts prints: no print
+// dialog comes up, and the page holds the spectrum shown.
+TEST_F(LibrarySearchRoad, ThePlotsAndTextsPrintOnTheWindowsPrinters) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  OpenAndSearch(tolvan);
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_FALSE(frame->Document().unknown->Name.empty() || frame->Document().hitSpectrum->Name.empty());
+  const fs::path file = dir_ / "pane.pdf";
+  PdfPrinterProvider pdf(file);
+  frame->printers = &pdf;
+  // A print dialog means the system's printers were asked instead: it is closed and counted.
+  int dialogs = 0;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&dialogs] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ++dialogs;
+      modal->close();
+    }
+  });
+  guard.start(5);
+  const std::string unknown = Name(frame->Document().unknown).substr(0, 10);
+  const std::string hit = Name(frame->Document().hitSpectrum).substr(0, 10);
+  const struct {
+    const char* what;
+    std::function<PrintResult()> print;
+    std::string shows;
+  } panes[] = {
+      {"the unknown's plot", [frame] { return frame->UnknownPlot()->Print(); }, unknown},
+      {"the unknown's plot beside its text", [frame] { return frame->UnknownSplitter()->Plot()->Print(); }, unknown},
+      {"the unknown's text", [frame] { return frame->UnknownSplitter()->Text()->Print(); }, unknown},
+      {"the hit's plot", [frame] { return frame->HitPlot()->Print(); }, hit},
+      {"the hit's plot beside its text", [frame] { return frame->HitSplitter()->Plot()->Print(); }, hit},
+      {"the hit's text", [frame] { return frame->HitSplitter()->Text()->Print(); }, hit},
+  };
+  for (const auto& pane : panes) {
+    SCOPED_TRACE(pane.what);
+    fs::remove(file);
+    dialogs = 0;
+    EXPECT_EQ(pane.print(), PrintResult::kPrinted);
+    EXPECT_EQ(dialogs, 0) << "no print dialog";
+    const std::string printed = PdfText(file);
+    EXPECT_NE(printed.find(pane.shows), std::string::npos) << printed;
+  }
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
 TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
   RunningTolvan tolvan(program_, instances_, messages_);
   OpenAndSearch(tolvan);

@@ -188,11 +188,15 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   }
   EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + pdf_.string() + ".");
 
-  // Print Preview shows the page Print wrote.
+  // Print Preview shows the page Print wrote; its own print, into the file its print dialog
+  // chose, is told as Print's is, and that file is where prints go from then on.
   const auto preview = [&] { EXPECT_TRUE(ChooseFromContextMenu(strip, third, QStringLiteral("Print Pre&view"))); };
-  const Previewed seen = ReadPreview(preview, dir_ / "preview.pdf");
+  const fs::path previewed = dir_ / "preview.pdf";
+  const Previewed seen = ReadPreview(preview, previewed);
   EXPECT_EQ(seen.pages, PdfPageCount(printed));
   EXPECT_EQ(seen.text, printed) << "the preview prints what Print prints";
+  EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + previewed.string() + ".");
+  EXPECT_EQ(ProgramPrinterSetup().pdfFile, previewed.string());
 
   // The names list drags its selected entry too.
   names->ListsPane()->SelectTab(0);

@@ -21,6 +21,7 @@
 #include "tolvan/librarian/ui/import_select_dialog.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/names_window/ui/names_frame.h"
+#include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/kesp_work_sheet.h"
 #include "tolvan/shell/ui/main_frame.h"
@@ -137,6 +138,13 @@ class RoadFixture : public StartupFixture {
     std::filesystem::permissions(instances_, std::filesystem::perms::owner_all);
   }
 
+  // A print dialog's choice becomes the program's printer: each test leaves the one it found.
+  struct KeptPrinterSetup {
+    PrinterSetup saved = ProgramPrinterSetup();
+    ~KeptPrinterSetup() { ProgramPrinterSetup() = saved; }
+  };
+
+  KeptPrinterSetup printerSetup_;
   RecordingMessageSink messages_;
   ScopedMessageSink installed_{messages_};
   std::filesystem::path instances_ = dir_ / "run";

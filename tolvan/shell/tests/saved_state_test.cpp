@@ -169,11 +169,11 @@ TEST(SavedStructures, TheOldFileStaysUntilTheNewOneIsWhole) {
   const std::filesystem::path file = dir / "$tolvan$.sdf";
   testing_support::WriteTextFile(file, "the structures of the last save\n$$$$\n");
   TwoStructures engine(file);
-  ASSERT_TRUE(WriteSavedStructures(file, engine));
+  ASSERT_TRUE(ReplaceSavedStructures(file, CollectSavedStructures(file, engine)));
   EXPECT_TRUE(engine.oldFileThere) << "the old file was removed before the new one was written";
   EXPECT_EQ(platform::ReadWholeFile(file).value_or(""), "structure 1\nM  END\r\n$$$$\r\nstructure 2\nM  END\r\n$$$$\r\n");
   engine.stored = 0;
-  EXPECT_FALSE(WriteSavedStructures(file, engine));
+  EXPECT_FALSE(ReplaceSavedStructures(file, CollectSavedStructures(file, engine)));
   EXPECT_FALSE(std::filesystem::exists(file)) << "no structures, no file";
 }
 

@@ -30,6 +30,7 @@
 #include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/ui/structure_builder_launch.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/tolvan_app.h"
 #include "tolvan/shell/web_queries.h"
 #include "tolvan/spectrum_dialogs/ui/display_option_dialogs.h"
@@ -112,10 +113,7 @@ bool InsertClipboardStructure(SearchContext& context,
                               const std::function<void(const std::vector<SpectrumLocator>&)>& addToSpecList,
                               QWidget* parent) {
   SpectrumRef spectrum;
-  const auto named = [parent](const MoleculeRef& structure, std::string& name, std::string& comment) {
-    return EditClipboardStructure(parent, structure, name, comment);
-  };
-  if (!AttachClipboardStructure(spectrum, context, true, true, named)) return false;
+  if (!AttachClipboardStructure(spectrum, context, true, true, ClipboardStructureEditor(parent))) return false;
   if (addToSpecList) addToSpecList({spectrum->Locator});
   return true;
 }

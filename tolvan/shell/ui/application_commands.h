@@ -38,7 +38,8 @@ struct ApplicationCommandServices {
 
 // The file the clipboard's text is imported from, in the working folder.
 inline constexpr const char* kClipboardSpectraFile = "Clipboard.msp";
-// The folder of help pages beside the program, the stand-in for its help file.
+// The folder of help pages beside the program: its HTML pages and the map from help context
+// number to page (common/desktop_qt/help_file.h).
 inline constexpr const char* kHelpFolder = "tolvan-help";
 
 // Sets the handlers of the application commands on `frame`.

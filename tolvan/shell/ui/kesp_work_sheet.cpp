@@ -12,8 +12,8 @@ namespace tolvan {
 
 namespace {
 
-// F1 in a window opens its topic; a window whose number is not given otherwise has the
-// resource help base plus its template's resource id.
+// F1 in a window opens its topic; a window without a topic of its own has 0x20000 plus the
+// window's number.
 uint32_t WindowHelpContext(DocumentWindowKind kind) {
   switch (kind) {
     case DocumentWindowKind::LibSearch: return 1010;

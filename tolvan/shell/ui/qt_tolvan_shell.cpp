@@ -45,6 +45,7 @@
 #include "tolvan/shell/ui/qt_settings_keeper.h"
 #include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
 #include "tolvan/shell/ui/qt_window_placement.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/saved_state.h"
 #include "tolvan/views/window_layouts.h"
 #include "platform/profile.h"
@@ -331,11 +332,8 @@ void QtTolvanShell::ConnectPlotCommands() {
     SearchContext* context = app_.GetSearchContext();
     // The "Structure" dialog names the structure before it is stored; a spectrum without a
     // formula takes the structure's.
-    const auto named = [this](const MoleculeRef& structure, std::string& name, std::string& comment) {
-      return EditClipboardStructure(frame_.get(), structure, name, comment);
-    };
-    return context != nullptr &&
-           AttachClipboardStructure(spectrum, *context, true, spectrum->Formula.empty(), named);
+    return context != nullptr && AttachClipboardStructure(spectrum, *context, true, spectrum->Formula.empty(),
+                                                          ClipboardStructureEditor(frame_.get()));
   };
   plots.spectrum = CTolvanDocument::SpectrumCommands();
 }
@@ -551,7 +549,7 @@ bool QtTolvanShell::CreateMainFrame(int32_t startFlags) {
   });
   frame_->SetAfterCommand([this](unsigned) { settingsKeeper_->Schedule(); });
   // The help folder beside the program; F1 outside every window opens the main window's topic
-  // (the resource help base plus the main window's resource 128). What is missing is told
+  // (0x20000 plus the main window's number, 128). What is missing is told
   // as the program's other messages are.
   help_ = std::make_unique<desktop::ProgramHelp>(QStringLiteral("Tolvan"), app_.ProgramFolder() / kHelpFolder,
                                                  0x20000 + 128);

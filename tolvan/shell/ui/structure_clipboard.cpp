@@ -9,6 +9,7 @@
 #include <QMimeData>
 
 #include "platform/codepage.h"
+#include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
 
 namespace tolvan {
 
@@ -30,6 +31,12 @@ bool PutMolFileOnClipboard(const std::filesystem::path& molFile) {
   if (data == nullptr) return false;
   clipboard->setMimeData(data);
   return true;
+}
+
+EditClipboardStructureFn ClipboardStructureEditor(QWidget* parent) {
+  return [parent](const MoleculeRef& structure, std::string& name, std::string& comment) {
+    return EditClipboardStructure(parent, structure, name, comment);
+  };
 }
 
 }  // namespace tolvan

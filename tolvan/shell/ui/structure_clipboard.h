@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "tolvan/engine_client/structure_services.h"
+
 class QMimeData;
+class QWidget;
 
 namespace tolvan {
 
@@ -14,5 +17,9 @@ inline constexpr char kMolFileMimeType[] = "chemical/x-mdl-molfile";
 QMimeData* MakeMolFileMimeData(const std::filesystem::path& molFile);
 // True when the clipboard was set.
 bool PutMolFileOnClipboard(const std::filesystem::path& molFile);
+
+// The "Structure" dialog over `parent`, which names a structure pasted from the clipboard
+// before it is stored.
+EditClipboardStructureFn ClipboardStructureEditor(QWidget* parent);
 
 }  // namespace tolvan
