@@ -98,7 +98,7 @@ TEST_F(SharedFolder, AnAppendThatCannotBeWrittenLosesNothing) {
   EXPECT_FALSE(platform::AppendToOwnFile(open_ / "missing" / "log.txt", "x", nullptr, &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   // The user's own file that may not be written is not replaced behind the user's back
-  // (the superuser writes any file, so the case needs another user).
+  // (the superuser writes any file: SharedFolderTwoUsers.TheUsersReadOnlyLogIsNotReplaced).
   if (::geteuid() != 0) {
     WriteTextFile(open_ / "kept.txt", "mine\n");
     ::chmod((open_ / "kept.txt").c_str(), 0444);
@@ -245,6 +245,33 @@ TEST(SharedFolderTwoUsers, AnotherUsersFileIsNeitherAppendedToNorBelieved) {
   ASSERT_EQ(::stat((work / "SRCREADY.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, user);
   EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << "not writable by everyone as the file it replaced was";
+}
+
+// Two users: the user's own log that the user made read-only stays as it is, though the user
+// may write its folder and so could have replaced it.
+TEST(SharedFolderTwoUsers, TheUsersReadOnlyLogIsNotReplaced) {
+  REQUIRE_SECOND_USER();
+  TempDir base;
+  const uid_t user = testing_support::kSecondUserId;
+  const fs::path work = base / "work";
+  fs::create_directories(work);
+  ::chmod(base.path().c_str(), 0755);
+  ASSERT_EQ(::chown(work.c_str(), user, user), 0);
+  ::chmod(work.c_str(), 0755);
+  if (const auto why = testing_support::WhyAnotherUserCannotReach(work)) GTEST_SKIP() << *why;
+  const fs::path log = work / "DUROVOR.TXT";
+  WriteTextFile(log, "mine\n");
+  ASSERT_EQ(::chown(log.c_str(), user, user), 0);
+  ::chmod(log.c_str(), 0444);
+  const int outcome = testing_support::RunInChildProcess(
+      [&] {
+        std::string error;
+        const bool appended = platform::AppendToOwnFile(log, "more\n", nullptr, &error);
+        return (appended ? 1 : 0) + (error.find("cannot append") != std::string::npos ? 2 : 0);
+      },
+      true);
+  EXPECT_EQ(outcome, 2) << "refused with the reason, nothing written";
+  EXPECT_EQ(ReadTextFile(log), "mine\n");
 }
 
 }  // namespace
