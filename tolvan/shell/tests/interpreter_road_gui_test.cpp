@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,8 @@
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/library_search/library_search_document.h"
+#include "tolvan/names_window/ui/name_edit.h"
+#include "tolvan/names_window/ui/names_frame.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/shell/main_frame_commands.h"
@@ -266,6 +269,42 @@ TEST_F(InterpreterRoad, ToolsIsotopeCalculatorTakesTheCompoundOnShow) {
   const std::string formula = frame->Document().hitSpectrum->Formula;
   ASSERT_FALSE(formula.empty());
   ASSERT_EQ(frame->Document().ShownFormula(), formula);
+  ASSERT_TRUE(tolvan.Main()->RunCommand(command::kIsotopeCalculator));
+  ASSERT_TRUE(WaitForLog("isotope calculator opened on " + formula + "\n")) << Log();
+  size_t seen = 0;
+  EXPECT_TRUE(EndBrenzikWithIsotopeCalculator(log_, seen));
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The calculator takes the compound of the window in front: with a hit on show in Lib.
+// Search, the Names window's spectrum of another compound is the one it opens on.
+TEST_F(InterpreterRoad, ToolsIsotopeCalculatorTakesTheCompoundOfTheActiveWindow) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  const std::string hitFormula = frame->Document().ShownFormula();
+  ASSERT_FALSE(hitFormula.empty());
+
+  // The first compound of the library with another formula than the hit's, found by typing
+  // its name.
+  const auto other = std::find_if(sample_.begin(), sample_.end(),
+                                  [&](const tolvan32::StoredSpectrum& s) { return s.formula != hitFormula; });
+  ASSERT_NE(other, sample_.end());
+  ASSERT_TRUE(tolvan.Main()->ActivateWindow(DocumentWindowKind::Names));
+  NamesFrame* names = tolvan.Names();
+  ASSERT_NE(names, nullptr);
+  names->SetTypingTimer(false);
+  names->NameEdit()->setFocus();
+  names->NameEdit()->clear();
+  QTest::keyClicks(names->NameEdit(), QString::fromStdString(other->name));
+  names->TypingTick();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(names->Document().current->Name, other->name);
+  const std::string formula = names->Document().current->Formula;
+  ASSERT_EQ(formula, other->formula);
+
   ASSERT_TRUE(tolvan.Main()->RunCommand(command::kIsotopeCalculator));
   ASSERT_TRUE(WaitForLog("isotope calculator opened on " + formula + "\n")) << Log();
   size_t seen = 0;

@@ -64,10 +64,7 @@ struct RunningTolvan {
   LibrarianFrame* Librarian() const { return LibrarianWindow(Template(DocumentWindowKind::Librarian)); }
   OtherSearchFrame* Other() const { return OtherSearchWindow(Template(DocumentWindowKind::OtherSearch)); }
   CompareFrame* Compare() const { return CompareWindow(Template(DocumentWindowKind::Compare)); }
-  NamesFrame* Names() const {
-    CKespWorkSheet* sheet = Main()->Sheet(DocumentWindowKind::Names);
-    return sheet != nullptr ? dynamic_cast<NamesFrame*>(sheet->widget()) : nullptr;
-  }
+  NamesFrame* Names() const { return NamesWindow(Template(DocumentWindowKind::Names)); }
 
   CTolvanApp app;
   QtTolvanShell shell;

@@ -32,7 +32,7 @@ struct ApplicationCommandServices {
   std::function<uint32_t()> callerWindow;
   // Spectra join the front of the Spec List, those listed already reported.
   std::function<void(const std::vector<SpectrumLocator>& locators)> addToSpecList;
-  // The formula of the compound on show (the Lib. Search window's); empty when none.
+  // The formula of the compound on show in the active window, else in Lib. Search; empty when none.
   std::function<std::string()> shownFormula;
 };
 

@@ -42,6 +42,8 @@ class CMainFrame : public QMainWindow {
   void RemoveSheet(CKespWorkSheet* sheet);
   // The sheet of a window kind, null when there is none.
   CKespWorkSheet* Sheet(DocumentWindowKind kind) const;
+  // The sheet commands go to: the workbook's current one, else the one whose tab is shown.
+  CKespWorkSheet* CommandSheet() const;
   // Brings the window of that kind back and makes it active; false when there is none.
   bool ActivateWindow(DocumentWindowKind kind);
   // The tab label of a sheet: by its window kind.
@@ -109,8 +111,6 @@ class CMainFrame : public QMainWindow {
   void FillWindowMenu();
   void ForwardToOtherSearch(unsigned id);
   bool RouteCommand(unsigned id);
-  // The sheet commands go to: the workbook's current one, else the one whose tab is shown.
-  CKespWorkSheet* CommandSheet() const;
 
   QMdiArea* workbook_;
   QToolBar* toolbar_ = nullptr;

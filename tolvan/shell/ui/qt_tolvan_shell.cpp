@@ -23,6 +23,7 @@
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
+#include "tolvan/librarian/ui/librarian_frame.h"
 #include "tolvan/librarian/ui/replicate_options_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
@@ -31,6 +32,9 @@
 #include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_text_view.h"
+#include "tolvan/msms/ui/msms_frame.h"
+#include "tolvan/names_window/ui/names_frame.h"
+#include "tolvan/other_search/ui/other_search_frame.h"
 #include "tolvan/search_windows/context_hit_services.h"
 #include "tolvan/library_search/library_search_document.h"
 #include "tolvan/search_windows/saved_hit_lists_check.h"
@@ -172,10 +176,7 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
     CDocTemplate* libSearch = Template(DocumentWindowKind::LibSearch);
     return libSearch != nullptr ? LibrarySearchWindow(*libSearch) : nullptr;
   };
-  applicationCommands_.shownFormula = [this]() -> std::string {
-    LibrarySearchFrame* window = librarian_.librarySearchWindow();
-    return window != nullptr ? window->Document().ShownFormula() : std::string();
-  };
+  applicationCommands_.shownFormula = [this] { return ShownFormula(); };
 }
 
 QtTolvanShell::~QtTolvanShell() {
@@ -413,6 +414,32 @@ void QtTolvanShell::CaptureActiveWindow() {
   AppSettings& settings = app_.Settings();
   settings.activeFrame = static_cast<int32_t>(index);
   settings.activeShow = sheets[index]->isMaximized() ? kShowMaximized : kShowNormal;
+}
+
+std::string QtTolvanShell::ShownFormula() const {
+  std::string formula;
+  const CKespWorkSheet* sheet = frame_ ? frame_->CommandSheet() : nullptr;
+  if (const CDocTemplate* shown = sheet != nullptr ? Template(sheet->Kind()) : nullptr) {
+    switch (sheet->Kind()) {
+      case DocumentWindowKind::Names:
+        if (NamesFrame* window = NamesWindow(*shown)) formula = window->Document().current->Formula;
+        break;
+      case DocumentWindowKind::OtherSearch:
+        if (OtherSearchFrame* window = OtherSearchWindow(*shown)) formula = window->Document().current->Formula;
+        break;
+      case DocumentWindowKind::Librarian:
+        if (LibrarianFrame* window = LibrarianWindow(*shown)) formula = window->CurrentSpectrum()->Formula;
+        break;
+      case DocumentWindowKind::MsMs:
+        if (MsmsFrame* window = MsmsWindow(*shown)) formula = window->Shown()->Formula;
+        break;
+      // Compare shows a pair, the reference and an entry: no one compound of its own.
+      default: break;
+    }
+  }
+  if (!formula.empty()) return formula;
+  LibrarySearchFrame* window = librarian_.librarySearchWindow();
+  return window != nullptr ? window->Document().ShownFormula() : std::string();
 }
 
 void QtTolvanShell::SaveWindowState() {

@@ -88,6 +88,9 @@ class QtTolvanShell {
   void ActivateSavedWindow();
   // The workbook position and show state of the active window, for the profile.
   void CaptureActiveWindow();
+  // The formula of the compound the active window shows; the Lib. Search window's when that
+  // window shows none.
+  std::string ShownFormula() const;
   // The main window's placement, active window and bars and the windows' layouts.
   void SaveWindowState();
   void SaveSession();

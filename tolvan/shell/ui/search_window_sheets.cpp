@@ -130,6 +130,11 @@ OtherSearchFrame* OtherSearchWindow(const CDocTemplate& otherSearchTemplate) {
   return sheet != nullptr ? sheet->frame.data() : nullptr;
 }
 
+NamesFrame* NamesWindow(const CDocTemplate& namesTemplate) {
+  auto* sheet = dynamic_cast<NamesSheetDocument*>(namesTemplate.GetFirstDocument());
+  return sheet != nullptr ? sheet->frame.data() : nullptr;
+}
+
 void ShowArchiveSpectrum(const CDocTemplate& otherSearchTemplate, int32_t registryNumber) {
   auto* sheet = dynamic_cast<OtherSearchSheetDocument*>(otherSearchTemplate.GetFirstDocument());
   if (sheet != nullptr) sheet->document.ShowSpectrumNumber(registryNumber);

@@ -16,6 +16,7 @@ namespace tolvan {
 
 class CDocTemplate;
 class CImpExpSpect;
+class NamesFrame;
 class OtherSearchFrame;
 struct ReportSettings;
 struct SearchContext;
@@ -40,8 +41,9 @@ struct SearchWindowSheetServices {
 
 std::unique_ptr<CDocTemplate> MakeOtherSearchTemplate(const SearchWindowSheetServices& services);
 std::unique_ptr<CDocTemplate> MakeNamesTemplate(const SearchWindowSheetServices& services);
-// The window of the template's document, null before it was opened.
+// The windows of the templates' documents, null before they were opened.
 OtherSearchFrame* OtherSearchWindow(const CDocTemplate& otherSearchTemplate);
+NamesFrame* NamesWindow(const CDocTemplate& namesTemplate);
 // The registry number's spectrum in the Other Search window ("Tolvan Archive").
 void ShowArchiveSpectrum(const CDocTemplate& otherSearchTemplate, int32_t registryNumber);
 // Captures the windows' layouts and writes them to the profile; nothing without a window.
