@@ -242,6 +242,25 @@ class LibraryReferencesRoad : public RoadFixture {
     }
   }
 
+  // Librarian → Delete Library → Yes → `name`.
+  static void DeleteLibrary(RunningTolvan& tolvan, const char* name) {
+    WhenModal([name](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      WhenModal([name](QWidget* pick) {
+        auto* dialog = dynamic_cast<CDlgPickTheLib*>(pick);
+        ASSERT_NE(dialog, nullptr);
+        const QList<QListWidgetItem*> found =
+            dialog->List()->findItems(QString::fromLatin1(name), Qt::MatchFixedString);
+        ASSERT_EQ(found.size(), 1);
+        dialog->List()->setCurrentItem(found.front());
+        dialog->accept();
+      });
+      box->button(QMessageBox::Yes)->click();
+    });
+    ASSERT_TRUE(tolvan.Librarian()->OnCommand(librarian::kDeleteLibrary));
+  }
+
   // A library search of the opened spectrum named, in the Lib. Search window.
   static void Search(RunningTolvan& tolvan, const std::string& name) {
     const SpecListModel& list = *tolvan.app.GetSpecList();
@@ -373,21 +392,7 @@ TEST_F(LibraryReferencesRoad, DeletingALibraryReachesEveryWindow) {
   const auto zlibInCompare = zlibEntries();
   ASSERT_GE(zlibInCompare, 1);
 
-  // Librarian → Delete Library → Yes → mylib.
-  WhenModal([](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr);
-    WhenModal([](QWidget* pick) {
-      auto* dialog = dynamic_cast<CDlgPickTheLib*>(pick);
-      ASSERT_NE(dialog, nullptr);
-      const QList<QListWidgetItem*> found = dialog->List()->findItems(QStringLiteral("mylib"), Qt::MatchFixedString);
-      ASSERT_EQ(found.size(), 1);
-      dialog->List()->setCurrentItem(found.front());
-      dialog->accept();
-    });
-    box->button(QMessageBox::Yes)->click();
-  });
-  ASSERT_TRUE(tolvan.Librarian()->OnCommand(librarian::kDeleteLibrary));
+  ASSERT_NO_FATAL_FAILURE(DeleteLibrary(tolvan, "mylib"));
   ASSERT_LT(context.libraries.FindByName("mylib"), 0);
   ASSERT_EQ(context.libraries.FindByName("zlib"), 1);
 
@@ -513,20 +518,7 @@ TEST_F(LibraryReferencesRoad, HitsOfADeletedLibraryLeaveTheSavedHitListsDuringTh
     ASSERT_NO_FATAL_FAILURE(Search(tolvan, b));
     ASSERT_EQ(search.HistoryBox()->count(), 2);
 
-    WhenModal([](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      ASSERT_NE(box, nullptr);
-      WhenModal([](QWidget* pick) {
-        auto* dialog = dynamic_cast<CDlgPickTheLib*>(pick);
-        ASSERT_NE(dialog, nullptr);
-        const QList<QListWidgetItem*> found = dialog->List()->findItems(QStringLiteral("mylib"), Qt::MatchFixedString);
-        ASSERT_EQ(found.size(), 1);
-        dialog->List()->setCurrentItem(found.front());
-        dialog->accept();
-      });
-      box->button(QMessageBox::Yes)->click();
-    });
-    ASSERT_TRUE(tolvan.Librarian()->OnCommand(librarian::kDeleteLibrary));
+    ASSERT_NO_FATAL_FAILURE(DeleteLibrary(tolvan, "mylib"));
     ASSERT_LT(context.libraries.FindByName("mylib"), 0);
 
     // At once, before the saved lists are gone through: a's list comes back one hit short,
@@ -742,20 +734,7 @@ TEST_F(LibraryReferencesRoad, AListKeptFromADeletedLibraryIsMarkedOutOfDate) {
     ASSERT_NO_FATAL_FAILURE(Search(tolvan, names_[1]));
     search.ChooseHistoryEntry(1);
 
-    WhenModal([](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      ASSERT_NE(box, nullptr);
-      WhenModal([](QWidget* pick) {
-        auto* dialog = dynamic_cast<CDlgPickTheLib*>(pick);
-        ASSERT_NE(dialog, nullptr);
-        const QList<QListWidgetItem*> found = dialog->List()->findItems(QStringLiteral("zlib"), Qt::MatchFixedString);
-        ASSERT_EQ(found.size(), 1);
-        dialog->List()->setCurrentItem(found.front());
-        dialog->accept();
-      });
-      box->button(QMessageBox::Yes)->click();
-    });
-    ASSERT_TRUE(tolvan.Librarian()->OnCommand(librarian::kDeleteLibrary));
+    ASSERT_NO_FATAL_FAILURE(DeleteLibrary(tolvan, "zlib"));
     ASSERT_LT(context.libraries.FindByName("zlib"), 0);
     ASSERT_NO_FATAL_FAILURE(checkOutOfDate(tolvan, "at once"));
     QCoreApplication::processEvents();
