@@ -58,7 +58,8 @@ struct DocSpectrum {
 
 // Identifiers and names; texts keep at most their field size - 1 characters.
 struct CompoundHeader {
-  static constexpr size_t kNameSize = 512, kFormulaSize = 24, kCommentSize = 256, kPrecursorTypeSize = 24;
+  static constexpr size_t kNameSize = 512, kFormulaSize = 24, kCommentSize = 256, kPrecursorTypeSize = 24,
+                          kContributorSize = 256;
   int32_t dbNumber = 0;
   int32_t casNumber = 0;
   int32_t epaNumber = 0;
@@ -66,6 +67,8 @@ struct CompoundHeader {
   int32_t handoverId = 0;
   int16_t handoverCode = 0;
   std::string name, formula, comment, precursorType;
+  // Who gave the spectrum (a file's "Contrib:" line): not shown, kept so that a save writes it again.
+  std::string contributor;
   double precursorMz = 0;
   double parentMass = 0;
   int16_t precursorValue = 0;

@@ -68,6 +68,8 @@ double ConvertTextRecordToDocSpectrum(const SpectrumTextRecord& record, int disp
   header.name = CompoundHeader::Fit(TextOf(record.name, sizeof record.name), CompoundHeader::kNameSize);
   header.formula = CompoundHeader::Fit(TextOf(record.formula, sizeof record.formula), CompoundHeader::kFormulaSize);
   header.comment = CompoundHeader::Fit(TextOf(record.comment, sizeof record.comment), CompoundHeader::kCommentSize);
+  header.contributor =
+      CompoundHeader::Fit(TextOf(record.contributor, sizeof record.contributor), CompoundHeader::kContributorSize);
   header.precursorMz = s.precursorMz;
   header.precursorType = CompoundHeader::Fit(s.precursorTypeText, CompoundHeader::kPrecursorTypeSize);
   header.ionMode = record.ionMode == 'P' || record.ionMode == 'N' ? record.ionMode : 0;
@@ -102,6 +104,7 @@ int ConvertDocSpectrumToTextRecord(const DocSpectrum& s, const CompoundHeader& h
   PutText(record.name, sizeof record.name, header.name);
   PutText(record.formula, sizeof record.formula, header.formula);
   PutText(record.comment, sizeof record.comment, header.comment);
+  PutText(record.contributor, sizeof record.contributor, header.contributor);
   record.precursorMz = header.precursorMz > 0 ? header.precursorMz : 0;
   PutText(record.precursorType, sizeof record.precursorType, header.precursorType);
   record.ionMode = PrecursorPolarity(header.precursorType, header.ionMode);

@@ -131,6 +131,7 @@ void FillFields(SpectrumReadRecord& r, const ImportedSpectrum& item) {
   CopyField(r.formula, sizeof r.formula, item.formula);
   CopyField(r.comment, sizeof r.comment, item.comment);
   TrimRight(r.comment);
+  CopyField(r.contributor, sizeof r.contributor, item.contributor);
   r.databaseId = item.dbNumber;
   r.precursorMz = item.precursorMz > 0 ? item.precursorMz : 0;
   if (const std::string* type = item.ExtraField(formats::kFieldPrecursorType))

@@ -197,7 +197,7 @@ bool BrenzikDoc::SavesInPlace() const {
 }
 
 size_t BrenzikDoc::ContentDigest() const {
-  std::string bytes = compound.name + '\n' + compound.formula + '\n' + compound.comment + '\n' +
+  std::string bytes = compound.name + '\n' + compound.formula + '\n' + compound.comment + '\n' + compound.contributor + '\n' +
                       std::to_string(compound.casNumber) + ' ' + std::to_string(compound.epaNumber) + ' ' +
                       std::to_string(compound.molecularWeight) + '\n';
   for (const DocPeakSet* set : {&slots_[3].firstPeaks, &slots_[3].secondPeaks})

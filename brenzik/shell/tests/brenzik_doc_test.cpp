@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 
+#include "brenzik/document/record_conversion.h"
 #include "brenzik/input/msp_archive.h"
 #include "brenzik/testing/tandem_file.h"
 #include "brenzik/testing/doc_test_support.h"
@@ -193,6 +195,71 @@ TEST(DocumentFiles, HeaderNumbersStayFromSaveToSave) {
   EXPECT_EQ(f.doc->compound.epaNumber, 12714178);
   EXPECT_EQ(f.doc->compound.casNumber, 0);
   EXPECT_EQ(f.doc->compound.comment, "");
+}
+
+// Real records opened, saved and opened again give back the record that was saved: peaks
+// with their abundances, names, texts, numbers and molecular weight. A contributor line,
+// under either key files give it, is kept and written again; peaks of no abundance (two of
+// Mitotane's) are not part of the spectrum the file opens to, so none is saved.
+TEST(DocumentFiles, WhatIsSavedOpensAgainAsTheSameRecord) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  const struct {
+    const char* name;
+    const char* contributorLine;  // put after the name line
+    const char* contributor;
+    size_t peaks;
+    uint32_t molecularWeight;
+  } cases[] = {
+      {"2-HEXANONE", nullptr, "", 19, 100},
+      {"1,4-DICHLOROBENZENE", "Contrib: Faculty of Engineering, Univ. of Tokyo", "Faculty of Engineering, Univ. of Tokyo", 0,
+       146},
+      {"Mitotane", "Contributor: MSSJ", "MSSJ", 91, 318},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocFixture f;
+    const auto record = f.dir / "record.msp";
+    ASSERT_TRUE(brenzik_test::WriteMspRecordNamed(msp, c.name, record));
+    if (c.contributorLine) {
+      std::string text = ReadAll(record);
+      text.insert(text.find('\n') + 1, std::string(c.contributorLine) + "\n");
+      testing_support::WriteTextFile(record, text);
+    }
+    ASSERT_TRUE(f.doc->OnOpenDocument(record));
+    EXPECT_EQ(f.doc->compound.contributor, c.contributor);
+    EXPECT_EQ(f.doc->compound.molecularWeight, c.molecularWeight);
+    if (c.peaks != 0) EXPECT_EQ(f.doc->Slot(3).secondPeaks.peaks.size(), c.peaks);
+    const auto first = f.dir / "first.msp";
+    ASSERT_TRUE(f.doc->OnSaveDocument(first));
+    EXPECT_EQ(ReadAll(first).find("Contributor: " + std::string(c.contributor) + "\r\n") != std::string::npos,
+              c.contributor[0] != 0)
+        << ReadAll(first);
+
+    DocFixture other;
+    ASSERT_TRUE(other.doc->OnOpenDocument(first)) << ReadAll(first);
+    const CompoundHeader& was = f.doc->compound;
+    const CompoundHeader& is = other.doc->compound;
+    EXPECT_EQ(is.name, was.name);
+    EXPECT_EQ(is.formula, was.formula);
+    EXPECT_EQ(is.comment, was.comment);
+    EXPECT_EQ(is.contributor, was.contributor);
+    EXPECT_EQ(is.molecularWeight, was.molecularWeight);
+    EXPECT_EQ(is.casNumber, was.casNumber);
+    EXPECT_EQ(is.epaNumber, was.epaNumber);
+    EXPECT_EQ(is.dbNumber, was.dbNumber);
+    // The record a save writes, from the document before and after: peaks and abundances too.
+    auto saved = std::make_unique<SpectrumTextRecord>(), reopened = std::make_unique<SpectrumTextRecord>();
+    ASSERT_GT(ConvertDocSpectrumToTextRecord(f.doc->Slot(3), was, *saved), 0);
+    ASSERT_EQ(ConvertDocSpectrumToTextRecord(other.doc->Slot(3), is, *reopened), saved->peakCount);
+    for (int i = 0; i < saved->peakCount; ++i) {
+      EXPECT_EQ(reopened->mz[i], saved->mz[i]) << i;
+      EXPECT_EQ(reopened->abundance[i], saved->abundance[i]) << "m/z " << saved->mz[i];
+    }
+    EXPECT_EQ(std::memcmp(reopened.get(), saved.get(), sizeof *saved), 0);
+    const auto second = other.dir / "second.msp";
+    ASSERT_TRUE(other.doc->OnSaveDocument(second));
+    EXPECT_EQ(ReadAll(second), ReadAll(first));
+  }
 }
 
 TEST(DocumentFiles, RefusedSavesWriteNothingAndSayWhy) {
