@@ -197,9 +197,9 @@ bool BrenzikDoc::SavesInPlace() const {
 }
 
 size_t BrenzikDoc::ContentDigest() const {
-  std::string bytes = compound.name + '\n' + compound.formula + '\n' + compound.comment + '\n' + compound.contributor + '\n' +
-                      std::to_string(compound.casNumber) + ' ' + std::to_string(compound.epaNumber) + ' ' +
-                      std::to_string(compound.molecularWeight) + '\n';
+  std::string bytes = compound.name + '\n' + compound.formula + '\n' + compound.comment + '\n' +
+                      compound.contributor + '\n' + std::to_string(compound.casNumber) + ' ' +
+                      std::to_string(compound.epaNumber) + ' ' + std::to_string(compound.molecularWeight) + '\n';
   for (const DocPeakSet* set : {&slots_[3].firstPeaks, &slots_[3].secondPeaks})
     for (const DocPeak& p : set->peaks) bytes += std::to_string(p.mz) + ' ' + std::to_string(p.abundance) + '\n';
   bytes.append(reinterpret_cast<const char*>(&structure), sizeof structure);

@@ -228,7 +228,9 @@ TEST(DocumentFiles, WhatIsSavedOpensAgainAsTheSameRecord) {
     ASSERT_TRUE(f.doc->OnOpenDocument(record));
     EXPECT_EQ(f.doc->compound.contributor, c.contributor);
     EXPECT_EQ(f.doc->compound.molecularWeight, c.molecularWeight);
-    if (c.peaks != 0) EXPECT_EQ(f.doc->Slot(3).secondPeaks.peaks.size(), c.peaks);
+    if (c.peaks != 0) {
+      EXPECT_EQ(f.doc->Slot(3).secondPeaks.peaks.size(), c.peaks);
+    }
     const auto first = f.dir / "first.msp";
     ASSERT_TRUE(f.doc->OnSaveDocument(first));
     EXPECT_EQ(ReadAll(first).find("Contributor: " + std::string(c.contributor) + "\r\n") != std::string::npos,
